@@ -1,0 +1,285 @@
+// Records that cross the boundary between the module and the host.  Layouts are fixed:
+// the static_asserts pin every size and offset that both sides rely on.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "host/callbacks.h"
+#include "host/status.h"
+
+// ---- names -------------------------------------------------------------------------
+
+// Fixed-width name, blank padded, never terminated.
+template <size_t N>
+struct BlankPadded {
+  char text[N];
+};
+using Name8 = BlankPadded<8>;
+using Name32 = BlankPadded<32>;
+static_assert(sizeof(Name8) == 8 && sizeof(Name32) == 32);
+
+// Catalog, member and entry names travel as an i16 length and 32 bytes.
+struct CountedName {
+  int16_t length;
+  char text[32];
+};
+static_assert(sizeof(CountedName) == 34 && offsetof(CountedName, text) == 2);
+
+struct LibraryItemRef {
+  char libref[8];
+  int16_t nameLength;
+  char name[32];
+  int16_t entryLength;
+  char entryName[32];
+  char type[8];
+};
+static_assert(sizeof(LibraryItemRef) == 84);
+static_assert(offsetof(LibraryItemRef, nameLength) == 8 && offsetof(LibraryItemRef, name) == 10);
+static_assert(offsetof(LibraryItemRef, entryLength) == 42 && offsetof(LibraryItemRef, entryName) == 44);
+static_assert(offsetof(LibraryItemRef, type) == 76);
+
+struct MessageRef {
+  int32_t set;
+  int32_t id;
+};
+
+// ---- memory --------------------------------------------------------------------------
+
+inline constexpr uint32_t PoolFlagZeroFill = 0x2;
+inline constexpr uint32_t PoolFlagsText = 0x2004;    // texts and controls
+inline constexpr uint32_t PoolFlagsRecord = 0x2006;  // records, zero filled
+
+// A host allocator: entry 0 allocates, entry 1 frees (size or 0, flags 0 or 4).
+struct MemoryPool {
+  void* (*allocate)(MemoryPool* pool, int64_t size, uint32_t flags);
+  int32_t (*free)(MemoryPool* pool, void* block, int64_t size, uint32_t flags);
+};
+
+// Whoever owns pool blocks and callback handles: the host itself, a session, a window.
+struct HostOwner {
+  uint32_t kind;  // HostOwnerKind
+  uint32_t eventWord;
+  MemoryPool* pool;
+};
+enum HostOwnerKind : uint32_t { OwnerHost = 1, OwnerSession = 2, OwnerWindow = 3, OwnerSubmit = 4, OwnerPool = 5 };
+
+// ---- controls ------------------------------------------------------------------------
+
+enum AttributeType : uint32_t {
+  AttrText = 1,
+  AttrCallback = 8,
+  AttrInteger = 9,
+  AttrIntArray = 10,
+  AttrMask = 12,
+  AttrPointer = 15,
+  AttrNodeData = 16,
+  AttrShort = 18,
+  AttrTextAlt = 24,
+  AttrNodeRecord = 26,
+  AttrList = 27,
+  AttrNodeRecords = 28,
+};
+
+struct ControlAttribute {
+  int16_t code;
+  uint16_t reserved0;
+  uint32_t valueType;
+  uint32_t status;
+  uint32_t reserved1;
+  int64_t value;  // integer, text length, element count, or a pointer (type 15)
+  void* pointer;  // text or array
+};
+static_assert(sizeof(ControlAttribute) == 32);
+static_assert(offsetof(ControlAttribute, valueType) == 4 && offsetof(ControlAttribute, status) == 8);
+static_assert(offsetof(ControlAttribute, value) == 16 && offsetof(ControlAttribute, pointer) == 24);
+
+inline ControlAttribute AttrInt(int16_t code, int64_t v) {
+  return ControlAttribute{code, 0, AttrInteger, 0, 0, v, nullptr};
+}
+inline ControlAttribute AttrI16(int16_t code, int16_t v) {
+  return ControlAttribute{code, 0, AttrShort, 0, 0, v, nullptr};
+}
+inline ControlAttribute AttrStr(int16_t code, const char* text, int64_t length) {
+  return ControlAttribute{code, 0, AttrText, 0, 0, length, const_cast<char*>(text)};
+}
+inline ControlAttribute AttrStr(int16_t code, const char* text) {
+  return AttrStr(code, text, static_cast<int64_t>(std::strlen(text)));
+}
+inline ControlAttribute AttrPtr(int16_t code, const void* p) {
+  return ControlAttribute{code, 0, AttrPointer, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
+}
+inline ControlAttribute AttrQuery(int16_t code, uint32_t type = AttrInteger) {
+  return ControlAttribute{code, 0, type, 0, 0, 0, nullptr};
+}
+inline void* AttrValuePointer(const ControlAttribute& a) {
+  return reinterpret_cast<void*>(static_cast<intptr_t>(a.value));
+}
+
+struct ControlMethodTable;
+
+struct ControlHandle {
+  void* instance;
+  uint32_t word;  // the create routine's fourth argument, kept unchanged
+  uint32_t reserved;
+  ControlMethodTable* methods;
+};
+static_assert(sizeof(ControlHandle) == 24 && offsetof(ControlHandle, methods) == 16);
+
+// Slot numbers are 1-based in the interface; the array is 0-based.
+enum MethodSlot : int {
+  SlotSetAttributes = 0,
+  SlotGetAttributes = 1,
+  SlotSetState = 2,
+  SlotSetGreyed = 3,
+  SlotGetState = 4,
+  SlotDestroy = 5,
+  SlotMethods = 6,
+  SlotGetSize = 7,
+  SlotSetSize = 8,
+  SlotCleanupResources = 9,
+  SlotSetFocus = 10,
+  SlotAddItem = 11,
+  SlotSetItemAttributes = 12,
+  SlotGetItemAttributes = 13,
+  SlotDeleteItem = 14,
+  SlotReleaseItemAttributes = 15,
+  SlotSpare17 = 16,
+  SlotLast = 17,
+  MethodSlotCount = 18,
+};
+
+struct ControlMethodTable {
+  CallbackHandle slot[MethodSlotCount];
+};
+static_assert(sizeof(ControlMethodTable) == 18 * 8);
+
+// Method signatures, by slot.
+namespace method {
+using SetAttributes = Status(void* instance, ControlAttribute* list, int32_t count);
+using GetAttributes = Status(void* instance, ControlAttribute* list, int32_t count);
+using SetState = Status(void* instance, int32_t flag);
+using SetGreyed = Status(void* instance, int32_t flag);
+using GetState = Status(void* instance);
+using Destroy = Status(ControlHandle* control);
+using Methods = Status(ControlHandle* control, int32_t message, ControlAttribute* list, int32_t count);
+using GetSize = Status(ControlHandle* control, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+using SetSize = Status(ControlHandle* control, int32_t x, int32_t y, int32_t width, int32_t height);
+using CleanupResources = Status(ControlHandle* control, ControlAttribute* list, int32_t count);
+using SetFocus = Status(ControlHandle* control);
+using AddItem = Status(ControlHandle* control, void** item, ControlAttribute* list, int32_t count);
+using SetItemAttributes = Status(ControlHandle* control, void* item, ControlAttribute* list, int32_t count);
+using GetItemAttributes = Status(ControlHandle* control, void* item, ControlAttribute* list, int32_t count);
+using DeleteItem = Status(ControlHandle* control, void* item);
+using ReleaseItemAttributes = Status(ControlHandle* control, void* item, ControlAttribute* list, int32_t count);
+using Any = Status();  // spares: any arguments, ignored
+}  // namespace method
+
+// A control's event callback: (control, event record).  The event record starts with
+// the u32 kind (1 pressed, 2 text changed, 3 Enter, ...); then the callback data.
+struct ControlEvent {
+  uint32_t kind;
+  uint32_t reserved;
+  void* data;  // the control's attribute 26
+  int64_t value;  // kind-specific: the row of a list event, the item of a pop-up
+};
+using ControlEventCallback = Status(ControlHandle* control, ControlEvent* event);
+
+// Typed calls of a control's method slots.
+inline Status ControlSetAttributes(ControlHandle* c, ControlAttribute* list, int32_t n) {
+  return InvokeCallback<method::SetAttributes>(c->methods->slot[SlotSetAttributes], c->instance, list, n);
+}
+inline Status ControlGetAttributes(ControlHandle* c, ControlAttribute* list, int32_t n) {
+  return InvokeCallback<method::GetAttributes>(c->methods->slot[SlotGetAttributes], c->instance, list, n);
+}
+inline Status ControlSetState(ControlHandle* c, int32_t flag) {
+  return InvokeCallback<method::SetState>(c->methods->slot[SlotSetState], c->instance, flag);
+}
+inline Status ControlSetGreyed(ControlHandle* c, int32_t flag) {
+  return InvokeCallback<method::SetGreyed>(c->methods->slot[SlotSetGreyed], c->instance, flag);
+}
+inline Status ControlGetState(ControlHandle* c) {
+  return InvokeCallback<method::GetState>(c->methods->slot[SlotGetState], c->instance);
+}
+inline Status ControlDestroy(ControlHandle* c) {
+  return InvokeCallback<method::Destroy>(c->methods->slot[SlotDestroy], c);
+}
+inline Status ControlMethods(ControlHandle* c, int32_t message, ControlAttribute* list, int32_t n) {
+  return InvokeCallback<method::Methods>(c->methods->slot[SlotMethods], c, message, list, n);
+}
+inline Status ControlGetSize(ControlHandle* c, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  return InvokeCallback<method::GetSize>(c->methods->slot[SlotGetSize], c, x, y, w, h);
+}
+inline Status ControlSetSize(ControlHandle* c, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return InvokeCallback<method::SetSize>(c->methods->slot[SlotSetSize], c, x, y, w, h);
+}
+inline Status ControlCleanupResources(ControlHandle* c, ControlAttribute* list, int32_t n) {
+  return InvokeCallback<method::CleanupResources>(c->methods->slot[SlotCleanupResources], c, list, n);
+}
+inline Status ControlSetFocus(ControlHandle* c) {
+  return InvokeCallback<method::SetFocus>(c->methods->slot[SlotSetFocus], c);
+}
+
+// ---- commands ------------------------------------------------------------------------
+
+inline constexpr int32_t CommandHostClose = 3001;
+inline constexpr int32_t CommandSave = 3008;
+inline constexpr int32_t CommandEnd = 3029;
+inline constexpr int32_t CommandCancel = 3030;
+
+// The current token of the host's command processor.
+struct CommandRecord {
+  int32_t number;  // command number of the command the token belongs to
+  uint32_t kind;   // token kind; 0xf0016 is the equals sign
+  int32_t length;
+  int32_t reserved;
+  const char* text;
+};
+static_assert(sizeof(CommandRecord) == 24);
+inline constexpr uint32_t TokenKindEquals = 0xf0016;
+
+// ---- messages and log lines ----------------------------------------------------------
+
+// One typed insert of a formatted text.  The formatter checks each directive against
+// the kind of the insert it consumes and refuses the call on a mismatch or a missing one.
+enum InsertKind : uint32_t {
+  InsertText = 1,     // %*s: length and text
+  InsertCString = 2,  // %s: NUL-terminated text
+  InsertField = 3,    // %Nb: N-byte blank-padded field (length = N)
+  InsertInteger = 4,  // %d
+  InsertCounted = 5,  // %u: i16 length followed by 32 bytes
+};
+struct Insert {
+  uint32_t kind;
+  int32_t length;
+  int64_t integer;
+  const void* pointer;
+};
+static_assert(sizeof(Insert) == 24);
+
+namespace ins {
+inline Insert Text(const char* p, int64_t n) { return Insert{InsertText, static_cast<int32_t>(n), 0, p}; }
+inline Insert CStr(const char* p) { return Insert{InsertCString, 0, 0, p}; }
+inline Insert Field(const void* p, int32_t width) { return Insert{InsertField, width, 0, p}; }
+inline Insert Int(int64_t v) { return Insert{InsertInteger, 0, v, nullptr}; }
+inline Insert Counted(const CountedName* n) { return Insert{InsertCounted, 0, 0, n}; }
+}  // namespace ins
+
+// ---- message boxes -------------------------------------------------------------------
+
+struct MessageLine {
+  uint32_t length;
+  uint32_t reserved;
+  const char* text;
+};
+struct MessageLineList {
+  uint32_t count;
+  uint32_t reserved;
+  MessageLine* lines;
+};
+static_assert(sizeof(MessageLine) == 16 && sizeof(MessageLineList) == 16);
+
+inline constexpr int32_t BoxIconStop = 0x10, BoxIconQuestion = 0x20, BoxIconExclamation = 0x30,
+                         BoxIconInformation = 0x40;
+inline constexpr int32_t BoxOkCancel = 1, BoxYesNoCancel = 3, BoxYesNo = 4;
+inline constexpr int32_t AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7;

@@ -1,0 +1,48 @@
+// The module's side of the host: its kept context and module handle, and typed helpers
+// over the services that take callback functions or inserts.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "host/services.h"
+
+namespace zolzu2 {
+
+HostContext* Context();
+ModuleHandle Module();
+
+inline HostSession* Session() { return Context()->session; }
+inline HostOwner* HostOwnerOf() { return Context()->owner; }
+
+// Wraps a function of the module as a callback handle; the signature goes with it.
+template <class F>
+Status MakeCallback(F* function, CallbackHandle* out, void* owner) {
+  return HostCreateCallbackHandle(reinterpret_cast<RoutineEntry>(function), host::SignatureTag<F>(), out, owner,
+                                  Module());
+}
+
+// Wraps a method that takes any arguments and ignores them.
+inline Status MakeAnyArgumentsCallback(Status (*function)(), CallbackHandle* out, void* owner) {
+  return HostCreateCallbackHandle(reinterpret_cast<RoutineEntry>(function), host::AnyArgumentsTag, out, owner,
+                                  Module());
+}
+
+template <class... I>
+Status LogLine(const char* format, I... inserts) {
+  std::array<Insert, sizeof...(I)> list{inserts...};
+  return HostLogLine(format, list.data(), static_cast<int32_t>(list.size()));
+}
+
+template <class... I>
+int32_t MessageText(char* buffer, int32_t capacity, int32_t set, int32_t id, I... inserts) {
+  std::array<Insert, sizeof...(I)> list{inserts...};
+  return HostMessageText(buffer, capacity, set, id, list.data(), static_cast<int32_t>(list.size()));
+}
+
+template <class... I>
+Status IssueMessage(int32_t set, int32_t id, I... inserts) {
+  std::array<Insert, sizeof...(I)> list{inserts...};
+  return HostIssueMessage(set, id, list.data(), static_cast<int32_t>(list.size()));
+}
+
+}  // namespace zolzu2

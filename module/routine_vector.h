@@ -1,0 +1,6 @@
+#pragma once
+#include "host/context.h"
+
+namespace zolzu2 {
+extern RoutineVector g_routineVector;
+}

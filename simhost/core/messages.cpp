@@ -1,0 +1,178 @@
+#include "simhost/core/messages.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+std::string TrimRight(const char* p, size_t n) {
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return std::string(p, n);
+}
+
+Formatted Refuse(std::string why) {
+  Formatted f;
+  f.problem = std::move(why);
+  return f;
+}
+
+const char* KindName(uint32_t kind) {
+  switch (kind) {
+    case InsertText: return "counted text";
+    case InsertCString: return "text";
+    case InsertField: return "padded field";
+    case InsertInteger: return "integer";
+    case InsertCounted: return "counted name";
+    default: return "unknown insert";
+  }
+}
+
+}  // namespace
+
+Formatted FormatWithInserts(std::string_view format, std::span<const Insert> inserts) {
+  Formatted out;
+  size_t next = 0;
+  size_t i = 0;
+  // A leading %Nz selects the message class of a log line.
+  if (format.size() >= 3 && format[0] == '%' && std::isdigit(static_cast<unsigned char>(format[1])) &&
+      format[2] == 'z') {
+    out.logClass = format[1] - '0';
+    i = 3;
+  }
+  auto take = [&](const char* directive, std::initializer_list<uint32_t> kinds) -> const Insert* {
+    if (next >= inserts.size()) {
+      out.problem = std::string("directive ") + directive + " has no insert";
+      return nullptr;
+    }
+    const Insert& in = inserts[next];
+    for (uint32_t k : kinds)
+      if (in.kind == k) {
+        ++next;
+        return &in;
+      }
+    out.problem = std::string("directive ") + directive + " given a " + KindName(in.kind);
+    return nullptr;
+  };
+  while (i < format.size()) {
+    char c = format[i];
+    if (c != '%') {
+      out.text += c;
+      ++i;
+      continue;
+    }
+    size_t start = i++;
+    if (i >= format.size()) return Refuse("format ends inside a directive");
+    if (format[i] == '%') {
+      out.text += '%';
+      ++i;
+      continue;
+    }
+    int width = -1;
+    bool star = false;
+    if (format[i] == '*') {
+      star = true;
+      ++i;
+    } else if (std::isdigit(static_cast<unsigned char>(format[i]))) {
+      width = 0;
+      while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
+        width = width * 10 + (format[i] - '0');
+        if (width > 4096) return Refuse("directive width too large");
+        ++i;
+      }
+    }
+    if (i >= format.size()) return Refuse("format ends inside a directive");
+    char conv = format[i++];
+    std::string directive(format.substr(start, i - start));
+    if (star && conv != 's') return Refuse("unknown directive " + directive);
+    switch (conv) {
+      case 'b': {
+        if (width <= 0) return Refuse("directive " + directive + " needs a width");
+        const Insert* in = take(directive.c_str(), {InsertField});
+        if (!in) return Refuse(out.problem);
+        out.text += TrimRight(static_cast<const char*>(in->pointer), static_cast<size_t>(width));
+        break;
+      }
+      case 's': {
+        const Insert* in = star ? take(directive.c_str(), {InsertText}) : take(directive.c_str(), {InsertCString, InsertText});
+        if (!in) return Refuse(out.problem);
+        const char* p = static_cast<const char*>(in->pointer);
+        if (in->kind == InsertCString) {
+          out.text += p ? p : "";
+        } else if (in->length > 0 && p) {
+          out.text.append(p, static_cast<size_t>(in->length));
+        }
+        break;
+      }
+      case 'd':
+      case 'i': {
+        const Insert* in = take(directive.c_str(), {InsertInteger});
+        if (!in) return Refuse(out.problem);
+        std::string digits = std::to_string(in->integer);
+        if (width > 0 && digits.size() < static_cast<size_t>(width)) out.text.append(width - digits.size(), ' ');
+        out.text += digits;
+        break;
+      }
+      case 'u': {
+        const Insert* in = take(directive.c_str(), {InsertCounted});
+        if (!in) return Refuse(out.problem);
+        const auto* name = static_cast<const CountedName*>(in->pointer);
+        int n = name ? name->length : 0;
+        if (n < 0 || n > 32) return Refuse("counted name of length " + std::to_string(n));
+        out.text.append(name->text, static_cast<size_t>(n));
+        break;
+      }
+      default:
+        return Refuse("unknown directive " + directive);
+    }
+  }
+  out.ok = true;
+  return out;
+}
+
+void Messages::Load(std::string_view catalog) {
+  size_t pos = 0;
+  while (pos < catalog.size()) {
+    size_t end = catalog.find('\n', pos);
+    if (end == std::string_view::npos) end = catalog.size();
+    std::string_view line = catalog.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == '#') continue;
+    auto field = [&line]() {
+      size_t sp = line.find(' ');
+      std::string_view f = line.substr(0, sp);
+      line = sp == std::string_view::npos ? std::string_view{} : line.substr(sp + 1);
+      return f;
+    };
+    std::string_view first = field();
+    std::string_view second = field();
+    if (first == "status") {
+      uint32_t code = 0;
+      std::string_view hex = second.substr(second.rfind('x') + 1);
+      std::from_chars(hex.data(), hex.data() + hex.size(), code, 16);
+      statusTexts_[code & StatusCodeMask] = std::string(line);
+      continue;
+    }
+    int32_t set = 0, id = 0;
+    std::from_chars(first.data(), first.data() + first.size(), set);
+    std::from_chars(second.data(), second.data() + second.size(), id);
+    texts_[{set, id}] = std::string(line);
+  }
+}
+
+std::optional<std::string_view> Messages::Text(int32_t set, int32_t id) const {
+  auto it = texts_.find({set, id});
+  if (it == texts_.end()) return std::nullopt;
+  return std::string_view(it->second);
+}
+
+std::optional<std::string_view> Messages::StatusText(uint32_t status) const {
+  auto it = statusTexts_.find(status & StatusCodeMask);
+  if (it == statusTexts_.end()) return std::nullopt;
+  return std::string_view(it->second);
+}
+
+}  // namespace sim

@@ -1,0 +1,41 @@
+// The host's message catalog and its formatter with typed inserts.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "host/records.h"
+
+namespace sim {
+
+struct Formatted {
+  bool ok = false;
+  std::string text;
+  int logClass = 0;      // from a leading %2z or %3z
+  std::string problem;  // why the formatter refused
+};
+
+// Formats `format` with typed inserts.  Directives: %Nb (N-byte blank-padded field),
+// %*s (counted text), %s (text), %d and %i (integer), %u (counted name), %%, and a
+// leading %Nz that selects the log class.  A directive without an insert of its kind
+// refuses the whole call.
+Formatted FormatWithInserts(std::string_view format, std::span<const Insert> inserts);
+
+class Messages {
+ public:
+  // Lines "set id text"; '#' starts a comment.  Status texts: "status 0x8000480c text".
+  void Load(std::string_view catalogText);
+  std::optional<std::string_view> Text(int32_t set, int32_t id) const;
+  std::optional<std::string_view> StatusText(uint32_t status) const;
+  void Set(int32_t set, int32_t id, std::string text) { texts_[{set, id}] = std::move(text); }
+
+ private:
+  std::map<std::pair<int32_t, int32_t>, std::string> texts_;
+  std::map<uint32_t, std::string> statusTexts_;
+};
+
+}  // namespace sim

@@ -1,0 +1,53 @@
+// Memory pools of the simulated host, with accounting and fault injection.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/records.h"
+
+namespace sim {
+
+class Sim;
+
+struct SimPool : MemoryPool {
+  std::string label;
+  const void* owner = nullptr;  // whose pool it is (a session, a window, a HostOwner)
+  bool created = false;         // made by HostPoolCreate: must be destroyed
+  bool destroyed = false;
+  std::unordered_map<void*, int64_t> blocks;
+  int64_t failAfter = -1;  // allocations left before they start failing; -1 never
+};
+
+class Pools {
+ public:
+  explicit Pools(Sim& sim) : sim_(sim) {}
+  ~Pools();
+
+  SimPool* Create(std::string label, const void* owner, bool mustDestroy);
+  // Gives back every block of the pool and the callback handles its owner held.
+  void Destroy(SimPool* pool);
+  void* Allocate(SimPool* pool, int64_t size, uint32_t flags);
+  int32_t Free(SimPool* pool, void* block);
+  void* Reallocate(SimPool* pool, void* block, int64_t size);
+  SimPool* Find(const MemoryPool* pool);
+  // The pool's next n allocations succeed, later ones fail.
+  void FailAfter(MemoryPool* pool, int64_t n);
+
+  // Scratch memory of HostAllocate / HostFree.
+  SimPool* Scratch() { return scratch_; }
+
+  void Account(std::vector<std::string>& problems) const;
+  int64_t LiveBlocks(const MemoryPool* pool) const;
+
+ private:
+  Sim& sim_;
+  std::vector<std::unique_ptr<SimPool>> pools_;
+  std::unordered_map<const MemoryPool*, SimPool*> index_;
+  SimPool* scratch_ = nullptr;
+};
+
+}  // namespace sim

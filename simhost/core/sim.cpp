@@ -1,0 +1,290 @@
+#include "simhost/core/sim.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "simhost/core/data.h"
+
+namespace sim {
+
+namespace {
+
+Sim* g_current = nullptr;
+
+void CallbackFaultHook(const HostCallback* h, uint64_t expectedTag) {
+  if (!Sim::Exists()) return;
+  char buf[160];
+  if (!h->live) {
+    std::snprintf(buf, sizeof buf, "call of released callback handle #%d", h->serial);
+  } else {
+    std::snprintf(buf, sizeof buf, "callback handle #%d called with another signature (tag %016llx, made for %016llx)",
+                  h->serial, static_cast<unsigned long long>(expectedTag), static_cast<unsigned long long>(h->tag));
+  }
+  Sim::Current().Fault(buf);
+}
+
+void InstallServiceTables(std::map<uint32_t, std::vector<RoutineEntry>>& tables) {
+  auto place = [&tables](uint32_t mod, uint32_t rtn, RoutineEntry e) {
+    auto& t = tables[ModuleSlotIndex(mod)];
+    if (t.size() <= rtn) t.resize(rtn + 1, nullptr);
+    t[rtn] = e;
+  };
+#define HOST_SERVICE(mod, rtn, name, ...)                                                         \
+  place(mod, rtn, reinterpret_cast<RoutineEntry>(&Trampoline<host::svc::name>::Call)); \
+  Trampoline<host::svc::name>::impl = nullptr;
+#include "host/services/all.def"
+#undef HOST_SERVICE
+}
+
+}  // namespace
+
+void BindCoreServices(Sim& sim);
+void BindAllAreas(Sim& sim);
+
+std::string Trimmed(const char* p, size_t n) {
+  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+  return std::string(p, n);
+}
+
+Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
+  if (g_current) throw std::logic_error("only one simulated host may exist at a time");
+  g_current = this;
+
+  slots_.assign(HostModuleSlotCount, HostModuleSlot{nullptr, 0, 0});
+  InstallServiceTables(hostTables_);
+  for (auto& [mod, table] : hostTables_) {
+    slots_[mod].routines = table.data();
+    slots_[mod].count = static_cast<int32_t>(table.size());
+  }
+
+  for (int c = 0; c < 256; ++c) {
+    upcase_[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    lowcase_[c] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    uint16_t cls = 0;
+    if (c == ' ' || (c >= 8 && c <= 13)) cls |= CharClassBlank;
+    if (std::isalnum(c)) cls |= CharClassAlnum;
+    charClass_[c] = cls;
+  }
+
+  hostOwner_.kind = OwnerHost;
+  hostOwner_.pool = pools_.Create("host", &hostOwner_, false);
+  session_.owner.kind = OwnerSession;
+  session_.owner.pool = pools_.Create("session", &session_, false);
+  session_.number = 1;
+  pools_.Create("scratch", nullptr, false);
+
+  ctx_.modules = slots_.data();
+  ctx_.session = &session_;
+  ctx_.upcaseTable = upcase_;
+  ctx_.lowcaseTable = lowcase_;
+  ctx_.charClassTable = charClass_;
+  ctx_.dm = &dm_;
+  ctx_.owner = &hostOwner_;
+
+  messages_.Load(ReadDataFile("messages.txt"));
+
+  BindCoreServices(*this);
+  BindAllAreas(*this);
+}
+
+Sim::~Sim() {
+  areas_.clear();
+  g_current = nullptr;
+}
+
+Sim& Sim::Current() {
+  if (!g_current) {
+    std::fputs("simulated host: a service was called with no host running\n", stderr);
+    std::abort();
+  }
+  return *g_current;
+}
+
+bool Sim::Exists() { return g_current != nullptr; }
+
+std::string Sim::ReadDataFile(const std::string& name) const {
+  if (options_.dataDir.empty()) return std::string(EmbeddedDataFile(name));
+  std::ifstream in(options_.dataDir + "/" + name, std::ios::binary);
+  if (!in) return std::string(EmbeddedDataFile(name));
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// ---- services ----
+
+bool Sim::CallFails(const char* service, int64_t* injected) {
+  auto& count = callCounts_[service];
+  ++count;
+  auto plan = faultPlans_.find(service);
+  if (plan == faultPlans_.end()) return false;
+  for (auto it = plan->second.begin(); it != plan->second.end(); ++it) {
+    if (it->nth == count) {
+      *injected = it->status;
+      Record("fault-injected", std::string(service) + " call " + std::to_string(count));
+      plan->second.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Sim::FailService(const std::string& service, int nthCall, int64_t status) {
+  faultPlans_[service].push_back(FaultPlan{static_cast<int>(callCounts_[service]) + nthCall, status});
+}
+
+void Sim::Unimplemented(const char* service) { Fault(std::string("unimplemented service ") + service); }
+
+int64_t Sim::CallCount(const std::string& service) const {
+  auto it = callCounts_.find(service);
+  return it == callCounts_.end() ? 0 : it->second;
+}
+
+// ---- modules ----
+
+void Sim::RegisterHostModule(uint32_t moduleId, std::vector<RoutineEntry> routines) {
+  uint32_t slot = ModuleSlotIndex(moduleId);
+  hostTables_[slot] = std::move(routines);
+  slots_[slot].routines = hostTables_[slot].data();
+  slots_[slot].count = static_cast<int32_t>(hostTables_[slot].size());
+}
+
+void Sim::AddSibling(SiblingModule sibling) { siblings_.push_back(std::move(sibling)); }
+
+Status Sim::RegisterModule(uint32_t moduleId, const RoutineVector* vector, ModuleHandle module) {
+  if (!vector) return StatusFailed;
+  uint32_t slot = ModuleSlotIndex(moduleId);
+  registered_[moduleId] = vector;
+  registeredHandles_[moduleId] = module;
+  slots_[slot].routines = vector->entries;
+  slots_[slot].count = RoutineCount;
+  Record("module", "registered " + [&] {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%x", moduleId);
+    return std::string(b);
+  }());
+  return 0;
+}
+
+Status Sim::DeregisterModule(uint32_t moduleId) {
+  auto it = registered_.find(moduleId);
+  if (it == registered_.end()) return StatusFailed;
+  registered_.erase(it);
+  registeredHandles_.erase(moduleId);
+  uint32_t slot = ModuleSlotIndex(moduleId);
+  slots_[slot].routines = nullptr;
+  slots_[slot].count = 0;
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%x", moduleId);
+  Record("module", std::string("deregistered ") + b);
+  return 0;
+}
+
+const RoutineVector* Sim::RegisteredVector(uint32_t moduleId) const {
+  auto it = registered_.find(moduleId);
+  return it == registered_.end() ? nullptr : it->second;
+}
+
+ModuleHandle Sim::RegisteredHandle(uint32_t moduleId) const {
+  auto it = registeredHandles_.find(moduleId);
+  return it == registeredHandles_.end() ? nullptr : it->second;
+}
+
+Status Sim::LoadModule(uint32_t moduleId, std::string_view name8, int32_t mode) {
+  if (mode < 0 || mode > 2) return StatusFailed;
+  std::string wanted = Trimmed(name8.data(), name8.size());
+  for (auto& s : siblings_) {
+    if (Trimmed(s.name8.data(), s.name8.size()) != wanted) continue;
+    if (ModuleSlotIndex(s.id) != ModuleSlotIndex(moduleId)) break;
+    RegisterHostModule(s.id, s.routines);
+    return 0;
+  }
+  Record("module", "cannot load " + wanted);
+  return StatusFailed;
+}
+
+// ---- callback handles ----
+
+CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label) {
+  callbacks_.push_back(CallbackInfo{HostCallback{fn, tag, owner, 1, static_cast<int32_t>(callbacks_.size() + 1),
+                                                 &CallbackFaultHook},
+                                    std::move(label)});
+  return &callbacks_.back().record;
+}
+
+Status Sim::FreeCallback(CallbackHandle h) {
+  if (h == nullptr) return 0;
+  for (auto& c : callbacks_) {
+    if (&c.record != h) continue;
+    if (!c.record.live) {
+      Fault("callback handle #" + std::to_string(h->serial) + " released twice");
+      return StatusFailed;
+    }
+    c.record.live = 0;
+    return 0;
+  }
+  Fault("release of something that is not a callback handle");
+  return StatusFailed;
+}
+
+void Sim::FreeCallbacksOf(const void* owner) {
+  for (auto& c : callbacks_)
+    if (c.record.owner == owner) c.record.live = 0;
+}
+
+int Sim::LiveCallbacks() const {
+  int n = 0;
+  for (auto& c : callbacks_)
+    if (c.record.live && !allowedLive_.count(&c.record)) ++n;
+  return n;
+}
+
+// ---- transcript ----
+
+void Sim::Record(std::string kind, std::string text) {
+  transcript_.push_back(TranscriptLine{std::move(kind), std::move(text)});
+  if (echo_) echo_(transcript_.back());
+}
+
+std::vector<std::string> Sim::TranscriptOf(const std::string& kind) const {
+  std::vector<std::string> out;
+  for (auto& l : transcript_)
+    if (l.kind == kind) out.push_back(l.text);
+  return out;
+}
+
+bool Sim::TranscriptHas(const std::string& kind, const std::string& fragment) const {
+  for (auto& l : transcript_)
+    if (l.kind == kind && l.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+void Sim::Fault(std::string text) {
+  Record("fault", text);
+  faults_.push_back(std::move(text));
+}
+
+std::vector<std::string> Sim::TakeFaults() {
+  std::vector<std::string> out;
+  out.swap(faults_);
+  return out;
+}
+
+std::vector<std::string> Sim::Accounting() const {
+  std::vector<std::string> problems;
+  for (auto& f : faults_) problems.push_back("fault: " + f);
+  pools_.Account(problems);
+  for (auto& c : callbacks_) {
+    if (!c.record.live || allowedLive_.count(&c.record)) continue;
+    problems.push_back("callback handle #" + std::to_string(c.record.serial) +
+                         (c.label.empty() ? std::string() : " (" + c.label + ")") + " never released");
+  }
+  for (auto& a : areas_) a->Account(problems);
+  return problems;
+}
+
+}  // namespace sim

@@ -1,0 +1,208 @@
+// The simulated host: the platform layer that stands in for the real host.  One Sim
+// exists at a time; the service implementations reach it through Sim::Current().
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/services.h"
+#include "simhost/core/messages.h"
+#include "simhost/core/pools.h"
+
+namespace sim {
+
+struct SimOptions {
+  std::string dataDir;  // empty: the embedded default data
+};
+
+// One line of what a user or another module would see.
+struct TranscriptLine {
+  std::string kind;  // "log", "message", "box", "frame", "command", "event", "fault", ...
+  std::string text;
+};
+
+// A host or sibling module that lives inside the simulated host.
+struct SiblingModule {
+  uint32_t id;
+  std::string name8;  // blank padded
+  std::vector<RoutineEntry> routines;
+};
+
+class Sim;
+// Lets each host area add its own services, state and accounting to a Sim.
+class Area {
+ public:
+  virtual ~Area() = default;
+  // Problems that must not remain when a test ends.
+  virtual void Account(std::vector<std::string>& problems) const { (void)problems; }
+};
+
+class Sim {
+ public:
+  explicit Sim(SimOptions options = {});
+  ~Sim();
+  Sim(const Sim&) = delete;
+  Sim& operator=(const Sim&) = delete;
+
+  static Sim& Current();
+  static bool Exists();
+
+  HostContext* Context() { return &ctx_; }
+  HostSession* Session() { return &session_; }
+  HostOwner* HostOwnerRecord() { return &hostOwner_; }
+  const SimOptions& Options() const { return options_; }
+  // A file of the host's data: from the data folder when one was given, else embedded.
+  std::string ReadDataFile(const std::string& name) const;
+
+  // ---- services ----
+  template <class Tag>
+  void Bind(typename Tag::Sig* impl);
+  // Counts a call of a service and answers whether an injected failure fires.
+  bool CallFails(const char* service, int64_t* injected);
+  void FailService(const std::string& service, int nthCall, int64_t status = StatusFailed);
+  void Unimplemented(const char* service);
+  int64_t CallCount(const std::string& service) const;
+
+  // ---- modules ----
+  void RegisterHostModule(uint32_t moduleId, std::vector<RoutineEntry> routines);
+  void AddSibling(SiblingModule sibling);  // loadable by HostLoadModule
+  Status RegisterModule(uint32_t moduleId, const RoutineVector* vector, ModuleHandle module);
+  Status DeregisterModule(uint32_t moduleId);
+  Status LoadModule(uint32_t moduleId, std::string_view name8, int32_t mode);
+  const RoutineVector* RegisteredVector(uint32_t moduleId) const;
+  ModuleHandle RegisteredHandle(uint32_t moduleId) const;
+  ModuleHandle HostModuleHandle() const { return reinterpret_cast<ModuleHandle>(const_cast<Sim*>(this)); }
+
+  // ---- memory ----
+  Pools& pools() { return pools_; }
+  bool ErrorPending() const { return errorPending_; }
+  void SetErrorPending(bool on) { errorPending_ = on; }
+
+  // ---- callback handles ----
+  CallbackHandle MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label = {});
+  template <class F>
+  CallbackHandle MakeHostCallback(F* fn, void* owner, std::string label = {}) {
+    return MakeCallback(reinterpret_cast<RoutineEntry>(fn), host::SignatureTag<F>(), owner, std::move(label));
+  }
+  Status FreeCallback(CallbackHandle h);
+  void FreeCallbacksOf(const void* owner);
+  int LiveCallbacks() const;
+  // A handle that may outlive the test (cached for the process by design).
+  void AllowLiveCallback(CallbackHandle h) { allowedLive_.insert(h); }
+
+  // ---- messages, log, transcript ----
+  Messages& messages() { return messages_; }
+  void Record(std::string kind, std::string text);
+  const std::vector<TranscriptLine>& Transcript() const { return transcript_; }
+  std::vector<std::string> TranscriptOf(const std::string& kind) const;
+  bool TranscriptHas(const std::string& kind, const std::string& fragment) const;
+  void ClearTranscript() { transcript_.clear(); }
+  // Faults are module errors seen by the host: a refused format, a dead or mistyped
+  // callback handle, a call of a service that the host does not implement.
+  void Fault(std::string text);
+  std::vector<std::string> TakeFaults();
+  std::vector<std::string> Log() const { return TranscriptOf("log"); }
+  // Writes each transcript line as it is recorded (the runner's verbose mode).
+  void EchoTranscript(std::function<void(const TranscriptLine&)> echo) { echo_ = std::move(echo); }
+
+  // ---- areas ----
+  template <class T>
+  T& area() {
+    for (auto& a : areas_)
+      if (auto* p = dynamic_cast<T*>(a.get())) return *p;
+    areas_.push_back(std::make_unique<T>(*this));
+    return static_cast<T&>(*areas_.back());
+  }
+
+  // Everything that must have been given back; empty when the module kept its contract.
+  std::vector<std::string> Accounting() const;
+
+ private:
+  void BindCore();
+
+  SimOptions options_;
+  HostContext ctx_{};
+  std::vector<HostModuleSlot> slots_;
+  std::map<uint32_t, std::vector<RoutineEntry>> hostTables_;
+  std::map<uint32_t, const RoutineVector*> registered_;
+  std::map<uint32_t, ModuleHandle> registeredHandles_;
+  std::vector<SiblingModule> siblings_;
+  HostSession session_{};
+  HostOwner hostOwner_{};
+  DmState dm_{};
+  uint8_t upcase_[256]{};
+  uint8_t lowcase_[256]{};
+  uint16_t charClass_[256]{};
+
+  struct FaultPlan {
+    int nth;
+    int64_t status;
+  };
+  std::map<std::string, int64_t> callCounts_;
+  std::map<std::string, std::vector<FaultPlan>> faultPlans_;
+  bool errorPending_ = false;
+
+  Pools pools_;
+  struct CallbackInfo {
+    HostCallback record;
+    std::string label;
+  };
+  std::deque<CallbackInfo> callbacks_;  // never shrinks while the Sim lives: handles stay readable
+  std::set<const HostCallback*> allowedLive_;
+
+  Messages messages_;
+  std::vector<TranscriptLine> transcript_;
+  std::vector<std::string> faults_;
+  std::function<void(const TranscriptLine&)> echo_;
+  std::vector<std::unique_ptr<Area>> areas_;
+
+  template <class Tag, class Sig>
+  friend struct Trampoline;
+};
+
+// ---- binding machinery ----
+
+template <class R>
+R InjectedResult(int64_t status) {
+  if constexpr (std::is_void_v<R>) {
+    return;
+  } else if constexpr (std::is_pointer_v<R>) {
+    return nullptr;
+  } else {
+    return static_cast<R>(status);
+  }
+}
+
+template <class Tag, class Sig = typename Tag::Sig>
+struct Trampoline;
+
+template <class Tag, class R, class... A>
+struct Trampoline<Tag, R(A...)> {
+  static inline R (*impl)(A...) = nullptr;
+  static R Call(A... args) {
+    Sim& s = Sim::Current();
+    int64_t injected = 0;
+    if (s.CallFails(Tag::text, &injected)) return InjectedResult<R>(injected);
+    if (impl == nullptr) {
+      s.Unimplemented(Tag::text);
+      return InjectedResult<R>(StatusNotSupported);
+    }
+    return impl(args...);
+  }
+};
+
+template <class Tag>
+void Sim::Bind(typename Tag::Sig* impl) {
+  Trampoline<Tag>::impl = impl;
+}
+
+// Text of a blank-padded field without its trailing blanks.
+std::string Trimmed(const char* p, size_t n);
+
+}  // namespace sim

@@ -1,0 +1,17 @@
+# Runs one zolhost script and compares its output with the expected transcript.
+execute_process(COMMAND ${ZOLHOST} --module ${MODULE} --script ${SCRIPT}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+set(expected_rc 0)
+if(EXISTS "${EXPECTED}.rc")
+  file(READ "${EXPECTED}.rc" expected_rc)
+  string(STRIP "${expected_rc}" expected_rc)
+endif()
+if(NOT rc STREQUAL expected_rc)
+  message(FATAL_ERROR "zolhost exited with ${rc}, expected ${expected_rc}\n${out}\n${err}")
+endif()
+file(READ ${EXPECTED} want)
+set(got "${out}${err}")
+if(NOT got STREQUAL want)
+  file(WRITE ${ACTUAL} "${got}")
+  message(FATAL_ERROR "transcript differs from ${EXPECTED} (actual written to ${ACTUAL}):\n${got}")
+endif()

@@ -1,0 +1,145 @@
+#include <elf.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "module/routine_vector.h"
+#include "tests/support/host_test.h"
+
+namespace {
+
+using zoltest::HostTest;
+
+class BoundaryTest : public HostTest {
+ protected:
+  void SetUp() override {
+    initialise_ = false;
+    HostTest::SetUp();
+  }
+  const ModuleDescriptor* Descriptor() const {
+    return *static_cast<const ModuleDescriptor* const*>(image_->descriptorList);
+  }
+};
+
+TEST_F(BoundaryTest, McnMainKeepsTheLatestContextAndAnswersTheSameBlock) {
+  HostContext other{};
+  auto* otherHandle = reinterpret_cast<HostModuleToken*>(&other);
+  const ImageInformationBlock* first = mcn_main(&other, otherHandle);
+  const ImageInformationBlock* second = mcn_main(host().Context(), host().HostModuleHandle());
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first, image_);
+  ASSERT_EQ(Descriptor()->init(), 0);
+  EXPECT_EQ(host().RegisteredHandle(ModuleNumber), host().HostModuleHandle());
+  EXPECT_EQ(host().RegisteredVector(ModuleNumber), &zolzu2::g_routineVector);
+}
+
+TEST_F(BoundaryTest, InitPassesTheHostStatusBackAndTermDeregisters) {
+  host().FailService("HostRegisterModule", 1, 0x12345678);
+  EXPECT_EQ(Descriptor()->init(), 0x12345678);
+  EXPECT_EQ(host().RegisteredVector(ModuleNumber), nullptr);
+
+  ASSERT_EQ(Descriptor()->init(), 0);
+  const HostModuleSlot& slot = host().Context()->modules[ModuleSlotIndex(ModuleNumber)];
+  EXPECT_EQ(slot.routines, zolzu2::g_routineVector.entries);
+  EXPECT_EQ(zoltest::CallRoutine<routine::ModuleTerm>(), 0);
+  EXPECT_EQ(host().RegisteredVector(ModuleNumber), nullptr);
+  EXPECT_TRUE(host().TranscriptHas("module", "deregistered 0x201de"));
+  // A second termination gets the host's answer, unchanged.
+  EXPECT_EQ(zolzu2::ModuleTerm(), StatusFailed);
+}
+
+TEST_F(BoundaryTest, VersionRecordIsExactly208BytesOfPointersToStaticTexts) {
+  unsigned char buffer[208 + 64];
+  std::memset(buffer, 0xEE, sizeof buffer);
+  ASSERT_EQ(tkvercn1(buffer + 32), 0);
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(buffer[i], 0xEE) << "byte before the record at " << i;
+  for (int i = 32 + 208; i < static_cast<int>(sizeof buffer); ++i) ASSERT_EQ(buffer[i], 0xEE) << "byte " << i;
+  EXPECT_EQ(std::memcmp(buffer + 32, &image_->version, 208), 0);
+
+  VersionRecord v;
+  std::memcpy(&v, buffer + 32, sizeof v);
+  EXPECT_EQ(std::strlen(v.release), 18u);
+  EXPECT_EQ(std::strlen(v.buildBase), 5u);
+  EXPECT_EQ(std::strlen(v.shortTag), 6u);
+  EXPECT_EQ(std::strlen(v.component), 3u);
+  EXPECT_EQ(std::strlen(v.longTag), 19u);
+  EXPECT_STREQ(v.versionWord, "version");
+  EXPECT_STREQ(v.separator, "::");
+  EXPECT_EQ(std::strlen(v.hotfix), 65u);
+  EXPECT_EQ(std::string(v.hotfix).rfind("ZOL_VERSION_HOTFIX_NUMBER=", 0), 0u);
+  EXPECT_EQ(std::strlen(v.description), 65u);
+  EXPECT_EQ(std::strlen(v.platform), 5u);
+  EXPECT_STREQ(v.buildTimeText, "Mon Dec 14 12:00:00 UTC 2026");
+  EXPECT_STREQ(v.empty16, "");
+  EXPECT_EQ(v.zero28, 0u);
+  for (uint64_t w : v.zero136) EXPECT_EQ(w, 0u);
+  // A fixed text of the project, never the build machine's path.
+  EXPECT_STREQ(v.buildPath, "zolzu2/module");
+}
+
+TEST_F(BoundaryTest, ImageLeadsToTheDescriptorAndTheVector) {
+  EXPECT_EQ(std::memcmp(image_->tag, "ZOL_Image_Information=\0\0", 24), 0);
+  EXPECT_EQ(image_->marker, 0xB0BDEBEDu);
+  EXPECT_EQ(image_->eight, 8u);
+  EXPECT_EQ(image_->descriptorList, static_cast<const void*>(&image_->descriptors));
+  EXPECT_EQ(image_->descriptors[1], nullptr);
+  EXPECT_EQ(std::strlen(image_->buildDate), 11u);
+  EXPECT_STREQ(image_->level, "001");
+
+  const ModuleDescriptor* d = Descriptor();
+  EXPECT_EQ(std::memcmp(d->name, "zolzu2  ", 8), 0);
+  EXPECT_EQ(d->allOnes, 0xFFFF);
+  EXPECT_EQ(d->word4, 0x400u);
+  EXPECT_EQ(d->word36, 9683u);
+  EXPECT_EQ(d->word44, 15u);
+  ASSERT_EQ(d->init(), 0);
+
+  const RoutineVector& v = zolzu2::g_routineVector;
+  for (uint64_t w : v.hostWords) EXPECT_EQ(w, 0u);
+  for (int i = 0; i < RoutineCount; ++i) {
+    if (i == 100)
+      EXPECT_EQ(v.entries[i], nullptr);
+    else
+      EXPECT_NE(v.entries[i], nullptr) << "routine " << i;
+  }
+}
+
+TEST_F(BoundaryTest, UnbuiltRoutinesAnswerNotSupported) {
+  ASSERT_EQ(Descriptor()->init(), 0);
+  for (const routine::Entry& e : routine::kAll) {
+    if (!e.placeholder) continue;
+    auto fn = reinterpret_cast<Status (*)()>(zolzu2::g_routineVector.entries[e.number]);
+    EXPECT_EQ(fn(), StatusNotSupported) << e.name;
+  }
+}
+
+// The dynamic symbol table of the built library defines exactly the two exports.
+TEST(ModuleLibrary, ExportsExactlyTwoSymbols) {
+  std::ifstream in(ZOL_MODULE_PATH, std::ios::binary);
+  ASSERT_TRUE(in) << ZOL_MODULE_PATH;
+  std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(image.size(), sizeof(Elf64_Ehdr));
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, image.data(), sizeof eh);
+  ASSERT_EQ(std::memcmp(eh.e_ident, ELFMAG, SELFMAG), 0);
+  std::vector<Elf64_Shdr> sections(eh.e_shnum);
+  std::memcpy(sections.data(), image.data() + eh.e_shoff, eh.e_shnum * sizeof(Elf64_Shdr));
+  std::set<std::string> defined;
+  for (const Elf64_Shdr& s : sections) {
+    if (s.sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr& strings = sections[s.sh_link];
+    for (size_t off = 0; off + sizeof(Elf64_Sym) <= s.sh_size; off += sizeof(Elf64_Sym)) {
+      Elf64_Sym sym;
+      std::memcpy(&sym, image.data() + s.sh_offset + off, sizeof sym);
+      if (sym.st_shndx == SHN_UNDEF || ELF64_ST_BIND(sym.st_info) == STB_LOCAL) continue;
+      defined.insert(image.data() + strings.sh_offset + sym.st_name);
+    }
+  }
+  EXPECT_EQ(defined, (std::set<std::string>{"mcn_main", "tkvercn1"}));
+}
+
+}  // namespace

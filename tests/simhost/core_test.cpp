@@ -1,0 +1,135 @@
+#include <cstring>
+
+#include "module/host_calls.h"
+#include "simhost/core/messages.h"
+#include "tests/support/host_test.h"
+
+namespace {
+
+using zoltest::HostTest;
+using CoreTest = HostTest;
+
+TEST(Formatter, DirectivesTakeInsertsOfTheirKind) {
+  CountedName member{5, "CLASS"};
+  const char lib[8] = {'S', 'A', 'S', 'H', 'E', 'L', 'P', ' '};
+  Insert in[] = {ins::Field(lib, 8), ins::Counted(&member), ins::Text("abc", 2), ins::Int(-7), ins::CStr("z")};
+  sim::Formatted f = sim::FormatWithInserts("%8b.%u [%*s] %d %s 100%%", in);
+  ASSERT_TRUE(f.ok) << f.problem;
+  EXPECT_EQ(f.text, "SASHELP.CLASS [ab] -7 z 100%");
+}
+
+TEST(Formatter, RefusesMissingOrMistypedInserts) {
+  struct Case {
+    const char* format;
+    std::vector<Insert> inserts;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"%s and %s", {ins::CStr("a")}, "directive %s has no insert"},
+      {"%d", {ins::CStr("a")}, "directive %d given a text"},
+      {"%*s", {ins::CStr("a")}, "directive %*s given a text"},
+      {"%8b", {ins::Int(1)}, "directive %8b given a integer"},
+      {"%n", {}, "unknown directive %n"},
+      {"%b", {ins::Field("x", 1)}, "directive %b needs a width"},
+      {"50%", {}, "format ends inside a directive"},
+  };
+  for (const Case& c : cases) {
+    sim::Formatted f = sim::FormatWithInserts(c.format, c.inserts);
+    EXPECT_FALSE(f.ok) << c.format;
+    EXPECT_EQ(f.problem, c.problem) << c.format;
+  }
+}
+
+TEST_F(CoreTest, LogLineClassAndRefusal) {
+  EXPECT_EQ(zolzu2::LogLine("%2zEXPLORER DEBUG INFORMATION IS %s.", ins::CStr("ON")), 0);
+  EXPECT_EQ(host().Log().back(), "[2] EXPLORER DEBUG INFORMATION IS ON.");
+  EXPECT_EQ(zolzu2::LogLine("Drag REP is '%s'"), StatusFailed);
+  auto faults = TakeFaults();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("has no insert"), std::string::npos);
+}
+
+TEST_F(CoreTest, MessageTextsFromTheCatalog) {
+  host().messages().Set(614, 1, "Library %8b has %d members.");
+  char buf[64];
+  int32_t n = zolzu2::MessageText(buf, sizeof buf, 614, 1, ins::Field("WORK    ", 8), ins::Int(3));
+  EXPECT_EQ(std::string(buf, n), "Library WORK has 3 members.");
+  // The length answered never exceeds the capacity, and nothing is written past it.
+  buf[7] = '#';
+  n = zolzu2::MessageText(buf, 7, 614, 1, ins::Field("WORK    ", 8), ins::Int(3));
+  EXPECT_EQ(n, 7);
+  EXPECT_EQ(buf[7], '#');
+  n = zolzu2::MessageText(buf, sizeof buf, 999, 5);
+  EXPECT_EQ(std::string(buf, n), "[999/5]");
+}
+
+TEST_F(CoreTest, ReturnCodeTextTakesTheStatusInserts) {
+  host().messages().Load("status 0x8000102f ERROR: Folder %*s is not empty.\n");
+  const char path[] = "/tmp/x";
+  Insert in[] = {ins::Text(path, 6)};
+  HostSetStatusInserts(in, 1);
+  char buf[80];
+  int32_t n = HostReturnCodeText(nullptr, buf, static_cast<Status>(0x8000102f), sizeof buf, 0, 0);
+  EXPECT_EQ(std::string(buf, n), "ERROR: Folder /tmp/x is not empty.");
+  n = HostReturnCodeText(nullptr, buf, StatusCancelled, sizeof buf, 0, 0);
+  EXPECT_EQ(std::string(buf, n), "WARNING: The operation was cancelled.");
+}
+
+TEST_F(CoreTest, IssuedMessagesReachTheTranscript) {
+  host().messages().Set(426, 92, "Counter %*s does not fit.");
+  EXPECT_EQ(zolzu2::IssueMessage(426, 92, ins::Text("NAME", 4)), 0);
+  EXPECT_TRUE(host().TranscriptHas("message", "426/92 Counter NAME does not fit."));
+}
+
+TEST_F(CoreTest, PoolsZeroFillOnRequestAndFailAfterN) {
+  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+  auto* zeroed = static_cast<unsigned char*>(pool->allocate(pool, 16, PoolFlagsRecord));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(zeroed[i], 0);
+  host().pools().FailAfter(pool, 1);
+  EXPECT_NE(pool->allocate(pool, 8, 0), nullptr);
+  EXPECT_EQ(HostErrorPending(), 0);
+  EXPECT_EQ(pool->allocate(pool, 8, 0), nullptr);
+  EXPECT_EQ(HostErrorPending(), 1);
+  EXPECT_EQ(pool->free(pool, zeroed, 16, 0), 0);
+  EXPECT_EQ(HostPoolDestroy(pool), 0);
+  host().SetErrorPending(false);
+}
+
+TEST_F(CoreTest, AccountingNamesWhatWasLeftBehind) {
+  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+  CallbackHandle h = nullptr;
+  zolzu2::MakeCallback(&HostErrorPending, &h, host().HostOwnerRecord());
+  void* scratch = HostAllocate(10);
+  auto problems = host().Accounting();
+  ASSERT_EQ(problems.size(), 3u);
+  for (const char* what : {"never destroyed", "scratch block", "never released"}) {
+    int hits = 0;
+    for (const auto& p : problems) hits += p.find(what) != std::string::npos;
+    EXPECT_EQ(hits, 1) << what;
+  }
+  HostPoolDestroy(pool);
+  HostFreeCallbackHandle(h);
+  HostFree(scratch);
+  EXPECT_TRUE(host().Accounting().empty());
+}
+
+TEST_F(CoreTest, DestroyingAPoolReleasesTheHandlesItOwns) {
+  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+  CallbackHandle h = nullptr;
+  zolzu2::MakeCallback(&HostErrorPending, &h, pool);
+  EXPECT_EQ(host().LiveCallbacks(), 1);
+  HostPoolDestroy(pool);
+  EXPECT_EQ(host().LiveCallbacks(), 0);
+}
+
+TEST_F(CoreTest, LoadModuleFindsASiblingByNameAndNumber) {
+  static auto probe = +[]() -> Status { return 77; };
+  host().AddSibling(sim::SiblingModule{0x30048, "ZOLTEST ", {nullptr, reinterpret_cast<RoutineEntry>(probe)}});
+  EXPECT_EQ(HostLoadModule(0x30048, "ZOLTEST ", 1), 0);
+  const HostModuleSlot& slot = host().Context()->modules[0x0048];
+  EXPECT_EQ(reinterpret_cast<Status (*)()>(slot.routines[1])(), 77);
+  EXPECT_EQ(HostLoadModule(0x30048, "ZOLNONE ", 1), StatusFailed);
+  EXPECT_EQ(HostLoadModule(0x30049, "ZOLTEST ", 2), StatusFailed);
+}
+
+}  // namespace
