@@ -143,3 +143,25 @@ TEST(ModuleLibrary, ExportsExactlyTwoSymbols) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README names every routine that is not built yet, and no other.
+TEST(ModuleReadme, ListsExactlyTheUnbuiltRoutines) {
+  std::ifstream in(ZOL_README_PATH);
+  ASSERT_TRUE(in);
+  std::string line;
+  bool inList = false;
+  std::set<std::string> listed;
+  while (std::getline(in, line)) {
+    if (line == "<!-- placeholders -->") inList = true;
+    else if (line == "<!-- /placeholders -->") inList = false;
+    else if (inList && line.rfind("- ", 0) == 0) listed.insert(line.substr(2, line.find(':') - 2));
+  }
+  std::set<std::string> unbuilt;
+  for (const routine::Entry& e : routine::kAll)
+    if (e.placeholder) unbuilt.insert(std::to_string(e.number) + " `" + e.name + "`");
+  EXPECT_EQ(listed, unbuilt) << "run tools/readme_placeholders.py";
+}
+
+}  // namespace
