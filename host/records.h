@@ -44,6 +44,46 @@ struct MessageRef {
   int32_t id;
 };
 
+// A name as the sorts and lists carry it: u32 length, then the text pointer.
+struct NameCell {
+  uint32_t length;
+  uint32_t reserved;
+  const char* text;
+};
+static_assert(sizeof(NameCell) == 16 && offsetof(NameCell, text) == 8);
+
+// A 128-byte record sorted by the name it carries; the rest moves with it.
+struct NamedRecord {
+  uint8_t head[32];
+  const char* text;
+  int32_t length;
+  uint8_t tail[84];
+};
+static_assert(sizeof(NamedRecord) == 128);
+static_assert(offsetof(NamedRecord, text) == 32 && offsetof(NamedRecord, length) == 40);
+
+// The host's check of a member name in a library, for a member type.
+struct MemberNameRequest {
+  char libref[8];
+  char type[8];
+  CountedName name;
+};
+static_assert(sizeof(MemberNameRequest) == 50 && offsetof(MemberNameRequest, name) == 16);
+
+// Scan state of the host's double-byte services; its fields are the host's to read.
+struct DbcsScan {
+  int32_t limit;
+  int32_t end;
+  const char* text;
+  int32_t offset;
+  int16_t width;
+  int32_t count;
+  int64_t state;
+};
+static_assert(sizeof(DbcsScan) == 40);
+static_assert(offsetof(DbcsScan, text) == 8 && offsetof(DbcsScan, offset) == 16 && offsetof(DbcsScan, width) == 20);
+static_assert(offsetof(DbcsScan, count) == 24 && offsetof(DbcsScan, state) == 32);
+
 // ---- memory --------------------------------------------------------------------------
 
 inline constexpr uint32_t PoolFlagZeroFill = 0x2;
@@ -219,6 +259,15 @@ inline Status ControlCleanupResources(ControlHandle* c, ControlAttribute* list, 
 inline Status ControlSetFocus(ControlHandle* c) {
   return InvokeCallback<method::SetFocus>(c->methods->slot[SlotSetFocus], c);
 }
+
+// One registration of the listener list: a control told of events by id.
+struct ListenerNode {
+  ControlHandle* object;
+  uint64_t id;
+  ListenerNode* prev;
+  ListenerNode* next;
+};
+static_assert(sizeof(ListenerNode) == 32);
 
 // ---- commands ------------------------------------------------------------------------
 

@@ -1,8 +1,11 @@
 // Binds the services of every host area to a new simulated host.
 #include "simhost/core/sim.h"
+#include "simhost/text/text_area.h"
 
 namespace sim {
 
-void BindAllAreas(Sim& sim) { (void)sim; }
+void BindAllAreas(Sim& sim) {
+  BindTextServices(sim);
+}
 
 }  // namespace sim

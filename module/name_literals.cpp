@@ -1,0 +1,136 @@
+// Name literals: a name in quotes followed by the letter N, for member names that are not
+// plain names.  Inside the quotes the quote character is doubled, so that the literal
+// ends only where its quoting says and can be inserted into a command as it stands.
+#include <cstring>
+
+#include "module/host_calls.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kLongestNameToQuote = 196;
+constexpr int32_t kLongestPlainName = 32;
+constexpr int32_t kLongestLiteral = 200;
+
+bool IsQuote(char c) { return c == '\'' || c == '"'; }
+
+// Walks a literal as UnquoteNameLiteral reads it and hands each byte of the name to emit.
+template <class Emit>
+void ReadLiteral(const char* text, int32_t length, Emit&& emit) {
+  int32_t i = 0;
+  while (i < length && !IsQuote(text[i])) ++i;
+  if (i == length) {
+    for (int32_t k = 0; k < length; ++k) emit(text[k]);
+    return;
+  }
+  const uint8_t* up = Context()->upcaseTable;
+  auto followedByN = [&](int32_t at) { return at + 1 < length && up[static_cast<uint8_t>(text[at + 1])] == 'N'; };
+  const char quote = text[i++];
+  while (i < length) {
+    const char c = text[i];
+    if (c != quote) {
+      emit(c);
+      ++i;
+    } else if (i + 1 < length && text[i + 1] == quote) {
+      emit(quote);
+      i += 2;
+    } else if (followedByN(i)) {
+      return;
+    } else {
+      // A lone double quote is part of the name; a lone single quote is dropped.
+      if (quote == '"') emit(c);
+      ++i;
+    }
+  }
+}
+
+// The literal's name, when it fits the buffer; -1 when it does not.
+int32_t UnquoteInto(const char* text, int32_t length, char* out, int32_t capacity) {
+  int32_t n = 0;
+  ReadLiteral(text, length, [&n](char) { ++n; });
+  if (n > capacity) return -1;
+  // Bytes are written no faster than they are read, so the output may be the input.
+  int32_t at = 0;
+  ReadLiteral(text, length, [out, &at](char c) { out[at++] = c; });
+  return n;
+}
+
+bool IsPlainMemberName(const char* name, int32_t length) {
+  MemberNameRequest request;
+  std::memset(request.libref, ' ', sizeof request.libref);
+  std::memcpy(request.type, "DATA    ", sizeof request.type);
+  request.name.length = static_cast<int16_t>(length);
+  CopyBlankPadded(name, length, request.name.text, sizeof request.name.text);
+  return HostCheckMemberName(&request) == 0;
+}
+
+// Puts a result of n bytes into the caller's buffer, or refuses it when it does not fit.
+bool Deliver(const char* result, int32_t n, char* out, int32_t capacity, uint32_t* outLength) {
+  if (n > capacity) return false;
+  if (n > 0) std::memmove(out, result, static_cast<size_t>(n));
+  *outLength = static_cast<uint32_t>(n);
+  return true;
+}
+
+int32_t Quote(const char* name, int32_t length, char* out, int32_t capacity, uint32_t* outLength) {
+  // '&' and '%' would be resolved by the host inside double quotes.
+  const char quote = FindAnyOf(name, length, "&%", 2, ' ') == ' ' ? '"' : '\'';
+  char literal[2 * kLongestNameToQuote + 3];
+  int32_t n = 0;
+  literal[n++] = quote;
+  for (int32_t i = 0; i < length; ++i) {
+    if (name[i] == quote) literal[n++] = quote;
+    literal[n++] = name[i];
+  }
+  literal[n++] = quote;
+  literal[n++] = 'n';
+  if (n > kLongestLiteral) return 0;
+  return Deliver(literal, n, out, capacity, outLength) ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t QuoteNameLiteral(const char* name, int32_t length, char* out, int32_t capacity, uint32_t* outLength,
+                         int32_t mode) {
+  *outLength = 0;
+  if (length <= 0 || length > kLongestNameToQuote) return 0;
+  if (mode < 1) return Quote(name, length, out, capacity, outLength);
+
+  const char* check = name;
+  int32_t checkLength = length;
+  bool literal = false;
+  char inner[kLongestNameToQuote];
+  if (mode <= 2 && IsQuote(name[0])) {
+    for (int32_t i = length - 1; i >= 1; --i) {
+      if (name[i] != 'n' || name[i - 1] != name[0]) continue;
+      checkLength = UnquoteInto(name, i + 1, inner, sizeof inner);
+      check = inner;
+      literal = true;
+      break;
+    }
+  }
+  if (checkLength > kLongestPlainName) {
+    Deliver(name, length, out, capacity, outLength);
+    return 0;
+  }
+  if (!IsPlainMemberName(check, checkLength)) {
+    if (!literal) return Quote(name, length, out, capacity, outLength);
+  } else if (literal && mode == 1) {
+    return Deliver(check, checkLength, out, capacity, outLength) ? 1 : 0;
+  }
+  return Deliver(name, length, out, capacity, outLength) ? 1 : 0;
+}
+
+int32_t UnquoteNameLiteral(const char* text, int32_t length, char* out, int32_t capacity, uint32_t* outLength) {
+  *outLength = 0;
+  if (length < 1) return 1;
+  int32_t n = UnquoteInto(text, length, out, capacity);
+  if (n < 0) return 0;
+  *outLength = static_cast<uint32_t>(n);
+  return 1;
+}
+
+}  // namespace zolzu2

@@ -1,0 +1,39 @@
+// Text services of the simulated host: collation, national-language and double-byte
+// text, integers in text, option texts and member-name checks.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "simhost/core/sim.h"
+
+namespace sim {
+
+class TextArea : public Area {
+ public:
+  explicit TextArea(Sim& sim) : sim_(sim) {}
+
+  // The display manager's national-language state and its double-byte mode.
+  void SetNationalLanguage(bool on);
+  void SetDoubleByte(bool on);
+
+  // System options as text, by number; an option never set does not exist.
+  void SetOption(int32_t number, std::string value) { options_[number] = std::move(value); }
+  void RemoveOption(int32_t number) { options_.erase(number); }
+  const std::string* Option(int32_t number) const;
+
+ private:
+  Sim& sim_;
+  std::map<int32_t, std::string> options_;
+};
+
+// The double-byte character set: a lead byte starts a two-byte character.
+bool IsDbcsLeadByte(uint8_t byte);
+
+// The host's rule for a plain member name: 1 to 32 characters, a letter or '_' first,
+// then letters, digits or '_'.
+bool IsValidMemberName(const char* name, int32_t length);
+
+void BindTextServices(Sim& sim);
+
+}  // namespace sim

@@ -1,0 +1,219 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "simhost/text/text_area.h"
+
+namespace sim {
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+
+bool DoubleByte() {
+  const DmState* dm = S().Context()->dm;
+  return dm && dm->nationalLanguage != 0 && dm->doubleByte > 0;
+}
+
+// National-language upper case: the host's table, and the accented letters of Latin-1.
+uint8_t NationalUpper(uint8_t c) {
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<uint8_t>(c - 0x20);
+  return S().Context()->upcaseTable[c];
+}
+
+// Width of the character at byte i of a text of n bytes: a lead byte without its second
+// byte counts as one.
+int CharWidth(const char* text, int32_t i, int32_t n) {
+  return DoubleByte() && IsDbcsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < n ? 2 : 1;
+}
+
+// The text with its single-byte characters upper-cased; double-byte ones stay as they are.
+std::string Folded(const char* text, int32_t n) {
+  std::string out;
+  if (!text || n <= 0) return out;
+  out.assign(text, static_cast<size_t>(n));
+  for (int32_t i = 0; i < n;) {
+    int w = CharWidth(text, i, n);
+    if (w == 1) out[i] = static_cast<char>(NationalUpper(static_cast<uint8_t>(text[i])));
+    i += w;
+  }
+  return out;
+}
+
+// ---- run-time ----
+
+int32_t CompareText(const char* text1, const char* text2, int32_t length) {
+  if (length <= 0) return 0;
+  if (!text1 || !text2) {
+    S().Fault("HostCompareText of a null text");
+    return 0;
+  }
+  const uint8_t* up = S().Context()->upcaseTable;
+  for (int32_t i = 0; i < length; ++i) {
+    int d = up[static_cast<uint8_t>(text1[i])] - up[static_cast<uint8_t>(text2[i])];
+    if (d != 0) return d;
+  }
+  return 0;
+}
+
+// ---- national-language text ----
+
+Status UpperCase(char* buffer, int32_t length) {
+  if (!buffer || length <= 0) return 0;
+  for (int32_t i = 0; i < length;) {
+    int w = CharWidth(buffer, i, length);
+    if (w == 1) buffer[i] = static_cast<char>(NationalUpper(static_cast<uint8_t>(buffer[i])));
+    i += w;
+  }
+  return 0;
+}
+
+int32_t DbcsCompare(const char* text1, int32_t length1, const char* text2, int32_t length2, int32_t) {
+  std::string a = Folded(text1, length1);
+  std::string b = Folded(text2, length2);
+  size_t n = std::max(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t x = i < a.size() ? static_cast<uint8_t>(a[i]) : 0x20;
+    uint8_t y = i < b.size() ? static_cast<uint8_t>(b[i]) : 0x20;
+    if (x != y) return x < y ? -static_cast<int32_t>(i + 1) : static_cast<int32_t>(i + 1);
+  }
+  return 0;
+}
+
+int32_t DbcsEqual(const char* text1, int32_t length1, const char* text2, int32_t length2) {
+  return length1 == length2 && Folded(text1, length1) == Folded(text2, length2) ? 1 : 0;
+}
+
+// The scan's text has limit - 1 bytes.
+int32_t DbcsCharAt(DbcsScan* scan, int32_t index) {
+  if (!scan || !scan->text) return 0;
+  const int32_t n = scan->limit - 1;
+  int32_t at = 0;
+  while (at < index && at < n) at += CharWidth(scan->text, at, n);
+  int32_t width = at == index && index < n ? CharWidth(scan->text, index, n) : 0;
+  scan->offset = index;
+  scan->width = static_cast<int16_t>(width);
+  return width;
+}
+
+int32_t DbcsFitLength(DbcsScan* scan, int32_t length) {
+  if (!scan || !scan->text || length <= 0) return 0;
+  const int32_t n = std::min(length, scan->limit - 1);
+  int32_t at = 0;
+  while (at < n) {
+    int32_t w = DoubleByte() && IsDbcsLeadByte(static_cast<uint8_t>(scan->text[at])) ? 2 : 1;
+    if (at + w > n) break;
+    at += w;
+  }
+  return at;
+}
+
+// ---- common ----
+
+Status TextToInteger(const char* text, int32_t length, int32_t flags, int32_t* used, int32_t* value) {
+  int32_t usedOut = 0;
+  int32_t valueOut = 0;
+  Status status = StatusFailed;
+  if (text) {
+    const int32_t n = length < 0 ? static_cast<int32_t>(std::strlen(text)) : length;
+    int32_t i = 0;
+    while (i < n && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    const int32_t digitsFrom = i;
+    int64_t v = 0;
+    bool overflow = false;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+      if (overflow) continue;
+      v = v * 10 + (text[i] - '0');
+      overflow = v > int64_t{2147483647} + (negative ? 1 : 0);
+    }
+    if (i > digitsFrom && !overflow) {
+      usedOut = i;
+      valueOut = static_cast<int32_t>(negative ? -v : v);
+      status = 0;
+      if (flags & 1) {
+        int32_t j = i;
+        while (j < n && text[j] == ' ') ++j;
+        if (j < n) {
+          usedOut = j;
+          valueOut = 0;
+          status = StatusFailed;
+        }
+      }
+    } else if (overflow) {
+      usedOut = i;
+    }
+  }
+  if (used) *used = usedOut;
+  if (value) *value = valueOut;
+  return status;
+}
+
+Status GetOptionValueText(const char* name, int32_t number, int32_t, char* buffer, int32_t* length, SessionHandle) {
+  if (!length) return StatusFailed;
+  const std::string* text = name ? nullptr : S().area<TextArea>().Option(number);
+  if (!text) return StatusFailed;
+  const int32_t size = static_cast<int32_t>(text->size());
+  if (!buffer || size > *length) {
+    *length = size;
+    return StatusFailed;
+  }
+  std::memcpy(buffer, text->data(), text->size());
+  *length = size;
+  return 0;
+}
+
+Status OptionFoundBracket(int32_t context, int32_t mark) {
+  S().Record("option", "found bracket " + std::to_string(context) + " " + std::to_string(mark));
+  return 0;
+}
+
+Status OptionFoundCall(int32_t context, int32_t what, int32_t flag) {
+  S().Record("option",
+             "found call " + std::to_string(context) + " " + std::to_string(what) + " " + std::to_string(flag));
+  return 0;
+}
+
+// Every library and member type follows the same rule here.
+Status CheckMemberName(const MemberNameRequest* request) {
+  if (!request) return StatusFailed;
+  return IsValidMemberName(request->name.text, request->name.length) ? 0 : StatusFailed;
+}
+
+}  // namespace
+
+void TextArea::SetNationalLanguage(bool on) { sim_.Context()->dm->nationalLanguage = on ? 1 : 0; }
+void TextArea::SetDoubleByte(bool on) { sim_.Context()->dm->doubleByte = on ? 1 : 0; }
+
+const std::string* TextArea::Option(int32_t number) const {
+  auto it = options_.find(number);
+  return it == options_.end() ? nullptr : &it->second;
+}
+
+bool IsDbcsLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+bool IsValidMemberName(const char* name, int32_t length) {
+  if (!name || length < 1 || length > 32) return false;
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!letter(name[0])) return false;
+  for (int32_t i = 1; i < length; ++i)
+    if (!letter(name[i]) && !(name[i] >= '0' && name[i] <= '9')) return false;
+  return true;
+}
+
+void BindTextServices(Sim& sim) {
+  sim.Bind<host::svc::HostCompareText>(&CompareText);
+  sim.Bind<host::svc::HostUpperCase>(&UpperCase);
+  sim.Bind<host::svc::HostDbcsCompare>(&DbcsCompare);
+  sim.Bind<host::svc::HostDbcsEqual>(&DbcsEqual);
+  sim.Bind<host::svc::HostDbcsCharAt>(&DbcsCharAt);
+  sim.Bind<host::svc::HostDbcsFitLength>(&DbcsFitLength);
+  sim.Bind<host::svc::HostTextToInteger>(&TextToInteger);
+  sim.Bind<host::svc::HostGetOptionValueText>(&GetOptionValueText);
+  sim.Bind<host::svc::HostOptionFoundBracket>(&OptionFoundBracket);
+  sim.Bind<host::svc::HostOptionFoundCall>(&OptionFoundCall);
+  sim.Bind<host::svc::HostCheckMemberName>(&CheckMemberName);
+}
+
+}  // namespace sim
