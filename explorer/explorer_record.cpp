@@ -1,0 +1,17 @@
+#include "explorer/explorer_record.h"
+
+#include "module/host_calls.h"
+
+namespace zolzu2 {
+
+ExplorerRecord* ExplorerRecordAlloc(MemoryPool* pool) {
+  return static_cast<ExplorerRecord*>(pool->allocate(pool, sizeof(ExplorerRecord), PoolFlagsRecord));
+}
+
+ExplorerRecord* ReachExplorerRecord() {
+  DmState* dm = Context()->dm;
+  if (dm->explorerRecord == nullptr) dm->explorerRecord = ExplorerRecordAlloc(HostOwnerOf()->pool);
+  return static_cast<ExplorerRecord*>(dm->explorerRecord);
+}
+
+}  // namespace zolzu2
