@@ -5,9 +5,9 @@
 #include <cstring>
 #include <span>
 
+#include "module/blank_padded.h"
 #include "module/host_calls.h"
 #include "module/routines.h"
-#include "module/text.h"
 
 namespace zolzu2 {
 
@@ -64,7 +64,9 @@ void Permute(SortKey* keys, uint32_t count, std::span<const Column> columns, uin
 }
 
 // The blank-padded order of the list sorts.
-bool PaddedLess(const SortKey& a, const SortKey& b) { return CompareBlankPadded(a.text, a.length, b.text, b.length) < 0; }
+inline bool PaddedLess(const SortKey& a, const SortKey& b) {
+  return padded::Compare(a.text, a.length, b.text, b.length) < 0;
+}
 
 // The host's collation over the shorter length; on a tie the shorter name comes first, so
 // that a name sorts before every longer name it begins.
@@ -76,8 +78,8 @@ bool CollationLess(const SortKey& a, const SortKey& b) {
 uint32_t LengthOf(int64_t length) { return length < 0 ? 0 : static_cast<uint32_t>(length); }
 
 // Sorts the keys and moves the columns after them.
-void SortAndMove(SortKey* keys, uint32_t count, bool (*less)(const SortKey&, const SortKey&),
-                 std::span<const Column> columns, uint8_t* hold) {
+template <class Less>
+void SortAndMove(SortKey* keys, uint32_t count, Less less, std::span<const Column> columns, uint8_t* hold) {
   std::stable_sort(keys, keys + count, less);
   Permute(keys, count, columns, hold);
 }
@@ -111,7 +113,7 @@ void CollationSort(uint32_t count, KeyAt keyAt, std::span<const Column> columns)
     return;
   }
   for (uint32_t i = 0; i < count; ++i) keys[i] = keyAt(i);
-  SortAndMove(keys, count, &CollationLess, columns, hold);
+  SortAndMove(keys, count, CollationLess, columns, hold);
   HostFree(keys);
 }
 
@@ -128,7 +130,7 @@ Status SortNameList(NameCell* cells, uint32_t* values1, uint32_t* values2, int32
   for (uint32_t i = 0; i < n; ++i) keys[i] = {cells[i].text, cells[i].length, i};
   const Column columns[] = {{cells, sizeof(NameCell)}, {values1, sizeof(uint32_t)}, {values2, sizeof(uint32_t)}};
   alignas(16) uint8_t hold[sizeof(NameCell) + 2 * sizeof(uint32_t)];
-  SortAndMove(keys, n, &PaddedLess, columns, hold);
+  SortAndMove(keys, n, [](const SortKey& a, const SortKey& b) { return PaddedLess(a, b); }, columns, hold);
   pool->free(pool, keys, 0, kPoolFree);
   return 0;
 }
@@ -150,7 +152,7 @@ Status SortNameRows(NameCell** rows, uint32_t* values32, uint64_t* values64, int
     return StatusOutOfMemory;
   }
   for (uint32_t i = 0; i < n; ++i) keys[i] = {rows[i][0].text, rows[i][0].length, i};
-  SortAndMove(keys, n, &PaddedLess, columns, hold);
+  SortAndMove(keys, n, [](const SortKey& a, const SortKey& b) { return PaddedLess(a, b); }, columns, hold);
   rowPool->free(rowPool, hold, 0, kPoolFree);
   pool->free(pool, keys, 0, kPoolFree);
   return 0;
