@@ -69,140 +69,122 @@ void Measure(benchmark::State& state, Prepare prepare, Module module, Reference 
   state.counters["ratio"] = referenceSeconds > 0 ? moduleSeconds / referenceSeconds : 0;
 }
 
-void SortNameList(benchmark::State& state) {
-  sim::Sim host;
-  mcn_main(host.Context(), host.HostModuleHandle());
-  const auto names = Names(static_cast<size_t>(state.range(0)));
-  const auto n = static_cast<int32_t>(names.size());
-  std::vector<NameCell> cells(names.size());
-  std::vector<uint32_t> v1(names.size()), v2(names.size());
+// Each job holds the module's arrays, fills position i of them, and gives the reference
+// the same element as one struct.
+struct NameListJob {
   struct Element {
     NameCell cell;
     uint32_t v1, v2;
   };
-  std::vector<Element> elements(names.size());
-  Measure(
-      state,
-      [&] {
-        for (size_t i = 0; i < names.size(); ++i) {
-          cells[i] = {static_cast<uint32_t>(names[i].size()), 0, names[i].data()};
-          v1[i] = v2[i] = static_cast<uint32_t>(i);
-          elements[i] = {cells[i], v1[i], v2[i]};
-        }
-      },
-      [&] { zolzu2::SortNameList(cells.data(), v1.data(), v2.data(), n); },
-      [&] {
-        std::stable_sort(elements.begin(), elements.end(),
-                         [](const Element& a, const Element& b) { return PaddedLess(a.cell, b.cell); });
-      });
-}
+  explicit NameListJob(size_t n) : cells(n), v1(n), v2(n) {}
+  Element Prepare(uint32_t i, const std::string& name) {
+    cells[i] = {static_cast<uint32_t>(name.size()), 0, name.data()};
+    v1[i] = v2[i] = i;
+    return {cells[i], i, i};
+  }
+  void Sort() { zolzu2::SortNameList(cells.data(), v1.data(), v2.data(), static_cast<int32_t>(cells.size())); }
+  static bool Less(const Element& a, const Element& b) { return PaddedLess(a.cell, b.cell); }
+  std::vector<NameCell> cells;
+  std::vector<uint32_t> v1, v2;
+};
 
-void SortNameRows(benchmark::State& state) {
-  sim::Sim host;
-  mcn_main(host.Context(), host.HostModuleHandle());
-  const auto names = Names(static_cast<size_t>(state.range(0)));
-  const auto n = static_cast<int32_t>(names.size());
+struct NameRowsJob {
   struct Row {
     NameCell cells[3];
   };
-  std::vector<Row> rows(names.size());
-  std::vector<NameCell*> rowPointers(names.size());
-  std::vector<uint32_t> v32(names.size());
-  std::vector<uint64_t> v64(names.size());
   struct Element {
     Row row;
     uint32_t v32;
     uint64_t v64;
   };
-  std::vector<Element> elements(names.size());
-  Measure(
-      state,
-      [&] {
-        for (size_t i = 0; i < names.size(); ++i) {
-          rows[i] = Row{{{static_cast<uint32_t>(names[i].size()), 0, names[i].data()}, {1, 0, "a"}, {1, 0, "b"}}};
-          rowPointers[i] = rows[i].cells;
-          v32[i] = static_cast<uint32_t>(i);
-          v64[i] = i;
-          elements[i] = {rows[i], v32[i], v64[i]};
-        }
-      },
-      [&] { zolzu2::SortNameRows(rowPointers.data(), v32.data(), v64.data(), n, 3); },
-      [&] {
-        std::stable_sort(elements.begin(), elements.end(),
-                         [](const Element& a, const Element& b) { return PaddedLess(a.row.cells[0], b.row.cells[0]); });
-      });
-}
+  explicit NameRowsJob(size_t n) : rows(n), rowPointers(n), v32(n), v64(n) {}
+  Element Prepare(uint32_t i, const std::string& name) {
+    rows[i] = Row{{{static_cast<uint32_t>(name.size()), 0, name.data()}, {1, 0, "a"}, {1, 0, "b"}}};
+    rowPointers[i] = rows[i].cells;
+    v32[i] = i;
+    v64[i] = i;
+    return {rows[i], i, i};
+  }
+  void Sort() {
+    zolzu2::SortNameRows(rowPointers.data(), v32.data(), v64.data(), static_cast<int32_t>(rows.size()), 3);
+  }
+  static bool Less(const Element& a, const Element& b) { return PaddedLess(a.row.cells[0], b.row.cells[0]); }
+  std::vector<Row> rows;
+  std::vector<NameCell*> rowPointers;
+  std::vector<uint32_t> v32;
+  std::vector<uint64_t> v64;
+};
 
-void SortRecordsByName(benchmark::State& state) {
-  sim::Sim host;
-  mcn_main(host.Context(), host.HostModuleHandle());
-  const auto names = Names(static_cast<size_t>(state.range(0)));
-  const auto n = static_cast<int32_t>(names.size());
-  std::vector<NamedRecord> records(names.size());
-  std::vector<uint64_t> v64(names.size());
-  std::vector<uint32_t> v32(names.size());
+struct RecordsJob {
   struct Element {
     NamedRecord record;
     uint64_t v64;
     uint32_t v32;
   };
-  std::vector<Element> elements(names.size());
-  Measure(
-      state,
-      [&] {
-        for (size_t i = 0; i < names.size(); ++i) {
-          std::memset(&records[i], 0, sizeof(NamedRecord));
-          records[i].text = names[i].data();
-          records[i].length = static_cast<int32_t>(names[i].size());
-          v64[i] = i;
-          v32[i] = static_cast<uint32_t>(i);
-          elements[i] = {records[i], v64[i], v32[i]};
-        }
-      },
-      [&] { zolzu2::SortRecordsByName(records.data(), v64.data(), v32.data(), n); },
-      [&] {
-        std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
-          return CollationLess(a.record.text, static_cast<uint32_t>(a.record.length), b.record.text,
-                               static_cast<uint32_t>(b.record.length));
-        });
-      });
-}
+  explicit RecordsJob(size_t n) : records(n), v64(n), v32(n) {}
+  Element Prepare(uint32_t i, const std::string& name) {
+    records[i] = NamedRecord{};
+    records[i].text = name.data();
+    records[i].length = static_cast<int32_t>(name.size());
+    v64[i] = i;
+    v32[i] = i;
+    return {records[i], i, i};
+  }
+  void Sort() {
+    zolzu2::SortRecordsByName(records.data(), v64.data(), v32.data(), static_cast<int32_t>(records.size()));
+  }
+  static bool Less(const Element& a, const Element& b) {
+    return CollationLess(a.record.text, static_cast<uint32_t>(a.record.length), b.record.text,
+                         static_cast<uint32_t>(b.record.length));
+  }
+  std::vector<NamedRecord> records;
+  std::vector<uint64_t> v64;
+  std::vector<uint32_t> v32;
+};
 
-void SortNamesByCollation(benchmark::State& state) {
-  sim::Sim host;
-  mcn_main(host.Context(), host.HostModuleHandle());
-  const auto names = Names(static_cast<size_t>(state.range(0)));
-  const auto n = static_cast<int32_t>(names.size());
-  std::vector<NameCell> cells(names.size());
-  std::vector<NameCell*> pointers(names.size());
-  std::vector<int32_t> vi32(names.size());
-  std::vector<uint64_t> v64(names.size());
-  std::vector<uint16_t> v16(names.size());
+struct CollationJob {
   struct Element {
     NameCell* name;
     int32_t vi32;
     uint64_t v64;
     uint16_t v16;
   };
-  std::vector<Element> elements(names.size());
+  explicit CollationJob(size_t n) : cells(n), pointers(n), vi32(n), v64(n), v16(n) {}
+  Element Prepare(uint32_t i, const std::string& name) {
+    cells[i] = {static_cast<uint32_t>(name.size()), 0, name.data()};
+    pointers[i] = &cells[i];
+    vi32[i] = static_cast<int32_t>(i);
+    v64[i] = i;
+    v16[i] = static_cast<uint16_t>(i);
+    return {pointers[i], vi32[i], i, v16[i]};
+  }
+  void Sort() {
+    zolzu2::SortNamesByCollation(pointers.data(), vi32.data(), v64.data(), v16.data(),
+                                 static_cast<int32_t>(cells.size()));
+  }
+  static bool Less(const Element& a, const Element& b) {
+    return CollationLess(a.name->text, a.name->length, b.name->text, b.name->length);
+  }
+  std::vector<NameCell> cells;
+  std::vector<NameCell*> pointers;
+  std::vector<int32_t> vi32;
+  std::vector<uint64_t> v64;
+  std::vector<uint16_t> v16;
+};
+
+template <class Job>
+void SortBenchmark(benchmark::State& state) {
+  sim::Sim host;
+  mcn_main(host.Context(), host.HostModuleHandle());
+  const auto names = Names(static_cast<size_t>(state.range(0)));
+  Job job(names.size());
+  std::vector<typename Job::Element> elements(names.size());
   Measure(
       state,
       [&] {
-        for (size_t i = 0; i < names.size(); ++i) {
-          cells[i] = {static_cast<uint32_t>(names[i].size()), 0, names[i].data()};
-          pointers[i] = &cells[i];
-          vi32[i] = static_cast<int32_t>(i);
-          v64[i] = i;
-          v16[i] = static_cast<uint16_t>(i);
-          elements[i] = {pointers[i], vi32[i], v64[i], v16[i]};
-        }
+        for (uint32_t i = 0; i < names.size(); ++i) elements[i] = job.Prepare(i, names[i]);
       },
-      [&] { zolzu2::SortNamesByCollation(pointers.data(), vi32.data(), v64.data(), v16.data(), n); },
-      [&] {
-        std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
-          return CollationLess(a.name->text, a.name->length, b.name->text, b.name->length);
-        });
-      });
+      [&] { job.Sort(); }, [&] { std::stable_sort(elements.begin(), elements.end(), &Job::Less); });
 }
 
 // The hot compare of blank-padded 32-byte names against memcmp and a trailing-blank scan.
@@ -242,10 +224,18 @@ void CompareBlankPaddedNames(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SortNameList)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SortNameRows)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SortRecordsByName)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SortNamesByCollation)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+#define ZOL_SORT_BENCHMARK(job, name) \
+  BENCHMARK_TEMPLATE(SortBenchmark, job)   \
+      ->Name(name)                         \
+      ->Arg(1000)                          \
+      ->Arg(10000)                         \
+      ->Arg(100000)                        \
+      ->UseManualTime()                    \
+      ->Unit(benchmark::kMillisecond)
+ZOL_SORT_BENCHMARK(NameListJob, "SortNameList");
+ZOL_SORT_BENCHMARK(NameRowsJob, "SortNameRows");
+ZOL_SORT_BENCHMARK(RecordsJob, "SortRecordsByName");
+ZOL_SORT_BENCHMARK(CollationJob, "SortNamesByCollation");
 BENCHMARK(CompareBlankPaddedNames)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
