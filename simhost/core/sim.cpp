@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,6 +29,7 @@ void CallbackFaultHook(const HostCallback* h, uint64_t expectedTag) {
 }
 
 void InstallServiceTables(std::map<uint32_t, std::vector<RoutineEntry>>& tables) {
+  int index = 0;
   auto place = [&tables](uint32_t mod, uint32_t rtn, RoutineEntry e) {
     auto& t = tables[ModuleSlotIndex(mod)];
     if (t.size() <= rtn) t.resize(rtn + 1, nullptr);
@@ -35,7 +37,8 @@ void InstallServiceTables(std::map<uint32_t, std::vector<RoutineEntry>>& tables)
   };
 #define HOST_SERVICE(mod, rtn, name, ...)                                                         \
   place(mod, rtn, reinterpret_cast<RoutineEntry>(&Trampoline<host::svc::name>::Call)); \
-  Trampoline<host::svc::name>::impl = nullptr;
+  Trampoline<host::svc::name>::impl = nullptr;                                                   \
+  Trampoline<host::svc::name>::index = index++;
 #include "host/services/all.def"
 #undef HOST_SERVICE
 }
@@ -56,6 +59,9 @@ Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
 
   slots_.assign(HostModuleSlotCount, HostModuleSlot{nullptr, 0, 0});
   InstallServiceTables(hostTables_);
+  for (size_t i = 0; i < std::size(host::kServices); ++i) serviceIndex_[host::kServices[i].name] = static_cast<int>(i);
+  callCounts_.assign(std::size(host::kServices), 0);
+  faultPlans_.resize(std::size(host::kServices));
   for (auto& [mod, table] : hostTables_) {
     slots_[mod].routines = table.data();
     slots_[mod].count = static_cast<int32_t>(table.size());
@@ -117,32 +123,36 @@ std::string Sim::ReadDataFile(const std::string& name) const {
 
 // ---- services ----
 
-bool Sim::CallFails(const char* service, int64_t* injected) {
-  auto& count = callCounts_[service];
-  ++count;
-  auto plan = faultPlans_.find(service);
-  if (plan == faultPlans_.end()) return false;
-  for (auto it = plan->second.begin(); it != plan->second.end(); ++it) {
-    if (it->nth == count) {
-      *injected = it->status;
-      Record("fault-injected", std::string(service) + " call " + std::to_string(count));
-      plan->second.erase(it);
-      return true;
-    }
+int Sim::ServiceIndex(const std::string& service) const {
+  auto it = serviceIndex_.find(service);
+  if (it == serviceIndex_.end()) throw std::invalid_argument("no host service named " + service);
+  return it->second;
+}
+
+bool Sim::CallFails(int serviceIndex, int64_t* injected) {
+  int64_t count = ++callCounts_[serviceIndex];
+  if (plannedFaults_ == 0) return false;
+  auto& plans = faultPlans_[serviceIndex];
+  for (auto it = plans.begin(); it != plans.end(); ++it) {
+    if (it->nth != count) continue;
+    *injected = it->status;
+    Record("fault-injected", std::string(host::kServices[serviceIndex].name) + " call " + std::to_string(count));
+    plans.erase(it);
+    --plannedFaults_;
+    return true;
   }
   return false;
 }
 
 void Sim::FailService(const std::string& service, int nthCall, int64_t status) {
-  faultPlans_[service].push_back(FaultPlan{static_cast<int>(callCounts_[service]) + nthCall, status});
+  int i = ServiceIndex(service);
+  faultPlans_[i].push_back(FaultPlan{static_cast<int>(callCounts_[i]) + nthCall, status});
+  ++plannedFaults_;
 }
 
 void Sim::Unimplemented(const char* service) { Fault(std::string("unimplemented service ") + service); }
 
-int64_t Sim::CallCount(const std::string& service) const {
-  auto it = callCounts_.find(service);
-  return it == callCounts_.end() ? 0 : it->second;
-}
+int64_t Sim::CallCount(const std::string& service) const { return callCounts_[ServiceIndex(service)]; }
 
 // ---- modules ----
 

@@ -64,7 +64,7 @@ class Sim {
   template <class Tag>
   void Bind(typename Tag::Sig* impl);
   // Counts a call of a service and answers whether an injected failure fires.
-  bool CallFails(const char* service, int64_t* injected);
+  bool CallFails(int serviceIndex, int64_t* injected);
   void FailService(const std::string& service, int nthCall, int64_t status = StatusFailed);
   void Unimplemented(const char* service);
   int64_t CallCount(const std::string& service) const;
@@ -144,8 +144,12 @@ class Sim {
     int nth;
     int64_t status;
   };
-  std::map<std::string, int64_t> callCounts_;
-  std::map<std::string, std::vector<FaultPlan>> faultPlans_;
+  // Per service, by its index in the service list: calls so far and planned failures.
+  std::vector<int64_t> callCounts_;
+  std::vector<std::vector<FaultPlan>> faultPlans_;
+  std::map<std::string, int> serviceIndex_;
+  int plannedFaults_ = 0;
+  int ServiceIndex(const std::string& service) const;
   bool errorPending_ = false;
 
   Pools pools_;
@@ -185,10 +189,11 @@ struct Trampoline;
 template <class Tag, class R, class... A>
 struct Trampoline<Tag, R(A...)> {
   static inline R (*impl)(A...) = nullptr;
+  static inline int index = -1;
   static R Call(A... args) {
     Sim& s = Sim::Current();
     int64_t injected = 0;
-    if (s.CallFails(Tag::text, &injected)) return InjectedResult<R>(injected);
+    if (s.CallFails(index, &injected)) return InjectedResult<R>(injected);
     if (impl == nullptr) {
       s.Unimplemented(Tag::text);
       return InjectedResult<R>(StatusNotSupported);
