@@ -1,11 +1,13 @@
 // Binds the services of every host area to a new simulated host.
 #include "simhost/core/sim.h"
+#include "simhost/registry/registry.h"
 #include "simhost/text/text_area.h"
 
 namespace sim {
 
 void BindAllAreas(Sim& sim) {
   BindTextServices(sim);
+  BindRegistryServices(sim);
 }
 
 }  // namespace sim

@@ -1,0 +1,68 @@
+// Registry files: the text form in which the host keeps and exchanges registry keys.
+//
+//   ZOLXREG 1
+//   # a comment
+//   [HKEY_USER_ROOT\CORE\REGEDIT\INIT]     HKEY_SYSTEM_ROOT, HKEY_USER_ROOT or none (merged)
+//   "Viewtype"=signed:2
+//   "Mask"=unsigned:0x0000ff00             decimal or 0x hexadecimal
+//   @=string:"a \"quoted\" \\ text"        @ is the unnamed value
+//   "Blob"=binary:01,02,0a
+//   "Pi"=double:3.141592653589793          shortest round trip; inf, -inf, nan
+//   "Target"=link:"CORE\\OTHER"
+//   "Old"=-                                deletes the value
+//   [-HKEY_USER_ROOT\CORE\OBSOLETE]        deletes the key with its subtree
+//
+// Lines end in LF or CRLF; blanks around a line are ignored.  Quoted texts escape \\, \"
+// and \xHH.  Key headers percent-encode %, ], control bytes and a leading '-'.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simhost/registry/registry.h"
+
+namespace sim {
+
+struct RegistryFileValue {
+  RegistryValueData value;
+  bool remove = false;  // delete the value
+  int line = 0;
+};
+
+struct RegistryFileSection {
+  RegistryKeyPath key;
+  bool remove = false;  // delete the key with its subtree
+  int line = 0;
+  std::vector<RegistryFileValue> values;
+};
+
+struct RegistryFile {
+  std::vector<RegistryFileSection> sections;
+};
+
+struct RegistryFileError {
+  int line = 0;
+  std::string message;
+};
+
+// Reads a whole file; nothing is applied.  False with the first error's line and text.
+bool ParseRegistryFile(std::string_view text, RegistryFile* out, RegistryFileError* error);
+std::string WriteRegistryFile(const RegistryFile& file);
+
+// The key at `key` with its values, and its subtree unless `keyOnly`: depth first,
+// subkeys sorted without regard to case, values in the order the registry lists them.
+Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, RegistryFile* out);
+
+struct RegistryImport {
+  RegistryView unprefixed = RegistryView::Merged;  // where sections without a root prefix go
+  bool systemWritable = false;                     // system sections are refused otherwise
+};
+// Checks the whole file against the options before it writes anything.  Deleting what
+// does not exist is not an error.
+Status ImportRegistryFile(Registry& registry, const RegistryFile& file, const RegistryImport& options,
+                          RegistryFileError* error);
+// Parse and import; a syntax error answers StatusRegistryInvalid.
+Status LoadRegistryText(Registry& registry, std::string_view text, const RegistryImport& options,
+                        RegistryFileError* error);
+
+}  // namespace sim
