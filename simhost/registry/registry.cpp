@@ -175,13 +175,11 @@ Registry::Registry(Sim& sim) : sim_(sim) {
   words_[RegistryRootSystem].path.view = RegistryView::System;
   words_[RegistryRootUser].path.view = RegistryView::User;
 
-  std::string seed = sim.ReadDataFile("registry.zolxreg");
-  if (!seed.empty()) {
-    RegistryFileError error;
-    if (LoadRegistryText(*this, seed, RegistryImport{RegistryView::System, true}, &error) != 0)
-      sim.Fault("registry.zolxreg line " + std::to_string(error.line) + ": " + error.message);
-  }
   system_.writable = false;
+  std::string seed = sim.ReadDataFile("registry.zolxreg");
+  RegistryFileError error;
+  if (!seed.empty() && ResetRegistry(*this, seed, &error) != 0)
+    sim.Fault("registry.zolxreg line " + std::to_string(error.line) + ": " + error.message);
 }
 
 void Registry::Account(std::vector<std::string>& problems) const {
@@ -434,17 +432,10 @@ Status Registry::StoredPath(RegistryKey key, std::string* out) {
   Word* w = Find(key);
   if (!w) return StatusRegistryBadKey;
   if (Status s = Injected(w->path)) return s;
-  if (!Find(w->path).Exists()) return StatusKeyNotFound;
-  // Level by level, as the merged lists spell them: the system's name where it has one.
-  const reg::Key* s = w->path.view != RegistryView::User ? system_.root.get() : nullptr;
-  const reg::Key* u = w->path.view != RegistryView::System ? user_.root.get() : nullptr;
+  RegistryKeyPath spelled;
+  if (Status s = Spelled(w->path, &spelled)) return s;
   out->clear();
-  for (const auto& name : w->path.names) {
-    if (s) s = s->subkeys.Find(name);
-    if (u) u = u->subkeys.Find(name);
-    if (!out->empty()) *out += '\\';
-    *out += (s ? s : u)->name;
-  }
+  for (const auto& name : spelled.names) *out += (out->empty() ? "" : "\\") + name;
   return 0;
 }
 
@@ -674,6 +665,20 @@ Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree
   *out = RegistryTree{};
   if (!key.names.empty()) out->name = (n.system ? n.system : n.user)->name;
   SnapshotNodes(n.system, n.user, subtree, out);
+  return 0;
+}
+
+Status Registry::Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const {
+  if (!Find(key).Exists()) return StatusKeyNotFound;
+  // Level by level, as the merged lists spell them.
+  const reg::Key* s = key.view != RegistryView::User ? system_.root.get() : nullptr;
+  const reg::Key* u = key.view != RegistryView::System ? user_.root.get() : nullptr;
+  *out = RegistryKeyPath{key.view, {}};
+  for (const auto& name : key.names) {
+    if (s) s = s->subkeys.Find(name);
+    if (u) u = u->subkeys.Find(name);
+    out->names.push_back((s ? s : u)->name);
+  }
   return 0;
 }
 

@@ -102,6 +102,9 @@ class Registry : public Area {
   Status DeleteValueAt(const RegistryKeyPath& key, std::string_view name);
   Status RemoveAt(const RegistryKeyPath& key, bool subtree);
   Status Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree* out) const;
+  // The path with each name as stored (in the merged view, the system's spelling where
+  // the system has the key).
+  Status Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const;
 
   bool Writable(RegistryView layer) const { return Layer(layer).writable; }
   void SetWritable(RegistryView layer, bool writable) { Layer(layer).writable = writable; }

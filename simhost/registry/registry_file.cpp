@@ -391,7 +391,8 @@ Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, 
   *out = RegistryFile{};
   RegistryTree tree;
   if (Status s = registry.Snapshot(key, !keyOnly, &tree)) return s;
-  RegistryKeyPath path = key;
+  RegistryKeyPath path;
+  if (Status s = registry.Spelled(key, &path)) return s;
   AddSections(path, tree, out);
   return 0;
 }
@@ -447,6 +448,19 @@ Status LoadRegistryText(Registry& registry, std::string_view text, const Registr
   RegistryFile file;
   if (!ParseRegistryFile(text, &file, error)) return StatusRegistryInvalid;
   return ImportRegistryFile(registry, file, options, error);
+}
+
+Status ResetRegistry(Registry& registry, std::string_view text, RegistryFileError* error) {
+  RegistryFile file;
+  if (!ParseRegistryFile(text, &file, error)) return StatusRegistryInvalid;
+  registry.Clear();
+  bool system = registry.Writable(RegistryView::System), user = registry.Writable(RegistryView::User);
+  registry.SetWritable(RegistryView::System, true);
+  registry.SetWritable(RegistryView::User, true);
+  Status s = ImportRegistryFile(registry, file, RegistryImport{RegistryView::System, true}, error);
+  registry.SetWritable(RegistryView::System, system);
+  registry.SetWritable(RegistryView::User, user);
+  return s;
 }
 
 }  // namespace sim

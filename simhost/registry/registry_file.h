@@ -64,5 +64,9 @@ Status ImportRegistryFile(Registry& registry, const RegistryFile& file, const Re
 // Parse and import; a syntax error answers StatusRegistryInvalid.
 Status LoadRegistryText(Registry& registry, std::string_view text, const RegistryImport& options,
                         RegistryFileError* error);
+// The host's own data and test fixtures: the registry becomes what `text` says, sections
+// without a root going to the system registry, whatever the layers' access.  A file that
+// does not parse leaves the registry as it was.
+Status ResetRegistry(Registry& registry, std::string_view text, RegistryFileError* error);
 
 }  // namespace sim

@@ -1,0 +1,227 @@
+// Registry files: export, the text form, import and the seed.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "tests/simhost/registry_support.h"
+
+namespace {
+
+using namespace zoltest;
+using sim::RegistryKeyPath;
+using sim::RegistryView;
+
+TEST_F(RegistryTest, ExportWritesSortedKeysAndValuesInTheirOrder) {
+  Load(R"(ZOLXREG 1
+[HKEY_USER_ROOT\K\b]
+[HKEY_USER_ROOT\K\A\Deep]
+[HKEY_USER_ROOT\K]
+"z"=signed:-1
+@=string:"default"
+"a"=unsigned:4294967295
+[HKEY_USER_ROOT\K\c]
+"x"=binary:00,ff
+)");
+  sim::RegistryFile file;
+  ASSERT_EQ(sim::ExportRegistryFile(registry(), RegistryKeyPath{RegistryView::User, {"k"}}, false, &file), 0);
+  EXPECT_EQ(sim::WriteRegistryFile(file), R"(ZOLXREG 1
+
+[HKEY_USER_ROOT\K]
+"z"=signed:-1
+@=string:"default"
+"a"=unsigned:0xffffffff
+
+[HKEY_USER_ROOT\K\A]
+
+[HKEY_USER_ROOT\K\A\Deep]
+
+[HKEY_USER_ROOT\K\b]
+
+[HKEY_USER_ROOT\K\c]
+"x"=binary:00,ff
+)");
+  ASSERT_EQ(sim::ExportRegistryFile(registry(), RegistryKeyPath{RegistryView::Merged, {"K", "C"}}, true, &file), 0);
+  EXPECT_EQ(sim::WriteRegistryFile(file), "ZOLXREG 1\n\n[K\\c]\n\"x\"=binary:00,ff\n");
+  EXPECT_EQ(sim::ExportRegistryFile(registry(), RegistryKeyPath{RegistryView::User, {"none"}}, false, &file),
+            StatusKeyNotFound);
+}
+
+TEST_F(RegistryTest, FilesRoundTripEveryNameAndValue) {
+  Load("ZOLXREG 1\n");
+  registry().SetWritable(RegistryView::System, true);
+  const std::string awkwardKeys[] = {
+      "100%", "a]b", "tab\there", std::string("\x01\x7f", 2), "-lead", "trail  ", " lead", "[x]", "#no comment",
+      "quote\"d", "caf\xc3\xa9", std::string(RegistryNameMax - 30, 'L'),
+  };
+  const double doubles[] = {3.141592653589793, -0.0, 1e-310, std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+  std::string everyByte;
+  for (int c = 0; c < 256; ++c) everyByte += static_cast<char>(c);
+
+  for (RegistryView layer : {RegistryView::System, RegistryView::User}) {
+    for (const std::string& name : awkwardKeys) {
+      RegistryKeyPath key{layer, {"Root", name}};
+      ASSERT_EQ(registry().CreatePath(key, nullptr), 0) << name;
+      ASSERT_EQ(registry().SetValueAt(key, name, RegistryString, name), 0) << name;
+    }
+    RegistryKeyPath values{layer, {"Values"}};
+    ASSERT_EQ(registry().CreatePath(values, nullptr), 0);
+    auto set = [&](std::string_view name, int32_t type, std::string_view data) {
+      ASSERT_EQ(registry().SetValueAt(values, name, type, data), 0) << name;
+    };
+    set("@", RegistryString, "");
+    set("\"quoted\" \\ name", RegistryLink, "CORE\\OTHER");
+    set("every byte", RegistryBinary, everyByte);
+    set("empty binary", RegistryBinary, "");
+    set("text", RegistryString, std::string("nul\0line\nend\"\\", 14));
+    set("unsigned", RegistryUnsigned, Unsigned(0xffffffffu));
+    set("signed", RegistrySigned, Signed(std::numeric_limits<int32_t>::min()));
+    for (size_t i = 0; i < std::size(doubles); ++i) set("double " + std::to_string(i), RegistryDouble, Double(doubles[i]));
+  }
+  registry().SetWritable(RegistryView::System, false);
+
+  std::string system = Dump(RegistryView::System), user = Dump(RegistryView::User);
+  // Reading what was written gives the same text back...
+  for (const std::string* text : {&system, &user}) {
+    sim::RegistryFile file;
+    sim::RegistryFileError error;
+    ASSERT_TRUE(sim::ParseRegistryFile(*text, &file, &error)) << error.line << ": " << error.message;
+    EXPECT_EQ(sim::WriteRegistryFile(file), *text);
+  }
+  // ...and importing it into an empty registry gives the same registry.
+  Load(system);
+  sim::RegistryFileError error;
+  ASSERT_EQ(sim::LoadRegistryText(registry(), user, {}, &error), 0) << error.line << ": " << error.message;
+  EXPECT_EQ(Dump(RegistryView::System), system);
+  EXPECT_EQ(Dump(RegistryView::User), user);
+
+  OpenedKey v(RegistryRootSystem, "Values");
+  EXPECT_EQ(ReadValue(*v, "every byte").data, everyByte);
+  EXPECT_EQ(ReadValue(*v, "double 1").data, Double(-0.0));
+  EXPECT_EQ(ReadValue(*v, "double 2").data, Double(1e-310));
+}
+
+TEST_F(RegistryTest, SyntaxErrorsNameTheirLine) {
+  struct Case {
+    std::string text;
+    int line;
+    const char* problem;
+  };
+  const std::string head = "ZOLXREG 1\n[K]\n";
+  const Case cases[] = {
+      {"", 1, "must begin with ZOLXREG 1"},
+      {"# comment\n\n[K]\n", 3, "must begin with ZOLXREG 1"},
+      {"ZOLXREG 2\n", 1, "unsupported registry file version"},
+      {"ZOLXREG 1\n\"v\"=signed:1\n", 2, "before the first [key] header"},
+      {"ZOLXREG 1\r\n[K\r\n", 2, "must end with ]"},
+      {"ZOLXREG 1\n[K\\\\L]\n", 2, "not a key name"},
+      {"ZOLXREG 1\n[HKEY_USER_ROOT\\HKEY_SYSTEM_ROOT]\n", 2, "not a key name"},
+      {"ZOLXREG 1\n[K%4]\n", 2, "two hexadecimal digits"},
+      {"ZOLXREG 1\n[" + std::string(255, 'k') + "]\n", 2, "longer than 254"},
+      {"ZOLXREG 1\n[-HKEY_USER_ROOT]\n", 2, "cannot be deleted"},
+      {"ZOLXREG 1\n[-K]\n\"v\"=-\n", 3, "under a deleted key"},
+      {head + "v=signed:1\n", 3, "expected a [key] header or a value line"},
+      {head + "\"v\" signed:1\n", 3, "expected = after"},
+      {head + "\"v\"=word:1\n", 3, "expected type:data"},
+      {head + "\"v\"=string:\"open\n", 3, "no closing quote"},
+      {head + "\"v\"=string:\"a\\qb\"\n", 3, "unknown escape \\q"},
+      {head + "\"v\"=string:\"a\" tail\n", 3, "text after the closing quote"},
+      {head + "\"v\"=binary:01,2\n", 3, "pairs of hexadecimal digits"},
+      {head + "\"v\"=binary:01,,02\n", 3, "pairs of hexadecimal digits"},
+      {head + "\"v\"=unsigned:4294967296\n", 3, "not an unsigned 32-bit number"},
+      {head + "\"v\"=unsigned:0x1FFFFFFFF\n", 3, "not an unsigned 32-bit number"},
+      {head + "\"v\"=signed:-2147483649\n", 3, "not a signed 32-bit number"},
+      {head + "\"v\"=signed:+1\n", 3, "not a signed 32-bit number"},
+      {head + "\"v\"=double:1,5\n", 3, "not a number"},
+      {head + "\"\"=string:\"\"\n", 3, "not a value name"},
+      {head + "\"a\\x00b\"=string:\"\"\n", 3, "not a value name"},
+  };
+  for (const Case& c : cases) {
+    sim::RegistryFile file;
+    sim::RegistryFileError error;
+    EXPECT_FALSE(sim::ParseRegistryFile(c.text, &file, &error)) << c.text;
+    EXPECT_EQ(error.line, c.line) << c.text;
+    EXPECT_NE(error.message.find(c.problem), std::string::npos) << c.text << " -> " << error.message;
+  }
+}
+
+TEST_F(RegistryTest, ImportChecksTheWholeFileBeforeWriting) {
+  Load("ZOLXREG 1\n[HKEY_USER_ROOT\\Keep]\n\"v\"=signed:1\n");
+  const std::string before = Dump(RegistryView::User);
+  sim::RegistryFileError error;
+  // A syntax error at the end: nothing of the lines before it is applied.
+  EXPECT_EQ(sim::LoadRegistryText(registry(), "ZOLXREG 1\n[-Keep]\n[New]\n\"v\"=signed:x\n", {}, &error),
+            StatusRegistryInvalid);
+  EXPECT_EQ(error.line, 4);
+  EXPECT_EQ(Dump(RegistryView::User), before);
+  // A system section is refused unless the caller allows it, and the system is writable.
+  const char withSystem[] = "ZOLXREG 1\n[-Keep]\n[HKEY_SYSTEM_ROOT\\S]\n";
+  EXPECT_EQ(sim::LoadRegistryText(registry(), withSystem, {}, &error), StatusRegistryReadOnly);
+  EXPECT_EQ(error.line, 3);
+  EXPECT_EQ(sim::LoadRegistryText(registry(), withSystem, {RegistryView::Merged, true}, &error),
+            StatusRegistryReadOnly);
+  EXPECT_EQ(Dump(RegistryView::User), before);
+  registry().SetWritable(RegistryView::System, true);
+  EXPECT_EQ(sim::LoadRegistryText(registry(), withSystem, {RegistryView::Merged, true}, &error), 0);
+  registry().SetWritable(RegistryView::System, false);
+  EXPECT_EQ(Dump(RegistryView::User), "ZOLXREG 1\n");
+}
+
+TEST_F(RegistryTest, ImportDeletesAndWritesMergedSectionsToTheUser) {
+  Load(R"(ZOLXREG 1
+[HKEY_SYSTEM_ROOT\K]
+"sys"=signed:1
+[HKEY_USER_ROOT\K\Sub\Deeper]
+[HKEY_USER_ROOT\K]
+"old"=signed:2
+"stay"=signed:3
+)");
+  sim::RegistryFileError error;
+  ASSERT_EQ(sim::LoadRegistryText(registry(), R"(ZOLXREG 1
+[-K\Sub]
+[-K\Never\Was]
+[K]
+"old"=-
+"absent"=-
+"sys"=-
+"new"=string:"n"
+)",
+                                  {}, &error),
+            0)
+      << error.message;
+  EXPECT_EQ(Dump(RegistryView::User), "ZOLXREG 1\n\n[HKEY_USER_ROOT\\K]\n\"stay\"=signed:3\n\"new\"=string:\"n\"\n");
+  OpenedKey k(RegistryRootMerged, "K");
+  EXPECT_EQ(ReadValue(*k, "sys").data, Signed(1));  // deletes through the merged view leave the system's
+}
+
+TEST(RegistrySeed, TheDataFolderSuppliesTheSeed) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("zol-registry-seed-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto seedWith = [&](const std::string& text) {
+    std::ofstream(dir / "registry.zolxreg", std::ios::binary) << text;
+    return std::make_unique<sim::Sim>(sim::SimOptions{dir.string()});
+  };
+  {
+    auto host = seedWith("ZOLXREG 1\n[ONLY\\THIS]\n\"v\"=signed:7\n");
+    sim::Registry& registry = host->area<sim::Registry>();
+    sim::RegistryTree tree;
+    ASSERT_EQ(registry.Snapshot(RegistryKeyPath{RegistryView::System, {"only", "this"}}, false, &tree), 0);
+    EXPECT_EQ(tree.values.at(0).data, Signed(7));
+    EXPECT_EQ(registry.Snapshot(RegistryKeyPath{RegistryView::System, {"CORE"}}, false, &tree), StatusKeyNotFound);
+    EXPECT_FALSE(registry.Writable(RegistryView::System));
+    EXPECT_TRUE(host->Accounting().empty());
+  }
+  {
+    auto host = seedWith("ZOLXREG 1\n[K]\n\"v\"=signed:seven\n");
+    host->area<sim::Registry>();
+    EXPECT_EQ(host->TakeFaults(),
+              std::vector<std::string>{"registry.zolxreg line 3: not a signed 32-bit number: seven"});
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,540 @@
+// The registry services as the module calls them.
+#include "tests/simhost/registry_support.h"
+
+namespace {
+
+using namespace zoltest;
+using sim::RegistryView;
+
+// System keys A (values One, Shared) and B; the user layer shadows Shared, adds C and a
+// value of its own, and holds its copy of B.
+constexpr char kLayers[] = R"(ZOLXREG 1
+[HKEY_SYSTEM_ROOT\Top\A]
+"One"=signed:1
+"Shared"=string:"system"
+[HKEY_SYSTEM_ROOT\Top\B]
+[HKEY_USER_ROOT\TOP\a]
+"Own"=string:"user"
+"SHARED"=string:"user wins"
+[HKEY_USER_ROOT\Top\C]
+[HKEY_USER_ROOT\Top\b]
+)";
+
+TEST_F(RegistryTest, SeedHoldsWhatTheFirstWindowsRead) {
+  OpenedKey init(RegistryRootMerged, "CORE\\REGEDIT\\INIT");
+  ASSERT_EQ(init.status(), 0);
+  ValueRead viewtype = ReadValue(*init, "Viewtype", 4);
+  EXPECT_EQ(viewtype.status, 0);
+  EXPECT_EQ(viewtype.type, RegistrySigned);
+  EXPECT_EQ(viewtype.data, Signed(1));
+
+  OpenedKey sizes(RegistryRootMerged, "CORE\\WINDOWS\\SIZES\\Registry Sub-Dialog");
+  EXPECT_EQ(ReadValue(*sizes, "NUMCOLS", 4).data, Signed(60));
+
+  OpenedKey global(RegistryRootMerged, "CORE\\EXPLORER\\NEW\\GLOBAL");
+  int32_t subkeys = -1;
+  ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), *global, &subkeys, nullptr, nullptr, nullptr, nullptr, 32), 0);
+  EXPECT_EQ(subkeys, 2);
+  OpenedKey first(*global, SubkeyName(*global, 0));
+  EXPECT_EQ(ReadValue(*first, "Name").data, "Library");
+
+  // The seed is the system's; the user starts empty.
+  EXPECT_EQ(Dump(RegistryView::User), "ZOLXREG 1\n");
+  uint32_t flags = 0;
+  EXPECT_EQ(HostRegistryKeyFlags(Caller(), RegistryRootSystem, &flags), 0);
+  EXPECT_EQ(flags, RegistryReadOnly);
+  EXPECT_EQ(HostRegistryKeyFlags(Caller(), RegistryRootMerged, &flags), 0);
+  EXPECT_EQ(flags, RegistryWritable);
+}
+
+TEST_F(RegistryTest, MergedViewShowsTheUnionSystemOrderFirst) {
+  Load(kLayers);
+  OpenedKey top(RegistryRootMerged, "top");
+  EXPECT_EQ(SubkeyName(*top, 0), "A");  // the system's spelling
+  EXPECT_EQ(SubkeyName(*top, 1), "B");
+  EXPECT_EQ(SubkeyName(*top, 2), "C");
+  char name[8];
+  int32_t length = sizeof name;
+  EXPECT_EQ(HostRegistryEnumKey(Caller(), *top, 3, name, &length, 32), StatusNoMoreEntries);
+
+  OpenedKey a(*top, "a");
+  EXPECT_EQ(ValueName(*a, 0), "One");
+  EXPECT_EQ(ValueName(*a, 1), "Shared");
+  EXPECT_EQ(ValueName(*a, 2), "Own");
+  EXPECT_EQ(ReadValue(*a, "shared").data, "user wins");
+
+  // Exact counts over the union: 3 values, longest name "Shared", longest data "user wins".
+  int32_t info[5];
+  ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), *a, &info[0], &info[1], &info[2], &info[3], &info[4], 32), 0);
+  EXPECT_EQ(std::vector<int32_t>(info, info + 5), (std::vector<int32_t>{0, 0, 3, 6, 9}));
+
+  // Each root on its own, reached by id or by its label below the merged root.
+  OpenedKey systemA(RegistryRootMerged, "HKEY_SYSTEM_ROOT\\Top\\A");
+  EXPECT_EQ(ReadValue(*systemA, "Shared").data, "system");
+  EXPECT_EQ(ReadValue(*systemA, "Own").status, StatusValueNotFound);
+  OpenedKey userRoot(RegistryRootMerged, "HKEY_USER_ROOT");
+  EXPECT_EQ(*userRoot, RegistryRootUser);
+  OpenedKey systemRoot(RegistryRootSystem, "hkey_system_root");
+  EXPECT_EQ(*systemRoot, RegistryRootSystem);
+  // The labels are reserved at the top of each root.
+  uint32_t key = 7;
+  EXPECT_EQ(HostRegistryOpenKey(Caller(), RegistryRootSystem, "HKEY_USER_ROOT", 14, &key), StatusRegistryInvalid);
+  EXPECT_EQ(key, 0u);
+  double disposition = 0;
+  EXPECT_EQ(HostRegistryCreateKey(Caller(), RegistryRootUser, "HKEY_SYSTEM_ROOT", 16, &key, &disposition, 0),
+            StatusRegistryInvalid);
+}
+
+TEST_F(RegistryTest, WritesThroughTheMergedViewGoToTheUser) {
+  Load(kLayers);
+  OpenedKey b(RegistryRootMerged, "Top\\B");
+  ASSERT_EQ(WriteValue(*b, "New", RegistryString, "x"), 0);
+  OpenedKey systemB(RegistryRootSystem, "Top\\B");
+  EXPECT_EQ(ReadValue(*systemB, "New").status, StatusValueNotFound);
+
+  // A key only the system holds gets a user copy, spelled as the system spells it.
+  Load("ZOLXREG 1\n[HKEY_SYSTEM_ROOT\\Only\\Here]\n");
+  OpenedKey here(RegistryRootMerged, "ONLY\\HERE");
+  ASSERT_EQ(WriteValue(*here, "v", RegistrySigned, Signed(5)), 0);
+  EXPECT_EQ(Dump(RegistryView::User),
+            "ZOLXREG 1\n\n[HKEY_USER_ROOT\\Only]\n\n[HKEY_USER_ROOT\\Only\\Here]\n\"v\"=signed:5\n");
+
+  // Deletes act on the user layer only: a value the system holds stays.
+  Load(kLayers);
+  OpenedKey a(RegistryRootMerged, "Top\\A");
+  EXPECT_EQ(HostRegistryDeleteValue(Caller(), *a, "One", 3, 0), StatusValueNotFound);
+  EXPECT_EQ(HostRegistryDeleteValue(Caller(), *a, "Shared", 6, 0), 0);
+  EXPECT_EQ(ReadValue(*a, "Shared").data, "system");
+}
+
+TEST_F(RegistryTest, NamesIgnoreCaseButKeepTheirSpelling) {
+  Load("ZOLXREG 1\n");
+  uint32_t key = 0;
+  double disposition = 0;
+  ASSERT_EQ(HostRegistryCreateKey(Caller(), RegistryRootUser, "Mixed\\Case", 10, &key, &disposition, 0), 0);
+  EXPECT_EQ(disposition, RegistryKeyCreated);
+  ASSERT_EQ(WriteValue(key, "First", RegistryString, "1"), 0);
+  ASSERT_EQ(WriteValue(key, "Second", RegistryString, "2"), 0);
+  ASSERT_EQ(WriteValue(key, "FIRST", RegistryString, "one"), 0);  // an overwrite keeps place and spelling
+  EXPECT_EQ(ValueName(key, 0), "First");
+  EXPECT_EQ(ReadValue(key, "first").data, "one");
+  HostRegistryCloseKey(Caller(), key);
+
+  ASSERT_EQ(HostRegistryCreateKey(Caller(), RegistryRootUser, "MIXED\\CASE", 10, &key, &disposition, 0), 0);
+  EXPECT_EQ(disposition, RegistryKeyExisted);
+  HostRegistryCloseKey(Caller(), key);
+  OpenedKey mixed(RegistryRootUser, "mixed");
+  EXPECT_EQ(SubkeyName(*mixed, 0), "Case");
+
+  // Blanks count: "Case " is another key.
+  ASSERT_EQ(HostRegistryCreateKey(Caller(), *mixed, "Case ", 5, &key, &disposition, 0), 0);
+  EXPECT_EQ(disposition, RegistryKeyCreated);
+  HostRegistryCloseKey(Caller(), key);
+}
+
+TEST_F(RegistryTest, PathsAndNamesAreRefusedNotCut) {
+  Load("ZOLXREG 1\n");
+  std::string longest(RegistryNameMax, 'n');
+  std::string deep = std::string(200, 'a') + "\\" + std::string(53, 'b');  // 254 bytes
+  struct Case {
+    std::string path;
+    Status status;
+  };
+  const Case cases[] = {
+      {"A\\B", 0},
+      {deep, 0},
+      {deep + "b", StatusRegistryInvalid},
+      {"A\\\\B", StatusRegistryInvalid},
+      {"\\A", StatusRegistryInvalid},
+      {"A\\", StatusRegistryInvalid},
+      {std::string("A\0B", 3), StatusRegistryInvalid},
+  };
+  for (const Case& c : cases) {
+    uint32_t key = 0;
+    double disposition = 0;
+    EXPECT_EQ(HostRegistryCreateKey(Caller(), RegistryRootUser, c.path.data(), Len(c.path), &key, &disposition, 0),
+              c.status)
+        << c.path;
+    if (key) HostRegistryCloseKey(Caller(), key);
+  }
+  // Nothing was made of the refused paths.
+  EXPECT_EQ(Dump(RegistryView::User), "ZOLXREG 1\n\n[HKEY_USER_ROOT\\A]\n\n[HKEY_USER_ROOT\\A\\B]\n\n"
+                                      "[HKEY_USER_ROOT\\" + std::string(200, 'a') + "]\n\n"
+                                      "[HKEY_USER_ROOT\\" + deep + "]\n");
+
+  OpenedKey a(RegistryRootUser, "A");
+  EXPECT_EQ(WriteValue(*a, longest, RegistryString, ""), 0);
+  EXPECT_EQ(WriteValue(*a, longest + "n", RegistryString, ""), StatusRegistryInvalid);
+  EXPECT_EQ(WriteValue(*a, "", RegistryString, ""), StatusRegistryInvalid);
+  EXPECT_EQ(WriteValue(*a, "back\\slash", RegistryLink, "A\\B"), 0);  // value names may hold one
+}
+
+TEST_F(RegistryTest, TypedValuesHaveTheirSizes) {
+  Load("ZOLXREG 1\n[HKEY_USER_ROOT\\K]\n");
+  OpenedKey k(RegistryRootUser, "K");
+  struct Case {
+    int32_t type;
+    std::string data;
+    Status status;
+  };
+  const Case cases[] = {
+      {RegistryBinary, "", 0},          {RegistryBinary, std::string("\0\1", 2), 0},
+      {RegistryDouble, Double(0.5), 0}, {RegistryDouble, "1234567", StatusRegistryInvalid},
+      {RegistryString, "", 0},          {RegistryUnsigned, Unsigned(7), 0},
+      {RegistrySigned, "123", StatusRegistryInvalid},
+      {RegistryLink, "CORE\\X", 0},     {7, "x", StatusRegistryInvalid},
+      {0, "x", StatusRegistryInvalid},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WriteValue(*k, "v", c.type, c.data), c.status) << c.type << " " << c.data.size();
+    if (c.status != 0) continue;
+    ValueRead r = ReadValue(*k, "v");
+    EXPECT_EQ(r.type, c.type);
+    EXPECT_EQ(r.data, c.data);
+  }
+  EXPECT_EQ(HostRegistrySetValue(Caller(), *k, "v", 1, RegistryBinary, nullptr, 3, 0), StatusRegistryInvalid);
+}
+
+TEST_F(RegistryTest, BuffersTakeCapacityInAndGiveLengthOut) {
+  Load("ZOLXREG 1\n[HKEY_USER_ROOT\\K]\n\"hide_this_key\"=string:\"YES\"\n\"Style\"=string:\"V9\"\n");
+  OpenedKey k(RegistryRootUser, "K");
+  char buffer[8];
+
+  // Exactly the capacity: no terminator written after it.
+  std::memset(buffer, '#', sizeof buffer);
+  int32_t type = 0, length = 3;
+  ASSERT_EQ(HostRegistryQueryValue(Caller(), *k, "hide_this_key", 13, &type, buffer, &length, 0, 0), 0);
+  EXPECT_EQ(std::string(buffer, 4), "YES#");
+  EXPECT_EQ(length, 3);
+
+  // Too small: nothing copied, the length needed comes back.
+  std::memset(buffer, '#', sizeof buffer);
+  length = 1;
+  EXPECT_EQ(HostRegistryQueryValue(Caller(), *k, "hide_this_key", 13, &type, buffer, &length, 0, 0),
+            StatusValueTooLarge);
+  EXPECT_EQ(buffer[0], '#');
+  EXPECT_EQ(length, 3);
+
+  // A shorter value leaves the rest of a blank-padded field alone.
+  std::memcpy(buffer, "V8      ", 8);
+  length = 8;
+  ASSERT_EQ(HostRegistryQueryValue(Caller(), *k, "Style", 5, &type, buffer, &length, 288, 0), 0);
+  EXPECT_EQ(std::string(buffer, 8), "V9      ");
+
+  // No buffer: type and size only.
+  type = 0;
+  length = 0;
+  EXPECT_EQ(HostRegistryQueryValue(Caller(), *k, "Style", 5, &type, nullptr, &length, 32, 0), 0);
+  EXPECT_EQ(type, RegistryString);
+  EXPECT_EQ(length, 2);
+  EXPECT_EQ(HostRegistryQueryValue(Caller(), *k, "Missing", 7, &type, buffer, &length, 32, 0), StatusValueNotFound);
+
+  // EnumValue gives both or neither: a name that fits is not copied when the data does not.
+  char name[16];
+  int32_t nameLength = sizeof name, dataLength = 2;
+  std::memset(name, '#', sizeof name);
+  EXPECT_EQ(HostRegistryEnumValue(Caller(), *k, 0, name, &nameLength, &type, buffer, &dataLength, 32),
+            StatusValueTooLarge);
+  EXPECT_EQ(name[0], '#');
+  EXPECT_EQ(nameLength, 13);
+  EXPECT_EQ(dataLength, 3);
+
+  // The longest name and data from QueryKeyInfo are exactly enough.
+  int32_t longestName = 0, longestData = 0;
+  ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), *k, nullptr, nullptr, nullptr, &longestName, &longestData, 32), 0);
+  nameLength = longestName;
+  dataLength = longestData;
+  EXPECT_EQ(HostRegistryEnumValue(Caller(), *k, 0, name, &nameLength, &type, buffer, &dataLength, 32), 0);
+  EXPECT_EQ(std::string(name, nameLength), "hide_this_key");
+}
+
+TEST_F(RegistryTest, EnumerationFollowsInsertionOrderThroughChanges) {
+  Load("ZOLXREG 1\n[HKEY_USER_ROOT\\K\\b]\n[HKEY_USER_ROOT\\K\\A]\n[HKEY_USER_ROOT\\K\\c]\n");
+  OpenedKey k(RegistryRootUser, "K");
+  auto names = [&] {
+    std::string all;
+    for (int32_t i = 0; SubkeyName(*k, i)[0] != '<'; ++i) all += SubkeyName(*k, i) + " ";
+    return all;
+  };
+  EXPECT_EQ(names(), "b A c ");
+  ASSERT_EQ(HostRegistryDeleteKey(Caller(), *k, "A", 1, 0), 0);
+  EXPECT_EQ(names(), "b c ");
+  uint32_t d = 0;
+  ASSERT_EQ(HostRegistryCreateKey(Caller(), *k, "d", 1, &d, nullptr, 0), 0);
+  HostRegistryCloseKey(Caller(), d);
+  ASSERT_EQ(HostRegistryRenameKey(Caller(), *k, "b", 1, "B2", 2, 1, 0), 0);  // renaming keeps the place
+  EXPECT_EQ(names(), "B2 c d ");
+}
+
+TEST_F(RegistryTest, DeleteKeyNeedsALeafRemoveKeyTakesTheSubtree) {
+  Load("ZOLXREG 1\n[HKEY_USER_ROOT\\K\\Sub\\Leaf]\n\"v\"=signed:1\n");
+  EXPECT_EQ(HostRegistryDeleteKey(Caller(), RegistryRootUser, "K\\Sub", 5, 0), StatusKeyHasSubkeys);
+  EXPECT_EQ(HostRegistryDeleteKey(Caller(), RegistryRootUser, "K\\Nothing", 9, 0), StatusKeyNotFound);
+  EXPECT_EQ(HostRegistryDeleteKey(Caller(), RegistryRootUser, "K\\Sub\\Leaf", 10, 0), 0);
+  EXPECT_EQ(HostRegistryDeleteKey(Caller(), RegistryRootUser, "", 0, 0), StatusRegistryRefused);
+  uint32_t leaf = 0;
+  ASSERT_EQ(HostRegistryCreateKey(Caller(), RegistryRootUser, "K\\Sub\\Leaf", 10, &leaf, nullptr, 0), 0);
+  HostRegistryCloseKey(Caller(), leaf);
+  EXPECT_EQ(HostRegistryRemoveKey(Caller(), RegistryRootUser, "k", 1, 0), 0);
+  EXPECT_EQ(Dump(RegistryView::User), "ZOLXREG 1\n");
+}
+
+TEST_F(RegistryTest, TheSystemRegistryIsWrittenOnlyWhenMadeWritable) {
+  Load(kLayers);
+  EXPECT_EQ(HostRegistryRemoveKey(Caller(), RegistryRootSystem, "Top\\A", 5, 0), StatusRegistryReadOnly);
+  // Through the merged view the user's copy goes and the system's shows again.
+  ASSERT_EQ(HostRegistryRemoveKey(Caller(), RegistryRootMerged, "Top\\A", 5, 0), 0);
+  EXPECT_EQ(HostRegistryRemoveKey(Caller(), RegistryRootMerged, "Top\\A", 5, 0), StatusKeyNotFound);
+  OpenedKey a(RegistryRootMerged, "Top\\A");
+  EXPECT_EQ(ReadValue(*a, "Shared").data, "system");
+
+  EXPECT_EQ(HostRegistrySetKeyFlags(Caller(), RegistryRootSystem, nullptr, 0, RegistrySetAccess | RegistryWritable, 0),
+            0);
+  uint32_t flags = 0;
+  HostRegistryKeyFlags(Caller(), RegistryRootSystem, &flags);
+  EXPECT_EQ(flags, RegistryWritable);
+  EXPECT_EQ(HostRegistryRemoveKey(Caller(), RegistryRootSystem, "Top\\A", 5, 0), 0);
+  EXPECT_EQ(HostRegistrySetKeyFlags(Caller(), RegistryRootSystem, nullptr, 0, RegistrySetAccess | RegistryReadOnly, 0),
+            0);
+  HostRegistryKeyFlags(Caller(), RegistryRootSystem, &flags);
+  EXPECT_EQ(flags, RegistryReadOnly);
+  EXPECT_EQ(HostRegistrySetKeyFlags(Caller(), RegistryRootSystem, nullptr, 0, 4, 0), StatusRegistryInvalid);
+  EXPECT_EQ(HostRegistrySetKeyFlags(Caller(), *a, nullptr, 0, RegistrySetAccess | RegistryWritable, 0),
+            StatusRegistryRefused);
+}
+
+TEST_F(RegistryTest, KeysOutliveWhatTheyName) {
+  Load(kLayers);
+  OpenedKey c(RegistryRootUser, "Top\\C");
+  OpenedKey a(RegistryRootMerged, "Top\\A");
+  ASSERT_EQ(HostRegistryRemoveKey(Caller(), RegistryRootUser, "Top", 3, 0), 0);
+  int32_t count = 0;
+  EXPECT_EQ(HostRegistryQueryKeyInfo(Caller(), *c, &count, nullptr, nullptr, nullptr, nullptr, 32), StatusKeyNotFound);
+  EXPECT_EQ(ReadValue(*c, "x").status, StatusKeyNotFound);
+  EXPECT_EQ(WriteValue(*c, "x", RegistryString, ""), StatusKeyNotFound);
+  // A merged key still shows the system's copy.
+  EXPECT_EQ(ReadValue(*a, "Shared").data, "system");
+  EXPECT_EQ(ValueName(*a, 2), "<" + std::to_string(StatusNoMoreEntries) + ">");
+
+  // Closing what is not open is a fault; what is never closed is left behind.
+  EXPECT_EQ(HostRegistryCloseKey(Caller(), 123456), StatusRegistryBadKey);
+  EXPECT_EQ(TakeFaults(), std::vector<std::string>{"registry key 123456 closed but not open"});
+  uint32_t leaked = 0;
+  ASSERT_EQ(HostRegistryOpenKey(Caller(), RegistryRootMerged, "Top", 3, &leaked), 0);
+  std::vector<std::string> problems = host().Accounting();
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[2], "registry key " + std::to_string(leaked) + " (Top) never closed");
+  EXPECT_EQ(HostRegistryCloseKey(Caller(), leaked), 0);
+  // The predefined keys need no closing.
+  EXPECT_EQ(HostRegistryCloseKey(Caller(), RegistryRootUser), 0);
+}
+
+TEST_F(RegistryTest, AttributesNameThePathAndTheLayers) {
+  Load(kLayers);
+  OpenedKey a(RegistryRootMerged, "TOP\\a");
+  char path[16];
+  int32_t length = sizeof path;
+  ASSERT_EQ(HostRegistryQueryAttribute(Caller(), *a, nullptr, 0, RegistryAttributePath, path, &length), 0);
+  EXPECT_EQ(std::string(path, length), "Top\\A");
+  length = 4;
+  EXPECT_EQ(HostRegistryQueryAttribute(Caller(), *a, nullptr, 0, RegistryAttributePath, path, &length),
+            StatusValueTooLarge);
+  length = sizeof path;
+  ASSERT_EQ(HostRegistryQueryAttribute(Caller(), RegistryRootUser, nullptr, 0, RegistryAttributePath, path, &length),
+            0);
+  EXPECT_EQ(length, 0);
+
+  struct Case {
+    const char* value;  // null: the key itself
+    std::array<uint32_t, 2> words;
+    Status status;
+  };
+  const Case cases[] = {
+      {nullptr, {RegistryRootUser, RegistryRootSystem}, 0},
+      {"One", {0, RegistryRootSystem}, 0},
+      {"Own", {RegistryRootUser, 0}, 0},
+      {"shared", {RegistryRootUser, RegistryRootSystem}, 0},
+      {"None", {0, 0}, StatusValueNotFound},
+  };
+  for (const Case& c : cases) {
+    std::array<uint32_t, 2> words{9, 9};
+    int32_t size = 8;
+    int32_t nameLength = c.value ? static_cast<int32_t>(std::strlen(c.value)) : 0;
+    EXPECT_EQ(HostRegistryQueryAttribute(Caller(), *a, c.value, nameLength, RegistryAttributeLayers, words.data(),
+                                         &size),
+              c.status)
+        << (c.value ? c.value : "key");
+    if (c.status == 0) {
+      EXPECT_EQ(words, c.words) << (c.value ? c.value : "key");
+    }
+  }
+}
+
+TEST_F(RegistryTest, RenameKeyRules) {
+  constexpr char kTree[] = R"(ZOLXREG 1
+[HKEY_USER_ROOT\P\Old\Child]
+"v"=signed:1
+[HKEY_USER_ROOT\P\Other]
+"w"=signed:2
+[HKEY_SYSTEM_ROOT\P\SystemOnly]
+)";
+  auto rename = [](uint32_t root, std::string_view from, std::string_view to, int32_t keep) {
+    return HostRegistryRenameKey(Caller(), root, from.data(), Len(from), to.data(), Len(to), keep, 0);
+  };
+  Load(kTree);
+  std::string before = Dump(RegistryView::User);
+  EXPECT_EQ(rename(RegistryRootUser, "P\\Old", "P\\Other", 1), StatusTargetExists);
+  EXPECT_EQ(rename(RegistryRootUser, "P\\Old", "P\\Old\\Child\\X", 0), StatusRegistryRefused);
+  EXPECT_EQ(rename(RegistryRootUser, "P\\Old\\Child", "P\\Old", 0), StatusRegistryRefused);
+  EXPECT_EQ(rename(RegistryRootUser, "P", "", 0), StatusRegistryRefused);
+  EXPECT_EQ(rename(RegistryRootMerged, "P\\Old", "HKEY_SYSTEM_ROOT\\P\\New", 0), StatusRegistryRefused);
+  EXPECT_EQ(rename(RegistryRootMerged, "P\\SystemOnly", "P\\Mine", 0), StatusKeyNotFound);
+  EXPECT_EQ(rename(RegistryRootUser, "P\\Old", "Q\\Old", 0), StatusKeyNotFound);
+  // A new path whose subtree would pass the limit is refused whole.
+  std::string longName(RegistryPathMax - 7, 'x');  // P\<name>\Child is 255 bytes
+  EXPECT_EQ(rename(RegistryRootUser, "P\\Old", "P\\" + longName, 0), StatusRegistryInvalid);
+  EXPECT_EQ(Dump(RegistryView::User), before);
+
+  // Another spelling of the same name renames in place.
+  ASSERT_EQ(rename(RegistryRootUser, "p\\old", "P\\OLD", 1), 0);
+  // keep 0 replaces an existing key; the moved key keeps its subtree.
+  ASSERT_EQ(rename(RegistryRootUser, "P\\OLD", "p\\other", 0), 0);
+  EXPECT_EQ(Dump(RegistryView::User), "ZOLXREG 1\n\n[HKEY_USER_ROOT\\P]\n\n[HKEY_USER_ROOT\\P\\other]\n\n"
+                                      "[HKEY_USER_ROOT\\P\\other\\Child]\n\"v\"=signed:1\n");
+  // Into another parent, which the merged view makes on the user side.
+  ASSERT_EQ(rename(RegistryRootMerged, "P\\other", "P\\SystemOnly\\Moved", 1), 0);
+  OpenedKey moved(RegistryRootUser, "P\\SystemOnly\\Moved\\Child");
+  EXPECT_EQ(moved.status(), 0);
+}
+
+TEST_F(RegistryTest, RenameAndCopyValueRules) {
+  Load(R"(ZOLXREG 1
+[HKEY_USER_ROOT\K]
+"a"=signed:1
+"b"=signed:2
+"c"=signed:3
+[HKEY_USER_ROOT\L]
+[HKEY_SYSTEM_ROOT\K]
+"sys"=string:"s"
+)");
+  OpenedKey k(RegistryRootMerged, "K");
+  OpenedKey l(RegistryRootUser, "L");
+  auto renameValue = [&](uint32_t from, std::string_view a, uint32_t to, std::string_view b, int32_t keep) {
+    return HostRegistryRenameValue(Caller(), from, a.data(), Len(a), to, b.data(), Len(b), keep, 0);
+  };
+  auto copyValue = [&](uint32_t from, std::string_view a, uint32_t to, std::string_view b, int32_t keep) {
+    return HostRegistryCopyEntry(Caller(), from, a.data(), Len(a), to, b.data(), Len(b), keep, 0);
+  };
+  EXPECT_EQ(renameValue(*k, "a", *k, "b", 1), StatusTargetExists);
+  EXPECT_EQ(renameValue(*k, "sys", *k, "mine", 0), StatusValueNotFound);  // the system's stays the system's
+  ASSERT_EQ(renameValue(*k, "a", *k, "A2", 1), 0);
+  ASSERT_EQ(renameValue(*k, "A2", *k, "c", 0), 0);  // replaces c in c's place
+  EXPECT_EQ(ValueName(*k, 1), "b");
+  EXPECT_EQ(ValueName(*k, 2), "c");
+  EXPECT_EQ(ReadValue(*k, "c").data, Signed(1));
+  ASSERT_EQ(renameValue(*k, "b", *l, "b", 1), 0);
+  EXPECT_EQ(ReadValue(*k, "b").status, StatusValueNotFound);
+  EXPECT_EQ(ReadValue(*l, "b").data, Signed(2));
+
+  EXPECT_EQ(copyValue(*l, "b", *k, "c", 1), StatusTargetExists);
+  ASSERT_EQ(copyValue(*l, "b", *k, "c", 0), 0);
+  EXPECT_EQ(ReadValue(*k, "c").data, Signed(2));
+  ASSERT_EQ(copyValue(*k, "sys", *l, "sys", 1), 0);
+  EXPECT_EQ(ReadValue(*l, "sys").data, "s");
+  EXPECT_EQ(copyValue(*k, "c", *k, "C", 0), 0);  // onto itself: nothing changes
+  EXPECT_EQ(ValueName(*k, 1), "c");
+}
+
+TEST_F(RegistryTest, CopyKeyContentsRules) {
+  Load(R"(ZOLXREG 1
+[HKEY_SYSTEM_ROOT\Src]
+"s"=signed:1
+[HKEY_USER_ROOT\Src]
+"u"=signed:2
+[HKEY_USER_ROOT\Src\Deep]
+"d"=signed:3
+[HKEY_USER_ROOT\Dst\Src]
+"kept"=signed:4
+"u"=signed:0
+[HKEY_USER_ROOT\Empty]
+)");
+  OpenedKey src(RegistryRootMerged, "Src");
+  OpenedKey dst(RegistryRootMerged, "Dst");
+  OpenedKey empty(RegistryRootUser, "Empty");
+  OpenedKey deep(RegistryRootUser, "Src\\Deep");
+  auto copy = [](uint32_t from, uint32_t to, int32_t keep) {
+    return HostRegistryCopyKeyContents(Caller(), from, to, keep, 0);
+  };
+  std::string before = Dump(RegistryView::User);
+  EXPECT_EQ(copy(*src, *dst, 1), StatusTargetExists);
+  EXPECT_EQ(copy(*src, *deep, 0), StatusRegistryRefused);               // into its own subtree
+  EXPECT_EQ(copy(*src, RegistryRootMerged, 0), StatusRegistryRefused);  // onto itself
+  EXPECT_EQ(copy(RegistryRootSystem, *empty, 0), StatusRegistryRefused);
+  EXPECT_EQ(Dump(RegistryView::User), before);
+
+  // A copy of the merged source: the union, into the user layer.
+  ASSERT_EQ(copy(*src, *empty, 1), 0);
+  OpenedKey copied(RegistryRootUser, "Empty\\Src");
+  EXPECT_EQ(ReadValue(*copied, "s").data, Signed(1));
+  EXPECT_EQ(ReadValue(*copied, "u").data, Signed(2));
+  OpenedKey copiedDeep(*copied, "Deep");
+  EXPECT_EQ(ReadValue(*copiedDeep, "d").data, Signed(3));
+
+  // keep 0 merges into the existing copy.
+  ASSERT_EQ(copy(*src, *dst, 0), 0);
+  OpenedKey merged(RegistryRootUser, "Dst\\Src");
+  EXPECT_EQ(ReadValue(*merged, "kept").data, Signed(4));
+  EXPECT_EQ(ReadValue(*merged, "u").data, Signed(2));
+
+  // The system's own key copied into the user's copy of the same path is no copy onto itself.
+  OpenedKey systemSrc(RegistryRootSystem, "Src");
+  ASSERT_EQ(copy(*systemSrc, *src, 1), 0);
+  OpenedKey nested(RegistryRootUser, "Src\\Src");
+  EXPECT_EQ(ReadValue(*nested, "s").data, Signed(1));
+}
+
+TEST_F(RegistryTest, FailuresCanBeInjectedByServiceAndByKeyPath) {
+  Load(kLayers);
+  host().FailService("HostRegistryQueryValue", 1, StatusFailed);
+  OpenedKey a(RegistryRootMerged, "Top\\A");
+  EXPECT_EQ(ReadValue(*a, "One").status, StatusFailed);
+  EXPECT_EQ(ReadValue(*a, "One").status, 0);
+
+  registry().FailKeyPath("top\\a", StatusOutOfMemory);
+  OpenedKey b(RegistryRootMerged, "Top\\B");
+  EXPECT_EQ(ReadValue(*b, "x").status, StatusValueNotFound);  // another key is not touched
+  EXPECT_EQ(WriteValue(*a, "x", RegistrySigned, Signed(1)), StatusOutOfMemory);
+  EXPECT_EQ(ReadValue(*a, "x").status, StatusValueNotFound);
+  EXPECT_EQ(WriteValue(*a, "x", RegistrySigned, Signed(1)), 0);
+  EXPECT_TRUE(host().TranscriptHas("fault-injected", "registry key Top\\A"));
+}
+
+TEST_F(RegistryTest, LargeKeysListInStepWithChanges) {
+  // Listings are cached; removals and additions between index reads must show at once.
+  Load("ZOLXREG 1\n[HKEY_USER_ROOT\\Big]\n");
+  OpenedKey big(RegistryRootUser, "Big");
+  constexpr int kKeys = 20000;
+  for (int i = 0; i < kKeys; ++i) {
+    std::string name = "k" + std::to_string(i);
+    uint32_t key = 0;
+    ASSERT_EQ(HostRegistryCreateKey(Caller(), *big, name.data(), Len(name), &key, nullptr, 0), 0);
+    HostRegistryCloseKey(Caller(), key);
+  }
+  for (int i = 0; i < kKeys; i += 2) {
+    std::string name = "k" + std::to_string(i);
+    ASSERT_EQ(HostRegistryDeleteKey(Caller(), *big, name.data(), Len(name), 0), 0);
+  }
+  int32_t count = 0;
+  ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), *big, &count, nullptr, nullptr, nullptr, nullptr, 32), 0);
+  ASSERT_EQ(count, kKeys / 2);
+  for (int32_t i = 0; i < count; ++i) ASSERT_EQ(SubkeyName(*big, i), "k" + std::to_string(2 * i + 1));
+  // Deleting what index 0 names moves the next one up.
+  for (int i = 1; i < 100; i += 2) {
+    std::string first = SubkeyName(*big, 0);
+    ASSERT_EQ(first, "k" + std::to_string(i));
+    ASSERT_EQ(HostRegistryDeleteKey(Caller(), *big, first.data(), Len(first), 0), 0);
+  }
+  EXPECT_EQ(SubkeyName(*big, 0), "k101");
+}
+
+}  // namespace
