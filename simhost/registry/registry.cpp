@@ -61,6 +61,15 @@ bool ValidName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+// The names joined by the key separator, after `first` when that is not empty.
+std::string Joined(std::string first, const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    if (!first.empty()) first += '\\';
+    first += name;
+  }
+  return first;
+}
+
 size_t JoinedLength(const std::vector<std::string>& names) {
   size_t n = names.empty() ? 0 : names.size() - 1;
   for (const auto& s : names) n += s.size();
@@ -139,14 +148,10 @@ Status CheckKeyPath(const RegistryKeyPath& path) {
 }
 
 std::string KeyPathLabel(const RegistryKeyPath& path) {
-  std::string out = path.view == RegistryView::System ? RegistrySystemLabel
-                    : path.view == RegistryView::User ? RegistryUserLabel
-                                                      : "";
-  for (const auto& name : path.names) {
-    if (!out.empty()) out += '\\';
-    out += name;
-  }
-  return out;
+  return Joined(path.view == RegistryView::System ? RegistrySystemLabel
+                : path.view == RegistryView::User ? RegistryUserLabel
+                                                  : "",
+                path.names);
 }
 
 Status CheckValue(std::string_view name, int32_t type, std::string_view data) {
@@ -219,8 +224,7 @@ void Registry::FailKeyPath(const std::string& path, Status status) { failures_.p
 
 Status Registry::Injected(const RegistryKeyPath& path) {
   if (failures_.empty()) return 0;
-  std::string joined;
-  for (const auto& name : path.names) joined += (joined.empty() ? "" : "\\") + name;
+  std::string joined = Joined("", path.names);
   for (auto it = failures_.begin(); it != failures_.end(); ++it) {
     if (!reg::SameName(it->path, joined)) continue;
     Status status = it->status;
@@ -269,11 +273,11 @@ RegistryKey Registry::NewWord(RegistryKeyPath path) {
   return key;
 }
 
-reg::Key* Registry::Ensure(RegistryView layer, const std::vector<std::string>& names, bool* created) {
-  reg::Key* key = Layer(layer).root.get();
-  const reg::Key* spelling = layer == RegistryView::User ? system_.root.get() : nullptr;
+reg::Key* Registry::Ensure(const RegistryKeyPath& path, bool* created) {
+  reg::Key* key = Layer(WriteLayer(path.view)).root.get();
+  const reg::Key* spelling = path.view == RegistryView::Merged ? system_.root.get() : nullptr;
   if (created) *created = false;
-  for (const auto& name : names) {
+  for (const auto& name : path.names) {
     if (spelling) spelling = spelling->subkeys.Find(name);
     reg::Key* next = key->subkeys.Find(name);
     if (!next) {
@@ -294,7 +298,7 @@ Status Registry::WriteTarget(const RegistryKeyPath& path, reg::Key** out) {
   RegistryView layer = WriteLayer(path.view);
   if (!Writable(layer)) return StatusRegistryReadOnly;
   reg::Key* key = layer == RegistryView::System ? n.system : n.user;
-  *out = key ? key : Ensure(layer, path.names, nullptr);
+  *out = key ? key : Ensure(path, nullptr);
   return 0;
 }
 
@@ -434,8 +438,7 @@ Status Registry::StoredPath(RegistryKey key, std::string* out) {
   if (Status s = Injected(w->path)) return s;
   RegistryKeyPath spelled;
   if (Status s = Spelled(w->path, &spelled)) return s;
-  out->clear();
-  for (const auto& name : spelled.names) *out += (out->empty() ? "" : "\\") + name;
+  *out = Joined("", spelled.names);
   return 0;
 }
 
@@ -483,7 +486,7 @@ Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::stri
   if (!Writable(layer)) return StatusRegistryReadOnly;
 
   if (reg::Key* replaced = FindIn(layer, to.names)) replaced->parent->subkeys.Take(replaced);
-  reg::Key* newParent = Ensure(layer, parent.names, nullptr);
+  reg::Key* newParent = Ensure(parent, nullptr);
   if (newParent == key->parent) {
     newParent->subkeys.Rename(key, newName);
     return 0;
@@ -575,7 +578,7 @@ Status Registry::CopyKey(RegistryKey source, RegistryKey target, bool keep) {
     return StatusRegistryInvalid;
   if (keep && Find(destination).Exists()) return StatusTargetExists;
   if (!Writable(layer)) return StatusRegistryReadOnly;
-  WriteTree(Ensure(layer, destination.names, nullptr), tree);
+  WriteTree(Ensure(destination, nullptr), tree);
   return 0;
 }
 
@@ -610,7 +613,7 @@ Status Registry::CreatePath(const RegistryKeyPath& key, bool* created) {
   if (Find(key).Exists()) return 0;
   RegistryView layer = WriteLayer(key.view);
   if (!Writable(layer)) return StatusRegistryReadOnly;
-  Ensure(layer, key.names, created);
+  Ensure(key, created);
   return 0;
 }
 

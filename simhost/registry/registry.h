@@ -154,9 +154,9 @@ class Registry : public Area {
   Status Listed(Word& word, const Listing** out);
   // The key a write through `path` changes, made on the user side for the merged view.
   Status WriteTarget(const RegistryKeyPath& path, reg::Key** out);
-  // The layer's key at `names`, made with its missing ancestors (spelled as the system
-  // spells them when the user layer copies them).
-  reg::Key* Ensure(RegistryView layer, const std::vector<std::string>& names, bool* created);
+  // The key a write to `path` lands on, made with its missing ancestors; the user's copy
+  // of what the merged view shows is spelled as the system spells it.
+  reg::Key* Ensure(const RegistryKeyPath& path, bool* created);
   RegistryKey NewWord(RegistryKeyPath path);
   void WriteTree(reg::Key* key, const RegistryTree& tree);
 
