@@ -107,6 +107,27 @@ void Merge(const reg::NamedList<T>* system, const reg::NamedList<T>* user, F&& f
     });
 }
 
+// The subkey of that name, made under this spelling when there is none.
+reg::Key* Subkey(reg::Key* parent, std::string_view name, std::string_view spelling, bool* made = nullptr) {
+  if (reg::Key* key = parent->subkeys.Find(name)) return key;
+  auto key = std::make_unique<reg::Key>();
+  key->name = spelling;
+  key->parent = parent;
+  if (made) *made = true;
+  return parent->subkeys.Add(std::move(key));
+}
+
+// An overwrite keeps the value's place and spelling.
+void Put(reg::NamedList<reg::Value>& values, std::string_view name, int32_t type, std::string data) {
+  if (reg::Value* old = values.Find(name)) {
+    old->type = type;
+    old->data = std::move(data);
+    values.Touch();
+  } else {
+    values.Add(std::make_unique<reg::Value>(reg::Value{std::string(name), type, std::move(data)}));
+  }
+}
+
 template <class T>
 const reg::NamedList<T>* ListOf(const reg::Key* key, reg::NamedList<T> reg::Key::*list) {
   return key ? &(key->*list) : nullptr;
@@ -235,12 +256,23 @@ Status Registry::Injected(const RegistryKeyPath& path) {
   return 0;
 }
 
-Status Registry::Listed(Word& word, const Listing** out) {
-  Nodes n = Find(word.path);
+Status Registry::Both(RegistryKey source, RegistryKey target, Word** from, Word** to) {
+  *from = Find(source);
+  *to = Find(target);
+  if (!*from || !*to) return StatusRegistryBadKey;
+  if (Status s = Injected((*from)->path)) return s;
+  return Injected((*to)->path);
+}
+
+Status Registry::Listed(RegistryKey key, const Listing** out) {
+  Word* w = Find(key);
+  if (!w) return StatusRegistryBadKey;
+  if (Status s = Injected(w->path)) return s;
+  Nodes n = Find(w->path);
   if (!n.Exists()) return StatusKeyNotFound;
   std::array<uint64_t, 4> stamps{n.system ? n.system->subkeys.stamp() : 0, n.system ? n.system->values.stamp() : 0,
                                  n.user ? n.user->subkeys.stamp() : 0, n.user ? n.user->values.stamp() : 0};
-  Listing& l = word.listing;
+  Listing& l = w->listing;
   *out = &l;
   if (l.stamps == stamps) return 0;
   l.subkeys.clear();
@@ -279,15 +311,7 @@ reg::Key* Registry::Ensure(const RegistryKeyPath& path, bool* created) {
   if (created) *created = false;
   for (const auto& name : path.names) {
     if (spelling) spelling = spelling->subkeys.Find(name);
-    reg::Key* next = key->subkeys.Find(name);
-    if (!next) {
-      auto made = std::make_unique<reg::Key>();
-      made->name = spelling ? spelling->name : name;
-      made->parent = key;
-      next = key->subkeys.Add(std::move(made));
-      if (created) *created = true;
-    }
-    key = next;
+    key = Subkey(key, name, spelling ? spelling->name : name, created);
   }
   return key;
 }
@@ -344,6 +368,12 @@ Status Registry::Close(RegistryKey key) {
   return StatusRegistryBadKey;
 }
 
+// A value as the merged view shows it: the user's data under the system's spelling.
+Registry::ValueRef Registry::Shown(const reg::Value* system, const reg::Value* user) {
+  const reg::Value* data = user ? user : system;
+  return ValueRef{(system ? system : user)->name, data->type, data->data};
+}
+
 Status Registry::QueryValue(RegistryKey key, std::string_view name, ValueRef* out) {
   Word* w = Find(key);
   if (!w) return StatusRegistryBadKey;
@@ -354,17 +384,13 @@ Status Registry::QueryValue(RegistryKey key, std::string_view name, ValueRef* ou
   reg::Value* s = n.system ? n.system->values.Find(name) : nullptr;
   reg::Value* u = n.user ? n.user->values.Find(name) : nullptr;
   if (!s && !u) return StatusValueNotFound;
-  const reg::Value* shown = u ? u : s;
-  *out = ValueRef{(s ? s : u)->name, shown->type, shown->data};
+  *out = Shown(s, u);
   return 0;
 }
 
 Status Registry::EnumKey(RegistryKey key, int64_t index, std::string_view* name) {
-  Word* w = Find(key);
-  if (!w) return StatusRegistryBadKey;
-  if (Status s = Injected(w->path)) return s;
   const Listing* l;
-  if (Status s = Listed(*w, &l)) return s;
+  if (Status s = Listed(key, &l)) return s;
   if (index < 0) return StatusRegistryInvalid;
   if (static_cast<size_t>(index) >= l->subkeys.size()) return StatusNoMoreEntries;
   const auto& [s, u] = l->subkeys[static_cast<size_t>(index)];
@@ -373,25 +399,18 @@ Status Registry::EnumKey(RegistryKey key, int64_t index, std::string_view* name)
 }
 
 Status Registry::EnumValue(RegistryKey key, int64_t index, ValueRef* out) {
-  Word* w = Find(key);
-  if (!w) return StatusRegistryBadKey;
-  if (Status s = Injected(w->path)) return s;
   const Listing* l;
-  if (Status s = Listed(*w, &l)) return s;
+  if (Status s = Listed(key, &l)) return s;
   if (index < 0) return StatusRegistryInvalid;
   if (static_cast<size_t>(index) >= l->values.size()) return StatusNoMoreEntries;
   const auto& [s, u] = l->values[static_cast<size_t>(index)];
-  const reg::Value* shown = u ? u : s;
-  *out = ValueRef{(s ? s : u)->name, shown->type, shown->data};
+  *out = Shown(s, u);
   return 0;
 }
 
 Status Registry::QueryKeyInfo(RegistryKey key, KeyInfo* out) {
-  Word* w = Find(key);
-  if (!w) return StatusRegistryBadKey;
-  if (Status s = Injected(w->path)) return s;
   const Listing* l;
-  if (Status s = Listed(*w, &l)) return s;
+  if (Status s = Listed(key, &l)) return s;
   *out = l->info;
   return 0;
 }
@@ -487,25 +506,15 @@ Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::stri
 
   if (reg::Key* replaced = FindIn(layer, to.names)) replaced->parent->subkeys.Take(replaced);
   reg::Key* newParent = Ensure(parent, nullptr);
-  if (newParent == key->parent) {
-    newParent->subkeys.Rename(key, newName);
-    return 0;
-  }
-  std::unique_ptr<reg::Key> moved = key->parent->subkeys.Take(key);
-  moved->name = newName;
-  moved->parent = newParent;
-  newParent->subkeys.Add(std::move(moved));
+  key->parent->subkeys.MoveTo(key, newParent->subkeys, newName)->parent = newParent;
   return 0;
 }
 
 Status Registry::RenameValue(RegistryKey key, std::string_view oldName, RegistryKey target,
                              std::string_view newName, bool keep) {
-  Word* from = Find(key);
-  Word* to = Find(target);
-  if (!from || !to) return StatusRegistryBadKey;
   if (!ValidName(oldName) || !ValidName(newName)) return StatusRegistryInvalid;
-  if (Status s = Injected(from->path)) return s;
-  if (Status s = Injected(to->path)) return s;
+  Word *from, *to;
+  if (Status s = Both(key, target, &from, &to)) return s;
   Nodes destination = Find(to->path);
   if (!Find(from->path).Exists() || !destination.Exists()) return StatusKeyNotFound;
   RegistryView sourceLayer = WriteLayer(from->path.view), targetLayer = WriteLayer(to->path.view);
@@ -528,26 +537,17 @@ Status Registry::RenameValue(RegistryKey key, std::string_view oldName, Registry
   reg::Key* into;
   if (Status s = WriteTarget(to->path, &into)) return s;
 
-  if (reg::Value* replaced = into->values.Find(newName)) {
-    replaced->type = value->type;
-    replaced->data = std::move(value->data);
-    into->values.Touch();
+  if (into->values.Find(newName)) {
+    Put(into->values, newName, value->type, std::move(value->data));
     source->values.Take(value);
-  } else if (into == source) {
-    source->values.Rename(value, std::string(newName));
   } else {
-    std::unique_ptr<reg::Value> moved = source->values.Take(value);
-    moved->name = newName;
-    into->values.Add(std::move(moved));
+    source->values.MoveTo(value, into->values, std::string(newName));
   }
   return 0;
 }
 
 Status Registry::CopyValue(RegistryKey source, std::string_view name, RegistryKey target,
                            std::string_view targetName, bool keep) {
-  Word* from = Find(source);
-  Word* to = Find(target);
-  if (!from || !to) return StatusRegistryBadKey;
   ValueRef value;
   if (Status s = QueryValue(source, name, &value)) return s;
   ValueRef existing;
@@ -555,16 +555,13 @@ Status Registry::CopyValue(RegistryKey source, std::string_view name, RegistryKe
   if (probe == 0 && keep) return StatusTargetExists;
   if (probe != 0 && probe != StatusValueNotFound) return probe;
   // The source may be the target itself: take the bytes before writing.
-  return SetValueAt(to->path, targetName, value.type, std::string(value.data));
+  return SetValue(target, targetName, value.type, std::string(value.data));
 }
 
 Status Registry::CopyKey(RegistryKey source, RegistryKey target, bool keep) {
-  Word* from = Find(source);
-  Word* to = Find(target);
-  if (!from || !to) return StatusRegistryBadKey;
+  Word *from, *to;
+  if (Status s = Both(source, target, &from, &to)) return s;
   if (from->path.names.empty()) return StatusRegistryRefused;
-  if (Status s = Injected(from->path)) return s;
-  if (Status s = Injected(to->path)) return s;
   if (!Find(to->path).Exists()) return StatusKeyNotFound;
   RegistryTree tree;
   if (Status s = Snapshot(from->path, true, &tree)) return s;
@@ -583,24 +580,9 @@ Status Registry::CopyKey(RegistryKey source, RegistryKey target, bool keep) {
 }
 
 void Registry::WriteTree(reg::Key* key, const RegistryTree& tree) {
-  for (const auto& v : tree.values) {
-    if (reg::Value* old = key->values.Find(v.name)) {
-      old->type = v.type;
-      old->data = v.data;
-      key->values.Touch();
-    } else {
-      key->values.Add(std::make_unique<reg::Value>(reg::Value{v.name, v.type, v.data}));
-    }
-  }
+  for (const auto& v : tree.values) Put(key->values, v.name, v.type, v.data);
   for (const auto& sub : tree.subkeys) {
-    reg::Key* child = key->subkeys.Find(sub.name);
-    if (!child) {
-      auto made = std::make_unique<reg::Key>();
-      made->name = sub.name;
-      made->parent = key;
-      child = key->subkeys.Add(std::move(made));
-    }
-    WriteTree(child, sub);
+    WriteTree(Subkey(key, sub.name, sub.name), sub);
   }
 }
 
@@ -624,13 +606,7 @@ Status Registry::SetValueAt(const RegistryKeyPath& key, std::string_view name, i
   if (Status s = Injected(key)) return s;
   reg::Key* into;
   if (Status s = WriteTarget(key, &into)) return s;
-  if (reg::Value* old = into->values.Find(name)) {
-    old->type = type;
-    old->data.assign(data);
-    into->values.Touch();
-  } else {
-    into->values.Add(std::make_unique<reg::Value>(reg::Value{std::string(name), type, std::string(data)}));
-  }
+  Put(into->values, name, type, std::string(data));
   return 0;
 }
 

@@ -151,7 +151,10 @@ class Registry : public Area {
   reg::Key* FindIn(RegistryView layer, const std::vector<std::string>& names) const;
   Nodes Find(const RegistryKeyPath& path) const;
   Status Injected(const RegistryKeyPath& path);
-  Status Listed(Word& word, const Listing** out);
+  // The words of a two-key operation, which counts as an operation on each key.
+  Status Both(RegistryKey source, RegistryKey target, Word** from, Word** to);
+  Status Listed(RegistryKey key, const Listing** out);
+  static ValueRef Shown(const reg::Value* system, const reg::Value* user);
   // The key a write through `path` changes, made on the user side for the merged view.
   Status WriteTarget(const RegistryKeyPath& path, reg::Key** out);
   // The key a write to `path` lands on, made with its missing ancestors; the user's copy

@@ -63,6 +63,16 @@ class NamedList {
     index_.emplace(std::string_view(item->name), item);
     Touch();
   }
+  // The item under a new name in `to`; within one list it keeps its place.
+  T* MoveTo(T* item, NamedList& to, std::string name) {
+    if (&to == this) {
+      Rename(item, std::move(name));
+      return item;
+    }
+    std::unique_ptr<T> moved = Take(item);
+    moved->name = std::move(name);
+    return to.Add(std::move(moved));
+  }
   void Touch() { stamp_ = NextStamp(); }
 
   size_t size() const { return index_.size(); }
