@@ -64,7 +64,6 @@ class Registry : public Area {
   Status Close(RegistryKey key);
   // The key a path given below a key word names.
   Status PathBelow(RegistryKey parent, std::string_view path, RegistryKeyPath* out);
-  int OpenKeys() const { return static_cast<int>(words_.size()) - 3; }
 
   // ---- through key words ----
   struct ValueRef {
