@@ -94,6 +94,12 @@ TEST_F(RegistryTest, WritesThroughTheMergedViewGoToTheUser) {
 
   // A key only the system holds gets a user copy, spelled as the system spells it.
   Load("ZOLXREG 1\n[HKEY_SYSTEM_ROOT\\Only\\Here]\n");
+  uint32_t created = 0;
+  double disposition = 0;
+  ASSERT_EQ(HostRegistryCreateKey(Caller(), RegistryRootMerged, "only\\here", 9, &created, &disposition, 0), 0);
+  EXPECT_EQ(disposition, RegistryKeyExisted);  // and no copy is made until something is written
+  HostRegistryCloseKey(Caller(), created);
+  EXPECT_EQ(Dump(RegistryView::User), "ZOLXREG 1\n");
   OpenedKey here(RegistryRootMerged, "ONLY\\HERE");
   ASSERT_EQ(WriteValue(*here, "v", RegistrySigned, Signed(5)), 0);
   EXPECT_EQ(Dump(RegistryView::User),
