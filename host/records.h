@@ -126,7 +126,7 @@ struct ControlAttribute {
   uint16_t reserved0;
   uint32_t valueType;
   uint32_t status;
-  uint32_t reserved1;
+  uint32_t reserved1;  // type 27: cells per row
   int64_t value;  // integer, text length, element count, or a pointer (type 15)
   void* pointer;  // text or array
 };
@@ -215,15 +215,18 @@ using ReleaseItemAttributes = Status(ControlHandle* control, void* item, Control
 using Any = Status();  // spares: any arguments, ignored
 }  // namespace method
 
-// A control's event callback: (control, event record).  The event record starts with
-// the u32 kind (1 pressed, 2 text changed, 3 Enter, ...); then the callback data.
+// A control's event callback: (control, event record, event data, count).  The event
+// record starts with the u32 kind (1 pressed, 2 text changed, 3 Enter, ...); then the
+// callback data.  List and choice events carry their row as event data (host/windows.h,
+// RowEventEntry); other events have none.  Callbacks that need less ignore the rest.
 struct ControlEvent {
   uint32_t kind;
   uint32_t reserved;
-  void* data;  // the control's attribute 26
-  int64_t value;  // kind-specific: the row of a list event, the item of a pop-up
+  void* data;     // the control's attribute 26
+  int64_t value;  // kind-specific: the row of a list event, the item of a choice
 };
-using ControlEventCallback = Status(ControlHandle* control, ControlEvent* event);
+static_assert(sizeof(ControlEvent) == 24 && offsetof(ControlEvent, data) == 8);
+using ControlEventCallback = Status(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);
 
 // Typed calls of a control's method slots.
 inline Status ControlSetAttributes(ControlHandle* c, ControlAttribute* list, int32_t n) {

@@ -5,9 +5,16 @@
 
 namespace sim {
 
+void BindWindowServices(Sim& sim);
+void BindControlServices(Sim& sim);
+void BindCommandServices(Sim& sim);
+
 void BindAllAreas(Sim& sim) {
   BindTextServices(sim);
   BindRegistryServices(sim);
+  BindWindowServices(sim);
+  BindControlServices(sim);
+  BindCommandServices(sim);
 }
 
 }  // namespace sim

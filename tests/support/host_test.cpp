@@ -1,6 +1,13 @@
 #include "tests/support/host_test.h"
 
+#include "module/host_calls.h"
+#include "simhost/commands/commands.h"
+#include "simhost/script/script.h"
+#include "tests/support/sample_dialog.h"
+
 namespace zoltest {
+
+ModuleHandle SampleModuleHandle() { return zolzu2::Module(); }
 
 void HostTest::SetUp() {
   sim_ = std::make_unique<sim::Sim>();
@@ -16,5 +23,20 @@ void HostTest::TearDown() {
   for (const auto& p : problems) ADD_FAILURE() << "left behind: " << p;
   sim_.reset();
 }
+
+void HostTest::Steps(std::string_view text) {
+  std::string error = sim_->area<sim::Script>().PushText(text);
+  ASSERT_TRUE(error.empty()) << "script " << error;
+}
+
+sim::SimFrame* HostTest::Frame(const std::string& title) { return sim_->area<sim::Frames>().ByTitle(title); }
+
+sim::SimControl* HostTest::Control(const std::string& frameTitle, std::string_view control) {
+  sim::SimFrame* f = Frame(frameTitle);
+  auto ref = sim::ParseControlRef(control);
+  return f && ref ? sim_->area<sim::Script>().FindControl(*f, *ref) : nullptr;
+}
+
+std::vector<std::string> HostTest::TakeQueuedCommands() { return sim_->area<sim::Commands>().TakeQueued(); }
 
 }  // namespace zoltest

@@ -1,13 +1,17 @@
 // Test fixture: a fresh simulated host with the module bound and initialised; on
-// teardown the host's accounting must find nothing left behind.
+// teardown the host's accounting must find nothing left behind, no script step unused.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "host/image.h"
 #include "module/routines.h"
+#include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
+#include "simhost/windows/frames.h"
 
 extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
 extern "C" int32_t tkvercn1(void* buffer);
@@ -31,6 +35,17 @@ class HostTest : public ::testing::Test {
   sim::Sim& host() { return *sim_; }
   // The faults seen so far, taken so that teardown does not report them again.
   std::vector<std::string> TakeFaults() { return sim_->TakeFaults(); }
+
+  // Queues the steps of a script (one step per line, simhost/script/script.h); the loops,
+  // boxes and menus of the test take them.  A bad line fails the test.
+  void Steps(std::string_view text);
+  // The newest open frame with that title, or null.
+  sim::SimFrame* Frame(const std::string& title);
+  // A live control of that frame as a step names it ("Save", entry#1, #3), or null.
+  sim::SimControl* Control(const std::string& frameTitle, std::string_view control);
+  std::vector<std::string> Transcript(const std::string& kind) const { return sim_->TranscriptOf(kind); }
+  // Commands submitted and not yet run, taken out of the host's queue.
+  std::vector<std::string> TakeQueuedCommands();
 
   const ImageInformationBlock* image_ = nullptr;
   std::unique_ptr<sim::Sim> sim_;

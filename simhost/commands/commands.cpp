@@ -1,0 +1,111 @@
+#include "simhost/commands/commands.h"
+
+#include "simhost/windows/frames.h"
+
+namespace sim {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+void Commands::Submit(std::string_view text) {
+  stream_.append(text);
+  Cut(false);
+}
+
+void Commands::Cut(bool all) {
+  for (;;) {
+    size_t end = CommandEnd(stream_);
+    if (end == std::string::npos && !all) return;
+    std::string_view piece = Trim(std::string_view(stream_).substr(0, end));
+    if (!piece.empty()) {
+      Command c{std::string(piece), Tokenize(piece), 0};
+      c.number = CommandNumber(c.tokens);
+      queue_.push_back(std::move(c));
+    }
+    if (end == std::string::npos) {
+      stream_.clear();
+      return;
+    }
+    stream_.erase(0, end + 1);
+  }
+}
+
+void Commands::Run() {
+  Cut(true);
+  if (sim_.area<Frames>().AnyOpen()) return;
+  while (TakeNext()) {
+  }
+}
+
+bool Commands::TakeNext() {
+  // Control is back with the host: whatever was submitted is complete.
+  Cut(true);
+  if (queue_.empty()) {
+    MakeCurrent(Command{});
+    return false;
+  }
+  Command c = std::move(queue_.front());
+  queue_.pop_front();
+  sim_.Record("command", c.number ? c.text + " (" + std::to_string(c.number) + ")"
+                                  : c.text + " (unknown to the host)");
+  MakeCurrent(std::move(c));
+  return true;
+}
+
+void Commands::MakeClosing() {
+  sim_.Record("command", "host close (3001)");
+  Command c{"", {Token{TokenEndOfCommand, ";"}}, CommandHostClose};
+  MakeCurrent(std::move(c));
+}
+
+void Commands::MakeCurrent(Command command) {
+  current_ = std::move(command);
+  Point(0);
+}
+
+// Points the record at token `index`; past the last token the command has ended.
+void Commands::Point(size_t index) {
+  token_ = index;
+  record_.number = current_.number;
+  if (index < current_.tokens.size()) {
+    const Token& t = current_.tokens[index];
+    record_.kind = t.kind;
+    record_.length = static_cast<int32_t>(t.text.size());
+    record_.text = t.text.c_str();
+  } else {
+    record_.kind = TokenEndOfInput;
+    record_.length = 0;
+    record_.text = "";
+  }
+}
+
+CommandRecord* Commands::NextToken() {
+  if (token_ < current_.tokens.size()) Point(token_ + 1);
+  return &record_;
+}
+
+void Commands::EndCommand() { Point(current_.tokens.size()); }
+
+std::vector<std::string> Commands::TakeQueued() {
+  Cut(true);
+  std::vector<std::string> out;
+  for (auto& c : queue_) out.push_back(c.text);
+  queue_.clear();
+  return out;
+}
+
+void Commands::Account(std::vector<std::string>& problems) const {
+  for (auto& c : queue_) problems.push_back("command never run: " + c.text);
+  if (!Trim(stream_).empty()) problems.push_back("command text never run: " + stream_);
+}
+
+}  // namespace sim

@@ -1,0 +1,58 @@
+// The host's command processor: a stream of submitted text cut into commands, handed one
+// at a time to the window whose loop waits, and walked token by token by the module.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/records.h"
+#include "simhost/commands/tokenizer.h"
+#include "simhost/core/sim.h"
+
+namespace sim {
+
+class Commands : public Area {
+ public:
+  explicit Commands(Sim& sim) : sim_(sim) {}
+
+  // Appends submitted text; every command it completes joins the queue.
+  void Submit(std::string_view text);
+  // The text after the last ';' becomes a command too.  With no window open the host runs
+  // the queue itself: it records each command and drops it.
+  void Run();
+  // Makes the next queued command current (finishing the one before); false when none.
+  bool TakeNext();
+  // Makes the host's own closing command (3001) current.
+  void MakeClosing();
+
+  CommandRecord* Current() { return &record_; }
+  CommandRecord* NextToken();
+  void EndCommand();
+
+  // What is queued, taken out of the queue (tests and the runner drain it this way).
+  std::vector<std::string> TakeQueued();
+  bool Pending() const { return !queue_.empty(); }
+
+  void Account(std::vector<std::string>& problems) const override;
+
+ private:
+  struct Command {
+    std::string text;
+    std::vector<Token> tokens;
+    int32_t number = 0;
+  };
+  void Cut(bool all);
+  void MakeCurrent(Command command);
+  void Point(size_t index);
+
+  Sim& sim_;
+  std::string stream_;  // submitted text not yet cut into commands
+  std::deque<Command> queue_;
+  Command current_;
+  size_t token_ = 0;
+  CommandRecord record_{0, TokenEndOfInput, 0, 0, ""};
+};
+
+}  // namespace sim

@@ -1,0 +1,94 @@
+#include "simhost/commands/tokenizer.h"
+
+#include <cctype>
+
+namespace sim {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsQuote(char c) { return c == '\'' || c == '"'; }
+
+uint32_t SpecialKind(char c) {
+  switch (c) {
+    case '=': return TokenEquals;
+    case '.': return TokenPeriod;
+    case '(': case ')': case ',': return TokenSpecial;
+    default: return 0;
+  }
+}
+
+bool SameWord(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(word[i])) != upper[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ReadQuoted(std::string_view text, size_t& pos, std::string& out) {
+  const char quote = text[pos++];
+  out.clear();
+  while (pos < text.size()) {
+    char c = text[pos++];
+    if (c != quote) {
+      out += c;
+    } else if (pos < text.size() && text[pos] == quote) {
+      out += quote;
+      ++pos;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+size_t CommandEnd(std::string_view text) {
+  std::string ignored;
+  for (size_t pos = 0; pos < text.size();) {
+    if (text[pos] == ';') return pos;
+    if (IsQuote(text[pos])) {
+      if (!ReadQuoted(text, pos, ignored)) return std::string_view::npos;
+    } else {
+      ++pos;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::vector<Token> Tokenize(std::string_view command) {
+  std::vector<Token> tokens;
+  size_t pos = 0;
+  while (pos < command.size()) {
+    char c = command[pos];
+    if (IsBlank(c)) {
+      ++pos;
+    } else if (IsQuote(c)) {
+      Token t{TokenString, {}};
+      ReadQuoted(command, pos, t.text);
+      tokens.push_back(std::move(t));
+    } else if (uint32_t kind = SpecialKind(c)) {
+      tokens.push_back(Token{kind, std::string(1, c)});
+      ++pos;
+    } else {
+      size_t start = pos;
+      while (pos < command.size() && !IsBlank(command[pos]) && !IsQuote(command[pos]) && !SpecialKind(command[pos]))
+        ++pos;
+      tokens.push_back(Token{TokenName, std::string(command.substr(start, pos - start))});
+    }
+  }
+  tokens.push_back(Token{TokenEndOfCommand, ";"});
+  return tokens;
+}
+
+int32_t CommandNumber(const std::vector<Token>& tokens) {
+  if (tokens.empty() || tokens[0].kind != TokenName) return 0;
+  const std::string& w = tokens[0].text;
+  if (SameWord(w, "END")) return 3029;
+  if (SameWord(w, "SAVE")) return 3008;
+  if (SameWord(w, "CANCEL")) return 3030;
+  return 0;
+}
+
+}  // namespace sim

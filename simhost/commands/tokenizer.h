@@ -1,0 +1,38 @@
+// The host's command language: commands separated by ';', tokens inside a command, and
+// the quoting rule that both the command processor and the script reader follow.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+inline constexpr uint32_t TokenEndOfCommand = 1;
+inline constexpr uint32_t TokenName = 2;
+inline constexpr uint32_t TokenString = 3;
+inline constexpr uint32_t TokenEndOfInput = 30;
+inline constexpr uint32_t TokenSpecial = 0x10016;
+inline constexpr uint32_t TokenEquals = 0xf0016;
+inline constexpr uint32_t TokenPeriod = 0x150016;
+
+struct Token {
+  uint32_t kind;
+  std::string text;
+};
+
+// Reads a quoted text that starts at text[pos] ('...' or "..."; a doubled quote inside
+// stands for one) into `out` and moves pos past it.  False when the closing quote is
+// missing; then everything to the end is taken.
+bool ReadQuoted(std::string_view text, size_t& pos, std::string& out);
+
+// Where the next command of `text` ends: the first ';' outside quotes, or npos.
+size_t CommandEnd(std::string_view text);
+
+// The tokens of one command (without its ';'), ended by an end-of-command token.
+std::vector<Token> Tokenize(std::string_view command);
+
+// END 3029, SAVE 3008, CANCEL 3030; 0 for a command the host does not know.
+int32_t CommandNumber(const std::vector<Token>& tokens);
+
+}  // namespace sim

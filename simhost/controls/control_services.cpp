@@ -1,0 +1,28 @@
+// Control services.
+#include "simhost/controls/controls.h"
+#include "simhost/windows/frames.h"
+
+namespace sim {
+
+namespace {
+
+Status CreateControl(ControlHandle** out, HostWindow* parent, int32_t reserved, int32_t cls, ControlAttribute* list,
+                     int32_t count, CallbackHandle callback) {
+  if (!out) return StatusFailed;
+  *out = nullptr;
+  Sim& s = Sim::Current();
+  SimWindow* w = s.area<Frames>().LiveWindow(parent, "HostCreateControl");
+  if (!w) return StatusFailed;
+  return s.area<Controls>().Create(out, *w, reserved, cls, list, count, callback);
+}
+
+Status ReleaseInstance(ControlHandle* control) { return Sim::Current().area<Controls>().Release(control); }
+
+}  // namespace
+
+void BindControlServices(Sim& sim) {
+  sim.Bind<host::svc::HostCreateControl>(&CreateControl);
+  sim.Bind<host::svc::HostReleaseInstance>(&ReleaseInstance);
+}
+
+}  // namespace sim

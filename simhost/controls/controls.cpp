@@ -1,0 +1,880 @@
+#include "simhost/controls/controls.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/image.h"
+#include "simhost/script/script.h"
+#include "simhost/windows/frames.h"
+
+namespace sim {
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+Controls& C() { return S().area<Controls>(); }
+
+// Any host class number the host does not know gets the generic control too, so that
+// classes with protocols of their own can be added one at a time.
+const char* const kClassNames[] = {"multiline", "entry", "text", "choice", "list", "number", nullptr,
+                                   "button",    nullptr, "checkbox", nullptr, "radio"};
+
+// The control classes the module implements, and the routines that create them.
+constexpr std::pair<int32_t, int> kModuleClasses[] = {
+    {0x2001, 88},  // entry selector
+    {0x2002, 87},  // library selector
+    {0x2003, 93},  // member selector
+    {0x2004, 23},  // file selector
+    {0x2005, 29},  // node-list control
+    {8200, 10},    // library properties page
+    {8201, 11},    // member properties
+    {8202, 12},    // catalog-entry properties page
+    {8203, 13},    // file reference properties page
+    {8204, 92},    // library options
+    {8205, 94},    // library assignment (number ours)
+    {8209, 97},    // the sample composite control (number ours)
+};
+
+constexpr int64_t kMaxRows = 1 << 24;
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+bool IsText(uint32_t type) { return type == AttrText || type == AttrTextAlt; }
+
+// A counted text of a cell, an item or an attribute; false when it cannot be read.
+bool ReadText(uint64_t length, const char* text, std::string& out) {
+  if (length == 0xFFFFFFFFu || length == ~uint64_t{0}) {
+    if (!text) return false;
+    out = text;
+    return true;
+  }
+  if (length > (1u << 30) || (length > 0 && !text)) return false;
+  out.assign(text ? text : "", static_cast<size_t>(length));
+  return true;
+}
+
+bool ReadItems(const ControlAttribute& a, std::vector<std::string>& out) {
+  out.clear();
+  if (a.value < 0 || a.value > kMaxRows || (a.value > 0 && !a.pointer)) return false;
+  auto* items = static_cast<const TextItem*>(a.pointer);
+  for (int64_t i = 0; i < a.value; ++i) {
+    std::string s;
+    if (!ReadText(items[i].length, items[i].text, s)) return false;
+    out.push_back(std::move(s));
+  }
+  return true;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = text.find('\n', start);
+    lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) return lines;
+    start = nl + 1;
+  }
+}
+
+std::string MenuText(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != '&') out += c;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// ---- the method table of a host control ----
+
+SimControl* Live(ControlHandle* handle, const char* method) {
+  SimControl* c = C().Find(handle);
+  if (!c) S().Fault(std::string(method) + " of something that is not a live control");
+  return c;
+}
+
+Status MSetAttributes(void* instance, ControlAttribute* list, int32_t count) {
+  return C().SetAttributes(*static_cast<SimControl*>(instance), list, count);
+}
+Status MGetAttributes(void* instance, ControlAttribute* list, int32_t count) {
+  return C().GetAttributes(*static_cast<SimControl*>(instance), list, count);
+}
+Status MSetState(void* instance, int32_t flag) {
+  static_cast<SimControl*>(instance)->state = flag;
+  return 0;
+}
+Status MSetGreyed(void* instance, int32_t flag) {
+  static_cast<SimControl*>(instance)->greyed = flag != 0;
+  return 0;
+}
+// The host's controls answer their grey state.
+Status MGetState(void* instance) { return static_cast<SimControl*>(instance)->greyed ? 1 : 0; }
+Status MDestroy(ControlHandle* handle) {
+  SimControl* c = Live(handle, "Destroy");
+  if (!c) return StatusFailed;
+  C().Destroy(*c);
+  return 0;
+}
+Status MMethods(ControlHandle* handle, int32_t message, ControlAttribute* list, int32_t count) {
+  SimControl* c = Live(handle, "Methods");
+  return c ? C().Methods(*c, message, list, count) : StatusFailed;
+}
+Status MGetSize(ControlHandle* handle, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  SimControl* c = Live(handle, "GetSize");
+  if (!c) return StatusFailed;
+  C().GetSize(*c, x, y, w, h);
+  return 0;
+}
+Status MSetSize(ControlHandle* handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+  SimControl* c = Live(handle, "SetSize");
+  if (!c) return StatusFailed;
+  c->x = x;
+  c->y = y;
+  c->width = w;
+  c->height = h;
+  c->sized = true;
+  return 0;
+}
+Status MCleanup(ControlHandle* handle, ControlAttribute* list, int32_t count) {
+  SimControl* c = Live(handle, "CleanupResources");
+  return c ? C().Cleanup(*c, list, count) : StatusFailed;
+}
+Status MSetFocus(ControlHandle* handle) {
+  SimControl* c = Live(handle, "SetFocus");
+  if (!c) return StatusFailed;
+  C().SetFocus(*c);
+  return 0;
+}
+Status MSpare() { return StatusNotSupported; }
+Status MLast() { return 0; }
+
+}  // namespace
+
+SimFrame* SimControl::Frame() const { return window->frame; }
+
+Controls::Controls(Sim& sim) : sim_(sim) {
+  for (auto [cls, routine] : kModuleClasses) classes_[cls].routine = routine;
+}
+
+Controls::~Controls() {
+  for (auto& [block, h] : handedOut_) std::free(block);
+}
+
+void Controls::DefineClass(int32_t cls, int routine) { classes_[cls] = ModuleClass{routine, nullptr}; }
+void Controls::DefineClass(int32_t cls, ControlCreateRoutine* create) { classes_[cls] = ModuleClass{-1, create}; }
+
+SimControl& Controls::Make(SimWindow& window, int32_t cls, bool module) {
+  auto c = std::make_unique<SimControl>();
+  c->window = &window;
+  c->cls = cls;
+  c->module = module;
+  c->serial = static_cast<int>(controls_.size()) + 1;
+  c->parent = creating_.empty() ? nullptr : creating_.back();
+  controls_.push_back(std::move(c));
+  return *controls_.back();
+}
+
+void Controls::MakeMethods(SimControl& c) {
+  std::string label = "method of control #" + std::to_string(c.serial);
+  auto& slot = c.methods.slot;
+  slot[SlotSetAttributes] = sim_.MakeHostCallback(&MSetAttributes, &c, label);
+  slot[SlotGetAttributes] = sim_.MakeHostCallback(&MGetAttributes, &c, label);
+  slot[SlotSetState] = sim_.MakeHostCallback(&MSetState, &c, label);
+  slot[SlotSetGreyed] = sim_.MakeHostCallback(&MSetGreyed, &c, label);
+  slot[SlotGetState] = sim_.MakeHostCallback(&MGetState, &c, label);
+  slot[SlotDestroy] = sim_.MakeHostCallback(&MDestroy, &c, label);
+  slot[SlotMethods] = sim_.MakeHostCallback(&MMethods, &c, label);
+  slot[SlotGetSize] = sim_.MakeHostCallback(&MGetSize, &c, label);
+  slot[SlotSetSize] = sim_.MakeHostCallback(&MSetSize, &c, label);
+  slot[SlotCleanupResources] = sim_.MakeHostCallback(&MCleanup, &c, label);
+  slot[SlotSetFocus] = sim_.MakeHostCallback(&MSetFocus, &c, label);
+  CallbackHandle spare = sim_.MakeCallback(reinterpret_cast<RoutineEntry>(&MSpare), host::AnyArgumentsTag, &c, label);
+  for (int s = SlotAddItem; s <= SlotSpare17; ++s) slot[s] = spare;
+  slot[SlotLast] = sim_.MakeCallback(reinterpret_cast<RoutineEntry>(&MLast), host::AnyArgumentsTag, &c, label);
+  // The host's own method handles are counted with the control, not on their own.
+  for (CallbackHandle h : slot) sim_.AllowLiveCallback(h);
+  c.handle.instance = &c;
+  c.handle.word = static_cast<uint32_t>(c.cls);
+  c.handle.methods = &c.methods;
+  index_[&c.handle] = &c;
+}
+
+Status Controls::Create(ControlHandle** out, SimWindow& parent, int32_t reserved, int32_t cls, ControlAttribute* list,
+                        int32_t count, CallbackHandle callback) {
+  *out = nullptr;
+  if (count < 0 || (count > 0 && !list)) {
+    sim_.Fault("HostCreateControl with a bad attribute list");
+    return StatusFailed;
+  }
+  auto module = classes_.find(cls);
+  if (module != classes_.end())
+    return CreateModule(module->second, out, parent, reserved, cls, list, count, callback);
+  SimControl& c = Make(parent, cls, false);
+  MakeMethods(c);
+  c.callback = callback;
+  SetAttributes(c, list, count);
+  *out = &c.handle;
+  return 0;
+}
+
+Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, SimWindow& parent, int32_t reserved,
+                              int32_t cls, ControlAttribute* list, int32_t count, CallbackHandle callback) {
+  ControlCreateRoutine* create = entry.create;
+  if (!create) {
+    const RoutineVector* vector = sim_.RegisteredVector(ModuleNumber);
+    if (vector && entry.routine >= 0 && entry.routine < RoutineCount)
+      create = reinterpret_cast<ControlCreateRoutine*>(vector->entries[entry.routine]);
+    if (!create) {
+      sim_.Fault("control class " + std::to_string(cls) + ": routine " + std::to_string(entry.routine) +
+                 " of the module is not registered");
+      return StatusFailed;
+    }
+  }
+  SimControl& c = Make(parent, cls, true);
+  c.callback = callback;
+  creating_.push_back(&c);
+  ControlHandle* made = nullptr;
+  Status s = create(&made, &parent.record, reserved, static_cast<uint32_t>(cls), list, count, callback);
+  creating_.pop_back();
+  if (s != 0 || !made) {
+    c.destroyed = true;
+    return s != 0 ? s : StatusFailed;
+  }
+  c.moduleHandle = made;
+  index_[made] = &c;
+  if (!parent.record.control) parent.record.control = made;
+  *out = made;
+  return 0;
+}
+
+Status Controls::Release(ControlHandle* handle) {
+  auto it = index_.find(handle);
+  if (it == index_.end() || !it->second->module || it->second->destroyed) {
+    sim_.Fault("HostReleaseInstance of something that is not a live control of the module");
+    return StatusFailed;
+  }
+  SimControl& c = *it->second;
+  c.destroyed = true;
+  if (c.window->record.control == handle) c.window->record.control = nullptr;
+  if (c.window->focus == &c) c.window->focus = nullptr;
+  return 0;
+}
+
+void Controls::Destroy(SimControl& c) {
+  c.destroyed = true;
+  sim_.FreeCallbacksOf(&c);
+  if (c.window->focus == &c) c.window->focus = nullptr;
+}
+
+void Controls::DestroyIn(SimFrame& frame) {
+  std::vector<SimControl*> live = In(frame);
+  for (auto it = live.rbegin(); it != live.rend(); ++it) {
+    SimControl* c = *it;
+    if (!c->module || c->destroyed) continue;
+    ControlDestroy(c->moduleHandle);
+    if (!c->destroyed) {
+      sim_.Fault("Destroy of " + Describe(*c) + " did not give its instance back (HostReleaseInstance)");
+      c->destroyed = true;
+    }
+  }
+  for (SimControl* c : In(frame))
+    if (!c->module) Destroy(*c);
+}
+
+SimControl* Controls::Find(const ControlHandle* handle) {
+  auto it = index_.find(handle);
+  return it == index_.end() || it->second->destroyed ? nullptr : it->second;
+}
+
+std::vector<SimControl*> Controls::In(const SimFrame& frame) const {
+  std::vector<SimControl*> out;
+  for (auto& c : controls_)
+    if (!c->destroyed && c->window->frame == &frame) out.push_back(c.get());
+  return out;
+}
+
+std::string Controls::ClassName(int32_t cls) {
+  if (cls >= 0 && cls < static_cast<int32_t>(std::size(kClassNames)) && kClassNames[cls]) return kClassNames[cls];
+  return std::to_string(cls);
+}
+
+std::string Controls::Describe(const SimControl& c) const {
+  if (c.cls == ClassButton && !c.text.empty()) return "button " + Quoted(c.text);
+  if (c.destroyed) return ClassName(c.cls) + " (destroyed)";
+  int index = 0;
+  for (SimControl* other : In(*c.Frame())) {
+    if (other->cls == c.cls) ++index;
+    if (other == &c) break;
+  }
+  return ClassName(c.cls) + "#" + std::to_string(index);
+}
+
+// ---- what the user does ----
+
+Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) {
+  if (!c.callback) return 0;
+  ControlEvent event{kind, 0, c.data, value};
+  if (c.cls != ClassList && c.cls != ClassChoice)
+    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, nullptr, 0);
+  // The row's copy lives through the callback, whatever the callback does to the list.
+  ListRow copy;
+  if (c.cls == ClassChoice && row > 0 && row <= static_cast<int32_t>(c.items.size())) copy.cells = {c.items[row - 1]};
+  if (c.cls == ClassList && row > 0 && row <= static_cast<int32_t>(c.rows.size())) copy = c.rows[row - 1];
+  std::vector<TextItem> cells;
+  for (auto& s : copy.cells) cells.push_back(TextItem{static_cast<uint32_t>(s.size()), 0, s.c_str()});
+  std::vector<int32_t> selection = Selection(c);
+  ControlAttribute data[RowEventEntries] = {
+      AttrInt(0, row),
+      AttrInt(0, copy.icon),
+      AttrArray(0, AttrTextList, static_cast<int64_t>(cells.size()), cells.data()),
+      AttrPtr(0, copy.userData),
+      AttrArray(83, AttrIntArray, static_cast<int64_t>(selection.size()), selection.data()),
+  };
+  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, data, RowEventEntries);
+}
+
+bool Controls::Type(SimControl& c, const std::string& text) {
+  if (c.cls != ClassEntry && c.cls != ClassMultiLine && c.cls != ClassNumber) {
+    sim_.Fault("cannot type into " + Describe(c));
+    return false;
+  }
+  // A field takes no more characters than its maximum allows.
+  c.text = c.maxLength > 0 && text.size() > static_cast<size_t>(c.maxLength) ? text.substr(0, c.maxLength) : text;
+  Fire(c, EventTextChanged, 0, 0);
+  return true;
+}
+
+bool Controls::Enter(SimControl& c) {
+  if (c.cls != ClassEntry && c.cls != ClassMultiLine && c.cls != ClassNumber) {
+    sim_.Fault("cannot press Enter in " + Describe(c));
+    return false;
+  }
+  Fire(c, EventEnter, 0, 0);
+  return true;
+}
+
+bool Controls::Press(SimControl& c) {
+  if (c.module || (c.cls >= ClassMultiLine && c.cls <= ClassNumber)) {
+    sim_.Fault("cannot press " + Describe(c));
+    return false;
+  }
+  if (c.cls == ClassCheckBox) c.state = !c.state;
+  Fire(c, EventPressed, 0, 0);
+  return true;
+}
+
+bool Controls::Select(SimControl& c, const std::vector<int32_t>& rows) {
+  if (c.cls == ClassChoice) {
+    if (rows.size() > 1 || (rows.size() == 1 && (rows[0] < 1 || rows[0] > static_cast<int32_t>(c.items.size())))) {
+      sim_.Fault(Describe(c) + " has no such item");
+      return false;
+    }
+      c.chosen = rows.empty() ? 0 : rows[0];
+    Fire(c, EventPressed, c.chosen, c.chosen);
+    return true;
+  }
+  if (c.cls != ClassList) {
+    sim_.Fault("cannot select rows of " + Describe(c));
+    return false;
+  }
+  for (int32_t r : rows)
+    if (r < 1 || r > static_cast<int32_t>(c.rows.size())) {
+      sim_.Fault(Describe(c) + " has no row " + std::to_string(r));
+      return false;
+    }
+  for (auto& r : c.rows) r.selected = false;
+  for (int32_t r : rows) c.rows[r - 1].selected = true;
+  int32_t first = rows.empty() ? 0 : *std::min_element(rows.begin(), rows.end());
+  Fire(c, EventPressed, first, first);
+  return true;
+}
+
+bool Controls::Activate(SimControl& c, int32_t row) {
+  if (c.cls != ClassList && c.cls != ClassChoice) {
+    sim_.Fault("cannot activate a row of " + Describe(c));
+    return false;
+  }
+  int32_t n = static_cast<int32_t>(c.cls == ClassList ? c.rows.size() : c.items.size());
+  if (row < 1 || row > n) {
+    sim_.Fault(Describe(c) + " has no row " + std::to_string(row));
+    return false;
+  }
+  if (c.cls == ClassList) {
+    for (auto& r : c.rows) r.selected = false;
+    c.rows[row - 1].selected = true;
+  } else {
+    c.chosen = row;
+  }
+  Fire(c, EventActivated, row, row);
+  return true;
+}
+
+bool Controls::Popup(SimControl& c) {
+  if (c.module) {
+    sim_.Fault("cannot ask " + Describe(c) + " for a pop-up menu");
+    return false;
+  }
+  std::vector<int32_t> selection = Selection(c);
+  int32_t row = selection.empty() ? 0 : selection[0];
+  Fire(c, EventPopupRequest, row, row);
+  return true;
+}
+
+bool Controls::Step(SimControl& c, bool up) {
+  if (c.cls != ClassNumber) {
+    sim_.Fault("cannot step " + Describe(c));
+    return false;
+  }
+  Fire(c, up ? EventStepUp : EventStepDown, 0, 0);
+  return true;
+}
+
+int32_t Controls::RowByText(const SimControl& c, const std::string& text) const {
+  if (c.cls == ClassChoice) {
+    for (size_t i = 0; i < c.items.size(); ++i)
+      if (c.items[i] == text) return static_cast<int32_t>(i + 1);
+    return 0;
+  }
+  for (size_t i = 0; i < c.rows.size(); ++i)
+    if (!c.rows[i].cells.empty() && c.rows[i].cells[0] == text) return static_cast<int32_t>(i + 1);
+  return 0;
+}
+
+// ---- focus ----
+
+void Controls::SetFocus(SimControl& c) {
+  if (c.module) {
+    ControlSetFocus(c.moduleHandle);
+    return;
+  }
+  c.window->focus = &c;
+}
+
+int32_t Controls::FocusMove(SimWindow& window, ControlHandle** ring, int32_t count, bool forward) {
+  std::vector<SimControl*> members(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) members[i] = ring[i] ? Find(ring[i]) : nullptr;
+  // A module control holds the focus when one of the controls it made does.
+  int32_t at = -1;
+  for (SimControl* f = window.focus; f && at < 0; f = f->parent)
+    for (int32_t i = 0; i < count; ++i)
+      if (members[i] == f) at = i;
+  if (at < 0) return 0;
+  for (int32_t step = 1; step < count; ++step) {
+    int32_t i = ((forward ? at + step : at - step) % count + count) % count;
+    SimControl* m = members[i];
+    if (!m || (!m->module && (m->greyed || !m->shown))) continue;
+    SetFocus(*m);
+    return 1;
+  }
+  return 0;
+}
+
+// ---- attributes ----
+
+Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t count) {
+  if (count < 0 || (count > 0 && !list)) return StatusFailed;
+  for (int32_t i = 0; i < count; ++i) {
+    ControlAttribute& a = list[i];
+    a.status = 0;
+    bool ok = true;
+    std::string text;
+    std::vector<std::string> items;
+    switch (a.code) {
+      case 0: c.greyed = a.value == 0; break;
+      case 26: c.data = AttrValuePointer(a); break;
+      case 37: c.x = static_cast<int32_t>(a.value); break;
+      case 38: c.y = static_cast<int32_t>(a.value); break;
+      case 39: c.width = static_cast<int32_t>(a.value); c.sized = true; break;
+      case 40: c.height = static_cast<int32_t>(a.value); c.sized = true; break;
+      case 43:
+        if ((ok = IsText(a.valueType) && ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text)))
+          c.text = std::move(text);
+        break;
+      case 75:
+        if ((ok = IsText(a.valueType) && ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text)))
+          c.text2 = std::move(text);
+        break;
+      case 24:
+        if ((ok = ReadItems(a, items))) c.items = std::move(items);
+        break;
+      case 55:
+        if ((ok = ReadItems(a, items))) {
+          c.text.clear();
+          for (size_t k = 0; k < items.size(); ++k) c.text += (k ? "\n" : "") + items[k];
+        }
+        break;
+      case 60: c.chosen = static_cast<int32_t>(a.value); break;
+      case 61: c.shown = a.value != 0; break;
+      case 70: c.maxLength = static_cast<int32_t>(a.value); break;
+      case 83: {
+        if (!(ok = a.value >= 0 && a.value <= kMaxRows && (a.value == 0 || a.pointer))) break;
+        auto* rows = static_cast<const int32_t*>(a.pointer);
+        for (auto& r : c.rows) r.selected = false;
+        for (int64_t k = 0; k < a.value; ++k)
+          if (rows[k] >= 1 && rows[k] <= static_cast<int32_t>(c.rows.size())) c.rows[rows[k] - 1].selected = true;
+        break;
+      }
+      case 105: c.viewMode = static_cast<int32_t>(a.value); break;
+      default:
+        c.other[a.code] = a;
+        if (IsText(a.valueType)) {
+          if ((ok = ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text)))
+            c.otherTexts[a.code] = std::move(text);
+        } else {
+          c.otherTexts.erase(a.code);
+        }
+        break;
+    }
+    if (!ok) {
+      a.status = static_cast<uint32_t>(StatusFailed);
+      sim_.Fault("SetAttributes " + std::to_string(a.code) + " of " + Describe(c) + " with a value it cannot read");
+    }
+  }
+  return 0;
+}
+
+void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
+  void* block = std::calloc(1, bytes ? bytes : 1);
+  handedOut_[block] = Handout{&c, std::move(what)};
+  std::erase(released_, reinterpret_cast<uintptr_t>(block));
+  return block;
+}
+
+std::vector<int32_t> Controls::Selection(const SimControl& c) const {
+  std::vector<int32_t> out;
+  if (c.cls == ClassChoice && c.chosen > 0) out.push_back(c.chosen);
+  for (size_t i = 0; i < c.rows.size(); ++i)
+    if (c.rows[i].selected) out.push_back(static_cast<int32_t>(i + 1));
+  return out;
+}
+
+namespace {
+
+// One block holding TextItems and their texts (each NUL-terminated).
+size_t ItemsBytes(const std::vector<const std::string*>& texts) {
+  size_t n = texts.size() * sizeof(TextItem);
+  for (auto* t : texts) n += t->size() + 1;
+  return n;
+}
+
+void FillItems(void* block, const std::vector<const std::string*>& texts) {
+  auto* items = static_cast<TextItem*>(block);
+  char* p = reinterpret_cast<char*>(items + texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::memcpy(p, texts[i]->data(), texts[i]->size());
+    items[i] = TextItem{static_cast<uint32_t>(texts[i]->size()), 0, p};
+    p += texts[i]->size() + 1;
+  }
+}
+
+}  // namespace
+
+Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t count) {
+  if (count < 0 || (count > 0 && !list)) return StatusFailed;
+  int32_t w = 0, h = 0;
+  GetSize(c, nullptr, nullptr, &w, &h);
+  for (int32_t i = 0; i < count; ++i) {
+    ControlAttribute& a = list[i];
+    a.status = 0;
+    auto text = [&](const std::string& s, const char* what) {
+      char* block = static_cast<char*>(HandOut(c, s.size() + 1, what));
+      std::memcpy(block, s.data(), s.size());
+      a.value = static_cast<int64_t>(s.size());
+      a.pointer = block;
+    };
+    auto items = [&](const std::vector<std::string>& all, const char* what) {
+      std::vector<const std::string*> texts;
+      for (auto& s : all) texts.push_back(&s);
+      void* block = HandOut(c, ItemsBytes(texts), what);
+      FillItems(block, texts);
+      a.value = static_cast<int64_t>(texts.size());
+      a.pointer = block;
+    };
+    std::vector<int32_t> selection;
+    switch (a.code) {
+      case 0: a.value = c.greyed ? 0 : 1; break;
+      case 26: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(c.data)); break;
+      case 35: a.value = static_cast<int64_t>(c.rows.size()); break;
+      case 36: a.value = static_cast<int64_t>(c.columns.size()); break;
+      case 37: a.value = c.x; break;
+      case 38: a.value = c.y; break;
+      case 39: a.value = w; break;
+      case 40: a.value = h; break;
+      case 43: text(c.text, "text (43)"); break;
+      case 75: text(c.text2, "text (75)"); break;
+      case 24: items(c.items, "items (24)"); break;
+      case 55: items(SplitLines(c.text), "lines (55)"); break;
+      case 60: a.value = c.chosen; break;
+      case 61: a.value = c.shown ? 1 : 0; break;
+      case 70: a.value = c.maxLength; break;
+      case 83: {
+        selection = Selection(c);
+        void* block = HandOut(c, selection.size() * sizeof(int32_t), "selection (83)");
+        if (!selection.empty()) std::memcpy(block, selection.data(), selection.size() * sizeof(int32_t));
+        a.value = static_cast<int64_t>(selection.size());
+        a.pointer = block;
+        break;
+      }
+      case 85: {
+        // The selected rows: n row pointers, then each row's cells, then the texts.
+        selection = Selection(c);
+        size_t cells = c.columns.size();
+        for (int32_t r : selection) cells = std::max(cells, c.rows[r - 1].cells.size());
+        std::vector<const std::string*> texts;
+        static const std::string kEmpty;
+        for (int32_t r : selection)
+          for (size_t k = 0; k < cells; ++k)
+            texts.push_back(k < c.rows[r - 1].cells.size() ? &c.rows[r - 1].cells[k] : &kEmpty);
+        size_t head = selection.size() * sizeof(TextItem*);
+        char* block = static_cast<char*>(HandOut(c, head + ItemsBytes(texts), "selected rows (85)"));
+        FillItems(block + head, texts);
+        auto** rows = reinterpret_cast<TextItem**>(block);
+        for (size_t k = 0; k < selection.size(); ++k) rows[k] = reinterpret_cast<TextItem*>(block + head) + k * cells;
+        a.value = static_cast<int64_t>(selection.size());
+        a.reserved1 = static_cast<uint32_t>(cells);
+        a.pointer = block;
+        break;
+      }
+      case 104: a.value = static_cast<int64_t>(Selection(c).size()); break;
+      case 105: a.value = c.viewMode; break;
+      default: {
+        auto it = c.other.find(a.code);
+        if (it == c.other.end()) {
+          a.status = static_cast<uint32_t>(StatusAttributeUnsupported);
+          break;
+        }
+        auto t = c.otherTexts.find(a.code);
+        if (t != c.otherTexts.end()) {
+          text(t->second, "text");
+        } else {
+          a.value = it->second.value;
+          a.pointer = it->second.pointer;
+        }
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+Status Controls::Cleanup(SimControl& c, ControlAttribute* list, int32_t count) {
+  if (count < 0 || (count > 0 && !list)) return StatusFailed;
+  for (int32_t i = 0; i < count; ++i) {
+    void* p = list[i].pointer;
+    if (!p) continue;
+    auto it = handedOut_.find(p);
+    if (it == handedOut_.end()) {
+      // Attribute lists also carry the module's own pointers; only a text the control
+      // handed out and got back before is a fault.
+      if (IsText(list[i].valueType) || list[i].valueType == AttrTextList || list[i].valueType == AttrList) {
+        if (std::find(released_.begin(), released_.end(), reinterpret_cast<uintptr_t>(p)) != released_.end())
+          sim_.Fault("CleanupResources of " + Describe(c) + " gives back a text twice");
+      }
+      continue;
+    }
+    handedOut_.erase(it);
+    released_.push_back(reinterpret_cast<uintptr_t>(p));
+    std::free(p);
+    if (released_.size() > 64) released_.erase(released_.begin());
+  }
+  return 0;
+}
+
+void Controls::GetSize(SimControl& c, int32_t* x, int32_t* y, int32_t* w, int32_t* h) const {
+  const DisplayRecord& d = sim_.area<Frames>().display();
+  int32_t cw = d.cellWidth, ch = d.cellHeight;
+  int32_t width = c.width, height = c.height;
+  if (!c.sized || width <= 0) {
+    int32_t len = static_cast<int32_t>(c.text.size());
+    switch (c.cls) {
+      case ClassButton: width = (std::max(len, 6) + 2) * cw; break;
+      case ClassText: width = std::max(len, 1) * cw; break;
+      case ClassMultiLine: case ClassList: width = 40 * cw; break;
+      default: width = 20 * cw; break;
+    }
+  }
+  if (!c.sized || height <= 0) {
+    switch (c.cls) {
+      case ClassButton: height = ch + ch / 2; break;
+      case ClassText: height = ch; break;
+      case ClassMultiLine: height = 5 * ch; break;
+      case ClassList: height = 10 * ch; break;
+      default: height = ch + ch / 4; break;
+    }
+  }
+  if (x) *x = c.x;
+  if (y) *y = c.y;
+  if (w) *w = width;
+  if (h) *h = height;
+}
+
+// ---- messages ----
+
+Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count) {
+  if (count < 0 || (count > 0 && !list)) return StatusFailed;
+  bool rows = c.cls == ClassList || c.cls == ClassChoice;
+  switch (message) {
+    case ListAddRows:
+      if (c.cls == ClassList) return AddRows(c, list, count);
+      break;
+    case ListClearRows:
+      if (rows) {
+        c.rows.clear();
+        c.items.clear();
+        c.chosen = 0;
+        return 0;
+      }
+      break;
+    case ListAddColumn:
+      if (c.cls == ClassList && count >= 3) {
+        ListColumn col;
+        col.width = static_cast<int32_t>(list[1].value);
+        if (!ReadText(static_cast<uint64_t>(list[2].value), static_cast<const char*>(list[2].pointer), col.heading))
+          return StatusFailed;
+        int64_t at = list[0].value;
+        if (at < 1 || at > static_cast<int64_t>(c.columns.size())) c.columns.push_back(std::move(col));
+        else c.columns.insert(c.columns.begin() + (at - 1), std::move(col));
+        return 0;
+      }
+      break;
+    case ListPopupMenu:
+      return PopupMenu(c, list, count);
+    case ListSelectText:
+      if (count >= 2) {
+        c.selectFrom = static_cast<int32_t>(list[0].value);
+        c.selectTo = static_cast<int32_t>(list[1].value);
+        return 0;
+      }
+      break;
+    case ListSelectAll:
+      if (c.cls == ClassList) {
+        for (auto& r : c.rows) r.selected = true;
+        return 0;
+      }
+      break;
+    case ListClearSelection:
+      if (rows) {
+        for (auto& r : c.rows) r.selected = false;
+        c.chosen = 0;
+        return 0;
+      }
+      break;
+    case ListRowSelected:
+      if (c.cls == ClassList && count >= 1) {
+        int64_t r = list[0].value;
+        return r >= 1 && r <= static_cast<int64_t>(c.rows.size()) && c.rows[r - 1].selected ? 1 : 0;
+      }
+      break;
+    case ListReadRow:
+      if (c.cls == ClassList) return ReadRow(c, list, count);
+      break;
+    default:
+      break;
+  }
+  sim_.Fault("message " + std::to_string(message) + " to " + Describe(c) + " is not supported by the host");
+  return StatusNotSupported;
+}
+
+Status Controls::AddRows(SimControl& c, ControlAttribute* list, int32_t count) {
+  auto refuse = [&](const char* why) {
+    sim_.Fault(std::string("rows for ") + Describe(c) + ": " + why);
+    return StatusFailed;
+  };
+  if (count < 3) return refuse("fewer than three attributes");
+  const ControlAttribute& cells = list[2];
+  int64_t n = cells.value;
+  if (cells.valueType != AttrList || n < 0 || n > kMaxRows || (n > 0 && !cells.pointer)) return refuse("no rows");
+  const ControlAttribute& icons = list[1];
+  if (icons.pointer && icons.value != n) return refuse("icon count differs from the row count");
+  const ControlAttribute* data = count > 3 ? &list[3] : nullptr;
+  if (data && data->pointer && data->value != n) return refuse("user-data count differs from the row count");
+  size_t perRow = cells.reserved1 ? cells.reserved1 : std::max<size_t>(c.columns.size(), 1);
+  auto* rowPointers = static_cast<TextItem* const*>(cells.pointer);
+  std::vector<ListRow> made(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const TextItem* row = rowPointers[i];
+    if (!row) return refuse("a null row");
+    for (size_t k = 0; k < perRow; ++k) {
+      std::string s;
+      if (!ReadText(row[k].length, row[k].text, s)) return refuse("a cell it cannot read");
+      made[i].cells.push_back(std::move(s));
+    }
+    if (icons.pointer) made[i].icon = static_cast<const int32_t*>(icons.pointer)[i];
+    if (data && data->pointer) made[i].userData = static_cast<void* const*>(data->pointer)[i];
+  }
+  int64_t at = list[0].value;
+  auto where = at < 1 || at > static_cast<int64_t>(c.rows.size()) ? c.rows.end() : c.rows.begin() + (at - 1);
+  c.rows.insert(where, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+  return 0;
+}
+
+Status Controls::ReadRow(SimControl& c, ControlAttribute* list, int32_t count) {
+  if (count < 3) return StatusFailed;
+  int64_t r = list[0].value;
+  if (r < 1 || r > static_cast<int64_t>(c.rows.size())) return StatusFailed;
+  const ListRow& row = c.rows[r - 1];
+  list[1].value = row.icon;
+  std::vector<const std::string*> texts;
+  for (auto& s : row.cells) texts.push_back(&s);
+  void* block = HandOut(c, ItemsBytes(texts), "row (44)");
+  FillItems(block, texts);
+  list[2].value = static_cast<int64_t>(texts.size());
+  list[2].pointer = block;
+  if (count > 3) list[3].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(row.userData));
+  return 0;
+}
+
+Status Controls::PopupMenu(SimControl& c, ControlAttribute* list, int32_t count) {
+  std::vector<std::string> items;
+  if (count < 6 || !ReadItems(list[0], items) || (list[1].pointer && list[1].value != list[0].value)) {
+    sim_.Fault("pop-up menu of " + Describe(c) + " with attributes it cannot read");
+    return StatusFailed;
+  }
+  auto* flags = static_cast<const uint32_t*>(list[1].pointer);
+  SimFrame& frame = *c.Frame();
+  std::string shown = Quoted(frame.title) + " " + Describe(c) + ":";
+  for (size_t i = 0; i < items.size(); ++i) {
+    shown += (i ? ", " : " ") + Quoted(MenuText(items[i]));
+    if (flags && (flags[i] & MenuItemGreyed)) shown += " (greyed)";
+  }
+  int32_t chosen = 0;
+  std::string how = " (unscripted)";
+  if (std::optional<sim::Step> step = sim_.area<Script>().PickFor(frame)) {
+    how.clear();
+    if (!step->none) {
+      int64_t wanted = 0;
+      if (!step->numbers.empty()) {
+        wanted = step->numbers[0];
+      } else {
+        for (size_t i = 0; i < items.size() && !wanted; ++i)
+          if (SameIgnoringCase(MenuText(items[i]), step->texts[0])) wanted = static_cast<int64_t>(i + 1);
+      }
+      if (wanted < 1 || wanted > static_cast<int64_t>(items.size()))
+        sim_.Fault("script line " + std::to_string(step->line) + ": the menu has no item " + step->source.substr(5));
+      else if (flags && (flags[wanted - 1] & MenuItemGreyed))
+        how = " (greyed item refused)";
+      else
+        chosen = static_cast<int32_t>(wanted);
+    }
+  }
+  sim_.Record("menu", shown + " -> " + (chosen ? Quoted(MenuText(items[chosen - 1])) : "nothing") + how);
+  list[5].value = chosen;
+  return 0;
+}
+
+void Controls::Account(std::vector<std::string>& problems) const {
+  std::map<std::string, int> what;
+  for (auto& [block, h] : handedOut_) ++what[h.what + " of " + Describe(*h.control)];
+  for (auto& [w, n] : what)
+    problems.push_back(std::to_string(n) + " " + w + " handed out by the host and never given back");
+}
+
+}  // namespace sim

@@ -1,0 +1,147 @@
+// The host's controls: one generic control (attributes by code, text, grey and shown
+// state, focus, rows and columns, a callback and its data, an 18-slot method table) for
+// the host classes, and the class table through which the module's own control classes
+// are created by their routines.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/windows.h"
+#include "simhost/core/sim.h"
+
+namespace sim {
+
+struct SimWindow;
+struct SimFrame;
+
+struct ListRow {
+  std::vector<std::string> cells;
+  int32_t icon = 0;
+  void* userData = nullptr;
+  bool selected = false;
+};
+
+struct ListColumn {
+  std::string heading;
+  int32_t width = 0;
+};
+
+struct SimControl {
+  ControlHandle handle{};  // a host control's handle; its instance is this record
+  ControlMethodTable methods{};
+  ControlHandle* moduleHandle = nullptr;  // a module control: the handle its create routine made
+  SimControl* parent = nullptr;           // the module control that created this one
+  SimWindow* window = nullptr;
+  int32_t cls = 0;
+  int serial = 0;
+  bool module = false;
+  bool destroyed = false;
+
+  CallbackHandle callback = nullptr;
+  void* data = nullptr;  // attribute 26
+  bool greyed = false;
+  bool shown = true;
+  int32_t state = 0;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  bool sized = false;
+  std::string text;   // 43: label, field text, lines joined by '\n'
+  std::string text2;  // 75
+  int32_t maxLength = 0;
+  int32_t selectFrom = 0, selectTo = 0;
+  std::vector<std::string> items;  // a choice's names
+  int32_t chosen = 0;              // a choice's item, 1-based
+  std::vector<ListColumn> columns;
+  std::vector<ListRow> rows;
+  int32_t viewMode = 0;
+  std::map<int16_t, ControlAttribute> other;  // codes the host keeps without a meaning
+  std::map<int16_t, std::string> otherTexts;
+
+  ControlHandle* Handle() { return module ? moduleHandle : &handle; }
+  SimFrame* Frame() const;
+};
+
+class Controls : public Area {
+ public:
+  explicit Controls(Sim& sim);
+  ~Controls() override;
+
+  Status Create(ControlHandle** out, SimWindow& parent, int32_t reserved, int32_t cls, ControlAttribute* list,
+                int32_t count, CallbackHandle callback);
+  Status Release(ControlHandle* handle);
+  // Destroys what is left in the frame's windows: module controls through their Destroy,
+  // then the host's own.
+  void DestroyIn(SimFrame& frame);
+
+  // A module control class: created by that routine of the module's vector, or by a
+  // function (a control that a test defines).
+  void DefineClass(int32_t cls, int routine);
+  void DefineClass(int32_t cls, ControlCreateRoutine* create);
+
+  SimControl* Find(const ControlHandle* handle);
+  // Live controls of a frame, oldest first.
+  std::vector<SimControl*> In(const SimFrame& frame) const;
+  std::string Describe(const SimControl& control) const;
+  static std::string ClassName(int32_t cls);
+
+  // What a user does, as the script asks for it, on a control that is neither greyed nor
+  // hidden.  Each answers false, with a fault, when the control cannot take it.
+  bool Type(SimControl& c, const std::string& text);
+  bool Enter(SimControl& c);
+  bool Press(SimControl& c);
+  bool Select(SimControl& c, const std::vector<int32_t>& rows);
+  bool Activate(SimControl& c, int32_t row);
+  bool Popup(SimControl& c);
+  bool Step(SimControl& c, bool up);
+  // The 1-based numbers of rows (or choice items) whose first cell is the text; 0 if none.
+  int32_t RowByText(const SimControl& c, const std::string& text) const;
+
+  void SetFocus(SimControl& c);
+  int32_t FocusMove(SimWindow& window, ControlHandle** ring, int32_t count, bool forward);
+
+  // Methods of the host's controls.
+  Status SetAttributes(SimControl& c, ControlAttribute* list, int32_t count);
+  Status GetAttributes(SimControl& c, ControlAttribute* list, int32_t count);
+  Status Methods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count);
+  Status Cleanup(SimControl& c, ControlAttribute* list, int32_t count);
+  void GetSize(SimControl& c, int32_t* x, int32_t* y, int32_t* w, int32_t* h) const;
+  void Destroy(SimControl& c);
+
+  int HandedOut() const { return static_cast<int>(handedOut_.size()); }
+  void Account(std::vector<std::string>& problems) const override;
+
+ private:
+  struct ModuleClass {
+    int routine = -1;
+    ControlCreateRoutine* create = nullptr;
+  };
+  SimControl& Make(SimWindow& window, int32_t cls, bool module);
+  void MakeMethods(SimControl& c);
+  Status CreateModule(const ModuleClass& entry, ControlHandle** out, SimWindow& parent, int32_t reserved, int32_t cls,
+                      ControlAttribute* list, int32_t count, CallbackHandle callback);
+  Status Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row);
+  void* HandOut(SimControl& c, size_t bytes, std::string what);
+  Status AddRows(SimControl& c, ControlAttribute* list, int32_t count);
+  Status ReadRow(SimControl& c, ControlAttribute* list, int32_t count);
+  Status PopupMenu(SimControl& c, ControlAttribute* list, int32_t count);
+  std::vector<int32_t> Selection(const SimControl& c) const;
+
+  Sim& sim_;
+  std::deque<std::unique_ptr<SimControl>> controls_;  // destroyed controls stay readable
+  std::unordered_map<const ControlHandle*, SimControl*> index_;
+  std::map<int32_t, ModuleClass> classes_;
+  std::vector<SimControl*> creating_;  // module controls whose create routine runs
+  struct Handout {
+    SimControl* control;
+    std::string what;
+  };
+  std::unordered_map<void*, Handout> handedOut_;
+  std::vector<uintptr_t> released_;  // the latest blocks given back, to catch a second release
+};
+
+}  // namespace sim

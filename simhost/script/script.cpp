@@ -1,0 +1,441 @@
+#include "simhost/script/script.h"
+
+#include <charconv>
+
+#include "simhost/commands/commands.h"
+#include "simhost/commands/tokenizer.h"
+#include "simhost/controls/controls.h"
+#include "simhost/windows/frames.h"
+
+namespace sim {
+
+namespace {
+
+struct Lexeme {
+  enum Kind { Word, Quoted, Colon } kind;
+  std::string text;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Number(const std::string& s, int64_t& out) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Cuts a line into words, quoted texts and colons; false on an unterminated quote.
+bool Lex(std::string_view line, std::vector<Lexeme>& out) {
+  size_t pos = 0;
+  while (pos < line.size()) {
+    char c = line[pos];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++pos;
+    } else if (c == '\'' || c == '"') {
+      Lexeme l{Lexeme::Quoted, {}};
+      if (!ReadQuoted(line, pos, l.text)) return false;
+      out.push_back(std::move(l));
+    } else if (c == ':') {
+      out.push_back(Lexeme{Lexeme::Colon, ":"});
+      ++pos;
+    } else {
+      size_t start = pos;
+      while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t' && line[pos] != '\r' && line[pos] != '\'' &&
+             line[pos] != '"' && line[pos] != ':')
+        ++pos;
+      out.push_back(Lexeme{Lexeme::Word, std::string(line.substr(start, pos - start))});
+    }
+  }
+  return true;
+}
+
+int32_t ClassByName(const std::string& name) {
+  for (int32_t cls = 0; cls < 12; ++cls)
+    if (Controls::ClassName(cls) == name) return cls;
+  int64_t n = 0;
+  return Number(name, n) && n >= 0 && n <= INT32_MAX ? static_cast<int32_t>(n) : -1;
+}
+
+bool ParseControl(const Lexeme& l, ControlRef& out) {
+  if (l.kind == Lexeme::Quoted) {
+    out.kind = ControlRef::Label;
+    out.label = l.text;
+    return true;
+  }
+  if (l.kind != Lexeme::Word) return false;
+  size_t hash = l.text.find('#');
+  int64_t index = 0;
+  if (hash == std::string::npos || !Number(l.text.substr(hash + 1), index) || index < 1 || index > 1000000) return false;
+  out.index = static_cast<int>(index);
+  if (hash == 0) {
+    out.kind = ControlRef::Ordinal;
+    return true;
+  }
+  out.kind = ControlRef::ClassIndex;
+  out.cls = ClassByName(l.text.substr(0, hash));
+  return out.cls >= 0;
+}
+
+struct Verb {
+  const char* name;
+  Action action;
+};
+constexpr Verb kVerbs[] = {
+    {"type", Action::Type},       {"enter", Action::Enter},   {"press", Action::Press},   {"select", Action::Select},
+    {"activate", Action::Activate}, {"popup", Action::Popup}, {"up", Action::Up},         {"down", Action::Down},
+    {"pick", Action::Pick},       {"answer", Action::Answer}, {"command", Action::Command}, {"close", Action::Close},
+    {"event", Action::Event},
+};
+
+const char* VerbName(Action a) {
+  for (auto& v : kVerbs)
+    if (v.action == a) return v.name;
+  return "?";
+}
+
+}  // namespace
+
+ParsedStep ParseStep(std::string_view line, int lineNumber) {
+  ParsedStep out;
+  std::vector<Lexeme> lex;
+  size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos || line[first] == '#') return out;
+  if (!Lex(line, lex)) {
+    out.error = "a quote is not closed";
+    return out;
+  }
+  Step step;
+  step.line = lineNumber;
+  step.source = std::string(line.substr(first));
+  while (!step.source.empty() && (step.source.back() == ' ' || step.source.back() == '\r')) step.source.pop_back();
+  size_t i = 0;
+  if (lex.size() >= 2 && lex[0].kind == Lexeme::Quoted && lex[1].kind == Lexeme::Colon) {
+    step.frame = lex[0].text;
+    i = 2;
+  }
+  if (i >= lex.size() || lex[i].kind != Lexeme::Word) {
+    out.error = "a step begins with what to do";
+    return out;
+  }
+  std::string verb = Lower(lex[i].text);
+  const Verb* found = nullptr;
+  for (auto& v : kVerbs)
+    if (verb == v.name) found = &v;
+  if (!found) {
+    out.error = "unknown step \"" + lex[i].text + "\"";
+    return out;
+  }
+  step.action = found->action;
+  std::vector<Lexeme> args(lex.begin() + static_cast<long>(i) + 1, lex.end());
+  auto fail = [&](std::string why) {
+    out.error = std::string(found->name) + ": " + why;
+    return out;
+  };
+
+  // "in CONTROL" at the end, for the steps that act on a control.
+  bool controlStep = step.action != Action::Pick && step.action != Action::Answer && step.action != Action::Command &&
+                     step.action != Action::Close && step.action != Action::Event;
+  if (controlStep && !args.empty() && Lower(args.back().text) == "twice" && args.back().kind == Lexeme::Word) {
+    step.repeat = 2;
+    args.pop_back();
+  }
+  bool takesValues = step.action == Action::Type || step.action == Action::Select || step.action == Action::Activate;
+  if (controlStep) {
+    size_t in = args.size();
+    for (size_t k = 0; k < args.size(); ++k)
+      if (args[k].kind == Lexeme::Word && Lower(args[k].text) == "in") in = k;
+    if (in + 2 == args.size()) {
+      if (!ParseControl(args[in + 1], step.control)) return fail("\"" + args[in + 1].text + "\" names no control");
+      args.resize(in);
+    } else if (in != args.size()) {
+      return fail("\"in\" is followed by one control");
+    } else if (!takesValues && args.size() == 1) {
+      if (!ParseControl(args[0], step.control)) return fail("\"" + args[0].text + "\" names no control");
+      args.clear();
+    }
+    if (step.control.kind == ControlRef::Focused && step.action != Action::Type && step.action != Action::Enter)
+      return fail("which control?");
+  }
+
+  for (auto& a : args) {
+    int64_t n = 0;
+    if (a.kind == Lexeme::Colon) return fail("a frame title comes first, followed by ':'");
+    if (a.kind == Lexeme::Quoted) {
+      step.texts.push_back(a.text);
+    } else if (Lower(a.text) == "none") {
+      step.none = true;
+    } else if (Number(a.text, n)) {
+      step.numbers.push_back(n);
+    } else if (step.action == Action::Answer) {
+      step.texts.push_back(a.text);
+    } else {
+      return fail("\"" + a.text + "\" is not a value");
+    }
+  }
+  size_t values = step.texts.size() + step.numbers.size() + (step.none ? 1 : 0);
+  switch (step.action) {
+    case Action::Type:
+      if (step.texts.empty() || !step.numbers.empty() || step.none) return fail("needs one or more quoted texts");
+      break;
+    case Action::Select:
+      if (values == 0 || (step.none && values > 1) || (!step.texts.empty() && !step.numbers.empty()))
+        return fail("needs row numbers, texts or none");
+      break;
+    case Action::Activate:
+    case Action::Pick:
+    case Action::Event:
+      if (values != 1 || (step.none && step.action != Action::Pick)) return fail("needs one value");
+      if (step.action == Action::Event && step.numbers.empty()) return fail("needs an event number");
+      break;
+    case Action::Answer:
+      if (values != 1 || step.none || (!step.texts.empty() && !AnswerCode(step.texts[0])))
+        return fail("needs a button: ok, cancel, yes, no, abort, retry, ignore, yes-to-all or a number");
+      break;
+    case Action::Command:
+      if (step.texts.size() != 1 || values != 1) return fail("needs one quoted command text");
+      break;
+    default:
+      if (values != 0) return fail("takes no value");
+      break;
+  }
+  out.step = std::move(step);
+  return out;
+}
+
+std::optional<ControlRef> ParseControlRef(std::string_view text) {
+  std::vector<Lexeme> lex;
+  ControlRef ref;
+  if (!Lex(text, lex) || lex.size() != 1 || !ParseControl(lex[0], ref)) return std::nullopt;
+  return ref;
+}
+
+std::string Script::PushText(std::string_view text) {
+  std::vector<Step> steps;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    ParsedStep p = ParseStep(line, ++lineNumber);
+    if (!p.error.empty()) return "line " + std::to_string(lineNumber) + ": " + p.error;
+    if (p.step) steps.push_back(std::move(*p.step));
+  }
+  for (auto& s : steps) queue_.push_back(std::move(s));
+  return {};
+}
+
+std::vector<std::string> Script::TakePending() {
+  std::vector<std::string> out;
+  for (auto& s : queue_) out.push_back(s.source);
+  queue_.clear();
+  return out;
+}
+
+std::optional<Step> Script::Scan(const std::function<Verdict(const Step&)>& verdict) {
+  for (size_t i = 0;; ++i) {
+    if (i == queue_.size()) {
+      std::optional<Step> more = feeder_ ? feeder_() : std::nullopt;
+      if (!more) return std::nullopt;
+      queue_.push_back(std::move(*more));
+    }
+    switch (verdict(queue_[i])) {
+      case Verdict::Take: {
+        Step s = std::move(queue_[i]);
+        queue_.erase(queue_.begin() + static_cast<long>(i));
+        return s;
+      }
+      case Verdict::Stop:
+        return std::nullopt;
+      case Verdict::Skip:
+        break;
+    }
+  }
+}
+
+// A frame step seen while a box or menu waits for its answer: one aimed at an open frame
+// comes after the answer (so the box is not scripted); one for a frame still to come waits.
+Script::Verdict Script::ForOtherWaiter(const Step& step) const {
+  return !step.frame || sim_.area<Frames>().ByTitle(*step.frame) ? Verdict::Stop : Verdict::Skip;
+}
+
+std::optional<Step> Script::NextFor(const SimFrame& frame) {
+  Frames& frames = sim_.area<Frames>();
+  return Scan([&](const Step& s) {
+    if (s.action == Action::Pick || s.action == Action::Answer) return Verdict::Stop;
+    if (!s.frame) return Verdict::Take;
+    return frames.ByTitle(*s.frame) == &frame ? Verdict::Take : Verdict::Skip;
+  });
+}
+
+std::optional<Step> Script::AnswerFor(const std::string& boxTitle) {
+  return Scan([&](const Step& s) {
+    if (s.action == Action::Answer) return !s.frame || *s.frame == boxTitle ? Verdict::Take : Verdict::Skip;
+    if (s.action == Action::Pick) return Verdict::Stop;
+    return ForOtherWaiter(s);
+  });
+}
+
+std::optional<Step> Script::PickFor(const SimFrame& frame) {
+  Frames& frames = sim_.area<Frames>();
+  return Scan([&](const Step& s) {
+    if (s.action == Action::Pick)
+      return !s.frame || frames.ByTitle(*s.frame) == &frame ? Verdict::Take : Verdict::Skip;
+    if (s.action == Action::Answer) return Verdict::Stop;
+    return ForOtherWaiter(s);
+  });
+}
+
+SimControl* Script::FindControl(SimFrame& frame, const ControlRef& r) const {
+  std::vector<SimControl*> live = sim_.area<Controls>().In(frame);
+  switch (r.kind) {
+    case ControlRef::Focused:
+      for (auto& w : frame.windows)
+        if (w->focus && !w->focus->destroyed) return w->focus;
+      for (SimControl* c : live)
+        if (c->cls == ClassEntry || c->cls == ClassMultiLine || c->cls == ClassNumber) return c;
+      return nullptr;
+    case ControlRef::Label:
+      for (SimControl* c : live)
+        if (c->cls == ClassButton && c->text == r.label) return c;
+      for (SimControl* c : live)
+        if (c->text == r.label || c->text2 == r.label) return c;
+      return nullptr;
+    case ControlRef::ClassIndex: {
+      int n = 0;
+      for (SimControl* c : live)
+        if (c->cls == r.cls && ++n == r.index) return c;
+      return nullptr;
+    }
+    case ControlRef::Ordinal:
+      return r.index <= static_cast<int>(live.size()) ? live[r.index - 1] : nullptr;
+  }
+  return nullptr;
+}
+
+int32_t Script::Apply(const Step& step, SimFrame& frame) {
+  std::string where = Quote(frame.title);
+  switch (step.action) {
+    case Action::Command:
+      sim_.Record("event", where + ": command " + Quote(step.texts[0]));
+      sim_.area<Commands>().Submit(step.texts[0]);
+      sim_.area<Commands>().Run();
+      return FrameEventNone;
+    case Action::Close:
+      sim_.Record("event", where + ": close");
+      sim_.area<Commands>().MakeClosing();
+      return FrameEventCommand;
+    case Action::Event:
+      sim_.Record("event", where + ": event " + std::to_string(step.numbers[0]));
+      return static_cast<int32_t>(step.numbers[0]);
+    default:
+      break;
+  }
+  Controls& controls = sim_.area<Controls>();
+  SimControl* c = FindControl(frame, step.control);
+  if (!c) {
+    sim_.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": no such control in " + where);
+    return FrameEventNone;
+  }
+  std::vector<int32_t> rows;
+  for (int64_t n : step.numbers) rows.push_back(static_cast<int32_t>(n));
+  for (const std::string& t : step.texts) {
+    if (step.action != Action::Select && step.action != Action::Activate) break;
+    int32_t row = controls.RowByText(*c, t);
+    if (!row) {
+      sim_.Fault("script line " + std::to_string(step.line) + ": " + controls.Describe(*c) + " has no row " + Quote(t));
+      return FrameEventNone;
+    }
+    rows.push_back(row);
+  }
+  std::string what = VerbName(step.action);
+  if (step.action == Action::Type) {
+    what += " ";
+    for (size_t k = 0; k < step.texts.size(); ++k) what += (k ? " " : "") + Quote(step.texts[k]);
+  } else if (step.action == Action::Select || step.action == Action::Activate) {
+    what += rows.empty() ? " none" : "";
+    for (size_t k = 0; k < rows.size(); ++k) what += (k ? ", " : " ") + std::to_string(rows[k]);
+  }
+  for (int k = 0; k < step.repeat; ++k) {
+    std::string line = where + " " + controls.Describe(*c) + ": " + what;
+    if (c->destroyed) break;
+    if (c->greyed || !c->shown) {
+      sim_.Record("event", line + " ignored (" + (c->greyed ? "greyed" : "hidden") + ")");
+      continue;
+    }
+    sim_.Record("event", line);
+    std::string joined;
+    for (size_t t = 0; t < step.texts.size(); ++t) joined += (t ? "\n" : "") + step.texts[t];
+    switch (step.action) {
+      case Action::Type: controls.Type(*c, joined); break;
+      case Action::Enter: controls.Enter(*c); break;
+      case Action::Press: controls.Press(*c); break;
+      case Action::Select: controls.Select(*c, rows); break;
+      case Action::Activate: controls.Activate(*c, rows.empty() ? 0 : rows[0]); break;
+      case Action::Popup: controls.Popup(*c); break;
+      case Action::Up: controls.Step(*c, true); break;
+      case Action::Down: controls.Step(*c, false); break;
+      default: break;
+    }
+  }
+  return FrameEventNone;
+}
+
+void Script::Account(std::vector<std::string>& problems) const {
+  for (auto& s : queue_)
+    problems.push_back("script step never taken" + (s.line ? " (line " + std::to_string(s.line) + ")" : std::string()) +
+                       ": " + s.source);
+}
+
+std::string DrawFrames(Sim& sim) {
+  Controls& controls = sim.area<Controls>();
+  std::string out;
+  auto add = [&out](const std::string& line) { out += line + "\n"; };
+  for (SimFrame* f : sim.area<Frames>().Open()) {
+    const HostFrame& r = f->record;
+    std::string state = f->closed ? "closed" : f->shown ? "shown" : "not shown";
+    add("frame " + Quote(f->title) + " " + std::to_string(r.rows) + "x" + std::to_string(r.columns) + " at " +
+        std::to_string(r.row) + "," + std::to_string(r.column) + " (" + state + ")");
+    if (!f->messageLine.empty()) add("  message " + Quote(f->messageLine));
+    for (SimControl* c : controls.In(*f)) {
+      std::string line = "  " + controls.Describe(*c);
+      if (c->module) {
+        line += " (module control)";
+      } else if (c->cls != ClassButton || c->text.empty()) {
+        if (c->cls == ClassChoice) {
+          line += " items";
+          for (size_t k = 0; k < c->items.size(); ++k) line += (k ? ", " : " ") + Quote(c->items[k]);
+          if (c->chosen) line += "; item " + std::to_string(c->chosen);
+        } else if (c->cls == ClassList) {
+          line += " columns";
+          for (size_t k = 0; k < c->columns.size(); ++k) line += (k ? ", " : " ") + Quote(c->columns[k].heading);
+          line += "; " + std::to_string(c->rows.size()) + " rows";
+        } else {
+          std::string text = c->text;
+          for (size_t p = 0; (p = text.find('\n', p)) != std::string::npos;) text.replace(p, 1, "\\n");
+          line += " " + Quote(text);
+        }
+      }
+      bool focused = false;
+      for (auto& w : f->windows) focused = focused || w->focus == c;
+      if (focused) line += " (focus)";
+      if (c->greyed) line += " (greyed)";
+      if (!c->shown) line += " (hidden)";
+      if (c->cls == ClassCheckBox && c->state) line += " (checked)";
+      add(line);
+      for (size_t k = 0; c->cls == ClassList && k < c->rows.size(); ++k) {
+        std::string row = "    " + std::to_string(k + 1) + ":";
+        for (auto& cell : c->rows[k].cells) row += " " + Quote(cell);
+        if (c->rows[k].selected) row += " (selected)";
+        add(row);
+      }
+    }
+  }
+  if (out.empty()) out = "no frames\n";
+  return out;
+}
+
+}  // namespace sim

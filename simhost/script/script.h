@@ -1,0 +1,110 @@
+// The session script: what the user does, one step per line, taken by the frame loops,
+// message boxes and pop-up menus that the steps are aimed at.
+//
+//   [ "Frame title" : ] action [values] [in control]
+//
+//   type "text" ["line 2" ...] [in C]   set a field's text (lines joined by newlines)
+//   enter [C]                           Enter in a field
+//   press C [twice]                     press a button
+//   select N... | "text"... | none in C choose rows of a list or an item of a choice
+//   activate N | "text" in C            double-click a row
+//   popup C                             ask a list for its pop-up menu
+//   up C, down C                        step a numeric field
+//   pick N | "text" | none              choose from the pop-up menu that is shown
+//   answer yes|no|ok|cancel|abort|retry|ignore|yes-to-all|N
+//                                       press a button of the message box that is shown
+//   command "text"                      submit a command and run it
+//   close                               close the frame (the host's closing command)
+//   event N                             a frame event (10 and 11 move the focus)
+//
+// A control C is a quoted label ("Save"), a class and its index among the frame's
+// controls of that class (entry#1, button#2, list#1, or 8201#1), or #n, the frame's n-th
+// control.  Without a control, type and enter go to the control that has the focus.
+// Steps without a frame title go to the frame that waits; a message box takes an answer
+// step whose title, when it has one, is the box's.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simhost/core/sim.h"
+
+namespace sim {
+
+struct SimFrame;
+struct SimControl;
+
+enum class Action { Type, Enter, Press, Select, Activate, Popup, Up, Down, Pick, Answer, Command, Close, Event };
+
+struct ControlRef {
+  enum Kind { Focused, Label, ClassIndex, Ordinal } kind = Focused;
+  std::string label;
+  int32_t cls = 0;
+  int index = 0;
+};
+
+struct Step {
+  int line = 0;          // line of the script, 0 for steps a test pushed
+  std::string source;    // the step as written
+  std::optional<std::string> frame;
+  Action action = Action::Close;
+  ControlRef control;
+  std::vector<std::string> texts;
+  std::vector<int64_t> numbers;
+  bool none = false;
+  int repeat = 1;
+};
+
+struct ParsedStep {
+  std::optional<Step> step;  // none for a blank or comment line
+  std::string error;         // why the line is not a step
+};
+ParsedStep ParseStep(std::string_view line, int lineNumber = 0);
+// A control as a step names it ("Save", entry#1, #3); none when the text names none.
+std::optional<ControlRef> ParseControlRef(std::string_view text);
+
+class Script : public Area {
+ public:
+  explicit Script(Sim& sim) : sim_(sim) {}
+
+  void Push(Step step) { queue_.push_back(std::move(step)); }
+  // Pushes every step of the text; on a bad line pushes nothing and answers its error.
+  std::string PushText(std::string_view text);
+  // Asked for more steps when the queue has none for a waiter (the runner reads its
+  // script lazily, so a person can type the steps).
+  void SetFeeder(std::function<std::optional<Step>()> feeder) { feeder_ = std::move(feeder); }
+  size_t Pending() const { return queue_.size(); }
+  std::vector<std::string> TakePending();
+
+  // The next step for the frame's loop.
+  std::optional<Step> NextFor(const SimFrame& frame);
+  // The answer step for a message box with that title, or a pick for a pop-up menu of a
+  // control of that frame.
+  std::optional<Step> AnswerFor(const std::string& boxTitle);
+  std::optional<Step> PickFor(const SimFrame& frame);
+
+  // Carries out a step on the frame; answers the frame event it makes.
+  int32_t Apply(const Step& step, SimFrame& frame);
+  // The live control of the frame that the reference names, or null.
+  SimControl* FindControl(SimFrame& frame, const ControlRef& ref) const;
+
+  void Account(std::vector<std::string>& problems) const override;
+
+ private:
+  enum class Verdict { Take, Skip, Stop };
+  std::optional<Step> Scan(const std::function<Verdict(const Step&)>& verdict);
+  Verdict ForOtherWaiter(const Step& step) const;
+
+  Sim& sim_;
+  std::deque<Step> queue_;
+  std::function<std::optional<Step>()> feeder_;
+};
+
+// Every open frame drawn as text: title, controls with their text and state, list rows.
+std::string DrawFrames(Sim& sim);
+
+}  // namespace sim

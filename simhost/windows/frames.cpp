@@ -1,0 +1,275 @@
+#include "simhost/windows/frames.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "simhost/commands/commands.h"
+#include "simhost/controls/controls.h"
+#include "simhost/script/script.h"
+
+namespace sim {
+
+namespace {
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+struct ButtonSet {
+  const char* names;
+  std::vector<int32_t> answers;
+};
+
+ButtonSet ButtonsOf(int32_t style) {
+  switch (style & 0xF) {
+    case 1: return {"OK/Cancel", {1, 2}};
+    case 2: return {"Abort/Retry/Ignore", {3, 4, 5}};
+    case 3: return {"Yes/No/Cancel", {6, 7, 2}};
+    case 4: return {"Yes/No", {6, 7}};
+    case 5: return {"Retry/Cancel", {4, 2}};
+    case 7: return {"Yes/Yes to all/No/Cancel", {6, 8, 7, 2}};
+    default: return {"OK", {1}};
+  }
+}
+
+const char* IconOf(int32_t style) {
+  switch (style & 0xF0) {
+    case 0x10: return "stop ";
+    case 0x20: return "question ";
+    case 0x30: return "exclamation ";
+    case 0x40: return "information ";
+    default: return "";
+  }
+}
+
+bool Has(const std::vector<int32_t>& v, int32_t x) {
+  for (int32_t y : v)
+    if (y == x) return true;
+  return false;
+}
+
+// What a box answers when nobody presses one of its buttons: Cancel, or No, or its only
+// button.
+int32_t Dismissed(const ButtonSet& set) {
+  if (Has(set.answers, 2)) return 2;
+  if (Has(set.answers, 7)) return 7;
+  return set.answers.front();
+}
+
+const char* const kAnswerNames[] = {"", "ok", "cancel", "abort", "retry", "ignore", "yes", "no", "yes-to-all"};
+
+}  // namespace
+
+std::string AnswerName(int32_t answer) {
+  if (answer < 1 || answer > 8) return "";
+  return kAnswerNames[answer];
+}
+
+int32_t AnswerCode(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (int32_t i = 1; i <= 8; ++i)
+    if (lower == kAnswerNames[i]) return i;
+  return 0;
+}
+
+Frames::Frames(Sim& sim) : sim_(sim) {
+  display_.rows = 40;
+  display_.cellWidth = 8;
+  display_.cellHeight = 16;
+  std::strcpy(font_.face, "Fixed");
+  font_.ascent = 13;
+  font_.descent = 3;
+  font_.charWidth = 8;
+}
+
+Frames::~Frames() = default;
+
+SimFrame* Frames::Create(std::string title) {
+  auto f = std::make_unique<SimFrame>();
+  f->serial = static_cast<int>(frames_.size()) + 1;
+  f->title = std::move(title);
+  f->owner.kind = OwnerWindow;
+  f->pool = sim_.pools().Create("frame " + f->title, &f->owner, false);
+  f->owner.pool = f->pool;
+  f->record.owner = &f->owner;
+  f->record.title = f->title.c_str();
+  f->record.titleLength = static_cast<int32_t>(f->title.size());
+  frames_.push_back(std::move(f));
+  SimFrame* made = frames_.back().get();
+  frameIndex_[&made->record] = made;
+  return made;
+}
+
+SimFrame* Frames::Live(const HostFrame* frame, const char* service) {
+  auto it = frameIndex_.find(frame);
+  if (it != frameIndex_.end() && !it->second->destroyed) return it->second;
+  sim_.Fault(std::string(service) + (it == frameIndex_.end() ? " of something that is not a frame"
+                                                            : " of destroyed frame \"" + it->second->title + "\""));
+  return nullptr;
+}
+
+SimWindow* Frames::LiveWindow(const HostWindow* window, const char* service) {
+  auto it = windowIndex_.find(window);
+  if (it != windowIndex_.end() && !it->second->frame->destroyed) return it->second;
+  sim_.Fault(std::string(service) + " of something that is not a live window");
+  return nullptr;
+}
+
+SimWindow* Frames::AddWindow(SimFrame& frame, uint32_t style) {
+  auto w = std::make_unique<SimWindow>();
+  w->frame = &frame;
+  w->record.style = style;
+  w->record.frame = &frame.record;
+  w->record.owner = &frame.owner;
+  frame.windows.push_back(std::move(w));
+  SimWindow* made = frame.windows.back().get();
+  windowIndex_[&made->record] = made;
+  return made;
+}
+
+void Frames::Show(SimFrame& frame) {
+  if (frame.shown) return;
+  frame.shown = true;
+  sim_.Record("frame", "shown " + Quoted(frame.title));
+}
+
+void Frames::Close(SimFrame& frame) {
+  if (frame.closed) return;
+  frame.closed = true;
+  if (frame.shown) sim_.Record("frame", "closed " + Quoted(frame.title));
+}
+
+void Frames::Destroy(SimFrame& frame) {
+  sim_.area<Controls>().DestroyIn(frame);
+  Close(frame);
+  // The module's menu item states hang on the frame but come from the session's pool.
+  SimPool* session = sim_.pools().Find(sim_.Session()->owner.pool);
+  for (void* p = frame.record.itemStates; p && session;) {
+    void* next = *static_cast<void**>(p);
+    sim_.pools().Free(session, p);
+    p = next;
+  }
+  frame.record.itemStates = nullptr;
+  sim_.pools().Destroy(frame.pool);
+  frame.destroyed = true;
+}
+
+std::vector<SimFrame*> Frames::Open() const {
+  std::vector<SimFrame*> out;
+  for (auto& f : frames_)
+    if (!f->destroyed) out.push_back(f.get());
+  return out;
+}
+
+bool Frames::AnyOpen() const {
+  for (auto& f : frames_)
+    if (!f->destroyed) return true;
+  return false;
+}
+
+SimFrame* Frames::Top() const {
+  SimFrame* newest = nullptr;
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+    SimFrame* f = it->get();
+    if (f->destroyed) continue;
+    if (f->shown && !f->closed) return f;
+    if (!newest) newest = f;
+  }
+  return newest;
+}
+
+SimFrame* Frames::ByTitle(const std::string& title) const {
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+    if (!(*it)->destroyed && (*it)->title == title) return it->get();
+  return nullptr;
+}
+
+int32_t Frames::WaitEvent(SimFrame& frame) {
+  Commands& commands = sim_.area<Commands>();
+  Script& script = sim_.area<Script>();
+  if (commands.TakeNext()) {
+    frame.emptyWaits = 0;
+    return FrameEventCommand;
+  }
+  if (std::optional<Step> step = script.NextFor(frame)) {
+    frame.emptyWaits = 0;
+    int32_t event = script.Apply(*step, frame);
+    if (event == FrameEventNone && commands.TakeNext()) return FrameEventCommand;
+    return event;
+  }
+  ++frame.emptyWaits;
+  if (frame.emptyWaits == 1) sim_.Record("script", "exhausted: " + Quoted(frame.title) + " gets the closing command");
+  if (frame.emptyWaits == kStuckWaits)
+    sim_.Fault("the loop of " + Quoted(frame.title) + " keeps waiting after " + std::to_string(kStuckWaits) +
+               " closing commands");
+  if (frame.emptyWaits >= kAbortWaits) {
+    std::fprintf(stderr, "simulated host: the loop of \"%s\" never ends; stopping\n", frame.title.c_str());
+    std::abort();
+  }
+  commands.MakeClosing();
+  return FrameEventCommand;
+}
+
+int32_t Frames::MessageBox(SimFrame* window, std::vector<std::string> lines, std::string title, int32_t style) {
+  ButtonSet buttons = ButtonsOf(style);
+  std::string shown = Quoted(title) + " " + IconOf(style) + buttons.names + ":";
+  for (auto& l : lines) shown += " " + Quoted(l);
+  (void)window;
+
+  int32_t answer = Dismissed(buttons);
+  std::string how = " (unscripted)";
+  if (std::optional<Step> step = sim_.area<Script>().AnswerFor(title)) {
+    int32_t wanted = step->numbers.empty() ? AnswerCode(step->texts.empty() ? "" : step->texts[0])
+                                           : static_cast<int32_t>(step->numbers[0]);
+    if (Has(buttons.answers, wanted)) {
+      answer = wanted;
+      how.clear();
+    } else {
+      sim_.Fault("script line " + std::to_string(step->line) + ": \"" + step->source + "\" is no button of box " +
+                 Quoted(title));
+    }
+  }
+  sim_.Record("box", shown + " -> " + AnswerName(answer) + how);
+  return answer;
+}
+
+void Frames::Block(const HostFrame* parent) { ++blocks_[parent]; }
+
+void Frames::Unblock(const HostFrame* parent) {
+  auto it = blocks_.find(parent);
+  if (it == blocks_.end() || it->second == 0) {
+    sim_.Fault("HostModalUnblock of a window that is not blocked");
+    return;
+  }
+  --it->second;
+}
+
+void Frames::SetBusy(int32_t kind, bool on) {
+  int& n = busy_[kind];
+  // Off without on is harmless: the state is already off.
+  if (on) {
+    ++n;
+  } else if (n > 0) {
+    --n;
+  }
+}
+
+int Frames::BusyCount(int32_t kind) const {
+  auto it = busy_.find(kind);
+  return it == busy_.end() ? 0 : it->second;
+}
+
+void Frames::Account(std::vector<std::string>& problems) const {
+  for (auto& f : frames_)
+    if (!f->destroyed) problems.push_back("frame " + Quoted(f->title) + " never destroyed");
+  for (auto& [parent, n] : blocks_) {
+    if (n == 0) continue;
+    auto it = frameIndex_.find(parent);
+    std::string whose = !parent ? "no parent" : it != frameIndex_.end() ? Quoted(it->second->title) : "a window";
+    problems.push_back(std::to_string(n) + " modal block(s) of " + whose + " never lifted");
+  }
+  for (auto& [kind, n] : busy_)
+    if (n > 0) problems.push_back("busy state " + std::to_string(kind) + " left on");
+}
+
+}  // namespace sim

@@ -1,0 +1,243 @@
+// Window-manager, font and display services.
+#include <cstring>
+#include <span>
+
+#include "simhost/commands/commands.h"
+#include "simhost/controls/controls.h"
+#include "simhost/windows/frames.h"
+
+namespace sim {
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+Frames& F() { return S().area<Frames>(); }
+
+std::string Text(const char* p, int32_t n) { return p && n > 0 ? std::string(p, static_cast<size_t>(n)) : std::string(); }
+
+Status BeginWindowBuild() { return 0; }
+
+Status FrameCheck(void* owner, int32_t) {
+  if (!owner) {
+    S().Fault("HostFrameCheck without an owner");
+    return StatusFailed;
+  }
+  return 0;
+}
+
+Status FrameCreate(void* owner, HostFrame** out, uint32_t, const char* title, int32_t) {
+  if (!out) return StatusFailed;
+  *out = nullptr;
+  if (!owner) {
+    S().Fault("HostFrameCreate without an owner");
+    return StatusFailed;
+  }
+  *out = &F().Create(title ? title : "")->record;
+  return 0;
+}
+
+Status FrameSetGeometry(HostFrame* frame, int32_t row, int32_t column, int32_t rows, int32_t columns) {
+  if (!F().Live(frame, "HostFrameSetGeometry")) return StatusFailed;
+  frame->row = row;
+  frame->column = column;
+  frame->rows = rows;
+  frame->columns = columns;
+  return 0;
+}
+
+Status FrameCreateWindow(HostFrame* frame, HostWindow** out, int32_t row, int32_t column, int32_t rows,
+                         int32_t columns, uint32_t style) {
+  if (!out) return StatusFailed;
+  *out = nullptr;
+  SimFrame* f = F().Live(frame, "HostFrameCreateWindow");
+  if (!f) return StatusFailed;
+  SimWindow* w = F().AddWindow(*f, style);
+  w->record.row = row;
+  w->record.column = column;
+  w->record.rows = rows;
+  w->record.columns = columns;
+  *out = &w->record;
+  return 0;
+}
+
+Status WindowUpdate(HostFrame* frame) {
+  SimFrame* f = F().Live(frame, "HostWindowUpdate");
+  if (!f) return StatusFailed;
+  // The module sets the event bit to say "nothing further here" (a top reached, a refusal).
+  if (frame->state & FrameStateEvent) S().Record("frame", "\"" + f->title + "\" signals");
+  frame->state &= ~(FrameStateStatus | FrameStateRedraw);
+  return 0;
+}
+
+Status ModalBlock(HostFrame* parent) {
+  if (parent && !F().Live(parent, "HostModalBlock")) return StatusFailed;
+  F().Block(parent);
+  return 0;
+}
+
+Status ModalUnblock(HostFrame* parent) {
+  F().Unblock(parent);
+  return 0;
+}
+
+Status FrameShow(HostFrame* frame) {
+  SimFrame* f = F().Live(frame, "HostFrameShow");
+  if (!f) return StatusFailed;
+  F().Show(*f);
+  return 0;
+}
+
+int32_t FrameWaitEvent(HostFrame* frame) {
+  SimFrame* f = F().Live(frame, "HostFrameWaitEvent");
+  if (!f) {
+    // A loop on a frame that is gone must still end.
+    S().area<Commands>().MakeClosing();
+    return FrameEventCommand;
+  }
+  return F().WaitEvent(*f);
+}
+
+int32_t FocusMove(HostWindow* window, ControlHandle** ring, int32_t count, int32_t forward) {
+  SimWindow* w = F().LiveWindow(window, "HostFocusMove");
+  if (!w || !ring || count <= 0) return 0;
+  return S().area<Controls>().FocusMove(*w, ring, count, forward != 0);
+}
+
+Status FrameClose(HostFrame* frame) {
+  SimFrame* f = F().Live(frame, "HostFrameClose");
+  if (!f) return StatusFailed;
+  F().Close(*f);
+  return 0;
+}
+
+Status FrameDestroy(HostFrame* frame) {
+  SimFrame* f = F().Live(frame, "HostFrameDestroy");
+  if (!f) return StatusFailed;
+  F().Destroy(*f);
+  return 0;
+}
+
+Status SessionRefresh(void*) { return 0; }
+
+ControlHandle* WindowControl(HostWindow* window) {
+  SimWindow* w = F().LiveWindow(window, "HostWindowControl");
+  return w ? w->record.control : nullptr;
+}
+
+Status GetControlExtent(HostFrame* frame, ControlExtent* extent) {
+  if (!extent) return StatusFailed;
+  *extent = {};
+  if (!F().Live(frame, "HostGetControlExtent")) return StatusFailed;
+  const DisplayRecord& d = F().display();
+  extent->row = frame->row;
+  extent->column = frame->column;
+  extent->rows = frame->rows;
+  extent->columns = frame->columns;
+  if (frame->rows > 0 && frame->columns > 0) {
+    extent->width = frame->columns * d.cellWidth;
+    extent->height = frame->rows * d.cellHeight;
+  }
+  return 0;
+}
+
+Status SetMessageLine(HostFrame* frame, const char* text, int32_t length, int32_t) {
+  SimFrame* f = F().Live(frame, "HostSetMessageLine");
+  if (!f || length < 0) return StatusFailed;
+  f->messageLine = Text(text, length);
+  return 0;
+}
+
+Status WindowMessage(HostFrame* frame, int32_t, int32_t, int32_t set, int32_t id, const Insert* inserts,
+                     int32_t count) {
+  SimFrame* f = F().Live(frame, "HostWindowMessage");
+  if (!f) return StatusFailed;
+  std::string text = "[" + std::to_string(set) + "/" + std::to_string(id) + "]";
+  if (auto catalog = S().messages().Text(set, id)) {
+    auto list = inserts && count > 0 ? std::span<const Insert>(inserts, static_cast<size_t>(count))
+                                     : std::span<const Insert>();
+    Formatted made = FormatWithInserts(*catalog, list);
+    if (!made.ok) {
+      S().Fault("message " + std::to_string(set) + "/" + std::to_string(id) + " refused: " + made.problem);
+      return StatusFailed;
+    }
+    text = made.text;
+  }
+  f->messageLine = text;
+  S().Record("message", "\"" + f->title + "\": " + text);
+  return 0;
+}
+
+Status MessageBoxPrologue() { return 0; }
+
+int32_t MessageBox(HostFrame* window, const MessageLineList* lines, const char* title, int32_t titleLength,
+                   int32_t style) {
+  SimFrame* f = window ? F().Live(window, "HostMessageBox") : nullptr;
+  std::vector<std::string> text;
+  if (lines && lines->count > 0) {
+    if (!lines->lines) {
+      S().Fault("HostMessageBox with a line count and no lines");
+      return AnswerCancel;
+    }
+    for (uint32_t i = 0; i < lines->count; ++i) {
+      const MessageLine& l = lines->lines[i];
+      if (l.length > 0 && !l.text) {
+        S().Fault("HostMessageBox line " + std::to_string(i + 1) + " has a length and no text");
+        return AnswerCancel;
+      }
+      text.push_back(l.length ? std::string(l.text, l.length) : std::string());
+    }
+  }
+  if (titleLength < 0) {
+    S().Fault("HostMessageBox with a negative title length");
+    return AnswerCancel;
+  }
+  return F().MessageBox(f, std::move(text), Text(title, titleLength), style);
+}
+
+Status GetFont(int32_t, FontRecord* record) {
+  if (!record) return StatusFailed;
+  *record = F().font();
+  return 0;
+}
+
+int32_t TextWidth(const char* text, int32_t length) {
+  if (!text || length <= 0) return 0;
+  const FontRecord& font = F().font();
+  return length * (font.charWidth ? font.charWidth : F().display().cellWidth);
+}
+
+DisplayRecord* DisplayContext() { return &F().display(); }
+
+void SetBusy(int32_t kind, int32_t on) { F().SetBusy(kind, on != 0); }
+
+}  // namespace
+
+void BindWindowServices(Sim& sim) {
+  sim.Bind<host::svc::HostBeginWindowBuild>(&BeginWindowBuild);
+  sim.Bind<host::svc::HostFrameCheck>(&FrameCheck);
+  sim.Bind<host::svc::HostFrameCreate>(&FrameCreate);
+  sim.Bind<host::svc::HostFrameSetGeometry>(&FrameSetGeometry);
+  sim.Bind<host::svc::HostFrameCreateWindow>(&FrameCreateWindow);
+  sim.Bind<host::svc::HostWindowUpdate>(&WindowUpdate);
+  sim.Bind<host::svc::HostModalBlock>(&ModalBlock);
+  sim.Bind<host::svc::HostModalUnblock>(&ModalUnblock);
+  sim.Bind<host::svc::HostFrameShow>(&FrameShow);
+  sim.Bind<host::svc::HostFrameWaitEvent>(&FrameWaitEvent);
+  sim.Bind<host::svc::HostFocusMove>(&FocusMove);
+  sim.Bind<host::svc::HostFrameClose>(&FrameClose);
+  sim.Bind<host::svc::HostFrameDestroy>(&FrameDestroy);
+  sim.Bind<host::svc::HostSessionRefresh>(&SessionRefresh);
+  sim.Bind<host::svc::HostWindowControl>(&WindowControl);
+  sim.Bind<host::svc::HostGetControlExtent>(&GetControlExtent);
+  sim.Bind<host::svc::HostSetMessageLine>(&SetMessageLine);
+  sim.Bind<host::svc::HostWindowMessage>(&WindowMessage);
+  sim.Bind<host::svc::HostMessageBoxDisplayPrologue>(&MessageBoxPrologue);
+  sim.Bind<host::svc::HostMessageBoxPrologue>(&MessageBoxPrologue);
+  sim.Bind<host::svc::HostMessageBox>(&MessageBox);
+  sim.Bind<host::svc::HostGetFont>(&GetFont);
+  sim.Bind<host::svc::HostTextWidth>(&TextWidth);
+  sim.Bind<host::svc::HostDisplayContext>(&DisplayContext);
+  sim.Bind<host::svc::HostSetBusy>(&SetBusy);
+}
+
+}  // namespace sim

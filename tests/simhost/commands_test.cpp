@@ -1,0 +1,119 @@
+#include <cstring>
+#include <string>
+
+#include "simhost/commands/tokenizer.h"
+#include "module/host_calls.h"
+#include "tests/support/host_test.h"
+
+namespace {
+
+using zoltest::HostTest;
+using CommandsTest = HostTest;
+
+std::string Tokens(std::string_view command) {
+  std::string out;
+  for (const sim::Token& t : sim::Tokenize(command)) {
+    if (!out.empty()) out += " ";
+    switch (t.kind) {
+      case sim::TokenName: out += "N(" + t.text + ")"; break;
+      case sim::TokenString: out += "S(" + t.text + ")"; break;
+      case sim::TokenEquals: out += "="; break;
+      case sim::TokenPeriod: out += "."; break;
+      case sim::TokenEndOfCommand: out += ";"; break;
+      default: out += "?(" + t.text + ")"; break;
+    }
+  }
+  return out;
+}
+
+TEST(Tokenizer, Tokens) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"X 'a;b'", "N(X) S(a;b) ;"},
+      {"PASTESELS DIRDEST='it''s'", "N(PASTESELS) N(DIRDEST) = S(it's) ;"},
+      {"CAT=SASHELP.CLASS", "N(CAT) = N(SASHELP) . N(CLASS) ;"},
+      {"SELECT \"say \"\"hi\"\"\" COL=2", "N(SELECT) S(say \"hi\") N(COL) = N(2) ;"},
+      {"open 'never closed", "N(open) S(never closed) ;"},
+      {"  ", ";"},
+  };
+  for (auto [in, want] : cases) EXPECT_EQ(Tokens(in), want) << in;
+}
+
+TEST(Tokenizer, CommandsEndAtSemicolonsOutsideQuotes) {
+  EXPECT_EQ(sim::CommandEnd("X 'a;b';Y"), 7u);
+  EXPECT_EQ(sim::CommandEnd("X \"a;''b\";"), 9u);
+  EXPECT_EQ(sim::CommandEnd("X 'a;b"), std::string_view::npos);
+}
+
+TEST_F(CommandsTest, AQuotedSemicolonDoesNotSplitACommand) {
+  const char text[] = ";X 'a;b';";
+  HostSubmitCommand(text, static_cast<int32_t>(std::strlen(text)), 0, 0);
+  HostRunCommands();
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"X 'a;b' (unknown to the host)"});
+}
+
+TEST_F(CommandsTest, TheWaitingLoopWalksTheCommandTokenByToken) {
+  HostFrame* frame = nullptr;
+  HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Walk", 0);
+  // Submitted in pieces, as a formatted command is: the stream is cut at ';'.
+  HostSubmitCommand(";", 1, 0, 0);
+  HostSubmitCommand("X 'a;b' K=", 10, 0, 0);
+  HostSubmitCommand("v;end;", 6, 0, 0);
+  HostRunCommands();
+  ASSERT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
+  CommandRecord* t = HostCurrentCommandToken();
+  EXPECT_EQ(t->number, 0);
+  EXPECT_EQ(std::string(t->text, t->length), "X");
+  t = HostNextCommandToken();
+  EXPECT_EQ(t->kind, sim::TokenString);
+  EXPECT_EQ(std::string(t->text, t->length), "a;b");
+  HostNextCommandToken();
+  EXPECT_EQ(HostNextCommandToken()->kind, sim::TokenEquals);
+  EXPECT_EQ(std::string(HostNextCommandToken()->text), "v");
+  EXPECT_EQ(HostNextCommandToken()->kind, sim::TokenEndOfCommand);
+  EXPECT_EQ(HostNextCommandToken()->kind, sim::TokenEndOfInput);
+  EXPECT_EQ(HostNextCommandToken()->kind, sim::TokenEndOfInput);
+
+  ASSERT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
+  EXPECT_EQ(HostCurrentCommandToken()->number, CommandEnd);
+  HostEndCommand();
+  EXPECT_EQ(HostCurrentCommandToken()->kind, sim::TokenEndOfInput);
+  EXPECT_EQ(HostCurrentCommandToken()->number, CommandEnd);
+  HostFrameDestroy(frame);
+  // The wait after the last command closes: the script is empty.
+  EXPECT_EQ(Transcript("command"),
+            (std::vector<std::string>{"X 'a;b' K=v (unknown to the host)", "end (3029)"}));
+}
+
+TEST_F(CommandsTest, HostCommandNumbers) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {";END;", CommandEnd}, {";SAVE;", CommandSave}, {";CANCEL;", CommandCancel}, {"cancel", CommandCancel},
+      {";END REGEDIT;", CommandEnd}, {";ENDX;", 0}, {";'END';", 0},
+  };
+  HostFrame* frame = nullptr;
+  HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Numbers", 0);
+  for (auto [text, number] : cases) {
+    HostSubmitCommand(text, static_cast<int32_t>(std::strlen(text)), 0, 0);
+    ASSERT_EQ(HostFrameWaitEvent(frame), FrameEventCommand) << text;
+    EXPECT_EQ(HostCurrentCommandToken()->number, number) << text;
+  }
+  HostFrameDestroy(frame);
+}
+
+TEST_F(CommandsTest, QueuedCommandsWaitForTheHostsLoop) {
+  // Queued and not run, with no window: it stays queued, and teardown would report it.
+  const char text[] = ";DMPROPSHEET 'a b' TYPE=LIBRARY;";
+  HostSubmitCommand(text, static_cast<int32_t>(std::strlen(text)), 0, 0);
+  auto problems = host().Accounting();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "command never run: DMPROPSHEET 'a b' TYPE=LIBRARY");
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"DMPROPSHEET 'a b' TYPE=LIBRARY"});
+  // Run with no window open: the host runs it itself.
+  HostSubmitCommand(";LIBASSIGN;", 11, 0, 0);
+  HostRunCommands();
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"LIBASSIGN (unknown to the host)"});
+  // A text that ends at a NUL is cut there.
+  HostSubmitCommand("A;\0B;", 5, 0, 0);
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"A"});
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+#include <cstring>
+#include <string>
+
+#include "module/host_calls.h"
+#include "simhost/script/script.h"
+#include "tests/support/host_test.h"
+#include "tests/support/sample_dialog.h"
+
+namespace {
+
+using zoltest::HostTest;
+using zoltest::SampleDialog;
+using WindowsTest = HostTest;
+using zolzu2::LogLine;
+using zolzu2::Session;
+
+struct Result {
+  Status status;
+  std::string value;
+};
+
+Result RunDialog(HostFrame* parent = nullptr, const char* title = "Sample", const std::string& initial = "",
+                 int32_t flags = 0) {
+  char value[64];
+  std::memcpy(value, initial.data(), initial.size());
+  int32_t length = static_cast<int32_t>(initial.size());
+  Status s = SampleDialog(parent, title, value, &length, sizeof value, flags);
+  return {s, std::string(value, static_cast<size_t>(length))};
+}
+
+TEST_F(WindowsTest, TypedTextIsSavedThroughTheSaveCommand) {
+  Steps("type \"abc\" in entry#1\npress \"Save\"");
+  Result r = RunDialog();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.value, "abc");
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"SAVE (3008)"});
+  EXPECT_EQ(Transcript("frame"), (std::vector<std::string>{"shown \"Sample\"", "closed \"Sample\""}));
+  // Teardown finds no frame, modal block, control, handle or text left.
+}
+
+TEST_F(WindowsTest, AnEmptyScriptClosesWithTheHostCommand) {
+  Result r = RunDialog();
+  EXPECT_EQ(r.status, StatusCancelled);
+  EXPECT_TRUE(host().TranscriptHas("script", "exhausted: \"Sample\""));
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"host close (3001)"});
+}
+
+TEST_F(WindowsTest, APressOnAGreyedButtonDoesNothing) {
+  // Save is grey while the field is empty: the press is recorded and dropped.
+  Steps("press \"Save\"\ntype \"x\"\npress \"Save\"");
+  Result r = RunDialog();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.value, "x");
+  auto events = Transcript("event");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], "\"Sample\" button \"Save\": press ignored (greyed)");
+  EXPECT_EQ(events[2], "\"Sample\" button \"Save\": press");
+}
+
+TEST_F(WindowsTest, NestedLoopsTakeOnlyTheirOwnSteps) {
+  // The outer step after the inner ones waits until the inner loop has ended.
+  Steps(R"(press "More..."
+           "Sample": type "outer" in entry#1
+           "Inner": type "inner"
+           "Inner": press "Save"
+           "Sample": press "Save")");
+  Result r = RunDialog(nullptr, "Sample", "", zoltest::SampleWithMore);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.value, "outer");
+  EXPECT_EQ(host().Log(), std::vector<std::string>{"inner saved \"inner\""});
+  auto frames = Transcript("frame");
+  EXPECT_EQ(frames, (std::vector<std::string>{"shown \"Sample\"", "shown \"Inner\"", "closed \"Inner\"",
+                                              "closed \"Sample\""}));
+}
+
+TEST_F(WindowsTest, TheOuterLoopGoesOnAfterAnExhaustedInnerLoop) {
+  Steps("press \"More...\"\n\"Sample\": type \"kept\"\n\"Sample\": press \"Save\"");
+  Result r = RunDialog(nullptr, "Sample", "", zoltest::SampleWithMore);
+  EXPECT_EQ(r.value, "kept");
+  EXPECT_TRUE(host().TranscriptHas("script", "exhausted: \"Inner\""));
+}
+
+TEST_F(WindowsTest, CloseAndCommandStepsEndTheLoop) {
+  struct Case {
+    const char* step;
+    Status status;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"close", StatusCancelled, "host close (3001)"},
+      {"command \";END;\"", StatusCancelled, "END (3029)"},
+      {"command \"save\"", 0, "save (3008)"},
+      {"enter", StatusCancelled, "host close (3001)"},  // Enter in an empty field does nothing
+  };
+  for (const Case& c : cases) {
+    host().ClearTranscript();
+    Steps(c.step);
+    Result r = RunDialog();
+    EXPECT_EQ(r.status, c.status) << c.step;
+    EXPECT_TRUE(host().TranscriptHas("command", c.command)) << c.step;
+  }
+}
+
+TEST_F(WindowsTest, FocusEventsMoveAlongTheRingSkippingGreyedControls) {
+  // entry -> Cancel (grey Save skipped) -> around to entry; a type step without a control
+  // goes to the control with the focus, and typing into a button would be a fault.
+  Steps("event 10\nevent 10\ntype \"z\"\npress \"Save\"");
+  Result r = RunDialog();
+  EXPECT_EQ(r.value, "z");
+  EXPECT_TRUE(host().TranscriptHas("event", "\"Sample\" entry#1: type \"z\""));
+}
+
+TEST_F(WindowsTest, FrameServicesKeepTheirCounts) {
+  HostFrame* frame = nullptr;
+  ASSERT_EQ(HostFrameCreate(Session(), &frame, FrameCreateModal, "Counted", 0), 0);
+  HostWindow* window = nullptr;
+  ASSERT_EQ(HostFrameCreateWindow(frame, &window, 1, 1, 999, 999, 0), 0);
+  ControlHandle* button = nullptr;
+  ControlAttribute label[] = {AttrStr(43, "OK")};
+  ASSERT_EQ(HostCreateControl(&button, window, 0, ClassButton, label, 1, nullptr), 0);
+  HostModalBlock(nullptr);
+  HostModalBlock(frame);
+  HostSetBusy(4, 1);
+  HostSetBusy(8, 0);  // off without on is harmless
+  auto problems = host().Accounting();
+  ASSERT_EQ(problems.size(), 4u);
+  EXPECT_EQ(problems[0], "frame \"Counted\" never destroyed");
+  EXPECT_EQ(problems[3], "busy state 4 left on");
+
+  HostModalUnblock(nullptr);
+  HostModalUnblock(frame);
+  HostSetBusy(4, 0);
+  EXPECT_EQ(HostFrameClose(frame), 0);
+  EXPECT_EQ(HostFrameClose(frame), 0);
+  ASSERT_EQ(HostFrameDestroy(frame), 0);  // takes the button with it
+  EXPECT_TRUE(host().Accounting().empty());
+  // The frame and its controls are gone; using them is a fault, not a crash.
+  EXPECT_EQ(ControlSetGreyed(button, 1), StatusFailed);
+  EXPECT_EQ(HostFrameShow(frame), StatusFailed);
+  EXPECT_EQ(HostModalUnblock(frame), 0);
+  auto faults = TakeFaults();
+  ASSERT_EQ(faults.size(), 3u);
+  EXPECT_NE(faults[0].find("released callback handle"), std::string::npos);
+  EXPECT_EQ(faults[1], "HostFrameShow of destroyed frame \"Counted\"");
+  EXPECT_EQ(faults[2], "HostModalUnblock of a window that is not blocked");
+}
+
+TEST_F(WindowsTest, DestroyingAFrameFreesItsMenuItemStates) {
+  HostFrame* frame = nullptr;
+  HostFrameCreate(Session(), &frame, FrameCreateModal, "Menus", 0);
+  MemoryPool* session = Session()->owner.pool;
+  // Two records chained through their first word, as the item-state wrappers keep them.
+  void** first = static_cast<void**>(session->allocate(session, 32, PoolFlagsRecord));
+  void** second = static_cast<void**>(session->allocate(session, 32, PoolFlagsRecord));
+  *first = second;
+  frame->itemStates = first;
+  int64_t before = host().pools().LiveBlocks(session);
+  HostFrameDestroy(frame);
+  EXPECT_EQ(host().pools().LiveBlocks(session), before - 2);
+}
+
+TEST_F(WindowsTest, AFailedShowIsTheModulesToUndo) {
+  host().FailService("HostFrameShow", 1);
+  Result r = RunDialog();
+  EXPECT_EQ(r.status, StatusFailed);
+  EXPECT_TRUE(Transcript("frame").empty());
+}
+
+TEST_F(WindowsTest, AWaitOnAFrameThatIsGoneAnswersTheClosingCommand) {
+  HostFrame* frame = nullptr;
+  HostFrameCreate(Session(), &frame, FrameCreateModal, "Gone", 0);
+  HostFrameDestroy(frame);
+  EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
+  EXPECT_EQ(HostCurrentCommandToken()->number, CommandHostClose);
+  EXPECT_EQ(TakeFaults(), std::vector<std::string>{"HostFrameWaitEvent of destroyed frame \"Gone\""});
+}
+
+// A loop that ignores the closing command is reported, then stopped.
+TEST_F(WindowsTest, ALoopThatNeverEndsIsReported) {
+  HostFrame* frame = nullptr;
+  HostFrameCreate(Session(), &frame, FrameCreateModal, "Stubborn", 0);
+  for (int i = 0; i < sim::Frames::kStuckWaits; ++i) HostFrameWaitEvent(frame);
+  auto faults = TakeFaults();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("keeps waiting"), std::string::npos);
+  HostFrameDestroy(frame);
+  EXPECT_DEATH(
+      {
+        HostFrame* f = nullptr;
+        HostFrameCreate(Session(), &f, FrameCreateModal, "Stubborn", 0);
+        for (;;) HostFrameWaitEvent(f);
+      },
+      "never ends");
+}
+
+TEST_F(WindowsTest, MessageBoxesAnswerFromTheScript) {
+  auto box = [](const char* title, int32_t style) {
+    MessageLine line{4, 0, "Sure"};
+    MessageLineList list{1, 0, &line};
+    return HostMessageBox(nullptr, &list, title, static_cast<int32_t>(std::strlen(title)), style);
+  };
+  Steps("answer yes\n\"Second\": answer no\nanswer 8");
+  // A box takes the first answer for it; one aimed at another box waits for that box.
+  EXPECT_EQ(box("First", 0x24), AnswerYes);
+  EXPECT_EQ(box("Other", 0x27), 8);
+  EXPECT_EQ(box("Second", 0x24), AnswerNo);
+  // Unscripted: Cancel where there is one, else No, else the only button.
+  EXPECT_EQ(box("Unscripted", 0x21), AnswerCancel);
+  EXPECT_EQ(box("Unscripted", 0x24), AnswerNo);
+  EXPECT_EQ(box("Unscripted", 0x10), AnswerOk);
+  auto boxes = Transcript("box");
+  EXPECT_EQ(boxes[0], "\"First\" question Yes/No: \"Sure\" -> yes");
+  EXPECT_EQ(boxes[1], "\"Other\" question Yes/Yes to all/No/Cancel: \"Sure\" -> yes-to-all");
+  EXPECT_EQ(boxes[5], "\"Unscripted\" stop OK: \"Sure\" -> ok (unscripted)");
+
+  // An answer that is no button of the box is a script fault.
+  Steps("answer retry");
+  EXPECT_EQ(box("Wrong", 0x04), AnswerNo);
+  EXPECT_EQ(TakeFaults().size(), 1u);
+}
+
+TEST_F(WindowsTest, ABoxInsideALoopTakesOnlyTheAnswerThatComesNext) {
+  // The answer is scripted after a frame step, so the box shown before it is unscripted
+  // and the answer stays for the later box.
+  auto pressBox = +[](ControlHandle*, ControlEvent*, ControlAttribute*, int32_t) -> Status {
+    MessageLineList none{0, 0, nullptr};
+    int32_t a = HostMessageBox(nullptr, &none, "Q", 1, 0x24);
+    LogLine("answer %d", ins::Int(a));
+    return 0;
+  };
+  HostFrame* frame = nullptr;
+  HostFrameCreate(Session(), &frame, FrameCreateModal, "Boxes", 0);
+  HostWindow* window = nullptr;
+  HostFrameCreateWindow(frame, &window, 1, 1, 999, 999, 0);
+  CallbackHandle cb = nullptr;
+  zolzu2::MakeCallback(pressBox, &cb, frame->owner);
+  ControlAttribute label[] = {AttrStr(43, "Ask")};
+  ControlHandle* ask = nullptr;
+  HostCreateControl(&ask, window, 0, ClassButton, label, 1, cb);
+  HostFrameShow(frame);
+  Steps("press \"Ask\"\npress \"Ask\"\nanswer yes");
+  EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventNone);
+  EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventNone);
+  EXPECT_EQ(host().Log(), (std::vector<std::string>{"answer 7", "answer 6"}));
+  HostFrameDestroy(frame);
+}
+
+TEST_F(WindowsTest, DisplayFontAndExtent) {
+  DisplayRecord* d = HostDisplayContext();
+  ASSERT_NE(d, nullptr);
+  d->cellWidth = 7;
+  FontRecord font{};
+  ASSERT_EQ(HostGetFont(CurrentFont, &font), 0);
+  EXPECT_EQ(font.ascent + font.descent, d->cellHeight);
+  EXPECT_EQ(HostTextWidth("XXXX", 4), 4 * font.charWidth);
+
+  HostFrame* frame = nullptr;
+  HostFrameCreate(Session(), &frame, FrameCreateModal, "Extent", 0);
+  ControlExtent e{};
+  HostGetControlExtent(frame, &e);
+  EXPECT_EQ(e.width, 0);  // no size yet: callers fall back on the cell counts
+  HostFrameSetGeometry(frame, 2, 3, 8, 38);
+  HostGetControlExtent(frame, &e);
+  EXPECT_EQ(e.width, 38 * 7);
+  EXPECT_EQ(e.height, 8 * d->cellHeight);
+  HostFrameDestroy(frame);
+}
+
+TEST_F(WindowsTest, WindowMessagesFormatTheirInserts) {
+  host().messages().Set(614, 844, "Nothing is selected in %s.");
+  HostFrame* frame = nullptr;
+  HostFrameCreate(Session(), &frame, FrameCreateModal, "Explorer", 0);
+  Insert in[] = {ins::CStr("the list")};
+  EXPECT_EQ(HostWindowMessage(frame, 0, 1, 614, 844, in, 1), 0);
+  EXPECT_EQ(Transcript("message"), std::vector<std::string>{"\"Explorer\": Nothing is selected in the list."});
+  EXPECT_EQ(HostWindowMessage(frame, 0, 1, 614, 844, nullptr, 0), StatusFailed);
+  EXPECT_EQ(TakeFaults().size(), 1u);
+  HostFrameDestroy(frame);
+}
+
+}  // namespace
