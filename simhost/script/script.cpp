@@ -1,6 +1,7 @@
 #include "simhost/script/script.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "simhost/commands/commands.h"
 #include "simhost/commands/tokenizer.h"
@@ -33,7 +34,7 @@ bool Lex(std::string_view line, std::vector<Lexeme>& out) {
   size_t pos = 0;
   while (pos < line.size()) {
     char c = line[pos];
-    if (c == ' ' || c == '\t' || c == '\r') {
+    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
       ++pos;
     } else if (c == '\'' || c == '"') {
       Lexeme l{Lexeme::Quoted, {}};
@@ -44,8 +45,7 @@ bool Lex(std::string_view line, std::vector<Lexeme>& out) {
       ++pos;
     } else {
       size_t start = pos;
-      while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t' && line[pos] != '\r' && line[pos] != '\'' &&
-             line[pos] != '"' && line[pos] != ':')
+      while (pos < line.size() && !std::strchr(" \t\r,'\":", line[pos]))
         ++pos;
       out.push_back(Lexeme{Lexeme::Word, std::string(line.substr(start, pos - start))});
     }

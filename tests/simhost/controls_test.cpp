@@ -1,0 +1,297 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "module/host_calls.h"
+#include "tests/support/host_test.h"
+
+namespace {
+
+using zoltest::HostTest;
+
+// A frame with one window, as a dialog makes it; destroyed by the fixture.
+class ControlsTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    HostFrameCreate(zolzu2::Session(), &frame_, FrameCreateModal, "Controls", 0);
+    HostFrameCreateWindow(frame_, &window_, 1, 1, 999, 999, 0);
+    HostFrameShow(frame_);
+  }
+  void TearDown() override {
+    if (frame_) HostFrameDestroy(frame_);
+    HostTest::TearDown();
+  }
+  ControlHandle* Make(int32_t cls, std::vector<ControlAttribute> list = {}, CallbackHandle callback = nullptr) {
+    ControlHandle* c = nullptr;
+    EXPECT_EQ(HostCreateControl(&c, window_, 0, cls, list.data(), static_cast<int32_t>(list.size()), callback), 0);
+    return c;
+  }
+  // Records every event the control's callback receives.
+  CallbackHandle Recorder() {
+    CallbackHandle h = nullptr;
+    zolzu2::MakeCallback(&Record, &h, frame_->owner);
+    return h;
+  }
+  static Status Record(ControlHandle*, ControlEvent* event, ControlAttribute* data, int32_t count) {
+    std::string e = "kind " + std::to_string(event->kind) + " value " + std::to_string(event->value);
+    if (count == RowEventEntries) {
+      auto* cells = static_cast<TextItem*>(data[RowEventCells].pointer);
+      e += " icon " + std::to_string(data[RowEventIcon].value) + " cells";
+      for (int64_t i = 0; i < data[RowEventCells].value; ++i) e += " " + std::string(cells[i].text, cells[i].length);
+      if (auto* datum = static_cast<const char*>(AttrValuePointer(data[RowEventUserData]))) e += " datum " + std::string(datum);
+      e += " selected " + std::to_string(data[RowEventSelection].value);
+    }
+    events.push_back(e);
+    return 0;
+  }
+  static inline std::vector<std::string> events;
+  HostFrame* frame_ = nullptr;
+  HostWindow* window_ = nullptr;
+};
+
+TEST_F(ControlsTest, AttributesByCode) {
+  ControlHandle* field = Make(ClassEntry, {AttrStr(43, "hello"), AttrInt(70, 8), AttrInt(4242, 7), AttrStr(4243, "kept")});
+  ControlAttribute get[] = {AttrQuery(43, AttrText), AttrQuery(70), AttrQuery(4242), AttrQuery(4243, AttrText),
+                            AttrQuery(4244), AttrQuery(0, AttrShort)};
+  ASSERT_EQ(ControlGetAttributes(field, get, 6), 0);
+  EXPECT_EQ(std::string(static_cast<char*>(get[0].pointer), get[0].value), "hello");
+  EXPECT_EQ(get[1].value, 8);
+  EXPECT_EQ(get[2].value, 7);
+  EXPECT_EQ(std::string(static_cast<char*>(get[3].pointer), get[3].value), "kept");
+  EXPECT_EQ(get[4].status, static_cast<uint32_t>(StatusAttributeUnsupported));
+  EXPECT_EQ(get[5].value, 1);  // enabled
+
+  // Handed-out texts are counted until they come back; a second return is a fault.
+  EXPECT_EQ(host().area<sim::Controls>().HandedOut(), 2);
+  auto problems = host().Accounting();
+  EXPECT_NE(std::find(problems.begin(), problems.end(),
+                      "1 text (43) of entry#1 handed out by the host and never given back"),
+            problems.end());
+  ASSERT_EQ(ControlCleanupResources(field, get, 6), 0);
+  EXPECT_EQ(host().area<sim::Controls>().HandedOut(), 0);
+  ControlCleanupResources(field, get, 1);
+  EXPECT_EQ(TakeFaults().size(), 1u);
+
+  // Attribute 0 and SetGreyed are one state; the host's GetState answers it.
+  ControlAttribute off[] = {AttrI16(0, 0)};
+  ControlSetAttributes(field, off, 1);
+  EXPECT_EQ(ControlGetState(field), 1);
+  ControlSetGreyed(field, 0);
+  EXPECT_EQ(ControlGetState(field), 0);
+  // The spare slots answer "not supported", the last one 0.
+  EXPECT_EQ(InvokeCallback<method::AddItem>(field->methods->slot[SlotAddItem], field, nullptr, nullptr, 0),
+            StatusNotSupported);
+  EXPECT_EQ(InvokeCallback<method::Any>(field->methods->slot[SlotLast]), 0);
+}
+
+TEST_F(ControlsTest, TypingIsBoundedAndReachesTheCallback) {
+  events.clear();
+  Make(ClassEntry, {AttrInt(70, 3)}, Recorder());
+  Make(ClassNumber, {}, Recorder());
+  Make(ClassCheckBox, {AttrStr(43, "Keep")}, Recorder());
+  Steps("type \"abcdef\" in entry#1\nenter in entry#1\nup number#1\ndown number#1\npress \"Keep\"");
+  for (int i = 0; i < 5; ++i) HostFrameWaitEvent(frame_);
+  EXPECT_EQ(events, (std::vector<std::string>{"kind 2 value 0", "kind 3 value 0", "kind 11 value 0",
+                                              "kind 12 value 0", "kind 1 value 0"}));
+  ControlAttribute text = AttrQuery(43, AttrText);
+  ControlHandle* field = Control("Controls", "entry#1")->Handle();
+  ControlGetAttributes(field, &text, 1);
+  EXPECT_EQ(std::string(static_cast<char*>(text.pointer), text.value), "abc");
+  ControlCleanupResources(field, &text, 1);
+  EXPECT_EQ(Control("Controls", "\"Keep\"")->state, 1);
+}
+
+class ListTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    events.clear();
+    list_ = Make(ClassList, {}, Recorder());
+    for (const char* heading : {"Name", "Path"}) {
+      ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 100), AttrStr(0, heading), AttrInt(0, 0), AttrI16(0, 1),
+                                   AttrQuery(0, AttrCallback)};
+      ASSERT_EQ(ControlMethods(list_, ListAddColumn, column, 6), 0);
+    }
+    static TextItem cells[3][2] = {{{1, 0, "a"}, {4, 0, "/a/x"}}, {{1, 0, "b"}, {4, 0, "/b/y"}}, {{1, 0, "c"}, {0, 0, nullptr}}};
+    static TextItem* rows[3] = {cells[0], cells[1], cells[2]};
+    static int32_t icons[3] = {10, 20, 30};
+    static const char* data[3] = {"cmd a", "cmd b", "cmd c"};
+    ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 3, icons), AttrRowList(0, 3, 2, rows),
+                              AttrArray(0, AttrRowData, 3, data), AttrArray(0, AttrFlags16, 0, nullptr)};
+    ASSERT_EQ(ControlMethods(list_, ListAddRows, add, 5), 0);
+  }
+  ControlHandle* list_ = nullptr;
+};
+
+TEST_F(ListTest, RowsCarryTheirDataIntoEvents) {
+  Steps("select 2, 3 in list#1\nactivate \"a\" in list#1\nselect none in list#1");
+  HostFrameWaitEvent(frame_);
+  HostFrameWaitEvent(frame_);
+  HostFrameWaitEvent(frame_);
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "kind 1 value 2 icon 20 cells b /b/y datum cmd b selected 2",
+                        "kind 9 value 1 icon 10 cells a /a/x datum cmd a selected 1",
+                        "kind 1 value 0 icon 0 cells selected 0",
+                    }));
+}
+
+TEST_F(ListTest, RowsAndSelectionAreReadBack) {
+  int32_t chosen[] = {3, 1};
+  ControlAttribute select[] = {AttrArray(83, AttrIntArray, 2, chosen)};
+  ControlSetAttributes(list_, select, 1);
+  ControlAttribute get[] = {AttrQuery(35), AttrQuery(36), AttrQuery(104), AttrQuery(83, AttrIntArray),
+                            AttrQuery(85, AttrList)};
+  ControlGetAttributes(list_, get, 5);
+  EXPECT_EQ(get[0].value, 3);
+  EXPECT_EQ(get[1].value, 2);
+  EXPECT_EQ(get[2].value, 2);
+  auto* numbers = static_cast<int32_t*>(get[3].pointer);
+  EXPECT_EQ(std::vector<int32_t>(numbers, numbers + get[3].value), (std::vector<int32_t>{1, 3}));
+  auto** rows = static_cast<TextItem**>(get[4].pointer);
+  ASSERT_EQ(get[4].value, 2);
+  EXPECT_EQ(get[4].reserved1, 2u);
+  EXPECT_EQ(std::string(rows[1][0].text), "c");
+  EXPECT_EQ(rows[1][1].length, 0u);
+
+  ControlAttribute row[] = {AttrInt(0, 2), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrQuery(0, AttrPointer),
+                            AttrI16(0, 0)};
+  ASSERT_EQ(ControlMethods(list_, ListReadRow, row, 5), 0);
+  EXPECT_EQ(row[1].value, 20);
+  EXPECT_EQ(std::string(static_cast<TextItem*>(row[2].pointer)[1].text), "/b/y");
+  EXPECT_STREQ(static_cast<const char*>(AttrValuePointer(row[3])), "cmd b");
+  EXPECT_EQ(ControlMethods(list_, ListRowSelected, row, 1), 0);
+  ControlCleanupResources(list_, row, 5);
+  ControlCleanupResources(list_, get, 5);
+
+  ControlMethods(list_, ListClearRows, nullptr, 0);
+  ControlGetAttributes(list_, get, 1);
+  EXPECT_EQ(get[0].value, 0);
+  row[0].value = 1;
+  EXPECT_EQ(ControlMethods(list_, ListReadRow, row, 5), StatusFailed);
+}
+
+TEST_F(ListTest, RowListsThatDisagreeAreRefused) {
+  static TextItem cell[2] = {{1, 0, "d"}, {1, 0, "e"}};
+  static TextItem* rows[1] = {cell};
+  int32_t icons[2] = {1, 2};
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 2, icons), AttrRowList(0, 1, 2, rows)};
+  EXPECT_EQ(ControlMethods(list_, ListAddRows, add, 3), StatusFailed);
+  EXPECT_EQ(ControlMethods(list_, 42, add, 3), StatusNotSupported);
+  EXPECT_EQ(TakeFaults().size(), 2u);
+}
+
+// A pop-up menu as the module shows one: on the list's event 5.
+Status ShowMenu(ControlHandle* list, ControlEvent* event, ControlAttribute*, int32_t) {
+  if (event->kind != EventPopupRequest) return 0;
+  TextItem items[3] = {{6, 0, "&Open "}, {6, 0, "Delete"}, {5, 0, "Large"}};
+  uint32_t flags[3] = {0, MenuItemGreyed, MenuItemDefault};
+  int16_t codes[3] = {0, 0, 0};
+  ControlAttribute menu[] = {AttrArray(0, AttrTextList, 3, items), AttrArray(0, AttrIntArray, 3, flags),
+                             AttrArray(0, AttrIntArray, 0, nullptr), AttrArray(0, AttrTextList, 0, nullptr),
+                             AttrArray(0, AttrFlags16, 3, codes), AttrInt(0, -1)};
+  ControlMethods(list, ListPopupMenu, menu, 6);
+  zolzu2::LogLine("chosen %d", ins::Int(menu[5].value));
+  return 0;
+}
+
+TEST_F(ControlsTest, PopupMenusAnswerFromTheScript) {
+  CallbackHandle menu = nullptr;
+  zolzu2::MakeCallback(&ShowMenu, &menu, frame_->owner);
+  Make(ClassList, {}, menu);
+  Steps(R"(popup list#1
+           pick "open"
+           popup list#1
+           pick 2
+           popup list#1
+           pick none
+           popup list#1)");
+  for (int i = 0; i < 4; ++i) HostFrameWaitEvent(frame_);
+  EXPECT_EQ(host().Log(), (std::vector<std::string>{"chosen 1", "chosen 0", "chosen 0", "chosen 0"}));
+  auto menus = Transcript("menu");
+  EXPECT_EQ(menus[0], "\"Controls\" list#1: \"Open\", \"Delete\" (greyed), \"Large\" -> \"Open\"");
+  EXPECT_EQ(menus[1].substr(menus[1].find("->")), "-> nothing (greyed item refused)");
+  EXPECT_EQ(menus[3].substr(menus[3].find("->")), "-> nothing (unscripted)");
+}
+
+TEST_F(ControlsTest, ChoicesSelectByTextOrNumber) {
+  events.clear();
+  TextItem names[2] = {{5, 0, "First"}, {6, 0, "Second"}};
+  Make(ClassChoice, {AttrArray(24, AttrTextList, 2, names), AttrInt(60, 1)}, Recorder());
+  Steps("select \"Second\" in choice#1\nselect 1 in choice#1");
+  HostFrameWaitEvent(frame_);
+  HostFrameWaitEvent(frame_);
+  EXPECT_EQ(events, (std::vector<std::string>{"kind 1 value 2 icon 0 cells Second selected 1",
+                                              "kind 1 value 1 icon 0 cells First selected 1"}));
+}
+
+// A control class of the module's, made the way a composite control makes itself.
+struct Composite {
+  ControlHandle handle;
+  ControlMethodTable table;
+  ControlHandle* entry;
+  bool release;
+};
+inline bool g_release = true;
+inline uint32_t g_word = 0;
+
+Status CompositeFocus(ControlHandle* h) { return ControlSetFocus(static_cast<Composite*>(h->instance)->entry); }
+
+Status CompositeDestroy(ControlHandle* h) {
+  auto* c = static_cast<Composite*>(h->instance);
+  ControlDestroy(c->entry);
+  if (c->release) HostReleaseInstance(h);
+  HostFreeCallbackHandle(c->table.slot[SlotDestroy]);
+  HostFreeCallbackHandle(c->table.slot[SlotSetFocus]);
+  delete c;
+  return 0;
+}
+
+Status CompositeCreate(ControlHandle** out, HostWindow* parent, int32_t, uint32_t word, ControlAttribute*, int32_t,
+                       CallbackHandle) {
+  auto* c = new Composite{};
+  g_word = word;
+  c->release = g_release;
+  c->handle.instance = c;
+  c->handle.word = word;
+  c->handle.methods = &c->table;
+  zolzu2::MakeCallback(&CompositeDestroy, &c->table.slot[SlotDestroy], zolzu2::HostOwnerOf());
+  zolzu2::MakeCallback(&CompositeFocus, &c->table.slot[SlotSetFocus], zolzu2::HostOwnerOf());
+  HostCreateControl(&c->entry, parent, 0, ClassEntry, nullptr, 0, nullptr);
+  *out = &c->handle;
+  return 0;
+}
+
+TEST_F(ControlsTest, ModuleClassesAreCreatedByTheirRoutine) {
+  host().area<sim::Controls>().DefineClass(0x7777, &CompositeCreate);
+  ControlHandle* composite = Make(0x7777);
+  ControlHandle* button = Make(ClassButton, {AttrStr(43, "OK")});
+  EXPECT_EQ(g_word, 0x7777u);
+  // The window belongs to the first module control made in it.
+  EXPECT_EQ(HostWindowControl(window_), composite);
+  // The focus held by the composite's child counts as the composite's.
+  ControlSetFocus(composite);
+  ControlHandle* ring[] = {composite, button};
+  EXPECT_EQ(HostFocusMove(window_, ring, 2, 1), 1);
+  EXPECT_EQ(HostFocusMove(window_, ring, 2, 1), 1);
+  EXPECT_EQ(Control("Controls", "#2")->window->focus, Control("Controls", "entry#1"));
+  // Destroying the frame destroys the module control through its Destroy.
+  HostFrameDestroy(frame_);
+  frame_ = nullptr;
+  EXPECT_TRUE(host().Accounting().empty());
+}
+
+TEST_F(ControlsTest, AModuleControlThatKeepsItsInstanceIsReported) {
+  host().area<sim::Controls>().DefineClass(0x7777, &CompositeCreate);
+  g_release = false;
+  Make(0x7777);
+  HostFrameDestroy(frame_);
+  frame_ = nullptr;
+  g_release = true;
+  auto faults = TakeFaults();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0], "Destroy of 30583#1 did not give its instance back (HostReleaseInstance)");
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include <string>
+
+#include "module/host_calls.h"
+#include "simhost/script/script.h"
+#include "tests/support/host_test.h"
+
+namespace {
+
+std::string Describe(const sim::Step& s) {
+  std::string out = s.frame ? "[" + *s.frame + "] " : "";
+  out += std::to_string(static_cast<int>(s.action));
+  switch (s.control.kind) {
+    case sim::ControlRef::Label: out += " label:" + s.control.label; break;
+    case sim::ControlRef::ClassIndex:
+      out += " class:" + std::to_string(s.control.cls) + "#" + std::to_string(s.control.index);
+      break;
+    case sim::ControlRef::Ordinal: out += " #" + std::to_string(s.control.index); break;
+    default: break;
+  }
+  for (auto& t : s.texts) out += " '" + t + "'";
+  for (auto n : s.numbers) out += " " + std::to_string(n);
+  if (s.none) out += " none";
+  if (s.repeat > 1) out += " x" + std::to_string(s.repeat);
+  return out;
+}
+
+TEST(ScriptLines, Steps) {
+  using A = sim::Action;
+  auto n = [](A a) { return std::to_string(static_cast<int>(a)); };
+  const std::pair<const char*, std::string> cases[] = {
+      {"type \"abc\"", n(A::Type) + " 'abc'"},
+      {"  \"Prompt Box\": type 'it''s' \"2\" in entry#2", "[Prompt Box] " + n(A::Type) + " class:1#2 'it's' '2'"},
+      {"press \"Save\" twice", n(A::Press) + " label:Save x2"},
+      {"PRESS in button#1", n(A::Press) + " class:7#1"},
+      {"select 1, 3 in list#1", n(A::Select) + " class:4#1 1 3"},
+      {"select none in 8201#1", n(A::Select) + " class:8201#1 none"},
+      {"activate \"a b\" in #3", n(A::Activate) + " #3 'a b'"},
+      {"popup list#1", n(A::Popup) + " class:4#1"},
+      {"pick none", n(A::Pick) + " none"},
+      {"\"Delete\": answer Yes-To-All", "[Delete] " + n(A::Answer) + " 'Yes-To-All'"},
+      {"answer 8", n(A::Answer) + " 8"},
+      {"command ';END;'", n(A::Command) + " ';END;'"},
+      {"close", n(A::Close)},
+      {"event 1027", n(A::Event) + " 1027"},
+  };
+  for (auto& [line, want] : cases) {
+    sim::ParsedStep p = sim::ParseStep(line, 1);
+    ASSERT_TRUE(p.step) << line << ": " << p.error;
+    EXPECT_EQ(Describe(*p.step), want) << line;
+  }
+  // Blank and comment lines are no steps and no errors.
+  for (const char* line : {"", "   ", "# press \"Save\""}) {
+    sim::ParsedStep p = sim::ParseStep(line, 1);
+    EXPECT_FALSE(p.step || !p.error.empty()) << line;
+  }
+}
+
+TEST(ScriptLines, BadLinesSayWhy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"push \"Save\"", "unknown step \"push\""},
+      {"type \"abc", "a quote is not closed"},
+      {"press", "press: which control?"},
+      {"type abc", "type: \"abc\" is not a value"},
+      {"type \"a\" in", "type: \"in\" is followed by one control"},
+      {"select in list#1", "select: needs row numbers, texts or none"},
+      {"select 1 \"a\" in list#1", "select: needs row numbers, texts or none"},
+      {"press nothing#0", "press: \"nothing#0\" names no control"},
+      {"answer maybe", "answer: needs a button: ok, cancel, yes, no, abort, retry, ignore, yes-to-all or a number"},
+      {"event", "event: needs one value"},
+      {"close now", "close: \"now\" is not a value"},
+      {"\"Frame\" press \"x\"", "a step begins with what to do"},
+  };
+  for (auto& [line, want] : cases) EXPECT_EQ(sim::ParseStep(line, 1).error, want) << line;
+}
+
+using ScriptTest = zoltest::HostTest;
+
+TEST_F(ScriptTest, ABadLinePushesNothing) {
+  auto& script = host().area<sim::Script>();
+  EXPECT_EQ(script.PushText("close\n\npress\nclose"), "line 3: press: which control?");
+  EXPECT_EQ(script.Pending(), 0u);
+  // Steps nobody takes are reported at teardown.
+  ASSERT_EQ(script.PushText("close\n# done\nanswer ok"), "");
+  auto problems = host().Accounting();
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[1], "script step never taken (line 3): answer ok");
+  script.TakePending();
+}
+
+TEST_F(ScriptTest, TheFeederIsAskedOnlyWhenTheQueueHasNothingForTheWaiter) {
+  auto& script = host().area<sim::Script>();
+  int asked = 0;
+  script.SetFeeder([&]() -> std::optional<sim::Step> {
+    ++asked;
+    return asked == 1 ? sim::ParseStep("close", 7).step : std::nullopt;
+  });
+  HostFrame* frame = nullptr;
+  HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Fed", 0);
+  Steps("\"Elsewhere\": close");
+  EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);  // the fed close
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);  // nothing more: exhausted
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(script.TakePending(), std::vector<std::string>{"\"Elsewhere\": close"});
+  script.SetFeeder(nullptr);
+  HostFrameDestroy(frame);
+}
+
+}  // namespace
