@@ -45,7 +45,7 @@ bool Lex(std::string_view line, std::vector<Lexeme>& out) {
       ++pos;
     } else {
       size_t start = pos;
-      while (pos < line.size() && !std::strchr(" \t\r,'\":", line[pos]))
+      while (pos < line.size() && std::string_view(" \t\r,'\":").find(line[pos]) == std::string_view::npos)
         ++pos;
       out.push_back(Lexeme{Lexeme::Word, std::string(line.substr(start, pos - start))});
     }

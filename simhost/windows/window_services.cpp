@@ -144,6 +144,8 @@ Status SetMessageLine(HostFrame* frame, const char* text, int32_t length, int32_
   SimFrame* f = F().Live(frame, "HostSetMessageLine");
   if (!f || length < 0) return StatusFailed;
   f->messageLine = Text(text, length);
+  if (f->messageLine.find_first_not_of(' ') != std::string::npos)
+    S().Record("message", "\"" + f->title + "\": " + f->messageLine);
   return 0;
 }
 

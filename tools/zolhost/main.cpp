@@ -1,5 +1,6 @@
 // zolhost: loads the module into the simulated host and runs a session script.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -35,6 +36,7 @@ const char kUsage[] =
     "                 frame), window (its client window), &N (an integer cell, printed\n"
     "                 after the call), buffer:N (N zero bytes, printed after the call)\n"
     "  show           draw every open frame as text\n"
+    "  help           print this text\n"
     "  term           terminate the module (routine 0)\n"
     "  # ...          a comment\n"
     "user steps (taken by the window, box or menu they are aimed at):\n"
@@ -119,8 +121,8 @@ bool Integer(const std::string& s, int64_t& out) {
 
 class Runner {
  public:
-  Runner(sim::Sim& host, const Module& module, std::istream& in, std::string source)
-      : host_(host), module_(module), in_(in), source_(std::move(source)) {
+  Runner(sim::Sim& host, const Module& module, std::istream& in, std::string source, bool prompt)
+      : host_(host), module_(module), in_(in), source_(std::move(source)), prompt_(prompt) {
     host_.area<sim::Script>().SetFeeder([this] { return Feed(); });
   }
   ~Runner() { host_.area<sim::Script>().SetFeeder(nullptr); }
@@ -156,6 +158,10 @@ class Runner {
   // `step`.  False at the end of the script or after an error.
   bool Read(std::optional<sim::Step>& step) {
     std::string line;
+    if (prompt_) {
+      std::fputs(host_.area<sim::Frames>().AnyOpen() ? "zolhost (a window waits)> " : "zolhost> ", stderr);
+      std::fflush(stderr);
+    }
     if (!std::getline(in_, line)) return false;
     ++lineNumber_;
     size_t first = line.find_first_not_of(" \t\r");
@@ -171,6 +177,8 @@ class Runner {
       PrintVersion(v);
     } else if (verb == "term") {
       CallTerm(true);
+    } else if (verb == "help") {
+      std::fputs(kUsage, stdout);
     } else if (verb == "show") {
       std::fputs(sim::DrawFrames(host_).c_str(), stdout);
     } else if (verb == "call") {
@@ -266,6 +274,7 @@ class Runner {
   std::istream& in_;
   std::string source_;
   int lineNumber_ = 0;
+  bool prompt_ = false;
   bool failed_ = false;
   bool terminated_ = false;
 };
@@ -336,8 +345,9 @@ int main(int argc, char** argv) {
     if (init != 0) {
       rc = 4;
     } else {
+      bool typed = scriptPath.empty() && isatty(STDIN_FILENO);
       Runner runner(host, module, scriptPath.empty() ? std::cin : scriptFile,
-                    scriptPath.empty() ? "<stdin>" : scriptPath);
+                    scriptPath.empty() ? "<stdin>" : scriptPath, typed);
       rc = runner.Run();
     }
     std::fflush(stdout);

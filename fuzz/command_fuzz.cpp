@@ -1,0 +1,19 @@
+// Fuzz target: the host's command tokenizer and the script reader take outside text.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "simhost/commands/tokenizer.h"
+#include "simhost/script/script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (std::string_view rest = text; !rest.empty();) {
+    size_t end = sim::CommandEnd(rest);
+    sim::Tokenize(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  sim::ParseStep(text, 1);
+  return 0;
+}

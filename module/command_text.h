@@ -1,0 +1,18 @@
+// Command texts for the host's command processor.  Every name, path or text that goes
+// into a command is quoted here, so that the host reads it back as one string token
+// whatever it holds (';', quotes, blanks).
+#pragma once
+#include <cstdint>
+
+#include "host/status.h"
+
+namespace zolzu2 {
+
+// Writes the text in quotes (' or "), each quote inside doubled, without a terminator;
+// answers the length written, or -1 when it does not fit (nothing is cut).
+int32_t QuoteCommandText(const char* text, int32_t length, char quote, char* out, int32_t capacity);
+
+// Queues the command and runs it at once, as a button does with ";END;".
+Status SubmitAndRun(const char* command, int32_t length);
+
+}  // namespace zolzu2
