@@ -72,7 +72,7 @@ TEST(ScriptLines, BadLinesSayWhy) {
   };
   for (auto& [line, want] : cases) EXPECT_EQ(sim::ParseStep(line, 1).error, want) << line;
   // A NUL is a character like any other, not the end of the line.
-  EXPECT_EQ(sim::ParseStep(std::string_view("close \0", 7), 1).error, std::string("close: \"\0\" is not a value", 27));
+  EXPECT_EQ(sim::ParseStep(std::string_view("close \0", 7), 1).error, std::string("close: \"\0\" is not a value", 25));
 }
 
 using ScriptTest = zoltest::HostTest;
