@@ -108,6 +108,7 @@ enum HostOwnerKind : uint32_t { OwnerHost = 1, OwnerSession = 2, OwnerWindow = 3
 
 enum AttributeType : uint32_t {
   AttrText = 1,
+  AttrDouble = 5,
   AttrCallback = 8,
   AttrInteger = 9,
   AttrIntArray = 10,
@@ -115,6 +116,8 @@ enum AttributeType : uint32_t {
   AttrPointer = 15,
   AttrNodeData = 16,
   AttrShort = 18,
+  AttrFlags16 = 20,  // count and 16-bit values
+  AttrTextList = 23,  // count and TextItem array
   AttrTextAlt = 24,
   AttrNodeRecord = 26,
   AttrList = 27,

@@ -166,13 +166,6 @@ enum RowEventEntry : int {
   RowEventEntries = 5,
 };
 
-// Value types beyond those of records.h.
-inline constexpr uint32_t AttrDouble = 5;
-inline constexpr uint32_t AttrPair = 10;  // two integers
-inline constexpr uint32_t AttrRowData = 16;
-inline constexpr uint32_t AttrFlags16 = 20;
-inline constexpr uint32_t AttrTextList = 23;  // count and TextItem array
-
 // One text of a list: items of a choice, cells of a row, menu items, lines of a field.
 using TextItem = MessageLine;
 

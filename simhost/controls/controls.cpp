@@ -845,6 +845,7 @@ Status Controls::PopupMenu(SimControl& c, ControlAttribute* list, int32_t count)
     shown += (i ? ", " : " ") + Quoted(MenuText(items[i]));
     if (flags && (flags[i] & MenuItemGreyed)) shown += " (greyed)";
   }
+  sim_.Record("menu", shown);
   int32_t chosen = 0;
   std::string how = " (unscripted)";
   if (std::optional<sim::Step> step = sim_.area<Script>().PickFor(frame)) {
@@ -858,14 +859,15 @@ Status Controls::PopupMenu(SimControl& c, ControlAttribute* list, int32_t count)
           if (SameIgnoringCase(MenuText(items[i]), step->texts[0])) wanted = static_cast<int64_t>(i + 1);
       }
       if (wanted < 1 || wanted > static_cast<int64_t>(items.size()))
-        sim_.Fault("script line " + std::to_string(step->line) + ": the menu has no item " + step->source.substr(5));
+        sim_.Fault("script line " + std::to_string(step->line) + ": \"" + step->source + "\": the menu has no such item");
       else if (flags && (flags[wanted - 1] & MenuItemGreyed))
         how = " (greyed item refused)";
       else
         chosen = static_cast<int32_t>(wanted);
     }
   }
-  sim_.Record("menu", shown + " -> " + (chosen ? Quoted(MenuText(items[chosen - 1])) : "nothing") + how);
+  sim_.Record("menu", Quoted(frame.title) + " " + Describe(c) + " -> " +
+                          (chosen ? Quoted(MenuText(items[chosen - 1])) : "nothing") + how);
   list[5].value = chosen;
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "simhost/windows/frames.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,12 +211,12 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
   return FrameEventCommand;
 }
 
-int32_t Frames::MessageBox(SimFrame* window, std::vector<std::string> lines, std::string title, int32_t style) {
+int32_t Frames::MessageBox(std::vector<std::string> lines, std::string title, int32_t style) {
   ButtonSet buttons = ButtonsOf(style);
   std::string shown = Quoted(title) + " " + IconOf(style) + buttons.names + ":";
   for (auto& l : lines) shown += " " + Quoted(l);
-  (void)window;
-
+  // Shown before it is answered, so that a person typing the steps sees what is asked.
+  sim_.Record("box", shown);
   int32_t answer = Dismissed(buttons);
   std::string how = " (unscripted)";
   if (std::optional<Step> step = sim_.area<Script>().AnswerFor(title)) {
@@ -229,7 +230,7 @@ int32_t Frames::MessageBox(SimFrame* window, std::vector<std::string> lines, std
                  Quoted(title));
     }
   }
-  sim_.Record("box", shown + " -> " + AnswerName(answer) + how);
+  sim_.Record("box", Quoted(title) + " -> " + AnswerName(answer) + how);
   return answer;
 }
 

@@ -65,7 +65,7 @@ class Frames : public Area {
   int32_t WaitEvent(SimFrame& frame);
 
   // A message box: recorded, answered from the script.
-  int32_t MessageBox(SimFrame* window, std::vector<std::string> lines, std::string title, int32_t style);
+  int32_t MessageBox(std::vector<std::string> lines, std::string title, int32_t style);
 
   void Block(const HostFrame* parent);
   void Unblock(const HostFrame* parent);

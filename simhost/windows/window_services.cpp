@@ -65,7 +65,6 @@ Status WindowUpdate(HostFrame* frame) {
   if (!f) return StatusFailed;
   // The module sets the event bit to say "nothing further here" (a top reached, a refusal).
   if (frame->state & FrameStateEvent) S().Record("frame", "\"" + f->title + "\" signals");
-  frame->state &= ~(FrameStateStatus | FrameStateRedraw);
   return 0;
 }
 
@@ -173,7 +172,7 @@ Status MessageBoxPrologue() { return 0; }
 
 int32_t MessageBox(HostFrame* window, const MessageLineList* lines, const char* title, int32_t titleLength,
                    int32_t style) {
-  SimFrame* f = window ? F().Live(window, "HostMessageBox") : nullptr;
+  if (window && !F().Live(window, "HostMessageBox")) return AnswerCancel;
   std::vector<std::string> text;
   if (lines && lines->count > 0) {
     if (!lines->lines) {
@@ -193,7 +192,7 @@ int32_t MessageBox(HostFrame* window, const MessageLineList* lines, const char* 
     S().Fault("HostMessageBox with a negative title length");
     return AnswerCancel;
   }
-  return F().MessageBox(f, std::move(text), Text(title, titleLength), style);
+  return F().MessageBox(std::move(text), Text(title, titleLength), style);
 }
 
 Status GetFont(int32_t, FontRecord* record) {

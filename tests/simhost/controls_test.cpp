@@ -119,7 +119,7 @@ class ListTest : public ControlsTest {
     static int32_t icons[3] = {10, 20, 30};
     static const char* data[3] = {"cmd a", "cmd b", "cmd c"};
     ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 3, icons), AttrRowList(0, 3, 2, rows),
-                              AttrArray(0, AttrRowData, 3, data), AttrArray(0, AttrFlags16, 0, nullptr)};
+                              AttrArray(0, AttrNodeData, 3, data), AttrArray(0, AttrFlags16, 0, nullptr)};
     ASSERT_EQ(ControlMethods(list_, ListAddRows, add, 5), 0);
   }
   ControlHandle* list_ = nullptr;
@@ -210,9 +210,12 @@ TEST_F(ControlsTest, PopupMenusAnswerFromTheScript) {
   for (int i = 0; i < 4; ++i) HostFrameWaitEvent(frame_);
   EXPECT_EQ(host().Log(), (std::vector<std::string>{"chosen 1", "chosen 0", "chosen 0", "chosen 0"}));
   auto menus = Transcript("menu");
-  EXPECT_EQ(menus[0], "\"Controls\" list#1: \"Open\", \"Delete\" (greyed), \"Large\" -> \"Open\"");
-  EXPECT_EQ(menus[1].substr(menus[1].find("->")), "-> nothing (greyed item refused)");
-  EXPECT_EQ(menus[3].substr(menus[3].find("->")), "-> nothing (unscripted)");
+  ASSERT_EQ(menus.size(), 8u);
+  EXPECT_EQ(menus[0], "\"Controls\" list#1: \"Open\", \"Delete\" (greyed), \"Large\"");
+  EXPECT_EQ(menus[1], "\"Controls\" list#1 -> \"Open\"");
+  EXPECT_EQ(menus[3], "\"Controls\" list#1 -> nothing (greyed item refused)");
+  EXPECT_EQ(menus[5], "\"Controls\" list#1 -> nothing");
+  EXPECT_EQ(menus[7], "\"Controls\" list#1 -> nothing (unscripted)");
 }
 
 TEST_F(ControlsTest, ChoicesSelectByTextOrNumber) {

@@ -209,9 +209,13 @@ TEST_F(WindowsTest, MessageBoxesAnswerFromTheScript) {
   EXPECT_EQ(box("Unscripted", 0x24), AnswerNo);
   EXPECT_EQ(box("Unscripted", 0x10), AnswerOk);
   auto boxes = Transcript("box");
-  EXPECT_EQ(boxes[0], "\"First\" question Yes/No: \"Sure\" -> yes");
-  EXPECT_EQ(boxes[1], "\"Other\" question Yes/Yes to all/No/Cancel: \"Sure\" -> yes-to-all");
-  EXPECT_EQ(boxes[5], "\"Unscripted\" stop OK: \"Sure\" -> ok (unscripted)");
+  ASSERT_EQ(boxes.size(), 12u);
+  EXPECT_EQ(boxes[0], "\"First\" question Yes/No: \"Sure\"");
+  EXPECT_EQ(boxes[1], "\"First\" -> yes");
+  EXPECT_EQ(boxes[2], "\"Other\" question Yes/Yes to all/No/Cancel: \"Sure\"");
+  EXPECT_EQ(boxes[3], "\"Other\" -> yes-to-all");
+  EXPECT_EQ(boxes[10], "\"Unscripted\" stop OK: \"Sure\"");
+  EXPECT_EQ(boxes[11], "\"Unscripted\" -> ok (unscripted)");
 
   // An answer that is no button of the box is a script fault.
   Steps("answer retry");
