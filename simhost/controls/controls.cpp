@@ -210,7 +210,7 @@ void Controls::MakeMethods(SimControl& c) {
 Status Controls::Create(ControlHandle** out, SimWindow& parent, int32_t reserved, int32_t cls, ControlAttribute* list,
                         int32_t count, CallbackHandle callback) {
   *out = nullptr;
-  if (count < 0 || (count > 0 && !list)) {
+  if (count < 0 || count > 4096 || (count > 0 && !list)) {
     sim_.Fault("HostCreateControl with a bad attribute list");
     return StatusFailed;
   }

@@ -10,6 +10,9 @@ namespace sim {
 
 namespace {
 
+// Far beyond any box a person can read; a larger number is a module fault.
+constexpr uint32_t kMaxBoxLines = 1000, kMaxBoxText = 1 << 20;
+
 Sim& S() { return Sim::Current(); }
 Frames& F() { return S().area<Frames>(); }
 
@@ -175,13 +178,13 @@ int32_t MessageBox(HostFrame* window, const MessageLineList* lines, const char* 
   if (window && !F().Live(window, "HostMessageBox")) return AnswerCancel;
   std::vector<std::string> text;
   if (lines && lines->count > 0) {
-    if (!lines->lines) {
-      S().Fault("HostMessageBox with a line count and no lines");
+    if (!lines->lines || lines->count > kMaxBoxLines) {
+      S().Fault("HostMessageBox with a line count it cannot read");
       return AnswerCancel;
     }
     for (uint32_t i = 0; i < lines->count; ++i) {
       const MessageLine& l = lines->lines[i];
-      if (l.length > 0 && !l.text) {
+      if ((l.length > 0 && !l.text) || l.length > kMaxBoxText) {
         S().Fault("HostMessageBox line " + std::to_string(i + 1) + " has a length and no text");
         return AnswerCancel;
       }
