@@ -191,4 +191,4 @@ enum ListMessage : int32_t {
 };
 
 // Pop-up menu item flags.
-inline constexpr uint32_t MenuItemGreyed = 1, MenuItemSeparatorAfter = 4, MenuItemDefault = 8;
+inline constexpr uint32_t MenuItemGreyed = 1, MenuItemChecked = 2, MenuItemSeparatorAfter = 4, MenuItemDefault = 8;

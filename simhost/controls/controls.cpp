@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/image.h"
+#include "simhost/controls/item_texts.h"
 #include "simhost/script/script.h"
 #include "simhost/windows/frames.h"
 
@@ -15,8 +16,7 @@ namespace {
 Sim& S() { return Sim::Current(); }
 Controls& C() { return S().area<Controls>(); }
 
-// Any host class number the host does not know gets the generic control too, so that
-// classes with protocols of their own can be added one at a time.
+// The host classes by name, as steps and the transcript give them; others go by number.
 const char* const kClassNames[] = {"multiline", "entry", "text", "choice", "list", "number", nullptr,
                                    "button",    nullptr, "checkbox", nullptr, "radio"};
 
@@ -36,35 +36,7 @@ constexpr std::pair<int32_t, int> kModuleClasses[] = {
     {8209, 97},    // the sample composite control (number ours)
 };
 
-constexpr int64_t kMaxRows = 1 << 24;
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 bool IsText(uint32_t type) { return type == AttrText || type == AttrTextAlt; }
-
-// A counted text of a cell, an item or an attribute; false when it cannot be read.
-bool ReadText(uint64_t length, const char* text, std::string& out) {
-  if (length == 0xFFFFFFFFu || length == ~uint64_t{0}) {
-    if (!text) return false;
-    out = text;
-    return true;
-  }
-  if (length > (1u << 30) || (length > 0 && !text)) return false;
-  out.assign(text ? text : "", static_cast<size_t>(length));
-  return true;
-}
-
-bool ReadItems(const ControlAttribute& a, std::vector<std::string>& out) {
-  out.clear();
-  if (a.value < 0 || a.value > kMaxRows || (a.value > 0 && !a.pointer)) return false;
-  auto* items = static_cast<const TextItem*>(a.pointer);
-  for (int64_t i = 0; i < a.value; ++i) {
-    std::string s;
-    if (!ReadText(items[i].length, items[i].text, s)) return false;
-    out.push_back(std::move(s));
-  }
-  return true;
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -76,21 +48,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
     if (nl == std::string::npos) return lines;
     start = nl + 1;
   }
-}
-
-std::string MenuText(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c != '&') out += c;
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 // ---- the method table of a host control ----
@@ -217,6 +174,8 @@ Status Controls::Create(ControlHandle** out, SimWindow& parent, int32_t reserved
   auto module = classes_.find(cls);
   if (module != classes_.end())
     return CreateModule(module->second, out, parent, reserved, cls, list, count, callback);
+  // Every host class gets the generic control, so that classes with protocols of their
+  // own (trees, content lists) can be added one at a time.
   SimControl& c = Make(parent, cls, false);
   MakeMethods(c);
   c.callback = callback;
@@ -556,27 +515,6 @@ std::vector<int32_t> Controls::Selection(const SimControl& c) const {
   return out;
 }
 
-namespace {
-
-// One block holding TextItems and their texts (each NUL-terminated).
-size_t ItemsBytes(const std::vector<const std::string*>& texts) {
-  size_t n = texts.size() * sizeof(TextItem);
-  for (auto* t : texts) n += t->size() + 1;
-  return n;
-}
-
-void FillItems(void* block, const std::vector<const std::string*>& texts) {
-  auto* items = static_cast<TextItem*>(block);
-  char* p = reinterpret_cast<char*>(items + texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    std::memcpy(p, texts[i]->data(), texts[i]->size());
-    items[i] = TextItem{static_cast<uint32_t>(texts[i]->size()), 0, p};
-    p += texts[i]->size() + 1;
-  }
-}
-
-}  // namespace
-
 Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t count) {
   if (count < 0 || (count > 0 && !list)) return StatusFailed;
   int32_t w = 0, h = 0;
@@ -714,162 +652,6 @@ void Controls::GetSize(SimControl& c, int32_t* x, int32_t* y, int32_t* w, int32_
   if (y) *y = c.y;
   if (w) *w = width;
   if (h) *h = height;
-}
-
-// ---- messages ----
-
-Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count) {
-  if (count < 0 || (count > 0 && !list)) return StatusFailed;
-  bool rows = c.cls == ClassList || c.cls == ClassChoice;
-  switch (message) {
-    case ListAddRows:
-      if (c.cls == ClassList) return AddRows(c, list, count);
-      break;
-    case ListClearRows:
-      if (rows) {
-        c.rows.clear();
-        c.items.clear();
-        c.chosen = 0;
-        return 0;
-      }
-      break;
-    case ListAddColumn:
-      if (c.cls == ClassList && count >= 3) {
-        ListColumn col;
-        col.width = static_cast<int32_t>(list[1].value);
-        if (!ReadText(static_cast<uint64_t>(list[2].value), static_cast<const char*>(list[2].pointer), col.heading))
-          return StatusFailed;
-        int64_t at = list[0].value;
-        if (at < 1 || at > static_cast<int64_t>(c.columns.size())) c.columns.push_back(std::move(col));
-        else c.columns.insert(c.columns.begin() + (at - 1), std::move(col));
-        return 0;
-      }
-      break;
-    case ListPopupMenu:
-      return PopupMenu(c, list, count);
-    case ListSelectText:
-      if (count >= 2) {
-        c.selectFrom = static_cast<int32_t>(list[0].value);
-        c.selectTo = static_cast<int32_t>(list[1].value);
-        return 0;
-      }
-      break;
-    case ListSelectAll:
-      if (c.cls == ClassList) {
-        for (auto& r : c.rows) r.selected = true;
-        return 0;
-      }
-      break;
-    case ListClearSelection:
-      if (rows) {
-        for (auto& r : c.rows) r.selected = false;
-        c.chosen = 0;
-        return 0;
-      }
-      break;
-    case ListRowSelected:
-      if (c.cls == ClassList && count >= 1) {
-        int64_t r = list[0].value;
-        return r >= 1 && r <= static_cast<int64_t>(c.rows.size()) && c.rows[r - 1].selected ? 1 : 0;
-      }
-      break;
-    case ListReadRow:
-      if (c.cls == ClassList) return ReadRow(c, list, count);
-      break;
-    default:
-      break;
-  }
-  sim_.Fault("message " + std::to_string(message) + " to " + Describe(c) + " is not supported by the host");
-  return StatusNotSupported;
-}
-
-Status Controls::AddRows(SimControl& c, ControlAttribute* list, int32_t count) {
-  auto refuse = [&](const char* why) {
-    sim_.Fault(std::string("rows for ") + Describe(c) + ": " + why);
-    return StatusFailed;
-  };
-  if (count < 3) return refuse("fewer than three attributes");
-  const ControlAttribute& cells = list[2];
-  int64_t n = cells.value;
-  if (cells.valueType != AttrList || n < 0 || n > kMaxRows || (n > 0 && !cells.pointer)) return refuse("no rows");
-  const ControlAttribute& icons = list[1];
-  if (icons.pointer && icons.value != n) return refuse("icon count differs from the row count");
-  const ControlAttribute* data = count > 3 ? &list[3] : nullptr;
-  if (data && data->pointer && data->value != n) return refuse("user-data count differs from the row count");
-  size_t perRow = cells.reserved1 ? cells.reserved1 : std::max<size_t>(c.columns.size(), 1);
-  auto* rowPointers = static_cast<TextItem* const*>(cells.pointer);
-  std::vector<ListRow> made(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) {
-    const TextItem* row = rowPointers[i];
-    if (!row) return refuse("a null row");
-    for (size_t k = 0; k < perRow; ++k) {
-      std::string s;
-      if (!ReadText(row[k].length, row[k].text, s)) return refuse("a cell it cannot read");
-      made[i].cells.push_back(std::move(s));
-    }
-    if (icons.pointer) made[i].icon = static_cast<const int32_t*>(icons.pointer)[i];
-    if (data && data->pointer) made[i].userData = static_cast<void* const*>(data->pointer)[i];
-  }
-  int64_t at = list[0].value;
-  auto where = at < 1 || at > static_cast<int64_t>(c.rows.size()) ? c.rows.end() : c.rows.begin() + (at - 1);
-  c.rows.insert(where, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
-  return 0;
-}
-
-Status Controls::ReadRow(SimControl& c, ControlAttribute* list, int32_t count) {
-  if (count < 3) return StatusFailed;
-  int64_t r = list[0].value;
-  if (r < 1 || r > static_cast<int64_t>(c.rows.size())) return StatusFailed;
-  const ListRow& row = c.rows[r - 1];
-  list[1].value = row.icon;
-  std::vector<const std::string*> texts;
-  for (auto& s : row.cells) texts.push_back(&s);
-  void* block = HandOut(c, ItemsBytes(texts), "row (44)");
-  FillItems(block, texts);
-  list[2].value = static_cast<int64_t>(texts.size());
-  list[2].pointer = block;
-  if (count > 3) list[3].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(row.userData));
-  return 0;
-}
-
-Status Controls::PopupMenu(SimControl& c, ControlAttribute* list, int32_t count) {
-  std::vector<std::string> items;
-  if (count < 6 || !ReadItems(list[0], items) || (list[1].pointer && list[1].value != list[0].value)) {
-    sim_.Fault("pop-up menu of " + Describe(c) + " with attributes it cannot read");
-    return StatusFailed;
-  }
-  auto* flags = static_cast<const uint32_t*>(list[1].pointer);
-  SimFrame& frame = *c.Frame();
-  std::string shown = Quoted(frame.title) + " " + Describe(c) + ":";
-  for (size_t i = 0; i < items.size(); ++i) {
-    shown += (i ? ", " : " ") + Quoted(MenuText(items[i]));
-    if (flags && (flags[i] & MenuItemGreyed)) shown += " (greyed)";
-  }
-  sim_.Record("menu", shown);
-  int32_t chosen = 0;
-  std::string how = " (unscripted)";
-  if (std::optional<sim::Step> step = sim_.area<Script>().PickFor(frame)) {
-    how.clear();
-    if (!step->none) {
-      int64_t wanted = 0;
-      if (!step->numbers.empty()) {
-        wanted = step->numbers[0];
-      } else {
-        for (size_t i = 0; i < items.size() && !wanted; ++i)
-          if (SameIgnoringCase(MenuText(items[i]), step->texts[0])) wanted = static_cast<int64_t>(i + 1);
-      }
-      if (wanted < 1 || wanted > static_cast<int64_t>(items.size()))
-        sim_.Fault("script line " + std::to_string(step->line) + ": \"" + step->source + "\": the menu has no such item");
-      else if (flags && (flags[wanted - 1] & MenuItemGreyed))
-        how = " (greyed item refused)";
-      else
-        chosen = static_cast<int32_t>(wanted);
-    }
-  }
-  sim_.Record("menu", Quoted(frame.title) + " " + Describe(c) + " -> " +
-                          (chosen ? Quoted(MenuText(items[chosen - 1])) : "nothing") + how);
-  list[5].value = chosen;
-  return 0;
 }
 
 void Controls::Account(std::vector<std::string>& problems) const {

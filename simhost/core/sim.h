@@ -209,5 +209,7 @@ void Sim::Bind(typename Tag::Sig* impl) {
 
 // Text of a blank-padded field without its trailing blanks.
 std::string Trimmed(const char* p, size_t n);
+// The text in double quotes, as the transcript shows names and texts.
+inline std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace sim

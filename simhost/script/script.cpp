@@ -27,8 +27,6 @@ bool Number(const std::string& s, int64_t& out) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
-
 // Cuts a line into words, quoted texts and colons; false on an unterminated quote.
 bool Lex(std::string_view line, std::vector<Lexeme>& out) {
   size_t pos = 0;
@@ -149,12 +147,12 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
     for (size_t k = 0; k < args.size(); ++k)
       if (args[k].kind == Lexeme::Word && Lower(args[k].text) == "in") in = k;
     if (in + 2 == args.size()) {
-      if (!ParseControl(args[in + 1], step.control)) return fail("\"" + args[in + 1].text + "\" names no control");
+      if (!ParseControl(args[in + 1], step.control)) return fail(Quoted(args[in + 1].text) + " names no control");
       args.resize(in);
     } else if (in != args.size()) {
       return fail("\"in\" is followed by one control");
     } else if (!takesValues && args.size() == 1) {
-      if (!ParseControl(args[0], step.control)) return fail("\"" + args[0].text + "\" names no control");
+      if (!ParseControl(args[0], step.control)) return fail(Quoted(args[0].text) + " names no control");
       args.clear();
     }
     if (step.control.kind == ControlRef::Focused && step.action != Action::Type && step.action != Action::Enter)
@@ -173,7 +171,7 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
     } else if (step.action == Action::Answer) {
       step.texts.push_back(a.text);
     } else {
-      return fail("\"" + a.text + "\" is not a value");
+      return fail(Quoted(a.text) + " is not a value");
     }
   }
   size_t values = step.texts.size() + step.numbers.size() + (step.none ? 1 : 0);
@@ -317,10 +315,10 @@ SimControl* Script::FindControl(SimFrame& frame, const ControlRef& r) const {
 }
 
 int32_t Script::Apply(const Step& step, SimFrame& frame) {
-  std::string where = Quote(frame.title);
+  std::string where = Quoted(frame.title);
   switch (step.action) {
     case Action::Command:
-      sim_.Record("event", where + ": command " + Quote(step.texts[0]));
+      sim_.Record("event", where + ": command " + Quoted(step.texts[0]));
       sim_.area<Commands>().Submit(step.texts[0]);
       sim_.area<Commands>().Run();
       return FrameEventNone;
@@ -346,7 +344,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
     if (step.action != Action::Select && step.action != Action::Activate) break;
     int32_t row = controls.RowByText(*c, t);
     if (!row) {
-      sim_.Fault("script line " + std::to_string(step.line) + ": " + controls.Describe(*c) + " has no row " + Quote(t));
+      sim_.Fault("script line " + std::to_string(step.line) + ": " + controls.Describe(*c) + " has no row " + Quoted(t));
       return FrameEventNone;
     }
     rows.push_back(row);
@@ -354,7 +352,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
   std::string what = VerbName(step.action);
   if (step.action == Action::Type) {
     what += " ";
-    for (size_t k = 0; k < step.texts.size(); ++k) what += (k ? " " : "") + Quote(step.texts[k]);
+    for (size_t k = 0; k < step.texts.size(); ++k) what += (k ? " " : "") + Quoted(step.texts[k]);
   } else if (step.action == Action::Select || step.action == Action::Activate) {
     what += rows.empty() ? " none" : "";
     for (size_t k = 0; k < rows.size(); ++k) what += (k ? ", " : " ") + std::to_string(rows[k]);
@@ -397,9 +395,9 @@ std::string DrawFrames(Sim& sim) {
   for (SimFrame* f : sim.area<Frames>().Open()) {
     const HostFrame& r = f->record;
     std::string state = f->closed ? "closed" : f->shown ? "shown" : "not shown";
-    add("frame " + Quote(f->title) + " " + std::to_string(r.rows) + "x" + std::to_string(r.columns) + " at " +
+    add("frame " + Quoted(f->title) + " " + std::to_string(r.rows) + "x" + std::to_string(r.columns) + " at " +
         std::to_string(r.row) + "," + std::to_string(r.column) + " (" + state + ")");
-    if (!f->messageLine.empty()) add("  message " + Quote(f->messageLine));
+    if (!f->messageLine.empty()) add("  message " + Quoted(f->messageLine));
     for (SimControl* c : controls.In(*f)) {
       std::string line = "  " + controls.Describe(*c);
       if (c->module) {
@@ -407,16 +405,16 @@ std::string DrawFrames(Sim& sim) {
       } else if (c->cls != ClassButton || c->text.empty()) {
         if (c->cls == ClassChoice) {
           line += " items";
-          for (size_t k = 0; k < c->items.size(); ++k) line += (k ? ", " : " ") + Quote(c->items[k]);
+          for (size_t k = 0; k < c->items.size(); ++k) line += (k ? ", " : " ") + Quoted(c->items[k]);
           if (c->chosen) line += "; item " + std::to_string(c->chosen);
         } else if (c->cls == ClassList) {
           line += " columns";
-          for (size_t k = 0; k < c->columns.size(); ++k) line += (k ? ", " : " ") + Quote(c->columns[k].heading);
+          for (size_t k = 0; k < c->columns.size(); ++k) line += (k ? ", " : " ") + Quoted(c->columns[k].heading);
           line += "; " + std::to_string(c->rows.size()) + " rows";
         } else {
           std::string text = c->text;
           for (size_t p = 0; (p = text.find('\n', p)) != std::string::npos;) text.replace(p, 1, "\\n");
-          line += " " + Quote(text);
+          line += " " + Quoted(text);
         }
       }
       bool focused = false;
@@ -428,7 +426,7 @@ std::string DrawFrames(Sim& sim) {
       add(line);
       for (size_t k = 0; c->cls == ClassList && k < c->rows.size(); ++k) {
         std::string row = "    " + std::to_string(k + 1) + ":";
-        for (auto& cell : c->rows[k].cells) row += " " + Quote(cell);
+        for (auto& cell : c->rows[k].cells) row += " " + Quoted(cell);
         if (c->rows[k].selected) row += " (selected)";
         add(row);
       }

@@ -13,8 +13,6 @@ namespace sim {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 struct ButtonSet {
   const char* names;
   std::vector<int32_t> answers;

@@ -67,7 +67,7 @@ Status WindowUpdate(HostFrame* frame) {
   SimFrame* f = F().Live(frame, "HostWindowUpdate");
   if (!f) return StatusFailed;
   // The module sets the event bit to say "nothing further here" (a top reached, a refusal).
-  if (frame->state & FrameStateEvent) S().Record("frame", "\"" + f->title + "\" signals");
+  if (frame->state & FrameStateEvent) S().Record("frame", Quoted(f->title) + " signals");
   return 0;
 }
 
@@ -147,7 +147,7 @@ Status SetMessageLine(HostFrame* frame, const char* text, int32_t length, int32_
   if (!f || length < 0) return StatusFailed;
   f->messageLine = Text(text, length);
   if (f->messageLine.find_first_not_of(' ') != std::string::npos)
-    S().Record("message", "\"" + f->title + "\": " + f->messageLine);
+    S().Record("message", Quoted(f->title) + ": " + f->messageLine);
   return 0;
 }
 
@@ -167,7 +167,7 @@ Status WindowMessage(HostFrame* frame, int32_t, int32_t, int32_t set, int32_t id
     text = made.text;
   }
   f->messageLine = text;
-  S().Record("message", "\"" + f->title + "\": " + text);
+  S().Record("message", Quoted(f->title) + ": " + text);
   return 0;
 }
 

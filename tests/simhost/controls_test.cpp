@@ -186,7 +186,7 @@ TEST_F(ListTest, RowListsThatDisagreeAreRefused) {
 Status ShowMenu(ControlHandle* list, ControlEvent* event, ControlAttribute*, int32_t) {
   if (event->kind != EventPopupRequest) return 0;
   TextItem items[3] = {{6, 0, "&Open "}, {6, 0, "Delete"}, {5, 0, "Large"}};
-  uint32_t flags[3] = {0, MenuItemGreyed, MenuItemDefault};
+  uint32_t flags[3] = {0, MenuItemGreyed, MenuItemChecked};
   int16_t codes[3] = {0, 0, 0};
   ControlAttribute menu[] = {AttrArray(0, AttrTextList, 3, items), AttrArray(0, AttrIntArray, 3, flags),
                              AttrArray(0, AttrIntArray, 0, nullptr), AttrArray(0, AttrTextList, 0, nullptr),
@@ -211,7 +211,7 @@ TEST_F(ControlsTest, PopupMenusAnswerFromTheScript) {
   EXPECT_EQ(host().Log(), (std::vector<std::string>{"chosen 1", "chosen 0", "chosen 0", "chosen 0"}));
   auto menus = Transcript("menu");
   ASSERT_EQ(menus.size(), 8u);
-  EXPECT_EQ(menus[0], "\"Controls\" list#1: \"Open\", \"Delete\" (greyed), \"Large\"");
+  EXPECT_EQ(menus[0], "\"Controls\" list#1: \"Open\", \"Delete\" (greyed), \"Large\" (checked)");
   EXPECT_EQ(menus[1], "\"Controls\" list#1 -> \"Open\"");
   EXPECT_EQ(menus[3], "\"Controls\" list#1 -> nothing (greyed item refused)");
   EXPECT_EQ(menus[5], "\"Controls\" list#1 -> nothing");

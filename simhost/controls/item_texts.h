@@ -1,0 +1,56 @@
+// Texts that cross the controls' boundary: counted texts the module hands in, and blocks of
+// TextItems the host hands out (the items, then their NUL-terminated texts).
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/windows.h"
+
+namespace sim {
+
+inline constexpr int64_t kMaxRows = 1 << 24;
+
+// A counted text of a cell, an item or an attribute; false when it cannot be read.
+inline bool ReadText(uint64_t length, const char* text, std::string& out) {
+  if (length == 0xFFFFFFFFu || length == ~uint64_t{0}) {
+    if (!text) return false;
+    out = text;
+    return true;
+  }
+  if (length > (1u << 30) || (length > 0 && !text)) return false;
+  out.assign(text ? text : "", static_cast<size_t>(length));
+  return true;
+}
+
+inline bool ReadItems(const ControlAttribute& a, std::vector<std::string>& out) {
+  out.clear();
+  if (a.value < 0 || a.value > kMaxRows || (a.value > 0 && !a.pointer)) return false;
+  auto* items = static_cast<const TextItem*>(a.pointer);
+  for (int64_t i = 0; i < a.value; ++i) {
+    std::string s;
+    if (!ReadText(items[i].length, items[i].text, s)) return false;
+    out.push_back(std::move(s));
+  }
+  return true;
+}
+
+// One block holding TextItems and their texts (each NUL-terminated).
+inline size_t ItemsBytes(const std::vector<const std::string*>& texts) {
+  size_t n = texts.size() * sizeof(TextItem);
+  for (auto* t : texts) n += t->size() + 1;
+  return n;
+}
+
+inline void FillItems(void* block, const std::vector<const std::string*>& texts) {
+  auto* items = static_cast<TextItem*>(block);
+  char* p = reinterpret_cast<char*>(items + texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::memcpy(p, texts[i]->data(), texts[i]->size());
+    items[i] = TextItem{static_cast<uint32_t>(texts[i]->size()), 0, p};
+    p += texts[i]->size() + 1;
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,185 @@
+// Messages of the host's list and choice controls: rows, columns, selection, pop-up menus.
+#include <cctype>
+
+#include "simhost/controls/controls.h"
+#include "simhost/controls/item_texts.h"
+#include "simhost/script/script.h"
+#include "simhost/windows/frames.h"
+
+namespace sim {
+
+namespace {
+
+std::string MenuText(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != '&') out += c;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count) {
+  if (count < 0 || (count > 0 && !list)) return StatusFailed;
+  bool rows = c.cls == ClassList || c.cls == ClassChoice;
+  switch (message) {
+    case ListAddRows:
+      if (c.cls == ClassList) return AddRows(c, list, count);
+      break;
+    case ListClearRows:
+      if (rows) {
+        c.rows.clear();
+        c.items.clear();
+        c.chosen = 0;
+        return 0;
+      }
+      break;
+    case ListAddColumn:
+      if (c.cls == ClassList && count >= 3) {
+        ListColumn col;
+        col.width = static_cast<int32_t>(list[1].value);
+        if (!ReadText(static_cast<uint64_t>(list[2].value), static_cast<const char*>(list[2].pointer), col.heading))
+          return StatusFailed;
+        int64_t at = list[0].value;
+        if (at < 1 || at > static_cast<int64_t>(c.columns.size())) c.columns.push_back(std::move(col));
+        else c.columns.insert(c.columns.begin() + (at - 1), std::move(col));
+        return 0;
+      }
+      break;
+    case ListPopupMenu:
+      return PopupMenu(c, list, count);
+    case ListSelectText:
+      if (count >= 2) {
+        c.selectFrom = static_cast<int32_t>(list[0].value);
+        c.selectTo = static_cast<int32_t>(list[1].value);
+        return 0;
+      }
+      break;
+    case ListSelectAll:
+      if (c.cls == ClassList) {
+        for (auto& r : c.rows) r.selected = true;
+        return 0;
+      }
+      break;
+    case ListClearSelection:
+      if (rows) {
+        for (auto& r : c.rows) r.selected = false;
+        c.chosen = 0;
+        return 0;
+      }
+      break;
+    case ListRowSelected:
+      if (c.cls == ClassList && count >= 1) {
+        int64_t r = list[0].value;
+        return r >= 1 && r <= static_cast<int64_t>(c.rows.size()) && c.rows[r - 1].selected ? 1 : 0;
+      }
+      break;
+    case ListReadRow:
+      if (c.cls == ClassList) return ReadRow(c, list, count);
+      break;
+    default:
+      break;
+  }
+  sim_.Fault("message " + std::to_string(message) + " to " + Describe(c) + " is not supported by the host");
+  return StatusNotSupported;
+}
+
+Status Controls::AddRows(SimControl& c, ControlAttribute* list, int32_t count) {
+  auto refuse = [&](const char* why) {
+    sim_.Fault(std::string("rows for ") + Describe(c) + ": " + why);
+    return StatusFailed;
+  };
+  if (count < 3) return refuse("fewer than three attributes");
+  const ControlAttribute& cells = list[2];
+  int64_t n = cells.value;
+  if (cells.valueType != AttrList || n < 0 || n > kMaxRows || (n > 0 && !cells.pointer)) return refuse("no rows");
+  const ControlAttribute& icons = list[1];
+  if (icons.pointer && icons.value != n) return refuse("icon count differs from the row count");
+  const ControlAttribute* data = count > 3 ? &list[3] : nullptr;
+  if (data && data->pointer && data->value != n) return refuse("user-data count differs from the row count");
+  size_t perRow = cells.reserved1 ? cells.reserved1 : std::max<size_t>(c.columns.size(), 1);
+  auto* rowPointers = static_cast<TextItem* const*>(cells.pointer);
+  std::vector<ListRow> made(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const TextItem* row = rowPointers[i];
+    if (!row) return refuse("a null row");
+    for (size_t k = 0; k < perRow; ++k) {
+      std::string s;
+      if (!ReadText(row[k].length, row[k].text, s)) return refuse("a cell it cannot read");
+      made[i].cells.push_back(std::move(s));
+    }
+    if (icons.pointer) made[i].icon = static_cast<const int32_t*>(icons.pointer)[i];
+    if (data && data->pointer) made[i].userData = static_cast<void* const*>(data->pointer)[i];
+  }
+  int64_t at = list[0].value;
+  auto where = at < 1 || at > static_cast<int64_t>(c.rows.size()) ? c.rows.end() : c.rows.begin() + (at - 1);
+  c.rows.insert(where, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+  return 0;
+}
+
+Status Controls::ReadRow(SimControl& c, ControlAttribute* list, int32_t count) {
+  if (count < 3) return StatusFailed;
+  int64_t r = list[0].value;
+  if (r < 1 || r > static_cast<int64_t>(c.rows.size())) return StatusFailed;
+  const ListRow& row = c.rows[r - 1];
+  list[1].value = row.icon;
+  std::vector<const std::string*> texts;
+  for (auto& s : row.cells) texts.push_back(&s);
+  void* block = HandOut(c, ItemsBytes(texts), "row (44)");
+  FillItems(block, texts);
+  list[2].value = static_cast<int64_t>(texts.size());
+  list[2].pointer = block;
+  if (count > 3) list[3].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(row.userData));
+  return 0;
+}
+
+Status Controls::PopupMenu(SimControl& c, ControlAttribute* list, int32_t count) {
+  std::vector<std::string> items;
+  if (count < 6 || !ReadItems(list[0], items) || (list[1].pointer && list[1].value != list[0].value)) {
+    sim_.Fault("pop-up menu of " + Describe(c) + " with attributes it cannot read");
+    return StatusFailed;
+  }
+  auto* flags = static_cast<const uint32_t*>(list[1].pointer);
+  SimFrame& frame = *c.Frame();
+  std::string shown = Quoted(frame.title) + " " + Describe(c) + ":";
+  for (size_t i = 0; i < items.size(); ++i) {
+    shown += (i ? ", " : " ") + Quoted(MenuText(items[i]));
+    if (flags && (flags[i] & MenuItemGreyed)) shown += " (greyed)";
+    if (flags && (flags[i] & MenuItemChecked)) shown += " (checked)";
+  }
+  sim_.Record("menu", shown);
+  int32_t chosen = 0;
+  std::string how = " (unscripted)";
+  if (std::optional<sim::Step> step = sim_.area<Script>().PickFor(frame)) {
+    how.clear();
+    if (!step->none) {
+      int64_t wanted = 0;
+      if (!step->numbers.empty()) {
+        wanted = step->numbers[0];
+      } else {
+        for (size_t i = 0; i < items.size() && !wanted; ++i)
+          if (SameIgnoringCase(MenuText(items[i]), step->texts[0])) wanted = static_cast<int64_t>(i + 1);
+      }
+      if (wanted < 1 || wanted > static_cast<int64_t>(items.size()))
+        sim_.Fault("script line " + std::to_string(step->line) + ": \"" + step->source + "\": the menu has no such item");
+      else if (flags && (flags[wanted - 1] & MenuItemGreyed))
+        how = " (greyed item refused)";
+      else
+        chosen = static_cast<int32_t>(wanted);
+    }
+  }
+  sim_.Record("menu", Quoted(frame.title) + " " + Describe(c) + " -> " +
+                          (chosen ? Quoted(MenuText(items[chosen - 1])) : "nothing") + how);
+  list[5].value = chosen;
+  return 0;
+}
+
+}  // namespace sim
