@@ -241,7 +241,7 @@ class Runner {
       } else if (w.text == "null") {
         slot = 0;
       } else if (w.text == "frame" || w.text == "window") {
-        if (!top) return Error("no frame is open for \"" + w.text + "\"");
+        if (!top) return Error("no frame is open for " + sim::Quoted(w.text));
         HostWindow* client = top->record.client ? top->record.client
                              : top->windows.empty() ? nullptr : &top->windows.front()->record;
         slot = w.text == "frame" ? reinterpret_cast<intptr_t>(&top->record) : reinterpret_cast<intptr_t>(client);
@@ -252,7 +252,7 @@ class Runner {
         outs.push_back(Out{i - 1, "buffer", nullptr, std::make_unique<std::string>(static_cast<size_t>(n), '\0')});
         slot = reinterpret_cast<intptr_t>(outs.back().buffer->data());
       } else if (!Integer(w.text, slot)) {
-        return Error("\"" + w.text + "\" is no argument of a call");
+        return Error(sim::Quoted(w.text) + " is no argument of a call");
       }
     }
     using Any = int64_t (*)(int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t,
