@@ -89,6 +89,7 @@ static_assert(offsetof(DbcsScan, count) == 24 && offsetof(DbcsScan, state) == 32
 inline constexpr uint32_t PoolFlagZeroFill = 0x2;
 inline constexpr uint32_t PoolFlagsText = 0x2004;    // texts and controls
 inline constexpr uint32_t PoolFlagsRecord = 0x2006;  // records, zero filled
+inline constexpr uint32_t PoolFlagsFree = 4;         // the free entry's flags
 
 // A host allocator: entry 0 allocates, entry 1 frees (size or 0, flags 0 or 4).
 struct MemoryPool {

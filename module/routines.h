@@ -6,6 +6,7 @@
 #include "host/context.h"
 #include "host/records.h"
 #include "host/status.h"
+#include "host/windows.h"
 
 namespace routine {
 #define ROUTINE(n, name, ...)                    \

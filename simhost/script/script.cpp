@@ -432,6 +432,10 @@ std::string DrawFrames(Sim& sim) {
       }
     }
   }
+  for (const Frames::OpenBox& box : sim.area<Frames>().Boxes()) {
+    add("box " + box.heading + " (waits for an answer)");
+    for (auto& l : box.lines) add("  " + Quoted(l));
+  }
   if (out.empty()) out = "no frames\n";
   return out;
 }

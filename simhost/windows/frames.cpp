@@ -211,13 +211,18 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
 
 int32_t Frames::MessageBox(std::vector<std::string> lines, std::string title, int32_t style) {
   ButtonSet buttons = ButtonsOf(style);
-  std::string shown = Quoted(title) + " " + IconOf(style) + buttons.names + ":";
+  std::string heading = Quoted(title) + " " + IconOf(style) + buttons.names;
+  std::string shown = heading + ":";
   for (auto& l : lines) shown += " " + Quoted(l);
   // Shown before it is answered, so that a person typing the steps sees what is asked.
   sim_.Record("box", shown);
   int32_t answer = Dismissed(buttons);
   std::string how = " (unscripted)";
-  if (std::optional<Step> step = sim_.area<Script>().AnswerFor(title)) {
+  // Open while the script is asked for its answer: a runner step meanwhile can draw it.
+  boxes_.push_back(OpenBox{std::move(heading), std::move(lines)});
+  std::optional<Step> step = sim_.area<Script>().AnswerFor(title);
+  boxes_.pop_back();
+  if (step) {
     int32_t wanted = step->numbers.empty() ? AnswerCode(step->texts.empty() ? "" : step->texts[0])
                                            : static_cast<int32_t>(step->numbers[0]);
     if (Has(buttons.answers, wanted)) {

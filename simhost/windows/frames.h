@@ -66,6 +66,12 @@ class Frames : public Area {
 
   // A message box: recorded, answered from the script.
   int32_t MessageBox(std::vector<std::string> lines, std::string title, int32_t style);
+  // Boxes shown and waiting for their answer, oldest first.
+  struct OpenBox {
+    std::string heading;  // title, icon and buttons
+    std::vector<std::string> lines;
+  };
+  const std::vector<OpenBox>& Boxes() const { return boxes_; }
 
   void Block(const HostFrame* parent);
   void Unblock(const HostFrame* parent);
@@ -88,6 +94,7 @@ class Frames : public Area {
   std::unordered_map<const HostWindow*, SimWindow*> windowIndex_;
   std::map<const HostFrame*, int> blocks_;
   std::map<int32_t, int> busy_;
+  std::vector<OpenBox> boxes_;
 };
 
 // The button names of a message-box answer (1 OK ... 8 Yes to all); empty when none.

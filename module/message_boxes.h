@@ -1,0 +1,9 @@
+// The message boxes through which every window tells the user something and, where it
+// asks, gets an answer (AnswerOk, AnswerYes, ... of host/records.h).  They are routines of
+// the vector, declared in module/routines.h:
+//   MessageBoxCatalog(window, set, first id, count, title id, style)  numbered catalog texts
+//   MessageBoxStatus(window, status)                 the text of a status word; answers 0
+//   MessageBoxStatusText(window, status, set, id, style)  a Yes/No question under it
+//   MessageBoxText(window, text, style, title)       one line of the caller's text
+#pragma once
+#include "module/routines.h"
