@@ -105,6 +105,25 @@ struct HostOwner {
 };
 enum HostOwnerKind : uint32_t { OwnerHost = 1, OwnerSession = 2, OwnerWindow = 3, OwnerSubmit = 4, OwnerPool = 5 };
 
+// ---- sessions ------------------------------------------------------------------------
+
+// A macro (session) variable as the host answers it; the entry stays the host's.
+struct MacroVarEntry {
+  const char* value;
+  int32_t length;
+  uint32_t reserved0;
+  uint32_t kind;  // MacroVarText for a text variable
+  uint8_t reserved1[108];
+  uint32_t active;  // nonzero while the variable is in force
+  uint32_t reserved2;
+};
+static_assert(offsetof(MacroVarEntry, kind) == 16 && offsetof(MacroVarEntry, active) == 128);
+static_assert(sizeof(MacroVarEntry) == 136);
+inline constexpr uint32_t MacroVarText = 2;
+
+// An output destination of the host, by number; opaque to the module.
+struct HostStream;
+
 // ---- controls ------------------------------------------------------------------------
 
 enum AttributeType : uint32_t {

@@ -52,6 +52,22 @@ inline constexpr uint32_t FrameStateRedraw = 0x10;
 
 inline constexpr uint32_t FrameCreateModal = 0x400010;
 
+// The module's record of one menu item's states, kept on its frame while a batch driver
+// runs, so that the driver learns what an interactive user would see.  The records come
+// from the session's pool and go with the frame.
+struct ItemStateRecord {
+  ItemStateRecord* next;
+  uint32_t item;
+  uint32_t greyState;   // ItemStateNone until set
+  uint32_t checkState;  // ItemStateNone until set
+  uint32_t reserved;
+  ItemStateRecord* prev;
+};
+static_assert(sizeof(ItemStateRecord) == 32 && offsetof(ItemStateRecord, item) == 8);
+static_assert(offsetof(ItemStateRecord, greyState) == 12 && offsetof(ItemStateRecord, checkState) == 16);
+static_assert(offsetof(ItemStateRecord, prev) == 24);
+inline constexpr uint32_t ItemStateNone = 99;
+
 // A frame as HostFrameCreate makes it.  The host owns it; the module sets the words that
 // say what kind of window it is and links its client window.
 struct HostFrame {
@@ -84,7 +100,7 @@ struct HostFrame {
   CountedName helpEntry;
   Name8 helpType;
   uint8_t reserved1[380];
-  void* itemStates;  // the module's list of menu item states, freed with the frame's pool
+  ItemStateRecord* itemStates;  // the module's list of menu item states, freed with the frame
   uint8_t reserved2[96];
 };
 static_assert(offsetof(HostFrame, row) == 32 && offsetof(HostFrame, owner) == 48);

@@ -14,6 +14,19 @@ ModuleHandle Module();
 inline HostSession* Session() { return Context()->session; }
 inline HostOwner* HostOwnerOf() { return Context()->owner; }
 
+// The owner word of the session that work is done for: the alternate session record's,
+// or the current session's when there is no alternate one.
+inline void* SessionOwnerWord() {
+  HostSession* s = Context()->alternateSession ? Context()->alternateSession : Context()->session;
+  return &s->owner;
+}
+// The session that the owner word names (the host answers 1 for the current one); null
+// when it names none.
+inline HostSession* OwnerSession() {
+  HostSession* found = HostFindSession(SessionOwnerWord());
+  return found == reinterpret_cast<HostSession*>(1) ? Session() : found;
+}
+
 // Wraps a function of the module as a callback handle; the signature goes with it.
 template <class F>
 Status MakeCallback(F* function, CallbackHandle* out, void* owner) {

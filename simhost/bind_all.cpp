@@ -1,6 +1,7 @@
 // Binds the services of every host area to a new simulated host.
 #include "simhost/core/sim.h"
 #include "simhost/registry/registry.h"
+#include "simhost/session/session_area.h"
 #include "simhost/text/text_area.h"
 
 namespace sim {
@@ -15,6 +16,7 @@ void BindAllAreas(Sim& sim) {
   BindWindowServices(sim);
   BindControlServices(sim);
   BindCommandServices(sim);
+  BindSessionServices(sim);
 }
 
 }  // namespace sim

@@ -143,10 +143,10 @@ void Frames::Destroy(SimFrame& frame) {
   Close(frame);
   // The module's menu item states hang on the frame but come from the session's pool.
   SimPool* session = sim_.pools().Find(sim_.Session()->owner.pool);
-  for (void* p = frame.record.itemStates; p && session;) {
-    void* next = *static_cast<void**>(p);
-    sim_.pools().Free(session, p);
-    p = next;
+  for (ItemStateRecord* r = frame.record.itemStates; r && session;) {
+    ItemStateRecord* next = r->next;
+    sim_.pools().Free(session, r);
+    r = next;
   }
   frame.record.itemStates = nullptr;
   sim_.pools().Destroy(frame.pool);

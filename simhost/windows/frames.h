@@ -34,6 +34,11 @@ struct SimFrame {
   int emptyWaits = 0;
   std::string messageLine;
   std::vector<std::unique_ptr<SimWindow>> windows;
+  struct MenuItem {
+    int32_t check = 0;
+    int32_t grey = 0;
+  };
+  std::map<int32_t, MenuItem> menuItems;  // the states the module set, by item number
 };
 
 class Frames : public Area {

@@ -198,6 +198,20 @@ int32_t MessageBox(HostFrame* window, const MessageLineList* lines, const char* 
   return F().MessageBox(std::move(text), Text(title, titleLength), style);
 }
 
+Status SetItemState(HostFrame* window, int32_t item, int32_t value) {
+  SimFrame* f = F().Live(window, "HostSetItemState");
+  if (!f) return StatusFailed;
+  f->menuItems[item].check = value;
+  return 0;
+}
+
+Status GreyItem(HostFrame* window, int32_t item, int32_t value) {
+  SimFrame* f = F().Live(window, "HostGreyItem");
+  if (!f) return StatusFailed;
+  f->menuItems[item].grey = value;
+  return 0;
+}
+
 Status GetFont(int32_t, FontRecord* record) {
   if (!record) return StatusFailed;
   *record = F().font();
@@ -238,6 +252,8 @@ void BindWindowServices(Sim& sim) {
   sim.Bind<host::svc::HostMessageBoxDisplayPrologue>(&MessageBoxPrologue);
   sim.Bind<host::svc::HostMessageBoxPrologue>(&MessageBoxPrologue);
   sim.Bind<host::svc::HostMessageBox>(&MessageBox);
+  sim.Bind<host::svc::HostSetItemState>(&SetItemState);
+  sim.Bind<host::svc::HostGreyItem>(&GreyItem);
   sim.Bind<host::svc::HostGetFont>(&GetFont);
   sim.Bind<host::svc::HostTextWidth>(&TextWidth);
   sim.Bind<host::svc::HostDisplayContext>(&DisplayContext);

@@ -149,10 +149,10 @@ TEST_F(WindowsTest, DestroyingAFrameFreesItsMenuItemStates) {
   HostFrame* frame = nullptr;
   HostFrameCreate(Session(), &frame, FrameCreateModal, "Menus", 0);
   MemoryPool* session = Session()->owner.pool;
-  // Two records chained through their first word, as the item-state wrappers keep them.
-  void** first = static_cast<void**>(session->allocate(session, 32, PoolFlagsRecord));
-  void** second = static_cast<void**>(session->allocate(session, 32, PoolFlagsRecord));
-  *first = second;
+  // Two records chained as the item-state wrappers keep them.
+  auto* first = static_cast<ItemStateRecord*>(session->allocate(session, sizeof(ItemStateRecord), PoolFlagsRecord));
+  auto* second = static_cast<ItemStateRecord*>(session->allocate(session, sizeof(ItemStateRecord), PoolFlagsRecord));
+  first->next = second;
   frame->itemStates = first;
   int64_t before = host().pools().LiveBlocks(session);
   HostFrameDestroy(frame);
