@@ -1,0 +1,161 @@
+#include "module/composite_control.h"
+
+#include "module/host_calls.h"
+#include "module/pool_memory.h"
+
+namespace zolzu2 {
+
+namespace {
+
+struct MethodEntry {
+  RoutineEntry function;
+  uint64_t tag;
+  int slot;
+};
+
+template <class F>
+MethodEntry Method(F* function, int slot) {
+  return MethodEntry{reinterpret_cast<RoutineEntry>(function), host::SignatureTag<F>(), slot};
+}
+
+MethodEntry AnyArguments(Status (*function)(), int slot) {
+  return MethodEntry{reinterpret_cast<RoutineEntry>(function), host::AnyArgumentsTag, slot};
+}
+
+void FreeBlocks(CompositeCore& core) {
+  MemoryPool* pool = core.pool;
+  ControlHandle* handle = core.handle;
+  PoolFree(pool, &core);
+  PoolFree(pool, handle);
+}
+
+}  // namespace
+
+Status DefaultMethod() { return StatusNotSupported; }
+Status DefaultMethodZero() { return 0; }
+
+Status MakeMethodHandles(const CompositeMethodSet& set, ControlMethodTable& table) {
+  table = ControlMethodTable{};
+  const MethodEntry entries[] = {
+      Method(set.setAttributes, SlotSetAttributes),
+      Method(set.getAttributes, SlotGetAttributes),
+      Method(set.setState, SlotSetState),
+      Method(set.setGreyed, SlotSetGreyed),
+      Method(set.methods, SlotMethods),
+      Method(set.getState, SlotGetState),
+      Method(set.destroy, SlotDestroy),
+      Method(set.getSize, SlotGetSize),
+      Method(set.setSize, SlotSetSize),
+      Method(set.cleanupResources, SlotCleanupResources),
+      Method(set.setFocus, SlotSetFocus),
+      AnyArguments(&DefaultMethodZero, SlotLast),
+      AnyArguments(&DefaultMethod, SlotAddItem),
+  };
+  for (const MethodEntry& e : entries) {
+    if (HostCreateCallbackHandle(e.function, e.tag, &table.slot[e.slot], HostOwnerOf(), Module()) != 0 ||
+        !table.slot[e.slot]) {
+      ReleaseMethodHandles(table);
+      return StatusFailed;
+    }
+  }
+  for (int s = SlotAddItem + 1; s < SlotLast; ++s) table.slot[s] = table.slot[SlotAddItem];
+  return 0;
+}
+
+void ReleaseMethodHandles(ControlMethodTable& table) {
+  for (CallbackHandle& slot : table.slot) {
+    CallbackHandle h = slot;
+    if (!h) continue;
+    HostFreeCallbackHandle(h);
+    for (CallbackHandle& same : table.slot)
+      if (same == h) same = nullptr;
+  }
+}
+
+CompositeCore* OpenComposite(HostWindow* parent, uint32_t word, int64_t size, const CompositeMethodSet& set,
+                             void (*construct)(void* instance)) {
+  MemoryPool* pool = parent->frame->owner->pool;
+  auto* handle = static_cast<ControlHandle*>(AllocatorAlloc(pool, sizeof(ControlHandle), PoolFlagsText));
+  if (!handle) return nullptr;
+  void* instance = AllocatorAlloc(pool, size, PoolFlagsText);
+  if (!instance) {
+    PoolFree(pool, handle);
+    return nullptr;
+  }
+  construct(instance);
+  auto* core = static_cast<CompositeCore*>(instance);
+  core->pool = pool;
+  core->handle = handle;
+  *handle = ControlHandle{instance, word, 0, &core->methods};
+  if (MakeMethodHandles(set, core->methods) != 0) {
+    FreeBlocks(*core);
+    return nullptr;
+  }
+  return core;
+}
+
+void ApplyCreationAttributes(CompositeCore& core, ControlAttribute* list, int32_t count) {
+  if (count <= 0) return;
+  core.creating = 1;
+  ControlSetAttributes(core.handle, list, count);
+  core.creating = 0;
+}
+
+bool ControlGeometry::Set(const ControlAttribute& a) {
+  const auto v = static_cast<uint32_t>(a.value);
+  switch (a.code) {
+    case attr::X: x = v; return true;
+    case attr::Y: y = v; return true;
+    case attr::Width: width = v; return true;
+    case attr::Height: height = v; return true;
+    default: return false;
+  }
+}
+
+bool ControlGeometry::Get(ControlAttribute& a) const {
+  switch (a.code) {
+    case attr::X: a.value = x; return true;
+    case attr::Y: a.value = y; return true;
+    case attr::Width: a.value = width; return true;
+    case attr::Height: a.value = height; return true;
+    default: return false;
+  }
+}
+
+Status MoveControl(ControlHandle* control, int64_t x, int64_t y) {
+  ControlAttribute at[] = {AttrInt(attr::X, x), AttrInt(attr::Y, y)};
+  return ControlSetAttributes(control, at, 2);
+}
+
+Status DestroyChildren(std::initializer_list<ControlHandle**> children) {
+  Status first = 0;
+  for (ControlHandle** place : children) {
+    if (!*place) continue;
+    Status s = ControlDestroy(*place);
+    *place = nullptr;
+    if (first == 0) first = s;
+  }
+  return first;
+}
+
+void ReleaseCallbacks(std::initializer_list<CallbackHandle*> callbacks) {
+  for (CallbackHandle* place : callbacks) {
+    if (!*place) continue;
+    HostFreeCallbackHandle(*place);
+    *place = nullptr;
+  }
+}
+
+Status ReleaseComposite(CompositeCore& core) {
+  ReleaseMethodHandles(core.methods);
+  Status s = HostReleaseInstance(core.handle);
+  FreeBlocks(core);
+  return s;
+}
+
+void AbandonComposite(CompositeCore& core) {
+  ReleaseMethodHandles(core.methods);
+  FreeBlocks(core);
+}
+
+}  // namespace zolzu2

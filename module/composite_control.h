@@ -1,0 +1,131 @@
+// The composite-control framework: control classes that the module implements out of host
+// controls.  A window asks the host for a control of the class (HostCreateControl); the
+// host calls the class's create routine through the routine vector, and from then on the
+// host and the parent window drive the control through the handles of its method table.
+//
+// Every composite control has the same shape:
+//
+//   struct MyControl { CompositeCore core; ...its geometry, children, callbacks... };
+//
+//   create:  MyControl* self = NewComposite<MyControl>(parent, word, kMyMethods);
+//            (null: answer StatusFailed; nothing is left behind)
+//            ApplyCreationAttributes(self->core, list, count);
+//            make the children with `parent` as their parent window; when one fails,
+//            give back what was made and AbandonComposite(self->core);
+//            else *out = self->core.handle.
+//   Destroy: DestroyChildren({...}), ReleaseCallbacks({...}), give back the control's own
+//            blocks, then ReleaseComposite(self->core), which hands the handle back to the
+//            host and frees the instance.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+
+#include "host/records.h"
+#include "host/windows.h"
+
+namespace zolzu2 {
+
+// Attribute codes that composite controls share.
+namespace attr {
+inline constexpr int16_t CallbackData = 26;
+inline constexpr int16_t X = 37, Y = 38, Width = 39, Height = 40;
+inline constexpr int16_t Text = 43;
+inline constexpr int16_t SecondText = 75;
+}  // namespace attr
+
+// Method entries that take any arguments and do nothing: the spare slots of a method
+// table hold one handle of DefaultMethod, the last slot one of DefaultMethodZero.
+Status DefaultMethod();      // StatusNotSupported
+Status DefaultMethodZero();  // 0
+
+// The methods a composite control implements, by slot.
+struct CompositeMethodSet {
+  method::SetAttributes* setAttributes;
+  method::GetAttributes* getAttributes;
+  method::SetState* setState;
+  method::SetGreyed* setGreyed;
+  method::GetState* getState;
+  method::Destroy* destroy;
+  method::Methods* methods;
+  method::GetSize* getSize;
+  method::SetSize* setSize;
+  method::CleanupResources* cleanupResources;
+  method::SetFocus* setFocus;
+};
+
+// What every composite control's instance record starts with.
+struct CompositeCore {
+  MemoryPool* pool;  // of the parent's frame: the control's blocks go with the frame at the latest
+  ControlHandle* handle;
+  uint32_t creating;  // set while the creation attributes are applied: there are no children yet
+  uint32_t reserved;
+  ControlMethodTable methods;
+};
+
+// One handle per method, made with the host as owner, in the table's slots.  On a
+// failure the handles made so far are released and the table is left empty.
+Status MakeMethodHandles(const CompositeMethodSet& set, ControlMethodTable& table);
+// Releases every handle of the table once (the spares share one) and empties it.
+void ReleaseMethodHandles(ControlMethodTable& table);
+
+CompositeCore* OpenComposite(HostWindow* parent, uint32_t word, int64_t size, const CompositeMethodSet& set,
+                             void (*construct)(void* instance));
+
+// The first steps of every create routine: the handle and the instance (value-initialised)
+// from the pool of the parent's frame, the handle filled in with the instance, the word
+// and the method table, and the method handles.  Null when any of it cannot be had.
+template <class T>
+T* NewComposite(HostWindow* parent, uint32_t word, const CompositeMethodSet& set) {
+  static_assert(std::is_standard_layout_v<T> && std::is_trivially_destructible_v<T>);
+  static_assert(offsetof(T, core) == 0, "an instance starts with its CompositeCore");
+  CompositeCore* core = OpenComposite(parent, word, sizeof(T), set, [](void* p) { new (p) T{}; });
+  return core ? reinterpret_cast<T*>(core) : nullptr;
+}
+
+template <class T>
+T* InstanceOf(ControlHandle* control) {
+  return static_cast<T*>(control->instance);
+}
+
+// Applies the creation attributes through the control's own SetAttributes, with the
+// creating flag set.
+void ApplyCreationAttributes(CompositeCore& core, ControlAttribute* list, int32_t count);
+
+// Walks an attribute list: `apply` answers whether it knows the entry's code.  Each entry's
+// status becomes 0, or StatusAttributeUnsupported for a code it does not know; an unknown
+// code never fails the call.
+template <class Apply>
+void WalkAttributes(ControlAttribute* list, int32_t count, Apply&& apply) {
+  for (int32_t i = 0; i < count; ++i)
+    list[i].status = apply(list[i]) ? 0 : static_cast<uint32_t>(StatusAttributeUnsupported);
+}
+
+// A control's position and size in pixels within its parent window (attributes 37 to 40).
+struct ControlGeometry {
+  uint32_t x;
+  uint32_t y;
+  uint32_t width;
+  uint32_t height;
+  // Stores or answers the entry when it is one of the four codes; false otherwise.
+  bool Set(const ControlAttribute& a);
+  bool Get(ControlAttribute& a) const;
+};
+
+// Moves a control to (x, y) through its SetAttributes.
+Status MoveControl(ControlHandle* control, int64_t x, int64_t y);
+
+// Destroys each child that is there and clears its place; answers the first failure.
+Status DestroyChildren(std::initializer_list<ControlHandle**> children);
+// Releases each callback handle that is there and clears its place.
+void ReleaseCallbacks(std::initializer_list<CallbackHandle*> callbacks);
+// The end of a Destroy: the method handles are released, the handle goes back to the host
+// (HostReleaseInstance) and the instance and handle blocks to the pool.  Answers the
+// host's status; the instance is gone afterwards.
+Status ReleaseComposite(CompositeCore& core);
+// The end of a create that failed: as ReleaseComposite, but the host never had the handle.
+void AbandonComposite(CompositeCore& core);
+
+}  // namespace zolzu2

@@ -1,0 +1,155 @@
+#include <string>
+#include <vector>
+
+#include "module/composite_control.h"
+#include "module/host_calls.h"
+#include "tests/support/host_test.h"
+
+namespace {
+
+constexpr int32_t kSampleClass = 8209;
+
+class CompositeTest : public zoltest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    HostFrameCreate(zolzu2::Session(), &frame_, FrameCreateModal, "Sample", 0);
+    HostFrameCreateWindow(frame_, &window_, 1, 1, 999, 999, 0);
+    HostFrameShow(frame_);
+  }
+  void TearDown() override {
+    if (frame_) HostFrameDestroy(frame_);
+    HostTest::TearDown();
+  }
+  Status Create(std::vector<ControlAttribute> list, ControlHandle** out) {
+    return HostCreateControl(out, window_, 0, kSampleClass, list.data(), static_cast<int32_t>(list.size()), nullptr);
+  }
+  ControlHandle* Sample(std::vector<ControlAttribute> list = {AttrInt(37, 20), AttrInt(38, 10)}) {
+    ControlHandle* c = nullptr;
+    EXPECT_EQ(Create(std::move(list), &c), 0);
+    return c;
+  }
+  sim::SimControl& Child(const char* name) { return *Control("Sample", name); }
+  int64_t FrameBlocks() { return host().pools().LiveBlocks(frame_->owner->pool); }
+
+  HostFrame* frame_ = nullptr;
+  HostWindow* window_ = nullptr;
+};
+
+TEST_F(CompositeTest, ChildrenFollowTheControlsPosition) {
+  ControlHandle* sample = Sample();
+  EXPECT_EQ(sample->word, static_cast<uint32_t>(kSampleClass));
+  sim::SimControl& text = Child("text#1");
+  sim::SimControl& entry = Child("entry#1");
+  EXPECT_EQ(text.text, "Hello World!");
+  EXPECT_EQ(text.text2, "Your Basic Composite Control");
+  EXPECT_EQ(entry.text2, "Enter Text Here");
+  EXPECT_EQ((std::vector<int32_t>{text.x, text.y, entry.x, entry.y}), (std::vector<int32_t>{20, 10, 20, 60}));
+  int32_t textWidth = 0;
+  ControlGetSize(&text.handle, nullptr, nullptr, &textWidth, nullptr);
+  EXPECT_EQ(entry.width, textWidth);
+
+  ControlAttribute move[] = {AttrInt(38, 100)};
+  EXPECT_EQ(ControlSetAttributes(sample, move, 1), 0);
+  EXPECT_EQ(text.y, 100);
+  EXPECT_EQ(entry.y, 150);
+  EXPECT_EQ(entry.x, 20);
+}
+
+TEST_F(CompositeTest, AttributesKeepTheirValuesAndMarkUnknownCodes) {
+  ControlHandle* sample = Sample();
+  ControlAttribute set[] = {AttrInt(37, 5), AttrInt(41, 1), AttrInt(38, 7), AttrI16(61, 5), AttrI16(0, -1),
+                            AttrInt(39, 300), AttrInt(40, 0x80000000)};
+  EXPECT_EQ(ControlSetAttributes(sample, set, 7), 0);
+  std::vector<uint32_t> statuses;
+  for (const ControlAttribute& a : set) statuses.push_back(a.status);
+  EXPECT_EQ(statuses, (std::vector<uint32_t>{0, 0x80004819u, 0, 0, 0, 0, 0}));
+
+  ControlAttribute get[] = {AttrQuery(61, AttrShort), AttrQuery(0, AttrShort), AttrQuery(37), AttrQuery(38),
+                            AttrQuery(39),            AttrQuery(40),            AttrQuery(43, AttrText)};
+  EXPECT_EQ(ControlGetAttributes(sample, get, 7), 0);
+  EXPECT_EQ(get[0].value, 5);
+  EXPECT_EQ(static_cast<uint16_t>(get[1].value), 0xFFFF);
+  EXPECT_EQ((std::vector<int64_t>{get[2].value, get[3].value, get[4].value, get[5].value}),
+            (std::vector<int64_t>{5, 7, 300, 0x80000000}));
+  EXPECT_EQ(get[6].status, 0x80004819u);
+}
+
+TEST_F(CompositeTest, TheMethodTableAnswersAsTheFrameworkSays) {
+  ControlHandle* sample = Sample();
+  ControlMethodTable& m = *sample->methods;
+  for (int s = SlotAddItem; s <= SlotSpare17; ++s)
+    EXPECT_EQ(InvokeCallback<method::DeleteItem>(m.slot[s], sample, nullptr), StatusNotSupported) << "slot " << s + 1;
+  EXPECT_EQ(InvokeCallback<method::Any>(m.slot[SlotLast]), 0);
+
+  int32_t w = 0;
+  EXPECT_EQ(ControlMethods(sample, 1, nullptr, 0), StatusFailed);
+  EXPECT_EQ(ControlGetSize(sample, nullptr, nullptr, &w, nullptr), StatusFailed);
+  EXPECT_EQ(ControlSetSize(sample, 1, 2, 3, 4), StatusFailed);
+  EXPECT_EQ(ControlCleanupResources(sample, nullptr, 0), StatusFailed);
+  EXPECT_EQ(ControlSetFocus(sample), StatusFailed);
+  EXPECT_EQ(host().Log(), (std::vector<std::string>{"Inside CompositeMethods", "Inside CompositeGetSize",
+                                                     "Inside CompositeSetSize", "Inside CompositeCleanupResources",
+                                                     "Inside CompositeSetFocus"}));
+
+  // Grey goes to every child as given, the state negated; the state answered is the
+  // negation of the first child's.
+  EXPECT_EQ(ControlSetGreyed(sample, 1), 0);
+  EXPECT_TRUE(Child("text#1").greyed && Child("entry#1").greyed);
+  EXPECT_EQ(ControlGetState(sample), 0);
+  ControlSetGreyed(sample, 0);
+  EXPECT_EQ(ControlGetState(sample), 1);
+  EXPECT_EQ(ControlSetState(sample, 1), 0);
+  EXPECT_EQ(Child("text#1").state, 0);
+  EXPECT_EQ(Child("entry#1").state, 0);
+}
+
+TEST_F(CompositeTest, TypingReplacesTheText) {
+  Sample();
+  Steps("type \"Good morning\" in entry#1");
+  HostFrameWaitEvent(frame_);
+  EXPECT_EQ(Child("text#1").text, "Good morning");
+  EXPECT_EQ(host().area<sim::Controls>().HandedOut(), 0);
+}
+
+TEST_F(CompositeTest, DestroyLeavesNothingLive) {
+  ControlHandle* sample = Sample();
+  ASSERT_EQ(host().LiveCallbacks(), 14);  // 13 method handles and the entry field's callback
+  EXPECT_EQ(ControlDestroy(sample), 0);
+  EXPECT_EQ(host().LiveCallbacks(), 0);
+  EXPECT_TRUE(host().area<sim::Controls>().In(*Frame("Sample")).empty());
+  EXPECT_EQ(FrameBlocks(), 0);
+  EXPECT_EQ(host().Log(), std::vector<std::string>{"Inside CompositeDestroy"});
+}
+
+TEST_F(CompositeTest, AFailedCreateGivesBackWhatItMade) {
+  struct Failure {
+    const char* what;
+    const char* service;  // or null: the frame's pool runs out after `nth` blocks
+    int nth;
+  };
+  const Failure failures[] = {
+      {"handle", nullptr, 0},
+      {"instance", nullptr, 1},
+      {"first method handle", "HostCreateCallbackHandle", 1},
+      {"spare method handle", "HostCreateCallbackHandle", 13},
+      {"entry field callback", "HostCreateCallbackHandle", 14},
+      {"text control", "HostCreateControl", 2},
+      {"entry field", "HostCreateControl", 3},
+  };
+  for (const Failure& f : failures) {
+    if (f.service)
+      host().FailService(f.service, f.nth);
+    else
+      host().pools().FailAfter(frame_->owner->pool, f.nth);
+    ControlHandle* made = reinterpret_cast<ControlHandle*>(1);
+    EXPECT_EQ(Create({AttrInt(38, 10)}, &made), StatusFailed) << f.what;
+    host().pools().FailAfter(frame_->owner->pool, -1);
+    EXPECT_EQ(made, nullptr) << f.what;
+    EXPECT_EQ(host().LiveCallbacks(), 0) << f.what;
+    EXPECT_EQ(FrameBlocks(), 0) << f.what;
+    EXPECT_TRUE(host().area<sim::Controls>().In(*Frame("Sample")).empty()) << f.what;
+  }
+}
+
+}  // namespace
