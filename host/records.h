@@ -169,6 +169,17 @@ inline ControlAttribute AttrStr(int16_t code, const char* text, int64_t length) 
 inline ControlAttribute AttrStr(int16_t code, const char* text) {
   return AttrStr(code, text, static_cast<int64_t>(std::strlen(text)));
 }
+// A double travels as its bits in the value word.
+inline ControlAttribute AttrReal(int16_t code, double v) {
+  ControlAttribute a{code, 0, AttrDouble, 0, 0, 0, nullptr};
+  std::memcpy(&a.value, &v, sizeof v);
+  return a;
+}
+inline double AttrRealValue(const ControlAttribute& a) {
+  double v;
+  std::memcpy(&v, &a.value, sizeof v);
+  return v;
+}
 inline ControlAttribute AttrPtr(int16_t code, const void* p) {
   return ControlAttribute{code, 0, AttrPointer, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
 }

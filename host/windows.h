@@ -205,6 +205,9 @@ enum ListMessage : int32_t {
   ListRowSelected = 34,
   ListReadRow = 44,
 };
+// Methods messages of entry fields: 13 (ListSelectText) selects from the first value to
+// the second (-1: the end); 31 puts the insertion point before the 1-based character.
+inline constexpr int32_t EntrySetCaret = 31;
 
 // Pop-up menu item flags.
 inline constexpr uint32_t MenuItemGreyed = 1, MenuItemChecked = 2, MenuItemSeparatorAfter = 4, MenuItemDefault = 8;

@@ -1,5 +1,6 @@
 // Binds the services of every host area to a new simulated host.
 #include "simhost/core/sim.h"
+#include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
 #include "simhost/session/session_area.h"
 #include "simhost/text/text_area.h"
@@ -17,6 +18,7 @@ void BindAllAreas(Sim& sim) {
   BindControlServices(sim);
   BindCommandServices(sim);
   BindSessionServices(sim);
+  BindLibraryServices(sim);
 }
 
 }  // namespace sim

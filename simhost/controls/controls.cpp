@@ -1,6 +1,7 @@
 #include "simhost/controls/controls.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,14 @@ constexpr std::pair<int32_t, int> kModuleClasses[] = {
 };
 
 bool IsText(uint32_t type) { return type == AttrText || type == AttrTextAlt; }
+
+// What a numeric field takes: an optionally signed decimal number.
+bool IsNumber(const std::string& text) {
+  if (text.empty() || text.find_first_of(" \t") != std::string::npos) return false;
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && text.find_first_not_of("+-.0123456789eE") == std::string::npos;
+}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -305,10 +314,23 @@ bool Controls::Type(SimControl& c, const std::string& text) {
     sim_.Fault("cannot type into " + Describe(c));
     return false;
   }
+  if (c.readOnly) {
+    sim_.Record("event", Describe(c) + " is read-only: nothing typed");
+    return false;
+  }
+  if (c.cls == ClassNumber && !IsNumber(text)) {
+    sim_.Record("event", Describe(c) + " takes numbers only: nothing typed");
+    return false;
+  }
   // A field takes no more characters than its maximum allows.
   c.text = c.maxLength > 0 && text.size() > static_cast<size_t>(c.maxLength) ? text.substr(0, c.maxLength) : text;
+  c.caret = static_cast<int32_t>(c.text.size());
   Fire(c, EventTextChanged, 0, 0);
   return true;
+}
+
+std::string Controls::Shown(const SimControl& c, const std::string& text) {
+  return c.mask ? std::string(text.size(), c.mask) : text;
 }
 
 bool Controls::Enter(SimControl& c) {
@@ -392,6 +414,12 @@ bool Controls::Step(SimControl& c, bool up) {
     sim_.Fault("cannot step " + Describe(c));
     return false;
   }
+  // The field steps its value by its increment, then tells its callback.
+  double value = IsNumber(c.text) ? std::strtod(c.text.c_str(), nullptr) : 0.0;
+  value += up ? c.increment : -c.increment;
+  char formatted[64];
+  std::snprintf(formatted, sizeof formatted, "%.15g", value);
+  c.text = formatted;
   Fire(c, up ? EventStepUp : EventStepDown, 0, 0);
   return true;
 }
@@ -471,8 +499,13 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
         }
         break;
       case 60: c.chosen = static_cast<int32_t>(a.value); break;
+      case 58: c.mask = static_cast<char>(a.value & 0xFF); break;
       case 61: c.shown = a.value != 0; break;
+      case 67:
+        if ((ok = a.valueType == AttrDouble)) c.increment = AttrRealValue(a);
+        break;
       case 70: c.maxLength = static_cast<int32_t>(a.value); break;
+      case 78: c.readOnly = a.value != 0; break;
       case 83: {
         if (!(ok = a.value >= 0 && a.value <= kMaxRows && (a.value == 0 || a.pointer))) break;
         auto* rows = static_cast<const int32_t*>(a.pointer);
@@ -546,7 +579,16 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       case 38: a.value = c.y; break;
       case 39: a.value = w; break;
       case 40: a.value = h; break;
-      case 43: text(c.text, "text (43)"); break;
+      case 43:
+        // A choice's text is its chosen item.
+        if (c.cls == ClassChoice && c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size()))
+          text(c.items[c.chosen - 1], "text (43)");
+        else
+          text(c.text, "text (43)");
+        break;
+      case 58: a.value = static_cast<uint8_t>(c.mask); break;
+      case 67: a = AttrReal(a.code, c.increment); break;
+      case 78: a.value = c.readOnly ? 1 : 0; break;
       case 75: text(c.text2, "text (75)"); break;
       case 24: items(c.items, "items (24)"); break;
       case 55: items(SplitLines(c.text), "lines (55)"); break;

@@ -54,6 +54,10 @@ struct SimControl {
   std::string text2;  // 75
   int32_t maxLength = 0;
   int32_t selectFrom = 0, selectTo = 0;
+  int32_t caret = 0;       // an entry field's insertion point (message 31)
+  char mask = 0;           // 58: shown in place of each character typed
+  bool readOnly = false;   // 78 on an entry field
+  double increment = 1.0;  // 67: a numeric field's step
   std::vector<std::string> items;  // a choice's names
   int32_t chosen = 0;              // a choice's item, 1-based
   std::vector<ListColumn> columns;
@@ -87,6 +91,8 @@ class Controls : public Area {
   // Live controls of a frame, oldest first.
   std::vector<SimControl*> In(const SimFrame& frame) const;
   std::string Describe(const SimControl& control) const;
+  // The text as a person sees it: a masked field shows its mask character.
+  static std::string Shown(const SimControl& control, const std::string& text);
   static std::string ClassName(int32_t cls);
 
   // What a user does, as the script asks for it, on a control that is neither greyed nor

@@ -1,4 +1,5 @@
 // Messages of the host's list and choice controls: rows, columns, selection, pop-up menus.
+#include <algorithm>
 #include <cctype>
 
 #include "simhost/controls/controls.h"
@@ -73,6 +74,13 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
       if (rows) {
         for (auto& r : c.rows) r.selected = false;
         c.chosen = 0;
+        return 0;
+      }
+      break;
+    case EntrySetCaret:
+      if ((c.cls == ClassEntry || c.cls == ClassMultiLine || c.cls == ClassNumber) && count >= 1) {
+        int64_t at = list[0].value;
+        c.caret = static_cast<int32_t>(at < 0 ? 0 : std::min<int64_t>(at, static_cast<int64_t>(c.text.size()) + 1));
         return 0;
       }
       break;

@@ -352,7 +352,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
   std::string what = VerbName(step.action);
   if (step.action == Action::Type) {
     what += " ";
-    for (size_t k = 0; k < step.texts.size(); ++k) what += (k ? " " : "") + Quoted(step.texts[k]);
+    for (size_t k = 0; k < step.texts.size(); ++k) what += (k ? " " : "") + Quoted(Controls::Shown(*c, step.texts[k]));
   } else if (step.action == Action::Select || step.action == Action::Activate) {
     what += rows.empty() ? " none" : "";
     for (size_t k = 0; k < rows.size(); ++k) what += (k ? ", " : " ") + std::to_string(rows[k]);
@@ -412,7 +412,7 @@ std::string DrawFrames(Sim& sim) {
           for (size_t k = 0; k < c->columns.size(); ++k) line += (k ? ", " : " ") + Quoted(c->columns[k].heading);
           line += "; " + std::to_string(c->rows.size()) + " rows";
         } else {
-          std::string text = c->text;
+          std::string text = Controls::Shown(*c, c->text);
           for (size_t p = 0; (p = text.find('\n', p)) != std::string::npos;) text.replace(p, 1, "\\n");
           line += " " + Quoted(text);
         }

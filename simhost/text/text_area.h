@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "simhost/core/sim.h"
 
@@ -11,7 +12,7 @@ namespace sim {
 
 class TextArea : public Area {
  public:
-  explicit TextArea(Sim& sim) : sim_(sim) {}
+  explicit TextArea(Sim& sim);
 
   // The display manager's national-language state and its double-byte mode.
   void SetNationalLanguage(bool on);
@@ -21,10 +22,15 @@ class TextArea : public Area {
   void SetOption(int32_t number, std::string value) { options_[number] = std::move(value); }
   void RemoveOption(int32_t number) { options_.erase(number); }
   const std::string* Option(int32_t number) const;
+  // System options by name (names compare ignoring case).
+  void SetOption(const std::string& name, std::string value);
+  void RemoveOption(const std::string& name);
+  const std::string* Option(std::string_view name) const;
 
  private:
   Sim& sim_;
   std::map<int32_t, std::string> options_;
+  std::map<std::string, std::string> namedOptions_;
 };
 
 // The double-byte character set: a lead byte starts a two-byte character.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,6 +21,11 @@ bool DoubleByte() {
 uint8_t NationalUpper(uint8_t c) {
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<uint8_t>(c - 0x20);
   return S().Context()->upcaseTable[c];
+}
+
+uint8_t NationalLower(uint8_t c) {
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<uint8_t>(c + 0x20);
+  return S().Context()->lowcaseTable[c];
 }
 
 // Width of the character at byte i of a text of n bytes: a lead byte without its second
@@ -175,13 +182,67 @@ Status OptionFoundCall(int32_t context, int32_t what, int32_t flag) {
   return 0;
 }
 
+Status GetOptionValue(const char* name, int32_t nameLength, int32_t, int32_t, int32_t kind, void* value, int32_t,
+                      SessionHandle) {
+  if (!name || nameLength <= 0 || !value) return StatusFailed;
+  const std::string* text = S().area<TextArea>().Option(std::string_view(name, static_cast<size_t>(nameLength)));
+  if (!text || kind != 4) return StatusFailed;
+  char* end = nullptr;
+  double number = std::strtod(text->c_str(), &end);
+  if (end == text->c_str() || *end != '\0') return StatusFailed;
+  std::memcpy(value, &number, sizeof number);
+  return 0;
+}
+
+Status LowerCase(char* buffer, int32_t length) {
+  if (!buffer || length <= 0) return 0;
+  for (int32_t i = 0; i < length;) {
+    int w = CharWidth(buffer, i, length);
+    if (w == 1) buffer[i] = static_cast<char>(NationalLower(static_cast<uint8_t>(buffer[i])));
+    i += w;
+  }
+  return 0;
+}
+
+int16_t ParseMenuItemText(const char* text, int32_t length, int32_t* mnemonicAt, int32_t* shownLength) {
+  int16_t mnemonic = 0;
+  int32_t at = -1, shown = 0;
+  for (int32_t i = 0; text && i < length; ++i, ++shown) {
+    if (text[i] != '&' || i + 1 >= length) continue;
+    ++i;  // the '&' is not shown; "&&" shows one '&'
+    if (text[i] != '&' && at < 0) {
+      at = shown;
+      mnemonic = static_cast<int16_t>(NationalUpper(static_cast<uint8_t>(text[i])));
+    }
+  }
+  if (mnemonicAt) *mnemonicAt = at;
+  if (shownLength) *shownLength = shown;
+  return mnemonic;
+}
+
 // Every library and member type follows the same rule here.
 Status CheckMemberName(const MemberNameRequest* request) {
   if (!request) return StatusFailed;
   return IsValidMemberName(request->name.text, request->name.length) ? 0 : StatusFailed;
 }
 
+std::string OptionKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
 }  // namespace
+
+TextArea::TextArea(Sim& sim) : sim_(sim) { SetOption(std::string("MSGCASE"), "0"); }
+
+void TextArea::SetOption(const std::string& name, std::string value) { namedOptions_[OptionKey(name)] = std::move(value); }
+void TextArea::RemoveOption(const std::string& name) { namedOptions_.erase(OptionKey(name)); }
+
+const std::string* TextArea::Option(std::string_view name) const {
+  auto it = namedOptions_.find(OptionKey(name));
+  return it == namedOptions_.end() ? nullptr : &it->second;
+}
 
 void TextArea::SetNationalLanguage(bool on) { sim_.Context()->dm->nationalLanguage = on ? 1 : 0; }
 void TextArea::SetDoubleByte(bool on) { sim_.Context()->dm->doubleByte = on ? 1 : 0; }
@@ -214,6 +275,9 @@ void BindTextServices(Sim& sim) {
   sim.Bind<host::svc::HostOptionFoundBracket>(&OptionFoundBracket);
   sim.Bind<host::svc::HostOptionFoundCall>(&OptionFoundCall);
   sim.Bind<host::svc::HostCheckMemberName>(&CheckMemberName);
+  sim.Bind<host::svc::HostGetOptionValue>(&GetOptionValue);
+  sim.Bind<host::svc::HostLowerCase>(&LowerCase);
+  sim.Bind<host::svc::HostParseMenuItemText>(&ParseMenuItemText);
 }
 
 }  // namespace sim

@@ -1,0 +1,126 @@
+#include "module/modal_frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "module/command_text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+Status OnPress(ControlEvent* event, const char* command) {
+  if (event != nullptr && event->kind == EventPressed) SubmitOnce(static_cast<uint32_t*>(event->data), command);
+  return 0;
+}
+
+}  // namespace
+
+void SubmitOnce(uint32_t* once, const char* command) {
+  if (once != nullptr) {
+    if (*once) return;
+    *once = 1;
+  }
+  SubmitAndRun(command, static_cast<int32_t>(std::strlen(command)));
+}
+
+Status SaveButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) { return OnPress(event, ";SAVE;"); }
+Status EndButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) { return OnPress(event, ";END;"); }
+Status CancelButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
+  return OnPress(event, ";CANCEL;");
+}
+
+bool FixedSizeDisplay() { return (HostDisplayContext()->flags & DisplayFixedSize) != 0; }
+
+Status ModalFrame::Create(void* owner, const char* title, const FrameKind& kind) {
+  if (HostFrameCheck(owner, 0) != 0) return StatusFailed;
+  HostFrame* made = nullptr;
+  if (HostFrameCreate(owner, &made, FrameCreateModal, title, 0) != 0 || made == nullptr) return StatusFailed;
+  frame_ = made;
+  frame_->kind = kind.kind;
+  frame_->kind2 = kind.kind2;
+  frame_->options |= kind.options;
+  frame_->icon = kind.icon;
+  return 0;
+}
+
+void ModalFrame::Adopt(HostFrame* frame, HostWindow* window) {
+  End();
+  frame_ = frame;
+  window_ = window;
+}
+
+Status ModalFrame::Place(int32_t row, int32_t column, int32_t rows, int32_t columns) {
+  return HostFrameSetGeometry(frame_, row, column, rows, columns) == 0 ? 0 : StatusFailed;
+}
+
+Status ModalFrame::MakeClient() {
+  HostWindow* made = nullptr;
+  if (HostFrameCreateWindow(frame_, &made, 1, 1, 999, 999, 0) != 0 || made == nullptr) return StatusFailed;
+  window_ = made;
+  window_->style |= WindowStyleDialog;
+  frame_->client = window_;
+  HostWindowUpdate(frame_);
+  return 0;
+}
+
+Status ModalFrame::AddControl(ControlHandle** out, int32_t cls, ControlAttribute* list, int32_t count,
+                              CallbackHandle callback) {
+  *out = nullptr;
+  Status s = HostCreateControl(out, window_, 0, cls, list, count, callback);
+  return s < 0 || *out == nullptr ? StatusFailed : 0;
+}
+
+void ModalFrame::BlockParent(HostFrame* parent) {
+  if (parent == nullptr || blocked_) return;
+  HostModalBlock(parent);
+  parent_ = parent;
+  blocked_ = true;
+}
+
+Status ModalFrame::Show() {
+  if (HostFrameShow(frame_) != 0) return StatusFailed;
+  shown_ = true;
+  return 0;
+}
+
+int32_t ModalFrame::Run(ControlHandle* const* ring, int32_t count, ControlHandle* fallback,
+                        std::span<const int32_t> closing) {
+  for (;;) {
+    frame_->state &= ~FrameStateEvent;
+    const int32_t event = HostFrameWaitEvent(frame_);
+    if (event == FrameEventFocusNext || event == FrameEventFocusPrevious) {
+      if (!HostFocusMove(window_, const_cast<ControlHandle**>(ring), count, event == FrameEventFocusNext) &&
+          fallback != nullptr)
+        ControlSetFocus(fallback);
+    } else if (event == FrameEventCommand) {
+      const CommandRecord* command = HostCurrentCommandToken();
+      const int32_t number = command != nullptr ? command->number : 0;
+      if (std::find(closing.begin(), closing.end(), number) != closing.end()) return number;
+    }
+  }
+}
+
+void ModalFrame::End() {
+  if (frame_ != nullptr) {
+    if (shown_) HostFrameClose(frame_);
+    HostFrameDestroy(frame_);
+    if (shown_) HostSessionRefresh(Session());
+  }
+  frame_ = nullptr;
+  window_ = nullptr;
+  shown_ = false;
+  if (blocked_) HostModalUnblock(parent_);
+  blocked_ = false;
+  parent_ = nullptr;
+}
+
+void ModalFrame::Release() {
+  frame_ = nullptr;
+  window_ = nullptr;
+  shown_ = false;
+  blocked_ = false;
+  parent_ = nullptr;
+}
+
+}  // namespace zolzu2

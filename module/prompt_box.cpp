@@ -1,0 +1,273 @@
+// The value prompts of the "Prompt Box": one entry field (PromptBoxDialog, and
+// PromptNameDialog, which makes a catalog of the name typed) or one multi-line field
+// (PromptBoxText), with Save and Cancel; and the bare frame for other bodies.
+#include "module/prompt_box.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "module/message_boxes.h"
+#include "module/prompt_frame.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int16_t kAttrLines = 55;
+constexpr int16_t kAttrMaxLength = 70;
+constexpr int16_t kAttrFieldMode = 93;
+
+struct FieldData {
+  ControlHandle* save;
+  uint32_t* once;
+};
+
+// Save is available while the field holds text; Enter in a field with text saves.
+Status PromptEntryEvent(ControlHandle* entry, ControlEvent* event, ControlAttribute*, int32_t) {
+  if (event == nullptr || (event->kind != EventEnter && event->kind != EventTextChanged)) return 0;
+  auto* data = static_cast<FieldData*>(event->data);
+  ControlValue text(entry, 43);
+  if (event->kind == EventTextChanged) {
+    ControlSetGreyed(data->save, text.length() == 0 ? 1 : 0);
+  } else if (text.length() > 0 && !FixedSizeDisplay()) {
+    SubmitOnce(data->once, ";SAVE;");
+  }
+  return 0;
+}
+
+Status TextPromptFieldEvent(ControlHandle* field, ControlEvent* event, ControlAttribute*, int32_t) {
+  if (event == nullptr || event->kind != EventTextChanged) return 0;
+  auto* data = static_cast<FieldData*>(event->data);
+  ControlValue text(field, 43);
+  ControlSetGreyed(data->save, text.length() == 0 ? 1 : 0);
+  return 0;
+}
+
+// The lines of a multi-line value, each in a scratch block of its own.  Every newline
+// ends a line and what follows the last one is a line too, so that the lines joined with
+// newlines between them give the value back whole.
+class ValueLines {
+ public:
+  ValueLines() = default;
+  ValueLines(const ValueLines&) = delete;
+  ValueLines& operator=(const ValueLines&) = delete;
+  ~ValueLines() {
+    for (void* block : blocks_) HostFree(block);
+  }
+
+  bool Split(const char* text, int32_t length) {
+    std::vector<TextPiece> pieces;
+    for (int32_t at = 0; at < length;) {
+      const int32_t nl = FindSubstring(text + at, length - at, "\n", 1);
+      if (nl < 0) {
+        pieces.push_back(TextPiece{text + at, length - at});
+        break;
+      }
+      pieces.push_back(TextPiece{text + at, nl});
+      at += nl + 1;
+      if (at == length) pieces.push_back(TextPiece{text + at, 0});
+    }
+    if (pieces.empty()) return true;
+    items_ = static_cast<TextItem*>(Keep(HostAllocate(static_cast<int64_t>(pieces.size() * sizeof(TextItem)))));
+    if (items_ == nullptr) return false;
+    for (const TextPiece& piece : pieces) {
+      auto* copy = static_cast<char*>(Keep(HostAllocate(std::max(piece.length, 1))));
+      if (copy == nullptr) return false;
+      if (piece.length > 0) std::memcpy(copy, piece.text, static_cast<size_t>(piece.length));
+      items_[count_++] = TextItem{static_cast<uint32_t>(piece.length), 0, copy};
+    }
+    return true;
+  }
+  const TextItem* items() const { return items_; }
+  int32_t count() const { return count_; }
+
+ private:
+  void* Keep(void* block) {
+    if (block != nullptr) blocks_.push_back(block);
+    return block;
+  }
+  std::vector<void*> blocks_;
+  TextItem* items_ = nullptr;
+  int32_t count_ = 0;
+};
+
+// Joins the lines with a newline between two of them, each cut to the room left.
+int32_t JoinLines(const TextItem* lines, int32_t count, char* out, int32_t capacity) {
+  int32_t at = 0;
+  for (int32_t i = 0; i < count && lines != nullptr; ++i) {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(lines[i].length, capacity - at));
+    if (n > 0) std::memcpy(out + at, lines[i].text, static_cast<size_t>(n));
+    at += n;
+    if (i + 1 < count && at < capacity) out[at++] = '\n';
+  }
+  return at;
+}
+
+enum class ValueField { Entry, Lines };
+
+struct ValuePrompt {
+  HostFrame* parent;
+  const char* title;
+  const char* prompt;
+  int32_t promptLength;
+  char* value;
+  int32_t* length;
+  int32_t maximum;  // its size bounds the value; negative selects the other field mode
+  ValueField field;
+  int32_t row, column;  // without a parent
+};
+
+Status RunValuePrompt(const ValuePrompt& p) {
+  if (p.maximum == 0 || p.maximum == INT32_MIN || p.value == nullptr || p.length == nullptr) return StatusFailed;
+  const int32_t limit = p.maximum < 0 ? -p.maximum : p.maximum;
+  const int32_t shown = std::clamp(*p.length, 0, limit);
+  ControlHandle* parentControl = nullptr;
+  if (p.parent != nullptr) {
+    HostWindow* w = p.parent->client != nullptr ? p.parent->client : p.parent->other;
+    if (w != nullptr) parentControl = HostWindowControl(w);
+  }
+  const int32_t columns = p.promptLength >= 35 ? std::min(p.promptLength + 6, 80) : 0;
+  PromptFrame pf;
+  if (BuildPromptFrame(&pf, p.parent, 0, columns, p.title, kPromptBoxIcon, p.row, p.column) != 0)
+    return StatusFailed;
+  ModalFrame& modal = pf.modal;
+  modal.BlockParent(p.parent);
+  uint32_t once = 0;
+  SetCallbackData(pf.save, &once);
+  SetCallbackData(pf.cancel, &once);
+  const CellSize cell = pf.cell;
+
+  int32_t t = 10;
+  if (p.prompt != nullptr && p.promptLength > 0) {
+    ControlHandle* text = nullptr;
+    ControlAttribute list[] = {AttrInt(37, cell.width), AttrInt(38, cell.height), AttrStr(43, p.prompt, p.promptLength),
+                               AttrI16(118, 1)};
+    if (modal.AddControl(&text, ClassText, list, 4, nullptr) != 0) return StatusFailed;
+    t = Height(text);
+  }
+
+  FieldData data{pf.save, &once};
+  const int32_t mode[2] = {p.maximum > 0 ? 2 : 3, 3};
+  CallbackHandle onField = nullptr;
+  ControlHandle* field = nullptr;
+  ValueLines lines;
+  if (p.field == ValueField::Entry) {
+    if (modal.Callback(&PromptEntryEvent, &onField) != 0) return StatusFailed;
+    ControlAttribute list[] = {
+        AttrInt(37, cell.width), AttrInt(38, t + 2 * cell.height), AttrInt(39, pf.width - 2 * cell.width),
+        AttrStr(43, p.value, shown), AttrArray(kAttrFieldMode, AttrIntArray, 2, mode), AttrPtr(26, &data),
+        AttrInt(kAttrMaxLength, limit), AttrI16(118, 1)};
+    if (modal.AddControl(&field, ClassEntry, list, 8, onField) != 0) return StatusFailed;
+  } else {
+    if (!lines.Split(p.value, shown) || modal.Callback(&TextPromptFieldEvent, &onField) != 0) return StatusFailed;
+    ControlAttribute list[] = {
+        AttrInt(37, cell.width), AttrInt(38, cell.height + t + 2 * cell.height),
+        AttrInt(39, pf.width - 2 * cell.width), AttrInt(40, 7 * cell.height),
+        AttrArray(kAttrLines, AttrTextList, lines.count(), lines.items()),
+        AttrArray(kAttrFieldMode, AttrIntArray, 2, mode), AttrPtr(26, &data), AttrInt(kAttrMaxLength, limit),
+        AttrI16(118, 1)};
+    if (modal.AddControl(&field, ClassMultiLine, list, 9, onField) != 0) return StatusFailed;
+  }
+  if (modal.Show() != 0) return StatusFailed;
+  ControlAttribute all[] = {AttrInt(0, 0), AttrInt(0, -1)};
+  ControlMethods(field, ListSelectText, all, 2);
+  ControlSetFocus(field);
+  if (shown == 0 && !FixedSizeDisplay()) ControlSetGreyed(pf.save, 1);
+
+  ControlHandle* ring[] = {field, pf.save, pf.cancel};
+  Status result = StatusCancelled;
+  if (modal.Run(ring, 3, field, kSaveBoxClosing) == CommandSave) {
+    if (p.field == ValueField::Entry) {
+      ControlValue text(field, 43);
+      const int32_t n = std::min(text.length(), limit);
+      if (n > 0) std::memcpy(p.value, text.text(), static_cast<size_t>(n));
+      *p.length = n;
+    } else {
+      ControlValue saved(field, kAttrLines, AttrTextList);
+      *p.length = JoinLines(saved.items(), saved.count(), p.value, limit);
+    }
+    result = 0;
+  }
+  if (p.field == ValueField::Entry) {
+    ControlAttribute blank = AttrStr(43, " ", 1);
+    ControlSetAttributes(field, &blank, 1);
+    if (p.parent != nullptr) {
+      p.parent->state |= FrameStateRedraw;
+      HostWindowUpdate(p.parent);
+    }
+  }
+  modal.End();
+  if (parentControl != nullptr) ControlSetFocus(parentControl);
+  return result;
+}
+
+// A title as the frame takes it: terminated.
+template <size_t N>
+const char* Terminated(char (&buffer)[N], int32_t length) {
+  buffer[std::clamp<int32_t>(length, 0, N - 1)] = '\0';
+  return buffer;
+}
+
+}  // namespace
+
+Status PromptBoxDialog(HostFrame* parent, const char* title, int32_t, const char* prompt, int32_t promptLength,
+                       char* value, int32_t* valueLength, int32_t maximum) {
+  return RunValuePrompt(
+      {parent, title, prompt, promptLength, value, valueLength, maximum, ValueField::Entry, 1, 1});
+}
+
+Status PromptBoxText(HostFrame* parent, const char* title, int32_t, const char* prompt, int32_t promptLength,
+                     char* value, int32_t* valueLength, int32_t maximum) {
+  return RunValuePrompt(
+      {parent, title, prompt, promptLength, value, valueLength, maximum, ValueField::Lines, 0, 0});
+}
+
+Status PromptNameDialog(HostFrame* parent, const char* libref) {
+  if (libref == nullptr) return StatusCancelled;
+  char title[301], prompt[300], name[32];
+  Terminated(title, MessageText(title, 300, 614, 90));
+  const int32_t promptLength = std::max(0, MessageText(prompt, sizeof prompt, 614, 91, ins::Field(libref, 8)));
+  int32_t nameLength = std::max(0, MessageText(name, sizeof name, 614, 100));
+  if (RunValuePrompt({parent, title, prompt, promptLength, name, &nameLength, static_cast<int32_t>(sizeof name),
+                      ValueField::Entry, 1, 1}) != 0)
+    return StatusCancelled;
+  const int32_t n = JustifiedLength(name, static_cast<int32_t>(TrimmedLength(name, nameLength)), 'l');
+  if (n == 0) return StatusCancelled;
+
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, libref, sizeof request.libref);
+  request.name.length = static_cast<int16_t>(n);
+  std::memcpy(request.name.text, name, static_cast<size_t>(n));
+  request.mode = CatalogUpdate;
+  CatalogHandle catalog = nullptr;
+  const int32_t answer = HostCatalogOpen(&request, &catalog);
+  if (catalog != nullptr) HostCatalogClose(catalog, 0);
+  if (answer > 0) return 0;
+  if (answer == CatalogExisted) {
+    MessageBoxCatalog(parent, 614, 107, 1, 93, BoxIconStop);
+  } else {
+    MessageBoxStatus(parent, answer);
+  }
+  return StatusCancelled;
+}
+
+Status PromptListDialog(HostFrame* parent, int32_t rows, int32_t columns, HostFrame** frame, HostWindow** window,
+                        const char* title, ControlHandle** save, ControlHandle** cancel, int32_t* width,
+                        int32_t* height, int32_t icon) {
+  PromptFrame pf;
+  if (BuildPromptFrame(&pf, parent, rows, columns, title, static_cast<uint32_t>(icon), 1, 1) != 0)
+    return StatusFailed;
+  *frame = pf.modal.frame();
+  *window = pf.modal.window();
+  *save = pf.save;
+  *cancel = pf.cancel;
+  if (width) *width = pf.width;
+  if (height) *height = pf.height;
+  pf.modal.Release();
+  return 0;
+}
+
+}  // namespace zolzu2

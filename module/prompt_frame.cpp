@@ -1,0 +1,139 @@
+#include "module/prompt_frame.h"
+
+#include <algorithm>
+
+#include "module/routines.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int16_t kAttrLayout = 118;
+constexpr int16_t kAttrDefaultButton = 119;
+
+}  // namespace
+
+CellSize Cells() {
+  const DisplayRecord* d = HostDisplayContext();
+  return CellSize{d->cellWidth, d->cellHeight};
+}
+
+void PromptBoxSize(int32_t* rows, int32_t* columns, bool fixedRows) {
+  if (*rows == 0) *rows = 8;
+  if (*columns == 0) *columns = 38;
+  GetWindowGeometry(kPromptBoxName, nullptr, nullptr, rows, columns);
+  const DisplayRecord* d = HostDisplayContext();
+  if (d->cellHeight <= 14) *rows = static_cast<int32_t>(*rows * 1.6);
+  if (d->cellWidth < 7) *columns = static_cast<int32_t>(*columns * 1.5);
+  if (d->flags & DisplayFixedSize) {
+    if (fixedRows) *rows = d->rows / 2;
+    *columns = 80;
+  }
+}
+
+void CentreOn(const HostFrame& parent, int32_t rows, int32_t columns, int32_t* row, int32_t* column) {
+  if (row) *row = parent.row + parent.rows / 2 - rows / 2;
+  if (column) *column = parent.column + parent.columns / 2 - columns / 2;
+}
+
+void LoadButtonLabels(ButtonLabels* labels) {
+  labels->okLength = std::max(0, MessageText(labels->ok, sizeof labels->ok, 614, 680));
+  labels->cancelLength = std::max(0, MessageText(labels->cancel, sizeof labels->cancel, 614, 681));
+}
+
+Status AddButton(ModalFrame& frame, ControlHandle** out, int32_t x, int32_t y, const char* label, int32_t length,
+                 uint32_t labelType, void* data, bool isDefault, CallbackHandle callback) {
+  ControlAttribute list[] = {
+      AttrInt(37, x),
+      AttrInt(38, y),
+      ControlAttribute{43, 0, labelType, 0, 0, length, const_cast<char*>(label)},
+      AttrPtr(26, data),
+      AttrI16(kAttrLayout, 1),
+      AttrI16(kAttrDefaultButton, 1),
+  };
+  return frame.AddControl(out, ClassButton, list, isDefault ? 6 : 5, callback);
+}
+
+void SetCallbackData(ControlHandle* control, void* data) {
+  ControlAttribute a = AttrPtr(26, data);
+  ControlSetAttributes(control, &a, 1);
+}
+
+void FrameExtent(HostFrame* frame, int32_t* width, int32_t* height) {
+  ControlExtent extent{};
+  HostGetControlExtent(frame, &extent);
+  *width = extent.width;
+  *height = extent.height;
+  if (*width == 0 || *height == 0) {
+    const CellSize cell = Cells();
+    *height = (extent.rows + 1) * cell.height;
+    *width = extent.columns * cell.width;
+  }
+}
+
+void PlaceButtons(HostFrame* frame, ControlHandle* ok, ControlHandle* cancel, int32_t bottom, int32_t gap,
+                  int32_t* width, int32_t* height) {
+  FrameExtent(frame, width, height);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  ControlGetSize(cancel, &x, &y, &w, &h);
+  ControlAttribute placed = AttrI16(kAttrLayout, 0);
+  ControlSetAttributes(cancel, &placed, 1);
+  placed = AttrI16(kAttrLayout, 0);
+  ControlSetAttributes(ok, &placed, 1);
+  const int32_t cancelX = *width - w - 30;
+  const int32_t buttonY = *height - h - bottom;
+  ControlSetSize(cancel, cancelX, buttonY, w, h);
+  ControlSetSize(ok, cancelX - w - gap, buttonY, w, h);
+}
+
+int32_t Top(ControlHandle* control) {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  ControlGetSize(control, &x, &y, &w, &h);
+  return y;
+}
+
+int32_t Height(ControlHandle* control) {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  ControlGetSize(control, &x, &y, &w, &h);
+  return h;
+}
+
+int32_t Bottom(ControlHandle* control) {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  ControlGetSize(control, &x, &y, &w, &h);
+  return y + h;
+}
+
+ControlValue::ControlValue(ControlHandle* control, int16_t code, uint32_t type)
+    : control_(control), value_(AttrQuery(code, type)) {
+  if (ControlGetAttributes(control_, &value_, 1) != 0 || value_.status != 0 || value_.pointer == nullptr ||
+      value_.value < 0) {
+    value_.value = 0;
+  }
+  length_ = static_cast<int32_t>(std::min<int64_t>(value_.value, INT32_MAX));
+}
+
+Status BuildPromptFrame(PromptFrame* out, HostFrame* parent, int32_t rows, int32_t columns, const char* title,
+                        uint32_t icon, int32_t row, int32_t column) {
+  HostBeginWindowBuild();
+  PromptBoxSize(&rows, &columns, true);
+  ButtonLabels labels;
+  LoadButtonLabels(&labels);
+  ModalFrame& modal = out->modal;
+  if (modal.Create(Session(), title, FrameKind{14, 0, 5, icon}) != 0) return StatusFailed;
+  if (parent) CentreOn(*parent, rows, columns, &row, &column);
+  out->cell = Cells();
+  CallbackHandle onSave = nullptr, onCancel = nullptr;
+  if (modal.Place(row, column, rows, columns) != 0 || modal.MakeClient() != 0 ||
+      modal.Callback(&SaveButton, &onSave) != 0 || modal.Callback(&CancelButton, &onCancel) != 0 ||
+      AddButton(modal, &out->save, 50, 100, labels.ok, labels.okLength, AttrText, modal.frame(), true, onSave) != 0 ||
+      AddButton(modal, &out->cancel, 50, 200, labels.cancel, labels.cancelLength, AttrText, modal.frame(), false,
+                onCancel) != 0) {
+    modal.End();
+    return StatusFailed;
+  }
+  PlaceButtons(modal.frame(), out->save, out->cancel, 20, out->cell.width, &out->width, &out->height);
+  return 0;
+}
+
+}  // namespace zolzu2
