@@ -183,6 +183,17 @@ SimFrame* Frames::ByTitle(const std::string& title) const {
   return nullptr;
 }
 
+const SimFrame* Frames::Made(const std::string& title) const {
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+    if ((*it)->title == title) return it->get();
+  return nullptr;
+}
+
+int Frames::Blocks(const HostFrame* parent) const {
+  auto it = blocks_.find(parent);
+  return it == blocks_.end() ? 0 : it->second;
+}
+
 int32_t Frames::WaitEvent(SimFrame& frame) {
   Commands& commands = sim_.area<Commands>();
   Script& script = sim_.area<Script>();

@@ -65,6 +65,10 @@ class Frames : public Area {
   SimFrame* Top() const;
   // The newest frame with that title.
   SimFrame* ByTitle(const std::string& title) const;
+  // The newest frame ever made with that title, also when destroyed (it stays readable).
+  const SimFrame* Made(const std::string& title) const;
+  // How often the parent is blocked now.
+  int Blocks(const HostFrame* parent) const;
 
   // The frame's loop waits: a command, a scripted step, or the host's closing command.
   int32_t WaitEvent(SimFrame& frame);

@@ -1,0 +1,81 @@
+// Prompt tests: a frame of the test's own to open prompts over, a font that fits the
+// sizes the dialogs ask for, and a look at the dialogs while they wait.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "module/host_calls.h"
+#include "simhost/controls/controls.h"
+#include "simhost/windows/frames.h"
+#include "tests/support/host_test.h"
+
+namespace zoltest {
+
+// A frame that prompts are opened over; destroyed when this goes.
+class ParentFrame {
+ public:
+  explicit ParentFrame(const char* title = "Explorer", int32_t row = 5, int32_t column = 10, int32_t rows = 20,
+                       int32_t columns = 60) {
+    HostFrameCreate(zolzu2::Session(), &frame_, FrameCreateModal, title, 0);
+    HostFrameSetGeometry(frame_, row, column, rows, columns);
+    HostFrameCreateWindow(frame_, &frame_->client, 1, 1, 999, 999, 0);
+  }
+  ~ParentFrame() { HostFrameDestroy(frame_); }
+  ParentFrame(const ParentFrame&) = delete;
+  ParentFrame& operator=(const ParentFrame&) = delete;
+  HostFrame* get() const { return frame_; }
+
+ private:
+  HostFrame* frame_ = nullptr;
+};
+
+class PromptTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    // 'X' narrower than the 8-pixel cell and lines lower than even a 14-pixel one: the
+    // saved-size fit leaves the sizes the dialogs ask for.
+    FontRecord& font = frames().font();
+    font.charWidth = 7;
+    font.ascent = 9;
+    font.descent = 3;
+  }
+  void TearDown() override {
+    host().EchoTranscript(nullptr);
+    HostTest::TearDown();
+  }
+  sim::Frames& frames() { return host().area<sim::Frames>(); }
+  DisplayRecord& display() { return frames().display(); }
+
+  // Runs `look` once, at the first transcript line of that kind that holds the fragment,
+  // while the dialog that recorded it is open.
+  void When(const std::string& kind, const std::string& fragment, std::function<void()> look) {
+    host().EchoTranscript([this, kind, fragment, look, done = false](const sim::TranscriptLine& l) mutable {
+      if (done || l.kind != kind || l.text.find(fragment) == std::string::npos) return;
+      done = true;
+      look();
+    });
+  }
+  // The geometry of the newest frame with that title, also after it closed.
+  std::string GeometryOf(const std::string& title) {
+    const sim::SimFrame* f = frames().Made(title);
+    if (!f) return "no frame";
+    const HostFrame& r = f->record;
+    return std::to_string(r.rows) + "x" + std::to_string(r.columns) + " at " + std::to_string(r.row) + "," +
+           std::to_string(r.column);
+  }
+  int Count(const std::string& kind, const std::string& fragment) {
+    int n = 0;
+    for (const auto& l : host().Transcript())
+      if (l.kind == kind && l.text.find(fragment) != std::string::npos) ++n;
+    return n;
+  }
+  // Everything the transcript shows, for what must never be shown.
+  std::string AllRecorded() {
+    std::string all;
+    for (const auto& l : host().Transcript()) all += l.kind + " " + l.text + "\n";
+    return all;
+  }
+};
+
+}  // namespace zoltest

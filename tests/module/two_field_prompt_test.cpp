@@ -1,0 +1,181 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "simhost/registry/registry.h"
+#include "tests/module/prompt_support.h"
+
+namespace {
+
+using zoltest::CallRoutine;
+using zoltest::ParentFrame;
+
+struct Outcome {
+  Status status;
+  std::string value1, value2;
+  uint32_t changed;
+};
+
+class TwoFieldPromptTest : public zoltest::PromptTest {
+ protected:
+  Outcome Ask(const std::string& v1, const std::string& v2, int32_t max2 = 0, int32_t bothRequired = 0,
+              HostFrame* parent = nullptr, CallbackHandle extra = nullptr) {
+    char value1[254] = {}, value2[512] = {};
+    std::memcpy(value1, v1.data(), v1.size());
+    std::memcpy(value2, v2.data(), v2.size());
+    int32_t length1 = static_cast<int32_t>(v1.size()), length2 = static_cast<int32_t>(v2.size());
+    uint32_t changed = 99;
+    Status s = CallRoutine<routine::PromptBox>(parent, "Prompt Box", 0, "Name:", 5, value1, &length1, 0, "Target:", 7,
+                                               value2, &length2, max2, bothRequired, &changed, extra);
+    return {s, std::string(value1, static_cast<size_t>(length1)), std::string(value2, static_cast<size_t>(length2)),
+            changed};
+  }
+};
+
+TEST_F(TwoFieldPromptTest, ChangedFollowsEachFieldsComparison) {
+  struct Case {
+    const char* steps;
+    uint32_t changed;
+    const char *value1, *value2;
+  } cases[] = {
+      {"press \"OK\"", 0, "abc", "abc"},
+      {"type \"ABC\" in entry#1\npress \"OK\"", 0, "ABC", "abc"},  // a name: case does not count
+      {"type \"ABC\" in entry#2\npress \"OK\"", 1, "abc", "ABC"},
+      {"type \"abc  \" in entry#2\npress \"OK\"", 0, "abc", "abc  "},  // blank padding does not count
+      {"type \"abd\" in entry#1\npress \"OK\"", 1, "abd", "abc"},
+  };
+  for (const Case& c : cases) {
+    Steps(c.steps);
+    Outcome o = Ask("abc", "abc");
+    EXPECT_EQ(o.status, 0) << c.steps;
+    EXPECT_EQ(o.changed, c.changed) << c.steps;
+    EXPECT_EQ(o.value1, c.value1) << c.steps;
+    EXPECT_EQ(o.value2, c.value2) << c.steps;
+  }
+}
+
+TEST_F(TwoFieldPromptTest, OnlyEndAcceptsAndACancelLeavesTheValues) {
+  struct Case {
+    const char* steps;
+    Status status;
+  } cases[] = {
+      {"command \";END;\"", 0},
+      {"enter in entry#2", 0},
+      {"command \";SAVE;\"\nclose", StatusCancelled},  // ;SAVE; is not for this box: it waits on
+      {"command \";CANCEL;\"", StatusCancelled},
+      {"press \"Cancel\" twice", StatusCancelled},
+  };
+  for (const Case& c : cases) {
+    Steps(std::string("type \"new\" in entry#1\n") + c.steps);
+    Outcome o = Ask("old", "x");
+    EXPECT_EQ(o.status, c.status) << c.steps;
+    EXPECT_EQ(o.value1, c.status == 0 ? "new" : "old") << c.steps;
+    EXPECT_EQ(o.changed, c.status == 0 ? 1u : 0u) << c.steps;
+    EXPECT_TRUE(TakeQueuedCommands().empty()) << c.steps;
+  }
+}
+
+TEST_F(TwoFieldPromptTest, AMaskedFieldIsNeverShownOrLogged) {
+  char mask = 0;
+  When("frame", "shown \"Prompt Box\"", [&] { mask = Control("Prompt Box", "entry#2")->mask; });
+  const std::string secret = "s3cret-" + std::string(293, 'p');
+  Steps("type \"" + secret + "\" in entry#2\npress \"OK\"");
+  Outcome o = Ask("user", "", -256);
+  EXPECT_EQ(mask, '*');
+  EXPECT_EQ(o.value2, secret.substr(0, 256));
+  EXPECT_EQ(AllRecorded().find("s3cret"), std::string::npos);
+  EXPECT_TRUE(host().TranscriptHas("event", "type \"*******"));
+}
+
+TEST_F(TwoFieldPromptTest, BothRequiredKeepsOkUnavailableUntilBothHoldText) {
+  Steps(R"(press "OK"
+           enter in entry#1
+           type "target" in entry#2
+           press "OK")");
+  Outcome o = Ask("name", "", 0, 1);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.value2, "target");
+  EXPECT_EQ(Count("event", "press ignored (greyed)"), 1);
+  // Enter with a required value empty tells the frame and submits nothing.
+  EXPECT_TRUE(host().TranscriptHas("frame", "\"Prompt Box\" signals"));
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"END (3029)"});
+}
+
+TEST_F(TwoFieldPromptTest, PlacementFollowsTheParent) {
+  Ask("a", "b");
+  EXPECT_EQ(GeometryOf("Prompt Box"), "11x38 at 1,1");
+  ParentFrame parent;
+  Ask("a", "b", 0, 0, parent.get());
+  EXPECT_EQ(GeometryOf("Prompt Box"), "11x38 at 10,21");
+  EXPECT_EQ(frames().Blocks(parent.get()), 0);
+  display().flags |= DisplayFixedSize;  // 80 columns wide: only the row is centred
+  Ask("a", "b", 0, 0, parent.get());
+  EXPECT_EQ(GeometryOf("Prompt Box"), "11x80 at 10,1");
+}
+
+TEST_F(TwoFieldPromptTest, AFrameTooLowForItsFieldsGrows) {
+  const sim::RegistryKeyPath key{sim::RegistryView::User, {"CORE", "WINDOWS", "SIZES", "Prompt Box"}};
+  const int32_t rows = 8;
+  ASSERT_EQ(host().area<sim::Registry>().CreatePath(key, nullptr), 0);
+  ASSERT_EQ(host().area<sim::Registry>().SetValueAt(key, "NUMROWS", RegistrySigned,
+                                                    std::string(reinterpret_cast<const char*>(&rows), 4)),
+            0);
+  int32_t cancelTop = 0, field2Top = 0;
+  When("event", "press", [&] {
+    cancelTop = Control("Prompt Box", "\"Cancel\"")->y;
+    field2Top = Control("Prompt Box", "entry#2")->y;
+  });
+  Steps("press \"OK\"");
+  Ask("a", "b");
+  EXPECT_EQ(GeometryOf("Prompt Box"), "13x38 at 1,1");  // 8 rows, times 1.7
+  EXPECT_GT(cancelTop / display().cellHeight, field2Top / display().cellHeight + 1);
+}
+
+struct Browse {
+  ControlHandle* handles[3] = {};
+  static Status Pressed(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
+    auto** handles = static_cast<ControlHandle**>(event->data);
+    ControlAttribute path = AttrStr(43, "/data/sales");
+    ControlSetAttributes(handles[0], &path, 1);
+    return 0;
+  }
+};
+
+TEST_F(TwoFieldPromptTest, TheExtraButtonSharesTheSecondFieldsLineAndReachesTheFields) {
+  CallbackHandle browse = host().MakeHostCallback(&Browse::Pressed, this, "browse");
+  int32_t field2Width = 0, buttonX = 0, buttonWidth = 0, fieldX = 0, buttonHeight = 0, field2Height = 0;
+  When("frame", "shown \"Prompt Box\"", [&] {
+    sim::SimControl* field2 = Control("Prompt Box", "entry#2");
+    sim::SimControl* button = Control("Prompt Box", "\"Browse...\"");
+    fieldX = field2->x;
+    field2Width = field2->width;
+    field2Height = field2->height;
+    buttonX = button->x;
+    buttonWidth = button->width;
+    buttonHeight = button->height;
+  });
+  Steps("press \"Browse...\"\npress \"OK\"");
+  Outcome o = Ask("sales", "", 0, 0, nullptr, browse);
+  host().FreeCallback(browse);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.value2, "/data/sales");
+  const int32_t cw = display().cellWidth;
+  EXPECT_EQ(field2Width + cw + buttonWidth, 38 * cw - 2 * cw);
+  EXPECT_EQ(buttonX, fieldX + field2Width + cw);
+  EXPECT_EQ(buttonHeight, field2Height);
+}
+
+TEST_F(TwoFieldPromptTest, EveryFailedStepTakesDownWhatWasMade) {
+  ParentFrame parent;
+  for (int nth = 1; nth <= 6; ++nth) {
+    host().FailService("HostCreateControl", nth);
+    Outcome o = Ask("old", "x", 0, 0, parent.get());
+    EXPECT_EQ(o.status, StatusFailed) << nth;
+    EXPECT_EQ(o.changed, 0u);
+    EXPECT_EQ(frames().Blocks(parent.get()), 0) << nth;
+  }
+  host().FailService("HostFrameShow", 1);
+  EXPECT_EQ(Ask("old", "x", 0, 0, parent.get()).status, StatusFailed);
+}
+
+}  // namespace
