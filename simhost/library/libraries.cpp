@@ -280,6 +280,8 @@ Status CatalogClose(CatalogHandle catalog, int32_t) { return L().CloseCatalog(ca
 }  // namespace
 
 void BindLibraryServices(Sim& sim) {
+  // The libraries are read when the host starts, as a real host assigns them.
+  sim.area<Libraries>();
   sim.Bind<host::svc::HostCatalogOpen>(&CatalogOpen);
   sim.Bind<host::svc::HostCatalogClose>(&CatalogClose);
 }

@@ -10,7 +10,7 @@ namespace zoltest {
 ModuleHandle SampleModuleHandle() { return zolzu2::Module(); }
 
 void HostTest::SetUp() {
-  sim_ = std::make_unique<sim::Sim>();
+  sim_ = std::make_unique<sim::Sim>(options_);
   image_ = mcn_main(sim_->Context(), sim_->HostModuleHandle());
   if (initialise_) {
     auto* descriptor = *static_cast<const ModuleDescriptor* const*>(image_->descriptorList);

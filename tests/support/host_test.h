@@ -49,6 +49,7 @@ class HostTest : public ::testing::Test {
 
   const ImageInformationBlock* image_ = nullptr;
   std::unique_ptr<sim::Sim> sim_;
+  sim::SimOptions options_;  // what SetUp starts the host with
   bool initialise_ = true;
 };
 

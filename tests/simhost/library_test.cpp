@@ -1,0 +1,152 @@
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "simhost/library/libraries.h"
+#include "tests/support/host_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Opened {
+  int32_t answer;
+  CatalogHandle handle;
+};
+
+Opened Open(const char* libref8, const std::string& name, uint32_t mode) {
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, libref8, 8);
+  request.name.length = static_cast<int16_t>(name.size());
+  std::memcpy(request.name.text, name.data(), std::min<size_t>(name.size(), 32));
+  request.mode = mode;
+  CatalogHandle handle = nullptr;
+  int32_t answer = HostCatalogOpen(&request, &handle);
+  return {answer, handle};
+}
+
+class LibraryTest : public zoltest::HostTest {
+ protected:
+  sim::Libraries& libraries() { return host().area<sim::Libraries>(); }
+  bool HasCatalog(const char* libref, const char* name) {
+    sim::Library* library = libraries().Find(libref);
+    return library && libraries().FindMember(*library, "CATALOG", name);
+  }
+};
+
+TEST_F(LibraryTest, TheSessionHasWorkAndTheProfileCatalog) {
+  EXPECT_TRUE(libraries().Find("work") != nullptr);
+  EXPECT_TRUE(HasCatalog("ZOLUSER", "PROFILE"));
+}
+
+TEST_F(LibraryTest, UpdateModeMakesAMissingCatalogAndOpensAnExistingOne) {
+  Opened made = Open("WORK    ", "Sales", CatalogUpdate);
+  EXPECT_EQ(made.answer, CatalogCreated);
+  ASSERT_NE(made.handle, nullptr);
+  Opened again = Open("work    ", "SALES", CatalogUpdate);
+  EXPECT_EQ(again.answer, CatalogExisted);
+  Opened read = Open("WORK    ", "sales", CatalogRead);
+  EXPECT_EQ(read.answer, 0);
+  for (CatalogHandle h : {made.handle, again.handle, read.handle}) EXPECT_EQ(HostCatalogClose(h, 0), 0);
+  EXPECT_EQ(Transcript("library"), std::vector<std::string>{"catalog WORK.SALES created"});
+}
+
+TEST_F(LibraryTest, RefusalsGiveNoHandle) {
+  struct Case {
+    const char* libref;
+    std::string name;
+    uint32_t mode;
+    Status status;
+  } cases[] = {
+      {"WORK    ", "MISSING", CatalogRead, StatusMemberNotFound},
+      {"NOLIB   ", "X", CatalogUpdate, StatusLibraryNotAssigned},
+      {"../     ", "X", CatalogUpdate, StatusLibraryNotAssigned},
+      {"WORK    ", "../etc", CatalogUpdate, StatusMemberNameInvalid},
+      {"WORK    ", "a/b", CatalogUpdate, StatusMemberNameInvalid},
+      {"WORK    ", ".", CatalogUpdate, StatusMemberNameInvalid},
+      {"WORK    ", "..", CatalogUpdate, StatusMemberNameInvalid},
+      {"WORK    ", "", CatalogUpdate, StatusMemberNameInvalid},
+      {"WORK    ", std::string("a\0b", 3), CatalogUpdate, StatusMemberNameInvalid},
+      {"WORK    ", std::string(33, 'a'), CatalogUpdate, StatusMemberNameInvalid},
+  };
+  for (const Case& c : cases) {
+    Opened o = Open(c.libref, c.name, c.mode);
+    EXPECT_EQ(o.answer, c.status) << c.libref << " " << c.name;
+    EXPECT_EQ(o.handle, nullptr);
+  }
+  libraries().Find("WORK")->writable = false;
+  EXPECT_EQ(Open("WORK    ", "NEW", CatalogUpdate).answer, StatusLibraryReadOnly);
+  EXPECT_TRUE(libraries().Find("WORK")->members.empty());
+}
+
+TEST_F(LibraryTest, AHandleClosedTwiceOrLeftOpenIsReported) {
+  Opened o = Open("ZOLUSER ", "PROFILE", CatalogRead);
+  std::vector<std::string> problems = host().Accounting();
+  EXPECT_NE(std::find(problems.begin(), problems.end(), "catalog ZOLUSER.PROFILE never closed"), problems.end());
+  EXPECT_EQ(HostCatalogClose(o.handle, 0), 0);
+  EXPECT_EQ(HostCatalogClose(o.handle, 0), StatusFailed);
+  EXPECT_EQ(TakeFaults().size(), 1u);
+}
+
+class LibraryFolderTest : public LibraryTest {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("zol-libraries-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "libraries" / "sales");
+    Write("libraries/sales/q1.zolcat",
+          R"({"entries": [{"name": "report", "type": "source", "lines": ["data x;", "run;"]}]})");
+    Write("libraries/sales/broken.zolcat", "{not json");
+    Write("libraries/sales/notes.txt", "not a member");
+    fs::create_directories(root_ / "elsewhere");
+    Write("elsewhere/secret.zolcat", R"({"entries": []})");
+    fs::create_symlink(root_ / "elsewhere" / "secret.zolcat", root_ / "libraries" / "sales" / "secret.zolcat");
+    fs::create_directory_symlink(root_ / "elsewhere", root_ / "libraries" / "linked");
+    options_.dataDir = root_.string();
+    HostTest::SetUp();
+  }
+  void TearDown() override {
+    HostTest::TearDown();
+    fs::remove_all(root_);
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(root_ / name) << text; }
+  fs::path root_;
+};
+
+TEST_F(LibraryFolderTest, LibrariesAreFoldersAndMembersTheFilesThatAreNotLinks) {
+  sim::Library* sales = libraries().Find("SALES");
+  ASSERT_NE(sales, nullptr);
+  EXPECT_EQ(sales->members.size(), 1u);
+  sim::Member* q1 = libraries().FindMember(*sales, "CATALOG", "Q1");
+  ASSERT_NE(q1, nullptr);
+  ASSERT_EQ(q1->entries.size(), 1u);
+  EXPECT_EQ(q1->entries[0].name, "REPORT");
+  EXPECT_EQ(q1->entries[0].type, "SOURCE");
+  EXPECT_EQ(q1->entries[0].lines, (std::vector<std::string>{"data x;", "run;"}));
+  EXPECT_EQ(libraries().Find("LINKED"), nullptr);
+  EXPECT_TRUE(host().TranscriptHas("library", "cannot read catalog SALES.BROKEN"));
+  EXPECT_TRUE(HasCatalog("ZOLUSER", "PROFILE"));
+}
+
+TEST_F(LibraryFolderTest, ANewCatalogIsWrittenIntoTheLibrarysFolder) {
+  Opened o = Open("SALES   ", "Q2", CatalogUpdate);
+  EXPECT_EQ(o.answer, CatalogCreated);
+  EXPECT_EQ(HostCatalogClose(o.handle, 0), 0);
+  std::ifstream in(root_ / "libraries" / "sales" / "q2.zolcat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\"entries\""), std::string::npos);
+  for (const auto& e : fs::directory_iterator(root_ / "libraries" / "sales"))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);
+}
+
+TEST_F(LibraryFolderTest, AFailedWriteMakesNoCatalog) {
+  fs::remove_all(root_ / "libraries" / "sales");
+  Opened o = Open("SALES   ", "Q3", CatalogUpdate);
+  EXPECT_EQ(o.answer, StatusMemberWriteFailed);
+  EXPECT_EQ(o.handle, nullptr);
+  EXPECT_FALSE(HasCatalog("SALES", "Q3"));
+}
+
+}  // namespace
