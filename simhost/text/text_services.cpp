@@ -35,15 +35,21 @@ int CharWidth(const char* text, int32_t i, int32_t n) {
 }
 
 // The text with its single-byte characters upper-cased; double-byte ones stay as they are.
+// Maps each single-byte character in place; double-byte characters stay as they are.
+void MapCharacters(char* buffer, int32_t length, uint8_t (*map)(uint8_t)) {
+  if (!buffer || length <= 0) return;
+  for (int32_t i = 0; i < length;) {
+    int w = CharWidth(buffer, i, length);
+    if (w == 1) buffer[i] = static_cast<char>(map(static_cast<uint8_t>(buffer[i])));
+    i += w;
+  }
+}
+
 std::string Folded(const char* text, int32_t n) {
   std::string out;
   if (!text || n <= 0) return out;
   out.assign(text, static_cast<size_t>(n));
-  for (int32_t i = 0; i < n;) {
-    int w = CharWidth(text, i, n);
-    if (w == 1) out[i] = static_cast<char>(NationalUpper(static_cast<uint8_t>(text[i])));
-    i += w;
-  }
+  MapCharacters(out.data(), n, &NationalUpper);
   return out;
 }
 
@@ -66,12 +72,7 @@ int32_t CompareText(const char* text1, const char* text2, int32_t length) {
 // ---- national-language text ----
 
 Status UpperCase(char* buffer, int32_t length) {
-  if (!buffer || length <= 0) return 0;
-  for (int32_t i = 0; i < length;) {
-    int w = CharWidth(buffer, i, length);
-    if (w == 1) buffer[i] = static_cast<char>(NationalUpper(static_cast<uint8_t>(buffer[i])));
-    i += w;
-  }
+  MapCharacters(buffer, length, &NationalUpper);
   return 0;
 }
 
@@ -195,12 +196,7 @@ Status GetOptionValue(const char* name, int32_t nameLength, int32_t, int32_t, in
 }
 
 Status LowerCase(char* buffer, int32_t length) {
-  if (!buffer || length <= 0) return 0;
-  for (int32_t i = 0; i < length;) {
-    int w = CharWidth(buffer, i, length);
-    if (w == 1) buffer[i] = static_cast<char>(NationalLower(static_cast<uint8_t>(buffer[i])));
-    i += w;
-  }
+  MapCharacters(buffer, length, &NationalLower);
   return 0;
 }
 
