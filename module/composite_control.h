@@ -25,16 +25,9 @@
 
 #include "host/records.h"
 #include "host/windows.h"
+#include "module/attributes.h"
 
 namespace zolzu2 {
-
-// Attribute codes that composite controls share.
-namespace attr {
-inline constexpr int16_t CallbackData = 26;
-inline constexpr int16_t X = 37, Y = 38, Width = 39, Height = 40;
-inline constexpr int16_t Text = 43;
-inline constexpr int16_t SecondText = 75;
-}  // namespace attr
 
 // Method entries that take any arguments and do nothing: the spare slots of a method
 // table hold one handle of DefaultMethod, the last slot one of DefaultMethodZero.

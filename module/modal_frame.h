@@ -64,8 +64,7 @@ class ModalFrame {
   Status Show();
   // Waits until one of the closing commands is current and answers its number; focus
   // events move the focus along the ring, to the fallback when it did not move.
-  int32_t Run(ControlHandle* const* ring, int32_t count, ControlHandle* fallback,
-              std::span<const int32_t> closing);
+  int32_t Run(ControlHandle* const* ring, int32_t count, ControlHandle* fallback, std::span<const int32_t> closing);
   // Close, destroy, refresh and unblock: once, whatever was made.
   void End();
   // Leaves the frame to the caller, who ends it.

@@ -16,10 +16,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int16_t kAttrLines = 55;
-constexpr int16_t kAttrMaxLength = 70;
-constexpr int16_t kAttrFieldMode = 93;
-
 struct FieldData {
   ControlHandle* save;
   uint32_t* once;
@@ -29,7 +25,7 @@ struct FieldData {
 Status PromptEntryEvent(ControlHandle* entry, ControlEvent* event, ControlAttribute*, int32_t) {
   if (event == nullptr || (event->kind != EventEnter && event->kind != EventTextChanged)) return 0;
   auto* data = static_cast<FieldData*>(event->data);
-  ControlValue text(entry, 43);
+  ControlValue text(entry, attr::Text);
   if (event->kind == EventTextChanged) {
     ControlSetGreyed(data->save, text.length() == 0 ? 1 : 0);
   } else if (text.length() > 0 && !FixedSizeDisplay()) {
@@ -41,7 +37,7 @@ Status PromptEntryEvent(ControlHandle* entry, ControlEvent* event, ControlAttrib
 Status TextPromptFieldEvent(ControlHandle* field, ControlEvent* event, ControlAttribute*, int32_t) {
   if (event == nullptr || event->kind != EventTextChanged) return 0;
   auto* data = static_cast<FieldData*>(event->data);
-  ControlValue text(field, 43);
+  ControlValue text(field, attr::Text);
   ControlSetGreyed(data->save, text.length() == 0 ? 1 : 0);
   return 0;
 }
@@ -131,8 +127,7 @@ Status RunValuePrompt(const ValuePrompt& p) {
   }
   const int32_t columns = p.promptLength >= 35 ? std::min(p.promptLength + 6, 80) : 0;
   PromptFrame pf;
-  if (BuildPromptFrame(&pf, p.parent, 0, columns, p.title, kPromptBoxIcon, p.row, p.column) != 0)
-    return StatusFailed;
+  if (BuildPromptFrame(&pf, p.parent, 0, columns, p.title, kPromptBoxIcon, p.row, p.column) != 0) return StatusFailed;
   ModalFrame& modal = pf.modal;
   modal.BlockParent(p.parent);
   uint32_t once = 0;
@@ -143,8 +138,8 @@ Status RunValuePrompt(const ValuePrompt& p) {
   int32_t t = 10;
   if (p.prompt != nullptr && p.promptLength > 0) {
     ControlHandle* text = nullptr;
-    ControlAttribute list[] = {AttrInt(37, cell.width), AttrInt(38, cell.height), AttrStr(43, p.prompt, p.promptLength),
-                               AttrI16(118, 1)};
+    ControlAttribute list[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, cell.height),
+                               AttrStr(attr::Text, p.prompt, p.promptLength), AttrI16(attr::Layout, 1)};
     if (modal.AddControl(&text, ClassText, list, 4, nullptr) != 0) return StatusFailed;
     t = Height(text);
   }
@@ -156,24 +151,30 @@ Status RunValuePrompt(const ValuePrompt& p) {
   ValueLines lines;
   if (p.field == ValueField::Entry) {
     if (modal.Callback(&PromptEntryEvent, &onField) != 0) return StatusFailed;
-    ControlAttribute list[] = {
-        AttrInt(37, cell.width), AttrInt(38, t + 2 * cell.height), AttrInt(39, pf.width - 2 * cell.width),
-        AttrStr(43, p.value, shown), AttrArray(kAttrFieldMode, AttrIntArray, 2, mode), AttrPtr(26, &data),
-        AttrInt(kAttrMaxLength, limit), AttrI16(118, 1)};
+    ControlAttribute list[] = {AttrInt(attr::X, cell.width),
+                               AttrInt(attr::Y, t + 2 * cell.height),
+                               AttrInt(attr::Width, pf.width - 2 * cell.width),
+                               AttrStr(attr::Text, p.value, shown),
+                               AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
+                               AttrPtr(attr::CallbackData, &data),
+                               AttrInt(attr::MaxLength, limit),
+                               AttrI16(attr::Layout, 1)};
     if (modal.AddControl(&field, ClassEntry, list, 8, onField) != 0) return StatusFailed;
   } else {
     if (!lines.Split(p.value, shown) || modal.Callback(&TextPromptFieldEvent, &onField) != 0) return StatusFailed;
-    ControlAttribute list[] = {
-        AttrInt(37, cell.width), AttrInt(38, cell.height + t + 2 * cell.height),
-        AttrInt(39, pf.width - 2 * cell.width), AttrInt(40, 7 * cell.height),
-        AttrArray(kAttrLines, AttrTextList, lines.count(), lines.items()),
-        AttrArray(kAttrFieldMode, AttrIntArray, 2, mode), AttrPtr(26, &data), AttrInt(kAttrMaxLength, limit),
-        AttrI16(118, 1)};
+    ControlAttribute list[] = {AttrInt(attr::X, cell.width),
+                               AttrInt(attr::Y, cell.height + t + 2 * cell.height),
+                               AttrInt(attr::Width, pf.width - 2 * cell.width),
+                               AttrInt(attr::Height, 7 * cell.height),
+                               AttrArray(attr::Lines, AttrTextList, lines.count(), lines.items()),
+                               AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
+                               AttrPtr(attr::CallbackData, &data),
+                               AttrInt(attr::MaxLength, limit),
+                               AttrI16(attr::Layout, 1)};
     if (modal.AddControl(&field, ClassMultiLine, list, 9, onField) != 0) return StatusFailed;
   }
   if (modal.Show() != 0) return StatusFailed;
-  ControlAttribute all[] = {AttrInt(0, 0), AttrInt(0, -1)};
-  ControlMethods(field, ListSelectText, all, 2);
+  SelectAllText(field);
   ControlSetFocus(field);
   if (shown == 0 && !FixedSizeDisplay()) ControlSetGreyed(pf.save, 1);
 
@@ -181,18 +182,18 @@ Status RunValuePrompt(const ValuePrompt& p) {
   Status result = StatusCancelled;
   if (modal.Run(ring, 3, field, kSaveBoxClosing) == CommandSave) {
     if (p.field == ValueField::Entry) {
-      ControlValue text(field, 43);
+      ControlValue text(field, attr::Text);
       const int32_t n = std::min(text.length(), limit);
       if (n > 0) std::memcpy(p.value, text.text(), static_cast<size_t>(n));
       *p.length = n;
     } else {
-      ControlValue saved(field, kAttrLines, AttrTextList);
+      ControlValue saved(field, attr::Lines, AttrTextList);
       *p.length = JoinLines(saved.items(), saved.count(), p.value, limit);
     }
     result = 0;
   }
   if (p.field == ValueField::Entry) {
-    ControlAttribute blank = AttrStr(43, " ", 1);
+    ControlAttribute blank = AttrStr(attr::Text, " ", 1);
     ControlSetAttributes(field, &blank, 1);
     if (p.parent != nullptr) {
       p.parent->state |= FrameStateRedraw;
@@ -215,14 +216,12 @@ const char* Terminated(char (&buffer)[N], int32_t length) {
 
 Status PromptBoxDialog(HostFrame* parent, const char* title, int32_t, const char* prompt, int32_t promptLength,
                        char* value, int32_t* valueLength, int32_t maximum) {
-  return RunValuePrompt(
-      {parent, title, prompt, promptLength, value, valueLength, maximum, ValueField::Entry, 1, 1});
+  return RunValuePrompt({parent, title, prompt, promptLength, value, valueLength, maximum, ValueField::Entry, 1, 1});
 }
 
 Status PromptBoxText(HostFrame* parent, const char* title, int32_t, const char* prompt, int32_t promptLength,
                      char* value, int32_t* valueLength, int32_t maximum) {
-  return RunValuePrompt(
-      {parent, title, prompt, promptLength, value, valueLength, maximum, ValueField::Lines, 0, 0});
+  return RunValuePrompt({parent, title, prompt, promptLength, value, valueLength, maximum, ValueField::Lines, 0, 0});
 }
 
 Status PromptNameDialog(HostFrame* parent, const char* libref) {
@@ -258,8 +257,7 @@ Status PromptListDialog(HostFrame* parent, int32_t rows, int32_t columns, HostFr
                         const char* title, ControlHandle** save, ControlHandle** cancel, int32_t* width,
                         int32_t* height, int32_t icon) {
   PromptFrame pf;
-  if (BuildPromptFrame(&pf, parent, rows, columns, title, static_cast<uint32_t>(icon), 1, 1) != 0)
-    return StatusFailed;
+  if (BuildPromptFrame(&pf, parent, rows, columns, title, static_cast<uint32_t>(icon), 1, 1) != 0) return StatusFailed;
   *frame = pf.modal.frame();
   *window = pf.modal.window();
   *save = pf.save;

@@ -6,13 +6,6 @@
 
 namespace zolzu2 {
 
-namespace {
-
-constexpr int16_t kAttrLayout = 118;
-constexpr int16_t kAttrDefaultButton = 119;
-
-}  // namespace
-
 CellSize Cells() {
   const DisplayRecord* d = HostDisplayContext();
   return CellSize{d->cellWidth, d->cellHeight};
@@ -44,18 +37,18 @@ void LoadButtonLabels(ButtonLabels* labels) {
 Status AddButton(ModalFrame& frame, ControlHandle** out, int32_t x, int32_t y, const char* label, int32_t length,
                  uint32_t labelType, void* data, bool isDefault, CallbackHandle callback) {
   ControlAttribute list[] = {
-      AttrInt(37, x),
-      AttrInt(38, y),
-      ControlAttribute{43, 0, labelType, 0, 0, length, const_cast<char*>(label)},
-      AttrPtr(26, data),
-      AttrI16(kAttrLayout, 1),
-      AttrI16(kAttrDefaultButton, 1),
+      AttrInt(attr::X, x),
+      AttrInt(attr::Y, y),
+      ControlAttribute{attr::Text, 0, labelType, 0, 0, length, const_cast<char*>(label)},
+      AttrPtr(attr::CallbackData, data),
+      AttrI16(attr::Layout, 1),
+      AttrI16(attr::DefaultButton, 1),
   };
   return frame.AddControl(out, ClassButton, list, isDefault ? 6 : 5, callback);
 }
 
 void SetCallbackData(ControlHandle* control, void* data) {
-  ControlAttribute a = AttrPtr(26, data);
+  ControlAttribute a = AttrPtr(attr::CallbackData, data);
   ControlSetAttributes(control, &a, 1);
 }
 
@@ -76,14 +69,19 @@ void PlaceButtons(HostFrame* frame, ControlHandle* ok, ControlHandle* cancel, in
   FrameExtent(frame, width, height);
   int32_t x = 0, y = 0, w = 0, h = 0;
   ControlGetSize(cancel, &x, &y, &w, &h);
-  ControlAttribute placed = AttrI16(kAttrLayout, 0);
+  ControlAttribute placed = AttrI16(attr::Layout, 0);
   ControlSetAttributes(cancel, &placed, 1);
-  placed = AttrI16(kAttrLayout, 0);
+  placed = AttrI16(attr::Layout, 0);
   ControlSetAttributes(ok, &placed, 1);
   const int32_t cancelX = *width - w - 30;
   const int32_t buttonY = *height - h - bottom;
   ControlSetSize(cancel, cancelX, buttonY, w, h);
   ControlSetSize(ok, cancelX - w - gap, buttonY, w, h);
+}
+
+void SelectAllText(ControlHandle* field) {
+  ControlAttribute range[] = {AttrInt(0, 0), AttrInt(0, -1)};
+  ControlMethods(field, ListSelectText, range, 2);
 }
 
 int32_t Top(ControlHandle* control) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "module/attributes.h"
 #include "module/modal_frame.h"
 
 namespace zolzu2 {
@@ -45,6 +46,9 @@ void FrameExtent(HostFrame* frame, int32_t* width, int32_t* height);
 // left, both Cancel's size; answers the extent used.
 void PlaceButtons(HostFrame* frame, ControlHandle* ok, ControlHandle* cancel, int32_t bottom, int32_t gap,
                   int32_t* width, int32_t* height);
+
+// Selects the whole text of a field (Methods 13 from 0 to the end).
+void SelectAllText(ControlHandle* field);
 
 int32_t Top(ControlHandle* control);
 int32_t Bottom(ControlHandle* control);

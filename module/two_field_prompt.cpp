@@ -23,12 +23,12 @@ struct FieldsData {
 };
 
 int32_t TrimmedTextLength(ControlHandle* field) {
-  ControlValue text(field, 43);
+  ControlValue text(field, attr::Text);
   return static_cast<int32_t>(TrimmedLength(text.text(), text.length()));
 }
 
 void SetAvailable(ControlHandle* button, int32_t available) {
-  ControlAttribute a = AttrI16(0, static_cast<int16_t>(std::min(available, 32767)));
+  ControlAttribute a = AttrI16(attr::Enabled, static_cast<int16_t>(std::min(available, 32767)));
   ControlSetAttributes(button, &a, 1);
 }
 
@@ -99,22 +99,32 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
 
   const int32_t mode[2] = {3, 2};
   ControlHandle *label1 = nullptr, *label2 = nullptr, *field1 = nullptr, *field2 = nullptr;
-  ControlAttribute label1List[] = {AttrInt(37, cell.width), AttrInt(38, cell.height),
-                                   AttrStr(43, prompt1, prompt1 ? std::max(prompt1Length, 0) : 0)};
+  ControlAttribute label1List[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, cell.height),
+                                   AttrStr(attr::Text, prompt1, prompt1 ? std::max(prompt1Length, 0) : 0)};
   if (modal.AddControl(&label1, ClassText, label1List, 3, nullptr) != 0) return StatusFailed;
-  ControlAttribute field1List[] = {
-      AttrInt(37, cell.width), AttrInt(38, Bottom(label1)), AttrInt(39, width - 2 * cell.width),
-      AttrArray(93, AttrIntArray, 2, mode), AttrInt(70, limit1), AttrI16(0, 1), AttrPtr(26, &data),
-      AttrStr(43, value1, shown1), AttrI16(118, 1)};
+  ControlAttribute field1List[] = {AttrInt(attr::X, cell.width),
+                                   AttrInt(attr::Y, Bottom(label1)),
+                                   AttrInt(attr::Width, width - 2 * cell.width),
+                                   AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
+                                   AttrInt(attr::MaxLength, limit1),
+                                   AttrI16(attr::Enabled, 1),
+                                   AttrPtr(attr::CallbackData, &data),
+                                   AttrStr(attr::Text, value1, shown1),
+                                   AttrI16(attr::Layout, 1)};
   if (modal.AddControl(&field1, ClassEntry, field1List, 9, onField) != 0) return StatusFailed;
-  ControlAttribute label2List[] = {AttrInt(37, cell.width), AttrInt(38, Bottom(field1) + 2 * cell.height),
-                                   AttrStr(43, prompt2, prompt2 ? std::max(prompt2Length, 0) : 0)};
+  ControlAttribute label2List[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, Bottom(field1) + 2 * cell.height),
+                                   AttrStr(attr::Text, prompt2, prompt2 ? std::max(prompt2Length, 0) : 0)};
   if (modal.AddControl(&label2, ClassText, label2List, 3, nullptr) != 0) return StatusFailed;
   // A negative maximum hides what is typed into the second field.
-  ControlAttribute field2List[] = {
-      AttrInt(37, cell.width), AttrInt(38, Bottom(label2)), AttrInt(39, width - 2 * cell.width),
-      AttrPtr(26, &data), AttrStr(43, value2, shown2), AttrArray(93, AttrIntArray, 2, mode), AttrInt(70, limit2),
-      AttrI16(118, 1), ControlAttribute{58, 0, 0, 0, 0, '*', nullptr}};
+  ControlAttribute field2List[] = {AttrInt(attr::X, cell.width),
+                                   AttrInt(attr::Y, Bottom(label2)),
+                                   AttrInt(attr::Width, width - 2 * cell.width),
+                                   AttrPtr(attr::CallbackData, &data),
+                                   AttrStr(attr::Text, value2, shown2),
+                                   AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
+                                   AttrInt(attr::MaxLength, limit2),
+                                   AttrI16(attr::Layout, 1),
+                                   ControlAttribute{attr::Mask, 0, 0, 0, 0, '*', nullptr}};
   if (modal.AddControl(&field2, ClassEntry, field2List, max2 < 0 ? 9 : 8, onField) != 0) return StatusFailed;
   data.field1 = field1;
   data.field2 = field2;
@@ -132,9 +142,9 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
     char label[50];
     const int32_t labelLength = std::max(0, MessageText(label, sizeof label, 614, 709));
     ControlHandle* button = nullptr;
-    ControlAttribute list[] = {AttrInt(37, 30), AttrInt(38, Top(field2)),
-                               ControlAttribute{43, 0, AttrTextAlt, 0, 0, labelLength, label}, AttrPtr(26, extraData),
-                               AttrI16(118, 1)};
+    ControlAttribute list[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, Top(field2)),
+                               ControlAttribute{attr::Text, 0, AttrTextAlt, 0, 0, labelLength, label},
+                               AttrPtr(attr::CallbackData, extraData), AttrI16(attr::Layout, 1)};
     if (modal.AddControl(&button, ClassButton, list, 5, extra) != 0) return StatusFailed;
     int32_t x = 0, y = 0, w = 0, h = 0, bx = 0, by = 0, bw = 0, bh = 0;
     ControlGetSize(field2, &x, &y, &w, &h);
@@ -149,8 +159,7 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
   }
 
   if (modal.Show() != 0) return StatusFailed;
-  ControlAttribute all[] = {AttrInt(0, 0), AttrInt(0, -1)};
-  ControlMethods(field1, ListSelectText, all, 2);
+  SelectAllText(field1);
   ControlSetFocus(field1);
   ControlAttribute caret = AttrInt(0, shown2 + 1);
   ControlMethods(field2, EntrySetCaret, &caret, 1);
@@ -165,7 +174,8 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
     int32_t shown;
     int32_t limit;
   };
-  const Field fields[2] = {{field1, value1, value1Length, shown1, limit1}, {field2, value2, value2Length, shown2, limit2}};
+  const Field fields[2] = {{field1, value1, value1Length, shown1, limit1},
+                           {field2, value2, value2Length, shown2, limit2}};
   for (int i = 0; i < 2; ++i) {
     const Field& f = fields[i];
     ControlValue text(f.control, 43);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "module/pool_memory.h"
 #include "module/prompt_frame.h"
 #include "module/routines.h"
 
@@ -24,18 +25,17 @@ class LabelBlocks {
   ~LabelBlocks() { GiveBack(); }
 
   bool Take() {
-    record_ = static_cast<char**>(pool_->allocate(pool_, 2 * sizeof(char*), PoolFlagsRecord));
+    record_ = static_cast<char**>(AllocatorAlloc(pool_, 2 * sizeof(char*), PoolFlagsRecord));
     if (record_ == nullptr) return false;
-    for (int i = 0; i < 2; ++i)
-      record_[i] = static_cast<char*>(pool_->allocate(pool_, kLabelCapacity, PoolFlagsRecord));
+    for (int i = 0; i < 2; ++i) record_[i] = static_cast<char*>(AllocatorAlloc(pool_, kLabelCapacity, PoolFlagsRecord));
     return record_[0] != nullptr && record_[1] != nullptr;
   }
   char* block(int i) const { return record_[i]; }
   void GiveBack() {
     if (record_ == nullptr) return;
     for (int i = 0; i < 2; ++i)
-      if (record_[i] != nullptr) pool_->free(pool_, record_[i], 0, 4);
-    pool_->free(pool_, record_, 0, 4);
+      if (record_[i] != nullptr) PoolFree(pool_, record_[i]);
+    PoolFree(pool_, record_);
     record_ = nullptr;
   }
 
@@ -45,8 +45,8 @@ class LabelBlocks {
 };
 
 ControlAttribute Text24(int16_t code, const char* text, int32_t length) {
-  return ControlAttribute{code, 0, AttrTextAlt, 0, 0, text != nullptr ? std::max(length, 0) : 0,
-                          const_cast<char*>(text)};
+  return ControlAttribute{
+      code, 0, AttrTextAlt, 0, 0, text != nullptr ? std::max(length, 0) : 0, const_cast<char*>(text)};
 }
 
 }  // namespace
@@ -95,50 +95,55 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
   const int32_t mode[2] = {3, 1};
   const int32_t numericMode[1] = {17};
   ControlHandle *label1 = nullptr, *shownLine = nullptr, *label2 = nullptr, *input = nullptr;
-  ControlAttribute label1List[] = {AttrInt(37, 30), AttrInt(38, cell.height), Text24(43, prompt1, prompt1Length)};
+  ControlAttribute label1List[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, cell.height),
+                                   Text24(attr::Text, prompt1, prompt1Length)};
   if (modal.AddControl(&label1, ClassText, label1List, 3, nullptr) != 0) return StatusFailed;
-  ControlAttribute lineList[] = {AttrInt(37, 30),
-                                 AttrInt(38, Bottom(label1)),
-                                 AttrInt(39, width - 60),
-                                 AttrArray(93, AttrIntArray, 2, mode),
-                                 AttrInt(70, lineMaximum == 0 ? 254 : lineMaximum),
-                                 AttrI16(0, 1),
-                                 AttrI16(78, 1),
-                                 Text24(43, line, lineLength),
-                                 AttrI16(118, 1)};
+  ControlAttribute lineList[] = {AttrInt(attr::X, 30),
+                                 AttrInt(attr::Y, Bottom(label1)),
+                                 AttrInt(attr::Width, width - 60),
+                                 AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
+                                 AttrInt(attr::MaxLength, lineMaximum == 0 ? 254 : lineMaximum),
+                                 AttrI16(attr::Enabled, 1),
+                                 AttrI16(attr::ReadOnly, 1),
+                                 Text24(attr::Text, line, lineLength),
+                                 AttrI16(attr::Layout, 1)};
   if (modal.AddControl(&shownLine, ClassEntry, lineList, 9, nullptr) != 0) return StatusFailed;
-  ControlAttribute label2List[] = {AttrInt(37, 30), AttrInt(38, Bottom(shownLine) + 2 * cell.height),
-                                   Text24(43, prompt2, prompt2Length)};
+  ControlAttribute label2List[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, Bottom(shownLine) + 2 * cell.height),
+                                   Text24(attr::Text, prompt2, prompt2Length)};
   if (modal.AddControl(&label2, ClassText, label2List, 3, nullptr) != 0) return StatusFailed;
 
-  ControlAttribute list[16] = {AttrInt(37, 30), AttrInt(38, Bottom(label2)), AttrInt(39, width - 60),
-                               AttrInt(69, std::max(lineLength, 0)), AttrPtr(26, callbackData),
-                               AttrArray(93, AttrIntArray, 2, mode)};
+  ControlAttribute list[16] = {AttrInt(attr::X, 30),
+                               AttrInt(attr::Y, Bottom(label2)),
+                               AttrInt(attr::Width, width - 60),
+                               AttrInt(attr::LineLength, std::max(lineLength, 0)),
+                               AttrPtr(attr::CallbackData, callbackData),
+                               AttrArray(attr::FieldMode, AttrIntArray, 2, mode)};
   int32_t count = 6;
   auto add = [&](ControlAttribute a) { list[count++] = a; };
+  // A list's names, or an entry or numeric field's text.
   const auto* value = static_cast<const char*>(valueOrList);
   switch (controlClass) {
     case ClassEntry:
-      add(AttrI16(118, 1));
-      add(AttrInt(70, maximumOrListValue == 0 ? 254 : maximumOrListValue));
-      add(Text24(43, value, valueLengthOrCount));
+      add(AttrI16(attr::Layout, 1));
+      add(AttrInt(attr::MaxLength, maximumOrListValue == 0 ? 254 : maximumOrListValue));
+      add(Text24(attr::Text, value, valueLengthOrCount));
       break;
     case ClassChoice:
-      add(AttrI16(118, 1));
-      add(AttrArray(24, AttrTextList, std::max(valueLengthOrCount, 0), valueOrList));
-      add(AttrInt(60, *resultLength));
-      add(AttrI16(62, static_cast<int16_t>(maximumOrListValue)));
+      add(AttrI16(attr::Layout, 1));
+      add(AttrArray(attr::Names, AttrTextList, std::max(valueLengthOrCount, 0), valueOrList));
+      add(AttrInt(attr::Selected, *resultLength));
+      add(AttrI16(attr::ListValue, static_cast<int16_t>(maximumOrListValue)));
       break;
     case ClassNumber:
-      add(Text24(64, line, lineLength));
-      add(AttrReal(67, 1.0));
-      add(AttrI16(77, 1));
+      add(Text24(attr::NumberText, line, lineLength));
+      add(AttrReal(attr::Increment, 1.0));
+      add(AttrI16(77, 1));  // 77, 97 and 90: the numeric field's own flags, all on
       add(AttrI16(97, 1));
-      add(AttrI16(78, 0));
+      add(AttrI16(attr::ReadOnly, 0));
       add(AttrInt(90, 1));
-      add(Text24(43, value, valueLengthOrCount));
-      add(AttrArray(93, AttrIntArray, 1, numericMode));
-      add(AttrI16(118, 1));
+      add(Text24(attr::Text, value, valueLengthOrCount));
+      add(AttrArray(attr::FieldMode, AttrIntArray, 1, numericMode));
+      add(AttrI16(attr::Layout, 1));
       break;
     default:
       break;
@@ -152,8 +157,7 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
   }
 
   if (modal.Show() != 0) return StatusFailed;
-  ControlAttribute all[] = {AttrInt(0, 0), AttrInt(0, -1)};
-  ControlMethods(input, ListSelectText, all, 2);
+  SelectAllText(input);
   ControlSetFocus(input);
 
   ControlHandle* ring[] = {input, ok, cancel};
@@ -161,7 +165,7 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
     *resultLength = 0;
     return StatusCancelled;
   }
-  ControlValue text(input, 43);
+  ControlValue text(input, attr::Text);
   const int32_t n = std::min(text.length(), kResultCapacity);
   if (n > 0) std::memcpy(result, text.text(), static_cast<size_t>(n));
   *resultLength = n;

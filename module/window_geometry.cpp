@@ -31,8 +31,8 @@ constexpr SavedValue kValues[4] = {
 // A saved value the caller may take: a 32-bit integer, and for a size at least 1.
 bool ReadSaved(uint32_t key, const SavedValue& v, int32_t* out) {
   int32_t type = 0, value = 0, size = sizeof value;
-  if (HostRegistryQueryValue(Session(), key, v.name, v.nameLength, &type, &value, &size, 32, 0) != 0 ||
-      type != 5 || size != static_cast<int32_t>(sizeof value))
+  if (HostRegistryQueryValue(Session(), key, v.name, v.nameLength, &type, &value, &size, 32, 0) != 0 || type != 5 ||
+      size != static_cast<int32_t>(sizeof value))
     return false;
   if (v.isSize) {
     if (value < 1) return false;
@@ -63,7 +63,8 @@ void Fit(int32_t* numrows, int32_t* numcols) {
     return;
   }
   if (w > (columns - 1) * cw) *numcols = static_cast<int32_t>(w / cw);
-  if (numrows && rows != -1 && h > (rows - 1) * ch) *numrows = static_cast<int32_t>(static_cast<double>(h) * kRowGrowth / ch);
+  if (numrows && rows != -1 && h > (rows - 1) * ch)
+    *numrows = static_cast<int32_t>(static_cast<double>(h) * kRowGrowth / ch);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::pair<const char*, const char*> kMemberTypes[] = {
-    {"zolcat", "CATALOG"}, {"zoldat", "DATA"}, {"zoltab", "TABLE"},
+    {"zolcat", "CATALOG"}, {"zoldat", "DATA"},  {"zoltab", "TABLE"},
     {"zolview", "VIEW"},   {"zolmddb", "MDDB"}, {"zolitem", "ITEMSTOR"},
 };
 

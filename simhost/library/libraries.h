@@ -35,14 +35,14 @@ struct CatalogEntry {
 };
 
 struct Member {
-  std::string name;  // upper case
-  std::string type;  // CATALOG, DATA, ...
-  std::filesystem::path file;  // empty: held in memory
+  std::string name;                   // upper case
+  std::string type;                   // CATALOG, DATA, ...
+  std::filesystem::path file;         // empty: held in memory
   std::vector<CatalogEntry> entries;  // a catalog's entries
 };
 
 struct Library {
-  std::string libref;  // upper case
+  std::string libref;            // upper case
   std::filesystem::path folder;  // empty: held in memory
   bool writable = true;
   std::map<std::pair<std::string, std::string>, Member> members;  // by (type, name)

@@ -1,8 +1,9 @@
+#include "module/prompt_box.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "module/prompt_box.h"
 #include "module/prompt_frame.h"
 #include "simhost/library/libraries.h"
 #include "tests/module/prompt_support.h"
@@ -53,12 +54,8 @@ TEST_F(ValuePromptTest, OnlySaveSavesAndCancelLeavesTheValue) {
     const char* step;
     Status status;
   } cases[] = {
-      {"command \";SAVE;\"", 0},
-      {"command \";END;\"", StatusCancelled},
-      {"command \";CANCEL;\"", StatusCancelled},
-      {"close", StatusCancelled},
-      {"press \"Cancel\"", StatusCancelled},
-      {"enter", 0},
+      {"command \";SAVE;\"", 0},  {"command \";END;\"", StatusCancelled}, {"command \";CANCEL;\"", StatusCancelled},
+      {"close", StatusCancelled}, {"press \"Cancel\"", StatusCancelled},  {"enter", 0},
   };
   for (const Case& c : cases) {
     Steps(std::string("type \"new\"\n") + c.step);
@@ -138,9 +135,9 @@ TEST_F(ValuePromptTest, EveryFailedStepTakesDownWhatWasMade) {
   struct Case {
     const char* service;
     int nth;
-  } cases[] = {{"HostFrameCheck", 1},        {"HostFrameCreate", 1},   {"HostFrameCreateWindow", 1},
+  } cases[] = {{"HostFrameCheck", 1},           {"HostFrameCreate", 1},   {"HostFrameCreateWindow", 1},
                {"HostCreateCallbackHandle", 2}, {"HostCreateControl", 1}, {"HostCreateControl", 3},
-               {"HostCreateControl", 4},     {"HostFrameShow", 1}};
+               {"HostCreateControl", 4},        {"HostFrameShow", 1}};
   ParentFrame parent;
   for (const Case& c : cases) {
     host().FailService(c.service, c.nth);
@@ -262,9 +259,8 @@ TEST_F(ValuePromptTest, TheListFrameIsHandedOverUnshownAndTheCallerEndsIt) {
   HostWindow* window = nullptr;
   ControlHandle *save = nullptr, *cancel = nullptr;
   int32_t width = 0, height = 0;
-  ASSERT_EQ(zolzu2::PromptListDialog(parent.get(), 18, 40, &frame, &window, "New", &save, &cancel, &width, &height,
-                                     402),
-            0);
+  ASSERT_EQ(
+      zolzu2::PromptListDialog(parent.get(), 18, 40, &frame, &window, "New", &save, &cancel, &width, &height, 402), 0);
   EXPECT_EQ(frame->icon, 402u);
   EXPECT_EQ(frame->kind, 14u);
   EXPECT_EQ(frame->client, window);

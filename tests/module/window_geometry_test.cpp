@@ -35,8 +35,7 @@ class GeometryTest : public zoltest::HostTest {
   // The registry holds exactly the sizes given (registry-file text below the SIZES key).
   void Sizes(const std::string& sections) {
     sim::RegistryFileError error;
-    ASSERT_EQ(sim::ResetRegistry(host().area<sim::Registry>(), "ZOLXREG 1\n" + sections, &error), 0)
-        << error.message;
+    ASSERT_EQ(sim::ResetRegistry(host().area<sim::Registry>(), "ZOLXREG 1\n" + sections, &error), 0) << error.message;
   }
   Geometry Read(const char* name, Geometry g = {0, 0, 0, 0}) {
     CallRoutine<routine::GetWindowGeometry>(name, &g.row, &g.column, &g.rows, &g.columns);

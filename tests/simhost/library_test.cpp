@@ -1,8 +1,9 @@
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "simhost/library/libraries.h"
 #include "tests/support/host_test.h"

@@ -1,0 +1,26 @@
+// Codes of the host controls' attributes that the module's windows set and read.
+#pragma once
+#include <cstdint>
+
+namespace zolzu2::attr {
+
+inline constexpr int16_t Enabled = 0;  // buttons: nonzero available; fields: 1
+inline constexpr int16_t Names = 24;   // a list's names (count, TextItem array)
+inline constexpr int16_t CallbackData = 26;
+inline constexpr int16_t X = 37, Y = 38, Width = 39, Height = 40;
+inline constexpr int16_t Text = 43;
+inline constexpr int16_t Lines = 55;      // a multi-line field's lines (count, TextItem array)
+inline constexpr int16_t Mask = 58;       // first byte: shown in place of each character typed
+inline constexpr int16_t Selected = 60;   // a list's selected name
+inline constexpr int16_t ListValue = 62;  // a 16-bit value of a list
+inline constexpr int16_t NumberText = 64;
+inline constexpr int16_t Increment = 67;   // a numeric field's step, a double
+inline constexpr int16_t LineLength = 69;  // given to typed inputs: the shown line's length
+inline constexpr int16_t MaxLength = 70;
+inline constexpr int16_t SecondText = 75;
+inline constexpr int16_t ReadOnly = 78;
+inline constexpr int16_t FieldMode = 93;  // integers: the entry field's mode
+inline constexpr int16_t Layout = 118;    // 1 while a control is laid out
+inline constexpr int16_t DefaultButton = 119;
+
+}  // namespace zolzu2::attr
