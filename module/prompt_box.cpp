@@ -125,7 +125,7 @@ Status RunValuePrompt(const ValuePrompt& p) {
     HostWindow* w = p.parent->client != nullptr ? p.parent->client : p.parent->other;
     if (w != nullptr) parentControl = HostWindowControl(w);
   }
-  const int32_t columns = p.promptLength >= 35 ? std::min(p.promptLength + 6, 80) : 0;
+  const int32_t columns = p.promptLength < 35 ? 0 : p.promptLength < 74 ? p.promptLength + 6 : 80;
   PromptFrame pf;
   if (BuildPromptFrame(&pf, p.parent, 0, columns, p.title, kPromptBoxIcon, p.row, p.column) != 0) return StatusFailed;
   ModalFrame& modal = pf.modal;
