@@ -43,10 +43,19 @@ TEST_F(ValuePromptTest, TwoPressesOfSaveSaveOnceAndTheValueComesBack) {
 }
 
 TEST_F(ValuePromptTest, TheSavedLengthNeverExceedsTheMaximum) {
+  // A value longer than the maximum is shown cut; a field that hands back more than the
+  // maximum (its text set by other means than typing) is saved cut as well.
+  std::string shown;
+  When("frame", "shown \"Prompt Box\"", [&] {
+    sim::SimControl* entry = Control("Prompt Box", "entry#1");
+    shown = entry->text;
+    entry->text = "0123456789";
+  });
   Steps("press \"OK\"");
   Result r = Ask("Name:", "abcdefgh", -5);
+  EXPECT_EQ(shown, "abcde");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.value, "abcde");
+  EXPECT_EQ(r.value, "01234");
 }
 
 TEST_F(ValuePromptTest, OnlySaveSavesAndCancelLeavesTheValue) {

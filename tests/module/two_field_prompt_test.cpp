@@ -135,7 +135,7 @@ struct Browse {
   ControlHandle* handles[3] = {};
   static Status Pressed(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
     auto** handles = static_cast<ControlHandle**>(event->data);
-    ControlAttribute path = AttrStr(43, "/data/sales");
+    ControlAttribute path = AttrStr(43, "/data/sales/quarterly/reports");
     ControlSetAttributes(handles[0], &path, 1);
     return 0;
   }
@@ -155,10 +155,10 @@ TEST_F(TwoFieldPromptTest, TheExtraButtonSharesTheSecondFieldsLineAndReachesTheF
     buttonHeight = button->height;
   });
   Steps("press \"Browse...\"\npress \"OK\"");
-  Outcome o = Ask("sales", "", 0, 0, nullptr, browse);
+  Outcome o = Ask("sales", "", 11, 0, nullptr, browse);
   host().FreeCallback(browse);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.value2, "/data/sales");
+  EXPECT_EQ(o.value2, "/data/sales");  // no more than the maximum, whatever the field holds
   const int32_t cw = display().cellWidth;
   EXPECT_EQ(field2Width + cw + buttonWidth, 38 * cw - 2 * cw);
   EXPECT_EQ(buttonX, fieldX + field2Width + cw);
