@@ -498,8 +498,8 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
           for (size_t k = 0; k < items.size(); ++k) c.text += (k ? "\n" : "") + items[k];
         }
         break;
-      case 60: c.chosen = static_cast<int32_t>(a.value); break;
       case 58: c.mask = static_cast<char>(a.value & 0xFF); break;
+      case 60: c.chosen = static_cast<int32_t>(a.value); break;
       case 61: c.shown = a.value != 0; break;
       case 67:
         if ((ok = a.valueType == AttrDouble)) c.increment = AttrRealValue(a);
