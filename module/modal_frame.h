@@ -67,7 +67,7 @@ class ModalFrame {
   int32_t Run(ControlHandle* const* ring, int32_t count, ControlHandle* fallback, std::span<const int32_t> closing);
   // Close, destroy, refresh and unblock: once, whatever was made.
   void End();
-  // Leaves the frame to the caller, who ends it.
+  // Leaves the frame, not yet shown nor its parent blocked, to the caller, who ends it.
   void Release();
 
   HostFrame* frame() const { return frame_; }
