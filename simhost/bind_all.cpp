@@ -4,6 +4,7 @@
 #include "simhost/registry/registry.h"
 #include "simhost/session/session_area.h"
 #include "simhost/text/text_area.h"
+#include "simhost/zrx/zrx_area.h"
 
 namespace sim {
 
@@ -19,6 +20,7 @@ void BindAllAreas(Sim& sim) {
   BindCommandServices(sim);
   BindSessionServices(sim);
   BindLibraryServices(sim);
+  BindZrxServices(sim);
 }
 
 }  // namespace sim
