@@ -1,0 +1,208 @@
+// The state-set matcher against a reference that follows every path of the machine one
+// by one and keeps the best completed attempt.  Patterns are drawn at random from the
+// forms whose operations keep the ranking of attempts (no counter operands, no end mark
+// inside a loop), where the best attempt of all and the matcher's must agree.
+#include <climits>
+#include <random>
+
+#include "tests/zrx/zrx_fixture.h"
+#include "zrx/engine.h"
+
+namespace {
+
+using zoltest::ZrxTest;
+using namespace zolzu2::zrx;
+using ReferenceTest = ZrxTest;
+
+class Reference {
+ public:
+  Reference(const zolzu2::ZrxPattern* h, const std::string& text, int32_t start, int32_t end)
+      : h_(h), text_(text), len_(static_cast<int32_t>(text.size())) {
+    int64_t last = end < 0 ? std::max<int64_t>(len_ + int64_t{end} + 1, 0) : std::min<int64_t>(end, len_);
+    first_ = (start < 1 ? 1 : start) - 1;
+    last_ = static_cast<int32_t>(last) - 1;
+    if (h->backward) {
+      int32_t mirrored = len_ - 1 - last_;
+      last_ = len_ - 1 - first_;
+      first_ = mirrored;
+    }
+  }
+
+  // False when the paths are too many to follow.
+  bool Run() {
+    int32_t scanFirst = h_->startBoundaryByDirection ? 0 : first_;
+    int32_t scanLast = h_->endBoundaryByDirection ? len_ - 1 : last_;
+    scanLast_ = scanLast;
+    std::vector<int32_t> initial(static_cast<size_t>(h_->registerCount), 0);
+    initial[1] = INT_MAX;
+    initial[2] = -INT_MAX;
+    bool anchored = (h_->anchored || h_->exact) && !h_->startBoundaryByDirection;
+    for (int32_t p = scanFirst; p <= scanLast + 1 && p >= 0; ++p) {
+      Walk(h_->states[0].out2, p, initial);
+      if (anchored) break;
+    }
+    return steps_ < kBudget;
+  }
+
+  bool found() const { return found_ && best_[1] != INT_MAX && best_[2] != -INT_MAX; }
+  std::vector<int32_t> Registers() const {
+    std::vector<int32_t> r(best_.begin(), best_.begin() + 3);
+    if (h_->backward) {
+      int32_t s = len_ + 2 - r[2];
+      r[2] = len_ + 2 - r[1];
+      r[1] = s;
+    }
+    return r;
+  }
+
+ private:
+  static constexpr int64_t kBudget = 400000;
+
+  bool Higher(const std::vector<int32_t>& a, const std::vector<int32_t>& b) const {
+    if (h_->startBoundaryByDirection && (a[1] >= first_ + 1) != (b[1] >= first_ + 1)) return a[1] >= first_ + 1;
+    if (h_->endBoundaryByDirection && (a[2] <= last_ + 2) != (b[2] <= last_ + 2)) return a[2] <= last_ + 2;
+    if (!h_->startBeforeScore && a[0] != b[0]) return a[0] > b[0];
+    if (a[1] != b[1]) return a[1] < b[1];
+    if (h_->defaultCounterUsed && a[0] != b[0]) return a[0] > b[0];
+    return a[2] > b[2];
+  }
+
+  void Complete(const std::vector<int32_t>& r) {
+    if (r[1] < first_ + 1 || r[2] > last_ + 2) return;
+    if ((h_->anchored || h_->exact) && r[1] != first_ + 1) return;
+    if (h_->exact && r[2] != last_ + 2) return;
+    if (!found_ || Higher(r, best_)) best_ = r;
+    found_ = true;
+  }
+
+  void Walk(int32_t s, int32_t pos, std::vector<int32_t> r) {
+    if (++steps_ > kBudget) return;
+    if (s == 0) return Complete(r);
+    const zolzu2::ZrxState& st = h_->states[s];
+    int32_t op = st.op;
+    if (op == TokNoop) {
+      Walk(st.out1, pos, r);
+      if (st.out2 >= 0) Walk(st.out2, pos, r);
+      return;
+    }
+    if (IsConsuming(op)) {
+      if (pos > scanLast_) return;
+      auto c = static_cast<uint8_t>(h_->backward ? text_[len_ - 1 - pos] : text_[pos]);
+      int32_t arg = op == TokClass || op == TokNotClass || op == TokSet || op == TokNotSet ? h_->states[s + 1].out1 : 0;
+      bool ok = op >= 0 ? c == op
+                : op >= -255 ? (c == -op || (c >= 'a' && c <= 'z' && c - 32 == -op))
+                : op == TokAny ? true
+                : op == TokClass ? InSet(h_->classTable[arg], c)
+                : op == TokNotClass ? !InSet(h_->classTable[arg], c)
+                : op == TokSet ? InSet(h_->sets[arg], c)
+                : !InSet(h_->sets[arg], c);
+      if (!ok) return;
+      Walk(st.out1, pos + 1, r);
+      if (st.out2 >= 0) Walk(st.out2, pos + 1, r);
+      return;
+    }
+    int32_t a = h_->states[s + 1].out1;
+    if (op == OpSave || (op == OpSaveIfUnset && r[a] <= 0)) r[a] = pos + 1;
+    if (op == TokPosition) {
+      int64_t at = h_->backward ? int64_t{len_} - pos : pos;
+      if (!(a > 0 ? at == a - 1 : at == int64_t{len_} + a)) return;
+    }
+    if (op == DefaultConstant - OpAdd) {
+      int64_t v = int64_t{r[0]} + a;
+      if (v < INT_MIN || v > INT_MAX) return;
+      r[0] = static_cast<int32_t>(v);
+    }
+    Walk(st.out1, pos, r);
+  }
+
+  const zolzu2::ZrxPattern* h_;
+  const std::string& text_;
+  int32_t len_;
+  int32_t first_;
+  int32_t last_;
+  int32_t scanLast_ = 0;
+  std::vector<int32_t> best_;
+  bool found_ = false;
+  int64_t steps_ = 0;
+};
+
+// Random patterns over a, b and blanks.
+class Generator {
+ public:
+  explicit Generator(uint32_t seed) : rng_(seed) {}
+  std::string Pattern() {
+    std::string p = Pick(8) == 0 ? "$#" : "";
+    return p + Expression(0, false);
+  }
+  std::string Text() {
+    static const char kAlphabet[] = "abA ";
+    std::string t;
+    for (int n = Pick(8); n > 0; --n) t += kAlphabet[Pick(4)];
+    return t;
+  }
+  int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+
+ private:
+  std::string Expression(int depth, bool looped) {
+    std::string e = Sequence(depth, looped);
+    while (Pick(4) == 0) e += "|" + Sequence(depth, looped);
+    return e;
+  }
+  std::string Sequence(int depth, bool looped) {
+    std::string s;
+    for (int n = 1 + Pick(3); n > 0; --n) s += Item(depth, looped) + " ";
+    return s;
+  }
+  std::string Item(int depth, bool looped) {
+    static const char* const kAtoms[] = {"a", "b", "'a'", "'A'", "?", "$'b '", "^a", "#1", "#2", "-", "@1", "@0",
+                                         "@2", "\\", "':'", "' '"};
+    int k = Pick(depth < 3 ? 22 : 16);
+    std::string item;
+    if (k < 16) {
+      item = kAtoms[k];
+      if (k == 13 && looped) item = "a";
+    } else {
+      bool loop = Pick(3) == 0;
+      std::string inner = Expression(depth + 1, looped || loop);
+      switch (k) {
+        case 16: case 17: item = "(" + inner + ")"; break;
+        case 18: case 19: item = "[" + inner + "]"; break;
+        default: item = "<" + inner + ">"; break;
+      }
+      if (loop) item += Pick(2) ? "*" : "+";
+    }
+    return item;
+  }
+  std::mt19937 rng_;
+};
+
+TEST_F(ReferenceTest, StateSetMatcherKeepsTheBestAttempt) {
+  static const char* const kOptions[] = {"", "a", "e", "b", "be", "ba", "p", "s", "ps", "pb", "sb", "o", "oe", "ob"};
+  Generator gen(20261214);
+  int compared = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string pattern = gen.Pattern();
+    const char* options = kOptions[gen.Pick(14)];
+    zolzu2::ZrxPattern* h = nullptr;
+    if (zolzu2::zrxcomp(pattern.c_str(), nullptr, options, pool_, &h) != 0) continue;
+    for (int t = 0; t < 4; ++t) {
+      std::string text = gen.Text();
+      int32_t start = 1 + gen.Pick(2), end = gen.Pick(3) == 0 ? static_cast<int32_t>(text.size()) : -1 - gen.Pick(2);
+      Reference ref(h, text, start, end);
+      if (!ref.Run()) continue;
+      SCOPED_TRACE("«" + pattern + "» " + options + " on «" + text + "» [" + std::to_string(start) + ", " +
+                   std::to_string(end) + "]");
+      int32_t matched = zolzu2::zrxmatch(h, text.data(), static_cast<int32_t>(text.size()), start, end);
+      ASSERT_EQ(matched != 0, ref.found());
+      if (matched) {
+        std::vector<int32_t> got = Registers(h);
+        got.resize(3);
+        ASSERT_EQ(got, ref.Registers());
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 5000);
+}
+
+}  // namespace
