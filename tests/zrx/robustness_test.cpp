@@ -1,0 +1,108 @@
+// Handles that must not run, memory that runs out, and patterns and texts at the limits.
+#include <cstring>
+
+#include "tests/zrx/zrx_fixture.h"
+
+namespace {
+
+using zoltest::ZrxTest;
+using RobustnessTest = ZrxTest;
+
+TEST_F(RobustnessTest, OnlyACompiledHandleRuns) {
+  EXPECT_EQ(zolzu2::zrxmatch(nullptr, "a", 1, 1, -1), 0);
+  zolzu2::ZrxPattern* h = Compile("a", "");
+  zolzu2::ZrxPattern copy = *h;
+  std::memcpy(copy.tag, "ZRY ", 4);
+  EXPECT_EQ(zolzu2::zrxmatch(&copy, "a", 1, 1, -1), 0);
+  EXPECT_NE(zolzu2::zrxmatch(h, "a", 1, 1, -1), 0);
+}
+
+TEST_F(RobustnessTest, RunningOutOfMemoryAnywhereLeavesNoHandleToRun) {
+  const char* pattern = "k=<$a+> #n(x, $(3)) [<$d+>] $'a-z'* @0";
+  bool sawMinusOne = false;
+  for (int64_t n = 0;; ++n) {
+    MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+    host().pools().FailAfter(pool, n);
+    zolzu2::ZrxPattern* h = nullptr;
+    int32_t result = zolzu2::zrxcomp(pattern, nullptr, "o", pool, &h);
+    bool pending = host().ErrorPending();
+    host().SetErrorPending(false);
+    if (n == 0) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(h, nullptr);
+    }
+    if (!pending) {
+      // Enough memory at last: the compile succeeds and the handle works.
+      EXPECT_EQ(result, 0);
+      EXPECT_NE(zolzu2::zrxmatch(h, "ab(9)12zz", -1, 1, -1), 0);
+      HostPoolDestroy(pool);
+      break;
+    }
+    sawMinusOne = sawMinusOne || result == -1;
+    EXPECT_NE(result, 0) << "allocation " << n;
+    EXPECT_EQ(zolzu2::zrxmatch(h, "ab(9)12zz", -1, 1, -1), 0) << "allocation " << n;
+    HostPoolDestroy(pool);
+  }
+  EXPECT_TRUE(sawMinusOne);
+}
+
+TEST_F(RobustnessTest, MatchingAllocatesNothing) {
+  zolzu2::ZrxPattern* h = Compile("x=<$n> '=' <$f> | $q", "");
+  int64_t blocks = host().pools().LiveBlocks(pool_);
+  for (int i = 0; i < 200; ++i) zolzu2::zrxmatch(h, "name=1.5e3 'q'", -1, 1, -1);
+  EXPECT_EQ(host().pools().LiveBlocks(pool_), blocks);
+}
+
+TEST_F(RobustnessTest, TablesGrowPastTheLexersEstimate) {
+  // "+" and the quoted-string and number programs take more states than their weights.
+  zolzu2::ZrxPattern* h = Compile("(a+b+)+ $q+ $f $f", "e");
+  EXPECT_GE(h->stateCapacity, h->stateCount);
+  EXPECT_NE(zolzu2::zrxmatch(h, "aabab'x''y'\"z\"1.5.5", -1, 1, -1), 0);
+}
+
+TEST_F(RobustnessTest, BracketDepthIsCapped) {
+  std::string nested100(100, '(');
+  nested100 += std::string(100, ')');
+  EXPECT_NE(Match("$(100)", "e", nested100), 0);
+  EXPECT_EQ(Match("$(100)", "e", "(" + nested100 + ")"), 0);
+  EXPECT_EQ(Compile("$(101)", "", 1)->errorNumber, 24);
+}
+
+TEST_F(RobustnessTest, DeepNestingIsRefusedNotOverflowed) {
+  std::string deep = std::string(400, '(') + "a" + std::string(400, ')');
+  EXPECT_NE(Match(deep.c_str(), "e", "a"), 0);
+  std::string deeper = std::string(5000, '(') + "a" + std::string(5000, ')');
+  zolzu2::ZrxPattern* h = Compile(deeper.c_str(), "", 1);
+  EXPECT_EQ(h->errorNumber, 13);
+}
+
+TEST_F(RobustnessTest, PatternsTooLargeToMatchAreRefused) {
+  std::string huge;
+  for (int i = 0; i < 200; ++i) huge += "<$(100)>";
+  zolzu2::ZrxPattern* h = Compile(huge.c_str(), "", 1);
+  EXPECT_EQ(h->errorNumber, 2);
+}
+
+TEST_F(RobustnessTest, TextsByLengthOrTerminator) {
+  zolzu2::ZrxPattern* h = Compile("b:", "e");
+  EXPECT_NE(zolzu2::zrxmatch(h, "bcd", -1, 1, -1), 0);
+  EXPECT_EQ(zolzu2::zrxmatch(h, "bcd", 0, 1, -1), 0);
+  EXPECT_EQ(zolzu2::zrxmatch(h, nullptr, 5, 1, -1), 0);
+  EXPECT_NE(Match(":", "e", std::string()), 0);
+  // A NUL inside a counted text is a character like any other.
+  EXPECT_NE(zolzu2::zrxmatch(h, "b\0d", 3, 1, -1), 0);
+  EXPECT_NE(zolzu2::zrxmatch(Compile("?", "e"), "\0", 1, 1, -1), 0);
+}
+
+TEST_F(RobustnessTest, LongTextsTakeLinearTime) {
+  // Nested optional and repeated groups over a long text: each position is visited once
+  // per state, however the groups nest.
+  std::string text(200000, 'a');
+  text += 'b';
+  zolzu2::ZrxPattern* h = Compile("((a+)+[(a|aa)+])+b", "e");
+  EXPECT_NE(zolzu2::zrxmatch(h, text.data(), static_cast<int32_t>(text.size()), 1, -1), 0);
+  h = Compile("((a+)+[(a|aa)+])+c", "");
+  EXPECT_EQ(zolzu2::zrxmatch(h, text.data(), static_cast<int32_t>(text.size()), 1, -1), 0);
+}
+
+}  // namespace
