@@ -2,9 +2,11 @@
 # make test  - build and run every test
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-sanitize clean
+.PHONY: setup build run test test-sanitize fuzz-smoke clean
 
 setup:
 	@tools/setup.sh
@@ -24,5 +26,15 @@ test-sanitize: setup
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The pattern engine's fuzz target, built with clang, ASan and UBSan, run for a bounded
+# time over the seed corpus (new inputs go to the build folder).
+fuzz-smoke: setup
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=ON \
+	  -DZOL_FUZZ=ON -DZOL_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zrx_fuzz
+	@mkdir -p $(FUZZ_BUILD)/corpus/zrx
+	@UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/fuzz/zrx_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	  -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 $(FUZZ_BUILD)/corpus/zrx fuzz/corpus/zrx
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

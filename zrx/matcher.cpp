@@ -15,40 +15,16 @@
 #include <vector>
 
 #include "module/host_calls.h"
-#include "zrx/engine.h"
+#include "zrx/machine.h"
 #include "zrx/text_shim.h"
 
 namespace zolzu2 {
 
-struct ZrxMachine {
-  int32_t count;      // states the matcher visits, numbered in topological order
-  int32_t registers;
-  int32_t words;      // 64-bit words of a state bit set
-  int32_t seed;       // the pattern's start
-  int32_t skip;       // the state that lets an attempt start one position later
-  int32_t generation;
-  int32_t* op;
-  int32_t* arg1;
-  int32_t* arg2;
-  int32_t* next1;     // successors: a state, kNone or kComplete
-  int32_t* next2;
-  int32_t* predStart;
-  int32_t* preds;     // the passing states that lead to each state, in order of preference
-  uint8_t* counterRegister;
-  uint64_t* bits[2];  // states to visit at this position and the next
-  int32_t* carried[2];  // generation in which an attempt was carried into the state
-  int32_t* produced;    // generation in which the state passed an attempt on
-  int32_t* regs[2];
-  int32_t* result;
-  int32_t* initial;
-};
 
 namespace zrx {
 
 namespace {
 
-constexpr int32_t kNone = -1;
-constexpr int32_t kComplete = -2;
 constexpr int32_t kUnsetStart = INT32_MAX;
 constexpr int32_t kUnsetEnd = -INT32_MAX;
 // The register sets may hold at most this many registers each.
@@ -237,12 +213,20 @@ class Run {
   bool Dropped(const int32_t* a) const { return dropLater_ && completed_ && a[1] > m_.result[1]; }
   void Complete(const int32_t* a);
   void Carry(int32_t t, const int32_t* a);
-  bool Accepts(int32_t t, uint8_t c) const;
   bool Act(int32_t t, int32_t* a, int32_t pos) const;
   bool Count(int32_t op, int32_t arg1, int32_t arg2, int32_t* a) const;
   int32_t CaptureNumber(int32_t start, int32_t end) const;
   uint8_t At(int32_t pos) const { return static_cast<uint8_t>(backward_ ? text_[length_ - 1 - pos] : text_[pos]); }
-  void Copy(int32_t* to, const int32_t* from) const { std::memcpy(to, from, static_cast<size_t>(r_) * 4); }
+  void Copy(int32_t* to, const int32_t* from) const {
+    // Most patterns have only the three registers of the match.
+    if (r_ == 3) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+    } else {
+      std::memcpy(to, from, static_cast<size_t>(r_) * 4);
+    }
+  }
 
   ZrxPattern* h_;
   ZrxMachine& m_;
@@ -314,20 +298,6 @@ void Run::Carry(int32_t t, const int32_t* a) {
     Copy(slot, a);
   } else if (Higher(a, slot)) {
     Copy(slot, a);
-  }
-}
-
-bool Run::Accepts(int32_t t, uint8_t c) const {
-  int32_t op = m_.op[t];
-  if (op >= 0) return c == op;
-  if (op >= -255) return c == -op || upcase_[c] == -op;
-  switch (op) {
-    case TokAny: return true;
-    case TokClass: return InSet(h_->classTable[m_.arg1[t]], c);
-    case TokNotClass: return !InSet(h_->classTable[m_.arg1[t]], c);
-    case TokSet: return InSet(h_->sets[m_.arg1[t]], c);
-    case TokNotSet: return !InSet(h_->sets[m_.arg1[t]], c);
-    default: return false;
   }
 }
 
@@ -433,7 +403,7 @@ bool Run::Match() {
         if (!best) continue;
         if (best != mine) Copy(mine, best);
         if (IsConsuming(m_.op[t])) {
-          if (end || !Accepts(t, c)) continue;
+          if (end || !Accepts(h_, m_, t, c, upcase_)) continue;
           Carry(m_.next1[t], mine);
           Carry(m_.next2[t], mine);
           alive = true;
@@ -441,12 +411,16 @@ bool Run::Match() {
         }
         if (!Act(t, mine, pos)) continue;
         m_.produced[t] = generation_;
-        for (int32_t n : {m_.next1[t], m_.next2[t]}) {
-          if (n == kComplete) {
-            Complete(mine);
-          } else if (n >= 0) {
-            bits[n >> 6] |= uint64_t{1} << (n & 63);
-          }
+        int32_t n1 = m_.next1[t], n2 = m_.next2[t];
+        if (n1 >= 0) {
+          bits[n1 >> 6] |= uint64_t{1} << (n1 & 63);
+        } else if (n1 == kComplete) {
+          Complete(mine);
+        }
+        if (n2 >= 0) {
+          bits[n2 >> 6] |= uint64_t{1} << (n2 & 63);
+        } else if (n2 == kComplete) {
+          Complete(mine);
         }
       }
     }
@@ -503,6 +477,7 @@ int32_t zrxwork(ZrxPattern* h) {
   }
   MachineBuilder builder(h);
   int32_t result = builder.Build();
+  if (result == 0) result = BuildDfa(h);
   if (result == 0 && HostErrorPending()) result = -1;
   return result;
 }
@@ -576,8 +551,16 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
       b = static_cast<int32_t>(std::max<int64_t>(int64_t{len} - 1 - a, INT32_MIN));
       a = mirrored;
     }
-    Run run(h, text, len, a, b);
-    result = run.Match() ? 1 : 0;
+    if (h->machine->dfa) {
+      result = RunDfa(h, text, len, a, b) ? 1 : 0;
+      // Exact and without names: the match is the whole range.
+      h->registerSets[0] = 0;
+      h->registerSets[1] = result ? first : 0;
+      h->registerSets[2] = result ? static_cast<int32_t>(last) + 1 : 0;
+    } else {
+      Run run(h, text, len, a, b);
+      result = run.Match() ? 1 : 0;
+    }
   } else if (h->registerSets) {
     h->registerSets[1] = h->registerSets[2] = 0;
   }

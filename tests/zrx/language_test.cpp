@@ -195,6 +195,8 @@ TEST_F(LanguageTest, WrongPatternsFailWithTheirNumberAndPosition) {
       {"#x", "", 45, 3},
       {"#x a", "", 45, 4},
       {"#_1+1 <a>", "", 64, 7},
+      // Names are cut to eight characters.
+      {"longname1=<a> #longname2+1", "", 20, 16},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(std::string("«") + c.pattern + "» " + c.options);

@@ -7,6 +7,7 @@
 
 #include "tests/zrx/zrx_fixture.h"
 #include "zrx/engine.h"
+#include "zrx/machine.h"
 
 namespace {
 
@@ -203,6 +204,48 @@ TEST_F(ReferenceTest, StateSetMatcherKeepsTheBestAttempt) {
     }
   }
   EXPECT_GT(compared, 5000);
+}
+
+}  // namespace
+
+namespace {
+
+// Exact matches without names go through the yes-or-no automaton; it must answer as the
+// machine does, also when its cache fills up and starts again.
+TEST_F(ReferenceTest, AutomatonAnswersAsTheMachine) {
+  static const char* const kAtoms[] = {"a", "b", "'A'", "?", "$'ab'", "^b", "' '", "$w", "$pa", "[b]", "(a|bb)*",
+                                       "(ab|a)+", "$n", "$f"};
+  std::mt19937 rng(99);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  std::vector<std::string> patterns = {"(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)"};
+  for (int i = 0; i < 300; ++i) {
+    std::string p;
+    for (int n = 1 + pick(5); n > 0; --n) p += std::string(kAtoms[pick(14)]) + (pick(4) == 0 ? "|" : "");
+    patterns.push_back(p + "b");
+  }
+  for (const std::string& pattern : patterns) {
+    // The first pattern needs more automaton states than the cache holds.
+    bool longText = &pattern == &patterns.front();
+    for (const char* options : {"e", "be", "oe"}) {
+      zolzu2::ZrxPattern* automaton = nullptr;
+      zolzu2::ZrxPattern* machine = nullptr;
+      if (zolzu2::zrxcomp(pattern.c_str(), nullptr, options, pool_, &automaton) != 0) continue;
+      ASSERT_EQ(zolzu2::zrxcomp(pattern.c_str(), nullptr, options, pool_, &machine), 0);
+      if (!automaton->machine || !automaton->machine->dfa) continue;
+      machine->machine->dfa = nullptr;
+      for (int t = 0; t < 20; ++t) {
+        std::string text;
+        for (int n = longText ? 200 + pick(2000) : pick(10); n > 0; --n) text += "abA 1."[pick(longText ? 2 : 6)];
+        int32_t start = 1 + pick(2), end = -1 - pick(2);
+        SCOPED_TRACE("«" + pattern + "» " + options + " on «" + text + "»");
+        int32_t a = zolzu2::zrxmatch(automaton, text.data(), static_cast<int32_t>(text.size()), start, end);
+        int32_t b = zolzu2::zrxmatch(machine, text.data(), static_cast<int32_t>(text.size()), start, end);
+        ASSERT_EQ(a, b);
+        std::vector<int32_t> ra = Registers(automaton), rb = Registers(machine);
+        ASSERT_EQ(ra, rb);
+      }
+    }
+  }
 }
 
 }  // namespace

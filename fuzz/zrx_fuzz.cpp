@@ -1,0 +1,81 @@
+// Fuzzes the pattern engine.  An input is "options\0pattern\0text": the options are the
+// letters of zrxcomp, then optionally ";start;end" for zrxmatch, and N to compile with a
+// name list (templates) or X to export every name into the symbol table.  The text is
+// the rest of the input and may hold any bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "host/image.h"
+#include "simhost/core/sim.h"
+#include "zrx/zrx.h"
+
+extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
+
+namespace {
+
+constexpr size_t kMaxPattern = 2048;
+constexpr size_t kMaxText = 4096;
+
+// The host keeps a record of every pool it made: a fresh one now and then keeps the
+// fuzzer's memory flat.
+sim::Sim& Host() {
+  static std::unique_ptr<sim::Sim> host;
+  static int uses = 0;
+  if (!host || ++uses % 4096 == 0) {
+    host.reset();
+    host = std::make_unique<sim::Sim>();
+    mcn_main(host->Context(), host->HostModuleHandle());
+  }
+  return *host;
+}
+
+std::string Part(const uint8_t*& p, const uint8_t* end) {
+  std::string part;
+  while (p < end && *p != 0) part += static_cast<char>(*p++);
+  if (p < end) ++p;
+  return part;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  sim::Sim& host = Host();
+  const uint8_t* p = data;
+  const uint8_t* end = data + size;
+  std::string options = Part(p, end);
+  std::string pattern = Part(p, end);
+  std::string text(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
+  if (pattern.size() > kMaxPattern || text.size() > kMaxText) return -1;
+
+  int32_t start = 1, last = -1;
+  if (size_t semi = options.find(';'); semi != std::string::npos) {
+    char* next = nullptr;
+    start = static_cast<int32_t>(std::strtol(options.c_str() + semi + 1, &next, 10));
+    if (*next == ';') last = static_cast<int32_t>(std::strtol(next + 1, nullptr, 10));
+    options.resize(semi);
+  }
+  static const Name8 kNames[] = {{{'F', 'I', 'R', 'S', 'T', ' ', ' ', ' '}}, {{'S', 'E', 'C', 'O', 'N', 'D', ' ', ' '}},
+                                 {{'\0'}}};
+  bool names = options.find('N') != std::string::npos;
+  bool exportNames = options.find('X') != std::string::npos;
+
+  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+  zolzu2::ZrxPattern* h = nullptr;
+  int32_t result = zolzu2::zrxcomp(pattern.c_str(), names ? kNames : nullptr, options.c_str(), pool, &h);
+  if (h && exportNames) {
+    for (int32_t i = 0; i < h->symbolCount; ++i) h->symbols[i].binding = h->symbols[i].name;
+    h->exportMode = 'x';
+    h->exportSwitch = 1;
+  }
+  zolzu2::zrxmatch(h, text.data(), static_cast<int32_t>(text.size()), start, last);
+  zolzu2::zrxmatch(h, text.c_str(), -1, 1, -1);
+  if (result == 0 && !h) std::abort();
+  HostPoolDestroy(pool);
+  host.SetErrorPending(false);
+  host.ClearTranscript();
+  host.TakeFaults();
+  return 0;
+}

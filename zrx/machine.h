@@ -1,0 +1,63 @@
+// The matcher's program: the machine's states in topological order, their work areas,
+// and the yes-or-no automaton built from them for exact matches.
+#pragma once
+#include <cstdint>
+
+#include "zrx/engine.h"
+
+namespace zolzu2 {
+
+struct ZrxDfa;
+
+struct ZrxMachine {
+  int32_t count;      // states the matcher visits, numbered in topological order
+  int32_t registers;
+  int32_t words;      // 64-bit words of a state bit set
+  int32_t seed;       // the pattern's start
+  int32_t skip;       // the state that lets an attempt start one position later
+  int32_t generation;
+  int32_t* op;
+  int32_t* arg1;
+  int32_t* arg2;
+  int32_t* next1;     // successors: a state, kNone or kComplete
+  int32_t* next2;
+  int32_t* predStart;
+  int32_t* preds;     // the passing states that lead to each state, in order of preference
+  uint8_t* counterRegister;
+  uint64_t* bits[2];  // states to visit at this position and the next
+  int32_t* carried[2];  // generation in which an attempt was carried into the state
+  int32_t* produced;    // generation in which the state passed an attempt on
+  int32_t* regs[2];
+  int32_t* result;
+  int32_t* initial;
+  ZrxDfa* dfa;        // null unless the match is exact and needs no registers
+};
+
+namespace zrx {
+
+inline constexpr int32_t kNone = -1;
+inline constexpr int32_t kComplete = -2;
+
+// Whether consuming state t takes byte c.
+inline bool Accepts(const ZrxPattern* h, const ZrxMachine& m, int32_t t, uint8_t c, const uint8_t* upcase) {
+  int32_t op = m.op[t];
+  if (op >= 0) return c == op;
+  if (op >= -255) return c == -op || upcase[c] == -op;
+  switch (op) {
+    case TokAny: return true;
+    case TokClass: return InSet(h->classTable[m.arg1[t]], c);
+    case TokNotClass: return !InSet(h->classTable[m.arg1[t]], c);
+    case TokSet: return InSet(h->sets[m.arg1[t]], c);
+    case TokNotSet: return !InSet(h->sets[m.arg1[t]], c);
+    default: return false;
+  }
+}
+
+// Builds the automaton when a handle qualifies: 0 built or not needed, -1 no memory.
+int32_t BuildDfa(ZrxPattern* h);
+// Answers whether the text between the 0-based positions first and last (mirrored when
+// matching backwards) matches as a whole.
+bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last);
+
+}  // namespace zrx
+}  // namespace zolzu2
