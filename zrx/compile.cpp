@@ -4,7 +4,7 @@
 
 #include "module/host_calls.h"
 #include "zrx/engine.h"
-#include "zrx/text_shim.h"
+#include "module/text.h"
 
 namespace zolzu2 {
 

@@ -6,7 +6,7 @@
 #include "host/variables.h"
 #include "module/host_calls.h"
 #include "zrx/engine.h"
-#include "zrx/text_shim.h"
+#include "module/text.h"
 
 namespace zolzu2::zrx {
 

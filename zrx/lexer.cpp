@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "module/host_calls.h"
-#include "zrx/text_shim.h"
+#include "module/text.h"
 
 namespace zolzu2::zrx {
 

@@ -16,7 +16,7 @@
 
 #include "module/host_calls.h"
 #include "zrx/machine.h"
-#include "zrx/text_shim.h"
+#include "module/text.h"
 
 namespace zolzu2 {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "zrx/engine.h"
-#include "zrx/text_shim.h"
+#include "module/text.h"
 
 namespace zolzu2::zrx {
 

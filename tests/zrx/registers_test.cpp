@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "simhost/text/text_area.h"
 #include "tests/zrx/zrx_fixture.h"
 
 namespace {
@@ -74,6 +75,16 @@ TEST_F(RegistersTest, AfterAMatch) {
       EXPECT_EQ(Registers(h)[2], 0);
     }
   }
+}
+
+TEST_F(RegistersTest, TheHostsBackOptionMatchesBackwards) {
+  host().area<sim::TextArea>().SetOption(4163, "trace BACK x");
+  zolzu2::ZrxPattern* h = Compile("<a>b", "");
+  EXPECT_EQ(h->backward, 1);
+  ASSERT_NE(zolzu2::zrxmatch(h, "abab", -1, 1, -1), 0);
+  EXPECT_EQ(Registers(h), (std::vector<int32_t>{0, 3, 5, 3, 4}));
+  host().area<sim::TextArea>().SetOption(4163, "backup");
+  EXPECT_EQ(Compile("<a>b", "")->backward, 0);
 }
 
 TEST_F(RegistersTest, NameTextLiesInTheLiteralBuffer) {
