@@ -90,48 +90,40 @@ const Family kFamilies[] = {
     {"'my-file1.txt'", "'my-file1.txt'", "my-file1\\.txt", "my-file1\\.txt", false},
 };
 
+// One pass over every cell per iteration; the count of matches shows that the engines agree.
+template <class MatchOne>
+void EveryCell(benchmark::State& state, MatchOne matches) {
+  const auto& cells = Cells();
+  int64_t matched = 0;
+  for (auto _ : state) {
+    matched = 0;
+    for (const std::string& c : cells) matched += matches(c) ? 1 : 0;
+    benchmark::DoNotOptimize(matched);
+  }
+  state.counters["matched"] = static_cast<double>(matched);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(cells.size()));
+}
+
 void ZrxCells(benchmark::State& state, const Family* f) {
   Host();
   MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
   zolzu2::ZrxPattern* h = nullptr;
   if (zolzu2::zrxcomp(f->zrx, nullptr, "oe", pool, &h) != 0) state.SkipWithError("pattern does not compile");
-  const auto& cells = Cells();
-  int64_t matched = 0;
-  for (auto _ : state) {
-    matched = 0;
-    for (const std::string& c : cells) matched += zolzu2::zrxmatch(h, c.data(), static_cast<int32_t>(c.size()), 1, -1) != 0;
-    benchmark::DoNotOptimize(matched);
-  }
-  state.counters["matched"] = static_cast<double>(matched);
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(cells.size()));
+  EveryCell(state, [h](const std::string& c) {
+    return zolzu2::zrxmatch(h, c.data(), static_cast<int32_t>(c.size()), 1, -1) != 0;
+  });
   HostPoolDestroy(pool);
 }
 
 void Re2Cells(benchmark::State& state, const Family* f) {
   RE2 re(f->re2);
-  const auto& cells = Cells();
-  int64_t matched = 0;
-  for (auto _ : state) {
-    matched = 0;
-    for (const std::string& c : cells) matched += RE2::FullMatch(c, re);
-    benchmark::DoNotOptimize(matched);
-  }
-  state.counters["matched"] = static_cast<double>(matched);
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(cells.size()));
+  EveryCell(state, [&re](const std::string& c) { return RE2::FullMatch(c, re); });
 }
 
 void StdRegexCells(benchmark::State& state, const Family* f) {
   auto flags = std::regex::ECMAScript | std::regex::optimize | (f->ignoreCase ? std::regex::icase : std::regex::flag_type{});
   std::regex re(f->ecma, flags);
-  const auto& cells = Cells();
-  int64_t matched = 0;
-  for (auto _ : state) {
-    matched = 0;
-    for (const std::string& c : cells) matched += std::regex_match(c, re);
-    benchmark::DoNotOptimize(matched);
-  }
-  state.counters["matched"] = static_cast<double>(matched);
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(cells.size()));
+  EveryCell(state, [&re](const std::string& c) { return std::regex_match(c, re); });
 }
 
 // Nested optional and repeated groups, depth d: each level is ([inner]a)+ around (a|aa)+.

@@ -106,7 +106,8 @@ int32_t zrxcomp(const char* pattern, const Name8* names, const char* options, Me
   size_t length = pattern ? std::strlen(pattern) : 0;
   h->patternLength = static_cast<int32_t>(length < kMaxPatternLength ? length : kMaxPatternLength);
 
-  int32_t optionLength = options ? static_cast<int32_t>(std::strlen(options) & 0x7fffffff) : 0;
+  size_t optionBytes = options ? std::strlen(options) : 0;
+  int32_t optionLength = static_cast<int32_t>(optionBytes < INT32_MAX ? optionBytes : INT32_MAX);
   auto has = [&](char letter) { return FindByte(options, optionLength, letter) >= 0; };
   h->backward = has('b');
   h->optionP = has('p');
