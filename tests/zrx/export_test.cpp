@@ -95,6 +95,12 @@ TEST_F(ExportTest, IntoHostVariables) {
   EXPECT_EQ(tens, 420.0);
   EXPECT_TRUE(host().TranscriptHas("message", "426/93"));
   host().FreeCallback(vars[4].informat);
+
+  // A variable of a type the export does not know is told to the host's diagnostics.
+  const_cast<zolzu2::ZrxSymbol*>(zolzu2::zrxsymbol(h, "N"))->binding = nullptr;
+  vars[1].type = 9;
+  EXPECT_EQ(zolzu2::zrxmatch(h, "abc 42", -1, 1, -1), 1);
+  EXPECT_TRUE(host().TranscriptHas("diagnostic", "zrxexpo: sym->type=9"));
 }
 
 TEST_F(ExportTest, AccumulatesIntoTheSnapshot) {

@@ -122,6 +122,10 @@ TEST_F(LanguageTest, FormsMatchWhatTheyDescribe) {
       {"(a #x+1)* #=x #>1", "oe", "a", false},
       {"#< $d+ > #>9", "oe", "10", true},
       {"#< $d+ > #>9", "oe", "09", false},
+      {"#x=5 #=7 #>x ?", "oe", "z", true},
+      {"#x=9 #=7 #>x ?", "oe", "z", false},
+      {"#=7 #>< $d > ?", "oe", "6z", true},
+      {"#=7 #>< $d > ?", "oe", "8z", false},
       // Anchoring from inside the pattern.
       {"$@b", "", "ab", false},
       {"$@b", "", "ba", true},
