@@ -30,7 +30,7 @@ TEST(Tokenizer, Tokens) {
   const std::pair<const char*, const char*> cases[] = {
       {"X 'a;b'", "N(X) S(a;b) ;"},
       {"PASTESELS DIRDEST='it''s'", "N(PASTESELS) N(DIRDEST) = S(it's) ;"},
-      {"CAT=SASHELP.CLASS", "N(CAT) = N(SASHELP) . N(CLASS) ;"},
+      {"CAT=ZOLHELP.SALES", "N(CAT) = N(ZOLHELP) . N(SALES) ;"},
       {"SELECT \"say \"\"hi\"\"\" COL=2", "N(SELECT) S(say \"hi\") N(COL) = N(2) ;"},
       {"open 'never closed", "N(open) S(never closed) ;"},
       {"  ", ";"},

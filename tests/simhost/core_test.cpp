@@ -10,12 +10,12 @@ using zoltest::HostTest;
 using CoreTest = HostTest;
 
 TEST(Formatter, DirectivesTakeInsertsOfTheirKind) {
-  CountedName member{5, "CLASS"};
-  const char lib[8] = {'S', 'A', 'S', 'H', 'E', 'L', 'P', ' '};
+  CountedName member{5, "SALES"};
+  const char lib[8] = {'Z', 'O', 'L', 'H', 'E', 'L', 'P', ' '};
   Insert in[] = {ins::Field(lib, 8), ins::Counted(&member), ins::Text("abc", 2), ins::Int(-7), ins::CStr("z")};
   sim::Formatted f = sim::FormatWithInserts("%8b.%u [%*s] %d %s 100%%", in);
   ASSERT_TRUE(f.ok) << f.problem;
-  EXPECT_EQ(f.text, "SASHELP.CLASS [ab] -7 z 100%");
+  EXPECT_EQ(f.text, "ZOLHELP.SALES [ab] -7 z 100%");
 }
 
 TEST(Formatter, RefusesMissingOrMistypedInserts) {
