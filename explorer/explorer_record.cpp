@@ -1,11 +1,12 @@
 #include "explorer/explorer_record.h"
 
 #include "module/host_calls.h"
+#include "module/pool_memory.h"
 
 namespace zolzu2 {
 
 ExplorerRecord* ExplorerRecordAlloc(MemoryPool* pool) {
-  return static_cast<ExplorerRecord*>(pool->allocate(pool, sizeof(ExplorerRecord), PoolFlagsRecord));
+  return static_cast<ExplorerRecord*>(AllocatorAlloc(pool, sizeof(ExplorerRecord), PoolFlagsRecord));
 }
 
 ExplorerRecord* ReachExplorerRecord() {

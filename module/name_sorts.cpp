@@ -7,6 +7,7 @@
 
 #include "module/blank_padded.h"
 #include "module/host_calls.h"
+#include "module/pool_memory.h"
 #include "module/routines.h"
 
 namespace zolzu2 {
@@ -117,21 +118,19 @@ void CollationSort(uint32_t count, KeyAt keyAt, std::span<const Column> columns)
   HostFree(keys);
 }
 
-constexpr uint32_t kPoolFree = 4;
-
 }  // namespace
 
 Status SortNameList(NameCell* cells, uint32_t* values1, uint32_t* values2, int32_t count) {
   if (count < 2) return 0;
   const auto n = static_cast<uint32_t>(count);
   MemoryPool* pool = HostOwnerOf()->pool;
-  auto* keys = static_cast<SortKey*>(pool->allocate(pool, static_cast<int64_t>(n) * sizeof(SortKey), PoolFlagsRecord));
+  auto* keys = static_cast<SortKey*>(AllocatorAlloc(pool, static_cast<int64_t>(n) * sizeof(SortKey), PoolFlagsRecord));
   if (keys == nullptr) return StatusOutOfMemory;
   for (uint32_t i = 0; i < n; ++i) keys[i] = {cells[i].text, cells[i].length, i};
   const Column columns[] = {{cells, sizeof(NameCell)}, {values1, sizeof(uint32_t)}, {values2, sizeof(uint32_t)}};
   alignas(16) uint8_t hold[sizeof(NameCell) + 2 * sizeof(uint32_t)];
   SortAndMove(keys, n, [](const SortKey& a, const SortKey& b) { return PaddedLess(a, b); }, columns, hold);
-  pool->free(pool, keys, 0, kPoolFree);
+  PoolFree(pool, keys);
   return 0;
 }
 
@@ -142,19 +141,19 @@ Status SortNameRows(NameCell** rows, uint32_t* values32, uint64_t* values64, int
                             {values32, sizeof(uint32_t)},
                             {values64, sizeof(uint64_t)}};
   MemoryPool* pool = HostOwnerOf()->pool;
-  auto* keys = static_cast<SortKey*>(pool->allocate(pool, static_cast<int64_t>(n) * sizeof(SortKey), PoolFlagsRecord));
+  auto* keys = static_cast<SortKey*>(AllocatorAlloc(pool, static_cast<int64_t>(n) * sizeof(SortKey), PoolFlagsRecord));
   if (keys == nullptr) return StatusOutOfMemory;
   // Room for one row while its cells are moved.
-  MemoryPool* rowPool = Session()->owner.pool;
-  auto* hold = static_cast<uint8_t*>(rowPool->allocate(rowPool, static_cast<int64_t>(HoldSize(columns)), PoolFlagsText));
+  MemoryPool* rowPool = SessionPool();
+  auto* hold = static_cast<uint8_t*>(AllocatorAlloc(rowPool, static_cast<int64_t>(HoldSize(columns)), PoolFlagsText));
   if (hold == nullptr) {
-    pool->free(pool, keys, 0, kPoolFree);
+    PoolFree(pool, keys);
     return StatusOutOfMemory;
   }
   for (uint32_t i = 0; i < n; ++i) keys[i] = {rows[i][0].text, rows[i][0].length, i};
   SortAndMove(keys, n, [](const SortKey& a, const SortKey& b) { return PaddedLess(a, b); }, columns, hold);
-  rowPool->free(rowPool, hold, 0, kPoolFree);
-  pool->free(pool, keys, 0, kPoolFree);
+  PoolFree(rowPool, hold);
+  PoolFree(pool, keys);
   return 0;
 }
 
