@@ -3,6 +3,7 @@
 // ends only where its quoting says and can be inserted into a command as it stands.
 #include <cstring>
 
+#include "module/command_text.h"
 #include "module/host_calls.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -78,16 +79,10 @@ bool Deliver(const char* result, int32_t n, char* out, int32_t capacity, uint32_
 int32_t Quote(const char* name, int32_t length, char* out, int32_t capacity, uint32_t* outLength) {
   // '&' and '%' would be resolved by the host inside double quotes.
   const char quote = FindAnyOf(name, length, "&%", 2, ' ') == ' ' ? '"' : '\'';
-  char literal[2 * kLongestNameToQuote + 3];
-  int32_t n = 0;
-  literal[n++] = quote;
-  for (int32_t i = 0; i < length; ++i) {
-    if (name[i] == quote) literal[n++] = quote;
-    literal[n++] = name[i];
-  }
-  literal[n++] = quote;
+  char literal[kLongestLiteral];
+  int32_t n = QuoteCommandText(name, length, quote, literal, kLongestLiteral - 1);
+  if (n < 0) return 0;
   literal[n++] = 'n';
-  if (n > kLongestLiteral) return 0;
   return Deliver(literal, n, out, capacity, outLength) ? 1 : 0;
 }
 
