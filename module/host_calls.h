@@ -1,6 +1,7 @@
 // The module's side of the host: its kept context and module handle, and typed helpers
 // over the services that take callback functions or inserts.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -46,10 +47,13 @@ Status LogLine(const char* format, I... inserts) {
   return HostLogLine(format, list.data(), static_cast<int32_t>(list.size()));
 }
 
+// A catalog text put into the buffer without a terminator; answers its length, which
+// is never below 0 nor above the capacity, so that callers can use it as it comes.
 template <class... I>
 int32_t MessageText(char* buffer, int32_t capacity, int32_t set, int32_t id, I... inserts) {
   std::array<Insert, sizeof...(I)> list{inserts...};
-  return HostMessageText(buffer, capacity, set, id, list.data(), static_cast<int32_t>(list.size()));
+  const int32_t n = HostMessageText(buffer, capacity, set, id, list.data(), static_cast<int32_t>(list.size()));
+  return std::clamp(n, 0, std::max(capacity, 0));
 }
 
 template <class... I>

@@ -29,11 +29,6 @@ void Prologue() {
   HostMessageBoxPrologue();
 }
 
-// A catalog text fetched into a buffer; the host answers its length and writes no terminator.
-int32_t FetchText(char* buffer, int32_t capacity, MessageRef ref) {
-  return std::clamp(MessageText(buffer, capacity, ref.set, ref.id), 0, capacity);
-}
-
 struct StatusText {
   char text[kStatusTextCapacity];
   MessageLine lines[2];
@@ -115,10 +110,10 @@ int32_t MessageBoxStatusText(HostFrame* window, Status status, int32_t set, int3
   uint32_t count = split.count;
   lines[count++] = MessageLine{1, 0, " "};
   char question[kQuestionCapacity];
-  lines[count++] = MessageLine{static_cast<uint32_t>(FetchText(question, kQuestionCapacity - 1, {set, id})), 0, question};
+  lines[count++] = MessageLine{static_cast<uint32_t>(MessageText(question, kQuestionCapacity - 1, set, id)), 0, question};
 
   char title[kQuestionTitleCapacity];
-  const int32_t titleLength = FetchText(title, kQuestionTitleCapacity - 1, kQuestionTitle);
+  const int32_t titleLength = MessageText(title, kQuestionTitleCapacity - 1, kQuestionTitle.set, kQuestionTitle.id);
   title[titleLength] = '\0';
 
   if (style == 0) style = (status < 0 ? BoxIconStop : BoxIconExclamation) | BoxYesNo;

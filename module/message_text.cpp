@@ -7,8 +7,7 @@ namespace zolzu2 {
 
 int32_t LoadMessageText(char* buffer, int32_t size, int32_t set, int32_t id, int16_t* code) {
   if (buffer == nullptr || size < 1) return 0;
-  int32_t n = MessageText(buffer, size - 1, set, id);
-  n = static_cast<int32_t>(TrimmedLength(buffer, n < 0 ? 0 : n < size ? n : size - 1));
+  const auto n = static_cast<int32_t>(TrimmedLength(buffer, MessageText(buffer, size - 1, set, id)));
   buffer[n] = '\0';
   int32_t mnemonicAt = 0, shownLength = 0;
   int16_t parsed = HostParseMenuItemText(buffer, n, &mnemonicAt, &shownLength);

@@ -228,8 +228,8 @@ Status PromptNameDialog(HostFrame* parent, const char* libref) {
   if (libref == nullptr) return StatusCancelled;
   char title[301], prompt[300], name[32];
   Terminated(title, MessageText(title, 300, 614, 90));
-  const int32_t promptLength = std::max(0, MessageText(prompt, sizeof prompt, 614, 91, ins::Field(libref, 8)));
-  int32_t nameLength = std::max(0, MessageText(name, sizeof name, 614, 100));
+  const int32_t promptLength = MessageText(prompt, sizeof prompt, 614, 91, ins::Field(libref, 8));
+  int32_t nameLength = MessageText(name, sizeof name, 614, 100);
   if (RunValuePrompt({parent, title, prompt, promptLength, name, &nameLength, static_cast<int32_t>(sizeof name),
                       ValueField::Entry, 1, 1}) != 0)
     return StatusCancelled;

@@ -30,8 +30,8 @@ void CentreOn(const HostFrame& parent, int32_t rows, int32_t columns, int32_t* r
 }
 
 void LoadButtonLabels(ButtonLabels* labels) {
-  labels->okLength = std::max(0, MessageText(labels->ok, sizeof labels->ok, 614, 680));
-  labels->cancelLength = std::max(0, MessageText(labels->cancel, sizeof labels->cancel, 614, 681));
+  labels->okLength = MessageText(labels->ok, sizeof labels->ok, 614, 680);
+  labels->cancelLength = MessageText(labels->cancel, sizeof labels->cancel, 614, 681);
 }
 
 Status AddButton(ModalFrame& frame, ControlHandle** out, int32_t x, int32_t y, const char* label, int32_t length,

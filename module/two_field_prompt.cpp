@@ -140,7 +140,7 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
   int32_t ringCount = 4;
   if (extra != nullptr) {
     char label[50];
-    const int32_t labelLength = std::max(0, MessageText(label, sizeof label, 614, 709));
+    const int32_t labelLength = MessageText(label, sizeof label, 614, 709);
     ControlHandle* button = nullptr;
     ControlAttribute list[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, Top(field2)),
                                ControlAttribute{attr::Text, 0, AttrTextAlt, 0, 0, labelLength, label},
