@@ -182,10 +182,7 @@ Status RunValuePrompt(const ValuePrompt& p) {
   Status result = StatusCancelled;
   if (modal.Run(ring, 3, field, kSaveBoxClosing) == CommandSave) {
     if (p.field == ValueField::Entry) {
-      ControlValue text(field, attr::Text);
-      const int32_t n = std::min(text.length(), limit);
-      if (n > 0) std::memcpy(p.value, text.text(), static_cast<size_t>(n));
-      *p.length = n;
+      *p.length = ControlValue(field, attr::Text).CopyTo(p.value, limit);
     } else {
       ControlValue saved(field, attr::Lines, AttrTextList);
       *p.length = JoinLines(saved.items(), saved.count(), p.value, limit);

@@ -1,6 +1,7 @@
 #include "module/prompt_frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "module/routines.h"
 
@@ -109,6 +110,12 @@ ControlValue::ControlValue(ControlHandle* control, int16_t code, uint32_t type)
     value_.value = 0;
   }
   length_ = static_cast<int32_t>(std::min<int64_t>(value_.value, INT32_MAX));
+}
+
+int32_t ControlValue::CopyTo(char* out, int32_t limit) const {
+  const int32_t n = std::clamp(length_, 0, std::max(limit, 0));
+  if (n > 0) std::memcpy(out, text(), static_cast<size_t>(n));
+  return n;
 }
 
 Status BuildPromptFrame(PromptFrame* out, HostFrame* parent, int32_t rows, int32_t columns, const char* title,

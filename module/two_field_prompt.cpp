@@ -1,7 +1,6 @@
 // The "Prompt Box" with two labelled entry fields, OK and Cancel, and an optional third
 // button of the caller's; it reports whether either value changed.
 #include <algorithm>
-#include <cstring>
 
 #include "module/prompt_frame.h"
 #include "module/routines.h"
@@ -178,14 +177,12 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
                            {field2, value2, value2Length, shown2, limit2}};
   for (int i = 0; i < 2; ++i) {
     const Field& f = fields[i];
-    ControlValue text(f.control, 43);
+    ControlValue text(f.control, attr::Text);
     // The first value is a name, compared ignoring case; the second as it is typed.
     const bool differs = i == 0 ? !EqualIgnoreCase(text.text(), text.length(), f.value, f.shown)
                                 : CompareBlankPadded(text.text(), text.length(), f.value, f.shown) != 0;
     if (differs && changed != nullptr) *changed = 1;
-    const int32_t n = std::min(text.length(), f.limit);
-    if (n > 0) std::memcpy(f.value, text.text(), static_cast<size_t>(n));
-    *f.length = n;
+    *f.length = text.CopyTo(f.value, f.limit);
   }
   return 0;
 }

@@ -2,7 +2,6 @@
 // control of the caller's class (entry field, list or numeric field) whose callback is
 // the caller's; OK and Cancel.
 #include <algorithm>
-#include <cstring>
 
 #include "module/pool_memory.h"
 #include "module/prompt_frame.h"
@@ -165,10 +164,7 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
     *resultLength = 0;
     return StatusCancelled;
   }
-  ControlValue text(input, attr::Text);
-  const int32_t n = std::min(text.length(), kResultCapacity);
-  if (n > 0) std::memcpy(result, text.text(), static_cast<size_t>(n));
-  *resultLength = n;
+  *resultLength = ControlValue(input, attr::Text).CopyTo(result, kResultCapacity);
   return 0;
 }
 
