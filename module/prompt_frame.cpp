@@ -68,16 +68,15 @@ void FrameExtent(HostFrame* frame, int32_t* width, int32_t* height) {
 void PlaceButtons(HostFrame* frame, ControlHandle* ok, ControlHandle* cancel, int32_t bottom, int32_t gap,
                   int32_t* width, int32_t* height) {
   FrameExtent(frame, width, height);
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  ControlGetSize(cancel, &x, &y, &w, &h);
+  const ControlBox size = BoxOf(cancel);
   ControlAttribute placed = AttrI16(attr::Layout, 0);
   ControlSetAttributes(cancel, &placed, 1);
   placed = AttrI16(attr::Layout, 0);
   ControlSetAttributes(ok, &placed, 1);
-  const int32_t cancelX = *width - w - 30;
-  const int32_t buttonY = *height - h - bottom;
-  ControlSetSize(cancel, cancelX, buttonY, w, h);
-  ControlSetSize(ok, cancelX - w - gap, buttonY, w, h);
+  const int32_t cancelX = *width - size.width - 30;
+  const int32_t buttonY = *height - size.height - bottom;
+  ControlSetSize(cancel, cancelX, buttonY, size.width, size.height);
+  ControlSetSize(ok, cancelX - size.width - gap, buttonY, size.width, size.height);
 }
 
 void SelectAllText(ControlHandle* field) {
@@ -85,22 +84,10 @@ void SelectAllText(ControlHandle* field) {
   ControlMethods(field, ListSelectText, range, 2);
 }
 
-int32_t Top(ControlHandle* control) {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  ControlGetSize(control, &x, &y, &w, &h);
-  return y;
-}
-
-int32_t Height(ControlHandle* control) {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  ControlGetSize(control, &x, &y, &w, &h);
-  return h;
-}
-
-int32_t Bottom(ControlHandle* control) {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  ControlGetSize(control, &x, &y, &w, &h);
-  return y + h;
+ControlBox BoxOf(ControlHandle* control) {
+  ControlBox b;
+  ControlGetSize(control, &b.x, &b.y, &b.width, &b.height);
+  return b;
 }
 
 ControlValue::ControlValue(ControlHandle* control, int16_t code, uint32_t type)

@@ -50,9 +50,17 @@ void PlaceButtons(HostFrame* frame, ControlHandle* ok, ControlHandle* cancel, in
 // Selects the whole text of a field (Methods 13 from 0 to the end).
 void SelectAllText(ControlHandle* field);
 
-int32_t Top(ControlHandle* control);
-int32_t Bottom(ControlHandle* control);
-int32_t Height(ControlHandle* control);
+// A control's place and size in pixels, as its GetSize answers them.
+struct ControlBox {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+ControlBox BoxOf(ControlHandle* control);
+inline int32_t Top(ControlHandle* control) { return BoxOf(control).y; }
+inline int32_t Bottom(ControlHandle* control) {
+  const ControlBox b = BoxOf(control);
+  return b.y + b.height;
+}
+inline int32_t Height(ControlHandle* control) { return BoxOf(control).height; }
 
 // A text or list that a control hands out, given back when this goes.
 class ControlValue {

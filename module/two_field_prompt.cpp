@@ -145,12 +145,11 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
                                ControlAttribute{attr::Text, 0, AttrTextAlt, 0, 0, labelLength, label},
                                AttrPtr(attr::CallbackData, extraData), AttrI16(attr::Layout, 1)};
     if (modal.AddControl(&button, ClassButton, list, 5, extra) != 0) return StatusFailed;
-    int32_t x = 0, y = 0, w = 0, h = 0, bx = 0, by = 0, bw = 0, bh = 0;
-    ControlGetSize(field2, &x, &y, &w, &h);
-    ControlGetSize(button, &bx, &by, &bw, &bh);
-    const int32_t narrowed = w - bw - cell.width;
-    ControlSetSize(field2, x, y, narrowed, h);
-    ControlSetSize(button, x + narrowed + cell.width, y, bw, h);
+    const ControlBox field = BoxOf(field2);
+    const int32_t buttonWidth = BoxOf(button).width;
+    const int32_t narrowed = field.width - buttonWidth - cell.width;
+    ControlSetSize(field2, field.x, field.y, narrowed, field.height);
+    ControlSetSize(button, field.x + narrowed + cell.width, field.y, buttonWidth, field.height);
     ring[2] = button;
     ring[3] = ok;
     ring[4] = cancel;
