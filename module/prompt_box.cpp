@@ -127,7 +127,7 @@ Status RunValuePrompt(const ValuePrompt& p) {
   }
   const int32_t columns = p.promptLength < 35 ? 0 : p.promptLength < 74 ? p.promptLength + 6 : 80;
   PromptFrame pf;
-  if (BuildPromptFrame(&pf, p.parent, 0, columns, p.title, kPromptBoxIcon, p.row, p.column) != 0) return StatusFailed;
+  if (BuildPromptFrame(&pf, p.parent, 0, columns, p.title, kDialogFrame.icon, p.row, p.column) != 0) return StatusFailed;
   ModalFrame& modal = pf.modal;
   modal.BlockParent(p.parent);
   uint32_t once = 0;

@@ -112,7 +112,9 @@ Status BuildPromptFrame(PromptFrame* out, HostFrame* parent, int32_t rows, int32
   ButtonLabels labels;
   LoadButtonLabels(&labels);
   ModalFrame& modal = out->modal;
-  if (modal.Create(Session(), title, FrameKind{14, 0, 5, icon}) != 0) return StatusFailed;
+  FrameKind kind = kDialogFrame;
+  kind.icon = icon;
+  if (modal.Create(Session(), title, kind) != 0) return StatusFailed;
   if (parent) CentreOn(*parent, rows, columns, &row, &column);
   out->cell = Cells();
   CallbackHandle onSave = nullptr, onCancel = nullptr;

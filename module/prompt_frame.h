@@ -9,7 +9,6 @@
 namespace zolzu2 {
 
 inline constexpr char kPromptBoxName[] = "Prompt Box";
-inline constexpr int32_t kPromptBoxIcon = 625;
 
 struct CellSize {
   int32_t width;
