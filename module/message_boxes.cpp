@@ -41,15 +41,15 @@ void SplitStatusText(Status status, StatusText& out) {
   int32_t n = HostReturnCodeText(nullptr, out.text, status, kStatusTextCapacity, 0, 0);
   n = std::clamp(n, 0, kStatusTextCapacity - 1);
   out.text[n] = '\0';
-  const auto length = static_cast<uint32_t>(StrLenSafe(out.text));
-  out.lines[0] = MessageLine{length, 0, out.text};
+  const auto length = static_cast<int32_t>(StrLenSafe(out.text));
+  out.lines[0] = MessageLine{static_cast<uint32_t>(length), 0, out.text};
   out.count = 1;
   if (length <= kOneLineLength) return;
-  const void* blank = std::memchr(out.text + kSplitFrom, ' ', length - kSplitFrom);
-  if (!blank) return;
-  const auto at = static_cast<uint32_t>(static_cast<const char*>(blank) - out.text);
-  out.lines[0].length = at;
-  out.lines[1] = MessageLine{length - at - 1, 0, out.text + at + 1};
+  const int32_t blank = FindByte(out.text + kSplitFrom, length - kSplitFrom, ' ');
+  if (blank < 0) return;
+  const int32_t at = kSplitFrom + blank;
+  out.lines[0].length = static_cast<uint32_t>(at);
+  out.lines[1] = MessageLine{static_cast<uint32_t>(length - at - 1), 0, out.text + at + 1};
   out.count = 2;
 }
 

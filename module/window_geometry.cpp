@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/registry.h"
 #include "module/host_calls.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -78,7 +79,7 @@ void GetWindowGeometry(const char* name, int32_t* startrow, int32_t* startcol, i
   // The name is one key below SIZES: a separator in it would reach another key.
   const int64_t length = StrLenSafe(name);
   uint32_t window = 0;
-  if (length > 0 && length <= 255 && std::memchr(name, '\\', static_cast<size_t>(length)) == nullptr &&
+  if (length > 0 && length <= RegistryNameMax && FindByte(name, static_cast<int32_t>(length), '\\') < 0 &&
       HostRegistryOpenKey(Session(), sizes, name, static_cast<int32_t>(length), &window) == 0 && window != 0) {
     for (int i = 0; i < 4; ++i) {
       int32_t value = 0;
