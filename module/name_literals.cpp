@@ -68,6 +68,14 @@ bool IsPlainMemberName(const char* name, int32_t length) {
   return HostCheckMemberName(&request) == 0;
 }
 
+// A literal passes as one only as quoting writes it: closed by its last two bytes, every
+// quote inside doubled.  Anything else could end where its name does not, inside a command.
+bool IsWholeLiteral(const char* text, int32_t length, const char* name, int32_t nameLength) {
+  char again[kLongestLiteral];
+  const int32_t n = QuoteCommandText(name, nameLength, text[0], again, kLongestLiteral - 1);
+  return n == length - 1 && std::memcmp(again, text, static_cast<size_t>(n)) == 0;
+}
+
 // Puts a result of n bytes into the caller's buffer, or refuses it when it does not fit.
 bool Deliver(const char* result, int32_t n, char* out, int32_t capacity, uint32_t* outLength) {
   if (n > capacity) return false;
@@ -98,13 +106,12 @@ int32_t QuoteNameLiteral(const char* name, int32_t length, char* out, int32_t ca
   int32_t checkLength = length;
   bool literal = false;
   char inner[kLongestNameToQuote];
-  if (mode <= 2 && IsQuote(name[0])) {
-    for (int32_t i = length - 1; i >= 1; --i) {
-      if (name[i] != 'n' || name[i - 1] != name[0]) continue;
-      checkLength = UnquoteInto(name, i + 1, inner, sizeof inner);
+  if (mode <= 2 && length >= 3 && IsQuote(name[0]) && name[length - 1] == 'n' && name[length - 2] == name[0]) {
+    const int32_t innerLength = UnquoteInto(name, length, inner, sizeof inner);
+    if (IsWholeLiteral(name, length, inner, innerLength)) {
       check = inner;
+      checkLength = innerLength;
       literal = true;
-      break;
     }
   }
   if (checkLength > kLongestPlainName) {

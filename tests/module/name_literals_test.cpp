@@ -124,4 +124,16 @@ TEST_F(NameLiteralTest, QuotingRoundTrips) {
   }
 }
 
+// A text counts as a literal only when it is one whole: what follows its closing quote, or
+// a quote inside it left single, would end it where its name does not end.
+TEST_F(NameLiteralTest, OnlyAWholeLiteralIsTakenAsOne) {
+  for (const std::string text : {"\"a\";X;\"n", "'a';X;'n", "\"abc\"n;X", "'abc'n x", "\"n"}) {
+    for (int32_t mode : {1, 2}) {
+      Result r = Quote(text, mode);
+      ASSERT_EQ(r.answer, 1) << text << " mode " << mode;
+      EXPECT_EQ(Unquote(r.output + ";END;").output, text) << text << " mode " << mode << " as " << r.output;
+    }
+  }
+}
+
 }  // namespace
