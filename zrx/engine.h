@@ -149,14 +149,21 @@ bool Fail(ZrxPattern* h, int32_t error, int32_t position0);
 // The generated name of capture number n ("_n" unless the handle names a prefix).
 bool GeneratedName(ZrxPattern* h, int32_t n, char (&name)[8]);
 
-// Layers.  Results as the handle's Part describes them.
+// The layers.
+// 1 tokens made, 0 empty pattern, -1 pattern error, -2 no memory, -99 no handle.
 int32_t zrxlex(ZrxPattern* h, const Name8* names, int32_t verbatim);
+// The name's kind and first register; kind 0 only looks (0 and register -1: unknown);
+// -1 the name is of the other kind, -2 no memory.
 int32_t zrxsym(ZrxPattern* h, const char* name, int32_t length, int32_t kind, int32_t* reg);
+// 0 built, -1 no memory, -3 pattern error.
 int32_t zrxpar(ZrxPattern* h);
 void zrxopt(ZrxPattern* h);
+// 0 ready to match, 1 the machine is too large or loops on nothing (error set), -1 no memory.
 int32_t zrxwork(ZrxPattern* h);
+// 1 matched (registers set), -1 no match possible, 0 the machine must decide.
 int32_t zrxfind(ZrxPattern* h, const char* text, int32_t length, int32_t start, int32_t end);
 void zrxreverse(char* text, int32_t length);
+// 0, or -4 a value not stored, -5 a symbol refused, -1 the symbol table is gone.
 int32_t zrxexpo(ZrxPattern* h, const char* text, int32_t fromSnapshot);
 
 // The text a capture's registers delimit: in the subject, or in the literal buffer when
