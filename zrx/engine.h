@@ -146,6 +146,11 @@ void* Grow(ZrxPattern* h, void* block, int64_t bytes);
 // Sets the handle's error (1-based position from a 0-based one); answers false.
 bool Fail(ZrxPattern* h, int32_t error, int32_t position0);
 
+// An empty jump with a single exit; chains of them are looked past.
+inline bool IsJump(const ZrxState& s) { return s.op == TokNoop && s.out2 == -1; }
+// The state a chain of empty jumps from s leads to (s when it is no jump).
+int32_t PastJumps(const ZrxPattern* h, int32_t s);
+
 // The generated name of capture number n ("_n" unless the handle names a prefix).
 bool GeneratedName(ZrxPattern* h, int32_t n, char (&name)[8]);
 

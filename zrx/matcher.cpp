@@ -30,8 +30,6 @@ constexpr int32_t kUnsetEnd = -INT32_MAX;
 // The register sets may hold at most this many registers each.
 constexpr int64_t kMaxRegisterSlots = int64_t{1} << 24;
 
-bool IsJump(const ZrxState& s) { return s.op == TokNoop && s.out2 == -1; }
-
 // The machine of a handle: the states that matter, without empty jumps.
 class MachineBuilder {
  public:
@@ -51,7 +49,7 @@ class MachineBuilder {
 };
 
 int32_t MachineBuilder::Target(int32_t s) const {
-  for (int32_t steps = 0; s > 0 && s < n_ && IsJump(h_->states[s]) && steps < n_; ++steps) s = h_->states[s].out1;
+  s = PastJumps(h_, s);
   if (s == 0) return kComplete;
   return s > 0 && s < n_ && !IsJump(h_->states[s]) ? s : kNone;
 }

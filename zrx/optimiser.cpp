@@ -7,18 +7,11 @@
 
 namespace zolzu2::zrx {
 
-namespace {
-
-bool IsJump(const ZrxState& s) { return s.op == TokNoop && s.out2 == -1; }
-
-// Where a chain of empty jumps with a single exit leads.
 int32_t PastJumps(const ZrxPattern* h, int32_t s) {
   for (int32_t steps = 0; s > 0 && s < h->stateCount && IsJump(h->states[s]) && steps < h->stateCount; ++steps)
     s = h->states[s].out1;
   return s;
 }
-
-}  // namespace
 
 void zrxopt(ZrxPattern* h) {
   if (std::memcmp(h->tag, "ZRX ", 4) != 0) return;
