@@ -153,12 +153,7 @@ const int32_t* zrxregisters(const ZrxPattern* h) {
 
 const ZrxSymbol* zrxsymbol(const ZrxPattern* h, const char* name) {
   if (h == nullptr || name == nullptr || std::memcmp(h->tag, "ZRX ", 4) != 0) return nullptr;
-  int32_t length = static_cast<int32_t>(std::strlen(name) & 0x7fffffff);
-  for (int32_t i = 0; i < h->symbolCount; ++i) {
-    const ZrxSymbol& s = h->symbols[i];
-    if (s.nameLength == length && CompareIgnoreCase(s.name, s.nameLength, name, length) == 0) return &s;
-  }
-  return nullptr;
+  return FindSymbol(h, name, static_cast<int32_t>(std::strlen(name) & 0x7fffffff));
 }
 
 }  // namespace zolzu2

@@ -157,6 +157,9 @@ bool GeneratedName(ZrxPattern* h, int32_t n, char (&name)[8]);
 // The layers.
 // 1 tokens made, 0 empty pattern, -1 pattern error, -2 no memory, -99 no handle.
 int32_t zrxlex(ZrxPattern* h, const Name8* names, int32_t verbatim);
+// The symbol of a name, trailing blanks and case ignored; null for none, and for an empty
+// name or one that starts with a blank.
+const ZrxSymbol* FindSymbol(const ZrxPattern* h, const char* name, int32_t length);
 // The name's kind and first register; kind 0 only looks (0 and register -1: unknown);
 // -1 the name is of the other kind, -2 no memory.
 int32_t zrxsym(ZrxPattern* h, const char* name, int32_t length, int32_t kind, int32_t* reg);

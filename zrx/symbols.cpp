@@ -6,17 +6,23 @@
 
 namespace zolzu2::zrx {
 
-int32_t zrxsym(ZrxPattern* h, const char* name, int32_t length, int32_t kind, int32_t* reg) {
+const ZrxSymbol* FindSymbol(const ZrxPattern* h, const char* name, int32_t length) {
   int32_t trimmed = static_cast<int32_t>(TrimmedLength(name, length));
   // A name that is empty or starts with a blank is never found: each such capture is new.
-  if (trimmed > 0 && name[0] != ' ') {
-    for (int32_t i = 0; i < h->symbolCount; ++i) {
-      const ZrxSymbol& s = h->symbols[i];
-      if (s.nameLength != trimmed || CompareIgnoreCase(s.name, s.nameLength, name, trimmed) != 0) continue;
-      *reg = s.firstRegister;
-      return kind != 0 && kind != s.kind ? -1 : s.kind;
-    }
+  if (trimmed <= 0 || name[0] == ' ') return nullptr;
+  for (int32_t i = 0; i < h->symbolCount; ++i) {
+    const ZrxSymbol& s = h->symbols[i];
+    if (s.nameLength == trimmed && CompareIgnoreCase(s.name, s.nameLength, name, trimmed) == 0) return &s;
   }
+  return nullptr;
+}
+
+int32_t zrxsym(ZrxPattern* h, const char* name, int32_t length, int32_t kind, int32_t* reg) {
+  if (const ZrxSymbol* s = FindSymbol(h, name, length)) {
+    *reg = s->firstRegister;
+    return kind != 0 && kind != s->kind ? -1 : s->kind;
+  }
+  int32_t trimmed = static_cast<int32_t>(TrimmedLength(name, length));
   if (kind == 0) {
     *reg = -1;
     return 0;
