@@ -129,6 +129,9 @@ enum BuiltinClass : int32_t {
 };
 extern const uint8_t (&kBuiltinClasses)[kBuiltinClassCount][32];
 
+// The brackets of $(n) $[n] ${n} $<n>, in the order of their kind numbers.
+inline constexpr char kBracketOpeners[] = "([{<";
+inline constexpr char kBracketClosers[] = ")]}>";
 // The deepest bracket nesting $(n) may ask for: the program grows with n.
 inline constexpr int32_t kMaxBracketLevels = 100;
 // The deepest nesting of groups the parser follows.

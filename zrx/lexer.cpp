@@ -14,18 +14,11 @@ namespace {
 // Ranges inside a set run over this order.
 constexpr char kOrderedAlphabet[] = ".0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_";
 
-int32_t OrderOf(char c) {
-  const char* p = c ? std::strchr(kOrderedAlphabet, c) : nullptr;
-  return p ? static_cast<int32_t>(p - kOrderedAlphabet) : -1;
-}
-
 constexpr char kClassLetters[] = "adilcuw";
 constexpr char kPredefinedLetters[] = "psqfn";
 constexpr int32_t kPredefinedWeights[] = {8, 8, 16, 31, 30};
 constexpr char kEscapeLetters[] = "bfnrtv";
 constexpr char kEscapeCodes[] = {8, 12, 10, 13, 9, 11};
-constexpr char kOpeners[] = "([{<";
-constexpr char kClosers[] = ")]}>";
 
 bool IsOpener(int32_t token) {
   return token == TokOpen || token == TokOptional || token == TokCapture || token == TokNamedCapture ||
@@ -323,7 +316,8 @@ bool Lexer::SetDefinition(int32_t quoteAt, bool negated) {
     if (p_[j] == '-' && previous >= 0 && rangeEndFollows) {
       int32_t width = 0;
       uint8_t last = charAt(j + 1, &width);
-      int32_t from = OrderOf(static_cast<char>(previous)), to = OrderOf(static_cast<char>(last));
+      int32_t from = IndexIn(kOrderedAlphabet, static_cast<char>(previous));
+      int32_t to = IndexIn(kOrderedAlphabet, static_cast<char>(last));
       if (from < 0) return Fail(h_, ErrBadRange, j - 1);
       if (to < 0 || to < from) return Fail(h_, ErrBadRange, j + 1);
       for (int32_t k = from; k <= to; ++k) AddToSet(set, static_cast<uint8_t>(kOrderedAlphabet[k]));
@@ -399,12 +393,12 @@ bool Lexer::Dollar() {
     default:
       break;
   }
-  if (int32_t kind = IndexIn(kOpeners, c); kind >= 0) {
+  if (int32_t kind = IndexIn(kBracketOpeners, c); kind >= 0) {
     int32_t levels = 0, end = 0;
     if (!ReadInteger(j + 1, &levels, &end) || levels <= 0 || levels > kMaxBracketLevels)
       return Fail(h_, ErrBracketCount, SkipBlanks(j + 1));
     end = SkipBlanks(end);
-    if (end >= n_ || p_[end] != kClosers[kind]) return Fail(h_, ErrBracketClose, end);
+    if (end >= n_ || p_[end] != kBracketClosers[kind]) return Fail(h_, ErrBracketClose, end);
     if (!Item(TokBrackets, i_) || !Emit(kind, i_) || !Emit(levels, i_)) return false;
     // The program is rebuilt for each use: room for the largest.
     int32_t size = 10 * levels + 1;

@@ -47,9 +47,6 @@ constexpr int32_t kNameProgram[] = {
     TokCloseOptional, TokCloseOptional, TokCloseOptional, TokCloseOptional, TokCloseOptional, TokCloseOptional,
     TokCloseOptional, TokClose, TokEnd};
 
-constexpr char kBracketOpen[] = "([{<";
-constexpr char kBracketClose[] = ")]}>";
-
 struct Fragment {
   int32_t start;
   int32_t end;  // the state whose out1 leads on
@@ -146,13 +143,13 @@ bool Parser::EnterProgram(int32_t token) {
       int32_t* out = h_->expansion;
       int32_t n = 0;
       for (int32_t i = 0; i < levels; ++i) {
-        for (int32_t t : {int32_t{TokOpen}, int32_t{kBracketOpen[kind]}, int32_t{TokOpen}, int32_t{TokNotClass},
+        for (int32_t t : {int32_t{TokOpen}, int32_t{kBracketOpeners[kind]}, int32_t{TokOpen}, int32_t{TokNotClass},
                           ClassParens + kind, int32_t{TokAlternative}})
           out[n++] = t;
       }
       --n;
       for (int32_t i = 0; i < levels; ++i)
-        for (int32_t t : {int32_t{TokClose}, int32_t{TokStar}, int32_t{kBracketClose[kind]}, int32_t{TokClose}})
+        for (int32_t t : {int32_t{TokClose}, int32_t{TokStar}, int32_t{kBracketClosers[kind]}, int32_t{TokClose}})
           out[n++] = t;
       out[n] = TokEnd;
       program = out;
