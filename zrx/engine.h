@@ -134,6 +134,9 @@ inline constexpr char kBracketOpeners[] = "([{<";
 inline constexpr char kBracketClosers[] = ")]}>";
 // The deepest bracket nesting $(n) may ask for: the program grows with n.
 inline constexpr int32_t kMaxBracketLevels = 100;
+// The most states a pattern's machine may have: far more than any matchable machine
+// (the matcher keeps registers per state), and far from 32-bit overflow.
+inline constexpr int32_t kMaxMachineStates = 1 << 24;
 // The deepest nesting of groups the parser follows.
 inline constexpr int32_t kMaxNesting = 1000;
 

@@ -2,6 +2,7 @@
 // collects NAME='text' literals and enters every name into the symbol table.
 #include "zrx/lexer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "module/host_calls.h"
@@ -139,7 +140,8 @@ int32_t Lexer::Run(bool verbatim) {
   if (!Emit(TokEnd, n_)) return -2;
   if (!h_->startMarkPresent) estimate_ += 2;
   if (!h_->endMarkPresent) estimate_ += 2;
-  h_->stateCount = estimate_;
+  // Only the first size of the parser's table, which grows up to its limit.
+  h_->stateCount = static_cast<int32_t>(std::min<int64_t>(estimate_, kMaxMachineStates));
   h_->setCount = setsDefined_ + 1;
   return 1;
 }

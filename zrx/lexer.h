@@ -69,7 +69,7 @@ class Lexer {
   int32_t depth_ = 0;
   bool list_ = false;
   bool memory_ = false;
-  int32_t estimate_ = 0;
+  int64_t estimate_ = 0;
   int32_t firstItem_ = 0;  // token index after the start's no-ops
   int32_t lastItem_ = TokNoop;
   int32_t setsDefined_ = 0;

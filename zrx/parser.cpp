@@ -1,6 +1,7 @@
 // zrxpar: reads the token stream by recursive descent and builds the pattern's machine,
 // one fragment per item, in the manner of a Thompson construction.  Predefined patterns
 // are token programs read in place of their token.
+#include <algorithm>
 #include <cstring>
 
 #include "module/host_calls.h"
@@ -170,7 +171,11 @@ int32_t Parser::Position() const { return h_->tokenPositions[program_ ? programT
 
 int32_t Parser::State(int32_t op, int32_t out1, int32_t out2) {
   if (count_ == h_->stateCapacity) {
-    int32_t capacity = h_->stateCapacity * 2;
+    if (count_ >= kMaxMachineStates) {
+      Error(ErrNoMemory);
+      return -1;
+    }
+    int32_t capacity = std::min(h_->stateCapacity, kMaxMachineStates / 2) * 2;
     auto* grown = static_cast<ZrxState*>(Grow(h_, h_->states, int64_t{capacity} * sizeof(ZrxState)));
     if (!grown) {
       memory_ = true;

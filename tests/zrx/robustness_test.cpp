@@ -81,6 +81,12 @@ TEST_F(RobustnessTest, PatternsTooLargeToMatchAreRefused) {
   for (int i = 0; i < 200; ++i) huge += "<$(100)>";
   zolzu2::ZrxPattern* h = Compile(huge.c_str(), "", 1);
   EXPECT_EQ(h->errorNumber, 2);
+  // A machine of more states than any matchable one stops growing at its limit.
+  std::string larger;
+  for (int i = 0; i < 22000; ++i) larger += "$(100)";
+  h = Compile(larger.c_str(), "", 1);
+  EXPECT_EQ(h->errorNumber, 2);
+  EXPECT_LE(h->stateCount, 1 << 24);
 }
 
 TEST_F(RobustnessTest, TextsByLengthOrTerminator) {
