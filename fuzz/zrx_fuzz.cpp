@@ -10,6 +10,7 @@
 
 #include "host/image.h"
 #include "simhost/core/sim.h"
+#include "zrx/machine.h"
 #include "zrx/zrx.h"
 
 extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
@@ -18,6 +19,9 @@ namespace {
 
 constexpr size_t kMaxPattern = 2048;
 constexpr size_t kMaxText = 4096;
+// A match costs up to text length x states x registers: past this, an input is slow by
+// that bound, not hung, and is only compiled.
+constexpr int64_t kMatchBudget = int64_t{1} << 29;
 
 // The host keeps a record of every pool it made: a fresh one now and then keeps the
 // fuzzer's memory flat.
@@ -70,8 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h->exportMode = 'x';
     h->exportSwitch = 1;
   }
-  zolzu2::zrxmatch(h, text.data(), static_cast<int32_t>(text.size()), start, last);
-  zolzu2::zrxmatch(h, text.c_str(), -1, 1, -1);
+  const zolzu2::ZrxMachine* m = h ? h->machine : nullptr;
+  if (!m || int64_t{m->count} * m->registers * static_cast<int64_t>(text.size() + 1) <= kMatchBudget) {
+    zolzu2::zrxmatch(h, text.data(), static_cast<int32_t>(text.size()), start, last);
+    zolzu2::zrxmatch(h, text.c_str(), -1, 1, -1);
+  }
   if (result == 0 && !h) std::abort();
   HostPoolDestroy(pool);
   host.SetErrorPending(false);
