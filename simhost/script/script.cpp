@@ -234,11 +234,13 @@ std::vector<std::string> Script::TakePending() {
 }
 
 std::optional<Step> Script::Scan(const std::function<Verdict(const Step&)>& verdict) {
-  for (size_t i = 0;; ++i) {
+  for (size_t i = 0;;) {
     if (i == queue_.size()) {
       std::optional<Step> more = feeder_ ? feeder_() : std::nullopt;
       if (!more) return std::nullopt;
       queue_.push_back(std::move(*more));
+      // The feeder may have run a loop of its own that took skipped steps: look again.
+      i = 0;
     }
     switch (verdict(queue_[i])) {
       case Verdict::Take: {
@@ -249,6 +251,7 @@ std::optional<Step> Script::Scan(const std::function<Verdict(const Step&)>& verd
       case Verdict::Stop:
         return std::nullopt;
       case Verdict::Skip:
+        ++i;
         break;
     }
   }
