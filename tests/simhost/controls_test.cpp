@@ -229,6 +229,25 @@ TEST_F(ControlsTest, ChoicesSelectByTextOrNumber) {
                                               "kind 1 value 1 icon 0 cells First selected 1"}));
 }
 
+TEST_F(ControlsTest, AChoiceAnswersItsItemAsTheSelectedRow) {
+  TextItem names[2] = {{5, 0, "First"}, {6, 0, "Second"}};
+  ControlHandle* choice = Make(ClassChoice, {AttrArray(24, AttrTextList, 2, names), AttrInt(60, 2)});
+  ControlAttribute get[] = {AttrQuery(104), AttrQuery(85, AttrList)};
+  ASSERT_EQ(ControlGetAttributes(choice, get, 2), 0);
+  EXPECT_EQ(get[0].value, 1);
+  ASSERT_EQ(get[1].value, 1);
+  EXPECT_EQ(get[1].reserved1, 1u);
+  EXPECT_STREQ(static_cast<TextItem**>(get[1].pointer)[0][0].text, "Second");
+  ControlCleanupResources(choice, get, 2);
+  // An item number the choice does not have selects nothing.
+  ControlAttribute beyond[] = {AttrInt(60, 5)};
+  ControlSetAttributes(choice, beyond, 1);
+  ASSERT_EQ(ControlGetAttributes(choice, get, 2), 0);
+  EXPECT_EQ(get[0].value, 0);
+  EXPECT_EQ(get[1].value, 0);
+  ControlCleanupResources(choice, get, 2);
+}
+
 // A control class of the module's, made the way a composite control makes itself.
 struct Composite {
   ControlHandle handle;
