@@ -209,6 +209,10 @@ void Sim::Bind(typename Tag::Sig* impl) {
 
 // Text of a blank-padded field without its trailing blanks.
 std::string Trimmed(const char* p, size_t n);
+// Names, words and options compare without regard to case (ASCII letters).
+std::string Upper(std::string_view s);
+std::string Lower(std::string_view s);
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 // The text in double quotes, as the transcript shows names and texts.
 inline std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <span>
 
@@ -11,12 +10,6 @@ namespace {
 
 Sim& S() { return Sim::Current(); }
 SessionArea& A() { return S().area<SessionArea>(); }
-
-std::string Upper(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Names the current session by 1, as the host does; an alternate session by its record.
 HostSession* FindSession(void* ownerWord) {

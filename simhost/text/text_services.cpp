@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -222,21 +221,15 @@ Status CheckMemberName(const MemberNameRequest* request) {
   return IsValidMemberName(request->name.text, request->name.length) ? 0 : StatusFailed;
 }
 
-std::string OptionKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
-}
-
 }  // namespace
 
 TextArea::TextArea(Sim& sim) : sim_(sim) { SetOption(std::string("MSGCASE"), "0"); }
 
-void TextArea::SetOption(const std::string& name, std::string value) { namedOptions_[OptionKey(name)] = std::move(value); }
-void TextArea::RemoveOption(const std::string& name) { namedOptions_.erase(OptionKey(name)); }
+void TextArea::SetOption(const std::string& name, std::string value) { namedOptions_[Upper(name)] = std::move(value); }
+void TextArea::RemoveOption(const std::string& name) { namedOptions_.erase(Upper(name)); }
 
 const std::string* TextArea::Option(std::string_view name) const {
-  auto it = namedOptions_.find(OptionKey(name));
+  auto it = namedOptions_.find(Upper(name));
   return it == namedOptions_.end() ? nullptr : &it->second;
 }
 
