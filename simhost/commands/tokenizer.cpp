@@ -1,5 +1,6 @@
 #include "simhost/commands/tokenizer.h"
 
+#include "host/records.h"
 #include "simhost/core/sim.h"
 
 namespace sim {
@@ -78,9 +79,9 @@ std::vector<Token> Tokenize(std::string_view command) {
 int32_t CommandNumber(const std::vector<Token>& tokens) {
   if (tokens.empty() || tokens[0].kind != TokenName) return 0;
   const std::string& w = tokens[0].text;
-  if (SameIgnoringCase(w, "END")) return 3029;
-  if (SameIgnoringCase(w, "SAVE")) return 3008;
-  if (SameIgnoringCase(w, "CANCEL")) return 3030;
+  if (SameIgnoringCase(w, "END")) return ::CommandEnd;
+  if (SameIgnoringCase(w, "SAVE")) return CommandSave;
+  if (SameIgnoringCase(w, "CANCEL")) return CommandCancel;
   return 0;
 }
 
