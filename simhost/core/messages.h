@@ -24,6 +24,10 @@ struct Formatted {
 // %%, and a leading %Nz that selects the log class.  A directive without an insert of its kind
 // refuses the whole call.
 Formatted FormatWithInserts(std::string_view format, std::span<const Insert> inserts);
+// A caller's insert list; empty when there is none.
+inline std::span<const Insert> InsertList(const Insert* inserts, int32_t count) {
+  return inserts && count > 0 ? std::span<const Insert>(inserts, static_cast<size_t>(count)) : std::span<const Insert>();
+}
 
 class Messages {
  public:

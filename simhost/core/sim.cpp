@@ -274,6 +274,22 @@ int Sim::LiveCallbacks() const {
 
 // ---- transcript ----
 
+bool Sim::CatalogText(int32_t set, int32_t id, std::span<const Insert> inserts, std::string* out) {
+  std::string key = std::to_string(set) + "/" + std::to_string(id);
+  auto text = messages_.Text(set, id);
+  if (!text) {
+    *out = "[" + key + "]";
+    return true;
+  }
+  Formatted f = FormatWithInserts(*text, inserts);
+  if (!f.ok) {
+    Fault("message " + key + " refused: " + f.problem);
+    return false;
+  }
+  *out = std::move(f.text);
+  return true;
+}
+
 void Sim::Record(std::string kind, std::string text) {
   transcript_.push_back(TranscriptLine{std::move(kind), std::move(text)});
   if (echo_) echo_(transcript_.back());
