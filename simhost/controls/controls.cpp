@@ -359,7 +359,7 @@ bool Controls::Select(SimControl& c, const std::vector<int32_t>& rows) {
       sim_.Fault(Describe(c) + " has no such item");
       return false;
     }
-      c.chosen = rows.empty() ? 0 : rows[0];
+    c.chosen = rows.empty() ? 0 : rows[0];
     Fire(c, EventPressed, c.chosen, c.chosen);
     return true;
   }

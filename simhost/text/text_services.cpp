@@ -33,7 +33,6 @@ int CharWidth(const char* text, int32_t i, int32_t n) {
   return DoubleByte() && IsDbcsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < n ? 2 : 1;
 }
 
-// The text with its single-byte characters upper-cased; double-byte ones stay as they are.
 // Maps each single-byte character in place; double-byte characters stay as they are.
 void MapCharacters(char* buffer, int32_t length, uint8_t (*map)(uint8_t)) {
   if (!buffer || length <= 0) return;
