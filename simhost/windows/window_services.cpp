@@ -175,7 +175,7 @@ int32_t MessageBox(HostFrame* window, const MessageLineList* lines, const char* 
     for (uint32_t i = 0; i < lines->count; ++i) {
       const MessageLine& l = lines->lines[i];
       if ((l.length > 0 && !l.text) || l.length > kMaxBoxText) {
-        S().Fault("HostMessageBox line " + std::to_string(i + 1) + " has a length and no text");
+        S().Fault("HostMessageBox line " + std::to_string(i + 1) + " has a length it cannot read");
         return AnswerCancel;
       }
       text.push_back(l.length ? std::string(l.text, l.length) : std::string());
