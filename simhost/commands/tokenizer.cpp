@@ -1,6 +1,7 @@
 #include "simhost/commands/tokenizer.h"
 
-#include <cctype>
+#include "host/records.h"
+#include "simhost/core/sim.h"
 
 namespace sim {
 
@@ -16,13 +17,6 @@ uint32_t SpecialKind(char c) {
     case '(': case ')': case ',': return TokenSpecial;
     default: return 0;
   }
-}
-
-bool SameWord(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(word[i])) != upper[i]) return false;
-  return true;
 }
 
 }  // namespace
@@ -85,9 +79,9 @@ std::vector<Token> Tokenize(std::string_view command) {
 int32_t CommandNumber(const std::vector<Token>& tokens) {
   if (tokens.empty() || tokens[0].kind != TokenName) return 0;
   const std::string& w = tokens[0].text;
-  if (SameWord(w, "END")) return 3029;
-  if (SameWord(w, "SAVE")) return 3008;
-  if (SameWord(w, "CANCEL")) return 3030;
+  if (SameIgnoringCase(w, "END")) return ::CommandEnd;
+  if (SameIgnoringCase(w, "SAVE")) return CommandSave;
+  if (SameIgnoringCase(w, "CANCEL")) return CommandCancel;
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "host/image.h"
 #include "simhost/controls/item_texts.h"
@@ -358,7 +359,7 @@ bool Controls::Select(SimControl& c, const std::vector<int32_t>& rows) {
       sim_.Fault(Describe(c) + " has no such item");
       return false;
     }
-      c.chosen = rows.empty() ? 0 : rows[0];
+    c.chosen = rows.empty() ? 0 : rows[0];
     Fire(c, EventPressed, c.chosen, c.chosen);
     return true;
   }
@@ -542,7 +543,10 @@ void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
 
 std::vector<int32_t> Controls::Selection(const SimControl& c) const {
   std::vector<int32_t> out;
-  if (c.cls == ClassChoice && c.chosen > 0) out.push_back(c.chosen);
+  if (c.cls == ClassChoice) {
+    if (c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size())) out.push_back(c.chosen);
+    return out;
+  }
   for (size_t i = 0; i < c.rows.size(); ++i)
     if (c.rows[i].selected) out.push_back(static_cast<int32_t>(i + 1));
   return out;
@@ -604,15 +608,19 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
         break;
       }
       case 85: {
-        // The selected rows: n row pointers, then each row's cells, then the texts.
+        // The selected rows: n row pointers, then each row's cells, then the texts.  A
+        // choice's row is its chosen item.
         selection = Selection(c);
+        std::vector<std::span<const std::string>> picked;
+        for (int32_t r : selection)
+          picked.push_back(c.cls == ClassChoice ? std::span<const std::string>(&c.items[r - 1], 1)
+                                                : std::span<const std::string>(c.rows[r - 1].cells));
         size_t cells = c.columns.size();
-        for (int32_t r : selection) cells = std::max(cells, c.rows[r - 1].cells.size());
+        for (auto row : picked) cells = std::max(cells, row.size());
         std::vector<const std::string*> texts;
         static const std::string kEmpty;
-        for (int32_t r : selection)
-          for (size_t k = 0; k < cells; ++k)
-            texts.push_back(k < c.rows[r - 1].cells.size() ? &c.rows[r - 1].cells[k] : &kEmpty);
+        for (auto row : picked)
+          for (size_t k = 0; k < cells; ++k) texts.push_back(k < row.size() ? &row[k] : &kEmpty);
         size_t head = selection.size() * sizeof(TextItem*);
         char* block = static_cast<char*>(HandOut(c, head + ItemsBytes(texts), "selected rows (85)"));
         FillItems(block + head, texts);

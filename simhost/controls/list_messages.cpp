@@ -1,6 +1,5 @@
 // Messages of the host's list and choice controls: rows, columns, selection, pop-up menus.
 #include <algorithm>
-#include <cctype>
 
 #include "simhost/controls/controls.h"
 #include "simhost/controls/item_texts.h"
@@ -17,13 +16,6 @@ std::string MenuText(const std::string& s) {
     if (c != '&') out += c;
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Core, common and display services: modules, callback handles, pools, messages, log.
 #include <cstdio>
 #include <cstring>
-#include <span>
 
 #include "simhost/core/sim.h"
 
@@ -11,34 +10,12 @@ namespace {
 
 Sim& S() { return Sim::Current(); }
 
-std::span<const Insert> Inserts(const Insert* p, int32_t n) {
-  return p && n > 0 ? std::span<const Insert>(p, static_cast<size_t>(n)) : std::span<const Insert>();
-}
-
-std::string MessageKey(int32_t set, int32_t id) { return std::to_string(set) + "/" + std::to_string(id); }
-
 // Copies without a terminator; answers the copied length.
 int32_t CopyOut(const std::string& text, char* buffer, int32_t capacity) {
   if (!buffer || capacity <= 0) return 0;
   int32_t n = static_cast<int32_t>(text.size() < static_cast<size_t>(capacity) ? text.size() : capacity);
   std::memcpy(buffer, text.data(), static_cast<size_t>(n));
   return n;
-}
-
-// The catalog text of (set, id) formatted with the inserts; "[set/id]" when missing.
-bool CatalogText(int32_t set, int32_t id, const Insert* inserts, int32_t count, std::string* out) {
-  auto text = S().messages().Text(set, id);
-  if (!text) {
-    *out = "[" + MessageKey(set, id) + "]";
-    return true;
-  }
-  Formatted f = FormatWithInserts(*text, Inserts(inserts, count));
-  if (!f.ok) {
-    S().Fault("message " + MessageKey(set, id) + " refused: " + f.problem);
-    return false;
-  }
-  *out = f.text;
-  return true;
 }
 
 // ---- core ----
@@ -89,7 +66,7 @@ StatusInserts g_statusInserts;
 Status SetStatusInserts(const Insert* inserts, int32_t count) {
   // Keep copies: the inserts are read later, when the status text is made.
   g_statusInserts = {};
-  for (const Insert& in : Inserts(inserts, count)) {
+  for (const Insert& in : InsertList(inserts, count)) {
     std::string copy;
     const char* p = static_cast<const char*>(in.pointer);
     if (p && (in.kind == InsertText || in.kind == InsertField) && in.length > 0) copy.assign(p, static_cast<size_t>(in.length));
@@ -107,7 +84,7 @@ Status SetStatusInserts(const Insert* inserts, int32_t count) {
 
 int32_t MessageText(char* buffer, int32_t capacity, int32_t set, int32_t id, const Insert* inserts, int32_t count) {
   std::string text;
-  if (!CatalogText(set, id, inserts, count, &text)) return 0;
+  if (!S().CatalogText(set, id, InsertList(inserts, count), &text)) return 0;
   return CopyOut(text, buffer, capacity);
 }
 
@@ -137,14 +114,14 @@ int32_t ReturnCodeText(SessionHandle, char* buffer, Status status, int32_t capac
 
 Status IssueMessage(int32_t set, int32_t id, const Insert* inserts, int32_t count) {
   std::string text;
-  if (!CatalogText(set, id, inserts, count, &text)) return StatusFailed;
-  S().Record("message", MessageKey(set, id) + " " + text);
+  if (!S().CatalogText(set, id, InsertList(inserts, count), &text)) return StatusFailed;
+  S().Record("message", std::to_string(set) + "/" + std::to_string(id) + " " + text);
   return 0;
 }
 
 Status LogLine(const char* format, const Insert* inserts, int32_t count) {
   if (!format) return StatusFailed;
-  Formatted f = FormatWithInserts(format, Inserts(inserts, count));
+  Formatted f = FormatWithInserts(format, InsertList(inserts, count));
   if (!f.ok) {
     S().Fault(std::string("log line \"") + format + "\" refused: " + f.problem);
     return StatusFailed;

@@ -92,6 +92,9 @@ Formatted FormatWithInserts(std::string_view format, std::span<const Insert> ins
         if (width <= 0) return Refuse("directive " + directive + " needs a width");
         const Insert* in = take(directive.c_str(), {InsertField});
         if (!in) return Refuse(out.problem);
+        // The width comes from the format, which may be the catalog's: never read past the field.
+        if (in->length < width)
+          return Refuse("directive " + directive + " given a field of " + std::to_string(in->length) + " bytes");
         out.text += TrimRight(static_cast<const char*>(in->pointer), static_cast<size_t>(width));
         break;
       }

@@ -19,11 +19,15 @@ struct Formatted {
   std::string problem;  // why the formatter refused
 };
 
-// Formats `format` with typed inserts.  Directives: %Nb (N-byte blank-padded field),
-// %*s (counted text), %s (text), %d and %i (integer), %u (counted name), %%, and a
-// leading %Nz that selects the log class.  A directive without an insert of its kind
+// Formats `format` with typed inserts.  Directives: %Nb (a blank-padded field of at
+// least N bytes), %*s (counted text), %s (text), %d and %i (integer), %u (counted name),
+// %%, and a leading %Nz that selects the log class.  A directive without an insert of its kind
 // refuses the whole call.
 Formatted FormatWithInserts(std::string_view format, std::span<const Insert> inserts);
+// A caller's insert list; empty when there is none.
+inline std::span<const Insert> InsertList(const Insert* inserts, int32_t count) {
+  return inserts && count > 0 ? std::span<const Insert>(inserts, static_cast<size_t>(count)) : std::span<const Insert>();
+}
 
 class Messages {
  public:

@@ -53,6 +53,25 @@ std::string Trimmed(const char* p, size_t n) {
   return std::string(p, n);
 }
 
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
 Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
   if (g_current) throw std::logic_error("only one simulated host may exist at a time");
   g_current = this;
@@ -254,6 +273,22 @@ int Sim::LiveCallbacks() const {
 }
 
 // ---- transcript ----
+
+bool Sim::CatalogText(int32_t set, int32_t id, std::span<const Insert> inserts, std::string* out) {
+  std::string key = std::to_string(set) + "/" + std::to_string(id);
+  auto text = messages_.Text(set, id);
+  if (!text) {
+    *out = "[" + key + "]";
+    return true;
+  }
+  Formatted f = FormatWithInserts(*text, inserts);
+  if (!f.ok) {
+    Fault("message " + key + " refused: " + f.problem);
+    return false;
+  }
+  *out = std::move(f.text);
+  return true;
+}
 
 void Sim::Record(std::string kind, std::string text) {
   transcript_.push_back(TranscriptLine{std::move(kind), std::move(text)});

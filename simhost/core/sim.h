@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,9 @@ class Sim {
 
   // ---- messages, log, transcript ----
   Messages& messages() { return messages_; }
+  // The catalog text of (set, id) with its inserts, "[set/id]" when the catalog has none;
+  // false, with a fault, when the inserts do not fit its directives.
+  bool CatalogText(int32_t set, int32_t id, std::span<const Insert> inserts, std::string* out);
   void Record(std::string kind, std::string text);
   const std::vector<TranscriptLine>& Transcript() const { return transcript_; }
   std::vector<std::string> TranscriptOf(const std::string& kind) const;
@@ -209,6 +213,10 @@ void Sim::Bind(typename Tag::Sig* impl) {
 
 // Text of a blank-padded field without its trailing blanks.
 std::string Trimmed(const char* p, size_t n);
+// Names, words and options compare without regard to case (ASCII letters).
+std::string Upper(std::string_view s);
+std::string Lower(std::string_view s);
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 // The text in double quotes, as the transcript shows names and texts.
 inline std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 

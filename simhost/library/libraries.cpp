@@ -1,6 +1,5 @@
 #include "simhost/library/libraries.h"
 
-#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -19,18 +18,6 @@ constexpr std::pair<const char*, const char*> kMemberTypes[] = {
     {"zolcat", "CATALOG"}, {"zoldat", "DATA"},  {"zoltab", "TABLE"},
     {"zolview", "VIEW"},   {"zolmddb", "MDDB"}, {"zolitem", "ITEMSTOR"},
 };
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // A catalog file: {"entries": [{"name", "type", "description", "lines": [...]}]}.
 bool ParseCatalog(std::string_view content, std::vector<CatalogEntry>& out) {

@@ -168,12 +168,11 @@ Status CheckKeyPath(const RegistryKeyPath& path) {
   return JoinedLength(path.names) > static_cast<size_t>(RegistryPathMax) ? StatusRegistryInvalid : 0;
 }
 
-std::string KeyPathLabel(const RegistryKeyPath& path) {
-  return Joined(path.view == RegistryView::System ? RegistrySystemLabel
-                : path.view == RegistryView::User ? RegistryUserLabel
-                                                  : "",
-                path.names);
+const char* RootLabelOf(RegistryView view) {
+  return view == RegistryView::System ? RegistrySystemLabel : view == RegistryView::User ? RegistryUserLabel : "";
 }
+
+std::string KeyPathLabel(const RegistryKeyPath& path) { return Joined(RootLabelOf(path.view), path.names); }
 
 Status CheckValue(std::string_view name, int32_t type, std::string_view data) {
   if (!ValidName(name)) return StatusRegistryInvalid;

@@ -48,6 +48,8 @@ struct RegistryTree {
 Status AppendKeyName(RegistryKeyPath& path, std::string_view name, bool mayBeRootLabel);
 // Root names, the limits on names and on the whole path.
 Status CheckKeyPath(const RegistryKeyPath& path);
+// The label of the view's root; empty for the merged view.
+const char* RootLabelOf(RegistryView view);
 // The path as a person reads it: HKEY_SYSTEM_ROOT\..., HKEY_USER_ROOT\... or bare.
 std::string KeyPathLabel(const RegistryKeyPath& path);
 // Type and size: 8 bytes for doubles, 4 for integers.

@@ -247,9 +247,7 @@ void WriteQuoted(std::string& out, std::string_view text) {
 }
 
 void WriteHeader(std::string& out, const RegistryFileSection& section) {
-  std::string body = section.key.view == RegistryView::System ? RegistrySystemLabel
-                     : section.key.view == RegistryView::User ? RegistryUserLabel
-                                                              : "";
+  std::string body = RootLabelOf(section.key.view);
   for (const auto& name : section.key.names) {
     if (!body.empty()) body += '\\';
     for (unsigned char c : name) {

@@ -17,11 +17,6 @@ struct Lexeme {
   std::string text;
 };
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool Number(const std::string& s, int64_t& out) {
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size();
@@ -119,10 +114,9 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
     out.error = "a step begins with what to do";
     return out;
   }
-  std::string verb = Lower(lex[i].text);
   const Verb* found = nullptr;
   for (auto& v : kVerbs)
-    if (verb == v.name) found = &v;
+    if (SameIgnoringCase(lex[i].text, v.name)) found = &v;
   if (!found) {
     out.error = "unknown step \"" + lex[i].text + "\"";
     return out;
@@ -137,7 +131,7 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
   // "in CONTROL" at the end, for the steps that act on a control.
   bool controlStep = step.action != Action::Pick && step.action != Action::Answer && step.action != Action::Command &&
                      step.action != Action::Close && step.action != Action::Event;
-  if (controlStep && !args.empty() && Lower(args.back().text) == "twice" && args.back().kind == Lexeme::Word) {
+  if (controlStep && !args.empty() && SameIgnoringCase(args.back().text, "twice") && args.back().kind == Lexeme::Word) {
     step.repeat = 2;
     args.pop_back();
   }
@@ -145,7 +139,7 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
   if (controlStep) {
     size_t in = args.size();
     for (size_t k = 0; k < args.size(); ++k)
-      if (args[k].kind == Lexeme::Word && Lower(args[k].text) == "in") in = k;
+      if (args[k].kind == Lexeme::Word && SameIgnoringCase(args[k].text, "in")) in = k;
     if (in + 2 == args.size()) {
       if (!ParseControl(args[in + 1], step.control)) return fail(Quoted(args[in + 1].text) + " names no control");
       args.resize(in);
@@ -164,7 +158,7 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
     if (a.kind == Lexeme::Colon) return fail("a frame title comes first, followed by ':'");
     if (a.kind == Lexeme::Quoted) {
       step.texts.push_back(a.text);
-    } else if (Lower(a.text) == "none") {
+    } else if (SameIgnoringCase(a.text, "none")) {
       step.none = true;
     } else if (Number(a.text, n)) {
       step.numbers.push_back(n);
@@ -234,11 +228,13 @@ std::vector<std::string> Script::TakePending() {
 }
 
 std::optional<Step> Script::Scan(const std::function<Verdict(const Step&)>& verdict) {
-  for (size_t i = 0;; ++i) {
+  for (size_t i = 0;;) {
     if (i == queue_.size()) {
       std::optional<Step> more = feeder_ ? feeder_() : std::nullopt;
       if (!more) return std::nullopt;
       queue_.push_back(std::move(*more));
+      // The feeder may have run a loop of its own that took skipped steps: look again.
+      i = 0;
     }
     switch (verdict(queue_[i])) {
       case Verdict::Take: {
@@ -249,6 +245,7 @@ std::optional<Step> Script::Scan(const std::function<Verdict(const Step&)>& verd
       case Verdict::Stop:
         return std::nullopt;
       case Verdict::Skip:
+        ++i;
         break;
     }
   }

@@ -1,7 +1,5 @@
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <span>
 
 #include "simhost/session/session_area.h"
 
@@ -11,12 +9,6 @@ namespace {
 
 Sim& S() { return Sim::Current(); }
 SessionArea& A() { return S().area<SessionArea>(); }
-
-std::string Upper(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Names the current session by 1, as the host does; an alternate session by its record.
 HostSession* FindSession(void* ownerWord) {
@@ -53,9 +45,7 @@ Status StreamWrite(HostStream* stream, const char* text, int32_t length) {
 
 int32_t FormatText(char* buffer, int32_t capacity, const char* format, const Insert* inserts, int32_t count) {
   if (!buffer || capacity <= 0 || !format) return 0;
-  auto list = inserts && count > 0 ? std::span<const Insert>(inserts, static_cast<size_t>(count))
-                                   : std::span<const Insert>();
-  Formatted f = FormatWithInserts(format, list);
+  Formatted f = FormatWithInserts(format, InsertList(inserts, count));
   if (!f.ok) {
     S().Fault(std::string("format \"") + format + "\" refused: " + f.problem);
     return 0;

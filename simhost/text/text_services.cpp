@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,7 +33,6 @@ int CharWidth(const char* text, int32_t i, int32_t n) {
   return DoubleByte() && IsDbcsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < n ? 2 : 1;
 }
 
-// The text with its single-byte characters upper-cased; double-byte ones stay as they are.
 // Maps each single-byte character in place; double-byte characters stay as they are.
 void MapCharacters(char* buffer, int32_t length, uint8_t (*map)(uint8_t)) {
   if (!buffer || length <= 0) return;
@@ -222,21 +220,15 @@ Status CheckMemberName(const MemberNameRequest* request) {
   return IsValidMemberName(request->name.text, request->name.length) ? 0 : StatusFailed;
 }
 
-std::string OptionKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
-}
-
 }  // namespace
 
 TextArea::TextArea(Sim& sim) : sim_(sim) { SetOption(std::string("MSGCASE"), "0"); }
 
-void TextArea::SetOption(const std::string& name, std::string value) { namedOptions_[OptionKey(name)] = std::move(value); }
-void TextArea::RemoveOption(const std::string& name) { namedOptions_.erase(OptionKey(name)); }
+void TextArea::SetOption(const std::string& name, std::string value) { namedOptions_[Upper(name)] = std::move(value); }
+void TextArea::RemoveOption(const std::string& name) { namedOptions_.erase(Upper(name)); }
 
 const std::string* TextArea::Option(std::string_view name) const {
-  auto it = namedOptions_.find(OptionKey(name));
+  auto it = namedOptions_.find(Upper(name));
   return it == namedOptions_.end() ? nullptr : &it->second;
 }
 

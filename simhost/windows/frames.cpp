@@ -1,6 +1,5 @@
 #include "simhost/windows/frames.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,10 +63,8 @@ std::string AnswerName(int32_t answer) {
 }
 
 int32_t AnswerCode(const std::string& name) {
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (int32_t i = 1; i <= 8; ++i)
-    if (lower == kAnswerNames[i]) return i;
+    if (SameIgnoringCase(name, kAnswerNames[i])) return i;
   return 0;
 }
 

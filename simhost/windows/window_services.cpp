@@ -1,6 +1,5 @@
 // Window-manager, font and display services.
 #include <cstring>
-#include <span>
 
 #include "simhost/commands/commands.h"
 #include "simhost/controls/controls.h"
@@ -155,17 +154,8 @@ Status WindowMessage(HostFrame* frame, int32_t, int32_t, int32_t set, int32_t id
                      int32_t count) {
   SimFrame* f = F().Live(frame, "HostWindowMessage");
   if (!f) return StatusFailed;
-  std::string text = "[" + std::to_string(set) + "/" + std::to_string(id) + "]";
-  if (auto catalog = S().messages().Text(set, id)) {
-    auto list = inserts && count > 0 ? std::span<const Insert>(inserts, static_cast<size_t>(count))
-                                     : std::span<const Insert>();
-    Formatted made = FormatWithInserts(*catalog, list);
-    if (!made.ok) {
-      S().Fault("message " + std::to_string(set) + "/" + std::to_string(id) + " refused: " + made.problem);
-      return StatusFailed;
-    }
-    text = made.text;
-  }
+  std::string text;
+  if (!S().CatalogText(set, id, InsertList(inserts, count), &text)) return StatusFailed;
   f->messageLine = text;
   S().Record("message", Quoted(f->title) + ": " + text);
   return 0;
@@ -185,7 +175,7 @@ int32_t MessageBox(HostFrame* window, const MessageLineList* lines, const char* 
     for (uint32_t i = 0; i < lines->count; ++i) {
       const MessageLine& l = lines->lines[i];
       if ((l.length > 0 && !l.text) || l.length > kMaxBoxText) {
-        S().Fault("HostMessageBox line " + std::to_string(i + 1) + " has a length and no text");
+        S().Fault("HostMessageBox line " + std::to_string(i + 1) + " has a length it cannot read");
         return AnswerCancel;
       }
       text.push_back(l.length ? std::string(l.text, l.length) : std::string());

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <span>
 
 #include "simhost/zrx/zrx_area.h"
 
@@ -52,9 +51,7 @@ Status MakeNumberedName(int32_t form, const char* prefix, int32_t prefixLength, 
 
 Status DiagnosticPrintf(const char* format, const Insert* inserts, int32_t count) {
   if (!format) return StatusFailed;
-  std::span<const Insert> list;
-  if (inserts && count > 0) list = std::span<const Insert>(inserts, static_cast<size_t>(count));
-  Formatted f = FormatWithInserts(format, list);
+  Formatted f = FormatWithInserts(format, InsertList(inserts, count));
   if (!f.ok) {
     S().Fault(std::string("diagnostic \"") + format + "\" refused: " + f.problem);
     return StatusFailed;

@@ -1,24 +1,24 @@
 cmake_minimum_required(VERSION 3.25)
-# Runs one zolhost script and compares its output with the expected transcript.  The
-# script runs from its own folder, so that messages name it without a machine's path.
+# Runs one zolhost script and compares its output with the expected transcript (in
+# EXPECTED_DIR).  The script runs from its own folder, so that messages name it without a
+# machine's path.
 set(args --module ${MODULE})
-if(EXISTS "${DIR}/${NAME}.args")
-  file(READ "${DIR}/${NAME}.args" extra)
-  string(REPLACE "@TEST_MODULE@" "${TEST_MODULE}" extra "${extra}")
+if(EXISTS "${EXPECTED_DIR}/${NAME}.args")
+  file(READ "${EXPECTED_DIR}/${NAME}.args" extra)
   string(STRIP "${extra}" extra)
   separate_arguments(args UNIX_COMMAND "${extra}")
 endif()
 execute_process(COMMAND ${ZOLHOST} ${args} --script ${NAME}.zol WORKING_DIRECTORY ${DIR}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 set(expected_rc 0)
-if(EXISTS "${DIR}/${NAME}.expected.rc")
-  file(READ "${DIR}/${NAME}.expected.rc" expected_rc)
+if(EXISTS "${EXPECTED_DIR}/${NAME}.expected.rc")
+  file(READ "${EXPECTED_DIR}/${NAME}.expected.rc" expected_rc)
   string(STRIP "${expected_rc}" expected_rc)
 endif()
 if(NOT rc STREQUAL expected_rc)
   message(FATAL_ERROR "zolhost exited with ${rc}, expected ${expected_rc}\n${out}\n${err}")
 endif()
-file(READ "${DIR}/${NAME}.expected" want)
+file(READ "${EXPECTED_DIR}/${NAME}.expected" want)
 set(got "${out}${err}")
 if(NOT got STREQUAL want)
   file(WRITE ${ACTUAL} "${got}")

@@ -3,26 +3,17 @@
 
 #include "module/composite_control.h"
 #include "module/host_calls.h"
-#include "tests/support/host_test.h"
+#include "tests/support/test_frame.h"
 
 namespace {
 
 constexpr int32_t kSampleClass = 8209;
 
-class CompositeTest : public zoltest::HostTest {
+class CompositeTest : public zoltest::FrameTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    HostFrameCreate(zolzu2::Session(), &frame_, FrameCreateModal, "Sample", 0);
-    HostFrameCreateWindow(frame_, &window_, 1, 1, 999, 999, 0);
-    HostFrameShow(frame_);
-  }
-  void TearDown() override {
-    if (frame_) HostFrameDestroy(frame_);
-    HostTest::TearDown();
-  }
+  CompositeTest() : FrameTest("Sample") {}
   Status Create(std::vector<ControlAttribute> list, ControlHandle** out) {
-    return HostCreateControl(out, window_, 0, kSampleClass, list.data(), static_cast<int32_t>(list.size()), nullptr);
+    return HostCreateControl(out, window(), 0, kSampleClass, list.data(), static_cast<int32_t>(list.size()), nullptr);
   }
   ControlHandle* Sample(std::vector<ControlAttribute> list = {AttrInt(37, 20), AttrInt(38, 10)}) {
     ControlHandle* c = nullptr;
@@ -30,10 +21,7 @@ class CompositeTest : public zoltest::HostTest {
     return c;
   }
   sim::SimControl& Child(const char* name) { return *Control("Sample", name); }
-  int64_t FrameBlocks() { return host().pools().LiveBlocks(frame_->owner->pool); }
-
-  HostFrame* frame_ = nullptr;
-  HostWindow* window_ = nullptr;
+  int64_t FrameBlocks() { return host().pools().LiveBlocks(frame()->owner->pool); }
 };
 
 TEST_F(CompositeTest, ChildrenFollowTheControlsPosition) {
@@ -107,7 +95,7 @@ TEST_F(CompositeTest, TheMethodTableAnswersAsTheFrameworkSays) {
 TEST_F(CompositeTest, TypingReplacesTheText) {
   Sample();
   Steps("type \"Good morning\" in entry#1");
-  HostFrameWaitEvent(frame_);
+  HostFrameWaitEvent(frame());
   EXPECT_EQ(Child("text#1").text, "Good morning");
   EXPECT_EQ(host().area<sim::Controls>().HandedOut(), 0);
 }
@@ -141,10 +129,10 @@ TEST_F(CompositeTest, AFailedCreateGivesBackWhatItMade) {
     if (f.service)
       host().FailService(f.service, f.nth);
     else
-      host().pools().FailAfter(frame_->owner->pool, f.nth);
+      host().pools().FailAfter(frame()->owner->pool, f.nth);
     ControlHandle* made = reinterpret_cast<ControlHandle*>(1);
     EXPECT_EQ(Create({AttrInt(38, 10)}, &made), StatusFailed) << f.what;
-    host().pools().FailAfter(frame_->owner->pool, -1);
+    host().pools().FailAfter(frame()->owner->pool, -1);
     EXPECT_EQ(made, nullptr) << f.what;
     EXPECT_EQ(host().LiveCallbacks(), 0) << f.what;
     EXPECT_EQ(FrameBlocks(), 0) << f.what;

@@ -11,7 +11,7 @@
 namespace {
 
 using zoltest::CallRoutine;
-using zoltest::ParentFrame;
+using zoltest::TestFrame;
 using ValuePromptTest = zoltest::PromptTest;
 
 struct Result {
@@ -115,7 +115,7 @@ TEST_F(ValuePromptTest, SmallCellsAndFixedSizeDialogsChangeTheFrame) {
 }
 
 TEST_F(ValuePromptTest, OverAParentTheBoxIsCentredAndTheParentBlockedWhileItRuns) {
-  ParentFrame parent;
+  TestFrame parent;
   int blocked = -1;
   When("frame", "shown \"Prompt Box\"", [&] { blocked = frames().Blocks(parent.get()); });
   Steps("press \"OK\"");
@@ -147,7 +147,7 @@ TEST_F(ValuePromptTest, EveryFailedStepTakesDownWhatWasMade) {
   } cases[] = {{"HostFrameCheck", 1},           {"HostFrameCreate", 1},   {"HostFrameCreateWindow", 1},
                {"HostCreateCallbackHandle", 2}, {"HostCreateControl", 1}, {"HostCreateControl", 3},
                {"HostCreateControl", 4},        {"HostFrameShow", 1}};
-  ParentFrame parent;
+  TestFrame parent;
   for (const Case& c : cases) {
     host().FailService(c.service, c.nth);
     Result r = Ask("Value:", "old", 10, parent.get());
@@ -263,7 +263,7 @@ TEST_F(NameDialogTest, AnUnassignedLibraryIsReported) {
 // ---- the bare frame ----
 
 TEST_F(ValuePromptTest, TheListFrameIsHandedOverUnshownAndTheCallerEndsIt) {
-  ParentFrame parent;
+  TestFrame parent;
   HostFrame* frame = nullptr;
   HostWindow* window = nullptr;
   ControlHandle *save = nullptr, *cancel = nullptr;

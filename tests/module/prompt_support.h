@@ -1,5 +1,5 @@
-// Prompt tests: a frame of the test's own to open prompts over, a font that fits the
-// sizes the dialogs ask for, and a look at the dialogs while they wait.
+// Prompt tests: a font that fits the sizes the dialogs ask for, and a look at the
+// dialogs while they wait (prompts open over a TestFrame).
 #pragma once
 #include <functional>
 #include <string>
@@ -7,27 +7,9 @@
 #include "module/host_calls.h"
 #include "simhost/controls/controls.h"
 #include "simhost/windows/frames.h"
-#include "tests/support/host_test.h"
+#include "tests/support/test_frame.h"
 
 namespace zoltest {
-
-// A frame that prompts are opened over; destroyed when this goes.
-class ParentFrame {
- public:
-  explicit ParentFrame(const char* title = "Explorer", int32_t row = 5, int32_t column = 10, int32_t rows = 20,
-                       int32_t columns = 60) {
-    HostFrameCreate(zolzu2::Session(), &frame_, FrameCreateModal, title, 0);
-    HostFrameSetGeometry(frame_, row, column, rows, columns);
-    HostFrameCreateWindow(frame_, &frame_->client, 1, 1, 999, 999, 0);
-  }
-  ~ParentFrame() { HostFrameDestroy(frame_); }
-  ParentFrame(const ParentFrame&) = delete;
-  ParentFrame& operator=(const ParentFrame&) = delete;
-  HostFrame* get() const { return frame_; }
-
- private:
-  HostFrame* frame_ = nullptr;
-};
 
 class PromptTest : public HostTest {
  protected:

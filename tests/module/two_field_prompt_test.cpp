@@ -8,7 +8,7 @@
 namespace {
 
 using zoltest::CallRoutine;
-using zoltest::ParentFrame;
+using zoltest::TestFrame;
 
 struct Outcome {
   Status status;
@@ -104,7 +104,7 @@ TEST_F(TwoFieldPromptTest, BothRequiredKeepsOkUnavailableUntilBothHoldText) {
 TEST_F(TwoFieldPromptTest, PlacementFollowsTheParent) {
   Ask("a", "b");
   EXPECT_EQ(GeometryOf("Prompt Box"), "11x38 at 1,1");
-  ParentFrame parent;
+  TestFrame parent;
   Ask("a", "b", 0, 0, parent.get());
   EXPECT_EQ(GeometryOf("Prompt Box"), "11x38 at 10,21");
   EXPECT_EQ(frames().Blocks(parent.get()), 0);
@@ -166,7 +166,7 @@ TEST_F(TwoFieldPromptTest, TheExtraButtonSharesTheSecondFieldsLineAndReachesTheF
 }
 
 TEST_F(TwoFieldPromptTest, EveryFailedStepTakesDownWhatWasMade) {
-  ParentFrame parent;
+  TestFrame parent;
   for (int nth = 1; nth <= 6; ++nth) {
     host().FailService("HostCreateControl", nth);
     Outcome o = Ask("old", "x", 0, 0, parent.get());

@@ -7,7 +7,7 @@
 namespace {
 
 using zoltest::CallRoutine;
-using zoltest::ParentFrame;
+using zoltest::TestFrame;
 
 std::vector<uint32_t>* g_kinds = nullptr;
 
@@ -28,7 +28,7 @@ class TypedPromptTest : public zoltest::PromptTest {
   void SetUp() override {
     PromptTest::SetUp();
     g_kinds = &kinds_;
-    parent_ = std::make_unique<ParentFrame>("Options Window");
+    parent_ = std::make_unique<TestFrame>("Options Window");
     callback_ = host().MakeHostCallback(&InputEvent, this, "input");
   }
   void TearDown() override {
@@ -55,7 +55,7 @@ class TypedPromptTest : public zoltest::PromptTest {
         int64_t{0}, int64_t{0}, static_cast<void*>(this), callback_);
     return {s, std::string(result, static_cast<size_t>(std::clamp(length, 0, 255))), length};
   }
-  std::unique_ptr<ParentFrame> parent_;
+  std::unique_ptr<TestFrame> parent_;
   std::vector<uint32_t> kinds_;
   CallbackHandle callback_ = nullptr;
 };

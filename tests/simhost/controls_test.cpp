@@ -4,34 +4,22 @@
 #include <vector>
 
 #include "module/host_calls.h"
-#include "tests/support/host_test.h"
+#include "tests/support/test_frame.h"
 
 namespace {
 
-using zoltest::HostTest;
-
-// A frame with one window, as a dialog makes it; destroyed by the fixture.
-class ControlsTest : public HostTest {
+class ControlsTest : public zoltest::FrameTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    HostFrameCreate(zolzu2::Session(), &frame_, FrameCreateModal, "Controls", 0);
-    HostFrameCreateWindow(frame_, &window_, 1, 1, 999, 999, 0);
-    HostFrameShow(frame_);
-  }
-  void TearDown() override {
-    if (frame_) HostFrameDestroy(frame_);
-    HostTest::TearDown();
-  }
+  ControlsTest() : FrameTest("Controls") {}
   ControlHandle* Make(int32_t cls, std::vector<ControlAttribute> list = {}, CallbackHandle callback = nullptr) {
     ControlHandle* c = nullptr;
-    EXPECT_EQ(HostCreateControl(&c, window_, 0, cls, list.data(), static_cast<int32_t>(list.size()), callback), 0);
+    EXPECT_EQ(HostCreateControl(&c, window(), 0, cls, list.data(), static_cast<int32_t>(list.size()), callback), 0);
     return c;
   }
   // Records every event the control's callback receives.
   CallbackHandle Recorder() {
     CallbackHandle h = nullptr;
-    zolzu2::MakeCallback(&Record, &h, frame_->owner);
+    zolzu2::MakeCallback(&Record, &h, frame()->owner);
     return h;
   }
   static Status Record(ControlHandle*, ControlEvent* event, ControlAttribute* data, int32_t count) {
@@ -47,8 +35,6 @@ class ControlsTest : public HostTest {
     return 0;
   }
   static inline std::vector<std::string> events;
-  HostFrame* frame_ = nullptr;
-  HostWindow* window_ = nullptr;
 };
 
 TEST_F(ControlsTest, AttributesByCode) {
@@ -92,7 +78,7 @@ TEST_F(ControlsTest, TypingIsBoundedAndReachesTheCallback) {
   Make(ClassNumber, {}, Recorder());
   Make(ClassCheckBox, {AttrStr(43, "Keep")}, Recorder());
   Steps("type \"abcdef\" in entry#1\nenter in entry#1\nup number#1\ndown number#1\npress \"Keep\"");
-  for (int i = 0; i < 5; ++i) HostFrameWaitEvent(frame_);
+  for (int i = 0; i < 5; ++i) HostFrameWaitEvent(frame());
   EXPECT_EQ(events, (std::vector<std::string>{"kind 2 value 0", "kind 3 value 0", "kind 11 value 0",
                                               "kind 12 value 0", "kind 1 value 0"}));
   ControlAttribute text = AttrQuery(43, AttrText);
@@ -127,9 +113,9 @@ class ListTest : public ControlsTest {
 
 TEST_F(ListTest, RowsCarryTheirDataIntoEvents) {
   Steps("select 2, 3 in list#1\nactivate \"a\" in list#1\nselect none in list#1");
-  HostFrameWaitEvent(frame_);
-  HostFrameWaitEvent(frame_);
-  HostFrameWaitEvent(frame_);
+  HostFrameWaitEvent(frame());
+  HostFrameWaitEvent(frame());
+  HostFrameWaitEvent(frame());
   EXPECT_EQ(events, (std::vector<std::string>{
                         "kind 1 value 2 icon 20 cells b /b/y datum cmd b selected 2",
                         "kind 9 value 1 icon 10 cells a /a/x datum cmd a selected 1",
@@ -198,7 +184,7 @@ Status ShowMenu(ControlHandle* list, ControlEvent* event, ControlAttribute*, int
 
 TEST_F(ControlsTest, PopupMenusAnswerFromTheScript) {
   CallbackHandle menu = nullptr;
-  zolzu2::MakeCallback(&ShowMenu, &menu, frame_->owner);
+  zolzu2::MakeCallback(&ShowMenu, &menu, frame()->owner);
   Make(ClassList, {}, menu);
   Steps(R"(popup list#1
            pick "open"
@@ -207,7 +193,7 @@ TEST_F(ControlsTest, PopupMenusAnswerFromTheScript) {
            popup list#1
            pick none
            popup list#1)");
-  for (int i = 0; i < 4; ++i) HostFrameWaitEvent(frame_);
+  for (int i = 0; i < 4; ++i) HostFrameWaitEvent(frame());
   EXPECT_EQ(host().Log(), (std::vector<std::string>{"chosen 1", "chosen 0", "chosen 0", "chosen 0"}));
   auto menus = Transcript("menu");
   ASSERT_EQ(menus.size(), 8u);
@@ -223,10 +209,29 @@ TEST_F(ControlsTest, ChoicesSelectByTextOrNumber) {
   TextItem names[2] = {{5, 0, "First"}, {6, 0, "Second"}};
   Make(ClassChoice, {AttrArray(24, AttrTextList, 2, names), AttrInt(60, 1)}, Recorder());
   Steps("select \"Second\" in choice#1\nselect 1 in choice#1");
-  HostFrameWaitEvent(frame_);
-  HostFrameWaitEvent(frame_);
+  HostFrameWaitEvent(frame());
+  HostFrameWaitEvent(frame());
   EXPECT_EQ(events, (std::vector<std::string>{"kind 1 value 2 icon 0 cells Second selected 1",
                                               "kind 1 value 1 icon 0 cells First selected 1"}));
+}
+
+TEST_F(ControlsTest, AChoiceAnswersItsItemAsTheSelectedRow) {
+  TextItem names[2] = {{5, 0, "First"}, {6, 0, "Second"}};
+  ControlHandle* choice = Make(ClassChoice, {AttrArray(24, AttrTextList, 2, names), AttrInt(60, 2)});
+  ControlAttribute get[] = {AttrQuery(104), AttrQuery(85, AttrList)};
+  ASSERT_EQ(ControlGetAttributes(choice, get, 2), 0);
+  EXPECT_EQ(get[0].value, 1);
+  ASSERT_EQ(get[1].value, 1);
+  EXPECT_EQ(get[1].reserved1, 1u);
+  EXPECT_STREQ(static_cast<TextItem**>(get[1].pointer)[0][0].text, "Second");
+  ControlCleanupResources(choice, get, 2);
+  // An item number the choice does not have selects nothing.
+  ControlAttribute beyond[] = {AttrInt(60, 5)};
+  ControlSetAttributes(choice, beyond, 1);
+  ASSERT_EQ(ControlGetAttributes(choice, get, 2), 0);
+  EXPECT_EQ(get[0].value, 0);
+  EXPECT_EQ(get[1].value, 0);
+  ControlCleanupResources(choice, get, 2);
 }
 
 // A control class of the module's, made the way a composite control makes itself.
@@ -272,16 +277,15 @@ TEST_F(ControlsTest, ModuleClassesAreCreatedByTheirRoutine) {
   ControlHandle* button = Make(ClassButton, {AttrStr(43, "OK")});
   EXPECT_EQ(g_word, 0x7777u);
   // The window belongs to the first module control made in it.
-  EXPECT_EQ(HostWindowControl(window_), composite);
+  EXPECT_EQ(HostWindowControl(window()), composite);
   // The focus held by the composite's child counts as the composite's.
   ControlSetFocus(composite);
   ControlHandle* ring[] = {composite, button};
-  EXPECT_EQ(HostFocusMove(window_, ring, 2, 1), 1);
-  EXPECT_EQ(HostFocusMove(window_, ring, 2, 1), 1);
+  EXPECT_EQ(HostFocusMove(window(), ring, 2, 1), 1);
+  EXPECT_EQ(HostFocusMove(window(), ring, 2, 1), 1);
   EXPECT_EQ(Control("Controls", "#2")->window->focus, Control("Controls", "entry#1"));
   // Destroying the frame destroys the module control through its Destroy.
-  HostFrameDestroy(frame_);
-  frame_ = nullptr;
+  DestroyFrame();
   EXPECT_TRUE(host().Accounting().empty());
 }
 
@@ -289,8 +293,7 @@ TEST_F(ControlsTest, AModuleControlThatKeepsItsInstanceIsReported) {
   host().area<sim::Controls>().DefineClass(0x7777, &CompositeCreate);
   g_release = false;
   Make(0x7777);
-  HostFrameDestroy(frame_);
-  frame_ = nullptr;
+  DestroyFrame();
   g_release = true;
   auto faults = TakeFaults();
   ASSERT_EQ(faults.size(), 1u);

@@ -29,6 +29,7 @@ TEST(Formatter, RefusesMissingOrMistypedInserts) {
       {"%d", {ins::CStr("a")}, "directive %d given a text"},
       {"%*s", {ins::CStr("a")}, "directive %*s given a text"},
       {"%8b", {ins::Int(1)}, "directive %8b given a integer"},
+      {"%8b", {ins::Field("abc", 3)}, "directive %8b given a field of 3 bytes"},
       {"%n", {}, "unknown directive %n"},
       {"%b", {ins::Field("x", 1)}, "directive %b needs a width"},
       {"50%", {}, "format ends inside a directive"},

@@ -3,6 +3,7 @@
 #include "module/host_calls.h"
 #include "simhost/script/script.h"
 #include "tests/support/host_test.h"
+#include "tests/support/sample_dialog.h"
 
 namespace {
 
@@ -104,6 +105,35 @@ TEST_F(ScriptTest, TheFeederIsAskedOnlyWhenTheQueueHasNothingForTheWaiter) {
   EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);  // nothing more: exhausted
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(script.TakePending(), std::vector<std::string>{"\"Elsewhere\": close"});
+  script.SetFeeder(nullptr);
+  HostFrameDestroy(frame);
+}
+
+TEST_F(ScriptTest, AFeederThatRunsALoopOfItsOwnLeavesTheQueueSound) {
+  // The runner's feeder runs runner steps, and a call among them may open a dialog whose
+  // loop takes queued steps, also ones the waiting frame skipped before it asked.
+  auto& script = host().area<sim::Script>();
+  int asked = 0;
+  script.SetFeeder([&]() -> std::optional<sim::Step> {
+    switch (++asked) {
+      case 1: {
+        char value[8];
+        int32_t length = 0;
+        EXPECT_EQ(zoltest::SampleDialog(nullptr, "Inner", value, &length, sizeof value, 0), 0);
+        EXPECT_EQ(std::string(value, static_cast<size_t>(length)), "x");
+        return sim::ParseStep("close", 9).step;
+      }
+      case 2: return sim::ParseStep("\"Inner\": press \"Save\"", 8).step;
+      default: return std::nullopt;
+    }
+  });
+  HostFrame* frame = nullptr;
+  HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Outer", 0);
+  Steps("\"Inner\": type \"x\"");
+  EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
+  EXPECT_EQ(HostCurrentCommandToken()->number, CommandHostClose);
+  EXPECT_TRUE(host().TranscriptHas("event", "\"Outer\": close"));
+  EXPECT_EQ(asked, 2);
   script.SetFeeder(nullptr);
   HostFrameDestroy(frame);
 }

@@ -5,6 +5,7 @@
 #include "simhost/script/script.h"
 #include "tests/support/host_test.h"
 #include "tests/support/sample_dialog.h"
+#include "tests/support/test_frame.h"
 
 namespace {
 
@@ -232,21 +233,17 @@ TEST_F(WindowsTest, ABoxInsideALoopTakesOnlyTheAnswerThatComesNext) {
     LogLine("answer %d", ins::Int(a));
     return 0;
   };
-  HostFrame* frame = nullptr;
-  HostFrameCreate(Session(), &frame, FrameCreateModal, "Boxes", 0);
-  HostWindow* window = nullptr;
-  HostFrameCreateWindow(frame, &window, 1, 1, 999, 999, 0);
+  zoltest::TestFrame frame("Boxes");
   CallbackHandle cb = nullptr;
-  zolzu2::MakeCallback(pressBox, &cb, frame->owner);
+  zolzu2::MakeCallback(pressBox, &cb, frame.get()->owner);
   ControlAttribute label[] = {AttrStr(43, "Ask")};
   ControlHandle* ask = nullptr;
-  HostCreateControl(&ask, window, 0, ClassButton, label, 1, cb);
-  HostFrameShow(frame);
+  HostCreateControl(&ask, frame.window(), 0, ClassButton, label, 1, cb);
+  HostFrameShow(frame.get());
   Steps("press \"Ask\"\npress \"Ask\"\nanswer yes");
-  EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventNone);
-  EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventNone);
+  EXPECT_EQ(HostFrameWaitEvent(frame.get()), FrameEventNone);
+  EXPECT_EQ(HostFrameWaitEvent(frame.get()), FrameEventNone);
   EXPECT_EQ(host().Log(), (std::vector<std::string>{"answer 7", "answer 6"}));
-  HostFrameDestroy(frame);
 }
 
 TEST_F(WindowsTest, DisplayFontAndExtent) {

@@ -1,13 +1,9 @@
 #include "tests/support/host_test.h"
 
-#include "module/host_calls.h"
 #include "simhost/commands/commands.h"
 #include "simhost/script/script.h"
-#include "tests/support/sample_dialog.h"
 
 namespace zoltest {
-
-ModuleHandle SampleModuleHandle() { return zolzu2::Module(); }
 
 void HostTest::SetUp() {
   sim_ = std::make_unique<sim::Sim>(options_);

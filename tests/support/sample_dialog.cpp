@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "module/host_calls.h"
+
 namespace zoltest {
 
 namespace {
@@ -16,8 +18,7 @@ struct DialogData {
 template <class F>
 CallbackHandle Callback(F* function, void* owner) {
   CallbackHandle h = nullptr;
-  HostCreateCallbackHandle(reinterpret_cast<RoutineEntry>(function), host::SignatureTag<F>(), &h, owner,
-                           SampleModuleHandle());
+  zolzu2::MakeCallback(function, &h, owner);
   return h;
 }
 

@@ -15,8 +15,4 @@ inline constexpr int32_t SampleWithMore = 1;  // a More... button opens a nested
 Status SampleDialog(HostFrame* parent, const char* title, char* value, int32_t* length, int32_t capacity,
                     int32_t flags);
 
-// The module handle the dialog's callbacks are made with; each binary that links the
-// dialog defines it.
-ModuleHandle SampleModuleHandle();
-
 }  // namespace zoltest
