@@ -239,30 +239,34 @@ Status Sim::LoadModule(uint32_t moduleId, std::string_view name8, int32_t mode) 
 // ---- callback handles ----
 
 CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label) {
-  callbacks_.push_back(CallbackInfo{HostCallback{fn, tag, owner, 1, static_cast<int32_t>(callbacks_.size() + 1),
-                                                 &CallbackFaultHook},
+  size_t i = callbacks_.size();
+  callbacks_.push_back(CallbackInfo{HostCallback{fn, tag, owner, 1, static_cast<int32_t>(i + 1), &CallbackFaultHook},
                                     std::move(label)});
-  return &callbacks_.back().record;
+  CallbackHandle h = &callbacks_.back().record;
+  callbackIndex_[h] = i;
+  callbacksByOwner_[owner].push_back(i);
+  return h;
 }
 
 Status Sim::FreeCallback(CallbackHandle h) {
   if (h == nullptr) return 0;
-  for (auto& c : callbacks_) {
-    if (&c.record != h) continue;
-    if (!c.record.live) {
-      Fault("callback handle #" + std::to_string(h->serial) + " released twice");
-      return StatusFailed;
-    }
-    c.record.live = 0;
-    return 0;
+  if (!callbackIndex_.count(h)) {
+    Fault("release of something that is not a callback handle");
+    return StatusFailed;
   }
-  Fault("release of something that is not a callback handle");
-  return StatusFailed;
+  if (!h->live) {
+    Fault("callback handle #" + std::to_string(h->serial) + " released twice");
+    return StatusFailed;
+  }
+  h->live = 0;
+  return 0;
 }
 
 void Sim::FreeCallbacksOf(const void* owner) {
-  for (auto& c : callbacks_)
-    if (c.record.owner == owner) c.record.live = 0;
+  auto it = callbacksByOwner_.find(owner);
+  if (it == callbacksByOwner_.end()) return;
+  for (size_t i : it->second) callbacks_[i].record.live = 0;
+  callbacksByOwner_.erase(it);
 }
 
 int Sim::LiveCallbacks() const {

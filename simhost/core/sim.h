@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/services.h"
@@ -162,6 +163,8 @@ class Sim {
     std::string label;
   };
   std::deque<CallbackInfo> callbacks_;  // never shrinks while the Sim lives: handles stay readable
+  std::unordered_map<const HostCallback*, size_t> callbackIndex_;
+  std::unordered_map<const void*, std::vector<size_t>> callbacksByOwner_;
   std::set<const HostCallback*> allowedLive_;
 
   Messages messages_;
