@@ -46,14 +46,15 @@ using CallbackHandle = HostCallback*;
 
 namespace host {
 
+// What a refused call answers in place of its result: null for a pointer, else the status.
 template <class R>
-constexpr R RefusedCall() {
+constexpr R RefusedCall(int64_t status = StatusFailed) {
   if constexpr (std::is_void_v<R>) {
     return;
   } else if constexpr (std::is_pointer_v<R>) {
     return nullptr;
   } else {
-    return static_cast<R>(StatusFailed);
+    return static_cast<R>(status);
   }
 }
 

@@ -179,17 +179,6 @@ class Sim {
 
 // ---- binding machinery ----
 
-template <class R>
-R InjectedResult(int64_t status) {
-  if constexpr (std::is_void_v<R>) {
-    return;
-  } else if constexpr (std::is_pointer_v<R>) {
-    return nullptr;
-  } else {
-    return static_cast<R>(status);
-  }
-}
-
 template <class Tag, class Sig = typename Tag::Sig>
 struct Trampoline;
 
@@ -200,10 +189,10 @@ struct Trampoline<Tag, R(A...)> {
   static R Call(A... args) {
     Sim& s = Sim::Current();
     int64_t injected = 0;
-    if (s.CallFails(index, &injected)) return InjectedResult<R>(injected);
+    if (s.CallFails(index, &injected)) return host::RefusedCall<R>(injected);
     if (impl == nullptr) {
       s.Unimplemented(Tag::text);
-      return InjectedResult<R>(StatusNotSupported);
+      return host::RefusedCall<R>(StatusNotSupported);
     }
     return impl(args...);
   }
