@@ -121,11 +121,8 @@ Status IssueMessage(int32_t set, int32_t id, const Insert* inserts, int32_t coun
 
 Status LogLine(const char* format, const Insert* inserts, int32_t count) {
   if (!format) return StatusFailed;
-  Formatted f = FormatWithInserts(format, InsertList(inserts, count));
-  if (!f.ok) {
-    S().Fault(std::string("log line \"") + format + "\" refused: " + f.problem);
-    return StatusFailed;
-  }
+  Formatted f;
+  if (!S().Format("log line", format, InsertList(inserts, count), &f)) return StatusFailed;
   S().Record("log", f.logClass ? "[" + std::to_string(f.logClass) + "] " + f.text : f.text);
   return 0;
 }

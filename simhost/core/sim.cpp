@@ -278,6 +278,13 @@ int Sim::LiveCallbacks() const {
 
 // ---- transcript ----
 
+bool Sim::Format(const char* what, const char* format, std::span<const Insert> inserts, Formatted* out) {
+  *out = FormatWithInserts(format, inserts);
+  if (out->ok) return true;
+  Fault(std::string(what) + " \"" + format + "\" refused: " + out->problem);
+  return false;
+}
+
 bool Sim::CatalogText(int32_t set, int32_t id, std::span<const Insert> inserts, std::string* out) {
   std::string key = std::to_string(set) + "/" + std::to_string(id);
   auto text = messages_.Text(set, id);

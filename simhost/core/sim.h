@@ -103,6 +103,9 @@ class Sim {
   // The catalog text of (set, id) with its inserts, "[set/id]" when the catalog has none;
   // false, with a fault, when the inserts do not fit its directives.
   bool CatalogText(int32_t set, int32_t id, std::span<const Insert> inserts, std::string* out);
+  // Formats a caller's text with its inserts; false, with a fault naming `what`, when the
+  // inserts do not fit its directives.
+  bool Format(const char* what, const char* format, std::span<const Insert> inserts, Formatted* out);
   void Record(std::string kind, std::string text);
   const std::vector<TranscriptLine>& Transcript() const { return transcript_; }
   std::vector<std::string> TranscriptOf(const std::string& kind) const;

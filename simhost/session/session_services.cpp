@@ -45,11 +45,8 @@ Status StreamWrite(HostStream* stream, const char* text, int32_t length) {
 
 int32_t FormatText(char* buffer, int32_t capacity, const char* format, const Insert* inserts, int32_t count) {
   if (!buffer || capacity <= 0 || !format) return 0;
-  Formatted f = FormatWithInserts(format, InsertList(inserts, count));
-  if (!f.ok) {
-    S().Fault(std::string("format \"") + format + "\" refused: " + f.problem);
-    return 0;
-  }
+  Formatted f;
+  if (!S().Format("format", format, InsertList(inserts, count), &f)) return 0;
   size_t n = std::min(f.text.size(), static_cast<size_t>(capacity));
   std::memcpy(buffer, f.text.data(), n);
   return static_cast<int32_t>(n);

@@ -51,11 +51,8 @@ Status MakeNumberedName(int32_t form, const char* prefix, int32_t prefixLength, 
 
 Status DiagnosticPrintf(const char* format, const Insert* inserts, int32_t count) {
   if (!format) return StatusFailed;
-  Formatted f = FormatWithInserts(format, InsertList(inserts, count));
-  if (!f.ok) {
-    S().Fault(std::string("diagnostic \"") + format + "\" refused: " + f.problem);
-    return StatusFailed;
-  }
+  Formatted f;
+  if (!S().Format("diagnostic", format, InsertList(inserts, count), &f)) return StatusFailed;
   S().Record("diagnostic", f.text);
   return 0;
 }
