@@ -25,7 +25,7 @@
 
 #include "host/records.h"
 #include "host/windows.h"
-#include "module/attributes.h"
+#include "host/attributes.h"
 
 namespace zolzu2 {
 

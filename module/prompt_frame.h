@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "module/attributes.h"
+#include "host/attributes.h"
 #include "module/modal_frame.h"
 
 namespace zolzu2 {

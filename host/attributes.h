@@ -1,4 +1,4 @@
-// Codes of the host controls' attributes that the module's windows set and read.
+// Codes of the host controls' attributes, shared by the module, the simulated host and the tests.
 #pragma once
 #include <cstdint>
 

@@ -1,0 +1,14 @@
+// Message catalog numbers (set, number) that the module, the simulated host and the tests name.
+#pragma once
+#include <cstdint>
+
+namespace zolzu2::msg {
+
+struct MessageId {
+  int32_t set;
+  int32_t number;
+};
+
+inline constexpr MessageId OkLabel{614, 680};
+
+}  // namespace zolzu2::msg
