@@ -4,9 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/files.h"
 #include "host/records.h"
-
-struct PathRecord;
 
 namespace zolzu2 {
 

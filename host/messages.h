@@ -10,5 +10,8 @@ struct MessageId {
 };
 
 inline constexpr MessageId OkLabel{614, 680};
+// Registry key prefixes of stored library definitions: the usual one and the second.
+inline constexpr MessageId LibraryDefinitionKey{634, 13};
+inline constexpr MessageId LibraryDefinitionKeyAlt{634, 14};
 
 }  // namespace zolzu2::msg

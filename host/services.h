@@ -9,6 +9,7 @@
 
 #include "host/callbacks.h"
 #include "host/context.h"
+#include "host/files.h"
 #include "host/library.h"
 #include "host/records.h"
 #include "host/status.h"

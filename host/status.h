@@ -17,3 +17,20 @@ inline constexpr Status StatusFieldOverflow = static_cast<Status>(0x8000200du);
 // Host statuses are compared after masking.
 constexpr uint32_t StatusCode(Status s) { return static_cast<uint32_t>(s) & StatusCodeMask; }
 constexpr bool StatusIs(Status s, Status expected) { return StatusCode(s) == StatusCode(expected); }
+
+// Host files and folders.
+inline constexpr Status StatusFolderExists = 0x102e;  // HostCreateFolder: the folder was there already
+inline constexpr Status StatusPathInvalid = static_cast<Status>(0x80001010u);
+inline constexpr Status StatusPathTooLong = static_cast<Status>(0x80001011u);  // or does not fit the buffer
+inline constexpr Status StatusPathNotFound = static_cast<Status>(0x80001012u);
+inline constexpr Status StatusFilerefUnassigned = static_cast<Status>(0x80001013u);
+inline constexpr Status StatusNotAFolder = static_cast<Status>(0x80001014u);
+inline constexpr Status StatusRenameTargetExists = static_cast<Status>(0x80001015u);
+inline constexpr Status StatusAccessDenied = static_cast<Status>(0x80001016u);
+inline constexpr Status StatusSameFile = static_cast<Status>(0x80001017u);
+inline constexpr Status StatusRemoveFailed = static_cast<Status>(0x8000101au);
+inline constexpr Status StatusHostFileError = static_cast<Status>(0x8000101du);
+inline constexpr Status StatusPathExists = static_cast<Status>(0x8000102eu);
+inline constexpr Status StatusFolderNotEmpty = static_cast<Status>(0x8000102fu);
+inline constexpr Status StatusUnknownFormat = static_cast<Status>(0x80001030u);
+inline constexpr Status StatusFormatUnreadable = static_cast<Status>(0x80001031u);

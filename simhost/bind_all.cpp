@@ -1,5 +1,6 @@
 // Binds the services of every host area to a new simulated host.
 #include "simhost/core/sim.h"
+#include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
 #include "simhost/session/session_area.h"
@@ -21,6 +22,7 @@ void BindAllAreas(Sim& sim) {
   BindSessionServices(sim);
   BindLibraryServices(sim);
   BindZrxServices(sim);
+  BindFileServices(sim);
 }
 
 }  // namespace sim

@@ -1,0 +1,114 @@
+// Library definitions kept in the registry, the type and icon of a host file from its
+// name, and calls handed on to the printing module.
+#include <algorithm>
+#include <cstring>
+
+#include "host/messages.h"
+#include "host/registry.h"
+#include "host/siblings.h"
+#include "module/host_calls.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kKeyPrefixCapacity = 128;
+constexpr int32_t kLibrefMax = 8;
+constexpr int32_t kValueFieldLength = 8;  // LIBRARY and ENGINE are blank-padded fields
+constexpr char kRegistrySeparator = '\\';
+
+struct DefinitionValue {
+  const char* name;
+  int32_t nameLength;
+  const char* data;
+  int32_t length;
+};
+
+int32_t IconOf(const char* type8) { return HostLookupFileTypeIcon(type8, 0); }
+
+}  // namespace
+
+Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const char* engine, int32_t engineLength,
+                              const char* path, int32_t pathLength, const char* options, int32_t optionsLength,
+                              int32_t flag) {
+  // The libref becomes the last name of a registry key: it may neither reach another key
+  // nor be cut to fit.
+  if (!libref || librefLength <= 0 || librefLength > kLibrefMax ||
+      std::memchr(libref, kRegistrySeparator, static_cast<size_t>(librefLength)) ||
+      std::memchr(libref, '\0', static_cast<size_t>(librefLength)) || engineLength < 0 || pathLength < 0 ||
+      optionsLength < 0 || (engineLength > 0 && !engine) || (pathLength > 0 && !path) ||
+      (optionsLength > 0 && !options))
+    return StatusRegistryInvalid;
+
+  char key[kKeyPrefixCapacity + kLibrefMax];
+  const msg::MessageId prefix = flag ? msg::LibraryDefinitionKeyAlt : msg::LibraryDefinitionKey;
+  const int32_t prefixLength = MessageText(key, kKeyPrefixCapacity, prefix.set, prefix.number);
+  std::memcpy(key + prefixLength, libref, static_cast<size_t>(librefLength));
+  const int32_t keyLength = prefixLength + librefLength;
+  HostUpperCase(key, keyLength);
+
+  uint32_t handle = 0;
+  double disposition = 0;
+  if (Status s = HostRegistryCreateKey(Session(), RegistryRootMerged, key, keyLength, &handle, &disposition, 0))
+    return s;
+  if (handle == 0) return 0;
+
+  char librefField[kValueFieldLength], engineField[kValueFieldLength];
+  CopyBlankPadded(libref, librefLength, librefField, kValueFieldLength);
+  CopyBlankPadded(engine ? engine : "", engineLength, engineField, kValueFieldLength);
+  const DefinitionValue values[] = {
+      {"LIBRARY", 7, librefField, kValueFieldLength},
+      {"ENGINE", 6, engineField, kValueFieldLength},
+      {"PATH", 4, path ? path : "", pathLength},
+      {"OPTIONS", 7, options ? options : "", optionsLength},
+  };
+  Status result = 0;
+  for (const DefinitionValue& v : values) {
+    result = HostRegistrySetValue(Session(), handle, v.name, v.nameLength, RegistryString, v.data, v.length, 0);
+    if (result != 0) break;
+  }
+  HostRegistryCloseKey(Session(), handle);
+  return result;
+}
+
+int32_t HostFileTypeIcon(const char* name, int32_t length, char* type) {
+  if (!name || length <= 0) return IconOf(FileTypeUnknown);
+  // Only the last component is needed; one the host cannot split is taken as no name.
+  char last[HostNameBufferSize];
+  int32_t lastLength = sizeof last;
+  if (HostSplitPath(last, &lastLength, name, length, nullptr, nullptr) != 0 || lastLength <= 0)
+    return IconOf(FileTypeUnknown);
+
+  int32_t dot = lastLength - 1;
+  while (dot >= 0 && last[dot] != '.') --dot;
+  char found[FileTypeLength];
+  if (dot < 0) {
+    std::memcpy(type, FileTypeBlank, FileTypeLength);
+    return IconOf(FileTypeUnknown);
+  }
+  if (last[0] == '.') {
+    std::memcpy(found, FileTypeDot, FileTypeLength);
+  } else {
+    const int32_t n = std::min(lastLength - dot - 1, FileTypeLength);
+    CopyBlankPadded(last + dot + 1, n, found, FileTypeLength);
+    UpcaseInPlace(found, FileTypeLength);
+  }
+  std::memcpy(type, found, FileTypeLength);
+  return IconOf(found);
+}
+
+Status ForwardToPrintModule9(void* argument) {
+  using Module = host::sib::ZOLZPRNTEntryForSlot79::Module;
+  if (HostLoadModule(Module::id, Module::name8.data(), host::SiblingLoadMode) < 0) return StatusFailed;
+  return ZOLZPRNTEntryForSlot79(argument);
+}
+
+Status ForwardToPrintModule10(void* argument) {
+  using Module = host::sib::ZOLZPRNTEntryForSlot80::Module;
+  if (HostLoadModule(Module::id, Module::name8.data(), host::SiblingLoadMode) < 0) return StatusFailed;
+  return ZOLZPRNTEntryForSlot80(argument);
+}
+
+}  // namespace zolzu2

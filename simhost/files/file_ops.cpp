@@ -1,0 +1,206 @@
+// Creating, renaming, removing and copying host paths.  None of them follows a link;
+// a rename never replaces; a copy never lands on its own source and replaces a target
+// only by renaming a complete temporary copy over it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "simhost/files/files.h"
+
+namespace sim {
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+Files& F() { return S().area<Files>(); }
+
+bool Resolve(const char* text, int32_t length, std::string* out, Status* s) {
+  if (!text || length <= 0) {
+    *s = StatusPathInvalid;
+    return false;
+  }
+  return ResolvePath(std::string_view(text, static_cast<size_t>(length)), out, s);
+}
+
+bool EmptyField(const char* name8) {
+  if (!name8) return true;
+  for (int i = 0; i < FilerefNameLength; ++i)
+    if (name8[i] != ' ' && name8[i] != '\0') return false;
+  return true;
+}
+
+// A name that becomes one component of a path.
+bool PlainName(std::string_view n) {
+  return !n.empty() && n != "." && n != ".." && n.find('/') == std::string_view::npos &&
+         n.find('\0') == std::string_view::npos;
+}
+
+Status CreateFolder(char* result, int32_t* resultLength, const char* parent, int32_t parentLength, const char* name,
+                    int32_t nameLength, const char* fileref8, SessionHandle) {
+  if (!result || !resultLength || !name || nameLength <= 0) return StatusPathInvalid;
+  std::string folder;
+  Status s = 0;
+  if (!EmptyField(fileref8)) {
+    const Files::Fileref* f = F().Find(fileref8);
+    if (!f) return StatusFilerefUnassigned;
+    folder = f->path;
+  } else if (!Resolve(parent, parentLength, &folder, &s)) {
+    return s;
+  }
+  const std::string_view n(name, static_cast<size_t>(nameLength));
+  if (!PlainName(n)) return StatusPathInvalid;
+  const std::string path = (folder == "/" ? folder : folder + "/") + std::string(n);
+  if (path.size() > static_cast<size_t>(HostPathMax) || path.size() > static_cast<size_t>(std::max(*resultLength, 0)))
+    return StatusPathTooLong;
+  int error = 0;
+  if (F().PathFails(path, FileOp::Create, &error)) return FileStatus(error);
+  auto spell = [&] {
+    std::memcpy(result, path.data(), path.size());
+    *resultLength = static_cast<int32_t>(path.size());
+  };
+  if (mkdir(path.c_str(), 0777) != 0) {
+    if (errno != EEXIST) return FileStatus(errno);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return StatusNotAFolder;
+    spell();
+    return StatusFolderExists;
+  }
+  spell();
+  F().PostPathNotice(PathAdded, {}, path);
+  return 0;
+}
+
+Status RenamePath(const char* oldPath, int32_t oldLength, const char* newPath, int32_t newLength, SessionHandle) {
+  std::string from, to;
+  Status s = 0;
+  if (!Resolve(oldPath, oldLength, &from, &s) || !Resolve(newPath, newLength, &to, &s)) return s;
+  int error = 0;
+  if (F().PathFails(from, FileOp::Rename, &error)) return FileStatus(error);
+  struct stat a {}, b {};
+  if (lstat(from.c_str(), &a) != 0) return FileStatus(errno);
+  if (lstat(to.c_str(), &b) == 0) {
+    // Another name of the same file (a case-only change on some file systems) is a rename.
+    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return StatusRenameTargetExists;
+    if (from == to) return 0;
+    if (rename(from.c_str(), to.c_str()) != 0) return FileStatus(errno);
+  } else if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return StatusRenameTargetExists;
+    if (errno != EINVAL && errno != ENOSYS) return FileStatus(errno);
+    // A file system without the no-replace form: checked just above, so rename.
+    if (rename(from.c_str(), to.c_str()) != 0) return FileStatus(errno);
+  }
+  F().PostPathNotice(PathRenamed, from, to);
+  return 0;
+}
+
+Status RemovePath(const char* path, int32_t length, SessionHandle) {
+  std::string p;
+  Status s = 0;
+  if (!Resolve(path, length, &p, &s)) return s;
+  int error = 0;
+  if (F().PathFails(p, FileOp::Remove, &error))
+    return error == ENOTEMPTY ? StatusFolderNotEmpty : StatusRemoveFailed;
+  struct stat st {};
+  if (lstat(p.c_str(), &st) != 0) return StatusRemoveFailed;
+  if (S_ISDIR(st.st_mode)) {
+    if (rmdir(p.c_str()) == 0) return 0;
+    return errno == ENOTEMPTY || errno == EEXIST ? StatusFolderNotEmpty : StatusRemoveFailed;
+  }
+  return unlink(p.c_str()) == 0 ? 0 : StatusRemoveFailed;
+}
+
+// Writes a new file beside `target` through `fill` and renames it over the target, so
+// that a failed copy leaves the old target as it was.  The one place where the host
+// replaces a file: to be switched to the host's common safe writer once there is one.
+template <class Fill>
+Status ReplaceThroughTemporary(const std::string& target, mode_t mode, Fill fill) {
+  const size_t cut = target.find_last_of('/');
+  std::string temp = target.substr(0, cut + 1) + ".zoltmp-" + target.substr(cut + 1) + "-XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return FileStatus(errno);
+  int error = fill(fd, temp);
+  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temp.c_str());
+    return error == EACCES || error == EPERM ? StatusAccessDenied : StatusHostFileError;
+  }
+  return 0;
+}
+
+int CopyBytes(int from, int to, bool failMidway, int failError) {
+  char buf[1 << 16];
+  bool wrote = false;
+  for (;;) {
+    const ssize_t n = read(from, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return failMidway ? failError : 0;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(to, buf + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += w;
+    }
+    if (failMidway && !wrote) return failError;  // after a first part is written
+    wrote = true;
+  }
+}
+
+Status CopyPath(const char* source, int32_t sourceLength, const char* target, int32_t targetLength, SessionHandle) {
+  std::string from, to;
+  Status s = 0;
+  if (!Resolve(source, sourceLength, &from, &s) || !Resolve(target, targetLength, &to, &s)) return s;
+  struct stat a {}, b {};
+  if (lstat(from.c_str(), &a) != 0) return FileStatus(errno);
+  if (lstat(to.c_str(), &b) == 0) {
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return StatusSameFile;
+    if (S_ISDIR(b.st_mode)) return StatusHostFileError;
+  }
+  int failError = 0;
+  const bool fail = F().PathFails(from, FileOp::Copy, &failError) || F().PathFails(to, FileOp::Copy, &failError);
+  if (S_ISLNK(a.st_mode)) {
+    // A link is copied as a link to the same text.
+    std::string text(static_cast<size_t>(a.st_size) + 1, '\0');
+    const ssize_t n = readlink(from.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<size_t>(n) >= text.size()) return StatusHostFileError;
+    text.resize(static_cast<size_t>(n));
+    if (fail) return FileStatus(failError);
+    static unsigned made = 0;
+    const std::string temp = to + ".zoltmp-link-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+    if (symlink(text.c_str(), temp.c_str()) != 0) return FileStatus(errno);
+    if (rename(temp.c_str(), to.c_str()) != 0) {
+      const int e = errno;
+      unlink(temp.c_str());
+      return FileStatus(e);
+    }
+    return 0;
+  }
+  if (!S_ISREG(a.st_mode)) return StatusHostFileError;
+  const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return FileStatus(errno);
+  s = ReplaceThroughTemporary(to, a.st_mode & 07777,
+                              [&](int out, const std::string&) { return CopyBytes(in, out, fail, failError); });
+  close(in);
+  return s;
+}
+
+}  // namespace
+
+void BindFileOperationServices(Sim& sim) {
+  sim.Bind<host::svc::HostCreateFolder>(&CreateFolder);
+  sim.Bind<host::svc::HostRenamePath>(&RenamePath);
+  sim.Bind<host::svc::HostRemovePath>(&RemovePath);
+  sim.Bind<host::svc::HostCopyPath>(&CopyPath);
+}
+
+}  // namespace sim

@@ -1,0 +1,22 @@
+#include "simhost/files/files.h"
+
+namespace sim {
+
+void BindFilerefServices(Sim& sim);
+void BindPathServices(Sim& sim);
+void BindListingServices(Sim& sim);
+void BindFileOperationServices(Sim& sim);
+void BindFileTypeServices(Sim& sim);
+void BindFormatServices(Sim& sim);
+
+void BindFileServices(Sim& sim) {
+  sim.area<Files>();  // hangs the directory object on the session
+  BindFilerefServices(sim);
+  BindPathServices(sim);
+  BindListingServices(sim);
+  BindFileOperationServices(sim);
+  BindFileTypeServices(sim);
+  BindFormatServices(sim);
+}
+
+}  // namespace sim

@@ -1,0 +1,210 @@
+// Filerefs: names for host paths, held in one table whose leftovers teardown reports;
+// the information, existence and folder tests asked through them; file objects.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "simhost/files/files.h"
+
+namespace sim {
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+Files& F() { return S().area<Files>(); }
+
+bool EngineTaken(const char* engine8) {
+  if (!engine8) return true;
+  const std::string e = Upper(Trimmed(engine8, FilerefNameLength));
+  return e.empty() || e == "DISK";
+}
+
+Status AssignFileref(char* name8, SessionHandle, const char* engine8, const char* path, int32_t pathLength,
+                     int32_t) {
+  if (!name8 || !path || pathLength <= 0) return StatusPathInvalid;
+  if (!EngineTaken(engine8)) return StatusNotSupported;
+  std::string_view text(path, static_cast<size_t>(pathLength));
+  int error = 0;
+  if (F().PathFails(std::string(text), FileOp::Assign, &error)) return FileStatus(error);
+  return F().Assign(name8, text);
+}
+
+Status DeassignFileref(const char* name8, SessionHandle) { return F().Deassign(name8); }
+
+Status LstatFileref(const char* name8, struct stat* st, const Files::Fileref** f) {
+  *f = name8 ? F().Find(name8) : nullptr;
+  if (!*f) return StatusFilerefUnassigned;
+  return lstat((*f)->path.c_str(), st) == 0 ? 0 : FileStatus(errno);
+}
+
+Status FilerefExists(const char* name8, SessionHandle) {
+  struct stat st {};
+  const Files::Fileref* f;
+  return LstatFileref(name8, &st, &f);
+}
+
+Status FilerefIsFolder(const char* name8, SessionHandle) {
+  struct stat st {};
+  const Files::Fileref* f;
+  if (Status s = LstatFileref(name8, &st, &f)) return s;
+  return S_ISDIR(st.st_mode) ? 0 : StatusNotAFolder;
+}
+
+Status FindFileref(const char* name8, SessionHandle) {
+  return name8 && F().Find(name8) ? 0 : StatusFilerefUnassigned;
+}
+
+Status FileInfo(int32_t, const char* name8, SessionHandle, int32_t item, int32_t, FileInfoRecord* info) {
+  if (!info) return StatusFailed;
+  if (item != FileInfoPath && item != FileInfoAttributes && item != FileInfoAttributesAndPath)
+    return StatusNotSupported;
+  const Files::Fileref* f = name8 ? F().Find(name8) : nullptr;
+  if (!f) return StatusFilerefUnassigned;
+  int error = 0;
+  if (F().PathFails(f->path, FileOp::Info, &error)) return FileStatus(error);
+  if (item != FileInfoPath) {
+    struct stat st {};
+    if (lstat(f->path.c_str(), &st) != 0) return FileStatus(errno);
+    info->attributes = S_ISDIR(st.st_mode) ? FileAttributeFolder : FileAttributeFile;
+  }
+  if (item != FileInfoAttributes) {
+    info->path = f->path.c_str();
+    info->pathLength = static_cast<int32_t>(f->path.size());
+  }
+  return 0;
+}
+
+Status QueryFileObject(const char* name8, SessionHandle, void** object) {
+  if (!object) return StatusFailed;
+  struct stat st {};
+  const Files::Fileref* f;
+  if (Status s = LstatFileref(name8, &st, &f)) return s;
+  *object = F().NewObject(f->path);
+  return 0;
+}
+
+Status ReleaseFileObject(void* object) { return F().ReleaseObject(object); }
+
+Status ReleaseFolderRoot(void* root) {
+  F().NoteRootRelease(root);
+  S().Record("files", "folder root released");
+  return 0;
+}
+
+}  // namespace
+
+Files::Files(Sim& sim) : sim_(sim), savedDirectory_(sim.Session()->directory) {
+  sim.Session()->directory = &directory_;
+  SetTypeIcon(FolderEntryTypeFolder, 19);
+  SetTypeIcon(FileTypeDot, 20);
+  SetTypeIcon(FileTypeUnknown, 21);
+  SetTypeIcon(FileTypeBlank, 22);
+  SetTypeIcon("TXT     ", 23);
+  SetTypeIcon("CSV     ", 24);
+  SetTypeIcon("LOG     ", 25);
+  SetTypeIcon("HTML    ", 26);
+  SetTypeIcon("PDF     ", 27);
+}
+
+Files::~Files() { sim_.Session()->directory = savedDirectory_; }
+
+void Files::Account(std::vector<std::string>& problems) const {
+  for (const auto& [name, f] : filerefs_) problems.push_back("fileref " + name + " (" + f.path + ") still assigned");
+  for (const auto& [head, l] : listings_)
+    problems.push_back("folder listing of " + std::to_string(l.entries.size()) + " entries never freed");
+  for (const auto& [object, path] : objects_) problems.push_back("file object of " + *path + " never released");
+}
+
+Status Files::Assign(char* name8, std::string_view path) {
+  std::string resolved;
+  Status s = 0;
+  if (!ResolvePath(path, &resolved, &s)) return s;
+  std::string key = FilerefKey(name8);
+  if (key.empty()) {
+    char made[FilerefNameLength + 1];
+    do {
+      std::snprintf(made, sizeof made, "#T%06u", nextName_++ % 1000000u);
+    } while (filerefs_.count(made));
+    key = made;
+    std::memset(name8, ' ', FilerefNameLength);
+    std::memcpy(name8, key.data(), key.size());
+  }
+  filerefs_[key] = Fileref{std::move(resolved)};
+  return 0;
+}
+
+Status Files::Deassign(const char* name8) {
+  if (!name8) return StatusFilerefUnassigned;
+  return filerefs_.erase(FilerefKey(name8)) ? 0 : StatusFilerefUnassigned;
+}
+
+const Files::Fileref* Files::Find(const char* name8) const {
+  auto it = filerefs_.find(FilerefKey(name8));
+  return it == filerefs_.end() ? nullptr : &it->second;
+}
+
+void* Files::NewObject(const std::string& path) {
+  auto text = std::make_unique<std::string>(path);
+  void* object = text.get();
+  objects_[object] = std::move(text);
+  return object;
+}
+
+Status Files::ReleaseObject(void* object) {
+  if (objects_.erase(object)) return 0;
+  sim_.Fault("release of something that is not a file object");
+  return StatusFailed;
+}
+
+void Files::FailPath(const std::string& path, FileOp op, int error) {
+  std::string resolved;
+  Status s = 0;
+  pathFaults_.emplace(std::make_pair(ResolvePath(path, &resolved, &s) ? resolved : path, op), error);
+}
+
+bool Files::PathFails(const std::string& path, FileOp op, int* error) {
+  if (pathFaults_.empty()) return false;
+  std::string resolved;
+  Status s = 0;
+  auto it = pathFaults_.find(std::make_pair(ResolvePath(path, &resolved, &s) ? resolved : path, op));
+  if (it == pathFaults_.end()) return false;
+  *error = it->second;
+  pathFaults_.erase(it);
+  sim_.Record("fault-injected", "path " + resolved);
+  return true;
+}
+
+void Files::PostPathNotice(uint32_t action, const std::string& oldPath, const std::string& path) {
+  // The record as the bus would carry it; read back so that what is kept is what was built.
+  std::vector<char> record(sizeof(PathNoticeHead) + oldPath.size() + path.size() + PathNoticeTail, '\0');
+  PathNoticeHead head{};
+  std::memset(head.fileref, ' ', sizeof head.fileref);
+  head.oldLength = static_cast<uint32_t>(oldPath.size());
+  head.length = static_cast<uint32_t>(path.size());
+  std::memcpy(record.data(), &head, sizeof head);
+  std::memcpy(record.data() + sizeof head, oldPath.data(), oldPath.size());
+  std::memcpy(record.data() + sizeof head + oldPath.size(), path.data(), path.size());
+  PathNoticeHead read{};
+  std::memcpy(&read, record.data(), sizeof read);
+  const char* text = record.data() + sizeof read;
+  notices_.push_back(PostedPathNotice{action, std::string(read.fileref, sizeof read.fileref),
+                                      std::string(text, read.oldLength),
+                                      std::string(text + read.oldLength, read.length),
+                                      static_cast<int32_t>(record.size())});
+}
+
+void BindFilerefServices(Sim& sim) {
+  sim.Bind<host::svc::HostAssignFileref>(&AssignFileref);
+  sim.Bind<host::svc::HostDeassignFileref>(&DeassignFileref);
+  sim.Bind<host::svc::HostFilerefExists>(&FilerefExists);
+  sim.Bind<host::svc::HostFilerefIsFolder>(&FilerefIsFolder);
+  sim.Bind<host::svc::HostFindFileref>(&FindFileref);
+  sim.Bind<host::svc::HostFileInfo>(&FileInfo);
+  sim.Bind<host::svc::HostQueryFileObject>(&QueryFileObject);
+  sim.Bind<host::svc::HostReleaseFileObject>(&ReleaseFileObject);
+  sim.Bind<host::svc::HostReleaseFolderRoot>(&ReleaseFolderRoot);
+}
+
+}  // namespace sim

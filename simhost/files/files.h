@@ -1,0 +1,131 @@
+// Host files of the simulated host, over the real file system: filerefs, paths, folder
+// listings, file operations, file-type icons and the formats that read listing texts.
+//
+// Paths are POSIX paths; "~" at the start is the home folder and a relative path is
+// taken from the runner's current folder.  Nothing here follows a symbolic link: a link
+// to a folder is listed, typed and removed as a link.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "simhost/core/sim.h"
+
+namespace sim {
+
+// The operations that a path can be made to fail once.
+enum class FileOp { Assign, Info, List, Create, Rename, Remove, Copy };
+
+struct PostedPathNotice {
+  uint32_t action;
+  std::string fileref;  // blank padded, as posted
+  std::string oldPath;  // rename only
+  std::string path;
+  int32_t recordSize;
+};
+
+class Files : public Area {
+ public:
+  explicit Files(Sim& sim);
+  ~Files() override;
+  void Account(std::vector<std::string>& problems) const override;
+
+  struct Fileref {
+    std::string path;  // absolute, as HostFileInfo gives it
+  };
+
+  // ---- filerefs: names are upper-cased and trimmed ----
+  Status Assign(char* name8, std::string_view path);
+  Status Deassign(const char* name8);
+  const Fileref* Find(const char* name8) const;
+  size_t LiveFilerefs() const { return filerefs_.size(); }
+
+  // ---- listings: counted against the directory object they were made for ----
+  void* Directory() { return &directory_; }
+  bool IsDirectory(const void* p) const { return p == &directory_; }
+  HostFolderEntry* MakeListing(std::vector<std::unique_ptr<HostFolderEntry>> entries,
+                               std::vector<std::string> paths);
+  Status FreeListing(const void* head);
+  int32_t CountListing(const void* head) const;
+  size_t LiveListings() const { return listings_.size(); }
+
+  // ---- file objects ----
+  void* NewObject(const std::string& path);
+  Status ReleaseObject(void* object);
+
+  // ---- file-type icons (blank-padded 8-byte types) and icons of single files ----
+  void SetTypeIcon(std::string_view type8, int32_t icon);
+  void RemoveTypeIcon(std::string_view type8);
+  int32_t TypeIcon(std::string_view type8) const;
+  void SetFileIcon(const std::string& path, int32_t icon);
+  const std::map<std::string, int32_t>& FileIcons() const { return fileIcons_; }
+
+  // ---- formats ----
+  // A format or informat the host does not know (for example NLDATM) answers
+  // StatusUnknownFormat to its lookup.
+  void SetFormatKnown(const std::string& name, bool known);
+  bool FormatKnown(const std::string& name) const { return !unknownFormats_.count(name); }
+  // How often a format was applied, by name.
+  int64_t FormatReads(const std::string& name) const;
+  void CountFormatRead(const std::string& name) { ++formatReads_[name]; }
+
+  // ---- faults ----
+  // The next `op` on exactly this path (as the host resolves it) fails with errno `error`.
+  void FailPath(const std::string& path, FileOp op, int error);
+  bool PathFails(const std::string& path, FileOp op, int* error);
+
+  // ---- path notices ----
+  // Posts what the host's own create-folder and rename services announce.  The event
+  // bus does not exist yet, so the notice is built and kept here for tests to read.
+  void PostPathNotice(uint32_t action, const std::string& oldPath, const std::string& path);
+  const std::vector<PostedPathNotice>& PathNotices() const { return notices_; }
+
+  // ---- the folder-root releases the module reported ----
+  void NoteRootRelease(const void* root) { releasedRoots_.push_back(root); }
+  const std::vector<const void*>& ReleasedRoots() const { return releasedRoots_; }
+
+ private:
+  struct Listing {
+    std::vector<std::unique_ptr<HostFolderEntry>> entries;
+    std::vector<std::string> paths;
+  };
+  Sim& sim_;
+  void* savedDirectory_;
+  int directory_ = 0;  // its address is the session's directory object
+  std::unordered_map<std::string, Fileref> filerefs_;
+  uint32_t nextName_ = 1;
+  std::unordered_map<const void*, Listing> listings_;
+  std::map<void*, std::unique_ptr<std::string>> objects_;
+  std::map<std::string, int32_t> typeIcons_;
+  std::map<std::string, int32_t> fileIcons_;
+  std::set<std::string> unknownFormats_;
+  std::map<std::string, int64_t> formatReads_;
+  std::multimap<std::pair<std::string, FileOp>, int> pathFaults_;
+  std::vector<PostedPathNotice> notices_;
+  std::vector<const void*> releasedRoots_;
+};
+
+// ---- path helpers shared by the services ----
+
+// The absolute path that a text names: "~" expanded, a relative path taken from the
+// current folder, "." and empty components dropped, ".." taken back one component.
+// False for an empty text, a NUL inside or a result longer than HostPathMax.
+bool ResolvePath(std::string_view text, std::string* out, Status* status);
+// An errno as a host status.
+Status FileStatus(int error);
+// The name field as a fileref name: trimmed of blanks and zero bytes, upper-cased.
+std::string FilerefKey(const char* name8);
+
+// Date texts as the listing writes them and NLDATM and DATETIME read them, in UTC:
+// "YYYY-MM-DD HH:MM:SS".  Values are seconds since 1970-01-01.
+std::string DateText(int64_t seconds);
+bool ReadDateText(std::string_view text, double* seconds);
+
+void BindFileServices(Sim& sim);
+
+}  // namespace sim

@@ -1,0 +1,152 @@
+// The host's formats that the module asks for by name: SIZEKMG reads a size with an
+// optional K, M or G (powers of 1024); NLDATM and DATETIME read the date texts that
+// listings write; $QUOTE puts a text in double quotes, doubling those inside.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "simhost/files/files.h"
+
+namespace sim {
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+Files& F() { return S().area<Files>(); }
+
+enum FormatId : int32_t { FormatSizeKmg = 1, FormatNlDatm = 2, FormatDateTime = 3, FormatQuote = 4 };
+
+struct KnownFormat {
+  const char* name;
+  int32_t kind;
+  int32_t id;
+  int32_t maxOutput;
+};
+constexpr int32_t kQuoteMaxOutput = 32767;
+constexpr KnownFormat kFormats[] = {
+    {"SIZEKMG", FormatKindInformat, FormatSizeKmg, 32},
+    {"NLDATM", FormatKindInformat, FormatNlDatm, 40},
+    {"DATETIME", FormatKindInformat, FormatDateTime, 40},
+    {"$QUOTE", FormatKindFormat, FormatQuote, kQuoteMaxOutput},
+};
+
+Status LookupFormat(void*, const char* name, int32_t nameLength, int32_t kind, int32_t, FormatDescriptor* d) {
+  if (!name || nameLength <= 0 || !d) return StatusUnknownFormat;
+  const std::string wanted(name, static_cast<size_t>(nameLength));
+  for (const KnownFormat& f : kFormats) {
+    if (!SameIgnoringCase(wanted, f.name) || f.kind != kind) continue;
+    if (!F().FormatKnown(f.name)) break;
+    *d = FormatDescriptor{f.id, f.kind, f.maxOutput, 0};
+    return 0;
+  }
+  return StatusUnknownFormat;
+}
+
+bool ReadSize(std::string_view t, double* value) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  double scale = 1;
+  if (!t.empty()) {
+    switch (t.back()) {
+      case 'K': case 'k': scale = 1024.0; break;
+      case 'M': case 'm': scale = 1024.0 * 1024; break;
+      case 'G': case 'g': scale = 1024.0 * 1024 * 1024; break;
+      default: break;
+    }
+    if (scale != 1) t.remove_suffix(1);
+  }
+  if (t.empty()) return false;
+  double v = 0, fraction = 0.1;
+  bool point = false, digits = false;
+  for (char c : t) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digits = true;
+      if (point) {
+        v += (c - '0') * fraction;
+        fraction /= 10;
+      } else {
+        v = v * 10 + (c - '0');
+      }
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  *value = v * scale;
+  return true;
+}
+
+Status ApplyNumericFormat(const NumericFormatRequest* r, int32_t formatId) {
+  if (!r || !r->value || r->valueSize != sizeof(double) || (!r->text && r->textLength > 0)) return StatusFailed;
+  std::string_view text(r->text ? r->text : "", r->textLength);
+  if (r->width > 0 && r->width < text.size()) text = text.substr(0, r->width);
+  for (const KnownFormat& f : kFormats)
+    if (f.id == formatId) F().CountFormatRead(f.name);
+  double v = 0;
+  bool ok = false;
+  switch (formatId) {
+    case FormatSizeKmg: ok = ReadSize(text, &v); break;
+    case FormatNlDatm:
+    case FormatDateTime: ok = ReadDateText(text, &v); break;
+    default: return StatusUnknownFormat;
+  }
+  if (!ok) return StatusFormatUnreadable;
+  *r->value = v;
+  return 0;
+}
+
+Status ApplyCharacterFormat(int32_t formatId, const char* text, int32_t length, char* output, int32_t capacity,
+                            int32_t* outputLength) {
+  if (formatId != FormatQuote) return StatusUnknownFormat;
+  if (length < 0 || (length > 0 && !text) || !output) return StatusFailed;
+  std::string q = "\"";
+  for (int32_t i = 0; i < length; ++i) {
+    q += text[i];
+    if (text[i] == '"') q += '"';
+  }
+  q += '"';
+  if (q.size() > static_cast<size_t>(std::max(capacity, 0))) return StatusFieldOverflow;
+  std::memcpy(output, q.data(), q.size());
+  if (outputLength) *outputLength = static_cast<int32_t>(q.size());
+  return 0;
+}
+
+Status FormatNumber(int32_t width, int32_t style, const double* value, char* output, int32_t capacity,
+                    int32_t* length) {
+  if (!value || !output || style != NumberStyleWhole || width < 0 || width > capacity) return StatusFailed;
+  char digits[64];
+  const int n = std::snprintf(digits, sizeof digits, "%.0f", std::isfinite(*value) ? *value : 0.0);
+  if (n < 0 || n >= static_cast<int>(sizeof digits)) return StatusFieldOverflow;
+  const int32_t w = width ? width : n;
+  if (n > w) return StatusFieldOverflow;
+  std::memset(output, ' ', static_cast<size_t>(w - n));
+  std::memcpy(output + (w - n), digits, static_cast<size_t>(n));
+  if (length) *length = w;
+  return 0;
+}
+
+}  // namespace
+
+void Files::SetFormatKnown(const std::string& name, bool known) {
+  if (known) {
+    unknownFormats_.erase(Upper(name));
+  } else {
+    unknownFormats_.insert(Upper(name));
+  }
+}
+
+int64_t Files::FormatReads(const std::string& name) const {
+  auto it = formatReads_.find(Upper(name));
+  return it == formatReads_.end() ? 0 : it->second;
+}
+
+void BindFormatServices(Sim& sim) {
+  sim.Bind<host::svc::HostLookupFormat>(&LookupFormat);
+  sim.Bind<host::svc::HostApplyNumericFormat>(&ApplyNumericFormat);
+  sim.Bind<host::svc::HostApplyCharacterFormat>(&ApplyCharacterFormat);
+  sim.Bind<host::svc::HostFormatNumber>(&FormatNumber);
+}
+
+}  // namespace sim
