@@ -1,0 +1,437 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "simhost/files/files.h"
+#include "tests/support/host_test.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int32_t Len(const std::string& s) { return static_cast<int32_t>(s.size()); }
+
+class FilesTest : public zoltest::HostTest {
+ protected:
+  sim::Files& files() { return host().area<sim::Files>(); }
+  SessionHandle session() { return host().Session(); }
+
+  // A fileref assigned through an empty field; the host's name comes back in it.
+  std::string Assign(const std::string& path) {
+    char field[8];
+    std::memset(field, ' ', sizeof field);
+    EXPECT_EQ(HostAssignFileref(field, session(), FilerefEngineDisk, path.data(), Len(path), 0), 0) << path;
+    return std::string(field, 8);
+  }
+  void Deassign(const std::string& field) { EXPECT_EQ(HostDeassignFileref(field.data(), session()), 0); }
+
+  struct Listed {
+    std::string name, type, path;
+    bool isFolder;
+    double size;
+    std::string date;
+  };
+  std::vector<Listed> List(const std::string& folder, const char* filter = nullptr, int32_t flag = 0) {
+    std::string field = Assign(folder);
+    HostFolderEntry* head = nullptr;
+    EXPECT_EQ(HostFolderRead(session()->directory, field.data(), filter, flag, &head), 0);
+    std::vector<Listed> out;
+    for (HostFolderEntry* e = head; e; e = e->next)
+      out.push_back({e->name, std::string(e->type, 8), std::string(e->path, static_cast<size_t>(e->pathLength)),
+                     e->isFolder != 0, e->size, e->date});
+    EXPECT_EQ(HostListCount(head), static_cast<int32_t>(out.size()));
+    EXPECT_EQ(HostListFree(session()->directory, head), 0);
+    Deassign(field);
+    return out;
+  }
+
+  zoltest::TempFolder dir_;
+};
+
+TEST_F(FilesTest, EmptyNameFieldsGetUniqueNamesAndLeftoversAreReported) {
+  char blanks[8], zeros[8], mixed[8] = {' ', '\0', ' ', '\0', ' ', ' ', ' ', ' '};
+  std::memset(blanks, ' ', 8);
+  std::memset(zeros, 0, 8);
+  const std::string missing = dir_ / "not-there";
+  for (char* f : {blanks, zeros, mixed})
+    ASSERT_EQ(HostAssignFileref(f, session(), FilerefEngineDisk, missing.data(), Len(missing), 0), 0);
+  EXPECT_NE(std::string(blanks, 8), std::string(zeros, 8));
+  EXPECT_NE(std::string(zeros, 8), std::string(mixed, 8));
+  EXPECT_EQ(HostFindFileref(blanks, session()), 0);
+  EXPECT_EQ(HostFilerefExists(blanks, session()), StatusPathNotFound);
+
+  auto problems = host().Accounting();
+  EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
+                          [](const std::string& p) { return p.find("fileref") != std::string::npos; }),
+            3);
+  for (char* f : {blanks, zeros, mixed}) EXPECT_EQ(HostDeassignFileref(f, session()), 0);
+  EXPECT_EQ(HostDeassignFileref(blanks, session()), StatusFilerefUnassigned);
+  EXPECT_EQ(HostFindFileref(blanks, session()), StatusFilerefUnassigned);
+
+  char named[8] = {'m', 'y', 'r', 'e', 'f', ' ', ' ', ' '};
+  const std::string underHome = "~/x";
+  ASSERT_EQ(HostAssignFileref(named, session(), "        ", underHome.data(), Len(underHome), 0), 0);
+  EXPECT_EQ(std::string(named, 8), "myref   ");
+  FileInfoRecord info{};
+  ASSERT_EQ(HostFileInfo(0, "MYREF   ", session(), FileInfoPath, 0, &info), 0);
+  const std::string path(info.path, static_cast<size_t>(info.pathLength));
+  EXPECT_EQ(path.substr(path.size() - 2), "/x");
+  if (const char* home = getenv("HOME")) {
+    EXPECT_EQ(path.find(home), 0u);
+  }
+  EXPECT_EQ(HostAssignFileref(named, session(), "TAPE    ", underHome.data(), Len(underHome), 0), StatusNotSupported);
+  Deassign("MYREF   ");
+}
+
+// Links are never followed: a link to a folder is a file to every test of the kind.
+TEST_F(FilesTest, KindOfPathIsTakenFromThePathItself) {
+  dir_.File("file.txt", "hello");
+  dir_.Folder("folder");
+  dir_.Link("to-folder", dir_ / "folder");
+  dir_.Link("dangling", dir_ / "nowhere");
+  struct Case {
+    const char* name;
+    Status exists, isFolder, attributes, pathType;
+    uint8_t flags;
+  };
+  const Case cases[] = {
+      {"file.txt", 0, StatusNotAFolder, 0, StatusNotAFolder, FileAttributeFile},
+      {"folder", 0, 0, 0, 0, FileAttributeFolder},
+      {"to-folder", 0, StatusNotAFolder, 0, StatusNotAFolder, FileAttributeFile},
+      {"dangling", 0, StatusNotAFolder, 0, StatusNotAFolder, FileAttributeFile},
+      {"missing", StatusPathNotFound, StatusPathNotFound, StatusPathNotFound, StatusPathNotFound, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ / c.name;
+    std::string f = Assign(path);
+    EXPECT_EQ(HostFilerefExists(f.data(), session()), c.exists);
+    EXPECT_EQ(HostFilerefIsFolder(f.data(), session()), c.isFolder);
+    FileInfoRecord info{};
+    EXPECT_EQ(HostFileInfo(0, f.data(), session(), FileInfoAttributesAndPath, 0, &info), c.attributes);
+    EXPECT_EQ(info.attributes, c.flags);
+    if (c.attributes == 0) {
+      EXPECT_EQ(std::string(info.path, static_cast<size_t>(info.pathLength)), path);
+    }
+    EXPECT_EQ(HostTestPathType(path.data(), Len(path), PathTypeFolder), c.pathType);
+    void* object = nullptr;
+    EXPECT_EQ(HostQueryFileObject(f.data(), session(), &object), c.exists);
+    if (object) {
+      EXPECT_EQ(HostReleaseFileObject(object), 0);
+    }
+    Deassign(f);
+  }
+}
+
+TEST_F(FilesTest, PathsAreResolvedFromTheCurrentFolderAndTheirDots) {
+  const std::string cwd = fs::current_path().string();
+  struct Case {
+    std::string text, full;
+  };
+  const Case cases[] = {
+      {".", cwd},
+      {"a/./b//c/../d", cwd + "/a/b/d"},
+      {dir_ / "x/../y/", dir_ / "y"},
+      {"/..", "/"},
+  };
+  for (const Case& c : cases) {
+    std::string f = Assign(c.text);
+    FileInfoRecord info{};
+    ASSERT_EQ(HostFileInfo(0, f.data(), session(), FileInfoPath, 0, &info), 0);
+    EXPECT_EQ(std::string(info.path, static_cast<size_t>(info.pathLength)), c.full) << c.text;
+    Deassign(f);
+  }
+  char field[8] = {};
+  const char withNul[] = {'/', 't', '\0', 'x'};
+  EXPECT_EQ(HostAssignFileref(field, session(), FilerefEngineDisk, withNul, 4, 0), StatusPathInvalid);
+  const std::string tooLong(HostPathMax + 1, 'a');
+  EXPECT_EQ(HostAssignFileref(field, session(), FilerefEngineDisk, tooLong.data(), Len(tooLong), 0),
+            StatusPathTooLong);
+  // Read by its length: the text goes on past it.
+  const std::string longer = dir_ / "abcdef";
+  field[0] = 0;
+  ASSERT_EQ(HostAssignFileref(field, session(), FilerefEngineDisk, longer.data(), Len(longer) - 3, 0), 0);
+  FileInfoRecord info{};
+  ASSERT_EQ(HostFileInfo(0, field, session(), FileInfoPath, 0, &info), 0);
+  EXPECT_EQ(std::string(info.path, static_cast<size_t>(info.pathLength)), dir_ / "abc");
+  HostDeassignFileref(field, session());
+}
+
+TEST_F(FilesTest, ListingHoldsEveryEntryOnceTypedWithoutFollowingLinks) {
+  const std::vector<std::string> names = {"it's", "say \"hi\"", "a;b", "100%", " lead and trail ", "\xff\xfe-raw",
+                                          std::string(40, 'n')};
+  for (const auto& n : names) dir_.File(n, "12345");
+  dir_.Folder("sub");
+  dir_.Link("link-to-sub", dir_ / "sub");
+
+  std::map<std::string, Listed> byName;
+  for (const Listed& e : List(dir_.Path())) EXPECT_TRUE(byName.emplace(e.name, e).second) << "twice: " << e.name;
+  EXPECT_EQ(byName.size(), names.size() + 4);  // with sub, the link, "." and ".."
+  for (const auto& n : names) {
+    const std::string shown = n.substr(0, FolderEntryNameLength);
+    ASSERT_TRUE(byName.count(shown)) << n;
+    const Listed& e = byName[shown];
+    EXPECT_EQ(e.type, "        ");
+    EXPECT_FALSE(e.isFolder);
+    EXPECT_EQ(e.path, dir_ / n);  // the path is never cut
+    EXPECT_EQ(e.size, 5.0);
+  }
+  EXPECT_EQ(byName["sub"].type, FolderEntryTypeFolder);
+  EXPECT_EQ(byName["link-to-sub"].type, "        ");
+  EXPECT_EQ(byName["."].type, FolderEntryTypeFolder);
+  EXPECT_EQ(byName[".."].path, dir_ / "..");
+
+  std::vector<std::string> folders;
+  for (const Listed& e : List(dir_.Path(), FolderReadFilterFolders, FolderReadFilterOn)) folders.push_back(e.name);
+  EXPECT_EQ(folders, (std::vector<std::string>{".", "..", "sub"}));
+}
+
+TEST_F(FilesTest, ListingRefusesWhatIsNotAFolderAndStrangeDirectoryObjects) {
+  dir_.File("f");
+  dir_.Link("link", dir_.Path());
+  for (const char* name : {"f", "link", "missing"}) {
+    std::string field = Assign(dir_ / name);
+    HostFolderEntry* head = reinterpret_cast<HostFolderEntry*>(1);
+    EXPECT_NE(HostFolderRead(session()->directory, field.data(), nullptr, 0, &head), 0) << name;
+    EXPECT_EQ(head, nullptr);
+    Deassign(field);
+  }
+  std::string field = Assign(dir_.Path());
+  HostFolderEntry* head = nullptr;
+  int other = 0;
+  EXPECT_EQ(HostFolderRead(&other, field.data(), nullptr, 0, &head), StatusFailed);
+  EXPECT_EQ(TakeFaults().size(), 1u);
+  ASSERT_EQ(HostFolderRead(session()->directory, field.data(), nullptr, 0, &head), 0);
+  const auto problems = host().Accounting();
+  EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
+                          [](const std::string& p) { return p.find("listing") != std::string::npos; }));
+  HostListFree(session()->directory, head);
+  Deassign(field);
+}
+
+TEST_F(FilesTest, SplitAndJoinTakeAnyLengthButRefuseWhatDoesNotFit) {
+  struct Split {
+    std::string path, name, folder;
+  };
+  const Split splits[] = {
+      {"/a/b/c", "c", "/a/b"}, {"/a/b/", "b", "/a"}, {"/c", "c", "/"}, {"c", "c", ""}, {"a//b", "b", "a"},
+  };
+  for (const Split& s : splits) {
+    char name[HostNameBufferSize], folder[HostNameBufferSize];
+    int32_t nl = sizeof name, fl = sizeof folder;
+    ASSERT_EQ(HostSplitPath(name, &nl, s.path.data(), Len(s.path), folder, &fl), 0) << s.path;
+    EXPECT_EQ(std::string(name, static_cast<size_t>(nl)), s.name);
+    EXPECT_EQ(std::string(folder, static_cast<size_t>(fl)), s.folder);
+  }
+  char name[8];
+  int32_t nl = sizeof name;
+  EXPECT_EQ(HostSplitPath(name, &nl, "/", 1, nullptr, nullptr), StatusPathInvalid);
+  nl = 3;
+  EXPECT_EQ(HostSplitPath(name, &nl, "/x/abcd", 7, nullptr, nullptr), StatusPathTooLong);
+  EXPECT_EQ(nl, 3);
+
+  // A deep path longer than the usual 260 bytes is taken whole.
+  std::string deep = "/";
+  while (deep.size() < 3000) deep += "folder/";
+  deep += "leaf.txt";
+  std::vector<char> out(deep.size());
+  int32_t ol = Len(deep);
+  ASSERT_EQ(HostJoinPath(out.data(), &ol, "leaf.txt", 8, nullptr, deep.data(), Len(deep) - 9), 0);
+  EXPECT_EQ(std::string(out.data(), static_cast<size_t>(ol)), deep);
+  ol = Len(deep) - 1;
+  EXPECT_EQ(HostJoinPath(out.data(), &ol, "leaf.txt", 8, nullptr, deep.data(), Len(deep) - 9), StatusPathTooLong);
+
+  std::string f = Assign(dir_.Path());
+  char joined[HostPathBufferSize];
+  int32_t jl = sizeof joined;
+  ASSERT_EQ(HostJoinPath(joined, &jl, "n", 1, f.data(), "/ignored", 8), 0);
+  EXPECT_EQ(std::string(joined, static_cast<size_t>(jl)), dir_ / "n");
+  Deassign(f);
+  jl = sizeof joined;
+  EXPECT_EQ(HostJoinPath(joined, &jl, "n", 1, "NOSUCH  ", "/x", 2), StatusFilerefUnassigned);
+}
+
+TEST_F(FilesTest, CreateFolderAnnouncesWhatItMadeAndSpellsWhatExisted) {
+  const std::string parent = dir_.Path();
+  char result[HostCreatedPathSize];
+  int32_t rl = sizeof result;
+  ASSERT_EQ(HostCreateFolder(result, &rl, parent.data(), Len(parent), "new one", 7, FileTypeBlank, session()), 0);
+  EXPECT_EQ(std::string(result, static_cast<size_t>(rl)), dir_ / "new one");
+  EXPECT_TRUE(fs::is_directory(dir_ / "new one"));
+  ASSERT_EQ(files().PathNotices().size(), 1u);
+  EXPECT_EQ(files().PathNotices()[0].action, PathAdded);
+  EXPECT_EQ(files().PathNotices()[0].path, dir_ / "new one");
+  EXPECT_EQ(files().PathNotices()[0].recordSize, Len(dir_ / "new one") + 20);
+
+  rl = sizeof result;
+  EXPECT_EQ(HostCreateFolder(result, &rl, parent.data(), Len(parent), "new one", 7, FileTypeBlank, session()),
+            StatusFolderExists);
+  EXPECT_EQ(std::string(result, static_cast<size_t>(rl)), dir_ / "new one");
+  dir_.File("plain");
+  rl = sizeof result;
+  EXPECT_EQ(HostCreateFolder(result, &rl, parent.data(), Len(parent), "plain", 5, nullptr, session()),
+            StatusNotAFolder);
+  for (const char* bad : {"a/b", "..", "."}) {
+    rl = sizeof result;
+    EXPECT_EQ(HostCreateFolder(result, &rl, parent.data(), Len(parent), bad, static_cast<int32_t>(strlen(bad)),
+                               nullptr, session()),
+              StatusPathInvalid)
+        << bad;
+  }
+  rl = 4;
+  EXPECT_EQ(HostCreateFolder(result, &rl, parent.data(), Len(parent), "other", 5, nullptr, session()),
+            StatusPathTooLong);
+  EXPECT_FALSE(fs::exists(dir_ / "other"));
+  EXPECT_EQ(files().PathNotices().size(), 1u);
+}
+
+TEST_F(FilesTest, RenameNeverReplacesAndAnnouncesOldThenNew) {
+  const std::string a = dir_.File("a", "A"), b = dir_.File("b", "B"), c = dir_ / "c";
+  EXPECT_EQ(HostRenamePath(a.data(), Len(a), b.data(), Len(b), session()), StatusRenameTargetExists);
+  EXPECT_EQ(zoltest::TempFolder::Read(a), "A");
+  EXPECT_EQ(zoltest::TempFolder::Read(b), "B");
+  const std::string folder = dir_.Folder("f");
+  EXPECT_EQ(HostRenamePath(a.data(), Len(a), folder.data(), Len(folder), session()), StatusRenameTargetExists);
+  EXPECT_TRUE(files().PathNotices().empty());
+
+  ASSERT_EQ(HostRenamePath(a.data(), Len(a), c.data(), Len(c), session()), 0);
+  EXPECT_EQ(zoltest::TempFolder::Read(c), "A");
+  ASSERT_EQ(files().PathNotices().size(), 1u);
+  const auto& n = files().PathNotices()[0];
+  EXPECT_EQ(n.action, PathRenamed);
+  EXPECT_EQ(n.fileref, "        ");
+  EXPECT_EQ(n.oldPath, a);
+  EXPECT_EQ(n.path, c);
+  EXPECT_EQ(n.recordSize, Len(a) + Len(c) + 20);
+  EXPECT_EQ(HostRenamePath(a.data(), Len(a), c.data(), Len(c), session()), StatusPathNotFound);
+}
+
+TEST_F(FilesTest, RemoveTakesFilesLinksAndEmptyFoldersOnly) {
+  dir_.Folder("sub");
+  dir_.File("sub/inner");
+  dir_.Folder("empty");
+  const std::string link = dir_.Link("link", dir_ / "sub");
+  struct Case {
+    const char* name;
+    Status status;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"sub", StatusFolderNotEmpty, false},
+      {"link", 0, true},
+      {"empty", 0, true},
+      {"sub/inner", 0, true},
+      {"missing", StatusRemoveFailed, true},
+  };
+  for (const Case& c : cases) {
+    const std::string p = dir_ / c.name;
+    EXPECT_EQ(HostRemovePath(p.data(), Len(p), session()), c.status) << c.name;
+    EXPECT_EQ(!fs::exists(fs::symlink_status(p)), c.gone) << c.name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "sub"));  // the link went, not what it led to
+  EXPECT_TRUE(files().PathNotices().empty());
+}
+
+TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {
+  const std::string big(200000, 'b');
+  const std::string src = dir_.File("src", big), target = dir_.File("target", "old");
+  ::chmod(src.c_str(), 0640);
+  ASSERT_EQ(HostCopyPath(src.data(), Len(src), target.data(), Len(target), session()), 0);
+  EXPECT_EQ(zoltest::TempFolder::Read(target), big);
+  EXPECT_EQ(fs::status(target).permissions(), fs::status(src).permissions());
+
+  // The same file under another name is refused, also through a linked folder.
+  dir_.Link("alias", dir_.Path());
+  const std::string same = dir_ / "alias/src";
+  EXPECT_EQ(HostCopyPath(src.data(), Len(src), same.data(), Len(same), session()), StatusSameFile);
+  EXPECT_EQ(zoltest::TempFolder::Read(src), big);
+
+  // A copy that fails half way leaves the old target and no temporary behind.
+  const std::string kept = dir_.File("kept", "old");
+  files().FailPath(kept, sim::FileOp::Copy, EIO);
+  EXPECT_EQ(HostCopyPath(src.data(), Len(src), kept.data(), Len(kept), session()), StatusHostFileError);
+  EXPECT_EQ(zoltest::TempFolder::Read(kept), "old");
+  for (const auto& e : fs::directory_iterator(dir_.Path()))
+    EXPECT_EQ(e.path().filename().string().find(".zoltmp"), std::string::npos);
+
+  const std::string link = dir_.Link("link", "somewhere"), linkCopy = dir_ / "link-copy";
+  ASSERT_EQ(HostCopyPath(link.data(), Len(link), linkCopy.data(), Len(linkCopy), session()), 0);
+  EXPECT_EQ(fs::read_symlink(linkCopy), "somewhere");
+  const std::string folder = dir_.Folder("folder");
+  EXPECT_EQ(HostCopyPath(src.data(), Len(src), folder.data(), Len(folder), session()), StatusHostFileError);
+  EXPECT_EQ(HostCopyPath(folder.data(), Len(folder), target.data(), Len(target), session()), StatusHostFileError);
+  EXPECT_TRUE(files().PathNotices().empty());
+}
+
+TEST_F(FilesTest, TypeIconsAnswerOnlyWhatIsRegistered) {
+  for (const char* t : {"FOLDER  ", ".       ", "UNKNOWN ", "        ", "TXT     ", "txt     "})
+    EXPECT_NE(HostLookupFileTypeIcon(t, 0), NoIcon) << t;
+  EXPECT_EQ(HostLookupFileTypeIcon("VERYLONG", 0), NoIcon);
+  files().SetTypeIcon("VERYLONG", 77);
+  EXPECT_EQ(HostLookupFileTypeIcon("VERYLONG", 0), 77);
+  files().RemoveTypeIcon("TXT");
+  EXPECT_EQ(HostLookupFileTypeIcon("TXT     ", 0), NoIcon);
+
+  const std::string p = dir_.File("x.txt");
+  ControlAttribute list[2] = {AttrStr(0, p.data(), Len(p)), AttrQuery(1)};
+  list[0].valueType = AttrTextAlt;
+  EXPECT_NE(HostQueryFileIcon(list, 2), 0);
+  files().SetFileIcon(p, 55);
+  ASSERT_EQ(HostQueryFileIcon(list, 2), 0);
+  EXPECT_EQ(list[1].value, 55);
+}
+
+TEST_F(FilesTest, FormatsReadWhatListingsAndNumbersWrite) {
+  FormatDescriptor size{}, date{}, quote{};
+  ASSERT_EQ(HostLookupFormat(session(), "SIZEKMG", 7, FormatKindInformat, 0, &size), 0);
+  ASSERT_EQ(HostLookupFormat(session(), "nldatm", 6, FormatKindInformat, 0, &date), 0);
+  ASSERT_EQ(HostLookupFormat(session(), "$QUOTE", 6, FormatKindFormat, 0, &quote), 0);
+  EXPECT_EQ(HostLookupFormat(session(), "$QUOTE", 6, FormatKindInformat, 0, &quote), StatusUnknownFormat);
+  files().SetFormatKnown("NLDATM", false);
+  EXPECT_EQ(HostLookupFormat(session(), "NLDATM", 6, FormatKindInformat, 0, &date), StatusUnknownFormat);
+
+  auto read = [&](int32_t id, const std::string& text, double* v) {
+    NumericFormatRequest r{};
+    r.width = r.textLength = static_cast<uint32_t>(text.size());
+    r.text = text.data();
+    r.value = v;
+    r.valueSize = sizeof *v;
+    return HostApplyNumericFormat(&r, id);
+  };
+  const std::pair<std::string, double> sizes[] = {
+      {"12K", 12288}, {"  1536", 1536}, {"1.5M", 1572864}, {"2g", 2147483648.0}, {"0", 0}};
+  for (const auto& [text, want] : sizes) {
+    double v = -1;
+    ASSERT_EQ(read(size.formatId, text, &v), 0) << text;
+    EXPECT_EQ(v, want) << text;
+  }
+  for (const char* bad : {"", "K", "12 K", "1e3", "-5", "12KB"}) {
+    double v = -1;
+    EXPECT_EQ(read(size.formatId, bad, &v), StatusFormatUnreadable) << bad;
+    EXPECT_EQ(v, -1);
+  }
+  double t = 0;
+  ASSERT_EQ(read(date.formatId, "2024-02-29 13:14:15", &t), 0);
+  EXPECT_EQ(sim::DateText(static_cast<int64_t>(t)), "2024-02-29 13:14:15");
+  EXPECT_EQ(read(date.formatId, "2024-13-01 00:00:00", &t), StatusFormatUnreadable);
+
+  char out[40];
+  int32_t ol = 0;
+  ASSERT_EQ(HostApplyCharacterFormat(quote.formatId, "a \"b\"", 5, out, sizeof out, &ol), 0);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(ol)), "\"a \"\"b\"\"\"");
+  EXPECT_EQ(HostApplyCharacterFormat(quote.formatId, "abc", 3, out, 4, &ol), StatusFieldOverflow);
+
+  const double n = 1234567;
+  ASSERT_EQ(HostFormatNumber(10, NumberStyleWhole, &n, out, sizeof out, &ol), 0);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(ol)), "   1234567");
+  EXPECT_EQ(HostFormatNumber(5, NumberStyleWhole, &n, out, sizeof out, &ol), StatusFieldOverflow);
+}
+
+}  // namespace

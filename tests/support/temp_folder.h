@@ -1,0 +1,53 @@
+// A fresh folder of the real file system for one test, removed with everything in it
+// (links are removed, never followed).
+#pragma once
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace zoltest {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    static int made = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("zol-files-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return text_ = path_.string(); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  std::string File(const std::string& name, const std::string& content = "x") const {
+    std::ofstream(path_ / name, std::ios::binary) << content;
+    return *this / name;
+  }
+  std::string Folder(const std::string& name) const {
+    std::filesystem::create_directories(path_ / name);
+    return *this / name;
+  }
+  std::string Link(const std::string& name, const std::string& target) const {
+    std::filesystem::create_symlink(target, path_ / name);
+    return *this / name;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::filesystem::path path_;
+  mutable std::string text_;
+};
+
+}  // namespace zoltest
