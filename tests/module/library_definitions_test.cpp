@@ -1,0 +1,125 @@
+#include <cstring>
+#include <string>
+
+#include "host/registry.h"
+#include "simhost/files/files.h"
+#include "simhost/siblings/siblings.h"
+#include "tests/simhost/registry_support.h"
+#include "tests/support/host_test.h"
+
+namespace {
+
+using zoltest::CallRoutine;
+using zoltest::Len;
+using zoltest::OpenedKey;
+using zoltest::ReadValue;
+
+class LibraryDefinitionTest : public zoltest::HostTest {
+ protected:
+  Status Write(const std::string& libref, const std::string& engine, int32_t flag, const std::string& path = "/data",
+               const std::string& options = "ACCESS=READONLY") {
+    return CallRoutine<routine::WriteLibraryDefinition>(libref.data(), Len(libref), engine.data(), Len(engine),
+                                                        path.data(), Len(path), options.data(), Len(options),
+                                                        flag);
+  }
+};
+
+TEST_F(LibraryDefinitionTest, ValuesGoUnderTheKeyThatTheFlagChooses) {
+  struct Case {
+    const char* libref;
+    const char* engine;
+    int32_t flag;
+    const char* key;
+    const char* library;
+    const char* storedEngine;
+  };
+  const Case cases[] = {
+      {"mylib", "V9", 0, "CORE\\LIBRARIES\\MYLIB", "mylib   ", "V9      "},
+      {"Other", "ENGINE9LONG", 5, "CORE\\LIBRARIES\\STARTUP\\OTHER", "Other   ", "ENGINE9L"},
+      {"eight_ch", "", -1, "CORE\\LIBRARIES\\STARTUP\\EIGHT_CH", "eight_ch", "        "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.libref);
+    ASSERT_EQ(Write(c.libref, c.engine, c.flag), 0);
+    OpenedKey key(RegistryRootMerged, c.key);
+    ASSERT_EQ(key.status(), 0);
+    EXPECT_EQ(ReadValue(*key, "LIBRARY").data, c.library);
+    EXPECT_EQ(ReadValue(*key, "ENGINE").data, c.storedEngine);
+    EXPECT_EQ(ReadValue(*key, "PATH").data, "/data");
+    EXPECT_EQ(ReadValue(*key, "OPTIONS").data, "ACCESS=READONLY");
+    EXPECT_EQ(ReadValue(*key, "PATH").type, RegistryString);
+  }
+}
+
+TEST_F(LibraryDefinitionTest, AFailedWriteStopsTheRestAndClosesTheKey) {
+  host().FailService("HostRegistrySetValue", 2, StatusRegistryReadOnly);
+  EXPECT_EQ(Write("mylib", "V9", 0), StatusRegistryReadOnly);
+  OpenedKey key(RegistryRootMerged, "CORE\\LIBRARIES\\MYLIB");
+  ASSERT_EQ(key.status(), 0);
+  EXPECT_EQ(ReadValue(*key, "LIBRARY").status, 0);
+  for (const char* name : {"ENGINE", "PATH", "OPTIONS"}) EXPECT_EQ(ReadValue(*key, name).status, StatusValueNotFound);
+  EXPECT_EQ(host().CallCount("HostRegistryCloseKey"), 1);  // teardown finds no key left open
+}
+
+// A libref is the last name of the key: it reaches no other key and is never cut.
+TEST_F(LibraryDefinitionTest, LibrefsThatWouldReachAnotherKeyAreRefusedBeforeTheRegistry) {
+  for (const std::string& bad : {std::string("a\\b"), std::string("ninechars"), std::string(), std::string("a\0b", 3)})
+    EXPECT_EQ(Write(bad, "V9", 0), StatusRegistryInvalid) << bad;
+  EXPECT_EQ(host().CallCount("HostRegistryCreateKey"), 0);
+}
+
+class FileTypeTest : public zoltest::HostTest {};
+
+TEST_F(FileTypeTest, TypeAndIconComeFromTheLastComponent) {
+  sim::Files& files = host().area<sim::Files>();
+  const int32_t unknown = files.TypeIcon(FileTypeUnknown);
+  struct Case {
+    std::string name;
+    const char* type;  // null: left as the caller had it
+    int32_t icon;
+  };
+  const Case cases[] = {
+      {"report.final.txt", "TXT     ", files.TypeIcon("TXT     ")},
+      {"/home/u/.profile", ".       ", files.TypeIcon(FileTypeDot)},
+      {"README", "        ", unknown},
+      {"/dir.d/README", "        ", unknown},
+      {"archive.verylongext", "VERYLONG", NoIcon},
+      {"name.", "        ", files.TypeIcon(FileTypeBlank)},
+      {"data.Csv", "CSV     ", files.TypeIcon("CSV     ")},
+      {"", nullptr, unknown},
+      {"/", nullptr, unknown},
+      {"/x/" + std::string(HostNameBufferSize + 1, 'n') + ".txt", nullptr, unknown},
+  };
+  for (const Case& c : cases) {
+    char type[8];
+    std::memset(type, '#', sizeof type);
+    EXPECT_EQ(CallRoutine<routine::HostFileTypeIcon>(c.name.data(), Len(c.name), type), c.icon) << c.name;
+    EXPECT_EQ(std::string(type, 8), c.type ? c.type : "########") << c.name;
+  }
+  char type[8];
+  EXPECT_EQ(CallRoutine<routine::HostFileTypeIcon>(nullptr, 5, type), unknown);
+}
+
+class PrintForwardTest : public zoltest::HostTest {};
+
+TEST_F(PrintForwardTest, WithoutThePrintModuleBothRoutinesFail) {
+  int argument = 0;
+  EXPECT_EQ(CallRoutine<routine::ForwardToPrintModule9>(&argument), StatusFailed);
+  EXPECT_EQ(CallRoutine<routine::ForwardToPrintModule10>(&argument), StatusFailed);
+}
+
+TEST_F(PrintForwardTest, TheArgumentReachesTheRoutineOfItsSlot) {
+  sim::InstallPrintModule(host());
+  auto& print = host().area<sim::PrintModule>();
+  print.answer = 42;
+  int first = 0, second = 0;
+  EXPECT_EQ(CallRoutine<routine::ForwardToPrintModule9>(&first), 42);
+  EXPECT_EQ(CallRoutine<routine::ForwardToPrintModule10>(&second), 42);
+  ASSERT_EQ(print.calls.size(), 2u);
+  EXPECT_EQ(print.calls[0].routine, 9u);
+  EXPECT_EQ(print.calls[0].argument, &first);
+  EXPECT_EQ(print.calls[1].routine, 10u);
+  EXPECT_EQ(print.calls[1].argument, &second);
+}
+
+}  // namespace
