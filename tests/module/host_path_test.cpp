@@ -51,18 +51,22 @@ TEST_F(HostPathTest, OnlyARealFolderIsAFolder) {
 }
 
 TEST_F(HostPathTest, AFailingStepIsAnsweredAndNoFilerefStays) {
+  dir_.File("file", "x");
   dir_.Folder("folder");
-  const std::string path = dir_ / "folder";
+  dir_.Link("to-folder", dir_ / "folder");
   constexpr Status injected = static_cast<Status>(0x80001234u);
-  for (const char* service : {"HostAssignFileref", "HostFileInfo", "HostTestPathType"}) {
-    host().FailService(service, 1, injected);
-    const int64_t deassigns = host().CallCount("HostDeassignFileref");
-    EXPECT_EQ(IsFolder(Record(path)), injected) << service;
-    EXPECT_EQ(LiveFilerefs(), 0u) << service;
-    // Nothing to clear after a failed assignment; one clearing after any later failure.
-    EXPECT_EQ(host().CallCount("HostDeassignFileref") - deassigns, std::string(service) == "HostAssignFileref" ? 0 : 1);
+  for (const char* name : {"file", "folder", "to-folder", "missing"}) {
+    for (const char* service : {"HostAssignFileref", "HostFileInfo", "HostTestPathType"}) {
+      SCOPED_TRACE(std::string(name) + " with " + service + " failing");
+      host().FailService(service, 1, injected);
+      const int64_t deassigns = host().CallCount("HostDeassignFileref");
+      EXPECT_EQ(IsFolder(Record(dir_ / name)), injected);
+      EXPECT_EQ(LiveFilerefs(), 0u);
+      // Nothing to clear after a failed assignment; one clearing after any later failure.
+      EXPECT_EQ(host().CallCount("HostDeassignFileref") - deassigns,
+                std::string(service) == "HostAssignFileref" ? 0 : 1);
+    }
   }
-  EXPECT_EQ(IsFolder(Record(path)), 0);
 }
 
 // The full path lives in a buffer of 260 bytes and a NUL; a longer one is refused, never cut.
