@@ -74,6 +74,11 @@ Status CreateFolder(char* result, int32_t* resultLength, const char* parent, int
   return 0;
 }
 
+bool CaseChangeOnly(const std::string& from, const std::string& to) {
+  const size_t a = from.find_last_of('/'), b = to.find_last_of('/');
+  return from != to && from.compare(0, a, to, 0, b) == 0 && SameIgnoringCase(from.substr(a), to.substr(b));
+}
+
 Status RenamePath(const char* oldPath, int32_t oldLength, const char* newPath, int32_t newLength, SessionHandle) {
   std::string from, to;
   Status s = 0;
@@ -83,9 +88,9 @@ Status RenamePath(const char* oldPath, int32_t oldLength, const char* newPath, i
   struct stat a {}, b {};
   if (lstat(from.c_str(), &a) != 0) return FileStatus(errno);
   if (lstat(to.c_str(), &b) == 0) {
-    // Another name of the same file (a case-only change on some file systems) is a rename.
-    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return StatusRenameTargetExists;
-    if (from == to) return 0;
+    // Only a change of case of the same name in the same folder, on a file system that
+    // ignores case, finds the file itself; any other existing name is another entry.
+    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino || !CaseChangeOnly(from, to)) return StatusRenameTargetExists;
     if (rename(from.c_str(), to.c_str()) != 0) return FileStatus(errno);
   } else if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return StatusRenameTargetExists;

@@ -93,19 +93,17 @@ Status ReleaseFolderRoot(void* root) {
   return 0;
 }
 
+// The host's own registrations; a test may change them.
+constexpr std::pair<const char*, int32_t> kDefaultTypeIcons[] = {
+    {FolderEntryTypeFolder, 19}, {FileTypeDot, 20}, {FileTypeUnknown, 21}, {FileTypeBlank, 22},
+    {"TXT     ", 23}, {"CSV     ", 24}, {"LOG     ", 25}, {"HTML    ", 26}, {"PDF     ", 27},
+};
+
 }  // namespace
 
 Files::Files(Sim& sim) : sim_(sim), savedDirectory_(sim.Session()->directory) {
   sim.Session()->directory = &directory_;
-  SetTypeIcon(FolderEntryTypeFolder, 19);
-  SetTypeIcon(FileTypeDot, 20);
-  SetTypeIcon(FileTypeUnknown, 21);
-  SetTypeIcon(FileTypeBlank, 22);
-  SetTypeIcon("TXT     ", 23);
-  SetTypeIcon("CSV     ", 24);
-  SetTypeIcon("LOG     ", 25);
-  SetTypeIcon("HTML    ", 26);
-  SetTypeIcon("PDF     ", 27);
+  for (const auto& [type, icon] : kDefaultTypeIcons) SetTypeIcon(type, icon);
 }
 
 Files::~Files() { sim_.Session()->directory = savedDirectory_; }

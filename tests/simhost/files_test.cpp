@@ -311,6 +311,14 @@ TEST_F(FilesTest, RenameNeverReplacesAndAnnouncesOldThenNew) {
   EXPECT_EQ(n.path, c);
   EXPECT_EQ(n.recordSize, Len(a) + Len(c) + 20);
   EXPECT_EQ(HostRenamePath(a.data(), Len(a), c.data(), Len(c), session()), StatusPathNotFound);
+
+  // Another name of the same file is an existing target too: nothing happens, nothing is announced.
+  const std::string hard = dir_ / "hard";
+  fs::create_hard_link(c, hard);
+  EXPECT_EQ(HostRenamePath(c.data(), Len(c), hard.data(), Len(hard), session()), StatusRenameTargetExists);
+  EXPECT_EQ(HostRenamePath(c.data(), Len(c), c.data(), Len(c), session()), StatusRenameTargetExists);
+  EXPECT_TRUE(fs::exists(c));
+  EXPECT_EQ(files().PathNotices().size(), 1u);
 }
 
 TEST_F(FilesTest, RemoveTakesFilesLinksAndEmptyFoldersOnly) {
