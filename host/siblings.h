@@ -52,6 +52,14 @@ constexpr std::array<char, 8> ModuleName8(const char (&name)[N]) {
 #include "host/siblings.def"
 #undef SIBLING_MODULE
 
+namespace host {
+// Loads a sibling so that its routines can be called; a negative answer means it cannot be.
+template <class Module>
+Status LoadSibling() {
+  return HostLoadModule(Module::id, Module::name8.data(), SiblingLoadMode);
+}
+}  // namespace host
+
 #define SIBLING_ROUTINE(mod, rtn, name, ...)        \
   namespace host::sib {                             \
   struct name {                                     \

@@ -100,14 +100,12 @@ int32_t HostFileTypeIcon(const char* name, int32_t length, char* type) {
 }
 
 Status ForwardToPrintModule9(void* argument) {
-  using Module = host::sib::ZOLZPRNTEntryForSlot79::Module;
-  if (HostLoadModule(Module::id, Module::name8.data(), host::SiblingLoadMode) < 0) return StatusFailed;
+  if (host::LoadSibling<host::sib::module::ZOLZPRNT>() < 0) return StatusFailed;
   return ZOLZPRNTEntryForSlot79(argument);
 }
 
 Status ForwardToPrintModule10(void* argument) {
-  using Module = host::sib::ZOLZPRNTEntryForSlot80::Module;
-  if (HostLoadModule(Module::id, Module::name8.data(), host::SiblingLoadMode) < 0) return StatusFailed;
+  if (host::LoadSibling<host::sib::module::ZOLZPRNT>() < 0) return StatusFailed;
   return ZOLZPRNTEntryForSlot80(argument);
 }
 
