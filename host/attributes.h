@@ -4,6 +4,9 @@
 
 namespace zolzu2::attr {
 
+// Entries of a Methods message's list and of event data go by position; their code is 0.
+inline constexpr int16_t ByPosition = 0;
+
 inline constexpr int16_t Enabled = 0;  // buttons: nonzero available; fields: 1
 inline constexpr int16_t Names = 24;   // a list's names (count, TextItem array)
 inline constexpr int16_t CallbackData = 26;
@@ -18,8 +21,11 @@ inline constexpr int16_t Increment = 67;   // a numeric field's step, a double
 inline constexpr int16_t LineLength = 69;  // given to typed inputs: the shown line's length
 inline constexpr int16_t MaxLength = 70;
 inline constexpr int16_t SecondText = 75;
+inline constexpr int16_t NumberFlagA = 77;  // 77, 97 and 90: a numeric field's own flags
 inline constexpr int16_t ReadOnly = 78;
+inline constexpr int16_t NumberFlagC = 90;
 inline constexpr int16_t FieldMode = 93;  // integers: the entry field's mode
+inline constexpr int16_t NumberFlagB = 97;
 inline constexpr int16_t Layout = 118;    // 1 while a control is laid out
 inline constexpr int16_t DefaultButton = 119;
 

@@ -52,6 +52,11 @@ inline constexpr uint32_t FrameStateRedraw = 0x10;
 
 inline constexpr uint32_t FrameCreateModal = 0x400010;
 
+// Words that make a frame one of the module's dialogs.
+inline constexpr uint32_t FrameKindDialog = 14;
+inline constexpr uint32_t FrameOptionsDialog = 5;  // OR-ed into the option word
+inline constexpr uint32_t FrameIconEntryDialog = 625;
+
 // The module's record of one menu item's states, kept on its frame while a batch driver
 // runs, so that the driver learns what an interactive user would see.  The records come
 // from the session's pool and go with the frame.

@@ -18,7 +18,7 @@ struct FrameKind {
   uint32_t options;  // OR-ed into the frame's option word
   uint32_t icon;
 };
-inline constexpr FrameKind kDialogFrame{14, 0, 5, 625};
+inline constexpr FrameKind kDialogFrame{FrameKindDialog, 0, FrameOptionsDialog, FrameIconEntryDialog};
 
 // Closing commands of the modal loops.
 inline constexpr int32_t kSaveBoxClosing[] = {CommandSave, CommandHostClose, CommandEnd, CommandCancel};

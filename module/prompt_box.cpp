@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/messages.h"
+#include "module/catalogs.h"
 #include "module/message_boxes.h"
 #include "module/prompt_frame.h"
 #include "module/routines.h"
@@ -125,63 +127,79 @@ Status RunValuePrompt(const ValuePrompt& p) {
     HostWindow* w = p.parent->client != nullptr ? p.parent->client : p.parent->other;
     if (w != nullptr) parentControl = HostWindowControl(w);
   }
-  const int32_t columns = p.promptLength < 35 ? 0 : p.promptLength < 74 ? p.promptLength + 6 : 80;
-  PromptFrame pf;
-  if (BuildPromptFrame(&pf, p.parent, 0, columns, p.title, kDialogFrame.icon, p.row, p.column) != 0) return StatusFailed;
-  ModalFrame& modal = pf.modal;
-  modal.BlockParent(p.parent);
-  uint32_t once = 0;
-  SetCallbackData(pf.save, &once);
-  SetCallbackData(pf.cancel, &once);
-  const CellSize cell = pf.cell;
-
-  int32_t t = 10;
-  if (p.prompt != nullptr && p.promptLength > 0) {
-    ControlHandle* text = nullptr;
-    ControlAttribute list[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, cell.height),
-                               AttrStr(attr::Text, p.prompt, p.promptLength), AttrI16(attr::Layout, 1)};
-    if (modal.AddControl(&text, ClassText, list, 4, nullptr) != 0) return StatusFailed;
-    t = Height(text);
-  }
-
-  FieldData data{pf.save, &once};
-  const int32_t mode[2] = {p.maximum > 0 ? 2 : 3, 3};
-  CallbackHandle onField = nullptr;
-  ControlHandle* field = nullptr;
+  const bool entry = p.field == ValueField::Entry;
+  const bool withPrompt = p.prompt != nullptr && p.promptLength > 0;
   ValueLines lines;
-  if (p.field == ValueField::Entry) {
-    if (modal.Callback(&PromptEntryEvent, &onField) != 0) return StatusFailed;
-    ControlAttribute list[] = {AttrInt(attr::X, cell.width),
-                               AttrInt(attr::Y, t + 2 * cell.height),
-                               AttrInt(attr::Width, pf.width - 2 * cell.width),
-                               AttrStr(attr::Text, p.value, shown),
-                               AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
-                               AttrPtr(attr::CallbackData, &data),
-                               AttrInt(attr::MaxLength, limit),
-                               AttrI16(attr::Layout, 1)};
-    if (modal.AddControl(&field, ClassEntry, list, 8, onField) != 0) return StatusFailed;
-  } else {
-    if (!lines.Split(p.value, shown) || modal.Callback(&TextPromptFieldEvent, &onField) != 0) return StatusFailed;
-    ControlAttribute list[] = {AttrInt(attr::X, cell.width),
-                               AttrInt(attr::Y, cell.height + t + 2 * cell.height),
-                               AttrInt(attr::Width, pf.width - 2 * cell.width),
-                               AttrInt(attr::Height, 7 * cell.height),
-                               AttrArray(attr::Lines, AttrTextList, lines.count(), lines.items()),
-                               AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
-                               AttrPtr(attr::CallbackData, &data),
-                               AttrInt(attr::MaxLength, limit),
-                               AttrI16(attr::Layout, 1)};
-    if (modal.AddControl(&field, ClassMultiLine, list, 9, onField) != 0) return StatusFailed;
-  }
-  if (modal.Show() != 0) return StatusFailed;
+  if (!entry && !lines.Split(p.value, shown)) return StatusFailed;
+
+  HostBeginWindowBuild();
+  int32_t rows = 0, columns = p.promptLength < 35 ? 0 : p.promptLength < 74 ? p.promptLength + 6 : 80;
+  PromptBoxSize(&rows, &columns, true);
+  ButtonLabels labels;
+  LoadButtonLabels(&labels);
+  const CellSize cell = Cells();
+  uint32_t once = 0;
+  ControlHandle *save = nullptr, *cancel = nullptr, *prompt = nullptr, *field = nullptr;
+  FieldData data{nullptr, &once};
+  const int32_t mode[2] = {p.maximum > 0 ? 2 : 3, 3};
+
+  const ControlAttribute saveList[] = {AttrInt(attr::X, 50), AttrInt(attr::Y, 100), Label(labels.ok, labels.okLength),
+                                       AttrPtr(attr::CallbackData, &once), AttrI16(attr::Layout, 1)};
+  const ControlAttribute cancelList[] = {AttrInt(attr::X, 50), AttrInt(attr::Y, 200),
+                                         Label(labels.cancel, labels.cancelLength), AttrPtr(attr::CallbackData, &once),
+                                         AttrI16(attr::Layout, 1)};
+  const DialogControl buttons[] = {
+      {.cls = ClassButton, .out = &save, .attributes = saveList, .more = kDefaultButton, .event = &SaveButton},
+      {.cls = ClassButton, .out = &cancel, .attributes = cancelList, .event = &CancelButton},
+  };
+  const ControlAttribute promptList[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, cell.height),
+                                         AttrStr(attr::Text, p.prompt, p.promptLength), AttrI16(attr::Layout, 1)};
+  // The field stands two rows below the prompt's height (10 pixels without a prompt).
+  const Below belowPrompt{.control = &prompt, .edge = Edge::Height, .absent = 10};
+  const ControlAttribute entryList[] = {AttrInt(attr::X, cell.width),
+                                        AttrInt(attr::Y, 2 * cell.height),
+                                        AttrInt(attr::Width, 0),
+                                        AttrStr(attr::Text, p.value, shown),
+                                        AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
+                                        AttrPtr(attr::CallbackData, &data),
+                                        AttrInt(attr::MaxLength, limit),
+                                        AttrI16(attr::Layout, 1)};
+  const ControlAttribute linesList[] = {AttrInt(attr::X, cell.width),
+                                        AttrInt(attr::Y, 3 * cell.height),
+                                        AttrInt(attr::Width, 0),
+                                        AttrInt(attr::Height, 7 * cell.height),
+                                        AttrArray(attr::Lines, AttrTextList, lines.count(), lines.items()),
+                                        AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
+                                        AttrPtr(attr::CallbackData, &data),
+                                        AttrInt(attr::MaxLength, limit),
+                                        AttrI16(attr::Layout, 1)};
+  const DialogControl body[] = {
+      {.cls = ClassText, .out = &prompt, .attributes = promptList, .skip = !withPrompt},
+      {.cls = entry ? ClassEntry : ClassMultiLine,
+       .out = &field,
+       .attributes = entry ? std::span<const ControlAttribute>(entryList) : std::span<const ControlAttribute>(linesList),
+       .event = entry ? &PromptEntryEvent : &TextPromptFieldEvent,
+       .below = belowPrompt,
+       .inset = 2 * cell.width},
+  };
+  const DialogSpec spec{
+      .frame = {.title = p.title, .owner = Session(), .parent = p.parent, .rows = rows, .columns = columns,
+                .row = p.row, .column = p.column},
+      .buttons = buttons,
+      .bar = {.ok = &save, .cancel = &cancel, .bottom = 20, .gap = cell.width},
+      .body = body,
+  };
+  Dialog dialog;
+  if (dialog.Build(spec) != 0 || dialog.Show() != 0) return StatusFailed;
+  data.save = save;
   SelectAllText(field);
   ControlSetFocus(field);
-  if (shown == 0 && !FixedSizeDisplay()) ControlSetGreyed(pf.save, 1);
+  if (shown == 0 && !FixedSizeDisplay()) ControlSetGreyed(save, 1);
 
-  ControlHandle* ring[] = {field, pf.save, pf.cancel};
+  ControlHandle* const ring[] = {field, save, cancel};
   Status result = StatusCancelled;
-  if (modal.Run(ring, 3, field, kSaveBoxClosing) == CommandSave) {
-    if (p.field == ValueField::Entry) {
+  if (dialog.Run(ring, field, kSaveBoxClosing) == CommandSave) {
+    if (entry) {
       *p.length = ControlValue(field, attr::Text).CopyTo(p.value, limit);
     } else {
       ControlValue saved(field, attr::Lines, AttrTextList);
@@ -189,7 +207,7 @@ Status RunValuePrompt(const ValuePrompt& p) {
     }
     result = 0;
   }
-  if (p.field == ValueField::Entry) {
+  if (entry) {
     ControlAttribute blank = AttrStr(attr::Text, " ", 1);
     ControlSetAttributes(field, &blank, 1);
     if (p.parent != nullptr) {
@@ -197,7 +215,7 @@ Status RunValuePrompt(const ValuePrompt& p) {
       HostWindowUpdate(p.parent);
     }
   }
-  modal.End();
+  dialog.End();
   if (parentControl != nullptr) ControlSetFocus(parentControl);
   return result;
 }
@@ -224,26 +242,20 @@ Status PromptBoxText(HostFrame* parent, const char* title, int32_t, const char* 
 Status PromptNameDialog(HostFrame* parent, const char* libref) {
   if (libref == nullptr) return StatusCancelled;
   char title[301], prompt[300], name[32];
-  Terminated(title, MessageText(title, 300, 614, 90));
-  const int32_t promptLength = MessageText(prompt, sizeof prompt, 614, 91, ins::Field(libref, 8));
-  int32_t nameLength = MessageText(name, sizeof name, 614, 100);
+  Terminated(title, MessageText(title, 300, msg::NewCatalogTitle.set, msg::NewCatalogTitle.number));
+  const int32_t promptLength =
+      MessageText(prompt, sizeof prompt, msg::NewCatalogPrompt.set, msg::NewCatalogPrompt.number, ins::Field(libref, 8));
+  int32_t nameLength = MessageText(name, sizeof name, msg::NewCatalogName.set, msg::NewCatalogName.number);
   if (RunValuePrompt({parent, title, prompt, promptLength, name, &nameLength, static_cast<int32_t>(sizeof name),
                       ValueField::Entry, 1, 1}) != 0)
     return StatusCancelled;
   const int32_t n = JustifiedLength(name, static_cast<int32_t>(TrimmedLength(name, nameLength)), 'l');
   if (n == 0) return StatusCancelled;
-
-  CatalogOpenRequest request{};
-  std::memcpy(request.libref, libref, sizeof request.libref);
-  request.name.length = static_cast<int16_t>(n);
-  std::memcpy(request.name.text, name, static_cast<size_t>(n));
-  request.mode = CatalogUpdate;
-  CatalogHandle catalog = nullptr;
-  const int32_t answer = HostCatalogOpen(&request, &catalog);
-  if (catalog != nullptr) HostCatalogClose(catalog, 0);
-  if (answer > 0) return 0;
+  const int32_t answer = CreateCatalog(libref, name, n);
+  if (answer == CatalogCreated) return 0;
   if (answer == CatalogExisted) {
-    MessageBoxCatalog(parent, 614, 107, 1, 93, BoxIconStop);
+    MessageBoxCatalog(parent, msg::CatalogExists.set, msg::CatalogExists.number, 1, msg::ExplorerTitle.number,
+                      BoxIconStop);
   } else {
     MessageBoxStatus(parent, answer);
   }
@@ -253,15 +265,38 @@ Status PromptNameDialog(HostFrame* parent, const char* libref) {
 Status PromptListDialog(HostFrame* parent, int32_t rows, int32_t columns, HostFrame** frame, HostWindow** window,
                         const char* title, ControlHandle** save, ControlHandle** cancel, int32_t* width,
                         int32_t* height, int32_t icon) {
-  PromptFrame pf;
-  if (BuildPromptFrame(&pf, parent, rows, columns, title, static_cast<uint32_t>(icon), 1, 1) != 0) return StatusFailed;
-  *frame = pf.modal.frame();
-  *window = pf.modal.window();
-  *save = pf.save;
-  *cancel = pf.cancel;
-  if (width) *width = pf.width;
-  if (height) *height = pf.height;
-  pf.modal.Release();
+  HostBeginWindowBuild();
+  PromptBoxSize(&rows, &columns, true);
+  ButtonLabels labels;
+  LoadButtonLabels(&labels);
+  ControlHandle *ok = nullptr, *no = nullptr;
+  const ControlAttribute saveList[] = {AttrInt(attr::X, 50), AttrInt(attr::Y, 100), Label(labels.ok, labels.okLength),
+                                       AttrI16(attr::Layout, 1)};
+  const ControlAttribute cancelList[] = {AttrInt(attr::X, 50), AttrInt(attr::Y, 200),
+                                         Label(labels.cancel, labels.cancelLength), AttrI16(attr::Layout, 1)};
+  const DialogControl buttons[] = {
+      {.cls = ClassButton, .out = &ok, .attributes = saveList, .more = kDefaultButton, .event = &SaveButton},
+      {.cls = ClassButton, .out = &no, .attributes = cancelList, .event = &CancelButton},
+  };
+  FrameKind kind = kDialogFrame;
+  kind.icon = static_cast<uint32_t>(icon);
+  const DialogSpec spec{
+      .frame = {.title = title, .owner = Session(), .parent = parent, .kind = kind, .rows = rows, .columns = columns},
+      .buttons = buttons,
+      .bar = {.ok = &ok, .cancel = &no, .bottom = 20, .gap = Cells().width},
+  };
+  Dialog dialog;
+  if (dialog.Open(spec) != 0) return StatusFailed;
+  // Until the caller gives the buttons its once-flag, they hold the frame.
+  SetCallbackData(ok, dialog.frame());
+  SetCallbackData(no, dialog.frame());
+  *frame = dialog.frame();
+  *window = dialog.window();
+  *save = ok;
+  *cancel = no;
+  if (width) *width = dialog.width();
+  if (height) *height = dialog.height();
+  dialog.Release();
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // button of the caller's; it reports whether either value changed.
 #include <algorithm>
 
+#include "host/messages.h"
 #include "module/prompt_frame.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -21,10 +22,8 @@ struct FieldsData {
   HostFrame* frame;  // marked when Enter finds a required value empty
 };
 
-int32_t TrimmedTextLength(ControlHandle* field) {
-  ControlValue text(field, attr::Text);
-  return static_cast<int32_t>(TrimmedLength(text.text(), text.length()));
-}
+// A required value is there when it holds any character, blanks too.
+int32_t TextLength(ControlHandle* field) { return ControlValue(field, attr::Text).length(); }
 
 void SetAvailable(ControlHandle* button, int32_t available) {
   ControlAttribute a = AttrI16(attr::Enabled, static_cast<int16_t>(std::min(available, 32767)));
@@ -39,7 +38,7 @@ Status PromptBoxFieldEvent(ControlHandle*, ControlEvent* event, ControlAttribute
   const bool check = d->bothRequired != 0 && !FixedSizeDisplay();
   int32_t n = 1;
   if (check) {
-    n = TrimmedTextLength(d->field1) != 0 ? TrimmedTextLength(d->field2) : 0;
+    n = TextLength(d->field1) != 0 ? TextLength(d->field2) : 0;
     SetAvailable(d->ok, n);
   }
   if (event->kind != EventEnter) return 0;
@@ -73,78 +72,87 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
   PromptBoxSize(&rows, &columns, false);
   ButtonLabels labels;
   LoadButtonLabels(&labels);
-  ModalFrame modal;
-  if (modal.Create(Session(), title, kDialogFrame) != 0) return StatusFailed;
-  auto place = [&] {
-    int32_t row = 1, column = 1;
-    if (parent != nullptr) CentreOn(*parent, rows, columns, &row, columns == 80 ? nullptr : &column);
-    return modal.Place(row, column, rows, columns);
-  };
+  char browse[50];
+  const int32_t browseLength =
+      extra != nullptr ? MessageText(browse, sizeof browse, msg::BrowseLabel.set, msg::BrowseLabel.number) : 0;
   const CellSize cell = Cells();
-  CallbackHandle onOk = nullptr, onCancel = nullptr, onField = nullptr;
-  ControlHandle *ok = nullptr, *cancel = nullptr;
-  if (place() != 0 || modal.MakeClient() != 0 || modal.Callback(&EndButton, &onOk) != 0 ||
-      modal.Callback(&CancelButton, &onCancel) != 0 || modal.Callback(&PromptBoxFieldEvent, &onField) != 0 ||
-      AddButton(modal, &ok, 50, 50, labels.ok, labels.okLength, AttrText, modal.frame(), true, onOk) != 0 ||
-      AddButton(modal, &cancel, 100, 50, labels.cancel, labels.cancelLength, AttrText, modal.frame(), false,
-                onCancel) != 0)
-    return StatusFailed;
-  int32_t width = 0, height = 0;
-  PlaceButtons(modal.frame(), ok, cancel, 20, cell.width, &width, &height);
-  FieldsData data{nullptr, nullptr, ok, bothRequired != 0 ? 1u : 0u, 0, modal.frame()};
-  SetCallbackData(ok, &data.once);
-  SetCallbackData(cancel, &data.once);
-  modal.BlockParent(parent);
-
+  ControlHandle *ok = nullptr, *cancel = nullptr, *label1 = nullptr, *label2 = nullptr, *field1 = nullptr,
+                *field2 = nullptr, *button = nullptr;
+  FieldsData data{nullptr, nullptr, nullptr, bothRequired != 0 ? 1u : 0u, 0, nullptr};
+  ControlHandle* extraData[3] = {};
   const int32_t mode[2] = {3, 2};
-  ControlHandle *label1 = nullptr, *label2 = nullptr, *field1 = nullptr, *field2 = nullptr;
-  ControlAttribute label1List[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, cell.height),
-                                   AttrStr(attr::Text, prompt1, prompt1 ? std::max(prompt1Length, 0) : 0)};
-  if (modal.AddControl(&label1, ClassText, label1List, 3, nullptr) != 0) return StatusFailed;
-  ControlAttribute field1List[] = {AttrInt(attr::X, cell.width),
-                                   AttrInt(attr::Y, Bottom(label1)),
-                                   AttrInt(attr::Width, width - 2 * cell.width),
-                                   AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
-                                   AttrInt(attr::MaxLength, limit1),
-                                   AttrI16(attr::Enabled, 1),
-                                   AttrPtr(attr::CallbackData, &data),
-                                   AttrStr(attr::Text, value1, shown1),
-                                   AttrI16(attr::Layout, 1)};
-  if (modal.AddControl(&field1, ClassEntry, field1List, 9, onField) != 0) return StatusFailed;
-  ControlAttribute label2List[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, Bottom(field1) + 2 * cell.height),
-                                   AttrStr(attr::Text, prompt2, prompt2 ? std::max(prompt2Length, 0) : 0)};
-  if (modal.AddControl(&label2, ClassText, label2List, 3, nullptr) != 0) return StatusFailed;
+
+  const ControlAttribute okList[] = {AttrInt(attr::X, 50), AttrInt(attr::Y, 50), Label(labels.ok, labels.okLength),
+                                     AttrPtr(attr::CallbackData, &data.once), AttrI16(attr::Layout, 1)};
+  const ControlAttribute cancelList[] = {AttrInt(attr::X, 100), AttrInt(attr::Y, 50),
+                                         Label(labels.cancel, labels.cancelLength),
+                                         AttrPtr(attr::CallbackData, &data.once), AttrI16(attr::Layout, 1)};
+  const DialogControl buttons[] = {
+      {.cls = ClassButton, .out = &ok, .attributes = okList, .more = kDefaultButton, .event = &EndButton},
+      {.cls = ClassButton, .out = &cancel, .attributes = cancelList, .event = &CancelButton},
+  };
+  const ControlAttribute label1List[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, cell.height),
+                                         Label(prompt1, prompt1Length)};
+  const ControlAttribute field1List[] = {AttrInt(attr::X, cell.width),
+                                         AttrInt(attr::Y, 0),
+                                         AttrInt(attr::Width, 0),
+                                         AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
+                                         AttrInt(attr::MaxLength, limit1),
+                                         AttrI16(attr::Enabled, 1),
+                                         AttrPtr(attr::CallbackData, &data),
+                                         AttrStr(attr::Text, value1, shown1),
+                                         AttrI16(attr::Layout, 1)};
+  const ControlAttribute label2List[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, 2 * cell.height),
+                                         Label(prompt2, prompt2Length)};
+  const ControlAttribute field2List[] = {AttrInt(attr::X, cell.width),
+                                         AttrInt(attr::Y, 0),
+                                         AttrInt(attr::Width, 0),
+                                         AttrPtr(attr::CallbackData, &data),
+                                         AttrStr(attr::Text, value2, shown2),
+                                         AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
+                                         AttrInt(attr::MaxLength, limit2),
+                                         AttrI16(attr::Layout, 1)};
   // A negative maximum hides what is typed into the second field.
-  ControlAttribute field2List[] = {AttrInt(attr::X, cell.width),
-                                   AttrInt(attr::Y, Bottom(label2)),
-                                   AttrInt(attr::Width, width - 2 * cell.width),
-                                   AttrPtr(attr::CallbackData, &data),
-                                   AttrStr(attr::Text, value2, shown2),
-                                   AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
-                                   AttrInt(attr::MaxLength, limit2),
-                                   AttrI16(attr::Layout, 1),
-                                   ControlAttribute{attr::Mask, 0, 0, 0, 0, '*', nullptr}};
-  if (modal.AddControl(&field2, ClassEntry, field2List, max2 < 0 ? 9 : 8, onField) != 0) return StatusFailed;
+  const ControlAttribute masked[] = {ControlAttribute{attr::Mask, 0, 0, 0, 0, '*', nullptr}};
+  const ControlAttribute buttonList[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, 0),
+                                         Label(browse, browseLength, AttrTextAlt),
+                                         AttrPtr(attr::CallbackData, extraData), AttrI16(attr::Layout, 1)};
+  const int32_t inset = 2 * cell.width;
+  const DialogControl body[] = {
+      {.cls = ClassText, .out = &label1, .attributes = label1List},
+      {.cls = ClassEntry, .out = &field1, .attributes = field1List, .event = &PromptBoxFieldEvent,
+       .below = {.control = &label1}, .inset = inset},
+      {.cls = ClassText, .out = &label2, .attributes = label2List, .below = {.control = &field1}},
+      {.cls = ClassEntry, .out = &field2, .attributes = field2List,
+       .more = max2 < 0 ? std::span<const ControlAttribute>(masked) : std::span<const ControlAttribute>(),
+       .event = &PromptBoxFieldEvent, .below = {.control = &label2}, .inset = inset},
+      // The caller's button shares the second field's line.
+      {.cls = ClassButton, .out = &button, .attributes = buttonList, .callback = extra,
+       .below = {.control = &field2, .edge = Edge::Top}, .skip = extra == nullptr},
+  };
+  const ButtonBar bar{.ok = &ok, .cancel = &cancel, .bottom = 20, .gap = cell.width};
+  const DialogSpec spec{
+      .frame = {.title = title, .owner = Session(), .parent = parent, .rows = rows, .columns = columns,
+                .centreColumn = columns != 80},
+      .buttons = buttons,
+      .bar = bar,
+      .body = body,
+      .room = {.lowest = &field2, .growth = 1.7, .bar = bar},
+  };
+  Dialog dialog;
+  if (dialog.Open(spec) != 0) return StatusFailed;
+  data.ok = ok;
+  data.frame = dialog.frame();
+  if (dialog.Fill(spec) != 0) return StatusFailed;
   data.field1 = field1;
   data.field2 = field2;
 
-  if (cell.height > 0 && Top(cancel) / cell.height <= Top(field2) / cell.height + 1) {
-    rows = static_cast<int32_t>(rows * 1.7);
-    if (place() != 0) return StatusFailed;
-    PlaceButtons(modal.frame(), ok, cancel, 20, cell.width, &width, &height);
-  }
-
-  ControlHandle* extraData[3] = {field2, ok, field1};
   ControlHandle* ring[5] = {field1, field2, ok, cancel, nullptr};
-  int32_t ringCount = 4;
-  if (extra != nullptr) {
-    char label[50];
-    const int32_t labelLength = MessageText(label, sizeof label, 614, 709);
-    ControlHandle* button = nullptr;
-    ControlAttribute list[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, Top(field2)),
-                               ControlAttribute{attr::Text, 0, AttrTextAlt, 0, 0, labelLength, label},
-                               AttrPtr(attr::CallbackData, extraData), AttrI16(attr::Layout, 1)};
-    if (modal.AddControl(&button, ClassButton, list, 5, extra) != 0) return StatusFailed;
+  size_t ringCount = 4;
+  if (button != nullptr) {
+    extraData[0] = field2;
+    extraData[1] = ok;
+    extraData[2] = field1;
     const ControlBox field = BoxOf(field2);
     const int32_t buttonWidth = BoxOf(button).width;
     const int32_t narrowed = field.width - buttonWidth - cell.width;
@@ -156,15 +164,15 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
     ringCount = 5;
   }
 
-  if (modal.Show() != 0) return StatusFailed;
+  if (dialog.Show() != 0) return StatusFailed;
   SelectAllText(field1);
   ControlSetFocus(field1);
-  ControlAttribute caret = AttrInt(0, shown2 + 1);
+  ControlAttribute caret = AttrInt(attr::ByPosition, shown2 + 1);
   ControlMethods(field2, EntrySetCaret, &caret, 1);
-  if (bothRequired != 0 && !FixedSizeDisplay())
-    SetAvailable(ok, TrimmedLength(value1, shown1) != 0 && TrimmedLength(value2, shown2) != 0 ? 1 : 0);
+  if (bothRequired != 0 && !FixedSizeDisplay()) SetAvailable(ok, shown1 > 0 && shown2 > 0 ? 1 : 0);
 
-  if (modal.Run(ring, ringCount, field1, kOkBoxClosing) != CommandEnd) return StatusCancelled;
+  if (dialog.Run(std::span<ControlHandle* const>(ring, ringCount), field1, kOkBoxClosing) != CommandEnd)
+    return StatusCancelled;
   struct Field {
     ControlHandle* control;
     char* value;

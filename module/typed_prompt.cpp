@@ -3,6 +3,7 @@
 // the caller's; OK and Cancel.
 #include <algorithm>
 
+#include "host/messages.h"
 #include "module/pool_memory.h"
 #include "module/prompt_frame.h"
 #include "module/routines.h"
@@ -60,107 +61,109 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
     return StatusFailed;
   HostOwner* owner = parent->owner;
   HostBeginWindowBuild();
-  ModalFrame modal;
-  if (modal.Create(owner, title, kDialogFrame) != 0) return StatusFailed;
   const DisplayRecord* display = HostDisplayContext();
   const CellSize cell = Cells();
-  int32_t rows = cell.height <= 14 ? 17 : 11;
-  int32_t columns = (display->flags & DisplayFixedSize) ? 80 : cell.width < 7 ? 57 : 38;
-  auto place = [&] {
-    int32_t row = 0, column = 0;
-    CentreOn(*parent, rows, columns, &row, &column);
-    return modal.Place(row, column, rows, columns);
-  };
-  if (place() != 0 || modal.MakeClient() != 0) return StatusFailed;
+  const int32_t rows = cell.height <= 14 ? 17 : 11;
+  const int32_t columns = (display->flags & DisplayFixedSize) ? 80 : cell.width < 7 ? 57 : 38;
+  LabelBlocks labels(owner->pool);
+  if (!labels.Take()) return StatusFailed;
+  const int32_t okLength =
+      HostFormatMessage(Session(), labels.block(0), kLabelCapacity, msg::OkLabel.set, msg::OkLabel.number, nullptr, 0);
+  const int32_t cancelLength = HostFormatMessage(Session(), labels.block(1), kLabelCapacity, msg::CancelLabel.set,
+                                                 msg::CancelLabel.number, nullptr, 0);
 
+  // A double press of OK would leave a second ";END;" for the window below: one flag
+  // serves both buttons.
   uint32_t once = 0;
-  CallbackHandle onOk = nullptr, onCancel = nullptr;
-  ControlHandle *ok = nullptr, *cancel = nullptr;
-  int32_t width = 0, height = 0;
-  {
-    LabelBlocks labels(owner->pool);
-    if (!labels.Take()) return StatusFailed;
-    const int32_t okLength = HostFormatMessage(Session(), labels.block(0), kLabelCapacity, 614, 680, nullptr, 0);
-    const int32_t cancelLength = HostFormatMessage(Session(), labels.block(1), kLabelCapacity, 614, 681, nullptr, 0);
-    if (modal.Callback(&EndButton, &onOk) != 0 || modal.Callback(&CancelButton, &onCancel) != 0 ||
-        AddButton(modal, &cancel, 200, 100, labels.block(1), std::max(cancelLength, 0), AttrTextAlt, &once, false,
-                  onCancel) != 0 ||
-        AddButton(modal, &ok, 250, 200, labels.block(0), std::max(okLength, 0), AttrTextAlt, &once, true, onOk) != 0)
-      return StatusFailed;
-    PlaceButtons(modal.frame(), ok, cancel, 2 * cell.height, cell.width / 2, &width, &height);
-  }
-  modal.BlockParent(parent);
+  ControlHandle *ok = nullptr, *cancel = nullptr, *label1 = nullptr, *shownLine = nullptr, *label2 = nullptr,
+                *input = nullptr;
+  const ControlAttribute cancelList[] = {AttrInt(attr::X, 200), AttrInt(attr::Y, 100), AttrI16(attr::Layout, 1),
+                                         Text24(attr::Text, labels.block(1), cancelLength),
+                                         AttrPtr(attr::CallbackData, &once)};
+  const ControlAttribute okList[] = {AttrInt(attr::X, 250), AttrInt(attr::Y, 200), AttrI16(attr::Layout, 1),
+                                     Text24(attr::Text, labels.block(0), okLength), AttrI16(attr::DefaultButton, 1),
+                                     AttrPtr(attr::CallbackData, &once)};
+  const DialogControl buttons[] = {
+      {.cls = ClassButton, .out = &cancel, .attributes = cancelList, .event = &CancelButton},
+      {.cls = ClassButton, .out = &ok, .attributes = okList, .event = &EndButton},
+  };
 
   const int32_t mode[2] = {3, 1};
   const int32_t numericMode[1] = {17};
-  ControlHandle *label1 = nullptr, *shownLine = nullptr, *label2 = nullptr, *input = nullptr;
-  ControlAttribute label1List[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, cell.height),
-                                   Text24(attr::Text, prompt1, prompt1Length)};
-  if (modal.AddControl(&label1, ClassText, label1List, 3, nullptr) != 0) return StatusFailed;
-  ControlAttribute lineList[] = {AttrInt(attr::X, 30),
-                                 AttrInt(attr::Y, Bottom(label1)),
-                                 AttrInt(attr::Width, width - 60),
-                                 AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
-                                 AttrInt(attr::MaxLength, lineMaximum == 0 ? 254 : lineMaximum),
-                                 AttrI16(attr::Enabled, 1),
-                                 AttrI16(attr::ReadOnly, 1),
-                                 Text24(attr::Text, line, lineLength),
-                                 AttrI16(attr::Layout, 1)};
-  if (modal.AddControl(&shownLine, ClassEntry, lineList, 9, nullptr) != 0) return StatusFailed;
-  ControlAttribute label2List[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, Bottom(shownLine) + 2 * cell.height),
-                                   Text24(attr::Text, prompt2, prompt2Length)};
-  if (modal.AddControl(&label2, ClassText, label2List, 3, nullptr) != 0) return StatusFailed;
-
-  ControlAttribute list[16] = {AttrInt(attr::X, 30),
-                               AttrInt(attr::Y, Bottom(label2)),
-                               AttrInt(attr::Width, width - 60),
-                               AttrInt(attr::LineLength, std::max(lineLength, 0)),
-                               AttrPtr(attr::CallbackData, callbackData),
-                               AttrArray(attr::FieldMode, AttrIntArray, 2, mode)};
-  int32_t count = 6;
-  auto add = [&](ControlAttribute a) { list[count++] = a; };
-  // A list's names, or an entry or numeric field's text.
+  const ControlAttribute label1List[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, cell.height),
+                                         Text24(attr::Text, prompt1, prompt1Length)};
+  const ControlAttribute lineList[] = {AttrInt(attr::X, 30),
+                                       AttrInt(attr::Y, 0),
+                                       AttrInt(attr::Width, 0),
+                                       AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
+                                       AttrInt(attr::MaxLength, lineMaximum == 0 ? 254 : lineMaximum),
+                                       AttrI16(attr::Enabled, 1),
+                                       AttrI16(attr::ReadOnly, 1),
+                                       Text24(attr::Text, line, lineLength),
+                                       AttrI16(attr::Layout, 1)};
+  const ControlAttribute label2List[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, 2 * cell.height),
+                                         Text24(attr::Text, prompt2, prompt2Length)};
+  const ControlAttribute inputList[] = {AttrInt(attr::X, 30),
+                                        AttrInt(attr::Y, 0),
+                                        AttrInt(attr::Width, 0),
+                                        AttrInt(attr::LineLength, std::max(lineLength, 0)),
+                                        AttrPtr(attr::CallbackData, callbackData),
+                                        AttrArray(attr::FieldMode, AttrIntArray, 2, mode)};
+  // What each class of input control is given besides: a list its names, an entry or
+  // numeric field its text.
   const auto* value = static_cast<const char*>(valueOrList);
-  switch (controlClass) {
-    case ClassEntry:
-      add(AttrI16(attr::Layout, 1));
-      add(AttrInt(attr::MaxLength, maximumOrListValue == 0 ? 254 : maximumOrListValue));
-      add(Text24(attr::Text, value, valueLengthOrCount));
-      break;
-    case ClassChoice:
-      add(AttrI16(attr::Layout, 1));
-      add(AttrArray(attr::Names, AttrTextList, std::max(valueLengthOrCount, 0), valueOrList));
-      add(AttrInt(attr::Selected, *resultLength));
-      add(AttrI16(attr::ListValue, static_cast<int16_t>(maximumOrListValue)));
-      break;
-    case ClassNumber:
-      add(Text24(attr::NumberText, line, lineLength));
-      add(AttrReal(attr::Increment, 1.0));
-      add(AttrI16(77, 1));  // 77, 97 and 90: the numeric field's own flags, all on
-      add(AttrI16(97, 1));
-      add(AttrI16(attr::ReadOnly, 0));
-      add(AttrInt(90, 1));
-      add(Text24(attr::Text, value, valueLengthOrCount));
-      add(AttrArray(attr::FieldMode, AttrIntArray, 1, numericMode));
-      add(AttrI16(attr::Layout, 1));
-      break;
-    default:
-      break;
-  }
-  if (modal.AddControl(&input, controlClass, list, count, controlCallback) != 0) return StatusFailed;
+  const ControlAttribute entryMore[] = {AttrI16(attr::Layout, 1),
+                                        AttrInt(attr::MaxLength, maximumOrListValue == 0 ? 254 : maximumOrListValue),
+                                        Text24(attr::Text, value, valueLengthOrCount)};
+  const ControlAttribute choiceMore[] = {
+      AttrI16(attr::Layout, 1),
+      AttrArray(attr::Names, AttrTextList, std::max(valueLengthOrCount, 0), valueOrList),
+      AttrInt(attr::Selected, *resultLength), AttrI16(attr::ListValue, static_cast<int16_t>(maximumOrListValue))};
+  const ControlAttribute numberMore[] = {Text24(attr::NumberText, line, lineLength),
+                                         AttrReal(attr::Increment, 1.0),
+                                         AttrI16(attr::NumberFlagA, 1),
+                                         AttrI16(attr::NumberFlagB, 1),
+                                         AttrI16(attr::ReadOnly, 0),
+                                         AttrInt(attr::NumberFlagC, 1),
+                                         Text24(attr::Text, value, valueLengthOrCount),
+                                         AttrArray(attr::FieldMode, AttrIntArray, 1, numericMode),
+                                         AttrI16(attr::Layout, 1)};
+  std::span<const ControlAttribute> more;
+  if (controlClass == ClassEntry) more = entryMore;
+  if (controlClass == ClassChoice) more = choiceMore;
+  if (controlClass == ClassNumber) more = numberMore;
+  const DialogControl body[] = {
+      {.cls = ClassText, .out = &label1, .attributes = label1List},
+      {.cls = ClassEntry, .out = &shownLine, .attributes = lineList, .below = {.control = &label1}, .inset = 60},
+      {.cls = ClassText, .out = &label2, .attributes = label2List, .below = {.control = &shownLine}},
+      {.cls = controlClass,
+       .out = &input,
+       .attributes = inputList,
+       .more = more,
+       .callback = controlCallback,
+       .below = {.control = &label2},
+       .inset = 60},
+  };
+  const DialogSpec spec{
+      .frame = {.title = title, .owner = owner, .parent = parent, .rows = rows, .columns = columns},
+      .buttons = buttons,
+      .bar = {.ok = &ok, .cancel = &cancel, .bottom = 2 * cell.height, .gap = cell.width / 2},
+      .body = body,
+      .room = {.lowest = &input,
+               .growth = 1.5,
+               .bar = {.ok = &ok, .cancel = &cancel, .bottom = 20, .gap = cell.width}},
+  };
+  Dialog dialog;
+  if (dialog.Open(spec) != 0) return StatusFailed;
+  labels.GiveBack();
+  if (dialog.Fill(spec) != 0) return StatusFailed;
 
-  if (cell.height > 0 && Top(cancel) / cell.height <= Top(input) / cell.height + 1) {
-    rows = static_cast<int32_t>(rows * 1.5);
-    if (place() != 0) return StatusFailed;
-    PlaceButtons(modal.frame(), ok, cancel, 20, cell.width, &width, &height);
-  }
-
-  if (modal.Show() != 0) return StatusFailed;
+  if (dialog.Show() != 0) return StatusFailed;
   SelectAllText(input);
   ControlSetFocus(input);
 
-  ControlHandle* ring[] = {input, ok, cancel};
-  if (modal.Run(ring, 3, input, kOkBoxClosing) != CommandEnd) {
+  ControlHandle* const ring[] = {input, ok, cancel};
+  if (dialog.Run(ring, input, kOkBoxClosing) != CommandEnd) {
     *resultLength = 0;
     return StatusCancelled;
   }

@@ -1,43 +1,21 @@
 #include "tests/support/sample_dialog.h"
 
-#include <algorithm>
 #include <cstring>
 
+#include "module/dialog_builder.h"
 #include "module/host_calls.h"
 
 namespace zoltest {
 
 namespace {
 
+using zolzu2::DialogControl;
+
 struct DialogData {
   ControlHandle* save = nullptr;
   uint32_t once = 0;
   HostFrame* frame = nullptr;
 };
-
-template <class F>
-CallbackHandle Callback(F* function, void* owner) {
-  CallbackHandle h = nullptr;
-  zolzu2::MakeCallback(function, &h, owner);
-  return h;
-}
-
-void SubmitOnce(DialogData* d, const char* command) {
-  if (d->once) return;
-  d->once = 1;
-  HostSubmitCommand(command, static_cast<int32_t>(std::strlen(command)), 0, 0);
-  HostRunCommands();
-}
-
-Status SaveButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  if (event->kind == EventPressed) SubmitOnce(static_cast<DialogData*>(event->data), ";SAVE;");
-  return 0;
-}
-
-Status CancelButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  if (event->kind == EventPressed) SubmitOnce(static_cast<DialogData*>(event->data), ";CANCEL;");
-  return 0;
-}
 
 Status MoreButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
   if (event->kind != EventPressed) return 0;
@@ -52,11 +30,9 @@ Status MoreButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_
 
 Status EntryEvent(ControlHandle* entry, ControlEvent* event, ControlAttribute*, int32_t) {
   auto* d = static_cast<DialogData*>(event->data);
-  ControlAttribute text = AttrQuery(43, AttrText);
-  ControlGetAttributes(entry, &text, 1);
-  if (event->kind == EventTextChanged) ControlSetGreyed(d->save, text.value == 0);
-  if (event->kind == EventEnter && text.value > 0) SubmitOnce(d, ";SAVE;");
-  ControlCleanupResources(entry, &text, 1);
+  zolzu2::ControlValue text(entry, zolzu2::attr::Text);
+  if (event->kind == EventTextChanged) ControlSetGreyed(d->save, text.length() == 0);
+  if (event->kind == EventEnter && text.length() > 0) zolzu2::SubmitOnce(&d->once, ";SAVE;");
   return 0;
 }
 
@@ -65,81 +41,48 @@ Status EntryEvent(ControlHandle* entry, ControlEvent* event, ControlAttribute*, 
 Status SampleDialog(HostFrame* parent, const char* title, char* value, int32_t* length, int32_t capacity,
                     int32_t flags) {
   HostBeginWindowBuild();
-  void* owner = parent ? static_cast<void*>(parent->owner) : static_cast<void*>(host::CurrentContext()->session);
-  if (HostFrameCheck(owner, 0) != 0) return StatusFailed;
-  HostFrame* frame = nullptr;
-  if (HostFrameCreate(owner, &frame, FrameCreateModal, title, 0) != 0) return StatusFailed;
-  frame->kind = 14;
-  frame->options |= 5;
-  frame->icon = 625;
-  const int32_t rows = 8, columns = 38;
-  int32_t row = parent ? parent->row + parent->rows / 2 - rows / 2 : 1;
-  int32_t column = parent ? parent->column + parent->columns / 2 - columns / 2 : 1;
-  HostFrameSetGeometry(frame, row, column, rows, columns);
-  HostWindow* window = nullptr;
-  auto fail = [&](bool blocked) {
-    HostFrameDestroy(frame);
-    if (blocked) HostModalUnblock(parent);
-    return StatusFailed;
-  };
-  if (HostFrameCreateWindow(frame, &window, 1, 1, 999, 999, 0) != 0) return fail(false);
-  window->style |= WindowStyleDialog;
-  frame->client = window;
-  HostWindowUpdate(frame);
-
-  // The callbacks go with the frame's owner, so they go with the frame.
   DialogData data;
-  data.frame = frame;
   ControlHandle *prompt = nullptr, *entry = nullptr, *save = nullptr, *cancel = nullptr, *more = nullptr;
-  ControlAttribute promptList[] = {AttrInt(37, 8), AttrInt(38, 16), AttrStr(43, "Value:")};
-  ControlAttribute entryList[] = {AttrInt(37, 8), AttrInt(38, 40), AttrStr(43, value, *length), AttrInt(70, capacity),
-                                  AttrPtr(26, &data)};
-  ControlAttribute saveList[] = {AttrInt(37, 100), AttrInt(38, 100), AttrStr(43, "Save"), AttrPtr(26, &data)};
-  ControlAttribute cancelList[] = {AttrInt(37, 200), AttrInt(38, 100), AttrStr(43, "Cancel"), AttrPtr(26, &data)};
-  ControlAttribute moreList[] = {AttrInt(37, 8), AttrInt(38, 100), AttrStr(43, "More..."), AttrPtr(26, &data)};
-  if (HostCreateControl(&prompt, window, 0, ClassText, promptList, 3, nullptr) != 0 ||
-      HostCreateControl(&save, window, 0, ClassButton, saveList, 4, Callback(&SaveButton, frame->owner)) != 0 ||
-      HostCreateControl(&cancel, window, 0, ClassButton, cancelList, 4, Callback(&CancelButton, frame->owner)) != 0 ||
-      HostCreateControl(&entry, window, 0, ClassEntry, entryList, 5, Callback(&EntryEvent, frame->owner)) != 0)
-    return fail(false);
-  if ((flags & SampleWithMore) &&
-      HostCreateControl(&more, window, 0, ClassButton, moreList, 4, Callback(&MoreButton, frame->owner)) != 0)
-    return fail(false);
+  const ControlAttribute saveList[] = {AttrInt(zolzu2::attr::X, 100), AttrInt(zolzu2::attr::Y, 100), AttrStr(zolzu2::attr::Text, "Save"),
+                                       AttrPtr(zolzu2::attr::CallbackData, &data.once)};
+  const ControlAttribute cancelList[] = {AttrInt(zolzu2::attr::X, 200), AttrInt(zolzu2::attr::Y, 100), AttrStr(zolzu2::attr::Text, "Cancel"),
+                                         AttrPtr(zolzu2::attr::CallbackData, &data.once)};
+  const ControlAttribute promptList[] = {AttrInt(zolzu2::attr::X, 8), AttrInt(zolzu2::attr::Y, 16), AttrStr(zolzu2::attr::Text, "Value:")};
+  const ControlAttribute entryList[] = {AttrInt(zolzu2::attr::X, 8), AttrInt(zolzu2::attr::Y, 40), AttrStr(zolzu2::attr::Text, value, *length),
+                                        AttrInt(zolzu2::attr::MaxLength, capacity), AttrPtr(zolzu2::attr::CallbackData, &data)};
+  const ControlAttribute moreList[] = {AttrInt(zolzu2::attr::X, 8), AttrInt(zolzu2::attr::Y, 100), AttrStr(zolzu2::attr::Text, "More..."),
+                                       AttrPtr(zolzu2::attr::CallbackData, &data)};
+  const DialogControl buttons[] = {
+      {.cls = ClassButton, .out = &save, .attributes = saveList, .event = &zolzu2::SaveButton},
+      {.cls = ClassButton, .out = &cancel, .attributes = cancelList, .event = &zolzu2::CancelButton},
+  };
+  const DialogControl body[] = {
+      {.cls = ClassText, .out = &prompt, .attributes = promptList},
+      {.cls = ClassEntry, .out = &entry, .attributes = entryList, .event = &EntryEvent},
+      {.cls = ClassButton, .out = &more, .attributes = moreList, .event = &MoreButton,
+       .skip = (flags & SampleWithMore) == 0},
+  };
+  const zolzu2::DialogSpec spec{
+      .frame = {.title = title,
+                .owner = parent ? static_cast<void*>(parent->owner) : static_cast<void*>(zolzu2::Session()),
+                .parent = parent,
+                .rows = 8,
+                .columns = 38},
+      .buttons = buttons,
+      .body = body,
+  };
+  zolzu2::Dialog dialog;
+  if (dialog.Build(spec) != 0) return StatusFailed;
   data.save = save;
-
-  HostModalBlock(parent);
-  if (HostFrameShow(frame) != 0) return fail(true);
+  data.frame = dialog.frame();
+  if (dialog.Show() != 0) return StatusFailed;
   ControlSetFocus(entry);
   if (*length == 0) ControlSetGreyed(save, 1);
 
-  ControlHandle* ring[] = {entry, save, cancel};
-  Status result = StatusCancelled;
-  for (bool done = false; !done;) {
-    frame->state &= ~FrameStateEvent;
-    int32_t event = HostFrameWaitEvent(frame);
-    if (event == FrameEventFocusNext || event == FrameEventFocusPrevious) {
-      if (!HostFocusMove(window, ring, 3, event == FrameEventFocusNext)) ControlSetFocus(entry);
-    } else if (event == FrameEventCommand) {
-      int32_t number = HostCurrentCommandToken()->number;
-      if (number == CommandSave) {
-        ControlAttribute text = AttrQuery(43, AttrText);
-        ControlGetAttributes(entry, &text, 1);
-        int32_t n = static_cast<int32_t>(std::min<int64_t>(text.value, capacity));
-        std::memcpy(value, text.pointer, static_cast<size_t>(n));
-        *length = n;
-        ControlCleanupResources(entry, &text, 1);
-        result = 0;
-        done = true;
-      } else if (number == CommandHostClose || number == CommandEnd || number == CommandCancel) {
-        done = true;
-      }
-    }
-  }
-  HostFrameClose(frame);
-  HostFrameDestroy(frame);
-  HostSessionRefresh(host::CurrentContext()->session);
-  HostModalUnblock(parent);
-  return result;
+  ControlHandle* const ring[] = {entry, save, cancel};
+  if (dialog.Run(ring, entry, zolzu2::kSaveBoxClosing) != CommandSave) return StatusCancelled;
+  *length = zolzu2::ControlValue(entry, zolzu2::attr::Text).CopyTo(value, capacity);
+  return 0;
 }
 
 }  // namespace zoltest

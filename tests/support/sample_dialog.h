@@ -1,7 +1,6 @@
-// A small modal dialog built through the host services exactly as the module builds its
-// windows: a prompt, an entry field, Save and Cancel (and, on request, a More... button
-// that opens the same dialog nested).  The buttons never close the dialog: they submit
-// ";SAVE;" or ";CANCEL;" and the loop ends on the command.
+// A small dialog of the tests' own, made by the module's dialog builder and run by its
+// modal loop: a prompt, an entry field, Save and Cancel (and, on request, a More...
+// button that opens the same dialog nested).
 #pragma once
 #include <cstdint>
 

@@ -1,0 +1,164 @@
+// Dialogs as tables.  A dialog is its frame, its buttons and its body, each control a
+// DialogControl written with designated initialisers and each attribute list an array, so
+// that no count is written by hand.  One engine makes them in the host's order (check,
+// frame, geometry, client window, buttons, block the parent, body), places the buttons,
+// grows a crowded frame, shows and runs it through ModalFrame, and takes everything down
+// on every path, also when building fails half way.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/attributes.h"
+#include "module/modal_frame.h"
+
+namespace zolzu2 {
+
+using EventFunction = Status(ControlHandle*, ControlEvent*, ControlAttribute*, int32_t);
+
+struct CellSize {
+  int32_t width;
+  int32_t height;
+};
+CellSize Cells();
+
+// A control's y that follows an earlier control of the dialog: the attribute Y's value in
+// the list plus that control's edge (or height); `absent` stands in when that control was
+// not made.
+enum class Edge { Bottom, Top, Height };
+struct Below {
+  ControlHandle* const* control = nullptr;
+  Edge edge = Edge::Bottom;
+  int32_t absent = 0;
+};
+
+struct DialogControl {
+  int32_t cls = ClassText;
+  ControlHandle** out = nullptr;  // where the made control goes; stays null when skipped
+  std::span<const ControlAttribute> attributes{};
+  std::span<const ControlAttribute> more{};  // appended: what only some forms of the dialog give
+  EventFunction* event = nullptr;          // made into a callback that goes with the frame
+  CallbackHandle callback = nullptr;       // or the caller's own
+  Below below{};
+  int32_t inset = 0;  // nonzero: as wide as the client area less this (attribute Width)
+  bool skip = false;
+};
+
+// The frame, and where it stands: centred on the parent (only its row when centreColumn
+// is false), else at (row, column).
+struct DialogFrame {
+  const char* title = nullptr;
+  void* owner = nullptr;       // of the frame check, the frame and the callbacks
+  HostFrame* parent = nullptr;  // centred on, and blocked while the dialog runs
+  FrameKind kind = kDialogFrame;
+  int32_t rows = 0, columns = 0;
+  int32_t row = 1, column = 1;
+  bool centreColumn = true;
+};
+
+// OK and Cancel at the bottom right: Cancel 30 pixels in from the right and `bottom`
+// pixels above the bottom, OK `gap` pixels to its left; both take Cancel's size.
+struct ButtonBar {
+  ControlHandle* const* ok = nullptr;
+  ControlHandle* const* cancel = nullptr;
+  int32_t bottom = 0;
+  int32_t gap = 0;
+};
+
+// A frame whose buttons stand less than two rows below `lowest` grows by `growth` and has
+// its buttons placed again by `bar`.
+struct Room {
+  ControlHandle* const* lowest = nullptr;
+  double growth = 1.0;
+  ButtonBar bar{};
+};
+
+struct DialogSpec {
+  DialogFrame frame{};
+  std::span<const DialogControl> buttons{};
+  ButtonBar bar{};
+  std::span<const DialogControl> body{};
+  Room room{};  // none when lowest is null
+};
+
+class Dialog {
+ public:
+  // Frame, buttons and body (Open, then Fill).  StatusFailed takes down what was made.
+  Status Build(const DialogSpec& spec);
+  // The frame with its client window, the buttons, and the buttons placed.
+  Status Open(const DialogSpec& spec);
+  // Blocks the parent, makes the body and gives the frame room.
+  Status Fill(const DialogSpec& spec);
+  // More controls, in the table's order.
+  Status Add(std::span<const DialogControl> controls);
+
+  Status Show() { return modal_.Show(); }
+  int32_t Run(std::span<ControlHandle* const> ring, ControlHandle* fallback, std::span<const int32_t> closing) {
+    return modal_.Run(ring.data(), static_cast<int32_t>(ring.size()), fallback, closing);
+  }
+  void End() { modal_.End(); }
+  // Hands the frame, unshown and its parent not blocked, to a caller that ends it.
+  void Release() { modal_.Release(); }
+
+  HostFrame* frame() const { return modal_.frame(); }
+  HostWindow* window() const { return modal_.window(); }
+  CellSize cell() const { return cell_; }
+  int32_t width() const { return width_; }  // the client area in pixels
+  int32_t height() const { return height_; }
+
+ private:
+  Status Place();
+  void PlaceButtons(const ButtonBar& bar);
+  Status MakeRoom(const Room& room);
+  Status Make(const DialogControl& control);
+
+  ModalFrame modal_;
+  DialogFrame spec_{};
+  CellSize cell_{};
+  int32_t width_ = 0, height_ = 0;
+  std::vector<ControlAttribute> scratch_;
+};
+
+// The row and column that centre a frame of that size on the parent.
+void CentreOn(const HostFrame& parent, int32_t rows, int32_t columns, int32_t* row, int32_t* column);
+// The pixel size of the frame's client area.
+void FrameExtent(HostFrame* frame, int32_t* width, int32_t* height);
+// Sets attribute 26 of a control.
+void SetCallbackData(ControlHandle* control, void* data);
+// Selects the whole text of a field (Methods 13 from 0 to the end).
+void SelectAllText(ControlHandle* field);
+
+// A control's place and size in pixels, as its GetSize answers them.
+struct ControlBox {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+ControlBox BoxOf(ControlHandle* control);
+inline int32_t Top(ControlHandle* control) { return BoxOf(control).y; }
+inline int32_t Bottom(ControlHandle* control) {
+  const ControlBox b = BoxOf(control);
+  return b.y + b.height;
+}
+inline int32_t Height(ControlHandle* control) { return BoxOf(control).height; }
+
+// A text or list that a control hands out, given back when this goes.
+class ControlValue {
+ public:
+  // A text (type 1) or a list of texts (type 23).
+  ControlValue(ControlHandle* control, int16_t code, uint32_t type = AttrText);
+  ~ControlValue() { ControlCleanupResources(control_, &value_, 1); }
+  ControlValue(const ControlValue&) = delete;
+  ControlValue& operator=(const ControlValue&) = delete;
+  const char* text() const { return static_cast<const char*>(value_.pointer); }
+  int32_t length() const { return length_; }
+  const TextItem* items() const { return static_cast<const TextItem*>(value_.pointer); }
+  int32_t count() const { return length_; }
+  // Copies as much of the text as the limit allows; answers the bytes copied.
+  int32_t CopyTo(char* out, int32_t limit) const;
+
+ private:
+  ControlHandle* control_;
+  ControlAttribute value_;
+  int32_t length_ = 0;
+};
+
+}  // namespace zolzu2
