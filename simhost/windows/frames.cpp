@@ -69,13 +69,17 @@ int32_t AnswerCode(const std::string& name) {
 }
 
 Frames::Frames(Sim& sim) : sim_(sim) {
+  // A common desktop display: 8 by 16 pixel cells and a proportional dialog font whose
+  // 'X' is narrower than a cell and whose lines are lower than one, so that a window is
+  // fitted to the font only when its text needs it.
   display_.rows = 40;
   display_.cellWidth = 8;
   display_.cellHeight = 16;
-  std::strcpy(font_.face, "Fixed");
-  font_.ascent = 13;
+  display_.fontFlag = 1;
+  std::strcpy(font_.face, "Dialog");
+  font_.ascent = 11;
   font_.descent = 3;
-  font_.charWidth = 8;
+  font_.charWidth = 7;
 }
 
 Frames::~Frames() = default;

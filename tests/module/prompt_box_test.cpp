@@ -101,7 +101,8 @@ TEST_F(ValuePromptTest, TheFrameIsWidenedForLongPrompts) {
 }
 
 TEST_F(ValuePromptTest, SmallCellsAndFixedSizeDialogsChangeTheFrame) {
-  display().cellHeight = 14;
+  display().cellHeight = 14;  // and a font to match
+  frames().font().ascent = 9;
   Ask("Value:", "", 10);
   EXPECT_EQ(GeometryOf("Prompt Box"), "12x38 at 1,1");
   display().cellHeight = 16;

@@ -1,5 +1,5 @@
-// Prompt tests: a font that fits the sizes the dialogs ask for, and a look at the
-// dialogs while they wait (prompts open over a TestFrame).
+// Prompt tests on the host's default display and font, with a look at the dialogs while
+// they wait (prompts open over a TestFrame).
 #pragma once
 #include <functional>
 #include <string>
@@ -13,15 +13,6 @@ namespace zoltest {
 
 class PromptTest : public HostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    // 'X' narrower than the 8-pixel cell and lines lower than even a 14-pixel one: the
-    // saved-size fit leaves the sizes the dialogs ask for.
-    FontRecord& font = frames().font();
-    font.charWidth = 7;
-    font.ascent = 9;
-    font.descent = 3;
-  }
   void TearDown() override {
     host().EchoTranscript(nullptr);
     HostTest::TearDown();

@@ -249,11 +249,13 @@ TEST_F(WindowsTest, ABoxInsideALoopTakesOnlyTheAnswerThatComesNext) {
 TEST_F(WindowsTest, DisplayFontAndExtent) {
   DisplayRecord* d = HostDisplayContext();
   ASSERT_NE(d, nullptr);
-  d->cellWidth = 7;
   FontRecord font{};
   ASSERT_EQ(HostGetFont(CurrentFont, &font), 0);
-  EXPECT_EQ(font.ascent + font.descent, d->cellHeight);
+  // A dialog font: lines lower than a cell and an 'X' narrower than one.
+  EXPECT_LT(font.ascent + font.descent, d->cellHeight);
+  EXPECT_LT(font.charWidth, d->cellWidth);
   EXPECT_EQ(HostTextWidth("XXXX", 4), 4 * font.charWidth);
+  d->cellWidth = 7;
 
   HostFrame* frame = nullptr;
   HostFrameCreate(Session(), &frame, FrameCreateModal, "Extent", 0);
