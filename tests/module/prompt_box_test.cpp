@@ -10,6 +10,7 @@
 
 namespace {
 
+using zoltest::ButtonPlace;
 using zoltest::CallRoutine;
 using zoltest::TestFrame;
 using ValuePromptTest = zoltest::PromptTest;
@@ -125,6 +126,34 @@ TEST_F(ValuePromptTest, OverAParentTheBoxIsCentredAndTheParentBlockedWhileItRuns
   EXPECT_EQ(frames().Blocks(parent.get()), 0);
   EXPECT_EQ(GeometryOf("Prompt Box"), "8x38 at 11,21");
   EXPECT_TRUE(parent.get()->state & FrameStateRedraw);
+}
+
+TEST_F(ValuePromptTest, SaveAndCancelStandAtTheBottomRight) {
+  ButtonPlace placed{};
+  When("frame", "shown \"Prompt Box\"", [&] { placed = ButtonsOf("Prompt Box"); });
+  Steps("press \"Cancel\"");
+  Ask("Value:", "v", 10);
+  EXPECT_EQ(placed, (ButtonPlace{30, 20, display().cellWidth, true}));
+}
+
+TEST_F(ValuePromptTest, AtTheEndTheFieldIsBlankedAndTheParentsControlGetsTheFocus) {
+  // The parent's client window belongs to a control of the window below; another of its
+  // controls has the focus while the box opens.
+  TestFrame parent;
+  ControlHandle *owner = nullptr, *other = nullptr;
+  ControlAttribute text[] = {AttrStr(zolzu2::attr::Text, "x")};
+  ASSERT_EQ(HostCreateControl(&owner, parent.window(), 0, ClassEntry, text, 1, nullptr), 0);
+  ASSERT_EQ(HostCreateControl(&other, parent.window(), 0, ClassEntry, text, 1, nullptr), 0);
+  parent.window()->control = owner;
+  for (const char* step : {"press \"OK\"", "press \"Cancel\""}) {
+    ControlSetFocus(other);
+    std::string atClose = "not closed";
+    When("frame", "closed \"Prompt Box\"", [&] { atClose = Control("Prompt Box", "entry#1")->text; });
+    Steps(step);
+    Ask("Value:", "secret", 10, parent.get());
+    EXPECT_EQ(atClose, " ") << step;
+    EXPECT_TRUE(HasFocus(owner)) << step;
+  }
 }
 
 TEST_F(ValuePromptTest, ANegativeMaximumSelectsTheOtherFieldModeAndBoundsBySize) {

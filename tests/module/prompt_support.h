@@ -2,6 +2,7 @@
 // they wait (prompts open over a TestFrame).
 #pragma once
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "module/host_calls.h"
@@ -10,6 +11,17 @@
 #include "tests/support/test_frame.h"
 
 namespace zoltest {
+
+// Where OK and Cancel stand in a frame's client area.
+struct ButtonPlace {
+  int32_t right, bottom;  // from Cancel's right and bottom edges to the client area's
+  int32_t gap;            // between OK and Cancel
+  bool alike;             // OK has Cancel's size and stands on its line
+  bool operator==(const ButtonPlace&) const = default;
+};
+inline void PrintTo(const ButtonPlace& b, std::ostream* os) {
+  *os << "{right " << b.right << ", bottom " << b.bottom << ", gap " << b.gap << (b.alike ? ", alike}" : ", unlike}");
+}
 
 class PromptTest : public HostTest {
  protected:
@@ -36,6 +48,20 @@ class PromptTest : public HostTest {
     const HostFrame& r = f->record;
     return std::to_string(r.rows) + "x" + std::to_string(r.columns) + " at " + std::to_string(r.row) + "," +
            std::to_string(r.column);
+  }
+  // Where OK and Cancel stand in the client area of the open frame with that title.
+  ButtonPlace ButtonsOf(const std::string& title) {
+    const sim::SimControl* ok = Control(title, "\"OK\"");
+    const sim::SimControl* cancel = Control(title, "\"Cancel\"");
+    const HostFrame& f = Frame(title)->record;
+    const int32_t width = f.columns * display().cellWidth, height = f.rows * display().cellHeight;
+    return {width - cancel->x - cancel->width, height - cancel->y - cancel->height, cancel->x - ok->x - ok->width,
+            ok->y == cancel->y && ok->width == cancel->width && ok->height == cancel->height};
+  }
+  // The control that has the focus in its window.
+  bool HasFocus(ControlHandle* handle) {
+    sim::SimControl* c = host().area<sim::Controls>().Find(handle);
+    return c && c->window && c->window->focus == c;
   }
   int Count(const std::string& kind, const std::string& fragment) {
     int n = 0;

@@ -7,6 +7,7 @@
 
 namespace {
 
+using zoltest::ButtonPlace;
 using zoltest::CallRoutine;
 using zoltest::TestFrame;
 
@@ -99,6 +100,69 @@ TEST_F(TwoFieldPromptTest, BothRequiredKeepsOkUnavailableUntilBothHoldText) {
   // Enter with a required value empty tells the frame and submits nothing.
   EXPECT_TRUE(host().TranscriptHas("frame", "\"Prompt Box\" signals"));
   EXPECT_EQ(Transcript("command"), std::vector<std::string>{"END (3029)"});
+}
+
+TEST_F(TwoFieldPromptTest, AValueOfBlanksIsAValueForBothRequired) {
+  // OK's first state and the fields' events agree: blanks are a value, nothing is none.
+  struct Case {
+    const char *value1, *value2, *steps;
+    int ignored;
+  } cases[] = {
+      {"name", "   ", "press \"OK\"", 0},
+      {"  ", "path", "press \"OK\"", 0},
+      {"name", "", "type \"  \" in entry#2\npress \"OK\"", 0},
+      {"name", "path", "type \"\" in entry#1\npress \"OK\"\ntype \" \" in entry#1\npress \"OK\"", 1},
+  };
+  for (const Case& c : cases) {
+    host().ClearTranscript();
+    Steps(c.steps);
+    Outcome o = Ask(c.value1, c.value2, 0, 1);
+    EXPECT_EQ(o.status, 0) << c.steps;
+    EXPECT_EQ(Count("event", "press ignored (greyed)"), c.ignored) << c.steps;
+  }
+}
+
+TEST_F(TwoFieldPromptTest, TheLoopClearsTheFramesMarkBeforeItWaitsAgain) {
+  // Enter with a required value empty marks the frame; the loop clears the mark before
+  // the next wait, so that the next step finds it clear.
+  uint32_t markAtNextStep = 99;
+  When("event", "type \"target\"", [&] { markAtNextStep = Frame("Prompt Box")->record.state & FrameStateEvent; });
+  Steps("enter in entry#1\ntype \"target\" in entry#2\npress \"OK\"");
+  EXPECT_EQ(Ask("name", "", 0, 1).status, 0);
+  EXPECT_TRUE(host().TranscriptHas("frame", "\"Prompt Box\" signals"));
+  EXPECT_EQ(markAtNextStep, 0u);
+}
+
+TEST_F(TwoFieldPromptTest, FocusEventsMoveForwardAndBackAlongTheRing) {
+  // The ring is field 1, field 2, OK, Cancel: forward from field 1 is field 2, back from
+  // field 2 is field 1 (a type step goes to the control with the focus).
+  Steps(R"(event 10
+           type "forward"
+           event 11
+           type "back"
+           event 11
+           event 11
+           event 10
+           press "OK")");
+  Outcome o = Ask("a", "b");
+  EXPECT_EQ(o.value1, "back");
+  EXPECT_EQ(o.value2, "forward");
+}
+
+TEST_F(TwoFieldPromptTest, TheSecondFieldsCaretStandsAfterItsValue) {
+  int32_t caret = -1;
+  When("event", "press", [&] { caret = Control("Prompt Box", "entry#2")->caret; });
+  Steps("press \"OK\"");
+  Ask("a", "path");
+  EXPECT_EQ(caret, 5);
+}
+
+TEST_F(TwoFieldPromptTest, OkAndCancelStandAtTheBottomRight) {
+  ButtonPlace placed{};
+  When("frame", "shown \"Prompt Box\"", [&] { placed = ButtonsOf("Prompt Box"); });
+  Steps("press \"Cancel\"");
+  Ask("a", "b");
+  EXPECT_EQ(placed, (ButtonPlace{30, 20, display().cellWidth, true}));
 }
 
 TEST_F(TwoFieldPromptTest, PlacementFollowsTheParent) {

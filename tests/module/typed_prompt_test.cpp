@@ -6,6 +6,7 @@
 
 namespace {
 
+using zoltest::ButtonPlace;
 using zoltest::CallRoutine;
 using zoltest::TestFrame;
 
@@ -141,6 +142,23 @@ TEST_F(TypedPromptTest, SizeAndPlacementFollowTheDisplayAndTheParent) {
     display().flags = c.flags;
     Ask(ClassEntry, "1");
     EXPECT_EQ(GeometryOf("Options"), c.geometry) << c.geometry;
+  }
+}
+
+TEST_F(TypedPromptTest, OkStandsHalfACellLeftOfCancelUnlessTheFrameGrew) {
+  // 17 rows of 14 pixels leave room: the buttons keep their first places.  11 rows of 16
+  // do not, and a grown frame has them placed as the other prompts place theirs.
+  struct Case {
+    int32_t cellHeight;
+    ButtonPlace placed;
+  } cases[] = {{14, {30, 28, 4, true}}, {16, {30, 20, 8, true}}};
+  for (const Case& c : cases) {
+    display().cellHeight = c.cellHeight;
+    ButtonPlace placed{};
+    When("frame", "shown \"Options\"", [&] { placed = ButtonsOf("Options"); });
+    Steps("press \"Cancel\"");
+    Ask(ClassEntry, "1");
+    EXPECT_EQ(placed, c.placed) << c.cellHeight;
   }
 }
 
