@@ -32,6 +32,10 @@ struct Below {
   int32_t absent = 0;
 };
 
+// An entry that the builder completes (the Y of a control that follows another, the
+// Width of an inset one), written where the list wants it.
+inline ControlAttribute Filled(int16_t code, int64_t base = 0) { return AttrInt(code, base); }
+
 struct DialogControl {
   int32_t cls = ClassText;
   ControlHandle** out = nullptr;  // where the made control goes; stays null when skipped

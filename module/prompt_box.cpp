@@ -157,16 +157,16 @@ Status RunValuePrompt(const ValuePrompt& p) {
   // The field stands two rows below the prompt's height (10 pixels without a prompt).
   const Below belowPrompt{.control = &prompt, .edge = Edge::Height, .absent = 10};
   const ControlAttribute entryList[] = {AttrInt(attr::X, cell.width),
-                                        AttrInt(attr::Y, 2 * cell.height),
-                                        AttrInt(attr::Width, 0),
+                                        Filled(attr::Y, 2 * cell.height),
+                                        Filled(attr::Width),
                                         AttrStr(attr::Text, p.value, shown),
                                         AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
                                         AttrPtr(attr::CallbackData, &data),
                                         AttrInt(attr::MaxLength, limit),
                                         AttrI16(attr::Layout, 1)};
   const ControlAttribute linesList[] = {AttrInt(attr::X, cell.width),
-                                        AttrInt(attr::Y, 3 * cell.height),
-                                        AttrInt(attr::Width, 0),
+                                        Filled(attr::Y, 3 * cell.height),
+                                        Filled(attr::Width),
                                         AttrInt(attr::Height, 7 * cell.height),
                                         AttrArray(attr::Lines, AttrTextList, lines.count(), lines.items()),
                                         AttrArray(attr::FieldMode, AttrIntArray, 2, mode),

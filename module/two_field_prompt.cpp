@@ -94,19 +94,19 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
   const ControlAttribute label1List[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, cell.height),
                                          Label(prompt1, prompt1Length)};
   const ControlAttribute field1List[] = {AttrInt(attr::X, cell.width),
-                                         AttrInt(attr::Y, 0),
-                                         AttrInt(attr::Width, 0),
+                                         Filled(attr::Y),
+                                         Filled(attr::Width),
                                          AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
                                          AttrInt(attr::MaxLength, limit1),
                                          AttrI16(attr::Enabled, 1),
                                          AttrPtr(attr::CallbackData, &data),
                                          AttrStr(attr::Text, value1, shown1),
                                          AttrI16(attr::Layout, 1)};
-  const ControlAttribute label2List[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, 2 * cell.height),
+  const ControlAttribute label2List[] = {AttrInt(attr::X, cell.width), Filled(attr::Y, 2 * cell.height),
                                          Label(prompt2, prompt2Length)};
   const ControlAttribute field2List[] = {AttrInt(attr::X, cell.width),
-                                         AttrInt(attr::Y, 0),
-                                         AttrInt(attr::Width, 0),
+                                         Filled(attr::Y),
+                                         Filled(attr::Width),
                                          AttrPtr(attr::CallbackData, &data),
                                          AttrStr(attr::Text, value2, shown2),
                                          AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
@@ -114,7 +114,7 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
                                          AttrI16(attr::Layout, 1)};
   // A negative maximum hides what is typed into the second field.
   const ControlAttribute masked[] = {ControlAttribute{attr::Mask, 0, 0, 0, 0, '*', nullptr}};
-  const ControlAttribute buttonList[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, 0),
+  const ControlAttribute buttonList[] = {AttrInt(attr::X, 30), Filled(attr::Y),
                                          Label(browse, browseLength, AttrTextAlt),
                                          AttrPtr(attr::CallbackData, extraData), AttrI16(attr::Layout, 1)};
   const int32_t inset = 2 * cell.width;

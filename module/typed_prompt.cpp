@@ -93,19 +93,19 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
   const ControlAttribute label1List[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, cell.height),
                                          Text24(attr::Text, prompt1, prompt1Length)};
   const ControlAttribute lineList[] = {AttrInt(attr::X, 30),
-                                       AttrInt(attr::Y, 0),
-                                       AttrInt(attr::Width, 0),
+                                       Filled(attr::Y),
+                                       Filled(attr::Width),
                                        AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
                                        AttrInt(attr::MaxLength, lineMaximum == 0 ? 254 : lineMaximum),
                                        AttrI16(attr::Enabled, 1),
                                        AttrI16(attr::ReadOnly, 1),
                                        Text24(attr::Text, line, lineLength),
                                        AttrI16(attr::Layout, 1)};
-  const ControlAttribute label2List[] = {AttrInt(attr::X, 30), AttrInt(attr::Y, 2 * cell.height),
+  const ControlAttribute label2List[] = {AttrInt(attr::X, 30), Filled(attr::Y, 2 * cell.height),
                                          Text24(attr::Text, prompt2, prompt2Length)};
   const ControlAttribute inputList[] = {AttrInt(attr::X, 30),
-                                        AttrInt(attr::Y, 0),
-                                        AttrInt(attr::Width, 0),
+                                        Filled(attr::Y),
+                                        Filled(attr::Width),
                                         AttrInt(attr::LineLength, std::max(lineLength, 0)),
                                         AttrPtr(attr::CallbackData, callbackData),
                                         AttrArray(attr::FieldMode, AttrIntArray, 2, mode)};
