@@ -31,11 +31,7 @@ Status Dialog::Open(const DialogSpec& spec) {
     modal_.End();
     return StatusFailed;
   }
-  if (spec.bar.cancel != nullptr) {
-    PlaceButtons(spec.bar);
-  } else {
-    FrameExtent(frame(), &width_, &height_);
-  }
+  PlaceButtons(spec.bar);
   return 0;
 }
 
@@ -83,9 +79,10 @@ Status Dialog::Place() {
 }
 
 void Dialog::PlaceButtons(const ButtonBar& bar) {
-  ControlHandle* ok = *bar.ok;
-  ControlHandle* cancel = *bar.cancel;
   FrameExtent(frame(), &width_, &height_);
+  ControlHandle* ok = bar.ok != nullptr ? *bar.ok : nullptr;
+  ControlHandle* cancel = bar.cancel != nullptr ? *bar.cancel : nullptr;
+  if (ok == nullptr || cancel == nullptr) return;
   const ControlBox size = BoxOf(cancel);
   ControlAttribute placed = AttrI16(attr::Layout, 0);
   ControlSetAttributes(cancel, &placed, 1);
@@ -98,7 +95,9 @@ void Dialog::PlaceButtons(const ButtonBar& bar) {
 }
 
 Status Dialog::MakeRoom(const Room& room) {
-  if (room.lowest == nullptr || *room.lowest == nullptr || cell_.height <= 0) return 0;
+  if (room.lowest == nullptr || *room.lowest == nullptr || room.bar.cancel == nullptr || *room.bar.cancel == nullptr ||
+      cell_.height <= 0)
+    return 0;
   if (Top(*room.bar.cancel) / cell_.height > Top(*room.lowest) / cell_.height + 1) return 0;
   spec_.rows = static_cast<int32_t>(spec_.rows * room.growth);
   if (Place() != 0) return StatusFailed;

@@ -61,7 +61,8 @@ struct DialogFrame {
 };
 
 // OK and Cancel at the bottom right: Cancel 30 pixels in from the right and `bottom`
-// pixels above the bottom, OK `gap` pixels to its left; both take Cancel's size.
+// pixels above the bottom, OK `gap` pixels to its left; both take Cancel's size.  A
+// dialog without them leaves its buttons where their attributes put them.
 struct ButtonBar {
   ControlHandle* const* ok = nullptr;
   ControlHandle* const* cancel = nullptr;
