@@ -6,8 +6,7 @@ namespace zolzu2 {
 
 int32_t CreateCatalog(const char* libref, const char* name, int32_t length) {
   CatalogOpenRequest request{};
-  if (libref == nullptr || name == nullptr || length <= 0 ||
-      length > static_cast<int32_t>(sizeof request.name.text))
+  if (libref == nullptr || name == nullptr || length <= 0 || length > static_cast<int32_t>(sizeof request.name.text))
     return StatusFailed;
   std::memcpy(request.libref, libref, sizeof request.libref);
   request.name.length = static_cast<int16_t>(length);

@@ -74,7 +74,8 @@ Status Dialog::Make(const DialogControl& c) {
 
 Status Dialog::Place() {
   int32_t row = spec_.row, column = spec_.column;
-  if (spec_.parent != nullptr) CentreOn(*spec_.parent, spec_.rows, spec_.columns, &row, spec_.centreColumn ? &column : nullptr);
+  if (spec_.parent != nullptr)
+    CentreOn(*spec_.parent, spec_.rows, spec_.columns, &row, spec_.centreColumn ? &column : nullptr);
   return modal_.Place(row, column, spec_.rows, spec_.columns);
 }
 

@@ -41,8 +41,8 @@ struct DialogControl {
   ControlHandle** out = nullptr;  // where the made control goes; stays null when skipped
   std::span<const ControlAttribute> attributes{};
   std::span<const ControlAttribute> more{};  // appended: what only some forms of the dialog give
-  EventFunction* event = nullptr;          // made into a callback that goes with the frame
-  CallbackHandle callback = nullptr;       // or the caller's own
+  EventFunction* event = nullptr;            // made into a callback that goes with the frame
+  CallbackHandle callback = nullptr;         // or the caller's own
   Below below{};
   int32_t inset = 0;  // nonzero: as wide as the client area less this (attribute Width)
   bool skip = false;
@@ -52,7 +52,7 @@ struct DialogControl {
 // is false), else at (row, column).
 struct DialogFrame {
   const char* title = nullptr;
-  void* owner = nullptr;       // of the frame check, the frame and the callbacks
+  void* owner = nullptr;        // of the frame check, the frame and the callbacks
   HostFrame* parent = nullptr;  // centred on, and blocked while the dialog runs
   FrameKind kind = kDialogFrame;
   int32_t rows = 0, columns = 0;

@@ -173,11 +173,12 @@ Status RunValuePrompt(const ValuePrompt& p) {
                                         AttrPtr(attr::CallbackData, &data),
                                         AttrInt(attr::MaxLength, limit),
                                         AttrI16(attr::Layout, 1)};
+  const std::span<const ControlAttribute> linesAttributes(linesList);
   const DialogControl body[] = {
       {.cls = ClassText, .out = &prompt, .attributes = promptList, .skip = !withPrompt},
       {.cls = entry ? ClassEntry : ClassMultiLine,
        .out = &field,
-       .attributes = entry ? std::span<const ControlAttribute>(entryList) : std::span<const ControlAttribute>(linesList),
+       .attributes = entry ? std::span<const ControlAttribute>(entryList) : linesAttributes,
        .event = entry ? &PromptEntryEvent : &TextPromptFieldEvent,
        .below = belowPrompt,
        .inset = 2 * cell.width},
@@ -243,8 +244,8 @@ Status PromptNameDialog(HostFrame* parent, const char* libref) {
   if (libref == nullptr) return StatusCancelled;
   char title[301], prompt[300], name[32];
   Terminated(title, MessageText(title, 300, msg::NewCatalogTitle.set, msg::NewCatalogTitle.number));
-  const int32_t promptLength =
-      MessageText(prompt, sizeof prompt, msg::NewCatalogPrompt.set, msg::NewCatalogPrompt.number, ins::Field(libref, 8));
+  const int32_t promptLength = MessageText(prompt, sizeof prompt, msg::NewCatalogPrompt.set,
+                                           msg::NewCatalogPrompt.number, ins::Field(libref, 8));
   int32_t nameLength = MessageText(name, sizeof name, msg::NewCatalogName.set, msg::NewCatalogName.number);
   if (RunValuePrompt({parent, title, prompt, promptLength, name, &nameLength, static_cast<int32_t>(sizeof name),
                       ValueField::Entry, 1, 1}) != 0)

@@ -43,14 +43,19 @@ Status SampleDialog(HostFrame* parent, const char* title, char* value, int32_t* 
   HostBeginWindowBuild();
   DialogData data;
   ControlHandle *prompt = nullptr, *entry = nullptr, *save = nullptr, *cancel = nullptr, *more = nullptr;
-  const ControlAttribute saveList[] = {AttrInt(zolzu2::attr::X, 100), AttrInt(zolzu2::attr::Y, 100), AttrStr(zolzu2::attr::Text, "Save"),
+  const ControlAttribute saveList[] = {AttrInt(zolzu2::attr::X, 100), AttrInt(zolzu2::attr::Y, 100),
+                                       AttrStr(zolzu2::attr::Text, "Save"),
                                        AttrPtr(zolzu2::attr::CallbackData, &data.once)};
-  const ControlAttribute cancelList[] = {AttrInt(zolzu2::attr::X, 200), AttrInt(zolzu2::attr::Y, 100), AttrStr(zolzu2::attr::Text, "Cancel"),
+  const ControlAttribute cancelList[] = {AttrInt(zolzu2::attr::X, 200), AttrInt(zolzu2::attr::Y, 100),
+                                         AttrStr(zolzu2::attr::Text, "Cancel"),
                                          AttrPtr(zolzu2::attr::CallbackData, &data.once)};
-  const ControlAttribute promptList[] = {AttrInt(zolzu2::attr::X, 8), AttrInt(zolzu2::attr::Y, 16), AttrStr(zolzu2::attr::Text, "Value:")};
-  const ControlAttribute entryList[] = {AttrInt(zolzu2::attr::X, 8), AttrInt(zolzu2::attr::Y, 40), AttrStr(zolzu2::attr::Text, value, *length),
-                                        AttrInt(zolzu2::attr::MaxLength, capacity), AttrPtr(zolzu2::attr::CallbackData, &data)};
-  const ControlAttribute moreList[] = {AttrInt(zolzu2::attr::X, 8), AttrInt(zolzu2::attr::Y, 100), AttrStr(zolzu2::attr::Text, "More..."),
+  const ControlAttribute promptList[] = {AttrInt(zolzu2::attr::X, 8), AttrInt(zolzu2::attr::Y, 16),
+                                         AttrStr(zolzu2::attr::Text, "Value:")};
+  const ControlAttribute entryList[] = {
+      AttrInt(zolzu2::attr::X, 8), AttrInt(zolzu2::attr::Y, 40), AttrStr(zolzu2::attr::Text, value, *length),
+      AttrInt(zolzu2::attr::MaxLength, capacity), AttrPtr(zolzu2::attr::CallbackData, &data)};
+  const ControlAttribute moreList[] = {AttrInt(zolzu2::attr::X, 8), AttrInt(zolzu2::attr::Y, 100),
+                                       AttrStr(zolzu2::attr::Text, "More..."),
                                        AttrPtr(zolzu2::attr::CallbackData, &data)};
   const DialogControl buttons[] = {
       {.cls = ClassButton, .out = &save, .attributes = saveList, .event = &zolzu2::SaveButton},
@@ -59,7 +64,10 @@ Status SampleDialog(HostFrame* parent, const char* title, char* value, int32_t* 
   const DialogControl body[] = {
       {.cls = ClassText, .out = &prompt, .attributes = promptList},
       {.cls = ClassEntry, .out = &entry, .attributes = entryList, .event = &EntryEvent},
-      {.cls = ClassButton, .out = &more, .attributes = moreList, .event = &MoreButton,
+      {.cls = ClassButton,
+       .out = &more,
+       .attributes = moreList,
+       .event = &MoreButton,
        .skip = (flags & SampleWithMore) == 0},
   };
   const zolzu2::DialogSpec spec{
