@@ -149,6 +149,12 @@ TEST_F(TwoFieldPromptTest, FocusEventsMoveForwardAndBackAlongTheRing) {
   EXPECT_EQ(o.value2, "forward");
 }
 
+TEST_F(TwoFieldPromptTest, AFocusOutsideTheRingComesBackToTheFirstField) {
+  When("event", "event 10", [&] { ControlSetFocus(Control("Prompt Box", "text#1")->Handle()); });
+  Steps("event 10\ntype \"first\"\npress \"OK\"");
+  EXPECT_EQ(Ask("a", "b").value1, "first");
+}
+
 TEST_F(TwoFieldPromptTest, TheSecondFieldsCaretStandsAfterItsValue) {
   int32_t caret = -1;
   When("event", "press", [&] { caret = Control("Prompt Box", "entry#2")->caret; });
