@@ -41,3 +41,5 @@ inline constexpr Status StatusMemberNotFound = static_cast<Status>(0x8001c002u);
 inline constexpr Status StatusMemberNameInvalid = static_cast<Status>(0x8001c003u);
 inline constexpr Status StatusLibraryReadOnly = static_cast<Status>(0x8001c004u);
 inline constexpr Status StatusMemberWriteFailed = static_cast<Status>(0x8001c005u);
+// Something of the user's is at that name and cannot be read; it is never written.
+inline constexpr Status StatusMemberUnreadable = static_cast<Status>(0x8001c006u);

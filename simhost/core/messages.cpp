@@ -135,15 +135,27 @@ Formatted FormatWithInserts(std::string_view format, std::span<const Insert> ins
   return out;
 }
 
-void Messages::Load(std::string_view catalog) {
+bool Messages::Load(std::string_view catalog, MessagesError* error) {
+  bool ok = true;
+  int lineNumber = 0;
+  auto bad = [&](const char* why) {
+    if (ok && error) *error = MessagesError{lineNumber, why};
+    ok = false;
+  };
+  // A whole field as a number of that base; nothing else.
+  auto number = [](std::string_view field, auto& out, int base) {
+    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out, base);
+    return !field.empty() && ec == std::errc() && end == field.data() + field.size();
+  };
   size_t pos = 0;
   while (pos < catalog.size()) {
     size_t end = catalog.find('\n', pos);
     if (end == std::string_view::npos) end = catalog.size();
     std::string_view line = catalog.substr(pos, end - pos);
     pos = end + 1;
+    ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line[0] == '#') continue;
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line[0] == '#') continue;
     auto field = [&line]() {
       size_t sp = line.find(' ');
       std::string_view f = line.substr(0, sp);
@@ -154,16 +166,22 @@ void Messages::Load(std::string_view catalog) {
     std::string_view second = field();
     if (first == "status") {
       uint32_t code = 0;
-      std::string_view hex = second.substr(second.rfind('x') + 1);
-      std::from_chars(hex.data(), hex.data() + hex.size(), code, 16);
+      if (second.size() < 3 || second[0] != '0' || (second[1] != 'x' && second[1] != 'X') ||
+          !number(second.substr(2), code, 16)) {
+        bad("a status text needs a hexadecimal status (status 0x8000480c text)");
+        continue;
+      }
       statusTexts_[code & StatusCodeMask] = std::string(line);
       continue;
     }
     int32_t set = 0, id = 0;
-    std::from_chars(first.data(), first.data() + first.size(), set);
-    std::from_chars(second.data(), second.data() + second.size(), id);
+    if (!number(first, set, 10) || !number(second, id, 10)) {
+      bad("not a message line (set id text, status 0x... text, or # comment)");
+      continue;
+    }
     texts_[{set, id}] = std::string(line);
   }
+  return ok;
 }
 
 std::optional<std::string_view> Messages::Text(int32_t set, int32_t id) const {

@@ -29,10 +29,16 @@ inline std::span<const Insert> InsertList(const Insert* inserts, int32_t count) 
   return inserts && count > 0 ? std::span<const Insert>(inserts, static_cast<size_t>(count)) : std::span<const Insert>();
 }
 
+struct MessagesError {
+  int line = 0;
+  std::string reason;
+};
+
 class Messages {
  public:
   // Lines "set id text"; '#' starts a comment.  Status texts: "status 0x8000480c text".
-  void Load(std::string_view catalogText);
+  // False with the first line that is none of these; the other lines are loaded.
+  bool Load(std::string_view catalogText, MessagesError* error = nullptr);
   std::optional<std::string_view> Text(int32_t set, int32_t id) const;
   std::optional<std::string_view> StatusText(uint32_t status) const;
   void Set(int32_t set, int32_t id, std::string text) { texts_[{set, id}] = std::move(text); }

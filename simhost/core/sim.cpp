@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 #include "simhost/core/data.h"
+#include "simhost/files/read_file.h"
 
 namespace sim {
 
@@ -110,7 +110,12 @@ Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
   ctx_.dm = &dm_;
   ctx_.owner = &hostOwner_;
 
-  messages_.Load(ReadDataFile("messages.txt"));
+  std::string catalog;
+  if (ReadDataFile("messages.txt", &catalog)) {
+    MessagesError error;
+    if (!messages_.Load(catalog, &error))
+      ReportDataProblem({DataFilePath("messages.txt"), error.line, error.reason, true});
+  }
 
   BindCoreServices(*this);
   BindAllAreas(*this);
@@ -131,13 +136,23 @@ Sim& Sim::Current() {
 
 bool Sim::Exists() { return g_current != nullptr; }
 
-std::string Sim::ReadDataFile(const std::string& name) const {
-  if (options_.dataDir.empty()) return std::string(EmbeddedDataFile(name));
-  std::ifstream in(options_.dataDir + "/" + name, std::ios::binary);
-  if (!in) return std::string(EmbeddedDataFile(name));
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
+std::string Sim::DataFilePath(const std::string& name) const {
+  return options_.dataDir.empty() ? name : (std::filesystem::path(options_.dataDir) / name).string();
+}
+
+bool Sim::ReadDataFile(const std::string& name, std::string* content) {
+  std::string problem;
+  switch (options_.dataDir.empty() ? ReadOutcome::Missing : ReadWholeFile(DataFilePath(name), content, &problem)) {
+    case ReadOutcome::Read:
+      return true;
+    case ReadOutcome::Missing:
+      *content = std::string(EmbeddedDataFile(name));
+      return true;
+    case ReadOutcome::Failed:
+      break;
+  }
+  ReportDataProblem({DataFilePath(name), 0, "cannot be read: " + problem, true});
+  return false;
 }
 
 // ---- services ----

@@ -23,6 +23,16 @@ struct SimOptions {
   std::string dataDir;  // empty: the embedded default data
 };
 
+// A file of the data folder that could not be used as it is.  A fatal problem means the
+// host does not run as the data says (the runner stops before the first step); the others
+// leave the file aside, kept as it is, and the rest of the data loads.
+struct DataProblem {
+  std::string file;  // path of the file
+  int line = 0;      // 0: the whole file
+  std::string reason;
+  bool fatal = false;
+};
+
 // One line of what a user or another module would see.
 struct TranscriptLine {
   std::string kind;  // "log", "message", "box", "frame", "command", "event", "fault", ...
@@ -59,8 +69,15 @@ class Sim {
   HostSession* Session() { return &session_; }
   HostOwner* HostOwnerRecord() { return &hostOwner_; }
   const SimOptions& Options() const { return options_; }
-  // A file of the host's data: from the data folder when one was given, else embedded.
-  std::string ReadDataFile(const std::string& name) const;
+  // A file of the host's data: from the data folder when one was given and it holds the
+  // file, else embedded.  False, with a fatal data problem, when the folder's file is
+  // there but cannot be read.
+  bool ReadDataFile(const std::string& name, std::string* content);
+  // Where a file of the data folder is; the embedded name without a data folder.
+  std::string DataFilePath(const std::string& name) const;
+  void ReportDataProblem(DataProblem problem) { dataProblems_.push_back(std::move(problem)); }
+  // Problems met while the data was read, in order; reported by the runner at start.
+  const std::vector<DataProblem>& DataProblems() const { return dataProblems_; }
 
   // ---- services ----
   template <class Tag>
@@ -175,6 +192,7 @@ class Sim {
   std::vector<std::string> faults_;
   std::function<void(const TranscriptLine&)> echo_;
   std::vector<std::unique_ptr<Area>> areas_;
+  std::vector<DataProblem> dataProblems_;
 
   template <class Tag, class Sig>
   friend struct Trampoline;

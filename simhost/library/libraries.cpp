@@ -1,11 +1,13 @@
 #include "simhost/library/libraries.h"
 
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
 #include "simhost/core/data.h"
+#include "simhost/files/safe_writer.h"
 #include "simhost/text/text_area.h"
 
 namespace sim {
@@ -19,28 +21,46 @@ constexpr std::pair<const char*, const char*> kMemberTypes[] = {
     {"zolview", "VIEW"},   {"zolmddb", "MDDB"}, {"zolitem", "ITEMSTOR"},
 };
 
-// A catalog file: {"entries": [{"name", "type", "description", "lines": [...]}]}.
-bool ParseCatalog(std::string_view content, std::vector<CatalogEntry>& out) {
-  nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return false;
-  auto entries = doc.find("entries");
-  if (entries == doc.end()) return true;
-  if (!entries->is_array()) return false;
-  for (const auto& e : *entries) {
-    if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("type") ||
-        !e["type"].is_string())
-      return false;
-    CatalogEntry entry{Upper(e["name"].get<std::string>()), Upper(e["type"].get<std::string>()), {}, {}};
-    if (!IsValidMemberName(entry.name.data(), static_cast<int32_t>(entry.name.size())) || entry.type.empty() ||
-        entry.type.size() > 8)
-      return false;
-    if (e.contains("description") && e["description"].is_string()) entry.description = e["description"];
-    if (e.contains("lines") && e["lines"].is_array())
-      for (const auto& l : e["lines"])
-        if (l.is_string()) entry.lines.push_back(l.get<std::string>());
-    out.push_back(std::move(entry));
+using Json = nlohmann::json;
+
+// Why the reader stops: the file is valid JSON but no catalog.
+struct NotACatalog {
+  std::string reason;
+};
+
+// Bytes that cannot be shown as they are (a reason may quote the file) as \xHH.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
   }
-  return true;
+  return out;
+}
+
+CatalogEntry CheckedEntry(const Json& e, size_t index) {
+  auto fail = [index](const std::string& why) { return NotACatalog{"entry " + std::to_string(index + 1) + " " + why}; };
+  if (!e.is_object()) throw fail("is not an object");
+  auto name = e.find("name");
+  auto type = e.find("type");
+  if (name == e.end() || !name->is_string()) throw fail("has no name");
+  if (type == e.end() || !type->is_string()) throw fail("has no type");
+  CatalogEntry entry{Upper(name->get<std::string>()), Upper(type->get<std::string>()), {}, {}};
+  if (!IsValidMemberName(entry.name.data(), static_cast<int32_t>(entry.name.size())))
+    throw fail("has a name that is not a valid entry name: \"" + Printable(entry.name) + "\"");
+  if (entry.type.empty() || entry.type.size() > 8) throw fail("has a type that is empty or longer than 8 characters");
+  auto description = e.find("description");
+  if (description != e.end() && description->is_string()) entry.description = description->get<std::string>();
+  auto lines = e.find("lines");
+  if (lines != e.end() && lines->is_array())
+    for (const auto& l : *lines)
+      if (l.is_string()) entry.lines.push_back(l.get<std::string>());
+  return entry;
 }
 
 std::string CatalogText(const Member& member) {
@@ -51,6 +71,64 @@ std::string CatalogText(const Member& member) {
 }
 
 }  // namespace
+
+bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* reason) {
+  using Event = Json::parse_event_t;
+  if (out) out->clear();
+  if (in.peek() == std::char_traits<char>::eof()) {
+    *reason = "the file is empty";
+    return false;
+  }
+  // The parser hands each value over as it completes it.  An entry is checked and taken
+  // as soon as it is whole, and whatever is not needed is dropped, so the document never
+  // grows: no more than one entry, and no deep nesting, is held at a time.
+  std::string topKey;
+  bool inEntries = false;
+  size_t index = 0;
+  auto callback = [&](int depth, Event event, Json& parsed) -> bool {
+    if (depth == 0 && event != Event::object_start && event != Event::object_end)
+      throw NotACatalog{"the file is not a JSON object"};
+    if (depth == 1 && event == Event::key) {
+      topKey = parsed.get<std::string>();
+      inEntries = false;
+      if (topKey == "entries") {
+        index = 0;
+        if (out) out->clear();  // the last "entries" counts, as for any repeated key
+      }
+      return true;
+    }
+    if (topKey != "entries") return depth < 1 || (event != Event::value && event != Event::object_end &&
+                                                   event != Event::array_end);
+    if (depth == 1) {
+      if (event == Event::array_start) inEntries = true;
+      if (event == Event::value || event == Event::object_start) throw NotACatalog{"\"entries\" is not a list"};
+      return event == Event::array_start || event == Event::key;
+    }
+    if (!inEntries) return true;
+    if (depth == 2 && (event == Event::value || event == Event::array_end))
+      throw NotACatalog{"entry " + std::to_string(index + 1) + " is not an object"};
+    if (depth == 2 && event == Event::object_end) {
+      CatalogEntry entry = CheckedEntry(parsed, index++);
+      if (out) out->push_back(std::move(entry));
+      return false;
+    }
+    // Inside an entry: its fields and the texts of its lines; anything deeper is ignored.
+    return depth < 4 || (event != Event::object_end && event != Event::array_end);
+  };
+  try {
+    Json rest = Json::parse(in, callback, true, false);  // what is left: the top object
+    (void)rest;
+  } catch (const NotACatalog& e) {
+    *reason = e.reason;
+    return false;
+  } catch (const Json::exception& e) {
+    std::string what = e.what();
+    size_t close = what.find("] ");
+    *reason = Printable(close == std::string::npos ? what : what.substr(close + 2));
+    return false;
+  }
+  return true;
+}
 
 bool IsValidLibref(std::string_view name) {
   return name.size() <= 8 && IsValidMemberName(name.data(), static_cast<int32_t>(name.size()));
@@ -72,35 +150,72 @@ std::string MemberFileName(std::string_view name, std::string_view type) {
 
 Libraries::Libraries(Sim& sim) : sim_(sim) {
   const std::string& dataDir = sim_.Options().dataDir;
+  fs::path root = fs::path(dataDir) / "libraries";
   std::error_code ec;
-  if (!dataDir.empty() && fs::is_directory(fs::path(dataDir) / "libraries", ec))
-    LoadFolder(fs::path(dataDir) / "libraries");
-  else
+  // A data folder without libraries takes the embedded ones; anything else at that name
+  // is a mistake the user must see, not a reason to run on other libraries.
+  if (dataDir.empty() || !fs::exists(fs::symlink_status(root, ec))) {
     LoadEmbedded();
+  } else if (fs::is_directory(root, ec)) {
+    LoadFolder(root);
+  } else {
+    sim_.ReportDataProblem({root.string(), 0, "is not a folder of libraries", true});
+  }
   // A session always has its temporary library and the profile catalog.
   if (!Find("WORK")) Assign("WORK");
   Library* user = Find("ZOLUSER");
   if (!user) user = &Assign("ZOLUSER");
   if (!FindMember(*user, "CATALOG", ProfileCatalog)) {
-    Member profile{ProfileCatalog, "CATALOG", {}, {}};
+    Member profile;
+    profile.name = ProfileCatalog;
+    profile.type = "CATALOG";
+    profile.loaded = true;
     user->members[{"CATALOG", ProfileCatalog}] = std::move(profile);
   }
 }
 
 void Libraries::LoadFolder(const fs::path& root) {
   std::error_code ec;
+  fs::directory_iterator libs(root, ec);
+  if (ec) {
+    sim_.ReportDataProblem({root.string(), 0, "cannot be listed: " + ec.message(), true});
+    return;
+  }
   // Symbolic links are not followed: a library and its members are what the folder holds.
-  for (const auto& lib : fs::directory_iterator(root, ec)) {
+  // Only names and sizes are read here; a catalog is checked, a member of another type
+  // is not opened at all.
+  for (const auto& lib : libs) {
     if (!lib.is_directory(ec) || lib.is_symlink(ec)) continue;
     std::string libref = Upper(lib.path().filename().string());
     if (!IsValidLibref(libref) || Find(libref)) continue;
     Library& library = Assign(libref, lib.path());
-    for (const auto& file : fs::directory_iterator(lib.path(), ec)) {
-      if (!file.is_regular_file(ec) || file.is_symlink(ec)) continue;
-      std::ifstream in(file.path(), std::ios::binary);
-      std::ostringstream content;
-      content << in.rdbuf();
-      AddMemberFile(library, file.path().filename().string(), content.str(), file.path());
+    fs::directory_iterator files(lib.path(), ec);
+    if (ec) {
+      // Nothing is known of what it holds, so nothing is made in it.
+      library.writable = false;
+      sim_.ReportDataProblem({lib.path().string(), 0, "cannot be listed: " + ec.message(), false});
+      continue;
+    }
+    for (const auto& file : files) {
+      std::string fileName = file.path().filename().string();
+      if (IsWriterTemporary(fileName)) continue;
+      Member* member = AddMember(library, fileName);
+      if (!member) continue;
+      member->file = file.path();
+      if (file.is_symlink(ec)) {
+        member->unreadable = "a symbolic link, which is not followed";
+      } else if (!file.is_regular_file(ec)) {
+        member->unreadable = "not a regular file";
+      } else {
+        member->size = file.file_size(ec);
+        if (member->type != "CATALOG") continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        std::string reason;
+        if (!in)
+          Unreadable(library, *member, "cannot be opened");
+        else if (!ReadCatalog(in, nullptr, &reason))
+          Unreadable(library, *member, reason);
+      }
     }
   }
 }
@@ -116,24 +231,59 @@ void Libraries::LoadEmbedded() {
     if (!IsValidLibref(libref)) continue;
     Library* library = Find(libref);
     if (!library) library = &Assign(libref);
-    AddMemberFile(*library, rest.substr(slash + 1), EmbeddedDataFile(name), {});
+    Member* member = AddMember(*library, rest.substr(slash + 1));
+    if (!member) continue;
+    std::string_view content = EmbeddedDataFile(name);
+    member->size = content.size();
+    member->loaded = true;
+    std::istringstream in{std::string(content)};
+    std::string reason;
+    if (member->type == "CATALOG" && !ReadCatalog(in, &member->entries, &reason)) {
+      member->loaded = false;
+      member->unreadable = reason;
+      sim_.ReportDataProblem({name, 0, "embedded catalog: " + reason, true});
+    }
   }
 }
 
-void Libraries::AddMemberFile(Library& library, const std::string& fileName, std::string_view content,
-                              const fs::path& file) {
+Member* Libraries::AddMember(Library& library, const std::string& fileName) {
   size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos) return;
+  if (dot == std::string::npos) return nullptr;
   std::string name = Upper(fileName.substr(0, dot));
   std::string type = MemberTypeOfExtension(fileName.substr(dot + 1));
-  if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return;
-  if (FindMember(library, type, name)) return;
-  Member member{name, type, file, {}};
-  if (type == "CATALOG" && !ParseCatalog(content, member.entries)) {
-    sim_.Record("library", "cannot read catalog " + library.libref + "." + name + ": not a catalog file");
-    return;
+  if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return nullptr;
+  if (FindMember(library, type, name)) return nullptr;
+  Member& member = library.members[{type, name}];
+  member.name = name;
+  member.type = type;
+  return &member;
+}
+
+void Libraries::Unreadable(const Library& library, Member& member, const std::string& reason) {
+  member.unreadable = reason;
+  member.loaded = false;
+  member.entries.clear();
+  sim_.ReportDataProblem({member.file.string(), 0,
+                          "catalog " + library.libref + "." + member.name + " cannot be read (" + reason +
+                              "); it is kept as it is and nothing is written to it",
+                          false});
+}
+
+const std::vector<CatalogEntry>* Libraries::Entries(Member& member) {
+  if (member.type != "CATALOG" || !member.unreadable.empty()) return nullptr;
+  if (member.loaded) return &member.entries;
+  std::ifstream in(member.file, std::ios::binary);
+  std::string reason = "cannot be opened";
+  std::vector<CatalogEntry> entries;
+  if (!in || !ReadCatalog(in, &entries, &reason)) {
+    // Changed since the host started: from now on it is left alone like any other.
+    member.unreadable = reason;
+    sim_.Record("library", "catalog " + member.name + " cannot be read: " + reason);
+    return nullptr;
   }
-  library.members[{type, name}] = std::move(member);
+  member.entries = std::move(entries);
+  member.loaded = true;
+  return &member.entries;
 }
 
 Library* Libraries::Find(std::string_view libref) {
@@ -153,38 +303,32 @@ Member* Libraries::FindMember(Library& library, std::string_view type, std::stri
   return it == library.members.end() ? nullptr : &it->second;
 }
 
-Status Libraries::WriteCatalog(const Library& library, const Member& member) {
+Status Libraries::WriteCatalog(const Library& library, const Member& member, WriteMode mode) {
+  if (!member.unreadable.empty()) return StatusMemberUnreadable;
   if (library.folder.empty()) return 0;
   std::string fileName = MemberFileName(member.name, member.type);
   if (fileName.empty()) return StatusMemberNameInvalid;
-  // Written beside the target and swapped in, so a failed write keeps what was there.
-  fs::path target = library.folder / fileName;
-  fs::path temporary = library.folder / ("." + fileName + ".tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << CatalogText(member);
-    if (!out.flush()) {
-      std::error_code ec;
-      fs::remove(temporary, ec);
-      return StatusMemberWriteFailed;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    return StatusMemberWriteFailed;
-  }
-  return 0;
+  WriteOutcome written = WriteFileSafely(library.folder / fileName, CatalogText(member), mode);
+  if (written.ok) return 0;
+  sim_.Record("library", "catalog " + library.libref + "." + member.name + " not written: " + written.problem);
+  // Something at that name that is no member (a link, a file made since the start).
+  return written.existed ? StatusMemberUnreadable : StatusMemberWriteFailed;
 }
 
 Status Libraries::CreateCatalog(Library& library, const std::string& name, Member** out) {
   std::string upper = Upper(name);
   if (!IsValidMemberName(upper.data(), static_cast<int32_t>(upper.size()))) return StatusMemberNameInvalid;
   if (!library.writable) return StatusLibraryReadOnly;
-  Member member{upper, "CATALOG", {}, {}};
+  // Callers look first; an unreadable member is the user's and stays.
+  if (Member* existing = FindMember(library, "CATALOG", upper))
+    return existing->unreadable.empty() ? StatusFailed : StatusMemberUnreadable;
+  Member member;
+  member.name = upper;
+  member.type = "CATALOG";
+  member.loaded = true;
   if (!library.folder.empty()) member.file = library.folder / MemberFileName(upper, "CATALOG");
-  if (Status s = WriteCatalog(library, member)) return s;
+  if (Status s = WriteCatalog(library, member, WriteMode::Create)) return s;
+  member.size = library.folder.empty() ? 0 : CatalogText(member).size();
   Member& made = library.members[{"CATALOG", upper}] = std::move(member);
   sim_.Record("library", "catalog " + library.libref + "." + upper + " created");
   if (out) *out = &made;
@@ -200,6 +344,11 @@ int32_t Libraries::OpenCatalog(const CatalogOpenRequest& request, HostCatalog** 
   if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return StatusMemberNameInvalid;
   int32_t answer = 0;
   Member* member = FindMember(*library, "CATALOG", name);
+  if (member && !member->unreadable.empty()) {
+    sim_.Record("library", "catalog " + library->libref + "." + name + " refused: it cannot be read (" +
+                               member->unreadable + ")");
+    return StatusMemberUnreadable;
+  }
   switch (request.mode) {
     case CatalogRead:
       if (!member) return StatusMemberNotFound;

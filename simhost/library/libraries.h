@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <istream>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "host/library.h"
 #include "simhost/core/sim.h"
+#include "simhost/files/safe_writer.h"
 
 // An open catalog as the host keeps it.
 struct HostCatalog {
@@ -34,10 +36,16 @@ struct CatalogEntry {
   std::vector<std::string> lines;
 };
 
+// Known at start by its file's name and size; a catalog's entries are read when first
+// used.  A member whose file cannot be read is kept, listed and never written, so that
+// nothing of the user's is replaced.
 struct Member {
-  std::string name;                   // upper case
-  std::string type;                   // CATALOG, DATA, ...
-  std::filesystem::path file;         // empty: held in memory
+  std::string name;            // upper case
+  std::string type;            // CATALOG, DATA, ...
+  std::filesystem::path file;  // empty: held in memory
+  uint64_t size = 0;           // bytes of its file
+  std::string unreadable;      // why its file cannot be read; empty when it can
+  bool loaded = false;         // `entries` hold what the file holds
   std::vector<CatalogEntry> entries;  // a catalog's entries
 };
 
@@ -55,6 +63,10 @@ std::string MemberTypeOfExtension(std::string_view extension);
 // The file of a member: its name in lower case with its type's extension; empty when the
 // name is no valid member name (so it can never name a path) or the type has no file.
 std::string MemberFileName(std::string_view name, std::string_view type);
+// Reads a catalog file: {"entries": [{"name", "type", "description", "lines": [...]}]}.
+// One entry at a time is held while reading, so checking a large file costs little
+// memory; `out` may be null to only check.  False with the reason.
+bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* reason);
 
 class Libraries : public Area {
  public:
@@ -64,6 +76,9 @@ class Libraries : public Area {
   // Assigns a libref to a folder, or to memory when the folder is empty.
   Library& Assign(const std::string& libref, std::filesystem::path folder = {});
   Member* FindMember(Library& library, std::string_view type, std::string_view name);
+  // A catalog's entries, read from its file on first use; null when the member is no
+  // catalog or its file cannot be read (it is then marked unreadable).
+  const std::vector<CatalogEntry>* Entries(Member& member);
   // Makes an empty catalog, written to the library's folder when it has one.
   Status CreateCatalog(Library& library, const std::string& name, Member** out);
 
@@ -77,9 +92,10 @@ class Libraries : public Area {
  private:
   void LoadFolder(const std::filesystem::path& root);
   void LoadEmbedded();
-  void AddMemberFile(Library& library, const std::string& fileName, std::string_view content,
-                     const std::filesystem::path& file);
-  Status WriteCatalog(const Library& library, const Member& member);
+  // A member of that file name, or null when the name makes none.
+  Member* AddMember(Library& library, const std::string& fileName);
+  void Unreadable(const Library& library, Member& member, const std::string& reason);
+  Status WriteCatalog(const Library& library, const Member& member, WriteMode mode);
 
   Sim& sim_;
   std::map<std::string, Library> libraries_;

@@ -201,10 +201,10 @@ Registry::Registry(Sim& sim) : sim_(sim) {
   words_[RegistryRootUser].path.view = RegistryView::User;
 
   system_.writable = false;
-  std::string seed = sim.ReadDataFile("registry.zolxreg");
+  std::string seed;
   RegistryFileError error;
-  if (!seed.empty() && ResetRegistry(*this, seed, &error) != 0)
-    sim.Fault("registry.zolxreg line " + std::to_string(error.line) + ": " + error.message);
+  if (sim.ReadDataFile("registry.zolxreg", &seed) && ResetRegistry(*this, seed, &error) != 0)
+    sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), error.line, error.message, true});
 }
 
 void Registry::Account(std::vector<std::string>& problems) const {

@@ -202,6 +202,8 @@ Status CopyKeyContents(SessionHandle, uint32_t sourceKey, uint32_t targetKey, in
 }  // namespace
 
 void BindRegistryServices(Sim& sim) {
+  // Read when the host starts, so that a bad registry file is known before the first step.
+  sim.area<Registry>();
   sim.Bind<host::svc::HostRegistryOpenKey>(&OpenKey);
   sim.Bind<host::svc::HostRegistryCreateKey>(&CreateKey);
   sim.Bind<host::svc::HostRegistryCloseKey>(&CloseKey);

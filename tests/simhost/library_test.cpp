@@ -116,18 +116,20 @@ class LibraryFolderTest : public LibraryTest {
   fs::path root_;
 };
 
-TEST_F(LibraryFolderTest, LibrariesAreFoldersAndMembersTheFilesThatAreNotLinks) {
+TEST_F(LibraryFolderTest, LibrariesAreFoldersAndMembersTheFilesInThem) {
   sim::Library* sales = libraries().Find("SALES");
   ASSERT_NE(sales, nullptr);
-  EXPECT_EQ(sales->members.size(), 1u);
+  EXPECT_EQ(sales->members.size(), 3u);  // Q1, and BROKEN and SECRET kept unreadable
   sim::Member* q1 = libraries().FindMember(*sales, "CATALOG", "Q1");
   ASSERT_NE(q1, nullptr);
-  ASSERT_EQ(q1->entries.size(), 1u);
-  EXPECT_EQ(q1->entries[0].name, "REPORT");
-  EXPECT_EQ(q1->entries[0].type, "SOURCE");
-  EXPECT_EQ(q1->entries[0].lines, (std::vector<std::string>{"data x;", "run;"}));
+  const std::vector<sim::CatalogEntry>* entries = libraries().Entries(*q1);
+  ASSERT_NE(entries, nullptr);
+  ASSERT_EQ(entries->size(), 1u);
+  EXPECT_EQ(entries->at(0).name, "REPORT");
+  EXPECT_EQ(entries->at(0).type, "SOURCE");
+  EXPECT_EQ(entries->at(0).lines, (std::vector<std::string>{"data x;", "run;"}));
+  EXPECT_NE(libraries().FindMember(*sales, "CATALOG", "SECRET")->unreadable.find("symbolic link"), std::string::npos);
   EXPECT_EQ(libraries().Find("LINKED"), nullptr);
-  EXPECT_TRUE(host().TranscriptHas("library", "cannot read catalog SALES.BROKEN"));
   EXPECT_TRUE(HasCatalog("ZOLUSER", "PROFILE"));
 }
 

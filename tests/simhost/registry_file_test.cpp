@@ -217,9 +217,12 @@ TEST(RegistrySeed, TheDataFolderSuppliesTheSeed) {
   }
   {
     auto host = seedWith("ZOLXREG 1\n[K]\n\"v\"=signed:seven\n");
-    host->area<sim::Registry>();
-    EXPECT_EQ(host->TakeFaults(),
-              std::vector<std::string>{"registry.zolxreg line 3: not a signed 32-bit number: seven"});
+    ASSERT_EQ(host->DataProblems().size(), 1u);
+    const sim::DataProblem& p = host->DataProblems()[0];
+    EXPECT_EQ(p.file, (dir / "registry.zolxreg").string());
+    EXPECT_EQ(p.line, 3);
+    EXPECT_EQ(p.reason, "not a signed 32-bit number: seven");
+    EXPECT_TRUE(p.fatal);
   }
   fs::remove_all(dir);
 }

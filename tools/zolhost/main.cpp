@@ -280,6 +280,19 @@ class Runner {
   bool terminated_ = false;
 };
 
+// What of the data folder could not be used, before anything runs.  False when the host
+// would not run as the data says.
+bool ReportDataProblems(const sim::Sim& host) {
+  bool fatal = false;
+  for (const sim::DataProblem& p : host.DataProblems()) {
+    std::string where = p.file + (p.line > 0 ? ":" + std::to_string(p.line) : "");
+    std::fprintf(stderr, "zolhost: %s%s: %s\n", p.fatal ? "" : "warning: ", where.c_str(), p.reason.c_str());
+    fatal = fatal || p.fatal;
+  }
+  if (fatal) std::fputs("zolhost: the data folder cannot be used as it is; nothing was run\n", stderr);
+  return !fatal;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -338,6 +351,10 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     sim::Sim host(sim::SimOptions{dataDir});
+    if (!ReportDataProblems(host)) {
+      dlclose(module.library);
+      return 7;
+    }
     host.EchoTranscript([](const sim::TranscriptLine& l) { std::printf("[%s] %s\n", l.kind.c_str(), l.text.c_str()); });
     module.image = mcnMain(host.Context(), host.HostModuleHandle());
     auto* descriptor = *static_cast<const ModuleDescriptor* const*>(module.image->descriptorList);

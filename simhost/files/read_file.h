@@ -1,0 +1,17 @@
+// Reading a file of the host's data whole, with a reason when it cannot be read.
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace sim {
+
+enum class ReadOutcome {
+  Read,
+  Missing,  // nothing at that name, not even a link
+  Failed,   // there, but not a readable regular file; `problem` says why
+};
+
+// Follows symbolic links; never blocks on a pipe or a device.
+ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem);
+
+}  // namespace sim

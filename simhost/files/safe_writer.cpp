@@ -1,0 +1,131 @@
+#include "simhost/files/safe_writer.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTemporarySuffix = ".zoltmp";
+// Names are random, so a clash means someone planted files; give up after a few.
+constexpr int kNameAttempts = 16;
+
+std::function<std::string()> g_testNames;
+
+std::string RandomHex() {
+  if (g_testNames) return g_testNames();
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    static uint64_t counter = 0;
+    bits = static_cast<uint64_t>(::getpid()) << 40 ^ ++counter << 20 ^
+           static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
+
+std::string Problem(const fs::path& file, const char* what, int error) {
+  return file.string() + ": " + what + ": " + std::strerror(error);
+}
+
+bool WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;
+    content.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Moves the temporary to the target; in Create mode only where nothing is.
+bool Swap(const fs::path& temporary, const fs::path& target, WriteMode mode) {
+  if (mode == WriteMode::Replace) return ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a hard link refuses an existing name too.
+  if (::link(temporary.c_str(), target.c_str()) != 0) return false;
+  ::unlink(temporary.c_str());
+  return true;
+}
+
+}  // namespace
+
+void SetWriterNamesForTest(std::function<std::string()> next) { g_testNames = std::move(next); }
+
+bool IsWriterTemporary(std::string_view name) {
+  return name.size() > kTemporarySuffix.size() && name[0] == '.' &&
+         name.substr(name.size() - kTemporarySuffix.size()) == kTemporarySuffix;
+}
+
+WriteOutcome WriteFileSafely(const fs::path& target, std::string_view content, WriteMode mode) {
+  WriteOutcome out;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") {
+    out.problem = target.string() + ": not a file name";
+    return out;
+  }
+
+  struct stat old{};
+  bool hadTarget = ::lstat(target.c_str(), &old) == 0;
+  if (hadTarget && mode == WriteMode::Create) {
+    out.existed = true;
+    out.problem = target.string() + ": exists already";
+    return out;
+  }
+
+  fs::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+    temporary = folder / ("." + name + "." + RandomHex() + std::string(kTemporarySuffix));
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    out.problem = Problem(temporary, "cannot create a temporary file", errno);
+    return out;
+  }
+  auto fail = [&](const fs::path& file, const char* what, int error) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    out.problem = Problem(file, what, error);
+    return out;
+  };
+  // A replaced file keeps who may read it.
+  if (hadTarget && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0)
+    return fail(temporary, "cannot set its mode", errno);
+  if (!WriteAll(fd, content)) return fail(temporary, "cannot write", errno);
+  if (::fsync(fd) != 0) return fail(temporary, "cannot flush", errno);
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail(temporary, "cannot write", errno);
+  if (!Swap(temporary, target, mode)) {
+    int error = errno;
+    out.existed = error == EEXIST;
+    return fail(target, mode == WriteMode::Create ? "cannot create" : "cannot replace", error);
+  }
+  // The rename lives in the folder: flush it too.  Some file systems cannot flush a
+  // folder; the file itself is in place by now either way.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  out.ok = true;
+  return out;
+}
+
+}  // namespace sim

@@ -1,0 +1,36 @@
+// The one way the simulated host writes a file of the user's.  The text goes to a new
+// temporary file beside the target (a unique name, created exclusively, never through a
+// symbolic link), is flushed to disk and renamed over the target, and the folder is
+// flushed; so a reader, a failure or a killed process sees the old file or the new one,
+// never a mix, and a failure leaves no temporary behind.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+enum class WriteMode {
+  Replace,  // the target may exist and is replaced
+  Create,   // refused when anything (a file, a link, a folder) is at the target's name
+};
+
+struct WriteOutcome {
+  bool ok = false;
+  bool existed = false;  // Create found something at the target's name
+  std::string problem;   // why it failed, naming the file
+};
+
+WriteOutcome WriteFileSafely(const std::filesystem::path& target, std::string_view content,
+                             WriteMode mode = WriteMode::Replace);
+
+// Whether a file name is one of the writer's temporaries: a run killed in the middle of a
+// write leaves them, and whoever lists a folder skips them.
+bool IsWriterTemporary(std::string_view fileName);
+
+// Tests choose the random part of the temporaries' names, to plant files there; null
+// goes back to random names.
+void SetWriterNamesForTest(std::function<std::string()> next);
+
+}  // namespace sim

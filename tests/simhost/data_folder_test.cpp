@@ -1,0 +1,193 @@
+// Bad data folders: what cannot be used is reported by file (and line), never replaced
+// by a default, and nothing of the user's is written over.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "simhost/library/libraries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// As HostCatalogOpen and HostCatalogClose do it.
+int32_t OpenAndClose(const char* libref8, const std::string& name, uint32_t mode) {
+  sim::Libraries& libraries = sim::Sim::Current().area<sim::Libraries>();
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, libref8, 8);
+  request.name.length = static_cast<int16_t>(name.size());
+  std::memcpy(request.name.text, name.data(), name.size());
+  request.mode = mode;
+  CatalogHandle handle = nullptr;
+  int32_t answer = libraries.OpenCatalog(request, &handle);
+  if (handle) libraries.CloseCatalog(handle);
+  return answer;
+}
+
+class DataFolderTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zol-data-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void Write(const std::string& name, const std::string& text) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::unique_ptr<sim::Sim> Start() { return std::make_unique<sim::Sim>(sim::SimOptions{dir_.string()}); }
+  fs::path dir_;
+};
+
+TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
+  struct Case {
+    const char* what;
+    std::function<void(DataFolderTest&)> make;
+    const char* file;
+    int line;
+    const char* reason;
+  } cases[] = {
+      {"registry folder", [](DataFolderTest& t) { fs::create_directories(t.dir_ / "registry.zolxreg"); },
+       "registry.zolxreg", 0, "a folder"},
+      {"registry link loop",
+       [](DataFolderTest& t) { fs::create_symlink(t.dir_ / "registry.zolxreg", t.dir_ / "registry.zolxreg"); },
+       "registry.zolxreg", 0, "symbolic links"},
+      {"registry dangling link",
+       [](DataFolderTest& t) { fs::create_symlink(t.dir_ / "nowhere", t.dir_ / "registry.zolxreg"); },
+       "registry.zolxreg", 0, "a symbolic link to nothing"},
+      {"registry bad line", [](DataFolderTest& t) { t.Write("registry.zolxreg", "ZOLXREG 1\n[K]\n\"v\"=nonsense\n"); },
+       "registry.zolxreg", 3, ""},
+      {"registry empty", [](DataFolderTest& t) { t.Write("registry.zolxreg", ""); }, "registry.zolxreg", 1,
+       "registry file"},
+      {"messages folder", [](DataFolderTest& t) { fs::create_directories(t.dir_ / "messages.txt"); }, "messages.txt",
+       0, "a folder"},
+      {"messages bad line", [](DataFolderTest& t) { t.Write("messages.txt", "# texts\n614 90 Title\nhello world\n"); },
+       "messages.txt", 3, "not a message line"},
+      {"messages bad status", [](DataFolderTest& t) { t.Write("messages.txt", "status 12 ERROR: x\n"); },
+       "messages.txt", 1, "hexadecimal"},
+      {"libraries a file", [](DataFolderTest& t) { t.Write("libraries", "x"); }, "libraries", 0, "not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.make(*this);
+    auto host = Start();
+    ASSERT_EQ(host->DataProblems().size(), 1u);
+    const sim::DataProblem& p = host->DataProblems()[0];
+    EXPECT_EQ(p.file, (dir_ / c.file).string());
+    EXPECT_EQ(p.line, c.line);
+    EXPECT_NE(p.reason.find(c.reason), std::string::npos) << p.reason;
+    EXPECT_TRUE(p.fatal);
+  }
+}
+
+TEST_F(DataFolderTest, AnEmptyFolderAndTheEmbeddedDataHaveNoProblems) {
+  EXPECT_TRUE(Start()->DataProblems().empty());
+  EXPECT_TRUE(sim::Sim().DataProblems().empty());
+}
+
+TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"not JSON", "{not json", "parse error"},
+      {"a byte that is not UTF-8", "{\"entries\": [{\"name\": \"A\xff\", \"type\": \"SOURCE\"}]}", "UTF-8"},
+      {"a bad entry name", R"({"entries": [{"name": "../x", "type": "SOURCE"}]})", "entry 1 has a name"},
+      {"an entry without a type", R"({"entries": [{"name": "A", "type": "S"}, {"name": "B"}]})", "entry 2 has no type"},
+      {"an entry that is no object", R"({"entries": [7]})", "entry 1 is not an object"},
+      {"entries not a list", R"({"entries": {"name": "A"}})", "not a list"},
+      {"a list at the top", R"([{"entries": []}])", "not a JSON object"},
+      {"an empty file", "", "empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    Write("libraries/sales/good.zolcat", R"({"entries": [{"name": "report", "type": "source"}]})");
+    Write("libraries/sales/bad.zolcat", c.text);
+    auto host = Start();
+    ASSERT_EQ(host->DataProblems().size(), 1u);
+    const sim::DataProblem& p = host->DataProblems()[0];
+    EXPECT_EQ(p.file, (dir_ / "libraries/sales/bad.zolcat").string());
+    EXPECT_NE(p.reason.find(c.reason), std::string::npos) << p.reason;
+    EXPECT_NE(p.reason.find("SALES.BAD"), std::string::npos) << p.reason;
+    EXPECT_FALSE(p.fatal);
+
+    sim::Libraries& libraries = host->area<sim::Libraries>();
+    sim::Library& sales = *libraries.Find("SALES");
+    sim::Member* bad = libraries.FindMember(sales, "CATALOG", "BAD");
+    ASSERT_NE(bad, nullptr);
+    EXPECT_FALSE(bad->unreadable.empty());
+    EXPECT_EQ(bad->size, c.text.size());
+    EXPECT_EQ(libraries.Entries(*bad), nullptr);
+    ASSERT_NE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "GOOD")), nullptr);
+    for (uint32_t mode : {CatalogUpdate, CatalogRead})
+      EXPECT_EQ(OpenAndClose("SALES   ", "bad", mode), StatusMemberUnreadable);
+    EXPECT_EQ(ReadAll(dir_ / "libraries/sales/bad.zolcat"), c.text);
+    EXPECT_TRUE(host->Accounting().empty());
+  }
+}
+
+TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
+  Write("outside.zolcat", R"({"entries": []})");
+  fs::create_directories(dir_ / "libraries/sales/folder.zolcat");
+  fs::create_symlink(dir_ / "outside.zolcat", dir_ / "libraries/sales/linked.zolcat");
+  Write("libraries/sales/.q1.zolcat.0123456789abcdef.zoltmp", "half a cat");
+  Write("libraries/sales/notes.txt", "not a member");
+  auto host = Start();
+  EXPECT_TRUE(host->DataProblems().empty());
+  sim::Libraries& libraries = host->area<sim::Libraries>();
+  sim::Library& sales = *libraries.Find("SALES");
+  ASSERT_EQ(sales.members.size(), 2u);
+  for (const char* name : {"FOLDER", "LINKED"}) {
+    EXPECT_FALSE(libraries.FindMember(sales, "CATALOG", name)->unreadable.empty()) << name;
+    EXPECT_EQ(OpenAndClose("SALES   ", name, CatalogUpdate), StatusMemberUnreadable) << name;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "libraries/sales/linked.zolcat"));
+  // A catalog made outside the host since it started is not written over either.
+  Write("libraries/sales/late.zolcat", "user text");
+  EXPECT_EQ(OpenAndClose("SALES   ", "late", CatalogUpdate), StatusMemberUnreadable);
+  EXPECT_EQ(ReadAll(dir_ / "libraries/sales/late.zolcat"), "user text");
+  EXPECT_EQ(OpenAndClose("SALES   ", "q1", CatalogUpdate), CatalogCreated);
+}
+
+TEST_F(DataFolderTest, MembersAreReadOnFirstUse) {
+  Write("libraries/sales/q1.zolcat",
+        R"({"other": [[[[1]]]], "entries": [{"name": "a", "type": "source", "lines": ["x", 2, ["y"]],
+            "extra": {"deep": [[[[[]]]]]}}]})");
+  Write("libraries/sales/big.zoldat", std::string(4096, 'd'));
+  auto host = Start();
+  EXPECT_TRUE(host->DataProblems().empty());
+  sim::Libraries& libraries = host->area<sim::Libraries>();
+  sim::Library& sales = *libraries.Find("SALES");
+  sim::Member* q1 = libraries.FindMember(sales, "CATALOG", "Q1");
+  EXPECT_FALSE(q1->loaded);
+  EXPECT_EQ(libraries.FindMember(sales, "DATA", "BIG")->size, 4096u);
+  const auto* entries = libraries.Entries(*q1);
+  ASSERT_NE(entries, nullptr);
+  ASSERT_EQ(entries->size(), 1u);
+  EXPECT_EQ(entries->at(0).lines, std::vector<std::string>{"x"});
+
+  // Spoilt after the start: found out on first use, and from then on left alone.
+  sim::Member* late = libraries.FindMember(sales, "CATALOG", "Q1");
+  late->loaded = false;
+  Write("libraries/sales/q1.zolcat", "{");
+  EXPECT_EQ(libraries.Entries(*late), nullptr);
+  EXPECT_EQ(OpenAndClose("SALES   ", "q1", CatalogUpdate), StatusMemberUnreadable);
+  EXPECT_EQ(ReadAll(dir_ / "libraries/sales/q1.zolcat"), "{");
+}
+
+}  // namespace

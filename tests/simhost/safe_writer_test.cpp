@@ -1,0 +1,140 @@
+#include "simhost/files/safe_writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "simhost/library/libraries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class SafeWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zol-writer-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "lib");
+  }
+  void TearDown() override {
+    sim::SetWriterNamesForTest(nullptr);
+    fs::remove_all(dir_);
+  }
+  void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  fs::path dir_;
+};
+
+TEST_F(SafeWriterTest, ReplacesOrCreatesAndLeavesNoTemporary) {
+  fs::path target = dir_ / "lib" / "a.zolcat";
+  Write(target, "old");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  sim::WriteOutcome replaced = sim::WriteFileSafely(target, "new");
+  EXPECT_TRUE(replaced.ok) << replaced.problem;
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  sim::WriteOutcome refused = sim::WriteFileSafely(target, "other", sim::WriteMode::Create);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(refused.existed);
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_TRUE(sim::WriteFileSafely(dir_ / "lib" / "b.zolcat", "made", sim::WriteMode::Create).ok);
+  EXPECT_EQ(Names(dir_ / "lib"), (std::vector<std::string>{"a.zolcat", "b.zolcat"}));
+}
+
+TEST_F(SafeWriterTest, AFailureKeepsTheTargetAndRemovesTheTemporary) {
+  // A folder at the target's name: the rename fails after the temporary was written.
+  fs::create_directories(dir_ / "lib" / "c.zolcat" / "inside");
+  sim::WriteOutcome failed = sim::WriteFileSafely(dir_ / "lib" / "c.zolcat", "text");
+  EXPECT_FALSE(failed.ok);
+  EXPECT_NE(failed.problem.find("c.zolcat"), std::string::npos) << failed.problem;
+  EXPECT_TRUE(fs::is_directory(dir_ / "lib" / "c.zolcat" / "inside"));
+  EXPECT_EQ(Names(dir_ / "lib"), std::vector<std::string>{"c.zolcat"});
+  // No folder at all.
+  EXPECT_FALSE(sim::WriteFileSafely(dir_ / "missing" / "d.zolcat", "text").ok);
+}
+
+TEST_F(SafeWriterTest, LinksPlantedAtTemporaryNamesAreNeverFollowed) {
+  fs::path outside = dir_ / "outside.txt";
+  Write(outside, "precious");
+  fs::path target = dir_ / "lib" / "q2.zolcat";
+  // The name an older writer used, and the first names this one will try.
+  fs::create_symlink(outside, dir_ / "lib" / ".q2.zolcat.tmp");
+  const char* planted[] = {"0000000000000001", "0000000000000002"};
+  for (const char* hex : planted)
+    fs::create_symlink(outside, dir_ / "lib" / (std::string(".q2.zolcat.") + hex + ".zoltmp"));
+  int next = 0;
+  sim::SetWriterNamesForTest([&] { return "000000000000000" + std::to_string(++next); });
+
+  sim::WriteOutcome written = sim::WriteFileSafely(target, "catalog");
+  EXPECT_TRUE(written.ok) << written.problem;
+  EXPECT_EQ(next, 3);
+  EXPECT_EQ(ReadAll(target), "catalog");
+  EXPECT_EQ(ReadAll(outside), "precious");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "lib" / ".q2.zolcat.0000000000000001.zoltmp"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "lib" / ".q2.zolcat.0000000000000003.zoltmp")));
+}
+
+// A process killed at any moment of a write leaves the old text or the new one; what a
+// killed writer leaves behind is no member, and the next start loads cleanly.
+TEST_F(SafeWriterTest, AWriterKilledAnywhereLeavesOneWholeFile) {
+  auto catalog = [](char fill, size_t lines) {
+    std::string text = "{\"entries\": [{\"name\": \"E\", \"type\": \"SOURCE\", \"lines\": [";
+    for (size_t i = 0; i < lines; ++i) text += (i ? ",\"" : "\"") + std::string(60, fill) + "\"";
+    return text + "]}]}\n";
+  };
+  const std::string a = catalog('a', 2000), b = catalog('b', 3000);
+  fs::path target = dir_ / "libraries" / "sales" / "q1.zolcat";
+  fs::create_directories(target.parent_path());
+  Write(target, a);
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> pause(0, 4000);  // microseconds
+  for (int round = 0; round < 25; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (unsigned i = 0;; ++i) sim::WriteFileSafely(target, i % 2 ? a : b);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string now = ReadAll(target);
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+  }
+
+  sim::Sim host(sim::SimOptions{dir_.string()});
+  EXPECT_TRUE(host.DataProblems().empty());
+  sim::Libraries& libraries = host.area<sim::Libraries>();
+  sim::Library* sales = libraries.Find("SALES");
+  ASSERT_NE(sales, nullptr);
+  EXPECT_EQ(sales->members.size(), 1u);
+  const auto* entries = libraries.Entries(*libraries.FindMember(*sales, "CATALOG", "Q1"));
+  ASSERT_NE(entries, nullptr);
+  EXPECT_TRUE(entries->at(0).lines.size() == 2000 || entries->at(0).lines.size() == 3000);
+  EXPECT_TRUE(sim::WriteFileSafely(target, a).ok);
+  for (const std::string& name : Names(target.parent_path()))
+    EXPECT_TRUE(name == "q1.zolcat" || sim::IsWriterTemporary(name)) << name;
+}
+
+}  // namespace
