@@ -6,6 +6,7 @@ set(args --module ${MODULE})
 if(EXISTS "${EXPECTED_DIR}/${NAME}.args")
   file(READ "${EXPECTED_DIR}/${NAME}.args" extra)
   string(STRIP "${extra}" extra)
+  string(REPLACE "@MODULE@" "${MODULE}" extra "${extra}")
   separate_arguments(args UNIX_COMMAND "${extra}")
 endif()
 execute_process(COMMAND ${ZOLHOST} ${args} --script ${NAME}.zol WORKING_DIRECTORY ${DIR}

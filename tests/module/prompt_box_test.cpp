@@ -1,6 +1,10 @@
 #include "module/prompt_box.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -288,6 +292,32 @@ TEST_F(NameDialogTest, AnUnassignedLibraryIsReported) {
   Steps("type \"x\"\npress \"OK\"\nanswer ok");
   EXPECT_EQ(Run("NOLIB   "), StatusCancelled);
   EXPECT_TRUE(host().TranscriptHas("box", "The library is not assigned."));
+}
+
+// A catalog of the user's that the host cannot read stays as it is, byte for byte.
+class NameDialogOverUserDataTest : public NameDialogTest {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("zol-name-dialog-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_ / "libraries" / "sales");
+    std::ofstream(root_ / "libraries" / "sales" / "q1.zolcat", std::ios::binary) << kSpoilt;
+    options_.dataDir = root_.string();
+    NameDialogTest::SetUp();
+  }
+  void TearDown() override {
+    NameDialogTest::TearDown();
+    std::filesystem::remove_all(root_);
+  }
+  static constexpr char kSpoilt[] = "{\"entries\": [{\"name\": \"R\xe9PORT\", \"type\": \"SOURCE\"}]}\n";
+  std::filesystem::path root_;
+};
+
+TEST_F(NameDialogOverUserDataTest, AnUnreadableCatalogIsRefusedAndKept) {
+  Steps("type \"q1\"\npress \"OK\"\nanswer ok");
+  EXPECT_EQ(Run("SALES   "), StatusCancelled);
+  EXPECT_TRUE(host().TranscriptHas("box", "A member of that name exists but cannot be read")) << AllRecorded();
+  std::ifstream in(root_ / "libraries" / "sales" / "q1.zolcat", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), kSpoilt);
 }
 
 // ---- the bare frame ----
