@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-sanitize fuzz-smoke clean
+.PHONY: setup build run test test-sanitize fuzz-smoke bench-memory clean
 
 setup:
 	@tools/setup.sh
@@ -35,6 +35,11 @@ fuzz-smoke: setup
 	@mkdir -p $(FUZZ_BUILD)/corpus/zrx
 	@UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/fuzz/zrx_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 	  -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 $(FUZZ_BUILD)/corpus/zrx fuzz/corpus/zrx
+
+# Peak memory of zolhost with a 300 MB member and a 50 MB catalog against an empty data
+# folder (not part of the tests: it writes some 350 MB to a temporary folder).
+bench-memory: build
+	@python3 bench/memory_peak.py $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
