@@ -26,15 +26,20 @@ test-sanitize: setup
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# The pattern engine's fuzz target, built with clang, ASan and UBSan, run for a bounded
-# time over the seed corpus (new inputs go to the build folder).
+# Every fuzz target (the pattern engine, registry files, command text, scripts, data
+# folders), built with clang, ASan and UBSan, each run for its share of FUZZ_SECONDS over
+# its seed corpus in fuzz/corpus/<name> (new inputs go to the build folder).
+FUZZ_TARGETS = zrx registry_file command script data_folder
 fuzz-smoke: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=ON \
 	  -DZOL_FUZZ=ON -DZOL_BENCH=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zrx_fuzz
-	@mkdir -p $(FUZZ_BUILD)/corpus/zrx
-	@UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/fuzz/zrx_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-	  -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 $(FUZZ_BUILD)/corpus/zrx fuzz/corpus/zrx
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@share=$$(( $(FUZZ_SECONDS) / $(words $(FUZZ_TARGETS)) )); [ $$share -ge 1 ] || share=1; \
+	for t in $(FUZZ_TARGETS); do \
+	  echo "fuzz-smoke: $${t} for $${share} s"; mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$$share -max_len=4096 \
+	    -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
+	done
 
 # Peak memory of zolhost with a 300 MB member and a 50 MB catalog against an empty data
 # folder (not part of the tests: it writes some 350 MB to a temporary folder).

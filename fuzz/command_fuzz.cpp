@@ -1,10 +1,9 @@
-// Fuzz target: the host's command tokenizer and the script reader take outside text.
+// Fuzz target: command text as a script or a user submits it, cut at ';' and tokenized.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "simhost/commands/tokenizer.h"
-#include "simhost/script/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -14,6 +13,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
-  sim::ParseStep(text, 1);
   return 0;
 }
