@@ -1,7 +1,7 @@
 // Fuzz target: a data folder as a user's machine may hold it.  The input is the registry
-// file, the message catalog and one catalog, parted by lines "%%"; the host starts on
+// file, the message catalog and one catalog, split at lines "%%"; the host starts on
 // that folder and reads the catalog's entries.  Whatever the files hold, the start must
-// not crash, and a file it could not use must be reported, not replaced.
+// not crash, and the catalog's check at start and its reading on first use must agree.
 #include <unistd.h>
 
 #include <cstddef>
@@ -28,11 +28,11 @@ const fs::path& Folder() {
   return folder;
 }
 
-// The next part of the input, up to a line "%%"; a missing part is absent from the folder.
-bool Part(std::string_view& rest, std::string_view& part) {
+// The next piece of the input, up to a line "%%"; a missing piece is absent from the folder.
+bool NextPiece(std::string_view& rest, std::string_view& piece) {
   if (rest.data() == nullptr) return false;
   size_t end = rest.find("\n%%\n");
-  part = rest.substr(0, end);
+  piece = rest.substr(0, end);
   rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 4);
   return true;
 }
@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   if (size == 0) rest = std::string_view("", 0);
   std::string_view registry, messages, catalog;
-  bool hasRegistry = Part(rest, registry);
-  bool hasMessages = Part(rest, messages);
-  bool hasCatalog = Part(rest, catalog);
+  bool hasRegistry = NextPiece(rest, registry);
+  bool hasMessages = NextPiece(rest, messages);
+  bool hasCatalog = NextPiece(rest, catalog);
   const fs::path& folder = Folder();
   Put(folder / "registry.zolxreg", hasRegistry, registry);
   Put(folder / "messages.txt", hasMessages, messages);
