@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "simhost/files/files.h"
+#include "simhost/files/safe_writer.h"
 
 namespace sim {
 
@@ -118,24 +119,13 @@ Status RemovePath(const char* path, int32_t length, SessionHandle) {
   return unlink(p.c_str()) == 0 ? 0 : StatusRemoveFailed;
 }
 
-// Writes a new file beside `target` through `fill` and renames it over the target, so
-// that a failed copy leaves the old target as it was.  The one place where the host
-// replaces a file: to be switched to the host's common safe writer once there is one.
+// A copy goes through the host's one writer: a failed copy leaves the old target as it was.
 template <class Fill>
 Status ReplaceThroughTemporary(const std::string& target, mode_t mode, Fill fill) {
-  const size_t cut = target.find_last_of('/');
-  std::string temp = target.substr(0, cut + 1) + ".zoltmp-" + target.substr(cut + 1) + "-XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return FileStatus(errno);
-  int error = fill(fd, temp);
-  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temp.c_str());
-    return error == EACCES || error == EPERM ? StatusAccessDenied : StatusHostFileError;
-  }
-  return 0;
+  WriteOutcome written = WriteFileSafely(target, [&](int fd) { return fill(fd, target); }, WriteMode::Replace,
+                                         static_cast<int>(mode));
+  if (written.ok) return 0;
+  return written.error == EACCES || written.error == EPERM ? StatusAccessDenied : StatusHostFileError;
 }
 
 int CopyBytes(int from, int to, bool failMidway, int failError) {

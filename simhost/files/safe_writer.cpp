@@ -39,15 +39,15 @@ std::string Problem(const fs::path& file, const char* what, int error) {
   return file.string() + ": " + what + ": " + std::strerror(error);
 }
 
-bool WriteAll(int fd, std::string_view content) {
+int WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
     ssize_t n = ::write(fd, content.data(), content.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;
+    if (n == 0) return EIO;
+    if (n < 0) return errno;
     content.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return 0;
 }
 
 // Moves the temporary to the target; in Create mode only where nothing is.
@@ -71,6 +71,10 @@ bool IsWriterTemporary(std::string_view name) {
 }
 
 WriteOutcome WriteFileSafely(const fs::path& target, std::string_view content, WriteMode mode) {
+  return WriteFileSafely(target, [content](int fd) { return WriteAll(fd, content); }, mode);
+}
+
+WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, WriteMode mode, int permissions) {
   WriteOutcome out;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string name = target.filename().string();
@@ -83,6 +87,7 @@ WriteOutcome WriteFileSafely(const fs::path& target, std::string_view content, W
   bool hadTarget = ::lstat(target.c_str(), &old) == 0;
   if (hadTarget && mode == WriteMode::Create) {
     out.existed = true;
+    out.error = EEXIST;
     out.problem = target.string() + ": exists already";
     return out;
   }
@@ -95,19 +100,22 @@ WriteOutcome WriteFileSafely(const fs::path& target, std::string_view content, W
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
+    out.error = errno;
     out.problem = Problem(temporary, "cannot create a temporary file", errno);
     return out;
   }
   auto fail = [&](const fs::path& file, const char* what, int error) {
     if (fd >= 0) ::close(fd);
     ::unlink(temporary.c_str());
+    out.error = error;
     out.problem = Problem(file, what, error);
     return out;
   };
-  // A replaced file keeps who may read it.
-  if (hadTarget && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0)
+  // A replaced file keeps who may read it, unless the caller says otherwise.
+  if (permissions < 0 && hadTarget && S_ISREG(old.st_mode)) permissions = static_cast<int>(old.st_mode & 07777);
+  if (permissions >= 0 && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0)
     return fail(temporary, "cannot set its mode", errno);
-  if (!WriteAll(fd, content)) return fail(temporary, "cannot write", errno);
+  if (int error = fill(fd)) return fail(temporary, "cannot write", error);
   if (::fsync(fd) != 0) return fail(temporary, "cannot flush", errno);
   int closed = ::close(fd);
   fd = -1;

@@ -19,11 +19,19 @@ enum class WriteMode {
 struct WriteOutcome {
   bool ok = false;
   bool existed = false;  // Create found something at the target's name
+  int error = 0;         // the errno of the step that failed
   std::string problem;   // why it failed, naming the file
 };
 
 WriteOutcome WriteFileSafely(const std::filesystem::path& target, std::string_view content,
                              WriteMode mode = WriteMode::Replace);
+
+// Writes what `fill` puts into the open temporary (it answers 0, or the errno that stops
+// the write), for content that is not held in memory, such as a copy.  The new file takes
+// `permissions` when given (>= 0), else those of the file it replaces.
+using WriteFill = std::function<int(int fd)>;
+WriteOutcome WriteFileSafely(const std::filesystem::path& target, const WriteFill& fill,
+                             WriteMode mode = WriteMode::Replace, int permissions = -1);
 
 // Whether a file name is one of the writer's temporaries: a run killed in the middle of a
 // write leaves them, and whoever lists a folder skips them.
