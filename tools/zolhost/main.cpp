@@ -415,11 +415,13 @@ class Runner {
 
   static std::string ResultText(const calls::Routine& r, int64_t result) {
     const std::string kind = r.result;
-    if (kind == "void") return r.placeholder ? "not built yet" : "done";
-    if (kind == "double") return r.placeholder ? "not built yet" : std::to_string(std::bit_cast<double>(result));
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%x", static_cast<uint32_t>(result));
-    if (r.placeholder) return std::string("not built yet (") + (kind == "Status" ? "StatusNotSupported" : hex) + ")";
+    if (r.placeholder)
+      return kind == "Status" || kind == "int32_t" ? "not built yet (StatusNotSupported)" : "not built yet";
+    if (kind == "void") return "done";
+    if (kind == "double") return std::to_string(std::bit_cast<double>(result));
+    if (kind.back() == '*' || kind == "CallbackHandle") return result ? "a handle" : "null";
     if (kind == "Status") {
       const char* name = calls::StatusName(static_cast<int32_t>(result));
       return name ? std::string(name) + " (" + hex + ")" : std::string("status ") + hex;
@@ -438,10 +440,11 @@ class Runner {
     if (!r) return Error("routine " + words[2].text + " is not in the module's vector");
     std::printf("routine %lld %s%s returns %s\n", static_cast<long long>(number), r->name,
                 r->placeholder ? " (not built yet)" : "", r->result);
-    if (r->params.empty()) std::printf("  no parameters\n");
+    if (r->params.empty())
+      std::printf(r->placeholder ? "  no parameters written down yet\n" : "  no parameters\n");
     for (size_t i = 0; i < r->params.size(); ++i) {
       const calls::Param& p = r->params[i];
-      std::printf("  %zu %-20s %-16s %s\n", i + 1, p.name, calls::KindName(p.kind), Writes(p).c_str());
+      std::printf("  %2zu %-20s %-16s %s\n", i + 1, p.name, calls::KindName(p.kind), Writes(p).c_str());
     }
     return true;
   }
