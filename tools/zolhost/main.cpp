@@ -52,7 +52,7 @@ const char kUsage[] =
     "  select N.. | \"text\".. | none in C | activate N | \"text\" in C | popup C | up C | down C\n"
     "  pick N | \"text\" | none       answer ok|cancel|yes|no|abort|retry|ignore|yes-to-all|N\n"
     "  command \"text\" | close | event N\n"
-    "  where C is a label (\"Save\"), class#index (entry#1, button#2, list#1) or #n.\n";
+    "  where C is a label (\"OK\"), class#index (entry#1, button#2, list#1) or #n.\n";
 
 struct Module {
   void* library = nullptr;
@@ -240,8 +240,8 @@ class Runner {
     const size_t given = words.size() - 2, wanted = routine->params.size();
     if (given < wanted) {
       const calls::Param& p = routine->params[given];
-      return Error("call " + words[1].text + ": argument " + std::to_string(given + 1) + " (" + p.name + ", " +
-                   calls::KindName(p.kind) + ") is missing; `help call " + words[1].text + "` lists them");
+      return Error("call " + words[1].text + ": argument " + std::to_string(given + 1) + ", " + p.name + " (kind: " +
+                   calls::KindName(p.kind) + "), is missing; `help call " + words[1].text + "` lists them");
     }
     if (given > wanted)
       return Error("call " + words[1].text + ": " + routine->name + " takes " + std::to_string(wanted) +
