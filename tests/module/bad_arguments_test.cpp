@@ -139,7 +139,7 @@ TEST_P(BadArguments, AnswerWithoutHarm) {
   host().area<sim::Script>().SetFeeder(nullptr);
 
   if (std::string_view(r.result) == "Status") {
-    EXPECT_NE(calls::StatusName(static_cast<int32_t>(result)), nullptr) << "answered " << result;
+    EXPECT_TRUE(calls::IsStatus(static_cast<int32_t>(result))) << "answered " << result;
   }
   EXPECT_TRUE(TakeFaults().empty());
   // A control that a create routine made when called straight through the vector is not

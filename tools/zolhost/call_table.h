@@ -10,6 +10,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "host/files.h"
+#include "host/library.h"
+#include "host/registry.h"
+#include "host/status.h"
 #include "module/routines.h"
 
 namespace calls {
@@ -144,18 +148,52 @@ constexpr const char* KindName(Kind k) {
 constexpr bool IsPointer(const Param& p) { return p.type.depth > 0; }
 
 // The name of a status word the host interface defines, or null.
-constexpr const char* StatusName(int32_t s) {
-  switch (s) {
-    case StatusOk: return "StatusOk";
-    case StatusFailed: return "StatusFailed";
-    case StatusCancelled: return "StatusCancelled";
-    case StatusAttributeUnsupported: return "StatusAttributeUnsupported";
-    case StatusNotSupported: return "StatusNotSupported";
-    case StatusOutOfMemory: return "StatusOutOfMemory";
-    case StatusKeyNotFound: return "StatusKeyNotFound";
-    case StatusFieldOverflow: return "StatusFieldOverflow";
-    default: return nullptr;
-  }
+inline const char* StatusName(int32_t s) {
+  static constexpr std::pair<Status, const char*> kNames[] = {
+      {StatusAccessDenied, "StatusAccessDenied"},
+      {StatusAttributeUnsupported, "StatusAttributeUnsupported"},
+      {StatusCancelled, "StatusCancelled"},
+      {StatusFailed, "StatusFailed"},
+      {StatusFieldOverflow, "StatusFieldOverflow"},
+      {StatusFilerefUnassigned, "StatusFilerefUnassigned"},
+      {StatusFolderExists, "StatusFolderExists"},
+      {StatusFolderNotEmpty, "StatusFolderNotEmpty"},
+      {StatusFormatUnreadable, "StatusFormatUnreadable"},
+      {StatusHostFileError, "StatusHostFileError"},
+      {StatusKeyHasSubkeys, "StatusKeyHasSubkeys"},
+      {StatusKeyNotFound, "StatusKeyNotFound"},
+      {StatusLibraryNotAssigned, "StatusLibraryNotAssigned"},
+      {StatusLibraryReadOnly, "StatusLibraryReadOnly"},
+      {StatusMemberNameInvalid, "StatusMemberNameInvalid"},
+      {StatusMemberNotFound, "StatusMemberNotFound"},
+      {StatusMemberWriteFailed, "StatusMemberWriteFailed"},
+      {StatusNoMoreEntries, "StatusNoMoreEntries"},
+      {StatusNotAFolder, "StatusNotAFolder"},
+      {StatusNotSupported, "StatusNotSupported"},
+      {StatusOk, "StatusOk"},
+      {StatusOutOfMemory, "StatusOutOfMemory"},
+      {StatusPathExists, "StatusPathExists"},
+      {StatusPathInvalid, "StatusPathInvalid"},
+      {StatusPathNotFound, "StatusPathNotFound"},
+      {StatusPathTooLong, "StatusPathTooLong"},
+      {StatusRegistryBadKey, "StatusRegistryBadKey"},
+      {StatusRegistryInvalid, "StatusRegistryInvalid"},
+      {StatusRegistryReadOnly, "StatusRegistryReadOnly"},
+      {StatusRegistryRefused, "StatusRegistryRefused"},
+      {StatusRemoveFailed, "StatusRemoveFailed"},
+      {StatusRenameTargetExists, "StatusRenameTargetExists"},
+      {StatusSameFile, "StatusSameFile"},
+      {StatusTargetExists, "StatusTargetExists"},
+      {StatusUnknownFormat, "StatusUnknownFormat"},
+      {StatusValueNotFound, "StatusValueNotFound"},
+      {StatusValueTooLarge, "StatusValueTooLarge"},
+  };
+  for (const auto& [status, name] : kNames)
+    if (status == s) return name;
+  return nullptr;
 }
+
+// A word that reads as a status: success, a failure, or a status with a name.
+inline bool IsStatus(int32_t s) { return s == 0 || s < 0 || StatusName(s) != nullptr; }
 
 }  // namespace calls
