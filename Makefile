@@ -1,12 +1,13 @@
 # make run   - build and run zolhost on the embedded default data with the example tour
 # make test  - build and run every test
+# make shell - build and start zolhost for steps typed at the terminal
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-sanitize fuzz-smoke bench-memory clean
+.PHONY: setup build run shell test test-sanitize fuzz-smoke bench-memory clean
 
 setup:
 	@tools/setup.sh
@@ -17,6 +18,9 @@ build: setup
 
 run: build
 	@$(BUILD)/tools/zolhost/zolhost --script examples/tour.zol
+
+shell: build
+	@$(BUILD)/tools/zolhost/zolhost
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -262,39 +262,43 @@ struct ControlEvent {
 static_assert(sizeof(ControlEvent) == 24 && offsetof(ControlEvent, data) == 8);
 using ControlEventCallback = Status(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);
 
-// Typed calls of a control's method slots.
+// Typed calls of a control's method slots.  A missing control or method table answers
+// as a refused call does: a handle from outside may be anything.
+inline CallbackHandle MethodSlot(const ControlHandle* c, int slot) {
+  return c != nullptr && c->methods != nullptr ? c->methods->slot[slot] : nullptr;
+}
 inline Status ControlSetAttributes(ControlHandle* c, ControlAttribute* list, int32_t n) {
-  return InvokeCallback<method::SetAttributes>(c->methods->slot[SlotSetAttributes], c->instance, list, n);
+  return InvokeCallback<method::SetAttributes>(MethodSlot(c, SlotSetAttributes), c != nullptr ? c->instance : nullptr, list, n);
 }
 inline Status ControlGetAttributes(ControlHandle* c, ControlAttribute* list, int32_t n) {
-  return InvokeCallback<method::GetAttributes>(c->methods->slot[SlotGetAttributes], c->instance, list, n);
+  return InvokeCallback<method::GetAttributes>(MethodSlot(c, SlotGetAttributes), c != nullptr ? c->instance : nullptr, list, n);
 }
 inline Status ControlSetState(ControlHandle* c, int32_t flag) {
-  return InvokeCallback<method::SetState>(c->methods->slot[SlotSetState], c->instance, flag);
+  return InvokeCallback<method::SetState>(MethodSlot(c, SlotSetState), c != nullptr ? c->instance : nullptr, flag);
 }
 inline Status ControlSetGreyed(ControlHandle* c, int32_t flag) {
-  return InvokeCallback<method::SetGreyed>(c->methods->slot[SlotSetGreyed], c->instance, flag);
+  return InvokeCallback<method::SetGreyed>(MethodSlot(c, SlotSetGreyed), c != nullptr ? c->instance : nullptr, flag);
 }
 inline Status ControlGetState(ControlHandle* c) {
-  return InvokeCallback<method::GetState>(c->methods->slot[SlotGetState], c->instance);
+  return InvokeCallback<method::GetState>(MethodSlot(c, SlotGetState), c != nullptr ? c->instance : nullptr);
 }
 inline Status ControlDestroy(ControlHandle* c) {
-  return InvokeCallback<method::Destroy>(c->methods->slot[SlotDestroy], c);
+  return InvokeCallback<method::Destroy>(MethodSlot(c, SlotDestroy), c);
 }
 inline Status ControlMethods(ControlHandle* c, int32_t message, ControlAttribute* list, int32_t n) {
-  return InvokeCallback<method::Methods>(c->methods->slot[SlotMethods], c, message, list, n);
+  return InvokeCallback<method::Methods>(MethodSlot(c, SlotMethods), c, message, list, n);
 }
 inline Status ControlGetSize(ControlHandle* c, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
-  return InvokeCallback<method::GetSize>(c->methods->slot[SlotGetSize], c, x, y, w, h);
+  return InvokeCallback<method::GetSize>(MethodSlot(c, SlotGetSize), c, x, y, w, h);
 }
 inline Status ControlSetSize(ControlHandle* c, int32_t x, int32_t y, int32_t w, int32_t h) {
-  return InvokeCallback<method::SetSize>(c->methods->slot[SlotSetSize], c, x, y, w, h);
+  return InvokeCallback<method::SetSize>(MethodSlot(c, SlotSetSize), c, x, y, w, h);
 }
 inline Status ControlCleanupResources(ControlHandle* c, ControlAttribute* list, int32_t n) {
-  return InvokeCallback<method::CleanupResources>(c->methods->slot[SlotCleanupResources], c, list, n);
+  return InvokeCallback<method::CleanupResources>(MethodSlot(c, SlotCleanupResources), c, list, n);
 }
 inline Status ControlSetFocus(ControlHandle* c) {
-  return InvokeCallback<method::SetFocus>(c->methods->slot[SlotSetFocus], c);
+  return InvokeCallback<method::SetFocus>(MethodSlot(c, SlotSetFocus), c);
 }
 
 // One registration of the listener list: a control told of events by id.

@@ -74,6 +74,8 @@ void ReleaseMethodHandles(ControlMethodTable& table) {
 
 CompositeCore* OpenComposite(HostWindow* parent, uint32_t word, int64_t size, const CompositeMethodSet& set,
                              void (*construct)(void* instance)) {
+  // A control lives in its parent's pool: without a window of a frame there is none.
+  if (parent == nullptr || parent->frame == nullptr || parent->frame->owner == nullptr) return nullptr;
   MemoryPool* pool = parent->frame->owner->pool;
   auto* handle = static_cast<ControlHandle*>(AllocatorAlloc(pool, sizeof(ControlHandle), PoolFlagsText));
   if (!handle) return nullptr;
@@ -95,7 +97,7 @@ CompositeCore* OpenComposite(HostWindow* parent, uint32_t word, int64_t size, co
 }
 
 void ApplyCreationAttributes(CompositeCore& core, ControlAttribute* list, int32_t count) {
-  if (count <= 0) return;
+  if (count <= 0 || list == nullptr) return;
   core.creating = 1;
   ControlSetAttributes(core.handle, list, count);
   core.creating = 0;

@@ -152,6 +152,7 @@ static_assert(std::is_same_v<routine::CompositeCreate::Sig, ControlCreateRoutine
 
 Status CompositeCreate(ControlHandle** out, HostWindow* parent, int32_t, uint32_t word, ControlAttribute* list,
                        int32_t count, CallbackHandle) {
+  if (out == nullptr) return StatusFailed;  // a control nobody could reach would never be destroyed
   SampleControl* self = NewComposite<SampleControl>(parent, word, kSampleMethods);
   if (!self) return StatusFailed;
   ApplyCreationAttributes(self->core, list, count);

@@ -27,6 +27,7 @@ bool TakesFocus(ControlHandle* control) {
 }
 
 Status FocusAlong(ControlHandle* from, int16_t direction) {
+  if (from == nullptr) return StatusFailed;  // no chain to walk
   // A ring whose controls all refuse the focus would be walked forever.
   std::unordered_set<ControlHandle*> seen;
   for (ControlHandle* c = Neighbour(from, direction); c != nullptr; c = Neighbour(c, direction)) {

@@ -74,6 +74,8 @@ Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const ch
 }
 
 int32_t HostFileTypeIcon(const char* name, int32_t length, char* type) {
+  char unwanted[FileTypeLength];
+  if (!type) type = unwanted;  // a caller that asks for the icon only
   if (!name || length <= 0) return IconOf(FileTypeUnknown);
   // Only the last component is needed; one the host cannot split is taken as no name.
   char last[HostNameBufferSize];

@@ -122,6 +122,7 @@ void CollationSort(uint32_t count, KeyAt keyAt, std::span<const Column> columns)
 
 Status SortNameList(NameCell* cells, uint32_t* values1, uint32_t* values2, int32_t count) {
   if (count < 2) return 0;
+  if (cells == nullptr) return StatusFailed;
   const auto n = static_cast<uint32_t>(count);
   MemoryPool* pool = HostOwnerOf()->pool;
   auto* keys = static_cast<SortKey*>(AllocatorAlloc(pool, static_cast<int64_t>(n) * sizeof(SortKey), PoolFlagsRecord));
@@ -136,6 +137,7 @@ Status SortNameList(NameCell* cells, uint32_t* values1, uint32_t* values2, int32
 
 Status SortNameRows(NameCell** rows, uint32_t* values32, uint64_t* values64, int32_t rowCount, int32_t columnCount) {
   if (rowCount < 2) return 0;
+  if (rows == nullptr) return StatusFailed;
   const auto n = static_cast<uint32_t>(rowCount);
   const Column columns[] = {{rows, static_cast<size_t>(std::max(columnCount, 1)) * sizeof(NameCell), true},
                             {values32, sizeof(uint32_t)},
@@ -159,6 +161,7 @@ Status SortNameRows(NameCell** rows, uint32_t* values32, uint64_t* values64, int
 
 Status SortRecordsByName(NamedRecord* records, uint64_t* values64, uint32_t* values32, int32_t count) {
   if (count < 2) return 0;
+  if (records == nullptr) return StatusFailed;
   const Column columns[] = {{records, sizeof(NamedRecord)}, {values64, sizeof(uint64_t)}, {values32, sizeof(uint32_t)}};
   CollationSort(
       static_cast<uint32_t>(count),
@@ -169,6 +172,7 @@ Status SortRecordsByName(NamedRecord* records, uint64_t* values64, uint32_t* val
 Status SortNamesByCollation(NameCell** names, int32_t* valuesI32, uint64_t* values64, uint16_t* values16,
                             int32_t count) {
   if (count < 2) return 0;
+  if (names == nullptr) return StatusFailed;
   const Column columns[] = {{names, sizeof(NameCell*)},
                             {valuesI32, sizeof(int32_t)},
                             {values64, sizeof(uint64_t)},

@@ -10,25 +10,34 @@
 #include "host/windows.h"
 
 namespace routine {
-#define ROUTINE(n, name, ...)                    \
-  struct name {                                  \
-    static constexpr int number = n;             \
-    static constexpr const char* text = #name;   \
-    static constexpr bool placeholder = false;   \
-    using Sig = __VA_ARGS__;                     \
+
+// A function type from its result and its parameter types.
+template <class R, class... A>
+struct Fn {
+  using type = R(A...);
+};
+
+#define P(type, name, kind) , type
+#define ROUTINE(n, name, result, ...)                       \
+  struct name {                                             \
+    static constexpr int number = n;                        \
+    static constexpr const char* text = #name;              \
+    static constexpr bool placeholder = false;              \
+    using Sig = typename Fn<result __VA_ARGS__>::type;      \
   };
-#define PLACEHOLDER(n, name)                     \
-  struct name {                                  \
-    static constexpr int number = n;             \
-    static constexpr const char* text = #name;   \
-    static constexpr bool placeholder = true;    \
-    using Sig = Status();                        \
+#define PLACEHOLDER(n, name, result, ...)                   \
+  struct name {                                             \
+    static constexpr int number = n;                        \
+    static constexpr const char* text = #name;              \
+    static constexpr bool placeholder = true;               \
+    using Sig = typename Fn<result __VA_ARGS__>::type;      \
   };
 #define EMPTY(n)
 #include "module/routines.def"
 #undef ROUTINE
 #undef PLACEHOLDER
 #undef EMPTY
+#undef P
 
 struct Entry {
   int number;
@@ -37,7 +46,7 @@ struct Entry {
 };
 inline constexpr Entry kAll[] = {
 #define ROUTINE(n, name, ...) {n, #name, false},
-#define PLACEHOLDER(n, name) {n, #name, true},
+#define PLACEHOLDER(n, name, ...) {n, #name, true},
 #define EMPTY(n) {n, nullptr, false},
 #include "module/routines.def"
 #undef ROUTINE
@@ -57,7 +66,7 @@ static_assert(kAll[100].name == nullptr, "routine 100 is the empty entry");
 
 namespace zolzu2 {
 #define ROUTINE(n, name, ...) routine::name::Sig name;
-#define PLACEHOLDER(n, name)
+#define PLACEHOLDER(n, name, ...)
 #define EMPTY(n)
 #include "module/routines.def"
 #undef ROUTINE

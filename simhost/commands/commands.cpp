@@ -21,11 +21,19 @@ void Commands::Submit(std::string_view text) {
   Cut(false);
 }
 
+// One pass over the stream however many commands it holds: the text is dropped once, at
+// the end, and a scan resumes where the last one stopped.
 void Commands::Cut(bool all) {
+  size_t start = 0;
   for (;;) {
-    size_t end = CommandEnd(stream_);
-    if (end == std::string::npos && !all) return;
-    std::string_view piece = Trim(std::string_view(stream_).substr(0, end));
+    size_t resume = 0;
+    const size_t found = CommandEnd(std::string_view(stream_).substr(scanned_), &resume);
+    const size_t end = found == std::string::npos ? std::string::npos : scanned_ + found;
+    if (end == std::string::npos && !all) {
+      scanned_ += resume;
+      break;
+    }
+    std::string_view piece = Trim(std::string_view(stream_).substr(start, end == std::string::npos ? end : end - start));
     if (!piece.empty()) {
       Command c{std::string(piece), Tokenize(piece), 0};
       c.number = CommandNumber(c.tokens);
@@ -33,10 +41,13 @@ void Commands::Cut(bool all) {
     }
     if (end == std::string::npos) {
       stream_.clear();
+      scanned_ = 0;
       return;
     }
-    stream_.erase(0, end + 1);
+    start = scanned_ = end + 1;
   }
+  stream_.erase(0, start);
+  scanned_ -= start;
 }
 
 void Commands::Run() {

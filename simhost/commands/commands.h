@@ -49,6 +49,7 @@ class Commands : public Area {
 
   Sim& sim_;
   std::string stream_;  // submitted text not yet cut into commands
+  size_t scanned_ = 0;  // how far it is known to hold no command's end
   std::deque<Command> queue_;
   Command current_;
   size_t token_ = 0;

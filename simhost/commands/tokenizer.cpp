@@ -38,16 +38,21 @@ bool ReadQuoted(std::string_view text, size_t& pos, std::string& out) {
   return false;
 }
 
-size_t CommandEnd(std::string_view text) {
+size_t CommandEnd(std::string_view text, size_t* resume) {
   std::string ignored;
   for (size_t pos = 0; pos < text.size();) {
     if (text[pos] == ';') return pos;
     if (IsQuote(text[pos])) {
-      if (!ReadQuoted(text, pos, ignored)) return std::string_view::npos;
+      const size_t open = pos;
+      if (!ReadQuoted(text, pos, ignored)) {
+        if (resume) *resume = open;
+        return std::string_view::npos;
+      }
     } else {
       ++pos;
     }
   }
+  if (resume) *resume = text.size();
   return std::string_view::npos;
 }
 

@@ -26,8 +26,10 @@ struct Token {
 // missing; then everything to the end is taken.
 bool ReadQuoted(std::string_view text, size_t& pos, std::string& out);
 
-// Where the next command of `text` ends: the first ';' outside quotes, or npos.
-size_t CommandEnd(std::string_view text);
+// Where the next command of `text` ends: the first ';' outside quotes, or npos.  With no
+// end, `resume` (when given) gets where a scan of the text with more appended may start
+// again: the text's end, or the quote that is still open.
+size_t CommandEnd(std::string_view text, size_t* resume = nullptr);
 
 // The tokens of one command (without its ';'), ended by an end-of-command token.
 std::vector<Token> Tokenize(std::string_view command);

@@ -152,6 +152,18 @@ void Frames::Destroy(SimFrame& frame) {
   frame.record.itemStates = nullptr;
   sim_.pools().Destroy(frame.pool);
   frame.destroyed = true;
+  if (frame.modal) --modalFrames_;
+}
+
+bool Frames::ModalRefused(const std::string& what) {
+  if (modalFrames_ + static_cast<int>(boxes_.size()) < kModalDepth) return false;
+  sim_.Record("frame", "refused " + what + ": modal windows nest " + std::to_string(kModalDepth) + " deep at most");
+  return true;
+}
+
+void Frames::MarkModal(SimFrame& frame) {
+  frame.modal = true;
+  ++modalFrames_;
 }
 
 std::vector<SimFrame*> Frames::Open() const {
@@ -229,6 +241,7 @@ int32_t Frames::MessageBox(std::vector<std::string> lines, std::string title, in
   // Shown before it is answered, so that a person typing the steps sees what is asked.
   sim_.Record("box", shown);
   int32_t answer = Dismissed(buttons);
+  if (ModalRefused("the box " + Quoted(title))) return answer;
   std::string how = " (unscripted)";
   // Open while the script is asked for its answer: a runner step meanwhile can draw it.
   boxes_.push_back(OpenBox{std::move(heading), std::move(lines)});

@@ -31,6 +31,7 @@ struct SimFrame {
   bool shown = false;
   bool closed = false;
   bool destroyed = false;
+  bool modal = false;
   int emptyWaits = 0;
   std::string messageLine;
   std::vector<std::unique_ptr<SimWindow>> windows;
@@ -82,6 +83,12 @@ class Frames : public Area {
   };
   const std::vector<OpenBox>& Boxes() const { return boxes_; }
 
+  // Modal frames and message boxes open at once nest their loops on the stack: past this
+  // depth another is refused (recorded), so that a script cannot overflow the stack.
+  static constexpr int kModalDepth = 64;
+  bool ModalRefused(const std::string& what);
+  void MarkModal(SimFrame& frame);
+
   void Block(const HostFrame* parent);
   void Unblock(const HostFrame* parent);
   void SetBusy(int32_t kind, bool on);
@@ -104,6 +111,7 @@ class Frames : public Area {
   std::map<const HostFrame*, int> blocks_;
   std::map<int32_t, int> busy_;
   std::vector<OpenBox> boxes_;
+  int modalFrames_ = 0;
 };
 
 // The button names of a message-box answer (1 OK ... 8 Yes to all); empty when none.

@@ -27,14 +27,18 @@ Status FrameCheck(void* owner, int32_t) {
   return 0;
 }
 
-Status FrameCreate(void* owner, HostFrame** out, uint32_t, const char* title, int32_t) {
+Status FrameCreate(void* owner, HostFrame** out, uint32_t flags, const char* title, int32_t) {
   if (!out) return StatusFailed;
   *out = nullptr;
   if (!owner) {
     S().Fault("HostFrameCreate without an owner");
     return StatusFailed;
   }
-  *out = &F().Create(title ? title : "")->record;
+  const bool modal = (flags & FrameCreateModal) == FrameCreateModal;
+  if (modal && F().ModalRefused("the frame " + Quoted(title ? title : ""))) return StatusFailed;
+  SimFrame* made = F().Create(title ? title : "");
+  if (modal) F().MarkModal(*made);
+  *out = &made->record;
   return 0;
 }
 

@@ -5,10 +5,12 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "module/routine_vector.h"
 #include "tests/support/host_test.h"
+#include "tools/zolhost/call_table.h"
 
 namespace {
 
@@ -110,10 +112,17 @@ TEST_F(BoundaryTest, ImageLeadsToTheDescriptorAndTheVector) {
 
 TEST_F(BoundaryTest, UnbuiltRoutinesAnswerNotSupported) {
   ASSERT_EQ(Descriptor()->init(), 0);
-  for (const routine::Entry& e : routine::kAll) {
-    if (!e.placeholder) continue;
-    auto fn = reinterpret_cast<Status (*)()>(zolzu2::g_routineVector.entries[e.number]);
-    EXPECT_EQ(fn(), StatusNotSupported) << e.name;
+  // Called with their own parameter lists, all zero; a handle answers null.
+  const uint64_t zeros[calls::kMaxParams + 1] = {};
+  for (const calls::Routine& r : calls::kRoutines) {
+    if (!r.placeholder) continue;
+    const int64_t answer = r.invoke(zolzu2::g_routineVector.entries[r.number], zeros);
+    const std::string_view result = r.result;
+    if (result == "Status" || result == "int32_t") {
+      EXPECT_EQ(static_cast<Status>(answer), StatusNotSupported) << r.name;
+    } else if (result == "CallbackHandle") {
+      EXPECT_EQ(answer, 0) << r.name;
+    }
   }
 }
 

@@ -93,6 +93,14 @@ TEST_F(NameLiteralTest, UnquoteReadsBothForms) {
       {"'It''s'n", "It's"},
       {"\"a\"\"b\"n", "a\"b"},
       {"\"a\"b\"n", "a\"b"},  // a lone double quote is part of the name
+      // Written before quotes were doubled: no doubled reading closes, so every quote up
+      // to the one followed by N is part of the name.
+      {"\"a\"\"n", "a\""},
+      {"\"a\"\"\"n", "a\""},
+      {"\"a\"\"b\"\"n", "a\"\"b\""},
+      {"\"a\"\"n;X", "a\""},
+      // A doubled reading that closes wins.
+      {"\"x\"\"y\"n", "x\"y"},
       {"\"ab\"N", "ab"},
       {"'a'b'n", "ab"},       // a lone single quote is dropped
       {"lib.\"my data\"n", "my data"},
@@ -127,11 +135,34 @@ TEST_F(NameLiteralTest, QuotingRoundTrips) {
 // A text counts as a literal only when it is one whole: what follows its closing quote, or
 // a quote inside it left single, would end it where its name does not end.
 TEST_F(NameLiteralTest, OnlyAWholeLiteralIsTakenAsOne) {
-  for (const std::string text : {"\"a\";X;\"n", "'a';X;'n", "\"abc\"n;X", "'abc'n x", "\"n"}) {
+  for (const std::string text : {"'a';X;'n", "\"abc\"n;X", "'abc'n x", "\"n", "\"a\"n\"n"}) {
     for (int32_t mode : {1, 2}) {
       Result r = Quote(text, mode);
       ASSERT_EQ(r.answer, 1) << text << " mode " << mode;
       EXPECT_EQ(Unquote(r.output + ";END;").output, text) << text << " mode " << mode << " as " << r.output;
+    }
+  }
+}
+
+// A double-quoted literal written with its quotes single is taken as the literal it reads
+// as, and handed on as quoting writes it, so that inside a command it still ends where its
+// name does.
+TEST_F(NameLiteralTest, AnUndoubledLiteralIsHandedOnDoubled) {
+  struct Case {
+    std::string text;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"\"a\"\"n", "\"a\"\"\"n"},
+      {"\"a\";X;\"n", "\"a\"\";X;\"n"},
+      {"\"it's\"\"n", "\"it's\"\"\"n"},
+  };
+  for (const Case& c : cases) {
+    for (int32_t mode : {1, 2}) {
+      Result r = Quote(c.text, mode);
+      EXPECT_EQ(r.answer, 1) << c.text << " mode " << mode;
+      EXPECT_EQ(r.output, c.output) << c.text << " mode " << mode;
+      EXPECT_EQ(Unquote(r.output + ";END;").output, Unquote(c.text).output) << c.text;
     }
   }
 }

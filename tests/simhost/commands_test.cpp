@@ -51,6 +51,16 @@ TEST_F(CommandsTest, AQuotedSemicolonDoesNotSplitACommand) {
   EXPECT_EQ(Transcript("command"), std::vector<std::string>{"X 'a;b' (unknown to the host)"});
 }
 
+// A quote left open by one piece closes in a later one; the ';' inside it splits nothing.
+TEST_F(CommandsTest, PiecesCutAsTheWholeText) {
+  for (const char* piece : {"A 'x;", "y';B;", "C \"", "q;", "\"", ";D"})
+    HostSubmitCommand(piece, static_cast<int32_t>(std::strlen(piece)), 0, 0);
+  HostRunCommands();
+  EXPECT_EQ(Transcript("command"), (std::vector<std::string>{"A 'x;y' (unknown to the host)", "B (unknown to the host)",
+                                                             "C \"q;\" (unknown to the host)",
+                                                             "D (unknown to the host)"}));
+}
+
 TEST_F(CommandsTest, TheWaitingLoopWalksTheCommandTokenByToken) {
   HostFrame* frame = nullptr;
   HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Walk", 0);

@@ -2,18 +2,22 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/image.h"
+#include "tools/zolhost/call_table.h"
 #include "simhost/commands/commands.h"
 #include "simhost/commands/tokenizer.h"
 #include "simhost/core/sim.h"
@@ -32,9 +36,12 @@ const char kUsage[] =
     "runner steps:\n"
     "  info           print the image information block\n"
     "  version        print the version record that tkvercn1 hands out\n"
-    "  call N ARGS    call routine N; arguments: integers, \"texts\", null, frame (the top\n"
-    "                 frame), window (its client window), &N (an integer cell, printed\n"
-    "                 after the call), buffer:N (N zero bytes, printed after the call)\n"
+    "  call N ARGS    call routine N with one argument per parameter, each as its kind\n"
+    "                 takes it: integers (decimal or 0x hex), \"texts\", buffer:N (N zero\n"
+    "                 bytes), &N (a number the routine may write), &name (keeps a handle\n"
+    "                 it stores under that name), frame (the top frame), window (its client\n"
+    "                 window), a kept name, null; what the routine wrote prints after it\n"
+    "  help call N    list routine N's parameters and their kinds\n"
     "  show           draw every open frame, and a message box that waits for its\n"
     "                 answer, as text\n"
     "  help           print this text\n"
@@ -45,9 +52,7 @@ const char kUsage[] =
     "  select N.. | \"text\".. | none in C | activate N | \"text\" in C | popup C | up C | down C\n"
     "  pick N | \"text\" | none       answer ok|cancel|yes|no|abort|retry|ignore|yes-to-all|N\n"
     "  command \"text\" | close | event N\n"
-    "  where C is a label (\"Save\"), class#index (entry#1, button#2, list#1) or #n.\n";
-
-constexpr int kMaxArguments = 12;
+    "  where C is a label (\"OK\"), class#index (entry#1, button#2, list#1) or #n.\n";
 
 struct Module {
   void* library = nullptr;
@@ -67,9 +72,14 @@ void PrintImage(const ImageInformationBlock* b) {
               Printable(b->release, 18).c_str(), Printable(b->buildDate, 12).c_str());
   std::printf("image: notice \"%s\"\n", b->notice);
   auto* list = static_cast<const ModuleDescriptor* const*>(b->descriptorList);
-  for (; *list; ++list)
-    std::printf("image: descriptor \"%.8s\" words %u %u %u %u\n", (*list)->name, (*list)->word4, (*list)->word32,
-                (*list)->word36, (*list)->word44);
+  // The descriptor's words have no names of their own: each is labelled by its offset.
+  for (; *list; ++list) {
+    const ModuleDescriptor& d = **list;
+    std::printf("image: descriptor \"%.8s\" (name at 12, init entry at 24)\n", d.name);
+    std::printf("image: descriptor words: at 0: %u, at 2: 0x%X, at 4: 0x%X, at 8: 0x%X, at 20: %u, at 32: %u, "
+                "at 36: %u, at 40 (identification): %u, at 44: %u\n",
+                d.zero, d.allOnes, d.word4, d.word8, d.zero20, d.word32, d.word36, d.identification, d.word44);
+  }
 }
 
 void PrintVersion(const VersionRecord& v) {
@@ -178,6 +188,8 @@ class Runner {
       PrintVersion(v);
     } else if (verb == "term") {
       CallTerm(true);
+    } else if (verb == "help" && words.size() > 1 && !words[1].quoted && words[1].text == "call") {
+      if (!HelpCall(words)) return false;
     } else if (verb == "help") {
       std::fputs(kUsage, stdout);
     } else if (verb == "show") {
@@ -193,11 +205,13 @@ class Runner {
     return true;
   }
 
+  // Reports a bad line; answers whether the session goes on.  A script stops there; a
+  // person at the terminal types the next line.
   bool Error(const std::string& why) {
     std::fflush(stdout);
     std::fprintf(stderr, "zolhost: %s:%d: %s\n", source_.c_str(), lineNumber_, why.c_str());
-    failed_ = true;
-    return false;
+    if (!prompt_) failed_ = true;
+    return !failed_;
   }
 
   RoutineEntry Routine(int64_t number) {
@@ -213,62 +227,249 @@ class Runner {
     terminated_ = true;
   }
 
-  // Routines take integers and pointers; the vector carries no signatures, so every
-  // argument travels as a 64-bit word.
+  // Builds each argument from its word of the line as the routine's parameter list says,
+  // calls the routine through its own signature and prints what it returned and wrote.
   bool Call(const std::vector<Word>& words) {
     int64_t number = 0;
     if (words.size() < 2 || words[1].quoted || !Integer(words[1].text, number))
       return Error("call needs a routine number");
-    if (words.size() - 2 > kMaxArguments) return Error("call takes at most " + std::to_string(kMaxArguments) + " arguments");
+    const calls::Routine* routine = Describe(number);
+    if (!routine) return Error("routine " + words[1].text + " is not in the module's vector");
     RoutineEntry entry = Routine(number);
     if (!entry) return Error("routine " + words[1].text + " is not in the module's vector");
-    std::vector<std::unique_ptr<std::string>> texts;
-    struct Out {
-      size_t argument;
-      std::string kind;
-      std::unique_ptr<int64_t> cell;
-      std::unique_ptr<std::string> buffer;
-    };
-    std::vector<Out> outs;
-    int64_t a[kMaxArguments] = {};
-    for (size_t i = 2; i < words.size(); ++i) {
-      const Word& w = words[i];
-      int64_t& slot = a[i - 2];
-      int64_t n = 0;
-      sim::SimFrame* top = host_.area<sim::Frames>().Top();
-      if (w.quoted) {
-        texts.push_back(std::make_unique<std::string>(w.text));
-        slot = reinterpret_cast<intptr_t>(texts.back()->c_str());
-      } else if (w.text == "null") {
-        slot = 0;
-      } else if (w.text == "frame" || w.text == "window") {
-        if (!top) return Error("no frame is open for " + sim::Quoted(w.text));
-        HostWindow* client = top->record.client ? top->record.client
-                             : top->windows.empty() ? nullptr : &top->windows.front()->record;
-        slot = w.text == "frame" ? reinterpret_cast<intptr_t>(&top->record) : reinterpret_cast<intptr_t>(client);
-      } else if (w.text[0] == '&' && Integer(w.text.substr(1), n)) {
-        outs.push_back(Out{i - 1, "cell", std::make_unique<int64_t>(n), nullptr});
-        slot = reinterpret_cast<intptr_t>(outs.back().cell.get());
-      } else if (w.text.rfind("buffer:", 0) == 0 && Integer(w.text.substr(7), n) && n > 0 && n <= (1 << 20)) {
-        outs.push_back(Out{i - 1, "buffer", nullptr, std::make_unique<std::string>(static_cast<size_t>(n), '\0')});
-        slot = reinterpret_cast<intptr_t>(outs.back().buffer->data());
-      } else if (!Integer(w.text, slot)) {
-        return Error(sim::Quoted(w.text) + " is no argument of a call");
-      }
+    const size_t given = words.size() - 2, wanted = routine->params.size();
+    if (given < wanted) {
+      const calls::Param& p = routine->params[given];
+      return Error("call " + words[1].text + ": argument " + std::to_string(given + 1) + ", " + p.name + " (kind: " +
+                   calls::KindName(p.kind) + "), is missing; `help call " + words[1].text + "` lists them");
     }
-    using Any = int64_t (*)(int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t,
-                            int64_t, int64_t, int64_t);
-    auto result = static_cast<int32_t>(
-        reinterpret_cast<Any>(entry)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]));
-    std::printf("call %s: %d (0x%x)\n", words[1].text.c_str(), result, static_cast<uint32_t>(result));
-    for (auto& o : outs) {
-      if (o.cell)
-        std::printf("  argument %zu: %lld\n", o.argument, static_cast<long long>(*o.cell));
-      else
-        std::printf("  argument %zu: \"%s\"\n", o.argument, o.buffer->c_str());
+    if (given > wanted)
+      return Error("call " + words[1].text + ": " + routine->name + " takes " + std::to_string(wanted) +
+                   " argument" + (wanted == 1 ? "" : "s") + ", not " + std::to_string(given));
+    uint64_t a[calls::kMaxParams + 1] = {};
+    std::vector<Out> outs;
+    for (size_t i = 0; i < wanted; ++i) {
+      std::string why = Argument(routine->params[i], words[i + 2], a[i], outs);
+      if (!why.empty())
+        return Error("call " + words[1].text + ": argument " + std::to_string(i + 1) + " (" +
+                     routine->params[i].name + ") " + why);
+      if (!outs.empty() && outs.back().argument == SIZE_MAX) outs.back().argument = i;
+    }
+    const int64_t result = routine->invoke(entry, a);
+    std::printf("call %s: %s\n", words[1].text.c_str(), ResultText(*routine, result).c_str());
+    for (const Out& o : outs) PrintOut(routine->params[o.argument], o);
+    return true;
+  }
+
+  // What the routine may have written, to print after the call.
+  struct Out {
+    size_t argument = SIZE_MAX;
+    void* at = nullptr;
+    std::string handle;  // the name a handle out is kept under
+  };
+
+  // One argument from its word; an empty answer, or why the word does not fit.
+  std::string Argument(const calls::Param& p, const Word& w, uint64_t& word, std::vector<Out>& outs) {
+    const bool null = !w.quoted && w.text == "null";
+    int64_t n = 0;
+    switch (p.kind) {
+      case calls::Kind::Integer:
+      case calls::Kind::Length:
+      case calls::Kind::Unused:
+        if (p.kind == calls::Kind::Unused && null) return {};
+        if (w.quoted || !IntegerOf(p.type, w.text, word))
+          return "needs " + std::string(p.type.isSigned ? "an" : "a non-negative") + " integer of " +
+                 std::to_string(p.type.size * 8) + " bits, not " + sim::Quoted(w.text);
+        return {};
+      case calls::Kind::TextIn:
+        if (null) return {};
+        if (!w.quoted) return "needs a quoted text or null, not " + w.text;
+        word = Keep(w.text.c_str(), w.text.size() + 1);
+        return {};
+      case calls::Kind::TextOut:
+      case calls::Kind::Records:
+        if (null) return {};
+        if (w.quoted && p.kind == calls::Kind::TextOut) {
+          word = Keep(w.text.c_str(), w.text.size() + 1);
+        } else if (!w.quoted && w.text.rfind("buffer:", 0) == 0 && Integer(w.text.substr(7), n) && n > 0 &&
+                   n <= kLargestBuffer) {
+          word = Keep(nullptr, static_cast<size_t>(n));
+        } else {
+          return std::string("needs buffer:N (N from 1 to ") + std::to_string(kLargestBuffer) + ")" +
+                 (p.kind == calls::Kind::TextOut ? ", a quoted text" : "") + " or null, not " + sim::Quoted(w.text);
+        }
+        outs.push_back(Out{SIZE_MAX, reinterpret_cast<void*>(word), {}});
+        return {};
+      case calls::Kind::LengthOut:
+        if (null) return {};
+        if (w.quoted || w.text.empty() || w.text[0] != '&' || !IntegerOf({0, p.type.size, p.type.isSigned},
+                                                                         w.text.substr(1), word))
+          return "needs &N (a number the routine may read and write) or null, not " + sim::Quoted(w.text);
+        word = Keep(&word, sizeof word);  // the cell starts with the value, little-endian at any width
+        outs.push_back(Out{SIZE_MAX, reinterpret_cast<void*>(word), {}});
+        return {};
+      case calls::Kind::HandleOut:
+        if (null) return {};
+        if (w.quoted || w.text.size() < 2 || w.text[0] != '&' || !IsName(w.text.substr(1)))
+          return "needs &name (the handle is kept under that name) or null, not " + sim::Quoted(w.text);
+        word = Keep(nullptr, sizeof(void*));
+        outs.push_back(Out{SIZE_MAX, reinterpret_cast<void*>(word), w.text.substr(1)});
+        return {};
+      case calls::Kind::Handle:
+        if (null) return {};
+        if (!w.quoted && (w.text == "frame" || w.text == "window")) {
+          sim::SimFrame* top = host_.area<sim::Frames>().Top();
+          if (!top) return "names the top frame, and no frame is open";
+          HostWindow* client = top->record.client ? top->record.client
+                               : top->windows.empty() ? nullptr : &top->windows.front()->record;
+          word = w.text == "frame" ? reinterpret_cast<uintptr_t>(&top->record) : reinterpret_cast<uintptr_t>(client);
+          return {};
+        }
+        if (!w.quoted && w.text.rfind("buffer:", 0) == 0 && Integer(w.text.substr(7), n) && n > 0 &&
+            n <= kLargestBuffer) {
+          word = Keep(nullptr, static_cast<size_t>(n));
+          return {};
+        }
+        if (!w.quoted && handles_.count(w.text)) {
+          word = handles_[w.text];
+          return {};
+        }
+        return "needs frame, window, buffer:N, a handle kept by an earlier call or null, not " + sim::Quoted(w.text);
+      case calls::Kind::Path: {
+        if (!w.quoted) return "needs a quoted path, not " + w.text;
+        const uint64_t text = Keep(w.text.c_str(), w.text.size() + 1);
+        PathRecord record{w.text.size(), w.text.size(), reinterpret_cast<const char*>(text), {}};
+        word = Keep(&record, sizeof record);
+        return {};
+      }
+      case calls::Kind::Callback:
+        if (null) return {};
+        return "needs null (a script has no callbacks to hand over), not " + sim::Quoted(w.text);
+    }
+    return "has a kind the runner does not know";
+  }
+
+  void PrintOut(const calls::Param& p, const Out& o) {
+    if (!o.handle.empty()) {
+      uintptr_t h = 0;
+      std::memcpy(&h, o.at, sizeof h);
+      if (h) handles_[o.handle] = h;
+      std::printf("  %s: %s\n", p.name, h ? ("kept as " + o.handle).c_str() : "null");
+    } else if (p.kind == calls::Kind::LengthOut) {
+      std::printf("  %s: %lld\n", p.name, static_cast<long long>(ReadInteger(o.at, p.type)));
+    } else if (p.kind == calls::Kind::TextOut) {
+      std::printf("  %s: \"%s\"\n", p.name, static_cast<const char*>(o.at));
+    }
+  }
+
+  static int64_t ReadInteger(const void* at, calls::Type t) {
+    if (t.size == 1) return t.isSigned ? *static_cast<const int8_t*>(at) : *static_cast<const uint8_t*>(at);
+    if (t.size == 2) return t.isSigned ? *static_cast<const int16_t*>(at) : *static_cast<const uint16_t*>(at);
+    if (t.size == 4) return t.isSigned ? *static_cast<const int32_t*>(at) : *static_cast<const uint32_t*>(at);
+    return *static_cast<const int64_t*>(at);
+  }
+
+  // An integer that fits the parameter: its own range, or for 32 bits and below also the
+  // same bits written unsigned (a status word in hex).
+  static bool IntegerOf(calls::Type t, const std::string& text, uint64_t& word) {
+    int64_t v = 0;
+    if (!Integer(text, v)) {
+      uint64_t u = 0;
+      bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+      auto [end, ec] = std::from_chars(text.data() + (hex ? 2 : 0), text.data() + text.size(), u, hex ? 16 : 10);
+      if (ec != std::errc() || end != text.data() + text.size() || t.size != 8 || t.isSigned) return false;
+      word = u;
+      return true;
+    }
+    if (t.size < 8) {
+      const int bits = t.size * 8;
+      const int64_t low = t.isSigned ? -(int64_t{1} << (bits - 1)) : 0;
+      const int64_t high = (int64_t{1} << bits) - 1;
+      if (v < low || v > high) return false;
+    } else if (!t.isSigned && v < 0) {
+      return false;
+    }
+    word = static_cast<uint64_t>(v);
+    return true;
+  }
+
+  static bool IsName(const std::string& s) {
+    if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+    for (char c : s)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return s != "null" && s != "frame" && s != "window";
+  }
+
+  // Storage handed to a routine: it lives until the session ends, since the module may
+  // keep the pointer (a listener's record, a text it refers to later).
+  uint64_t Keep(const void* from, size_t size) {
+    kept_.push_back(std::make_unique<char[]>(size + 1));  // one zero beyond, so a full buffer prints
+    if (from) std::memcpy(kept_.back().get(), from, size);
+    return reinterpret_cast<uintptr_t>(kept_.back().get());
+  }
+
+  static const calls::Routine* Describe(int64_t number) {
+    if (number < 0 || number >= RoutineCount || !calls::kRoutines[number].name) return nullptr;
+    return &calls::kRoutines[number];
+  }
+
+  static std::string ResultText(const calls::Routine& r, int64_t result) {
+    const std::string kind = r.result;
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%x", static_cast<uint32_t>(result));
+    if (r.placeholder)
+      return kind == "Status" || kind == "int32_t" ? "not built yet (StatusNotSupported)" : "not built yet";
+    if (kind == "void") return "done";
+    if (kind == "double") return std::to_string(std::bit_cast<double>(result));
+    if (kind.back() == '*' || kind == "CallbackHandle") return result ? "a handle" : "null";
+    if (kind == "Status") {
+      const char* name = calls::StatusName(static_cast<int32_t>(result));
+      return name ? std::string(name) + " (" + hex + ")" : std::string("status ") + hex;
+    }
+    return std::to_string(kind == "uint32_t" ? static_cast<int64_t>(static_cast<uint32_t>(result))
+                                             : static_cast<int64_t>(static_cast<int32_t>(result))) +
+           " (" + hex + ")";
+  }
+
+  // `help call N`: the routine's parameters, in order, with their kinds and what a line writes.
+  bool HelpCall(const std::vector<Word>& words) {
+    int64_t number = 0;
+    if (words.size() != 3 || words[2].quoted || !Integer(words[2].text, number))
+      return Error("help call needs a routine number");
+    const calls::Routine* r = Describe(number);
+    if (!r) return Error("routine " + words[2].text + " is not in the module's vector");
+    std::printf("routine %lld %s%s returns %s\n", static_cast<long long>(number), r->name,
+                r->placeholder ? " (not built yet)" : "", r->result);
+    if (r->params.empty())
+      std::printf(r->placeholder ? "  no parameters written down yet\n" : "  no parameters\n");
+    for (size_t i = 0; i < r->params.size(); ++i) {
+      const calls::Param& p = r->params[i];
+      std::printf("  %2zu %-20s %-16s %s\n", i + 1, p.name, calls::KindName(p.kind), Writes(p).c_str());
     }
     return true;
   }
+
+  static std::string Writes(const calls::Param& p) {
+    const std::string bits = std::to_string(p.type.size * 8);
+    switch (p.kind) {
+      case calls::Kind::Integer:
+      case calls::Kind::Length: return (p.type.isSigned ? "integer, " : "non-negative integer, ") + bits + " bits";
+      case calls::Kind::TextIn: return "\"text\" | null";
+      case calls::Kind::TextOut: return "buffer:N | \"text\" | null";
+      case calls::Kind::LengthOut: return "&N | null";
+      case calls::Kind::Handle: return "frame | window | buffer:N | name | null";
+      case calls::Kind::HandleOut: return "&name | null";
+      case calls::Kind::Path: return "\"path\"";
+      case calls::Kind::Records: return "buffer:N | null";
+      case calls::Kind::Callback: return "null";
+      case calls::Kind::Unused: return "integer | null";
+    }
+    return {};
+  }
+
+  static constexpr int64_t kLargestBuffer = 1 << 20;
+  std::vector<std::unique_ptr<char[]>> kept_;
+  std::map<std::string, uintptr_t> handles_;
 
   sim::Sim& host_;
   const Module& module_;
