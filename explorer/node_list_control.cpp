@@ -504,7 +504,9 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
     ext = count > 0 ? static_cast<NodeExtension*>(AttrValuePointer(list[0])) : nullptr;
     if (!ext) return StatusFailed;
   } else if (kind != TreeEventResized && kind != TreeEventDrop && kind != TreeEventProperties) {
-    node = count > 0 ? NodeValue(list[0]) : nullptr;
+    // A key gives its character first and the node second.
+    const int32_t at = kind == TreeEventKey ? 1 : 0;
+    node = count > at ? NodeValue(list[at]) : nullptr;
     if (!node || !node->extension) return StatusFailed;
     ext = node->extension;
     ext->node = node;

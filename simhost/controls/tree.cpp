@@ -97,6 +97,10 @@ bool Controls::TreeSetAttribute(SimControl& c, ControlAttribute& a) {
       t.title = std::move(text);
       return true;
     }
+    case zolzu2::attr::Visible:
+      // The tree's 61 is a word of its own, not whether it is shown.
+      c.other[a.code] = a;
+      return true;
     case zolzu2::attr::CurrentNode: {
       // The current node without a selection event.
       NodeRecord* node = t.Resolve(Value(a));

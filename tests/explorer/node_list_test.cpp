@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "host/attributes.h"
+#include "simhost/script/script.h"
 #include "tests/explorer/node_list_support.h"
 
 namespace {
@@ -267,6 +268,29 @@ TEST_F(NodeListControlTest, ReleasingHandlerHandsBackItsHandlesAndSubscriptions)
   ASSERT_EQ(Message(TreeDelete, {node}), 0);
   EXPECT_FALSE(own->live);
   EXPECT_EQ(host().LiveCallbacks(), before);
+}
+
+TEST_F(NodeListControlTest, ScriptStepsActOnNodesByTheirPath) {
+  Create();
+  ASSERT_EQ(Add(nullptr, {"top"}), 0);
+  ASSERT_EQ(Add(Node({"top"}), {"child"}), 0);
+  Steps("node expand \"top\" in tree#1\n"
+        "node select \"top\" \"child\" in tree#1\n"
+        "node key \"top\" 13 in tree#1\n"
+        "node rename \"top\" \"child\" to \"new\" in tree#1\n"
+        "node properties \"top\" in tree#1\n");
+  Heard().clear();
+  for (int i = 0; i < 5; ++i) HostFrameWaitEvent(frame());
+  std::vector<uint32_t> kinds;
+  for (auto& e : Heard()) kinds.push_back(e.kind);
+  EXPECT_EQ(kinds, (std::vector<uint32_t>{TreeEventExpanded, NodeBecameCurrent, TreeEventSelected, TreeEventKey,
+                                          TreeEventRenamed, TreeEventProperties}));
+  EXPECT_EQ(Heard()[3].first, 13);  // the key's character comes first
+  const std::string drawn = sim::DrawFrames(host());
+  EXPECT_NE(drawn.find("     - top\n      *  child\n"), std::string::npos) << drawn;
+  EXPECT_FALSE(sim::ParseStep("node delete \"top\" in tree#1").step);
+  EXPECT_FALSE(sim::ParseStep("node key \"top\" in tree#1").step);
+  EXPECT_FALSE(sim::ParseStep("row rename \"r\" in list#1").step);
 }
 
 // Creation fails at each step it can fail at; nothing it made is left behind.
