@@ -54,6 +54,7 @@ Status Bus::Next(HostListener* listener, BusEvent* event, const InterestRecord**
   if (l->pending.empty()) return StatusBusEmpty;
   l->current = std::move(l->pending.front());
   l->pending.pop_front();
+  if (l->announced) --l->announced;
   const void* data = l->current.data.empty() ? nullptr : l->current.data.data();
   *event = BusEvent{l->current.serial, static_cast<uint32_t>(l->current.data.size()), data};
   *header = &l->current.header;
@@ -92,6 +93,16 @@ Status Bus::Unsubscribe(HostListener* listener) {
   l->pending.clear();
   l->current = BusPost{};
   return 0;
+}
+
+bool Bus::Announce(const HostOwner* owner) {
+  bool any = false;
+  for (auto& l : listeners_) {
+    if (!l->live || l->owner != owner || l->announced >= l->pending.size()) continue;
+    l->announced = l->pending.size();
+    any = true;
+  }
+  return any;
 }
 
 int Bus::Live() const {

@@ -24,6 +24,7 @@ struct SimListener {
   void* user = nullptr;
   std::vector<InterestRecord> interests;
   std::deque<BusPost> pending;
+  size_t announced = 0;  // of the pending posts, how many the frame's loop was told of
   BusPost current;  // the one HostEventNext handed out last; its bytes stay until the next
   bool live = true;
 };
@@ -38,6 +39,8 @@ class Bus : public Area {
   // Copies the post to every listener whose interests pass it; answers how many took it.
   int Post(const InterestRecord& header, const void* data, int64_t length);
   Status Unsubscribe(HostListener* listener);
+  // Whether a live listener of the owner holds posts not announced yet; marks them.
+  bool Announce(const HostOwner* owner);
 
   SimListener* Find(HostListener* listener);
   int Live() const;

@@ -122,6 +122,19 @@ TEST_F(NodeMessagesTest, SubscriptionsGetThePostsTheirMasksPass) {
   EXPECT_EQ(g_delivered[1].header[1], 2u);
 }
 
+TEST_F(NodeMessagesTest, APostStepIsAnnouncedOnceToTheWaitingFrame) {
+  g_delivered.clear();
+  ASSERT_EQ(Subscribe(nullptr, Handle(&Listen), 9, {16}), 0);
+  Steps("post 16 2 1 \"/data/new\"\nclose");
+  EXPECT_EQ(HostFrameWaitEvent(frame()), FrameEventNone);        // the post
+  EXPECT_EQ(HostFrameWaitEvent(frame()), FrameEventFileChange);  // told once
+  EXPECT_EQ(Message(NodePumpEvents, {}), 0);
+  EXPECT_EQ(HostFrameWaitEvent(frame()), FrameEventCommand);     // then the script goes on
+  ASSERT_EQ(g_delivered.size(), 1u);
+  EXPECT_EQ(g_delivered[0].data, "/data/new");
+  EXPECT_EQ(g_delivered[0].header[2], 1u);
+}
+
 // A subscription function that removes its own subscription while the pump runs.
 NodeSubscription* g_self = nullptr;
 int g_calls = 0;
