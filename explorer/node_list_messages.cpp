@@ -58,35 +58,44 @@ struct ChildName {
   int32_t length;
 };
 
-// The children already under the parent, in order, each answer copied and given back.
+// The children already under the parent, in order.  Each answer is given back before the
+// next message; its name is copied first, and the copy names its node by its item word.
 bool ReadChildren(NodeListControl* self, NodeRecord* parent, std::vector<ChildName>& out, std::vector<char>& names) {
+  std::vector<std::pair<NodeRecord*, std::pair<size_t, int32_t>>> found;
+  NodeRecord at{};
+  // Takes the answer of entry 1: keeps its item (and, walking forward, its name), gives it back.
+  auto take = [&](ControlAttribute* ask, bool keepName) {
+    const NodeRecord* answer = NodeValue(ask[1]);
+    if (!answer) return false;
+    at = *answer;
+    at.name = nullptr;
+    if (keepName) {
+      const int32_t length = std::max(answer->length, 0);
+      const size_t offset = names.size();
+      if (length > 0 && answer->name) names.insert(names.end(), answer->name, answer->name + length);
+      found.push_back({static_cast<NodeRecord*>(answer->item), {offset, length}});
+    }
+    ControlCleanupResources(self->tree, ask, 2);
+    return true;
+  };
   ControlAttribute first[] = {NodeArg(AttrNodeRecord, parent), NodeArg(AttrNodeRecord, nullptr)};
   if (Tree(self, TreeFirstChild, first, 2) != 0) return false;
-  NodeRecord* at = NodeValue(first[1]);
-  if (!at) return true;
-  NodeRecord copy = *at;
-  ControlCleanupResources(self->tree, first, 2);
+  if (!take(first, false)) return true;
   // Back to the first child, then forward over all of them.
   for (;;) {
-    ControlAttribute prev[] = {NodeArg(AttrNodeRecord, &copy), NodeArg(AttrNodeRecord, nullptr)};
+    ControlAttribute prev[] = {NodeArg(AttrNodeRecord, &at), NodeArg(AttrNodeRecord, nullptr)};
     if (Tree(self, TreePrevSibling, prev, 2) != 0) return false;
-    NodeRecord* p = NodeValue(prev[1]);
-    if (!p) break;
-    copy = *p;
-    ControlCleanupResources(self->tree, prev, 2);
+    if (!take(prev, false)) break;
   }
-  std::vector<std::pair<NodeRecord*, std::pair<size_t, int32_t>>> found;
+  {
+    // The first child itself, named through a fresh answer.
+    ControlAttribute item[] = {AttrPtr(0, at.item), NodeArg(AttrNodeRecord, nullptr)};
+    if (Tree(self, TreeItemNode, item, 2) != 0 || !take(item, true)) return false;
+  }
   for (;;) {
-    size_t offset = names.size();
-    int32_t length = std::max(copy.length, 0);
-    if (length > 0 && copy.name) names.insert(names.end(), copy.name, copy.name + length);
-    found.push_back({static_cast<NodeRecord*>(copy.item), {offset, length}});
-    ControlAttribute next[] = {NodeArg(AttrNodeRecord, &copy), NodeArg(AttrNodeRecord, nullptr)};
+    ControlAttribute next[] = {NodeArg(AttrNodeRecord, &at), NodeArg(AttrNodeRecord, nullptr)};
     if (Tree(self, TreeNextSibling, next, 2) != 0) return false;
-    NodeRecord* n = NodeValue(next[1]);
-    if (!n) break;
-    copy = *n;
-    ControlCleanupResources(self->tree, next, 2);
+    if (!take(next, true)) break;
   }
   for (auto& [item, where] : found) out.push_back({item, names.data() + where.first, where.second});
   return true;
