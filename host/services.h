@@ -11,6 +11,7 @@
 #include "host/context.h"
 #include "host/files.h"
 #include "host/library.h"
+#include "host/nodes.h"
 #include "host/records.h"
 #include "host/status.h"
 #include "host/windows.h"

@@ -155,14 +155,16 @@ enum HostControlClass : int32_t {
   ClassChoice = 3,  // a list of names
   ClassList = 4,    // rows and columns
   ClassNumber = 5,
+  ClassTree = 6,    // nodes in chains
   ClassButton = 7,
+  ClassDetailList = 8,  // a content list with columns
   ClassCheckBox = 9,
   ClassRadioGroup = 11,
 };
 
 // Create routine of a control class that the module implements; the host calls it through
 // the routine vector with HostCreateControl's arguments and the class number as `word`.
-using ControlCreateRoutine = Status(ControlHandle** out, HostWindow* parent, int32_t reserved, uint32_t word,
+using ControlCreateRoutine = Status(ControlHandle** out, HostWindow* window, void* parent, uint32_t word,
                                     ControlAttribute* list, int32_t count, CallbackHandle callback);
 
 // Kinds of ControlEvent.

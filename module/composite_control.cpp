@@ -33,6 +33,7 @@ void FreeBlocks(CompositeCore& core) {
 
 Status DefaultMethod() { return StatusNotSupported; }
 Status DefaultMethodZero() { return 0; }
+Status DefaultMethodFail() { return StatusFailed; }
 
 Status MakeMethodHandles(const CompositeMethodSet& set, ControlMethodTable& table) {
   table = ControlMethodTable{};
@@ -47,7 +48,7 @@ Status MakeMethodHandles(const CompositeMethodSet& set, ControlMethodTable& tabl
       Method(set.getSize, SlotGetSize),
       Method(set.setSize, SlotSetSize),
       Method(set.cleanupResources, SlotCleanupResources),
-      Method(set.setFocus, SlotSetFocus),
+      set.setFocus ? Method(set.setFocus, SlotSetFocus) : AnyArguments(&DefaultMethodFail, SlotSetFocus),
       AnyArguments(&DefaultMethodZero, SlotLast),
       AnyArguments(&DefaultMethod, SlotAddItem),
   };

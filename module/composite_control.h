@@ -33,6 +33,7 @@ namespace zolzu2 {
 // table hold one handle of DefaultMethod, the last slot one of DefaultMethodZero.
 Status DefaultMethod();      // StatusNotSupported
 Status DefaultMethodZero();  // 0
+Status DefaultMethodFail();  // StatusFailed
 
 // The methods a composite control implements, by slot.
 struct CompositeMethodSet {
@@ -46,7 +47,7 @@ struct CompositeMethodSet {
   method::GetSize* getSize;
   method::SetSize* setSize;
   method::CleanupResources* cleanupResources;
-  method::SetFocus* setFocus;
+  method::SetFocus* setFocus;  // null: DefaultMethodFail
 };
 
 // What every composite control's instance record starts with.

@@ -133,7 +133,7 @@ Status MakeChildren(SampleControl* self, HostWindow* parent) {
   const int64_t x = self->at.x, y = self->at.y;
   ControlAttribute text[] = {AttrInt(attr::X, x), AttrInt(attr::Y, y), AttrStr(attr::Text, kGreeting),
                              AttrStr(attr::SecondText, "Your Basic Composite Control")};
-  if (HostCreateControl(&self->text, parent, 0, ClassText, text, 4, nullptr) != 0) return StatusFailed;
+  if (HostCreateControl(&self->text, parent, nullptr, ClassText, text, 4, nullptr) != 0) return StatusFailed;
   int32_t width = 0;
   ControlGetSize(self->text, nullptr, nullptr, &width, nullptr);
   if (MakeCallback(&CompositeEntryChanged, &self->entryChanged, HostOwnerOf()) != 0) return StatusFailed;
@@ -143,14 +143,14 @@ Status MakeChildren(SampleControl* self, HostWindow* parent) {
                               AttrPtr(attr::CallbackData, self),
                               AttrStr(attr::Text, kGreeting),
                               AttrStr(attr::SecondText, "Enter Text Here")};
-  return HostCreateControl(&self->entry, parent, 0, ClassEntry, entry, 6, self->entryChanged) != 0 ? StatusFailed : 0;
+  return HostCreateControl(&self->entry, parent, nullptr, ClassEntry, entry, 6, self->entryChanged) != 0 ? StatusFailed : 0;
 }
 
 }  // namespace
 
 static_assert(std::is_same_v<routine::CompositeCreate::Sig, ControlCreateRoutine>);
 
-Status CompositeCreate(ControlHandle** out, HostWindow* parent, int32_t, uint32_t word, ControlAttribute* list,
+Status CompositeCreate(ControlHandle** out, HostWindow* parent, void*, uint32_t word, ControlAttribute* list,
                        int32_t count, CallbackHandle) {
   if (out == nullptr) return StatusFailed;  // a control nobody could reach would never be destroyed
   SampleControl* self = NewComposite<SampleControl>(parent, word, kSampleMethods);

@@ -67,7 +67,7 @@ Status ModalFrame::MakeClient() {
 Status ModalFrame::AddControl(ControlHandle** out, int32_t cls, ControlAttribute* list, int32_t count,
                               CallbackHandle callback) {
   *out = nullptr;
-  Status s = HostCreateControl(out, window_, 0, cls, list, count, callback);
+  Status s = HostCreateControl(out, window_, nullptr, cls, list, count, callback);
   return s < 0 || *out == nullptr ? StatusFailed : 0;
 }
 

@@ -1,4 +1,5 @@
 // Binds the services of every host area to a new simulated host.
+#include "simhost/bus/bus.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
@@ -12,6 +13,7 @@ namespace sim {
 void BindWindowServices(Sim& sim);
 void BindControlServices(Sim& sim);
 void BindCommandServices(Sim& sim);
+void BindNodeServices(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindTextServices(sim);
@@ -23,6 +25,8 @@ void BindAllAreas(Sim& sim) {
   BindLibraryServices(sim);
   BindZrxServices(sim);
   BindFileServices(sim);
+  BindBusServices(sim);
+  BindNodeServices(sim);
 }
 
 }  // namespace sim

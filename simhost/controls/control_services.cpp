@@ -6,14 +6,14 @@ namespace sim {
 
 namespace {
 
-Status CreateControl(ControlHandle** out, HostWindow* parent, int32_t reserved, int32_t cls, ControlAttribute* list,
+Status CreateControl(ControlHandle** out, HostWindow* window, void* parent, int32_t cls, ControlAttribute* list,
                      int32_t count, CallbackHandle callback) {
   if (!out) return StatusFailed;
   *out = nullptr;
   Sim& s = Sim::Current();
-  SimWindow* w = s.area<Frames>().LiveWindow(parent, "HostCreateControl");
+  SimWindow* w = s.area<Frames>().LiveWindow(window, "HostCreateControl");
   if (!w) return StatusFailed;
-  return s.area<Controls>().Create(out, *w, reserved, cls, list, count, callback);
+  return s.area<Controls>().Create(out, *w, parent, cls, list, count, callback);
 }
 
 Status ReleaseInstance(ControlHandle* control) { return Sim::Current().area<Controls>().Release(control); }

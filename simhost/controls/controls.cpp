@@ -19,7 +19,7 @@ Sim& S() { return Sim::Current(); }
 Controls& C() { return S().area<Controls>(); }
 
 // The host classes by name, as steps and the transcript give them; others go by number.
-const char* const kClassNames[] = {"multiline", "entry", "text", "choice", "list", "number", nullptr,
+const char* const kClassNames[] = {"multiline", "entry", "text", "choice", "list", "number", "tree",
                                    "button",    nullptr, "checkbox", nullptr, "radio"};
 
 // The control classes the module implements, and the routines that create them.
@@ -165,6 +165,7 @@ void Controls::MakeMethods(SimControl& c) {
   slot[SlotSetFocus] = sim_.MakeHostCallback(&MSetFocus, &c, label);
   CallbackHandle spare = sim_.MakeCallback(reinterpret_cast<RoutineEntry>(&MSpare), host::AnyArgumentsTag, &c, label);
   for (int s = SlotAddItem; s <= SlotSpare17; ++s) slot[s] = spare;
+  MakeItemMethods(c);
   slot[SlotLast] = sim_.MakeCallback(reinterpret_cast<RoutineEntry>(&MLast), host::AnyArgumentsTag, &c, label);
   // The host's own method handles are counted with the control, not on their own.
   for (CallbackHandle h : slot) sim_.AllowLiveCallback(h);
@@ -174,7 +175,7 @@ void Controls::MakeMethods(SimControl& c) {
   index_[&c.handle] = &c;
 }
 
-Status Controls::Create(ControlHandle** out, SimWindow& parent, int32_t reserved, int32_t cls, ControlAttribute* list,
+Status Controls::Create(ControlHandle** out, SimWindow& window, void* parent, int32_t cls, ControlAttribute* list,
                         int32_t count, CallbackHandle callback) {
   *out = nullptr;
   if (count < 0 || count > 4096 || (count > 0 && !list)) {
@@ -183,10 +184,14 @@ Status Controls::Create(ControlHandle** out, SimWindow& parent, int32_t reserved
   }
   auto module = classes_.find(cls);
   if (module != classes_.end())
-    return CreateModule(module->second, out, parent, reserved, cls, list, count, callback);
+    return CreateModule(module->second, out, window, parent, cls, list, count, callback);
   // Every host class gets the generic control, so that classes with protocols of their
   // own (trees, content lists) can be added one at a time.
-  SimControl& c = Make(parent, cls, false);
+  // The detail list is a list with the detail look.
+  bool detail = cls == ClassDetailList;
+  SimControl& c = Make(window, detail ? ClassList : cls, false);
+  c.detail = detail;
+  if (cls == ClassTree) MakeTree(c);
   MakeMethods(c);
   c.callback = callback;
   SetAttributes(c, list, count);
@@ -194,7 +199,7 @@ Status Controls::Create(ControlHandle** out, SimWindow& parent, int32_t reserved
   return 0;
 }
 
-Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, SimWindow& parent, int32_t reserved,
+Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, SimWindow& parent, void* parentArg,
                               int32_t cls, ControlAttribute* list, int32_t count, CallbackHandle callback) {
   ControlCreateRoutine* create = entry.create;
   if (!create) {
@@ -211,7 +216,7 @@ Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, Sim
   c.callback = callback;
   creating_.push_back(&c);
   ControlHandle* made = nullptr;
-  Status s = create(&made, &parent.record, reserved, static_cast<uint32_t>(cls), list, count, callback);
+  Status s = create(&made, &parent.record, parentArg, static_cast<uint32_t>(cls), list, count, callback);
   creating_.pop_back();
   if (s != 0 || !made) {
     c.destroyed = true;
@@ -290,7 +295,9 @@ std::string Controls::Describe(const SimControl& c) const {
 
 Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) {
   if (!c.callback) return 0;
-  ControlEvent event{kind, 0, c.data, value};
+  // Children of a node-list control have their records written past the first 24 bytes.
+  NodeEvent record{kind, 0, c.data, value, 0, reinterpret_cast<uintptr_t>(c.data), 0, nullptr};
+  auto& event = *reinterpret_cast<ControlEvent*>(&record);
   if (c.cls != ClassList && c.cls != ClassChoice)
     return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, nullptr, 0);
   // The row's copy lives through the callback, whatever the callback does to the list.
@@ -472,6 +479,7 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
   for (int32_t i = 0; i < count; ++i) {
     ControlAttribute& a = list[i];
     a.status = 0;
+    if (c.tree && TreeSetAttribute(c, a)) continue;
     bool ok = true;
     std::string text;
     std::vector<std::string> items;
@@ -574,6 +582,7 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       a.pointer = block;
     };
     std::vector<int32_t> selection;
+    if ((c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a)) continue;
     switch (a.code) {
       case 0: a.value = c.greyed ? 0 : 1; break;
       case 26: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(c.data)); break;

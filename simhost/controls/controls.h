@@ -19,12 +19,15 @@ namespace sim {
 
 struct SimWindow;
 struct SimFrame;
+struct TreeState;  // simhost/controls/tree.h
 
 struct ListRow {
   std::vector<std::string> cells;
   int32_t icon = 0;
   void* userData = nullptr;
   bool selected = false;
+  uint64_t item = 0;                          // the row's item handle, once asked for
+  std::map<int16_t, ControlAttribute> attrs;  // item attributes
 };
 
 struct ListColumn {
@@ -65,6 +68,8 @@ struct SimControl {
   int32_t viewMode = 0;
   std::map<int16_t, ControlAttribute> other;  // codes the host keeps without a meaning
   std::map<int16_t, std::string> otherTexts;
+  std::shared_ptr<TreeState> tree;  // class 6: its nodes
+  bool detail = false;              // a list made as the detail list (class 8)
 
   ControlHandle* Handle() { return module ? moduleHandle : &handle; }
   SimFrame* Frame() const;
@@ -75,7 +80,7 @@ class Controls : public Area {
   explicit Controls(Sim& sim);
   ~Controls() override;
 
-  Status Create(ControlHandle** out, SimWindow& parent, int32_t reserved, int32_t cls, ControlAttribute* list,
+  Status Create(ControlHandle** out, SimWindow& window, void* parent, int32_t cls, ControlAttribute* list,
                 int32_t count, CallbackHandle callback);
   Status Release(ControlHandle* handle);
   // Destroys what is left in the frame's windows: module controls through their Destroy,
@@ -128,7 +133,7 @@ class Controls : public Area {
   };
   SimControl& Make(SimWindow& window, int32_t cls, bool module);
   void MakeMethods(SimControl& c);
-  Status CreateModule(const ModuleClass& entry, ControlHandle** out, SimWindow& parent, int32_t reserved, int32_t cls,
+  Status CreateModule(const ModuleClass& entry, ControlHandle** out, SimWindow& window, void* parent, int32_t cls,
                       ControlAttribute* list, int32_t count, CallbackHandle callback);
   Status Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row);
   void* HandOut(SimControl& c, size_t bytes, std::string what);
@@ -136,6 +141,35 @@ class Controls : public Area {
   Status ReadRow(SimControl& c, ControlAttribute* list, int32_t count);
   Status PopupMenu(SimControl& c, ControlAttribute* list, int32_t count);
   std::vector<int32_t> Selection(const SimControl& c) const;
+  // The tree (simhost/controls/tree.cpp) and the item slots of trees and lists.
+  void MakeTree(SimControl& c);
+  void MakeItemMethods(SimControl& c);
+  bool TreeSetAttribute(SimControl& c, ControlAttribute& a);
+  bool TreeGetAttribute(SimControl& c, ControlAttribute& a);
+  Status TreeMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count);
+  void* TreeAnswer(SimControl& c, NodeRecord* node, const char* what);
+  // Lists (simhost/controls/content_lists.cpp): what a tree and a list share with the
+  // node-list control.
+  Status ListMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count, bool* handled);
+  bool ListGetAttribute(SimControl& c, ControlAttribute& a);
+
+ public:
+  // An event of a node-list control's child: a NodeEvent-sized record whose node-data
+  // field holds attribute 26 as well.
+  Status FireNode(SimControl& c, uint32_t kind, int64_t value, std::vector<ControlAttribute> entries);
+  // What a user does to a tree node (by its path of texts) or a list row.
+  NodeRecord* NodeByPath(SimControl& tree, const std::vector<std::string>& path);
+  bool TreeSelect(SimControl& tree, NodeRecord* node);
+  bool TreeExpand(SimControl& tree, NodeRecord* node);
+  // The tree drawn as indented lines; "*" marks the current node, "+" a collapsed one.
+  std::vector<std::string> DrawTree(const SimControl& tree) const;
+  // Item slots of a list: an item is a row, named by a handle that stays with it.
+  Status AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count);
+  Status SetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count);
+  Status GetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count);
+  Status DeleteListItem(SimControl& c, void* item);
+
+ private:
 
   Sim& sim_;
   std::deque<std::unique_ptr<SimControl>> controls_;  // destroyed controls stay readable

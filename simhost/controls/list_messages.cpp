@@ -22,6 +22,10 @@ std::string MenuText(const std::string& s) {
 
 Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count) {
   if (count < 0 || (count > 0 && !list)) return StatusFailed;
+  if (c.tree) return TreeMethods(c, message, list, count);
+  bool handled = false;
+  Status answer = ListMethods(c, message, list, count, &handled);
+  if (handled) return answer;
   bool rows = c.cls == ClassList || c.cls == ClassChoice;
   switch (message) {
     case ListAddRows:

@@ -81,7 +81,7 @@ constexpr Verb kVerbs[] = {
     {"type", Action::Type},       {"enter", Action::Enter},   {"press", Action::Press},   {"select", Action::Select},
     {"activate", Action::Activate}, {"popup", Action::Popup}, {"up", Action::Up},         {"down", Action::Down},
     {"pick", Action::Pick},       {"answer", Action::Answer}, {"command", Action::Command}, {"close", Action::Close},
-    {"event", Action::Event},
+    {"event", Action::Event},     {"node", Action::Node},     {"row", Action::Row},       {"post", Action::Post},
 };
 
 const char* VerbName(Action a) {
@@ -127,6 +127,13 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
     out.error = std::string(found->name) + ": " + why;
     return out;
   };
+  if (IsNodeAction(step.action)) {
+    std::vector<NodeWord> words;
+    for (auto& a : args) words.push_back({a.kind == Lexeme::Quoted, a.text});
+    if (std::string why = ParseNodeStep(step, words); !why.empty()) return fail(why);
+    out.step = std::move(step);
+    return out;
+  }
 
   // "in CONTROL" at the end, for the steps that act on a control.
   bool controlStep = step.action != Action::Pick && step.action != Action::Answer && step.action != Action::Command &&
@@ -326,6 +333,10 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
     case Action::Event:
       sim_.Record("event", where + ": event " + std::to_string(step.numbers[0]));
       return static_cast<int32_t>(step.numbers[0]);
+    case Action::Node:
+    case Action::Row:
+    case Action::Post:
+      return ApplyNodeStep(sim_, step, frame);
     default:
       break;
   }
@@ -421,6 +432,8 @@ std::string DrawFrames(Sim& sim) {
       if (!c->shown) line += " (hidden)";
       if (c->cls == ClassCheckBox && c->state) line += " (checked)";
       add(line);
+      if (c->tree)
+        for (const std::string& node : controls.DrawTree(*c)) add("    " + node);
       for (size_t k = 0; c->cls == ClassList && k < c->rows.size(); ++k) {
         std::string row = "    " + std::to_string(k + 1) + ":";
         for (auto& cell : c->rows[k].cells) row += " " + Quoted(cell);

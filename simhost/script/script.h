@@ -16,6 +16,12 @@
 //   command "text"                      submit a command and run it
 //   close                               close the frame (the host's closing command)
 //   event N                             a frame event (10 and 11 move the focus)
+//   node V "text"... [N] [to "new"] in C
+//                                       on the tree node at that path of texts: select,
+//                                       expand, edit, rename ... to "new", key N, menu,
+//                                       properties, drop (simhost/script/node_steps.cpp)
+//   row V "text" [N] [to "new"] in C    the same on a list row, and delete, up
+//   post N N N ["data"]                 post on the event bus (its three header words)
 //
 // A control C is a quoted label ("Save"), a class and its index among the frame's
 // controls of that class (entry#1, button#2, list#1, or 8201#1), or #n, the frame's n-th
@@ -38,7 +44,8 @@ namespace sim {
 struct SimFrame;
 struct SimControl;
 
-enum class Action { Type, Enter, Press, Select, Activate, Popup, Up, Down, Pick, Answer, Command, Close, Event };
+enum class Action { Type, Enter, Press, Select, Activate, Popup, Up, Down, Pick, Answer, Command, Close, Event,
+                    Node, Row, Post };
 
 struct ControlRef {
   enum Kind { Focused, Label, ClassIndex, Ordinal } kind = Focused;
@@ -103,6 +110,15 @@ class Script : public Area {
   std::deque<Step> queue_;
   std::function<std::optional<Step>()> feeder_;
 };
+
+// The node, row and post steps (simhost/script/node_steps.cpp).
+struct NodeWord {
+  bool quoted;
+  std::string text;
+};
+bool IsNodeAction(Action a);
+std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words);
+int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame);
 
 // Every open frame drawn as text: title, controls with their text and state, list rows.
 std::string DrawFrames(Sim& sim);

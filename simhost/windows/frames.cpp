@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "simhost/bus/bus.h"
 #include "simhost/commands/commands.h"
 #include "simhost/controls/controls.h"
 #include "simhost/script/script.h"
@@ -213,6 +214,12 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
   if (commands.TakeNext()) {
     frame.emptyWaits = 0;
     return FrameEventCommand;
+  }
+  // Posts a listener of this frame has not taken are announced once.
+  if (sim_.area<Bus>().Announce(frame.record.owner)) {
+    frame.emptyWaits = 0;
+    sim_.Record("event", Quoted(frame.title) + ": event bus");
+    return FrameEventFileChange;
   }
   if (std::optional<Step> step = script.NextFor(frame)) {
     frame.emptyWaits = 0;

@@ -256,7 +256,7 @@ Status CompositeDestroy(ControlHandle* h) {
   return 0;
 }
 
-Status CompositeCreate(ControlHandle** out, HostWindow* parent, int32_t, uint32_t word, ControlAttribute*, int32_t,
+Status CompositeCreate(ControlHandle** out, HostWindow* parent, void*, uint32_t word, ControlAttribute*, int32_t,
                        CallbackHandle) {
   auto* c = new Composite{};
   g_word = word;

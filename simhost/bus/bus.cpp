@@ -1,0 +1,148 @@
+#include "simhost/bus/bus.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+Bus& B() { return Sim::Current().area<Bus>(); }
+
+std::string HeaderText(const InterestRecord& h) {
+  return "{" + std::to_string(h.word[0]) + ", " + std::to_string(h.word[1]) + ", " + std::to_string(h.word[2]) + "}";
+}
+
+}  // namespace
+
+SimListener* Bus::Find(HostListener* listener) {
+  for (auto& l : listeners_)
+    if (reinterpret_cast<HostListener*>(l.get()) == listener && l->live) return l.get();
+  return nullptr;
+}
+
+Status Bus::Subscribe(HostOwner* owner, void* session, HostListener** out, void* user) {
+  if (!out) return StatusFailed;
+  *out = nullptr;
+  auto l = std::make_unique<SimListener>();
+  l->owner = owner;
+  l->session = session;
+  l->user = user;
+  *out = reinterpret_cast<HostListener*>(l.get());
+  listeners_.push_back(std::move(l));
+  return 0;
+}
+
+Status Bus::Interests(HostListener* listener, InterestRecord* const* interests, int32_t count) {
+  SimListener* l = Find(listener);
+  if (!l || count < 0 || (count > 0 && !interests)) {
+    sim_.Fault("HostEventInterests of something that is not a live listener, or with a bad list");
+    return StatusFailed;
+  }
+  l->interests.clear();
+  for (int32_t i = 0; i < count; ++i)
+    if (interests[i]) l->interests.push_back(*interests[i]);
+  return 0;
+}
+
+Status Bus::Next(HostListener* listener, BusEvent* event, const InterestRecord** header, int64_t* a, int64_t* b) {
+  SimListener* l = Find(listener);
+  if (!l || !event || !header || !a || !b) {
+    sim_.Fault("HostEventNext of something that is not a live listener");
+    return StatusFailed;
+  }
+  if (l->pending.empty()) return StatusBusEmpty;
+  l->current = std::move(l->pending.front());
+  l->pending.pop_front();
+  if (l->announced) --l->announced;
+  const void* data = l->current.data.empty() ? nullptr : l->current.data.data();
+  *event = BusEvent{l->current.serial, static_cast<uint32_t>(l->current.data.size()), data};
+  *header = &l->current.header;
+  *a = static_cast<int64_t>(reinterpret_cast<intptr_t>(data));
+  *b = static_cast<int64_t>(l->current.data.size());
+  return 0;
+}
+
+int Bus::Post(const InterestRecord& header, const void* data, int64_t length) {
+  BusPost post;
+  post.serial = ++serial_;
+  post.header = header;
+  if (length > 0) post.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+  int taken = 0;
+  for (auto& l : listeners_) {
+    if (!l->live) continue;
+    bool passes = std::any_of(l->interests.begin(), l->interests.end(), [&](const InterestRecord& i) {
+      return InterestPasses(header, i.word);
+    });
+    if (!passes) continue;
+    l->pending.push_back(post);
+    ++taken;
+  }
+  sim_.Record("bus", "post " + HeaderText(header) + " of " + std::to_string(length) + " bytes to " +
+                         std::to_string(taken) + " listener" + (taken == 1 ? "" : "s"));
+  return taken;
+}
+
+Status Bus::Unsubscribe(HostListener* listener) {
+  SimListener* l = Find(listener);
+  if (!l) {
+    sim_.Fault("HostEventUnsubscribe of something that is not a live listener");
+    return StatusFailed;
+  }
+  l->live = false;
+  l->pending.clear();
+  l->current = BusPost{};
+  return 0;
+}
+
+bool Bus::Announce(const HostOwner* owner) {
+  bool any = false;
+  for (auto& l : listeners_) {
+    if (!l->live || l->owner != owner || l->announced >= l->pending.size()) continue;
+    l->announced = l->pending.size();
+    any = true;
+  }
+  return any;
+}
+
+int Bus::Live() const {
+  return static_cast<int>(std::count_if(listeners_.begin(), listeners_.end(), [](auto& l) { return l->live; }));
+}
+
+void Bus::Account(std::vector<std::string>& problems) const {
+  if (int n = Live()) problems.push_back(std::to_string(n) + " event-bus listener(s) never unsubscribed");
+}
+
+namespace {
+
+Status Subscribe(HostOwner* owner, void* session, HostListener** listener, void* user) {
+  return B().Subscribe(owner, session, listener, user);
+}
+Status Interests(HostListener* listener, InterestRecord* const* interests, int32_t count) {
+  return B().Interests(listener, interests, count);
+}
+Status Next(HostListener* listener, BusEvent* event, const InterestRecord** header, int64_t* a, int64_t* b) {
+  return B().Next(listener, event, header, a, b);
+}
+Status Post(void* target, const InterestRecord* header, const void* data, int64_t length) {
+  if (!target || !header || length < 0 || length > kMaxPostBytes || (length > 0 && !data)) {
+    Sim::Current().Fault("HostEventPost without a target or header, or with data it cannot read");
+    return StatusFailed;
+  }
+  // One session: every owner and session handle reaches its listeners.
+  B().Post(*header, data, length);
+  return 0;
+}
+Status Unsubscribe(HostListener* listener) { return B().Unsubscribe(listener); }
+
+}  // namespace
+
+void BindBusServices(Sim& sim) {
+  sim.Bind<host::svc::HostEventSubscribe>(&Subscribe);
+  sim.Bind<host::svc::HostEventInterests>(&Interests);
+  sim.Bind<host::svc::HostEventNext>(&Next);
+  sim.Bind<host::svc::HostEventPost>(&Post);
+  sim.Bind<host::svc::HostEventUnsubscribe>(&Unsubscribe);
+}
+
+}  // namespace sim

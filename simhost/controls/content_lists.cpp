@@ -1,0 +1,146 @@
+// What the lists add for the node-list control: the outline list's append (class 3,
+// message 1), the content views' column titles and widths, redisplay, the selection as a
+// list of names, and item slots on rows.
+#include <algorithm>
+#include <cstring>
+
+#include "host/attributes.h"
+#include "host/nodes.h"
+#include "simhost/controls/controls.h"
+#include "simhost/controls/item_texts.h"
+
+namespace sim {
+
+namespace {
+
+// Messages of the content views beyond those of every list.
+constexpr int32_t ListRedisplay = 9;
+constexpr int32_t ListReadColumn = 0x27;  // {column}, {width answer}, {title answer}, ...
+constexpr int64_t AppendAtEnd = -1;
+
+uint64_t NextItem() {
+  static uint64_t serial = 0;
+  return ++serial;
+}
+
+}  // namespace
+
+Status Controls::ListMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count, bool* handled) {
+  *handled = true;
+  if (c.cls == ClassChoice && message == ListAddRows) {
+    std::vector<std::string> items;
+    if (count < 2 || !ReadItems(list[1], items)) {
+      sim_.Fault("entries for " + Describe(c) + " it cannot read");
+      return StatusFailed;
+    }
+    int64_t at = list[0].value;
+    auto where = at == AppendAtEnd || at < 1 || at > static_cast<int64_t>(c.items.size()) ? c.items.end()
+                                                                                         : c.items.begin() + (at - 1);
+    c.items.insert(where, items.begin(), items.end());
+    return 0;
+  }
+  if (c.cls == ClassList) {
+    switch (message) {
+      case ListRedisplay:
+        return 0;
+      case ListReadColumn: {
+        if (count < 3 || list[0].value < 1 || list[0].value > static_cast<int64_t>(c.columns.size())) {
+          sim_.Fault("column message to " + Describe(c) + " for no column");
+          return StatusFailed;
+        }
+        const ListColumn& col = c.columns[list[0].value - 1];
+        list[1].value = col.width;
+        char* block = static_cast<char*>(HandOut(c, col.heading.size() + 1, "column title (39)"));
+        std::memcpy(block, col.heading.data(), col.heading.size());
+        list[2].value = static_cast<int64_t>(col.heading.size());
+        list[2].pointer = block;
+        return 0;
+      }
+      default:
+        break;
+    }
+  }
+  *handled = false;
+  return 0;
+}
+
+bool Controls::ListGetAttribute(SimControl& c, ControlAttribute& a) {
+  // The selection as names (the first cell of each selected row) when asked as type 23.
+  if (a.code != zolzu2::attr::SelectedRows || a.valueType != AttrTextList || c.cls != ClassList) return false;
+  std::vector<const std::string*> texts;
+  static const std::string kEmpty;
+  for (int32_t r : Selection(c)) texts.push_back(c.rows[r - 1].cells.empty() ? &kEmpty : &c.rows[r - 1].cells[0]);
+  void* block = HandOut(c, ItemsBytes(texts), "selected names (85)");
+  FillItems(block, texts);
+  a.value = static_cast<int64_t>(texts.size());
+  a.pointer = block;
+  return true;
+}
+
+namespace {
+
+ListRow* RowOf(SimControl& c, void* item) {
+  for (auto& r : c.rows)
+    if (r.item && r.item == reinterpret_cast<uintptr_t>(item)) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count) {
+  ListRow row;
+  row.item = NextItem();
+  for (int32_t i = 0; i < count; ++i) {
+    std::string text;
+    if (list[i].code == zolzu2::attr::Text &&
+        ReadText(static_cast<uint64_t>(list[i].value), static_cast<const char*>(list[i].pointer), text))
+      row.cells.push_back(std::move(text));
+    else
+      row.attrs[list[i].code] = list[i];
+  }
+  *item = reinterpret_cast<void*>(static_cast<uintptr_t>(row.item));
+  c.rows.push_back(std::move(row));
+  return 0;
+}
+
+Status Controls::SetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count) {
+  ListRow* row = RowOf(c, item);
+  if (!row) {
+    sim_.Fault("item method of " + Describe(c) + " for an item it does not hold");
+    return StatusFailed;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    list[i].status = 0;
+    row->attrs[list[i].code] = list[i];
+  }
+  return 0;
+}
+
+Status Controls::GetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count) {
+  ListRow* row = RowOf(c, item);
+  if (!row) {
+    sim_.Fault("item method of " + Describe(c) + " for an item it does not hold");
+    return StatusFailed;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    auto it = row->attrs.find(list[i].code);
+    if (it == row->attrs.end()) {
+      list[i].status = static_cast<uint32_t>(StatusAttributeUnsupported);
+      continue;
+    }
+    list[i].status = 0;
+    list[i].value = it->second.value;
+    list[i].pointer = it->second.pointer;
+  }
+  return 0;
+}
+
+Status Controls::DeleteListItem(SimControl& c, void* item) {
+  auto it = std::find_if(c.rows.begin(), c.rows.end(),
+                         [&](const ListRow& r) { return r.item && r.item == reinterpret_cast<uintptr_t>(item); });
+  if (it == c.rows.end()) return StatusFailed;
+  c.rows.erase(it);
+  return 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,39 @@
+// The host's tree control: it links the callers' NodeRecords into chains (siblings through
+// their first two words, children through the third, the parent in the tree's word) and
+// keeps, per node, its label, whether it was expanded and the item attributes set on it.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "host/nodes.h"
+
+namespace sim {
+
+struct TreeItem {
+  std::string text;  // the label; a rename points the record's name here
+  bool expanded = false;
+  std::map<int16_t, ControlAttribute> attrs;  // item attributes, by code
+  std::map<int16_t, std::string> texts;       // those of them that are texts or name lists
+  std::unique_ptr<NodeRecord> own;            // an item the host made (AddItem)
+};
+
+struct TreeState {
+  NodeRecord* top = nullptr;  // first top-level node
+  NodeRecord* current = nullptr;
+  std::string title;
+  std::unordered_map<NodeRecord*, std::unique_ptr<TreeItem>> items;
+
+  // A node of the tree: the record itself, or a copy of one (its item word names it).
+  NodeRecord* Resolve(const void* p) const {
+    auto* r = static_cast<NodeRecord*>(const_cast<void*>(p));
+    if (!r) return nullptr;
+    if (items.count(r)) return r;
+    auto* viaItem = static_cast<NodeRecord*>(r->item);
+    return viaItem && items.count(viaItem) ? viaItem : nullptr;
+  }
+  NodeRecord*& FirstOf(NodeRecord* parent) { return parent ? parent->firstChild : top; }
+};
+
+}  // namespace sim

@@ -1,0 +1,156 @@
+// Steps on tree nodes (named by their path of texts) and list rows, and posts on the event
+// bus.  Each raises the event the host raises for that user action; event data as node
+// classes read it: a key gives entry 0 the character and entry 1 the row or node, a
+// rename entry 0 the item and entry 1 the new name.
+#include <map>
+
+#include "host/nodes.h"
+#include "simhost/bus/bus.h"
+#include "simhost/controls/controls.h"
+#include "simhost/controls/tree.h"
+#include "simhost/script/script.h"
+#include "simhost/windows/frames.h"
+
+namespace sim {
+
+namespace {
+
+enum class NodeVerb { Select, Expand, Edit, Rename, Key, Menu, Properties, Drop, Delete, Up };
+
+const std::map<std::string, NodeVerb> kNodeVerbs = {
+    {"select", NodeVerb::Select}, {"expand", NodeVerb::Expand},         {"edit", NodeVerb::Edit},
+    {"rename", NodeVerb::Rename}, {"key", NodeVerb::Key},               {"menu", NodeVerb::Menu},
+    {"properties", NodeVerb::Properties}, {"drop", NodeVerb::Drop},     {"delete", NodeVerb::Delete},
+    {"up", NodeVerb::Up},
+};
+
+// The step keeps its verb as the first text, the path (or row text) after it, and the
+// new name of a rename as the last.
+NodeVerb VerbOf(const Step& step) { return kNodeVerbs.at(step.texts[0]); }
+
+ControlAttribute Record(const void* p) {
+  return ControlAttribute{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
+}
+
+}  // namespace
+
+bool IsNodeAction(Action a) { return a == Action::Node || a == Action::Row || a == Action::Post; }
+
+std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words) {
+  if (step.action == Action::Post) {
+    for (const NodeWord& w : words) {
+      if (w.quoted) {
+        step.texts.push_back(w.text);
+        continue;
+      }
+      char* end = nullptr;
+      long long n = std::strtoll(w.text.c_str(), &end, 0);
+      if (w.text.empty() || *end) return Quoted(w.text) + " is not a number";
+      step.numbers.push_back(n);
+    }
+    if (step.numbers.size() != 3 || step.texts.size() > 1) return "needs three header words and at most one text";
+    return {};
+  }
+  if (words.empty() || words[0].quoted || !kNodeVerbs.count(Lower(words[0].text)))
+    return "needs what to do: select, expand, edit, rename, key, menu, properties, drop, delete or up";
+  step.texts.push_back(Lower(words[0].text));
+  const NodeVerb verb = VerbOf(step);
+  if (step.action == Action::Node && (verb == NodeVerb::Delete || verb == NodeVerb::Up))
+    return "delete and up are steps on list rows";
+  size_t i = 1;
+  std::string renamed;
+  for (; i < words.size(); ++i) {
+    const NodeWord& w = words[i];
+    if (w.quoted) {
+      step.texts.push_back(w.text);
+    } else if (SameIgnoringCase(w.text, "to") && i + 1 < words.size() && words[i + 1].quoted) {
+      renamed = words[++i].text;
+    } else if (SameIgnoringCase(w.text, "in") && i + 2 == words.size()) {
+      auto ref = ParseControlRef(words[i + 1].quoted ? "\"" + words[i + 1].text + "\"" : words[i + 1].text);
+      if (!ref) return Quoted(words[i + 1].text) + " names no control";
+      step.control = *ref;
+      ++i;
+    } else {
+      char* end = nullptr;
+      long long n = std::strtoll(w.text.c_str(), &end, 0);
+      if (w.text.empty() || *end) return Quoted(w.text) + " is not a value";
+      step.numbers.push_back(n);
+    }
+  }
+  if (step.texts.size() < 2) return "needs the node's path or the row's text";
+  if (step.action == Action::Row && step.texts.size() != 2) return "names one row";
+  if (step.control.kind == ControlRef::Focused) return "which control?";
+  if ((verb == NodeVerb::Rename) != !renamed.empty()) return "a rename, and only a rename, takes \"to\" a new name";
+  if ((verb == NodeVerb::Key) != (step.numbers.size() == 1) || (verb != NodeVerb::Key && !step.numbers.empty()))
+    return "a key, and only a key, takes one character code";
+  if (!renamed.empty()) step.texts.push_back(renamed);
+  return {};
+}
+
+int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
+  std::string where = Quoted(frame.title);
+  auto fault = [&](const std::string& why) {
+    sim.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": " + why);
+    return FrameEventNone;
+  };
+  if (step.action == Action::Post) {
+    InterestRecord header{{static_cast<uint32_t>(step.numbers[0]), static_cast<uint32_t>(step.numbers[1]),
+                           static_cast<uint32_t>(step.numbers[2])}};
+    std::string data = step.texts.empty() ? std::string() : step.texts[0];
+    sim.Record("event", where + ": post");
+    sim.area<Bus>().Post(header, data.data(), static_cast<int64_t>(data.size()));
+    return FrameEventNone;
+  }
+  Controls& controls = sim.area<Controls>();
+  SimControl* c = sim.area<Script>().FindControl(frame, step.control);
+  if (!c) return fault("no such control in " + where);
+  const NodeVerb verb = VerbOf(step);
+  const bool renaming = verb == NodeVerb::Rename;
+  std::vector<std::string> path(step.texts.begin() + 1, step.texts.end() - (renaming ? 1 : 0));
+  const std::string newName = renaming ? step.texts.back() : std::string();
+  const int64_t key = verb == NodeVerb::Key ? step.numbers[0] : 0;
+  sim.Record("event", where + " " + controls.Describe(*c) + ": " + step.source);
+  if (c->greyed || !c->shown) return FrameEventNone;
+
+  if (step.action == Action::Node) {
+    if (!c->tree) return fault(controls.Describe(*c) + " is not a tree");
+    NodeRecord* node = controls.NodeByPath(*c, path);
+    if (!node) return fault(controls.Describe(*c) + " has no node at that path");
+    switch (verb) {
+      case NodeVerb::Select: controls.TreeSelect(*c, node); break;
+      case NodeVerb::Expand: controls.TreeExpand(*c, node); break;
+      case NodeVerb::Edit: controls.FireNode(*c, TreeEventLabelEdit, 0, {Record(node)}); break;
+      case NodeVerb::Rename:
+        controls.FireNode(*c, TreeEventRenamed, 0,
+                          {Record(node), AttrStr(0, newName.data(), static_cast<int64_t>(newName.size()))});
+        break;
+      case NodeVerb::Key: controls.FireNode(*c, TreeEventKey, key, {AttrInt(0, key), Record(node)}); break;
+      case NodeVerb::Menu: controls.FireNode(*c, TreeEventMenu, 0, {Record(node)}); break;
+      case NodeVerb::Properties: controls.FireNode(*c, TreeEventProperties, 0, {AttrInt(0, 0), Record(node)}); break;
+      case NodeVerb::Drop: controls.FireNode(*c, TreeEventDrop, 0, {AttrPtr(0, node->item)}); break;
+      default: break;
+    }
+    return FrameEventNone;
+  }
+  if (c->cls != ClassList) return fault(controls.Describe(*c) + " has no rows");
+  const int32_t row = controls.RowByText(*c, path[0]);
+  if (!row) return fault(controls.Describe(*c) + " has no row " + Quoted(path[0]));
+  switch (verb) {
+    case NodeVerb::Select: controls.Select(*c, {row}); break;
+    case NodeVerb::Expand: controls.Activate(*c, row); break;
+    case NodeVerb::Edit: controls.FireNode(*c, TreeEventLabelEdit, row, {AttrInt(0, row)}); break;
+    case NodeVerb::Rename:
+      controls.FireNode(*c, TreeEventRenamed, row,
+                        {AttrInt(0, row), AttrStr(0, newName.data(), static_cast<int64_t>(newName.size()))});
+      break;
+    case NodeVerb::Key: controls.FireNode(*c, TreeEventKey, key, {AttrInt(0, key), AttrInt(0, row)}); break;
+    case NodeVerb::Menu: controls.FireNode(*c, TreeEventMenu, row, {AttrInt(0, row)}); break;
+    case NodeVerb::Properties: controls.FireNode(*c, TreeEventProperties, row, {AttrInt(0, row)}); break;
+    case NodeVerb::Drop: controls.FireNode(*c, TreeEventDrop, row, {AttrInt(0, row)}); break;
+    case NodeVerb::Delete: controls.FireNode(*c, ListEventDeleteKey, row, {AttrInt(0, row)}); break;
+    case NodeVerb::Up: controls.FireNode(*c, ListEventUp, row, {AttrInt(0, row)}); break;
+  }
+  return FrameEventNone;
+}
+
+}  // namespace sim

@@ -1,0 +1,320 @@
+#include <string>
+#include <vector>
+
+#include "host/attributes.h"
+#include "simhost/script/script.h"
+#include "tests/explorer/node_list_support.h"
+
+namespace {
+
+using zoltest::Heard;
+using zoltest::HeardEvent;
+namespace attr = zolzu2::attr;
+
+struct Seen {
+  static Status Callback(ControlHandle*, ControlEvent* e, ControlAttribute*, int32_t) {
+    last = *e;
+    return 0;
+  }
+  static inline ControlEvent last{};
+};
+
+struct Favourites {
+  static Status Handler(ControlHandle*, NodeEvent* e, ControlAttribute*, int32_t) {
+    if (e->kind == TreeEventProperties) frame = static_cast<HostWindow*>(e->parent)->frame;
+    return 0;
+  }
+  static inline HostFrame* frame = nullptr;
+};
+
+class NodeListControlTest : public zoltest::NodeListTest {
+ protected:
+  int64_t Get(int16_t code, uint32_t type = AttrInteger) {
+    ControlAttribute a = AttrQuery(code, type);
+    ControlGetAttributes(control_, &a, 1);
+    EXPECT_EQ(a.status, 0u) << code;
+    return a.value;
+  }
+  void* GetPointer(int16_t code) { return reinterpret_cast<void*>(static_cast<intptr_t>(Get(code, AttrPointer))); }
+};
+
+TEST_F(NodeListControlTest, CreateLaysOutItsChildrenAndSplitsTheWidth) {
+  Create({AttrInt(attr::X, 10), AttrInt(attr::Y, 20), AttrInt(attr::Width, 1000), AttrInt(attr::Height, 400)});
+  EXPECT_EQ(Get(attr::NodeListSplit), 390);
+  sim::SimControl& tree = Tree();
+  EXPECT_EQ(tree.width, 390);
+  EXPECT_EQ(tree.x, 10);
+  EXPECT_EQ(GetPointer(attr::NodeListTree), tree.Handle());
+  EXPECT_EQ(GetPointer(attr::NodeListOutline), Outline().Handle());
+  EXPECT_EQ(GetPointer(attr::NodeListView), nullptr);
+  EXPECT_EQ(GetPointer(attr::NodeListParent), window());
+  EXPECT_EQ(GetPointer(attr::NodeListWindow), frame());
+  EXPECT_EQ(Get(attr::NodeListCurrentKind), -1);
+  EXPECT_NE(GetPointer(attr::NodeListListener), nullptr);
+  // The tree's height leaves room for the outline band.
+  int32_t band = 0;
+  ControlGetSize(Outline().Handle(), nullptr, nullptr, nullptr, &band);
+  EXPECT_EQ(tree.height, 400 - (band + 10));
+  // SetFocus is the failing default.
+  EXPECT_EQ(ControlSetFocus(control_), StatusFailed);
+}
+
+TEST_F(NodeListControlTest, AttributesAfterCreationLayOutWithoutGeometryUnlessItChanged) {
+  Create();
+  sim::SimControl& tree = Tree();
+  tree.x = 77;  // a geometry re-send would put it back
+  ControlAttribute greyed = AttrI16(attr::Enabled, 0);
+  ControlSetAttributes(control_, &greyed, 1);
+  EXPECT_TRUE(tree.greyed);
+  EXPECT_EQ(tree.x, 77);
+  ControlAttribute moved = AttrInt(attr::X, 5);
+  ControlSetAttributes(control_, &moved, 1);
+  EXPECT_EQ(tree.x, 5);
+  // Unknown codes and 41 to 60 are marked, the rest applied.
+  ControlAttribute mixed[] = {AttrInt(45, 1), AttrInt(attr::ViewMode, 14), AttrInt(8296, 1)};
+  ControlSetAttributes(control_, mixed, 3);
+  EXPECT_EQ(mixed[0].status, static_cast<uint32_t>(StatusAttributeUnsupported));
+  EXPECT_EQ(mixed[1].status, 0u);
+  EXPECT_EQ(mixed[2].status, static_cast<uint32_t>(StatusAttributeUnsupported));
+  EXPECT_EQ(Get(attr::ViewMode), 14);
+}
+
+TEST_F(NodeListControlTest, TreeAndChildListFlagsAreStoredAndAnswered) {
+  Create();
+  EXPECT_EQ(Get(attr::NodeListTreeShown), 1);
+  EXPECT_EQ(Get(attr::NodeListChildShown), 1);
+  ControlAttribute set[] = {AttrInt(attr::NodeListTreeShown, 0), AttrInt(attr::NodeListChildShown, 0)};
+  ControlSetAttributes(control_, set, 2);
+  EXPECT_EQ(set[0].status, 0u);
+  EXPECT_EQ(Get(attr::NodeListTreeShown), 0);
+  EXPECT_EQ(Get(attr::NodeListChildShown), 0);
+  // Without the tree in the layout, a move leaves it where it was.
+  ControlAttribute moved = AttrInt(attr::Y, 99);
+  ControlSetAttributes(control_, &moved, 1);
+  EXPECT_NE(Tree().y, 99);
+}
+
+TEST_F(NodeListControlTest, NameListsSkipLongNamesAndKeepTheSignOfTheCount) {
+  Create();
+  TextItem names[] = {{3, 0, "ABC"}, {9, 0, "TOOLONGXX"}, {8, 0, "EIGHTCHR"}};
+  ControlAttribute set = AttrArray(attr::NodeListNames8236, AttrTextList, -3, names);
+  ControlSetAttributes(control_, &set, 1);
+  ControlAttribute get = AttrQuery(attr::NodeListNames8236, AttrTextList);
+  ControlGetAttributes(control_, &get, 1);
+  ASSERT_EQ(get.value, -2);
+  auto* items = static_cast<TextItem*>(get.pointer);
+  EXPECT_EQ(std::string(items[0].text, items[0].length), "ABC     ");
+  EXPECT_EQ(std::string(items[1].text, items[1].length), "EIGHTCHR");
+
+  TextItem first{};
+  ControlAttribute one = AttrArray(attr::NodeListNames8219, AttrTextList, 0, &first);
+  ControlGetAttributes(control_, &one, 1);
+  EXPECT_EQ(one.value, 0);
+  EXPECT_EQ(first.text, nullptr);
+}
+
+TEST_F(NodeListControlTest, OutlineIndentsFourBlanksPerLevel) {
+  Create();
+  ASSERT_EQ(Add(nullptr, {"top"}), 0);
+  ASSERT_EQ(Add(Node({"top"}), {"mid"}), 0);
+  ASSERT_EQ(Add(Node({"top", "mid"}), {"leaf"}), 0);
+  ASSERT_EQ(Add(nullptr, {"second"}), 0);
+  EXPECT_EQ(Outline().items, (std::vector<std::string>{"top", "    mid", "        leaf", "second"}));
+  EXPECT_EQ(Node({"top", "mid", "leaf"})->extension->outlinePosition, 3u);
+  EXPECT_EQ(Node({"second"})->extension->outlinePosition, 4u);
+}
+
+TEST_F(NodeListControlTest, LongNamesAreBoundedInTheOutline) {
+  Create();
+  ASSERT_EQ(Add(nullptr, {std::string(2000, 'x')}), 0);
+  ASSERT_EQ(Outline().items.size(), 1u);
+  EXPECT_EQ(Outline().items[0].size(), 1024u);
+  // The current node's copy keeps at most 256 bytes of the name.
+  host().area<sim::Controls>().TreeSelect(Tree(), Node({std::string(2000, 'x')}));
+  ControlAttribute current = AttrQuery(attr::CurrentNode, AttrNodeRecord);
+  ControlGetAttributes(control_, &current, 1);
+  auto* copy = static_cast<NodeRecord*>(AttrValuePointer(current));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->length, 256);
+}
+
+TEST_F(NodeListControlTest, SelectionTellsHandlersOnlyWhenTheKindChanges) {
+  Create();
+  ASSERT_EQ(Add(nullptr, {"a", "b", "c"}, false, {1, 1, 2}), 0);
+  auto& controls = host().area<sim::Controls>();
+  struct Case {
+    const char* node;
+    std::vector<HeardEvent> heard;
+  };
+  const Case cases[] = {
+      {"a", {{NodeBecameCurrent, 100, window(), 0}, {TreeEventSelected, 100, window(), 0}}},
+      {"b", {{TreeEventSelected, 101, window(), 0}}},
+      {"c", {{NodeLeftCurrent, 101, window(), 0}, {NodeBecameCurrent, 102, window(), 0},
+             {TreeEventSelected, 102, window(), 0}}},
+  };
+  for (const Case& c : cases) {
+    Heard().clear();
+    NodeRecord* node = Node({c.node});
+    ASSERT_TRUE(controls.TreeSelect(Tree(), node));
+    for (HeardEvent& e : Heard()) e.first = 0;
+    EXPECT_EQ(Heard(), c.heard) << c.node;
+    EXPECT_EQ(Outline().chosen, static_cast<int32_t>(node->extension->outlinePosition));
+  }
+  ControlAttribute kind = AttrQuery(attr::NodeListCurrentKind);
+  ControlGetAttributes(control_, &kind, 1);
+  EXPECT_EQ(kind.value, 2);
+}
+
+TEST_F(NodeListControlTest, AClickInTheOutlineSelectsThatNode) {
+  Create();
+  ASSERT_EQ(Add(nullptr, {"one", "two"}), 0);
+  ASSERT_EQ(Add(Node({"two"}), {"inner"}), 0);
+  ASSERT_TRUE(host().area<sim::Controls>().Select(Outline(), {3}));
+  EXPECT_EQ(Tree().tree->current, Node({"two", "inner"}));
+}
+
+TEST_F(NodeListControlTest, ACallbackOnTheTreeReadsKindAndAttribute26) {
+  // A generic control callback sees the node-list record where attribute 26 lives.
+  Create();
+  ASSERT_EQ(Add(nullptr, {"n"}), 0);
+  sim::SimControl& tree = Tree();
+  CallbackHandle own = tree.callback;
+  tree.callback = Handle(&Seen::Callback);
+  host().area<sim::Controls>().TreeSelect(tree, Node({"n"}));
+  tree.callback = own;
+  EXPECT_EQ(Seen::last.kind, TreeEventSelected);
+  EXPECT_EQ(Seen::last.data, control_->instance);
+}
+
+TEST_F(NodeListControlTest, APropertiesHandlerReachesTheFrameThroughTheParent) {
+  Create();
+  ASSERT_EQ(Add(nullptr, {"favourites"}, false, {15}, 7, Handle(&Favourites::Handler)), 0);
+  NodeRecord* node = Node({"favourites"});
+  host().area<sim::Controls>().FireNode(
+      Tree(), TreeEventProperties, 0,
+      {AttrInt(0, 0), ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(node), nullptr}});
+  EXPECT_EQ(Favourites::frame, frame());
+}
+
+TEST_F(NodeListControlTest, UpFromTheViewOnATopLevelNodeSetsTheWindowsStateBit) {
+  Create({AttrInt(attr::Width, 600), AttrInt(attr::Height, 300), AttrInt(attr::NodeListViewClass, ClassList)});
+  ASSERT_EQ(Add(nullptr, {"top"}), 0);
+  ASSERT_EQ(Add(Node({"top"}), {"child"}), 0);
+  auto& controls = host().area<sim::Controls>();
+  sim::SimControl& view = *Control("Explorer", "list#1");
+  controls.TreeSelect(Tree(), Node({"top", "child"}));
+  EXPECT_EQ(controls.FireNode(view, ListEventUp, 0, {}), StatusCancelled);
+  EXPECT_EQ(Tree().tree->current, Node({"top"}));
+  frame()->state &= ~FrameStateEvent;
+  EXPECT_EQ(controls.FireNode(view, ListEventUp, 0, {}), StatusCancelled);
+  EXPECT_EQ(Tree().tree->current, Node({"top"}));
+  EXPECT_TRUE(frame()->state & FrameStateEvent);
+}
+
+TEST_F(NodeListControlTest, ViewEventsGoToTheCurrentNodesViewHandler) {
+  Create({AttrInt(attr::Width, 600), AttrInt(attr::Height, 300), AttrInt(attr::NodeListViewClass, ClassList)});
+  sim::SimControl& view = *Control("Explorer", "list#1");
+  auto& controls = host().area<sim::Controls>();
+  EXPECT_EQ(controls.FireNode(view, EventActivated, 0, {}), StatusFailed);  // no current node
+  ASSERT_EQ(Add(nullptr, {"n"}), 0);
+  controls.TreeSelect(Tree(), Node({"n"}));
+  Heard().clear();
+  controls.FireNode(view, EventActivated, 0, {AttrInt(0, 4)});
+  EXPECT_EQ(Heard(), (std::vector<HeardEvent>{{EventActivated, 100, window(), 4}}));
+}
+
+TEST_F(NodeListControlTest, ResizingTheTreeMovesTheSplitOnlyInsideTheMargins) {
+  Create();
+  auto& controls = host().area<sim::Controls>();
+  const struct {
+    int32_t width;
+    int64_t split;
+  } cases[] = {{20, 390}, {980, 390}, {500, 500}, {21, 21}};
+  for (auto c : cases) {
+    Tree().width = c.width;
+    controls.FireNode(Tree(), TreeEventResized, 0, {});
+    ControlAttribute split = AttrQuery(attr::NodeListSplit);
+    ControlGetAttributes(control_, &split, 1);
+    EXPECT_EQ(split.value, c.split) << c.width;
+  }
+}
+
+TEST_F(NodeListControlTest, DestroyRemovesEveryNodeDescendantsFirst) {
+  Create();
+  ASSERT_EQ(Add(nullptr, {"a"}), 0);
+  ASSERT_EQ(Add(Node({"a"}), {"b"}), 0);
+  host().area<sim::Controls>().TreeSelect(Tree(), Node({"a"}));
+  Heard().clear();
+  ASSERT_EQ(ControlDestroy(control_), 0);
+  control_ = nullptr;
+  std::vector<uint32_t> kinds;
+  std::vector<uint64_t> data;
+  for (auto& e : Heard()) {
+    kinds.push_back(e.kind);
+    data.push_back(e.nodeData);
+  }
+  EXPECT_EQ(kinds, (std::vector<uint32_t>{NodeLeftCurrent, TreeEventRemoved, TreeEventRemoved}));
+  EXPECT_EQ(data, (std::vector<uint64_t>{100, 100, 100}));  // b (its batch's first), then a
+  EXPECT_EQ(host().area<sim::Controls>().In(*host().area<sim::Frames>().Live(frame(), "test")).size(), 0u);
+}
+
+TEST_F(NodeListControlTest, ReleasingHandlerHandsBackItsHandlesAndSubscriptions) {
+  Create();
+  const int before = host().LiveCallbacks();
+  CallbackHandle own = Handle(&zoltest::ReleasingHandler);
+  ASSERT_EQ(Add(nullptr, {"n"}, false, {}, 7, own), 0);
+  ControlAttribute node = ControlAttribute{0, 0, AttrNodeRecord, 0, 0,
+                                           reinterpret_cast<intptr_t>(Node({"n"})), nullptr};
+  ASSERT_EQ(Message(TreeDelete, {node}), 0);
+  EXPECT_FALSE(own->live);
+  EXPECT_EQ(host().LiveCallbacks(), before);
+}
+
+TEST_F(NodeListControlTest, ScriptStepsActOnNodesByTheirPath) {
+  Create();
+  ASSERT_EQ(Add(nullptr, {"top"}), 0);
+  ASSERT_EQ(Add(Node({"top"}), {"child"}), 0);
+  Steps("node expand \"top\" in tree#1\n"
+        "node select \"top\" \"child\" in tree#1\n"
+        "node key \"top\" 13 in tree#1\n"
+        "node rename \"top\" \"child\" to \"new\" in tree#1\n"
+        "node properties \"top\" in tree#1\n");
+  Heard().clear();
+  for (int i = 0; i < 5; ++i) HostFrameWaitEvent(frame());
+  std::vector<uint32_t> kinds;
+  for (auto& e : Heard()) kinds.push_back(e.kind);
+  EXPECT_EQ(kinds, (std::vector<uint32_t>{TreeEventExpanded, NodeBecameCurrent, TreeEventSelected, TreeEventKey,
+                                          TreeEventRenamed, TreeEventProperties}));
+  EXPECT_EQ(Heard()[3].first, 13);  // the key's character comes first
+  const std::string drawn = sim::DrawFrames(host());
+  EXPECT_NE(drawn.find("     - top\n      *  child\n"), std::string::npos) << drawn;
+  EXPECT_FALSE(sim::ParseStep("node delete \"top\" in tree#1").step);
+  EXPECT_FALSE(sim::ParseStep("node key \"top\" in tree#1").step);
+  EXPECT_FALSE(sim::ParseStep("row rename \"r\" in list#1").step);
+}
+
+// Creation fails at each step it can fail at; nothing it made is left behind.
+TEST_F(NodeListControlTest, AFailedCreateLeavesNothing) {
+  const struct {
+    const char* service;
+    int nth;
+  } cases[] = {{"HostEventSubscribe", 1},       {"HostCreateCallbackHandle", 2}, {"HostCreateControl", 1},
+               {"HostCreateControl", 2},        {"HostCreateControl", 3},        {"HostCreateCallbackHandle", 14},
+               {"HostCreateCallbackHandle", 15}, {"HostCreateCallbackHandle", 16}, {"HostCreateControl", 4}};
+  for (auto c : cases) {
+    const int callbacks = host().LiveCallbacks();
+    const int64_t blocks = host().pools().LiveBlocks(frame()->owner->pool);
+    host().FailService(c.service, c.nth);
+    ControlHandle* made = nullptr;
+    ControlAttribute list[] = {AttrInt(attr::Width, 500), AttrInt(attr::NodeListViewClass, ClassList)};
+    EXPECT_EQ(HostCreateControl(&made, window(), window(), ClassNodeList, list, 2, nullptr), StatusFailed)
+        << c.service << " " << c.nth;
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(host().LiveCallbacks(), callbacks) << c.service << " " << c.nth;
+    EXPECT_EQ(host().pools().LiveBlocks(frame()->owner->pool), blocks) << c.service << " " << c.nth;
+    EXPECT_EQ(host().area<sim::Controls>().In(*host().area<sim::Frames>().Live(frame(), "test")).size(), 0u);
+    TakeFaults();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include <string>
+#include <vector>
+
+#include "host/attributes.h"
+#include "host/nodes.h"
+#include "module/host_calls.h"
+#include "simhost/bus/bus.h"
+#include "simhost/controls/tree.h"
+#include "tests/support/test_frame.h"
+
+namespace {
+
+namespace attr = zolzu2::attr;
+
+std::vector<std::string> g_events;
+
+Status TreeEvents(ControlHandle*, ControlEvent* e, ControlAttribute* list, int32_t count) {
+  const auto* ev = reinterpret_cast<const NodeEvent*>(e);
+  std::string s = "kind " + std::to_string(ev->kind);
+  if (ev->kind == TreeEventRemoved) s += " ext " + std::to_string(reinterpret_cast<intptr_t>(AttrValuePointer(list[0])));
+  g_events.push_back(s);
+  return 0;
+}
+
+ControlAttribute Rec(const void* p) {
+  return ControlAttribute{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
+}
+
+class TreeTest : public zoltest::FrameTest {
+ protected:
+  TreeTest() : FrameTest("Tree") {}
+  void SetUp() override {
+    FrameTest::SetUp();
+    g_events.clear();
+    zolzu2::MakeCallback(&TreeEvents, &events_, frame()->owner);
+    ASSERT_EQ(HostCreateControl(&tree_, window(), nullptr, ClassTree, nullptr, 0, events_), 0);
+  }
+  // A chain of records named by the texts, linked through their sibling words.
+  NodeRecord* Chain(std::vector<std::string> names) {
+    auto& chain = chains_.emplace_back(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      chain[i].name = names_.emplace_back(names[i]).data();
+      chain[i].length = static_cast<int32_t>(names[i].size());
+      chain[i].extension = reinterpret_cast<NodeExtension*>(static_cast<intptr_t>(1000 + chains_.size() * 10 + i));
+      if (i) {
+        chain[i].prev = &chain[i - 1];
+        chain[i - 1].next = &chain[i];
+      }
+    }
+    return chain.data();
+  }
+  Status Insert(NodeRecord* where, NodeRecord* chain, int64_t mode) {
+    ControlAttribute list[] = {Rec(where), Rec(chain), AttrInt(0, mode)};
+    return ControlMethods(tree_, TreeInsert, list, 3);
+  }
+  std::vector<std::string> Drawn() {
+    return host().area<sim::Controls>().DrawTree(*host().area<sim::Controls>().Find(tree_));
+  }
+  ControlHandle* tree_ = nullptr;
+  CallbackHandle events_ = nullptr;
+  std::deque<std::vector<NodeRecord>> chains_;
+  std::deque<std::string> names_;
+};
+
+TEST_F(TreeTest, ChainsGoInBeforeANodeOrAsLastChildren) {
+  NodeRecord* top = Chain({"a", "c"});
+  ASSERT_EQ(Insert(nullptr, top, TreeInsertLast), 0);
+  ASSERT_EQ(Insert(&top[1], Chain({"b"}), TreeInsertBefore), 0);
+  ASSERT_EQ(Insert(&top[0], Chain({"x", "y"}), TreeInsertLast), 0);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{" + a", "     x", "     y", "   b", "   c"}));
+  EXPECT_EQ(top[0].item, &top[0]);
+  // A node held already, a loop and an unknown place are refused.
+  EXPECT_EQ(Insert(nullptr, &top[0], TreeInsertLast), StatusFailed);
+  EXPECT_EQ(Insert(nullptr, Chain({"z"}), 5), StatusFailed);
+  EXPECT_EQ(TakeFaults().size(), 2u);
+}
+
+TEST_F(TreeTest, DeleteTellsEveryNodeDescendantsFirst) {
+  NodeRecord* top = Chain({"a", "b"});
+  Insert(nullptr, top, TreeInsertLast);
+  NodeRecord* kids = Chain({"k1", "k2"});
+  Insert(&top[0], kids, TreeInsertLast);
+  ControlAttribute gone = Rec(&top[0]);
+  ASSERT_EQ(ControlMethods(tree_, TreeDelete, &gone, 1), 0);
+  auto ext = [](const NodeRecord& r) { return "kind 8 ext " + std::to_string(reinterpret_cast<intptr_t>(r.extension)); };
+  EXPECT_EQ(g_events, (std::vector<std::string>{ext(kids[0]), ext(kids[1]), ext(top[0])}));
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"   b"}));
+}
+
+TEST_F(TreeTest, WalkingAnswersCopiesThatNameTheirNode) {
+  NodeRecord* top = Chain({"a", "b"});
+  Insert(nullptr, top, TreeInsertLast);
+  ControlAttribute ask[] = {Rec(nullptr), Rec(nullptr)};
+  ASSERT_EQ(ControlMethods(tree_, TreeFirstChild, ask, 2), 0);
+  auto* first = static_cast<NodeRecord*>(AttrValuePointer(ask[1]));
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first, &top[0]);
+  EXPECT_EQ(std::string(first->name, first->length), "a");
+  // The copy stands for its node in the next message.
+  ControlAttribute next[] = {Rec(first), Rec(nullptr)};
+  ASSERT_EQ(ControlMethods(tree_, TreeNextSibling, next, 2), 0);
+  EXPECT_EQ(static_cast<NodeRecord*>(AttrValuePointer(next[1]))->item, &top[1]);
+  ControlCleanupResources(tree_, ask, 2);
+  ControlCleanupResources(tree_, next, 2);
+}
+
+// The item is the node; this one compares names exactly.
+int32_t SameName(void* item, const char* text, int32_t length) {
+  const auto* r = static_cast<const NodeRecord*>(item);
+  return r->length == length && std::string(r->name, r->length) == std::string(text, length);
+}
+int32_t NeverMatches(void* item, const char*, int32_t) { return 0; }
+
+TEST_F(TreeTest, FindUsesTheCompareRoutineOrTheHostsCompare) {
+  NodeRecord* top = Chain({"a", "b"});
+  Insert(nullptr, top, TreeInsertLast);
+  Insert(&top[0], Chain({"Inner"}), TreeInsertLast);
+  CallbackHandle matches = nullptr, never = nullptr;
+  zolzu2::MakeCallback(&SameName, &matches, frame()->owner);
+  zolzu2::MakeCallback(&NeverMatches, &never, frame()->owner);
+  struct Case {
+    NodeRecord* parent;
+    const char* text;
+    int64_t scope;
+    CallbackHandle compare;
+    const char* found;
+  };
+  const Case cases[] = {
+      {nullptr, "b", TreeFindTop, matches, "b"},    {nullptr, "B", TreeFindTop, matches, nullptr},
+      {nullptr, "b", TreeFindTop, never, nullptr},
+      {&top[0], "inner ", TreeFindChildren, nullptr, "Inner"}, {nullptr, "inner", TreeFindTop, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    ControlAttribute find[] = {Rec(c.parent), AttrStr(0, c.text), AttrInt(0, c.scope),
+                               ControlAttribute{0, 0, AttrCallback, 0, 0, reinterpret_cast<intptr_t>(c.compare), nullptr},
+                               Rec(nullptr)};
+    Status s = ControlMethods(tree_, TreeFind, find, 5);
+    auto* node = static_cast<NodeRecord*>(AttrValuePointer(find[4]));
+    if (c.found) {
+      EXPECT_EQ(s, TreeFoundNode) << c.text;
+      EXPECT_EQ(find[4].status, static_cast<uint32_t>(AnswerToRelease));
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(std::string(node->name, node->length), c.found);
+      ControlCleanupResources(tree_, find, 5);
+    } else {
+      EXPECT_EQ(s, 0) << c.text;
+      EXPECT_EQ(node, nullptr);
+    }
+  }
+  HostFreeCallbackHandle(matches);
+  HostFreeCallbackHandle(never);
+}
+
+TEST_F(TreeTest, ChangeLeavesMinusOneWordsAsTheyWere) {
+  NodeRecord* top = Chain({"old"});
+  top[0].openIcon = 5;
+  top[0].flagA = 1;
+  Insert(nullptr, top, TreeInsertLast);
+  NodeRecord change = top[0];
+  char name[] = "new";
+  change.name = name;
+  change.length = 3;
+  change.openIcon = 9;
+  change.flagA = NodeWordUnchanged;
+  change.state = NodeWordUnchanged;
+  change.overlayIcon = 4;
+  ControlAttribute a = Rec(&change);
+  ASSERT_EQ(ControlMethods(tree_, TreeRename, &a, 1), 0);
+  EXPECT_EQ(std::string(top[0].name, top[0].length), "new");
+  EXPECT_EQ(top[0].openIcon, 9);
+  EXPECT_EQ(top[0].flagA, 1);
+  EXPECT_EQ(top[0].overlayIcon, 4);
+  name[0] = 'X';  // the tree keeps its own label
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"   new"}));
+}
+
+std::vector<int32_t> g_itemMessages;
+Status ItemCallback(int32_t message, void*, ControlHandle*) {
+  g_itemMessages.push_back(message);
+  return 0;
+}
+
+TEST_F(TreeTest, ItemSlotsKeepTheirCodesAndCallTheItemCallback) {
+  NodeRecord* top = Chain({"a"});
+  Insert(nullptr, top, TreeInsertLast);
+  CallbackHandle cb = nullptr;
+  zolzu2::MakeCallback(&ItemCallback, &cb, frame()->owner);
+  g_itemMessages.clear();
+  ControlAttribute set[] = {AttrI16(0, 1), ControlAttribute{16, 0, AttrCallback, 0, 0, reinterpret_cast<intptr_t>(cb), nullptr},
+                            AttrInt(99, 1)};
+  ASSERT_EQ(InvokeCallback<method::SetItemAttributes>(tree_->methods->slot[SlotSetItemAttributes], tree_, top[0].item,
+                                                      set, 3),
+            0);
+  EXPECT_EQ(set[2].status, static_cast<uint32_t>(StatusAttributeUnsupported));
+  EXPECT_EQ(g_itemMessages, (std::vector<int32_t>{1}));
+  ControlAttribute get[] = {AttrQuery(0), AttrQuery(16)};
+  InvokeCallback<method::GetItemAttributes>(tree_->methods->slot[SlotGetItemAttributes], tree_, top[0].item, get, 2);
+  EXPECT_EQ(get[0].value, 1);
+  EXPECT_EQ(AttrValuePointer(get[1]), cb);
+  HostFreeCallbackHandle(cb);
+}
+
+TEST_F(TreeTest, ThePostReachesListenersWhoseInterestsPassIt) {
+  HostListener* one = nullptr;
+  HostListener* two = nullptr;
+  ASSERT_EQ(HostEventSubscribe(frame()->owner, zolzu2::Session(), &one, nullptr), 0);
+  ASSERT_EQ(HostEventSubscribe(frame()->owner, zolzu2::Session(), &two, nullptr), 0);
+  InterestRecord wants{{16, 0, 0}};
+  InterestRecord* list[] = {&wants};
+  HostEventInterests(one, list, 1);
+  InterestRecord header{{16, 2, 1}};
+  const char data[] = "/tmp/x";
+  ASSERT_EQ(HostEventPost(frame()->owner, &header, data, 6), 0);
+  BusEvent event{};
+  const InterestRecord* got = nullptr;
+  int64_t a = 0, b = 0;
+  ASSERT_EQ(HostEventNext(one, &event, &got, &a, &b), 0);
+  EXPECT_EQ(got->word[1], 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(static_cast<intptr_t>(a)), static_cast<size_t>(b)), "/tmp/x");
+  EXPECT_NE(HostEventNext(one, &event, &got, &a, &b), 0);
+  EXPECT_NE(HostEventNext(two, &event, &got, &a, &b), 0);  // no interests, nothing delivered
+  HostEventUnsubscribe(one);
+  HostEventUnsubscribe(two);
+  EXPECT_EQ(host().area<sim::Bus>().Live(), 0);
+}
+
+}  // namespace
