@@ -5,8 +5,15 @@
 // a text leads to them and kept in a cache of fixed size, allocated at compile time.
 // When the cache is full it starts again empty, so that a text costs at most what the
 // machine itself would.
+//
+// Before the automaton runs, what every match must have is checked directly: a length
+// between the shortest and the longest match, and the bytes allowed at the first and at
+// the last few positions.  Two automaton states are fixed: the dead one (no match can
+// follow) and the one after which anything matches; reaching either ends the scan.
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "module/host_calls.h"
@@ -14,22 +21,34 @@
 
 namespace zolzu2 {
 
+namespace zrx {
+inline constexpr int32_t kEdgeSets = 8;  // positions checked at each end of the text
+}  // namespace zrx
+
 struct ZrxDfa {
-  int32_t capacity;   // automaton states the cache holds
+  int32_t capacity;   // automaton states the cache holds, the two fixed ones included
   int32_t count;
   int32_t classes;    // bytes that every consuming state treats alike form one class
   int32_t words;      // 64-bit words of a set of machine states
-  int32_t start;      // -1 until made
+  int32_t start;      // row of the start state; -1 until made
   int32_t tableSize;  // power of two
+  int32_t minLength;
+  int32_t maxLength;  // -1: no bound
+  int32_t prefixCount;
+  int32_t suffixCount;
   uint8_t classOf[256];
   uint8_t representative[256];
+  uint8_t prefix[zrx::kEdgeSets][32];  // bytes allowed at the first positions
+  uint8_t suffix[zrx::kEdgeSets][32];  // and at the last, the last first
   uint64_t* sets;     // capacity × words
-  uint8_t* flags;     // capacity: kAccepting, kDead
-  int32_t* next;      // capacity × classes; -1 not made yet
-  int32_t* table;     // open addressing over sets, -1 empty
   uint64_t* scratch;  // words: the set being made
   uint64_t* seen;     // words
+  uint64_t* loopers;  // words: states that take any byte, come back and complete the match
+  uint64_t* useful;   // words: states from which the match can complete
+  int32_t* next;      // capacity × classes rows of the next state's row; -1 not made yet
+  int32_t* table;     // open addressing over sets, -1 empty
   int32_t* stack;     // machine states
+  uint8_t* flags;     // capacity: kAccepting
 };
 
 namespace zrx {
@@ -37,21 +56,46 @@ namespace zrx {
 namespace {
 
 constexpr uint8_t kAccepting = 1;  // the set's passing states complete the match
-constexpr uint8_t kDead = 2;       // no consuming state is left
+constexpr int32_t kDeadState = 0;
+constexpr int32_t kAllState = 1;
 constexpr int64_t kCacheBytes = 256 << 10;
 constexpr int32_t kMaxStates = 1024;
 constexpr int32_t kMinStates = 16;
+constexpr int32_t kStatesPerConsuming = 16;
+// Past this many machine states the checks before the automaton are not worked out.
+constexpr int32_t kMaxAnalysedStates = 2048;
+
+using ByteSet = std::array<uint8_t, 32>;
+
+bool Has(const uint64_t* bits, int32_t t) { return (bits[t >> 6] >> (t & 63)) & 1; }
+void Put(uint64_t* bits, int32_t t) { bits[t >> 6] |= uint64_t{1} << (t & 63); }
 
 class Dfa {
  public:
   Dfa(const ZrxPattern* h, const ZrxMachine& m, ZrxDfa& d) : h_(h), m_(m), d_(d) {}
 
-  // The state of the seed's closure.
+  // Empties the cache but for the two fixed states.
+  void Reset() {
+    d_.count = 2;
+    d_.start = -1;
+    std::memset(d_.table, 0xff, static_cast<size_t>(d_.tableSize) * 4);
+    std::memset(d_.sets, 0, static_cast<size_t>(d_.words) * 8);
+    d_.flags[kDeadState] = 0;
+    d_.flags[kAllState] = kAccepting;
+    for (int32_t k = 0; k < d_.classes; ++k) {
+      d_.next[k] = kDeadState;
+      d_.next[d_.classes + k] = kAllState * d_.classes;
+    }
+    d_.table[Hash(d_.sets, false) & static_cast<uint64_t>(d_.tableSize - 1)] = kDeadState;
+  }
+
+  // The row of the seed's closure.
   int32_t Start() {
     if (d_.start < 0) {
       Clear();
       Enter(m_.seed);
-      d_.start = Close();
+      int32_t s = Close();
+      d_.start = s * d_.classes;
     }
     return d_.start;
   }
@@ -73,7 +117,7 @@ class Dfa {
     int32_t before = d_.count;
     int32_t n = Close();
     // A full cache started again: s is gone, and so is the way to n.
-    if (d_.count >= before) d_.next[int64_t{s} * d_.classes + k] = n;
+    if (d_.count >= before) d_.next[int64_t{s} * d_.classes + k] = n * d_.classes;
     return n;
   }
 
@@ -88,8 +132,8 @@ class Dfa {
   void Enter(int32_t t) {
     if (t == kComplete) {
       accepting_ = true;
-    } else if (t >= 0 && !(d_.seen[t >> 6] & (uint64_t{1} << (t & 63)))) {
-      d_.seen[t >> 6] |= uint64_t{1} << (t & 63);
+    } else if (t >= 0 && !Has(d_.seen, t)) {
+      Put(d_.seen, t);
       d_.stack[depth_++] = t;
     }
   }
@@ -100,7 +144,7 @@ class Dfa {
     while (depth_ > 0) {
       int32_t t = d_.stack[--depth_];
       if (IsConsuming(m_.op[t])) {
-        d_.scratch[t >> 6] |= uint64_t{1} << (t & 63);
+        Put(d_.scratch, t);
       } else {
         Enter(m_.next1[t]);
         Enter(m_.next2[t]);
@@ -109,9 +153,21 @@ class Dfa {
     return Find();
   }
 
+  uint64_t Hash(const uint64_t* set, bool accepting) const {
+    uint64_t hash = accepting ? 0x9e3779b97f4a7c15ull : 0;
+    for (int32_t w = 0; w < d_.words; ++w) hash = (hash ^ set[w]) * 0x100000001b3ull + (hash >> 29);
+    return hash;
+  }
+
   int32_t Find() {
-    uint64_t hash = accepting_ ? 0x9e3779b97f4a7c15ull : 0;
-    for (int32_t w = 0; w < d_.words; ++w) hash = (hash ^ d_.scratch[w]) * 0x100000001b3ull + (hash >> 29);
+    // States that cannot complete the match make no difference to the answer.
+    bool looping = false;
+    for (int32_t w = 0; w < d_.words; ++w) {
+      d_.scratch[w] &= d_.useful[w];
+      looping = looping || (d_.scratch[w] & d_.loopers[w]) != 0;
+    }
+    if (accepting_ && looping) return kAllState;
+    uint64_t hash = Hash(d_.scratch, accepting_);
     size_t bytes = static_cast<size_t>(d_.words) * 8;
     int32_t mask = d_.tableSize - 1;
     int32_t slot = static_cast<int32_t>(hash & static_cast<uint64_t>(mask));
@@ -122,16 +178,13 @@ class Dfa {
         return s;
     }
     if (d_.count == d_.capacity) {
-      d_.count = 0;
-      d_.start = -1;
-      std::memset(d_.table, 0xff, static_cast<size_t>(d_.tableSize) * 4);
-      slot = static_cast<int32_t>(hash & static_cast<uint64_t>(mask));
+      Reset();
+      for (slot = static_cast<int32_t>(hash & static_cast<uint64_t>(mask)); d_.table[slot] >= 0; slot = (slot + 1) & mask) {
+      }
     }
     int32_t s = d_.count++;
     std::memcpy(d_.sets + int64_t{s} * d_.words, d_.scratch, bytes);
-    bool dead = true;
-    for (int32_t w = 0; w < d_.words && dead; ++w) dead = d_.scratch[w] == 0;
-    d_.flags[s] = static_cast<uint8_t>((accepting_ ? kAccepting : 0) | (dead ? kDead : 0));
+    d_.flags[s] = accepting_ ? kAccepting : 0;
     std::memset(d_.next + int64_t{s} * d_.classes, 0xff, static_cast<size_t>(d_.classes) * 4);
     d_.table[slot] = s;
     return s;
@@ -153,6 +206,228 @@ bool Qualifies(const ZrxPattern* h, const ZrxMachine& m) {
   return true;
 }
 
+// The bytes consuming state t takes.
+ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const uint8_t* upcase) {
+  ByteSet set{};
+  int32_t op = m.op[t];
+  const uint8_t* source = nullptr;
+  bool negate = false;
+  switch (op) {
+    case TokAny: set.fill(0xff); return set;
+    case TokClass: source = h->classTable[m.arg1[t]]; break;
+    case TokNotClass: source = h->classTable[m.arg1[t]]; negate = true; break;
+    case TokSet: source = h->sets[m.arg1[t]]; break;
+    case TokNotSet: source = h->sets[m.arg1[t]]; negate = true; break;
+    default:
+      if (op >= 0) {
+        AddToSet(set.data(), static_cast<uint8_t>(op));
+      } else {
+        for (int32_t c = 0; c < 256; ++c)
+          if (c == -op || upcase[c] == -op) AddToSet(set.data(), static_cast<uint8_t>(c));
+      }
+      return set;
+  }
+  for (int32_t i = 0; i < 32; ++i) set[i] = static_cast<uint8_t>(negate ? ~source[i] : source[i]);
+  return set;
+}
+
+// What the machine's paths say about every match: its lengths, the bytes at its ends,
+// the states that can still complete it and those after which anything completes it.
+class Analysis {
+ public:
+  Analysis(const ZrxMachine& m, const std::vector<ByteSet>& accept, ZrxDfa& d)
+      : m_(m), accept_(accept), d_(d), n_(m.count), words_(m.words) {}
+
+  void Run() {
+    succ_.assign(static_cast<size_t>(n_) * words_, 0);
+    fin_.assign(static_cast<size_t>(n_), 0);
+    std::vector<uint64_t> seed(static_cast<size_t>(words_), 0);
+    bool seedComplete = Closure({m_.seed, kNone}, seed.data());
+    for (int32_t t = 0; t < n_; ++t)
+      if (IsConsuming(m_.op[t])) fin_[t] = Closure({m_.next1[t], m_.next2[t]}, Succ(t));
+
+    // Useful: reached from the seed and able to complete.
+    std::vector<std::vector<int32_t>> preds(static_cast<size_t>(n_));
+    for (int32_t t = 0; t < n_; ++t)
+      ForEach(Succ(t), [&](int32_t v) { preds[v].push_back(t); });
+    std::vector<uint8_t> reached(static_cast<size_t>(n_), 0), coreached(static_cast<size_t>(n_), 0);
+    std::vector<int32_t> work;
+    ForEach(seed.data(), [&](int32_t t) { reached[t] = 1, work.push_back(t); });
+    while (!work.empty()) {
+      int32_t t = work.back();
+      work.pop_back();
+      ForEach(Succ(t), [&](int32_t v) {
+        if (!reached[v]) reached[v] = 1, work.push_back(v);
+      });
+    }
+    for (int32_t t = 0; t < n_; ++t)
+      if (fin_[t] && reached[t]) coreached[t] = 1, work.push_back(t);
+    while (!work.empty()) {
+      int32_t t = work.back();
+      work.pop_back();
+      for (int32_t p : preds[t])
+        if (reached[p] && !coreached[p]) coreached[p] = 1, work.push_back(p);
+    }
+    std::memset(d_.useful, 0, static_cast<size_t>(words_) * 8);
+    for (int32_t t = 0; t < n_; ++t)
+      if (coreached[t]) Put(d_.useful, t);
+
+    // Anything completes the match after a state that takes every byte and comes back.
+    for (int32_t t = 0; t < n_; ++t) {
+      bool all = true;
+      for (uint8_t b : accept_[t]) all = all && b == 0xff;
+      if (coreached[t] && all && fin_[t] && Has(Succ(t), t)) Put(d_.loopers, t);
+    }
+
+    Lengths(seed.data(), seedComplete);
+
+    // The bytes at the first positions, then at the last.
+    std::vector<uint64_t> states(seed);
+    Mask(states.data());
+    d_.prefixCount = Edge(states, [&](const uint64_t* from, uint64_t* to) {
+      ForEach(from, [&](int32_t t) {
+        for (int32_t w = 0; w < words_; ++w) to[w] |= Succ(t)[w];
+      });
+    }, d_.prefix);
+    std::fill(states.begin(), states.end(), 0);
+    for (int32_t t = 0; t < n_; ++t)
+      if (fin_[t]) Put(states.data(), t);
+    Mask(states.data());
+    d_.suffixCount = Edge(states, [&](const uint64_t* from, uint64_t* to) {
+      ForEach(from, [&](int32_t t) {
+        for (int32_t p : preds[t]) Put(to, p);
+      });
+    }, d_.suffix);
+  }
+
+ private:
+  uint64_t* Succ(int32_t t) { return succ_.data() + static_cast<size_t>(t) * words_; }
+
+  template <class F>
+  void ForEach(const uint64_t* bits, F f) const {
+    for (int32_t w = 0; w < words_; ++w)
+      for (uint64_t word = bits[w]; word; word &= word - 1) f(w * 64 + __builtin_ctzll(word));
+  }
+
+  void Mask(uint64_t* bits) const {
+    for (int32_t w = 0; w < words_; ++w) bits[w] &= d_.useful[w];
+  }
+
+  // The consuming states reached from the entries through passing states; answers
+  // whether the match completes on the way.
+  bool Closure(std::initializer_list<int32_t> entries, uint64_t* out) {
+    seen_.assign(static_cast<size_t>(words_), 0);
+    stack_.clear();
+    bool complete = false;
+    auto enter = [&](int32_t t) {
+      if (t == kComplete) complete = true;
+      else if (t >= 0 && !Has(seen_.data(), t)) Put(seen_.data(), t), stack_.push_back(t);
+    };
+    for (int32_t e : entries) enter(e);
+    while (!stack_.empty()) {
+      int32_t t = stack_.back();
+      stack_.pop_back();
+      if (IsConsuming(m_.op[t])) {
+        Put(out, t);
+      } else {
+        enter(m_.next1[t]);
+        enter(m_.next2[t]);
+      }
+    }
+    return complete;
+  }
+
+  void Lengths(const uint64_t* seed, bool seedComplete) {
+    // Shortest: breadth first over the useful states.
+    std::vector<int32_t> depth(static_cast<size_t>(n_), -1), queue;
+    ForEach(seed, [&](int32_t t) {
+      if (Has(d_.useful, t)) depth[t] = 1, queue.push_back(t);
+    });
+    int32_t shortest = seedComplete ? 0 : INT32_MAX;
+    for (size_t i = 0; i < queue.size(); ++i) {
+      int32_t t = queue[i];
+      if (fin_[t]) shortest = std::min(shortest, depth[t]);
+      ForEach(Succ(t), [&](int32_t v) {
+        if (depth[v] < 0 && Has(d_.useful, v)) depth[v] = depth[t] + 1, queue.push_back(v);
+      });
+    }
+    d_.minLength = shortest;
+
+    // Longest: none when the useful states hold a loop.
+    std::vector<uint8_t> color(static_cast<size_t>(n_), 0);
+    std::vector<int32_t> longest(static_cast<size_t>(n_), INT32_MIN);
+    std::vector<std::pair<int32_t, int32_t>> path;
+    int32_t result = seedComplete ? 0 : INT32_MIN;
+    bool loop = false;
+    ForEach(seed, [&](int32_t root) {
+      if (loop || !Has(d_.useful, root)) return;
+      if (!color[root]) {
+        color[root] = 1;
+        path.push_back({root, 0});
+      }
+      while (!path.empty() && !loop) {
+        auto& [t, w] = path.back();
+        // The next useful successor not yet looked at, word by word.
+        int32_t v = -1;
+        for (; w < n_; ++w) {
+          if (Has(Succ(t), w) && Has(d_.useful, w)) {
+            v = w++;
+            break;
+          }
+        }
+        if (v >= 0) {
+          if (color[v] == 1) loop = true;
+          else if (color[v] == 0) color[v] = 1, path.push_back({v, 0});
+          continue;
+        }
+        int32_t best = fin_[t] ? 1 : INT32_MIN;
+        ForEach(Succ(t), [&](int32_t u) {
+          if (Has(d_.useful, u) && longest[u] != INT32_MIN) best = std::max(best, longest[u] + 1);
+        });
+        longest[t] = best;
+        color[t] = 2;
+        path.pop_back();
+      }
+      if (!loop) result = std::max(result, longest[root]);
+    });
+    d_.maxLength = loop ? -1 : std::max(result, 0);
+  }
+
+  // Byte sets position by position from the states given, while they say something.
+  template <class Advance>
+  int32_t Edge(std::vector<uint64_t> states, Advance advance, uint8_t (*out)[32]) {
+    std::vector<uint64_t> following(static_cast<size_t>(words_));
+    int32_t count = 0;
+    for (; count < kEdgeSets; ++count) {
+      ByteSet bytes{};
+      bool any = false;
+      ForEach(states.data(), [&](int32_t t) {
+        any = true;
+        for (int32_t i = 0; i < 32; ++i) bytes[i] |= accept_[t][i];
+      });
+      bool full = true;
+      for (uint8_t b : bytes) full = full && b == 0xff;
+      if (!any || full) break;
+      std::memcpy(out[count], bytes.data(), 32);
+      std::fill(following.begin(), following.end(), 0);
+      advance(states.data(), following.data());
+      Mask(following.data());
+      states.swap(following);
+    }
+    return count;
+  }
+
+  const ZrxMachine& m_;
+  const std::vector<ByteSet>& accept_;
+  ZrxDfa& d_;
+  int32_t n_;
+  int32_t words_;
+  std::vector<uint64_t> succ_;
+  std::vector<uint8_t> fin_;
+  std::vector<uint64_t> seen_;
+  std::vector<int32_t> stack_;
+};
+
 }  // namespace
 
 int32_t BuildDfa(ZrxPattern* h) {
@@ -161,46 +436,69 @@ int32_t BuildDfa(ZrxPattern* h) {
 
   // Byte classes: split the bytes by every consuming state's answer.
   const uint8_t* upcase = Context()->upcaseTable;
-  std::vector<int32_t> cls(256, 0);
+  std::vector<ByteSet> accept(static_cast<size_t>(m.count));
+  int32_t consuming = 0;
+  uint8_t cls[256] = {};
   int32_t classes = 1;
-  for (int32_t t = 0; t < m.count && classes < 256; ++t) {
+  int32_t renumber[512];
+  for (int32_t t = 0; t < m.count; ++t) {
     if (!IsConsuming(m.op[t])) continue;
-    std::map<std::pair<int32_t, bool>, int32_t> renumber;
+    ++consuming;
+    accept[t] = AcceptSet(h, m, t, upcase);
+    if (classes >= 256) continue;
+    std::fill(renumber, renumber + 2 * classes, -1);
+    int32_t made = 0;
     for (int32_t c = 0; c < 256; ++c) {
-      auto key = std::make_pair(cls[c], Accepts(h, m, t, static_cast<uint8_t>(c), upcase));
-      auto it = renumber.try_emplace(key, static_cast<int32_t>(renumber.size())).first;
-      cls[c] = it->second;
+      int32_t& k = renumber[cls[c] * 2 + InSet(accept[t].data(), static_cast<uint8_t>(c))];
+      if (k < 0) k = made++;
+      cls[c] = static_cast<uint8_t>(k);
     }
-    classes = static_cast<int32_t>(renumber.size());
+    classes = made;
   }
 
   int32_t words = m.words;
   int64_t perState = int64_t{words} * 8 + 1 + int64_t{classes} * 4 + 8;
-  int64_t capacity = std::min<int64_t>(kMaxStates, kCacheBytes / perState);
+  int64_t capacity = std::min<int64_t>({kMaxStates, kCacheBytes / perState,
+                                        std::max<int64_t>(kMinStates, int64_t{consuming} * kStatesPerConsuming)});
   if (capacity < kMinStates) return 0;
   int32_t tableSize = 1;
   while (tableSize < 2 * capacity) tableSize <<= 1;
 
+  // One block: the 8-byte arrays first.
+  int64_t eights = capacity * words + 4 * int64_t{words};
+  int64_t fours = capacity * classes + tableSize + int64_t{m.count} + 1;
   auto* d = static_cast<ZrxDfa*>(Allocate(h, sizeof(ZrxDfa), kPoolFlagsZeroed));
-  if (!d) return -1;
+  auto* block = static_cast<uint8_t*>(Allocate(h, eights * 8 + fours * 4 + capacity, kPoolFlagsZeroed));
+  if (!d || !block) return -1;
   d->capacity = static_cast<int32_t>(capacity);
   d->classes = classes;
   d->words = words;
-  d->start = -1;
   d->tableSize = tableSize;
   for (int32_t c = 0; c < 256; ++c) {
-    d->classOf[c] = static_cast<uint8_t>(cls[c]);
+    d->classOf[c] = cls[c];
     d->representative[cls[c]] = static_cast<uint8_t>(c);
   }
-  d->sets = static_cast<uint64_t*>(Allocate(h, capacity * words * 8));
-  d->flags = static_cast<uint8_t*>(Allocate(h, capacity));
-  d->next = static_cast<int32_t*>(Allocate(h, capacity * classes * 4));
-  d->table = static_cast<int32_t*>(Allocate(h, int64_t{tableSize} * 4));
-  d->scratch = static_cast<uint64_t*>(Allocate(h, int64_t{words} * 8));
-  d->seen = static_cast<uint64_t*>(Allocate(h, int64_t{words} * 8));
-  d->stack = static_cast<int32_t*>(Allocate(h, int64_t{m.count} * 4 + 4));
-  if (!d->sets || !d->flags || !d->next || !d->table || !d->scratch || !d->seen || !d->stack) return -1;
-  std::memset(d->table, 0xff, static_cast<size_t>(tableSize) * 4);
+  auto* q = reinterpret_cast<uint64_t*>(block);
+  d->sets = q;
+  q += capacity * words;
+  d->scratch = q;
+  d->seen = q + words;
+  d->loopers = q + 2 * words;
+  d->useful = q + 3 * words;
+  auto* r = reinterpret_cast<int32_t*>(q + 4 * words);
+  d->next = r;
+  d->table = r + capacity * classes;
+  d->stack = d->table + tableSize;
+  d->flags = reinterpret_cast<uint8_t*>(d->stack + m.count + 1);
+
+  if (m.count <= kMaxAnalysedStates) {
+    Analysis(m, accept, *d).Run();
+  } else {
+    // Unexamined: every state may complete the match and no check applies.
+    std::memset(d->useful, 0xff, static_cast<size_t>(words) * 8);
+    d->maxLength = -1;
+  }
+  Dfa(h, m, *d).Reset();
   m.dfa = d;
   return 0;
 }
@@ -209,17 +507,36 @@ bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int3
   // An exact match cannot end before it starts.
   if (first > last + 1) return false;
   ZrxDfa& d = *h->machine->dfa;
-  Dfa dfa(h, *h->machine, d);
-  int32_t s = dfa.Start();
+  const int64_t size = int64_t{last} - first + 1;
+  if (size < d.minLength || (d.maxLength >= 0 && size > d.maxLength)) return false;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  for (int32_t pos = first; pos <= last; ++pos) {
-    uint8_t c = h->backward ? bytes[length - 1 - pos] : bytes[pos];
-    int32_t k = d.classOf[c];
-    int32_t n = d.next[int64_t{s} * d.classes + k];
-    s = n >= 0 ? n : dfa.Step(s, k);
-    if (d.flags[s] & kDead) return pos == last && (d.flags[s] & kAccepting);
+  const bool backward = h->backward;
+  auto at = [&](int32_t pos) { return backward ? bytes[length - 1 - pos] : bytes[pos]; };
+  for (int32_t i = 0; i < d.prefixCount && i < size; ++i)
+    if (!InSet(d.prefix[i], at(first + i))) return false;
+  for (int32_t i = 0; i < d.suffixCount && i < size; ++i)
+    if (!InSet(d.suffix[i], at(last - i))) return false;
+
+  Dfa dfa(h, *h->machine, d);
+  const int32_t all = kAllState * d.classes;
+  const int32_t* next = d.next;
+  const uint8_t* classOf = d.classOf;
+  int32_t row = dfa.Start();
+  // Rows at or below the all state's are the two fixed states: nothing more to read.
+  auto scan = [&](auto byteAt) {
+    for (int32_t pos = first; pos <= last && row > all; ++pos) {
+      int32_t k = classOf[byteAt(pos)];
+      int32_t n = next[row + k];
+      if (n < 0) n = dfa.Step(row / d.classes, k) * d.classes;
+      row = n;
+    }
+  };
+  if (backward) {
+    scan([&](int32_t pos) { return bytes[length - 1 - pos]; });
+  } else {
+    scan([&](int32_t pos) { return bytes[pos]; });
   }
-  return (d.flags[s] & kAccepting) != 0;
+  return row == all || (row != kDeadState && (d.flags[row / d.classes] & kAccepting));
 }
 
 }  // namespace zrx

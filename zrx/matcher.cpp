@@ -491,6 +491,8 @@ int32_t zrxfind(ZrxPattern* h, const char* text, int32_t length, int32_t start, 
   };
   int64_t place = -1;
   bool anchored = (h->anchored || h->exact) && !h->startMarkPresent && !h->endMarkPresent;
+  // A whole range that the literal alone must fill: its length decides first.
+  if (anchored && h->exact && h->simpleLiteral && int64_t{end} - start + 1 != n) return -1;
   if (anchored || h->literalPositioned) {
     int64_t fixed = h->literalPosition < 0 ? int64_t{h->literalPosition} + 1 + length : h->literalPosition;
     if (anchored) {
