@@ -302,19 +302,26 @@ std::string NestedRe2(int depth) {
   return p + "b";
 }
 
-// No match: every engine must look at the whole text.  whole: "oe" against FullMatch;
-// otherwise a search against PartialMatch.
+// Every engine must look at the whole text.  whole: "oe" against FullMatch on a^(n-1)b,
+// which matches; otherwise a search against PartialMatch on a^n, which does not.
+std::string NestedText(int64_t size, bool whole) {
+  std::string text(static_cast<size_t>(size), 'a');
+  if (whole) text.back() = 'b';
+  return text;
+}
+
 void ZrxNested(benchmark::State& state, int64_t size, bool whole) {
   Zrx zrx(NestedZrx(3).c_str(), whole ? "oe" : "");
   if (!zrx.h) return state.SkipWithError("pattern does not compile");
-  std::string text(static_cast<size_t>(size), 'a');
+  std::string text = NestedText(size, whole);
+  if (zrx.FullMatch(text) != whole) return state.SkipWithError("wrong answer");
   for (auto _ : state) benchmark::DoNotOptimize(zolzu2::zrxmatch(zrx.h, text.data(), static_cast<int32_t>(size), 1, -1));
   state.SetBytesProcessed(state.iterations() * size);
 }
 
 void Re2Nested(benchmark::State& state, int64_t size, bool whole) {
   RE2 re(NestedRe2(3));
-  std::string text(static_cast<size_t>(size), 'a');
+  std::string text = NestedText(size, whole);
   for (auto _ : state) benchmark::DoNotOptimize(whole ? RE2::FullMatch(text, re) : RE2::PartialMatch(text, re));
   state.SetBytesProcessed(state.iterations() * size);
 }

@@ -30,22 +30,26 @@ struct ZrxDfa {
   int32_t count;
   int32_t classes;    // bytes that every consuming state treats alike form one class
   int32_t words;      // 64-bit words of a set of machine states
-  int32_t start;      // row of the start state; -1 until made
+  int32_t start;      // the start state; -1 until made
   int32_t tableSize;  // power of two
   int32_t minLength;
   int32_t maxLength;  // -1: no bound
   int32_t prefixCount;
   int32_t suffixCount;
+  int32_t requiredCount;
   uint8_t classOf[256];
   uint8_t representative[256];
   uint8_t prefix[zrx::kEdgeSets][32];  // bytes allowed at the first positions
   uint8_t suffix[zrx::kEdgeSets][32];  // and at the last, the last first
+  uint8_t required[zrx::kEdgeSets][32];  // a run that every match holds somewhere
   uint64_t* sets;     // capacity × words
   uint64_t* scratch;  // words: the set being made
   uint64_t* seen;     // words
   uint64_t* loopers;  // words: states that take any byte, come back and complete the match
   uint64_t* useful;   // words: states from which the match can complete
-  int32_t* next;      // capacity × classes rows of the next state's row; -1 not made yet
+  // capacity × classes: the address of the next state's row, 0 until made.  An address
+  // rather than a number keeps an addition out of the scan's chain of loads.
+  uintptr_t* next;
   int32_t* table;     // open addressing over sets, -1 empty
   int32_t* stack;     // machine states
   uint8_t* flags;     // capacity: kAccepting
@@ -61,9 +65,11 @@ constexpr int32_t kAllState = 1;
 constexpr int64_t kCacheBytes = 256 << 10;
 constexpr int32_t kMaxStates = 1024;
 constexpr int32_t kMinStates = 16;
-constexpr int32_t kStatesPerConsuming = 16;
+constexpr int32_t kStatesPerConsuming = 8;
 // Past this many machine states the checks before the automaton are not worked out.
 constexpr int32_t kMaxAnalysedStates = 2048;
+// Finding the states every match passes through costs their number squared.
+constexpr size_t kMaxCutStates = 64;
 
 using ByteSet = std::array<uint8_t, 32>;
 
@@ -83,19 +89,23 @@ class Dfa {
     d_.flags[kDeadState] = 0;
     d_.flags[kAllState] = kAccepting;
     for (int32_t k = 0; k < d_.classes; ++k) {
-      d_.next[k] = kDeadState;
-      d_.next[d_.classes + k] = kAllState * d_.classes;
+      d_.next[k] = RowOf(kDeadState);
+      d_.next[d_.classes + k] = RowOf(kAllState);
     }
     d_.table[Hash(d_.sets, false) & static_cast<uint64_t>(d_.tableSize - 1)] = kDeadState;
   }
 
-  // The row of the seed's closure.
+  uintptr_t RowOf(int32_t s) const { return reinterpret_cast<uintptr_t>(d_.next + int64_t{s} * d_.classes); }
+  int32_t StateOf(uintptr_t row) const {
+    return static_cast<int32_t>((reinterpret_cast<const uintptr_t*>(row) - d_.next) / d_.classes);
+  }
+
+  // The seed's closure.
   int32_t Start() {
     if (d_.start < 0) {
       Clear();
       Enter(m_.seed);
-      int32_t s = Close();
-      d_.start = s * d_.classes;
+      d_.start = Close();
     }
     return d_.start;
   }
@@ -117,7 +127,7 @@ class Dfa {
     int32_t before = d_.count;
     int32_t n = Close();
     // A full cache started again: s is gone, and so is the way to n.
-    if (d_.count >= before) d_.next[int64_t{s} * d_.classes + k] = n * d_.classes;
+    if (d_.count >= before) d_.next[int64_t{s} * d_.classes + k] = RowOf(n);
     return n;
   }
 
@@ -185,7 +195,7 @@ class Dfa {
     int32_t s = d_.count++;
     std::memcpy(d_.sets + int64_t{s} * d_.words, d_.scratch, bytes);
     d_.flags[s] = accepting_ ? kAccepting : 0;
-    std::memset(d_.next + int64_t{s} * d_.classes, 0xff, static_cast<size_t>(d_.classes) * 4);
+    std::memset(d_.next + int64_t{s} * d_.classes, 0, static_cast<size_t>(d_.classes) * 8);
     d_.table[slot] = s;
     return s;
   }
@@ -206,8 +216,8 @@ bool Qualifies(const ZrxPattern* h, const ZrxMachine& m) {
   return true;
 }
 
-// The bytes consuming state t takes.
-ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const uint8_t* upcase) {
+// The bytes consuming state t takes; letters come from the table of either-case sets.
+ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const ByteSet* letters) {
   ByteSet set{};
   int32_t op = m.op[t];
   const uint8_t* source = nullptr;
@@ -221,11 +231,9 @@ ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const uin
     default:
       if (op >= 0) {
         AddToSet(set.data(), static_cast<uint8_t>(op));
-      } else {
-        for (int32_t c = 0; c < 256; ++c)
-          if (c == -op || upcase[c] == -op) AddToSet(set.data(), static_cast<uint8_t>(c));
+        return set;
       }
-      return set;
+      return letters[-op];
   }
   for (int32_t i = 0; i < 32; ++i) set[i] = static_cast<uint8_t>(negate ? ~source[i] : source[i]);
   return set;
@@ -247,9 +255,9 @@ class Analysis {
       if (IsConsuming(m_.op[t])) fin_[t] = Closure({m_.next1[t], m_.next2[t]}, Succ(t));
 
     // Useful: reached from the seed and able to complete.
-    std::vector<std::vector<int32_t>> preds(static_cast<size_t>(n_));
+    pred_.assign(static_cast<size_t>(n_) * words_, 0);
     for (int32_t t = 0; t < n_; ++t)
-      ForEach(Succ(t), [&](int32_t v) { preds[v].push_back(t); });
+      ForEach(Succ(t), [&](int32_t v) { Put(Pred(v), t); });
     std::vector<uint8_t> reached(static_cast<size_t>(n_), 0), coreached(static_cast<size_t>(n_), 0);
     std::vector<int32_t> work;
     ForEach(seed.data(), [&](int32_t t) { reached[t] = 1, work.push_back(t); });
@@ -265,8 +273,9 @@ class Analysis {
     while (!work.empty()) {
       int32_t t = work.back();
       work.pop_back();
-      for (int32_t p : preds[t])
+      ForEach(Pred(t), [&](int32_t p) {
         if (reached[p] && !coreached[p]) coreached[p] = 1, work.push_back(p);
+      });
     }
     std::memset(d_.useful, 0, static_cast<size_t>(words_) * 8);
     for (int32_t t = 0; t < n_; ++t)
@@ -295,13 +304,15 @@ class Analysis {
     Mask(states.data());
     d_.suffixCount = Edge(states, [&](const uint64_t* from, uint64_t* to) {
       ForEach(from, [&](int32_t t) {
-        for (int32_t p : preds[t]) Put(to, p);
+        for (int32_t w = 0; w < words_; ++w) to[w] |= Pred(t)[w];
       });
     }, d_.suffix);
+    if (!seedComplete) Required(seed.data());
   }
 
  private:
   uint64_t* Succ(int32_t t) { return succ_.data() + static_cast<size_t>(t) * words_; }
+  uint64_t* Pred(int32_t t) { return pred_.data() + static_cast<size_t>(t) * words_; }
 
   template <class F>
   void ForEach(const uint64_t* bits, F f) const {
@@ -393,6 +404,62 @@ class Analysis {
     d_.maxLength = loop ? -1 : std::max(result, 0);
   }
 
+  // A run of states that every match passes through, one after the other, each taking one
+  // or two bytes (a letter in either case): the text must hold what they take.
+  void Required(const uint64_t* seed) {
+    std::vector<int32_t> states;
+    ForEach(d_.useful, [&](int32_t t) { states.push_back(t); });
+    if (states.size() > kMaxCutStates) return;
+    auto narrow = [&](int32_t t) {
+      int32_t bits = 0;
+      for (uint8_t b : accept_[t])
+        for (; b && bits <= 2; b &= static_cast<uint8_t>(b - 1)) ++bits;
+      return bits <= 2;
+    };
+    // Whether a match can complete without state t.
+    std::vector<uint8_t> seen(static_cast<size_t>(n_));
+    std::vector<int32_t> work;
+    auto avoidable = [&](int32_t t) {
+      std::fill(seen.begin(), seen.end(), 0);
+      work.clear();
+      ForEach(seed, [&](int32_t v) {
+        if (v != t && Has(d_.useful, v)) seen[v] = 1, work.push_back(v);
+      });
+      while (!work.empty()) {
+        int32_t u = work.back();
+        work.pop_back();
+        if (fin_[u]) return true;
+        ForEach(Succ(u), [&](int32_t v) {
+          if (v != t && !seen[v] && Has(d_.useful, v)) seen[v] = 1, work.push_back(v);
+        });
+      }
+      return false;
+    };
+    // The one useful state that follows t, when the match cannot end at t.
+    auto only = [&](int32_t t) {
+      if (fin_[t]) return -1;
+      int32_t found = -1, n = 0;
+      ForEach(Succ(t), [&](int32_t v) {
+        if (Has(d_.useful, v)) found = v, ++n;
+      });
+      return n == 1 ? found : -1;
+    };
+    std::vector<int32_t> best, run;
+    for (int32_t t : states) {
+      if (!narrow(t) || Has(seed, t) || avoidable(t)) continue;
+      run.assign(1, t);
+      for (int32_t v = only(t); v >= 0 && narrow(v) && run.size() < static_cast<size_t>(kEdgeSets); v = only(v))
+        run.push_back(v);
+      if (run.size() > best.size()) best = run;
+    }
+    // A run that ends every match is the last positions' check already.
+    if (best.empty() || (fin_[best.back()] && only(best.back()) < 0 &&
+                         best.size() <= static_cast<size_t>(d_.suffixCount)))
+      return;
+    for (size_t i = 0; i < best.size(); ++i) std::memcpy(d_.required[i], accept_[best[i]].data(), 32);
+    d_.requiredCount = static_cast<int32_t>(best.size());
+  }
+
   // Byte sets position by position from the states given, while they say something.
   template <class Advance>
   int32_t Edge(std::vector<uint64_t> states, Advance advance, uint8_t (*out)[32]) {
@@ -422,7 +489,8 @@ class Analysis {
   ZrxDfa& d_;
   int32_t n_;
   int32_t words_;
-  std::vector<uint64_t> succ_;
+  std::vector<uint64_t> succ_;  // per state: the consuming states that can follow it
+  std::vector<uint64_t> pred_;  // and those it can follow
   std::vector<uint8_t> fin_;
   std::vector<uint64_t> seen_;
   std::vector<int32_t> stack_;
@@ -440,24 +508,56 @@ int32_t BuildDfa(ZrxPattern* h) {
   int32_t consuming = 0;
   uint8_t cls[256] = {};
   int32_t classes = 1;
-  int32_t renumber[512];
+  int32_t size[256] = {256}, inside[256] = {}, split[256];  // per class
+  std::fill(split, split + 256, -1);
+  // The bytes of each either-case letter, in one pass over the case table.
+  std::array<ByteSet, 256> letters;
+  uint8_t wanted[32] = {};
+  for (int32_t t = 0; t < m.count; ++t)
+    if (IsLetterCode(m.op[t])) AddToSet(wanted, static_cast<uint8_t>(-m.op[t]));
+  for (int32_t c = 0; c < 256; ++c) {
+    if (!InSet(wanted, static_cast<uint8_t>(c))) continue;
+    letters[c] = ByteSet{};
+    AddToSet(letters[c].data(), static_cast<uint8_t>(c));
+  }
+  for (int32_t c = 0; c < 256; ++c)
+    if (InSet(wanted, upcase[c])) AddToSet(letters[upcase[c]].data(), static_cast<uint8_t>(c));
+  std::vector<ByteSet> splitBy;
   for (int32_t t = 0; t < m.count; ++t) {
     if (!IsConsuming(m.op[t])) continue;
     ++consuming;
-    accept[t] = AcceptSet(h, m, t, upcase);
-    if (classes >= 256) continue;
-    std::fill(renumber, renumber + 2 * classes, -1);
-    int32_t made = 0;
-    for (int32_t c = 0; c < 256; ++c) {
-      int32_t& k = renumber[cls[c] * 2 + InSet(accept[t].data(), static_cast<uint8_t>(c))];
-      if (k < 0) k = made++;
-      cls[c] = static_cast<uint8_t>(k);
-    }
-    classes = made;
+    accept[t] = AcceptSet(h, m, t, letters.data());
+    // A set that takes every byte or none splits nothing, and one seen before nothing more.
+    const ByteSet& a = accept[t];
+    int32_t members = 0;
+    for (uint8_t b : a)
+      for (; b; b &= static_cast<uint8_t>(b - 1)) ++members;
+    if (members == 0 || members == 256 || std::find(splitBy.begin(), splitBy.end(), a) != splitBy.end()) continue;
+    splitBy.push_back(a);
+    // A class with bytes on both sides of the set gives those inside a class of their
+    // own.  Going over the smaller side gives the same classes.
+    const uint8_t flip = members > 128 ? 0xff : 0;
+    auto each = [&](auto f) {
+      for (int32_t i = 0; i < 32; ++i)
+        for (uint8_t b = a[i] ^ flip; b; b &= static_cast<uint8_t>(b - 1)) f(i * 8 + 7 - __builtin_ctz(b));
+    };
+    int32_t touched[256], touchedCount = 0;
+    each([&](int32_t c) {
+      if (inside[cls[c]]++ == 0) touched[touchedCount++] = cls[c];
+    });
+    each([&](int32_t c) {
+      int32_t k = cls[c];
+      if (split[k] < 0) split[k] = inside[k] == size[k] ? k : classes++;
+      if (split[k] == k) return;
+      --size[k];
+      ++size[split[k]];
+      cls[c] = static_cast<uint8_t>(split[k]);
+    });
+    for (int32_t i = 0; i < touchedCount; ++i) inside[touched[i]] = 0, split[touched[i]] = -1;
   }
 
   int32_t words = m.words;
-  int64_t perState = int64_t{words} * 8 + 1 + int64_t{classes} * 4 + 8;
+  int64_t perState = int64_t{words} * 8 + 1 + int64_t{classes} * 8 + 8;
   int64_t capacity = std::min<int64_t>({kMaxStates, kCacheBytes / perState,
                                         std::max<int64_t>(kMinStates, int64_t{consuming} * kStatesPerConsuming)});
   if (capacity < kMinStates) return 0;
@@ -465,8 +565,8 @@ int32_t BuildDfa(ZrxPattern* h) {
   while (tableSize < 2 * capacity) tableSize <<= 1;
 
   // One block: the 8-byte arrays first.
-  int64_t eights = capacity * words + 4 * int64_t{words};
-  int64_t fours = capacity * classes + tableSize + int64_t{m.count} + 1;
+  int64_t eights = capacity * words + 4 * int64_t{words} + capacity * classes;
+  int64_t fours = tableSize + int64_t{m.count} + 1;
   auto* d = static_cast<ZrxDfa*>(Allocate(h, sizeof(ZrxDfa), kPoolFlagsZeroed));
   auto* block = static_cast<uint8_t*>(Allocate(h, eights * 8 + fours * 4 + capacity, kPoolFlagsZeroed));
   if (!d || !block) return -1;
@@ -485,9 +585,10 @@ int32_t BuildDfa(ZrxPattern* h) {
   d->seen = q + words;
   d->loopers = q + 2 * words;
   d->useful = q + 3 * words;
-  auto* r = reinterpret_cast<int32_t*>(q + 4 * words);
-  d->next = r;
-  d->table = r + capacity * classes;
+  q += 4 * words;
+  d->next = q;
+  auto* r = reinterpret_cast<int32_t*>(q + capacity * classes);
+  d->table = r;
   d->stack = d->table + tableSize;
   d->flags = reinterpret_cast<uint8_t*>(d->stack + m.count + 1);
 
@@ -516,18 +617,27 @@ bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int3
     if (!InSet(d.prefix[i], at(first + i))) return false;
   for (int32_t i = 0; i < d.suffixCount && i < size; ++i)
     if (!InSet(d.suffix[i], at(last - i))) return false;
+  if (d.requiredCount > 0) {
+    bool found = false;
+    for (int32_t p = first; p + d.requiredCount - 1 <= last && !found; ++p) {
+      if (!InSet(d.required[0], at(p))) continue;
+      int32_t i = 1;
+      while (i < d.requiredCount && InSet(d.required[i], at(p + i))) ++i;
+      found = i == d.requiredCount;
+    }
+    if (!found) return false;
+  }
 
   Dfa dfa(h, *h->machine, d);
-  const int32_t all = kAllState * d.classes;
-  const int32_t* next = d.next;
+  const uintptr_t dead = dfa.RowOf(kDeadState), all = dfa.RowOf(kAllState);
   const uint8_t* classOf = d.classOf;
-  int32_t row = dfa.Start();
-  // Rows at or below the all state's are the two fixed states: nothing more to read.
+  uintptr_t row = dfa.RowOf(dfa.Start());
+  // The two fixed states have the lowest rows: past them there is nothing more to read.
   auto scan = [&](auto byteAt) {
     for (int32_t pos = first; pos <= last && row > all; ++pos) {
       int32_t k = classOf[byteAt(pos)];
-      int32_t n = next[row + k];
-      if (n < 0) n = dfa.Step(row / d.classes, k) * d.classes;
+      uintptr_t n = reinterpret_cast<const uintptr_t*>(row)[k];
+      if (n == 0) n = dfa.RowOf(dfa.Step(dfa.StateOf(row), k));
       row = n;
     }
   };
@@ -536,7 +646,7 @@ bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int3
   } else {
     scan([&](int32_t pos) { return bytes[pos]; });
   }
-  return row == all || (row != kDeadState && (d.flags[row / d.classes] & kAccepting));
+  return row == all || (row != dead && (d.flags[dfa.StateOf(row)] & kAccepting));
 }
 
 }  // namespace zrx
