@@ -22,40 +22,6 @@
 namespace zolzu2 {
 
 namespace zrx {
-inline constexpr int32_t kEdgeSets = 8;  // positions checked at each end of the text
-}  // namespace zrx
-
-struct ZrxDfa {
-  int32_t capacity;   // automaton states the cache holds, the two fixed ones included
-  int32_t count;
-  int32_t classes;    // bytes that every consuming state treats alike form one class
-  int32_t words;      // 64-bit words of a set of machine states
-  int32_t start;      // the start state; -1 until made
-  int32_t tableSize;  // power of two
-  int32_t minLength;
-  int32_t maxLength;  // -1: no bound
-  int32_t prefixCount;
-  int32_t suffixCount;
-  int32_t requiredCount;
-  uint8_t classOf[256];
-  uint8_t representative[256];
-  uint8_t prefix[zrx::kEdgeSets][32];  // bytes allowed at the first positions
-  uint8_t suffix[zrx::kEdgeSets][32];  // and at the last, the last first
-  uint8_t required[zrx::kEdgeSets][32];  // a run that every match holds somewhere
-  uint64_t* sets;     // capacity × words
-  uint64_t* scratch;  // words: the set being made
-  uint64_t* seen;     // words
-  uint64_t* loopers;  // words: states that take any byte, come back and complete the match
-  uint64_t* useful;   // words: states from which the match can complete
-  // capacity × classes: the address of the next state's row, 0 until made.  An address
-  // rather than a number keeps an addition out of the scan's chain of loads.
-  uintptr_t* next;
-  int32_t* table;     // open addressing over sets, -1 empty
-  int32_t* stack;     // machine states
-  uint8_t* flags;     // capacity: kAccepting
-};
-
-namespace zrx {
 
 namespace {
 
@@ -293,7 +259,8 @@ class Analysis {
     // The bytes at the first positions, then at the last.
     std::vector<uint64_t> states(seed);
     Mask(states.data());
-    d_.prefixCount = Edge(states, [&](const uint64_t* from, uint64_t* to) {
+    std::vector<uint64_t> covered(static_cast<size_t>(words_), 0);
+    d_.prefixCount = Edge(states, covered.data(), [&](const uint64_t* from, uint64_t* to) {
       ForEach(from, [&](int32_t t) {
         for (int32_t w = 0; w < words_; ++w) to[w] |= Succ(t)[w];
       });
@@ -302,12 +269,12 @@ class Analysis {
     for (int32_t t = 0; t < n_; ++t)
       if (fin_[t]) Put(states.data(), t);
     Mask(states.data());
-    d_.suffixCount = Edge(states, [&](const uint64_t* from, uint64_t* to) {
+    d_.suffixCount = Edge(states, covered.data(), [&](const uint64_t* from, uint64_t* to) {
       ForEach(from, [&](int32_t t) {
         for (int32_t w = 0; w < words_; ++w) to[w] |= Pred(t)[w];
       });
     }, d_.suffix);
-    if (!seedComplete) Required(seed.data());
+    if (!seedComplete) Required(seed.data(), covered.data());
   }
 
  private:
@@ -406,7 +373,7 @@ class Analysis {
 
   // A run of states that every match passes through, one after the other, each taking one
   // or two bytes (a letter in either case): the text must hold what they take.
-  void Required(const uint64_t* seed) {
+  void Required(const uint64_t* seed, const uint64_t* covered) {
     std::vector<int32_t> states;
     ForEach(d_.useful, [&](int32_t t) { states.push_back(t); });
     if (states.size() > kMaxCutStates) return;
@@ -446,23 +413,21 @@ class Analysis {
     };
     std::vector<int32_t> best, run;
     for (int32_t t : states) {
-      if (!narrow(t) || Has(seed, t) || avoidable(t)) continue;
+      if (!narrow(t) || Has(covered, t) || avoidable(t)) continue;
       run.assign(1, t);
       for (int32_t v = only(t); v >= 0 && narrow(v) && run.size() < static_cast<size_t>(kEdgeSets); v = only(v))
         run.push_back(v);
       if (run.size() > best.size()) best = run;
     }
-    // A run that ends every match is the last positions' check already.
-    if (best.empty() || (fin_[best.back()] && only(best.back()) < 0 &&
-                         best.size() <= static_cast<size_t>(d_.suffixCount)))
-      return;
+    if (best.empty()) return;
     for (size_t i = 0; i < best.size(); ++i) std::memcpy(d_.required[i], accept_[best[i]].data(), 32);
     d_.requiredCount = static_cast<int32_t>(best.size());
   }
 
-  // Byte sets position by position from the states given, while they say something.
+  // Byte sets position by position from the states given, while they say something;
+  // the states whose bytes were kept join `covered`.
   template <class Advance>
-  int32_t Edge(std::vector<uint64_t> states, Advance advance, uint8_t (*out)[32]) {
+  int32_t Edge(std::vector<uint64_t> states, uint64_t* covered, Advance advance, uint8_t (*out)[32]) {
     std::vector<uint64_t> following(static_cast<size_t>(words_));
     int32_t count = 0;
     for (; count < kEdgeSets; ++count) {
@@ -476,6 +441,7 @@ class Analysis {
       for (uint8_t b : bytes) full = full && b == 0xff;
       if (!any || full) break;
       std::memcpy(out[count], bytes.data(), 32);
+      for (int32_t w = 0; w < words_; ++w) covered[w] |= states[w];
       std::fill(following.begin(), following.end(), 0);
       advance(states.data(), following.data());
       Mask(following.data());
