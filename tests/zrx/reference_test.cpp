@@ -267,7 +267,7 @@ TEST_F(ReferenceTest, ShortcutsAnswerAsTheMachineAtTheirEdges) {
       {"abc:", "oe", {"", "a", "ab", "abc", "ABC", "abcx", "xabc", "abd", "aBcdef"}},
       {"rep?rt:", "oe", {"", "r", "rep", "repxr", "repxrt", "REP.RT", "repxrtzz", "xrepxrt", "repxxrt"}},
       // The all state only after at least one more byte.
-      {"a?+", "oe", {"", "a", "b", "ab", "abc"}},
+      {"(a|bb)?+", "oe", {"", "a", "b", "ab", "bb", "bbx", "abc"}},
       // Bytes at the end.
       {":.txt", "oe", {"", "t", "txt", ".txt", ".TXT", "a.txt", ".txta", "x.tx", "..txt"}},
       {":$'0-9'$'0-9'", "oe", {"", "1", "12", "a12", "12a", "1a2", "123", "a1"}},
