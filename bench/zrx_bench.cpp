@@ -7,7 +7,8 @@
 //  - Nested: nested optional and repeated groups over texts of up to 1 MB, whole text and
 //    search, where the time per byte must stay flat; and (a?){n}a{n}, where a
 //    backtracking engine takes time exponential in n.
-// The machine may be busy: each figure is the lowest CPU time of the repetitions.
+// The machine may be busy: repetitions take turns at random, and each figure is the
+// lowest CPU time of its repetitions.
 #include <benchmark/benchmark.h>
 #include <re2/re2.h>
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -435,6 +436,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Repetitions of the engines take turns, so that a busy spell of the machine does not
+  // fall on one engine alone.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  bool chosen = false;
+  for (char* a : args) chosen = chosen || std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+  if (!chosen) args.push_back(interleave);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   std::printf("Agreement of ZRX, RE2 and PCRE2-JIT on every name\n");
   bool agree = true;

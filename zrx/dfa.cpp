@@ -422,6 +422,10 @@ class Analysis {
     if (best.empty()) return;
     for (size_t i = 0; i < best.size(); ++i) std::memcpy(d_.required[i], accept_[best[i]].data(), 32);
     d_.requiredCount = static_cast<int32_t>(best.size());
+    int32_t found = 0;
+    for (int32_t c = 0; c < 256; ++c)
+      if (InSet(d_.required[0], static_cast<uint8_t>(c))) d_.requiredFirst[found++ & 1] = static_cast<uint8_t>(c);
+    if (found == 1) d_.requiredFirst[1] = d_.requiredFirst[0];
   }
 
   // Byte sets position by position from the states given, while they say something;
@@ -570,6 +574,49 @@ int32_t BuildDfa(ZrxPattern* h) {
   return 0;
 }
 
+namespace {
+
+bool RunAt(const ZrxDfa& d, const uint8_t* p) {
+  for (int32_t i = 1; i < d.requiredCount; ++i)
+    if (!InSet(d.required[i], p[i])) return false;
+  return true;
+}
+
+// Whether the bytes from `from` to before `to` hold the run that every match holds.  The
+// run's first byte is looked for eight bytes at a time.
+bool HoldsRun(const ZrxDfa& d, const uint8_t* from, const uint8_t* to) {
+  if (to - from < d.requiredCount) return false;
+  const uint8_t* stop = to - d.requiredCount + 1;  // past the last place the run may start
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t a = kOnes * d.requiredFirst[0], b = kOnes * d.requiredFirst[1];
+  const uint8_t* p = from;
+  for (; to - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    uint64_t x = word ^ a, y = word ^ b;
+    // Nonzero when a byte of x or y is zero (and sometimes beside one): look closer.
+    if ((((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHighs) {
+      for (int32_t i = 0; i < 8 && p + i < stop; ++i)
+        if ((p[i] == d.requiredFirst[0] || p[i] == d.requiredFirst[1]) && RunAt(d, p + i)) return true;
+    }
+  }
+  for (; p < stop; ++p)
+    if ((*p == d.requiredFirst[0] || *p == d.requiredFirst[1]) && RunAt(d, p)) return true;
+  return false;
+}
+
+// The same over mirrored positions.
+bool HoldsRunBackward(const ZrxDfa& d, const uint8_t* bytes, int32_t length, int32_t first, int32_t last) {
+  for (int64_t p = first; p + d.requiredCount - 1 <= last; ++p) {
+    int32_t i = 0;
+    while (i < d.requiredCount && InSet(d.required[i], bytes[length - 1 - (p + i)])) ++i;
+    if (i == d.requiredCount) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last) {
   // An exact match cannot end before it starts.
   if (first > last + 1) return false;
@@ -583,16 +630,9 @@ bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int3
     if (!InSet(d.prefix[i], at(first + i))) return false;
   for (int32_t i = 0; i < d.suffixCount && i < size; ++i)
     if (!InSet(d.suffix[i], at(last - i))) return false;
-  if (d.requiredCount > 0) {
-    bool found = false;
-    for (int32_t p = first; p + d.requiredCount - 1 <= last && !found; ++p) {
-      if (!InSet(d.required[0], at(p))) continue;
-      int32_t i = 1;
-      while (i < d.requiredCount && InSet(d.required[i], at(p + i))) ++i;
-      found = i == d.requiredCount;
-    }
-    if (!found) return false;
-  }
+  if (d.requiredCount > 0 && !(backward ? HoldsRunBackward(d, bytes, length, first, last)
+                                        : HoldsRun(d, bytes + first, bytes + last + 1)))
+    return false;
 
   Dfa dfa(h, *h->machine, d);
   const uintptr_t dead = dfa.RowOf(kDeadState), all = dfa.RowOf(kAllState);

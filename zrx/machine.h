@@ -25,6 +25,7 @@ struct ZrxDfa {
   int32_t prefixCount;
   int32_t suffixCount;
   int32_t requiredCount;
+  uint8_t requiredFirst[2];  // the one or two bytes the run starts with
   uint8_t classOf[256];
   uint8_t representative[256];
   uint8_t prefix[zrx::kEdgeSets][32];  // bytes allowed at the first positions

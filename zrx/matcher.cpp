@@ -550,7 +550,9 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
   h->subjectLength = len;
 
   int32_t result = 0;
-  int32_t fast = h->literalLength > 0 ? zrxfind(h, text, len, first, static_cast<int32_t>(last)) : 0;
+  // The automaton checks a literal that does not decide alone itself.
+  bool literal = h->literalLength > 0 && (h->simpleLiteral || !h->machine || !h->machine->dfa);
+  int32_t fast = literal ? zrxfind(h, text, len, first, static_cast<int32_t>(last)) : 0;
   if (fast == 1) {
     result = 1;
   } else if (fast == 0) {
