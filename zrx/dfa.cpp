@@ -56,14 +56,14 @@ class Dfa {
     d_.flags[kAllState] = kAccepting;
     for (int32_t k = 0; k < d_.classes; ++k) {
       d_.next[k] = RowOf(kDeadState);
-      d_.next[d_.classes + k] = RowOf(kAllState);
+      d_.next[(1 << d_.shift) + k] = RowOf(kAllState);
     }
     d_.table[Hash(d_.sets, false) & static_cast<uint64_t>(d_.tableSize - 1)] = kDeadState;
   }
 
-  uintptr_t RowOf(int32_t s) const { return reinterpret_cast<uintptr_t>(d_.next + int64_t{s} * d_.classes); }
+  uintptr_t RowOf(int32_t s) const { return reinterpret_cast<uintptr_t>(d_.next + (int64_t{s} << d_.shift)); }
   int32_t StateOf(uintptr_t row) const {
-    return static_cast<int32_t>((reinterpret_cast<const uintptr_t*>(row) - d_.next) / d_.classes);
+    return static_cast<int32_t>((reinterpret_cast<const uintptr_t*>(row) - d_.next) >> d_.shift);
   }
 
   // The seed's closure.
@@ -93,7 +93,7 @@ class Dfa {
     int32_t before = d_.count;
     int32_t n = Close();
     // A full cache started again: s is gone, and so is the way to n.
-    if (d_.count >= before) d_.next[int64_t{s} * d_.classes + k] = RowOf(n);
+    if (d_.count >= before) d_.next[(int64_t{s} << d_.shift) + k] = RowOf(n);
     return n;
   }
 
@@ -161,7 +161,7 @@ class Dfa {
     int32_t s = d_.count++;
     std::memcpy(d_.sets + int64_t{s} * d_.words, d_.scratch, bytes);
     d_.flags[s] = accepting_ ? kAccepting : 0;
-    std::memset(d_.next + int64_t{s} * d_.classes, 0, static_cast<size_t>(d_.classes) * 8);
+    std::memset(d_.next + (int64_t{s} << d_.shift), 0, static_cast<size_t>(d_.classes) * 8);
     d_.table[slot] = s;
     return s;
   }
@@ -527,7 +527,11 @@ int32_t BuildDfa(ZrxPattern* h) {
   }
 
   int32_t words = m.words;
-  int64_t perState = int64_t{words} * 8 + 1 + int64_t{classes} * 8 + 8;
+  // Rows a power of two apart: a row's state is a shift away.
+  int32_t shift = 0;
+  while ((1 << shift) < classes) ++shift;
+  const int64_t stride = int64_t{1} << shift;
+  int64_t perState = int64_t{words} * 8 + 1 + stride * 8 + 8;
   int64_t capacity = std::min<int64_t>({kMaxStates, kCacheBytes / perState,
                                         std::max<int64_t>(kMinStates, int64_t{consuming} * kStatesPerConsuming)});
   if (capacity < kMinStates) return 0;
@@ -535,13 +539,14 @@ int32_t BuildDfa(ZrxPattern* h) {
   while (tableSize < 2 * capacity) tableSize <<= 1;
 
   // One block: the 8-byte arrays first.
-  int64_t eights = capacity * words + 4 * int64_t{words} + capacity * classes;
+  int64_t eights = capacity * words + 4 * int64_t{words} + capacity * stride;
   int64_t fours = tableSize + int64_t{m.count} + 1;
   auto* d = static_cast<ZrxDfa*>(Allocate(h, sizeof(ZrxDfa), kPoolFlagsZeroed));
   auto* block = static_cast<uint8_t*>(Allocate(h, eights * 8 + fours * 4 + capacity, kPoolFlagsZeroed));
   if (!d || !block) return -1;
   d->capacity = static_cast<int32_t>(capacity);
   d->classes = classes;
+  d->shift = shift;
   d->words = words;
   d->tableSize = tableSize;
   for (int32_t c = 0; c < 256; ++c) {
@@ -557,7 +562,7 @@ int32_t BuildDfa(ZrxPattern* h) {
   d->useful = q + 3 * words;
   q += 4 * words;
   d->next = q;
-  auto* r = reinterpret_cast<int32_t*>(q + capacity * classes);
+  auto* r = reinterpret_cast<int32_t*>(q + capacity * stride);
   d->table = r;
   d->stack = d->table + tableSize;
   d->flags = reinterpret_cast<uint8_t*>(d->stack + m.count + 1);

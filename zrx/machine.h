@@ -17,6 +17,7 @@ struct ZrxDfa {
   int32_t capacity;   // automaton states the cache holds, the two fixed ones included
   int32_t count;
   int32_t classes;    // bytes that every consuming state treats alike form one class
+  int32_t shift;      // rows of the next table are 1 << shift entries apart
   int32_t words;      // 64-bit words of a set of machine states
   int32_t start;      // the start state; -1 until made
   int32_t tableSize;  // power of two
@@ -36,7 +37,7 @@ struct ZrxDfa {
   uint64_t* seen;     // words
   uint64_t* loopers;  // words: states that take any byte, come back and complete the match
   uint64_t* useful;   // words: states from which the match can complete
-  // capacity × classes: the address of the next state's row, 0 until made.  An address
+  // capacity rows of classes: the address of the next state's row, 0 until made.  An address
   // rather than a number keeps an addition out of the scan's chain of loads.
   uintptr_t* next;
   int32_t* table;     // open addressing over sets, -1 empty
