@@ -588,25 +588,43 @@ bool RunAt(const ZrxDfa& d, const uint8_t* p) {
 }
 
 // Whether the bytes from `from` to before `to` hold the run that every match holds.  The
-// run's first byte is looked for eight bytes at a time.
+// run's first byte is looked for eight bytes at a time; a letter's two cases, which differ
+// in one bit, as one byte with that bit set.
 bool HoldsRun(const ZrxDfa& d, const uint8_t* from, const uint8_t* to) {
   if (to - from < d.requiredCount) return false;
   const uint8_t* stop = to - d.requiredCount + 1;  // past the last place the run may start
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  const uint64_t a = kOnes * d.requiredFirst[0], b = kOnes * d.requiredFirst[1];
-  const uint8_t* p = from;
-  for (; to - p >= 8; p += 8) {
+  const uint8_t first0 = d.requiredFirst[0], first1 = d.requiredFirst[1];
+  const uint8_t fold = static_cast<uint8_t>(first0 ^ first1);
+  const bool folded = fold != 0 && (fold & (fold - 1)) == 0;
+  const uint64_t foldMask = folded ? kOnes * fold : 0, wanted = kOnes * (folded ? first0 | fold : first0);
+  const uint64_t other = kOnes * first1;
+  // Candidates among the eight bytes at p, one high bit each (and sometimes beside one).
+  auto candidates = [&](const uint8_t* p) {
     uint64_t word;
     std::memcpy(&word, p, 8);
-    uint64_t x = word ^ a, y = word ^ b;
-    // Nonzero when a byte of x or y is zero (and sometimes beside one): look closer.
-    if ((((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHighs) {
-      for (int32_t i = 0; i < 8 && p + i < stop; ++i)
-        if ((p[i] == d.requiredFirst[0] || p[i] == d.requiredFirst[1]) && RunAt(d, p + i)) return true;
+    uint64_t x = (word | foldMask) ^ wanted;
+    uint64_t hits = (x - kOnes) & ~x;
+    if (!folded) {
+      uint64_t y = word ^ other;
+      hits |= (y - kOnes) & ~y;
     }
+    return hits & kHighs;
+  };
+  auto runAt = [&](const uint8_t* p) { return (*p == first0 || *p == first1) && RunAt(d, p); };
+  const uint8_t* p = from;
+  for (; to - p >= 8; p += 8) {
+    if (!candidates(p)) continue;
+    for (int32_t i = 0; i < 8 && p + i < stop; ++i)
+      if (runAt(p + i)) return true;
+  }
+  if (p >= stop) return false;
+  // The last bytes: the eight that end the range, when there are so many.
+  if (to - from >= 8) {
+    if (!candidates(to - 8)) return false;
   }
   for (; p < stop; ++p)
-    if ((*p == d.requiredFirst[0] || *p == d.requiredFirst[1]) && RunAt(d, p)) return true;
+    if (runAt(p)) return true;
   return false;
 }
 

@@ -272,7 +272,10 @@ TEST_F(ReferenceTest, ShortcutsAnswerAsTheMachineAtTheirEdges) {
       {":.txt", "oe", {"", "t", "txt", ".txt", ".TXT", "a.txt", ".txta", "x.tx", "..txt"}},
       {":$'0-9'$'0-9'", "oe", {"", "1", "12", "a12", "12a", "1a2", "123", "a1"}},
       // A run in the middle.
-      {":tmp:", "oe", {"", "t", "tm", "tmp", "TMP", "tmpx", "xtmp", "xtmpx", "tnp", "ttmp", "tmtmp"}},
+      {":tmp:", "oe", {"", "t", "tm", "tmp", "TMP", "tmpx", "xtmp", "xtmpx", "tnp", "ttmp", "tmtmp", "abcdefgtmp",
+                       "abcdeTMp", "abcdefgTmpxyzuvwxy", "abcdefghijklmntm", "tmabcdefghijklmnop", "ttttttttttttttt"}},
+      {":'q'x:", "oe", {"", "qx", "QX", "abcdefgqX", "abcdefghqx", "abcdefghijklmnQx", "abcdefghijklmnoq"}},
+      {":$'ab'z:", "oe", {"", "az", "bZ", "cz", "abcdefgbz", "abcdefghijklmnaz", "abcdefghijklmnoa", "aaaaaaaaaaaaaaaaa"}},
       {"(a|b)*c(a|b)", "oe", {"", "c", "ca", "cb", "aca", "acc", "bbcab", "cca", "ac"}},
       {"a:b", "oe", {"", "a", "b", "ab", "aab", "abb", "ba", "axxb"}},
       // Shortest and longest.
