@@ -12,6 +12,7 @@
 // follow) and the one after which anything matches; reaching either ends the scan.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -612,16 +613,31 @@ bool HoldsRun(const ZrxDfa& d, const uint8_t* from, const uint8_t* to) {
     return hits & kHighs;
   };
   auto runAt = [&](const uint8_t* p) { return (*p == first0 || *p == first1) && RunAt(d, p); };
+  // Only the bytes marked need a look: little-endian, a mark's bit tells its byte.
+  auto anyMarked = [&](const uint8_t* p, uint64_t marks, const uint8_t* lowest) {
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; marks; marks &= marks - 1) {
+        const uint8_t* q = p + (__builtin_ctzll(marks) >> 3);
+        if (q >= stop) return false;
+        if (q >= lowest && runAt(q)) return true;
+      }
+      return false;
+    } else {
+      for (const uint8_t* q = std::max(p, lowest); q < p + 8 && q < stop; ++q)
+        if (runAt(q)) return true;
+      return false;
+    }
+  };
   const uint8_t* p = from;
   for (; to - p >= 8; p += 8) {
-    if (!candidates(p)) continue;
-    for (int32_t i = 0; i < 8 && p + i < stop; ++i)
-      if (runAt(p + i)) return true;
+    uint64_t marks = candidates(p);
+    if (marks && anyMarked(p, marks, p)) return true;
   }
   if (p >= stop) return false;
   // The last bytes: the eight that end the range, when there are so many.
   if (to - from >= 8) {
-    if (!candidates(to - 8)) return false;
+    uint64_t marks = candidates(to - 8);
+    return marks && anyMarked(to - 8, marks, p);
   }
   for (; p < stop; ++p)
     if (runAt(p)) return true;
