@@ -5,8 +5,16 @@
 // a text leads to them and kept in a cache of fixed size, allocated at compile time.
 // When the cache is full it starts again empty, so that a text costs at most what the
 // machine itself would.
+//
+// Before the automaton runs, what every match must have is checked directly: a length
+// between the shortest and the longest match, and the bytes allowed at the first and at
+// the last few positions.  Two automaton states are fixed: the dead one (no match can
+// follow) and the one after which anything matches; reaching either ends the scan.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "module/host_calls.h"
@@ -14,39 +22,52 @@
 
 namespace zolzu2 {
 
-struct ZrxDfa {
-  int32_t capacity;   // automaton states the cache holds
-  int32_t count;
-  int32_t classes;    // bytes that every consuming state treats alike form one class
-  int32_t words;      // 64-bit words of a set of machine states
-  int32_t start;      // -1 until made
-  int32_t tableSize;  // power of two
-  uint8_t classOf[256];
-  uint8_t representative[256];
-  uint64_t* sets;     // capacity × words
-  uint8_t* flags;     // capacity: kAccepting, kDead
-  int32_t* next;      // capacity × classes; -1 not made yet
-  int32_t* table;     // open addressing over sets, -1 empty
-  uint64_t* scratch;  // words: the set being made
-  uint64_t* seen;     // words
-  int32_t* stack;     // machine states
-};
-
 namespace zrx {
 
 namespace {
 
 constexpr uint8_t kAccepting = 1;  // the set's passing states complete the match
-constexpr uint8_t kDead = 2;       // no consuming state is left
+constexpr int32_t kDeadState = 0;
+constexpr int32_t kAllState = 1;
 constexpr int64_t kCacheBytes = 256 << 10;
 constexpr int32_t kMaxStates = 1024;
 constexpr int32_t kMinStates = 16;
+constexpr int32_t kStatesPerConsuming = 8;
+// Past this many machine states the checks before the automaton are not worked out.
+constexpr int32_t kMaxAnalysedStates = 2048;
+// Finding the states every match passes through costs their number squared.
+constexpr size_t kMaxCutStates = 64;
+
+using ByteSet = std::array<uint8_t, 32>;
+
+bool Has(const uint64_t* bits, int32_t t) { return (bits[t >> 6] >> (t & 63)) & 1; }
+void Put(uint64_t* bits, int32_t t) { bits[t >> 6] |= uint64_t{1} << (t & 63); }
 
 class Dfa {
  public:
   Dfa(const ZrxPattern* h, const ZrxMachine& m, ZrxDfa& d) : h_(h), m_(m), d_(d) {}
 
-  // The state of the seed's closure.
+  // Empties the cache but for the two fixed states.
+  void Reset() {
+    d_.count = 2;
+    d_.start = -1;
+    std::memset(d_.table, 0xff, static_cast<size_t>(d_.tableSize) * 4);
+    std::memset(d_.sets, 0, static_cast<size_t>(d_.words) * 8);
+    d_.flags[kDeadState] = 0;
+    d_.flags[kAllState] = kAccepting;
+    for (int32_t k = 0; k < d_.classes; ++k) {
+      d_.next[k] = RowOf(kDeadState);
+      d_.next[(1 << d_.shift) + k] = RowOf(kAllState);
+    }
+    d_.table[Hash(d_.sets, false) & static_cast<uint64_t>(d_.tableSize - 1)] = kDeadState;
+  }
+
+  uintptr_t RowOf(int32_t s) const { return reinterpret_cast<uintptr_t>(d_.next + (int64_t{s} << d_.shift)); }
+  int32_t StateOf(uintptr_t row) const {
+    return static_cast<int32_t>((reinterpret_cast<const uintptr_t*>(row) - d_.next) >> d_.shift);
+  }
+
+  // The seed's closure.
   int32_t Start() {
     if (d_.start < 0) {
       Clear();
@@ -73,7 +94,7 @@ class Dfa {
     int32_t before = d_.count;
     int32_t n = Close();
     // A full cache started again: s is gone, and so is the way to n.
-    if (d_.count >= before) d_.next[int64_t{s} * d_.classes + k] = n;
+    if (d_.count >= before) d_.next[(int64_t{s} << d_.shift) + k] = RowOf(n);
     return n;
   }
 
@@ -88,8 +109,8 @@ class Dfa {
   void Enter(int32_t t) {
     if (t == kComplete) {
       accepting_ = true;
-    } else if (t >= 0 && !(d_.seen[t >> 6] & (uint64_t{1} << (t & 63)))) {
-      d_.seen[t >> 6] |= uint64_t{1} << (t & 63);
+    } else if (t >= 0 && !Has(d_.seen, t)) {
+      Put(d_.seen, t);
       d_.stack[depth_++] = t;
     }
   }
@@ -100,7 +121,7 @@ class Dfa {
     while (depth_ > 0) {
       int32_t t = d_.stack[--depth_];
       if (IsConsuming(m_.op[t])) {
-        d_.scratch[t >> 6] |= uint64_t{1} << (t & 63);
+        Put(d_.scratch, t);
       } else {
         Enter(m_.next1[t]);
         Enter(m_.next2[t]);
@@ -109,9 +130,21 @@ class Dfa {
     return Find();
   }
 
+  uint64_t Hash(const uint64_t* set, bool accepting) const {
+    uint64_t hash = accepting ? 0x9e3779b97f4a7c15ull : 0;
+    for (int32_t w = 0; w < d_.words; ++w) hash = (hash ^ set[w]) * 0x100000001b3ull + (hash >> 29);
+    return hash;
+  }
+
   int32_t Find() {
-    uint64_t hash = accepting_ ? 0x9e3779b97f4a7c15ull : 0;
-    for (int32_t w = 0; w < d_.words; ++w) hash = (hash ^ d_.scratch[w]) * 0x100000001b3ull + (hash >> 29);
+    // States that cannot complete the match make no difference to the answer.
+    bool looping = false;
+    for (int32_t w = 0; w < d_.words; ++w) {
+      d_.scratch[w] &= d_.useful[w];
+      looping = looping || (d_.scratch[w] & d_.loopers[w]) != 0;
+    }
+    if (accepting_ && looping) return kAllState;
+    uint64_t hash = Hash(d_.scratch, accepting_);
     size_t bytes = static_cast<size_t>(d_.words) * 8;
     int32_t mask = d_.tableSize - 1;
     int32_t slot = static_cast<int32_t>(hash & static_cast<uint64_t>(mask));
@@ -122,17 +155,14 @@ class Dfa {
         return s;
     }
     if (d_.count == d_.capacity) {
-      d_.count = 0;
-      d_.start = -1;
-      std::memset(d_.table, 0xff, static_cast<size_t>(d_.tableSize) * 4);
-      slot = static_cast<int32_t>(hash & static_cast<uint64_t>(mask));
+      Reset();
+      for (slot = static_cast<int32_t>(hash & static_cast<uint64_t>(mask)); d_.table[slot] >= 0; slot = (slot + 1) & mask) {
+      }
     }
     int32_t s = d_.count++;
     std::memcpy(d_.sets + int64_t{s} * d_.words, d_.scratch, bytes);
-    bool dead = true;
-    for (int32_t w = 0; w < d_.words && dead; ++w) dead = d_.scratch[w] == 0;
-    d_.flags[s] = static_cast<uint8_t>((accepting_ ? kAccepting : 0) | (dead ? kDead : 0));
-    std::memset(d_.next + int64_t{s} * d_.classes, 0xff, static_cast<size_t>(d_.classes) * 4);
+    d_.flags[s] = accepting_ ? kAccepting : 0;
+    std::memset(d_.next + (int64_t{s} << d_.shift), 0, static_cast<size_t>(d_.classes) * 8);
     d_.table[slot] = s;
     return s;
   }
@@ -153,6 +183,290 @@ bool Qualifies(const ZrxPattern* h, const ZrxMachine& m) {
   return true;
 }
 
+// The bytes consuming state t takes; letters come from the table of either-case sets.
+ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const ByteSet* letters) {
+  ByteSet set{};
+  int32_t op = m.op[t];
+  const uint8_t* source = nullptr;
+  bool negate = false;
+  switch (op) {
+    case TokAny: set.fill(0xff); return set;
+    case TokClass: source = h->classTable[m.arg1[t]]; break;
+    case TokNotClass: source = h->classTable[m.arg1[t]]; negate = true; break;
+    case TokSet: source = h->sets[m.arg1[t]]; break;
+    case TokNotSet: source = h->sets[m.arg1[t]]; negate = true; break;
+    default:
+      if (op >= 0) {
+        AddToSet(set.data(), static_cast<uint8_t>(op));
+        return set;
+      }
+      return letters[-op];
+  }
+  for (int32_t i = 0; i < 32; ++i) set[i] = static_cast<uint8_t>(negate ? ~source[i] : source[i]);
+  return set;
+}
+
+// What the machine's paths say about every match: its lengths, the bytes at its ends,
+// the states that can still complete it and those after which anything completes it.
+class Analysis {
+ public:
+  Analysis(const ZrxMachine& m, const std::vector<ByteSet>& accept, ZrxDfa& d)
+      : m_(m), accept_(accept), d_(d), n_(m.count), words_(m.words) {}
+
+  void Run() {
+    succ_.assign(static_cast<size_t>(n_) * words_, 0);
+    fin_.assign(static_cast<size_t>(n_), 0);
+    std::vector<uint64_t> seed(static_cast<size_t>(words_), 0);
+    bool seedComplete = Closure({m_.seed, kNone}, seed.data());
+    for (int32_t t = 0; t < n_; ++t)
+      if (IsConsuming(m_.op[t])) fin_[t] = Closure({m_.next1[t], m_.next2[t]}, Succ(t));
+
+    // Useful: reached from the seed and able to complete.
+    pred_.assign(static_cast<size_t>(n_) * words_, 0);
+    for (int32_t t = 0; t < n_; ++t)
+      ForEach(Succ(t), [&](int32_t v) { Put(Pred(v), t); });
+    std::vector<uint8_t> reached(static_cast<size_t>(n_), 0), coreached(static_cast<size_t>(n_), 0);
+    std::vector<int32_t> work;
+    ForEach(seed.data(), [&](int32_t t) { reached[t] = 1, work.push_back(t); });
+    while (!work.empty()) {
+      int32_t t = work.back();
+      work.pop_back();
+      ForEach(Succ(t), [&](int32_t v) {
+        if (!reached[v]) reached[v] = 1, work.push_back(v);
+      });
+    }
+    for (int32_t t = 0; t < n_; ++t)
+      if (fin_[t] && reached[t]) coreached[t] = 1, work.push_back(t);
+    while (!work.empty()) {
+      int32_t t = work.back();
+      work.pop_back();
+      ForEach(Pred(t), [&](int32_t p) {
+        if (reached[p] && !coreached[p]) coreached[p] = 1, work.push_back(p);
+      });
+    }
+    std::memset(d_.useful, 0, static_cast<size_t>(words_) * 8);
+    for (int32_t t = 0; t < n_; ++t)
+      if (coreached[t]) Put(d_.useful, t);
+
+    // Anything completes the match after a state that takes every byte and comes back.
+    for (int32_t t = 0; t < n_; ++t) {
+      bool all = true;
+      for (uint8_t b : accept_[t]) all = all && b == 0xff;
+      if (coreached[t] && all && fin_[t] && Has(Succ(t), t)) Put(d_.loopers, t);
+    }
+
+    Lengths(seed.data(), seedComplete);
+
+    // The bytes at the first positions, then at the last.
+    std::vector<uint64_t> states(seed);
+    Mask(states.data());
+    std::vector<uint64_t> covered(static_cast<size_t>(words_), 0);
+    d_.prefixCount = Edge(states, covered.data(), [&](const uint64_t* from, uint64_t* to) {
+      ForEach(from, [&](int32_t t) {
+        for (int32_t w = 0; w < words_; ++w) to[w] |= Succ(t)[w];
+      });
+    }, d_.prefix);
+    std::fill(states.begin(), states.end(), 0);
+    for (int32_t t = 0; t < n_; ++t)
+      if (fin_[t]) Put(states.data(), t);
+    Mask(states.data());
+    d_.suffixCount = Edge(states, covered.data(), [&](const uint64_t* from, uint64_t* to) {
+      ForEach(from, [&](int32_t t) {
+        for (int32_t w = 0; w < words_; ++w) to[w] |= Pred(t)[w];
+      });
+    }, d_.suffix);
+    if (!seedComplete) Required(seed.data(), covered.data());
+  }
+
+ private:
+  uint64_t* Succ(int32_t t) { return succ_.data() + static_cast<size_t>(t) * words_; }
+  uint64_t* Pred(int32_t t) { return pred_.data() + static_cast<size_t>(t) * words_; }
+
+  template <class F>
+  void ForEach(const uint64_t* bits, F f) const {
+    for (int32_t w = 0; w < words_; ++w)
+      for (uint64_t word = bits[w]; word; word &= word - 1) f(w * 64 + __builtin_ctzll(word));
+  }
+
+  void Mask(uint64_t* bits) const {
+    for (int32_t w = 0; w < words_; ++w) bits[w] &= d_.useful[w];
+  }
+
+  // The consuming states reached from the entries through passing states; answers
+  // whether the match completes on the way.
+  bool Closure(std::initializer_list<int32_t> entries, uint64_t* out) {
+    seen_.assign(static_cast<size_t>(words_), 0);
+    stack_.clear();
+    bool complete = false;
+    auto enter = [&](int32_t t) {
+      if (t == kComplete) complete = true;
+      else if (t >= 0 && !Has(seen_.data(), t)) Put(seen_.data(), t), stack_.push_back(t);
+    };
+    for (int32_t e : entries) enter(e);
+    while (!stack_.empty()) {
+      int32_t t = stack_.back();
+      stack_.pop_back();
+      if (IsConsuming(m_.op[t])) {
+        Put(out, t);
+      } else {
+        enter(m_.next1[t]);
+        enter(m_.next2[t]);
+      }
+    }
+    return complete;
+  }
+
+  void Lengths(const uint64_t* seed, bool seedComplete) {
+    // Shortest: breadth first over the useful states.
+    std::vector<int32_t> depth(static_cast<size_t>(n_), -1), queue;
+    ForEach(seed, [&](int32_t t) {
+      if (Has(d_.useful, t)) depth[t] = 1, queue.push_back(t);
+    });
+    int32_t shortest = seedComplete ? 0 : INT32_MAX;
+    for (size_t i = 0; i < queue.size(); ++i) {
+      int32_t t = queue[i];
+      if (fin_[t]) shortest = std::min(shortest, depth[t]);
+      ForEach(Succ(t), [&](int32_t v) {
+        if (depth[v] < 0 && Has(d_.useful, v)) depth[v] = depth[t] + 1, queue.push_back(v);
+      });
+    }
+    d_.minLength = shortest;
+
+    // Longest: none when the useful states hold a loop.
+    std::vector<uint8_t> color(static_cast<size_t>(n_), 0);
+    std::vector<int32_t> longest(static_cast<size_t>(n_), INT32_MIN);
+    std::vector<std::pair<int32_t, int32_t>> path;
+    int32_t result = seedComplete ? 0 : INT32_MIN;
+    bool loop = false;
+    ForEach(seed, [&](int32_t root) {
+      if (loop || !Has(d_.useful, root)) return;
+      if (!color[root]) {
+        color[root] = 1;
+        path.push_back({root, 0});
+      }
+      while (!path.empty() && !loop) {
+        auto& [t, w] = path.back();
+        // The next useful successor not yet looked at, word by word.
+        int32_t v = -1;
+        for (; w < n_; ++w) {
+          if (Has(Succ(t), w) && Has(d_.useful, w)) {
+            v = w++;
+            break;
+          }
+        }
+        if (v >= 0) {
+          if (color[v] == 1) loop = true;
+          else if (color[v] == 0) color[v] = 1, path.push_back({v, 0});
+          continue;
+        }
+        int32_t best = fin_[t] ? 1 : INT32_MIN;
+        ForEach(Succ(t), [&](int32_t u) {
+          if (Has(d_.useful, u) && longest[u] != INT32_MIN) best = std::max(best, longest[u] + 1);
+        });
+        longest[t] = best;
+        color[t] = 2;
+        path.pop_back();
+      }
+      if (!loop) result = std::max(result, longest[root]);
+    });
+    d_.maxLength = loop ? -1 : std::max(result, 0);
+  }
+
+  // A run of states that every match passes through, one after the other, each taking one
+  // or two bytes (a letter in either case): the text must hold what they take.
+  void Required(const uint64_t* seed, const uint64_t* covered) {
+    std::vector<int32_t> states;
+    ForEach(d_.useful, [&](int32_t t) { states.push_back(t); });
+    if (states.size() > kMaxCutStates) return;
+    auto narrow = [&](int32_t t) {
+      int32_t bits = 0;
+      for (uint8_t b : accept_[t])
+        for (; b && bits <= 2; b &= static_cast<uint8_t>(b - 1)) ++bits;
+      return bits <= 2;
+    };
+    // Whether a match can complete without state t.
+    std::vector<uint8_t> seen(static_cast<size_t>(n_));
+    std::vector<int32_t> work;
+    auto avoidable = [&](int32_t t) {
+      std::fill(seen.begin(), seen.end(), 0);
+      work.clear();
+      ForEach(seed, [&](int32_t v) {
+        if (v != t && Has(d_.useful, v)) seen[v] = 1, work.push_back(v);
+      });
+      while (!work.empty()) {
+        int32_t u = work.back();
+        work.pop_back();
+        if (fin_[u]) return true;
+        ForEach(Succ(u), [&](int32_t v) {
+          if (v != t && !seen[v] && Has(d_.useful, v)) seen[v] = 1, work.push_back(v);
+        });
+      }
+      return false;
+    };
+    // The one useful state that follows t, when the match cannot end at t.
+    auto only = [&](int32_t t) {
+      if (fin_[t]) return -1;
+      int32_t found = -1, n = 0;
+      ForEach(Succ(t), [&](int32_t v) {
+        if (Has(d_.useful, v)) found = v, ++n;
+      });
+      return n == 1 ? found : -1;
+    };
+    std::vector<int32_t> best, run;
+    for (int32_t t : states) {
+      if (!narrow(t) || Has(covered, t) || avoidable(t)) continue;
+      run.assign(1, t);
+      for (int32_t v = only(t); v >= 0 && narrow(v) && run.size() < static_cast<size_t>(kEdgeSets); v = only(v))
+        run.push_back(v);
+      if (run.size() > best.size()) best = run;
+    }
+    if (best.empty()) return;
+    for (size_t i = 0; i < best.size(); ++i) std::memcpy(d_.required[i], accept_[best[i]].data(), 32);
+    d_.requiredCount = static_cast<int32_t>(best.size());
+    int32_t found = 0;
+    for (int32_t c = 0; c < 256; ++c)
+      if (InSet(d_.required[0], static_cast<uint8_t>(c))) d_.requiredFirst[found++ & 1] = static_cast<uint8_t>(c);
+    if (found == 1) d_.requiredFirst[1] = d_.requiredFirst[0];
+  }
+
+  // Byte sets position by position from the states given, while they say something;
+  // the states whose bytes were kept join `covered`.
+  template <class Advance>
+  int32_t Edge(std::vector<uint64_t> states, uint64_t* covered, Advance advance, uint8_t (*out)[32]) {
+    std::vector<uint64_t> following(static_cast<size_t>(words_));
+    int32_t count = 0;
+    for (; count < kEdgeSets; ++count) {
+      ByteSet bytes{};
+      bool any = false;
+      ForEach(states.data(), [&](int32_t t) {
+        any = true;
+        for (int32_t i = 0; i < 32; ++i) bytes[i] |= accept_[t][i];
+      });
+      bool full = true;
+      for (uint8_t b : bytes) full = full && b == 0xff;
+      if (!any || full) break;
+      std::memcpy(out[count], bytes.data(), 32);
+      for (int32_t w = 0; w < words_; ++w) covered[w] |= states[w];
+      std::fill(following.begin(), following.end(), 0);
+      advance(states.data(), following.data());
+      Mask(following.data());
+      states.swap(following);
+    }
+    return count;
+  }
+
+  const ZrxMachine& m_;
+  const std::vector<ByteSet>& accept_;
+  ZrxDfa& d_;
+  int32_t n_;
+  int32_t words_;
+  std::vector<uint64_t> succ_;  // per state: the consuming states that can follow it
+  std::vector<uint64_t> pred_;  // and those it can follow
+  std::vector<uint8_t> fin_;
+  std::vector<uint64_t> seen_;
+  std::vector<int32_t> stack_;
+};
+
 }  // namespace
 
 int32_t BuildDfa(ZrxPattern* h) {
@@ -161,65 +475,223 @@ int32_t BuildDfa(ZrxPattern* h) {
 
   // Byte classes: split the bytes by every consuming state's answer.
   const uint8_t* upcase = Context()->upcaseTable;
-  std::vector<int32_t> cls(256, 0);
+  std::vector<ByteSet> accept(static_cast<size_t>(m.count));
+  int32_t consuming = 0;
+  uint8_t cls[256] = {};
   int32_t classes = 1;
-  for (int32_t t = 0; t < m.count && classes < 256; ++t) {
+  int32_t size[256] = {256}, inside[256] = {}, split[256];  // per class
+  std::fill(split, split + 256, -1);
+  // The bytes of each either-case letter, in one pass over the case table.
+  std::array<ByteSet, 256> letters;
+  uint8_t wanted[32] = {};
+  for (int32_t t = 0; t < m.count; ++t)
+    if (IsLetterCode(m.op[t])) AddToSet(wanted, static_cast<uint8_t>(-m.op[t]));
+  for (int32_t c = 0; c < 256; ++c) {
+    if (!InSet(wanted, static_cast<uint8_t>(c))) continue;
+    letters[c] = ByteSet{};
+    AddToSet(letters[c].data(), static_cast<uint8_t>(c));
+  }
+  for (int32_t c = 0; c < 256; ++c)
+    if (InSet(wanted, upcase[c])) AddToSet(letters[upcase[c]].data(), static_cast<uint8_t>(c));
+  std::vector<ByteSet> splitBy;
+  for (int32_t t = 0; t < m.count; ++t) {
     if (!IsConsuming(m.op[t])) continue;
-    std::map<std::pair<int32_t, bool>, int32_t> renumber;
-    for (int32_t c = 0; c < 256; ++c) {
-      auto key = std::make_pair(cls[c], Accepts(h, m, t, static_cast<uint8_t>(c), upcase));
-      auto it = renumber.try_emplace(key, static_cast<int32_t>(renumber.size())).first;
-      cls[c] = it->second;
-    }
-    classes = static_cast<int32_t>(renumber.size());
+    ++consuming;
+    accept[t] = AcceptSet(h, m, t, letters.data());
+    // A set that takes every byte or none splits nothing, and one seen before nothing more.
+    const ByteSet& a = accept[t];
+    int32_t members = 0;
+    for (uint8_t b : a)
+      for (; b; b &= static_cast<uint8_t>(b - 1)) ++members;
+    if (members == 0 || members == 256 || std::find(splitBy.begin(), splitBy.end(), a) != splitBy.end()) continue;
+    splitBy.push_back(a);
+    // A class with bytes on both sides of the set gives those inside a class of their
+    // own.  Going over the smaller side gives the same classes.
+    const uint8_t flip = members > 128 ? 0xff : 0;
+    auto each = [&](auto f) {
+      for (int32_t i = 0; i < 32; ++i)
+        for (uint8_t b = a[i] ^ flip; b; b &= static_cast<uint8_t>(b - 1)) f(i * 8 + 7 - __builtin_ctz(b));
+    };
+    int32_t touched[256], touchedCount = 0;
+    each([&](int32_t c) {
+      if (inside[cls[c]]++ == 0) touched[touchedCount++] = cls[c];
+    });
+    each([&](int32_t c) {
+      int32_t k = cls[c];
+      if (split[k] < 0) split[k] = inside[k] == size[k] ? k : classes++;
+      if (split[k] == k) return;
+      --size[k];
+      ++size[split[k]];
+      cls[c] = static_cast<uint8_t>(split[k]);
+    });
+    for (int32_t i = 0; i < touchedCount; ++i) inside[touched[i]] = 0, split[touched[i]] = -1;
   }
 
   int32_t words = m.words;
-  int64_t perState = int64_t{words} * 8 + 1 + int64_t{classes} * 4 + 8;
-  int64_t capacity = std::min<int64_t>(kMaxStates, kCacheBytes / perState);
+  // Rows a power of two apart: a row's state is a shift away.
+  int32_t shift = 0;
+  while ((1 << shift) < classes) ++shift;
+  const int64_t stride = int64_t{1} << shift;
+  int64_t perState = int64_t{words} * 8 + 1 + stride * 8 + 8;
+  int64_t capacity = std::min<int64_t>({kMaxStates, kCacheBytes / perState,
+                                        std::max<int64_t>(kMinStates, int64_t{consuming} * kStatesPerConsuming)});
   if (capacity < kMinStates) return 0;
   int32_t tableSize = 1;
   while (tableSize < 2 * capacity) tableSize <<= 1;
 
+  // One block: the 8-byte arrays first.
+  int64_t eights = capacity * words + 4 * int64_t{words} + capacity * stride;
+  int64_t fours = tableSize + int64_t{m.count} + 1;
   auto* d = static_cast<ZrxDfa*>(Allocate(h, sizeof(ZrxDfa), kPoolFlagsZeroed));
-  if (!d) return -1;
+  auto* block = static_cast<uint8_t*>(Allocate(h, eights * 8 + fours * 4 + capacity, kPoolFlagsZeroed));
+  if (!d || !block) return -1;
   d->capacity = static_cast<int32_t>(capacity);
   d->classes = classes;
+  d->shift = shift;
   d->words = words;
-  d->start = -1;
   d->tableSize = tableSize;
   for (int32_t c = 0; c < 256; ++c) {
-    d->classOf[c] = static_cast<uint8_t>(cls[c]);
+    d->classOf[c] = cls[c];
     d->representative[cls[c]] = static_cast<uint8_t>(c);
   }
-  d->sets = static_cast<uint64_t*>(Allocate(h, capacity * words * 8));
-  d->flags = static_cast<uint8_t*>(Allocate(h, capacity));
-  d->next = static_cast<int32_t*>(Allocate(h, capacity * classes * 4));
-  d->table = static_cast<int32_t*>(Allocate(h, int64_t{tableSize} * 4));
-  d->scratch = static_cast<uint64_t*>(Allocate(h, int64_t{words} * 8));
-  d->seen = static_cast<uint64_t*>(Allocate(h, int64_t{words} * 8));
-  d->stack = static_cast<int32_t*>(Allocate(h, int64_t{m.count} * 4 + 4));
-  if (!d->sets || !d->flags || !d->next || !d->table || !d->scratch || !d->seen || !d->stack) return -1;
-  std::memset(d->table, 0xff, static_cast<size_t>(tableSize) * 4);
+  auto* q = reinterpret_cast<uint64_t*>(block);
+  d->sets = q;
+  q += capacity * words;
+  d->scratch = q;
+  d->seen = q + words;
+  d->loopers = q + 2 * words;
+  d->useful = q + 3 * words;
+  q += 4 * words;
+  d->next = q;
+  auto* r = reinterpret_cast<int32_t*>(q + capacity * stride);
+  d->table = r;
+  d->stack = d->table + tableSize;
+  d->flags = reinterpret_cast<uint8_t*>(d->stack + m.count + 1);
+
+  if (m.count <= kMaxAnalysedStates) {
+    Analysis(m, accept, *d).Run();
+  } else {
+    // Unexamined: every state may complete the match and no check applies.
+    std::memset(d->useful, 0xff, static_cast<size_t>(words) * 8);
+    d->maxLength = -1;
+  }
+  Dfa(h, m, *d).Reset();
   m.dfa = d;
   return 0;
 }
+
+namespace {
+
+bool RunAt(const ZrxDfa& d, const uint8_t* p) {
+  for (int32_t i = 1; i < d.requiredCount; ++i)
+    if (!InSet(d.required[i], p[i])) return false;
+  return true;
+}
+
+// Whether the bytes from `from` to before `to` hold the run that every match holds.  The
+// run's first byte is looked for eight bytes at a time; a letter's two cases, which differ
+// in one bit, as one byte with that bit set.
+bool HoldsRun(const ZrxDfa& d, const uint8_t* from, const uint8_t* to) {
+  if (to - from < d.requiredCount) return false;
+  const uint8_t* stop = to - d.requiredCount + 1;  // past the last place the run may start
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint8_t first0 = d.requiredFirst[0], first1 = d.requiredFirst[1];
+  const uint8_t fold = static_cast<uint8_t>(first0 ^ first1);
+  const bool folded = fold != 0 && (fold & (fold - 1)) == 0;
+  const uint64_t foldMask = folded ? kOnes * fold : 0, wanted = kOnes * (folded ? first0 | fold : first0);
+  const uint64_t other = kOnes * first1;
+  // Candidates among the eight bytes at p, one high bit each (and sometimes beside one).
+  auto candidates = [&](const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    uint64_t x = (word | foldMask) ^ wanted;
+    uint64_t hits = (x - kOnes) & ~x;
+    if (!folded) {
+      uint64_t y = word ^ other;
+      hits |= (y - kOnes) & ~y;
+    }
+    return hits & kHighs;
+  };
+  auto runAt = [&](const uint8_t* p) { return (*p == first0 || *p == first1) && RunAt(d, p); };
+  // Only the bytes marked need a look: little-endian, a mark's bit tells its byte.
+  auto anyMarked = [&](const uint8_t* p, uint64_t marks, const uint8_t* lowest) {
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; marks; marks &= marks - 1) {
+        const uint8_t* q = p + (__builtin_ctzll(marks) >> 3);
+        if (q >= stop) return false;
+        if (q >= lowest && runAt(q)) return true;
+      }
+      return false;
+    } else {
+      for (const uint8_t* q = std::max(p, lowest); q < p + 8 && q < stop; ++q)
+        if (runAt(q)) return true;
+      return false;
+    }
+  };
+  const uint8_t* p = from;
+  for (; to - p >= 8; p += 8) {
+    uint64_t marks = candidates(p);
+    if (marks && anyMarked(p, marks, p)) return true;
+  }
+  if (p >= stop) return false;
+  // The last bytes: the eight that end the range, when there are so many.
+  if (to - from >= 8) {
+    uint64_t marks = candidates(to - 8);
+    return marks && anyMarked(to - 8, marks, p);
+  }
+  for (; p < stop; ++p)
+    if (runAt(p)) return true;
+  return false;
+}
+
+// The same over mirrored positions.
+bool HoldsRunBackward(const ZrxDfa& d, const uint8_t* bytes, int32_t length, int32_t first, int32_t last) {
+  for (int64_t p = first; p + d.requiredCount - 1 <= last; ++p) {
+    int32_t i = 0;
+    while (i < d.requiredCount && InSet(d.required[i], bytes[length - 1 - (p + i)])) ++i;
+    if (i == d.requiredCount) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last) {
   // An exact match cannot end before it starts.
   if (first > last + 1) return false;
   ZrxDfa& d = *h->machine->dfa;
-  Dfa dfa(h, *h->machine, d);
-  int32_t s = dfa.Start();
+  const int64_t size = int64_t{last} - first + 1;
+  if (size < d.minLength || (d.maxLength >= 0 && size > d.maxLength)) return false;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  for (int32_t pos = first; pos <= last; ++pos) {
-    uint8_t c = h->backward ? bytes[length - 1 - pos] : bytes[pos];
-    int32_t k = d.classOf[c];
-    int32_t n = d.next[int64_t{s} * d.classes + k];
-    s = n >= 0 ? n : dfa.Step(s, k);
-    if (d.flags[s] & kDead) return pos == last && (d.flags[s] & kAccepting);
+  const bool backward = h->backward;
+  auto at = [&](int32_t pos) { return backward ? bytes[length - 1 - pos] : bytes[pos]; };
+  for (int32_t i = 0; i < d.prefixCount && i < size; ++i)
+    if (!InSet(d.prefix[i], at(first + i))) return false;
+  for (int32_t i = 0; i < d.suffixCount && i < size; ++i)
+    if (!InSet(d.suffix[i], at(last - i))) return false;
+  if (d.requiredCount > 0 && !(backward ? HoldsRunBackward(d, bytes, length, first, last)
+                                        : HoldsRun(d, bytes + first, bytes + last + 1)))
+    return false;
+
+  Dfa dfa(h, *h->machine, d);
+  const uintptr_t dead = dfa.RowOf(kDeadState), all = dfa.RowOf(kAllState);
+  const uint8_t* classOf = d.classOf;
+  uintptr_t row = dfa.RowOf(dfa.Start());
+  // The two fixed states have the lowest rows: past them there is nothing more to read.
+  auto scan = [&](auto byteAt) {
+    for (int32_t pos = first; pos <= last && row > all; ++pos) {
+      int32_t k = classOf[byteAt(pos)];
+      uintptr_t n = reinterpret_cast<const uintptr_t*>(row)[k];
+      if (n == 0) n = dfa.RowOf(dfa.Step(dfa.StateOf(row), k));
+      row = n;
+    }
+  };
+  if (backward) {
+    scan([&](int32_t pos) { return bytes[length - 1 - pos]; });
+  } else {
+    scan([&](int32_t pos) { return bytes[pos]; });
   }
-  return (d.flags[s] & kAccepting) != 0;
+  return row == all || (row != dead && (d.flags[dfa.StateOf(row)] & kAccepting));
 }
 
 }  // namespace zrx

@@ -7,7 +7,43 @@
 
 namespace zolzu2 {
 
-struct ZrxDfa;
+namespace zrx {
+inline constexpr int32_t kEdgeSets = 8;  // positions checked at each end of a text
+}  // namespace zrx
+
+// The yes-or-no automaton: a cache of its states, and what every match must have, checked
+// before it runs.
+struct ZrxDfa {
+  int32_t capacity;   // automaton states the cache holds, the two fixed ones included
+  int32_t count;
+  int32_t classes;    // bytes that every consuming state treats alike form one class
+  int32_t shift;      // rows of the next table are 1 << shift entries apart
+  int32_t words;      // 64-bit words of a set of machine states
+  int32_t start;      // the start state; -1 until made
+  int32_t tableSize;  // power of two
+  int32_t minLength;
+  int32_t maxLength;  // -1: no bound
+  int32_t prefixCount;
+  int32_t suffixCount;
+  int32_t requiredCount;
+  uint8_t requiredFirst[2];  // the one or two bytes the run starts with
+  uint8_t classOf[256];
+  uint8_t representative[256];
+  uint8_t prefix[zrx::kEdgeSets][32];  // bytes allowed at the first positions
+  uint8_t suffix[zrx::kEdgeSets][32];  // and at the last, the last first
+  uint8_t required[zrx::kEdgeSets][32];  // a run that every match holds somewhere
+  uint64_t* sets;     // capacity × words
+  uint64_t* scratch;  // words: the set being made
+  uint64_t* seen;     // words
+  uint64_t* loopers;  // words: states that take any byte, come back and complete the match
+  uint64_t* useful;   // words: states from which the match can complete
+  // capacity rows of classes: the address of the next state's row, 0 until made.  An address
+  // rather than a number keeps an addition out of the scan's chain of loads.
+  uintptr_t* next;
+  int32_t* table;     // open addressing over sets, -1 empty
+  int32_t* stack;     // machine states
+  uint8_t* flags;     // capacity: kAccepting
+};
 
 struct ZrxMachine {
   int32_t count;      // states the matcher visits, numbered in topological order

@@ -139,7 +139,6 @@ int32_t MachineBuilder::Build() {
     Fail(h_, ErrNoMemory, h_->patternLength);
     return 1;
   }
-  auto ints = [&](int64_t n, uint32_t flags = kPoolFlags) { return static_cast<int32_t*>(Allocate(h_, n * 4, flags)); };
   auto* m = static_cast<ZrxMachine*>(Allocate(h_, sizeof(ZrxMachine), kPoolFlagsZeroed));
   if (!m) return -1;
   m->count = count;
@@ -148,24 +147,34 @@ int32_t MachineBuilder::Build() {
   m->seed = seed >= 0 ? topo[seed] : seed;
   m->skip = topo[1];
   m->generation = 0;
-  m->op = ints(count);
-  m->arg1 = ints(count);
-  m->arg2 = ints(count);
-  m->next1 = ints(count);
-  m->next2 = ints(count);
-  m->predStart = ints(count + 1);
-  m->preds = ints(static_cast<int64_t>(edges.size()) + 1);
-  m->counterRegister = static_cast<uint8_t*>(Allocate(h_, r + 1, kPoolFlagsZeroed));
-  for (auto& bits : m->bits) bits = static_cast<uint64_t*>(Allocate(h_, int64_t{m->words} * 8 + 8, kPoolFlagsZeroed));
-  for (auto& carried : m->carried) carried = ints(count + 1, kPoolFlagsZeroed);
-  m->produced = ints(count + 1, kPoolFlagsZeroed);
+  // One zeroed block for every array: fewer pool blocks make a compile cheaper.
+  const int64_t c = count, e = static_cast<int64_t>(edges.size());
+  const int64_t eights = 2 * (int64_t{m->words} + 1);
+  const int64_t fours = 5 * c + (c + 1) + (e + 1) + 3 * (c + 1) + ((2 * c + 2) * r + 1) + (r + 1);
+  auto* base = static_cast<uint8_t*>(Allocate(h_, eights * 8 + fours * 4 + r + 1, kPoolFlagsZeroed));
+  if (!base) return -1;
+  auto* q = reinterpret_cast<uint64_t*>(base);
+  m->bits[0] = q;
+  m->bits[1] = q + m->words + 1;
+  int32_t* next = reinterpret_cast<int32_t*>(q + eights);
+  auto ints = [&next](int64_t n) {
+    int32_t* p = next;
+    next += n;
+    return p;
+  };
+  m->op = ints(c);
+  m->arg1 = ints(c);
+  m->arg2 = ints(c);
+  m->next1 = ints(c);
+  m->next2 = ints(c);
+  m->predStart = ints(c + 1);
+  m->preds = ints(e + 1);
+  for (auto& carried : m->carried) carried = ints(c + 1);
+  m->produced = ints(c + 1);
   // The result comes first: the handle's first register vector.
-  int32_t* block = ints((2 * int64_t{count} + 2) * r + 1, kPoolFlagsZeroed);
-  h_->exportSnapshot = ints(r + 1, kPoolFlagsZeroed);
-  if (!m->op || !m->arg1 || !m->arg2 || !m->next1 || !m->next2 || !m->predStart || !m->preds ||
-      !m->counterRegister || !m->bits[0] || !m->bits[1] || !m->carried[0] || !m->carried[1] || !m->produced ||
-      !block || !h_->exportSnapshot)
-    return -1;
+  int32_t* block = ints((2 * c + 2) * r + 1);
+  h_->exportSnapshot = ints(r + 1);
+  m->counterRegister = reinterpret_cast<uint8_t*>(next);
   m->result = block;
   m->initial = block + r;
   m->regs[0] = block + 2 * r;
@@ -491,6 +500,8 @@ int32_t zrxfind(ZrxPattern* h, const char* text, int32_t length, int32_t start, 
   };
   int64_t place = -1;
   bool anchored = (h->anchored || h->exact) && !h->startMarkPresent && !h->endMarkPresent;
+  // A whole range that the literal alone must fill: its length decides first.
+  if (anchored && h->exact && h->simpleLiteral && int64_t{end} - start + 1 != n) return -1;
   if (anchored || h->literalPositioned) {
     int64_t fixed = h->literalPosition < 0 ? int64_t{h->literalPosition} + 1 + length : h->literalPosition;
     if (anchored) {
@@ -539,7 +550,9 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
   h->subjectLength = len;
 
   int32_t result = 0;
-  int32_t fast = h->literalLength > 0 ? zrxfind(h, text, len, first, static_cast<int32_t>(last)) : 0;
+  // The automaton checks a literal that does not decide alone itself.
+  bool literal = h->literalLength > 0 && (h->simpleLiteral || !h->machine || !h->machine->dfa);
+  int32_t fast = literal ? zrxfind(h, text, len, first, static_cast<int32_t>(last)) : 0;
   if (fast == 1) {
     result = 1;
   } else if (fast == 0) {

@@ -249,3 +249,90 @@ TEST_F(ReferenceTest, AutomatonAnswersAsTheMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each check made before the automaton runs, and its early stops, against the machine alone
+// on names at the check's edges: empty, one character, exactly the shortest and longest
+// match, the literal at the very start and at the very end, and ranges that cut the name.
+struct EdgeCase {
+  const char* pattern;
+  const char* options;
+  std::vector<std::string> names;
+};
+
+TEST_F(ReferenceTest, ShortcutsAnswerAsTheMachineAtTheirEdges) {
+  const EdgeCase cases[] = {
+      // Bytes at the start, then anything: the automaton stops at its all state.
+      {"abc:", "oe", {"", "a", "ab", "abc", "ABC", "abcx", "xabc", "abd", "aBcdef"}},
+      {"rep?rt:", "oe", {"", "r", "rep", "repxr", "repxrt", "REP.RT", "repxrtzz", "xrepxrt", "repxxrt"}},
+      // The all state only after at least one more byte.
+      {"(a|bb)?+", "oe", {"", "a", "b", "ab", "bb", "bbx", "abc"}},
+      // Bytes at the end.
+      {":.txt", "oe", {"", "t", "txt", ".txt", ".TXT", "a.txt", ".txta", "x.tx", "..txt"}},
+      {":$'0-9'$'0-9'", "oe", {"", "1", "12", "a12", "12a", "1a2", "123", "a1"}},
+      // A run in the middle.
+      {":tmp:", "oe", {"", "t", "tm", "tmp", "TMP", "tmpx", "xtmp", "xtmpx", "tnp", "ttmp", "tmtmp", "abcdefgtmp",
+                       "abcdeTMp", "abcdefgTmpxyzuvwxy", "abcdefghijklmntm", "tmabcdefghijklmnop", "ttttttttttttttt"}},
+      {":'q'x:", "oe", {"", "qx", "QX", "abcdefgqX", "abcdefghqx", "abcdefghijklmnQx", "abcdefghijklmnoq"}},
+      {":$'ab'z:", "oe", {"", "az", "bZ", "cz", "abcdefgbz", "abcdefghijklmnaz", "abcdefghijklmnoa", "aaaaaaaaaaaaaaaaa"}},
+      {"(a|b)*c(a|b)", "oe", {"", "c", "ca", "cb", "aca", "acc", "bbcab", "cca", "ac"}},
+      {"a:b", "oe", {"", "a", "b", "ab", "aab", "abb", "ba", "axxb"}},
+      // Shortest and longest.
+      {"|red green blue", "oe", {"", "r", "re", "red", "RED", "redd", "blue", "green", "greens", "gree"}},
+      {"??[?]", "oe", {"", "x", "xy", "xyz", "wxyz"}},
+      {":", "oe", {"", "x", "xyz"}},
+      {"[a]", "oe", {"", "a", "b", "aa"}},
+      // The literal alone decides.
+      {"report_2024.txt", "oe", {"", "r", "report_2024.tx", "report_2024.txt", "REPORT_2024.TXT", "report_2024.txtx",
+                                 "xreport_2024.txt"}},
+      // Backwards the checks are mirrored.
+      {"abc:", "oeb", {"", "a", "abc", "abcx", "xabc"}},
+      {":.txt", "oeb", {"", "t", ".txt", "a.txt", ".txta"}},
+      {":tmp:", "oeb", {"", "tmp", "xtmp", "tmpx", "tnp"}},
+  };
+  const std::pair<int32_t, int32_t> ranges[] = {{1, -1}, {2, -1}, {1, -2}, {2, 3}};
+  for (const EdgeCase& c : cases) {
+    std::string plain = c.options;
+    plain.erase(plain.find('o'), 1);
+    zolzu2::ZrxPattern* fast = Compile(c.pattern, c.options);
+    zolzu2::ZrxPattern* machine = Compile(c.pattern, plain.c_str());
+    ASSERT_NE(machine->machine, nullptr);
+    machine->machine->dfa = nullptr;
+    for (const std::string& name : c.names) {
+      for (auto [start, end] : ranges) {
+        SCOPED_TRACE("«" + std::string(c.pattern) + "» " + c.options + " on «" + name + "» [" + std::to_string(start) +
+                     ", " + std::to_string(end) + "]");
+        int32_t a = zolzu2::zrxmatch(fast, name.data(), static_cast<int32_t>(name.size()), start, end);
+        int32_t b = zolzu2::zrxmatch(machine, name.data(), static_cast<int32_t>(name.size()), start, end);
+        ASSERT_EQ(a, b);
+        ASSERT_EQ(Registers(fast), Registers(machine));
+      }
+    }
+  }
+}
+
+// The checks are found where they apply.
+TEST_F(ReferenceTest, AutomatonKnowsWhatEveryMatchHas) {
+  struct Expected {
+    const char* pattern;
+    int32_t minLength, maxLength, prefix, suffix, required;
+  };
+  const Expected cases[] = {
+      {"abc:", 3, -1, 3, 0, 0},       {":.txt", 4, -1, 0, 4, 0},   {":tmp:", 3, -1, 0, 0, 3},
+      {"|red green blue", 3, 5, 5, 5, 0}, {"rep?rt:", 6, -1, 3, 0, 2}, {"??[?]", 2, 3, 0, 0, 0},
+  };
+  for (const Expected& e : cases) {
+    SCOPED_TRACE(e.pattern);
+    zolzu2::ZrxPattern* h = Compile(e.pattern, "oe");
+    ASSERT_NE(h->machine->dfa, nullptr);
+    const zolzu2::ZrxDfa& d = *h->machine->dfa;
+    EXPECT_EQ(d.minLength, e.minLength);
+    EXPECT_EQ(d.maxLength, e.maxLength);
+    EXPECT_EQ(d.prefixCount, e.prefix);
+    EXPECT_EQ(d.suffixCount, e.suffix);
+    EXPECT_EQ(d.requiredCount, e.required);
+  }
+}
+
+}  // namespace
