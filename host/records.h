@@ -121,6 +121,11 @@ static_assert(offsetof(MacroVarEntry, kind) == 16 && offsetof(MacroVarEntry, act
 static_assert(sizeof(MacroVarEntry) == 136);
 inline constexpr uint32_t MacroVarText = 2;
 
+// The host system option whose value holds the module's keywords, by number.
+inline constexpr int32_t OptionKeywords = 4163;
+// HostGetOptionValue's kind that answers the value as a double.
+inline constexpr int32_t OptionValueNumber = 4;
+
 // An output destination of the host, by number; opaque to the module.
 struct HostStream;
 
