@@ -99,7 +99,7 @@ TEST_F(TwoFieldPromptTest, BothRequiredKeepsOkUnavailableUntilBothHoldText) {
   EXPECT_EQ(Count("event", "press ignored (greyed)"), 1);
   // Enter with a required value empty tells the frame and submits nothing.
   EXPECT_TRUE(host().TranscriptHas("frame", "\"Prompt Box\" signals"));
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"END (3029)"});
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{zoltest::CommandLine("END", CommandEnd)});
 }
 
 TEST_F(TwoFieldPromptTest, AValueOfBlanksIsAValueForBothRequired) {
@@ -205,7 +205,7 @@ struct Browse {
   ControlHandle* handles[3] = {};
   static Status Pressed(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
     auto** handles = static_cast<ControlHandle**>(event->data);
-    ControlAttribute path = AttrStr(43, "/data/sales/quarterly/reports");
+    ControlAttribute path = AttrStr(attr::Text, "/data/sales/quarterly/reports");
     ControlSetAttributes(handles[0], &path, 1);
     return 0;
   }

@@ -51,17 +51,19 @@ TEST_F(CoreTest, LogLineClassAndRefusal) {
 }
 
 TEST_F(CoreTest, MessageTextsFromTheCatalog) {
-  host().messages().Set(614, 1, "Library %8b has %d members.");
+  // Messages of the test's own: one it sets, one nobody did.
+  constexpr msg::MessageId kMembers{msg::ExplorerSet, 1}, kMissing{999, 5};
+  host().messages().Set(kMembers, "Library %8b has %d members.");
   char buf[64];
-  int32_t n = zolzu2::MessageText(buf, sizeof buf, 614, 1, ins::Field("WORK    ", 8), ins::Int(3));
+  int32_t n = zolzu2::MessageText(buf, sizeof buf, kMembers, ins::Field("WORK    ", 8), ins::Int(3));
   EXPECT_EQ(std::string(buf, n), "Library WORK has 3 members.");
   // The length answered never exceeds the capacity, and nothing is written past it.
   buf[7] = '#';
-  n = zolzu2::MessageText(buf, 7, 614, 1, ins::Field("WORK    ", 8), ins::Int(3));
+  n = zolzu2::MessageText(buf, 7, kMembers, ins::Field("WORK    ", 8), ins::Int(3));
   EXPECT_EQ(n, 7);
   EXPECT_EQ(buf[7], '#');
-  n = zolzu2::MessageText(buf, sizeof buf, 999, 5);
-  EXPECT_EQ(std::string(buf, n), "[999/5]");
+  n = zolzu2::MessageText(buf, sizeof buf, kMissing);
+  EXPECT_EQ(std::string(buf, n), "[" + zoltest::MessageNumber(kMissing) + "]");
 }
 
 TEST_F(CoreTest, ReturnCodeTextTakesTheStatusInserts) {
@@ -77,9 +79,9 @@ TEST_F(CoreTest, ReturnCodeTextTakesTheStatusInserts) {
 }
 
 TEST_F(CoreTest, IssuedMessagesReachTheTranscript) {
-  host().messages().Set(426, 92, "Counter %*s does not fit.");
-  EXPECT_EQ(zolzu2::IssueMessage(426, 92, ins::Text("NAME", 4)), 0);
-  EXPECT_TRUE(host().TranscriptHas("message", "426/92 Counter NAME does not fit."));
+  host().messages().Set(msg::CounterTooLarge, "Counter %*s does not fit.");
+  EXPECT_EQ(zolzu2::IssueMessage(msg::CounterTooLarge, ins::Text("NAME", 4)), 0);
+  EXPECT_TRUE(host().TranscriptHas("message", zoltest::MessageNumber(msg::CounterTooLarge) + " Counter NAME does not fit."));
 }
 
 TEST_F(CoreTest, PoolsZeroFillOnRequestAndFailAfterN) {
