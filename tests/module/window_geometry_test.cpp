@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "explorer/explorer_record.h"
+#include "module/explorer_record.h"
 #include "simhost/registry/registry.h"
 #include "simhost/registry/registry_file.h"
 #include "simhost/text/text_area.h"

@@ -1,6 +1,6 @@
 // The listener list: controls of other modules that want to be told of events by id.
 // Newest registrations come first, so a notification reaches them first.
-#include "explorer/explorer_record.h"
+#include "module/explorer_record.h"
 #include "module/host_calls.h"
 #include "module/routines.h"
 
