@@ -67,12 +67,14 @@ TEST_F(CoreTest, MessageTextsFromTheCatalog) {
 }
 
 TEST_F(CoreTest, ReturnCodeTextTakesTheStatusInserts) {
+  // A status of the test's own, with its text.
+  constexpr Status kFolderNotEmpty = static_cast<Status>(0x8000102fu);
   host().messages().Load("status 0x8000102f ERROR: Folder %*s is not empty.\n");
   const char path[] = "/tmp/x";
   Insert in[] = {ins::Text(path, 6)};
   HostSetStatusInserts(in, 1);
   char buf[80];
-  int32_t n = HostReturnCodeText(nullptr, buf, static_cast<Status>(0x8000102f), sizeof buf, 0, 0);
+  int32_t n = HostReturnCodeText(nullptr, buf, kFolderNotEmpty, sizeof buf, 0, 0);
   EXPECT_EQ(std::string(buf, n), "ERROR: Folder /tmp/x is not empty.");
   n = HostReturnCodeText(nullptr, buf, StatusCancelled, sizeof buf, 0, 0);
   EXPECT_EQ(std::string(buf, n), "WARNING: The operation was cancelled.");
