@@ -136,22 +136,18 @@ TEST_F(TwoFieldPromptTest, TheLoopClearsTheFramesMarkBeforeItWaitsAgain) {
 TEST_F(TwoFieldPromptTest, FocusEventsMoveForwardAndBackAlongTheRing) {
   // The ring is field 1, field 2, OK, Cancel: forward from field 1 is field 2, back from
   // field 2 is field 1 (a type step goes to the control with the focus).
-  Steps(R"(event 10
-           type "forward"
-           event 11
-           type "back"
-           event 11
-           event 11
-           event 10
-           press "OK")");
+  const std::string next = "event " + std::to_string(FrameEventFocusNext) + "\n";
+  const std::string previous = "event " + std::to_string(FrameEventFocusPrevious) + "\n";
+  Steps(next + "type \"forward\"\n" + previous + "type \"back\"\n" + previous + previous + next + "press \"OK\"");
   Outcome o = Ask("a", "b");
   EXPECT_EQ(o.value1, "back");
   EXPECT_EQ(o.value2, "forward");
 }
 
 TEST_F(TwoFieldPromptTest, AFocusOutsideTheRingComesBackToTheFirstField) {
-  When("event", "event 10", [&] { ControlSetFocus(Control("Prompt Box", "text#1")->Handle()); });
-  Steps("event 10\ntype \"first\"\npress \"OK\"");
+  const std::string next = "event " + std::to_string(FrameEventFocusNext);
+  When("event", next, [&] { ControlSetFocus(Control("Prompt Box", "text#1")->Handle()); });
+  Steps(next + "\ntype \"first\"\npress \"OK\"");
   EXPECT_EQ(Ask("a", "b").value1, "first");
 }
 
