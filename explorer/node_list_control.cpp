@@ -152,18 +152,18 @@ void Layout(NodeListControl* self) {
   const bool moved = self->geometryChanged != 0;
   const int64_t below = int64_t{self->at.height} - self->bandHeight;
   if (self->tree) {
-    ControlAttribute tree[] = {AttrI16(attr::Visible, 0), AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)),
+    ControlAttribute tree[] = {AttrI16(attr::Shown, 0), AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)),
                                AttrInt(attr::Width, self->split), AttrInt(attr::X, self->at.x),
                                AttrInt(attr::Y, self->at.y), AttrInt(attr::Height, below)};
     // A tree that is not shown keeps its place out of the layout.
     ControlSetAttributes(self->tree, tree, moved && self->treeShown ? 6 : 2);
   }
   if (self->view) {
-    ControlAttribute outline[] = {AttrI16(attr::Visible, static_cast<int16_t>(self->attr61)),
+    ControlAttribute outline[] = {AttrI16(attr::Shown, static_cast<int16_t>(self->attr61)),
                                   AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)),
                                   AttrInt(attr::Width, self->at.width)};
     ControlSetAttributes(self->outline, outline, moved ? 3 : 2);
-    ControlAttribute view[] = {AttrI16(attr::Visible, static_cast<int16_t>(self->attr61)),
+    ControlAttribute view[] = {AttrI16(attr::Shown, static_cast<int16_t>(self->attr61)),
                                AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)),
                                AttrInt(attr::Width, self->at.width),
                                AttrInt(attr::X, self->at.x),
@@ -194,7 +194,7 @@ Status NodeListSetAttributes(void* instance, ControlAttribute* list, int32_t cou
         break;
       }
       case attr::Enabled: self->attr0 = static_cast<int16_t>(a.value); break;
-      case attr::Visible: self->attr61 = static_cast<int16_t>(a.value); break;
+      case attr::Shown: self->attr61 = static_cast<int16_t>(a.value); break;
       case attr::CallbackData: self->attr26 = AttrValuePointer(a); break;
       case attr::CurrentNode: SelectNode(self, NodeValue(a)); break;
       case attr::ViewMode: self->viewMode = v; break;
@@ -274,7 +274,7 @@ Status NodeListGetAttributes(void* instance, ControlAttribute* list, int32_t cou
     switch (a.code) {
       case attr::X: case attr::Y: case attr::Width: case attr::Height: self->at.Get(a); break;
       case attr::Enabled: a.value = self->attr0; break;
-      case attr::Visible: a.value = self->attr61; break;
+      case attr::Shown: a.value = self->attr61; break;
       case attr::CallbackData: pointer(a, self->attr26); break;
       case attr::CurrentNode: pointer(a, CurrentNodeCopy(self)); break;
       case attr::ViewMode: a.value = self->viewMode; break;
@@ -673,12 +673,12 @@ Status MakeChildren(NodeListControl* self) {
   ControlAttribute outlineMode = AttrArray(attr::FieldMode, AttrIntArray, 1, &kOutlineMode);
   if (MakeCallback(&NodeListOutlineEvent, &self->outlineEvents, HostOwnerOf()) != 0) return StatusFailed;
   ControlAttribute label[] = {AttrInt(attr::X, x + 4), AttrInt(attr::Y, y), AttrInt(attr::Width, self->split),
-                              AttrPtr(attr::CallbackData, self), AttrI16(attr::Visible, 0),
+                              AttrPtr(attr::CallbackData, self), AttrI16(attr::Shown, 0),
                               AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0))};
   if (HostCreateControl(&self->label, w, w, ClassText, label, 6, self->outlineEvents) != 0) return StatusFailed;
   ControlAttribute outline[] = {AttrInt(attr::X, x), AttrInt(attr::Y, y), AttrInt(attr::Width, self->at.width),
                                 AttrPtr(attr::CallbackData, self),
-                                AttrI16(attr::Visible, static_cast<int16_t>(self->attr61)),
+                                AttrI16(attr::Shown, static_cast<int16_t>(self->attr61)),
                                 AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)),
                                 AttrI16(attr::ListValue, 0), outlineMode};
   if (HostCreateControl(&self->outline, w, w, ClassChoice, outline, 8, self->outlineEvents) != 0) return StatusFailed;
@@ -689,7 +689,7 @@ Status MakeChildren(NodeListControl* self) {
   const int64_t below = int64_t{self->at.height} - self->bandHeight;
   ControlAttribute tree[] = {AttrInt(attr::X, x), AttrInt(attr::Y, y), AttrInt(attr::Width, self->split),
                              AttrInt(attr::Height, below), AttrI16(attr::TreeLines, 1), AttrPtr(attr::CallbackData, self),
-                             AttrI16(attr::Visible, 0), AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)),
+                             AttrI16(attr::Shown, 0), AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)),
                              outlineMode, AttrI16(attr::TreeButtons, 1),
                              AttrArray(attr::DragText, AttrFlags16, 1, kDragMark)};
   if (HostCreateControl(&self->tree, w, w, ClassTree, tree, 11, self->treeEvents) != 0) return StatusFailed;
@@ -705,7 +705,7 @@ Status MakeChildren(NodeListControl* self) {
   ControlAttribute view[] = {AttrInt(attr::Width, self->at.width), AttrInt(attr::X, x),
                              AttrInt(attr::Y, y + self->bandHeight), AttrInt(attr::Height, below),
                              AttrPtr(attr::CallbackData, self),
-                             AttrI16(attr::Visible, static_cast<int16_t>(self->attr61)),
+                             AttrI16(attr::Shown, static_cast<int16_t>(self->attr61)),
                              AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)), outlineMode};
   return HostCreateControl(&self->view, w, w, self->viewClass, view, 8, self->viewEvents) != 0 ? StatusFailed : 0;
 }

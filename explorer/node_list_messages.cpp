@@ -198,7 +198,7 @@ Status ReplaceView(NodeListControl* self, ControlAttribute* list, int32_t count)
   if (self->viewClass == -1) return 0;
   if (!self->viewEvents && MakeCallback(&NodeListViewEvent, &self->viewEvents, HostOwnerOf()) != 0)
     return StatusFailed;
-  list[1] = ControlAttribute{attr::Visible, 0, AttrShort, 0, 0, 0, nullptr};
+  list[1] = ControlAttribute{attr::Shown, 0, AttrShort, 0, 0, 0, nullptr};
   if (HostCreateControl(&self->view, self->parent, self->parent, self->viewClass, &list[1], count - 1,
                         self->viewEvents) != 0)
     return StatusFailed;
@@ -211,7 +211,7 @@ Status ReplaceView(NodeListControl* self, ControlAttribute* list, int32_t count)
                             AttrPtr(attr::CallbackData, self),
                             AttrArray(attr::FieldMode, AttrIntArray, 1, mode),
                             AttrInt(attr::ViewMode, self->viewMode),
-                            AttrI16(attr::Visible, static_cast<int16_t>(self->attr61)),
+                            AttrI16(attr::Shown, static_cast<int16_t>(self->attr61)),
                             AttrStr(attr::TitleText, kViewTitle)};
   if (ControlSetAttributes(self->view, set, self->titleFlag ? 9 : 8) < 0) return StatusFailed;
   list[1].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(self->view));

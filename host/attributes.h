@@ -10,11 +10,14 @@ inline constexpr int16_t ByPosition = 0;
 inline constexpr int16_t Enabled = 0;  // buttons: nonzero available; fields: 1
 inline constexpr int16_t Names = 24;   // a list's names (count, TextItem array)
 inline constexpr int16_t CallbackData = 26;
+inline constexpr int16_t RowCount = 35;
+inline constexpr int16_t ColumnCount = 36;
 inline constexpr int16_t X = 37, Y = 38, Width = 39, Height = 40;
 inline constexpr int16_t Text = 43;
 inline constexpr int16_t Lines = 55;      // a multi-line field's lines (count, TextItem array)
 inline constexpr int16_t Mask = 58;       // first byte: shown in place of each character typed
 inline constexpr int16_t Selected = 60;   // a list's selected name
+inline constexpr int16_t Shown = 61;      // nonzero: shown, and may take the focus
 inline constexpr int16_t ListValue = 62;  // a 16-bit value of a list
 inline constexpr int16_t NumberText = 64;
 inline constexpr int16_t Increment = 67;   // a numeric field's step, a double
@@ -23,10 +26,17 @@ inline constexpr int16_t MaxLength = 70;
 inline constexpr int16_t SecondText = 75;
 inline constexpr int16_t NumberFlagA = 77;  // 77, 97 and 90: a numeric field's own flags
 inline constexpr int16_t ReadOnly = 78;
+inline constexpr int16_t Selection = 83;     // the selected rows (count, 1-based numbers)
+inline constexpr int16_t SelectedRows = 85;  // the selected rows' cells (count, row pointers)
 inline constexpr int16_t NumberFlagC = 90;
 inline constexpr int16_t FieldMode = 93;  // integers: the entry field's mode
 inline constexpr int16_t NumberFlagB = 97;
-inline constexpr int16_t Layout = 118;    // 1 while a control is laid out
+inline constexpr int16_t SelectionCount = 104;
+inline constexpr int16_t ViewMode = 105;
+inline constexpr int16_t Layout = 118;  // 1 while a control is laid out
 inline constexpr int16_t DefaultButton = 119;
+// A focus chain's neighbours (pointers to their ControlHandles), one per direction.
+inline constexpr int16_t NextControl = 8266;
+inline constexpr int16_t PreviousControl = 8267;
 
 }  // namespace zolzu2::attr

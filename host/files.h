@@ -117,6 +117,8 @@ inline constexpr char FileTypeDot[] = ".       ";
 inline constexpr char FileTypeBlank[] = "        ";
 inline constexpr int32_t FileTypeLength = 8;
 inline constexpr int32_t NoIcon = -1;
+// Codes of HostQueryFileIcon's two entries: the path (AttrTextAlt) and the icon answered.
+inline constexpr int16_t FileIconPath = 0, FileIconAnswer = 1;
 
 // ---- formats ---------------------------------------------------------------------
 

@@ -11,6 +11,7 @@ struct MessageId {
 
 // The Explorer and the common dialogs.
 inline constexpr int32_t ExplorerSet = 614;
+inline constexpr MessageId QuestionTitle{ExplorerSet, 50};
 inline constexpr MessageId NewCatalogTitle{ExplorerSet, 90};
 inline constexpr MessageId NewCatalogPrompt{ExplorerSet, 91};  // %8b: the library
 inline constexpr MessageId ExplorerTitle{ExplorerSet, 93};
@@ -19,8 +20,24 @@ inline constexpr MessageId CatalogExists{ExplorerSet, 107};
 inline constexpr MessageId OkLabel{ExplorerSet, 680};
 inline constexpr MessageId CancelLabel{ExplorerSet, 681};
 inline constexpr MessageId BrowseLabel{ExplorerSet, 709};
+inline constexpr MessageId NothingSelected{ExplorerSet, 844};  // %s: what was to be acted on
+
 // Registry key prefixes of stored library definitions: the usual one and the second.
-inline constexpr MessageId LibraryDefinitionKey{634, 13};
-inline constexpr MessageId LibraryDefinitionKeyAlt{634, 14};
+inline constexpr int32_t LibraryDefinitionSet = 634;
+inline constexpr MessageId LibraryDefinitionKey{LibraryDefinitionSet, 13};
+inline constexpr MessageId LibraryDefinitionKeyAlt{LibraryDefinitionSet, 14};
+
+// The pattern engine's exports of captures and counters; each takes the symbol's name.
+inline constexpr int32_t PatternSet = 426;
+inline constexpr MessageId SymbolReadOnly{PatternSet, 88};
+inline constexpr MessageId SymbolNotSet{PatternSet, 89};
+inline constexpr MessageId CounterTooLarge{PatternSet, 92};
+inline constexpr MessageId CaptureNotNumber{PatternSet, 93};
+inline constexpr MessageId SymbolNameInvalid{PatternSet, 94};
+inline constexpr MessageId SymbolValueTooLong{PatternSet, 95};
+inline constexpr MessageId SymbolTableGone{PatternSet, 96};
+inline constexpr MessageId SymbolTableFull{PatternSet, 97};
+
+constexpr bool operator==(MessageId a, MessageId b) { return a.set == b.set && a.number == b.number; }
 
 }  // namespace zolzu2::msg

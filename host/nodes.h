@@ -157,7 +157,6 @@ using NodeClassRoutine = Status(ControlHandle* control, ControlAttribute* list, 
 // ---- numbers -------------------------------------------------------------------------------
 
 // The node-list control's class numbers: 0x200e is treated through the same protocol.
-inline constexpr int32_t ClassNodeList = 0x2005;
 inline constexpr int32_t ClassNodeListAlt = 0x200e;
 
 // Node messages of the node-list control (its Methods).
@@ -247,18 +246,12 @@ enum TreeEventKind : uint32_t {
 
 // Attribute codes of the tree, the lists and the node-list control.
 namespace zolzu2::attr {
-inline constexpr int16_t Visible = 61;  // a child's shown flag (16-bit)
 inline constexpr int16_t TitleText = 44;
-inline constexpr int16_t ViewMode = 105;
-inline constexpr int16_t RowCount = 35, ColumnCount = 36;
 inline constexpr int16_t TreeLines = 81;
-inline constexpr int16_t SelectedNumbers = 83;
-inline constexpr int16_t SelectedRows = 85;
 inline constexpr int16_t TopNode = 86;      // the tree's first top-level node
 inline constexpr int16_t CurrentNode = 88;  // the tree's current node (give the answer back)
 inline constexpr int16_t ListLook = 82;
 inline constexpr int16_t DragText = 103;
-inline constexpr int16_t SelectedCount = 104;
 inline constexpr int16_t TreeButtons = 116;
 inline constexpr int16_t NodeListParent = 8192;
 inline constexpr int16_t NodeListWindow = 8193;

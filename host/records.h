@@ -121,6 +121,11 @@ static_assert(offsetof(MacroVarEntry, kind) == 16 && offsetof(MacroVarEntry, act
 static_assert(sizeof(MacroVarEntry) == 136);
 inline constexpr uint32_t MacroVarText = 2;
 
+// The host system option whose value holds the module's keywords, by number.
+inline constexpr int32_t OptionKeywords = 4163;
+// HostGetOptionValue's kind that answers the value as a double.
+inline constexpr int32_t OptionValueNumber = 4;
+
 // An output destination of the host, by number; opaque to the module.
 struct HostStream;
 
@@ -371,5 +376,8 @@ static_assert(sizeof(MessageLine) == 16 && sizeof(MessageLineList) == 16);
 
 inline constexpr int32_t BoxIconStop = 0x10, BoxIconQuestion = 0x20, BoxIconExclamation = 0x30,
                          BoxIconInformation = 0x40;
-inline constexpr int32_t BoxOkCancel = 1, BoxYesNoCancel = 3, BoxYesNo = 4;
-inline constexpr int32_t AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7;
+inline constexpr int32_t BoxIconMask = 0xF0, BoxButtonsMask = 0xF;
+inline constexpr int32_t BoxOkCancel = 1, BoxAbortRetryIgnore = 2, BoxYesNoCancel = 3, BoxYesNo = 4, BoxRetryCancel = 5,
+                         BoxYesYesToAllNoCancel = 7;
+inline constexpr int32_t AnswerOk = 1, AnswerCancel = 2, AnswerAbort = 3, AnswerRetry = 4, AnswerIgnore = 5,
+                         AnswerYes = 6, AnswerNo = 7, AnswerYesToAll = 8;

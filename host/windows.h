@@ -54,6 +54,7 @@ inline constexpr uint32_t FrameCreateModal = 0x400010;
 
 // Words that make a frame one of the module's dialogs.
 inline constexpr uint32_t FrameKindDialog = 14;
+inline constexpr uint32_t FrameKindIndexDialog = 13;
 inline constexpr uint32_t FrameOptionsDialog = 5;  // OR-ed into the option word
 inline constexpr uint32_t FrameIconEntryDialog = 625;
 
@@ -77,7 +78,7 @@ inline constexpr uint32_t ItemStateNone = 99;
 // say what kind of window it is and links its client window.
 struct HostFrame {
   uint32_t state;      // FrameState* bits and the window's own flag bits
-  uint32_t kind;       // 14 dialogs, 13 index dialogs, ...
+  uint32_t kind;       // FrameKindDialog, FrameKindIndexDialog, ...
   uint32_t kind2;      // second kind word
   uint32_t options;    // option bits
   uint32_t icon;
@@ -160,7 +161,22 @@ enum HostControlClass : int32_t {
   ClassDetailList = 8,  // a content list with columns
   ClassCheckBox = 9,
   ClassRadioGroup = 11,
+  // Classes the module implements; the host creates them through its routines.
+  ClassEntrySelector = 0x2001,
+  ClassLibrarySelector = 0x2002,
+  ClassMemberSelector = 0x2003,
+  ClassFileSelector = 0x2004,
+  ClassNodeList = 0x2005,
+  ClassLibraryProperties = 8200,
+  ClassMemberProperties = 8201,
+  ClassEntryProperties = 8202,
+  ClassFilerefProperties = 8203,
+  ClassLibraryOptions = 8204,
+  ClassLibraryAssignment = 8205,
+  ClassSampleComposite = 8209,
 };
+// The host's own classes are numbered below this.
+inline constexpr int32_t HostClassCount = ClassRadioGroup + 1;
 
 // Create routine of a control class that the module implements; the host calls it through
 // the routine vector with HostCreateControl's arguments and the class number as `word`.
@@ -210,11 +226,14 @@ enum ListMessage : int32_t {
   ListSelectAll = 19,
   ListClearSelection = 33,
   ListRowSelected = 34,
+  ListReplaceSelectedRow = 42,
   ListReadRow = 44,
 };
 // Methods messages of entry fields: 13 (ListSelectText) selects from the first value to
 // the second (-1: the end); 31 puts the insertion point before the 1-based character.
 inline constexpr int32_t EntrySetCaret = 31;
+// What the listener list sends its controls: the data and its length, by position.
+inline constexpr int32_t ListenerNotice = 9;
 
 // Pop-up menu item flags.
 inline constexpr uint32_t MenuItemGreyed = 1, MenuItemChecked = 2, MenuItemSeparatorAfter = 4, MenuItemDefault = 8;

@@ -1,6 +1,6 @@
 // Size and date column texts read as numbers for the host list's sorts, and the
 // callback handles of the converters, each made once per session.
-#include "explorer/explorer_record.h"
+#include "module/explorer_record.h"
 #include "module/host_calls.h"
 #include "module/routines.h"
 #include "module/text.h"

@@ -97,7 +97,7 @@ void WalkAttributes(ControlAttribute* list, int32_t count, Apply&& apply) {
     list[i].status = apply(list[i]) ? 0 : static_cast<uint32_t>(StatusAttributeUnsupported);
 }
 
-// A control's position and size in pixels within its parent window (attributes 37 to 40).
+// A control's position and size in pixels within its parent window (attributes X, Y, Width and Height).
 struct ControlGeometry {
   uint32_t x;
   uint32_t y;

@@ -11,16 +11,17 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int16_t kFirstValue = 0;
-constexpr int16_t kSecondValue = 61;
+// The two values the sample keeps; it answers them as a host control would.
+constexpr int16_t kFirstValue = attr::Enabled;
+constexpr int16_t kSecondValue = attr::Shown;
 constexpr int32_t kEntryBelowText = 50;
 constexpr char kGreeting[] = "Hello World!";
 
 struct SampleControl {
   CompositeCore core;
   ControlGeometry at;
-  int32_t firstValue;   // attribute 0, sign-extended from 16 bits
-  int32_t secondValue;  // attribute 61, the same
+  int32_t firstValue;   // sign-extended from 16 bits
+  int32_t secondValue;  // the same
   ControlHandle* text;  // the first child
   ControlHandle* entry;
   CallbackHandle entryChanged;

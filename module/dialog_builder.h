@@ -128,9 +128,9 @@ class Dialog {
 void CentreOn(const HostFrame& parent, int32_t rows, int32_t columns, int32_t* row, int32_t* column);
 // The pixel size of the frame's client area.
 void FrameExtent(HostFrame* frame, int32_t* width, int32_t* height);
-// Sets attribute 26 of a control.
+// Sets the CallbackData of a control.
 void SetCallbackData(ControlHandle* control, void* data);
-// Selects the whole text of a field (Methods 13 from 0 to the end).
+// Selects the whole text of a field (ListSelectText from 0 to the end).
 void SelectAllText(ControlHandle* field);
 
 // A control's place and size in pixels, as its GetSize answers them.

@@ -2,16 +2,13 @@
 // in each direction; the walk passes over controls that do not take the focus.
 #include <unordered_set>
 
+#include "host/attributes.h"
 #include "module/host_calls.h"
 #include "module/routines.h"
 
 namespace zolzu2 {
 
 namespace {
-
-constexpr int16_t kNextControl = 8266;
-constexpr int16_t kPreviousControl = 8267;
-constexpr int16_t kTakesFocus = 61;
 
 ControlHandle* Neighbour(ControlHandle* control, int16_t direction) {
   ControlAttribute a = AttrQuery(direction, AttrPointer);
@@ -20,7 +17,7 @@ ControlHandle* Neighbour(ControlHandle* control, int16_t direction) {
 }
 
 bool TakesFocus(ControlHandle* control) {
-  ControlAttribute a = AttrQuery(kTakesFocus, AttrShort);
+  ControlAttribute a = AttrQuery(attr::Shown, AttrShort);
   ControlGetAttributes(control, &a, 1);
   const bool available = ControlGetState(control) == 0;
   return available && a.value != 0;
@@ -42,7 +39,7 @@ Status FocusAlong(ControlHandle* from, int16_t direction) {
 
 }  // namespace
 
-Status FocusNextControl(ControlHandle* control) { return FocusAlong(control, kNextControl); }
-Status FocusPreviousControl(ControlHandle* control) { return FocusAlong(control, kPreviousControl); }
+Status FocusNextControl(ControlHandle* control) { return FocusAlong(control, attr::NextControl); }
+Status FocusPreviousControl(ControlHandle* control) { return FocusAlong(control, attr::PreviousControl); }
 
 }  // namespace zolzu2

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "host/messages.h"
 #include "host/services.h"
 
 namespace zolzu2 {
@@ -57,9 +58,18 @@ int32_t MessageText(char* buffer, int32_t capacity, int32_t set, int32_t id, I..
 }
 
 template <class... I>
+int32_t MessageText(char* buffer, int32_t capacity, msg::MessageId id, I... inserts) {
+  return MessageText(buffer, capacity, id.set, id.number, inserts...);
+}
+
+template <class... I>
 Status IssueMessage(int32_t set, int32_t id, I... inserts) {
   std::array<Insert, sizeof...(I)> list{inserts...};
   return HostIssueMessage(set, id, list.data(), static_cast<int32_t>(list.size()));
+}
+template <class... I>
+Status IssueMessage(msg::MessageId id, I... inserts) {
+  return IssueMessage(id.set, id.number, inserts...);
 }
 
 }  // namespace zolzu2

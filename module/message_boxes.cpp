@@ -20,7 +20,6 @@ constexpr int32_t kMaxCatalogLines = 25;
 constexpr int32_t kCatalogTitleCapacity = 200;
 constexpr int32_t kQuestionCapacity = 256;
 constexpr int32_t kQuestionTitleCapacity = 128;
-constexpr MessageRef kQuestionTitle{614, 50};
 
 constexpr char kStatusTitle[] = "Message";
 
@@ -113,7 +112,7 @@ int32_t MessageBoxStatusText(HostFrame* window, Status status, int32_t set, int3
   lines[count++] = MessageLine{static_cast<uint32_t>(MessageText(question, kQuestionCapacity - 1, set, id)), 0, question};
 
   char title[kQuestionTitleCapacity];
-  const int32_t titleLength = MessageText(title, kQuestionTitleCapacity - 1, kQuestionTitle.set, kQuestionTitle.id);
+  const int32_t titleLength = MessageText(title, kQuestionTitleCapacity - 1, msg::QuestionTitle);
   title[titleLength] = '\0';
 
   if (style == 0) style = (status < 0 ? BoxIconStop : BoxIconExclamation) | BoxYesNo;

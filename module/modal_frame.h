@@ -28,7 +28,7 @@ inline constexpr int32_t kOkBoxClosing[] = {CommandEnd, CommandHostClose, Comman
 // Without a flag it always submits.
 void SubmitOnce(uint32_t* once, const char* command);
 
-// Button callbacks whose data (attribute 26) is the window's once-flag: they submit
+// Button callbacks whose data (CallbackData) is the window's once-flag: they submit
 // ";SAVE;", ";END;" or ";CANCEL;" when pressed.
 Status SaveButton(ControlHandle* button, ControlEvent* event, ControlAttribute* data, int32_t count);
 Status EndButton(ControlHandle* button, ControlEvent* event, ControlAttribute* data, int32_t count);

@@ -9,7 +9,7 @@ namespace zolzu2 {
 // Builds the "Prompt Box" frame with its client window and its OK and Cancel buttons at
 // the bottom right, and hands them over (width and height: the client area in pixels,
 // each may be null).  The frame is neither shown nor is the parent blocked: the caller
-// sets attribute 26 of both buttons to its once-flag, adds its body, and runs the frame
+// sets the CallbackData of both buttons to its once-flag, adds its body, and runs the frame
 // through a ModalFrame (Adopt), which also takes it down.  0 or StatusFailed.
 Status PromptListDialog(HostFrame* parent, int32_t rows, int32_t columns, HostFrame** frame, HostWindow** window,
                         const char* title, ControlHandle** save, ControlHandle** cancel, int32_t* width,

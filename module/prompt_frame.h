@@ -23,7 +23,7 @@ struct ButtonLabels {
 };
 void LoadButtonLabels(ButtonLabels* labels);
 
-// A label as a button takes it (attribute 43 of the type given).
+// A label as a button takes it (its Text, of the type given).
 inline ControlAttribute Label(const char* text, int32_t length, uint32_t type = AttrText) {
   return ControlAttribute{
       attr::Text, 0, type, 0, 0, text != nullptr ? std::max(length, 0) : 0, const_cast<char*>(text)};

@@ -12,12 +12,11 @@ namespace zolzu2::zrx {
 
 namespace {
 
-constexpr int32_t kMessageSet = 426;
 constexpr int32_t kExportNameLimit = 4096;
 
 // Reports a value that could not be stored; the export goes on with the next symbol.
-int32_t Refused(int32_t message, const char* name, int32_t length, Status status) {
-  IssueMessage(kMessageSet, message, ins::Text(name, length));
+int32_t Refused(msg::MessageId message, const char* name, int32_t length, Status status) {
+  IssueMessage(message, ins::Text(name, length));
   HostReportReturnCode(0, status);
   return -4;
 }
@@ -32,7 +31,7 @@ int32_t ToVariable(const ZrxSymbol& s, const int32_t* regs, CapturedText value) 
       return 0;
     }
     Status status = IntToField(reg, storage, v->length);
-    return status == 0 ? 0 : Refused(92, s.name, s.nameLength, status);
+    return status == 0 ? 0 : Refused(msg::CounterTooLarge, s.name, s.nameLength, status);
   }
   if (v->type == VariableNumeric) {
     double number = reg;
@@ -41,7 +40,7 @@ int32_t ToVariable(const ZrxSymbol& s, const int32_t* regs, CapturedText value) 
                                                                  v->width > 0 ? v->width : value.length,
                                                                  v->decimals > 0 ? v->decimals : 0, &number)
                                   : HostReadNumber(value.text, value.length, &number);
-      if (status != 0) return Refused(93, s.name, s.nameLength, status);
+      if (status != 0) return Refused(msg::CaptureNotNumber, s.name, s.nameLength, status);
     }
     std::memcpy(v->storage, &number, sizeof number);
     return 0;
@@ -88,7 +87,7 @@ int32_t zrxexpo(ZrxPattern* h, const char* text, int32_t fromSnapshot) {
       if (s.kind == ZrxCounter) {
         Status status = IntToField(regs[s.firstRegister], field, sizeof field);
         if (status != 0) {
-          result = Refused(92, s.name, s.nameLength, status);
+          result = Refused(msg::CounterTooLarge, s.name, s.nameLength, status);
           continue;
         }
         int32_t blanks = 0;
@@ -97,8 +96,10 @@ int32_t zrxexpo(ZrxPattern* h, const char* text, int32_t fromSnapshot) {
       }
       int32_t answer = HostSymbolSet(table, name, nameLength, value.text, value.length, 'S', 0);
       if (answer >= 0) continue;
-      static constexpr int32_t kMessages[] = {94, 95, 96, 97, 88};
-      IssueMessage(kMessageSet, answer >= -5 ? kMessages[-answer - 1] : 89, ins::Text(name, nameLength));
+      // By the table's answer, -1 to -5.
+      static constexpr msg::MessageId kMessages[] = {msg::SymbolNameInvalid, msg::SymbolValueTooLong,
+                                                     msg::SymbolTableGone, msg::SymbolTableFull, msg::SymbolReadOnly};
+      IssueMessage(answer >= -5 ? kMessages[-answer - 1] : msg::SymbolNotSet, ins::Text(name, nameLength));
       if (answer == -3) return -1;
       result = -5;
     }

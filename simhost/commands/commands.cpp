@@ -73,7 +73,7 @@ bool Commands::TakeNext() {
 }
 
 void Commands::MakeClosing() {
-  sim_.Record("command", "host close (3001)");
+  sim_.Record("command", "host close (" + std::to_string(CommandHostClose) + ")");
   Command c{"", {Token{TokenEndOfCommand, ";"}}, CommandHostClose};
   MakeCurrent(std::move(c));
 }

@@ -24,7 +24,7 @@ class Commands : public Area {
   void Run();
   // Makes the next queued command current (finishing the one before); false when none.
   bool TakeNext();
-  // Makes the host's own closing command (3001) current.
+  // Makes the host's own closing command (CommandHostClose) current.
   void MakeClosing();
 
   CommandRecord* Current() { return &record_; }

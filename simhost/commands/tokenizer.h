@@ -34,7 +34,7 @@ size_t CommandEnd(std::string_view text, size_t* resume = nullptr);
 // The tokens of one command (without its ';'), ended by an end-of-command token.
 std::vector<Token> Tokenize(std::string_view command);
 
-// END 3029, SAVE 3008, CANCEL 3030; 0 for a command the host does not know.
+// CommandEnd, CommandSave, CommandCancel; 0 for a command the host does not know.
 int32_t CommandNumber(const std::vector<Token>& tokens);
 
 }  // namespace sim

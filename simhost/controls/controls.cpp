@@ -6,12 +6,16 @@
 #include <cstring>
 #include <span>
 
+#include "host/attributes.h"
 #include "host/image.h"
+#include "module/routines.h"
 #include "simhost/controls/item_texts.h"
 #include "simhost/script/script.h"
 #include "simhost/windows/frames.h"
 
 namespace sim {
+
+namespace attr = zolzu2::attr;
 
 namespace {
 
@@ -24,19 +28,22 @@ const char* const kClassNames[] = {"multiline", "entry", "text", "choice", "list
 
 // The control classes the module implements, and the routines that create them.
 constexpr std::pair<int32_t, int> kModuleClasses[] = {
-    {0x2001, 88},  // entry selector
-    {0x2002, 87},  // library selector
-    {0x2003, 93},  // member selector
-    {0x2004, 23},  // file selector
-    {0x2005, 29},  // node-list control
-    {8200, 10},    // library properties page
-    {8201, 11},    // member properties
-    {8202, 12},    // catalog-entry properties page
-    {8203, 13},    // file reference properties page
-    {8204, 92},    // library options
-    {8205, 94},    // library assignment (number ours)
-    {8209, 97},    // the sample composite control (number ours)
+    {ClassEntrySelector, routine::EntrySelectorCreate::number},
+    {ClassLibrarySelector, routine::LibrarySelectorCreate::number},
+    {ClassMemberSelector, routine::MemberSelectorCreate::number},
+    {ClassFileSelector, routine::FileSelectorCreate::number},
+    {ClassNodeList, routine::NodeListControlCreate::number},
+    {ClassLibraryProperties, routine::LibraryPropertiesCreate::number},
+    {ClassMemberProperties, routine::MemberPropertiesCreate::number},
+    {ClassEntryProperties, routine::EntryPropertiesCreate::number},
+    {ClassFilerefProperties, routine::FilerefPropertiesCreate::number},
+    {ClassLibraryOptions, routine::LibOptionCreate::number},
+    {ClassLibraryAssignment, routine::LibAssignCreate::number},
+    {ClassSampleComposite, routine::CompositeCreate::number},
 };
+
+// What a handed-out block is called in the accounting: "text (43)".
+std::string Labelled(const char* what, int32_t code) { return std::string(what) + " (" + std::to_string(code) + ")"; }
 
 bool IsText(uint32_t type) { return type == AttrText || type == AttrTextAlt; }
 
@@ -308,11 +315,11 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
   for (auto& s : copy.cells) cells.push_back(TextItem{static_cast<uint32_t>(s.size()), 0, s.c_str()});
   std::vector<int32_t> selection = Selection(c);
   ControlAttribute data[RowEventEntries] = {
-      AttrInt(0, row),
-      AttrInt(0, copy.icon),
-      AttrArray(0, AttrTextList, static_cast<int64_t>(cells.size()), cells.data()),
-      AttrPtr(0, copy.userData),
-      AttrArray(83, AttrIntArray, static_cast<int64_t>(selection.size()), selection.data()),
+      AttrInt(attr::ByPosition, row),
+      AttrInt(attr::ByPosition, copy.icon),
+      AttrArray(attr::ByPosition, AttrTextList, static_cast<int64_t>(cells.size()), cells.data()),
+      AttrPtr(attr::ByPosition, copy.userData),
+      AttrArray(attr::Selection, AttrIntArray, static_cast<int64_t>(selection.size()), selection.data()),
   };
   return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, data, RowEventEntries);
 }
@@ -484,38 +491,38 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
     std::string text;
     std::vector<std::string> items;
     switch (a.code) {
-      case 0: c.greyed = a.value == 0; break;
-      case 26: c.data = AttrValuePointer(a); break;
-      case 37: c.x = static_cast<int32_t>(a.value); break;
-      case 38: c.y = static_cast<int32_t>(a.value); break;
-      case 39: c.width = static_cast<int32_t>(a.value); c.sized = true; break;
-      case 40: c.height = static_cast<int32_t>(a.value); c.sized = true; break;
-      case 43:
+      case attr::Enabled: c.greyed = a.value == 0; break;
+      case attr::CallbackData: c.data = AttrValuePointer(a); break;
+      case attr::X: c.x = static_cast<int32_t>(a.value); break;
+      case attr::Y: c.y = static_cast<int32_t>(a.value); break;
+      case attr::Width: c.width = static_cast<int32_t>(a.value); c.sized = true; break;
+      case attr::Height: c.height = static_cast<int32_t>(a.value); c.sized = true; break;
+      case attr::Text:
         if ((ok = IsText(a.valueType) && ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text)))
           c.text = std::move(text);
         break;
-      case 75:
+      case attr::SecondText:
         if ((ok = IsText(a.valueType) && ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text)))
           c.text2 = std::move(text);
         break;
-      case 24:
+      case attr::Names:
         if ((ok = ReadItems(a, items))) c.items = std::move(items);
         break;
-      case 55:
+      case attr::Lines:
         if ((ok = ReadItems(a, items))) {
           c.text.clear();
           for (size_t k = 0; k < items.size(); ++k) c.text += (k ? "\n" : "") + items[k];
         }
         break;
-      case 58: c.mask = static_cast<char>(a.value & 0xFF); break;
-      case 60: c.chosen = static_cast<int32_t>(a.value); break;
-      case 61: c.shown = a.value != 0; break;
-      case 67:
+      case attr::Mask: c.mask = static_cast<char>(a.value & 0xFF); break;
+      case attr::Selected: c.chosen = static_cast<int32_t>(a.value); break;
+      case attr::Shown: c.shown = a.value != 0; break;
+      case attr::Increment:
         if ((ok = a.valueType == AttrDouble)) c.increment = AttrRealValue(a);
         break;
-      case 70: c.maxLength = static_cast<int32_t>(a.value); break;
-      case 78: c.readOnly = a.value != 0; break;
-      case 83: {
+      case attr::MaxLength: c.maxLength = static_cast<int32_t>(a.value); break;
+      case attr::ReadOnly: c.readOnly = a.value != 0; break;
+      case attr::Selection: {
         if (!(ok = a.value >= 0 && a.value <= kMaxRows && (a.value == 0 || a.pointer))) break;
         auto* rows = static_cast<const int32_t*>(a.pointer);
         for (auto& r : c.rows) r.selected = false;
@@ -523,7 +530,7 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
           if (rows[k] >= 1 && rows[k] <= static_cast<int32_t>(c.rows.size())) c.rows[rows[k] - 1].selected = true;
         break;
       }
-      case 105: c.viewMode = static_cast<int32_t>(a.value); break;
+      case attr::ViewMode: c.viewMode = static_cast<int32_t>(a.value); break;
       default:
         c.other[a.code] = a;
         if (IsText(a.valueType)) {
@@ -567,16 +574,16 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
   for (int32_t i = 0; i < count; ++i) {
     ControlAttribute& a = list[i];
     a.status = 0;
-    auto text = [&](const std::string& s, const char* what) {
-      char* block = static_cast<char*>(HandOut(c, s.size() + 1, what));
+    auto text = [&](const std::string& s, std::string what) {
+      char* block = static_cast<char*>(HandOut(c, s.size() + 1, std::move(what)));
       std::memcpy(block, s.data(), s.size());
       a.value = static_cast<int64_t>(s.size());
       a.pointer = block;
     };
-    auto items = [&](const std::vector<std::string>& all, const char* what) {
+    auto items = [&](const std::vector<std::string>& all, std::string what) {
       std::vector<const std::string*> texts;
       for (auto& s : all) texts.push_back(&s);
-      void* block = HandOut(c, ItemsBytes(texts), what);
+      void* block = HandOut(c, ItemsBytes(texts), std::move(what));
       FillItems(block, texts);
       a.value = static_cast<int64_t>(texts.size());
       a.pointer = block;
@@ -584,39 +591,39 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
     std::vector<int32_t> selection;
     if ((c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a)) continue;
     switch (a.code) {
-      case 0: a.value = c.greyed ? 0 : 1; break;
-      case 26: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(c.data)); break;
-      case 35: a.value = static_cast<int64_t>(c.rows.size()); break;
-      case 36: a.value = static_cast<int64_t>(c.columns.size()); break;
-      case 37: a.value = c.x; break;
-      case 38: a.value = c.y; break;
-      case 39: a.value = w; break;
-      case 40: a.value = h; break;
-      case 43:
+      case attr::Enabled: a.value = c.greyed ? 0 : 1; break;
+      case attr::CallbackData: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(c.data)); break;
+      case attr::RowCount: a.value = static_cast<int64_t>(c.rows.size()); break;
+      case attr::ColumnCount: a.value = static_cast<int64_t>(c.columns.size()); break;
+      case attr::X: a.value = c.x; break;
+      case attr::Y: a.value = c.y; break;
+      case attr::Width: a.value = w; break;
+      case attr::Height: a.value = h; break;
+      case attr::Text:
         // A choice's text is its chosen item.
         if (c.cls == ClassChoice && c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size()))
-          text(c.items[c.chosen - 1], "text (43)");
+          text(c.items[c.chosen - 1], Labelled("text", a.code));
         else
-          text(c.text, "text (43)");
+          text(c.text, Labelled("text", a.code));
         break;
-      case 58: a.value = static_cast<uint8_t>(c.mask); break;
-      case 67: a = AttrReal(a.code, c.increment); break;
-      case 78: a.value = c.readOnly ? 1 : 0; break;
-      case 75: text(c.text2, "text (75)"); break;
-      case 24: items(c.items, "items (24)"); break;
-      case 55: items(SplitLines(c.text), "lines (55)"); break;
-      case 60: a.value = c.chosen; break;
-      case 61: a.value = c.shown ? 1 : 0; break;
-      case 70: a.value = c.maxLength; break;
-      case 83: {
+      case attr::Mask: a.value = static_cast<uint8_t>(c.mask); break;
+      case attr::Increment: a = AttrReal(a.code, c.increment); break;
+      case attr::ReadOnly: a.value = c.readOnly ? 1 : 0; break;
+      case attr::SecondText: text(c.text2, Labelled("text", a.code)); break;
+      case attr::Names: items(c.items, Labelled("items", a.code)); break;
+      case attr::Lines: items(SplitLines(c.text), Labelled("lines", a.code)); break;
+      case attr::Selected: a.value = c.chosen; break;
+      case attr::Shown: a.value = c.shown ? 1 : 0; break;
+      case attr::MaxLength: a.value = c.maxLength; break;
+      case attr::Selection: {
         selection = Selection(c);
-        void* block = HandOut(c, selection.size() * sizeof(int32_t), "selection (83)");
+        void* block = HandOut(c, selection.size() * sizeof(int32_t), Labelled("selection", a.code));
         if (!selection.empty()) std::memcpy(block, selection.data(), selection.size() * sizeof(int32_t));
         a.value = static_cast<int64_t>(selection.size());
         a.pointer = block;
         break;
       }
-      case 85: {
+      case attr::SelectedRows: {
         // The selected rows: n row pointers, then each row's cells, then the texts.  A
         // choice's row is its chosen item.
         selection = Selection(c);
@@ -631,7 +638,7 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
         for (auto row : picked)
           for (size_t k = 0; k < cells; ++k) texts.push_back(k < row.size() ? &row[k] : &kEmpty);
         size_t head = selection.size() * sizeof(TextItem*);
-        char* block = static_cast<char*>(HandOut(c, head + ItemsBytes(texts), "selected rows (85)"));
+        char* block = static_cast<char*>(HandOut(c, head + ItemsBytes(texts), Labelled("selected rows", a.code)));
         FillItems(block + head, texts);
         auto** rows = reinterpret_cast<TextItem**>(block);
         for (size_t k = 0; k < selection.size(); ++k) rows[k] = reinterpret_cast<TextItem*>(block + head) + k * cells;
@@ -640,8 +647,8 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
         a.pointer = block;
         break;
       }
-      case 104: a.value = static_cast<int64_t>(Selection(c).size()); break;
-      case 105: a.value = c.viewMode; break;
+      case attr::SelectionCount: a.value = static_cast<int64_t>(Selection(c).size()); break;
+      case attr::ViewMode: a.value = c.viewMode; break;
       default: {
         auto it = c.other.find(a.code);
         if (it == c.other.end()) {

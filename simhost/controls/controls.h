@@ -47,20 +47,20 @@ struct SimControl {
   bool destroyed = false;
 
   CallbackHandle callback = nullptr;
-  void* data = nullptr;  // attribute 26
+  void* data = nullptr;  // CallbackData
   bool greyed = false;
   bool shown = true;
   int32_t state = 0;
   int32_t x = 0, y = 0, width = 0, height = 0;
   bool sized = false;
-  std::string text;   // 43: label, field text, lines joined by '\n'
-  std::string text2;  // 75
+  std::string text;   // Text: label, field text, lines joined by '\n'
+  std::string text2;  // SecondText
   int32_t maxLength = 0;
   int32_t selectFrom = 0, selectTo = 0;
-  int32_t caret = 0;       // an entry field's insertion point (message 31)
-  char mask = 0;           // 58: shown in place of each character typed
-  bool readOnly = false;   // 78 on an entry field
-  double increment = 1.0;  // 67: a numeric field's step
+  int32_t caret = 0;       // an entry field's insertion point (EntrySetCaret)
+  char mask = 0;           // Mask: shown in place of each character typed
+  bool readOnly = false;   // ReadOnly, on an entry field
+  double increment = 1.0;  // Increment: a numeric field's step
   std::vector<std::string> items;  // a choice's names
   int32_t chosen = 0;              // a choice's item, 1-based
   std::vector<ListColumn> columns;

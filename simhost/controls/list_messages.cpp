@@ -137,7 +137,7 @@ Status Controls::ReadRow(SimControl& c, ControlAttribute* list, int32_t count) {
   list[1].value = row.icon;
   std::vector<const std::string*> texts;
   for (auto& s : row.cells) texts.push_back(&s);
-  void* block = HandOut(c, ItemsBytes(texts), "row (44)");
+  void* block = HandOut(c, ItemsBytes(texts), "row (" + std::to_string(ListReadRow) + ")");
   FillItems(block, texts);
   list[2].value = static_cast<int64_t>(texts.size());
   list[2].pointer = block;

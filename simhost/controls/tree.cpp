@@ -97,7 +97,7 @@ bool Controls::TreeSetAttribute(SimControl& c, ControlAttribute& a) {
       t.title = std::move(text);
       return true;
     }
-    case zolzu2::attr::Visible:
+    case zolzu2::attr::Shown:
       // The tree's 61 is a word of its own, not whether it is shown.
       c.other[a.code] = a;
       return true;

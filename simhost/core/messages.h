@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/messages.h"
 #include "host/records.h"
 
 namespace sim {
@@ -42,6 +43,7 @@ class Messages {
   std::optional<std::string_view> Text(int32_t set, int32_t id) const;
   std::optional<std::string_view> StatusText(uint32_t status) const;
   void Set(int32_t set, int32_t id, std::string text) { texts_[{set, id}] = std::move(text); }
+  void Set(zolzu2::msg::MessageId id, std::string text) { Set(id.set, id.number, std::move(text)); }
   void SetStatusText(uint32_t status, std::string text) { statusTexts_[status] = std::move(text); }
 
  private:

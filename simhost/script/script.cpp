@@ -47,7 +47,7 @@ bool Lex(std::string_view line, std::vector<Lexeme>& out) {
 }
 
 int32_t ClassByName(const std::string& name) {
-  for (int32_t cls = 0; cls < 12; ++cls)
+  for (int32_t cls = 0; cls < HostClassCount; ++cls)
     if (Controls::ClassName(cls) == name) return cls;
   int64_t n = 0;
   return Number(name, n) && n >= 0 && n <= INT32_MAX ? static_cast<int32_t>(n) : -1;

@@ -185,7 +185,7 @@ Status GetOptionValue(const char* name, int32_t nameLength, int32_t, int32_t, in
                       SessionHandle) {
   if (!name || nameLength <= 0 || !value) return StatusFailed;
   const std::string* text = S().area<TextArea>().Option(std::string_view(name, static_cast<size_t>(nameLength)));
-  if (!text || kind != 4) return StatusFailed;
+  if (!text || kind != OptionValueNumber) return StatusFailed;
   char* end = nullptr;
   double number = std::strtod(text->c_str(), &end);
   if (end == text->c_str() || *end != '\0') return StatusFailed;

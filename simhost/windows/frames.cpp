@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "simhost/bus/bus.h"
 #include "simhost/commands/commands.h"
@@ -19,23 +20,23 @@ struct ButtonSet {
 };
 
 ButtonSet ButtonsOf(int32_t style) {
-  switch (style & 0xF) {
-    case 1: return {"OK/Cancel", {1, 2}};
-    case 2: return {"Abort/Retry/Ignore", {3, 4, 5}};
-    case 3: return {"Yes/No/Cancel", {6, 7, 2}};
-    case 4: return {"Yes/No", {6, 7}};
-    case 5: return {"Retry/Cancel", {4, 2}};
-    case 7: return {"Yes/Yes to all/No/Cancel", {6, 8, 7, 2}};
-    default: return {"OK", {1}};
+  switch (style & BoxButtonsMask) {
+    case BoxOkCancel: return {"OK/Cancel", {AnswerOk, AnswerCancel}};
+    case BoxAbortRetryIgnore: return {"Abort/Retry/Ignore", {AnswerAbort, AnswerRetry, AnswerIgnore}};
+    case BoxYesNoCancel: return {"Yes/No/Cancel", {AnswerYes, AnswerNo, AnswerCancel}};
+    case BoxYesNo: return {"Yes/No", {AnswerYes, AnswerNo}};
+    case BoxRetryCancel: return {"Retry/Cancel", {AnswerRetry, AnswerCancel}};
+    case BoxYesYesToAllNoCancel: return {"Yes/Yes to all/No/Cancel", {AnswerYes, AnswerYesToAll, AnswerNo, AnswerCancel}};
+    default: return {"OK", {AnswerOk}};
   }
 }
 
 const char* IconOf(int32_t style) {
-  switch (style & 0xF0) {
-    case 0x10: return "stop ";
-    case 0x20: return "question ";
-    case 0x30: return "exclamation ";
-    case 0x40: return "information ";
+  switch (style & BoxIconMask) {
+    case BoxIconStop: return "stop ";
+    case BoxIconQuestion: return "question ";
+    case BoxIconExclamation: return "exclamation ";
+    case BoxIconInformation: return "information ";
     default: return "";
   }
 }
@@ -49,22 +50,24 @@ bool Has(const std::vector<int32_t>& v, int32_t x) {
 // What a box answers when nobody presses one of its buttons: Cancel, or No, or its only
 // button.
 int32_t Dismissed(const ButtonSet& set) {
-  if (Has(set.answers, 2)) return 2;
-  if (Has(set.answers, 7)) return 7;
+  if (Has(set.answers, AnswerCancel)) return AnswerCancel;
+  if (Has(set.answers, AnswerNo)) return AnswerNo;
   return set.answers.front();
 }
 
+// By answer code, AnswerOk to AnswerYesToAll.
 const char* const kAnswerNames[] = {"", "ok", "cancel", "abort", "retry", "ignore", "yes", "no", "yes-to-all"};
+static_assert(std::size(kAnswerNames) == AnswerYesToAll + 1);
 
 }  // namespace
 
 std::string AnswerName(int32_t answer) {
-  if (answer < 1 || answer > 8) return "";
+  if (answer < AnswerOk || answer > AnswerYesToAll) return "";
   return kAnswerNames[answer];
 }
 
 int32_t AnswerCode(const std::string& name) {
-  for (int32_t i = 1; i <= 8; ++i)
+  for (int32_t i = AnswerOk; i <= AnswerYesToAll; ++i)
     if (SameIgnoringCase(name, kAnswerNames[i])) return i;
   return 0;
 }

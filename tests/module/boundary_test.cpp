@@ -39,6 +39,22 @@ TEST_F(BoundaryTest, McnMainKeepsTheLatestContextAndAnswersTheSameBlock) {
   EXPECT_EQ(host().RegisteredVector(ModuleNumber), &zolzu2::g_routineVector);
 }
 
+// The host reads the descriptor by offset: each fixed word, from the bytes where the host
+// looks for it.
+TEST_F(BoundaryTest, DescriptorWordsSitAtTheirOffsets) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(Descriptor());
+  auto word = [&](size_t offset, size_t size) {
+    uint32_t v = 0;
+    std::memcpy(&v, bytes + offset, size);
+    return v;
+  };
+  const struct {
+    size_t offset, size;
+    uint32_t value;
+  } words[] = {{0, 2, 0}, {2, 2, 0xFFFF}, {4, 4, 0x400}, {8, 4, 0x400}, {20, 4, 0}, {32, 4, 4}, {36, 4, 9683}, {44, 4, 15}};
+  for (const auto& w : words) EXPECT_EQ(word(w.offset, w.size), w.value) << "offset " << w.offset;
+}
+
 TEST_F(BoundaryTest, InitPassesTheHostStatusBackAndTermDeregisters) {
   host().FailService("HostRegisterModule", 1, 0x12345678);
   EXPECT_EQ(Descriptor()->init(), 0x12345678);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "explorer/explorer_record.h"
+#include "module/explorer_record.h"
 #include "module/text.h"
 #include "simhost/files/files.h"
 #include "tests/support/host_test.h"

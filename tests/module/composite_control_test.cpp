@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr int32_t kSampleClass = 8209;
+constexpr int32_t kSampleClass = ClassSampleComposite;
+// A code the sample does not keep.
+constexpr int16_t kUnknownCode = 41;
 
 class CompositeTest : public zoltest::FrameTest {
  protected:
@@ -15,7 +17,7 @@ class CompositeTest : public zoltest::FrameTest {
   Status Create(std::vector<ControlAttribute> list, ControlHandle** out) {
     return HostCreateControl(out, window(), 0, kSampleClass, list.data(), static_cast<int32_t>(list.size()), nullptr);
   }
-  ControlHandle* Sample(std::vector<ControlAttribute> list = {AttrInt(37, 20), AttrInt(38, 10)}) {
+  ControlHandle* Sample(std::vector<ControlAttribute> list = {AttrInt(attr::X, 20), AttrInt(attr::Y, 10)}) {
     ControlHandle* c = nullptr;
     EXPECT_EQ(Create(std::move(list), &c), 0);
     return c;
@@ -37,7 +39,7 @@ TEST_F(CompositeTest, ChildrenFollowTheControlsPosition) {
   ControlGetSize(&text.handle, nullptr, nullptr, &textWidth, nullptr);
   EXPECT_EQ(entry.width, textWidth);
 
-  ControlAttribute move[] = {AttrInt(38, 100)};
+  ControlAttribute move[] = {AttrInt(attr::Y, 100)};
   EXPECT_EQ(ControlSetAttributes(sample, move, 1), 0);
   EXPECT_EQ(text.y, 100);
   EXPECT_EQ(entry.y, 150);
@@ -46,21 +48,25 @@ TEST_F(CompositeTest, ChildrenFollowTheControlsPosition) {
 
 TEST_F(CompositeTest, AttributesKeepTheirValuesAndMarkUnknownCodes) {
   ControlHandle* sample = Sample();
-  ControlAttribute set[] = {AttrInt(37, 5), AttrInt(41, 1), AttrInt(38, 7), AttrI16(61, 5), AttrI16(0, -1),
-                            AttrInt(39, 300), AttrInt(40, 0x80000000)};
+  ControlAttribute set[] = {AttrInt(attr::X, 5),       AttrInt(kUnknownCode, 1),   AttrInt(attr::Y, 7),
+                            AttrI16(attr::Shown, 5),    AttrI16(attr::Enabled, -1), AttrInt(attr::Width, 300),
+                            AttrInt(attr::Height, 0x80000000)};
   EXPECT_EQ(ControlSetAttributes(sample, set, 7), 0);
   std::vector<uint32_t> statuses;
   for (const ControlAttribute& a : set) statuses.push_back(a.status);
-  EXPECT_EQ(statuses, (std::vector<uint32_t>{0, 0x80004819u, 0, 0, 0, 0, 0}));
+  const auto unsupported = static_cast<uint32_t>(StatusAttributeUnsupported);
+  EXPECT_EQ(statuses, (std::vector<uint32_t>{0, unsupported, 0, 0, 0, 0, 0}));
 
-  ControlAttribute get[] = {AttrQuery(61, AttrShort), AttrQuery(0, AttrShort), AttrQuery(37), AttrQuery(38),
-                            AttrQuery(39),            AttrQuery(40),            AttrQuery(43, AttrText)};
+  ControlAttribute get[] = {AttrQuery(attr::Shown, AttrShort), AttrQuery(attr::Enabled, AttrShort),
+                            AttrQuery(attr::X),                 AttrQuery(attr::Y),
+                            AttrQuery(attr::Width),             AttrQuery(attr::Height),
+                            AttrQuery(attr::Text, AttrText)};
   EXPECT_EQ(ControlGetAttributes(sample, get, 7), 0);
   EXPECT_EQ(get[0].value, 5);
   EXPECT_EQ(static_cast<uint16_t>(get[1].value), 0xFFFF);
   EXPECT_EQ((std::vector<int64_t>{get[2].value, get[3].value, get[4].value, get[5].value}),
             (std::vector<int64_t>{5, 7, 300, 0x80000000}));
-  EXPECT_EQ(get[6].status, 0x80004819u);
+  EXPECT_EQ(get[6].status, unsupported);
 }
 
 TEST_F(CompositeTest, TheMethodTableAnswersAsTheFrameworkSays) {
@@ -71,7 +77,7 @@ TEST_F(CompositeTest, TheMethodTableAnswersAsTheFrameworkSays) {
   EXPECT_EQ(InvokeCallback<method::Any>(m.slot[SlotLast]), 0);
 
   int32_t w = 0;
-  EXPECT_EQ(ControlMethods(sample, 1, nullptr, 0), StatusFailed);
+  EXPECT_EQ(ControlMethods(sample, ListAddRows, nullptr, 0), StatusFailed);
   EXPECT_EQ(ControlGetSize(sample, nullptr, nullptr, &w, nullptr), StatusFailed);
   EXPECT_EQ(ControlSetSize(sample, 1, 2, 3, 4), StatusFailed);
   EXPECT_EQ(ControlCleanupResources(sample, nullptr, 0), StatusFailed);
@@ -131,7 +137,7 @@ TEST_F(CompositeTest, AFailedCreateGivesBackWhatItMade) {
     else
       host().pools().FailAfter(frame()->owner->pool, f.nth);
     ControlHandle* made = reinterpret_cast<ControlHandle*>(1);
-    EXPECT_EQ(Create({AttrInt(38, 10)}, &made), StatusFailed) << f.what;
+    EXPECT_EQ(Create({AttrInt(attr::Y, 10)}, &made), StatusFailed) << f.what;
     host().pools().FailAfter(frame()->owner->pool, -1);
     EXPECT_EQ(made, nullptr) << f.what;
     EXPECT_EQ(host().LiveCallbacks(), 0) << f.what;

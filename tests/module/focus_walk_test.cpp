@@ -23,13 +23,13 @@ Status ChainGetAttributes(void* instance, ControlAttribute* list, int32_t count)
   auto* c = static_cast<ChainControl*>(instance);
   for (int32_t i = 0; i < count; ++i) {
     switch (list[i].code) {
-      case 8266:
+      case attr::NextControl:
         list[i].value = reinterpret_cast<intptr_t>(c->next);
         break;
-      case 8267:
+      case attr::PreviousControl:
         list[i].value = reinterpret_cast<intptr_t>(c->previous);
         break;
-      case 61:
+      case attr::Shown:
         list[i].value = c->takesFocus;
         break;
       default:

@@ -7,6 +7,9 @@
 
 namespace {
 
+constexpr uint32_t kNone = ItemStateNone;
+
+
 using zolzu2::YUGRITM;
 using zolzu2::YUSTITM;
 
@@ -53,7 +56,7 @@ TEST_F(ItemStateTest, UnderABatchDriverEachItemKeepsOneRecordOfBothStates) {
   YUSTITM(frame(), 7, 1);
   YUSTITM(frame(), 5, 0);
   YUSTITM(frame(), 4, 1);
-  EXPECT_EQ(Records(), (std::vector<std::vector<uint32_t>>{{5, 0, 0}, {3, 99, 1}, {7, 1, 99}, {4, 1, 99}}));
+  EXPECT_EQ(Records(), (std::vector<std::vector<uint32_t>>{{5, 0, 0}, {3, kNone, 1}, {7, 1, kNone}, {4, 1, kNone}}));
   EXPECT_EQ(HostItem(5).check, 0);
   EXPECT_EQ(HostItem(3).grey, 1);
 
@@ -73,7 +76,7 @@ TEST_F(ItemStateTest, ARecordThatCannotBeMadeIsReportedAndTheHostStillTold) {
   host().pools().FailAfter(host().Session()->owner.pool, -1);
   EXPECT_EQ(Transcript("output"),
             (std::vector<std::string>{"3: YUSTITM: memory failure1 ", "3: YUGRITM: memory failure1 "}));
-  EXPECT_EQ(Records(), (std::vector<std::vector<uint32_t>>{{1, 0, 99}}));
+  EXPECT_EQ(Records(), (std::vector<std::vector<uint32_t>>{{1, 0, kNone}}));
   EXPECT_EQ(HostItem(2).check, 1);
   EXPECT_EQ(HostItem(3).grey, 1);
 }

@@ -43,7 +43,7 @@ TEST_F(ValuePromptTest, TwoPressesOfSaveSaveOnceAndTheValueComesBack) {
   Result r = Ask("New name:", "", 32);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.value, "report");
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"SAVE (3008)"});
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{zoltest::CommandLine("SAVE", CommandSave)});
   EXPECT_TRUE(TakeQueuedCommands().empty());
 }
 
@@ -91,7 +91,7 @@ TEST_F(ValuePromptTest, SaveIsAvailableOnlyWhileTheFieldHoldsText) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.value, "y");
   EXPECT_EQ(Count("event", "press ignored (greyed)"), 2);
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"SAVE (3008)"});
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{zoltest::CommandLine("SAVE", CommandSave)});
 }
 
 TEST_F(ValuePromptTest, TheFrameIsWidenedForLongPrompts) {
@@ -164,7 +164,7 @@ TEST_F(ValuePromptTest, ANegativeMaximumSelectsTheOtherFieldModeAndBoundsBySize)
   std::vector<int32_t> mode;
   When("frame", "shown \"Prompt Box\"", [&] {
     sim::SimControl* entry = Control("Prompt Box", "entry#1");
-    const ControlAttribute& a = entry->other.at(93);
+    const ControlAttribute& a = entry->other.at(attr::FieldMode);
     auto* pair = static_cast<const int32_t*>(a.pointer);
     mode.assign(pair, pair + a.value);
   });
@@ -331,7 +331,7 @@ TEST_F(ValuePromptTest, TheListFrameIsHandedOverUnshownAndTheCallerEndsIt) {
   ASSERT_EQ(
       zolzu2::PromptListDialog(parent.get(), 18, 40, &frame, &window, "New", &save, &cancel, &width, &height, 402), 0);
   EXPECT_EQ(frame->icon, 402u);
-  EXPECT_EQ(frame->kind, 14u);
+  EXPECT_EQ(frame->kind, FrameKindDialog);
   EXPECT_EQ(frame->client, window);
   EXPECT_EQ(GeometryOf("New"), "18x40 at 6,20");
   EXPECT_EQ(width, 40 * display().cellWidth);
@@ -350,7 +350,7 @@ TEST_F(ValuePromptTest, TheListFrameIsHandedOverUnshownAndTheCallerEndsIt) {
   ControlHandle* ring[] = {save, cancel};
   EXPECT_EQ(modal.Run(ring, 2, save, zolzu2::kSaveBoxClosing), CommandCancel);
   modal.End();
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"CANCEL (3030)"});
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{zoltest::CommandLine("CANCEL", CommandCancel)});
 }
 
 }  // namespace

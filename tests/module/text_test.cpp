@@ -369,30 +369,30 @@ TEST_F(TextTest, OptionKeywordIsFoundAsAWord) {
       {"", 0},
   };
   for (const Case& c : cases) {
-    text().SetOption(4163, c.value);
+    text().SetOption(OptionKeywords, c.value);
     EXPECT_EQ(HostOptionHasKeyword("back"), c.expected) << "'" << c.value << "'";
   }
-  text().SetOption(4163, "BACK");
+  text().SetOption(OptionKeywords, "BACK");
   EXPECT_EQ(HostOptionHasKeyword("- back"), 1);
-  text().RemoveOption(4163);
+  text().RemoveOption(OptionKeywords);
   EXPECT_EQ(HostOptionHasKeyword("back"), 0);
 }
 
 TEST_F(TextTest, OptionKeywordTellsTheHostOfAFindInOrder) {
-  text().SetOption(4163, "x");
+  text().SetOption(OptionKeywords, "x");
   EXPECT_EQ(HostOptionHasKeyword("back"), 0);
   EXPECT_TRUE(host().TranscriptOf("option").empty());
-  text().SetOption(4163, "back");
+  text().SetOption(OptionKeywords, "back");
   EXPECT_EQ(HostOptionHasKeyword("back"), 1);
   EXPECT_EQ(host().TranscriptOf("option"),
             (std::vector<std::string>{"found bracket 0 -1", "found call 0 28 1", "found bracket 0 0"}));
 }
 
 TEST_F(TextTest, OptionValueOfAFullBufferStaysInsideIt) {
-  text().SetOption(4163, std::string(1019, 'x') + " back");
+  text().SetOption(OptionKeywords, std::string(1019, 'x') + " back");
   EXPECT_EQ(HostOptionHasKeyword("back"), 1);
   // A longer value is refused by the host rather than cut; it holds no keyword then.
-  text().SetOption(4163, std::string(1021, 'x') + " back");
+  text().SetOption(OptionKeywords, std::string(1021, 'x') + " back");
   EXPECT_EQ(HostOptionHasKeyword("back"), 0);
 }
 

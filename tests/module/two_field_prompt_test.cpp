@@ -99,7 +99,7 @@ TEST_F(TwoFieldPromptTest, BothRequiredKeepsOkUnavailableUntilBothHoldText) {
   EXPECT_EQ(Count("event", "press ignored (greyed)"), 1);
   // Enter with a required value empty tells the frame and submits nothing.
   EXPECT_TRUE(host().TranscriptHas("frame", "\"Prompt Box\" signals"));
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"END (3029)"});
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{zoltest::CommandLine("END", CommandEnd)});
 }
 
 TEST_F(TwoFieldPromptTest, AValueOfBlanksIsAValueForBothRequired) {
@@ -136,22 +136,18 @@ TEST_F(TwoFieldPromptTest, TheLoopClearsTheFramesMarkBeforeItWaitsAgain) {
 TEST_F(TwoFieldPromptTest, FocusEventsMoveForwardAndBackAlongTheRing) {
   // The ring is field 1, field 2, OK, Cancel: forward from field 1 is field 2, back from
   // field 2 is field 1 (a type step goes to the control with the focus).
-  Steps(R"(event 10
-           type "forward"
-           event 11
-           type "back"
-           event 11
-           event 11
-           event 10
-           press "OK")");
+  const std::string next = "event " + std::to_string(FrameEventFocusNext) + "\n";
+  const std::string previous = "event " + std::to_string(FrameEventFocusPrevious) + "\n";
+  Steps(next + "type \"forward\"\n" + previous + "type \"back\"\n" + previous + previous + next + "press \"OK\"");
   Outcome o = Ask("a", "b");
   EXPECT_EQ(o.value1, "back");
   EXPECT_EQ(o.value2, "forward");
 }
 
 TEST_F(TwoFieldPromptTest, AFocusOutsideTheRingComesBackToTheFirstField) {
-  When("event", "event 10", [&] { ControlSetFocus(Control("Prompt Box", "text#1")->Handle()); });
-  Steps("event 10\ntype \"first\"\npress \"OK\"");
+  const std::string next = "event " + std::to_string(FrameEventFocusNext);
+  When("event", next, [&] { ControlSetFocus(Control("Prompt Box", "text#1")->Handle()); });
+  Steps(next + "\ntype \"first\"\npress \"OK\"");
   EXPECT_EQ(Ask("a", "b").value1, "first");
 }
 
@@ -205,7 +201,7 @@ struct Browse {
   ControlHandle* handles[3] = {};
   static Status Pressed(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
     auto** handles = static_cast<ControlHandle**>(event->data);
-    ControlAttribute path = AttrStr(43, "/data/sales/quarterly/reports");
+    ControlAttribute path = AttrStr(attr::Text, "/data/sales/quarterly/reports");
     ControlSetAttributes(handles[0], &path, 1);
     return 0;
   }

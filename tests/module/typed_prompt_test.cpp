@@ -73,7 +73,7 @@ TEST_F(TypedPromptTest, ADoubleOkLeavesNoEndQueuedForTheOuterWindow) {
   Steps("type \"80\"\npress \"OK\" twice");
   Outcome o = Ask(ClassEntry, "64");
   EXPECT_EQ(o.result, "80");
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"END (3029)"});
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{zoltest::CommandLine("END", CommandEnd)});
   EXPECT_TRUE(TakeQueuedCommands().empty());
 }
 

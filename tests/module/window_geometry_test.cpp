@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "explorer/explorer_record.h"
+#include "module/explorer_record.h"
 #include "simhost/registry/registry.h"
 #include "simhost/registry/registry_file.h"
 #include "simhost/text/text_area.h"
@@ -115,17 +115,18 @@ TEST_F(GeometryTest, ANameWithAKeySeparatorReadsNothing) {
 
 TEST_F(GeometryTest, LoadMessageTextCutsTrimsTerminatesAndParsesTheMnemonic) {
   // 49 bytes fit a buffer of 50; they end in blanks, which are cut.
+  constexpr msg::MessageId kOpen{msg::ExplorerSet, 900}, kSaveAs{msg::ExplorerSet, 901};  // the test's own
   const std::string kept = "&Open " + std::string(40, 'a');
-  host().messages().Set(614, 900, kept + "   and more");
+  host().messages().Set(kOpen, kept + "   and more");
   char buffer[50];
   std::memset(buffer, '#', sizeof buffer);
   int16_t code = 0;
-  EXPECT_EQ(CallRoutine<routine::LoadMessageText>(buffer, 50, 614, 900, &code), 46);
+  EXPECT_EQ(CallRoutine<routine::LoadMessageText>(buffer, 50, kOpen.set, kOpen.number, &code), 46);
   EXPECT_EQ(std::string(buffer), kept);
   EXPECT_EQ(code, 'O');
 
-  host().messages().Set(614, 901, "Save &as");
-  EXPECT_EQ(CallRoutine<routine::LoadMessageText>(buffer, 50, 614, 901, &code), 8);
+  host().messages().Set(kSaveAs, "Save &as");
+  EXPECT_EQ(CallRoutine<routine::LoadMessageText>(buffer, 50, kSaveAs.set, kSaveAs.number, &code), 8);
   EXPECT_EQ(code, 'A');
 }
 

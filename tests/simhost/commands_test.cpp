@@ -91,7 +91,7 @@ TEST_F(CommandsTest, TheWaitingLoopWalksTheCommandTokenByToken) {
   HostFrameDestroy(frame);
   // The wait after the last command closes: the script is empty.
   EXPECT_EQ(Transcript("command"),
-            (std::vector<std::string>{"X 'a;b' K=v (unknown to the host)", "end (3029)"}));
+            (std::vector<std::string>{"X 'a;b' K=v (unknown to the host)", zoltest::CommandLine("end", CommandEnd)}));
 }
 
 TEST_F(CommandsTest, HostCommandNumbers) {

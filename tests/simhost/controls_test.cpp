@@ -8,6 +8,23 @@
 
 namespace {
 
+// Codes the host keeps without knowing their meaning, and one nobody set.
+constexpr int16_t kKeptNumber = 4242, kKeptText = 4243, kNeverSet = 4244;
+// A class of the test's own, created by a function of the test.
+constexpr int32_t kTestClass = 0x7777;
+
+std::string KindName(uint32_t kind) {
+  switch (kind) {
+    case EventPressed: return "pressed";
+    case EventTextChanged: return "changed";
+    case EventEnter: return "enter";
+    case EventActivated: return "activated";
+    case EventStepUp: return "up";
+    case EventStepDown: return "down";
+    default: return "kind " + std::to_string(kind);
+  }
+}
+
 class ControlsTest : public zoltest::FrameTest {
  protected:
   ControlsTest() : FrameTest("Controls") {}
@@ -23,7 +40,7 @@ class ControlsTest : public zoltest::FrameTest {
     return h;
   }
   static Status Record(ControlHandle*, ControlEvent* event, ControlAttribute* data, int32_t count) {
-    std::string e = "kind " + std::to_string(event->kind) + " value " + std::to_string(event->value);
+    std::string e = KindName(event->kind) + " value " + std::to_string(event->value);
     if (count == RowEventEntries) {
       auto* cells = static_cast<TextItem*>(data[RowEventCells].pointer);
       e += " icon " + std::to_string(data[RowEventIcon].value) + " cells";
@@ -38,9 +55,10 @@ class ControlsTest : public zoltest::FrameTest {
 };
 
 TEST_F(ControlsTest, AttributesByCode) {
-  ControlHandle* field = Make(ClassEntry, {AttrStr(43, "hello"), AttrInt(70, 8), AttrInt(4242, 7), AttrStr(4243, "kept")});
-  ControlAttribute get[] = {AttrQuery(43, AttrText), AttrQuery(70), AttrQuery(4242), AttrQuery(4243, AttrText),
-                            AttrQuery(4244), AttrQuery(0, AttrShort)};
+  ControlHandle* field = Make(ClassEntry, {AttrStr(attr::Text, "hello"), AttrInt(attr::MaxLength, 8), AttrInt(kKeptNumber, 7),
+                                         AttrStr(kKeptText, "kept")});
+  ControlAttribute get[] = {AttrQuery(attr::Text, AttrText), AttrQuery(attr::MaxLength), AttrQuery(kKeptNumber),
+                            AttrQuery(kKeptText, AttrText),  AttrQuery(kNeverSet),      AttrQuery(attr::Enabled, AttrShort)};
   ASSERT_EQ(ControlGetAttributes(field, get, 6), 0);
   EXPECT_EQ(std::string(static_cast<char*>(get[0].pointer), get[0].value), "hello");
   EXPECT_EQ(get[1].value, 8);
@@ -53,15 +71,15 @@ TEST_F(ControlsTest, AttributesByCode) {
   EXPECT_EQ(host().area<sim::Controls>().HandedOut(), 2);
   auto problems = host().Accounting();
   EXPECT_NE(std::find(problems.begin(), problems.end(),
-                      "1 text (43) of entry#1 handed out by the host and never given back"),
+                      "1 text (" + std::to_string(attr::Text) + ") of entry#1 handed out by the host and never given back"),
             problems.end());
   ASSERT_EQ(ControlCleanupResources(field, get, 6), 0);
   EXPECT_EQ(host().area<sim::Controls>().HandedOut(), 0);
   ControlCleanupResources(field, get, 1);
   EXPECT_EQ(TakeFaults().size(), 1u);
 
-  // Attribute 0 and SetGreyed are one state; the host's GetState answers it.
-  ControlAttribute off[] = {AttrI16(0, 0)};
+  // Enabled and SetGreyed are one state; the host's GetState answers it.
+  ControlAttribute off[] = {AttrI16(attr::Enabled, 0)};
   ControlSetAttributes(field, off, 1);
   EXPECT_EQ(ControlGetState(field), 1);
   ControlSetGreyed(field, 0);
@@ -74,14 +92,14 @@ TEST_F(ControlsTest, AttributesByCode) {
 
 TEST_F(ControlsTest, TypingIsBoundedAndReachesTheCallback) {
   events.clear();
-  Make(ClassEntry, {AttrInt(70, 3)}, Recorder());
+  Make(ClassEntry, {AttrInt(attr::MaxLength, 3)}, Recorder());
   Make(ClassNumber, {}, Recorder());
-  Make(ClassCheckBox, {AttrStr(43, "Keep")}, Recorder());
+  Make(ClassCheckBox, {AttrStr(attr::Text, "Keep")}, Recorder());
   Steps("type \"abcdef\" in entry#1\nenter in entry#1\nup number#1\ndown number#1\npress \"Keep\"");
   for (int i = 0; i < 5; ++i) HostFrameWaitEvent(frame());
-  EXPECT_EQ(events, (std::vector<std::string>{"kind 2 value 0", "kind 3 value 0", "kind 11 value 0",
-                                              "kind 12 value 0", "kind 1 value 0"}));
-  ControlAttribute text = AttrQuery(43, AttrText);
+  EXPECT_EQ(events, (std::vector<std::string>{"changed value 0", "enter value 0", "up value 0", "down value 0",
+                                              "pressed value 0"}));
+  ControlAttribute text = AttrQuery(attr::Text, AttrText);
   ControlHandle* field = Control("Controls", "entry#1")->Handle();
   ControlGetAttributes(field, &text, 1);
   EXPECT_EQ(std::string(static_cast<char*>(text.pointer), text.value), "abc");
@@ -96,16 +114,18 @@ class ListTest : public ControlsTest {
     events.clear();
     list_ = Make(ClassList, {}, Recorder());
     for (const char* heading : {"Name", "Path"}) {
-      ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 100), AttrStr(0, heading), AttrInt(0, 0), AttrI16(0, 1),
-                                   AttrQuery(0, AttrCallback)};
+      constexpr int16_t p = attr::ByPosition;
+      ControlAttribute column[] = {AttrInt(p, -1), AttrInt(p, 100), AttrStr(p, heading), AttrInt(p, 0), AttrI16(p, 1),
+                                   AttrQuery(p, AttrCallback)};
       ASSERT_EQ(ControlMethods(list_, ListAddColumn, column, 6), 0);
     }
     static TextItem cells[3][2] = {{{1, 0, "a"}, {4, 0, "/a/x"}}, {{1, 0, "b"}, {4, 0, "/b/y"}}, {{1, 0, "c"}, {0, 0, nullptr}}};
     static TextItem* rows[3] = {cells[0], cells[1], cells[2]};
     static int32_t icons[3] = {10, 20, 30};
     static const char* data[3] = {"cmd a", "cmd b", "cmd c"};
-    ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 3, icons), AttrRowList(0, 3, 2, rows),
-                              AttrArray(0, AttrNodeData, 3, data), AttrArray(0, AttrFlags16, 0, nullptr)};
+    constexpr int16_t p = attr::ByPosition;
+    ControlAttribute add[] = {AttrInt(p, -1), AttrArray(p, AttrIntArray, 3, icons), AttrRowList(p, 3, 2, rows),
+                              AttrArray(p, AttrNodeData, 3, data), AttrArray(p, AttrFlags16, 0, nullptr)};
     ASSERT_EQ(ControlMethods(list_, ListAddRows, add, 5), 0);
   }
   ControlHandle* list_ = nullptr;
@@ -117,18 +137,18 @@ TEST_F(ListTest, RowsCarryTheirDataIntoEvents) {
   HostFrameWaitEvent(frame());
   HostFrameWaitEvent(frame());
   EXPECT_EQ(events, (std::vector<std::string>{
-                        "kind 1 value 2 icon 20 cells b /b/y datum cmd b selected 2",
-                        "kind 9 value 1 icon 10 cells a /a/x datum cmd a selected 1",
-                        "kind 1 value 0 icon 0 cells selected 0",
+                        "pressed value 2 icon 20 cells b /b/y datum cmd b selected 2",
+                        "activated value 1 icon 10 cells a /a/x datum cmd a selected 1",
+                        "pressed value 0 icon 0 cells selected 0",
                     }));
 }
 
 TEST_F(ListTest, RowsAndSelectionAreReadBack) {
   int32_t chosen[] = {3, 1};
-  ControlAttribute select[] = {AttrArray(83, AttrIntArray, 2, chosen)};
+  ControlAttribute select[] = {AttrArray(attr::Selection, AttrIntArray, 2, chosen)};
   ControlSetAttributes(list_, select, 1);
-  ControlAttribute get[] = {AttrQuery(35), AttrQuery(36), AttrQuery(104), AttrQuery(83, AttrIntArray),
-                            AttrQuery(85, AttrList)};
+  ControlAttribute get[] = {AttrQuery(attr::RowCount), AttrQuery(attr::ColumnCount), AttrQuery(attr::SelectionCount),
+                            AttrQuery(attr::Selection, AttrIntArray), AttrQuery(attr::SelectedRows, AttrList)};
   ControlGetAttributes(list_, get, 5);
   EXPECT_EQ(get[0].value, 3);
   EXPECT_EQ(get[1].value, 2);
@@ -141,8 +161,9 @@ TEST_F(ListTest, RowsAndSelectionAreReadBack) {
   EXPECT_EQ(std::string(rows[1][0].text), "c");
   EXPECT_EQ(rows[1][1].length, 0u);
 
-  ControlAttribute row[] = {AttrInt(0, 2), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrQuery(0, AttrPointer),
-                            AttrI16(0, 0)};
+  constexpr int16_t p = attr::ByPosition;
+  ControlAttribute row[] = {AttrInt(p, 2), AttrInt(p, 0), AttrQuery(p, AttrTextList), AttrQuery(p, AttrPointer),
+                            AttrI16(p, 0)};
   ASSERT_EQ(ControlMethods(list_, ListReadRow, row, 5), 0);
   EXPECT_EQ(row[1].value, 20);
   EXPECT_EQ(std::string(static_cast<TextItem*>(row[2].pointer)[1].text), "/b/y");
@@ -162,21 +183,23 @@ TEST_F(ListTest, RowListsThatDisagreeAreRefused) {
   static TextItem cell[2] = {{1, 0, "d"}, {1, 0, "e"}};
   static TextItem* rows[1] = {cell};
   int32_t icons[2] = {1, 2};
-  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 2, icons), AttrRowList(0, 1, 2, rows)};
+  constexpr int16_t p = attr::ByPosition;
+  ControlAttribute add[] = {AttrInt(p, -1), AttrArray(p, AttrIntArray, 2, icons), AttrRowList(p, 1, 2, rows)};
   EXPECT_EQ(ControlMethods(list_, ListAddRows, add, 3), StatusFailed);
-  EXPECT_EQ(ControlMethods(list_, 42, add, 3), StatusNotSupported);
+  EXPECT_EQ(ControlMethods(list_, ListReplaceSelectedRow, add, 3), StatusNotSupported);
   EXPECT_EQ(TakeFaults().size(), 2u);
 }
 
-// A pop-up menu as the module shows one: on the list's event 5.
+// A pop-up menu as the module shows one: on the list's pop-up request.
 Status ShowMenu(ControlHandle* list, ControlEvent* event, ControlAttribute*, int32_t) {
   if (event->kind != EventPopupRequest) return 0;
   TextItem items[3] = {{6, 0, "&Open "}, {6, 0, "Delete"}, {5, 0, "Large"}};
   uint32_t flags[3] = {0, MenuItemGreyed, MenuItemChecked};
   int16_t codes[3] = {0, 0, 0};
-  ControlAttribute menu[] = {AttrArray(0, AttrTextList, 3, items), AttrArray(0, AttrIntArray, 3, flags),
-                             AttrArray(0, AttrIntArray, 0, nullptr), AttrArray(0, AttrTextList, 0, nullptr),
-                             AttrArray(0, AttrFlags16, 3, codes), AttrInt(0, -1)};
+  constexpr int16_t p = attr::ByPosition;
+  ControlAttribute menu[] = {AttrArray(p, AttrTextList, 3, items), AttrArray(p, AttrIntArray, 3, flags),
+                             AttrArray(p, AttrIntArray, 0, nullptr), AttrArray(p, AttrTextList, 0, nullptr),
+                             AttrArray(p, AttrFlags16, 3, codes), AttrInt(p, -1)};
   ControlMethods(list, ListPopupMenu, menu, 6);
   zolzu2::LogLine("chosen %d", ins::Int(menu[5].value));
   return 0;
@@ -207,18 +230,18 @@ TEST_F(ControlsTest, PopupMenusAnswerFromTheScript) {
 TEST_F(ControlsTest, ChoicesSelectByTextOrNumber) {
   events.clear();
   TextItem names[2] = {{5, 0, "First"}, {6, 0, "Second"}};
-  Make(ClassChoice, {AttrArray(24, AttrTextList, 2, names), AttrInt(60, 1)}, Recorder());
+  Make(ClassChoice, {AttrArray(attr::Names, AttrTextList, 2, names), AttrInt(attr::Selected, 1)}, Recorder());
   Steps("select \"Second\" in choice#1\nselect 1 in choice#1");
   HostFrameWaitEvent(frame());
   HostFrameWaitEvent(frame());
-  EXPECT_EQ(events, (std::vector<std::string>{"kind 1 value 2 icon 0 cells Second selected 1",
-                                              "kind 1 value 1 icon 0 cells First selected 1"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"pressed value 2 icon 0 cells Second selected 1",
+                                              "pressed value 1 icon 0 cells First selected 1"}));
 }
 
 TEST_F(ControlsTest, AChoiceAnswersItsItemAsTheSelectedRow) {
   TextItem names[2] = {{5, 0, "First"}, {6, 0, "Second"}};
-  ControlHandle* choice = Make(ClassChoice, {AttrArray(24, AttrTextList, 2, names), AttrInt(60, 2)});
-  ControlAttribute get[] = {AttrQuery(104), AttrQuery(85, AttrList)};
+  ControlHandle* choice = Make(ClassChoice, {AttrArray(attr::Names, AttrTextList, 2, names), AttrInt(attr::Selected, 2)});
+  ControlAttribute get[] = {AttrQuery(attr::SelectionCount), AttrQuery(attr::SelectedRows, AttrList)};
   ASSERT_EQ(ControlGetAttributes(choice, get, 2), 0);
   EXPECT_EQ(get[0].value, 1);
   ASSERT_EQ(get[1].value, 1);
@@ -226,7 +249,7 @@ TEST_F(ControlsTest, AChoiceAnswersItsItemAsTheSelectedRow) {
   EXPECT_STREQ(static_cast<TextItem**>(get[1].pointer)[0][0].text, "Second");
   ControlCleanupResources(choice, get, 2);
   // An item number the choice does not have selects nothing.
-  ControlAttribute beyond[] = {AttrInt(60, 5)};
+  ControlAttribute beyond[] = {AttrInt(attr::Selected, 5)};
   ControlSetAttributes(choice, beyond, 1);
   ASSERT_EQ(ControlGetAttributes(choice, get, 2), 0);
   EXPECT_EQ(get[0].value, 0);
@@ -272,10 +295,10 @@ Status CompositeCreate(ControlHandle** out, HostWindow* parent, void*, uint32_t 
 }
 
 TEST_F(ControlsTest, ModuleClassesAreCreatedByTheirRoutine) {
-  host().area<sim::Controls>().DefineClass(0x7777, &CompositeCreate);
-  ControlHandle* composite = Make(0x7777);
-  ControlHandle* button = Make(ClassButton, {AttrStr(43, "OK")});
-  EXPECT_EQ(g_word, 0x7777u);
+  host().area<sim::Controls>().DefineClass(kTestClass, &CompositeCreate);
+  ControlHandle* composite = Make(kTestClass);
+  ControlHandle* button = Make(ClassButton, {AttrStr(attr::Text, "OK")});
+  EXPECT_EQ(g_word, static_cast<uint32_t>(kTestClass));
   // The window belongs to the first module control made in it.
   EXPECT_EQ(HostWindowControl(window()), composite);
   // The focus held by the composite's child counts as the composite's.
@@ -290,14 +313,14 @@ TEST_F(ControlsTest, ModuleClassesAreCreatedByTheirRoutine) {
 }
 
 TEST_F(ControlsTest, AModuleControlThatKeepsItsInstanceIsReported) {
-  host().area<sim::Controls>().DefineClass(0x7777, &CompositeCreate);
+  host().area<sim::Controls>().DefineClass(kTestClass, &CompositeCreate);
   g_release = false;
-  Make(0x7777);
+  Make(kTestClass);
   DestroyFrame();
   g_release = true;
   auto faults = TakeFaults();
   ASSERT_EQ(faults.size(), 1u);
-  EXPECT_EQ(faults[0], "Destroy of 30583#1 did not give its instance back (HostReleaseInstance)");
+  EXPECT_EQ(faults[0], "Destroy of " + std::to_string(kTestClass) + "#1 did not give its instance back (HostReleaseInstance)");
 }
 
 }  // namespace

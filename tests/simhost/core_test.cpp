@@ -51,35 +51,39 @@ TEST_F(CoreTest, LogLineClassAndRefusal) {
 }
 
 TEST_F(CoreTest, MessageTextsFromTheCatalog) {
-  host().messages().Set(614, 1, "Library %8b has %d members.");
+  // Messages of the test's own: one it sets, one nobody did.
+  constexpr msg::MessageId kMembers{msg::ExplorerSet, 1}, kMissing{999, 5};
+  host().messages().Set(kMembers, "Library %8b has %d members.");
   char buf[64];
-  int32_t n = zolzu2::MessageText(buf, sizeof buf, 614, 1, ins::Field("WORK    ", 8), ins::Int(3));
+  int32_t n = zolzu2::MessageText(buf, sizeof buf, kMembers, ins::Field("WORK    ", 8), ins::Int(3));
   EXPECT_EQ(std::string(buf, n), "Library WORK has 3 members.");
   // The length answered never exceeds the capacity, and nothing is written past it.
   buf[7] = '#';
-  n = zolzu2::MessageText(buf, 7, 614, 1, ins::Field("WORK    ", 8), ins::Int(3));
+  n = zolzu2::MessageText(buf, 7, kMembers, ins::Field("WORK    ", 8), ins::Int(3));
   EXPECT_EQ(n, 7);
   EXPECT_EQ(buf[7], '#');
-  n = zolzu2::MessageText(buf, sizeof buf, 999, 5);
-  EXPECT_EQ(std::string(buf, n), "[999/5]");
+  n = zolzu2::MessageText(buf, sizeof buf, kMissing);
+  EXPECT_EQ(std::string(buf, n), "[" + zoltest::MessageNumber(kMissing) + "]");
 }
 
 TEST_F(CoreTest, ReturnCodeTextTakesTheStatusInserts) {
+  // A status of the test's own, with its text.
+  constexpr Status kFolderNotEmpty = static_cast<Status>(0x8000102fu);
   host().messages().Load("status 0x8000102f ERROR: Folder %*s is not empty.\n");
   const char path[] = "/tmp/x";
   Insert in[] = {ins::Text(path, 6)};
   HostSetStatusInserts(in, 1);
   char buf[80];
-  int32_t n = HostReturnCodeText(nullptr, buf, static_cast<Status>(0x8000102f), sizeof buf, 0, 0);
+  int32_t n = HostReturnCodeText(nullptr, buf, kFolderNotEmpty, sizeof buf, 0, 0);
   EXPECT_EQ(std::string(buf, n), "ERROR: Folder /tmp/x is not empty.");
   n = HostReturnCodeText(nullptr, buf, StatusCancelled, sizeof buf, 0, 0);
   EXPECT_EQ(std::string(buf, n), "WARNING: The operation was cancelled.");
 }
 
 TEST_F(CoreTest, IssuedMessagesReachTheTranscript) {
-  host().messages().Set(426, 92, "Counter %*s does not fit.");
-  EXPECT_EQ(zolzu2::IssueMessage(426, 92, ins::Text("NAME", 4)), 0);
-  EXPECT_TRUE(host().TranscriptHas("message", "426/92 Counter NAME does not fit."));
+  host().messages().Set(msg::CounterTooLarge, "Counter %*s does not fit.");
+  EXPECT_EQ(zolzu2::IssueMessage(msg::CounterTooLarge, ins::Text("NAME", 4)), 0);
+  EXPECT_TRUE(host().TranscriptHas("message", zoltest::MessageNumber(msg::CounterTooLarge) + " Counter NAME does not fit."));
 }
 
 TEST_F(CoreTest, PoolsZeroFillOnRequestAndFailAfterN) {

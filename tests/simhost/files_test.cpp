@@ -388,7 +388,7 @@ TEST_F(FilesTest, TypeIconsAnswerOnlyWhatIsRegistered) {
   EXPECT_EQ(HostLookupFileTypeIcon("TXT     ", 0), NoIcon);
 
   const std::string p = dir_.File("x.txt");
-  ControlAttribute list[2] = {AttrStr(0, p.data(), Len(p)), AttrQuery(1)};
+  ControlAttribute list[2] = {AttrStr(FileIconPath, p.data(), Len(p)), AttrQuery(FileIconAnswer)};
   list[0].valueType = AttrTextAlt;
   EXPECT_NE(HostQueryFileIcon(list, 2), 0);
   files().SetFileIcon(p, 55);

@@ -28,21 +28,23 @@ std::string Describe(const sim::Step& s) {
 TEST(ScriptLines, Steps) {
   using A = sim::Action;
   auto n = [](A a) { return std::to_string(static_cast<int>(a)); };
-  const std::pair<const char*, std::string> cases[] = {
+  auto c = [](int32_t cls) { return std::to_string(cls); };
+  const std::string props = c(ClassMemberProperties), resized = std::to_string(FrameEventResized);
+  const std::pair<std::string, std::string> cases[] = {
       {"type \"abc\"", n(A::Type) + " 'abc'"},
-      {"  \"Prompt Box\": type 'it''s' \"2\" in entry#2", "[Prompt Box] " + n(A::Type) + " class:1#2 'it's' '2'"},
+      {"  \"Prompt Box\": type 'it''s' \"2\" in entry#2", "[Prompt Box] " + n(A::Type) + " class:" + c(ClassEntry) + "#2 'it's' '2'"},
       {"press \"Save\" twice", n(A::Press) + " label:Save x2"},
-      {"PRESS in button#1", n(A::Press) + " class:7#1"},
-      {"select 1, 3 in list#1", n(A::Select) + " class:4#1 1 3"},
-      {"select none in 8201#1", n(A::Select) + " class:8201#1 none"},
+      {"PRESS in button#1", n(A::Press) + " class:" + c(ClassButton) + "#1"},
+      {"select 1, 3 in list#1", n(A::Select) + " class:" + c(ClassList) + "#1 1 3"},
+      {"select none in " + props + "#1", n(A::Select) + " class:" + props + "#1 none"},
       {"activate \"a b\" in #3", n(A::Activate) + " #3 'a b'"},
-      {"popup list#1", n(A::Popup) + " class:4#1"},
+      {"popup list#1", n(A::Popup) + " class:" + c(ClassList) + "#1"},
       {"pick none", n(A::Pick) + " none"},
       {"\"Delete\": answer Yes-To-All", "[Delete] " + n(A::Answer) + " 'Yes-To-All'"},
       {"answer 8", n(A::Answer) + " 8"},
       {"command ';END;'", n(A::Command) + " ';END;'"},
       {"close", n(A::Close)},
-      {"event 1027", n(A::Event) + " 1027"},
+      {"event " + resized, n(A::Event) + " " + resized},
   };
   for (auto& [line, want] : cases) {
     sim::ParsedStep p = sim::ParseStep(line, 1);

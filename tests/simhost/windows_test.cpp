@@ -9,6 +9,9 @@
 
 namespace {
 
+constexpr int32_t kYesNo = BoxIconQuestion | BoxYesNo;
+
+
 using zoltest::HostTest;
 using zoltest::SampleDialog;
 using WindowsTest = HostTest;
@@ -34,7 +37,7 @@ TEST_F(WindowsTest, TypedTextIsSavedThroughTheSaveCommand) {
   Result r = RunDialog();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.value, "abc");
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"SAVE (3008)"});
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{zoltest::CommandLine("SAVE", CommandSave)});
   EXPECT_EQ(Transcript("frame"), (std::vector<std::string>{"shown \"Sample\"", "closed \"Sample\""}));
   // Teardown finds no frame, modal block, control, handle or text left.
 }
@@ -43,7 +46,7 @@ TEST_F(WindowsTest, AnEmptyScriptClosesWithTheHostCommand) {
   Result r = RunDialog();
   EXPECT_EQ(r.status, StatusCancelled);
   EXPECT_TRUE(host().TranscriptHas("script", "exhausted: \"Sample\""));
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"host close (3001)"});
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{zoltest::CommandLine("host close", CommandHostClose)});
 }
 
 TEST_F(WindowsTest, APressOnAGreyedButtonDoesNothing) {
@@ -85,13 +88,14 @@ TEST_F(WindowsTest, CloseAndCommandStepsEndTheLoop) {
   struct Case {
     const char* step;
     Status status;
-    const char* command;
+    std::string command;
   };
+  using zoltest::CommandLine;
   const Case cases[] = {
-      {"close", StatusCancelled, "host close (3001)"},
-      {"command \";END;\"", StatusCancelled, "END (3029)"},
-      {"command \"save\"", 0, "save (3008)"},
-      {"enter", StatusCancelled, "host close (3001)"},  // Enter in an empty field does nothing
+      {"close", StatusCancelled, CommandLine("host close", CommandHostClose)},
+      {"command \";END;\"", StatusCancelled, CommandLine("END", CommandEnd)},
+      {"command \"save\"", 0, CommandLine("save", CommandSave)},
+      {"enter", StatusCancelled, CommandLine("host close", CommandHostClose)},  // Enter in an empty field does nothing
   };
   for (const Case& c : cases) {
     host().ClearTranscript();
@@ -105,7 +109,8 @@ TEST_F(WindowsTest, CloseAndCommandStepsEndTheLoop) {
 TEST_F(WindowsTest, FocusEventsMoveAlongTheRingSkippingGreyedControls) {
   // entry -> Cancel (grey Save skipped) -> around to entry; a type step without a control
   // goes to the control with the focus, and typing into a button would be a fault.
-  Steps("event 10\nevent 10\ntype \"z\"\npress \"Save\"");
+  const std::string next = "event " + std::to_string(FrameEventFocusNext) + "\n";
+  Steps(next + next + "type \"z\"\npress \"Save\"");
   Result r = RunDialog();
   EXPECT_EQ(r.value, "z");
   EXPECT_TRUE(host().TranscriptHas("event", "\"Sample\" entry#1: type \"z\""));
@@ -117,7 +122,7 @@ TEST_F(WindowsTest, FrameServicesKeepTheirCounts) {
   HostWindow* window = nullptr;
   ASSERT_EQ(HostFrameCreateWindow(frame, &window, 1, 1, 999, 999, 0), 0);
   ControlHandle* button = nullptr;
-  ControlAttribute label[] = {AttrStr(43, "OK")};
+  ControlAttribute label[] = {AttrStr(attr::Text, "OK")};
   ASSERT_EQ(HostCreateControl(&button, window, 0, ClassButton, label, 1, nullptr), 0);
   HostModalBlock(nullptr);
   HostModalBlock(frame);
@@ -202,12 +207,12 @@ TEST_F(WindowsTest, MessageBoxesAnswerFromTheScript) {
   };
   Steps("answer yes\n\"Second\": answer no\nanswer 8");
   // A box takes the first answer for it; one aimed at another box waits for that box.
-  EXPECT_EQ(box("First", 0x24), AnswerYes);
+  EXPECT_EQ(box("First", kYesNo), AnswerYes);
   EXPECT_EQ(box("Other", 0x27), 8);
-  EXPECT_EQ(box("Second", 0x24), AnswerNo);
+  EXPECT_EQ(box("Second", kYesNo), AnswerNo);
   // Unscripted: Cancel where there is one, else No, else the only button.
   EXPECT_EQ(box("Unscripted", 0x21), AnswerCancel);
-  EXPECT_EQ(box("Unscripted", 0x24), AnswerNo);
+  EXPECT_EQ(box("Unscripted", kYesNo), AnswerNo);
   EXPECT_EQ(box("Unscripted", 0x10), AnswerOk);
   auto boxes = Transcript("box");
   ASSERT_EQ(boxes.size(), 12u);
@@ -229,21 +234,21 @@ TEST_F(WindowsTest, ABoxInsideALoopTakesOnlyTheAnswerThatComesNext) {
   // and the answer stays for the later box.
   auto pressBox = +[](ControlHandle*, ControlEvent*, ControlAttribute*, int32_t) -> Status {
     MessageLineList none{0, 0, nullptr};
-    int32_t a = HostMessageBox(nullptr, &none, "Q", 1, 0x24);
+    int32_t a = HostMessageBox(nullptr, &none, "Q", 1, kYesNo);
     LogLine("answer %d", ins::Int(a));
     return 0;
   };
   zoltest::TestFrame frame("Boxes");
   CallbackHandle cb = nullptr;
   zolzu2::MakeCallback(pressBox, &cb, frame.get()->owner);
-  ControlAttribute label[] = {AttrStr(43, "Ask")};
+  ControlAttribute label[] = {AttrStr(attr::Text, "Ask")};
   ControlHandle* ask = nullptr;
   HostCreateControl(&ask, frame.window(), 0, ClassButton, label, 1, cb);
   HostFrameShow(frame.get());
   Steps("press \"Ask\"\npress \"Ask\"\nanswer yes");
   EXPECT_EQ(HostFrameWaitEvent(frame.get()), FrameEventNone);
   EXPECT_EQ(HostFrameWaitEvent(frame.get()), FrameEventNone);
-  EXPECT_EQ(host().Log(), (std::vector<std::string>{"answer 7", "answer 6"}));
+  EXPECT_EQ(host().Log(), (std::vector<std::string>{"answer " + std::to_string(AnswerNo), "answer " + std::to_string(AnswerYes)}));
 }
 
 TEST_F(WindowsTest, DisplayFontAndExtent) {
@@ -270,13 +275,14 @@ TEST_F(WindowsTest, DisplayFontAndExtent) {
 }
 
 TEST_F(WindowsTest, WindowMessagesFormatTheirInserts) {
-  host().messages().Set(614, 844, "Nothing is selected in %s.");
+  host().messages().Set(msg::NothingSelected, "Nothing is selected in %s.");
   HostFrame* frame = nullptr;
   HostFrameCreate(Session(), &frame, FrameCreateModal, "Explorer", 0);
   Insert in[] = {ins::CStr("the list")};
-  EXPECT_EQ(HostWindowMessage(frame, 0, 1, 614, 844, in, 1), 0);
+  const msg::MessageId m = msg::NothingSelected;
+  EXPECT_EQ(HostWindowMessage(frame, 0, 1, m.set, m.number, in, 1), 0);
   EXPECT_EQ(Transcript("message"), std::vector<std::string>{"\"Explorer\": Nothing is selected in the list."});
-  EXPECT_EQ(HostWindowMessage(frame, 0, 1, 614, 844, nullptr, 0), StatusFailed);
+  EXPECT_EQ(HostWindowMessage(frame, 0, 1, m.set, m.number, nullptr, 0), StatusFailed);
   EXPECT_EQ(TakeFaults().size(), 1u);
   HostFrameDestroy(frame);
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/attributes.h"
 #include "host/image.h"
+#include "host/messages.h"
 #include "module/routines.h"
 #include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
@@ -15,6 +17,9 @@
 
 extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
 extern "C" int32_t tkvercn1(void* buffer);
+
+namespace attr = zolzu2::attr;
+namespace msg = zolzu2::msg;
 
 namespace zoltest {
 
@@ -25,6 +30,16 @@ auto CallRoutine(Args&&... args) {
   const HostModuleSlot& slot = sim::Sim::Current().Context()->modules[ModuleSlotIndex(ModuleNumber)];
   auto entry = reinterpret_cast<Sig*>(slot.routines[R::number]);
   return entry(std::forward<Args>(args)...);
+}
+
+// A command as the transcript shows it once the host took it: "SAVE (3008)".
+inline std::string CommandLine(const std::string& text, int32_t number) {
+  return text + " (" + std::to_string(number) + ")";
+}
+
+// A catalog message's number as the transcript shows it: "426/92".
+inline std::string MessageNumber(msg::MessageId id) {
+  return std::to_string(id.set) + "/" + std::to_string(id.number);
 }
 
 class HostTest : public ::testing::Test {

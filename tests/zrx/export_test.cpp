@@ -45,13 +45,13 @@ TEST_F(ExportTest, RefusedSymbolsAreReportedAndTheRestGoOn) {
   zolzu2::ZrxPattern* h = CompileForSymbols("a=<?> b=<?> c=<?>", {{"A", "A"}, {"B", "B"}, {"C", "C"}});
   symbols().RefuseSymbol("A", -5);
   EXPECT_EQ(zolzu2::zrxmatch(h, "xyz", -1, 1, -1), -5);
-  EXPECT_TRUE(host().TranscriptHas("message", "426/88"));
+  EXPECT_TRUE(host().TranscriptHas("message", zoltest::MessageNumber(msg::SymbolReadOnly)));
   EXPECT_EQ(symbols().Symbols().size(), 2u);
 
   // A table that is gone stops the export.
   symbols().RefuseSymbol("B", -3);
   EXPECT_EQ(zolzu2::zrxmatch(h, "xyz", -1, 1, -1), -1);
-  EXPECT_TRUE(host().TranscriptHas("message", "426/96"));
+  EXPECT_TRUE(host().TranscriptHas("message", zoltest::MessageNumber(msg::SymbolTableGone)));
 }
 
 Status ReadTimesTen(const char* text, int32_t length, int32_t width, int32_t decimals, double* value) {
@@ -84,7 +84,7 @@ TEST_F(ExportTest, IntoHostVariables) {
   EXPECT_EQ(number, 42.0);
   EXPECT_EQ(counter, 12.0);
   EXPECT_EQ(std::string(big, sizeof big), "***");
-  EXPECT_TRUE(host().TranscriptHas("message", "426/92"));
+  EXPECT_TRUE(host().TranscriptHas("message", zoltest::MessageNumber(msg::CounterTooLarge)));
   EXPECT_EQ(symbols().LastReturnCode(), StatusFieldOverflow);
 
   // A capture that its variable cannot take as a number.
@@ -93,7 +93,7 @@ TEST_F(ExportTest, IntoHostVariables) {
   const_cast<zolzu2::ZrxSymbol*>(zolzu2::zrxsymbol(h, "W"))->binding = &vars[1];
   EXPECT_EQ(zolzu2::zrxmatch(h, "abc 42", -1, 1, -1), -4);
   EXPECT_EQ(tens, 420.0);
-  EXPECT_TRUE(host().TranscriptHas("message", "426/93"));
+  EXPECT_TRUE(host().TranscriptHas("message", zoltest::MessageNumber(msg::CaptureNotNumber)));
   host().FreeCallback(vars[4].informat);
 
   // A variable of a type the export does not know is told to the host's diagnostics.

@@ -1,4 +1,4 @@
-#include "explorer/explorer_record.h"
+#include "module/explorer_record.h"
 
 #include <deque>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "explorer/explorer_record.h"
+#include "module/explorer_record.h"
 
 #include "module/host_calls.h"
 #include "module/pool_memory.h"

@@ -1,14 +1,12 @@
 // The listener list: controls of other modules that want to be told of events by id.
 // Newest registrations come first, so a notification reaches them first.
-#include "explorer/explorer_record.h"
+#include "module/explorer_record.h"
 #include "module/host_calls.h"
 #include "module/routines.h"
 
 namespace zolzu2 {
 
 namespace {
-
-constexpr int32_t kListenerMessage = 9;
 
 bool Listed(const ExplorerRecord* record, const ListenerNode* node) {
   for (const ListenerNode* n = record->listenerHead; n != nullptr; n = n->next)
@@ -81,7 +79,7 @@ Status ListenerNotify(uint64_t id, void* unused, void* data, uint32_t length) {
     ControlAttribute list[2] = {};
     list[0].value = reinterpret_cast<intptr_t>(data);
     list[1].value = length;
-    ControlMethods(n->object, kListenerMessage, list, 2);
+    ControlMethods(n->object, ListenerNotice, list, 2);
   }
   if (--record->listenerWalks == 0 && record->listenerRemovedInWalk) SweepRemoved(record);
   return 0;
