@@ -178,7 +178,7 @@ TEST_F(TypedPromptTest, TheLabelBlocksGoBackAndFailuresTakeDownWhatWasMade) {
   Ask(ClassEntry, "1");
   EXPECT_EQ(host().pools().LiveBlocks(parent_->get()->owner->pool), before);
   for (int nth = 1; nth <= 6; ++nth) {
-    host().FailService("HostCreateControl", nth);
+    host().FailService<sim::svc::HostCreateControl>(nth);
     EXPECT_EQ(Ask(ClassEntry, "1").status, StatusFailed) << nth;
     EXPECT_EQ(frames().Blocks(parent_->get()), 0) << nth;
   }

@@ -161,7 +161,7 @@ TEST_F(WindowsTest, DestroyingAFrameFreesItsMenuItemStates) {
 }
 
 TEST_F(WindowsTest, AFailedShowIsTheModulesToUndo) {
-  host().FailService("HostFrameShow", 1);
+  host().FailService<sim::svc::HostFrameShow>(1);
   Result r = RunDialog();
   EXPECT_EQ(r.status, StatusFailed);
   EXPECT_TRUE(Transcript("frame").empty());
