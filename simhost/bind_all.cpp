@@ -3,6 +3,7 @@
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
+#include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
 #include "simhost/text/text_area.h"
 #include "simhost/zrx/zrx_area.h"
@@ -23,6 +24,8 @@ void BindAllAreas(Sim& sim) {
   BindLibraryServices(sim);
   BindZrxServices(sim);
   BindFileServices(sim);
+  // The script is the user who answers the windows, from the start.
+  sim.area<Script>();
 }
 
 }  // namespace sim

@@ -8,7 +8,6 @@
 
 #include "host/image.h"
 #include "simhost/controls/item_texts.h"
-#include "simhost/script/script.h"
 #include "simhost/windows/frames.h"
 
 namespace sim {
@@ -129,6 +128,7 @@ SimFrame* SimControl::Frame() const { return window->frame; }
 
 Controls::Controls(Sim& sim) : sim_(sim) {
   for (auto [cls, routine] : kModuleClasses) classes_[cls].routine = routine;
+  sim_.area<Frames>().BeforeDestroy([this](SimFrame& frame) { DestroyIn(frame); });
 }
 
 Controls::~Controls() {

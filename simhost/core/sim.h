@@ -16,6 +16,7 @@
 #include "host/services.h"
 #include "simhost/core/messages.h"
 #include "simhost/core/pools.h"
+#include "simhost/core/user.h"
 
 namespace sim {
 
@@ -154,6 +155,11 @@ class Sim {
   // Writes each transcript line as it is recorded (the runner's verbose mode).
   void EchoTranscript(std::function<void(const TranscriptLine&)> echo) { echo_ = std::move(echo); }
 
+  // ---- the user ----
+  // Who answers the windows' questions; null: nobody, every question goes unanswered.
+  User* user() const { return user_; }
+  void SetUser(User* user) { user_ = user; }
+
   // ---- areas ----
   template <class T>
   T& area() {
@@ -211,6 +217,7 @@ class Sim {
   std::function<void(const TranscriptLine&)> echo_;
   std::vector<std::unique_ptr<Area>> areas_;
   std::vector<DataProblem> dataProblems_;
+  User* user_ = nullptr;
 
   template <class Tag, class Sig>
   friend struct Trampoline;

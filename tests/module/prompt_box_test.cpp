@@ -95,6 +95,7 @@ TEST_F(ValuePromptTest, SaveIsAvailableOnlyWhileTheFieldHoldsText) {
 }
 
 TEST_F(ValuePromptTest, TheFrameIsWidenedForLongPrompts) {
+  ExpectUnscripted(sim::UnscriptedWait);
   struct Case {
     int32_t promptLength;
     const char* geometry;
@@ -106,6 +107,7 @@ TEST_F(ValuePromptTest, TheFrameIsWidenedForLongPrompts) {
 }
 
 TEST_F(ValuePromptTest, SmallCellsAndFixedSizeDialogsChangeTheFrame) {
+  ExpectUnscripted(sim::UnscriptedWait);
   display().cellHeight = 14;  // and a font to match
   frames().font().ascent = 9;
   Ask("Value:", "", 10);

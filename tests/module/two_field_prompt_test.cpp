@@ -172,6 +172,7 @@ TEST_F(TwoFieldPromptTest, OkAndCancelStandAtTheBottomRight) {
 }
 
 TEST_F(TwoFieldPromptTest, PlacementFollowsTheParent) {
+  ExpectUnscripted(sim::UnscriptedWait);
   Ask("a", "b");
   EXPECT_EQ(GeometryOf("Prompt Box"), "11x38 at 1,1");
   TestFrame parent;
