@@ -158,6 +158,8 @@ enum HostControlClass : int32_t {
   ClassButton = 7,
   ClassCheckBox = 9,
   ClassRadioGroup = 11,
+  // Classes the module implements; the host creates them through its routines.
+  ClassSampleComposite = 8209,
 };
 
 // Create routine of a control class that the module implements; the host calls it through

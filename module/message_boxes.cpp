@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "module/host_calls.h"
+#include "module/modal_frame.h"
 #include "module/pool_memory.h"
 #include "module/text.h"
 
@@ -25,7 +26,7 @@ constexpr MessageRef kQuestionTitle{614, 50};
 constexpr char kStatusTitle[] = "Message";
 
 void Prologue() {
-  if ((HostDisplayContext()->flags & DisplayNoBoxPrologue) == 0) HostMessageBoxDisplayPrologue();
+  if ((Display().flags & DisplayNoBoxPrologue) == 0) HostMessageBoxDisplayPrologue();
   HostMessageBoxPrologue();
 }
 

@@ -352,7 +352,9 @@ std::vector<std::string> Sim::TakeFaults() {
 std::vector<std::string> Sim::Accounting() const {
   std::vector<std::string> problems;
   for (auto& f : faults_) problems.push_back("fault: " + f);
-  pools_.Account(problems);
+  // The session's Explorer record lives as long as the session.
+  const void* const kept[] = {dm_.explorerRecord};
+  pools_.Account(problems, kept);
   for (auto& c : callbacks_) {
     if (!c.record.live || allowedLive_.count(&c.record)) continue;
     problems.push_back("callback handle #" + std::to_string(c.record.serial) +
