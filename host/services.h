@@ -39,6 +39,13 @@ struct ServiceId {
   const char* name;
 };
 
+// Each service's place in the list, which the host's per-service counters use.
+enum class ServiceIndex : int {
+#define HOST_SERVICE(mod, rtn, name, ...) name,
+#include "host/services/all.def"
+#undef HOST_SERVICE
+};
+
 }  // namespace host
 
 #define HOST_SERVICE(mod, rtn, name, ...)                     \
@@ -47,6 +54,7 @@ struct ServiceId {
     static constexpr uint32_t module = mod;                   \
     static constexpr uint32_t routine = rtn;                  \
     static constexpr const char* text = #name;                \
+    static constexpr ServiceIndex index = ServiceIndex::name; \
     using Sig = __VA_ARGS__;                                  \
   };                                                          \
   }                                                           \
@@ -70,5 +78,7 @@ constexpr bool ServicesDistinct() {
   return true;
 }
 static_assert(ServicesDistinct(), "two host services share a module and routine number");
+
+inline constexpr int kServiceCount = static_cast<int>(sizeof(kServices) / sizeof(kServices[0]));
 
 }  // namespace host

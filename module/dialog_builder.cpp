@@ -17,7 +17,7 @@ ControlAttribute& Entry(std::vector<ControlAttribute>& list, int16_t code) {
 }  // namespace
 
 CellSize Cells() {
-  const DisplayRecord* d = HostDisplayContext();
+  const DisplayRecord* d = &Display();
   return CellSize{d->cellWidth, d->cellHeight};
 }
 

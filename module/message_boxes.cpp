@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "module/host_calls.h"
+#include "module/modal_frame.h"
 #include "module/pool_memory.h"
 #include "module/text.h"
 
@@ -24,7 +25,7 @@ constexpr int32_t kQuestionTitleCapacity = 128;
 constexpr char kStatusTitle[] = "Message";
 
 void Prologue() {
-  if ((HostDisplayContext()->flags & DisplayNoBoxPrologue) == 0) HostMessageBoxDisplayPrologue();
+  if ((Display().flags & DisplayNoBoxPrologue) == 0) HostMessageBoxDisplayPrologue();
   HostMessageBoxPrologue();
 }
 

@@ -30,7 +30,13 @@ Status CancelButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int3
   return OnPress(event, ";CANCEL;");
 }
 
-bool FixedSizeDisplay() { return (HostDisplayContext()->flags & DisplayFixedSize) != 0; }
+const DisplayRecord& Display() {
+  static const DisplayRecord none{};
+  const DisplayRecord* d = HostDisplayContext();
+  return d != nullptr ? *d : none;
+}
+
+bool FixedSizeDisplay() { return (Display().flags & DisplayFixedSize) != 0; }
 
 Status ModalFrame::Create(void* owner, const char* title, const FrameKind& kind) {
   if (HostFrameCheck(owner, 0) != 0) return StatusFailed;
@@ -73,7 +79,8 @@ Status ModalFrame::AddControl(ControlHandle** out, int32_t cls, ControlAttribute
 
 void ModalFrame::BlockParent(HostFrame* parent) {
   if (parent == nullptr || blocked_) return;
-  HostModalBlock(parent);
+  // A block the host refused must not be lifted later.
+  if (HostModalBlock(parent) != 0) return;
   parent_ = parent;
   blocked_ = true;
 }
@@ -89,13 +96,16 @@ int32_t ModalFrame::Run(ControlHandle* const* ring, int32_t count, ControlHandle
   for (;;) {
     frame_->state &= ~FrameStateEvent;
     const int32_t event = HostFrameWaitEvent(frame_);
+    // A host that cannot wait, or cannot show the command it announces, would keep the
+    // loop going for ever: it ends as the host's own close would end it.
+    if (event < 0) return CommandHostClose;
     if (event == FrameEventFocusNext || event == FrameEventFocusPrevious) {
       if (!HostFocusMove(window_, const_cast<ControlHandle**>(ring), count, event == FrameEventFocusNext) &&
           fallback != nullptr)
         ControlSetFocus(fallback);
     } else if (event == FrameEventCommand) {
       const CommandRecord* command = HostCurrentCommandToken();
-      const int32_t number = command != nullptr ? command->number : 0;
+      const int32_t number = command != nullptr ? command->number : CommandHostClose;
       if (std::find(closing.begin(), closing.end(), number) != closing.end()) return number;
     }
   }

@@ -34,6 +34,9 @@ Status SaveButton(ControlHandle* button, ControlEvent* event, ControlAttribute* 
 Status EndButton(ControlHandle* button, ControlEvent* event, ControlAttribute* data, int32_t count);
 Status CancelButton(ControlHandle* button, ControlEvent* event, ControlAttribute* data, int32_t count);
 
+// The host's display record; a host that gives none reads as a display with no flags and
+// no cell metrics, so that layouts shrink instead of reading through a null pointer.
+const DisplayRecord& Display();
 // Dialogs take a fixed size (and skip some conveniences) on this display.
 bool FixedSizeDisplay();
 

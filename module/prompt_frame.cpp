@@ -9,7 +9,7 @@ void PromptBoxSize(int32_t* rows, int32_t* columns, bool fixedRows) {
   if (*rows == 0) *rows = 8;
   if (*columns == 0) *columns = 38;
   GetWindowGeometry(kPromptBoxName, nullptr, nullptr, rows, columns);
-  const DisplayRecord* d = HostDisplayContext();
+  const DisplayRecord* d = &Display();
   if (d->cellHeight <= 14) *rows = static_cast<int32_t>(*rows * 1.6);
   if (d->cellWidth < 7) *columns = static_cast<int32_t>(*columns * 1.5);
   if (d->flags & DisplayFixedSize) {

@@ -61,7 +61,7 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
     return StatusFailed;
   HostOwner* owner = parent->owner;
   HostBeginWindowBuild();
-  const DisplayRecord* display = HostDisplayContext();
+  const DisplayRecord* display = &Display();
   const CellSize cell = Cells();
   const int32_t rows = cell.height <= 14 ? 17 : 11;
   const int32_t columns = (display->flags & DisplayFixedSize) ? 80 : cell.width < 7 ? 57 : 38;

@@ -4,6 +4,7 @@
 
 #include "host/registry.h"
 #include "module/host_calls.h"
+#include "module/modal_frame.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -46,7 +47,7 @@ bool ReadSaved(uint32_t key, const SavedValue& v, int32_t* out) {
 // Grows a size that the current font would not fit into.  Without a rows variable only
 // the columns are fitted.
 void Fit(int32_t* numrows, int32_t* numcols) {
-  const DisplayRecord* display = HostDisplayContext();
+  const DisplayRecord* display = &Display();
   const int64_t cw = display->cellWidth, ch = display->cellHeight;
   if (cw <= 0 || ch <= 0) return;
   char sample[kSampleLength];

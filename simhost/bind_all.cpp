@@ -4,6 +4,7 @@
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
+#include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
 #include "simhost/text/text_area.h"
 #include "simhost/zrx/zrx_area.h"
@@ -27,6 +28,8 @@ void BindAllAreas(Sim& sim) {
   BindFileServices(sim);
   BindBusServices(sim);
   BindNodeServices(sim);
+  // The script is the user who answers the windows, from the start.
+  sim.area<Script>();
 }
 
 }  // namespace sim

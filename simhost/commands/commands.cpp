@@ -1,7 +1,5 @@
 #include "simhost/commands/commands.h"
 
-#include "simhost/windows/frames.h"
-
 namespace sim {
 
 namespace {
@@ -52,7 +50,7 @@ void Commands::Cut(bool all) {
 
 void Commands::Run() {
   Cut(true);
-  if (sim_.area<Frames>().AnyOpen()) return;
+  if (windowWaits_ && windowWaits_()) return;
   while (TakeNext()) {
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ class Commands : public Area {
   // The text after the last ';' becomes a command too.  With no window open the host runs
   // the queue itself: it records each command and drops it.
   void Run();
+  // Whether a window is open whose loop takes the queue (the windows above say so).
+  void SetWindowWaits(std::function<bool()> waits) { windowWaits_ = std::move(waits); }
   // Makes the next queued command current (finishing the one before); false when none.
   bool TakeNext();
   // Makes the host's own closing command (CommandHostClose) current.
@@ -54,6 +57,7 @@ class Commands : public Area {
   Command current_;
   size_t token_ = 0;
   CommandRecord record_{0, TokenEndOfInput, 0, 0, ""};
+  std::function<bool()> windowWaits_;
 };
 
 }  // namespace sim

@@ -18,11 +18,20 @@ Status CreateControl(ControlHandle** out, HostWindow* window, void* parent, int3
 
 Status ReleaseInstance(ControlHandle* control) { return Sim::Current().area<Controls>().Release(control); }
 
+// The window manager's service, but the focus is a control's.
+int32_t FocusMove(HostWindow* window, ControlHandle** ring, int32_t count, int32_t forward) {
+  Sim& s = Sim::Current();
+  SimWindow* w = s.area<Frames>().LiveWindow(window, "HostFocusMove");
+  if (!w || !ring || count <= 0) return 0;
+  return s.area<Controls>().FocusMove(*w, ring, count, forward != 0);
+}
+
 }  // namespace
 
 void BindControlServices(Sim& sim) {
   sim.Bind<host::svc::HostCreateControl>(&CreateControl);
   sim.Bind<host::svc::HostReleaseInstance>(&ReleaseInstance);
+  sim.Bind<host::svc::HostFocusMove>(&FocusMove);
 }
 
 }  // namespace sim

@@ -10,7 +10,6 @@
 #include "host/image.h"
 #include "module/routines.h"
 #include "simhost/controls/item_texts.h"
-#include "simhost/script/script.h"
 #include "simhost/windows/frames.h"
 
 namespace sim {
@@ -136,6 +135,7 @@ SimFrame* SimControl::Frame() const { return window->frame; }
 
 Controls::Controls(Sim& sim) : sim_(sim) {
   for (auto [cls, routine] : kModuleClasses) classes_[cls].routine = routine;
+  sim_.area<Frames>().BeforeDestroy([this](SimFrame& frame) { DestroyIn(frame); });
 }
 
 Controls::~Controls() {

@@ -3,7 +3,6 @@
 
 #include "simhost/controls/controls.h"
 #include "simhost/controls/item_texts.h"
-#include "simhost/script/script.h"
 #include "simhost/windows/frames.h"
 
 namespace sim {
@@ -162,18 +161,19 @@ Status Controls::PopupMenu(SimControl& c, ControlAttribute* list, int32_t count)
   sim_.Record("menu", shown);
   int32_t chosen = 0;
   std::string how = " (unscripted)";
-  if (std::optional<sim::Step> step = sim_.area<Script>().PickFor(frame)) {
+  User* user = sim_.user();
+  if (std::optional<Reply> reply = user ? user->Pick(frame) : std::nullopt) {
     how.clear();
-    if (!step->none) {
+    if (!reply->none) {
       int64_t wanted = 0;
-      if (!step->numbers.empty()) {
-        wanted = step->numbers[0];
-      } else {
+      if (!reply->numbers.empty()) {
+        wanted = reply->numbers[0];
+      } else if (!reply->texts.empty()) {
         for (size_t i = 0; i < items.size() && !wanted; ++i)
-          if (SameIgnoringCase(MenuText(items[i]), step->texts[0])) wanted = static_cast<int64_t>(i + 1);
+          if (SameIgnoringCase(MenuText(items[i]), reply->texts[0])) wanted = static_cast<int64_t>(i + 1);
       }
       if (wanted < 1 || wanted > static_cast<int64_t>(items.size()))
-        sim_.Fault("script line " + std::to_string(step->line) + ": \"" + step->source + "\": the menu has no such item");
+        sim_.Fault(reply->origin + ": the menu has no such item");
       else if (flags && (flags[wanted - 1] & MenuItemGreyed))
         how = " (greyed item refused)";
       else

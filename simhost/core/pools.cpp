@@ -1,5 +1,6 @@
 #include "simhost/core/pools.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,11 +123,17 @@ int64_t Pools::LiveBlocks(const MemoryPool* pool) const {
   return it == index_.end() ? 0 : static_cast<int64_t>(it->second->blocks.size());
 }
 
-void Pools::Account(std::vector<std::string>& problems) const {
+void Pools::Account(std::vector<std::string>& problems, std::span<const void* const> kept) const {
   for (auto& p : pools_) {
     if (p->created && !p->destroyed)
       problems.push_back("pool " + p->label + " was created and never destroyed (" +
                          std::to_string(p->blocks.size()) + " blocks)");
+    if (p->label == "session" || p->label == "host") {
+      size_t left = 0;
+      for (auto& [block, size] : p->blocks)
+        if (std::find(kept.begin(), kept.end(), block) == kept.end()) ++left;
+      if (left) problems.push_back(std::to_string(left) + " block(s) of the " + p->label + " pool never freed");
+    }
     if (p.get() == scratch_ && !p->blocks.empty())
       problems.push_back(std::to_string(p->blocks.size()) + " scratch block(s) from HostAllocate never freed");
   }

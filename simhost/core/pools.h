@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ class Pools {
   // Scratch memory of HostAllocate / HostFree.
   SimPool* Scratch() { return scratch_; }
 
-  void Account(std::vector<std::string>& problems) const;
+  // The session's and the host owner's pools must be empty too, but for the blocks the
+  // host keeps for the session by design.
+  void Account(std::vector<std::string>& problems, std::span<const void* const> kept) const;
   int64_t LiveBlocks(const MemoryPool* pool) const;
 
  private:

@@ -29,7 +29,6 @@ void CallbackFaultHook(const HostCallback* h, uint64_t expectedTag) {
 }
 
 void InstallServiceTables(std::map<uint32_t, std::vector<RoutineEntry>>& tables) {
-  int index = 0;
   auto place = [&tables](uint32_t mod, uint32_t rtn, RoutineEntry e) {
     auto& t = tables[ModuleSlotIndex(mod)];
     if (t.size() <= rtn) t.resize(rtn + 1, nullptr);
@@ -37,8 +36,7 @@ void InstallServiceTables(std::map<uint32_t, std::vector<RoutineEntry>>& tables)
   };
 #define HOST_SERVICE(mod, rtn, name, ...)                                                         \
   place(mod, rtn, reinterpret_cast<RoutineEntry>(&Trampoline<host::svc::name>::Call)); \
-  Trampoline<host::svc::name>::impl = nullptr;                                                   \
-  Trampoline<host::svc::name>::index = index++;
+  Trampoline<host::svc::name>::impl = nullptr;
 #include "host/services/all.def"
 #undef HOST_SERVICE
 }
@@ -78,9 +76,9 @@ Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
 
   slots_.assign(HostModuleSlotCount, HostModuleSlot{nullptr, 0, 0});
   InstallServiceTables(hostTables_);
-  for (size_t i = 0; i < std::size(host::kServices); ++i) serviceIndex_[host::kServices[i].name] = static_cast<int>(i);
-  callCounts_.assign(std::size(host::kServices), 0);
-  faultPlans_.resize(std::size(host::kServices));
+  for (int i = 0; i < host::kServiceCount; ++i) serviceIndex_[host::kServices[i].name] = static_cast<host::ServiceIndex>(i);
+  callCounts_.assign(host::kServiceCount, 0);
+  faultPlans_.resize(host::kServiceCount);
   for (auto& [mod, table] : hostTables_) {
     slots_[mod].routines = table.data();
     slots_[mod].count = static_cast<int32_t>(table.size());
@@ -157,36 +155,42 @@ bool Sim::ReadDataFile(const std::string& name, std::string* content) {
 
 // ---- services ----
 
-int Sim::ServiceIndex(const std::string& service) const {
-  auto it = serviceIndex_.find(service);
-  if (it == serviceIndex_.end()) throw std::invalid_argument("no host service named " + service);
-  return it->second;
-}
-
-bool Sim::CallFails(int serviceIndex, int64_t* injected) {
-  int64_t count = ++callCounts_[serviceIndex];
+bool Sim::CallFails(host::ServiceIndex service, int64_t* injected) {
+  const auto i = static_cast<size_t>(service);
+  int64_t count = ++callCounts_[i];
   if (plannedFaults_ == 0) return false;
-  auto& plans = faultPlans_[serviceIndex];
+  auto& plans = faultPlans_[i];
   for (auto it = plans.begin(); it != plans.end(); ++it) {
-    if (it->nth != count) continue;
+    if (it->lasting ? count < it->nth : count != it->nth) continue;
     *injected = it->status;
-    Record("fault-injected", std::string(host::kServices[serviceIndex].name) + " call " + std::to_string(count));
-    plans.erase(it);
-    --plannedFaults_;
+    Record("fault-injected", std::string(host::kServices[i].name) + " call " + std::to_string(count));
+    if (!it->lasting) {
+      plans.erase(it);
+      --plannedFaults_;
+    }
     return true;
   }
   return false;
 }
 
-void Sim::FailService(const std::string& service, int nthCall, int64_t status) {
-  int i = ServiceIndex(service);
-  faultPlans_[i].push_back(FaultPlan{static_cast<int>(callCounts_[i]) + nthCall, status});
+void Sim::FailServiceAt(host::ServiceIndex service, int nthCall, bool lasting, int64_t status) {
+  const auto i = static_cast<size_t>(service);
+  faultPlans_[i].push_back(FaultPlan{callCounts_[i] + nthCall, status, lasting});
   ++plannedFaults_;
+}
+
+void Sim::ClearServiceFaults() {
+  for (auto& plans : faultPlans_) plans.clear();
+  plannedFaults_ = 0;
 }
 
 void Sim::Unimplemented(const char* service) { Fault(std::string("unimplemented service ") + service); }
 
-int64_t Sim::CallCount(const std::string& service) const { return callCounts_[ServiceIndex(service)]; }
+int64_t Sim::CallCount(const std::string& service) const {
+  auto it = serviceIndex_.find(service);
+  if (it == serviceIndex_.end()) throw std::invalid_argument("no host service named " + service);
+  return CallCount(it->second);
+}
 
 // ---- modules ----
 
@@ -348,7 +352,9 @@ std::vector<std::string> Sim::TakeFaults() {
 std::vector<std::string> Sim::Accounting() const {
   std::vector<std::string> problems;
   for (auto& f : faults_) problems.push_back("fault: " + f);
-  pools_.Account(problems);
+  // The session's Explorer record lives as long as the session.
+  const void* const kept[] = {dm_.explorerRecord};
+  pools_.Account(problems, kept);
   for (auto& c : callbacks_) {
     if (!c.record.live || allowedLive_.count(&c.record)) continue;
     problems.push_back("callback handle #" + std::to_string(c.record.serial) +

@@ -16,6 +16,7 @@
 #include "host/services.h"
 #include "simhost/core/messages.h"
 #include "simhost/core/pools.h"
+#include "simhost/core/user.h"
 
 namespace sim {
 
@@ -83,10 +84,28 @@ class Sim {
   template <class Tag>
   void Bind(typename Tag::Sig* impl);
   // Counts a call of a service and answers whether an injected failure fires.
-  bool CallFails(int serviceIndex, int64_t* injected);
-  void FailService(const std::string& service, int nthCall, int64_t status = StatusFailed);
+  bool CallFails(host::ServiceIndex service, int64_t* injected);
+  // The service's n-th call from now (1: the next) answers `status` instead of running.
+  template <class Tag>
+  void FailService(int nthCall, int64_t status = StatusFailed) {
+    FailServiceAt(Tag::index, nthCall, false, status);
+  }
+  // Every call from the n-th on fails, as a host that has run out of something does.
+  template <class Tag>
+  void FailServiceFrom(int nthCall, int64_t status = StatusFailed) {
+    FailServiceAt(Tag::index, nthCall, true, status);
+  }
+  void FailServiceAt(host::ServiceIndex service, int nthCall, bool lasting, int64_t status = StatusFailed);
+  void ClearServiceFaults();
   void Unimplemented(const char* service);
+  template <class Tag>
+  int64_t CallCount() const {
+    return CallCount(Tag::index);
+  }
+  int64_t CallCount(host::ServiceIndex service) const { return callCounts_[static_cast<size_t>(service)]; }
   int64_t CallCount(const std::string& service) const;
+  // Calls so far of every service, by its place in the service list.
+  const std::vector<int64_t>& CallCounts() const { return callCounts_; }
 
   // ---- modules ----
   void RegisterHostModule(uint32_t moduleId, std::vector<RoutineEntry> routines);
@@ -136,6 +155,11 @@ class Sim {
   // Writes each transcript line as it is recorded (the runner's verbose mode).
   void EchoTranscript(std::function<void(const TranscriptLine&)> echo) { echo_ = std::move(echo); }
 
+  // ---- the user ----
+  // Who answers the windows' questions; null: nobody, every question goes unanswered.
+  User* user() const { return user_; }
+  void SetUser(User* user) { user_ = user; }
+
   // ---- areas ----
   template <class T>
   T& area() {
@@ -166,15 +190,15 @@ class Sim {
   uint16_t charClass_[256]{};
 
   struct FaultPlan {
-    int nth;
+    int64_t nth;  // the call, counted from the host's start
     int64_t status;
+    bool lasting;
   };
   // Per service, by its index in the service list: calls so far and planned failures.
   std::vector<int64_t> callCounts_;
   std::vector<std::vector<FaultPlan>> faultPlans_;
-  std::map<std::string, int> serviceIndex_;
+  std::map<std::string, host::ServiceIndex> serviceIndex_;
   int plannedFaults_ = 0;
-  int ServiceIndex(const std::string& service) const;
   bool errorPending_ = false;
 
   Pools pools_;
@@ -193,10 +217,14 @@ class Sim {
   std::function<void(const TranscriptLine&)> echo_;
   std::vector<std::unique_ptr<Area>> areas_;
   std::vector<DataProblem> dataProblems_;
+  User* user_ = nullptr;
 
   template <class Tag, class Sig>
   friend struct Trampoline;
 };
+
+// The service tags, so that a test names a service as `svc::HostFrameCheck`.
+namespace svc = host::svc;
 
 // ---- binding machinery ----
 
@@ -206,11 +234,10 @@ struct Trampoline;
 template <class Tag, class R, class... A>
 struct Trampoline<Tag, R(A...)> {
   static inline R (*impl)(A...) = nullptr;
-  static inline int index = -1;
   static R Call(A... args) {
     Sim& s = Sim::Current();
     int64_t injected = 0;
-    if (s.CallFails(index, &injected)) return host::RefusedCall<R>(injected);
+    if (s.CallFails(Tag::index, &injected)) return host::RefusedCall<R>(injected);
     if (impl == nullptr) {
       s.Unimplemented(Tag::text);
       return host::RefusedCall<R>(StatusNotSupported);

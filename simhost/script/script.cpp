@@ -291,6 +291,51 @@ std::optional<Step> Script::PickFor(const SimFrame& frame) {
   });
 }
 
+Script::~Script() {
+  if (sim_.user() == this) sim_.SetUser(nullptr);
+}
+
+void Script::Unanswered(Unscripted kind, std::string what) {
+  happened_ |= kind;
+  if ((expected_ | allowed_) & kind) return;
+  if (unanswered_.size() < 20) unanswered_.push_back(std::move(what));
+}
+
+namespace {
+
+Reply ReplyOf(const Step& step) {
+  return Reply{step.numbers, step.texts, step.none, "script line " + std::to_string(step.line) + ": \"" + step.source + "\""};
+}
+
+}  // namespace
+
+std::optional<int32_t> Script::Act(SimFrame& frame) {
+  std::optional<Step> step = NextFor(frame);
+  if (!step) {
+    Unanswered(UnscriptedWait, Quoted(frame.title) + " waited with no step left");
+    return std::nullopt;
+  }
+  return Apply(*step, frame);
+}
+
+std::optional<Reply> Script::Answer(const std::string& boxTitle) {
+  std::optional<Step> step = AnswerFor(boxTitle);
+  if (!step) {
+    Unanswered(UnscriptedBox, "message box " + Quoted(boxTitle) + " shown with no answer step");
+    return std::nullopt;
+  }
+  return ReplyOf(*step);
+}
+
+std::optional<Reply> Script::Pick(const SimFrame& frame) {
+  std::optional<Step> step = PickFor(frame);
+  if (!step) {
+    Unanswered(UnscriptedMenu, "pop-up menu in " + Quoted(frame.title) + " shown with no pick step");
+    return std::nullopt;
+  }
+  return ReplyOf(*step);
+}
+
 SimControl* Script::FindControl(SimFrame& frame, const ControlRef& r) const {
   std::vector<SimControl*> live = sim_.area<Controls>().In(frame);
   switch (r.kind) {
@@ -390,7 +435,25 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
   return FrameEventNone;
 }
 
+std::vector<std::string> Script::TakeUnanswered() {
+  std::vector<std::string> out;
+  Unexpected(out);
+  unanswered_.clear();
+  expected_ = 0;
+  return out;
+}
+
+void Script::Unexpected(std::vector<std::string>& problems) const {
+  for (auto& u : unanswered_) problems.push_back("unscripted: " + u);
+  const std::pair<Unscripted, const char*> kinds[] = {
+      {UnscriptedWait, "a wait with no step"}, {UnscriptedBox, "a message box with no answer step"},
+      {UnscriptedMenu, "a pop-up menu with no pick step"}};
+  for (auto& [kind, what] : kinds)
+    if ((expected_ & kind) && !(happened_ & kind)) problems.push_back(std::string("expected ") + what + ", none came");
+}
+
 void Script::Account(std::vector<std::string>& problems) const {
+  Unexpected(problems);
   for (auto& s : queue_)
     problems.push_back("script step never taken" + (s.line ? " (line " + std::to_string(s.line) + ")" : std::string()) +
                        ": " + s.source);

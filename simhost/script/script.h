@@ -74,9 +74,18 @@ ParsedStep ParseStep(std::string_view line, int lineNumber = 0);
 // A control as a step names it ("Save", entry#1, #3); none when the text names none.
 std::optional<ControlRef> ParseControlRef(std::string_view text);
 
-class Script : public Area {
+// What the host had to answer on its own because no step was there for it.
+enum Unscripted : unsigned {
+  UnscriptedWait = 1,  // a frame's loop waited: it gets the closing command
+  UnscriptedBox = 2,   // a message box: Cancel, No or its only button
+  UnscriptedMenu = 4,  // a pop-up menu: nothing picked
+  UnscriptedAny = UnscriptedWait | UnscriptedBox | UnscriptedMenu,
+};
+
+class Script : public Area, public User {
  public:
-  explicit Script(Sim& sim) : sim_(sim) {}
+  explicit Script(Sim& sim) : sim_(sim) { sim_.SetUser(this); }
+  ~Script() override;
 
   void Push(Step step) { queue_.push_back(std::move(step)); }
   // Pushes every step of the text; on a bad line pushes nothing and answers its error.
@@ -94,6 +103,18 @@ class Script : public Area {
   std::optional<Step> AnswerFor(const std::string& boxTitle);
   std::optional<Step> PickFor(const SimFrame& frame);
 
+  // The user as the windows ask for them; an unanswered question is a problem at the end
+  // unless it was expected or allowed.
+  std::optional<int32_t> Act(SimFrame& frame) override;
+  std::optional<Reply> Answer(const std::string& boxTitle) override;
+  std::optional<Reply> Pick(const SimFrame& frame) override;
+  // These kinds must happen at least once (a test that drives the host's own answers).
+  void Expect(unsigned kinds) { expected_ |= kinds; }
+  // These kinds may happen (a person's run, a sweep of failures).
+  void Allow(unsigned kinds) { allowed_ |= kinds; }
+  // What would be reported at the end about unanswered questions, taken so that it is not.
+  std::vector<std::string> TakeUnanswered();
+
   // Carries out a step on the frame; answers the frame event it makes.
   int32_t Apply(const Step& step, SimFrame& frame);
   // The live control of the frame that the reference names, or null.
@@ -106,8 +127,13 @@ class Script : public Area {
   std::optional<Step> Scan(const std::function<Verdict(const Step&)>& verdict);
   Verdict ForOtherWaiter(const Step& step) const;
 
+  void Unanswered(Unscripted kind, std::string what);
+  void Unexpected(std::vector<std::string>& problems) const;
+
   Sim& sim_;
   std::deque<Step> queue_;
+  unsigned expected_ = 0, allowed_ = 0, happened_ = 0;
+  std::vector<std::string> unanswered_;  // those neither expected nor allowed
   std::function<std::optional<Step>()> feeder_;
 };
 

@@ -7,8 +7,6 @@
 
 #include "simhost/bus/bus.h"
 #include "simhost/commands/commands.h"
-#include "simhost/controls/controls.h"
-#include "simhost/script/script.h"
 
 namespace sim {
 
@@ -73,6 +71,7 @@ int32_t AnswerCode(const std::string& name) {
 }
 
 Frames::Frames(Sim& sim) : sim_(sim) {
+  sim_.area<Commands>().SetWindowWaits([this] { return AnyOpen(); });
   // A common desktop display: 8 by 16 pixel cells and a proportional dialog font whose
   // 'X' is narrower than a cell and whose lines are lower than one, so that a window is
   // fitted to the font only when its text needs it.
@@ -144,7 +143,9 @@ void Frames::Close(SimFrame& frame) {
 }
 
 void Frames::Destroy(SimFrame& frame) {
-  sim_.area<Controls>().DestroyIn(frame);
+  // A frame on the screen comes down by its close first; one never shown needs none.
+  if (frame.shown && !frame.closed) sim_.Fault("frame " + Quoted(frame.title) + " destroyed without being closed");
+  for (auto& before : beforeDestroy_) before(frame);
   Close(frame);
   // The module's menu item states hang on the frame but come from the session's pool.
   SimPool* session = sim_.pools().Find(sim_.Session()->owner.pool);
@@ -213,31 +214,33 @@ int Frames::Blocks(const HostFrame* parent) const {
 
 int32_t Frames::WaitEvent(SimFrame& frame) {
   Commands& commands = sim_.area<Commands>();
-  Script& script = sim_.area<Script>();
-  if (commands.TakeNext()) {
-    frame.emptyWaits = 0;
-    return FrameEventCommand;
+  if (++frame.waits == kMaxWaits)
+    sim_.Fault("the loop of " + Quoted(frame.title) + " waited " + std::to_string(kMaxWaits) +
+               " times: it gets the closing command from now on");
+  if (frame.waits < kMaxWaits) {
+    if (commands.TakeNext()) {
+      frame.idle = false;
+      return FrameEventCommand;
+    }
+    // Posts a listener of this frame has not taken are announced once.
+    if (sim_.area<Bus>().Announce(frame.record.owner)) {
+      frame.idle = false;
+      sim_.Record("event", Quoted(frame.title) + ": event bus");
+      return FrameEventFileChange;
+    }
+    User* user = sim_.user();
+    if (std::optional<int32_t> event = user ? user->Act(frame) : std::nullopt) {
+      frame.idle = false;
+      if (*event == FrameEventNone && commands.TakeNext()) return FrameEventCommand;
+      return *event;
+    }
   }
-  // Posts a listener of this frame has not taken are announced once.
-  if (sim_.area<Bus>().Announce(frame.record.owner)) {
-    frame.emptyWaits = 0;
-    sim_.Record("event", Quoted(frame.title) + ": event bus");
-    return FrameEventFileChange;
-  }
-  if (std::optional<Step> step = script.NextFor(frame)) {
-    frame.emptyWaits = 0;
-    int32_t event = script.Apply(*step, frame);
-    if (event == FrameEventNone && commands.TakeNext()) return FrameEventCommand;
-    return event;
-  }
-  ++frame.emptyWaits;
-  if (frame.emptyWaits == 1) sim_.Record("script", "exhausted: " + Quoted(frame.title) + " gets the closing command");
-  if (frame.emptyWaits == kStuckWaits)
-    sim_.Fault("the loop of " + Quoted(frame.title) + " keeps waiting after " + std::to_string(kStuckWaits) +
-               " closing commands");
-  if (frame.emptyWaits >= kAbortWaits) {
-    std::fprintf(stderr, "simulated host: the loop of \"%s\" never ends; stopping\n", frame.title.c_str());
-    std::abort();
+  if (!frame.idle) sim_.Record("script", "exhausted: " + Quoted(frame.title) + " gets the closing command");
+  frame.idle = true;
+  if (++frame.closings > kIgnoredClosings) {
+    std::string why = "the loop of " + Quoted(frame.title) + " ignores the closing command";
+    sim_.Fault(why + "; stopped");
+    throw LoopStopped(why);
   }
   commands.MakeClosing();
   return FrameEventCommand;
@@ -253,19 +256,19 @@ int32_t Frames::MessageBox(std::vector<std::string> lines, std::string title, in
   int32_t answer = Dismissed(buttons);
   if (ModalRefused("the box " + Quoted(title))) return answer;
   std::string how = " (unscripted)";
-  // Open while the script is asked for its answer: a runner step meanwhile can draw it.
+  // Open while the user is asked for the answer: a runner step meanwhile can draw it.
   boxes_.push_back(OpenBox{std::move(heading), std::move(lines)});
-  std::optional<Step> step = sim_.area<Script>().AnswerFor(title);
+  User* user = sim_.user();
+  std::optional<Reply> reply = user ? user->Answer(title) : std::nullopt;
   boxes_.pop_back();
-  if (step) {
-    int32_t wanted = step->numbers.empty() ? AnswerCode(step->texts.empty() ? "" : step->texts[0])
-                                           : static_cast<int32_t>(step->numbers[0]);
+  if (reply) {
+    int32_t wanted = reply->numbers.empty() ? AnswerCode(reply->texts.empty() ? "" : reply->texts[0])
+                                            : static_cast<int32_t>(reply->numbers[0]);
     if (Has(buttons.answers, wanted)) {
       answer = wanted;
       how.clear();
     } else {
-      sim_.Fault("script line " + std::to_string(step->line) + ": \"" + step->source + "\" is no button of box " +
-                 Quoted(title));
+      sim_.Fault(reply->origin + " is no button of box " + Quoted(title));
     }
   }
   sim_.Record("box", Quoted(title) + " -> " + AnswerName(answer) + how);

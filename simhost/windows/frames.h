@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <stdexcept>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,7 +34,9 @@ struct SimFrame {
   bool closed = false;
   bool destroyed = false;
   bool modal = false;
-  int emptyWaits = 0;
+  int waits = 0;       // every wait of its loop
+  int closings = 0;    // closing commands the host gave it for want of a step
+  bool idle = false;   // the last wait found nothing to do
   std::string messageLine;
   std::vector<std::unique_ptr<SimWindow>> windows;
   struct MenuItem {
@@ -96,10 +100,15 @@ class Frames : public Area {
 
   void Account(std::vector<std::string>& problems) const override;
 
-  // Consecutive closing commands a loop may receive once the script has ended before the
-  // host reports it, and before it stops the process.
-  static constexpr int kStuckWaits = 100;
-  static constexpr int kAbortWaits = 10000;
+  // A frame's loop that waits this often is endless: from then on every wait answers the
+  // closing command.
+  static constexpr int kMaxWaits = 10000;
+  // Closing commands a loop may receive for want of a step before the host stops it.
+  static constexpr int kIgnoredClosings = 100;
+
+  // Runs before a frame is destroyed, so that what hangs on it (controls) comes down
+  // first.
+  void BeforeDestroy(std::function<void(SimFrame&)> hook) { beforeDestroy_.push_back(std::move(hook)); }
 
  private:
   Sim& sim_;
@@ -112,6 +121,13 @@ class Frames : public Area {
   std::map<int32_t, int> busy_;
   std::vector<OpenBox> boxes_;
   int modalFrames_ = 0;
+  std::vector<std::function<void(SimFrame&)>> beforeDestroy_;
+};
+
+// Thrown out of a frame's wait to stop a loop that ignores the closing command: the
+// fault is recorded, and the test or runner that called the module catches it.
+struct LoopStopped : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // The button names of a message-box answer (1 OK ... 8 Yes to all); empty when none.

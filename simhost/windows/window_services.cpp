@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "simhost/commands/commands.h"
-#include "simhost/controls/controls.h"
 #include "simhost/windows/frames.h"
 
 namespace sim {
@@ -100,12 +99,6 @@ int32_t FrameWaitEvent(HostFrame* frame) {
     return FrameEventCommand;
   }
   return F().WaitEvent(*f);
-}
-
-int32_t FocusMove(HostWindow* window, ControlHandle** ring, int32_t count, int32_t forward) {
-  SimWindow* w = F().LiveWindow(window, "HostFocusMove");
-  if (!w || !ring || count <= 0) return 0;
-  return S().area<Controls>().FocusMove(*w, ring, count, forward != 0);
 }
 
 Status FrameClose(HostFrame* frame) {
@@ -235,7 +228,6 @@ void BindWindowServices(Sim& sim) {
   sim.Bind<host::svc::HostModalUnblock>(&ModalUnblock);
   sim.Bind<host::svc::HostFrameShow>(&FrameShow);
   sim.Bind<host::svc::HostFrameWaitEvent>(&FrameWaitEvent);
-  sim.Bind<host::svc::HostFocusMove>(&FocusMove);
   sim.Bind<host::svc::HostFrameClose>(&FrameClose);
   sim.Bind<host::svc::HostFrameDestroy>(&FrameDestroy);
   sim.Bind<host::svc::HostSessionRefresh>(&SessionRefresh);

@@ -296,22 +296,29 @@ TEST_F(NodeListControlTest, ScriptStepsActOnNodesByTheirPath) {
 // Creation fails at each step it can fail at; nothing it made is left behind.
 TEST_F(NodeListControlTest, AFailedCreateLeavesNothing) {
   const struct {
-    const char* service;
+    host::ServiceIndex service;
+    const char* name;
     int nth;
-  } cases[] = {{"HostEventSubscribe", 1},       {"HostCreateCallbackHandle", 2}, {"HostCreateControl", 1},
-               {"HostCreateControl", 2},        {"HostCreateControl", 3},        {"HostCreateCallbackHandle", 14},
-               {"HostCreateCallbackHandle", 15}, {"HostCreateCallbackHandle", 16}, {"HostCreateControl", 4}};
+  } cases[] = {{host::svc::HostEventSubscribe::index, "HostEventSubscribe", 1},
+               {host::svc::HostCreateCallbackHandle::index, "HostCreateCallbackHandle", 2},
+               {host::svc::HostCreateControl::index, "HostCreateControl", 1},
+               {host::svc::HostCreateControl::index, "HostCreateControl", 2},
+               {host::svc::HostCreateControl::index, "HostCreateControl", 3},
+               {host::svc::HostCreateCallbackHandle::index, "HostCreateCallbackHandle", 14},
+               {host::svc::HostCreateCallbackHandle::index, "HostCreateCallbackHandle", 15},
+               {host::svc::HostCreateCallbackHandle::index, "HostCreateCallbackHandle", 16},
+               {host::svc::HostCreateControl::index, "HostCreateControl", 4}};
   for (auto c : cases) {
     const int callbacks = host().LiveCallbacks();
     const int64_t blocks = host().pools().LiveBlocks(frame()->owner->pool);
-    host().FailService(c.service, c.nth);
+    host().FailServiceAt(c.service, c.nth, false);
     ControlHandle* made = nullptr;
     ControlAttribute list[] = {AttrInt(attr::Width, 500), AttrInt(attr::NodeListViewClass, ClassList)};
     EXPECT_EQ(HostCreateControl(&made, window(), window(), ClassNodeList, list, 2, nullptr), StatusFailed)
-        << c.service << " " << c.nth;
+        << c.name << " " << c.nth;
     EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(host().LiveCallbacks(), callbacks) << c.service << " " << c.nth;
-    EXPECT_EQ(host().pools().LiveBlocks(frame()->owner->pool), blocks) << c.service << " " << c.nth;
+    EXPECT_EQ(host().LiveCallbacks(), callbacks) << c.name << " " << c.nth;
+    EXPECT_EQ(host().pools().LiveBlocks(frame()->owner->pool), blocks) << c.name << " " << c.nth;
     EXPECT_EQ(host().area<sim::Controls>().In(*host().area<sim::Frames>().Live(frame(), "test")).size(), 0u);
     TakeFaults();
   }

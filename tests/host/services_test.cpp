@@ -26,7 +26,7 @@ TEST_F(ServicesTest, UnboundServiceAnswersNotSupportedAndIsRecorded) {
 }
 
 TEST_F(ServicesTest, InjectedFailureFiresOnTheNthCallOnly) {
-  host().FailService("HostAllocate", 2);
+  host().FailService<sim::svc::HostAllocate>(2);
   void* a = HostAllocate(8);
   void* b = HostAllocate(8);
   void* c = HostAllocate(8);

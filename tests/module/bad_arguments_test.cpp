@@ -114,6 +114,8 @@ class BadArguments : public zoltest::HostTest, public testing::WithParamInterfac
 };
 
 TEST_P(BadArguments, AnswerWithoutHarm) {
+  // A spoilt argument may make a routine ask what nobody scripted.
+  host().area<sim::Script>().Allow(sim::UnscriptedAny);
   const Case c = GetParam();
   const calls::Routine& r = calls::kRoutines[c.routine];
   uint64_t words[calls::kMaxParams + 1] = {};

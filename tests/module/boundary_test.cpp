@@ -56,7 +56,7 @@ TEST_F(BoundaryTest, DescriptorWordsSitAtTheirOffsets) {
 }
 
 TEST_F(BoundaryTest, InitPassesTheHostStatusBackAndTermDeregisters) {
-  host().FailService("HostRegisterModule", 1, 0x12345678);
+  host().FailService<sim::svc::HostRegisterModule>(1, 0x12345678);
   EXPECT_EQ(Descriptor()->init(), 0x12345678);
   EXPECT_EQ(host().RegisteredVector(ModuleNumber), nullptr);
 

@@ -57,7 +57,7 @@ TEST_F(ColumnConvertersTest, DatesFallBackToDateTimeAndNoInformatMeansNoReading)
 }
 
 TEST_F(ColumnConvertersTest, EachHandleIsMadeOnceAndTheThreeAreDistinct) {
-  host().FailService("HostCreateCallbackHandle", 1);
+  host().FailService<sim::svc::HostCreateCallbackHandle>(1);
   EXPECT_EQ(CallRoutine<routine::SizeConverterHandle>(), nullptr);
   const int64_t made = host().CallCount("HostCreateCallbackHandle");
   CallbackHandle size = Kept(CallRoutine<routine::SizeConverterHandle>());

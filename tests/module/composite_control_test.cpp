@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,21 +120,21 @@ TEST_F(CompositeTest, DestroyLeavesNothingLive) {
 TEST_F(CompositeTest, AFailedCreateGivesBackWhatItMade) {
   struct Failure {
     const char* what;
-    const char* service;  // or null: the frame's pool runs out after `nth` blocks
+    std::optional<host::ServiceIndex> service;  // or none: the frame's pool runs out after `nth` blocks
     int nth;
   };
   const Failure failures[] = {
-      {"handle", nullptr, 0},
-      {"instance", nullptr, 1},
-      {"first method handle", "HostCreateCallbackHandle", 1},
-      {"spare method handle", "HostCreateCallbackHandle", 13},
-      {"entry field callback", "HostCreateCallbackHandle", 14},
-      {"text control", "HostCreateControl", 2},
-      {"entry field", "HostCreateControl", 3},
+      {"handle", std::nullopt, 0},
+      {"instance", std::nullopt, 1},
+      {"first method handle", host::ServiceIndex::HostCreateCallbackHandle, 1},
+      {"spare method handle", host::ServiceIndex::HostCreateCallbackHandle, 13},
+      {"entry field callback", host::ServiceIndex::HostCreateCallbackHandle, 14},
+      {"text control", host::ServiceIndex::HostCreateControl, 2},
+      {"entry field", host::ServiceIndex::HostCreateControl, 3},
   };
   for (const Failure& f : failures) {
     if (f.service)
-      host().FailService(f.service, f.nth);
+      host().FailServiceAt(*f.service, f.nth, false);
     else
       host().pools().FailAfter(frame()->owner->pool, f.nth);
     ControlHandle* made = reinterpret_cast<ControlHandle*>(1);

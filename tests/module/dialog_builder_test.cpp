@@ -65,17 +65,17 @@ TEST_F(DialogBuilderTest, AFailedStepTakesDownWhatWasMadeAndUnblocksTheParent) {
       .body = body,
   };
   struct Case {
-    const char* service;
+    host::ServiceIndex service;
     int nth;
-  } cases[] = {{"HostFrameCheck", 1},        {"HostFrameCreate", 1},          {"HostFrameSetGeometry", 1},
-               {"HostFrameCreateWindow", 1}, {"HostCreateCallbackHandle", 2}, {"HostCreateControl", 2},
-               {"HostCreateControl", 3}};
+  } cases[] = {{host::ServiceIndex::HostFrameCheck, 1},        {host::ServiceIndex::HostFrameCreate, 1},          {host::ServiceIndex::HostFrameSetGeometry, 1},
+               {host::ServiceIndex::HostFrameCreateWindow, 1}, {host::ServiceIndex::HostCreateCallbackHandle, 2}, {host::ServiceIndex::HostCreateControl, 2},
+               {host::ServiceIndex::HostCreateControl, 3}};
   for (const Case& c : cases) {
-    host().FailService(c.service, c.nth);
+    host().FailServiceAt(c.service, c.nth, false);
     zolzu2::Dialog dialog;
-    EXPECT_EQ(dialog.Build(spec), StatusFailed) << c.service << " " << c.nth;
-    EXPECT_EQ(host().area<sim::Frames>().ByTitle("Failing"), nullptr) << c.service;
-    EXPECT_EQ(host().area<sim::Frames>().Blocks(parent.get()), 0) << c.service;
+    EXPECT_EQ(dialog.Build(spec), StatusFailed) << host::kServices[static_cast<int>(c.service)].name << " " << c.nth;
+    EXPECT_EQ(host().area<sim::Frames>().ByTitle("Failing"), nullptr) << host::kServices[static_cast<int>(c.service)].name;
+    EXPECT_EQ(host().area<sim::Frames>().Blocks(parent.get()), 0) << host::kServices[static_cast<int>(c.service)].name;
   }
 }
 

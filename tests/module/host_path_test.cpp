@@ -56,15 +56,17 @@ TEST_F(HostPathTest, AFailingStepIsAnsweredAndNoFilerefStays) {
   dir_.Link("to-folder", dir_ / "folder");
   constexpr Status injected = static_cast<Status>(0x80001234u);
   for (const char* name : {"file", "folder", "to-folder", "missing"}) {
-    for (const char* service : {"HostAssignFileref", "HostFileInfo", "HostTestPathType"}) {
+    for (host::ServiceIndex id : {host::ServiceIndex::HostAssignFileref, host::ServiceIndex::HostFileInfo,
+                                  host::ServiceIndex::HostTestPathType}) {
+      const std::string service = host::kServices[static_cast<int>(id)].name;
       SCOPED_TRACE(std::string(name) + " with " + service + " failing");
-      host().FailService(service, 1, injected);
+      host().FailServiceAt(id, 1, false, injected);
       const int64_t deassigns = host().CallCount("HostDeassignFileref");
       EXPECT_EQ(IsFolder(Record(dir_ / name)), injected);
       EXPECT_EQ(LiveFilerefs(), 0u);
       // Nothing to clear after a failed assignment; one clearing after any later failure.
       EXPECT_EQ(host().CallCount("HostDeassignFileref") - deassigns,
-                std::string(service) == "HostAssignFileref" ? 0 : 1);
+                service == "HostAssignFileref" ? 0 : 1);
     }
   }
 }

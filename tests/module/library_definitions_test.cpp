@@ -52,7 +52,7 @@ TEST_F(LibraryDefinitionTest, ValuesGoUnderTheKeyThatTheFlagChooses) {
 }
 
 TEST_F(LibraryDefinitionTest, AFailedWriteStopsTheRestAndClosesTheKey) {
-  host().FailService("HostRegistrySetValue", 2, StatusRegistryReadOnly);
+  host().FailService<sim::svc::HostRegistrySetValue>(2, StatusRegistryReadOnly);
   EXPECT_EQ(Write("mylib", "V9", 0), StatusRegistryReadOnly);
   OpenedKey key(RegistryRootMerged, "CORE\\LIBRARIES\\MYLIB");
   ASSERT_EQ(key.status(), 0);

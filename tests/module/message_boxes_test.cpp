@@ -27,6 +27,7 @@ class MessageBoxTest : public zoltest::HostTest {
 };
 
 TEST_F(MessageBoxTest, LongStatusTextsSplitAtTheFirstBlankFromColumn55) {
+  ExpectUnscripted(sim::UnscriptedBox);
   struct Case {
     std::string text;
     std::vector<std::string> lines;
@@ -52,6 +53,7 @@ TEST_F(MessageBoxTest, LongStatusTextsSplitAtTheFirstBlankFromColumn55) {
 }
 
 TEST_F(MessageBoxTest, StatusBoxesTakeTheirIconFromTheSignAndAnswerZero) {
+  ExpectUnscripted(sim::UnscriptedBox);
   Steps("answer ok");
   EXPECT_EQ(CallRoutine<routine::MessageBoxStatus>(nullptr, StatusCancelled), 0);
   EXPECT_EQ(Box(), "\"Message\" exclamation OK: \"WARNING: The operation was cancelled.\"");
@@ -68,6 +70,7 @@ TEST_F(MessageBoxTest, StatusBoxesTakeTheirIconFromTheSignAndAnswerZero) {
 }
 
 TEST_F(MessageBoxTest, StatusTextQuestionsAskYesOrNo) {
+  ExpectUnscripted(sim::UnscriptedBox);
   host().messages().Set(kSet, 7, "Delete it anyway?");
   Steps("\"Explorer\": answer yes\nanswer no");
   EXPECT_EQ(CallRoutine<routine::MessageBoxStatusText>(nullptr, StatusFailed, kSet, 7, 0), AnswerYes);
@@ -82,6 +85,7 @@ TEST_F(MessageBoxTest, StatusTextQuestionsAskYesOrNo) {
 }
 
 TEST_F(MessageBoxTest, CatalogBoxesShowUpTo25Lines) {
+  ExpectUnscripted(sim::UnscriptedBox);
   CatalogLines(26);
   Steps("answer cancel");
   EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, 25, 100, BoxIconStop | BoxOkCancel), AnswerCancel);
@@ -102,6 +106,7 @@ TEST_F(MessageBoxTest, CatalogBoxesShowUpTo25Lines) {
 }
 
 TEST_F(MessageBoxTest, CatalogBoxesThatCannotBeMadeShowNothingAndKeepNothing) {
+  ExpectUnscripted(sim::UnscriptedBox);
   CatalogLines(3);
   host().messages().Set(kSet, 200, std::string(250, 't'));
   // The missing title, a missing third line, the pool running out at the third line.
@@ -119,6 +124,7 @@ TEST_F(MessageBoxTest, CatalogBoxesThatCannotBeMadeShowNothingAndKeepNothing) {
 }
 
 TEST_F(MessageBoxTest, TextBoxesTakeTheCallersTextStyleAndTitle) {
+  ExpectUnscripted(sim::UnscriptedBox);
   Steps("\"Saving\": answer no");
   EXPECT_EQ(CallRoutine<routine::MessageBoxText>(nullptr, "Replace it?", BoxIconQuestion | BoxYesNo, "Saving"), AnswerNo);
   EXPECT_EQ(Box(), "\"Saving\" question Yes/No: \"Replace it?\"");

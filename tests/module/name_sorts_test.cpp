@@ -178,7 +178,7 @@ TEST_F(SortTest, CollationSortsMatchAStableSortWithOrWithoutScratchMemory) {
     std::vector<uint64_t> wide(names.size());
     std::vector<uint16_t> narrow(names.size());
     for (size_t i = 0; i < names.size(); ++i) wide[i] = i * 3, narrow[i] = static_cast<uint16_t>(i);
-    if (!scratch) host().FailService("HostAllocate", 1, 0);
+    if (!scratch) host().FailService<sim::svc::HostAllocate>(1, 0);
     ASSERT_EQ(CallRoutine<routine::SortNamesByCollation>(pointers.data(), positions.data(), wide.data(),
                                                           narrow.data(), 500),
               0);

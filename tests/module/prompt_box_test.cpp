@@ -95,6 +95,7 @@ TEST_F(ValuePromptTest, SaveIsAvailableOnlyWhileTheFieldHoldsText) {
 }
 
 TEST_F(ValuePromptTest, TheFrameIsWidenedForLongPrompts) {
+  ExpectUnscripted(sim::UnscriptedWait);
   struct Case {
     int32_t promptLength;
     const char* geometry;
@@ -106,6 +107,7 @@ TEST_F(ValuePromptTest, TheFrameIsWidenedForLongPrompts) {
 }
 
 TEST_F(ValuePromptTest, SmallCellsAndFixedSizeDialogsChangeTheFrame) {
+  ExpectUnscripted(sim::UnscriptedWait);
   display().cellHeight = 14;  // and a font to match
   frames().font().ascent = 9;
   Ask("Value:", "", 10);
@@ -176,19 +178,19 @@ TEST_F(ValuePromptTest, ANegativeMaximumSelectsTheOtherFieldModeAndBoundsBySize)
 
 TEST_F(ValuePromptTest, EveryFailedStepTakesDownWhatWasMade) {
   struct Case {
-    const char* service;
+    host::ServiceIndex service;
     int nth;
-  } cases[] = {{"HostFrameCheck", 1},           {"HostFrameCreate", 1},   {"HostFrameCreateWindow", 1},
-               {"HostCreateCallbackHandle", 2}, {"HostCreateControl", 1}, {"HostCreateControl", 3},
-               {"HostCreateControl", 4},        {"HostFrameShow", 1}};
+  } cases[] = {{host::ServiceIndex::HostFrameCheck, 1},           {host::ServiceIndex::HostFrameCreate, 1},   {host::ServiceIndex::HostFrameCreateWindow, 1},
+               {host::ServiceIndex::HostCreateCallbackHandle, 2}, {host::ServiceIndex::HostCreateControl, 1}, {host::ServiceIndex::HostCreateControl, 3},
+               {host::ServiceIndex::HostCreateControl, 4},        {host::ServiceIndex::HostFrameShow, 1}};
   TestFrame parent;
   for (const Case& c : cases) {
-    host().FailService(c.service, c.nth);
+    host().FailServiceAt(c.service, c.nth, false);
     Result r = Ask("Value:", "old", 10, parent.get());
-    EXPECT_EQ(r.status, StatusFailed) << c.service << " " << c.nth;
+    EXPECT_EQ(r.status, StatusFailed) << host::kServices[static_cast<int>(c.service)].name << " " << c.nth;
     EXPECT_EQ(r.value, "old");
-    EXPECT_TRUE(frames().ByTitle("Prompt Box") == nullptr) << c.service;
-    EXPECT_EQ(frames().Blocks(parent.get()), 0) << c.service;
+    EXPECT_TRUE(frames().ByTitle("Prompt Box") == nullptr) << host::kServices[static_cast<int>(c.service)].name;
+    EXPECT_EQ(frames().Blocks(parent.get()), 0) << host::kServices[static_cast<int>(c.service)].name;
   }
   EXPECT_EQ(Count("frame", "shown \"Prompt Box\""), 0);
 }

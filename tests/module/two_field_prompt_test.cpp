@@ -168,6 +168,7 @@ TEST_F(TwoFieldPromptTest, OkAndCancelStandAtTheBottomRight) {
 }
 
 TEST_F(TwoFieldPromptTest, PlacementFollowsTheParent) {
+  ExpectUnscripted(sim::UnscriptedWait);
   Ask("a", "b");
   EXPECT_EQ(GeometryOf("Prompt Box"), "11x38 at 1,1");
   TestFrame parent;
@@ -234,13 +235,13 @@ TEST_F(TwoFieldPromptTest, TheExtraButtonSharesTheSecondFieldsLineAndReachesTheF
 TEST_F(TwoFieldPromptTest, EveryFailedStepTakesDownWhatWasMade) {
   TestFrame parent;
   for (int nth = 1; nth <= 6; ++nth) {
-    host().FailService("HostCreateControl", nth);
+    host().FailService<sim::svc::HostCreateControl>(nth);
     Outcome o = Ask("old", "x", 0, 0, parent.get());
     EXPECT_EQ(o.status, StatusFailed) << nth;
     EXPECT_EQ(o.changed, 0u);
     EXPECT_EQ(frames().Blocks(parent.get()), 0) << nth;
   }
-  host().FailService("HostFrameShow", 1);
+  host().FailService<sim::svc::HostFrameShow>(1);
   EXPECT_EQ(Ask("old", "x", 0, 0, parent.get()).status, StatusFailed);
 }
 

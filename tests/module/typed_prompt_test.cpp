@@ -126,6 +126,7 @@ TEST_F(TypedPromptTest, ANumericFieldStepsByOneAndTakesNumbersOnly) {
 }
 
 TEST_F(TypedPromptTest, SizeAndPlacementFollowTheDisplayAndTheParent) {
+  ExpectUnscripted(sim::UnscriptedWait);
   // 11 rows of 16 pixels leave the buttons too close to the input control: the frame
   // grows to 16 rows and is centred again; 17 rows of 14 pixels leave room.
   struct Case {
@@ -174,11 +175,12 @@ TEST_F(TypedPromptTest, WithoutAParentNothingIsMade) {
 }
 
 TEST_F(TypedPromptTest, TheLabelBlocksGoBackAndFailuresTakeDownWhatWasMade) {
+  ExpectUnscripted(sim::UnscriptedWait);
   const int64_t before = host().pools().LiveBlocks(parent_->get()->owner->pool);
   Ask(ClassEntry, "1");
   EXPECT_EQ(host().pools().LiveBlocks(parent_->get()->owner->pool), before);
   for (int nth = 1; nth <= 6; ++nth) {
-    host().FailService("HostCreateControl", nth);
+    host().FailService<sim::svc::HostCreateControl>(nth);
     EXPECT_EQ(Ask(ClassEntry, "1").status, StatusFailed) << nth;
     EXPECT_EQ(frames().Blocks(parent_->get()), 0) << nth;
   }

@@ -206,6 +206,7 @@ Status ShowMenu(ControlHandle* list, ControlEvent* event, ControlAttribute*, int
 }
 
 TEST_F(ControlsTest, PopupMenusAnswerFromTheScript) {
+  ExpectUnscripted(sim::UnscriptedMenu);
   CallbackHandle menu = nullptr;
   zolzu2::MakeCallback(&ShowMenu, &menu, frame()->owner);
   Make(ClassList, {}, menu);

@@ -501,7 +501,7 @@ TEST_F(RegistryTest, CopyKeyContentsRules) {
 
 TEST_F(RegistryTest, FailuresCanBeInjectedByServiceAndByKeyPath) {
   Load(kLayers);
-  host().FailService("HostRegistryQueryValue", 1, StatusFailed);
+  host().FailService<sim::svc::HostRegistryQueryValue>(1, StatusFailed);
   OpenedKey a(RegistryRootMerged, "Top\\A");
   EXPECT_EQ(ReadValue(*a, "One").status, StatusFailed);
   EXPECT_EQ(ReadValue(*a, "One").status, 0);

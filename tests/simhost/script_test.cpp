@@ -80,6 +80,27 @@ TEST(ScriptLines, BadLinesSayWhy) {
 
 using ScriptTest = zoltest::HostTest;
 
+// What the host answers on its own fails the test unless the test said it would come;
+// a declared one that never comes fails it too.
+TEST_F(ScriptTest, UnansweredQuestionsAreProblemsUnlessDeclared) {
+  sim::Script& script = host().area<sim::Script>();
+  MessageLineList none{0, 0, nullptr};
+  EXPECT_EQ(HostMessageBox(nullptr, &none, "Q", 1, 0x24), AnswerNo);
+  HostFrame* frame = nullptr;
+  HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Idle", 0);
+  EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
+  HostFrameDestroy(frame);
+  script.Expect(sim::UnscriptedMenu);
+  EXPECT_EQ(script.TakeUnanswered(), (std::vector<std::string>{
+                                         "unscripted: message box \"Q\" shown with no answer step",
+                                         "unscripted: \"Idle\" waited with no step left",
+                                         "expected a pop-up menu with no pick step, none came",
+                                     }));
+  script.Allow(sim::UnscriptedBox);
+  HostMessageBox(nullptr, &none, "Q", 1, 0x24);
+  EXPECT_TRUE(script.TakeUnanswered().empty());
+}
+
 TEST_F(ScriptTest, ABadLinePushesNothing) {
   auto& script = host().area<sim::Script>();
   EXPECT_EQ(script.PushText("close\n\npress\nclose"), "line 3: press: which control?");
@@ -93,6 +114,7 @@ TEST_F(ScriptTest, ABadLinePushesNothing) {
 }
 
 TEST_F(ScriptTest, TheFeederIsAskedOnlyWhenTheQueueHasNothingForTheWaiter) {
+  ExpectUnscripted(sim::UnscriptedWait);
   auto& script = host().area<sim::Script>();
   int asked = 0;
   script.SetFeeder([&]() -> std::optional<sim::Step> {

@@ -43,6 +43,7 @@ TEST_F(WindowsTest, TypedTextIsSavedThroughTheSaveCommand) {
 }
 
 TEST_F(WindowsTest, AnEmptyScriptClosesWithTheHostCommand) {
+  ExpectUnscripted(sim::UnscriptedWait);
   Result r = RunDialog();
   EXPECT_EQ(r.status, StatusCancelled);
   EXPECT_TRUE(host().TranscriptHas("script", "exhausted: \"Sample\""));
@@ -78,6 +79,7 @@ TEST_F(WindowsTest, NestedLoopsTakeOnlyTheirOwnSteps) {
 }
 
 TEST_F(WindowsTest, TheOuterLoopGoesOnAfterAnExhaustedInnerLoop) {
+  ExpectUnscripted(sim::UnscriptedWait);
   Steps("press \"More...\"\n\"Sample\": type \"kept\"\n\"Sample\": press \"Save\"");
   Result r = RunDialog(nullptr, "Sample", "", zoltest::SampleWithMore);
   EXPECT_EQ(r.value, "kept");
@@ -85,6 +87,7 @@ TEST_F(WindowsTest, TheOuterLoopGoesOnAfterAnExhaustedInnerLoop) {
 }
 
 TEST_F(WindowsTest, CloseAndCommandStepsEndTheLoop) {
+  ExpectUnscripted(sim::UnscriptedWait);
   struct Case {
     const char* step;
     Status status;
@@ -166,7 +169,7 @@ TEST_F(WindowsTest, DestroyingAFrameFreesItsMenuItemStates) {
 }
 
 TEST_F(WindowsTest, AFailedShowIsTheModulesToUndo) {
-  host().FailService("HostFrameShow", 1);
+  host().FailService<sim::svc::HostFrameShow>(1);
   Result r = RunDialog();
   EXPECT_EQ(r.status, StatusFailed);
   EXPECT_TRUE(Transcript("frame").empty());
@@ -181,25 +184,54 @@ TEST_F(WindowsTest, AWaitOnAFrameThatIsGoneAnswersTheClosingCommand) {
   EXPECT_EQ(TakeFaults(), std::vector<std::string>{"HostFrameWaitEvent of destroyed frame \"Gone\""});
 }
 
-// A loop that ignores the closing command is reported, then stopped.
-TEST_F(WindowsTest, ALoopThatNeverEndsIsReported) {
+// A loop that ignores the closing command is stopped with a fault, not the process.
+TEST_F(WindowsTest, ALoopThatIgnoresTheClosingCommandIsStopped) {
+  ExpectUnscripted(sim::UnscriptedWait);
   HostFrame* frame = nullptr;
   HostFrameCreate(Session(), &frame, FrameCreateModal, "Stubborn", 0);
-  for (int i = 0; i < sim::Frames::kStuckWaits; ++i) HostFrameWaitEvent(frame);
+  int waits = 0;
+  EXPECT_THROW(
+      for (;;) {
+        HostFrameWaitEvent(frame);
+        ++waits;
+      },
+      sim::LoopStopped);
+  EXPECT_EQ(waits, sim::Frames::kIgnoredClosings);
+  EXPECT_EQ(TakeFaults(), std::vector<std::string>{"the loop of \"Stubborn\" ignores the closing command; stopped"});
+  HostFrameDestroy(frame);
+}
+
+// Steps between the waits do not reset the guard: every wait counts.
+TEST_F(WindowsTest, EveryWaitCountsTowardsTheEndlessLoopGuard) {
+  HostFrame* frame = nullptr;
+  HostFrameCreate(Session(), &frame, FrameCreateModal, "Busy", 0);
+  std::string steps;
+  for (int i = 0; i < sim::Frames::kMaxWaits; ++i) steps += "event 99\n";
+  Steps(steps);
+  for (int i = 1; i < sim::Frames::kMaxWaits; ++i) ASSERT_EQ(HostFrameWaitEvent(frame), 99) << i;
+  EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
+  EXPECT_EQ(HostCurrentCommandToken()->number, CommandHostClose);
   auto faults = TakeFaults();
   ASSERT_EQ(faults.size(), 1u);
-  EXPECT_NE(faults[0].find("keeps waiting"), std::string::npos);
+  EXPECT_NE(faults[0].find("waited 10000 times"), std::string::npos) << faults[0];
+  EXPECT_EQ(TakePendingSteps(), std::vector<std::string>{"event 99"});
   HostFrameDestroy(frame);
-  EXPECT_DEATH(
-      {
-        HostFrame* f = nullptr;
-        HostFrameCreate(Session(), &f, FrameCreateModal, "Stubborn", 0);
-        for (;;) HostFrameWaitEvent(f);
-      },
-      "never ends");
+}
+
+TEST_F(WindowsTest, AShownFrameDestroyedWithoutItsCloseIsAFault) {
+  HostFrame* frame = nullptr;
+  HostFrameCreate(Session(), &frame, FrameCreateModal, "Abrupt", 0);
+  HostFrameShow(frame);
+  HostFrameDestroy(frame);
+  EXPECT_EQ(TakeFaults(), std::vector<std::string>{"frame \"Abrupt\" destroyed without being closed"});
+  // One never shown needs no close.
+  HostFrameCreate(Session(), &frame, FrameCreateModal, "Unseen", 0);
+  HostFrameDestroy(frame);
+  EXPECT_TRUE(TakeFaults().empty());
 }
 
 TEST_F(WindowsTest, MessageBoxesAnswerFromTheScript) {
+  ExpectUnscripted(sim::UnscriptedBox);
   auto box = [](const char* title, int32_t style) {
     MessageLine line{4, 0, "Sure"};
     MessageLineList list{1, 0, &line};
@@ -230,6 +262,7 @@ TEST_F(WindowsTest, MessageBoxesAnswerFromTheScript) {
 }
 
 TEST_F(WindowsTest, ABoxInsideALoopTakesOnlyTheAnswerThatComesNext) {
+  ExpectUnscripted(sim::UnscriptedBox);
   // The answer is scripted after a frame step, so the box shown before it is unscripted
   // and the answer stays for the later box.
   auto pressBox = +[](ControlHandle*, ControlEvent*, ControlAttribute*, int32_t) -> Status {

@@ -25,6 +25,10 @@ void HostTest::Steps(std::string_view text) {
   ASSERT_TRUE(error.empty()) << "script " << error;
 }
 
+void HostTest::ExpectUnscripted(unsigned kinds) { sim_->area<sim::Script>().Expect(kinds); }
+
+std::vector<std::string> HostTest::TakePendingSteps() { return sim_->area<sim::Script>().TakePending(); }
+
 sim::SimFrame* HostTest::Frame(const std::string& title) { return sim_->area<sim::Frames>().ByTitle(title); }
 
 sim::SimControl* HostTest::Control(const std::string& frameTitle, std::string_view control) {

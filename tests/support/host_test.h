@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "host/attributes.h"
 #include "host/image.h"
@@ -13,6 +15,7 @@
 #include "module/routines.h"
 #include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
+#include "simhost/script/script.h"
 #include "simhost/windows/frames.h"
 
 extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
@@ -24,12 +27,19 @@ namespace msg = zolzu2::msg;
 namespace zoltest {
 
 // Calls a routine of the module's registered vector, as another host module would.
+// A loop that the host stops (it ignored the closing command) ends the call with a zero
+// answer; the fault is in the host's accounting.
 template <class R, class... Args>
 auto CallRoutine(Args&&... args) {
   using Sig = typename R::Sig;
   const HostModuleSlot& slot = sim::Sim::Current().Context()->modules[ModuleSlotIndex(ModuleNumber)];
   auto entry = reinterpret_cast<Sig*>(slot.routines[R::number]);
-  return entry(std::forward<Args>(args)...);
+  using Result = decltype(entry(std::forward<Args>(args)...));
+  try {
+    return entry(std::forward<Args>(args)...);
+  } catch (const sim::LoopStopped&) {
+    if constexpr (!std::is_void_v<Result>) return Result{};
+  }
 }
 
 // A command as the transcript shows it once the host took it: "SAVE (3008)".
@@ -54,6 +64,12 @@ class HostTest : public ::testing::Test {
   // Queues the steps of a script (one step per line, simhost/script/script.h); the loops,
   // boxes and menus of the test take them.  A bad line fails the test.
   void Steps(std::string_view text);
+  // Declares that the host answers on its own at least once, for want of a step: a
+  // frame's wait (sim::UnscriptedWait, the closing command), a message box or a pop-up
+  // menu.  Undeclared, each fails the test; declared and never seen, too.
+  void ExpectUnscripted(unsigned kinds);
+  // Script steps not taken, taken out of the queue.
+  std::vector<std::string> TakePendingSteps();
   // The newest open frame with that title, or null.
   sim::SimFrame* Frame(const std::string& title);
   // A live control of that frame as a step names it ("Save", entry#1, #3), or null.

@@ -16,7 +16,10 @@ TestFrame::TestFrame(const char* title, int32_t row, int32_t column, int32_t row
 }
 
 void TestFrame::Destroy() {
-  if (frame_) HostFrameDestroy(frame_);
+  if (frame_) {
+    HostFrameClose(frame_);
+    HostFrameDestroy(frame_);
+  }
   frame_ = nullptr;
 }
 

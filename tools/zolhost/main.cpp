@@ -137,6 +137,8 @@ class Runner {
   Runner(sim::Sim& host, const Module& module, std::istream& in, std::string source, bool prompt)
       : host_(host), module_(module), in_(in), source_(std::move(source)), prompt_(prompt) {
     host_.area<sim::Script>().SetFeeder([this] { return Feed(); });
+    // A session ends by running out of steps; the transcript shows what went unanswered.
+    host_.area<sim::Script>().Allow(sim::UnscriptedAny);
   }
   ~Runner() { host_.area<sim::Script>().SetFeeder(nullptr); }
 

@@ -1,0 +1,401 @@
+// Every built routine's main path, run once per host service it calls with that service
+// failing: once on one call, and from that call on.  Nothing may crash, and the host's
+// accounting must be clean afterwards (what the user would have answered does not count:
+// a failure changes which questions are asked).
+//
+// A new routine adds a row to kRows: its name and a driver that runs its main path with
+// the script steps that path needs.  The services are found by a clean run of the driver.
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/attributes.h"
+#include "host/nodes.h"
+#include "module/host_calls.h"
+#include "simhost/siblings/siblings.h"
+#include "tests/support/host_test.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_frame.h"
+
+namespace {
+
+using zoltest::CallRoutine;
+using zoltest::TestFrame;
+
+constexpr int32_t kSet = 900;
+
+// What a driver is handed.  A driver that sets things up first (a parent frame, a
+// callback) calls Arm() right before the routine and Disarm() right after it, so that
+// only the routine's own calls fail; the sweep arms around any other driver.
+struct Drive {
+  sim::Sim& host;
+  std::function<void(std::string_view)> steps;
+  std::function<void()> Arm, Disarm;
+};
+
+Status Quiet(ControlHandle*, ControlEvent*, ControlAttribute*, int32_t) { return 0; }
+Status QuietMethods(ControlHandle*, int32_t, ControlAttribute*, int32_t) { return 0; }
+
+// Cells over the names, which must outlive them.
+// A control of the driver's own, told by the listener routines.
+struct Listener {
+  ControlHandle handle{};
+  ControlMethodTable methods{};
+};
+
+std::vector<NameCell> Cells(const std::vector<std::string>& names) {
+  std::vector<NameCell> cells;
+  for (const auto& n : names) cells.push_back(NameCell{static_cast<uint32_t>(n.size()), 0, n.c_str()});
+  return cells;
+}
+
+void TwoListeners(Drive& d, const std::function<void(Listener*)>& between) {
+  std::deque<Listener> ls(2);
+  ListenerNode* nodes[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ls[i].handle.instance = &ls[i];
+    ls[i].handle.methods = &ls[i].methods;
+    ls[i].methods.slot[SlotMethods] = d.host.MakeHostCallback(&QuietMethods, &ls);
+    CallRoutine<routine::ListenerAdd>(uint64_t{7}, &ls[i].handle, &nodes[i]);
+  }
+  between(&ls[0]);
+  for (ListenerNode* n : nodes)
+    if (n) CallRoutine<routine::ListenerRemove>(n);
+  d.host.FreeCallbacksOf(&ls);
+}
+
+void Kept(Drive& d, CallbackHandle h) {
+  if (h) d.host.AllowLiveCallback(h);
+}
+
+struct Row {
+  const char* routine;
+  std::function<void(Drive&)> drive;
+  bool arms = false;  // the driver calls Arm() and Disarm() itself
+};
+
+const Row kRows[] = {
+    {"ModuleTerm", [](Drive&) { CallRoutine<routine::ModuleTerm>(); }},
+    {"MessageBoxCatalog",
+     [](Drive& d) {
+       d.host.messages().Set(kSet, 1, "line 1");
+       d.host.messages().Set(kSet, 2, "line 2");
+       d.host.messages().Set(kSet, 100, "Catalog title");
+       d.steps("answer ok");
+       CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, 2, 100, 0);
+     }},
+    {"MessageBoxStatus",
+     [](Drive& d) {
+       d.steps("answer ok");
+       CallRoutine<routine::MessageBoxStatus>(nullptr, StatusFailed);
+     }},
+    {"PromptBox",
+     [](Drive& d) {
+       char v1[254] = "abc", v2[512] = "def";
+       int32_t l1 = 3, l2 = 3;
+       uint32_t changed = 0;
+       d.steps("type \"new\" in entry#1\npress \"OK\"");
+       CallRoutine<routine::PromptBox>(nullptr, "Prompt Box", 0, "Name:", 5, v1, &l1, 0, "Target:", 7, v2, &l2, 0, 1,
+                                       &changed, nullptr);
+     }},
+    {"PromptBoxByMessage",
+     [](Drive& d) {
+       TestFrame parent("Options Window");
+       CallbackHandle cb = d.host.MakeHostCallback(&Quiet, &parent);
+       char result[300];
+       int32_t length = 0;
+       d.steps("type \"72\" in entry#1\npress \"OK\"");
+       d.Arm();
+       CallRoutine<routine::PromptBoxByMessage>(parent.get(), "Options", 0, "Option:", 7, "LINESIZE", 8, 0, "Value:",
+                                                6, ClassEntry, "80", 2, 0, result, &length, int64_t{0}, int64_t{0},
+                                                nullptr, cb);
+       d.Disarm();
+       d.host.FreeCallbacksOf(&parent);
+     },
+     true},
+    {"ListenerAdd", [](Drive& d) { TwoListeners(d, [](Listener*) {}); }},
+    {"ListenerRemove", [](Drive& d) { TwoListeners(d, [](Listener*) {}); }},
+    {"ListenerNotify",
+     [](Drive& d) {
+       TwoListeners(d, [](Listener*) { CallRoutine<routine::ListenerNotify>(uint64_t{7}, nullptr, nullptr, 0u); });
+     }},
+    {"ListenerRemoveAll",
+     [](Drive& d) {
+       TwoListeners(d, [](Listener*) {});
+       std::deque<Listener> ls(1);
+       ListenerNode* node = nullptr;
+       ls[0].handle.instance = &ls[0];
+       ls[0].handle.methods = &ls[0].methods;
+       CallRoutine<routine::ListenerAdd>(uint64_t{8}, &ls[0].handle, &node);
+       CallRoutine<routine::ListenerRemoveAll>(uint64_t{8});
+     }},
+    {"SortRecordsByName",
+     [](Drive&) {
+       const char* names[] = {"b", "a", "c"};
+       NamedRecord records[3]{};
+       uint64_t wide[3] = {1, 2, 3};
+       uint32_t narrow[3] = {1, 2, 3};
+       for (int i = 0; i < 3; ++i) {
+         records[i].text = names[i];
+         records[i].length = 1;
+       }
+       CallRoutine<routine::SortRecordsByName>(records, wide, narrow, 3);
+     }},
+    {"SortNamesByCollation",
+     [](Drive&) {
+       const std::vector<std::string> names = {"b", "a", "c"};
+       std::vector<NameCell> cells = Cells(names);
+       NameCell* pointers[3] = {&cells[0], &cells[1], &cells[2]};
+       int32_t positions[3] = {0, 1, 2};
+       uint64_t wide[3] = {};
+       uint16_t narrow[3] = {};
+       CallRoutine<routine::SortNamesByCollation>(pointers, positions, wide, narrow, 3);
+     }},
+    {"MessageBoxStatusText",
+     [](Drive& d) {
+       d.host.messages().Set(kSet, 7, "Delete it anyway?");
+       d.steps("answer yes");
+       CallRoutine<routine::MessageBoxStatusText>(nullptr, StatusFailed, kSet, 7, 0);
+     }},
+    {"PromptBoxDialog",
+     [](Drive& d) {
+       char value[32] = "old";
+       int32_t length = 3;
+       d.steps("type \"report\"\npress \"OK\"");
+       CallRoutine<routine::PromptBoxDialog>(nullptr, "Prompt Box", 0, "New name:", 9, value, &length, 32);
+     }},
+    {"PromptNameDialog",
+     [](Drive& d) {
+       d.steps("type \"Sales\"\npress \"OK\"");
+       CallRoutine<routine::PromptNameDialog>(nullptr, "WORK    ");
+     }},
+    {"MessageBoxText",
+     [](Drive& d) {
+       d.steps("answer ok");
+       CallRoutine<routine::MessageBoxText>(nullptr, "Done.", 0, "Title");
+     }},
+    {"FocusPreviousControl",
+     [](Drive& d) {
+       TestFrame frame("Ring");
+       ControlHandle* a = nullptr;
+       HostCreateControl(&a, frame.window(), 0, ClassEntry, nullptr, 0, nullptr);
+       d.Arm();
+       if (a) CallRoutine<routine::FocusPreviousControl>(a);
+       d.Disarm();
+     },
+     true},
+    {"FocusNextControl",
+     [](Drive& d) {
+       TestFrame frame("Ring");
+       ControlHandle* a = nullptr;
+       HostCreateControl(&a, frame.window(), 0, ClassEntry, nullptr, 0, nullptr);
+       d.Arm();
+       if (a) CallRoutine<routine::FocusNextControl>(a);
+       d.Disarm();
+     },
+     true},
+    {"SortNameList",
+     [](Drive&) {
+       const std::vector<std::string> names = {"b", "a", "c"};
+       std::vector<NameCell> cells = Cells(names);
+       uint32_t first[3] = {0, 1, 2}, second[3] = {0, 1, 2};
+       CallRoutine<routine::SortNameList>(cells.data(), first, second, 3);
+     }},
+    {"SortNameRows",
+     [](Drive&) {
+       const std::vector<std::string> first = {"b", "x"}, second = {"a", "y"};
+       std::vector<NameCell> r1 = Cells(first), r2 = Cells(second);
+       NameCell* rows[2] = {r1.data(), r2.data()};
+       uint32_t narrow[2] = {};
+       uint64_t wide[2] = {};
+       CallRoutine<routine::SortNameRows>(rows, narrow, wide, 2, 2);
+     }},
+    {"NextUniqueNumber", [](Drive&) { CallRoutine<routine::NextUniqueNumber>(); }},
+    {"CompositeCreate",
+     [](Drive& d) {
+       TestFrame frame("Sample");
+       ControlAttribute list[] = {AttrInt(zolzu2::attr::X, 20), AttrInt(zolzu2::attr::Y, 10)};
+       ControlHandle* made = nullptr;
+       // The host creates the class through the routine, and destroys it with the frame.
+       d.Arm();
+       HostCreateControl(&made, frame.window(), 0, ClassSampleComposite, list, 2, nullptr);
+       d.Disarm();
+     },
+     true},
+    {"NodeListControlCreate",
+     [](Drive& d) {
+       TestFrame frame("Explorer");
+       ControlAttribute list[] = {AttrInt(zolzu2::attr::Width, 500),
+                                  AttrInt(zolzu2::attr::NodeListViewClass, ClassList)};
+       ControlHandle* made = nullptr;
+       d.Arm();
+       HostCreateControl(&made, frame.window(), frame.window(), ClassNodeList, list, 2, nullptr);
+       d.Disarm();
+     },
+     true},
+    {"LoadMessageText",
+     [](Drive& d) {
+       d.host.messages().Set(kSet, 3, "a text");
+       char buffer[64];
+       int16_t code = 0;
+       CallRoutine<routine::LoadMessageText>(buffer, 64, kSet, 3, &code);
+     }},
+    {"ApplyMessageCase",
+     [](Drive&) {
+       char text[] = "Mixed Case";
+       CallRoutine<routine::ApplyMessageCase>(text, 10);
+     }},
+    {"GetWindowGeometry",
+     [](Drive&) {
+       int32_t r = 0, c = 0, rows = 8, columns = 38;
+       CallRoutine<routine::GetWindowGeometry>("Prompt Box", &r, &c, &rows, &columns);
+     }},
+    {"PromptBoxText",
+     [](Drive& d) {
+       char value[32] = "a\nb";
+       int32_t length = 3;
+       d.steps("type \"x\" \"y\"\npress \"OK\"");
+       CallRoutine<routine::PromptBoxText>(nullptr, "Prompt Box", 0, "Text:", 5, value, &length, 32);
+     }},
+    {"QuoteNameLiteral",
+     [](Drive&) {
+       char out[32];
+       uint32_t length = 0;
+       CallRoutine<routine::QuoteNameLiteral>("a b", 3, out, 32, &length, 0);
+     }},
+    {"HostPathIsFolder",
+     [](Drive&) {
+       zoltest::TempFolder dir;
+       dir.Folder("folder");
+       const std::string path = dir / "folder";
+       PathRecord r{};
+       r.firstLength = path.size();
+       r.length = path.size();
+       r.text = path.data();
+       CallRoutine<routine::HostPathIsFolder>(r, "Folder  ");
+     }},
+    {"WriteLibraryDefinition",
+     [](Drive&) {
+       CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "ACCESS=READONLY", 15, 0);
+     }},
+    {"SizeTextToNumber", [](Drive&) { CallRoutine<routine::SizeTextToNumber>("12K", 3); }},
+    {"DateTextToNumber", [](Drive&) { CallRoutine<routine::DateTextToNumber>("2024-02-29 13:14:15", 19); }},
+    {"DateTextToNumberAlt", [](Drive&) { CallRoutine<routine::DateTextToNumberAlt>("2024-02-29 13:14:15", 19); }},
+    {"HostFileTypeIcon",
+     [](Drive&) {
+       char type[8] = {};
+       CallRoutine<routine::HostFileTypeIcon>("notes.txt", 9, type);
+     }},
+    {"ForwardToPrintModule9",
+     [](Drive& d) {
+       sim::InstallPrintModule(d.host);
+       int argument = 0;
+       CallRoutine<routine::ForwardToPrintModule9>(&argument);
+     }},
+    {"ForwardToPrintModule10",
+     [](Drive& d) {
+       sim::InstallPrintModule(d.host);
+       int argument = 0;
+       CallRoutine<routine::ForwardToPrintModule10>(&argument);
+     }},
+    // The converters' handles are made once and kept for the process by design.
+    {"SizeConverterHandle", [](Drive& d) { Kept(d, CallRoutine<routine::SizeConverterHandle>()); }},
+    {"DateConverterHandle", [](Drive& d) { Kept(d, CallRoutine<routine::DateConverterHandle>()); }},
+    {"DateConverterHandleAlt", [](Drive& d) { Kept(d, CallRoutine<routine::DateConverterHandleAlt>()); }},
+    {"UnquoteNameLiteral",
+     [](Drive&) {
+       char out[32];
+       uint32_t length = 0;
+       CallRoutine<routine::UnquoteNameLiteral>("'a b'n", 6, out, 32, &length);
+     }},
+};
+
+// Services that take something back: refused, the thing stays with the module, so what
+// the host counts as left is the refusal's doing; only faults count then.
+const std::set<std::string> kGiveBack = {
+    "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
+    "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
+    "HostCatalogClose",
+};
+
+// What a failing run must not leave: a refused step may leave the user's later steps
+// aimed at controls that were never made, which is no fault of the module.
+std::vector<std::string> Counted(std::vector<std::string> problems, const std::string& service) {
+  std::vector<std::string> out;
+  for (auto& p : problems) {
+    const bool fault = p.rfind("fault: ", 0) == 0;
+    if (fault && p.rfind("fault: script line ", 0) == 0) continue;
+    if (!fault && kGiveBack.count(service)) continue;
+    if (service == "HostFrameClose" && p.find("destroyed without being closed") != std::string::npos) continue;
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+class FaultSweep : public zoltest::HostTest {
+ protected:
+  // A fresh host, the module bound and initialised, for the next run.
+  void Fresh() {
+    sim_.reset();
+    HostTest::SetUp();
+  }
+  // Runs the row's driver with `arm` and `disarm` around the routine; answers what the
+  // accounting finds afterwards.  A failed step may end the path before its script does:
+  // `failing` drops the steps left.
+  std::vector<std::string> Run(const Row& row, bool failing, std::function<void()> arm,
+                               std::function<void()> disarm) {
+    Drive d{host(), [this](std::string_view text) { Steps(text); }, arm, disarm};
+    if (!row.arms) arm();
+    row.drive(d);
+    if (!row.arms) disarm();
+    if (failing) TakePendingSteps();
+    return host().Accounting();
+  }
+};
+
+TEST_F(FaultSweep, EveryBuiltRoutineHasARow) {
+  std::set<std::string> rows;
+  for (const Row& r : kRows) rows.insert(r.routine);
+  for (const routine::Entry& e : routine::kAll)
+    if (e.name && !e.placeholder) EXPECT_TRUE(rows.count(e.name)) << "no sweep row for routine " << e.number;
+}
+
+TEST_F(FaultSweep, MainPathsSurviveEveryFailingService) {
+  for (const Row& row : kRows) {
+    // The clean run: it must be clean, and it tells which services the routine calls.
+    Fresh();
+    std::vector<int64_t> before, after;
+    std::vector<std::string> problems = Run(
+        row, false, [&] { before = host().CallCounts(); }, [&] { after = host().CallCounts(); });
+    for (const auto& p : problems) ADD_FAILURE() << row.routine << " clean run: " << p;
+    std::vector<std::pair<int, int64_t>> called;
+    for (size_t i = 0; i < after.size(); ++i)
+      if (after[i] > before[i]) called.emplace_back(static_cast<int>(i), after[i] - before[i]);
+
+    for (auto [service, calls] : called) {
+      std::set<int64_t> nths = {1, calls};
+      if (calls > 2) nths.insert(calls / 2 + 1);
+      for (int64_t nth : nths) {
+        for (bool lasting : {false, true}) {
+          Fresh();
+          host().area<sim::Script>().Allow(sim::UnscriptedAny);
+          auto arm = [&] {
+            host().FailServiceAt(static_cast<host::ServiceIndex>(service), static_cast<int>(nth), lasting);
+          };
+          auto disarm = [&] { host().ClearServiceFaults(); };
+          problems = Counted(Run(row, true, arm, disarm), host::kServices[service].name);
+          for (const auto& p : problems)
+            ADD_FAILURE() << row.routine << " with " << host::kServices[service].name << " failing "
+                          << (lasting ? "from" : "on") << " call " << nth << ": " << p;
+        }
+      }
+    }
+  }
+  Fresh();
+}
+
+}  // namespace
