@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "simhost/bus/bus.h"
 #include "simhost/files/files.h"
 
 namespace sim {
@@ -191,6 +192,8 @@ void Files::PostPathNotice(uint32_t action, const std::string& oldPath, const st
                                       std::string(text, read.oldLength),
                                       std::string(text + read.oldLength, read.length),
                                       static_cast<int32_t>(record.size())});
+  sim_.area<Bus>().Post(InterestRecord{{PathNoticeKind, PathNoticeSubkind, action}}, record.data(),
+                        static_cast<int64_t>(record.size()));
 }
 
 void BindFilerefServices(Sim& sim) {

@@ -80,8 +80,8 @@ class Files : public Area {
   bool PathFails(const std::string& path, FileOp op, int* error);
 
   // ---- path notices ----
-  // Posts what the host's own create-folder and rename services announce.  The event
-  // bus does not exist yet, so the notice is built and kept here for tests to read.
+  // Posts on the event bus what the host's own create-folder and rename services
+  // announce, and keeps each notice for tests to read.
   void PostPathNotice(uint32_t action, const std::string& oldPath, const std::string& path);
   const std::vector<PostedPathNotice>& PathNotices() const { return notices_; }
 

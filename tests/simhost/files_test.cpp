@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/nodes.h"
 #include "simhost/files/files.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
@@ -260,9 +261,24 @@ TEST_F(FilesTest, SplitAndJoinTakeAnyLengthButRefuseWhatDoesNotFit) {
 
 TEST_F(FilesTest, CreateFolderAnnouncesWhatItMadeAndSpellsWhatExisted) {
   const std::string parent = dir_.Path();
+  HostOwner owner{};
+  HostListener* listener = nullptr;
+  ASSERT_EQ(HostEventSubscribe(&owner, session(), &listener, nullptr), 0);
+  InterestRecord wants{{PathNoticeKind, 0, 0}};
+  InterestRecord* interests[] = {&wants};
+  HostEventInterests(listener, interests, 1);
   char result[HostCreatedPathSize];
   int32_t rl = sizeof result;
   ASSERT_EQ(HostCreateFolder(result, &rl, parent.data(), Len(parent), "new one", 7, FileTypeBlank, session()), 0);
+  BusEvent event{};
+  const InterestRecord* got = nullptr;
+  int64_t a = 0, b = 0;
+  ASSERT_EQ(HostEventNext(listener, &event, &got, &a, &b), 0);
+  EXPECT_EQ(got->word[1], PathNoticeSubkind);
+  EXPECT_EQ(got->word[2], PathAdded);
+  EXPECT_EQ(b, Len(dir_ / "new one") + 20);
+  EXPECT_NE(HostEventNext(listener, &event, &got, &a, &b), 0);  // announced once
+  HostEventUnsubscribe(listener);
   EXPECT_EQ(std::string(result, static_cast<size_t>(rl)), dir_ / "new one");
   EXPECT_TRUE(fs::is_directory(dir_ / "new one"));
   ASSERT_EQ(files().PathNotices().size(), 1u);
