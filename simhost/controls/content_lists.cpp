@@ -103,12 +103,14 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
   return 0;
 }
 
+Status Controls::NotHeld(const SimControl& c) {
+  sim_.Fault("item method of " + Describe(c) + " for an item it does not hold");
+  return StatusFailed;
+}
+
 Status Controls::SetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count) {
   ListRow* row = RowOf(c, item);
-  if (!row) {
-    sim_.Fault("item method of " + Describe(c) + " for an item it does not hold");
-    return StatusFailed;
-  }
+  if (!row) return NotHeld(c);
   for (int32_t i = 0; i < count; ++i) {
     list[i].status = 0;
     row->attrs[list[i].code] = list[i];
@@ -118,20 +120,8 @@ Status Controls::SetListItem(SimControl& c, void* item, ControlAttribute* list, 
 
 Status Controls::GetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count) {
   ListRow* row = RowOf(c, item);
-  if (!row) {
-    sim_.Fault("item method of " + Describe(c) + " for an item it does not hold");
-    return StatusFailed;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    auto it = row->attrs.find(list[i].code);
-    if (it == row->attrs.end()) {
-      list[i].status = static_cast<uint32_t>(StatusAttributeUnsupported);
-      continue;
-    }
-    list[i].status = 0;
-    list[i].value = it->second.value;
-    list[i].pointer = it->second.pointer;
-  }
+  if (!row) return NotHeld(c);
+  ReadItemAttributes(row->attrs, list, count);
   return 0;
 }
 

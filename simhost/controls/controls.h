@@ -30,6 +30,21 @@ struct ListRow {
   std::map<int16_t, ControlAttribute> attrs;  // item attributes
 };
 
+// Answers a get-attributes call on an item from the attributes it keeps by code.
+inline void ReadItemAttributes(const std::map<int16_t, ControlAttribute>& attrs, ControlAttribute* list,
+                               int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    auto it = attrs.find(list[i].code);
+    if (it == attrs.end()) {
+      list[i].status = static_cast<uint32_t>(StatusAttributeUnsupported);
+      continue;
+    }
+    list[i].status = 0;
+    list[i].value = it->second.value;
+    list[i].pointer = it->second.pointer;
+  }
+}
+
 struct ListColumn {
   std::string heading;
   int32_t width = 0;
@@ -167,6 +182,8 @@ class Controls : public Area {
   Status AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count);
   Status SetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count);
   Status GetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count);
+  // An item method called for an item the list does not hold: a fault of the caller.
+  Status NotHeld(const SimControl& c);
   Status DeleteListItem(SimControl& c, void* item);
 
  private:

@@ -453,16 +453,7 @@ Status ItemGet(ControlHandle* h, void* item, ControlAttribute* list, int32_t cou
   if (!c->tree) return C().GetListItem(*c, item, list, count);
   TreeItem* t = TreeItemOf(*c, item);
   if (!t) return StatusFailed;
-  for (int32_t i = 0; i < count; ++i) {
-    auto it = t->attrs.find(list[i].code);
-    if (it == t->attrs.end()) {
-      list[i].status = static_cast<uint32_t>(StatusAttributeUnsupported);
-      continue;
-    }
-    list[i].status = 0;
-    list[i].value = it->second.value;
-    list[i].pointer = it->second.pointer;
-  }
+  ReadItemAttributes(t->attrs, list, count);
   return 0;
 }
 
