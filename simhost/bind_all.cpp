@@ -12,6 +12,7 @@ namespace sim {
 void BindWindowServices(Sim& sim);
 void BindControlServices(Sim& sim);
 void BindCommandServices(Sim& sim);
+void BindExplorerServices(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindTextServices(sim);
@@ -23,6 +24,7 @@ void BindAllAreas(Sim& sim) {
   BindLibraryServices(sim);
   BindZrxServices(sim);
   BindFileServices(sim);
+  BindExplorerServices(sim);
 }
 
 }  // namespace sim
