@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/files.h"
+#include "host/windows.h"
 
 namespace zolzu2 {
 
@@ -76,6 +77,13 @@ inline constexpr uint32_t CommandTokenEndOfInput = 30, CommandTokenPeriod = 0x15
 inline constexpr int32_t CommandMenuHelp = 3004;
 // HostOnOffValue's answers.
 inline constexpr int32_t OnOffOff = 4, OnOffOn = 5;
+
+// The Explorer window's frame kind, its main control's classes (STYLE=1 takes the
+// second), the events its loop passes over, and the caller's event hook.
+inline constexpr uint32_t FrameKindExplorer = 14;
+inline constexpr int32_t ClassNodeListMain = 0x2005, ClassNodeListStyle1 = 0x200e;
+inline constexpr int32_t FrameEventIgnored1 = 1026, FrameEventIgnored2 = 1018;
+using ExplorerEventHook = int32_t (*)(HostFrame* frame, int32_t event);
 
 // Kinds of Explorer nodes.
 enum ExplorerNodeKind : uint32_t {

@@ -29,6 +29,7 @@ constexpr std::pair<int32_t, int> kModuleClasses[] = {
     {0x2003, 93},  // member selector
     {0x2004, 23},  // file selector
     {0x2005, 29},  // node-list control
+    {0x200e, 29},  // node-list control, second style
     {8200, 10},    // library properties page
     {8201, 11},    // member properties
     {8202, 12},    // catalog-entry properties page
