@@ -20,7 +20,8 @@ class Commands : public Area {
   // Appends submitted text; every command it completes joins the queue.
   void Submit(std::string_view text);
   // The text after the last ';' becomes a command too.  With no window open the host runs
-  // the queue itself: it records each command and drops it.
+  // the queue itself: it records each command, opens an Explorer for EXPROOT and
+  // EXPLORER, and drops the others.
   void Run();
   // Makes the next queued command current (finishing the one before); false when none.
   bool TakeNext();
@@ -44,6 +45,7 @@ class Commands : public Area {
     int32_t number = 0;
   };
   void Cut(bool all);
+  void RunHostWord();
   void MakeCurrent(Command command);
   void Point(size_t index);
 

@@ -96,6 +96,14 @@ TEST_F(ExplorerWindowTest, AllSlotsTakenRefusesTheWindow) {
   for (auto& slot : Record()->explorerFrames) slot = nullptr;
 }
 
+TEST_F(ExplorerWindowTest, TheHostsExprootOpensAWindowWithTheWordsAfterIt) {
+  HostSubmitCommand("EXPROOT LIB=WORK;EXPLORER", 25, 0, 0);
+  HostRunCommands();
+  EXPECT_NE(Made("Contents of 'Work'"), nullptr);
+  EXPECT_NE(Made("Explorer"), nullptr);
+  for (const std::string& f : TakeFaults()) EXPECT_NE(f.find("placeholder"), std::string::npos) << f;
+}
+
 TEST_F(ExplorerWindowTest, OpenIconKeysAnswersTheOrOfItsOpens) {
   EXPECT_EQ(zolzu2::ExplorerOpenIconKeys(), 0);
   char name[8] = {'w', 'o', 'r', 'k', ' ', ' ', ' ', ' '};
