@@ -544,6 +544,8 @@ Status ExplorerCommand(ControlHandle* control, NodeData* node) {
   ExplorerRecord* record = ReachExplorerRecord();
   Tokens t{HostCurrentCommandToken()};
   const Snapshot s = ReadSnapshot(control);
+  // Without its window the processor has nowhere to act or to report.
+  if (s.window == nullptr) return StatusFailed;
   if (host::LoadSibling<host::sib::module::ZOLFM>() == 0 && ZOLFMHandleCommand(s.window) == 0) return 0;
   if (s.kind >= 9 && s.kind <= 13) node = nullptr;
   if (t.at == nullptr) return StatusFailed;
