@@ -15,6 +15,7 @@ void BindWindowServices(Sim& sim);
 void BindControlServices(Sim& sim);
 void BindCommandServices(Sim& sim);
 void BindNodeServices(Sim& sim);
+void BindExplorerServices(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindTextServices(sim);
@@ -28,6 +29,7 @@ void BindAllAreas(Sim& sim) {
   BindFileServices(sim);
   BindBusServices(sim);
   BindNodeServices(sim);
+  BindExplorerServices(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
 }

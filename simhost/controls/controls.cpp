@@ -32,6 +32,7 @@ constexpr std::pair<int32_t, int> kModuleClasses[] = {
     {ClassMemberSelector, routine::MemberSelectorCreate::number},
     {ClassFileSelector, routine::FileSelectorCreate::number},
     {ClassNodeList, routine::NodeListControlCreate::number},
+    {ClassNodeListAlt, routine::NodeListControlCreate::number},
     {ClassLibraryProperties, routine::LibraryPropertiesCreate::number},
     {ClassMemberProperties, routine::MemberPropertiesCreate::number},
     {ClassEntryProperties, routine::EntryPropertiesCreate::number},

@@ -16,6 +16,7 @@
 #include "host/attributes.h"
 #include "host/nodes.h"
 #include "module/host_calls.h"
+#include "simhost/commands/commands.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
@@ -70,6 +71,18 @@ void TwoListeners(Drive& d, const std::function<void(Listener*)>& between) {
 
 void Kept(Drive& d, CallbackHandle h) {
   if (h) d.host.AllowLiveCallback(h);
+}
+
+// Opens an Explorer as the host's EXPROOT does, its option words current.
+void OpenExplorer(Drive& d, const char* options, const char* steps) {
+  auto& commands = d.host.area<sim::Commands>();
+  commands.Submit(std::string("EXPROOT ") + options + ";");
+  commands.TakeNext();
+  commands.NextToken();
+  d.steps(steps);
+  d.Arm();
+  CallRoutine<routine::ExplorerRunWindow>(nullptr, nullptr, nullptr, nullptr);
+  d.Disarm();
 }
 
 struct Row {
@@ -237,6 +250,19 @@ const Row kRows[] = {
        d.Disarm();
      },
      true},
+    {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", "command \"DETAILS\"\nclose"); }, true},
+    {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", "command \"REFRESH\"\ncommand \"BOGUS\"\nclose"); }, true},
+    {"ExplorerNewChooser",
+     [](Drive& d) {
+       TestFrame parent;
+       CountedName name{5, "SALES"};
+       d.steps("select 2 in list#1\npress \"OK\"");
+       d.Arm();
+       CallRoutine<routine::ExplorerNewChooser>(parent.get(), 5, "WORK    ", &name);
+       d.Disarm();
+     },
+     true},
+    {"SubmitLibAssign", [](Drive&) { CallRoutine<routine::SubmitLibAssign>(nullptr, nullptr); }},
     {"LoadMessageText",
      [](Drive& d) {
        d.host.messages().Set(kSet, 3, "a text");
