@@ -330,7 +330,9 @@ Status Registry::WriteTarget(const RegistryKeyPath& path, reg::Key** out) {
 Status Registry::PathBelow(RegistryKey parent, std::string_view path, RegistryKeyPath* out) {
   Word* base = Find(parent);
   if (!base) return StatusRegistryBadKey;
-  *out = base->path;
+  out->view = base->path.view;
+  out->names.reserve(base->path.names.size() + static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) + 1);
+  out->names = base->path.names;
   for (size_t start = 0; !path.empty();) {
     size_t end = path.find('\\', start);
     std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
