@@ -331,7 +331,6 @@ Status Registry::PathBelow(RegistryKey parent, std::string_view path, RegistryKe
   Word* base = Find(parent);
   if (!base) return StatusRegistryBadKey;
   out->view = base->path.view;
-  out->names.reserve(base->path.names.size() + static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) + 1);
   out->names = base->path.names;
   for (size_t start = 0; !path.empty();) {
     size_t end = path.find('\\', start);
@@ -345,11 +344,11 @@ Status Registry::PathBelow(RegistryKey parent, std::string_view path, RegistryKe
 
 Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* key) {
   *key = 0;
-  RegistryKeyPath target;
+  RegistryKeyPath& target = openScratch_;
   if (Status s = PathBelow(parent, path, &target)) return s;
   if (Status s = Injected(target)) return s;
   if (!Find(target).Exists()) return StatusKeyNotFound;
-  *key = NewWord(std::move(target));
+  *key = NewWord(target);
   return 0;
 }
 
