@@ -8,11 +8,11 @@ namespace sim {
 
 namespace {
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -28,6 +28,15 @@ void Commands::Submit(std::string_view text) {
 void Commands::Cut(bool all) {
   size_t start = 0;
   for (;;) {
+    if (scanned_ == start) {
+      // Blanks and ';' alone make no command: a run of them is passed over in one sweep,
+      // not piece by piece.
+      const char* const text = stream_.data();
+      const size_t size = stream_.size();
+      for (size_t p = scanned_; p < size && (text[p] == ';' || IsBlank(text[p])); ++p)
+        if (text[p] == ';') start = p + 1;
+      scanned_ = start;
+    }
     size_t resume = 0;
     const size_t found = CommandEnd(std::string_view(stream_).substr(scanned_), &resume);
     const size_t end = found == std::string::npos ? std::string::npos : scanned_ + found;

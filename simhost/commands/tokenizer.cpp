@@ -23,36 +23,39 @@ uint32_t SpecialKind(char c) {
 
 }  // namespace
 
+// Both scans move from quote to quote with memchr, so a long text costs one pass of it
+// and no work per character beyond the search.
 bool ReadQuoted(std::string_view text, size_t& pos, std::string& out) {
   const char quote = text[pos++];
   out.clear();
-  while (pos < text.size()) {
-    char c = text[pos++];
-    if (c != quote) {
-      out += c;
-    } else if (pos < text.size() && text[pos] == quote) {
-      out += quote;
-      ++pos;
-    } else {
-      return true;
+  for (;;) {
+    const size_t close = text.find(quote, pos);
+    if (close == std::string_view::npos) {
+      out.append(text.substr(pos));
+      pos = text.size();
+      return false;
     }
+    out.append(text.substr(pos, close - pos));
+    pos = close + 1;
+    if (pos >= text.size() || text[pos] != quote) return true;
+    out += quote;  // a doubled quote stands for one
+    ++pos;
   }
-  return false;
 }
 
 size_t CommandEnd(std::string_view text, size_t* resume) {
-  std::string ignored;
-  for (size_t pos = 0; pos < text.size();) {
-    if (text[pos] == ';') return pos;
-    if (IsQuote(text[pos])) {
-      const size_t open = pos;
-      if (!ReadQuoted(text, pos, ignored)) {
-        if (resume) *resume = open;
-        return std::string_view::npos;
-      }
-    } else {
-      ++pos;
+  // A doubled quote inside a quoted text reads as the text closed and opened again: the
+  // ';' that ends the command is outside either way.
+  for (size_t pos = 0;;) {
+    const size_t at = text.find_first_of(";'\"", pos);
+    if (at == std::string_view::npos) break;
+    if (text[at] == ';') return at;
+    const size_t close = text.find(text[at], at + 1);
+    if (close == std::string_view::npos) {
+      if (resume) *resume = at;
+      return std::string_view::npos;
     }
+    pos = close + 1;
   }
   if (resume) *resume = text.size();
   return std::string_view::npos;

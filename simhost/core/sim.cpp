@@ -121,7 +121,13 @@ Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
 
 Sim::~Sim() {
   areas_.clear();
+  areaBySlot_.clear();
   g_current = nullptr;
+}
+
+size_t Sim::NextAreaSlot() {
+  static size_t next = 0;
+  return next++;
 }
 
 Sim& Sim::Current() {

@@ -165,12 +165,17 @@ class Sim {
   void SetUser(User* user) { user_ = user; }
 
   // ---- areas ----
+  // Every service call looks its area up: by a number per area type, not by a search.
   template <class T>
   T& area() {
-    for (auto& a : areas_)
-      if (auto* p = dynamic_cast<T*>(a.get())) return *p;
-    areas_.push_back(std::make_unique<T>(*this));
-    return static_cast<T&>(*areas_.back());
+    const size_t slot = AreaSlot<T>();
+    if (slot < areaBySlot_.size() && areaBySlot_[slot]) return *static_cast<T*>(areaBySlot_[slot]);
+    auto made = std::make_unique<T>(*this);  // may make the areas it depends on first
+    T* p = made.get();
+    areas_.push_back(std::move(made));
+    if (areaBySlot_.size() <= slot) areaBySlot_.resize(slot + 1, nullptr);
+    areaBySlot_[slot] = p;
+    return *p;
   }
 
   // Everything that must have been given back; empty when the module kept its contract.
@@ -219,7 +224,15 @@ class Sim {
   std::vector<TranscriptLine> transcript_;
   std::vector<std::string> faults_;
   std::function<void(const TranscriptLine&)> echo_;
-  std::vector<std::unique_ptr<Area>> areas_;
+  std::vector<std::unique_ptr<Area>> areas_;  // in the order made
+  std::vector<Area*> areaBySlot_;
+
+  static size_t NextAreaSlot();
+  template <class T>
+  static size_t AreaSlot() {
+    static const size_t slot = NextAreaSlot();
+    return slot;
+  }
   std::vector<DataProblem> dataProblems_;
   User* user_ = nullptr;
 

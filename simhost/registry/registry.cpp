@@ -330,7 +330,8 @@ Status Registry::WriteTarget(const RegistryKeyPath& path, reg::Key** out) {
 Status Registry::PathBelow(RegistryKey parent, std::string_view path, RegistryKeyPath* out) {
   Word* base = Find(parent);
   if (!base) return StatusRegistryBadKey;
-  *out = base->path;
+  out->view = base->path.view;
+  out->names = base->path.names;
   for (size_t start = 0; !path.empty();) {
     size_t end = path.find('\\', start);
     std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
@@ -343,11 +344,11 @@ Status Registry::PathBelow(RegistryKey parent, std::string_view path, RegistryKe
 
 Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* key) {
   *key = 0;
-  RegistryKeyPath target;
+  RegistryKeyPath& target = openScratch_;
   if (Status s = PathBelow(parent, path, &target)) return s;
   if (Status s = Injected(target)) return s;
   if (!Find(target).Exists()) return StatusKeyNotFound;
-  *key = NewWord(std::move(target));
+  *key = NewWord(target);
   return 0;
 }
 

@@ -169,6 +169,8 @@ class Registry : public Area {
   LayerState user_;
   std::unordered_map<RegistryKey, Word> words_;  // the three predefined keys, then opened ones
   RegistryKey nextWord_ = 0x10000;
+  // Where Open resolves its path: a key that is not there costs no allocation.
+  RegistryKeyPath openScratch_;
   std::vector<PlannedFailure> failures_;
 };
 

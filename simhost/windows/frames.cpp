@@ -160,10 +160,12 @@ void Frames::Destroy(SimFrame& frame) {
   if (frame.modal) --modalFrames_;
 }
 
-bool Frames::ModalRefused(const std::string& what) {
-  if (modalFrames_ + static_cast<int>(boxes_.size()) < kModalDepth) return false;
-  sim_.Record("frame", "refused " + what + ": modal windows nest " + std::to_string(kModalDepth) + " deep at most");
-  return true;
+void Frames::RefuseModal(std::string_view what) {
+  static const std::string kWhy = ": modal windows nest " + std::to_string(kModalDepth) + " deep at most";
+  std::string text;
+  text.reserve(8 + what.size() + kWhy.size());
+  text.append("refused ").append(what).append(kWhy);
+  sim_.Record("frame", std::move(text));
 }
 
 void Frames::MarkModal(SimFrame& frame) {
@@ -257,7 +259,10 @@ int32_t Frames::MessageBox(std::vector<std::string> lines, std::string title, in
   // Shown before it is answered, so that a person typing the steps sees what is asked.
   sim_.Record("box", shown);
   int32_t answer = Dismissed(buttons);
-  if (ModalRefused("the box " + Quoted(title))) return answer;
+  if (ModalFull()) {
+    RefuseModal("the box " + Quoted(title));
+    return answer;
+  }
   std::string how = " (unscripted)";
   // Open while the user is asked for the answer: a runner step meanwhile can draw it.
   boxes_.push_back(OpenBox{std::move(heading), std::move(lines)});

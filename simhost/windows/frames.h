@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -90,7 +91,9 @@ class Frames : public Area {
   // Modal frames and message boxes open at once nest their loops on the stack: past this
   // depth another is refused (recorded), so that a script cannot overflow the stack.
   static constexpr int kModalDepth = 64;
-  bool ModalRefused(const std::string& what);
+  bool ModalFull() const { return modalFrames_ + static_cast<int>(boxes_.size()) >= kModalDepth; }
+  // Records that `what` was not opened since the nesting is full.
+  void RefuseModal(std::string_view what);
   void MarkModal(SimFrame& frame);
 
   void Block(const HostFrame* parent);

@@ -34,7 +34,10 @@ Status FrameCreate(void* owner, HostFrame** out, uint32_t flags, const char* tit
     return StatusFailed;
   }
   const bool modal = (flags & FrameCreateModal) == FrameCreateModal;
-  if (modal && F().ModalRefused("the frame " + Quoted(title ? title : ""))) return StatusFailed;
+  if (modal && F().ModalFull()) {
+    F().RefuseModal("the frame " + Quoted(title ? title : ""));
+    return StatusFailed;
+  }
   SimFrame* made = F().Create(title ? title : "");
   if (modal) F().MarkModal(*made);
   *out = &made->record;

@@ -42,6 +42,12 @@ TEST(Tokenizer, CommandsEndAtSemicolonsOutsideQuotes) {
   EXPECT_EQ(sim::CommandEnd("X 'a;b';Y"), 7u);
   EXPECT_EQ(sim::CommandEnd("X \"a;''b\";"), 9u);
   EXPECT_EQ(sim::CommandEnd("X 'a;b"), std::string_view::npos);
+  EXPECT_EQ(sim::CommandEnd("X 'it''s;' ;"), 11u);
+  size_t resume = 0;
+  EXPECT_EQ(sim::CommandEnd("X 'a'';b", &resume), std::string_view::npos);
+  // A later scan starts at or before the quote that is still open (the one at 5).
+  EXPECT_GE(resume, 2u);
+  EXPECT_LE(resume, 5u);
 }
 
 TEST_F(CommandsTest, AQuotedSemicolonDoesNotSplitACommand) {
@@ -53,12 +59,13 @@ TEST_F(CommandsTest, AQuotedSemicolonDoesNotSplitACommand) {
 
 // A quote left open by one piece closes in a later one; the ';' inside it splits nothing.
 TEST_F(CommandsTest, PiecesCutAsTheWholeText) {
-  for (const char* piece : {"A 'x;", "y';B;", "C \"", "q;", "\"", ";D"})
+  for (const char* piece : {" ;; ; ", "A 'x;", "y';B;", "C \"", "q;", "\"", ";D; ;;", "E 'it''", "s;'", " ;"})
     HostSubmitCommand(piece, static_cast<int32_t>(std::strlen(piece)), 0, 0);
   HostRunCommands();
   EXPECT_EQ(Transcript("command"), (std::vector<std::string>{"A 'x;y' (unknown to the host)", "B (unknown to the host)",
                                                              "C \"q;\" (unknown to the host)",
-                                                             "D (unknown to the host)"}));
+                                                             "D (unknown to the host)",
+                                                             "E 'it''s;' (unknown to the host)"}));
 }
 
 TEST_F(CommandsTest, TheWaitingLoopWalksTheCommandTokenByToken) {

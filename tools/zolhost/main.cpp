@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -150,8 +151,13 @@ class Runner {
       // A user step at the top waits in the queue for the window it is aimed at.
       if (step) host_.area<sim::Script>().Push(std::move(*step));
       // Back in the host's command loop: it runs what was queued.
-      host_.area<sim::Commands>().Run();
+      try {
+        host_.area<sim::Commands>().Run();
+      } catch (const sim::LoopStopped& stopped) {
+        Stopped(stopped.what(), lineNumber_);
+      }
     }
+    if (stopped_) return 8;
     if (failed_) return 5;
     if (!terminated_) CallTerm(false);
     auto problems = host_.Accounting();
@@ -172,7 +178,16 @@ class Runner {
   // Reads one line and runs it when it is a runner step; a user step comes back in
   // `step`.  False at the end of the script or after an error.
   bool Read(std::optional<sim::Step>& step) {
-    std::string line;
+    // Lines are read inside the windows that calls open, one depth of nesting for each:
+    // each depth keeps its own scratch from line to line, so a line costs no allocation
+    // once they have grown.
+    if (depth_ == scratch_.size()) scratch_.emplace_back();
+    Scratch& scratch = scratch_[depth_];
+    struct Nested {
+      size_t& depth;
+      ~Nested() { --depth; }
+    } nested{++depth_};
+    std::string& line = scratch.line;
     if (prompt_) {
       std::fputs(host_.area<sim::Frames>().AnyOpen() ? "zolhost (a window waits)> " : "zolhost> ", stderr);
       std::fflush(stderr);
@@ -181,7 +196,8 @@ class Runner {
     ++lineNumber_;
     size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') return true;
-    std::vector<Word> words;
+    std::vector<Word>& words = scratch.words;
+    words.clear();
     if (!SplitWords(line, words)) return Error("a quote is not closed");
     const std::string verb = words[0].quoted ? "" : words[0].text;
     if (verb == "info") {
@@ -199,7 +215,7 @@ class Runner {
     } else if (verb == "show") {
       std::fputs(sim::DrawFrames(host_).c_str(), stdout);
     } else if (verb == "call") {
-      if (!Call(words)) return false;
+      if (!Call(words, scratch.outs)) return false;
     } else {
       sim::ParsedStep parsed = sim::ParseStep(line, lineNumber_);
       if (!parsed.error.empty()) return Error(parsed.error);
@@ -207,6 +223,17 @@ class Runner {
     }
     std::fflush(stdout);
     return true;
+  }
+
+  // The host stopped a window's loop that ignored its closing command: the module is in
+  // no state to go on with, so the session ends (the windows still open get the closing
+  // command on the way out).
+  bool Stopped(const char* why, int line) {
+    std::fflush(stdout);
+    // The windows around it that are stopped on the way out are no news.
+    if (!stopped_) std::fprintf(stderr, "zolhost: %s:%d: %s; the session ends\n", source_.c_str(), line, why);
+    failed_ = stopped_ = true;
+    return false;
   }
 
   // Reports a bad line; answers whether the session goes on.  A script stops there; a
@@ -231,9 +258,16 @@ class Runner {
     terminated_ = true;
   }
 
+  // What the routine may have written, to print after the call.
+  struct Out {
+    size_t argument = SIZE_MAX;
+    void* at = nullptr;
+    std::string handle;  // the name a handle out is kept under
+  };
+
   // Builds each argument from its word of the line as the routine's parameter list says,
   // calls the routine through its own signature and prints what it returned and wrote.
-  bool Call(const std::vector<Word>& words) {
+  bool Call(const std::vector<Word>& words, std::vector<Out>& outs) {
     int64_t number = 0;
     if (words.size() < 2 || words[1].quoted || !Integer(words[1].text, number))
       return Error("call needs a routine number");
@@ -251,7 +285,7 @@ class Runner {
       return Error("call " + words[1].text + ": " + routine->name + " takes " + std::to_string(wanted) +
                    " argument" + (wanted == 1 ? "" : "s") + ", not " + std::to_string(given));
     uint64_t a[calls::kMaxParams + 1] = {};
-    std::vector<Out> outs;
+    outs.clear();
     for (size_t i = 0; i < wanted; ++i) {
       std::string why = Argument(routine->params[i], words[i + 2], a[i], outs);
       if (!why.empty())
@@ -259,18 +293,18 @@ class Runner {
                      routine->params[i].name + ") " + why);
       if (!outs.empty() && outs.back().argument == SIZE_MAX) outs.back().argument = i;
     }
-    const int64_t result = routine->invoke(entry, a);
+    const int line = lineNumber_;
+    int64_t result = 0;
+    try {
+      result = routine->invoke(entry, a);
+    } catch (const sim::LoopStopped& stopped) {
+      return Stopped(stopped.what(), line);
+    }
     std::printf("call %s: %s\n", words[1].text.c_str(), ResultText(*routine, result).c_str());
     for (const Out& o : outs) PrintOut(routine->params[o.argument], o);
     return true;
   }
 
-  // What the routine may have written, to print after the call.
-  struct Out {
-    size_t argument = SIZE_MAX;
-    void* at = nullptr;
-    std::string handle;  // the name a handle out is kept under
-  };
 
   // One argument from its word; an empty answer, or why the word does not fit.
   std::string Argument(const calls::Param& p, const Word& w, uint64_t& word, std::vector<Out>& outs) {
@@ -471,6 +505,14 @@ class Runner {
     return {};
   }
 
+  struct Scratch {
+    std::string line;
+    std::vector<Word> words;
+    std::vector<Out> outs;
+  };
+  std::deque<Scratch> scratch_;  // by depth; a deque, so that a deeper one leaves the others in place
+  size_t depth_ = 0;
+
   static constexpr int64_t kLargestBuffer = 1 << 20;
   std::vector<std::unique_ptr<char[]>> kept_;
   std::map<std::string, uintptr_t> handles_;
@@ -482,6 +524,7 @@ class Runner {
   int lineNumber_ = 0;
   bool prompt_ = false;
   bool failed_ = false;
+  bool stopped_ = false;  // a loop was stopped by the host
   bool terminated_ = false;
 };
 
