@@ -56,12 +56,17 @@ class Find {
   ControlAttribute list_[5];
 };
 
-// The Explorer root's text (614/11) and the favourites node's (614/134).
-std::string CatalogText(msg::MessageId id) {
+// A text handed to the tree, kept in the caller's frame: the Explorer root's (614/11),
+// the favourites node's (614/134), a name looked for.
+struct FindText {
   char text[kFindText];
-  const int32_t n = MessageText(text, sizeof text, id);
-  return std::string(text, static_cast<size_t>(n));
-}
+  int32_t length = 0;
+  explicit FindText(msg::MessageId id) { length = MessageText(text, sizeof text, id); }
+  FindText(const char* name, int32_t n) {
+    length = std::clamp(n, 0, kFindText);
+    if (length > 0) std::memcpy(text, name, static_cast<size_t>(length));
+  }
+};
 
 // A string value, or nothing when it is absent or no string.
 bool ReadString(SessionHandle session, RegistryKey key, const char* name, int32_t capacity, std::string* out) {
@@ -154,11 +159,11 @@ Status FavoriteNodesAdd(ControlHandle* tree, ControlHandle* control, const char*
   SessionHandle session = Session();
   CallbackHandle compare = nullptr;
   ItemTextCompareHandle(&compare, session);
-  const std::string rootText = CatalogText(msg::ExplorerRootName), favoritesText = CatalogText(msg::FavoritesNodeName);
+  const FindText rootText(msg::ExplorerRootName), favoritesText(msg::FavoritesNodeName);
   Status answer = 0;
   {
-    Find root(tree, nullptr, rootText.data(), static_cast<int32_t>(rootText.size()), compare);
-    Find favorites(tree, root.found(), favoritesText.data(), static_cast<int32_t>(favoritesText.size()), compare);
+    Find root(tree, nullptr, rootText.text, rootText.length, compare);
+    Find favorites(tree, root.found(), favoritesText.text, favoritesText.length, compare);
     NodeRecord* f = favorites.found();
     RegistryKey folders = 0;
     int32_t count = 0;
@@ -210,22 +215,22 @@ Status FavoriteNodeRemove(ControlHandle* tree, ControlHandle* control, const cha
   ItemTextCompareHandle(&compare, session);
   MakeCallback(&FavoriteNameMatch, &match, session);
   // Shown names are upper-cased under MSGCASE; the name looked for is put in the same case.
-  std::string wanted(name ? name : "", name ? static_cast<size_t>(std::max(length, 0)) : 0);
+  FindText wanted(name ? name : "", name ? length : 0);
   double msgcase = 0.0;
   HostGetOptionValue("MSGCASE", 7, 0, 0, OptionValueNumber, &msgcase, 0, session);
-  if (msgcase != 0.0) UpcaseInPlace(wanted.data(), static_cast<int32_t>(wanted.size()));
-  const std::string rootText = CatalogText(msg::ExplorerRootName), favoritesText = CatalogText(msg::FavoritesNodeName);
+  if (msgcase != 0.0) UpcaseInPlace(wanted.text, wanted.length);
+  const FindText rootText(msg::ExplorerRootName), favoritesText(msg::FavoritesNodeName);
   Status answer = 0;
   {
-    Find root(tree, nullptr, rootText.data(), static_cast<int32_t>(rootText.size()), compare);
-    Find favorites(tree, root.found(), favoritesText.data(), static_cast<int32_t>(favoritesText.size()), compare);
+    Find root(tree, nullptr, rootText.text, rootText.length, compare);
+    Find favorites(tree, root.found(), favoritesText.text, favoritesText.length, compare);
     NodeRecord* f = favorites.found();
-    record->searchName = wanted.data();
-    record->searchNameLength = static_cast<uint32_t>(wanted.size());
+    record->searchName = wanted.text;
+    record->searchNameLength = static_cast<uint32_t>(wanted.length);
     NodeRecord* gone = nullptr;
     {
       // Without F the top level is searched, as the tree does for a find without a parent.
-      Find child(tree, f, wanted.data(), static_cast<int32_t>(wanted.size()), match);
+      Find child(tree, f, wanted.text, wanted.length, match);
       record->searchName = nullptr;
       record->searchNameLength = 0;
       gone = f ? child.found() : nullptr;

@@ -65,27 +65,35 @@ T* Attribute(ControlHandle* control, int16_t code) {
 }
 
 // The children of a node in the tree's order: a copy of each answer (its item names the
-// node to the tree), each answer given back at once.
-std::vector<NodeRecord> Children(ControlHandle* tree, NodeRecord* node) {
-  std::vector<NodeRecord> out;
-  auto take = [&](int32_t message, const NodeRecord* from, NodeRecord* into) {
+// node to the tree) with its name, each answer given back at once.
+struct Child {
+  NodeRecord record;  // its name is the answer's, gone with it
+  std::string name;
+};
+std::vector<Child> Children(ControlHandle* tree, NodeRecord* node) {
+  std::vector<Child> out;
+  auto take = [&](int32_t message, const NodeRecord* from, Child* into) {
     ControlAttribute ask[] = {NodeEntry(from), NodeEntry(nullptr)};
     if (ControlMethods(tree, message, ask, 2) != 0) return false;
     const auto* answer = static_cast<const NodeRecord*>(AttrValuePointer(ask[1]));
     if (!answer) return false;
-    *into = *answer;
+    into->record = *answer;
+    into->name.assign(answer->name && answer->length > 0 ? answer->name : "",
+                      answer->name ? static_cast<size_t>(std::max(answer->length, 0)) : 0);
+    into->record.name = nullptr;
     ControlCleanupResources(tree, ask, 2);
     return true;
   };
-  NodeRecord at{};
+  Child at{};
   if (!take(TreeFirstChild, node, &at)) return out;
-  for (NodeRecord before{}; take(TreePrevSibling, &at, &before);) at = before;
+  for (Child before{}; take(TreePrevSibling, &at.record, &before);) at = before;
   out.push_back(at);
-  for (NodeRecord after{}; take(TreeNextSibling, &out.back(), &after);) out.push_back(after);
+  for (Child after{}; take(TreeNextSibling, &out.back().record, &after);) out.push_back(after);
   return out;
 }
 
 const FolderNodeView* DataOf(const NodeRecord& child) {
+  // The extension is the control's; its node data is the host-folder record.
   return child.extension ? reinterpret_cast<const FolderNodeView*>(child.extension->nodeData) : nullptr;
 }
 
@@ -247,15 +255,15 @@ Status FavoriteListContents(ControlHandle* control, NodeRecord* node) {
   ControlAttribute t = AttrStr(attr::NodeListText2, title, titleLength);
   ControlSetAttributes(control, &t, 1);
 
-  const std::vector<NodeRecord> children = Children(tree, node);
+  const std::vector<Child> children = Children(tree, node);
   if (children.empty()) return StatusFailed;
   const size_t n = children.size();
   std::vector<std::string> names(n), paths(n);
   std::vector<int32_t> icons(n);
   std::vector<void*> nodes(n);
   for (size_t i = 0; i < n; ++i) {
-    const NodeRecord& child = children[i];
-    if (child.name && child.length > 0) names[i].assign(child.name, static_cast<size_t>(child.length));
+    const NodeRecord& child = children[i].record;
+    names[i] = children[i].name;
     icons[i] = child.closedIcon;
     nodes[i] = child.extension;
     FileInfoRecord info{};

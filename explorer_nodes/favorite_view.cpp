@@ -82,10 +82,10 @@ struct SelectedRows {
 
 // The find of a child by its name under the node, through the host's compare routine; the
 // tree's answer is given back by the caller (5 entries) when a child came back.
-NodeRecord* FindChild(ControlHandle* tree, NodeRecord* node, const std::string& name, ControlAttribute* find,
+NodeRecord* FindChild(ControlHandle* tree, NodeRecord* node, const char* name, int32_t length, ControlAttribute* find,
                       CallbackHandle compare) {
   find[0] = Entry(0, AttrNodeRecord, node);
-  find[1] = AttrStr(0, name.data(), static_cast<int64_t>(name.size()));
+  find[1] = AttrStr(0, name, length);
   find[2] = AttrInt(0, TreeFindChildren);
   find[3] = Entry(0, AttrCallback, compare);
   find[4] = Entry(0, AttrNodeRecord, nullptr);
@@ -101,7 +101,12 @@ int32_t OpenSelected(ControlHandle* tree, NodeRecord* node, SelectedRows& rows) 
   CallbackHandle compare = nullptr;
   ItemTextCompareHandle(&compare, Session());
   ControlAttribute find[5];
-  NodeRecord* child = FindChild(tree, node, rows.text(0, 0), find, compare);
+  // The name stays in this frame while the tree may give texts back around it.
+  char name[kBuffer];
+  const std::string first = rows.text(0, 0);
+  const auto length = static_cast<int32_t>(std::min<size_t>(first.size(), sizeof name));
+  std::memcpy(name, first.data(), static_cast<size_t>(length));
+  NodeRecord* child = FindChild(tree, node, name, length, find, compare);
   rows.GiveBack();
   if (child) {
     ControlAttribute select = Entry(attr::CurrentNode, AttrNodeRecord, child);

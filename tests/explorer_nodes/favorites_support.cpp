@@ -36,7 +36,7 @@ std::string TextOf(const ControlAttribute& a) {
 Status FolderHandler(ControlHandle*, NodeEvent* event, ControlAttribute*, int32_t) {
   if (event->kind != TreeEventRemoved) return 0;
   auto* data = reinterpret_cast<zolzu2::FolderNodeView*>(event->nodeData);
-  if (data) HostDeassignFileref(data->fileref, zolzu2::Session());
+  if (data && data->fileref[0] != ' ') HostDeassignFileref(data->fileref, zolzu2::Session());
   return NodeReleaseHandles;
 }
 
@@ -56,8 +56,11 @@ Status FolderInitStandIn(ControlHandle* control, ControlAttribute* list, int32_t
   std::strncpy(n.entry.name, n.name.c_str(), FolderEntryNameLength);
   n.entry.path = n.path.data();
   n.entry.pathLength = static_cast<int32_t>(n.path.size());
-  std::memset(n.data.fileref, 0, sizeof n.data.fileref);
-  HostAssignFileref(n.data.fileref, zolzu2::Session(), "DISK    ", n.path.data(), static_cast<int32_t>(n.path.size()),
+  std::memset(n.data.fileref, ' ', sizeof n.data.fileref);
+  // A folder that is not there gets no fileref, so the host cannot give its path.
+  std::error_code ec;
+  if (std::filesystem::is_directory(n.path, ec)) std::memset(n.data.fileref, 0, sizeof n.data.fileref);
+  if (n.data.fileref[0] == 0) HostAssignFileref(n.data.fileref, zolzu2::Session(), "DISK    ", n.path.data(), static_cast<int32_t>(n.path.size()),
                     0);
   n.record.name = n.name.data();
   n.record.length = static_cast<int32_t>(n.name.size());
