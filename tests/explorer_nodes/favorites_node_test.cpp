@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "host/registry.h"
+#include "simhost/commands/commands.h"
 #include "simhost/nodes/nodes.h"
 #include "simhost/text/text_area.h"
 #include "tests/explorer_nodes/favorites_support.h"
@@ -144,6 +145,25 @@ TEST_F(FavoritesNodeTest, RenamingWithMsgcaseOnLeavesOneNodeWithTheNewName) {
   EXPECT_EQ(Values("EXPLORER0")["Name"], "Archive");
   Message(NodePumpEvents, {});
   EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"ARCHIVE"});
+}
+
+}  // namespace
+
+namespace {
+
+using FilesWindowTest = zoltest::FavoritesTest;
+
+TEST_F(FilesWindowTest, TheFilesRootShowsTheFavoritesOfTheRegistry) {
+  const std::string f = Folder("f");
+  SetFavorites({{"EXPLORER0", "Mine", f}, {"EXPLORER1", "Gone", f, 1}});
+  auto& commands = host().area<sim::Commands>();
+  commands.Submit("EXPROOT FILES;");
+  commands.TakeNext();
+  commands.NextToken();
+  Steps("close");
+  zoltest::CallRoutine<routine::ExplorerRunWindow>(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(zoltest::MadeFolderNodes(), std::vector<std::string>{"Mine"});
+  EXPECT_TRUE(host().TranscriptHas("bus", "post {32, 1, 1} of 0 bytes"));
 }
 
 }  // namespace

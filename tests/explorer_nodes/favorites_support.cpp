@@ -82,6 +82,12 @@ Status FolderInitStandIn(ControlHandle* control, ControlAttribute* list, int32_t
 
 }  // namespace
 
+std::vector<std::string> MadeFolderNodes() {
+  std::vector<std::string> out;
+  for (auto& n : Nodes()) out.push_back(n->name);
+  return out;
+}
+
 void FavoritesTest::SetUp() {
   NodeListTest::SetUp();
   g_savedInit = zolzu2::g_routineVector.entries[routine::HostFolderNodeInit::number];

@@ -22,6 +22,9 @@ struct Favorite {
   int32_t deleted = 0;  // written when nonzero
 };
 
+// The names of the host-folder nodes the test's node class made, oldest first.
+std::vector<std::string> MadeFolderNodes();
+
 class FavoritesTest : public NodeListTest {
  protected:
   void SetUp() override;
