@@ -97,3 +97,20 @@ TEST_F(FavoritesMenuTest, AssignLibraryProposesACapitalisedValidName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FavoritesMenuTest, ExploreSubmitsItsCommandWithThePathQuoted) {
+  Show({"it's"});
+  SelectRows({1});
+  const std::string path = Values("EXPLORER0")["Path"];
+  std::string doubled;
+  for (char c : path) doubled += c == '\'' ? std::string("''") : std::string(1, c);
+  Steps("pick 2");
+  EXPECT_EQ(zolzu2::FavoritePopupMenu(control_, nullptr), 0);
+  // Submitted and run; with no window waiting the host keeps it queued.
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"EXPROOT DIR='" + doubled + "' ICON=656 CICON=656 NODE='" +
+                                                           doubled + "' TITLE='it''s'"});
+}
+
+}  // namespace
