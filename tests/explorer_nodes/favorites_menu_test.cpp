@@ -1,5 +1,6 @@
 // The favourites list while its node is current: the pop-up menus, opening, renaming,
 // exploring and assigning a library.
+#include "simhost/commands/commands.h"
 #include "simhost/library/libraries.h"
 #include "tests/explorer_nodes/favorites_support.h"
 
@@ -111,6 +112,27 @@ TEST_F(FavoritesMenuTest, ExploreSubmitsItsCommandWithThePathQuoted) {
   // Submitted and run; with no window waiting the host keeps it queued.
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"EXPROOT DIR='" + doubled + "' ICON=656 CICON=656 NODE='" +
                                                            doubled + "' TITLE='it''s'"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FavoritesMenuTest, RenameGoesToTheSelectedRowsOtherWordsToTheCommandProcessor) {
+  Show({"alpha"});
+  SelectRows({1});
+  auto& commands = host().area<sim::Commands>();
+  commands.Submit("RENAME;");
+  commands.TakeNext();
+  Steps("type \"omega\" in entry#1\npress \"OK\"");
+  EXPECT_EQ(Message(NodeNotifyCurrent, {}), 0);
+  EXPECT_EQ(Values("EXPLORER0")["Name"], "omega");
+
+  commands.Submit("BOGUS;");
+  commands.TakeNext();
+  Message(NodeNotifyCurrent, {});
+  EXPECT_EQ(Values("EXPLORER0")["Name"], "omega");
+  EXPECT_TRUE(host().TranscriptHas("message", "BOGUS")) << ::testing::PrintToString(host().Transcript());
 }
 
 }  // namespace
