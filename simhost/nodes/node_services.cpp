@@ -94,7 +94,7 @@ int64_t Nodes::NodeMessage(int32_t message, ControlHandle* control, ControlAttri
   sim_.Record("node", "host node message " + Hex(message) + " with " + std::to_string(count) + " record" +
                           (count == 1 ? "" : "s"));
   auto it = answers_.find(message);
-  if (message == NodeHost2017 && control) FilesRoot(control, count > 0 ? list : nullptr);
+  if (message == NodeRootFiles && control) FilesRoot(control, count > 0 ? list : nullptr);
   return it == answers_.end() ? 0 : it->second;
 }
 
