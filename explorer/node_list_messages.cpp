@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "explorer/node_list.h"
@@ -34,7 +35,7 @@ void Free(NodeListControl* self, void* block) {
 template <class R>
 void CallNodeClass(ControlHandle* control, ControlAttribute* list, int32_t count) {
   RoutineEntry entry = g_routineVector.entries[R::number];
-  if constexpr (R::placeholder) {
+  if constexpr (R::placeholder && !std::is_same_v<typename R::Sig, NodeClassRoutine>) {
     reinterpret_cast<Status (*)()>(entry)();
   } else {
     reinterpret_cast<NodeClassRoutine*>(entry)(control, list, count);

@@ -53,10 +53,11 @@ struct HostContext {
   HostSession* alternateSession;  // alternate session record, or null
   const uint8_t* upcaseTable;     // 256 entries
   const uint8_t* lowcaseTable;    // 256 entries
-  const uint16_t* charClassTable; // 256 entries: bit 8 blank, bit 7 alphanumeric
+  const uint16_t* charClassTable; // 256 entries: bit 8 blank, bit 7 alphanumeric, bit 2 digit
   DmState* dm;
   HostOwner* owner;               // the host's own owner (control methods, converters)
 };
 
 inline constexpr uint16_t CharClassBlank = 1u << 8;
 inline constexpr uint16_t CharClassAlnum = 1u << 7;
+inline constexpr uint16_t CharClassDigit = 4;  // the bit value 4: a decimal digit

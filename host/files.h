@@ -47,6 +47,21 @@ struct FileInfoRecord {
 static_assert(sizeof(FileInfoRecord) == 32);
 static_assert(offsetof(FileInfoRecord, pathLength) == 8 && offsetof(FileInfoRecord, attributes) == 12);
 
+// The host's Open dialog: what it asks for, where it starts, what it answers.
+inline constexpr int32_t OpenFileFile = 4;
+inline constexpr int32_t OpenFileFolder = 8;
+struct StartFolder {
+  uint32_t length;
+  const char* path;
+};
+static_assert(sizeof(StartFolder) == 16 && offsetof(StartFolder, path) == 8);
+struct OpenFileResult {
+  const char* path;
+  int32_t length;
+  uint32_t reserved;
+};
+static_assert(sizeof(OpenFileResult) == 16 && offsetof(OpenFileResult, length) == 8);
+
 // HostTestPathType: the type asked about.
 inline constexpr int32_t PathTypeFolder = 8;
 

@@ -236,6 +236,8 @@ enum ListMessage : int32_t {
 // Methods messages of entry fields: 13 (ListSelectText) selects from the first value to
 // the second (-1: the end); 31 puts the insertion point before the 1-based character.
 inline constexpr int32_t EntrySetCaret = 31;
+// 12 answers the selection into two integer entries: first and one past the last, 1-based.
+inline constexpr int32_t EntryGetSelection = 12;
 // What the listener list sends its controls: the data and its length, by position.
 inline constexpr int32_t ListenerNotice = 9;
 

@@ -1,5 +1,6 @@
 #include "module/explorer_workers.h"
 
+#include "explorer_nodes/favorites.h"
 #include "module/routines.h"
 
 namespace zolzu2 {
@@ -26,7 +27,7 @@ ExplorerWorkers DefaultWorkers() {
   w.newChooser = &ExplorerNewChooser;
   w.promptName = &PromptNameDialog;
   w.submitLibAssign = &SubmitLibAssign;
-  w.newFavoriteFolder = Placeholder(w.newFavoriteFolder);
+  w.newFavoriteFolder = &ExplorerNewFavoriteFolder;
   w.newFileref = Placeholder(w.newFileref);
   w.newFolderItem = Placeholder(w.newFolderItem);
   w.newCommandItem = Placeholder(w.newCommandItem);

@@ -16,6 +16,7 @@ void BindControlServices(Sim& sim);
 void BindCommandServices(Sim& sim);
 void BindNodeServices(Sim& sim);
 void BindExplorerServices(Sim& sim);
+void BindFavoriteServices(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindTextServices(sim);
@@ -30,6 +31,7 @@ void BindAllAreas(Sim& sim) {
   BindBusServices(sim);
   BindNodeServices(sim);
   BindExplorerServices(sim);
+  BindFavoriteServices(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
 }

@@ -350,6 +350,7 @@ bool Controls::Type(SimControl& c, const std::string& text) {
   // A field takes no more characters than its maximum allows.
   c.text = c.maxLength > 0 && text.size() > static_cast<size_t>(c.maxLength) ? text.substr(0, c.maxLength) : text;
   c.caret = static_cast<int32_t>(c.text.size());
+  c.selectFrom = c.selectTo = 0;  // typing leaves nothing selected
   Fire(c, EventTextChanged, 0, 0);
   return true;
 }
@@ -385,6 +386,17 @@ bool Controls::Select(SimControl& c, const std::vector<int32_t>& rows) {
     }
     c.chosen = rows.empty() ? 0 : rows[0];
     Fire(c, EventPressed, c.chosen, c.chosen);
+    return true;
+  }
+  if (c.cls == ClassEntry && rows.size() == 2) {
+    // Characters of a field: from the first to before the second, 1-based.
+    const auto end = static_cast<int32_t>(c.text.size()) + 1;
+    if (rows[0] < 1 || rows[0] > rows[1] || rows[1] > end) {
+      sim_.Fault(Describe(c) + " has no characters " + std::to_string(rows[0]) + " to " + std::to_string(rows[1]));
+      return false;
+    }
+    c.selectFrom = rows[0];
+    c.selectTo = rows[1];
     return true;
   }
   if (c.cls != ClassList) {

@@ -79,6 +79,7 @@ struct SimControl {
   std::vector<std::string> items;  // a choice's names
   int32_t chosen = 0;              // a choice's item, 1-based
   std::vector<ListColumn> columns;
+  std::vector<uint32_t> menuFlags;  // the flag words of the latest pop-up menu shown
   std::vector<ListRow> rows;
   int32_t viewMode = 0;
   std::map<int16_t, ControlAttribute> other;  // codes the host keeps without a meaning

@@ -72,6 +72,18 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
         return 0;
       }
       break;
+    case EntryGetSelection:
+      if (c.cls == ClassEntry && count >= 2) {
+        // 1-based first and one past the last; nothing selected reads as the caret twice.
+        const auto end = static_cast<int64_t>(c.text.size()) + 1;
+        int64_t from = c.selectFrom, to = c.selectTo;
+        if (from < 1) from = to = std::min<int64_t>(c.caret + 1, end);
+        if (to < 0 || to > end) to = end;
+        list[0].value = from;
+        list[1].value = to;
+        return 0;
+      }
+      break;
     case EntrySetCaret:
       if ((c.cls == ClassEntry || c.cls == ClassMultiLine || c.cls == ClassNumber) && count >= 1) {
         int64_t at = list[0].value;
@@ -151,6 +163,8 @@ Status Controls::PopupMenu(SimControl& c, ControlAttribute* list, int32_t count)
     return StatusFailed;
   }
   auto* flags = static_cast<const uint32_t*>(list[1].pointer);
+  c.menuFlags.assign(items.size(), 0);
+  if (flags) c.menuFlags.assign(flags, flags + items.size());
   SimFrame& frame = *c.Frame();
   std::string shown = Quoted(frame.title) + " " + Describe(c) + ":";
   for (size_t i = 0; i < items.size(); ++i) {

@@ -90,6 +90,7 @@ Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
     uint16_t cls = 0;
     if (c == ' ' || (c >= 8 && c <= 13)) cls |= CharClassBlank;
     if (std::isalnum(c)) cls |= CharClassAlnum;
+    if (c >= '0' && c <= '9') cls |= CharClassDigit;
     charClass_[c] = cls;
   }
 

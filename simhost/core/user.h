@@ -30,6 +30,8 @@ class User {
   virtual std::optional<Reply> Answer(const std::string& boxTitle) = 0;
   // The item picked from a pop-up menu of a control of the frame; none when unanswered.
   virtual std::optional<Reply> Pick(const SimFrame& frame) = 0;
+  // The path chosen in the host's Open dialog (its title given); none when unanswered.
+  virtual std::optional<Reply> Choose(const std::string& dialog) { return std::nullopt; }
 };
 
 }  // namespace sim

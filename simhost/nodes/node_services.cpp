@@ -2,6 +2,10 @@
 
 #include "simhost/nodes/nodes.h"
 
+#include "host/favorites.h"
+#include "simhost/bus/bus.h"
+#include "simhost/core/messages.h"
+
 namespace sim {
 
 namespace {
@@ -90,7 +94,22 @@ int64_t Nodes::NodeMessage(int32_t message, ControlHandle* control, ControlAttri
   sim_.Record("node", "host node message " + Hex(message) + " with " + std::to_string(count) + " record" +
                           (count == 1 ? "" : "s"));
   auto it = answers_.find(message);
+  if (message == NodeRootFiles && control) FilesRoot(control, count > 0 ? list : nullptr);
   return it == answers_.end() ? 0 : it->second;
+}
+
+// The Files root: a favourites node named as the host names it, filled by the change event
+// that every favourites node hears.
+void Nodes::FilesRoot(ControlHandle* control, ControlAttribute* list) {
+  std::string name = "Favorite Folders";
+  if (auto text = sim_.messages().Text(zolzu2::msg::FavoritesNodeName.set, zolzu2::msg::FavoritesNodeName.number))
+    name = std::string(*text);
+  ControlAttribute init[] = {
+      list ? list[0] : ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr},
+      ControlAttribute{0, 0, AttrText, 0, 0, static_cast<int64_t>(name.size()), name.data()}};
+  ControlMethods(control, NodeFavoriteInit, init, 2);
+  const InterestRecord header{{FavoriteEventMask, FavoriteSubkindFolder, FavoriteFlagAdded}};
+  sim_.area<Bus>().Post(header, nullptr, 0);
 }
 
 void BindNodeServices(Sim& sim) {

@@ -82,6 +82,7 @@ constexpr Verb kVerbs[] = {
     {"activate", Action::Activate}, {"popup", Action::Popup}, {"up", Action::Up},         {"down", Action::Down},
     {"pick", Action::Pick},       {"answer", Action::Answer}, {"command", Action::Command}, {"close", Action::Close},
     {"event", Action::Event},     {"node", Action::Node},     {"row", Action::Row},       {"post", Action::Post},
+    {"choose", Action::Choose},
 };
 
 const char* VerbName(Action a) {
@@ -137,6 +138,7 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
 
   // "in CONTROL" at the end, for the steps that act on a control.
   bool controlStep = step.action != Action::Pick && step.action != Action::Answer && step.action != Action::Command &&
+                     step.action != Action::Choose &&
                      step.action != Action::Close && step.action != Action::Event;
   if (controlStep && !args.empty() && SameIgnoringCase(args.back().text, "twice") && args.back().kind == Lexeme::Word) {
     step.repeat = 2;
@@ -196,6 +198,9 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
       break;
     case Action::Command:
       if (step.texts.size() != 1 || values != 1) return fail("needs one quoted command text");
+      break;
+    case Action::Choose:
+      if (values != 1 || !step.numbers.empty()) return fail("needs one quoted path or none");
       break;
     default:
       if (values != 0) return fail("takes no value");
@@ -267,7 +272,7 @@ Script::Verdict Script::ForOtherWaiter(const Step& step) const {
 std::optional<Step> Script::NextFor(const SimFrame& frame) {
   Frames& frames = sim_.area<Frames>();
   return Scan([&](const Step& s) {
-    if (s.action == Action::Pick || s.action == Action::Answer) return Verdict::Stop;
+    if (s.action == Action::Pick || s.action == Action::Answer || s.action == Action::Choose) return Verdict::Stop;
     if (!s.frame) return Verdict::Take;
     return frames.ByTitle(*s.frame) == &frame ? Verdict::Take : Verdict::Skip;
   });
@@ -276,7 +281,15 @@ std::optional<Step> Script::NextFor(const SimFrame& frame) {
 std::optional<Step> Script::AnswerFor(const std::string& boxTitle) {
   return Scan([&](const Step& s) {
     if (s.action == Action::Answer) return !s.frame || *s.frame == boxTitle ? Verdict::Take : Verdict::Skip;
-    if (s.action == Action::Pick) return Verdict::Stop;
+    if (s.action == Action::Pick || s.action == Action::Choose) return Verdict::Stop;
+    return ForOtherWaiter(s);
+  });
+}
+
+std::optional<Step> Script::ChooseFor() {
+  return Scan([&](const Step& s) {
+    if (s.action == Action::Choose) return Verdict::Take;
+    if (s.action == Action::Pick || s.action == Action::Answer) return Verdict::Stop;
     return ForOtherWaiter(s);
   });
 }
@@ -286,7 +299,7 @@ std::optional<Step> Script::PickFor(const SimFrame& frame) {
   return Scan([&](const Step& s) {
     if (s.action == Action::Pick)
       return !s.frame || frames.ByTitle(*s.frame) == &frame ? Verdict::Take : Verdict::Skip;
-    if (s.action == Action::Answer) return Verdict::Stop;
+    if (s.action == Action::Answer || s.action == Action::Choose) return Verdict::Stop;
     return ForOtherWaiter(s);
   });
 }
@@ -322,6 +335,15 @@ std::optional<Reply> Script::Answer(const std::string& boxTitle) {
   std::optional<Step> step = AnswerFor(boxTitle);
   if (!step) {
     Unanswered(UnscriptedBox, "message box " + Quoted(boxTitle) + " shown with no answer step");
+    return std::nullopt;
+  }
+  return ReplyOf(*step);
+}
+
+std::optional<Reply> Script::Choose(const std::string& dialog) {
+  std::optional<Step> step = ChooseFor();
+  if (!step) {
+    Unanswered(UnscriptedDialog, "file dialog " + Quoted(dialog) + " shown with no choose step");
     return std::nullopt;
   }
   return ReplyOf(*step);
@@ -382,6 +404,9 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
     case Action::Row:
     case Action::Post:
       return ApplyNodeStep(sim_, step, frame);
+    case Action::Choose:
+      sim_.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": no file dialog is shown");
+      return FrameEventNone;
     default:
       break;
   }
@@ -455,7 +480,7 @@ void Script::Unexpected(std::vector<std::string>& problems) const {
   for (auto& u : unanswered_) problems.push_back("unscripted: " + u);
   const std::pair<Unscripted, const char*> kinds[] = {
       {UnscriptedWait, "a wait with no step"}, {UnscriptedBox, "a message box with no answer step"},
-      {UnscriptedMenu, "a pop-up menu with no pick step"}};
+      {UnscriptedMenu, "a pop-up menu with no pick step"}, {UnscriptedDialog, "a file dialog with no choose step"}};
   for (auto& [kind, what] : kinds)
     if ((expected_ & kind) && !(happened_ & kind)) problems.push_back(std::string("expected ") + what + ", none came");
 }

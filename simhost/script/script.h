@@ -6,7 +6,8 @@
 //   type "text" ["line 2" ...] [in C]   set a field's text (lines joined by newlines)
 //   enter [C]                           Enter in a field
 //   press C [twice]                     press a button
-//   select N... | "text"... | none in C choose rows of a list or an item of a choice
+//   select N... | "text"... | none in C choose rows of a list or an item of a choice;
+//                                       select F T in an entry field: characters F to T-1
 //   activate N | "text" in C            double-click a row
 //   popup C                             ask a list for its pop-up menu
 //   up C, down C                        step a numeric field
@@ -22,6 +23,7 @@
 //                                       properties, drop (simhost/script/node_steps.cpp)
 //   row V "text" [N] [to "new"] in C    the same on a list row, and delete, up
 //   post N N N ["data"]                 post on the event bus (its three header words)
+//   choose "path" | none                what the host's Open dialog answers (none: Cancel)
 //
 // A control C is a quoted label ("Save"), a class and its index among the frame's
 // controls of that class (entry#1, button#2, list#1, or 8201#1), or #n, the frame's n-th
@@ -45,7 +47,7 @@ struct SimFrame;
 struct SimControl;
 
 enum class Action { Type, Enter, Press, Select, Activate, Popup, Up, Down, Pick, Answer, Command, Close, Event,
-                    Node, Row, Post };
+                    Node, Row, Post, Choose };
 
 struct ControlRef {
   enum Kind { Focused, Label, ClassIndex, Ordinal } kind = Focused;
@@ -79,7 +81,8 @@ enum Unscripted : unsigned {
   UnscriptedWait = 1,  // a frame's loop waited: it gets the closing command
   UnscriptedBox = 2,   // a message box: Cancel, No or its only button
   UnscriptedMenu = 4,  // a pop-up menu: nothing picked
-  UnscriptedAny = UnscriptedWait | UnscriptedBox | UnscriptedMenu,
+  UnscriptedDialog = 8,  // the host's Open dialog: cancelled
+  UnscriptedAny = UnscriptedWait | UnscriptedBox | UnscriptedMenu | UnscriptedDialog,
 };
 
 class Script : public Area, public User {
@@ -102,12 +105,14 @@ class Script : public Area, public User {
   // control of that frame.
   std::optional<Step> AnswerFor(const std::string& boxTitle);
   std::optional<Step> PickFor(const SimFrame& frame);
+  std::optional<Step> ChooseFor();
 
   // The user as the windows ask for them; an unanswered question is a problem at the end
   // unless it was expected or allowed.
   std::optional<int32_t> Act(SimFrame& frame) override;
   std::optional<Reply> Answer(const std::string& boxTitle) override;
   std::optional<Reply> Pick(const SimFrame& frame) override;
+  std::optional<Reply> Choose(const std::string& dialog) override;
   // These kinds must happen at least once (a test that drives the host's own answers).
   void Expect(unsigned kinds) { expected_ |= kinds; }
   // These kinds may happen (a person's run, a sweep of failures).

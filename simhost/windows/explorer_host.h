@@ -24,7 +24,8 @@ class ExplorerHost : public Area {
 };
 
 // The valid name that HostMakeValidName makes of a text (kind 2: at most 8 characters,
-// letters, digits and '_', upper case, not starting with a digit; blanks when none is left).
+// letters, digits and '_', upper case; a leading digit gets a '_' before it; trailing
+// blanks dropped; blanks when none is left).
 std::string MakeValidName(const std::string& text, size_t limit);
 
 }  // namespace sim

@@ -158,13 +158,19 @@ Status ExplorerDeselectAll(ControlHandle*, void* node) {
 
 std::string MakeValidName(const std::string& text, size_t limit) {
   std::string out;
-  for (char c : text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  for (size_t i = 0; i < end; ++i) {
+    const char c = text[i];
     if (out.size() == limit) break;
     const auto u = static_cast<unsigned char>(c);
     if (c == ' ' && out.empty()) continue;
-    char v = std::isalnum(u) ? static_cast<char>(std::toupper(u)) : '_';
-    if (out.empty() && std::isdigit(u)) v = '_';
-    out += v;
+    // A leading digit keeps its place behind a '_'.
+    if (out.empty() && std::isdigit(u)) {
+      out += '_';
+      if (out.size() == limit) break;
+    }
+    out += std::isalnum(u) ? static_cast<char>(std::toupper(u)) : '_';
   }
   return out;
 }

@@ -255,6 +255,20 @@ const Row kRows[] = {
        d.Disarm();
      },
      true},
+    {"FavoriteNodeInit",
+     [](Drive& d) {
+       TestFrame frame("Explorer");
+       ControlAttribute size[] = {AttrInt(zolzu2::attr::Width, 400), AttrInt(zolzu2::attr::Height, 300)};
+       ControlHandle* made = nullptr;
+       HostCreateControl(&made, frame.window(), frame.window(), ClassNodeList, size, 2, nullptr);
+       ControlAttribute list[] = {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr},
+                                  AttrStr(0, "Favorite Folders"), AttrInt(0, 11), AttrInt(0, 12)};
+       d.Arm();
+       CallRoutine<routine::FavoriteNodeInit>(made, list, 4);
+       d.Disarm();
+       if (made) ControlDestroy(made);
+     },
+     true},
     {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerNewChooser",

@@ -38,8 +38,9 @@ TEST_F(RegistryTest, SeedHoldsWhatTheFirstWindowsRead) {
   OpenedKey first(*global, SubkeyName(*global, 0));
   EXPECT_EQ(ReadValue(*first, "Name").data, "Library");
 
-  // The seed is the system's; the user starts empty.
-  EXPECT_EQ(Dump(RegistryView::User), "ZOLXREG 1\n");
+  // The seed is the system's, but for a favourite folder of the user's.
+  const std::string user = Dump(RegistryView::User);
+  EXPECT_EQ(user.find("[HKEY_USER_ROOT\\CORE\\EXPLORER\\FOLDERS\\EXPLORER1]"), user.rfind("[HKEY"));
   uint32_t flags = 0;
   EXPECT_EQ(HostRegistryKeyFlags(Caller(), RegistryRootSystem, &flags), 0);
   EXPECT_EQ(flags, RegistryReadOnly);

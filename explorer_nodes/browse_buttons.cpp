@@ -1,0 +1,208 @@
+// The Browse buttons of the two-field prompts: the user picks a folder, a file, a member
+// or a catalog entry, and the pick goes into the prompt's fields.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "explorer_nodes/favorites.h"
+#include "host/attributes.h"
+#include "module/dialog_builder.h"
+#include "module/host_calls.h"
+#include "module/pool_memory.h"
+#include "module/routine_vector.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kTextCapacity = 300;
+constexpr int32_t kSplitCapacity = 260;
+constexpr int32_t kFormatCapacity = 256;
+constexpr int32_t kMemberTextSize = 44;
+constexpr int32_t kEntryTextSize = 83;
+constexpr char kDiskEngine[] = "DISK    ";
+constexpr char kHome[] = "~";
+
+// The prompt's controls as PromptBox hands them to its extra button.
+struct PromptFields {
+  ControlHandle* path;
+  ControlHandle* ok;
+  ControlHandle* name;
+};
+
+bool FieldsOf(const ControlEvent* event, PromptFields* out) {
+  const auto* data = event ? static_cast<ControlHandle* const*>(event->data) : nullptr;
+  if (!data || !data[0] || !data[1] || !data[2]) return false;
+  *out = PromptFields{data[0], data[1], data[2]};
+  return true;
+}
+
+void SetText(ControlHandle* field, const char* text, int32_t length) {
+  ControlAttribute a{attr::Text, 0, AttrTextAlt, 0, 0, length, const_cast<char*>(text)};
+  ControlSetAttributes(field, &a, 1);
+}
+void SelectAll(ControlHandle* field) {
+  ControlAttribute all[] = {AttrInt(0, 1), AttrInt(0, -1)};
+  ControlMethods(field, ListSelectText, all, 2);
+}
+void CaretAt(ControlHandle* field, int32_t position) {
+  ControlAttribute at = AttrInt(0, position);
+  ControlMethods(field, EntrySetCaret, &at, 1);
+}
+void MakeAvailable(ControlHandle* button) {
+  ControlAttribute a = AttrI16(attr::Enabled, 1);
+  ControlSetAttributes(button, &a, 1);
+}
+
+// Whether the name field's text is to be replaced by a pick: all of it selected, the
+// default name, or nothing but blanks.
+bool NameReplaceable(ControlHandle* name, msg::MessageId defaultName, int64_t first, int64_t end) {
+  char fallback[kTextCapacity];
+  const int32_t fallbackLength = MessageText(fallback, sizeof fallback, defaultName);
+  ControlValue text(name, attr::Text, AttrTextAlt);
+  return (first == 1 && end == int64_t{text.length()} + 1) ||
+         EqualIgnoreCase(text.text(), text.length(), fallback, fallbackLength) ||
+         TrimmedLength(text.text(), text.length()) == 0;
+}
+
+// The selection of the name field before the dialog: first and one past the last.
+void ReadSelection(ControlHandle* name, int64_t* first, int64_t* end) {
+  ControlAttribute sel[] = {AttrInt(0, 0), AttrInt(0, 0)};
+  ControlMethods(name, EntryGetSelection, sel, 2);
+  *first = sel[0].value;
+  *end = sel[1].value;
+}
+
+// Folder and file: the host's Open dialog, then the name under the replace rule.
+Status BrowseHostPath(ControlEvent* event, int32_t mode) {
+  PromptFields f;
+  if (!event || event->kind != EventPressed || !FieldsOf(event, &f)) return 0;
+  HostFrame* window = HostActiveWindow();
+  SessionHandle session = Session();
+  const msg::MessageId defaultName = mode == OpenFileFolder ? msg::NewFavoriteDefaultName : msg::NewFilerefDefaultName;
+
+  // The folder dialog starts in the home folder when the host can resolve it.
+  std::string home;
+  char fileref[8] = {};
+  bool assigned = false;
+  if (mode == OpenFileFolder && HostAssignFileref(fileref, session, kDiskEngine, kHome, 1, 0) == 0) {
+    assigned = true;
+    FileInfoRecord info{};
+    if (HostFileInfo(0, fileref, session, FileInfoPath, 0, &info) == 0 && info.path && info.pathLength > 0)
+      home.assign(info.path, static_cast<size_t>(info.pathLength));
+  }
+  int64_t first = 0, end = 0;
+  ReadSelection(f.name, &first, &end);
+  const StartFolder start{static_cast<uint32_t>(home.size()), home.data()};
+  OpenFileResult result{};
+  const Status chosen = HostOpenFileDialog(window, &result, 0, home.empty() ? nullptr : &start, 0, 0, mode);
+  if (assigned) HostDeassignFileref(fileref, session);
+  if (chosen != 0 || !result.path || result.length <= 0) return 0;
+  const std::string path(result.path, static_cast<size_t>(result.length));
+
+  SetText(f.path, path.data(), static_cast<int32_t>(path.size()));
+  CaretAt(f.path, static_cast<int32_t>(path.size()) + 1);
+  MakeAvailable(f.ok);
+  if (!NameReplaceable(f.name, defaultName, first, end)) return 0;
+
+  char leaf[kSplitCapacity], folder[kSplitCapacity];
+  int32_t leafLength = kSplitCapacity, folderLength = kSplitCapacity;
+  if (Status s = HostSplitPath(leaf, &leafLength, path.data(), static_cast<int32_t>(path.size()), folder,
+                               &folderLength);
+      s != 0) {
+    MessageBoxStatus(window, s);
+    return s;
+  }
+  if (mode == OpenFileFile) {
+    // A fileref name: the first 8 bytes, upper-cased and made valid.
+    char name[8];
+    const int32_t n = std::min(leafLength, 8);
+    std::memset(name, ' ', sizeof name);
+    std::memcpy(name, leaf, static_cast<size_t>(n));
+    UpcaseInPlace(name, n);
+    HostMakeValidName(2, name, n, name, 8);
+    std::memcpy(leaf, name, static_cast<size_t>(n));
+    leafLength = n;
+  }
+  SetText(f.name, leaf, leafLength);
+  SelectAll(f.name);
+  CaretAt(f.name, leafLength + 1);
+  return 0;
+}
+
+// What a selector window is handed and hands back.
+struct SelectorRequest {
+  HostFrame* parent;
+  SessionHandle session;
+  uint32_t flag1;
+  uint32_t flag2;
+  char** chosen;       // out: the chosen texts, blank filled, from the session's pool
+  uint32_t* count;     // out
+  char** extra;        // out: member selector only, not read
+  uint64_t reserved[8];
+};
+
+template <class R>
+Status RunSelector(SelectorRequest* request) {
+  // Through the vector, as the host would: a selector not built yet answers as its
+  // placeholder does.
+  return reinterpret_cast<typename R::Sig*>(g_routineVector.entries[R::number])(request);
+}
+
+// Member and entry: a selector window, and its first pick in both fields.
+template <class R>
+Status BrowseSelector(ControlEvent* event, int32_t textSize, bool member) {
+  PromptFields f;
+  if (!event || event->kind != EventPressed || !FieldsOf(event, &f)) return 0;
+  HostFrame* window = HostActiveWindow();
+  char* chosen = nullptr;
+  char* extra = nullptr;
+  uint32_t count = 0;
+  SelectorRequest request{};
+  request.parent = window;
+  request.session = Session();
+  request.flag1 = request.flag2 = 1;
+  request.chosen = &chosen;
+  request.count = &count;
+  if (member) request.extra = &extra;
+  const Status s = RunSelector<R>(&request);
+  MemoryPool* pool = Session()->owner.pool;
+  if (s == 0 && chosen && count > 0) {
+    // The whole text of the first pick; a member gets its (blank) type after a period.
+    std::string text(chosen, static_cast<size_t>(TrimmedLength(chosen, textSize)));
+    if (member) text += ".";
+    char upper[kFormatCapacity];
+    const auto n = static_cast<int32_t>(std::min<size_t>(text.size(), sizeof upper));
+    std::memcpy(upper, text.data(), static_cast<size_t>(n));
+    UpcaseInPlace(upper, n);
+    SetText(f.path, upper, n);
+    SetText(f.name, upper, n);
+    CaretAt(f.path, n + 1);
+    MakeAvailable(f.ok);
+  }
+  if (pool && chosen) PoolFree(pool, chosen);
+  if (pool && extra) PoolFree(pool, extra);
+  return 0;
+}
+
+}  // namespace
+
+Status BrowseFolderButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
+  return BrowseHostPath(event, OpenFileFolder);
+}
+
+Status BrowseFileButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
+  return BrowseHostPath(event, OpenFileFile);
+}
+
+Status BrowseMemberButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
+  return BrowseSelector<routine::MemberSelectorWindow>(event, kMemberTextSize, true);
+}
+
+Status BrowseEntryButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
+  return BrowseSelector<routine::EntrySelectorWindow>(event, kEntryTextSize, false);
+}
+
+}  // namespace zolzu2

@@ -1,0 +1,437 @@
+// What the favourites list does while its node is current: menu item states, opening a
+// favourite, the pop-up menu of the list and of the node, renaming and library assignment.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "explorer_nodes/favorites.h"
+#include "explorer_nodes/host_folder_view.h"
+#include "host/attributes.h"
+#include "host/registry.h"
+#include "module/command_text.h"
+#include "module/composite_control.h"
+#include "module/host_calls.h"
+#include "module/item_state.h"
+#include "module/item_text_compare.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kMenuItems = 7;
+constexpr int32_t kMenuRoom = 12;
+constexpr int32_t kMenuText = 50;
+constexpr int32_t kBuffer = 1024;
+constexpr int32_t kTextCapacity = 300;
+constexpr int32_t kLibref = 8;
+constexpr uint32_t kRegistryFlags = 32;
+constexpr char kDeleteCommand[] = ";DELETESELS;";
+constexpr char kNewFavoriteCommand[] = ";NEWFAVORITE;";
+constexpr char kNoOptions[] = "        ";
+
+enum : int32_t { kItemCut = 2573, kItemCopy = 2574, kItemDelete = 2575 };
+enum MenuChoice : int32_t { kOpen = 1, kExplore, kDelete, kRename, kAssign, kNewFavorite, kOpenToo };
+
+ControlAttribute Entry(int16_t code, uint32_t type, const void* p) {
+  return ControlAttribute{code, 0, type, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
+}
+
+template <class T>
+T* Attribute(ControlHandle* control, int16_t code, uint32_t type = AttrPointer) {
+  ControlAttribute a = AttrQuery(code, type);
+  ControlGetAttributes(control, &a, 1);
+  return static_cast<T*>(AttrValuePointer(a));
+}
+
+struct Parts {
+  ControlHandle* view;
+  ControlHandle* tree;
+  HostFrame* window;
+  NodeRecord* current;  // the control's copy
+};
+Parts PartsOf(ControlHandle* control) {
+  return Parts{Attribute<ControlHandle>(control, attr::NodeListView), Attribute<ControlHandle>(control, attr::NodeListTree),
+               Attribute<HostFrame>(control, attr::NodeListWindow),
+               Attribute<NodeRecord>(control, attr::CurrentNode, AttrNodeRecord)};
+}
+
+// The selected rows (attribute 85): two cells each, Name and Path.
+struct SelectedRows {
+  ControlHandle* view;
+  ControlAttribute a = AttrQuery(attr::SelectedRows, AttrList);
+  explicit SelectedRows(ControlHandle* v) : view(v) { ControlGetAttributes(view, &a, 1); }
+  ~SelectedRows() { GiveBack(); }
+  void GiveBack() {
+    if (a.pointer) ControlCleanupResources(view, &a, 1);
+    a.pointer = nullptr;
+    a.value = 0;
+  }
+  int64_t count() const { return a.pointer ? a.value : 0; }
+  const TextItem* cell(int64_t row, int k) const {
+    return a.reserved1 > static_cast<uint32_t>(k) ? &static_cast<TextItem* const*>(a.pointer)[row][k] : nullptr;
+  }
+  std::string text(int64_t row, int k) const {
+    const TextItem* c = cell(row, k);
+    return c && c->text ? std::string(c->text, c->length) : std::string();
+  }
+};
+
+// The find of a child by its name under the node, through the host's compare routine; the
+// tree's answer is given back by the caller (5 entries) when a child came back.
+NodeRecord* FindChild(ControlHandle* tree, NodeRecord* node, const char* name, int32_t length, ControlAttribute* find,
+                      CallbackHandle compare) {
+  find[0] = Entry(0, AttrNodeRecord, node);
+  find[1] = AttrStr(0, name, length);
+  find[2] = AttrInt(0, TreeFindChildren);
+  find[3] = Entry(0, AttrCallback, compare);
+  find[4] = Entry(0, AttrNodeRecord, nullptr);
+  ControlMethods(tree, TreeFind, find, 5);
+  return static_cast<NodeRecord*>(AttrValuePointer(find[4]));
+}
+
+// Expands the node, finds the child named as the first selected row and selects it.
+// 1 when a child was selected.
+int32_t OpenSelected(ControlHandle* tree, NodeRecord* node, SelectedRows& rows) {
+  ControlAttribute expand = Entry(0, AttrNodeRecord, node);
+  ControlMethods(tree, TreeExpand, &expand, 1);
+  CallbackHandle compare = nullptr;
+  ItemTextCompareHandle(&compare, Session());
+  ControlAttribute find[5];
+  // The name stays in this frame while the tree may give texts back around it.
+  char name[kBuffer];
+  const std::string first = rows.text(0, 0);
+  const auto length = static_cast<int32_t>(std::min<size_t>(first.size(), sizeof name));
+  std::memcpy(name, first.data(), static_cast<size_t>(length));
+  NodeRecord* child = FindChild(tree, node, name, length, find, compare);
+  rows.GiveBack();
+  if (child) {
+    ControlAttribute select = Entry(attr::CurrentNode, AttrNodeRecord, child);
+    ControlMethods(tree, TreeSelect, &select, 1);
+    ControlCleanupResources(tree, find, 5);
+  }
+  ReleaseCallbacks({&compare});
+  return child ? 1 : 0;
+}
+
+// A command from a catalog format whose text inserts are quoted as the format asks: inside
+// the format's own quotes only the quote is doubled, elsewhere the whole value is quoted.
+// Nothing is cut: a command that would not fit is refused (-1).
+struct CommandInsert {
+  bool text;
+  std::string value;
+  int64_t number;
+};
+int32_t FormatCommand(msg::MessageId id, const std::vector<CommandInsert>& inserts, char* out, int32_t capacity) {
+  const char* format = nullptr;
+  int32_t formatLength = 0;
+  if (HostMessageTextPointer(id.set, id.number, &format, &formatLength) != 0 || !format) return -1;
+  std::vector<std::string> escaped;
+  size_t next = 0;
+  int64_t room = formatLength;
+  for (int32_t i = 0; i < formatLength; ++i) {
+    if (format[i] != '%') continue;
+    if (i + 1 < formatLength && format[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    int32_t j = i + 1;
+    while (j < formatLength && (format[j] == '*' || (format[j] >= '0' && format[j] <= '9'))) ++j;
+    if (j >= formatLength || next >= inserts.size()) return -1;
+    const CommandInsert& in = inserts[next++];
+    if (format[j] == 'd' && !in.text) {
+      room += 24;
+    } else if (format[j] == 's' && in.text) {
+      const char before = i > 0 ? format[i - 1] : 0, after = j + 1 < formatLength ? format[j + 1] : 0;
+      const bool inQuotes = (before == '\'' || before == '"') && after == before;
+      std::string& e = escaped.emplace_back(2 * in.value.size() + 3, '\0');
+      const int32_t n = inQuotes ? DoubleQuotesIn(in.value.data(), static_cast<int32_t>(in.value.size()), before,
+                                                  e.data(), static_cast<int32_t>(e.size()))
+                                 : QuoteCommandText(in.value.data(), static_cast<int32_t>(in.value.size()), '\'',
+                                                    e.data(), static_cast<int32_t>(e.size()));
+      if (n < 0) return -1;
+      e.resize(static_cast<size_t>(n));
+      room += n;
+    } else {
+      return -1;
+    }
+    i = j;
+  }
+  if (next != inserts.size() || room > capacity) return -1;
+  std::vector<Insert> ordered;
+  size_t e = 0;
+  for (const CommandInsert& in : inserts) {
+    if (in.text) {
+      ordered.push_back(ins::Text(escaped[e].data(), static_cast<int64_t>(escaped[e].size())));
+      ++e;
+    } else {
+      ordered.push_back(ins::Int(in.number));
+    }
+  }
+  const int32_t n = HostMessageText(out, capacity, id.set, id.number, ordered.data(), static_cast<int32_t>(ordered.size()));
+  return n >= 0 && n < capacity ? n : -1;
+}
+
+// The proposal of a libref for the favourite: its name made a valid name, Capitalised.
+void AssignLibrary(HostFrame* window, const std::string& name, const std::string& path) {
+  char proposal[kBuffer];
+  std::memset(proposal, ' ', sizeof proposal);
+  int32_t length = static_cast<int32_t>(std::min<size_t>(name.size(), kLibref));
+  std::memcpy(proposal, name.data(), static_cast<size_t>(length));
+  UpcaseInPlace(proposal, length);
+  HostMakeValidName(2, proposal, length, proposal, kLibref);
+  length = static_cast<int32_t>(TrimmedLength(proposal, kLibref));
+  HostLowerCaseTail(proposal, length);
+  char title[kTextCapacity], prompt[kTextCapacity];
+  const int32_t titleLength = MessageText(title, sizeof title - 1, msg::AssignLibraryTitle);
+  title[titleLength] = '\0';
+  const int32_t promptLength = MessageText(prompt, sizeof prompt - 1, msg::AssignLibraryPrompt);
+  prompt[promptLength] = '\0';
+  for (;;) {
+    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &length, kLibref) != 0) return;
+    length = std::clamp(length, 0, kLibref);
+    std::memset(proposal + length, ' ', static_cast<size_t>(kLibref + 1 - length));
+    char libref[kLibref];
+    std::memset(libref, ' ', sizeof libref);
+    const uint16_t* classes = Context()->charClassTable;
+    if (length > 0 && (classes[static_cast<uint8_t>(proposal[0])] & CharClassDigit)) {
+      // A leading digit gets a character before it.
+      HostMakeValidName(2, proposal, std::min(length + 1, kLibref), proposal, kLibref);
+      length = std::min(length + 1, kLibref);
+    } else {
+      HostMakeValidName(2, proposal, length, proposal, kLibref);
+    }
+    std::memcpy(libref, proposal, static_cast<size_t>(std::min(length, kLibref)));
+    if (HostLibraryCheck(libref) == 0) {
+      char shown[kLibref + 1] = {};
+      std::memcpy(shown, libref, static_cast<size_t>(TrimmedLength(libref, kLibref)));
+      char text[kTextCapacity];
+      const int32_t n = MessageText(text, sizeof text - 1, msg::LibrefAssigned, ins::CStr(shown));
+      text[n] = '\0';
+      MessageBoxText(window, text, BoxIconStop, title);
+      continue;
+    }
+    if (Status s = HostLibraryAssign(Session(), libref, kNoOptions, path.data(), static_cast<int32_t>(path.size()), 0,
+                                     0);
+        s != 0)
+      MessageBoxStatus(window, s);
+    return;
+  }
+}
+
+// Explore in a new window: the node's own command, or the one made for the first row.
+void Explore(ControlHandle* view, const SelectedRows& rows, bool ofNode, const std::vector<int32_t>& numbers) {
+  char command[kBuffer];
+  if (ofNode) {
+    const int32_t n = MessageText(command, kTextCapacity, msg::ExploreFavoritesCommand);
+    SubmitAndRun(command, n);
+    return;
+  }
+  if (numbers.empty() || rows.count() == 0) return;
+  ControlAttribute read[] = {AttrInt(0, numbers[0]), AttrInt(0, 0), AttrQuery(0, AttrTextList),
+                             AttrQuery(0, AttrPointer), AttrI16(0, 0)};
+  if (ControlMethods(view, ListReadRow, read, 5) != 0) return;
+  const int64_t icon = read[1].value;
+  const std::string path = rows.text(0, 1), name = rows.text(0, 0);
+  const int32_t n = FormatCommand(msg::ExploreFavoriteCommand,
+                                  {{true, path, 0}, {false, {}, icon}, {false, {}, icon}, {true, path, 0}, {true, name, 0}},
+                                  command, sizeof command);
+  if (n > 0) SubmitAndRun(command, n);
+  ControlCleanupResources(view, read, 5);
+}
+
+void Post(HostFrame* window, uint32_t flag, const char* data, int64_t length) {
+  const InterestRecord header{{FavoriteEventMask, FavoriteSubkindFolder, flag}};
+  HostEventPost(window ? static_cast<void*>(window->owner) : static_cast<void*>(Session()), &header, data, length);
+}
+
+// Writes the new Name of one favourite and tells every window: 0, or what went wrong
+// (already shown).  stop is set when the favourites cannot be reached at all.
+void WriteName(HostFrame* window, const FolderNodeView* data, const std::string& oldName, const char* name,
+               int32_t length, bool* stop) {
+  SessionHandle session = Session();
+  RegistryKey folders = 0, key = 0;
+  if (Status s = HostRegistryOpenKey(session, RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength,
+                                     &folders);
+      s != 0) {
+    MessageBoxStatus(window, s);
+    *stop = true;
+    return;
+  }
+  if (folders == 0) return;
+  const char* keyName = data ? data->keyName : "";
+  const auto keyLength = static_cast<int32_t>(strnlen(keyName, FolderKeyNameSize));
+  Status s = keyLength > 0 ? HostRegistryOpenKey(session, folders, keyName, keyLength, &key) : StatusKeyNotFound;
+  if (s == 0 && key == 0) s = StatusKeyNotFound;
+  if (s == 0) s = HostRegistrySetValue(session, key, FavoriteValueName, 4, RegistryString, name, length, 0);
+  if (s != 0) {
+    MessageBoxStatus(window, s);
+  } else {
+    Post(window, FavoriteFlagRemoved, oldName.data(), static_cast<int64_t>(oldName.size()));
+    Post(window, FavoriteFlagAdded, keyName, keyLength);
+  }
+  if (key != 0) HostRegistryCloseKey(session, key);
+  HostRegistryCloseKey(session, folders);
+}
+
+}  // namespace
+
+Status FavoriteFileCopyMove(ControlHandle*, NodeEvent*, ControlAttribute*, int32_t) { return StatusNotSupported; }
+
+Status FavoriteViewHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
+  const Parts p = PartsOf(control);
+  if (!p.view || !p.current || !p.tree || !event) return StatusFailed;
+  switch (event->kind) {
+    case EventPressed: {
+      ControlAttribute n = AttrQuery(attr::SelectionCount);
+      ControlGetAttributes(p.view, &n, 1);
+      if (n.value != 0) {
+        for (int32_t item : {kItemCopy, kItemCut, kItemDelete}) YUGRITM(p.window, item, 0);
+      } else {
+        for (int32_t item : {kItemCopy, kItemDelete}) YUGRITM(p.window, item, 1);
+      }
+      return 0;
+    }
+    case EventPopupRequest:
+      FavoritePopupMenu(control, nullptr);
+      return 0;
+    case EventActivated: {
+      SelectedRows rows(p.view);
+      if (rows.count() == 0) return StatusFailed;
+      return OpenSelected(p.tree, p.current, rows) ? StatusCancelled : 0;
+    }
+    case TreeEventDrop:
+      return FavoriteFileCopyMove(control, event, list, count);
+    case TreeEventProperties:
+      if (auto* parent = static_cast<HostWindow*>(event->parent); parent && parent->frame)
+        parent->frame->state |= FrameStateEvent;
+      return 0;
+    case ListEventDeleteKey:
+      SubmitAndRun(kDeleteCommand, static_cast<int32_t>(std::strlen(kDeleteCommand)));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+Status FavoritePopupMenu(ControlHandle* control, NodeRecord* node) {
+  const Parts p = PartsOf(control);
+  if (!p.view || !p.tree) return StatusFailed;
+  SelectedRows rows(p.view);
+  std::vector<int32_t> numbers;
+  {
+    ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
+    ControlGetAttributes(p.view, &selection, 1);
+    if (const auto* n = static_cast<const int32_t*>(selection.pointer))
+      numbers.assign(n, n + std::max<int64_t>(selection.value, 0));
+    if (selection.pointer) ControlCleanupResources(p.view, &selection, 1);
+  }
+  const bool ofNode = node != nullptr;
+  const bool none = rows.count() == 0;
+  const bool noName = none || rows.text(0, 0).empty();
+  static const int32_t kTexts[kMenuItems] = {msg::MenuOpen.number,        msg::MenuExplore.number,
+                                             msg::MenuDelete.number,      msg::MenuRename.number,
+                                             msg::MenuAssignLibrary.number, msg::MenuNewFavorite.number,
+                                             msg::MenuNewFavoriteAlt.number};
+  const uint32_t flags[kMenuRoom] = {
+      MenuItemDefault | (!ofNode && noName ? MenuItemGreyed : 0u),
+      MenuItemSeparatorAfter | (!ofNode && noName ? MenuItemGreyed : 0u),
+      ofNode || none ? MenuItemGreyed : 0u,
+      MenuItemSeparatorAfter | (ofNode || none ? MenuItemGreyed : 0u),
+      ofNode || none ? MenuItemGreyed : 0u,
+      MenuItemSeparatorAfter,
+      MenuItemGreyed};
+  static const uint32_t kWords[kMenuRoom] = {0, 96, 21, 0, 0, 0, 0};
+  char texts[kMenuItems][kMenuText];
+  TextItem items[kMenuRoom] = {};
+  int16_t codes[kMenuRoom] = {};
+  for (int32_t i = 0; i < kMenuItems; ++i) {
+    const int32_t n = LoadMessageText(texts[i], kMenuText, msg::ExplorerSet, kTexts[i], &codes[i]);
+    items[i] = TextItem{static_cast<uint32_t>(std::max(n, 0)), 0, texts[i]};
+  }
+  ControlAttribute menu[] = {AttrArray(0, AttrTextList, kMenuItems, items), AttrArray(0, AttrIntArray, kMenuItems, flags),
+                             AttrArray(0, AttrIntArray, kMenuItems, kWords), AttrArray(0, AttrTextList, 0, nullptr),
+                             AttrArray(0, AttrFlags16, kMenuItems, codes),   AttrInt(0, 0)};
+  ControlMethods(p.view, ListPopupMenu, menu, 6);
+  switch (menu[5].value) {
+    case kOpen:
+    case kOpenToo:
+      if (ofNode) {
+        ControlAttribute expand = Entry(attr::CurrentNode, AttrNodeRecord, node);
+        ControlMethods(p.tree, TreeExpand, &expand, 1);
+        ControlAttribute select = Entry(attr::CurrentNode, AttrNodeRecord, node);
+        ControlMethods(p.tree, TreeSelect, &select, 1);
+      } else if (p.current && !none) {
+        OpenSelected(p.tree, p.current, rows);
+      }
+      break;
+    case kExplore: Explore(p.view, rows, ofNode, numbers); break;
+    case kDelete: SubmitAndRun(kDeleteCommand, static_cast<int32_t>(std::strlen(kDeleteCommand))); break;
+    case kRename: FavoriteRenameSelections(p.window, p.view); break;
+    case kAssign:
+      if (!none) AssignLibrary(p.window, rows.text(0, 0), rows.text(0, 1));
+      break;
+    case kNewFavorite:
+      SubmitAndRun(kNewFavoriteCommand, static_cast<int32_t>(std::strlen(kNewFavoriteCommand)));
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
+  ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
+  ControlGetAttributes(view, &selection, 1);
+  std::vector<int32_t> numbers;
+  if (const auto* n = static_cast<const int32_t*>(selection.pointer))
+    numbers.assign(n, n + std::max<int64_t>(selection.value, 0));
+  if (selection.pointer) ControlCleanupResources(view, &selection, 1);
+
+  char title[kTextCapacity];
+  const int32_t titleLength = MessageText(title, sizeof title - 1, msg::RenameFavoriteTitle);
+  title[titleLength] = '\0';
+  bool stop = false;
+  for (size_t i = 0; i < numbers.size() && !stop; ++i) {
+    ControlAttribute read[] = {AttrInt(0, numbers[i]), AttrInt(0, 0), AttrQuery(0, AttrTextList),
+                               AttrQuery(0, AttrPointer), AttrI16(0, 0)};
+    if (ControlMethods(view, ListReadRow, read, 5) != 0) continue;
+    const auto* cells = static_cast<const TextItem*>(read[2].pointer);
+    const std::string oldName = cells && read[2].value > 0 && cells[0].text ? std::string(cells[0].text, cells[0].length)
+                                                                            : std::string();
+    const auto* extension = static_cast<const NodeExtension*>(AttrValuePointer(read[3]));
+    const auto* data = extension ? reinterpret_cast<const FolderNodeView*>(extension->nodeData) : nullptr;
+    for (bool again = true; again && !stop;) {
+      again = false;
+      char name[kBuffer] = {};
+      int32_t length = static_cast<int32_t>(std::min<size_t>(oldName.size(), FavoriteNameMax));
+      std::memcpy(name, oldName.data(), static_cast<size_t>(length));
+      char prompt[kTextCapacity];
+      const int32_t promptLength =
+          MessageText(prompt, sizeof prompt - 1, msg::RenameFavoritePrompt,
+                      ins::Text(oldName.data(), static_cast<int64_t>(oldName.size())));
+      prompt[promptLength] = '\0';
+      if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, name, &length, FavoriteNameMax) != 0)
+        break;
+      length = std::clamp(length, 0, FavoriteNameMax);
+      // An empty name is refused, as NEWFAVOR refuses it; the same name changes nothing.
+      if (TrimmedLength(name, length) == 0) break;
+      if (CompareBlankPadded(name, length, oldName.data(), static_cast<int64_t>(oldName.size())) == 0) break;
+      if (FavoriteFolderScan(name, length) != 0) {
+        const int32_t answer = MessageBoxCatalog(window, msg::FavoriteExists.set, msg::FavoriteExists.number, 1,
+                                                 msg::FavoriteTitle.number, BoxIconExclamation | BoxOkCancel);
+        if (answer == AnswerOk) again = true;
+        else if (answer == AnswerCancel) stop = true;
+        // Any other answer writes nothing for this row.
+        continue;
+      }
+      WriteName(window, data, oldName, name, length, &stop);
+    }
+    ControlCleanupResources(view, read, 5);
+  }
+  return 0;
+}
+
+}  // namespace zolzu2

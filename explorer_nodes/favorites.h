@@ -1,0 +1,47 @@
+// Favourite folders: the registry keys the user pinned under the Explorer's favourites
+// node, the command that adds one, the node that shows them in every open window, its
+// pop-up menu, and the Browse buttons of the new-item prompts.
+#pragma once
+#include <cstdint>
+
+#include "host/explorer.h"
+#include "host/favorites.h"
+#include "host/services.h"
+
+namespace zolzu2 {
+
+// 0 when no live favourite (Deleted 0 or absent) has this Name, blank-padded and case
+// counting; StatusFailed when one has; the registry's status when reading fails.
+Status FavoriteFolderScan(const char* name, int32_t length);
+
+// NEWFAVOR [EXPMSG]: asks for a name and a folder and writes a new favourite key.
+Status ExplorerNewFavoriteFolder(ControlHandle* control, NodeData* node, int32_t expmsg);
+
+// The Browse buttons of the two-field prompts (their callback data: {path field, OK,
+// name field}).
+Status BrowseFolderButton(ControlHandle* button, ControlEvent* event, ControlAttribute* list, int32_t count);
+Status BrowseFileButton(ControlHandle* button, ControlEvent* event, ControlAttribute* list, int32_t count);
+Status BrowseMemberButton(ControlHandle* button, ControlEvent* event, ControlAttribute* list, int32_t count);
+Status BrowseEntryButton(ControlHandle* button, ControlEvent* event, ControlAttribute* list, int32_t count);
+
+// The favourites node (routine 103 is its init).
+Status FavoriteNodeInit(ControlHandle* control, ControlAttribute* list, int32_t count);
+Status FavoriteNodeHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+Status FavoriteListContents(ControlHandle* control, NodeRecord* node);
+Status FavoriteViewHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+// node: the favourites node when asked on the node itself, null for the list.
+Status FavoritePopupMenu(ControlHandle* control, NodeRecord* node);
+Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view);
+
+// Keeps a favourites node's children in step with the change events.
+Status FavoriteChangeListener(ControlHandle* control, const BusEvent* event, const InterestRecord* header, int64_t a,
+                              int64_t b, uint64_t userData);
+// key null: every favourite key.
+Status FavoriteNodesAdd(ControlHandle* tree, ControlHandle* control, const char* key, int32_t length);
+Status FavoriteNodeRemove(ControlHandle* tree, ControlHandle* control, const char* name, int32_t length);
+int32_t FavoriteNameMatch(void* item, const char* text, int32_t length);
+
+// Files dropped on a favourite: not built yet (the object operations).
+Status FavoriteFileCopyMove(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+
+}  // namespace zolzu2

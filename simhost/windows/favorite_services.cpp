@@ -1,0 +1,94 @@
+// The host's Open dialog (answered by the user's choose step), the compare routine of the
+// tree's finds, and library assignment over a host folder.
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "host/services.h"
+#include "simhost/core/user.h"
+#include "simhost/library/libraries.h"
+#include "simhost/windows/explorer_host.h"
+#include "simhost/windows/frames.h"
+
+namespace sim {
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+
+// What the last Open dialog answered; the host keeps it until the next one.
+struct OpenDialogs : Area {
+  explicit OpenDialogs(Sim&) {}
+  std::string chosen;
+};
+
+std::string Trimmed(const char* text, size_t n) {
+  std::string s(text, n);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+Status OpenFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const StartFolder* start, int32_t, int32_t,
+                      int32_t mode) {
+  if (!result || (mode != OpenFileFile && mode != OpenFileFolder)) {
+    S().Fault("HostOpenFileDialog without a result or with mode " + std::to_string(mode));
+    return StatusFailed;
+  }
+  *result = OpenFileResult{};
+  if (window && !S().area<Frames>().Live(window, "HostOpenFileDialog")) return StatusFailed;
+  std::string from;
+  if (start && start->path && start->length > 0) from = std::string(start->path, start->length);
+  const char* title = mode == OpenFileFolder ? "Browse for Folder" : "Open";
+  S().Record("dialog", std::string(title) + (from.empty() ? "" : " from " + Quoted(from)));
+  User* user = S().user();
+  std::optional<Reply> reply = user ? user->Choose(title) : std::nullopt;
+  if (!reply || reply->none || reply->texts.empty()) {
+    S().Record("dialog", std::string(title) + " -> cancelled" + (reply ? "" : " (unscripted)"));
+    return StatusCancelled;
+  }
+  OpenDialogs& d = S().area<OpenDialogs>();
+  d.chosen = reply->texts[0];
+  S().Record("dialog", std::string(title) + " -> " + Quoted(d.chosen));
+  result->path = d.chosen.data();
+  result->length = static_cast<int32_t>(d.chosen.size());
+  return 0;
+}
+
+// The tree's items are its node records; their name is the item's text.
+int32_t ItemTextCompare(void* item, const char* text, int32_t length) {
+  const auto* node = static_cast<const NodeRecord*>(item);
+  if (!node || length < 0 || (length > 0 && !text)) return 0;
+  std::string a = node->name && node->length > 0 ? Trimmed(node->name, static_cast<size_t>(node->length)) : "";
+  std::string b = Trimmed(text ? text : "", static_cast<size_t>(length));
+  return SameIgnoringCase(a, b) ? 1 : 0;
+}
+
+Status LibraryAssign(SessionHandle, const char* libref8, const char*, const char* path, int32_t pathLength, int32_t,
+                     int32_t) {
+  if (!libref8 || !path || pathLength <= 0) return StatusFailed;
+  std::string libref = Trimmed(libref8, 8);
+  if (libref.empty() || MakeValidName(libref, 8) != Upper(libref)) {
+    S().Record("library", "assign refused for " + Quoted(libref));
+    return StatusFailed;
+  }
+  std::filesystem::path folder(std::string(path, static_cast<size_t>(pathLength)));
+  std::error_code ec;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) {
+    S().Record("library", Upper(libref) + " not assigned: " + Quoted(folder.string()) + " is no folder");
+    return StatusLibraryNotAssigned;
+  }
+  S().area<Libraries>().Assign(Upper(libref), folder);
+  S().Record("library", Upper(libref) + " assigned to " + Quoted(folder.string()));
+  return 0;
+}
+
+}  // namespace
+
+void BindFavoriteServices(Sim& sim) {
+  namespace svc = host::svc;
+  sim.Bind<svc::HostOpenFileDialog>(&OpenFileDialog);
+  sim.Bind<svc::HostItemTextCompare>(&ItemTextCompare);
+  sim.Bind<svc::HostLibraryAssign>(&LibraryAssign);
+}
+
+}  // namespace sim

@@ -1,0 +1,169 @@
+// The favourites node: its init, its list of favourites, its change listener, its menus.
+#include <cstring>
+
+#include "host/registry.h"
+#include "simhost/commands/commands.h"
+#include "simhost/nodes/nodes.h"
+#include "simhost/text/text_area.h"
+#include "tests/explorer_nodes/favorites_support.h"
+
+namespace {
+
+using zoltest::Favorite;
+
+class FavoritesNodeTest : public zoltest::FavoritesTest {
+ protected:
+  void Select(NodeRecord* node) { host().area<sim::Controls>().TreeSelect(Tree(), node); }
+  int Posts(const std::string& header) {
+    int n = 0;
+    for (auto& line : Transcript("bus"))
+      if (line.find("post " + header) != std::string::npos) ++n;
+    return n;
+  }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    for (auto& r : View()->rows) out.push_back(r.cells.at(0) + "|" + r.cells.at(1));
+    return out;
+  }
+};
+
+std::string g_dataSet;
+Status CaptureDataSet(ControlHandle*, int64_t, ControlAttribute* list, int32_t count) {
+  if (count >= 1) g_dataSet.assign(static_cast<const char*>(list[0].pointer), static_cast<size_t>(list[0].value));
+  return 0;
+}
+
+TEST_F(FavoritesNodeTest, InitWithoutAListMakesAGenericNode) {
+  Create();
+  ASSERT_EQ(Message(NodeFavoriteInit, {}), 0);
+  NodeRecord* node = Node({"Generic"});
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->openIcon, 1009);
+  EXPECT_EQ(node->closedIcon, 1009);
+}
+
+TEST_F(FavoritesNodeTest, BecomingCurrentMakesTwoColumnsAndListsTheFavoritesInTreeOrder) {
+  Create({AttrInt(attr::Width, 400), AttrInt(attr::Height, 300)});
+  const std::string a = Folder("a"), c = Folder("c");
+  SetFavorites({{"EXPLORER0", "Alpha", a}, {"EXPLORER1", "Charlie", c}, {"EXPLORER2", "Bravo", dir_ / "gone"}});
+  AddFavoritesNode();
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
+  ASSERT_EQ(FavoriteNames(), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
+  Select(favorites_);
+  sim::SimControl* view = View();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->columns.size(), 2u);
+  const int32_t w = view->width;
+  EXPECT_EQ(view->columns[0].width, w / 2 + 11);
+  EXPECT_EQ(view->columns[1].width, w);
+  EXPECT_EQ(view->columns[0].heading, "Name");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha|" + a, "Bravo|", "Charlie|" + c}));
+}
+
+TEST_F(FavoritesNodeTest, AddEventsAddOneKeyOrAllAndSkipDeletedAndIncompleteKeys) {
+  const std::string f = Folder("f");
+  SetFavorites({{"EXPLORER0", "Zero", f},
+                {"EXPLORER1", "", f},  // no Name: skipped, the walk goes on
+                {"EXPLORER2", "Gone", f, 1},
+                {"EXPLORER7", "Seven", f},
+                {"EXPLORER8", "Lower", "mvs:not.a.data.set"}});
+  AddFavoritesNode();
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER7");
+  EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"Seven"});
+  Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Seven");
+  EXPECT_TRUE(FavoriteNames().empty());
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
+  EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"Lower", "Seven", "Zero"}));
+  // A name without a node changes nothing.
+  Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Nobody");
+  EXPECT_EQ(FavoriteNames().size(), 3u);
+}
+
+TEST_F(FavoritesNodeTest, ADataSetFavoriteGoesToTheSiblingRoutineQuoted) {
+  host().area<sim::Nodes>().DefineRoutine("ZOLZMEML", &CaptureDataSet);
+  SetFavorites({{"EXPLORER0", "Data", "MVS:USER.DATA"}, {"EXPLORER1", "Odd", "MVS:O'HARA.DATA"}});
+  AddFavoritesNode(false);
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER0");
+  EXPECT_EQ(g_dataSet, "'USER.DATA'");
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER1");
+  EXPECT_EQ(g_dataSet, "'O''HARA.DATA'");
+  EXPECT_TRUE(FavoriteNames().empty());
+}
+
+TEST_F(FavoritesNodeTest, ARenameRecordRemovesTheOldNodeThenAddsTheKey) {
+  const std::string f = Folder("f");
+  SetFavorites({{"EXPLORER0", "Old", f}});
+  AddFavoritesNode();
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
+  SetFavorites({{"EXPLORER0", "New", f}});
+  FavoriteRenameRecord r{};
+  r.nameLength = 3;
+  r.keyLength = 9;
+  std::string data(reinterpret_cast<const char*>(&r), sizeof r);
+  Post(FavoriteSubkindFolder, FavoriteFlagRenamed, data + "OldEXPLORER0");
+  EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"New"});
+  // A record whose lengths run past the data is not read.
+  r.nameLength = 300;
+  Post(FavoriteSubkindFolder, FavoriteFlagRenamed, std::string(reinterpret_cast<const char*>(&r), sizeof r) + "New");
+  EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"New"});
+}
+
+TEST_F(FavoritesNodeTest, EventsOfAnotherSubkindAreRefused) {
+  AddFavoritesNode();
+  const InterestRecord header{{FavoriteEventMask, FavoriteSubkindItem, FavoriteFlagAdded}};
+  const char key[] = "EXPLORER0";
+  EXPECT_EQ(zolzu2::FavoriteChangeListener(control_, nullptr, &header, reinterpret_cast<intptr_t>(key), 9,
+                                           reinterpret_cast<uintptr_t>(favorites_->extension->nodeData)),
+            StatusFailed);
+  EXPECT_TRUE(FavoriteNames().empty());
+}
+
+TEST_F(FavoritesNodeTest, TheListFollowsAnAddOnlyWhileTheNodeIsCurrent) {
+  const std::string f = Folder("f");
+  SetFavorites({{"EXPLORER0", "First", f}});
+  AddFavoritesNode();
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
+  Select(favorites_);
+  ASSERT_EQ(Rows().size(), 1u);
+  SetFavorites({{"EXPLORER0", "First", f}, {"EXPLORER1", "Second", f}});
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER1");
+  EXPECT_EQ(Rows().size(), 2u);
+}
+
+TEST_F(FavoritesNodeTest, RenamingWithMsgcaseOnLeavesOneNodeWithTheNewName) {
+  host().area<sim::TextArea>().SetOption("MSGCASE", "1");
+  const std::string f = Folder("f");
+  SetFavorites({{"EXPLORER0", "Projects", f}});
+  AddFavoritesNode();
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
+  ASSERT_EQ(FavoriteNames(), std::vector<std::string>{"PROJECTS"});
+  Select(favorites_);
+  ASSERT_EQ(Rows().size(), 1u);
+  Steps("type \"Archive\" in entry#1\npress \"OK\"");
+  host().area<sim::Controls>().Select(*View(), {1});
+  ASSERT_EQ(zolzu2::FavoriteRenameSelections(frame(), Control("Explorer", "list#1")->Handle()), 0);
+  EXPECT_EQ(Values("EXPLORER0")["Name"], "Archive");
+  Message(NodePumpEvents, {});
+  EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"ARCHIVE"});
+}
+
+}  // namespace
+
+namespace {
+
+using FilesWindowTest = zoltest::FavoritesTest;
+
+TEST_F(FilesWindowTest, TheFilesRootShowsTheFavoritesOfTheRegistry) {
+  const std::string f = Folder("f");
+  SetFavorites({{"EXPLORER0", "Mine", f}, {"EXPLORER1", "Gone", f, 1}});
+  auto& commands = host().area<sim::Commands>();
+  commands.Submit("EXPROOT FILES;");
+  commands.TakeNext();
+  commands.NextToken();
+  Steps("close");
+  zoltest::CallRoutine<routine::ExplorerRunWindow>(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(zoltest::MadeFolderNodes(), std::vector<std::string>{"Mine"});
+  EXPECT_TRUE(host().TranscriptHas("bus", "post {32, 1, 1} of 0 bytes"));
+}
+
+}  // namespace
