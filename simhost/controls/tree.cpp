@@ -203,6 +203,7 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
   switch (message) {
     case TreeClear:
       t.items.clear();
+      t.lastChild.clear();
       t.top = t.current = nullptr;
       return 0;
     case TreeInsert: {
@@ -234,7 +235,8 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       if (before) {
         after = before->prev;
       } else {
-        for (NodeRecord* r = head; r; r = r->next) after = r;
+        after = t.LastOf(parent);
+        t.lastChild[parent] = chain.back();
       }
       chain.front()->prev = after;
       chain.back()->next = before;
@@ -425,8 +427,8 @@ Status ItemAdd(ControlHandle* h, void** item, ControlAttribute* list, int32_t co
   r->item = r;
   entry->own = std::move(own);
   NodeRecord*& head = c->tree->top;
-  NodeRecord* last = nullptr;
-  for (NodeRecord* x = head; x; x = x->next) last = x;
+  NodeRecord* last = c->tree->LastOf(nullptr);
+  c->tree->lastChild[nullptr] = r;
   r->prev = last;
   if (last) last->next = r;
   else head = r;
