@@ -93,7 +93,17 @@ int64_t Nodes::NodeMessage(int32_t message, ControlHandle* control, ControlAttri
   return it == answers_.end() ? 0 : it->second;
 }
 
+// The tree's items are its node records; their name is the item's text.
+int32_t ItemTextCompare(void* item, const char* text, int32_t length) {
+  const auto* node = static_cast<const NodeRecord*>(item);
+  if (!node || length < 0 || (length > 0 && !text)) return 0;
+  std::string a = node->name && node->length > 0 ? Trimmed(node->name, static_cast<size_t>(node->length)) : "";
+  std::string b = Trimmed(text ? text : "", static_cast<size_t>(length));
+  return SameIgnoringCase(a, b) ? 1 : 0;
+}
+
 void BindNodeServices(Sim& sim) {
+  sim.Bind<host::svc::HostItemTextCompare>(&ItemTextCompare);
   sim.Bind<host::svc::HostLoadRoutine>(&LoadRoutine);
   sim.Bind<host::svc::HostRoutineEntry>(&RoutineEntryOf);
   sim.Bind<host::svc::HostNodeMessage2004>(&NodeService2004);
