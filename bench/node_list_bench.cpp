@@ -2,7 +2,7 @@
 // as n single-node messages, each rebuilding the outline.  The reference does the same
 // job on plain data: std::stable_sort of the names, then one fill of the outline texts.
 // Each benchmark reports the module's time and, as "ratio", the module's over the
-// reference's; the one-message case should grow as n log n, like the reference.
+// reference's; both should grow as n log n, like the reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -148,6 +148,6 @@ void SingleNodeMessages(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(OneMessage)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(SingleNodeMessages)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SingleNodeMessages)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/nodes.h"
+#include "explorer/node_list_outline.h"
 #include "module/composite_control.h"
 
 namespace zolzu2 {
@@ -71,6 +72,7 @@ struct NodeListControl {
   uint32_t dispatching;
   uint32_t destroyPending;  // Destroy asked for while the pump dispatched
   TextItem* nameAnswer;     // the entries handed out for 8236
+  OutlineModel* outlineModel;  // made with the first node; null: every add refills the outline
   NodeRecord currentCopy;
   char currentName[kNodeNameBuffer];
   CallbackHandle treeEvents;
@@ -80,8 +82,17 @@ struct NodeListControl {
 
 // Messages of the control (its Methods slot).
 Status NodeListControlMethods(ControlHandle* control, int32_t message, ControlAttribute* list, int32_t count);
+// One outline entry: 4 blanks a level and the name, at most kOutlineTextBuffer bytes.
+int64_t NodeListOutlineText(char* out, int32_t depth, const NodeRecord* node);
 // Fills the outline list from a chain of nodes at a depth (0: the top level, no blanks).
 Status NodeListFillOutline(NodeListControl* self, NodeRecord* chain, int32_t depth);
+// A node's 1-based entry in the outline list (0: none), kept in its extension too.
+uint32_t NodeListOutlinePosition(NodeListControl* self, NodeExtension* node);
+// The node whose entry is at a position, searched from the first top-level node.
+NodeRecord* NodeListNodeAt(NodeListControl* self, NodeRecord* first, uint32_t position);
+// The tree changed in a way the outline model does not follow: every extension gets its
+// position written and the next add refills the outline.
+void NodeListForgetOutline(NodeListControl* self);
 // Drops a subscription: only marked while the pump dispatches.
 Status NodeListRemoveSubscription(NodeListControl* self, NodeSubscription* entry, bool releaseFunction);
 // The event callbacks of the children.

@@ -144,7 +144,7 @@ void SelectNode(NodeListControl* self, NodeRecord* node) {
   ControlAttribute select = NodeArg(AttrNodeRecord, node);
   select.code = attr::CurrentNode;
   ControlMethods(self->tree, TreeSelect, &select, 1);
-  if (node && node->extension) SetOutlineSelection(self, node->extension->outlinePosition);
+  if (node && node->extension) SetOutlineSelection(self, NodeListOutlinePosition(self, node->extension));
 }
 
 void Layout(NodeListControl* self) {
@@ -386,6 +386,8 @@ void ReleaseParts(NodeListControl* self) {
   if (self->listener) HostEventUnsubscribe(self->listener);
   self->listener = nullptr;
   ReleaseCallbacks({&self->viewEvents, &self->treeEvents, &self->outlineEvents});
+  delete self->outlineModel;
+  self->outlineModel = nullptr;
 }
 
 }  // namespace
@@ -415,6 +417,27 @@ Status NodeListDestroy(ControlHandle* control) {
 
 // ---- outline ----
 
+int64_t NodeListOutlineText(char* out, int32_t depth, const NodeRecord* node) {
+  int64_t blanks = std::min<int64_t>(int64_t{depth} * 4, kOutlineTextBuffer);
+  std::memset(out, ' ', static_cast<size_t>(blanks));
+  int64_t n = std::clamp<int64_t>(node->length, 0, kOutlineTextBuffer - blanks);
+  if (n > 0 && node->name) std::memcpy(out + blanks, node->name, static_cast<size_t>(n));
+  return blanks + n;
+}
+
+uint32_t NodeListOutlinePosition(NodeListControl* self, NodeExtension* node) {
+  if (!node) return 0;
+  OutlineModel* model = self->outlineModel;
+  if (model && model->Valid() && model->Holds(node)) node->outlinePosition = model->Position(node);
+  return node->outlinePosition;
+}
+
+void NodeListForgetOutline(NodeListControl* self) {
+  if (!self->outlineModel || !self->outlineModel->Valid()) return;
+  self->outlineModel->WritePositions();
+  self->outlineModel->Invalidate();
+}
+
 namespace {
 
 struct OutlineFill {
@@ -428,14 +451,6 @@ struct OutlineFill {
   uint32_t next;  // outline position of the next entry
 };
 
-int64_t OutlineText(char* out, int32_t depth, const NodeRecord* node) {
-  int64_t blanks = std::min<int64_t>(int64_t{depth} * 4, kOutlineTextBuffer);
-  std::memset(out, ' ', static_cast<size_t>(blanks));
-  int64_t n = std::clamp<int64_t>(node->length, 0, kOutlineTextBuffer - blanks);
-  if (n > 0 && node->name) std::memcpy(out + blanks, node->name, static_cast<size_t>(n));
-  return blanks + n;
-}
-
 void CountChain(NodeRecord* chain, int32_t depth, int64_t& count, int64_t& bytes) {
   auto one = [&](NodeRecord* n) {
     ++count;
@@ -448,7 +463,7 @@ void CountChain(NodeRecord* chain, int32_t depth, int64_t& count, int64_t& bytes
 
 void FillLevel(OutlineFill& f, NodeRecord* chain, int32_t depth) {
   auto one = [&](NodeRecord* n) {
-    int64_t len = OutlineText(f.texts + f.textUsed, depth, n);
+    int64_t len = NodeListOutlineText(f.texts + f.textUsed, depth, n);
     f.entries[f.entryCount++] = TextItem{static_cast<uint32_t>(len), 0, f.texts + f.textUsed};
     f.textUsed += len;
     if (n->extension) n->extension->outlinePosition = f.next;
@@ -516,7 +531,7 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
   event->control = me;
   switch (kind) {
     case TreeEventSelected: {
-      SetOutlineSelection(self, ext->outlinePosition);
+      SetOutlineSelection(self, NodeListOutlinePosition(self, ext));
       ControlAttribute up[] = {NodeArg(AttrNodeRecord, node), NodeArg(AttrNodeRecord, nullptr)};
       ControlMethods(self->tree, TreeParentOrTop, up, 2);
       if (NodeValue(up[1])) {
@@ -542,6 +557,8 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
       if (ext->nodeHandler) SendNode(ext->nodeHandler, me, event, list, count);
       return 0;
     case TreeEventRemoved: {
+      // The outline keeps the node's entry until the next add refills it.
+      NodeListForgetOutline(self);
       event->nodeData = ext->nodeData;
       Status answer = ext->nodeHandler ? SendNode(ext->nodeHandler, me, event, list, count) : 0;
       if (!ext->ownerPool) return 0;
@@ -638,6 +655,12 @@ NodeRecord* FindByPosition(NodeRecord* node, uint32_t position) {
 
 }  // namespace
 
+NodeRecord* NodeListNodeAt(NodeListControl* self, NodeRecord* first, uint32_t position) {
+  OutlineModel* model = self->outlineModel;
+  if (model && model->Valid()) return model->At(position);
+  return FindByPosition(first, position);
+}
+
 Status NodeListOutlineEvent(ControlHandle*, ControlEvent* raw, ControlAttribute* list, int32_t count) {
   NodeEvent* event = AsNodeEvent(raw);
   if (event->kind != EventPressed) return StatusFailed;
@@ -648,7 +671,7 @@ Status NodeListOutlineEvent(ControlHandle*, ControlEvent* raw, ControlAttribute*
   ControlGetAttributes(self->tree, &top, 1);
   NodeRecord* first = NodeValue(top);
   while (first && first->prev) first = first->prev;
-  if (NodeRecord* found = position > 0 ? FindByPosition(first, static_cast<uint32_t>(position)) : nullptr) {
+  if (NodeRecord* found = position > 0 ? NodeListNodeAt(self, first, static_cast<uint32_t>(position)) : nullptr) {
     ControlAttribute select = NodeArg(AttrNodeRecord, found);
     select.code = attr::CurrentNode;
     ControlMethods(self->tree, TreeSelect, &select, 1);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <new>
 #include <vector>
 
 #include "explorer/node_list.h"
@@ -55,6 +56,7 @@ int64_t CompareNames(const NodeRecord* a, const char* bText, int32_t bLength) {
 
 struct ChildName {
   NodeRecord* item;  // the child's item, which names it to the tree
+  NodeExtension* ext;
   char* name;
   int32_t length;
 };
@@ -62,7 +64,13 @@ struct ChildName {
 // The children already under the parent, in order.  Each answer is given back before the
 // next message; its name is copied first, and the copy names its node by its item word.
 bool ReadChildren(NodeListControl* self, NodeRecord* parent, std::vector<ChildName>& out, std::vector<char>& names) {
-  std::vector<std::pair<NodeRecord*, std::pair<size_t, int32_t>>> found;
+  struct Found {
+    NodeRecord* item;
+    NodeExtension* ext;
+    size_t offset;
+    int32_t length;
+  };
+  std::vector<Found> found;
   NodeRecord at{};
   // Takes the answer of entry 1: keeps its item (and, walking forward, its name), gives it back.
   auto take = [&](ControlAttribute* ask, bool keepName) {
@@ -74,7 +82,7 @@ bool ReadChildren(NodeListControl* self, NodeRecord* parent, std::vector<ChildNa
       const int32_t length = std::max(answer->length, 0);
       const size_t offset = names.size();
       if (length > 0 && answer->name) names.insert(names.end(), answer->name, answer->name + length);
-      found.push_back({static_cast<NodeRecord*>(answer->item), {offset, length}});
+      found.push_back({static_cast<NodeRecord*>(answer->item), answer->extension, offset, length});
     }
     ControlCleanupResources(self->tree, ask, 2);
     return true;
@@ -98,7 +106,7 @@ bool ReadChildren(NodeListControl* self, NodeRecord* parent, std::vector<ChildNa
     if (Tree(self, TreeNextSibling, next, 2) != 0) return false;
     if (!take(next, true)) break;
   }
-  for (auto& [item, where] : found) out.push_back({item, names.data() + where.first, where.second});
+  for (const Found& f : found) out.push_back({f.item, f.ext, names.data() + f.offset, f.length});
   return true;
 }
 
@@ -107,37 +115,104 @@ Status InsertChain(NodeListControl* self, NodeRecord* where, NodeRecord* first, 
   return Tree(self, TreeInsert, insert, 3);
 }
 
+// The outline model, while it follows the tree; null otherwise.
+OutlineModel* Model(NodeListControl* self) {
+  return self->outlineModel && self->outlineModel->Valid() ? self->outlineModel : nullptr;
+}
+
+// Puts the entries of a chain of new children into the outline list at their place and
+// tells the model; false when the list refuses them.
+bool PlaceInOutline(NodeListControl* self, NodeExtension* parent, NodeRecord* const* chain, size_t n, bool inNameOrder) {
+  OutlineModel* model = Model(self);
+  if (!model || n == 0) return model != nullptr;
+  NodeExtension* before = chain[n - 1]->next ? chain[n - 1]->next->extension : nullptr;
+  const uint32_t position = before ? model->Position(before) : model->EndOf(parent);
+  if (position == 0) return false;
+  const int32_t depth = model->ChildDepth(parent);
+  std::vector<TextItem> entries(n);
+  std::vector<char> texts;
+  texts.reserve(n * 16);
+  std::vector<size_t> offsets(n);
+  char buffer[kOutlineTextBuffer];
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t length = NodeListOutlineText(buffer, depth, chain[i]);
+    offsets[i] = texts.size();
+    texts.insert(texts.end(), buffer, buffer + length);
+    entries[i].length = static_cast<uint32_t>(length);
+    chain[i]->extension->outlinePosition = position + static_cast<uint32_t>(i);
+  }
+  for (size_t i = 0; i < n; ++i) entries[i].text = texts.data() + offsets[i];
+  const int64_t at = position > model->Count() ? -1 : position;
+  ControlAttribute add[] = {AttrInt(0, at), AttrArray(0, AttrTextList, static_cast<int64_t>(n), entries.data())};
+  if (ControlMethods(self->outline, ListAddRows, add, 2) != 0) return false;
+  model->Insert(parent, chain, n, position, inNameOrder);
+  return true;
+}
+
+// Records i to j-1 of the order, linked as one chain.
+NodeRecord* LinkRun(std::vector<NodeRecord*>& order, size_t i, size_t j) {
+  for (size_t k = i; k < j; ++k) {
+    order[k]->prev = k > i ? order[k - 1] : nullptr;
+    order[k]->next = k + 1 < j ? order[k + 1] : nullptr;
+    order[k]->firstChild = nullptr;
+  }
+  return order[i];
+}
+
 // The sorted insertion: the new records in name order, each before the first child whose
-// name sorts after its own; equal names keep their order of arrival.  One pass over the
-// children and one stable sort of the records.
-Status InsertSorted(NodeListControl* self, NodeRecord* parent, NodeRecord* records, int32_t n) {
+// name sorts after its own; equal names keep their order of arrival.  One stable sort of
+// the records; the children come from the outline model while it knows them in name
+// order, otherwise from one walk over them.  Runs that go before the same child are
+// inserted as one chain.  *placed tells whether the outline list got the new entries.
+Status InsertSorted(NodeListControl* self, NodeRecord* parent, NodeRecord* records, int32_t n, bool* placed) {
   std::vector<NodeRecord*> order(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) order[i] = &records[i];
   std::stable_sort(order.begin(), order.end(), [](const NodeRecord* a, const NodeRecord* b) {
     return CompareNames(a, b->name, b->length) < 0;
   });
-  std::vector<ChildName> children;
-  std::vector<char> names;
-  if (!ReadChildren(self, parent, children, names)) return StatusFailed;
-  size_t c = 0;
-  size_t i = 0;
-  while (i < order.size()) {
-    // Children that sort before or equal to the next record stay in front of it.
-    while (c < children.size() && CompareNames(order[i], children[c].name, children[c].length) >= 0) ++c;
-    size_t j = i + 1;
-    while (j < order.size() &&
-           (c == children.size() || CompareNames(order[j], children[c].name, children[c].length) < 0))
-      ++j;
-    // Records i to j-1 go as one chain before child c, or last.
-    for (size_t k = i; k < j; ++k) {
-      order[k]->prev = k > i ? order[k - 1] : nullptr;
-      order[k]->next = k + 1 < j ? order[k + 1] : nullptr;
-      order[k]->firstChild = nullptr;
+  NodeExtension* parentExt = parent ? parent->extension : nullptr;
+  OutlineModel* model = Model(self);
+  *placed = model && model->Holds(parentExt);
+  struct Run {
+    size_t from, to;
+    NodeRecord* before;  // null: last children
+  };
+  std::vector<Run> runs;
+  if (*placed && model->Sorted(parentExt)) {
+    for (size_t i = 0; i < order.size();) {
+      NodeRecord* before = model->FirstAfter(parentExt, order[i]->name, order[i]->length);
+      size_t j = i + 1;
+      while (j < order.size() && model->FirstAfter(parentExt, order[j]->name, order[j]->length) == before) ++j;
+      runs.push_back({i, j, before});
+      i = j;
     }
-    Status s = c < children.size() ? InsertChain(self, children[c].item, order[i], TreeInsertBefore)
-                                   : InsertChain(self, parent, order[i], TreeInsertLast);
-    if (s != 0) return StatusFailed;
-    i = j;
+  } else {
+    std::vector<ChildName> children;
+    std::vector<char> names;
+    if (!ReadChildren(self, parent, children, names)) return StatusFailed;
+    size_t c = 0;
+    for (size_t i = 0; i < order.size();) {
+      // Children that sort before or equal to the next record stay in front of it.
+      while (c < children.size() && CompareNames(order[i], children[c].name, children[c].length) >= 0) ++c;
+      size_t j = i + 1;
+      while (j < order.size() &&
+             (c == children.size() || CompareNames(order[j], children[c].name, children[c].length) < 0))
+        ++j;
+      if (c < children.size() && !(model && model->Holds(children[c].ext))) *placed = false;
+      runs.push_back({i, j, c < children.size() ? children[c].item : nullptr});
+      i = j;
+    }
+  }
+  for (const Run& run : runs) {
+    NodeRecord* first = LinkRun(order, run.from, run.to);
+    Status s = run.before ? InsertChain(self, run.before, first, TreeInsertBefore)
+                          : InsertChain(self, parent, first, TreeInsertLast);
+    if (s != 0) {
+      *placed = false;
+      return StatusFailed;
+    }
+    // The tree links the run to its neighbours: the entry after it is that of run.before.
+    if (*placed) *placed = PlaceInOutline(self, parentExt, &order[run.from], run.to - run.from, true);
   }
   return 0;
 }
@@ -148,7 +223,10 @@ void RebuildOutline(NodeListControl* self) {
   ControlAttribute selected = AttrQuery(attr::Selected);
   ControlGetAttributes(self->outline, &selected, 1);
   ControlMethods(self->outline, ListClearRows, nullptr, 0);
-  if (NodeRecord* chain = NodeValue(top)) NodeListFillOutline(self, chain, 0);
+  NodeRecord* chain = NodeValue(top);
+  if (chain) NodeListFillOutline(self, chain, 0);
+  if (!self->outlineModel) self->outlineModel = new (std::nothrow) OutlineModel;
+  if (self->outlineModel) self->outlineModel->Rebuild(chain);
   ControlCleanupResources(self->tree, &top, 1);
   ControlSetAttributes(self->outline, &selected, 1);
 }
@@ -185,8 +263,29 @@ Status AddNodes(NodeListControl* self, ControlAttribute* list, int32_t count) {
       records[i - 1].next = &r;
     }
   }
-  Status s = sorted ? InsertSorted(self, parent, records, n) : InsertChain(self, parent, records, TreeInsertLast);
-  RebuildOutline(self);
+  // The outline list keeps its selection by number, as a refill leaves it.
+  ControlAttribute selected = AttrQuery(attr::Selected);
+  ControlGetAttributes(self->outline, &selected, 1);
+  bool placed = false;
+  Status s;
+  if (sorted) {
+    s = InsertSorted(self, parent, records, n, &placed);
+  } else {
+    s = InsertChain(self, parent, records, TreeInsertLast);
+    NodeExtension* parentExt = parent ? parent->extension : nullptr;
+    if (s == 0 && Model(self) && Model(self)->Holds(parentExt)) {
+      std::vector<NodeRecord*> chain(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) chain[i] = &records[i];
+      placed = PlaceInOutline(self, parentExt, chain.data(), chain.size(), false);
+    }
+  }
+  if (placed) {
+    ControlSetAttributes(self->outline, &selected, 1);
+  } else {
+    // Something the model does not follow: the whole outline anew, and the model with it.
+    if (self->outlineModel) self->outlineModel->Invalidate();
+    RebuildOutline(self);
+  }
   return s == 0 ? 0 : StatusFailed;
 }
 
@@ -355,13 +454,15 @@ Status Rename(NodeListControl* self, int32_t message, ControlAttribute* list, in
   const NodeRecord* node = NodeValue(list[0]);
   if (!node) return StatusFailed;
   if (Tree(self, message, list, count) != 0) return StatusFailed;
-  const NodeExtension* ext = node->extension;
-  if (!ext || ext->outlinePosition == 0) return StatusFailed;
+  NodeExtension* ext = node->extension;
+  const uint32_t at = ext ? NodeListOutlinePosition(self, ext) : 0;
+  // A new name may break the name order the model keeps.
+  NodeListForgetOutline(self);
+  if (at == 0) return StatusFailed;
   ControlAttribute read[] = {AttrQuery(attr::Selected), AttrQuery(attr::Names, AttrTextList)};
   ControlGetAttributes(self->outline, read, 2);
   const int64_t n = read[1].value;
   const auto* entries = static_cast<const TextItem*>(read[1].pointer);
-  const uint32_t at = ext->outlinePosition;
   if (at > n || !entries) {
     ControlCleanupResources(self->outline, &read[1], 1);
     return StatusFailed;
@@ -391,7 +492,7 @@ Status Select(NodeListControl* self, ControlAttribute* list, int32_t count) {
   if (count > 0)
     if (const NodeRecord* node = NodeValue(list[0]); node && node->extension)
       if (self->outline) {
-        ControlAttribute a = AttrInt(attr::Selected, node->extension->outlinePosition);
+        ControlAttribute a = AttrInt(attr::Selected, NodeListOutlinePosition(self, node->extension));
         ControlSetAttributes(self->outline, &a, 1);
       }
   return StatusFailed;
@@ -473,6 +574,10 @@ Status NodeListControlMethods(ControlHandle* control, int32_t message, ControlAt
     case TreeRefresh: return Refresh(self);
     case TreeRename: return Rename(self, message, list, count);
     case TreeSelect: return Select(self, list, count);
+    case TreeClear:
+    case TreeChange:
+      NodeListForgetOutline(self);
+      return Tree(self, message, list, count);
     default: return Tree(self, message, list, count);
   }
 }

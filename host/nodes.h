@@ -145,6 +145,22 @@ constexpr bool InterestPasses(const InterestRecord& header, const uint32_t (&mas
 using TreeFindCompare = int32_t(void* item, const char* text, int32_t length);
 // An item callback of a tree or list item: (message, item, control).
 using ItemCallback = Status(int32_t message, void* item, ControlHandle* control);
+// What an item callback hears while a drag is under way (message, item, control).
+enum ItemDragMessage : int32_t {
+  DragDataWanted = 1,  // the source sets its data as item attribute 24
+  DragOver = 2,        // the pointer is over the item
+  DragLeft = 3,        // the hint ends: the pointer left
+  DragDropped = 4,     // the hint ends: the data was dropped on the item
+  DragEnded = 5,       // the drag is over (at the source)
+  DragStarts = 6,      // a drag starts from the item
+  DragCancelled = 7,   // the hint ends: the user gave the drag up
+};
+// Item attributes of a drag: what a source offers (13, texts), what a target accepts (4,
+// texts), the source's allowed operations (14), its data (24), and at the target the
+// operation chosen (22: 1 move, 2 copy) and the representation the drop uses (21).
+inline constexpr int16_t ItemAccepts = 4, ItemOffers = 13, ItemOperations = 14, ItemDropRepresentation = 21,
+                         ItemDropOperation = 22, ItemDragData = 24;
+inline constexpr int64_t DropMove = 1, DropCopy = 2;
 // A drag-and-drop transfer callback: (control, item, attributes of the transfer, count).
 using TransferCallback = Status(ControlHandle* control, void* item, ControlAttribute* list, int32_t count);
 // A sibling routine reached by name (node message 0x2014): (control, object, list, count).

@@ -79,6 +79,19 @@ bool Controls::ListGetAttribute(SimControl& c, ControlAttribute& a) {
 
 namespace {
 
+// The host's copy of an item attribute that is a text, or the first of a list of texts.
+void KeepText(ListRow& row, const ControlAttribute& a) {
+  std::string text;
+  std::vector<std::string> names;
+  if ((a.valueType == AttrText || a.valueType == AttrTextAlt) &&
+      ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text))
+    row.texts[a.code] = text;
+  else if (a.valueType == AttrTextList && ReadItems(a, names) && !names.empty())
+    row.texts[a.code] = names[0];
+  else
+    row.texts.erase(a.code);
+}
+
 ListRow* RowOf(SimControl& c, void* item) {
   for (auto& r : c.rows)
     if (r.item && r.item == reinterpret_cast<uintptr_t>(item)) return &r;
@@ -95,8 +108,10 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
     if (list[i].code == zolzu2::attr::Text &&
         ReadText(static_cast<uint64_t>(list[i].value), static_cast<const char*>(list[i].pointer), text))
       row.cells.push_back(std::move(text));
-    else
+    else {
       row.attrs[list[i].code] = list[i];
+      KeepText(row, list[i]);
+    }
   }
   *item = reinterpret_cast<void*>(static_cast<uintptr_t>(row.item));
   c.rows.push_back(std::move(row));
@@ -114,6 +129,7 @@ Status Controls::SetListItem(SimControl& c, void* item, ControlAttribute* list, 
   for (int32_t i = 0; i < count; ++i) {
     list[i].status = 0;
     row->attrs[list[i].code] = list[i];
+    KeepText(*row, list[i]);
   }
   return 0;
 }

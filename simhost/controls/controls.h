@@ -28,6 +28,7 @@ struct ListRow {
   bool selected = false;
   uint64_t item = 0;                          // the row's item handle, once asked for
   std::map<int16_t, ControlAttribute> attrs;  // item attributes
+  std::map<int16_t, std::string> texts;       // the host's copies of those that are texts or name lists
 };
 
 // Answers a get-attributes call on an item from the attributes it keeps by code.
@@ -182,6 +183,17 @@ class Controls : public Area {
   bool TreeExpand(SimControl& tree, NodeRecord* node);
   // The tree drawn as indented lines; "*" marks the current node, "+" a collapsed one.
   std::vector<std::string> DrawTree(const SimControl& tree) const;
+  // A drag from an item (a tree's node or a list's row item) onto another, with the
+  // operation the user chose (DropMove or DropCopy); true when it ended in a drop.
+  bool Drag(SimControl& from, void* source, SimControl& to, void* target, int64_t operation);
+  // Calls an item's callback, when it has one, with a drag message.
+  Status TellItem(SimControl& c, void* item, int32_t message);
+  struct KeptItem {
+    std::map<int16_t, ControlAttribute>* attrs = nullptr;
+    std::map<int16_t, std::string>* texts = nullptr;
+    int32_t row = 0;  // of a list's item: its row
+  };
+  KeptItem ItemOf(SimControl& c, void* item);
   // Item slots of a list: an item is a row, named by a handle that stays with it.
   Status AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count);
   Status SetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count);

@@ -203,6 +203,7 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
   switch (message) {
     case TreeClear:
       t.items.clear();
+      t.lastChild.clear();
       t.top = t.current = nullptr;
       return 0;
     case TreeInsert: {
@@ -234,7 +235,8 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       if (before) {
         after = before->prev;
       } else {
-        for (NodeRecord* r = head; r; r = r->next) after = r;
+        after = t.LastOf(parent);
+        t.lastChild[parent] = chain.back();
       }
       chain.front()->prev = after;
       chain.back()->next = before;
@@ -322,14 +324,20 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
         return refuse("a text it cannot read");
       if (list[2].value != TreeFindTop && list[2].value != TreeFindChildren) return refuse("an unknown scope");
       NodeRecord* first = list[2].value == TreeFindTop ? t.top : (a ? a->firstChild : nullptr);
-      auto compare = reinterpret_cast<CallbackHandle>(Value(list[3]));
+      // The compare is a callback handle or the address of the host's own compare routine.
+      void* given = Value(list[3]);
+      auto* routine = given == reinterpret_cast<void*>(&Trampoline<svc::HostItemTextCompare>::Call)
+                          ? &Trampoline<svc::HostItemTextCompare>::Call
+                          : nullptr;
+      auto compare = routine ? nullptr : reinterpret_cast<CallbackHandle>(given);
       NodeRecord* found = nullptr;
       std::vector<NodeRecord*> candidates;
       for (NodeRecord* r = first; r; r = r->next) candidates.push_back(r);
       for (NodeRecord* r : candidates) {
-        bool match = compare ? InvokeCallback<TreeFindCompare>(compare, static_cast<void*>(r), wanted.data(),
-                                                               static_cast<int32_t>(wanted.size())) == 1
-                             : SameIgnoringCase(TrimRight(t.items.at(r)->text), TrimRight(wanted));
+        const auto length = static_cast<int32_t>(wanted.size());
+        bool match = routine   ? routine(static_cast<void*>(r), wanted.data(), length) == 1
+                     : compare ? InvokeCallback<TreeFindCompare>(compare, static_cast<void*>(r), wanted.data(), length) == 1
+                               : SameIgnoringCase(TrimRight(t.items.at(r)->text), TrimRight(wanted));
         if (match) {
           found = r;
           break;
@@ -425,8 +433,8 @@ Status ItemAdd(ControlHandle* h, void** item, ControlAttribute* list, int32_t co
   r->item = r;
   entry->own = std::move(own);
   NodeRecord*& head = c->tree->top;
-  NodeRecord* last = nullptr;
-  for (NodeRecord* x = head; x; x = x->next) last = x;
+  NodeRecord* last = c->tree->LastOf(nullptr);
+  c->tree->lastChild[nullptr] = r;
   r->prev = last;
   if (last) last->next = r;
   else head = r;

@@ -34,6 +34,19 @@ struct TreeState {
     return viaItem && items.count(viaItem) ? viaItem : nullptr;
   }
   NodeRecord*& FirstOf(NodeRecord* parent) { return parent ? parent->firstChild : top; }
+  // The last child of a parent (null: the top level); remembered, so appending to a long
+  // chain does not walk it.
+  NodeRecord* LastOf(NodeRecord* parent) {
+    auto it = lastChild.find(parent);
+    if (it != lastChild.end()) {
+      NodeRecord* last = it->second;
+      if (items.count(last) && last->parent == parent && !last->next) return last;
+    }
+    NodeRecord* last = nullptr;
+    for (NodeRecord* r = FirstOf(parent); r; r = r->next) last = r;
+    return last;
+  }
+  std::unordered_map<NodeRecord*, NodeRecord*> lastChild;  // a hint, checked before use
 };
 
 }  // namespace sim

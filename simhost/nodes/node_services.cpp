@@ -112,7 +112,17 @@ void Nodes::FilesRoot(ControlHandle* control, ControlAttribute* list) {
   sim_.area<Bus>().Post(header, nullptr, 0);
 }
 
+// The tree's items are its node records; their name is the item's text.
+int32_t ItemTextCompare(void* item, const char* text, int32_t length) {
+  const auto* node = static_cast<const NodeRecord*>(item);
+  if (!node || length < 0 || (length > 0 && !text)) return 0;
+  std::string a = node->name && node->length > 0 ? Trimmed(node->name, static_cast<size_t>(node->length)) : "";
+  std::string b = Trimmed(text ? text : "", static_cast<size_t>(length));
+  return SameIgnoringCase(a, b) ? 1 : 0;
+}
+
 void BindNodeServices(Sim& sim) {
+  sim.Bind<host::svc::HostItemTextCompare>(&ItemTextCompare);
   sim.Bind<host::svc::HostLoadRoutine>(&LoadRoutine);
   sim.Bind<host::svc::HostRoutineEntry>(&RoutineEntryOf);
   sim.Bind<host::svc::HostNodeMessage2004>(&NodeService2004);

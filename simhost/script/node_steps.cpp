@@ -15,14 +15,52 @@ namespace sim {
 
 namespace {
 
-enum class NodeVerb { Select, Expand, Edit, Rename, Key, Menu, Properties, Drop, Delete, Up };
+enum class NodeVerb { Select, Expand, Edit, Rename, Key, Menu, Properties, Drop, Delete, Up, Drag };
 
 const std::map<std::string, NodeVerb> kNodeVerbs = {
     {"select", NodeVerb::Select}, {"expand", NodeVerb::Expand},         {"edit", NodeVerb::Edit},
     {"rename", NodeVerb::Rename}, {"key", NodeVerb::Key},               {"menu", NodeVerb::Menu},
     {"properties", NodeVerb::Properties}, {"drop", NodeVerb::Drop},     {"delete", NodeVerb::Delete},
-    {"up", NodeVerb::Up},
+    {"up", NodeVerb::Up},         {"drag", NodeVerb::Drag},
 };
+
+// A drag: the source's path (or row) with its control, "onto", the target's path (or row)
+// with its control when it is another one, and "move" for a move.  One control named
+// only at the end holds both.  numbers[0] counts the
+// source's texts, numbers[1] is the operation.
+std::string ParseDrag(Step& step, const std::vector<NodeWord>& words) {
+  bool onto = false;
+  size_t sourceTexts = 0;
+  int64_t operation = DropCopy;
+  for (size_t i = 1; i < words.size(); ++i) {
+    const NodeWord& w = words[i];
+    if (w.quoted) {
+      step.texts.push_back(w.text);
+      if (!onto) ++sourceTexts;
+    } else if (SameIgnoringCase(w.text, "onto") && !onto) {
+      onto = true;
+    } else if (SameIgnoringCase(w.text, "move") && onto && i + 1 == words.size()) {
+      operation = DropMove;
+    } else if (SameIgnoringCase(w.text, "in") && i + 1 < words.size()) {
+      auto ref = ParseControlRef(words[i + 1].quoted ? "\"" + words[i + 1].text + "\"" : words[i + 1].text);
+      if (!ref) return Quoted(words[i + 1].text) + " names no control";
+      if (onto) step.target = *ref;
+      else step.control = *ref;
+      ++i;
+    } else {
+      return Quoted(w.text) + " is not part of a drag";
+    }
+  }
+  if (!onto || sourceTexts == 0 || step.texts.size() == sourceTexts + 1) return "drags something onto something";
+  // One control named at the end holds both items.
+  if (step.control.kind == ControlRef::Focused && step.target) {
+    step.control = *step.target;
+    step.target.reset();
+  }
+  if (step.control.kind == ControlRef::Focused) return "which control?";
+  step.numbers = {static_cast<int64_t>(sourceTexts), operation};
+  return {};
+}
 
 // The step keeps its verb as the first text, the path (or row text) after it, and the
 // new name of a rename as the last.
@@ -52,9 +90,10 @@ std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words) {
     return {};
   }
   if (words.empty() || words[0].quoted || !kNodeVerbs.count(Lower(words[0].text)))
-    return "needs what to do: select, expand, edit, rename, key, menu, properties, drop, delete or up";
+    return "needs what to do: select, expand, edit, rename, key, menu, properties, drop, drag, delete or up";
   step.texts.push_back(Lower(words[0].text));
   const NodeVerb verb = VerbOf(step);
+  if (verb == NodeVerb::Drag) return ParseDrag(step, words);
   if (step.action == Action::Node && (verb == NodeVerb::Delete || verb == NodeVerb::Up))
     return "delete and up are steps on list rows";
   size_t i = 1;
@@ -105,6 +144,25 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
   SimControl* c = sim.area<Script>().FindControl(frame, step.control);
   if (!c) return fault("no such control in " + where);
   const NodeVerb verb = VerbOf(step);
+  if (verb == NodeVerb::Drag) {
+    SimControl* to = step.target ? sim.area<Script>().FindControl(frame, *step.target) : c;
+    if (!to) return fault("no such control in " + where);
+    const auto split = step.texts.begin() + 1 + step.numbers[0];
+    auto itemOf = [&](SimControl& ctl, std::vector<std::string> path) -> void* {
+      if (ctl.tree) {
+        NodeRecord* node = controls.NodeByPath(ctl, path);
+        return node ? node->item : nullptr;
+      }
+      const int32_t row = path.size() == 1 ? controls.RowByText(ctl, path[0]) : 0;
+      return row ? reinterpret_cast<void*>(static_cast<uintptr_t>(ctl.rows[row - 1].item)) : nullptr;
+    };
+    void* source = itemOf(*c, {step.texts.begin() + 1, split});
+    void* target = itemOf(*to, {split, step.texts.end()});
+    sim.Record("event", where + " " + controls.Describe(*c) + ": " + step.source);
+    if (!source || !target) return fault("a drag from or onto no item");
+    controls.Drag(*c, source, *to, target, step.numbers[1]);
+    return FrameEventNone;
+  }
   const bool renaming = verb == NodeVerb::Rename;
   std::vector<std::string> path(step.texts.begin() + 1, step.texts.end() - (renaming ? 1 : 0));
   const std::string newName = renaming ? step.texts.back() : std::string();
@@ -149,6 +207,7 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
     case NodeVerb::Drop: controls.FireNode(*c, TreeEventDrop, row, {AttrInt(0, row)}); break;
     case NodeVerb::Delete: controls.FireNode(*c, ListEventDeleteKey, row, {AttrInt(0, row)}); break;
     case NodeVerb::Up: controls.FireNode(*c, ListEventUp, row, {AttrInt(0, row)}); break;
+    case NodeVerb::Drag: break;
   }
   return FrameEventNone;
 }

@@ -62,6 +62,7 @@ struct Step {
   std::optional<std::string> frame;
   Action action = Action::Close;
   ControlRef control;
+  std::optional<ControlRef> target;  // a drag onto another control's item
   std::vector<std::string> texts;
   std::vector<int64_t> numbers;
   bool none = false;

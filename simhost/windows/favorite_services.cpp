@@ -54,15 +54,6 @@ Status OpenFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const 
   return 0;
 }
 
-// The tree's items are its node records; their name is the item's text.
-int32_t ItemTextCompare(void* item, const char* text, int32_t length) {
-  const auto* node = static_cast<const NodeRecord*>(item);
-  if (!node || length < 0 || (length > 0 && !text)) return 0;
-  std::string a = node->name && node->length > 0 ? Trimmed(node->name, static_cast<size_t>(node->length)) : "";
-  std::string b = Trimmed(text ? text : "", static_cast<size_t>(length));
-  return SameIgnoringCase(a, b) ? 1 : 0;
-}
-
 Status LibraryAssign(SessionHandle, const char* libref8, const char*, const char* path, int32_t pathLength, int32_t,
                      int32_t) {
   if (!libref8 || !path || pathLength <= 0) return StatusFailed;
@@ -87,7 +78,6 @@ Status LibraryAssign(SessionHandle, const char* libref8, const char*, const char
 void BindFavoriteServices(Sim& sim) {
   namespace svc = host::svc;
   sim.Bind<svc::HostOpenFileDialog>(&OpenFileDialog);
-  sim.Bind<svc::HostItemTextCompare>(&ItemTextCompare);
   sim.Bind<svc::HostLibraryAssign>(&LibraryAssign);
 }
 

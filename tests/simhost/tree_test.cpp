@@ -1,11 +1,14 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/attributes.h"
 #include "host/nodes.h"
 #include "module/host_calls.h"
+#include "module/host_service_address.h"
 #include "simhost/bus/bus.h"
 #include "simhost/controls/tree.h"
+#include "simhost/script/script.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -118,17 +121,22 @@ TEST_F(TreeTest, FindUsesTheCompareRoutineOrTheHostsCompare) {
   CallbackHandle matches = nullptr, never = nullptr;
   zolzu2::MakeCallback(&SameName, &matches, frame()->owner);
   zolzu2::MakeCallback(&NeverMatches, &never, frame()->owner);
+  // The host's own compare, passed by its address.
+  void* host = reinterpret_cast<void*>(zolzu2::HostServiceAddress<host::svc::HostItemTextCompare>());
+  ASSERT_NE(host, nullptr);
   struct Case {
     NodeRecord* parent;
     const char* text;
     int64_t scope;
-    CallbackHandle compare;
+    void* compare;
     const char* found;
   };
   const Case cases[] = {
       {nullptr, "b", TreeFindTop, matches, "b"},    {nullptr, "B", TreeFindTop, matches, nullptr},
       {nullptr, "b", TreeFindTop, never, nullptr},
       {&top[0], "inner ", TreeFindChildren, nullptr, "Inner"}, {nullptr, "inner", TreeFindTop, nullptr, nullptr},
+      {nullptr, "B  ", TreeFindTop, host, "b"},     {&top[0], "INNER", TreeFindChildren, host, "Inner"},
+      {nullptr, "c", TreeFindTop, host, nullptr},   {&top[0], "b", TreeFindChildren, host, nullptr},
   };
   for (const Case& c : cases) {
     ControlAttribute find[] = {Rec(c.parent), AttrStr(0, c.text), AttrInt(0, c.scope),
@@ -197,6 +205,63 @@ TEST_F(TreeTest, ItemSlotsKeepTheirCodesAndCallTheItemCallback) {
   InvokeCallback<method::GetItemAttributes>(tree_->methods->slot[SlotGetItemAttributes], tree_, top[0].item, get, 2);
   EXPECT_EQ(get[0].value, 1);
   EXPECT_EQ(AttrValuePointer(get[1]), cb);
+  HostFreeCallbackHandle(cb);
+}
+
+std::vector<std::pair<void*, int32_t>> g_dragHeard;
+Status DragCallback(int32_t message, void* item, ControlHandle*) {
+  g_dragHeard.push_back({item, message});
+  return 0;
+}
+
+TEST_F(TreeTest, ADragTellsSourceAndTargetItemsAndDropsWhereTheRepresentationIsAccepted) {
+  NodeRecord* top = Chain({"from", "onto", "picky"});
+  Insert(nullptr, top, TreeInsertLast);
+  CallbackHandle cb = nullptr;
+  zolzu2::MakeCallback(&DragCallback, &cb, frame()->owner);
+  auto set = [&](NodeRecord* node, int16_t code, const char* representation) {
+    TextItem names[] = {{static_cast<uint32_t>(std::strlen(representation)), 0, const_cast<char*>(representation)}};
+    ControlAttribute list[] = {ControlAttribute{16, 0, AttrCallback, 0, 0, reinterpret_cast<intptr_t>(cb), nullptr},
+                               AttrArray(code, AttrTextList, 1, names)};
+    ASSERT_EQ(InvokeCallback<method::SetItemAttributes>(tree_->methods->slot[SlotSetItemAttributes], tree_, node->item,
+                                                        list, 2),
+              0);
+  };
+  set(&top[0], ItemOffers, "_DND_FILE");
+  set(&top[1], ItemAccepts, "_dnd_file");
+  set(&top[2], ItemAccepts, "MEMBERS");
+  auto& controls = host().area<sim::Controls>();
+  sim::SimControl& tree = *controls.Find(tree_);
+  struct Case {
+    NodeRecord* target;
+    bool dropped;
+    std::vector<std::pair<void*, int32_t>> heard;
+  };
+  const Case cases[] = {
+      {&top[1], true,
+       {{&top[0], DragStarts}, {&top[0], DragDataWanted}, {&top[1], DragOver}, {&top[1], DragDropped},
+        {&top[0], DragEnded}}},
+      {&top[2], false,
+       {{&top[0], DragStarts}, {&top[0], DragDataWanted}, {&top[2], DragOver}, {&top[2], DragLeft},
+        {&top[0], DragEnded}}},
+  };
+  for (const Case& c : cases) {
+    g_dragHeard.clear();
+    g_events.clear();
+    EXPECT_EQ(controls.Drag(tree, top[0].item, tree, c.target->item, DropMove), c.dropped);
+    EXPECT_EQ(g_dragHeard, c.heard);
+    EXPECT_EQ(g_events, c.dropped ? std::vector<std::string>{"kind 10"} : std::vector<std::string>{});
+  }
+  // The drop left the operation and the representation on the target item.
+  ControlAttribute get[] = {AttrQuery(ItemDropOperation), AttrQuery(ItemDropRepresentation, AttrText)};
+  InvokeCallback<method::GetItemAttributes>(tree_->methods->slot[SlotGetItemAttributes], tree_, top[1].item, get, 2);
+  EXPECT_EQ(get[0].value, DropMove);
+  EXPECT_EQ(std::string(static_cast<const char*>(get[1].pointer), static_cast<size_t>(get[1].value)), "_DND_FILE");
+  // The script's step: a drag onto the node of another path, as a copy.
+  auto step = sim::ParseStep("node drag \"from\" onto \"onto\" in tree#1");
+  ASSERT_TRUE(step.step) << step.error;
+  EXPECT_EQ(step.step->numbers, (std::vector<int64_t>{1, DropCopy}));
+  EXPECT_FALSE(sim::ParseStep("node drag \"from\" in tree#1").step);
   HostFreeCallbackHandle(cb);
 }
 
