@@ -15,13 +15,13 @@ namespace sim {
 
 namespace {
 
-enum class NodeVerb { Select, Expand, Edit, Rename, Key, Menu, Properties, Drop, Delete, Up };
+enum class NodeVerb { Select, Expand, Edit, Rename, Key, Menu, Properties, Drop, Delete, Up, Sort };
 
 const std::map<std::string, NodeVerb> kNodeVerbs = {
     {"select", NodeVerb::Select}, {"expand", NodeVerb::Expand},         {"edit", NodeVerb::Edit},
     {"rename", NodeVerb::Rename}, {"key", NodeVerb::Key},               {"menu", NodeVerb::Menu},
     {"properties", NodeVerb::Properties}, {"drop", NodeVerb::Drop},     {"delete", NodeVerb::Delete},
-    {"up", NodeVerb::Up},
+    {"up", NodeVerb::Up},         {"sort", NodeVerb::Sort},
 };
 
 // The step keeps its verb as the first text, the path (or row text) after it, and the
@@ -52,11 +52,11 @@ std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words) {
     return {};
   }
   if (words.empty() || words[0].quoted || !kNodeVerbs.count(Lower(words[0].text)))
-    return "needs what to do: select, expand, edit, rename, key, menu, properties, drop, delete or up";
+    return "needs what to do: select, expand, edit, rename, key, menu, properties, drop, delete, up or sort";
   step.texts.push_back(Lower(words[0].text));
   const NodeVerb verb = VerbOf(step);
-  if (step.action == Action::Node && (verb == NodeVerb::Delete || verb == NodeVerb::Up))
-    return "delete and up are steps on list rows";
+  if (step.action == Action::Node && (verb == NodeVerb::Delete || verb == NodeVerb::Up || verb == NodeVerb::Sort))
+    return "delete, up and sort are steps on list rows";
   size_t i = 1;
   std::string renamed;
   for (; i < words.size(); ++i) {
@@ -133,6 +133,11 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
     return FrameEventNone;
   }
   if (c->cls != ClassList) return fault(controls.Describe(*c) + " has no rows");
+  // A click on a column's heading: the text names the column, not a row.
+  if (verb == NodeVerb::Sort) {
+    if (!controls.SortByColumn(*c, path[0])) return fault(controls.Describe(*c) + " has no column " + Quoted(path[0]));
+    return FrameEventNone;
+  }
   const int32_t row = controls.RowByText(*c, path[0]);
   if (!row) return fault(controls.Describe(*c) + " has no row " + Quoted(path[0]));
   switch (verb) {
@@ -149,6 +154,7 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
     case NodeVerb::Drop: controls.FireNode(*c, TreeEventDrop, row, {AttrInt(0, row)}); break;
     case NodeVerb::Delete: controls.FireNode(*c, ListEventDeleteKey, row, {AttrInt(0, row)}); break;
     case NodeVerb::Up: controls.FireNode(*c, ListEventUp, row, {AttrInt(0, row)}); break;
+    default: break;
   }
   return FrameEventNone;
 }
