@@ -683,6 +683,11 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
       w.frame->queueFlag = 1;
     }
     const int32_t event = HostFrameWaitEvent(w.frame);
+    if (event < 0) {
+      // A wait that fails would fail again: the window goes as when the host closes it.
+      Close(w, record, 1);
+      return;
+    }
     if (event == FrameEventFileChange) {
       if (hook != nullptr) hook(w.frame, event);
       ControlMethods(w.control, NodeMsgPump, nullptr, 0);
@@ -712,7 +717,12 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
       return;
     } else if (event == FrameEventCommand) {
       const CommandRecord* command = HostCurrentCommandToken();
-      const int32_t number = command != nullptr ? command->number : 0;
+      if (command == nullptr) {
+        // A command that cannot be read may be the closing one: waiting again could wait for ever.
+        Close(w, record, 1);
+        return;
+      }
+      const int32_t number = command->number;
       if (number == CommandEnd || number == CommandCancel) {
         double dms = 0.0;
         HostGetOptionValue("DMS", 3, 0, 0, 4, &dms, 0, Session());

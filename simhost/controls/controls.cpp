@@ -250,6 +250,15 @@ Status Controls::Release(ControlHandle* handle) {
   return 0;
 }
 
+void Controls::ReleaseRefused(ControlHandle* handle) {
+  auto it = index_.find(handle);
+  if (it == index_.end() || !it->second->module || it->second->destroyed) return;
+  SimControl& c = *it->second;
+  c.destroyed = true;
+  if (c.window->record.control == handle) c.window->record.control = nullptr;
+  if (c.window->focus == &c) c.window->focus = nullptr;
+}
+
 void Controls::Destroy(SimControl& c) {
   c.destroyed = true;
   sim_.FreeCallbacksOf(&c);

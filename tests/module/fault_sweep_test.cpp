@@ -5,6 +5,8 @@
 //
 // A new routine adds a row to kRows: its name and a driver that runs its main path with
 // the script steps that path needs.  The services are found by a clean run of the driver.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -113,6 +115,9 @@ void FolderNodes(Drive& d,
   }
   ControlDestroy(control);
 }
+
+// The window's main path: a view word, a refresh, a word nobody knows, then the close.
+constexpr const char* kExplorerSteps = "command \"DETAILS\"\ncommand \"REFRESH\"\ncommand \"BOGUS\"\nclose";
 
 struct Row {
   const char* routine;
@@ -279,8 +284,8 @@ const Row kRows[] = {
        d.Disarm();
      },
      true},
-    {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", "command \"DETAILS\"\nclose"); }, true},
-    {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", "command \"REFRESH\"\ncommand \"BOGUS\"\nclose"); }, true},
+    {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
+    {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerNewChooser",
      [](Drive& d) {
        TestFrame parent;
@@ -289,6 +294,16 @@ const Row kRows[] = {
        d.Arm();
        CallRoutine<routine::ExplorerNewChooser>(parent.get(), 5, "WORK    ", &name);
        d.Disarm();
+       // The host runs what was submitted once control is back with it.
+       d.host.area<sim::Commands>().TakeQueued();
+     },
+     true},
+    {"SubmitLibAssign",
+     [](Drive& d) {
+       d.Arm();
+       CallRoutine<routine::SubmitLibAssign>(nullptr, nullptr);
+       d.Disarm();
+       d.host.area<sim::Commands>().TakeQueued();
      },
      true},
     {"HostFolderNodeInit",
@@ -322,7 +337,6 @@ const Row kRows[] = {
        d.steps("answer ok");
        CallRoutine<routine::ConfirmExistingHostFolder>(nullptr, there.data(), static_cast<int32_t>(there.size()));
      }},
-    {"SubmitLibAssign", [](Drive&) { CallRoutine<routine::SubmitLibAssign>(nullptr, nullptr); }},
     {"LoadMessageText",
      [](Drive& d) {
        d.host.messages().Set(kSet, 3, "a text");
@@ -405,7 +419,7 @@ const Row kRows[] = {
 const std::set<std::string> kGiveBack = {
     "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
-    "HostCatalogClose",
+    "HostCatalogClose",     "HostEventUnsubscribe",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps
@@ -439,6 +453,9 @@ class FaultSweep : public zoltest::HostTest {
     row.drive(d);
     if (!row.arms) disarm();
     if (failing) TakePendingSteps();
+    // ZOL_SWEEP_DUMP=1 shows each run's transcript.
+    if (std::getenv("ZOL_SWEEP_DUMP"))
+      for (const auto& l : host().Transcript()) std::printf("  %s: %s\n", l.kind.c_str(), l.text.c_str());
     return host().Accounting();
   }
 };
@@ -450,8 +467,15 @@ TEST_F(FaultSweep, EveryBuiltRoutineHasARow) {
     if (e.name && !e.placeholder) EXPECT_TRUE(rows.count(e.name)) << "no sweep row for routine " << e.number;
 }
 
+// ZOL_SWEEP_ROW=name runs that row alone, for work on one routine.
+bool Chosen(const Row& row) {
+  const char* only = std::getenv("ZOL_SWEEP_ROW");
+  return only == nullptr || *only == '\0' || std::strcmp(only, row.routine) == 0;
+}
+
 TEST_F(FaultSweep, MainPathsSurviveEveryFailingService) {
   for (const Row& row : kRows) {
+    if (!Chosen(row)) continue;
     // The clean run: it must be clean, and it tells which services the routine calls.
     Fresh();
     std::vector<int64_t> before, after;
