@@ -114,6 +114,9 @@ void FolderNodes(Drive& d,
     controls.TreeExpand(*t, t->tree->top);
   }
   ControlDestroy(control);
+  // The columns' converter handles are kept for the process by design.
+  Kept(d, CallRoutine<routine::SizeConverterHandle>());
+  Kept(d, CallRoutine<routine::DateConverterHandle>());
 }
 
 // The window's main path: a view word, a refresh, a word nobody knows, then the close.
