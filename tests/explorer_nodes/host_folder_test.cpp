@@ -19,6 +19,8 @@ using zoltest::CallRoutine;
 namespace fs = std::filesystem;
 
 ControlAttribute Text(const std::string& s) { return AttrStr(0, s.data(), static_cast<int64_t>(s.size())); }
+// Literals point at themselves, never at a temporary string.
+ControlAttribute Text(const char* s) { return AttrStr(0, s); }
 ControlAttribute NoParent() { return ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}; }
 ControlAttribute NodeOf(NodeRecord* r) {
   return ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(r), nullptr};
