@@ -22,6 +22,17 @@ inline constexpr MessageId CancelLabel{ExplorerSet, 681};
 inline constexpr MessageId BrowseLabel{ExplorerSet, 709};
 inline constexpr MessageId NothingSelected{ExplorerSet, 844};  // %s: what was to be acted on
 
+// Host folders in the Explorer.
+inline constexpr MessageId FolderNodeName{ExplorerSet, 134};  // the default folder node's name
+inline constexpr MessageId ColumnName{ExplorerSet, 3};
+inline constexpr MessageId ColumnSize{ExplorerSet, 4};
+inline constexpr MessageId ColumnType{ExplorerSet, 5};
+inline constexpr MessageId ColumnDate{ExplorerSet, 7};
+inline constexpr MessageId ColumnPath{ExplorerSet, 103};
+inline constexpr MessageId FolderContents{ExplorerSet, 205};  // %*s: the folder's path
+inline constexpr MessageId FolderExists{ExplorerSet, 318};    // %*s: the path
+inline constexpr MessageId FolderCounts{ExplorerSet, 643};    // %d files, %d folders
+
 // Registry key prefixes of stored library definitions: the usual one and the second.
 inline constexpr int32_t LibraryDefinitionSet = 634;
 inline constexpr MessageId LibraryDefinitionKey{LibraryDefinitionSet, 13};

@@ -17,6 +17,7 @@ namespace {
 constexpr int32_t ListRedisplay = 9;
 constexpr int32_t ListReadColumn = 0x27;  // {column}, {width answer}, {title answer}, ...
 constexpr int64_t AppendAtEnd = -1;
+constexpr int16_t kItemEntry = 106;  // a detail list item's folder entry
 
 uint64_t NextItem() {
   static uint64_t serial = 0;
@@ -93,8 +94,9 @@ void KeepText(ListRow& row, const ControlAttribute& a) {
 }
 
 ListRow* RowOf(SimControl& c, void* item) {
-  for (auto& r : c.rows)
-    if (r.item && r.item == reinterpret_cast<uintptr_t>(item)) return &r;
+  for (auto* rows : {&c.rows, &c.listItems})
+    for (auto& r : *rows)
+      if (r.item && r.item == reinterpret_cast<uintptr_t>(item)) return &r;
   return nullptr;
 }
 
@@ -103,6 +105,7 @@ ListRow* RowOf(SimControl& c, void* item) {
 Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count) {
   ListRow row;
   row.item = NextItem();
+  const void* entry = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     std::string text;
     if (list[i].code == zolzu2::attr::Text &&
@@ -112,10 +115,52 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
       row.attrs[list[i].code] = list[i];
       KeepText(row, list[i]);
     }
+    if (list[i].code == kItemEntry) entry = AttrValuePointer(list[i]);
   }
   *item = reinterpret_cast<void*>(static_cast<uintptr_t>(row.item));
+  if (c.detail && entry) {
+    // An item for an entry the list shows already is that row's: the entry appears once.
+    for (ListRow& r : c.rows)
+      if (r.userData == entry && !r.item) {
+        r.item = row.item;
+        r.attrs = std::move(row.attrs);
+        r.texts = std::move(row.texts);
+        return 0;
+      }
+  } else if (c.detail && row.cells.empty()) {
+    // An item of the list itself (what is dropped on its background), not a row.
+    c.listItems.push_back(std::move(row));
+    return 0;
+  }
   c.rows.push_back(std::move(row));
   return 0;
+}
+
+bool Controls::SortByColumn(SimControl& c, const std::string& heading) {
+  size_t k = 0;
+  while (k < c.columns.size() && !SameIgnoringCase(c.columns[k].heading, heading)) ++k;
+  if (k == c.columns.size()) return false;
+  const CallbackHandle converter = c.columns[k].converter;
+  std::vector<std::pair<double, size_t>> keys;
+  for (size_t i = 0; i < c.rows.size(); ++i) {
+    const std::string cell = k < c.rows[i].cells.size() ? c.rows[i].cells[k] : std::string();
+    keys.emplace_back(converter ? InvokeCallback<double(const char*, int32_t)>(converter, cell.data(),
+                                                                                static_cast<int32_t>(cell.size()))
+                                : 0.0,
+                      i);
+  }
+  auto text = [&](size_t i) -> const std::string& {
+    static const std::string kNone;
+    return k < c.rows[i].cells.size() ? c.rows[i].cells[k] : kNone;
+  };
+  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    return converter ? a.first < b.first : text(a.second) < text(b.second);
+  });
+  std::vector<ListRow> sorted;
+  for (auto& [key, i] : keys) sorted.push_back(std::move(c.rows[i]));
+  c.rows = std::move(sorted);
+  sim_.Record("list", Describe(c) + " sorted by " + Quoted(c.columns[k].heading));
+  return true;
 }
 
 Status Controls::NotHeld(const SimControl& c) {
@@ -142,6 +187,12 @@ Status Controls::GetListItem(SimControl& c, void* item, ControlAttribute* list, 
 }
 
 Status Controls::DeleteListItem(SimControl& c, void* item) {
+  auto own = std::find_if(c.listItems.begin(), c.listItems.end(),
+                          [&](const ListRow& r) { return r.item == reinterpret_cast<uintptr_t>(item); });
+  if (own != c.listItems.end()) {
+    c.listItems.erase(own);
+    return 0;
+  }
   auto it = std::find_if(c.rows.begin(), c.rows.end(),
                          [&](const ListRow& r) { return r.item && r.item == reinterpret_cast<uintptr_t>(item); });
   if (it == c.rows.end()) return StatusFailed;

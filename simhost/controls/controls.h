@@ -49,6 +49,7 @@ inline void ReadItemAttributes(const std::map<int16_t, ControlAttribute>& attrs,
 struct ListColumn {
   std::string heading;
   int32_t width = 0;
+  CallbackHandle converter = nullptr;  // turns a cell into the number the column sorts by
 };
 
 struct SimControl {
@@ -87,6 +88,7 @@ struct SimControl {
   std::map<int16_t, std::string> otherTexts;
   std::shared_ptr<TreeState> tree;  // class 6: its nodes
   bool detail = false;              // a list made as the detail list (class 8)
+  std::vector<ListRow> listItems;   // a detail list's items that are not rows
 
   ControlHandle* Handle() { return module ? moduleHandle : &handle; }
   SimFrame* Frame() const;
@@ -194,6 +196,9 @@ class Controls : public Area {
     int32_t row = 0;  // of a list's item: its row
   };
   KeptItem ItemOf(SimControl& c, void* item);
+  // Sorts the rows by the column of that heading, through its converter when it has one
+  // (ascending, equal keys keep their order); false when the list has no such column.
+  bool SortByColumn(SimControl& c, const std::string& heading);
   // Item slots of a list: an item is a row, named by a handle that stays with it.
   Status AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count);
   Status SetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count);

@@ -42,6 +42,8 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
       if (c.cls == ClassList && count >= 3) {
         ListColumn col;
         col.width = static_cast<int32_t>(list[1].value);
+        if (count >= 6 && list[5].valueType == AttrCallback)
+          col.converter = reinterpret_cast<CallbackHandle>(AttrValuePointer(list[5]));
         if (!ReadText(static_cast<uint64_t>(list[2].value), static_cast<const char*>(list[2].pointer), col.heading))
           return StatusFailed;
         int64_t at = list[0].value;

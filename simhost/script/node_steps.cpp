@@ -15,13 +15,13 @@ namespace sim {
 
 namespace {
 
-enum class NodeVerb { Select, Expand, Edit, Rename, Key, Menu, Properties, Drop, Delete, Up, Drag };
+enum class NodeVerb { Select, Expand, Edit, Rename, Key, Menu, Properties, Drop, Delete, Up, Drag, Sort };
 
 const std::map<std::string, NodeVerb> kNodeVerbs = {
     {"select", NodeVerb::Select}, {"expand", NodeVerb::Expand},         {"edit", NodeVerb::Edit},
     {"rename", NodeVerb::Rename}, {"key", NodeVerb::Key},               {"menu", NodeVerb::Menu},
     {"properties", NodeVerb::Properties}, {"drop", NodeVerb::Drop},     {"delete", NodeVerb::Delete},
-    {"up", NodeVerb::Up},         {"drag", NodeVerb::Drag},
+    {"up", NodeVerb::Up},         {"drag", NodeVerb::Drag},           {"sort", NodeVerb::Sort},
 };
 
 // A drag: the source's path (or row) with its control, "onto", the target's path (or row)
@@ -90,12 +90,12 @@ std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words) {
     return {};
   }
   if (words.empty() || words[0].quoted || !kNodeVerbs.count(Lower(words[0].text)))
-    return "needs what to do: select, expand, edit, rename, key, menu, properties, drop, drag, delete or up";
+    return "needs what to do: select, expand, edit, rename, key, menu, properties, drop, drag, delete, up or sort";
   step.texts.push_back(Lower(words[0].text));
   const NodeVerb verb = VerbOf(step);
   if (verb == NodeVerb::Drag) return ParseDrag(step, words);
-  if (step.action == Action::Node && (verb == NodeVerb::Delete || verb == NodeVerb::Up))
-    return "delete and up are steps on list rows";
+  if (step.action == Action::Node && (verb == NodeVerb::Delete || verb == NodeVerb::Up || verb == NodeVerb::Sort))
+    return "delete, up and sort are steps on list rows";
   size_t i = 1;
   std::string renamed;
   for (; i < words.size(); ++i) {
@@ -191,6 +191,11 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
     return FrameEventNone;
   }
   if (c->cls != ClassList) return fault(controls.Describe(*c) + " has no rows");
+  // A click on a column's heading: the text names the column, not a row.
+  if (verb == NodeVerb::Sort) {
+    if (!controls.SortByColumn(*c, path[0])) return fault(controls.Describe(*c) + " has no column " + Quoted(path[0]));
+    return FrameEventNone;
+  }
   const int32_t row = controls.RowByText(*c, path[0]);
   if (!row) return fault(controls.Describe(*c) + " has no row " + Quoted(path[0]));
   switch (verb) {
@@ -207,7 +212,7 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
     case NodeVerb::Drop: controls.FireNode(*c, TreeEventDrop, row, {AttrInt(0, row)}); break;
     case NodeVerb::Delete: controls.FireNode(*c, ListEventDeleteKey, row, {AttrInt(0, row)}); break;
     case NodeVerb::Up: controls.FireNode(*c, ListEventUp, row, {AttrInt(0, row)}); break;
-    case NodeVerb::Drag: break;
+    default: break;
   }
   return FrameEventNone;
 }

@@ -21,7 +21,8 @@
 //                                       on the tree node at that path of texts: select,
 //                                       expand, edit, rename ... to "new", key N, menu,
 //                                       properties, drop (simhost/script/node_steps.cpp)
-//   row V "text" [N] [to "new"] in C    the same on a list row, and delete, up
+//   row V "text" [N] [to "new"] in C    the same on a list row, and delete, up; sort
+//                                       "heading" sorts by that column
 //   post N N N ["data"]                 post on the event bus (its three header words)
 //   choose "path" | none                what the host's Open dialog answers (none: Cancel)
 //

@@ -19,6 +19,7 @@
 #include "host/nodes.h"
 #include "module/host_calls.h"
 #include "simhost/commands/commands.h"
+#include "simhost/controls/tree.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
@@ -85,6 +86,37 @@ void OpenExplorer(Drive& d, const char* options, const char* steps) {
   d.Arm();
   CallRoutine<routine::ExplorerRunWindow>(nullptr, nullptr, nullptr, nullptr);
   d.Disarm();
+}
+
+// A node-list control in an Explorer frame over a folder with a file and a sub-folder; the
+// body makes nodes, which are then selected, expanded and destroyed with the control.
+void FolderNodes(Drive& d,
+                 const std::function<void(ControlHandle*, std::vector<ControlAttribute>&, Drive&)>& body) {
+  zoltest::TempFolder dir;
+  dir.Folder("sub");
+  dir.File("a.txt");
+  TestFrame frame("Explorer");
+  ControlAttribute create[] = {AttrInt(zolzu2::attr::Width, 500),
+                               AttrInt(zolzu2::attr::NodeListViewClass, ClassList)};
+  ControlHandle* control = nullptr;
+  HostCreateControl(&control, frame.window(), frame.window(), ClassNodeList, create, 2, nullptr);
+  if (!control) return;
+  const std::string path = dir.Path();
+  std::vector<ControlAttribute> list = {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr},
+                                        AttrStr(0, "Top"), AttrStr(0, path.data(), static_cast<int64_t>(path.size())),
+                                        AttrStr(0, "", 0)};
+  body(control, list, d);
+  ControlAttribute tree = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(control, &tree, 1);
+  auto& controls = d.host.area<sim::Controls>();
+  if (auto* t = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(tree))); t && t->tree && t->tree->top) {
+    controls.TreeSelect(*t, t->tree->top);
+    controls.TreeExpand(*t, t->tree->top);
+  }
+  ControlDestroy(control);
+  // The columns' converter handles are kept for the process by design.
+  Kept(d, CallRoutine<routine::SizeConverterHandle>());
+  Kept(d, CallRoutine<routine::DateConverterHandle>());
 }
 
 // The window's main path: a view word, a refresh, a word nobody knows, then the close.
@@ -291,6 +323,37 @@ const Row kRows[] = {
        d.host.area<sim::Commands>().TakeQueued();
      },
      true},
+    {"HostFolderNodeInit",
+     [](Drive& d) { FolderNodes(d, [](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
+                      dd.Arm();
+                      CallRoutine<routine::HostFolderNodeInit>(control, list.data(), 4);
+                      dd.Disarm();
+                    }); },
+     true},
+    {"HostFolderNodeInitKeepCase",
+     [](Drive& d) { FolderNodes(d, [](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
+                      CallRoutine<routine::HostFolderNodeInit>(control, list.data(), 4);
+                      ControlAttribute tree = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+                      ControlGetAttributes(control, &tree, 1);
+                      auto* t = dd.host.area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(tree)));
+                      NodeRecord* root = t && t->tree ? t->tree->top : nullptr;
+                      if (!root || !root->extension) return;
+                      void* shared = *reinterpret_cast<void**>(static_cast<uintptr_t>(root->extension->nodeData));
+                      std::vector<ControlAttribute> inner = {
+                          ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(root), nullptr},
+                          AttrStr(0, "inner"), list[2], AttrPtr(0, shared)};
+                      dd.Arm();
+                      CallRoutine<routine::HostFolderNodeInitKeepCase>(control, inner.data(), 0);
+                      dd.Disarm();
+                    }); },
+     true},
+    {"ConfirmExistingHostFolder",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       const std::string there = dir.Folder("there");
+       d.steps("answer ok");
+       CallRoutine<routine::ConfirmExistingHostFolder>(nullptr, there.data(), static_cast<int32_t>(there.size()));
+     }},
     {"LoadMessageText",
      [](Drive& d) {
        d.host.messages().Set(kSet, 3, "a text");

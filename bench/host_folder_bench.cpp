@@ -1,0 +1,111 @@
+// Listing a host folder of n files through a host-folder node's selection (event 1: the
+// folder read, the rows made, sorted and handed to the list, each entry's kind tested),
+// against std::filesystem::directory_iterator plus std::stable_sort of the same names.
+// "ratio" is the module's time over the reference's; "ls_ratio" the module's over a
+// whole `ls -f | sort` process (start-up included).  The folders are made once per size.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/image.h"
+#include "module/host_calls.h"
+#include "simhost/controls/controls.h"
+#include "simhost/controls/tree.h"
+#include "simhost/core/sim.h"
+
+extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path& Folder(int64_t n) {
+  static std::vector<std::pair<int64_t, fs::path>> made;
+  for (auto& [count, path] : made)
+    if (count == n) return path;
+  fs::path path = fs::temp_directory_path() / ("zol-bench-folder-" + std::to_string(n));
+  if (!fs::exists(path / "done")) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+    for (int64_t i = 0; i < n; ++i) std::ofstream(path / ("file_" + std::to_string((i * 7919) % n) + ".txt")) << i;
+    std::ofstream(path / "done");
+  }
+  made.emplace_back(n, path);
+  return made.back().second;
+}
+
+struct Bench {
+  sim::Sim host;
+  HostFrame* frame = nullptr;
+  ControlHandle* control = nullptr;
+
+  Bench() {
+    auto* image = mcn_main(host.Context(), host.HostModuleHandle());
+    (*static_cast<const ModuleDescriptor* const*>(image->descriptorList))->init();
+    HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Explorer", 0);
+    HostFrameSetGeometry(frame, 1, 1, 40, 100);
+    HostFrameCreateWindow(frame, &frame->client, 1, 1, 999, 999, 0);
+    ControlAttribute size[] = {AttrInt(39, 1000), AttrInt(40, 600), AttrInt(8198, ClassList)};
+    HostCreateControl(&control, frame->client, frame->client, ClassNodeList, size, 3, nullptr);
+  }
+  ~Bench() { ControlDestroy(control); }
+
+  sim::SimControl& Tree() {
+    ControlAttribute a = AttrQuery(8200, AttrPointer);
+    ControlGetAttributes(control, &a, 1);
+    return *host.area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(a)));
+  }
+};
+
+double Reference(const fs::path& folder) {
+  auto t0 = Clock::now();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::stable_sort(names.begin(), names.end());
+  benchmark::DoNotOptimize(names.data());
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double WholeProcess(const fs::path& folder) {
+  auto t0 = Clock::now();
+  const std::string command = "ls -f '" + folder.string() + "' | sort > /dev/null";
+  if (std::system(command.c_str()) != 0) return 0;
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void ListFolder(benchmark::State& state) {
+  const fs::path& folder = Folder(state.range(0));
+  Bench bench;
+  const std::string path = folder.string();
+  ControlAttribute init[] = {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}, AttrStr(0, "Top"),
+                             AttrStr(0, path.data(), static_cast<int64_t>(path.size())), AttrStr(0, "")};
+  reinterpret_cast<Status (*)(ControlHandle*, ControlAttribute*, int32_t)>(
+      bench.host.Context()->modules[ModuleSlotIndex(ModuleNumber)].routines[19])(bench.control, init, 4);
+  sim::SimControl& tree = bench.Tree();
+  NodeRecord* root = tree.tree->top;
+  double module = 0, reference = 0, whole = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    bench.host.area<sim::Controls>().TreeSelect(tree, root);
+    const double m = std::chrono::duration<double>(Clock::now() - t0).count();
+    module += m;
+    reference += Reference(folder);
+    whole += WholeProcess(folder);
+    state.SetIterationTime(m);
+  }
+  state.counters["ratio"] = reference > 0 ? module / reference : 0;
+  state.counters["ls_ratio"] = whole > 0 ? module / whole : 0;
+}
+
+}  // namespace
+
+BENCHMARK(ListFolder)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

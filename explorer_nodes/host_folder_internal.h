@@ -1,0 +1,49 @@
+// What the host-folder files share among themselves.
+#pragma once
+#include <cstdint>
+
+#include "explorer_nodes/host_folders.h"
+#include "module/host_calls.h"
+
+namespace zolzu2 {
+
+inline constexpr int32_t FolderIconClosed = 19, FolderIconOpen = 331;
+
+// The item methods of the host's tree and list controls.
+inline Status AddItem(ControlHandle* c, void** item, ControlAttribute* list, int32_t n) {
+  return InvokeCallback<method::AddItem>(MethodSlot(c, SlotAddItem), c, item, list, n);
+}
+inline Status SetItemAttributes(ControlHandle* c, void* item, ControlAttribute* list, int32_t n) {
+  return InvokeCallback<method::SetItemAttributes>(MethodSlot(c, SlotSetItemAttributes), c, item, list, n);
+}
+inline Status DeleteItem(ControlHandle* c, void* item) {
+  return InvokeCallback<method::DeleteItem>(MethodSlot(c, SlotDeleteItem), c, item);
+}
+
+// Whether the path names a folder (routine 43; a link is not one).
+bool PathIsFolder(const char* path, int32_t length);
+// Whether a listed name is shown: never "." and "..", other dot names only when the
+// folder type "." has an icon.
+bool NameShown(const char* name, bool dotIcon);
+inline bool IsDotName(const char* name) { return name[0] == '.'; }
+
+void ReleaseHandles(HostFolderHandles* h);
+HostFolderBatch* NewBatch(MemoryPool* pool, int32_t n);
+bool SetNameCopy(HostFolderNodeData* node, const char* text, int32_t length);
+// Gives back what one node holds (fileref, name copy, entry list, batch, node data) and
+// its share of the root; the root goes with its last user.
+void ReleaseNode(HostFolderNodeData* node);
+// Message 0x2000 for n records with their node data.
+Status SendAdd(ControlHandle* control, NodeRecord* parent, const HostFolderHandles& handles, NodeRecord* records,
+               HostFolderNodeData** data, int32_t n);
+// The item attributes of a tree node: the folder look for folders, the drop entries when
+// asked, the drag entry, the item callback under its five codes and the node's entry.
+Status SetNodeItemAttributes(ControlHandle* tree, void* item, CallbackHandle callback, HostFolderEntry* entry,
+                             bool isFolder, bool dropEntries, bool child);
+// Empties the list view of the listing's items and gives the listing and its
+// drag-and-drop handle back; with ownItem also of the folder's own item and its handle.
+void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem);
+// Keeps the five column widths of the list view in the root.
+void SaveWidths(HostFolderRoot* root, ControlHandle* view);
+
+}  // namespace zolzu2

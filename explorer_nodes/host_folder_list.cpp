@@ -1,0 +1,262 @@
+// The detail list of a host folder: its five columns, and the rows of a listing.
+//
+// A listing of n entries is turned into rows in one pass (host calls per entry: the type
+// icon, the file's own icon, the split of its path, its size), sorted once (n log n) and
+// handed to the list with one message; the rows' texts live in one block for the call.
+#include <algorithm>
+#include <cstring>
+
+#include "explorer_nodes/host_folder_internal.h"
+#include "host/host_folders.h"
+#include "host/messages.h"
+#include "module/explorer_record.h"
+#include "module/host_calls.h"
+#include "module/item_state.h"
+#include "module/pool_memory.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kTitleMax = 255;
+constexpr int32_t kSizeWidth = 32;
+constexpr int32_t kSizeBuffer = 100;
+constexpr char kBlanks5[] = "     ";
+constexpr char kMs[] = "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM";  // the longest run measured: 35
+
+struct Column {
+  msg::MessageId title;
+  const char* fallback;
+  int32_t ms;     // measured: width of this many 'M'
+  int32_t cells;  // else this many character cells
+  int64_t align;
+};
+constexpr Column kColumns[HostFolderColumnCount] = {
+    {msg::ColumnName, "Name", 12, 10, ColumnAlignLeft},  {msg::ColumnSize, "Size", 8, 7, ColumnAlignNumber},
+    {msg::ColumnType, "Type", 12, 10, ColumnAlignLeft},  {msg::ColumnPath, "Path", 35, 30, ColumnAlignLeft},
+    {msg::ColumnDate, "Date", 16, 12, ColumnAlignLeft},
+};
+constexpr int32_t kDateColumn = 4;
+
+const TextItem kDragFormat{sizeof DragFormatFile - 1, 0, DragFormatFile};
+
+Status DndEntry(int32_t message, void* item, ControlHandle* control) {
+  return HostFolderCalleeTable().dndCallback(message, item, control);
+}
+
+void DefaultWidths(int32_t* widths) {
+  const DisplayRecord* display = HostDisplayContext();
+  FontRecord font{};
+  const bool measured = display && display->fontFlag != 0 && HostGetFont(-1, &font) == 0 && font.charWidth != 0;
+  const int32_t cell = display ? display->cellWidth : 0;
+  for (int32_t i = 0; i < HostFolderColumnCount; ++i) {
+    if (!measured) {
+      widths[i] = kColumns[i].cells * cell;
+    } else {
+      const int32_t w = HostTextWidth(kMs, kColumns[i].ms);
+      // The date column is a tenth wider than its run.
+      widths[i] = i == kDateColumn ? static_cast<int32_t>(w * 11 / 10) : w;
+    }
+  }
+}
+
+ControlAttribute Callback(int16_t code, CallbackHandle h) {
+  return ControlAttribute{code, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(h)), nullptr};
+}
+
+bool TypeBlank(const char* type) { return type[0] == ' ' || type[0] == '\0'; }
+
+int32_t TypeLength(const char* type) {
+  int32_t n = 0;
+  while (n < FileTypeLength && type[n] != '\0') ++n;
+  return static_cast<int32_t>(TrimmedLength(type, n));
+}
+
+}  // namespace
+
+Status HostFolderListColumns(ControlHandle* control, HostFolderNodeData* node) {
+  if (!control || !node || !node->root) return StatusFailed;
+  HostFolderRoot* root = node->root;
+  if (!ReachExplorerRecord()) return StatusFailed;
+  CallbackHandle dnd = nullptr;
+  if (MakeCallback(&DndEntry, &dnd, root->owner) != 0) return StatusFailed;
+  int32_t defaults[HostFolderColumnCount];
+  DefaultWidths(defaults);
+
+  ControlAttribute win = AttrQuery(attr::NodeListWindow, AttrPointer);
+  ControlGetAttributes(control, &win, 1);
+  auto* window = static_cast<HostFrame*>(AttrValuePointer(win));
+  ControlAttribute replace[] = {
+      ControlAttribute{0, 0, AttrTextAlt, 0, 0, ClassFolderList, const_cast<char*>(FolderListClassName)},
+      AttrQuery(0, AttrPointer),
+      ControlAttribute{FolderListCreateCode, 0, AttrTextAlt, 0, 0, sizeof FolderListCreateName - 1,
+                       const_cast<char*>(FolderListCreateName)}};
+  auto* view = ControlMethods(control, NodeReplaceView, replace, 3) == 0
+                   ? static_cast<ControlHandle*>(AttrValuePointer(replace[1]))
+                   : nullptr;
+  if (!view) {
+    HostFreeCallbackHandle(dnd);
+    return StatusFailed;
+  }
+  YUGRITM(window, MenuFolderView, 1);
+  for (int32_t item : {MenuFolder2573, MenuFolder2580, MenuFolder2581, MenuFolderDelete, MenuFolder2901,
+                       MenuFolderRename})
+    YUGRITM(window, item, 0);
+  ControlAttribute blanks[] = {AttrStr(attr::NodeListText2, kBlanks5, 5), AttrStr(attr::NodeListText3, kBlanks5, 5)};
+  ControlSetAttributes(control, blanks, 2);
+  static const int16_t kDragChar[] = {FolderListDragChar};
+  ControlAttribute look[] = {AttrInt(attr::ListLook, FolderListLook), AttrArray(attr::DragText, AttrFlags16, 1, kDragChar)};
+  ControlSetAttributes(view, look, 2);
+
+  CallbackHandle converters[HostFolderColumnCount] = {nullptr, SizeConverterHandle(), nullptr, nullptr,
+                                                      DateConverterHandle()};
+  for (int32_t i = 0; i < HostFolderColumnCount; ++i) {
+    const char* title = nullptr;
+    int32_t titleLength = 0;
+    if (HostMessageTextPointer(kColumns[i].title.set, kColumns[i].title.number, &title, &titleLength) != 0 || !title ||
+        titleLength <= 0) {
+      title = kColumns[i].fallback;
+      titleLength = static_cast<int32_t>(std::strlen(title));
+    }
+    titleLength = std::min(titleLength, kTitleMax);
+    const int32_t width = root->widths[i] != HostFolderWidthUnset ? root->widths[i] : defaults[i];
+    ControlAttribute column[] = {AttrInt(0, ListAppend),         AttrInt(0, width),   AttrStr(0, title, titleLength),
+                                 AttrInt(0, kColumns[i].align), AttrI16(0, 1),       Callback(0, converters[i])};
+    ControlMethods(view, ListAddColumn, column, 6);
+  }
+
+  // The folder's own item, for what is dropped on the list's background.
+  if (root->listItemHandle) {
+    if (root->listItem) DeleteItem(view, root->listItem);
+    HostFreeCallbackHandle(root->listItemHandle);
+  }
+  root->listItem = nullptr;
+  root->listItemHandle = dnd;
+  ControlAttribute own[] = {ControlAttribute{item::DropEffect, 0, AttrMask, 0, 0, item::DropEffectFolder, nullptr},
+                            AttrI16(item::State, 1),
+                            Callback(item::CallbackData, dnd),
+                            Callback(item::CallbackDrag, dnd),
+                            Callback(item::CallbackDrop, dnd),
+                            Callback(item::CallbackCopy, dnd),
+                            Callback(item::CallbackProperties, dnd),
+                            AttrArray(item::DropFormats, AttrTextList, 1, &kDragFormat),
+                            AttrArray(item::DragFormats, AttrTextList, 1, &kDragFormat),
+                            AttrPtr(item::Record, node)};
+  AddItem(view, &root->listItem, own, 10);
+  return 0;
+}
+
+Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolderNodeData* node) {
+  if (!view) return StatusFailed;
+  const bool dotIcon = HostLookupFileTypeIcon(FileTypeDot, 0) != NoIcon;
+  ControlMethods(view, ListClearRows, nullptr, 0);
+  if (!list) return 0;
+  if (!node || !node->root) return StatusFailed;
+  const int32_t n = HostListCount(list);
+  if (n <= 0) return 0;
+
+  // Rows, their pointers, icons, entries, flags, and per row its size and type texts.
+  constexpr int32_t kTextsPerRow = kSizeWidth + FileTypeLength;
+  const int64_t bytes = int64_t{n} * (sizeof(HostFolderRow) + sizeof(HostFolderRow*) + sizeof(int32_t) +
+                                      sizeof(uint64_t) + sizeof(uint16_t) + kTextsPerRow) + 16;
+  auto* block = static_cast<uint8_t*>(HostAllocate(bytes));
+  if (!block) return StatusOutOfMemory;
+  auto* rows = reinterpret_cast<HostFolderRow*>(block);
+  auto** pointers = reinterpret_cast<HostFolderRow**>(rows + n);
+  auto* entries = reinterpret_cast<uint64_t*>(pointers + n);
+  auto* icons = reinterpret_cast<int32_t*>(entries + n);
+  auto* flags = reinterpret_cast<uint16_t*>(icons + n);
+  auto* texts = reinterpret_cast<char*>(flags + n);
+
+  ControlAttribute treeQuery = AttrQuery(attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(node->root->control, &treeQuery, 1);
+  auto* tree = static_cast<ControlHandle*>(AttrValuePointer(treeQuery));
+  ControlAttribute current = AttrQuery(attr::CurrentNode, AttrNodeRecord);
+  if (tree) ControlGetAttributes(tree, &current, 1);
+  const bool haveCurrent = AttrValuePointer(current) != nullptr;
+  if (tree) ControlCleanupResources(tree, &current, 1);
+  if (!tree || !haveCurrent) {
+    HostFree(block);
+    return StatusFailed;
+  }
+
+  const int32_t folderIcon = HostLookupFileTypeIcon(FolderEntryTypeFolder, 0);
+  const int32_t unknownIcon = HostLookupFileTypeIcon(FileTypeUnknown, 0);
+  int32_t count = 0;
+  for (HostFolderEntry* e = list; e && count < n; e = e->next) {
+    if (!NameShown(e->name, dotIcon)) continue;
+    int32_t icon = NoIcon;
+    char type[FileTypeLength];
+    std::memset(type, ' ', sizeof type);
+    const bool folder = HostCompareText(e->type, FolderEntryTypeFolder, FolderTypeCompareLength) == 0;
+    if (folder) {
+      if (folderIcon == NoIcon) continue;  // folders then reach the list as items of their own
+      icon = FolderIconClosed;
+    } else {
+      if (!e->path || e->pathLength <= 0) continue;
+      const int32_t typeIcon = HostFileTypeIcon(e->path, e->pathLength, type);
+      ControlAttribute ask[] = {ControlAttribute{FileIconPath, 0, AttrTextAlt, 0, 0, e->pathLength,
+                                                 const_cast<char*>(e->path)},
+                                AttrInt(FileIconAnswer, 0)};
+      if (HostQueryFileIcon(ask, 2) == 0) icon = static_cast<int32_t>(ask[1].value);
+      else if (!TypeBlank(e->type)) icon = HostLookupFileTypeIcon(e->type, 0);
+      else icon = typeIcon;
+      // A file the status text counts is listed, with the icon of an unknown type.
+      if (icon == NoIcon) icon = unknownIcon;
+    }
+    char last[HostNameBufferSize];
+    int32_t lastLength = sizeof last;
+    if (!e->path || HostSplitPath(last, &lastLength, e->path, e->pathLength, nullptr, nullptr) != 0 ||
+        lastLength <= 0 || lastLength > e->pathLength)
+      continue;
+    HostFolderRow& r = rows[count];
+    char* sizeText = texts + int64_t{count} * kTextsPerRow;
+    char* typeText = sizeText + kSizeWidth;
+    // The last component is the path's tail: the row points at it.
+    r.name = {static_cast<uint32_t>(lastLength), 0, e->path + (e->pathLength - lastLength)};
+    r.size = {0, 0, sizeText};
+    if (e->size > 0) {
+      char formatted[kSizeBuffer];
+      int32_t length = 0;
+      if (HostFormatNumber(kSizeWidth, NumberStyleWhole, &e->size, formatted, sizeof formatted, &length) == 0 &&
+          length > 0 && length <= kSizeWidth) {
+        const int32_t shown = JustifiedLength(formatted, length, 'l');
+        std::memcpy(sizeText, formatted, static_cast<size_t>(shown));
+        r.size.length = static_cast<uint32_t>(shown);
+      }
+    }
+    int32_t typeLength = 0;
+    const bool ownType = !TypeBlank(e->type) || TypeBlank(type);
+    if (ownType) {
+      typeLength = TypeLength(e->type);
+      std::memcpy(typeText, e->type, static_cast<size_t>(typeLength));
+    } else if (!IsDotName(e->name)) {
+      typeLength = static_cast<int32_t>(TrimmedLength(type, FileTypeLength));
+      std::memcpy(typeText, type, static_cast<size_t>(typeLength));
+    }
+    if (typeLength > 0) ApplyMessageCase(typeText, typeLength);
+    r.type = {static_cast<uint32_t>(typeLength), 0, typeText};
+    r.path = {static_cast<uint32_t>(e->pathLength), 0, e->path};
+    const int32_t dateLength = static_cast<int32_t>(strnlen(e->date, sizeof e->date));
+    r.date = {static_cast<uint32_t>(TrimmedLength(e->date, dateLength)), 0, e->date};
+    pointers[count] = &r;
+    icons[count] = icon;
+    entries[count] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e));
+    flags[count] = 1;
+    // The node handler finds out whether it is a folder.
+    e->isFolder = 1;
+    e->kindKnown = 0;
+    ++count;
+  }
+  SortNamesByCollation(reinterpret_cast<NameCell**>(pointers), icons, entries, flags, count);
+  ControlAttribute add[] = {AttrInt(0, ListAppend), AttrArray(0, AttrIntArray, count, icons),
+                            AttrRowList(0, count, HostFolderColumnCount, reinterpret_cast<TextItem* const*>(pointers)),
+                            AttrArray(0, AttrNodeData, count, entries), AttrArray(0, AttrFlags16, count, flags)};
+  if (count > 0) ControlMethods(view, ListAddRows, add, 5);
+  HostFree(block);
+  return 0;
+}
+
+}  // namespace zolzu2

@@ -1,0 +1,189 @@
+// The records of host-folder nodes: how they are made, handed to the tree and given back.
+#include <cstring>
+
+#include "explorer_nodes/host_folder_internal.h"
+#include "host/host_folders.h"
+#include "module/pool_memory.h"
+#include "module/routines.h"
+
+namespace zolzu2 {
+
+namespace {
+
+const TextItem kDragFormat{sizeof DragFormatFile - 1, 0, DragFormatFile};
+
+ControlAttribute Mask(int16_t code, int64_t v) { return ControlAttribute{code, 0, AttrMask, 0, 0, v, nullptr}; }
+ControlAttribute Handle(int16_t code, CallbackHandle h) {
+  return ControlAttribute{code, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(h)), nullptr};
+}
+ControlAttribute Formats(int16_t code) { return AttrArray(code, AttrTextList, 1, &kDragFormat); }
+
+void FreeRoot(HostFolderRoot* root) {
+  MemoryPool* pool = root->owner->pool;
+  EmptyListView(root, nullptr, true);
+  ReleaseHandles(&root->handles);
+  HostReleaseFolderRoot(root);
+  PoolFree(pool, root);
+}
+
+}  // namespace
+
+bool PathIsFolder(const char* path, int32_t length) {
+  PathRecord r{};
+  r.firstLength = r.length = static_cast<uint64_t>(length);
+  r.text = path;
+  return HostPathIsFolder(r, FolderReadFilterFolders) == 0;
+}
+
+bool NameShown(const char* name, bool dotIcon) {
+  if (name[0] != '.') return true;
+  if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')) return false;
+  return dotIcon;
+}
+
+void ReleaseHandles(HostFolderHandles* h) {
+  for (CallbackHandle* p : {&h->nodeHandler, &h->viewHandler, &h->itemCallback}) {
+    if (*p) HostFreeCallbackHandle(*p);
+    *p = nullptr;
+  }
+}
+
+HostFolderBatch* NewBatch(MemoryPool* pool, int32_t n) {
+  const int64_t size = static_cast<int64_t>(offsetof(HostFolderBatch, records)) + int64_t{n} * sizeof(NodeRecord);
+  auto* b = static_cast<HostFolderBatch*>(AllocatorAlloc(pool, size, PoolFlagsRecord));
+  if (b) std::memset(b, 0, static_cast<size_t>(size));
+  return b;
+}
+
+bool SetNameCopy(HostFolderNodeData* node, const char* text, int32_t length) {
+  auto* copy = static_cast<char*>(HostAllocate(int64_t{length} + 1));
+  if (!copy) return false;
+  std::memcpy(copy, text, static_cast<size_t>(length));
+  copy[length] = '\0';
+  if (node->nameCopy) HostFree(node->nameCopy);
+  node->nameCopy = copy;
+  node->nameLength = length;
+  return true;
+}
+
+void ReleaseNode(HostFolderNodeData* node) {
+  MemoryPool* pool = node->pool;
+  HostFolderEntry* head = node->entryList;
+  if (head && node->ownEntry) {
+    PoolFree(pool, head);
+  } else if (head) {
+    // The children of one expansion share its listing; the last of them gives it back.
+    if (--head->useCount <= 0) {
+      HostListFree(Session()->directory, head);
+    } else if (node->ownsEntryList && node->entry && node->entry->item) {
+      // The neighbour noted before a single node is deleted takes the list over.
+      auto* next = static_cast<NodeRecord*>(node->entry->item);
+      if (next->extension) {
+        auto* other = reinterpret_cast<HostFolderNodeData*>(static_cast<uintptr_t>(next->extension->nodeData));
+        if (other && other->entryList == head) other->ownsEntryList = 1;
+      }
+    }
+  }
+  node->entry = node->entryList = nullptr;
+  if (node->pathCopy) PoolFree(pool, node->pathCopy);
+  node->pathCopy = nullptr;
+  if (node->fileref[0] != ' ') HostDeassignFileref(node->fileref, Session());
+  if (node->nameCopy) HostFree(node->nameCopy);
+  node->nameCopy = nullptr;
+  if (HostFolderBatch* b = node->batch; b && --b->users <= 0) PoolFree(pool, b);
+  HostFolderRoot* root = node->root;
+  PoolFree(pool, node);
+  if (root && --root->users <= 0) FreeRoot(root);
+}
+
+Status SendAdd(ControlHandle* control, NodeRecord* parent, const HostFolderHandles& handles, NodeRecord* records,
+               HostFolderNodeData** data, int32_t n) {
+  auto* kinds = static_cast<uint32_t*>(HostAllocate(int64_t{n} * sizeof(uint32_t)));
+  if (!kinds) return StatusFailed;
+  for (int32_t i = 0; i < n; ++i) kinds[i] = NodeKindHostFolder;
+  ControlAttribute add[] = {
+      ControlAttribute{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(parent)), nullptr},
+      AttrArray(0, AttrIntArray, n, kinds),
+      AttrArray(0, AttrNodeRecords, n, records),
+      AttrArray(0, AttrNodeData, n, data),
+      Handle(0, handles.nodeHandler),
+      Handle(0, handles.viewHandler),
+      AttrI16(0, 0),
+  };
+  const Status s = ControlMethods(control, NodeAdd, add, 7);
+  HostFree(kinds);
+  return s;
+}
+
+Status SetNodeItemAttributes(ControlHandle* tree, void* item, CallbackHandle callback, HostFolderEntry* entry,
+                             bool isFolder, bool dropEntries, bool child) {
+  ControlAttribute list[12];
+  int32_t n = 0;
+  const ControlAttribute entryAttr = AttrPtr(item::Record, entry);
+  auto callbacks = [&] {
+    for (int16_t code : {item::CallbackData, item::CallbackDrag, item::CallbackDrop, item::CallbackCopy,
+                         item::CallbackProperties})
+      list[n++] = Handle(code, callback);
+  };
+  if (child) {
+    // The order a node made by expansion gets its attributes in.
+    list[n++] = Mask(item::DropEffect, item::DropEffectFolder);
+    if (isFolder) {
+      list[n++] = Mask(item::FolderLook, item::FolderLookMask);
+      list[n++] = Mask(item::OpenLook, item::OpenLookMask);
+      list[n++] = Formats(item::DragFormats);
+    }
+    list[n++] = AttrI16(item::State, 1);
+    callbacks();
+    list[n++] = Formats(item::DropFormats);
+    list[n++] = entryAttr;
+  } else {
+    if (isFolder) {
+      list[n++] = Mask(item::FolderLook, item::FolderLookMask);
+      list[n++] = Mask(item::OpenLook, item::OpenLookMask);
+    }
+    if (dropEntries) {
+      list[n++] = Mask(item::DropEffect, isFolder ? item::DropEffectFolder : item::DropEffectFile);
+      list[n++] = Formats(item::DropFormats);
+    }
+    list[n++] = Formats(item::DragFormats);
+    callbacks();
+    list[n++] = entryAttr;
+  }
+  return SetItemAttributes(tree, item, list, n);
+}
+
+void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem) {
+  if (ownItem) {
+    if (view && root->listItem) DeleteItem(view, root->listItem);
+    root->listItem = nullptr;
+    if (root->listItemHandle) HostFreeCallbackHandle(root->listItemHandle);
+    root->listItemHandle = nullptr;
+  }
+  if (view) {
+    for (HostFolderEntry* e = root->listing; e; e = e->next)
+      if (e->item) DeleteItem(view, e->item);
+  }
+  for (HostFolderEntry* e = root->listing; e; e = e->next) e->item = nullptr;
+  if (root->listing) HostListFree(Session()->directory, root->listing);
+  root->listing = nullptr;
+  if (root->dndHandle) HostFreeCallbackHandle(root->dndHandle);
+  root->dndHandle = nullptr;
+}
+
+void SaveWidths(HostFolderRoot* root, ControlHandle* view) {
+  ControlAttribute columns = AttrQuery(attr::ColumnCount);
+  if (!view || ControlGetAttributes(view, &columns, 1) != 0 || columns.value < HostFolderColumnCount) return;
+  for (int32_t i = 1; i <= HostFolderColumnCount; ++i) {
+    ControlAttribute ask[] = {AttrInt(0, i),
+                              AttrInt(0, 0),
+                              ControlAttribute{0, 0, AttrTextAlt, 0, 0, 0, nullptr},
+                              AttrInt(0, 0),
+                              AttrI16(0, 1),
+                              ControlAttribute{0, 0, AttrCallback, 0, 0, 0, nullptr}};
+    if (ControlMethods(view, ListColumnWidth, ask, 6) == 0) root->widths[i - 1] = static_cast<int32_t>(ask[1].value);
+    ControlCleanupResources(view, ask, 6);
+  }
+}
+
+}  // namespace zolzu2

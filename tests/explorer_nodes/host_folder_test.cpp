@@ -1,0 +1,380 @@
+// Host-folder nodes in a node-list control over real folders: the inits, listing,
+// expansion, columns, renaming in place, properties, the existing-folder question, and
+// that every record, fileref, listing and handle goes back.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "explorer/node_list.h"
+#include "explorer_nodes/host_folders.h"
+#include "host/host_folders.h"
+#include "simhost/files/files.h"
+#include "simhost/text/text_area.h"
+#include "tests/explorer/node_list_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using zoltest::CallRoutine;
+namespace fs = std::filesystem;
+
+ControlAttribute Text(const std::string& s) { return AttrStr(0, s.data(), static_cast<int64_t>(s.size())); }
+// Literals point at themselves, never at a temporary string.
+ControlAttribute Text(const char* s) { return AttrStr(0, s); }
+ControlAttribute NoParent() { return ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}; }
+ControlAttribute NodeOf(NodeRecord* r) {
+  return ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(r), nullptr};
+}
+
+struct Renames {
+  static std::vector<std::string>& Seen() {
+    static std::vector<std::string> seen;
+    return seen;
+  }
+  static Status Record(const char* from, int32_t fromLength, const char* to, int32_t toLength) {
+    Seen().push_back(std::string(from, fromLength) + " -> " + std::string(to, toLength));
+    return 0;
+  }
+};
+
+class HostFolderTest : public zoltest::NodeListTest {
+ protected:
+  void SetUp() override {
+    NodeListTest::SetUp();
+    zolzu2::HostFolderCalleeTable() = zolzu2::DefaultHostFolderCallees();
+    Renames::Seen().clear();
+    zolzu2::HostFolderCalleeTable().registryRenamePath = &Renames::Record;
+    host().area<sim::Frames>().display().fontFlag = 0;
+    Create({AttrInt(attr::Width, 1000), AttrInt(attr::Height, 400), AttrInt(attr::NodeListTitleFlag, 1),
+            AttrInt(attr::NodeListViewClass, ClassList)});
+  }
+  void TearDown() override {
+    // The column converters' handles are kept for the process.
+    host().AllowLiveCallback(CallRoutine<routine::SizeConverterHandle>());
+    host().AllowLiveCallback(CallRoutine<routine::DateConverterHandle>());
+    if (control_) EXPECT_EQ(ControlDestroy(control_), 0);
+    control_ = nullptr;
+    sim::Files& files = host().area<sim::Files>();
+    EXPECT_EQ(files.LiveFilerefs(), 0u);
+    EXPECT_EQ(files.LiveListings(), 0u);
+    zolzu2::HostFolderCalleeTable() = zolzu2::DefaultHostFolderCallees();
+    NodeListTest::TearDown();
+  }
+
+  Status Init(std::vector<ControlAttribute> list) {
+    return CallRoutine<routine::HostFolderNodeInit>(control_, list.data(), static_cast<int32_t>(list.size()));
+  }
+  // A root node named `name` on the folder, made as the Explorer window makes it.
+  NodeRecord* Root(const std::string& name, const std::string& path) {
+    EXPECT_EQ(Init({NoParent(), Text(name), Text(path), Text("")}), 0);
+    return Node({name});
+  }
+  zolzu2::HostFolderNodeData* Data(NodeRecord* r) {
+    return reinterpret_cast<zolzu2::HostFolderNodeData*>(static_cast<uintptr_t>(r->extension->nodeData));
+  }
+  sim::TreeItem& Item(NodeRecord* r) { return *Tree().tree->items.at(r); }
+  sim::SimControl& View() {
+    ControlAttribute a = AttrQuery(attr::NodeListView, AttrPointer);
+    ControlGetAttributes(control_, &a, 1);
+    return *host().area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(a)));
+  }
+  std::string StatusText() {
+    const auto& t = zolzu2::NodeListOf(control_)->texts[2];
+    return std::string(t.text ? t.text : "", t.length);
+  }
+  void Select(NodeRecord* r) { host().area<sim::Controls>().TreeSelect(Tree(), r); }
+  void Expand(NodeRecord* r) {
+    ControlAttribute a = NodeOf(r);
+    host().area<sim::Controls>().FireNode(Tree(), FolderEventExpanded, 0, {a});
+  }
+  void Fire(uint32_t kind, std::vector<ControlAttribute> list) {
+    host().area<sim::Controls>().FireNode(Tree(), kind, 0, std::move(list));
+  }
+  std::vector<std::string> RowNames() {
+    std::vector<std::string> out;
+    for (auto& r : View().rows) out.push_back(r.cells.empty() ? "" : r.cells[0]);
+    return out;
+  }
+
+  zoltest::TempFolder dir_;
+};
+
+TEST_F(HostFolderTest, InitsMakeTheNodeTheirArgumentsAsk) {
+  const std::string file = dir_.File("notes.txt");
+  struct Case {
+    const char* what;
+    bool keepCase;
+    std::vector<ControlAttribute> extra;  // after parent, name and path
+    std::string name, path;
+    std::string shown;
+    int32_t closed, open;
+    uint8_t isFolder;
+    bool drop;  // the drop entries 14 and 13
+  } cases[] = {
+      {"six entries, icons given", false, {Text(""), AttrInt(0, 7), AttrInt(0, 8)}, "Docs", dir_.Path(), "Docs", 7, 8, 1, false},
+      {"icons 0 fall back", false, {Text(""), AttrInt(0, 0), AttrInt(0, 0)}, "Zero", dir_.Path(), "Zero", 19, 331, 1, false},
+      {"three entries", false, {}, "Three", dir_.Path(), "Three", 19, 331, 1, true},
+      {"a file", false, {}, "Notes", file, "Notes", 19, 331, 0, true},
+      {"empty name and path", false, {Text("")}, "", "", "Favorite Folders", 19, 331, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ControlAttribute> list = {NoParent(), Text(c.name), Text(c.path)};
+    list.insert(list.end(), c.extra.begin(), c.extra.end());
+    ASSERT_EQ(Init(list), 0);
+    NodeRecord* r = Node({c.shown});
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->closedIcon, c.closed);
+    EXPECT_EQ(r->openIcon, c.open);
+    EXPECT_EQ(r->flagA, 1);
+    auto* d = Data(r);
+    EXPECT_EQ(d->kind, NodeKindHostFolder);
+    EXPECT_EQ(d->entry->isFolder, c.isFolder);
+    EXPECT_EQ(d->entry->kindKnown, 1);
+    auto& attrs = Item(r).attrs;
+    EXPECT_TRUE(attrs.count(zolzu2::item::DragFormats));
+    EXPECT_EQ(attrs.count(zolzu2::item::DropEffect) == 1, c.drop);
+    EXPECT_EQ(attrs.count(zolzu2::item::DropFormats) == 1, c.drop);
+    if (c.drop) EXPECT_EQ(attrs.at(zolzu2::item::DropEffect).value, c.isFolder ? 3 : 2);
+    EXPECT_EQ(attrs.count(zolzu2::item::FolderLook) == 1, c.isFolder == 1);
+    EXPECT_EQ(AttrValuePointer(attrs.at(zolzu2::item::Record)), d->entry);
+  }
+  // The empty path is the current folder, and it is one.
+  auto* d = Data(Node({"Favorite Folders"}));
+  EXPECT_EQ(std::string(d->entry->path), ".");
+}
+
+TEST_F(HostFolderTest, MessageCaseUpperCasesOnlyTheFirstInit) {
+  host().area<sim::TextArea>().SetOption(std::string("MSGCASE"), "1");
+  ASSERT_EQ(Init({NoParent(), Text("docs"), Text(dir_.Path()), Text("")}), 0);
+  ASSERT_NE(Node({"DOCS"}), nullptr) << ::testing::PrintToString(Drawn());
+  zolzu2::HostFolderRoot* shared = Data(Node({"DOCS"}))->root;
+  std::vector<ControlAttribute> list = {NodeOf(Node({"DOCS"})), Text("inner"), Text(dir_.Path()),
+                                        AttrPtr(0, shared)};
+  ASSERT_EQ(CallRoutine<routine::HostFolderNodeInitKeepCase>(control_, list.data(), 0), 0);
+  NodeRecord* inner = Node({"DOCS", "inner"});
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(Item(inner).attrs.at(zolzu2::item::DropEffect).value, 3);
+  EXPECT_EQ(inner->closedIcon, 19);
+  // No shared root: refused, nothing made.
+  list[3] = AttrPtr(0, nullptr);
+  EXPECT_EQ(CallRoutine<routine::HostFolderNodeInitKeepCase>(control_, list.data(), 0), StatusFailed);
+}
+
+TEST_F(HostFolderTest, AKeyNameThatDoesNotFitIsRefusedNotCut) {
+  const std::string longKey(100, 'K'), fits(99, 'K');
+  EXPECT_EQ(Init({NoParent(), Text("Long"), Text(dir_.Path()), Text(longKey)}), StatusFailed);
+  EXPECT_EQ(Node({"Long"}), nullptr);
+  ASSERT_EQ(Init({NoParent(), Text("Fits"), Text(dir_.Path()), Text(fits)}), 0);
+  EXPECT_EQ(std::string(Data(Node({"Fits"}))->keyName), fits);
+}
+
+TEST_F(HostFolderTest, ListingCountsAndSortsTheRows) {
+  dir_.File("b.txt", "12345");
+  dir_.File("A.csv", "");
+  dir_.File(".profile");
+  dir_.File("data.zzz");
+  dir_.Folder("sub1");
+  dir_.Folder("Sub2");
+  dir_.Link("tolink", dir_ / "sub1");
+  host().area<sim::Files>().RemoveTypeIcon(FileTypeDot);
+  NodeRecord* root = Root("Top", dir_.Path());
+  Select(root);
+  // Listing order is byte order (Sub2 before sub1); rows follow the collation.
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"A.csv", "b.txt", "data.zzz", "sub1", "Sub2", "tolink"}));
+  // Files counted: four (the link among them), folders two; the dot file is neither.
+  EXPECT_EQ(StatusText(), "4 files, 2 folders");
+  const auto& rows = View().rows;
+  EXPECT_EQ(rows[0].cells[1], "");  // size 0
+  EXPECT_EQ(rows[1].cells[1], "5");
+  EXPECT_EQ(rows[1].cells[2], "Txt");  // the message case of types
+  EXPECT_EQ(rows[1].cells[3], dir_ / "b.txt");
+  EXPECT_EQ(rows[2].icon, 21);  // a type without an icon: the unknown type's
+  EXPECT_EQ(rows[3].icon, 19);
+  EXPECT_EQ(rows[5].cells[2], "") << "a link is a file row";
+  // A folder's item is its row's: it appears once.
+  EXPECT_NE(rows[3].item, 0u);
+  EXPECT_EQ(View().columns.size(), 5u);
+}
+
+TEST_F(HostFolderTest, TheListSortsSizesAsNumbersThroughTheConverter) {
+  dir_.File("a.txt", std::string(10, 'x'));
+  dir_.File("b.txt", std::string(2, 'x'));
+  dir_.File("c.txt", std::string(300, 'x'));
+  Select(Root("Top", dir_.Path()));
+  ASSERT_TRUE(host().area<sim::Controls>().SortByColumn(View(), "Size"));
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"b.txt", "a.txt", "c.txt"}));
+}
+
+TEST_F(HostFolderTest, TheDotFolderTypeIconDecidesWhatDotNamesShow) {
+  dir_.File(".profile");
+  dir_.Folder(".hidden");
+  dir_.Folder("shown");
+  NodeRecord* root = Root("Top", dir_.Path());
+  Select(root);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{".hidden", ".profile", "shown"}));
+  Expand(root);
+  Expand(root);  // once only
+  EXPECT_EQ(Children(root), (std::vector<std::string>{".hidden", "shown"}));
+  host().area<sim::Files>().RemoveTypeIcon(FileTypeDot);
+  Select(root);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"shown"}));
+  NodeRecord* other = Root("Other", dir_.Path());
+  Expand(other);
+  EXPECT_EQ(Children(other), (std::vector<std::string>{"shown"}));
+}
+
+TEST_F(HostFolderTest, ColumnWidthsDefaultKeepZeroAndSurviveAnotherKind) {
+  NodeRecord* root = Root("Top", dir_.Path());
+  ASSERT_EQ(Add(nullptr, {"Elsewhere"}, false, {1}), 0);
+  Select(root);
+  std::vector<int32_t> widths;
+  for (auto& c : View().columns) widths.push_back(c.width);
+  EXPECT_EQ(widths, (std::vector<int32_t>{80, 56, 80, 240, 96}));
+  EXPECT_EQ(View().columns[0].heading, "Name");
+  EXPECT_EQ(View().columns[3].heading, "Path");
+  // The user widens two columns, one to 0; another kind of node, then back.
+  View().columns[1].width = 0;
+  View().columns[3].width = 333;
+  Select(Node({"Elsewhere"}));
+  EXPECT_EQ(Data(root)->root->widths[3], 333);
+  Select(root);
+  widths.clear();
+  for (auto& c : View().columns) widths.push_back(c.width);
+  EXPECT_EQ(widths, (std::vector<int32_t>{80, 0, 80, 333, 96}));
+}
+
+TEST_F(HostFolderTest, RenameOntoAnExistingFolderAsksFirst) {
+  const std::string a = dir_.Folder("a"), b = dir_.Folder("b");
+  dir_.File("a/inside");
+  NodeRecord* root = Root("Top", dir_.Path());
+  Expand(root);
+  NodeRecord* na = Node({"Top", "a"});
+  ASSERT_NE(na, nullptr);
+  const std::string question = "The folder " + b + " exists already. Do you want to go on?";
+  for (const char* answers : {"answer cancel", "answer ok\nanswer ok"}) {
+    SCOPED_TRACE(answers);
+    Steps(answers);
+    Fire(FolderEventRenamed, {NodeOf(na), Text("b")});
+    EXPECT_TRUE(fs::exists(a + "/inside"));
+    EXPECT_TRUE(fs::is_directory(b));
+  }
+  const auto boxes = Transcript("box");
+  ASSERT_GE(boxes.size(), 5u);
+  EXPECT_NE(boxes[0].find("\"Explorer\""), std::string::npos);
+  EXPECT_NE(boxes[0].find(question), std::string::npos);
+  // Answered to go on: the host refuses to replace the folder, and says so.
+  EXPECT_NE(boxes[4].find("exists"), std::string::npos) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(host().area<sim::Files>().PathNotices().empty());
+  EXPECT_TRUE(Renames::Seen().empty());
+  TakePendingSteps();
+}
+
+TEST_F(HostFolderTest, RenameOntoAFreeNameMovesTheNodeAlong) {
+  const std::string a = dir_.Folder("a");
+  NodeRecord* root = Root("Top", dir_.Path());
+  Expand(root);
+  NodeRecord* na = Node({"Top", "a"});
+  Fire(FolderEventRenamed, {NodeOf(na), Text("c")});
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(fs::is_directory(dir_ / "c"));
+  const auto& notices = host().area<sim::Files>().PathNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].action, PathRenamed);
+  EXPECT_EQ(notices[0].oldPath, a);
+  EXPECT_EQ(notices[0].path, dir_ / "c");
+  EXPECT_EQ(Renames::Seen(), (std::vector<std::string>{a + " -> " + dir_ / "c"}));
+  NodeRecord* nc = Node({"Top", "c"});
+  ASSERT_NE(nc, nullptr);
+  EXPECT_EQ(std::string(Data(nc)->entry->path), dir_ / "c");
+  dir_.File("c/new.txt");
+  Select(nc);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"new.txt"}));
+}
+
+TEST_F(HostFolderTest, LabelsThatWouldLeaveTheFolderAreRefused) {
+  dir_.Folder("a");
+  NodeRecord* root = Root("Top", dir_.Path());
+  Expand(root);
+  NodeRecord* na = Node({"Top", "a"});
+  for (const std::string& label : std::vector<std::string>{"x/y", "..", ".", "", std::string("n\0l", 3)}) {
+    SCOPED_TRACE(label);
+    Steps("answer ok");
+    Fire(FolderEventRenamed, {NodeOf(na), Text(label)});
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "a"));
+  EXPECT_TRUE(host().area<sim::Files>().PathNotices().empty());
+}
+
+TEST_F(HostFolderTest, PropertiesQuoteThePathAsOneToken) {
+  const std::string odd = dir_.Folder("it's \"x\";50%");
+  NodeRecord* root = Root("Top", dir_.Path());
+  Expand(root);
+  NodeRecord* n = Node({"Top", "it's \"x\";50%"});
+  ASSERT_NE(n, nullptr);
+  Fire(FolderEventProperties, {NodeOf(n)});
+  std::string quoted = "\"";
+  for (char ch : odd) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  EXPECT_EQ(TakeQueuedCommands(), (std::vector<std::string>{"DMPROPSHEET " + quoted + "\""}));
+  // A path whose command would not fit is refused, not cut.
+  const std::string deep = dir_.Folder(std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(40, 'f'));
+  ASSERT_EQ(Init({NoParent(), Text("Deep"), Text(deep), Text("")}), 0);
+  Fire(FolderEventProperties, {NodeOf(Node({"Deep"}))});
+  EXPECT_TRUE(TakeQueuedCommands().empty());
+}
+
+TEST_F(HostFolderTest, EveryRecordGoesBackInAnyOrder) {
+  dir_.Folder("a");
+  dir_.Folder("b");
+  dir_.File("f.txt");
+  MemoryPool* pool = frame()->owner->pool;
+  const int64_t before = host().pools().LiveBlocks(pool);
+  NodeRecord* root = Root("Top", dir_.Path());
+  Expand(root);
+  Select(Node({"Top", "a"}));
+  Select(root);
+  // One child goes alone, then the root with the other child.
+  ASSERT_EQ(Message(TreeDelete, {NodeOf(Node({"Top", "a"}))}), 0);
+  EXPECT_EQ(host().area<sim::Files>().LiveListings(), 2u);  // the view's, and the list b still uses
+  ASSERT_EQ(Message(TreeDelete, {NodeOf(root)}), 0);
+  EXPECT_EQ(host().area<sim::Files>().LiveListings(), 0u);
+  EXPECT_EQ(host().area<sim::Files>().LiveFilerefs(), 0u);
+  EXPECT_EQ(host().area<sim::Files>().ReleasedRoots().size(), 1u);
+  // What is left is the control's: the two texts it keeps, given back with it.
+  EXPECT_EQ(host().pools().LiveBlocks(pool), before + 2);
+  ASSERT_EQ(ControlDestroy(control_), 0);
+  control_ = nullptr;
+  EXPECT_EQ(host().pools().LiveBlocks(pool), 0);
+}
+
+struct ConfirmCase {
+  const char* what;
+  std::string path;
+  const char* answer;  // null: no question
+  Status expected;
+};
+
+TEST_F(HostFolderTest, ConfirmExistingFolderAsksOnlyForFolders) {
+  const std::string folder = dir_.Folder("there"), file = dir_.File("file");
+  const ConfirmCase cases[] = {
+      {"folder, ok", folder, "ok", 0},
+      {"folder, cancel", folder, "cancel", StatusCancelled},
+      {"a file", file, nullptr, 0},
+      {"a free path", dir_ / "free", nullptr, 0},
+      {"too long", "/" + std::string(260, 'p'), nullptr, StatusPathTooLong},
+  };
+  for (const ConfirmCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t boxes = Transcript("box").size();
+    if (c.answer) Steps(std::string("answer ") + c.answer);
+    EXPECT_EQ(CallRoutine<routine::ConfirmExistingHostFolder>(frame(), c.path.data(),
+                                                              static_cast<int32_t>(c.path.size())),
+              c.expected);
+    EXPECT_EQ(Transcript("box").size(), boxes + (c.answer ? 2 : 0));
+  }
+  host().area<sim::Files>().FailPath(folder, sim::FileOp::Assign, EACCES);
+  EXPECT_EQ(CallRoutine<routine::ConfirmExistingHostFolder>(frame(), folder.data(), static_cast<int32_t>(folder.size())),
+            StatusAccessDenied);
+}
+
+}  // namespace
