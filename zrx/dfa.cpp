@@ -913,7 +913,7 @@ bool Scan(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_
     for (int32_t pos = first; pos <= last && row > all; ++pos) {
       int32_t k = classOf[byteAt(pos)];
       uintptr_t n = reinterpret_cast<const uintptr_t*>(row)[k];
-      if (n == row) {
+      if (n == row && !backward) {
         // The state stays on its class: bytes of that class need no look at the table.
         while (pos < last && classOf[byteAt(pos + 1)] == k) ++pos;
         continue;
