@@ -78,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const zolzu2::ZrxMachine* m = h ? h->machine : nullptr;
   if (!m || int64_t{m->count} * m->registers * static_cast<int64_t>(text.size() + 1) <= kMatchBudget) {
-    int32_t answer = zolzu2::zrxmatch(h, text.data(), static_cast<int32_t>(text.size()), start, last);
+    // In a block of exactly its size, so that a byte read past the text is seen.
+    std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::copy(text.begin(), text.end(), exact.get());
+    int32_t answer = zolzu2::zrxmatch(h, exact.get(), static_cast<int32_t>(text.size()), start, last);
     // The yes-or-no automaton and its checks must answer as the machine alone does.
     if (m && m->dfa && result == 0) {
       std::vector<int32_t> registers(zolzu2::zrxregisters(h), zolzu2::zrxregisters(h) + 3);
@@ -86,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (zolzu2::zrxcomp(pattern.c_str(), names ? kNames : nullptr, options.c_str(), pool, &plain) == 0 && plain &&
           plain->machine) {
         plain->machine->dfa = nullptr;
-        int32_t expected = zolzu2::zrxmatch(plain, text.data(), static_cast<int32_t>(text.size()), start, last);
+        int32_t expected = zolzu2::zrxmatch(plain, exact.get(), static_cast<int32_t>(text.size()), start, last);
         const int32_t* r = zolzu2::zrxregisters(plain);
         if (expected != answer || !std::equal(registers.begin(), registers.end(), r)) std::abort();
       }

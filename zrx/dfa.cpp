@@ -276,7 +276,12 @@ class Analysis {
       });
     }, d_.suffix);
     if (!seedComplete) Required(seed.data(), covered.data());
+    Sequence(seed.data(), seedComplete);
   }
+
+  // The machine's consuming states in the order of the sequence it reads, each with
+  // whether it is a run of anything; empty when it has not that shape.
+  const std::vector<std::pair<int32_t, bool>>& Items() const { return items_; }
 
  private:
   uint64_t* Succ(int32_t t) { return succ_.data() + static_cast<size_t>(t) * words_; }
@@ -429,6 +434,59 @@ class Analysis {
     if (found == 1) d_.requiredFirst[1] = d_.requiredFirst[0];
   }
 
+  // Whether the useful states read a sequence of byte sets and runs of anything: walks the
+  // sequence, then checks that every state is followed by exactly the states the sequence
+  // says (and can end the match exactly where it says), so that both read the same texts.
+  void Sequence(const uint64_t* seed, bool seedComplete) {
+    auto star = [&](int32_t t) {
+      bool all = true;
+      for (uint8_t b : accept_[t]) all = all && b == 0xff;
+      return all && Has(Succ(t), t);
+    };
+    std::vector<uint64_t> current(seed, seed + words_), expected(static_cast<size_t>(words_));
+    Mask(current.data());
+    std::vector<uint8_t> taken(static_cast<size_t>(n_), 0);
+    std::vector<std::pair<int32_t, bool>> items;
+    for (;;) {
+      int32_t stars = 0, sets = 0, s = -1, q = -1;
+      ForEach(current.data(), [&](int32_t t) { star(t) ? (s = t, ++stars) : (q = t, ++sets); });
+      if (stars > 1 || sets > 1 || (s >= 0 && taken[s]) || (q >= 0 && taken[q])) return;
+      if (s >= 0) items.push_back({s, true}), taken[s] = 1;
+      if (q < 0) break;
+      items.push_back({q, false});
+      taken[q] = 1;
+      std::copy(Succ(q), Succ(q) + words_, current.begin());
+      Mask(current.data());
+    }
+    int32_t sets = 0, parts = 1;
+    for (auto [t, isStar] : items) isStar ? ++parts : ++sets;
+    if (sets > kGlobSets || parts > kGlobParts) return;
+    for (int32_t t = 0; t < n_; ++t)
+      if (Has(d_.useful, t) != static_cast<bool>(taken[t])) return;
+    // What follows item i: each item up to the first byte set.
+    auto follows = [&](size_t i, uint64_t* out) {
+      std::fill(out, out + words_, 0);
+      for (; i < items.size(); ++i) {
+        Put(out, items[i].first);
+        if (!items[i].second) return false;
+      }
+      return true;  // the match may end here
+    };
+    auto same = [&](const uint64_t* actual) {
+      for (int32_t w = 0; w < words_; ++w)
+        if ((actual[w] & d_.useful[w]) != expected[w]) return false;
+      return true;
+    };
+    if (follows(0, expected.data()) != seedComplete || !same(seed)) return;
+    for (size_t i = 0; i < items.size(); ++i) {
+      auto [t, isStar] = items[i];
+      bool ends = follows(i + 1, expected.data());
+      if (isStar) Put(expected.data(), t);
+      if (ends != static_cast<bool>(fin_[t]) || !same(Succ(t))) return;
+    }
+    items_ = std::move(items);
+  }
+
   // Byte sets position by position from the states given, while they say something;
   // the states whose bytes were kept join `covered`.
   template <class Advance>
@@ -465,7 +523,61 @@ class Analysis {
   std::vector<uint8_t> fin_;
   std::vector<uint64_t> seen_;
   std::vector<int32_t> stack_;
+  std::vector<std::pair<int32_t, bool>> items_;
 };
+
+// The glob of the sequence's items.
+void MakeGlob(const std::vector<std::pair<int32_t, bool>>& items, const std::vector<ByteSet>& accept, ZrxGlob* g) {
+  int32_t sets = 0;
+  g->parts = 1;
+  for (auto [t, isStar] : items) {
+    if (isStar) {
+      g->start[g->parts++] = sets;
+    } else {
+      std::memcpy(g->sets[sets++], accept[t].data(), 32);
+    }
+  }
+  g->start[g->parts] = sets;
+  // A set of one byte, or of two that differ in one bit: (byte | fold) == value.
+  auto narrow = [&](int32_t i, uint8_t& value, uint8_t& fold) {
+    int32_t members = 0, bytes[2] = {};
+    for (int32_t k = 0; k < 32 && members <= 2; ++k)
+      for (uint8_t b = g->sets[i][k]; b && members <= 2; b &= static_cast<uint8_t>(b - 1))
+        bytes[std::min(members++, 1)] = k * 8 + 7 - __builtin_ctz(b);
+    fold = static_cast<uint8_t>(members == 2 ? bytes[0] ^ bytes[1] : 0);
+    value = static_cast<uint8_t>(bytes[0] | fold);
+    return members >= 1 && members <= 2 && (fold & (fold - 1)) == 0;
+  };
+  for (int32_t part = 1; part + 1 < g->parts; ++part) {
+    int32_t& n = g->probeCount[part];
+    for (int32_t i = g->start[part]; i < g->start[part + 1] && n < kGlobProbes; ++i) {
+      uint8_t value, fold;
+      if (!narrow(i, value, fold)) continue;
+      g->probes[part][n++] = {i - g->start[part], value, fold};
+      g->probeReach[part] = i - g->start[part];
+    }
+  }
+  // The word of a part whose byte i stands at byte `at + i` of the 8.
+  auto word = [&](int32_t part, int32_t at, ZrxGlob::Word& w) {
+    uint8_t fold[8] = {}, keep[8] = {}, value[8] = {};
+    int32_t length = g->start[part + 1] - g->start[part];
+    if (length > 8) return;
+    for (int32_t i = 0; i < length; ++i) {
+      const uint8_t* set = g->sets[g->start[part] + i];
+      bool any = std::all_of(set, set + 32, [](uint8_t b) { return b == 0xff; });
+      if (any) continue;
+      if (!narrow(g->start[part] + i, value[at + i], fold[at + i])) return;
+      keep[at + i] = 0xff;
+    }
+    std::memcpy(&w.fold, fold, 8);
+    std::memcpy(&w.keep, keep, 8);
+    std::memcpy(&w.value, value, 8);
+    w.usable = true;
+  };
+  word(0, 0, g->headWord);
+  int32_t tail = g->parts - 1;
+  word(tail, 8 - (g->start[tail + 1] - g->start[tail]), g->tailWord);
+}
 
 }  // namespace
 
@@ -539,12 +651,8 @@ int32_t BuildDfa(ZrxPattern* h) {
   int32_t tableSize = 1;
   while (tableSize < 2 * capacity) tableSize <<= 1;
 
-  // One block: the 8-byte arrays first.
-  int64_t eights = capacity * words + 4 * int64_t{words} + capacity * stride;
-  int64_t fours = tableSize + int64_t{m.count} + 1;
   auto* d = static_cast<ZrxDfa*>(Allocate(h, sizeof(ZrxDfa), kPoolFlagsZeroed));
-  auto* block = static_cast<uint8_t*>(Allocate(h, eights * 8 + fours * 4 + capacity, kPoolFlagsZeroed));
-  if (!d || !block) return -1;
+  if (!d) return -1;
   d->capacity = static_cast<int32_t>(capacity);
   d->classes = classes;
   d->shift = shift;
@@ -554,6 +662,33 @@ int32_t BuildDfa(ZrxPattern* h) {
     d->classOf[c] = cls[c];
     d->representative[cls[c]] = static_cast<uint8_t>(c);
   }
+  std::vector<uint64_t> useful(static_cast<size_t>(words)), loopers(static_cast<size_t>(words));
+  d->useful = useful.data();
+  d->loopers = loopers.data();
+  if (m.count <= kMaxAnalysedStates) {
+    Analysis analysis(m, accept, *d);
+    analysis.Run();
+    // The glob decides alone: no cache.
+    if (!analysis.Items().empty() && !h->backward) {
+      auto* g = static_cast<ZrxGlob*>(Allocate(h, sizeof(ZrxGlob), kPoolFlagsZeroed));
+      if (!g) return -1;
+      MakeGlob(analysis.Items(), accept, g);
+      m.glob = g;
+      d->useful = d->loopers = nullptr;
+      m.dfa = d;
+      return 0;
+    }
+  } else {
+    // Unexamined: every state may complete the match and no check applies.
+    std::fill(useful.begin(), useful.end(), ~uint64_t{0});
+    d->maxLength = -1;
+  }
+
+  // One block: the 8-byte arrays first.
+  int64_t eights = capacity * words + 4 * int64_t{words} + capacity * stride;
+  int64_t fours = tableSize + int64_t{m.count} + 1;
+  auto* block = static_cast<uint8_t*>(Allocate(h, eights * 8 + fours * 4 + capacity, kPoolFlagsZeroed));
+  if (!block) return -1;
   auto* q = reinterpret_cast<uint64_t*>(block);
   d->sets = q;
   q += capacity * words;
@@ -561,6 +696,8 @@ int32_t BuildDfa(ZrxPattern* h) {
   d->seen = q + words;
   d->loopers = q + 2 * words;
   d->useful = q + 3 * words;
+  std::copy(loopers.begin(), loopers.end(), d->loopers);
+  std::copy(useful.begin(), useful.end(), d->useful);
   q += 4 * words;
   d->next = q;
   auto* r = reinterpret_cast<int32_t*>(q + capacity * stride);
@@ -568,13 +705,6 @@ int32_t BuildDfa(ZrxPattern* h) {
   d->stack = d->table + tableSize;
   d->flags = reinterpret_cast<uint8_t*>(d->stack + m.count + 1);
 
-  if (m.count <= kMaxAnalysedStates) {
-    Analysis(m, accept, *d).Run();
-  } else {
-    // Unexamined: every state may complete the match and no check applies.
-    std::memset(d->useful, 0xff, static_cast<size_t>(words) * 8);
-    d->maxLength = -1;
-  }
   Dfa(h, m, *d).Reset();
   m.dfa = d;
   return 0;
@@ -654,14 +784,115 @@ bool HoldsRunBackward(const ZrxDfa& d, const uint8_t* bytes, int32_t length, int
   return false;
 }
 
+bool FitsAt(const ZrxGlob& g, int32_t part, const uint8_t* at) {
+  for (int32_t i = g.start[part]; i < g.start[part + 1]; ++i)
+    if (!InSet(g.sets[i], *at++)) return false;
+  return true;
+}
+
+// Sixteen bytes as a vector, compared all at once.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// The first place from `from` where part (neither the first nor the last) fits wholly
+// before `end`; -1 for none.  The probes mark the places worth a full look, 16 at a time.
+[[gnu::noinline]] int64_t FindPart(const ZrxGlob& g, int32_t part, const uint8_t* text, int64_t from, int64_t end) {
+  const int64_t last = end - (g.start[part + 1] - g.start[part]);  // the last place it may start
+  const int32_t probes = g.probeCount[part];
+  if (probes == 0) {
+    for (int64_t p = from; p <= last; ++p)
+      if (FitsAt(g, part, text + p)) return p;
+    return -1;
+  }
+  const ZrxGlob::Probe* probe = g.probes[part];
+  // Marks, one byte each, for the 16 places from at.
+  auto marks = [&](const uint8_t* at, uint64_t (&halves)[2]) {
+    Bytes16 all = ~Bytes16{};
+    for (int32_t i = 0; i < probes; ++i) {
+      Bytes16 v;
+      std::memcpy(&v, at + probe[i].offset, 16);
+      all &= reinterpret_cast<Bytes16>((v | probe[i].fold) == probe[i].value);
+    }
+    std::memcpy(halves, &all, 16);
+    // The first place's mark in the lowest byte.
+    if constexpr (std::endian::native == std::endian::big)
+      halves[0] = __builtin_bswap64(halves[0]), halves[1] = __builtin_bswap64(halves[1]);
+  };
+  // The first place marked in halves, from `base`, that fits; -1 for none.
+  auto look = [&](int64_t base, uint64_t (&halves)[2]) -> int64_t {
+    for (int32_t h = 0; h < 2; ++h) {
+      for (uint64_t m = halves[h]; m; m &= m - 1) {
+        int64_t p = base + h * 8 + __builtin_ctzll(m) / 8;
+        if (p > last) return -1;
+        if (FitsAt(g, part, text + p)) return p;
+      }
+    }
+    return -1;
+  };
+  const int64_t reach = g.probeReach[part];
+  uint64_t halves[2];
+  int64_t p = from;
+  for (; p + 16 + reach <= end; p += 16) {
+    marks(text + p, halves);
+    if ((halves[0] | halves[1]) != 0) {
+      if (int64_t found = look(p, halves); found >= 0) return found;
+    }
+  }
+  if (p > last) return -1;
+  // The rest, fewer than 16 + reach bytes, from a copy long enough for the probes.
+  uint8_t rest[16 + kGlobSets] = {};
+  std::memcpy(rest, text + p, static_cast<size_t>(end - p));
+  marks(rest, halves);
+  return look(p, halves);
+}
+
+bool WordFits(const ZrxGlob::Word& w, const uint8_t* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  return ((word | w.fold) & w.keep) == w.value;
+}
+
+}  // namespace
+
+bool MatchesGlob(const ZrxGlob& g, const uint8_t* text, int64_t size) {
+  const int32_t tail = g.parts - 1;
+  const int64_t head = g.start[1], tailLength = g.start[g.parts] - g.start[tail];
+  if (size < g.start[g.parts]) return false;
+  if (size >= 8 && g.headWord.usable ? !WordFits(g.headWord, text) : !FitsAt(g, 0, text)) return false;
+  if (tail == 0) return size == head;
+  if (size >= 8 && g.tailWord.usable ? !WordFits(g.tailWord, text + size - 8)
+                                     : !FitsAt(g, tail, text + size - tailLength))
+    return false;
+  int64_t p = head;
+  const int64_t end = size - tailLength;
+  for (int32_t part = 1; part < tail; ++part) {
+    p = FindPart(g, part, text, p, end);
+    if (p < 0) return false;
+    p += g.start[part + 1] - g.start[part];
+  }
+  return true;
+}
+
+namespace {
+
+[[gnu::noinline]] bool Scan(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last);
+
 }  // namespace
 
 bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last) {
   // An exact match cannot end before it starts.
   if (first > last + 1) return false;
+  if (const ZrxGlob* g = h->machine->glob) return MatchesGlob(*g, reinterpret_cast<const uint8_t*>(text) + first, int64_t{last} - first + 1);
   ZrxDfa& d = *h->machine->dfa;
   const int64_t size = int64_t{last} - first + 1;
   if (size < d.minLength || (d.maxLength >= 0 && size > d.maxLength)) return false;
+  return Scan(h, text, length, first, last);
+}
+
+namespace {
+
+bool Scan(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last) {
+  ZrxDfa& d = *h->machine->dfa;
+  const int64_t size = int64_t{last} - first + 1;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   const bool backward = h->backward;
   auto at = [&](int32_t pos) { return backward ? bytes[length - 1 - pos] : bytes[pos]; };
@@ -682,6 +913,11 @@ bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int3
     for (int32_t pos = first; pos <= last && row > all; ++pos) {
       int32_t k = classOf[byteAt(pos)];
       uintptr_t n = reinterpret_cast<const uintptr_t*>(row)[k];
+      if (n == row && !backward) {
+        // The state stays on its class: bytes of that class need no look at the table.
+        while (pos < last && classOf[byteAt(pos + 1)] == k) ++pos;
+        continue;
+      }
       if (n == 0) n = dfa.RowOf(dfa.Step(dfa.StateOf(row), k));
       row = n;
     }
@@ -693,6 +929,8 @@ bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int3
   }
   return row == all || (row != dead && (d.flags[dfa.StateOf(row)] & kAccepting));
 }
+
+}  // namespace
 
 }  // namespace zrx
 }  // namespace zolzu2

@@ -9,7 +9,37 @@ namespace zolzu2 {
 
 namespace zrx {
 inline constexpr int32_t kEdgeSets = 8;  // positions checked at each end of a text
+inline constexpr int32_t kGlobSets = 32;
+inline constexpr int32_t kGlobParts = 8;
+inline constexpr int32_t kGlobProbes = 4;
 }  // namespace zrx
+
+// A machine that reads one byte set after another, with runs of anything between some of
+// them (":tmp:", "rep?rt:"): the first part must start the text, the last end it, and each
+// one between is taken where it first fits, which is where any match could take it.
+struct ZrxGlob {
+  int32_t parts;                          // 1 when there is no run of anything
+  int32_t start[zrx::kGlobParts + 1];     // part i's sets: sets[start[i]] to before start[i + 1]
+  // Bytes of a part between the first and last that are looked for 16 places at a time:
+  // at offset, (byte | fold) == value.
+  struct Probe {
+    int32_t offset;
+    uint8_t value;
+    uint8_t fold;
+  };
+  // The first and the last part, when each byte is one byte, a letter in either case or
+  // any byte and they are at most 8: the 8 bytes at the start (at the end) of a text
+  // of 8 or more fit when ((word | fold) & keep) == value, in memory order.
+  struct Word {
+    uint64_t fold, keep, value;
+    bool usable;
+  };
+  Word headWord, tailWord;
+  int32_t probeCount[zrx::kGlobParts];
+  int32_t probeReach[zrx::kGlobParts];    // the last probe's offset
+  Probe probes[zrx::kGlobParts][zrx::kGlobProbes];
+  uint8_t sets[zrx::kGlobSets][32];
+};
 
 // The yes-or-no automaton: a cache of its states, and what every match must have, checked
 // before it runs.
@@ -67,6 +97,7 @@ struct ZrxMachine {
   int32_t* result;
   int32_t* initial;
   ZrxDfa* dfa;        // null unless the match is exact and needs no registers
+  const ZrxGlob* glob;  // with the automaton: null unless the machine has that shape; then it decides alone
 };
 
 namespace zrx {
@@ -94,6 +125,8 @@ int32_t BuildDfa(ZrxPattern* h);
 // Answers whether the text between the 0-based positions first and last (mirrored when
 // matching backwards) matches as a whole.
 bool RunDfa(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last);
+// The same for a machine with a glob, over the size bytes at text (forwards only).
+bool MatchesGlob(const ZrxGlob& g, const uint8_t* text, int64_t size);
 
 }  // namespace zrx
 }  // namespace zolzu2

@@ -456,6 +456,13 @@ bool Run::Match() {
   return true;
 }
 
+// Kept out of line: the automaton's callers need not make room for it.
+[[gnu::noinline]] bool MatchWithRegisters(ZrxPattern* h, const char* text, int32_t length, int32_t first,
+                                          int32_t last) {
+  Run run(h, text, length, first, last);
+  return run.Match();
+}
+
 bool EqualAt(const ZrxPattern* h, const char* text, int64_t place, const uint8_t* upcase) {
   const auto* lit = reinterpret_cast<const uint8_t*>(h->optimiserLiteral);
   const auto* at = reinterpret_cast<const uint8_t*>(text + place - 1);
@@ -563,14 +570,16 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
       a = mirrored;
     }
     if (h->machine->dfa) {
-      result = RunDfa(h, text, len, a, b) ? 1 : 0;
+      if (const ZrxGlob* g = h->machine->glob)
+        result = b >= a - 1 && MatchesGlob(*g, reinterpret_cast<const uint8_t*>(text) + a, int64_t{b} - a + 1);
+      else
+        result = RunDfa(h, text, len, a, b) ? 1 : 0;
       // Exact and without names: the match is the whole range.
       h->registerSets[0] = 0;
       h->registerSets[1] = result ? first : 0;
       h->registerSets[2] = result ? static_cast<int32_t>(last) + 1 : 0;
     } else {
-      Run run(h, text, len, a, b);
-      result = run.Match() ? 1 : 0;
+      result = MatchWithRegisters(h, text, len, a, b) ? 1 : 0;
     }
   } else if (h->registerSets) {
     h->registerSets[1] = h->registerSets[2] = 0;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "tests/zrx/zrx_fixture.h"
+#include "zrx/machine.h"
 
 namespace {
 
@@ -93,6 +94,38 @@ TEST_F(Re2Test, SameAnswersAsRe2) {
     }
   }
   EXPECT_GT(compared, 5000);
+}
+
+// Sequences of single bytes and runs of anything, which are decided part by part, on
+// texts long enough for the parts to be looked for 16 places at a time.
+TEST_F(Re2Test, SequencesAgreeWithRe2OnLongTexts) {
+  static const Pair kAtoms[] = {{"a", "[aA]"}, {"b", "[bB]"},   {"'a'", "a"},     {"'B'", "B"},
+                                {"?", "(?s:.)"}, {"$'ab'", "[ab]"}, {"^a", "[^a-zA-Z]"}, {"'-'", "-"}};
+  std::mt19937 rng(2026);
+  auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % n); };
+  int globs = 0, matched = 0;
+  for (int i = 0; i < 400; ++i) {
+    Pair p;
+    for (size_t n = 1 + pick(7); n > 0; --n) {
+      const Pair& atom = pick(3) == 0 ? Pair{":", "(?s:.*)"} : kAtoms[pick(std::size(kAtoms))];
+      p = {p.zrx + atom.zrx + " ", p.re2 + atom.re2};
+    }
+    zolzu2::ZrxPattern* h = nullptr;
+    if (zolzu2::zrxcomp(p.zrx.c_str(), nullptr, "oe", pool_, &h) != 0) continue;
+    globs += h->machine && h->machine->glob;
+    RE2 re(p.re2);
+    ASSERT_TRUE(re.ok()) << p.re2;
+    for (int t = 0; t < 20; ++t) {
+      std::string text;
+      for (size_t n = pick(61); n > 0; --n) text += "abAB-x"[pick(6)];
+      SCOPED_TRACE("«" + p.zrx + "» as " + p.re2 + " on «" + text + "»");
+      bool expected = RE2::FullMatch(text, re);
+      ASSERT_EQ(zolzu2::zrxmatch(h, text.data(), static_cast<int32_t>(text.size()), 1, -1) != 0, expected);
+      matched += expected;
+    }
+  }
+  EXPECT_GT(globs, 200);
+  EXPECT_GT(matched, 500);
 }
 
 }  // namespace

@@ -312,6 +312,87 @@ TEST_F(ReferenceTest, ShortcutsAnswerAsTheMachineAtTheirEdges) {
   }
 }
 
+// Sequences of byte sets and runs of anything are decided part by part, with each part
+// between the first and the last looked for 16 places at a time.  Texts of every length
+// up to 48 over a few bytes put the parts at every place: across each block of 16, at the
+// very start and end, overlapping, in either case; with bytes of a multi-byte character.
+TEST_F(ReferenceTest, PartsAnswerAsTheMachineWhereverTheyStand) {
+  struct GlobCase {
+    const char* pattern;
+    std::vector<std::string> pieces;  // texts are made of these
+  };
+  const GlobCase cases[] = {
+      {":tmp:", {"t", "m", "p", "T", "M", "P", "x", "tmp"}},
+      {":ab:cd:", {"a", "b", "c", "d", "A", "x", "ab", "cd"}},
+      {":aba:bab:", {"a", "b", "A", "B"}},  // parts that could overlap
+      {"a?:b$'0-9':c", {"a", "b", "c", "A", "0", "1", "x", "b1"}},
+      {":a?b:", {"a", "b", "B", "x"}},
+      {":$'ab'$'cd':", {"a", "b", "c", "d", "x"}},  // no byte to look for: every place is tried
+      {":'q'?'Q'?'q'?'Q'?'q'?'Q'?'q'?'Q'?'q'x:", {"q", "Q", "x", "qaQaqaQaqaQaqaQaqX", "qaQaqaQaqaQaqaQaqq"}},  // a part longer than 16
+      {"ab:", {"a", "b", "A", "x"}},
+      {":ab", {"a", "b", "B", "x"}},
+      {"ab:cd", {"ab", "cd", "c", "x"}},
+      {"?$'ab'?", {"a", "b", "x"}},  // no run of anything
+      {":", {"a", "x"}},
+      {"a:", {"a", "A", "x"}},
+      {":'\xC3\xA9':", {"\xC3", "\xA9", "\xC3\xA9", "e", "x"}},
+  };
+  const std::pair<int32_t, int32_t> ranges[] = {{1, -1}, {2, -1}, {1, -2}, {3, 20}, {5, 2}};
+  std::mt19937 rng(48);
+  for (const GlobCase& c : cases) {
+    zolzu2::ZrxPattern* fast = Compile(c.pattern, "oe");
+    zolzu2::ZrxPattern* machine = Compile(c.pattern, "e");
+    ASSERT_NE(fast->machine, nullptr) << c.pattern;
+    ASSERT_NE(fast->machine->glob, nullptr) << c.pattern;
+    machine->machine->dfa = nullptr;
+    int32_t matched = 0;
+    for (int32_t length = 0; length <= 48; ++length) {
+      for (int32_t t = 0; t < 60; ++t) {
+        std::string text;
+        while (static_cast<int32_t>(text.size()) < length) text += c.pieces[rng() % c.pieces.size()];
+        text.resize(static_cast<size_t>(length));
+        for (auto [start, end] : ranges) {
+          SCOPED_TRACE("«" + std::string(c.pattern) + "» on «" + text + "» [" + std::to_string(start) + ", " +
+                       std::to_string(end) + "]");
+          int32_t a = zolzu2::zrxmatch(fast, text.data(), length, start, end);
+          ASSERT_EQ(a, zolzu2::zrxmatch(machine, text.data(), length, start, end));
+          ASSERT_EQ(Registers(fast), Registers(machine));
+          matched += a;
+        }
+      }
+    }
+    EXPECT_GT(matched, 50) << c.pattern;
+  }
+}
+
+// A state that stays on a class passes its bytes without the table, up to the range's end
+// and no further: the texts sit in blocks of exactly their size (the sanitizers see a byte
+// read past them).
+TEST_F(ReferenceTest, StayingStatesStopAtTheRangesEnd) {
+  const char* const patterns[] = {"$'ab'*c$'ab'*", "(a|aa)+b*", "([(a|aa)+]a)+b*"};
+  for (const char* pattern : patterns) {
+    for (const char* options : {"oe", "oeb"}) {
+      zolzu2::ZrxPattern* fast = Compile(pattern, options);
+      zolzu2::ZrxPattern* machine = Compile(pattern, options + 1);
+      ASSERT_NE(fast->machine->dfa, nullptr);
+      ASSERT_EQ(fast->machine->glob, nullptr);
+      machine->machine->dfa = nullptr;
+      for (const std::string& text : {std::string(40, 'a'), std::string(40, 'a') + "c", "c" + std::string(40, 'b'),
+                                      std::string(20, 'a') + "c" + std::string(20, 'a'), std::string(30, 'a') + "bbb"}) {
+        std::vector<char> exact(text.begin(), text.end());
+        for (auto [start, end] : {std::pair{1, -1}, {2, -2}, {1, 20}, {21, -1}}) {
+          SCOPED_TRACE(std::string(pattern) + " " + options + " on «" + text + "» [" + std::to_string(start) + ", " +
+                       std::to_string(end) + "]");
+          int32_t size = static_cast<int32_t>(exact.size());
+          ASSERT_EQ(zolzu2::zrxmatch(fast, exact.data(), size, start, end),
+                    zolzu2::zrxmatch(machine, exact.data(), size, start, end));
+          ASSERT_EQ(Registers(fast), Registers(machine));
+        }
+      }
+    }
+  }
+}
+
 // The checks are found where they apply.
 TEST_F(ReferenceTest, AutomatonKnowsWhatEveryMatchHas) {
   struct Expected {
@@ -332,6 +413,20 @@ TEST_F(ReferenceTest, AutomatonKnowsWhatEveryMatchHas) {
     EXPECT_EQ(d.prefixCount, e.prefix);
     EXPECT_EQ(d.suffixCount, e.suffix);
     EXPECT_EQ(d.requiredCount, e.required);
+  }
+  // Sequences of byte sets and runs of anything, and what is not one.
+  const std::pair<const char*, int32_t> globs[] = {
+      {"abc:", 2}, {":.txt", 2},   {":tmp:", 3},          {"rep?rt:", 2},  {":$'0-9'$'0-9'", 2},
+      {"a:b:c", 3}, {"$'ab'?", 1}, {"|red green blue", 0}, {"::", 0},       {"(a|b)*c", 0},
+      {":$'a'*:", 0}, {"a:(b|c)", 0}, {":?????????????????????????????????:", 0},  // more sets than it holds
+  };
+  for (auto [pattern, parts] : globs) {
+    SCOPED_TRACE(pattern);
+    zolzu2::ZrxPattern* h = Compile(pattern, "oe");
+    ASSERT_NE(h->machine, nullptr);
+    EXPECT_EQ(h->machine->glob ? h->machine->glob->parts : 0, parts);
+    // Backwards it is left to the automaton.
+    EXPECT_EQ(Compile(pattern, "oeb")->machine->glob, nullptr);
   }
 }
 
