@@ -6,6 +6,7 @@
 #include "simhost/registry/registry.h"
 #include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
+#include "simhost/siblings/icon_table.h"
 #include "simhost/text/text_area.h"
 #include "simhost/zrx/zrx_area.h"
 
@@ -15,6 +16,7 @@ void BindWindowServices(Sim& sim);
 void BindControlServices(Sim& sim);
 void BindCommandServices(Sim& sim);
 void BindNodeServices(Sim& sim);
+void BindToolkitServices(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindTextServices(sim);
@@ -28,6 +30,8 @@ void BindAllAreas(Sim& sim) {
   BindFileServices(sim);
   BindBusServices(sim);
   BindNodeServices(sim);
+  BindToolkitServices(sim);
+  sim.area<IconTable>();
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
 }

@@ -312,6 +312,12 @@ const Row kRows[] = {
        uint32_t length = 0;
        CallRoutine<routine::UnquoteNameLiteral>("'a b'n", 6, out, 32, &length);
      }},
+    {"IconSelector",
+     [](Drive& d) {
+       d.host.area<sim::Frames>().display().customIcons = 1;
+       d.steps("popup list#1\npick \"Details\"\nselect 2 in list#1\npress \"OK\"");
+       CallRoutine<routine::IconSelector>(nullptr, 101);
+     }},
 };
 
 // Services that take something back: refused, the thing stays with the module, so what
