@@ -14,6 +14,7 @@
 #include "host/nodes.h"
 #include "host/records.h"
 #include "host/status.h"
+#include "host/submit.h"
 #include "host/windows.h"
 
 namespace host {

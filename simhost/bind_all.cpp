@@ -7,6 +7,7 @@
 #include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
 #include "simhost/siblings/icon_table.h"
+#include "simhost/submit/submit.h"
 #include "simhost/text/text_area.h"
 #include "simhost/zrx/zrx_area.h"
 
@@ -17,6 +18,7 @@ void BindControlServices(Sim& sim);
 void BindCommandServices(Sim& sim);
 void BindNodeServices(Sim& sim);
 void BindToolkitServices(Sim& sim);
+void BindLibraryAccessServices(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindTextServices(sim);
@@ -31,6 +33,8 @@ void BindAllAreas(Sim& sim) {
   BindBusServices(sim);
   BindNodeServices(sim);
   BindToolkitServices(sim);
+  BindSubmitServices(sim);
+  BindLibraryAccessServices(sim);
   sim.area<IconTable>();
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
