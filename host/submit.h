@@ -1,6 +1,6 @@
-// The host's code-submission service as callers see it: a submit context, the reader
+// The host's code-submission service as callers see it: a submit context and the reader
 // block through which the service pulls the program's lines and pushes its log and
-// output lines back, and the line record of the catalog entries the lines come from.
+// output lines back.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -57,15 +57,3 @@ struct SubmitResult {
   int64_t reserved[2];
 };
 static_assert(sizeof(SubmitResult) == 32);
-
-// A line of a catalog entry, read or written: for a read the length goes in as the
-// buffer's capacity and comes back as the line's length.
-struct CatalogLineRecord {
-  const char* text;
-  uint32_t length;
-  uint16_t kind;  // CatalogLineText
-  uint16_t reserved;
-};
-static_assert(sizeof(CatalogLineRecord) == 16);
-static_assert(offsetof(CatalogLineRecord, length) == 8 && offsetof(CatalogLineRecord, kind) == 12);
-inline constexpr uint16_t CatalogLineText = 145;
