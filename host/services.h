@@ -9,6 +9,7 @@
 
 #include "host/callbacks.h"
 #include "host/context.h"
+#include "host/entries.h"
 #include "host/files.h"
 #include "host/library.h"
 #include "host/nodes.h"
