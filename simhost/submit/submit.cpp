@@ -91,35 +91,44 @@ Status Submissions::Run(SubmitContext* context, SubmitResult* result) {
     return StatusFailed;
   }
   SourceReaderBlock* reader = s->reader;
-  // Handles the caller could not make are missing: a missing one reads as the end.
-  InvokeCallback<submit::Restart>(reader->restart, reader);
   SubmitResult r{};
   auto write = [&](CallbackHandle writer, const std::string& text) {
     InvokeCallback<submit::Writer>(writer, &s->record, nullptr, text.data(), static_cast<int32_t>(text.size()));
   };
-  for (;;) {
-    const char* line = nullptr;
-    int32_t length = -1, flag = -1;
-    if (InvokeCallback<submit::NextLine>(reader->nextLine, reader->state, &line, &length, &flag) != ReaderLine) break;
-    if (length < 0 || length > s->lineCapacity || (length > 0 && !line)) {
-      sim_.Fault("the reader of submission #" + std::to_string(s->serial) + " delivered a line of length " +
-                 std::to_string(length));
-      break;
+  // One reading of the program from its first line; the last one runs it.  False when
+  // the reader misbehaved.
+  auto read = [&](bool run) {
+    // Handles the caller could not make are missing: a missing one reads as the end.
+    InvokeCallback<submit::Restart>(reader->restart, reader);
+    r = SubmitResult{};
+    for (;;) {
+      const char* line = nullptr;
+      int32_t length = -1, flag = -1;
+      if (InvokeCallback<submit::NextLine>(reader->nextLine, reader->state, &line, &length, &flag) != ReaderLine)
+        return true;
+      if (length < 0 || length > s->lineCapacity || (length > 0 && !line)) {
+        sim_.Fault("the reader of submission #" + std::to_string(s->serial) + " delivered a line of length " +
+                   std::to_string(length));
+        return false;
+      }
+      if (r.lines == kMaxLines) {
+        sim_.Fault("the reader of submission #" + std::to_string(s->serial) + " never ends");
+        return false;
+      }
+      std::string text(line ? line : "", static_cast<size_t>(length));
+      s->lines.push_back(text);
+      ++r.lines;
+      if (!run) continue;
+      sim_.Record("submit", "line " + std::to_string(r.lines) + ": " + Quoted(text));
+      write(reader->logWriter, std::to_string(r.lines) + " " + text);
+      std::string output;
+      if (EchoOf(text, &output)) {
+        ++r.outputs;
+        write(reader->outputWriter, output);
+      }
     }
-    if (r.lines == kMaxLines) {
-      sim_.Fault("the reader of submission #" + std::to_string(s->serial) + " never ends");
-      break;
-    }
-    std::string text(line ? line : "", static_cast<size_t>(length));
-    s->lines.push_back(text);
-    ++r.lines;
-    sim_.Record("submit", "line " + std::to_string(r.lines) + ": " + Quoted(text));
-    write(reader->logWriter, std::to_string(r.lines) + " " + text);
-    std::string output;
-    if (EchoOf(text, &output)) {
-      ++r.outputs;
-      write(reader->outputWriter, output);
-    }
+  };
+  for (int pass = 1; pass <= passes_ && read(pass == passes_); ++pass) {
   }
   InvokeCallback<submit::Close>(reader->close, reader);
   s->reader = nullptr;

@@ -3,6 +3,8 @@
 // small rule: every line is echoed to the log as "<n> <line>", and a line whose first
 // word is "echo" writes the rest of it (after one blank) as a line of output.  The log
 // and output lines go to the block's writer callbacks, so the caller sees both filled.
+// A host may read a program more than once (SetPasses): each pass restarts the reader,
+// and the last one is the run.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -42,6 +44,8 @@ class Submissions : public Area {
   // The submissions so far, oldest first; freed ones stay readable.
   const std::deque<std::unique_ptr<SimSubmission>>& all() const { return submissions_; }
   int Live() const;
+  // How often a run reads the program, from the first line each time.
+  void SetPasses(int passes) { passes_ = passes < 1 ? 1 : passes; }
 
   void Account(std::vector<std::string>& problems) const override;
 
@@ -53,6 +57,7 @@ class Submissions : public Area {
 
   Sim& sim_;
   std::deque<std::unique_ptr<SimSubmission>> submissions_;
+  int passes_ = 1;
 };
 
 void BindSubmitServices(Sim& sim);

@@ -72,7 +72,8 @@ class SubmitTest : public zoltest::HostTest {
 };
 
 TEST_F(SubmitTest, ARunReadsEveryLineAndWritesTheLogAndTheOutput) {
-  Program p{{"data x;", "  echo hello world", "echoes", "ECHO", "run;"}};
+  Program p;
+  p.lines = {"data x;", "  echo hello world", "echoes", "ECHO", "run;"};
   SubmitResult result{};
   ASSERT_EQ(RunProgram(p, &result), 0);
   EXPECT_EQ(p.restarts, 1);
@@ -86,7 +87,8 @@ TEST_F(SubmitTest, ARunReadsEveryLineAndWritesTheLogAndTheOutput) {
 }
 
 TEST_F(SubmitTest, ALineLongerThanTheCapacityIsAFaultAndEndsTheRun) {
-  Program p{{"data x;", "y"}};
+  Program p;
+  p.lines = {"data x;", "y"};
   p.overlong = 1025;
   SubmitResult result{};
   EXPECT_EQ(RunProgram(p, &result), 0);
@@ -96,7 +98,8 @@ TEST_F(SubmitTest, ALineLongerThanTheCapacityIsAFaultAndEndsTheRun) {
 }
 
 TEST_F(SubmitTest, AContextNeverFreedIsLeftBehind) {
-  Program p{{"x"}};
+  Program p;
+  p.lines = {"x"};
   SubmitResult result{};
   EXPECT_EQ(RunProgram(p, &result, false), 0);
   std::vector<std::string> problems = host().Accounting();
