@@ -278,4 +278,9 @@ inline constexpr int16_t NodeListTreeShown = 8250;   // 0x203a
 inline constexpr int16_t NodeListOutline = 8252;
 inline constexpr int16_t NodeListCurrentKind = 8253;  // 0x203d
 inline constexpr int16_t NodeListChildShown = 8256;  // 0x2040
+inline constexpr int16_t NodeListQuiet = 8259;        // 0x2043: unknown words fail without a message
+inline constexpr int16_t NodeListFocusTarget = 8260;  // 0x2044
+inline constexpr int16_t NodeListFlag2068 = 8296;     // 0x2068
+inline constexpr int16_t NodeListFlag206a = 8298;     // 0x206a
+inline constexpr int16_t NodeListDestroying = 8312;   // 0x2078: set before the host destroys the control
 }  // namespace zolzu2::attr

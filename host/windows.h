@@ -109,13 +109,17 @@ struct HostFrame {
   CountedName helpCatalog;
   CountedName helpEntry;
   Name8 helpType;
-  uint8_t reserved1[380];
+  int32_t queueFlag;   // 1: the wait also wakes on eventQueue's notifications
+  void* keys;          // the function keys the module loaded for the frame
+  void** eventQueue;
+  uint8_t reserved1[360];
   ItemStateRecord* itemStates;  // the module's list of menu item states, freed with the frame
   uint8_t reserved2[96];
 };
 static_assert(offsetof(HostFrame, row) == 32 && offsetof(HostFrame, owner) == 48);
 static_assert(offsetof(HostFrame, title) == 80 && offsetof(HostFrame, name) == 96);
 static_assert(offsetof(HostFrame, itemStates) == 616 && sizeof(HostFrame) == 720);
+static_assert(offsetof(HostFrame, queueFlag) == 236 && offsetof(HostFrame, keys) == 240);
 
 inline constexpr uint32_t WindowStyleDialog = 0x800000;
 

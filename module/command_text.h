@@ -12,6 +12,11 @@ namespace zolzu2 {
 // answers the length written, or -1 when it does not fit (nothing is cut).
 int32_t QuoteCommandText(const char* text, int32_t length, char quote, char* out, int32_t capacity);
 
+// The form for a value inside a format that already quotes its insert ('%s'): only each
+// quote inside is doubled, no quotes around; the length written, or -1 when it does not
+// fit.  A NUL-terminated result when capacity allows one more byte.
+int32_t DoubleQuotesIn(const char* text, int32_t length, char quote, char* out, int32_t capacity);
+
 // Queues the command and runs it at once, as a button does with ";END;".
 Status SubmitAndRun(const char* command, int32_t length);
 

@@ -115,7 +115,7 @@ int32_t IconName(int32_t icon, int32_t customIndex, char* out) {
   } else {
     n = static_cast<int32_t>(TrimmedLength(out, MessageText(out, kNameCapacity, IconNameSet, icon)));
   }
-  if (n > 1) HostLowerCase(out + 1, n - 1);
+  HostLowerCaseTail(out, n);
   return n;
 }
 

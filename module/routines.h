@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "host/context.h"
+#include "host/explorer.h"
 #include "host/files.h"
 #include "host/records.h"
 #include "host/status.h"

@@ -17,6 +17,7 @@ void BindWindowServices(Sim& sim);
 void BindControlServices(Sim& sim);
 void BindCommandServices(Sim& sim);
 void BindNodeServices(Sim& sim);
+void BindExplorerServices(Sim& sim);
 void BindToolkitServices(Sim& sim);
 void BindLibraryAccessServices(Sim& sim);
 
@@ -32,6 +33,7 @@ void BindAllAreas(Sim& sim) {
   BindFileServices(sim);
   BindBusServices(sim);
   BindNodeServices(sim);
+  BindExplorerServices(sim);
   BindToolkitServices(sim);
   BindSubmitServices(sim);
   BindLibraryAccessServices(sim);

@@ -1,5 +1,9 @@
 #include "simhost/commands/commands.h"
 
+#include "host/explorer.h"
+#include "host/image.h"
+#include "simhost/windows/frames.h"
+
 namespace sim {
 
 namespace {
@@ -51,8 +55,21 @@ void Commands::Cut(bool all) {
 void Commands::Run() {
   Cut(true);
   if (windowWaits_ && windowWaits_()) return;
-  while (TakeNext()) {
-  }
+  while (TakeNext()) RunHostWord();
+}
+
+// The host's own words that open an Explorer: EXPROOT with the words after it current,
+// EXPLORER with itself current (it is also the option that asks for the Explorer root).
+void Commands::RunHostWord() {
+  if (current_.tokens.empty() || current_.tokens[0].kind != TokenName) return;
+  const std::string& word = current_.tokens[0].text;
+  const bool exproot = SameIgnoringCase(word, "EXPROOT");
+  if (!exproot && !SameIgnoringCase(word, "EXPLORER")) return;
+  const RoutineVector* vector = sim_.RegisteredVector(ModuleNumber);
+  if (!vector || !vector->entries[ExplorerRunWindowRoutine]) return;
+  if (exproot) Point(1);
+  using Open = void(const char*, const CountedName*, ExplorerEventHook, const char*);
+  reinterpret_cast<Open*>(vector->entries[ExplorerRunWindowRoutine])(nullptr, nullptr, nullptr, nullptr);
 }
 
 bool Commands::TakeNext() {

@@ -21,7 +21,8 @@ class Commands : public Area {
   // Appends submitted text; every command it completes joins the queue.
   void Submit(std::string_view text);
   // The text after the last ';' becomes a command too.  With no window open the host runs
-  // the queue itself: it records each command and drops it.
+  // the queue itself: it records each command, opens an Explorer for EXPROOT and
+  // EXPLORER, and drops the others.
   void Run();
   // Whether a window is open whose loop takes the queue (the windows above say so).
   void SetWindowWaits(std::function<bool()> waits) { windowWaits_ = std::move(waits); }
@@ -47,6 +48,7 @@ class Commands : public Area {
     int32_t number = 0;
   };
   void Cut(bool all);
+  void RunHostWord();
   void MakeCurrent(Command command);
   void Point(size_t index);
 

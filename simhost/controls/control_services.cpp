@@ -17,6 +17,10 @@ Status CreateControl(ControlHandle** out, HostWindow* window, void* parent, int3
 }
 
 Status ReleaseInstance(ControlHandle* control) { return Sim::Current().area<Controls>().Release(control); }
+Status ReleaseRefused(ControlHandle* control) {
+  Sim::Current().area<Controls>().ReleaseRefused(control);
+  return 0;
+}
 
 // The window manager's service, but the focus is a control's.
 int32_t FocusMove(HostWindow* window, ControlHandle** ring, int32_t count, int32_t forward) {
@@ -31,6 +35,7 @@ int32_t FocusMove(HostWindow* window, ControlHandle** ring, int32_t count, int32
 void BindControlServices(Sim& sim) {
   sim.Bind<host::svc::HostCreateControl>(&CreateControl);
   sim.Bind<host::svc::HostReleaseInstance>(&ReleaseInstance);
+  sim.OnRefused<host::svc::HostReleaseInstance>(&ReleaseRefused);
   sim.Bind<host::svc::HostFocusMove>(&FocusMove);
 }
 

@@ -32,6 +32,7 @@ constexpr std::pair<int32_t, int> kModuleClasses[] = {
     {ClassMemberSelector, routine::MemberSelectorCreate::number},
     {ClassFileSelector, routine::FileSelectorCreate::number},
     {ClassNodeList, routine::NodeListControlCreate::number},
+    {ClassNodeListAlt, routine::NodeListControlCreate::number},
     {ClassLibraryProperties, routine::LibraryPropertiesCreate::number},
     {ClassMemberProperties, routine::MemberPropertiesCreate::number},
     {ClassEntryProperties, routine::EntryPropertiesCreate::number},
@@ -247,6 +248,15 @@ Status Controls::Release(ControlHandle* handle) {
   if (c.window->record.control == handle) c.window->record.control = nullptr;
   if (c.window->focus == &c) c.window->focus = nullptr;
   return 0;
+}
+
+void Controls::ReleaseRefused(ControlHandle* handle) {
+  auto it = index_.find(handle);
+  if (it == index_.end() || !it->second->module || it->second->destroyed) return;
+  SimControl& c = *it->second;
+  c.destroyed = true;
+  if (c.window->record.control == handle) c.window->record.control = nullptr;
+  if (c.window->focus == &c) c.window->focus = nullptr;
 }
 
 void Controls::Destroy(SimControl& c) {

@@ -98,6 +98,9 @@ class Controls : public Area {
   Status Create(ControlHandle** out, SimWindow& window, void* parent, int32_t cls, ControlAttribute* list,
                 int32_t count, CallbackHandle callback);
   Status Release(ControlHandle* handle);
+  // A release the host refused: the module has let go of the instance all the same, so the
+  // host must not call it again.
+  void ReleaseRefused(ControlHandle* handle);
   // Destroys what is left in the frame's windows: module controls through their Destroy,
   // then the host's own.
   void DestroyIn(SimFrame& frame);

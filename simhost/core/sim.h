@@ -83,6 +83,10 @@ class Sim {
   // ---- services ----
   template <class Tag>
   void Bind(typename Tag::Sig* impl);
+  // Told of each call of the service that an injected failure refused, with its arguments:
+  // for services whose caller lets go of something even when the host refuses it.
+  template <class Tag>
+  void OnRefused(typename Tag::Sig* observer);
   // Counts a call of a service and answers whether an injected failure fires.
   bool CallFails(host::ServiceIndex service, int64_t* injected);
   // The service's n-th call from now (1: the next) answers `status` instead of running.
@@ -234,10 +238,14 @@ struct Trampoline;
 template <class Tag, class R, class... A>
 struct Trampoline<Tag, R(A...)> {
   static inline R (*impl)(A...) = nullptr;
+  static inline R (*refused)(A...) = nullptr;
   static R Call(A... args) {
     Sim& s = Sim::Current();
     int64_t injected = 0;
-    if (s.CallFails(Tag::index, &injected)) return host::RefusedCall<R>(injected);
+    if (s.CallFails(Tag::index, &injected)) {
+      if (refused != nullptr) refused(args...);
+      return host::RefusedCall<R>(injected);
+    }
     if (impl == nullptr) {
       s.Unimplemented(Tag::text);
       return host::RefusedCall<R>(StatusNotSupported);
@@ -249,6 +257,11 @@ struct Trampoline<Tag, R(A...)> {
 template <class Tag>
 void Sim::Bind(typename Tag::Sig* impl) {
   Trampoline<Tag>::impl = impl;
+}
+
+template <class Tag>
+void Sim::OnRefused(typename Tag::Sig* observer) {
+  Trampoline<Tag>::refused = observer;
 }
 
 // Text of a blank-padded field without its trailing blanks.

@@ -402,6 +402,14 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
     }
     rows.push_back(row);
   }
+  // A row the list does not hold is the step's mistake, told with its line.
+  if ((step.action == Action::Select || step.action == Action::Activate) && c->cls == ClassList)
+    for (int32_t r : rows)
+      if (r < 1 || r > static_cast<int32_t>(c->rows.size())) {
+        sim_.Fault("script line " + std::to_string(step.line) + ": " + controls.Describe(*c) + " has no row " +
+                   std::to_string(r));
+        return FrameEventNone;
+      }
   std::string what = VerbName(step.action);
   if (step.action == Action::Type) {
     what += " ";

@@ -38,3 +38,17 @@ class PrintModule : public Area {
 void InstallPrintModule(Sim& sim);
 
 }  // namespace sim
+
+namespace sim {
+
+// The folder manager ZOLFM: takes the commands whose first word is one of `words` (the
+// current command's, compared ignoring case) and answers 0 for them, 1 for others.
+// Absent unless a test installs it.
+class FolderManager : public Area {
+ public:
+  explicit FolderManager(Sim&) {}
+  std::vector<std::string> words;
+};
+void InstallFolderManager(Sim& sim, std::vector<std::string> words);
+
+}  // namespace sim

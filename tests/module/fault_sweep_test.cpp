@@ -5,6 +5,8 @@
 //
 // A new routine adds a row to kRows: its name and a driver that runs its main path with
 // the script steps that path needs.  The services are found by a clean run of the driver.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "host/entries.h"
 #include "host/nodes.h"
 #include "module/host_calls.h"
+#include "simhost/commands/commands.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
@@ -72,6 +75,21 @@ void TwoListeners(Drive& d, const std::function<void(Listener*)>& between) {
 void Kept(Drive& d, CallbackHandle h) {
   if (h) d.host.AllowLiveCallback(h);
 }
+
+// Opens an Explorer as the host's EXPROOT does, its option words current.
+void OpenExplorer(Drive& d, const char* options, const char* steps) {
+  auto& commands = d.host.area<sim::Commands>();
+  commands.Submit(std::string("EXPROOT ") + options + ";");
+  commands.TakeNext();
+  commands.NextToken();
+  d.steps(steps);
+  d.Arm();
+  CallRoutine<routine::ExplorerRunWindow>(nullptr, nullptr, nullptr, nullptr);
+  d.Disarm();
+}
+
+// The window's main path: a view word, a refresh, a word nobody knows, then the close.
+constexpr const char* kExplorerSteps = "command \"DETAILS\"\ncommand \"REFRESH\"\ncommand \"BOGUS\"\nclose";
 
 struct Row {
   const char* routine;
@@ -238,6 +256,28 @@ const Row kRows[] = {
        d.Disarm();
      },
      true},
+    {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
+    {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
+    {"ExplorerNewChooser",
+     [](Drive& d) {
+       TestFrame parent;
+       CountedName name{5, "SALES"};
+       d.steps("select 2 in list#1\npress \"OK\"");
+       d.Arm();
+       CallRoutine<routine::ExplorerNewChooser>(parent.get(), 5, "WORK    ", &name);
+       d.Disarm();
+       // The host runs what was submitted once control is back with it.
+       d.host.area<sim::Commands>().TakeQueued();
+     },
+     true},
+    {"SubmitLibAssign",
+     [](Drive& d) {
+       d.Arm();
+       CallRoutine<routine::SubmitLibAssign>(nullptr, nullptr);
+       d.Disarm();
+       d.host.area<sim::Commands>().TakeQueued();
+     },
+     true},
     {"LoadMessageText",
      [](Drive& d) {
        d.host.messages().Set(kSet, 3, "a text");
@@ -355,7 +395,7 @@ const Row kRows[] = {
 const std::set<std::string> kGiveBack = {
     "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
-    "HostCatalogClose",     "HostCatalogEntryClose", "HostFreeSubmitContext",
+    "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps
@@ -389,6 +429,9 @@ class FaultSweep : public zoltest::HostTest {
     row.drive(d);
     if (!row.arms) disarm();
     if (failing) TakePendingSteps();
+    // ZOL_SWEEP_DUMP=1 shows each run's transcript.
+    if (std::getenv("ZOL_SWEEP_DUMP"))
+      for (const auto& l : host().Transcript()) std::printf("  %s: %s\n", l.kind.c_str(), l.text.c_str());
     return host().Accounting();
   }
 };
@@ -400,8 +443,15 @@ TEST_F(FaultSweep, EveryBuiltRoutineHasARow) {
     if (e.name && !e.placeholder) EXPECT_TRUE(rows.count(e.name)) << "no sweep row for routine " << e.number;
 }
 
+// ZOL_SWEEP_ROW=name runs that row alone, for work on one routine.
+bool Chosen(const Row& row) {
+  const char* only = std::getenv("ZOL_SWEEP_ROW");
+  return only == nullptr || *only == '\0' || std::strcmp(only, row.routine) == 0;
+}
+
 TEST_F(FaultSweep, MainPathsSurviveEveryFailingService) {
   for (const Row& row : kRows) {
+    if (!Chosen(row)) continue;
     // The clean run: it must be clean, and it tells which services the routine calls.
     Fresh();
     std::vector<int64_t> before, after;

@@ -1,0 +1,306 @@
+// The New chooser: the user-defined New items that the registry holds for a kind of
+// object, one row each; the chosen item's command is submitted with the library and the
+// name filled in.  And the request for the host's library assignment dialog.
+#include <cstring>
+
+#include "host/explorer.h"
+#include "module/command_text.h"
+#include "module/message_boxes.h"
+#include "module/pool_memory.h"
+#include "module/prompt_box.h"
+#include "module/prompt_frame.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kItemText = 256;  // Name, Command and Icon are read into blocks this size
+constexpr int32_t kCommandCapacity = 1024;
+constexpr int32_t kLibrefWidth = 8, kNameWidth = 32;
+constexpr char kGlobalKey[] = "CORE\\EXPLORER\\NEW\\GLOBAL";
+
+struct ChooserData {
+  ControlHandle* save;
+  const char* chosen;  // the command of the row double-clicked
+  uint32_t chosenFlag;
+  HostFrame* frame;
+};
+
+const char* KeyOfKind(int32_t kind) {
+  switch (kind) {
+    case 5: return "CORE\\EXPLORER\\NEW\\ENTRY";
+    case 4: return "CORE\\EXPLORER\\NEW\\MEMBER";
+    case 9: return "CORE\\EXPLORER\\NEW\\SOLUTION";
+    default: return kGlobalKey;
+  }
+}
+
+Status NewChooserListEvent(ControlHandle*, ControlEvent* event, ControlAttribute* info, int32_t count) {
+  if (event == nullptr) return 0;
+  auto* data = static_cast<ChooserData*>(event->data);
+  if (event->kind == EventActivated) {
+    SubmitAndRun(";SAVE;", 6);
+    if (data != nullptr) {
+      if (info != nullptr && count > RowEventUserData)
+        data->chosen = static_cast<const char*>(AttrValuePointer(info[RowEventUserData]));
+      data->chosenFlag = 1;
+      HostFrameClose(data->frame);
+    }
+  } else if (event->kind == EventPressed && data != nullptr) {
+    const bool none = info != nullptr && count > RowEventSelection && info[RowEventSelection].value == 0;
+    ControlSetGreyed(data->save, none ? 1 : 0);
+  }
+  return 0;
+}
+
+// An item's command is a format of the registry's: it may use only %% and, in order, a
+// field directive for the library (8 bytes) and one for the name (32 bytes), none wider
+// than its field.
+bool CommandFormatFits(const char* format) {
+  const int32_t widths[] = {kLibrefWidth, kNameWidth};
+  int32_t used = 0;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    if (*++p == '%') continue;
+    int32_t width = 0;
+    while (*p >= '0' && *p <= '9' && width <= kNameWidth) width = width * 10 + (*p++ - '0');
+    if (*p != 'b' || width < 1 || used == 2 || width > widths[used]) return false;
+    ++used;
+  }
+  return true;
+}
+
+// The names go into the command as they are: refuse one that the command processor
+// would read as more than a name.
+bool PlainName(const char* text, int32_t length) {
+  for (int32_t i = 0; i < length; ++i)
+    if (text[i] == ';' || text[i] == '\'' || text[i] == '"' || text[i] == '\0') return false;
+  return true;
+}
+
+// The blocks of the rows, taken from the session's pool and given back in one go.
+struct ChooserArrays {
+  int32_t count = 0;
+  TextItem* cells = nullptr;    // two per row
+  TextItem** rows = nullptr;    // the rows' first cells
+  int32_t* icons = nullptr;
+  char** commands = nullptr;    // one block per row, also the rows' user data
+  char** names = nullptr;       // the shown names
+  char* subkey = nullptr;
+
+  bool Take(int32_t n, int32_t longestSubkey) {
+    MemoryPool* pool = SessionPool();
+    count = n;
+    auto get = [&](int64_t size) { return AllocatorAlloc(pool, size > 0 ? size : 1, PoolFlagsRecord); };
+    cells = static_cast<TextItem*>(get(static_cast<int64_t>(sizeof(TextItem)) * 2 * n));
+    rows = static_cast<TextItem**>(get(static_cast<int64_t>(sizeof(TextItem*)) * n));
+    icons = static_cast<int32_t*>(get(static_cast<int64_t>(sizeof(int32_t)) * n));
+    commands = static_cast<char**>(get(static_cast<int64_t>(sizeof(char*)) * n));
+    names = static_cast<char**>(get(static_cast<int64_t>(sizeof(char*)) * n));
+    subkey = static_cast<char*>(get(longestSubkey + 1));
+    if (!cells || !rows || !icons || !commands || !names || !subkey) return false;
+    for (int32_t i = 0; i < n; ++i) {
+      commands[i] = static_cast<char*>(get(kItemText + 1));
+      names[i] = static_cast<char*>(get(kItemText));
+      if (!commands[i] || !names[i]) return false;
+    }
+    return true;
+  }
+  void GiveBack() {
+    MemoryPool* pool = SessionPool();
+    auto put = [&](void* block) {
+      if (block != nullptr) PoolFree(pool, block);
+    };
+    for (int32_t i = 0; i < count; ++i) {
+      if (commands) put(commands[i]);
+      if (names) put(names[i]);
+    }
+    put(cells), put(rows), put(icons), put(commands), put(names), put(subkey);
+    *this = ChooserArrays{};
+  }
+};
+
+int32_t ReadText(uint32_t key, const char* name, char* buffer) {
+  int32_t type = 0, length = kItemText;
+  if (HostRegistryQueryValue(Session(), key, name, static_cast<int32_t>(std::strlen(name)), &type, buffer, &length,
+                             0, 0) != 0)
+    return 0;
+  return std::clamp(length, 0, kItemText);
+}
+
+// Fills the rows from the subkeys of the kind's key.
+void ReadItems(uint32_t key, ChooserArrays& a, int32_t longestSubkey, bool upperNames) {
+  static const char kBlank[] = " ";
+  for (int32_t i = 0; i < a.count; ++i) {
+    TextItem* cell = &a.cells[2 * i];
+    cell[0] = TextItem{0, 0, a.names[i]};
+    cell[1] = TextItem{1, 0, kBlank};
+    a.rows[i] = cell;
+    a.commands[i][0] = '\0';
+    int32_t nameLength = longestSubkey + 1;
+    uint32_t item = 0;
+    if (HostRegistryEnumKey(Session(), key, i, a.subkey, &nameLength, 32) != 0 ||
+        HostRegistryOpenKey(Session(), key, a.subkey, nameLength, &item) != 0 || item == 0)
+      continue;
+    cell[0].length = static_cast<uint32_t>(ReadText(item, "Name", a.names[i]));
+    if (upperNames && cell[0].length > 0) HostUpperCase(a.names[i], static_cast<int32_t>(cell[0].length));
+    a.commands[i][ReadText(item, "Command", a.commands[i])] = '\0';
+    char icon[kItemText];
+    int32_t used = 0, value = 0;
+    HostTextToInteger(icon, ReadText(item, "Icon", icon), 1, &used, &value);
+    a.icons[i] = value;
+    HostRegistryCloseKey(Session(), item);
+  }
+}
+
+// Formats the chosen item's command and submits it.
+void SubmitItem(HostFrame* frame, const char* format, const char* libref, const char* name) {
+  if (format == nullptr || format[0] == '\0') return;
+  if (!CommandFormatFits(format) || !PlainName(libref, kLibrefWidth) || !PlainName(name, kNameWidth)) {
+    MessageBoxText(frame, "The command of this New item cannot be used.", BoxIconStop, nullptr);
+    return;
+  }
+  char command[kCommandCapacity];
+  const Insert inserts[] = {ins::Field(libref, kLibrefWidth), ins::Field(name, kNameWidth)};
+  const int32_t n = HostFormatText(command, kCommandCapacity, format, inserts, 2);
+  // A command that fills the buffer may have been cut: refuse it.
+  if (n <= 0 || n >= kCommandCapacity) {
+    MessageBoxText(frame, "The command of this New item cannot be used.", BoxIconStop, nullptr);
+    return;
+  }
+  HostSubmitCommand(command, n, 0, 0);
+  HostRunCommands();
+}
+
+}  // namespace
+
+Status SubmitLibAssign(void*, void*) {
+  HostSubmitCommand(";LIBASSIGN;", 11, 0, 0);
+  HostRunCommands();
+  return 0;
+}
+
+Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, CountedName* name) {
+  double msgcase = 0.0;
+  HostGetOptionValue("MSGCASE", 7, 0, 0, 4, &msgcase, 0, Session());
+
+  // The name as the command gets it (32 bytes, blank padded) and a copy in message case.
+  char field[kNameWidth];
+  std::memset(field, ' ', sizeof field);
+  if (name == nullptr) {
+    MessageText(field, kNameWidth, 614, 220);
+  } else {
+    const int32_t n = std::clamp<int32_t>(name->length, 0, kNameWidth);
+    if (n >= 1 && n <= kNameWidth - 1) name->text[n] = '\0';
+    std::memcpy(field, name->text, static_cast<size_t>(n));
+  }
+  char shownName[kNameWidth];
+  std::memcpy(shownName, field, sizeof shownName);
+  ApplyMessageCase(shownName, kNameWidth);
+  char shownLib[kLibrefWidth];
+  std::memset(shownLib, ' ', sizeof shownLib);
+  if (libref != nullptr) {
+    std::memcpy(shownLib, libref, sizeof shownLib);
+    ApplyMessageCase(shownLib, kLibrefWidth);
+  }
+  // Either insert is a blank when it is not given.
+  const Insert libInsert = libref != nullptr ? ins::Text(shownLib, TrimmedLength(shownLib, kLibrefWidth)) : ins::Text(" ", 1);
+  const Insert nameInsert = name != nullptr ? ins::Text(shownName, TrimmedLength(shownName, kNameWidth)) : ins::Text(" ", 1);
+  char title[301] = "";
+  int32_t titleLength = 0;
+  switch (kind) {
+    case 3: titleLength = MessageText(title, 50, 614, 112); break;
+    case 4: titleLength = MessageText(title, 300, 614, 114, libInsert); break;
+    case 5: titleLength = MessageText(title, 300, 614, 115, libInsert, nameInsert); break;
+    case 9: titleLength = MessageText(title, 50, 614, 368); break;
+    default: break;
+  }
+  title[titleLength] = '\0';
+
+  HostFrame* frame = nullptr;
+  HostWindow* window = nullptr;
+  ControlHandle *save = nullptr, *cancel = nullptr;
+  int32_t width = 0, height = 0;
+  if (PromptListDialog(parent, 18, 40, &frame, &window, title, &save, &cancel, &width, &height, 297) != 0)
+    return StatusFailed;
+  ModalFrame modal;
+  modal.Adopt(frame, window);
+  modal.BlockParent(parent);
+  uint32_t once = 0;
+  SetCallbackData(save, &once);
+  SetCallbackData(cancel, &once);
+
+  ChooserData data{save, nullptr, 0, frame};
+  CallbackHandle callback = nullptr;
+  if (modal.Callback(&NewChooserListEvent, &callback) != 0) return StatusFailed;
+  const int32_t saveHeight = Height(save);
+  ControlAttribute listAttributes[] = {
+      AttrInt(attr::X, 10), AttrInt(attr::Y, 10), AttrInt(attr::Height, height - (saveHeight + 40)),
+      AttrInt(attr::Width, width - 20), AttrPtr(attr::CallbackData, &data)};
+  ControlHandle* list = nullptr;
+  if (modal.AddControl(&list, ClassList, listAttributes, 5, callback) != 0) return StatusFailed;
+  const int32_t listWidth = BoxOf(list).width;
+  for (const int32_t columnWidth : {listWidth / 2, listWidth / 2 - 10}) {
+    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, columnWidth), AttrStr(0, "   ", 3), AttrInt(0, 0),
+                                 AttrI16(0, 1), AttrPtr(0, nullptr)};
+    ControlMethods(list, ListAddColumn, column, 6);
+  }
+  ControlAttribute view = AttrInt(attr::ViewMode, 1);
+  ControlSetAttributes(list, &view, 1);
+
+  ChooserArrays arrays;
+  uint32_t key = 0;
+  const char* keyPath = KeyOfKind(kind);
+  if (HostRegistryOpenKey(Session(), 0, keyPath, static_cast<int32_t>(std::strlen(keyPath)), &key) == 0 && key != 0) {
+    int32_t n = 0, longest = 0;
+    HostRegistryQueryKeyInfo(Session(), key, &n, &longest, nullptr, nullptr, nullptr, 0);
+    if (!arrays.Take(std::max(n, 0), std::max(longest, 0))) {
+      arrays.GiveBack();
+      HostRegistryCloseKey(Session(), key);
+      return StatusFailed;
+    }
+    ReadItems(key, arrays, longest, msgcase != 0.0);
+  }
+  const int32_t rowCount = arrays.count;
+  ControlAttribute rows[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, rowCount, arrays.icons),
+                             AttrRowList(0, rowCount, 2, arrays.rows),
+                             AttrArray(0, AttrNodeData, rowCount, arrays.commands), AttrArray(0, AttrFlags16, 0, nullptr)};
+  ControlMethods(list, ListAddRows, rows, 5);
+  if (rowCount > 0) {
+    int32_t first[] = {1};
+    ControlAttribute select = AttrArray(attr::Selection, AttrIntArray, 1, first);
+    ControlSetAttributes(list, &select, 1);
+  }
+
+  auto close = [&] {
+    arrays.GiveBack();
+    if (key != 0) HostRegistryCloseKey(Session(), key);
+  };
+  if (modal.Show() != 0) {
+    close();
+    return StatusFailed;
+  }
+  ControlSetFocus(list);
+  ControlHandle* ring[] = {list, save, cancel};
+  const int32_t closing = modal.Run(ring, 3, list, kSaveBoxClosing);
+  // A double click chooses even when the host answers the closed frame with its own close.
+  if (closing == CommandSave || data.chosenFlag != 0) {
+    const char* command = data.chosenFlag != 0 ? data.chosen : nullptr;
+    ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
+    bool readSelection = false;
+    if (data.chosenFlag == 0 && ControlGetAttributes(list, &selection, 1) == 0) {
+      readSelection = true;
+      const auto* numbers = static_cast<const int32_t*>(selection.pointer);
+      if (selection.value > 0 && numbers != nullptr && numbers[0] >= 1 && numbers[0] <= rowCount)
+        command = arrays.commands[numbers[0] - 1];
+    }
+    SubmitItem(frame, command, libref != nullptr ? libref : "Work    ", field);
+    if (readSelection) ControlCleanupResources(list, &selection, 1);
+  }
+  close();
+  return StatusCancelled;
+}
+
+}  // namespace zolzu2

@@ -1,0 +1,30 @@
+// What the host offers the Explorer window beyond frames and controls: the windowing
+// query, panes, function keys, library and table checks, name services, and its own
+// Explorer actions (recorded).
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "simhost/core/sim.h"
+
+namespace sim {
+
+class ExplorerHost : public Area {
+ public:
+  explicit ExplorerHost(Sim&) {}
+  // What HostWindowingQuery(-9999) answers: 1 keeps a window open on END-type requests.
+  int32_t windowingAnswer = 0;
+  std::set<const void*> openTables;
+  int tablesOpened = 0;
+  int tablesClosed = 0;
+  void Account(std::vector<std::string>& problems) const override {
+    if (!openTables.empty()) problems.push_back(std::to_string(openTables.size()) + " table(s) left open");
+  }
+};
+
+// The valid name that HostMakeValidName makes of a text (kind 2: at most 8 characters,
+// letters, digits and '_', upper case, not starting with a digit; blanks when none is left).
+std::string MakeValidName(const std::string& text, size_t limit);
+
+}  // namespace sim

@@ -1,0 +1,194 @@
+// The window manager's extras and the host's Explorer actions.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "host/explorer.h"
+#include "host/library.h"
+#include "simhost/library/libraries.h"
+#include "simhost/windows/explorer_host.h"
+#include "simhost/windows/frames.h"
+
+namespace sim {
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+ExplorerHost& X() { return S().area<ExplorerHost>(); }
+Frames& F() { return S().area<Frames>(); }
+
+std::string Name8(const char* p) {
+  if (!p) return {};
+  std::string s(p, 8);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+Status FrameActivate(HostFrame* frame) {
+  SimFrame* f = F().Live(frame, "HostFrameActivate");
+  if (!f) return StatusFailed;
+  S().Record("frame", "\"" + f->title + "\" activated");
+  return 0;
+}
+
+int32_t WindowingQuery(int32_t code) { return code == -9999 ? X().windowingAnswer : 0; }
+
+Status EventQueueOfWindow(void* object, void** queue) {
+  if (!queue) return StatusFailed;
+  *queue = object;
+  return object ? 0 : StatusFailed;
+}
+
+HostFrame* ActiveWindow() {
+  SimFrame* f = F().Top();
+  return f ? &f->record : nullptr;
+}
+
+int g_paneDefaults = 0;
+
+Status PaneCreate(HostWindow* window, void** pane, int32_t, int32_t, int32_t, int32_t, int32_t, void*, int32_t) {
+  if (!pane) return StatusFailed;
+  *pane = nullptr;
+  SimWindow* w = F().LiveWindow(window, "HostPaneCreate");
+  if (!w) return StatusFailed;
+  // The pane is part of its window and goes with it.
+  *pane = &w->record;
+  return 0;
+}
+
+void* PaneDefault() { return &g_paneDefaults; }
+
+int g_keys = 0;
+
+Status KeysLoad(void*, int32_t, CatalogHandle catalog, const CountedName* entry, void** keys, const CountedName*,
+                const char*) {
+  if (!keys) return StatusFailed;
+  *keys = nullptr;
+  if (!catalog || !entry) return -1;
+  *keys = &g_keys;
+  return 0;
+}
+
+Status KeysFree(void** keys) {
+  if (keys) *keys = nullptr;
+  return 0;
+}
+
+Status FrameSetCatalogEntry(HostFrame* frame, const char* libref, const char* catalog, const char* entry) {
+  SimFrame* f = F().Live(frame, "HostFrameSetCatalogEntry");
+  if (!f) return StatusFailed;
+  S().Record("frame", "\"" + f->title + "\" help " + Name8(libref) + "." + Name8(catalog) + "." + Name8(entry));
+  return 0;
+}
+
+Status LibraryCheck(const char* libref) {
+  return libref && S().area<Libraries>().Find(Name8(libref)) ? 0 : StatusLibraryNotAssigned;
+}
+
+Status TableOpen(const char* libref, const CountedName* member, const char* type, uint32_t, void** table) {
+  if (!table) return StatusFailed;
+  *table = nullptr;
+  if (!libref || !member || !type || member->length < 1 || member->length > 32) return StatusFailed;
+  Libraries& libs = S().area<Libraries>();
+  Library* lib = libs.Find(Name8(libref));
+  if (!lib) return StatusLibraryNotAssigned;
+  Member* m = libs.FindMember(*lib, Name8(type), std::string(member->text, static_cast<size_t>(member->length)));
+  if (!m) return StatusMemberNotFound;
+  *table = m;
+  X().openTables.insert(m);
+  ++X().tablesOpened;
+  return 0;
+}
+
+Status TableClose(void* table) {
+  if (!X().openTables.erase(table)) {
+    S().Fault("HostTableClose of a table that is not open");
+    return StatusFailed;
+  }
+  ++X().tablesClosed;
+  return 0;
+}
+
+Status LowerCaseTail(char* text, int32_t length) {
+  for (int32_t i = 1; text && i < length; ++i)
+    text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+  return 0;
+}
+
+Status MakeValidNameService(int32_t, const char* text, int32_t length, char* out, int32_t capacity) {
+  if (!out || capacity < 1 || length < 0 || (length > 0 && !text)) return StatusFailed;
+  std::string made = MakeValidName(std::string(text ? text : "", static_cast<size_t>(length)),
+                                   static_cast<size_t>(std::min(capacity, 8)));
+  std::memset(out, ' ', static_cast<size_t>(capacity));
+  std::memcpy(out, made.data(), made.size());
+  return made.empty() ? StatusFailed : 0;
+}
+
+int32_t OnOffValue(const char* text, int32_t length) {
+  if (!text || length <= 0) return 0;
+  std::string w(text, static_cast<size_t>(length));
+  for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (w == "ON" || w == "YES" || w == "1") return OnOffOn;
+  if (w == "OFF" || w == "NO" || w == "0") return OnOffOff;
+  return 0;
+}
+
+Status DbcsScanInit(DbcsScan* scan, const char* text, int32_t length) {
+  if (!scan) return StatusFailed;
+  *scan = DbcsScan{};
+  scan->limit = length + 1;
+  scan->end = length + 1;
+  scan->text = text;
+  return 0;
+}
+
+Status ExplorerNewObject(ControlHandle*, void* node) {
+  const auto* n = static_cast<const NodeData*>(node);
+  S().Record("explorer", "new object for node kind " + std::to_string(n ? static_cast<int64_t>(n->kind) : -1));
+  return 0;
+}
+
+Status ExplorerDeselectAll(ControlHandle*, void* node) {
+  const auto* n = static_cast<const NodeData*>(node);
+  S().Record("explorer", "deselect all for node kind " + std::to_string(n ? static_cast<int64_t>(n->kind) : -1));
+  return 0;
+}
+
+}  // namespace
+
+std::string MakeValidName(const std::string& text, size_t limit) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() == limit) break;
+    const auto u = static_cast<unsigned char>(c);
+    if (c == ' ' && out.empty()) continue;
+    char v = std::isalnum(u) ? static_cast<char>(std::toupper(u)) : '_';
+    if (out.empty() && std::isdigit(u)) v = '_';
+    out += v;
+  }
+  return out;
+}
+
+void BindExplorerServices(Sim& sim) {
+  namespace svc = host::svc;
+  sim.Bind<svc::HostFrameActivate>(&FrameActivate);
+  sim.Bind<svc::HostWindowingQuery>(&WindowingQuery);
+  sim.Bind<svc::HostEventQueueOfWindow>(&EventQueueOfWindow);
+  sim.Bind<svc::HostActiveWindow>(&ActiveWindow);
+  sim.Bind<svc::HostPaneCreate>(&PaneCreate);
+  sim.Bind<svc::HostPaneDefault>(&PaneDefault);
+  sim.Bind<svc::HostKeysLoad>(&KeysLoad);
+  sim.Bind<svc::HostKeysFree>(&KeysFree);
+  sim.Bind<svc::HostFrameSetCatalogEntry>(&FrameSetCatalogEntry);
+  sim.Bind<svc::HostLibraryCheck>(&LibraryCheck);
+  sim.Bind<svc::HostTableOpen>(&TableOpen);
+  sim.Bind<svc::HostTableClose>(&TableClose);
+  sim.Bind<svc::HostLowerCaseTail>(&LowerCaseTail);
+  sim.Bind<svc::HostMakeValidName>(&MakeValidNameService);
+  sim.Bind<svc::HostOnOffValue>(&OnOffValue);
+  sim.Bind<svc::HostDbcsScanInit>(&DbcsScanInit);
+  sim.Bind<svc::HostExplorerNewObject>(&ExplorerNewObject);
+  sim.Bind<svc::HostExplorerDeselectAll>(&ExplorerDeselectAll);
+}
+
+}  // namespace sim
