@@ -361,11 +361,11 @@ void Refresh(ControlHandle* control, NodeData* node, const Snapshot& s) {
     if (item != nullptr && s.kind != NodeKindFavoriteItem && s.kind != NodeKindFavoriteFolder) {
       ControlAttribute m = AttrPtr(0, item);
       m.valueType = AttrNodeRecord;
-      ControlMethods(s.tree, TreeMsgRefresh, &m, 1);
+      ControlMethods(s.tree, TreeChange, &m, 1);
     }
     ControlCleanupResources(s.tree, a, 1);
   }
-  ControlMethods(control, ViewMsgRedisplay, nullptr, 0);
+  ControlMethods(control, TreeRefresh, nullptr, 0);
 }
 
 ControlAttribute NodeEntryAttr(int16_t code, void* item) {
@@ -376,9 +376,9 @@ ControlAttribute NodeEntryAttr(int16_t code, void* item) {
 void Top(const Snapshot& s) {
   if (s.tree == nullptr) return;
   ControlAttribute a[] = {NodeEntryAttr(0, nullptr), NodeEntryAttr(0, nullptr)};
-  ControlMethods(s.tree, TreeMsgParent, a, 2);
+  ControlMethods(s.tree, TreeParentOrTop, a, 2);
   if (AttrValuePointer(a[1]) != nullptr) {
-    ControlMethods(s.tree, TreeMsgSelect, &a[1], 1);
+    ControlMethods(s.tree, TreeSelect, &a[1], 1);
     ControlCleanupResources(s.tree, a, 2);
   }
 }
@@ -388,14 +388,14 @@ void UpLevel(const Snapshot& s) {
   ControlAttribute cur = AttrQuery(attr::CurrentNode, AttrNodeRecord);
   if (ControlGetAttributes(s.tree, &cur, 1) != 0 || AttrValuePointer(cur) == nullptr) return;
   ControlAttribute a[] = {NodeEntryAttr(0, AttrValuePointer(cur)), NodeEntryAttr(attr::CurrentNode, nullptr)};
-  ControlMethods(s.tree, TreeMsgParent, a, 2);
+  ControlMethods(s.tree, TreeParentOrTop, a, 2);
   ControlCleanupResources(s.tree, &cur, 1);
   if (AttrValuePointer(a[1]) == nullptr) {
     if (s.window != nullptr) s.window->state |= ExplorerFlagBeep;
     HostWindowUpdate(s.window);
     return;
   }
-  ControlMethods(s.tree, TreeMsgSelect, &a[1], 1);
+  ControlMethods(s.tree, TreeSelect, &a[1], 1);
   ControlCleanupResources(s.tree, a, 2);
 }
 
@@ -409,17 +409,17 @@ void FindOrExpand(Tokens& t, const Snapshot& s) {
   void* item = s.current;
   if (item != nullptr) {
     ControlAttribute e = NodeEntryAttr(0, item);
-    ControlMethods(s.tree, TreeMsgExpand, &e, 1);
+    ControlMethods(s.tree, TreeExpand, &e, 1);
   }
   ControlAttribute a[] = {NodeEntryAttr(0, item), AttrStr(0, t.at->text, t.at->length), AttrInt(0, 0),
                           ControlAttribute{0, 0, AttrCallback, 0, 0, 0, nullptr}, NodeEntryAttr(0, nullptr)};
-  ControlMethods(s.tree, TreeMsgFindChild, a, 5);
+  ControlMethods(s.tree, TreeChildByName, a, 5);
   if (AttrValuePointer(a[4]) == nullptr) {
     ControlCleanupResources(s.tree, a, 5);
     return nothing();
   }
   ControlAttribute select = NodeEntryAttr(attr::CurrentNode, AttrValuePointer(a[4]));
-  ControlMethods(s.tree, TreeMsgSelect, &select, 1);
+  ControlMethods(s.tree, TreeSelect, &select, 1);
   ControlCleanupResources(s.tree, a, 5);
   HostEndCommand();
 }
@@ -492,7 +492,7 @@ Status ExplorerOptions(ControlHandle* control, NodeData* node, const Snapshot& s
   uint32_t changed = 0;
   if (Workers().optionsWindow(s.window, &changed) != 0) return 0;
   if (changed == 0) {
-    ControlMethods(control, ViewMsgRedisplay, nullptr, 0);
+    ControlMethods(control, TreeRefresh, nullptr, 0);
     return 0;
   }
   if (s.tree == nullptr) return 0;
@@ -505,21 +505,21 @@ Status ExplorerOptions(ControlHandle* control, NodeData* node, const Snapshot& s
     a[2] = AttrInt(0, 0);
     a[3] = ControlAttribute{0, 0, AttrCallback, 0, 0, 0, nullptr};
     a[4] = NodeEntryAttr(0, nullptr);
-    ControlMethods(s.tree, TreeMsgFind, a, 5);
+    ControlMethods(s.tree, TreeFind, a, 5);
   };
   ControlAttribute a[5];
   find(a);
   if (AttrValuePointer(a[4]) != nullptr) {
     ControlAttribute del = NodeEntryAttr(0, AttrValuePointer(a[4]));
-    ControlMethods(s.tree, TreeMsgDelete, &del, 1);
+    ControlMethods(s.tree, TreeDelete, &del, 1);
     ControlAttribute root = NodeEntryAttr(0, nullptr);
-    ControlMethods(control, NodeMsgRootExplorer, &root, 1);
+    ControlMethods(control, NodeRootExplorer, &root, 1);
     ControlCleanupResources(control, &root, 1);
     ControlCleanupResources(s.tree, a, 5);
     find(a);
     if (AttrValuePointer(a[4]) != nullptr) {
       ControlAttribute select = NodeEntryAttr(attr::CurrentNode, AttrValuePointer(a[4]));
-      ControlMethods(s.tree, TreeMsgSelect, &select, 1);
+      ControlMethods(s.tree, TreeSelect, &select, 1);
     }
   }
   ControlCleanupResources(s.tree, a, 5);
@@ -586,7 +586,7 @@ Status ExplorerCommand(ControlHandle* control, NodeData* node) {
   if (t.Prefix("ICONTOGGLE", 10)) {
     const int64_t view = s.view == 0 || s.view == 1 ? 3 : 1;
     SetView(control, view);
-    ControlMethods(control, ViewMsgRedisplay, nullptr, 0);
+    ControlMethods(control, TreeRefresh, nullptr, 0);
     SetViewItems(s.window, view, MenuSmallIcons, MenuDetails);
     return 0;
   }
@@ -660,13 +660,13 @@ Status ExplorerCommand(ControlHandle* control, NodeData* node) {
     return 0;
   }
   if (t.Prefix("SELECT_ALL", 10)) {
-    if (s.list != nullptr) ControlMethods(s.list, ViewMsgSelectAll, nullptr, 0);
+    if (s.list != nullptr) ControlMethods(s.list, ListSelectAll, nullptr, 0);
     MenuAfterSelectAll(control, node);
     HostEndCommand();
     return 0;
   }
   if (t.Prefix("DESELECT_ALL", 12)) {
-    if (s.list != nullptr) ControlMethods(s.list, ViewMsgDeselectAll, nullptr, 0);
+    if (s.list != nullptr) ControlMethods(s.list, ListClearSelection, nullptr, 0);
     HostExplorerDeselectAll(control, node);
     return 0;
   }

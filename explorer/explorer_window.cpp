@@ -371,13 +371,13 @@ void SelectRoot(ControlHandle* tree, const char* text, int32_t length) {
   if (tree == nullptr) return;
   ControlAttribute a[] = {NodeAttr(0, nullptr), AttrStr(0, text, length), AttrInt(0, 2),
                           ControlAttribute{0, 0, AttrCallback, 0, 0, 0, nullptr}, NodeAttr(0, nullptr)};
-  ControlMethods(tree, TreeMsgFind, a, 5);
+  ControlMethods(tree, TreeFind, a, 5);
   if (void* item = AttrValuePointer(a[4])) {
     ControlAttribute select = NodeAttr(attr::CurrentNode, item);
-    ControlMethods(tree, TreeMsgSelect, &select, 1);
+    ControlMethods(tree, TreeSelect, &select, 1);
     ControlSetAttributes(tree, &select, 1);
     ControlAttribute expand = NodeAttr(0, item);
-    ControlMethods(tree, TreeMsgExpand, &expand, 1);
+    ControlMethods(tree, TreeExpand, &expand, 1);
   }
   ControlCleanupResources(tree, a, 5);
 }
@@ -521,7 +521,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
         built.Undo();
         return StatusFailed;
       }
-      ControlMethods(control, NodeMsgRootLibraries, nullptr, 0);
+      ControlMethods(control, NodeRootLibraries, nullptr, 0);
       out->frame = f, out->window = window, out->control = control;
       return 0;
     case 2:
@@ -540,20 +540,20 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
       }
       ControlAttribute root[] = {NodeAttr(0, nullptr), Text24(nodeText, nodeLength), AttrInt(0, o.kind),
                                  Text24(lib, 8), o.kind == 3 ? Text24(nameText, o.name.length) : Text24(nullptr, 0)};
-      ControlMethods(control, NodeMsgRootLibrary, root, 5);
+      ControlMethods(control, NodeRootLibrary, root, 5);
       break;
     }
     case 4: {
       char text[kNodeText];
       if (nodeLength == 0) nodeLength = MessageText(text, sizeof text, 614, 208), nodeText = text;
       ControlAttribute root[] = {NodeAttr(0, nullptr), AttrStr(0, nodeText, nodeLength)};
-      ControlMethods(control, NodeMsgRootFilerefs, root, 2);
+      ControlMethods(control, NodeRootFilerefs, root, 2);
       SelectRoot(tree, nodeText, nodeLength);
       break;
     }
     case 5: {
       ControlAttribute root = NodeAttr(0, nullptr);
-      ControlMethods(control, NodeMsgRootFiles, &root, 1);
+      ControlMethods(control, NodeRootFiles, &root, 1);
       SetName(f->helpEntry.text, 32, "FAVFOLD");
       f->helpEntry.length = 7;
       SetName(f->helpType.text, 8, "WIN");
@@ -567,7 +567,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
       ControlAttribute root[] = {NodeAttr(0, nullptr), AttrStr(0, nodeText, nodeLength),
                                  AttrStr(0, o.path, o.pathLength), AttrStr(0, "", 0), AttrInt(0, o.closedIcon),
                                  AttrInt(0, o.icon)};
-      ControlMethods(control, NodeMsgRootFolder, root, o.iconGiven ? 6 : 4);
+      ControlMethods(control, NodeHostFolderInit, root, o.iconGiven ? 6 : 4);
       SetName(f->helpEntry.text, 32, "FAVFOLD");
       f->helpEntry.length = 7;
       SetName(f->helpType.text, 8, "WIN");
@@ -576,13 +576,13 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     }
     case 7: {
       ControlAttribute root[] = {Text24(o.module, 8), NodeAttr(0, nullptr), Text24(nodeText, nodeLength)};
-      ControlMethods(control, NodeMsgRootModule, root, 3);
+      ControlMethods(control, NodeRoutineByName, root, 3);
       ControlAttribute kind = AttrQuery(attr::NodeListCurrentKind, AttrMask);
       ControlGetAttributes(control, &kind, 1);
       if ((kind.value == -1 || kind.value == 0) && tree != nullptr) {
         ControlAttribute top[] = {NodeAttr(0, nullptr), NodeAttr(0, nullptr)};
-        ControlMethods(tree, TreeMsgParent, top, 2);
-        if (AttrValuePointer(top[1]) != nullptr) ControlMethods(tree, TreeMsgSelect, &top[1], 1);
+        ControlMethods(tree, TreeParentOrTop, top, 2);
+        if (AttrValuePointer(top[1]) != nullptr) ControlMethods(tree, TreeSelect, &top[1], 1);
         ControlCleanupResources(tree, top, 2);
       }
       out->frame = f, out->window = window, out->control = control;
@@ -592,20 +592,20 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
       if (nodeLength == 0) nodeText = "Solutions", nodeLength = 9;
       ControlAttribute root[] = {NodeAttr(0, nullptr), AttrStr(0, nodeText, nodeLength),
                                  AttrStr(0, o.path, o.pathLength)};
-      ControlMethods(control, NodeMsgRootSolutions, root, 3);
+      ControlMethods(control, NodeSiblingOfControl, root, 3);
       SelectRoot(tree, nodeText, nodeLength);
       break;
     }
     case 9: {
       ControlAttribute root[] = {NodeAttr(0, nullptr), AttrStr(0, nameText, o.name.length), AttrStr(0, lib, 8),
                                  AttrStr(0, nameText, o.name.length)};
-      ControlMethods(control, NodeMsgRootDataSet, root, 4);
+      ControlMethods(control, NodeRootDataSet, root, 4);
       nodeText = nameText, nodeLength = o.name.length;
       break;
     }
     default: {
       ControlAttribute root = NodeAttr(0, nullptr);
-      ControlMethods(control, NodeMsgRootExplorer, &root, 1);
+      ControlMethods(control, NodeRootExplorer, &root, 1);
       out->frame = f, out->window = window, out->control = control;
       return 0;
     }
@@ -690,7 +690,7 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
     }
     if (event == FrameEventFileChange) {
       if (hook != nullptr) hook(w.frame, event);
-      ControlMethods(w.control, NodeMsgPump, nullptr, 0);
+      ControlMethods(w.control, NodePumpEvents, nullptr, 0);
     } else if (event == FrameEventResized) {
       ControlExtent extent{};
       HostGetControlExtent(w.frame, &extent);
@@ -738,7 +738,7 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
         Close(w, record, 1);
         return;
       }
-      if (hook == nullptr || hook(w.frame, event) != 0) ControlMethods(w.control, NodeMsgNotifyCurrent, nullptr, 0);
+      if (hook == nullptr || hook(w.frame, event) != 0) ControlMethods(w.control, NodeNotifyCurrent, nullptr, 0);
     } else if (event == FrameEventFocusNext || event == FrameEventFocusPrevious) {
       ControlAttribute a[] = {AttrQuery(attr::NodeListView, AttrPointer), AttrQuery(attr::NodeListTreeShown, AttrShort),
                               AttrQuery(attr::NodeListChildShown, AttrShort)};

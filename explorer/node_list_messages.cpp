@@ -441,7 +441,7 @@ Status NodeListControlMethods(ControlHandle* control, int32_t message, ControlAt
       if (const NodeRecord* node = NodeValue(list[0]); node && node->extension)
         list[1].value = static_cast<int64_t>(node->extension->nodeData);
       return 0;
-    case NodeHost2004: self->hostNodeResult = HostNodeMessage2004(control, list, count); return 0;
+    case NodeRootLibraries: self->hostNodeResult = HostNodeMessage2004(control, list, count); return 0;
     case NodeSiblingOfControl: return SiblingOfControl(self, list, count);
     case NodeCurrentData: {
       if (count < 1) return StatusFailed;
@@ -456,15 +456,15 @@ Status NodeListControlMethods(ControlHandle* control, int32_t message, ControlAt
     case NodeHost2009: HostNodeMessage2009(control, list, count); return 0;
     case NodeSubscribe: return Subscribe(self, list, count);
     case NodePumpEvents: return Pump(self);
-    case NodeHost200D: HostNodeMessage200D(control, list, count); return 0;
+    case NodeRootFilerefs: HostNodeMessage200D(control, list, count); return 0;
     case NodeHost200E: HostNodeMessage200E(control, list, count); return 0;
     case NodeHostFolderInit: CallNodeClass<routine::HostFolderNodeInit>(control, list, count); return 0;
     case NodeFavoriteInit: CallNodeClass<routine::FavoriteNodeInit>(control, list, count); return 0;
     case NodeRegistryKey: CallNodeClass<routine::RegeditOpenKeyNode>(control, list, count); return 0;
-    case NodeHost2013: HostNodeMessage2013(control, list, count); return 0;
+    case NodeRootLibrary: HostNodeMessage2013(control, list, count); return 0;
     case NodeRoutineByName: return RoutineByName(self, list, count);
-    case NodeHost2015: return HostNodeMessage2015(control, list, count);
-    case NodeHost2017: return HostNodeMessage2017(control, list, count);
+    case NodeRootExplorer: return HostNodeMessage2015(control, list, count);
+    case NodeRootFiles: return HostNodeMessage2017(control, list, count);
     case NodeHostFolderInitKeepCase:
       CallNodeClass<routine::HostFolderNodeInitKeepCase>(control, list, count);
       return 0;

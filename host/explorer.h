@@ -10,35 +10,8 @@
 #include "host/nodes.h"
 #include "host/windows.h"
 
-// Node messages of the node-list control (its Methods slot).
-enum ExplorerNodeMessage : int32_t {
-  NodeMsgNotifyCurrent = 0x2002,  // hand the current command to the current node
-  NodeMsgRootLibraries = 0x2004,
-  NodeMsgRootSolutions = 0x2005,
-  NodeMsgSubscribe = 0x200b,
-  NodeMsgPump = 0x200c,  // fetch pending notifications
-  NodeMsgRootFilerefs = 0x200d,
-  NodeMsgRootFolder = 0x2010,
-  NodeMsgRootFavorites = 0x2011,
-  NodeMsgRootLibrary = 0x2013,
-  NodeMsgRootModule = 0x2014,
-  NodeMsgRootExplorer = 0x2015,
-  NodeMsgRootDataSet = 0x2016,
-  NodeMsgRootFiles = 0x2017,
-};
-// Messages of the node tree and the content view that the Explorer sends.
-enum ExplorerTreeMessage : int32_t {
-  TreeMsgDelete = 7,
-  ViewMsgRedisplay = 9,
-  ViewMsgSelectAll = 19,
-  TreeMsgFindChild = 22,
-  TreeMsgParent = 23,
-  TreeMsgExpand = 24,
-  TreeMsgRefresh = 27,
-  ViewMsgDeselectAll = 33,
-  TreeMsgFind = 38,
-  TreeMsgSelect = 46,
-};
+// The node and tree messages the Explorer sends are named in host/nodes.h (NodeMessage,
+// TreeMessage), the view's in host/windows.h (ListMessage).
 
 // Token kinds of the command processor that the Explorer reads (TokenKindEquals is in
 // host/records.h).

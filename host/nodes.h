@@ -163,25 +163,25 @@ inline constexpr int32_t ClassNodeListAlt = 0x200e;
 enum NodeMessage : int32_t {
   NodeAdd = 0x2000,
   NodeReplaceView = 0x2001,
-  NodeNotifyCurrent = 0x2002,
+  NodeNotifyCurrent = 0x2002,  // hand the current command to the current node
   NodeDataOf = 0x2003,
-  NodeHost2004 = 0x2004,
-  NodeSiblingOfControl = 0x2005,
+  NodeRootLibraries = 0x2004,  // the host's roots of the session: libraries and more
+  NodeSiblingOfControl = 0x2005,  // the sibling's list routine builds the node (Solutions root)
   NodeCurrentData = 0x2007,
   NodeRegistryOpen = 0x2008,
   NodeHost2009 = 0x2009,
   NodeSubscribe = 0x200b,
   NodePumpEvents = 0x200c,
-  NodeHost200D = 0x200d,
+  NodeRootFilerefs = 0x200d,  // file references
   NodeHost200E = 0x200e,
   NodeHostFolderInit = 0x2010,
   NodeFavoriteInit = 0x2011,
   NodeRegistryKey = 0x2012,
-  NodeHost2013 = 0x2013,
-  NodeRoutineByName = 0x2014,
-  NodeHost2015 = 0x2015,
-  NodeTreePassed = 0x2016,
-  NodeHost2017 = 0x2017,
+  NodeRootLibrary = 0x2013,  // the root of LIB= or CAT=
+  NodeRoutineByName = 0x2014,  // also the root of a module's routine (MOD=)
+  NodeRootExplorer = 0x2015,  // the Explorer's own roots
+  NodeRootDataSet = 0x2016,  // one data set; the tree builds it
+  NodeRootFiles = 0x2017,  // the host's files (FILES)
   NodeHostFolderInitKeepCase = 0x201c,
   NodeMessageFirst = 0x2000,
   NodeMessageLast = 0x201c,
@@ -206,7 +206,7 @@ enum TreeMessage : int32_t {
   TreeClear = 3,
   TreeInsert = 6,  // {26 parent or before}, {26 first of a chain}, {9 where}
   TreeDelete = 7,
-  TreeRefresh = 9,
+  TreeRefresh = 9,  // the node-list control redisplays its view
   TreePrepare = 21,
   TreeChildByName = 22,
   TreeParentOrTop = 23,
@@ -219,7 +219,7 @@ enum TreeMessage : int32_t {
   TreeFind = 38,
   TreeRename = 41,
   TreeSelect = 46,
-  TreeHost2016 = 0x2016,
+  TreeRootDataSet = NodeRootDataSet,
   TreeHost2025 = 0x2025,
 };
 // Where message 6 inserts.

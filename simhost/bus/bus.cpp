@@ -105,6 +105,13 @@ bool Bus::Announce(const HostOwner* owner) {
   return any;
 }
 
+bool Bus::AnnounceTo(HostListener* listener) {
+  SimListener* l = Find(listener);
+  if (l == nullptr || !l->live || l->announced >= l->pending.size()) return false;
+  l->announced = l->pending.size();
+  return true;
+}
+
 int Bus::Live() const {
   return static_cast<int>(std::count_if(listeners_.begin(), listeners_.end(), [](auto& l) { return l->live; }));
 }

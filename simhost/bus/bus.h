@@ -41,6 +41,8 @@ class Bus : public Area {
   Status Unsubscribe(HostListener* listener);
   // Whether a live listener of the owner holds posts not announced yet; marks them.
   bool Announce(const HostOwner* owner);
+  // The same for one listener (a frame's event queue).
+  bool AnnounceTo(HostListener* listener);
 
   SimListener* Find(HostListener* listener);
   int Live() const;

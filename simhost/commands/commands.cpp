@@ -60,11 +60,10 @@ void Commands::Run() {
 
 // The host's own words that open an Explorer: EXPROOT with the words after it current,
 // EXPLORER with itself current (it is also the option that asks for the Explorer root).
+// The other words of the host's are recorded as run (TakeNext records them).
 void Commands::RunHostWord() {
-  if (current_.tokens.empty() || current_.tokens[0].kind != TokenName) return;
-  const std::string& word = current_.tokens[0].text;
-  const bool exproot = SameIgnoringCase(word, "EXPROOT");
-  if (!exproot && !SameIgnoringCase(word, "EXPLORER")) return;
+  const bool exproot = current_.number == HostWordExproot;
+  if (!exproot && current_.number != HostWordExplorer) return;
   const RoutineVector* vector = sim_.RegisteredVector(ModuleNumber);
   if (!vector || !vector->entries[ExplorerRunWindowRoutine]) return;
   if (exproot) Point(1);
@@ -85,6 +84,14 @@ bool Commands::TakeNext() {
                                   : c.text + " (unknown to the host)");
   MakeCurrent(std::move(c));
   return true;
+}
+
+bool Commands::TakeNextForWindow() {
+  while (TakeNext()) {
+    if (!IsHostWord(current_.number)) return true;
+    RunHostWord();
+  }
+  return false;
 }
 
 void Commands::MakeClosing() {

@@ -22,12 +22,15 @@ class Commands : public Area {
   void Submit(std::string_view text);
   // The text after the last ';' becomes a command too.  With no window open the host runs
   // the queue itself: it records each command, opens an Explorer for EXPROOT and
-  // EXPLORER, and drops the others.
+  // EXPLORER, and drops the others.  While a window waits, its loop takes the queue.
   void Run();
   // Whether a window is open whose loop takes the queue (the windows above say so).
   void SetWindowWaits(std::function<bool()> waits) { windowWaits_ = std::move(waits); }
   // Makes the next queued command current (finishing the one before); false when none.
   bool TakeNext();
+  // Makes the next queued command that is not the host's own word current, running the
+  // host's words on the way (a waiting window's loop takes commands this way).
+  bool TakeNextForWindow();
   // Makes the host's own closing command (CommandHostClose) current.
   void MakeClosing();
 

@@ -1,5 +1,7 @@
 #include "simhost/commands/tokenizer.h"
 
+#include <utility>
+
 #include "host/records.h"
 #include "simhost/core/sim.h"
 
@@ -87,6 +89,13 @@ int32_t CommandNumber(const std::vector<Token>& tokens) {
   if (SameIgnoringCase(w, "END")) return ::CommandEnd;
   if (SameIgnoringCase(w, "SAVE")) return CommandSave;
   if (SameIgnoringCase(w, "CANCEL")) return CommandCancel;
+  static constexpr std::pair<const char*, int32_t> kHostWords[] = {
+      {"EXPROOT", HostWordExproot},         {"EXPLORER", HostWordExplorer},    {"DLGENDR", HostWordDlgendr},
+      {"DMPROPSHEET", HostWordPropertySheet}, {"LIBASSIGN", HostWordLibAssign}, {"DMFILEASS", HostWordFileAssign},
+      {"DMEXPOPT", HostWordExplorerOptions}, {"XWA", HostWordXwa},
+  };
+  for (const auto& [word, number] : kHostWords)
+    if (SameIgnoringCase(w, word)) return number;
   return 0;
 }
 

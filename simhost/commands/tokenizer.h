@@ -34,7 +34,23 @@ size_t CommandEnd(std::string_view text, size_t* resume = nullptr);
 // The tokens of one command (without its ';'), ended by an end-of-command token.
 std::vector<Token> Tokenize(std::string_view command);
 
-// CommandEnd, CommandSave, CommandCancel; 0 for a command the host does not know.
+// The host's numbers of its own words beyond END, SAVE and CANCEL.  The module compares
+// none of them; the host takes these words itself, even while a window waits.
+enum HostWord : int32_t {
+  HostWordExproot = 3101,
+  HostWordExplorer = 3102,
+  HostWordDlgendr = 3103,
+  HostWordPropertySheet = 3104,  // DMPROPSHEET
+  HostWordLibAssign = 3105,
+  HostWordFileAssign = 3106,     // DMFILEASS
+  HostWordExplorerOptions = 3107,  // DMEXPOPT
+  HostWordXwa = 3108,
+};
+
+// CommandEnd, CommandSave, CommandCancel or a HostWord; 0 for a command the host does
+// not know (it goes to the waiting window).
 int32_t CommandNumber(const std::vector<Token>& tokens);
+// Whether the number is one of the words the host takes itself.
+constexpr bool IsHostWord(int32_t number) { return number >= HostWordExproot && number <= HostWordXwa; }
 
 }  // namespace sim

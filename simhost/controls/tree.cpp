@@ -349,7 +349,7 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       TreeSelect(c, a);
       return 0;
     case TreeRefresh:
-    case TreeHost2016:
+    case TreeRootDataSet:
     case TreeHost2025:
       sim_.Record("tree", Describe(c) + " message " + std::to_string(message));
       return 0;

@@ -48,7 +48,7 @@ Status NodeService(ControlHandle* control, ControlAttribute* list, int32_t count
   return static_cast<Status>(N().NodeMessage(Message, control, list, count));
 }
 int64_t NodeService2004(ControlHandle* control, ControlAttribute* list, int32_t count) {
-  return N().NodeMessage(NodeHost2004, control, list, count);
+  return N().NodeMessage(NodeRootLibraries, control, list, count);
 }
 
 }  // namespace
@@ -100,11 +100,11 @@ void BindNodeServices(Sim& sim) {
   sim.Bind<host::svc::HostRoutineEntry>(&RoutineEntryOf);
   sim.Bind<host::svc::HostNodeMessage2004>(&NodeService2004);
   sim.Bind<host::svc::HostNodeMessage2009>(&NodeService<NodeHost2009>);
-  sim.Bind<host::svc::HostNodeMessage200D>(&NodeService<NodeHost200D>);
+  sim.Bind<host::svc::HostNodeMessage200D>(&NodeService<NodeRootFilerefs>);
   sim.Bind<host::svc::HostNodeMessage200E>(&NodeService<NodeHost200E>);
-  sim.Bind<host::svc::HostNodeMessage2013>(&NodeService<NodeHost2013>);
-  sim.Bind<host::svc::HostNodeMessage2015>(&NodeService<NodeHost2015>);
-  sim.Bind<host::svc::HostNodeMessage2017>(&NodeService<NodeHost2017>);
+  sim.Bind<host::svc::HostNodeMessage2013>(&NodeService<NodeRootLibrary>);
+  sim.Bind<host::svc::HostNodeMessage2015>(&NodeService<NodeRootExplorer>);
+  sim.Bind<host::svc::HostNodeMessage2017>(&NodeService<NodeRootFiles>);
 }
 
 }  // namespace sim

@@ -219,12 +219,15 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
     sim_.Fault("the loop of " + Quoted(frame.title) + " waited " + std::to_string(kMaxWaits) +
                " times: it gets the closing command from now on");
   if (frame.waits < kMaxWaits) {
-    if (commands.TakeNext()) {
+    if (commands.TakeNextForWindow()) {
       frame.idle = false;
       return FrameEventCommand;
     }
-    // Posts a listener of this frame has not taken are announced once.
-    if (sim_.area<Bus>().Announce(frame.record.owner)) {
+    // Posts a listener of this frame has not taken are announced once; a frame with its
+    // queue flag set is woken by its event queue's posts only.
+    Bus& bus = sim_.area<Bus>();
+    const bool queued = frame.record.queueFlag != 0 && frame.record.eventQueue != nullptr;
+    if (queued ? bus.AnnounceTo(static_cast<HostListener*>(*frame.record.eventQueue)) : bus.Announce(frame.record.owner)) {
       frame.idle = false;
       sim_.Record("event", Quoted(frame.title) + ": event bus");
       return FrameEventFileChange;
@@ -232,7 +235,7 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
     User* user = sim_.user();
     if (std::optional<int32_t> event = user ? user->Act(frame) : std::nullopt) {
       frame.idle = false;
-      if (*event == FrameEventNone && commands.TakeNext()) return FrameEventCommand;
+      if (*event == FrameEventNone && commands.TakeNextForWindow()) return FrameEventCommand;
       return *event;
     }
   }

@@ -204,9 +204,9 @@ TEST_F(NodeMessagesTest, RoutinesByName) {
 }
 
 TEST_F(NodeMessagesTest, HostNodeServicesAndNodeClassesAreReached) {
-  host().area<sim::Nodes>().SetAnswer(NodeHost2015, 7);
-  EXPECT_EQ(Message(NodeHost2004, {AttrInt(0, 1)}), 0);
-  EXPECT_EQ(Message(NodeHost2015, {}), 7);
+  host().area<sim::Nodes>().SetAnswer(NodeRootExplorer, 7);
+  EXPECT_EQ(Message(NodeRootLibraries, {AttrInt(0, 1)}), 0);
+  EXPECT_EQ(Message(NodeRootExplorer, {}), 7);
   EXPECT_EQ(Message(NodeHost2009, {}), 0);
   EXPECT_EQ(Transcript("node"), (std::vector<std::string>{"host node message 0x2004 with 1 record",
                                                           "host node message 0x2015 with 0 records",
@@ -215,7 +215,7 @@ TEST_F(NodeMessagesTest, HostNodeServicesAndNodeClassesAreReached) {
   for (int32_t m : {NodeRegistryOpen, NodeRegistryKey, NodeHostFolderInit, NodeFavoriteInit, NodeHostFolderInitKeepCase})
     EXPECT_EQ(Message(m, {}), 0) << m;
   // Messages of the range it does not handle go to the tree.
-  EXPECT_EQ(Message(NodeTreePassed, {}), 0);
+  EXPECT_EQ(Message(NodeRootDataSet, {}), 0);
   EXPECT_TRUE(host().TranscriptHas("tree", "message 8214"));
 }
 

@@ -34,7 +34,7 @@ using SubmitTest = zoltest::HostTest;
 
 TEST_F(SubmitTest, SubmitAndRunReachesTheHost) {
   EXPECT_EQ(zolzu2::SubmitAndRun(";LIBASSIGN;", 11), 0);
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"LIBASSIGN (unknown to the host)"});
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"LIBASSIGN (3105)"});
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(NewChooserTest, ANameThatWouldEndTheCommandIsRefused) {
 
 TEST_F(NewChooserTest, SubmitLibAssignRunsTheHostsDialog) {
   EXPECT_EQ(CallRoutine<routine::SubmitLibAssign>(nullptr, nullptr), 0);
-  EXPECT_EQ(Commands(), std::vector<std::string>{"LIBASSIGN (unknown to the host)"});
+  EXPECT_EQ(Commands(), std::vector<std::string>{"LIBASSIGN (3105)"});
 }
 
 }  // namespace

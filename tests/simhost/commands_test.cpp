@@ -120,7 +120,7 @@ TEST_F(CommandsTest, QueuedCommandsWaitForTheHostsLoop) {
   // Run with no window open: the host runs it itself.
   HostSubmitCommand(";LIBASSIGN;", 11, 0, 0);
   HostRunCommands();
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"LIBASSIGN (unknown to the host)"});
+  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"LIBASSIGN (3105)"});
   // A text that ends at a NUL is cut there.
   HostSubmitCommand("A;\0B;", 5, 0, 0);
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"A"});
