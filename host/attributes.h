@@ -26,6 +26,7 @@ inline constexpr int16_t MaxLength = 70;
 inline constexpr int16_t SecondText = 75;
 inline constexpr int16_t NumberFlagA = 77;  // 77, 97 and 90: a numeric field's own flags
 inline constexpr int16_t ReadOnly = 78;
+inline constexpr int16_t TopRow = 80;  // the row brought into view, 1-based
 inline constexpr int16_t Selection = 83;     // the selected rows (count, 1-based numbers)
 inline constexpr int16_t SelectedRows = 85;  // the selected rows' cells (count, row pointers)
 inline constexpr int16_t NumberFlagC = 90;

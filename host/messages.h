@@ -33,6 +33,18 @@ inline constexpr MessageId FolderContents{ExplorerSet, 205};  // %*s: the folder
 inline constexpr MessageId FolderExists{ExplorerSet, 318};    // %*s: the path
 inline constexpr MessageId FolderCounts{ExplorerSet, 643};    // %d files, %d folders
 
+// The icon selector: its title, the custom-icon group and icons (name, then a blank and
+// the 1-based index), the views of its pop-up menu and its two labels.
+inline constexpr MessageId IconSelectorTitle{ExplorerSet, 673};
+inline constexpr MessageId CustomIconGroup{ExplorerSet, 770};
+inline constexpr MessageId CustomIconName{ExplorerSet, 771};
+inline constexpr MessageId IconViewLarge{ExplorerSet, 923};
+inline constexpr MessageId IconViewSmall{ExplorerSet, 924};
+inline constexpr MessageId IconViewList{ExplorerSet, 925};
+inline constexpr MessageId IconViewDetails{ExplorerSet, 926};
+inline constexpr MessageId IconGroupLabel{ExplorerSet, 943};
+inline constexpr MessageId IconListLabel{ExplorerSet, 944};
+
 // Registry key prefixes of stored library definitions: the usual one and the second.
 inline constexpr int32_t LibraryDefinitionSet = 634;
 inline constexpr MessageId LibraryDefinitionKey{LibraryDefinitionSet, 13};

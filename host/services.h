@@ -9,11 +9,13 @@
 
 #include "host/callbacks.h"
 #include "host/context.h"
+#include "host/entries.h"
 #include "host/files.h"
 #include "host/library.h"
 #include "host/nodes.h"
 #include "host/records.h"
 #include "host/status.h"
+#include "host/submit.h"
 #include "host/windows.h"
 
 namespace host {

@@ -14,8 +14,9 @@ inline constexpr uint32_t DisplayNoBoxPrologue = 0x800000;  // message boxes ski
 
 struct DisplayRecord {
   uint8_t reserved0[8];
-  int32_t rows;  // rows of the display, in character cells
-  uint8_t reserved1[168];
+  int32_t rows;     // rows of the display, in character cells
+  int32_t columns;  // columns of the display, in character cells
+  uint8_t reserved1[164];
   int32_t cellWidth;   // pixels
   int32_t cellHeight;  // pixels
   uint8_t reserved2[60];
@@ -25,7 +26,8 @@ struct DisplayRecord {
   int32_t customIcons;  // number of custom icons, numbered from 1025
   uint8_t reserved4[224];
 };
-static_assert(offsetof(DisplayRecord, rows) == 8 && offsetof(DisplayRecord, cellWidth) == 180);
+static_assert(offsetof(DisplayRecord, rows) == 8 && offsetof(DisplayRecord, columns) == 12);
+static_assert(offsetof(DisplayRecord, cellWidth) == 180);
 static_assert(offsetof(DisplayRecord, cellHeight) == 184 && offsetof(DisplayRecord, fontFlag) == 248);
 static_assert(offsetof(DisplayRecord, flags) == 280 && sizeof(DisplayRecord) == 512);
 
@@ -51,6 +53,8 @@ inline constexpr uint32_t FrameStateStatus = 0x4;
 inline constexpr uint32_t FrameStateRedraw = 0x10;
 
 inline constexpr uint32_t FrameCreateModal = 0x400010;
+// HostToolkitSetMode's first word: frames made through the control toolkit.
+inline constexpr int32_t ToolkitModeFrames = 1;
 
 // Words that make a frame one of the module's dialogs.
 inline constexpr uint32_t FrameKindDialog = 14;

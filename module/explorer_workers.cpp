@@ -39,7 +39,7 @@ ExplorerWorkers DefaultWorkers() {
   w.openMatchingItems = Placeholder(w.openMatchingItems);
   w.selectMatchingRows = Placeholder(w.selectMatchingRows);
   w.copySelectionTable = Placeholder(w.copySelectionTable);
-  w.iconSelector = Placeholder(w.iconSelector);
+  w.iconSelector = &IconSelector;
   return w;
 }
 

@@ -6,6 +6,8 @@
 #include "simhost/registry/registry.h"
 #include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
+#include "simhost/siblings/icon_table.h"
+#include "simhost/submit/submit.h"
 #include "simhost/text/text_area.h"
 #include "simhost/zrx/zrx_area.h"
 
@@ -17,6 +19,8 @@ void BindCommandServices(Sim& sim);
 void BindNodeServices(Sim& sim);
 void BindExplorerServices(Sim& sim);
 void BindFavoriteServices(Sim& sim);
+void BindToolkitServices(Sim& sim);
+void BindLibraryAccessServices(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindTextServices(sim);
@@ -32,6 +36,10 @@ void BindAllAreas(Sim& sim) {
   BindNodeServices(sim);
   BindExplorerServices(sim);
   BindFavoriteServices(sim);
+  BindToolkitServices(sim);
+  BindSubmitServices(sim);
+  BindLibraryAccessServices(sim);
+  sim.area<IconTable>();
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
 }

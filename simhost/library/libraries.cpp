@@ -1,5 +1,7 @@
 #include "simhost/library/libraries.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -50,7 +52,7 @@ CatalogEntry CheckedEntry(const Json& e, size_t index) {
   auto type = e.find("type");
   if (name == e.end() || !name->is_string()) throw fail("has no name");
   if (type == e.end() || !type->is_string()) throw fail("has no type");
-  CatalogEntry entry{Upper(name->get<std::string>()), Upper(type->get<std::string>()), {}, {}};
+  CatalogEntry entry{Upper(name->get<std::string>()), Upper(type->get<std::string>()), {}, {}, {}};
   if (!IsValidMemberName(entry.name.data(), static_cast<int32_t>(entry.name.size())))
     throw fail("has a name that is not a valid entry name: \"" + Printable(entry.name) + "\"");
   if (entry.type.empty() || entry.type.size() > 8) throw fail("has a type that is empty or longer than 8 characters");
@@ -60,17 +62,150 @@ CatalogEntry CheckedEntry(const Json& e, size_t index) {
   if (lines != e.end() && lines->is_array())
     for (const auto& l : *lines)
       if (l.is_string()) entry.lines.push_back(l.get<std::string>());
+  auto lists = e.find("lists");
+  if (lists != e.end() && !lists->is_null()) {
+    std::string why;
+    StoredList tree;
+    if (!StoredListFromJson(*lists, &tree, &why)) throw fail("has lists that cannot be read: " + why);
+    entry.lists = std::move(tree);
+  }
   return entry;
 }
 
-std::string CatalogText(const Member& member) {
-  nlohmann::json entries = nlohmann::json::array();
-  for (const auto& e : member.entries)
-    entries.push_back({{"name", e.name}, {"type", e.type}, {"description", e.description}, {"lines", e.lines}});
-  return nlohmann::json{{"entries", entries}}.dump(2) + "\n";
+Json EntryJson(const CatalogEntry& e) {
+  Json j{{"name", e.name}, {"type", e.type}, {"description", e.description}, {"lines", e.lines}};
+  if (e.lists) j["lists"] = StoredListToJson(*e.lists);
+  return j;
+}
+
+// The catalog file's text; false when an entry holds something JSON cannot carry (a
+// text that is not UTF-8, a number that is not finite).
+bool CatalogText(const std::vector<CatalogEntry>& entries, std::string* out) {
+  Json list = Json::array();
+  for (const auto& e : entries) list.push_back(EntryJson(e));
+  try {
+    *out = Json{{"entries", list}}.dump(2) + "\n";
+  } catch (const Json::exception&) {
+    return false;
+  }
+  return true;
+}
+
+// The JSON depth of a list at `level` (the root list, level 1, is an entry's field).
+constexpr int ListJsonDepth(int level) { return 2 * level + 1; }
+
+bool ListFromJson(const Json& json, int level, StoredList* out, std::string* reason) {
+  if (level > kMaxStoredListDepth) {
+    *reason = "lists nested deeper than " + std::to_string(kMaxStoredListDepth);
+    return false;
+  }
+  if (!json.is_array()) {
+    *reason = "a list that is not an array";
+    return false;
+  }
+  out->clear();
+  out->reserve(json.size());
+  for (const Json& j : json) {
+    if (!j.is_object()) {
+      *reason = "a list item that is not an object";
+      return false;
+    }
+    StoredListItem item;
+    int values = 0;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& key = it.key();
+      const Json& v = it.value();
+      if (key == "name") {
+        if (!v.is_string()) {
+          *reason = "an item name that is not a text";
+          return false;
+        }
+        item.named = true;
+        item.name = v.get<std::string>();
+        continue;
+      }
+      if (key.size() != 1 || std::string_view("CNIL").find(key[0]) == std::string_view::npos) {
+        *reason = "an item with the unknown field \"" + Printable(key) + "\"";
+        return false;
+      }
+      ++values;
+      item.kind = key[0];
+      bool ok = true;
+      switch (item.kind) {
+        case 'C':
+          ok = v.is_string();
+          if (ok) item.text = v.get<std::string>();
+          break;
+        case 'N':
+          ok = v.is_number();
+          if (ok) item.number = v.get<double>();
+          break;
+        case 'I':
+          if (v.is_number_unsigned()) {
+            ok = v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX);
+          } else {
+            ok = v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+          }
+          if (ok) item.integer = static_cast<int32_t>(v.get<int64_t>());
+          break;
+        case 'L':
+          if (!ListFromJson(v, level + 1, &item.items, reason)) return false;
+          break;
+      }
+      if (!ok) {
+        *reason = std::string("an item of kind ") + item.kind + " whose value is not of that kind";
+        return false;
+      }
+    }
+    if (values != 1) {
+      *reason = "an item without exactly one value";
+      return false;
+    }
+    out->push_back(std::move(item));
+  }
+  return true;
+}
+
+Json ListToJson(const StoredList& list) {
+  Json out = Json::array();
+  for (const StoredListItem& item : list) {
+    Json j = Json::object();
+    if (item.named) j["name"] = item.name;
+    switch (item.kind) {
+      case 'C':
+        j["C"] = item.text;
+        break;
+      case 'N':
+        j["N"] = item.number;
+        break;
+      case 'I':
+        j["I"] = item.integer;
+        break;
+      default:
+        j["L"] = ListToJson(item.items);
+        break;
+    }
+    out.push_back(std::move(j));
+  }
+  return out;
 }
 
 }  // namespace
+
+bool StoredListFromJson(const Json& json, StoredList* out, std::string* reason) {
+  return ListFromJson(json, 1, out, reason);
+}
+
+Json StoredListToJson(const StoredList& list) { return ListToJson(list); }
+
+bool StoredListFits(const StoredList& list, int level) {
+  if (level > kMaxStoredListDepth) return false;
+  for (const StoredListItem& item : list) {
+    if (item.kind == 'N' && !std::isfinite(item.number)) return false;
+    if (item.kind == 'L' && !StoredListFits(item.items, level + 1)) return false;
+  }
+  return true;
+}
 
 bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* reason) {
   using Event = Json::parse_event_t;
@@ -83,6 +218,7 @@ bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* 
   // as soon as it is whole, and whatever is not needed is dropped, so the document never
   // grows: no more than one entry, and no deep nesting, is held at a time.
   std::string topKey;
+  std::string entryKey;  // the entry's field being read
   bool inEntries = false;
   size_t index = 0;
   auto callback = [&](int depth, Event event, Json& parsed) -> bool {
@@ -111,6 +247,14 @@ bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* 
       CatalogEntry entry = CheckedEntry(parsed, index++);
       if (out) out->push_back(std::move(entry));
       return false;
+    }
+    if (depth == 3 && event == Event::key) entryKey = parsed.get<std::string>();
+    // An entry's tree of lists is kept whole, down to the depth a tree may have.
+    if (entryKey == "lists" && depth >= 3) {
+      if (depth > ListJsonDepth(kMaxStoredListDepth) + 2)
+        throw NotACatalog{"entry " + std::to_string(index + 1) + " has lists nested deeper than " +
+                          std::to_string(kMaxStoredListDepth)};
+      return true;
     }
     // Inside an entry: its fields and the texts of its lines; anything deeper is ignored.
     return depth < 4 || (event != Event::object_end && event != Event::array_end);
@@ -304,11 +448,18 @@ Member* Libraries::FindMember(Library& library, std::string_view type, std::stri
 }
 
 Status Libraries::WriteCatalog(const Library& library, const Member& member, WriteMode mode) {
+  return WriteCatalog(library, member, member.entries, mode);
+}
+
+Status Libraries::WriteCatalog(const Library& library, const Member& member,
+                               const std::vector<CatalogEntry>& entries, WriteMode mode) {
   if (!member.unreadable.empty()) return StatusMemberUnreadable;
   if (library.folder.empty()) return 0;
   std::string fileName = MemberFileName(member.name, member.type);
   if (fileName.empty()) return StatusMemberNameInvalid;
-  WriteOutcome written = WriteFileSafely(library.folder / fileName, CatalogText(member), mode);
+  std::string text;
+  if (!CatalogText(entries, &text)) return StatusMemberWriteFailed;
+  WriteOutcome written = WriteFileSafely(library.folder / fileName, text, mode);
   if (written.ok) return 0;
   sim_.Record("library", "catalog " + library.libref + "." + member.name + " not written: " + written.problem);
   // Something at that name that is no member (a link, a file made since the start).
@@ -328,7 +479,8 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
   member.loaded = true;
   if (!library.folder.empty()) member.file = library.folder / MemberFileName(upper, "CATALOG");
   if (Status s = WriteCatalog(library, member, WriteMode::Create)) return s;
-  member.size = library.folder.empty() ? 0 : CatalogText(member).size();
+  std::string text;
+  member.size = library.folder.empty() || !CatalogText(member.entries, &text) ? 0 : text.size();
   Member& made = library.members[{"CATALOG", upper}] = std::move(member);
   sim_.Record("library", "catalog " + library.libref + "." + upper + " created");
   if (out) *out = &made;
@@ -397,6 +549,9 @@ int Libraries::OpenCatalogs() const {
 void Libraries::Account(std::vector<std::string>& problems) const {
   for (auto& c : catalogs_)
     if (!c->closed) problems.push_back("catalog " + c->libref + "." + c->name + " never closed");
+  for (auto& e : entries_)
+    if (!e->closed)
+      problems.push_back("entry " + e->libref + "." + e->catalog + "." + e->name + "." + e->type + " never closed");
 }
 
 namespace {
@@ -420,6 +575,7 @@ void BindLibraryServices(Sim& sim) {
   sim.area<Libraries>();
   sim.Bind<host::svc::HostCatalogOpen>(&CatalogOpen);
   sim.Bind<host::svc::HostCatalogClose>(&CatalogClose);
+  BindEntryServices(sim);
 }
 
 }  // namespace sim

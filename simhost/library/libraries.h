@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <istream>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/entries.h"
 #include "host/library.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/safe_writer.h"
@@ -29,12 +32,50 @@ struct HostCatalog {
 
 namespace sim {
 
+// One item of a stored tree of named lists: a text (C), a double (N), a 32-bit integer
+// (I) or a sublist (L).  In the catalog file a list is an array of items, each an object
+// with an optional "name" and exactly one of the keys "C", "N", "I" and "L".
+struct StoredListItem {
+  bool named = false;
+  std::string name;
+  char kind = 'C';
+  std::string text;
+  double number = 0;
+  int32_t integer = 0;
+  std::vector<StoredListItem> items;
+};
+using StoredList = std::vector<StoredListItem>;
+// Lists nest at most this deep (the root list is level 1); a deeper tree is refused.
+inline constexpr int kMaxStoredListDepth = 32;
+
 struct CatalogEntry {
   std::string name;  // upper case
   std::string type;  // upper case, at most 8 characters
   std::string description;
   std::vector<std::string> lines;
+  std::optional<StoredList> lists;  // the entry's tree of named lists, when it has one
 };
+
+}  // namespace sim
+
+// An open catalog entry.  A read works on the entry as it was at the open; a write
+// gathers the new content, which replaces the entry when the handle is closed whole.
+struct HostCatalogEntry {
+  std::string libref;
+  std::string catalog;
+  std::string name;  // upper case
+  std::string type;  // upper case, trimmed
+  uint32_t mode = 0;
+  uint32_t recordLength = EntryRecordLength;
+  int serial = 0;
+  bool closed = false;
+  bool spoiled = false;  // a write was refused: closing keeps the old entry
+  std::vector<std::string> lines;
+  size_t next = 0;  // the record a read gives next
+  std::optional<sim::StoredList> lists;
+};
+
+namespace sim {
 
 // Known at start by its file's name and size; a catalog's entries are read when first
 // used.  A member whose file cannot be read is kept, listed and never written, so that
@@ -87,6 +128,14 @@ class Libraries : public Area {
   Status CloseCatalog(HostCatalog* catalog);
   int OpenCatalogs() const;
 
+  // The entry service (HostCatalogEntryOpen ... Rewind).
+  Status OpenEntry(EntryRequest& request, HostCatalogEntry** out);
+  Status CloseEntry(HostCatalogEntry* entry, int32_t flags);
+  // The open entry a handle names; null, with a fault naming the service, for anything
+  // else.
+  HostCatalogEntry* LiveEntry(HostCatalogEntry* entry, const char* service);
+  int OpenEntries() const;
+
   void Account(std::vector<std::string>& problems) const override;
 
  private:
@@ -96,12 +145,26 @@ class Libraries : public Area {
   Member* AddMember(Library& library, const std::string& fileName);
   void Unreadable(const Library& library, Member& member, const std::string& reason);
   Status WriteCatalog(const Library& library, const Member& member, WriteMode mode);
+  Status WriteCatalog(const Library& library, const Member& member, const std::vector<CatalogEntry>& entries,
+                      WriteMode mode);
+  // Puts a written entry in its catalog, the file first: a failure keeps the old entry.
+  Status ReplaceEntry(HostCatalogEntry& written);
 
   Sim& sim_;
   std::map<std::string, Library> libraries_;
   std::deque<std::unique_ptr<HostCatalog>> catalogs_;  // closed handles stay readable
+  std::deque<std::unique_ptr<HostCatalogEntry>> entries_;  // likewise
 };
 
+// The stored lists as the catalog file holds them, and back; false with the reason for a
+// tree of the wrong shape or nested deeper than kMaxStoredListDepth.
+bool StoredListFromJson(const nlohmann::json& json, StoredList* out, std::string* reason);
+nlohmann::json StoredListToJson(const StoredList& list);
+// Whether a tree can be stored: no deeper than kMaxStoredListDepth from `level`, and
+// every number finite (the file has no place for the others).
+bool StoredListFits(const StoredList& list, int level = 1);
+
 void BindLibraryServices(Sim& sim);
+void BindEntryServices(Sim& sim);
 
 }  // namespace sim

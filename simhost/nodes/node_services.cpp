@@ -62,10 +62,12 @@ Nodes::Nodes(Sim& sim) : sim_(sim) {
   DefineRoutine("ZOLZMEML", &MemberListStandIn);
 }
 
-void Nodes::DefineRoutine(const std::string& name, SiblingRoutine* routine) {
+void Nodes::DefineRoutine(const std::string& name, RoutineEntry routine) {
   std::string key = Padded8(Upper(name));
   routines_[key] = Loadable{key, routine};
 }
+
+void Nodes::RemoveRoutine(const std::string& name) { routines_.erase(Padded8(Upper(name))); }
 
 Status Nodes::Load(void** routine, const char* name8) {
   *routine = nullptr;
@@ -83,7 +85,7 @@ Status Nodes::Entry(void* routine, RoutineEntry* entry) {
   *entry = nullptr;
   for (auto& [key, loadable] : routines_)
     if (&loadable == routine) {
-      *entry = reinterpret_cast<RoutineEntry>(loadable.routine);
+      *entry = loadable.routine;
       return 0;
     }
   sim_.Fault("HostRoutineEntry of something HostLoadRoutine did not hand out");

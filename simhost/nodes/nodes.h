@@ -16,7 +16,13 @@ class Nodes : public Area {
   explicit Nodes(Sim& sim);
 
   // A routine loadable by its 8-byte blank-padded name (shorter names are padded).
-  void DefineRoutine(const std::string& name, SiblingRoutine* routine);
+  void DefineRoutine(const std::string& name, SiblingRoutine* routine) {
+    DefineRoutine(name, reinterpret_cast<RoutineEntry>(routine));
+  }
+  // A routine of another shape (the icon routine's), called as its caller knows it.
+  void DefineRoutine(const std::string& name, RoutineEntry routine);
+  // The name loads nothing from now on.
+  void RemoveRoutine(const std::string& name);
   Status Load(void** routine, const char* name8);
   Status Entry(void* routine, RoutineEntry* entry);
 
@@ -28,7 +34,7 @@ class Nodes : public Area {
  private:
   struct Loadable {
     std::string name8;
-    SiblingRoutine* routine;
+    RoutineEntry routine;
   };
   Sim& sim_;
   std::map<std::string, Loadable> routines_;  // by name8

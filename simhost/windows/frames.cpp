@@ -76,6 +76,7 @@ Frames::Frames(Sim& sim) : sim_(sim) {
   // 'X' is narrower than a cell and whose lines are lower than one, so that a window is
   // fitted to the font only when its text needs it.
   display_.rows = 40;
+  display_.columns = 120;
   display_.cellWidth = 8;
   display_.cellHeight = 16;
   display_.fontFlag = 1;

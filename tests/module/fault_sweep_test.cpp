@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/attributes.h"
+#include "host/entries.h"
 #include "host/nodes.h"
 #include "module/host_calls.h"
 #include "simhost/commands/commands.h"
@@ -429,6 +430,41 @@ const Row kRows[] = {
        uint32_t length = 0;
        CallRoutine<routine::UnquoteNameLiteral>("'a b'n", 6, out, 32, &length);
      }},
+    {"RunSourceEntry",
+     [](Drive& d) {
+       // WORK.Q1.REPORT.SOURCE, written through the host before the run.
+       CatalogOpenRequest open{};
+       std::memcpy(open.libref, "WORK    ", 8);
+       open.name = CountedName{2, "Q1"};
+       open.mode = CatalogUpdate;
+       CatalogHandle catalog = nullptr;
+       HostCatalogOpen(&open, &catalog);
+       EntryRequest request{};
+       request.catalog = catalog;
+       request.name = CountedName{6, "REPORT"};
+       std::memcpy(request.type, "SOURCE  ", 8);
+       request.mode = EntryWrite;
+       EntryHandle entry = nullptr;
+       HostCatalogEntryOpen(&request, &entry);
+       for (std::string text : {"data x;", "echo done"}) {
+         LineRecord line{text.data(), static_cast<uint32_t>(text.size()), LineRecordKind, 0};
+         HostCatalogEntryWrite(entry, &line);
+       }
+       HostCatalogEntryClose(entry, 0);
+       HostCatalogClose(catalog, 0);
+       TestFrame window("Explorer");
+       const CountedName q1{2, "Q1"}, report{6, "REPORT"};
+       d.Arm();
+       CallRoutine<routine::RunSourceEntry>(window.get(), "WORK    ", &q1, &report);
+       d.Disarm();
+     },
+     true},
+    {"IconSelector",
+     [](Drive& d) {
+       d.host.area<sim::Frames>().display().customIcons = 1;
+       d.steps("popup list#1\npick \"Details\"\nselect 2 in list#1\npress \"OK\"");
+       CallRoutine<routine::IconSelector>(nullptr, 101);
+     }},
 };
 
 // Services that take something back: refused, the thing stays with the module, so what
@@ -436,7 +472,7 @@ const Row kRows[] = {
 const std::set<std::string> kGiveBack = {
     "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
-    "HostCatalogClose",     "HostEventUnsubscribe",
+    "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps

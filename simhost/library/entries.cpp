@@ -1,0 +1,202 @@
+// The catalog-entry service: entries opened in an open catalog, read and written a line
+// record at a time.  A write gathers the new content in its handle; closing the handle
+// whole writes the catalog (through the safe writer) and only then changes the entry,
+// so a failed or abandoned write keeps the old entry on disk and in memory.
+#include <algorithm>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "simhost/library/libraries.h"
+#include "simhost/text/text_area.h"
+
+namespace sim {
+
+namespace {
+
+std::string EntryName(const HostCatalogEntry& e) { return e.libref + "." + e.catalog + "." + e.name + "." + e.type; }
+
+}  // namespace
+
+Status Libraries::OpenEntry(EntryRequest& request, HostCatalogEntry** out) {
+  *out = nullptr;
+  HostCatalog* catalog = request.catalog;
+  auto found = std::find_if(catalogs_.begin(), catalogs_.end(), [catalog](auto& c) { return c.get() == catalog; });
+  if (found == catalogs_.end() || catalog->closed) {
+    sim_.Fault("HostCatalogEntryOpen in something that is not an open catalog");
+    return StatusFailed;
+  }
+  if (request.name.length < 1 || request.name.length > 32) return StatusMemberNameInvalid;
+  std::string name = Upper(std::string_view(request.name.text, static_cast<size_t>(request.name.length)));
+  std::string type = Upper(Trimmed(request.type, sizeof request.type));
+  if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size())) ||
+      !IsValidMemberName(type.data(), static_cast<int32_t>(type.size())))
+    return StatusMemberNameInvalid;
+  Library* library = Find(catalog->libref);
+  Member* member = library ? FindMember(*library, "CATALOG", catalog->name) : nullptr;
+  const std::vector<CatalogEntry>* entries = member ? Entries(*member) : nullptr;
+  if (!entries) return StatusMemberUnreadable;
+  auto entry = std::find_if(entries->begin(), entries->end(),
+                            [&](const CatalogEntry& e) { return e.name == name && e.type == type; });
+  if (request.recordLength == 0) request.recordLength = EntryRecordLength;
+
+  auto handle = std::make_unique<HostCatalogEntry>();
+  switch (request.mode) {
+    case EntryRead:
+      if (entry == entries->end()) return StatusEntryNotFound;
+      handle->lines = entry->lines;
+      handle->lists = entry->lists;
+      break;
+    case EntryWrite:
+      if (catalog->mode != CatalogUpdate || !library->writable) return StatusLibraryReadOnly;
+      if (request.recordFormat != 0 && request.recordFormat != EntryRecordFormatLines) return StatusFailed;
+      break;
+    default:
+      sim_.Fault("HostCatalogEntryOpen in mode " + std::to_string(request.mode));
+      return StatusFailed;
+  }
+  handle->libref = catalog->libref;
+  handle->catalog = catalog->name;
+  handle->name = name;
+  handle->type = type;
+  handle->mode = request.mode;
+  handle->recordLength = request.recordLength;
+  handle->serial = static_cast<int>(entries_.size()) + 1;
+  entries_.push_back(std::move(handle));
+  *out = entries_.back().get();
+  return 0;
+}
+
+HostCatalogEntry* Libraries::LiveEntry(HostCatalogEntry* entry, const char* service) {
+  for (auto& e : entries_) {
+    if (e.get() != entry) continue;
+    if (!e->closed) return e.get();
+    sim_.Fault(std::string(service) + " of entry " + EntryName(*e) + " closed already");
+    return nullptr;
+  }
+  sim_.Fault(std::string(service) + " of something that is not an entry handle");
+  return nullptr;
+}
+
+Status Libraries::ReplaceEntry(HostCatalogEntry& written) {
+  Library* library = Find(written.libref);
+  Member* member = library ? FindMember(*library, "CATALOG", written.catalog) : nullptr;
+  const std::vector<CatalogEntry>* entries = member ? Entries(*member) : nullptr;
+  if (!entries) return StatusMemberUnreadable;
+  std::vector<CatalogEntry> changed = *entries;
+  auto old = std::find_if(changed.begin(), changed.end(), [&](const CatalogEntry& e) {
+    return e.name == written.name && e.type == written.type;
+  });
+  if (old == changed.end()) old = changed.insert(changed.end(), CatalogEntry{written.name, written.type, {}, {}, {}});
+  if (written.lists && !StoredListFits(*written.lists)) return StatusMemberWriteFailed;
+  old->lines = std::move(written.lines);
+  old->lists = std::move(written.lists);
+  // What JSON cannot carry (a text that is not UTF-8, a number that is not finite) is
+  // refused by the file's writer; a catalog held in memory is checked the same way.
+  if (library->folder.empty()) {
+    nlohmann::json probe = {{"lines", old->lines}};
+    if (old->lists) probe["lists"] = StoredListToJson(*old->lists);
+    try {
+      (void)probe.dump();
+    } catch (const nlohmann::json::exception&) {
+      return StatusMemberWriteFailed;
+    }
+  }
+  if (Status s = WriteCatalog(*library, *member, changed, WriteMode::Replace)) return s;
+  member->entries = std::move(changed);
+  return 0;
+}
+
+Status Libraries::CloseEntry(HostCatalogEntry* entry, int32_t flags) {
+  HostCatalogEntry* e = LiveEntry(entry, "HostCatalogEntryClose");
+  if (!e) return StatusFailed;
+  e->closed = true;
+  if (e->mode != EntryWrite) return 0;
+  if (flags & EntryCloseDiscard) {
+    sim_.Record("library", "entry " + EntryName(*e) + " not replaced: the write was abandoned");
+    return 0;
+  }
+  if (e->spoiled) {
+    sim_.Record("library", "entry " + EntryName(*e) + " not replaced: a record was refused");
+    return StatusEntryNotReplaced;
+  }
+  Status s = ReplaceEntry(*e);
+  sim_.Record("library", "entry " + EntryName(*e) + (s ? " not replaced" : " written"));
+  return s;
+}
+
+int Libraries::OpenEntries() const {
+  int n = 0;
+  for (auto& e : entries_) n += e->closed ? 0 : 1;
+  return n;
+}
+
+namespace {
+
+Libraries& L() { return Sim::Current().area<Libraries>(); }
+
+Status OpenService(EntryRequest* request, EntryHandle* entry) {
+  if (!request || !entry) {
+    Sim::Current().Fault("HostCatalogEntryOpen without a request or a place for the handle");
+    return StatusFailed;
+  }
+  return L().OpenEntry(*request, entry);
+}
+
+Status CloseService(EntryHandle entry, int32_t flags) { return L().CloseEntry(entry, flags); }
+
+bool CheckLine(const LineRecord* line, const char* service) {
+  if (line && line->kind == LineRecordKind && (line->text || line->length == 0)) return true;
+  Sim::Current().Fault(std::string(service) + " without a line record of kind 145");
+  return false;
+}
+
+Status ReadService(EntryHandle entry, LineRecord* line) {
+  HostCatalogEntry* e = L().LiveEntry(entry, "HostCatalogEntryRead");
+  if (!e || !CheckLine(line, "HostCatalogEntryRead")) return StatusFailed;
+  if (e->mode != EntryRead) {
+    Sim::Current().Fault("HostCatalogEntryRead of an entry opened for write");
+    return StatusFailed;
+  }
+  if (e->next >= e->lines.size()) return StatusEndOfEntry;
+  const std::string& text = e->lines[e->next];
+  if (text.size() > std::min<uint64_t>(line->length, e->recordLength)) return StatusRecordTooLong;
+  if (!text.empty()) std::memcpy(line->text, text.data(), text.size());
+  line->length = static_cast<uint32_t>(text.size());
+  ++e->next;
+  return 0;
+}
+
+Status WriteService(EntryHandle entry, const LineRecord* line) {
+  HostCatalogEntry* e = L().LiveEntry(entry, "HostCatalogEntryWrite");
+  if (!e || !CheckLine(line, "HostCatalogEntryWrite")) return StatusFailed;
+  if (e->mode != EntryWrite) {
+    Sim::Current().Fault("HostCatalogEntryWrite of an entry opened for read");
+    return StatusFailed;
+  }
+  if (line->length > e->recordLength) {
+    e->spoiled = true;
+    return StatusRecordTooLong;
+  }
+  e->lines.emplace_back(line->text ? line->text : "", line->length);
+  return 0;
+}
+
+Status RewindService(EntryHandle entry, int32_t record, int32_t) {
+  HostCatalogEntry* e = L().LiveEntry(entry, "HostCatalogEntryRewind");
+  if (!e) return StatusFailed;
+  if (e->mode != EntryRead || record < 0) return StatusFailed;
+  e->next = std::min<size_t>(static_cast<size_t>(record), e->lines.size());
+  return 0;
+}
+
+}  // namespace
+
+void BindEntryServices(Sim& sim) {
+  sim.Bind<host::svc::HostCatalogEntryOpen>(&OpenService);
+  sim.Bind<host::svc::HostCatalogEntryClose>(&CloseService);
+  sim.Bind<host::svc::HostCatalogEntryRead>(&ReadService);
+  sim.Bind<host::svc::HostCatalogEntryWrite>(&WriteService);
+  sim.Bind<host::svc::HostCatalogEntryRewind>(&RewindService);
+}
+
+}  // namespace sim

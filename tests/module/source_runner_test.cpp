@@ -1,0 +1,154 @@
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "host/entries.h"
+#include "simhost/library/libraries.h"
+#include "simhost/submit/submit.h"
+#include "tests/support/host_test.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_frame.h"
+
+namespace {
+
+using zoltest::CallRoutine;
+using Lines = std::vector<std::string>;
+
+CountedName Counted(const std::string& name) {
+  CountedName n{};
+  n.length = static_cast<int16_t>(name.size());
+  std::memcpy(n.text, name.data(), name.size());
+  return n;
+}
+
+class SourceRunnerTest : public zoltest::HostTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(data_.Path() + "/libraries/sales");
+    options_.dataDir = data_.Path();
+    HostTest::SetUp();
+  }
+
+  // The catalog SALES.Q1 with these entries of REPORT: type and lines.
+  void Catalog(const std::vector<std::pair<std::string, Lines>>& entries) {
+    nlohmann::json all = nlohmann::json::array();
+    for (const auto& [type, lines] : entries) all.push_back({{"name", "report"}, {"type", type}, {"lines", lines}});
+    std::ofstream(data_.Path() + "/libraries/sales/q1.zolcat") << nlohmann::json{{"entries", all}}.dump();
+    // The host reads its libraries when it starts.
+    TearDown();
+    HostTest::SetUp();
+  }
+
+  Status Run(HostFrame* window = nullptr, const std::string& entry = "report") {
+    const CountedName catalog = Counted("q1"), name = Counted(entry);
+    return CallRoutine<routine::RunSourceEntry>(window, "SALES   ", &catalog, &name);
+  }
+
+  // The lines of an entry of REPORT as the catalog holds them; none when it is missing.
+  std::optional<Lines> Entry(const std::string& type) {
+    auto& libraries = host().area<sim::Libraries>();
+    sim::Library* library = libraries.Find("SALES");
+    sim::Member* member = library ? libraries.FindMember(*library, "CATALOG", "Q1") : nullptr;
+    const auto* entries = member ? libraries.Entries(*member) : nullptr;
+    if (entries)
+      for (const auto& e : *entries)
+        if (e.name == "REPORT" && e.type == type) return e.lines;
+    return std::nullopt;
+  }
+
+  // What the last run read, line by line.
+  Lines Read() {
+    auto& all = host().area<sim::Submissions>().all();
+    return all.empty() ? Lines{} : all.back()->lines;
+  }
+
+  zoltest::TempFolder data_;
+};
+
+const Lines kOldLog = {"1 old"}, kOldOutput = {"old output"};
+
+TEST_F(SourceRunnerTest, ARunReplacesTheLogAndTheOutput) {
+  Catalog({{"SOURCE", {"data x;   ", "  echo hello world", "run;"}}, {"LOG", kOldLog}, {"OUTPUT", kOldOutput}});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Read(), (Lines{"data x;", "  echo hello world", "run;"}));
+  EXPECT_EQ(Entry("LOG"), (Lines{"1 data x;", "2   echo hello world", "3 run;"}));
+  EXPECT_EQ(Entry("OUTPUT"), (Lines{"hello world"}));
+  EXPECT_EQ(Entry("SOURCE")->size(), 3u);
+  EXPECT_TRUE(host().TranscriptHas("submit", "result of 3 lines forwarded"));
+}
+
+TEST_F(SourceRunnerTest, TheReaderDeliversWholeLinesWithoutTheirTrailingBlanks) {
+  struct Case {
+    std::string line;
+    std::string delivered;
+  } cases[] = {
+      {"data x;" + std::string(20, ' '), "data x;"},
+      {"proc print data=x", "proc print data=x"},  // no blank after the text: nothing cut
+      {"   ", ""},
+      {std::string(1024, 'a'), std::string(1024, 'a')},
+      {std::string(1000, 'b') + std::string(24, ' '), std::string(1000, 'b')},
+  };
+  for (const Case& c : cases) {
+    Catalog({{"SOURCE", {c.line}}});
+    EXPECT_EQ(Run(), 0) << c.line.size();
+    EXPECT_EQ(Read(), Lines{c.delivered}) << c.line.size();
+  }
+}
+
+TEST_F(SourceRunnerTest, ARestartDeliversTheLinesAgainFromTheFirst) {
+  Catalog({{"SOURCE", {"a", "b", "c"}}});
+  host().area<sim::Submissions>().SetPasses(2);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Read(), (Lines{"a", "b", "c", "a", "b", "c"}));
+  EXPECT_EQ(Entry("LOG"), (Lines{"1 a", "2 b", "3 c"}));
+}
+
+TEST_F(SourceRunnerTest, AReadOnlyLibraryGetsNoCaptures) {
+  Catalog({{"SOURCE", {"echo x"}}, {"LOG", kOldLog}});
+  host().area<sim::Libraries>().Find("SALES")->writable = false;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Read(), Lines{"echo x"});
+  EXPECT_EQ(Entry("LOG"), kOldLog);
+  EXPECT_EQ(Entry("OUTPUT"), std::nullopt);
+}
+
+TEST_F(SourceRunnerTest, FailuresKeepTheEarlierCaptures) {
+  struct Case {
+    const char* what;
+    bool window;
+    std::function<void(sim::Sim&)> spoil;
+    Status status;
+  } cases[] = {
+      {"a missing program, reported", false, nullptr, StatusEntryNotFound},
+      {"a missing program, in a box", true, nullptr, StatusEntryNotFound},
+      {"a refused begin", false,
+       [](sim::Sim& h) { h.FailService<sim::svc::HostSubmitBegin>(1, static_cast<int32_t>(0x8001ABCDu)); },
+       static_cast<int16_t>(0xABCD)},
+      {"a failed run", false, [](sim::Sim& h) { h.FailService<sim::svc::HostSubmitRun>(1); }, StatusFailed},
+      {"a capture that cannot be opened", false,
+       [](sim::Sim& h) { h.FailService<sim::svc::HostCatalogEntryOpen>(3); }, StatusFailed},
+  };
+  for (const Case& c : cases) {
+    const bool missing = c.status == StatusEntryNotFound;
+    Catalog({{missing ? "DATA" : "SOURCE", {"echo new"}}, {"LOG", kOldLog}, {"OUTPUT", kOldOutput}});
+    if (c.spoil) c.spoil(host());
+    if (c.window) Steps("answer ok");
+    zoltest::TestFrame window;
+    EXPECT_EQ(Run(c.window ? window.get() : nullptr), c.status) << c.what;
+    EXPECT_EQ(Entry("LOG"), kOldLog) << c.what;
+    EXPECT_EQ(Entry("OUTPUT"), kOldOutput) << c.what;
+    EXPECT_EQ(host().area<sim::Submissions>().Live(), 0) << c.what;
+    EXPECT_EQ(host().area<sim::Libraries>().OpenEntries(), 0) << c.what;
+    EXPECT_EQ(host().area<sim::Libraries>().OpenCatalogs(), 0) << c.what;
+    EXPECT_EQ(host().LiveCallbacks(), 0) << c.what;
+    if (missing && c.window) EXPECT_EQ(Transcript("box").size(), 2u) << c.what;
+    if (missing && !c.window) EXPECT_EQ(Transcript("return-code").size(), 1u) << c.what;
+  }
+}
+
+}  // namespace

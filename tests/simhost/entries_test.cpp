@@ -1,0 +1,270 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "simhost/library/libraries.h"
+#include "tests/support/host_test.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CatalogHandle OpenCatalog(const char* libref8, const std::string& name, uint32_t mode) {
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, libref8, 8);
+  request.name.length = static_cast<int16_t>(name.size());
+  std::memcpy(request.name.text, name.data(), name.size());
+  request.mode = mode;
+  CatalogHandle handle = nullptr;
+  EXPECT_GE(HostCatalogOpen(&request, &handle), 0) << name;
+  return handle;
+}
+
+Status OpenEntry(CatalogHandle catalog, const std::string& name, const char* type8, uint32_t mode,
+                 EntryHandle* entry, uint32_t* recordLength = nullptr) {
+  EntryRequest request{};
+  request.catalog = catalog;
+  request.name.length = static_cast<int16_t>(name.size());
+  std::memcpy(request.name.text, name.data(), std::min<size_t>(name.size(), 32));
+  std::memcpy(request.type, type8, 8);
+  request.recordFormat = mode == EntryWrite ? EntryRecordFormatLines : 0;
+  request.recordLength = mode == EntryWrite ? EntryRecordLength : 0;
+  request.mode = mode;
+  *entry = nullptr;
+  Status s = HostCatalogEntryOpen(&request, entry);
+  if (recordLength) *recordLength = request.recordLength;
+  return s;
+}
+
+Status WriteLine(EntryHandle entry, std::string text) {
+  LineRecord line{text.data(), static_cast<uint32_t>(text.size()), LineRecordKind, 0};
+  return HostCatalogEntryWrite(entry, &line);
+}
+
+// Every line up to the end, and the status that ended the reading.
+std::vector<std::string> ReadLines(EntryHandle entry, Status* ended = nullptr, uint32_t capacity = 1024) {
+  std::vector<std::string> out;
+  std::vector<char> buffer(capacity);
+  for (;;) {
+    LineRecord line{buffer.data(), capacity, LineRecordKind, 0};
+    Status s = HostCatalogEntryRead(entry, &line);
+    if (s != 0) {
+      if (ended) *ended = s;
+      return out;
+    }
+    out.emplace_back(buffer.data(), line.length);
+  }
+}
+
+class EntryTest : public zoltest::HostTest {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("zol-entries-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "libraries" / "sales");
+    std::ofstream(root_ / "libraries" / "sales" / "q1.zolcat")
+        << R"({"entries": [{"name": "report", "type": "source", "lines": ["data x;", "run;"]}]})";
+    options_.dataDir = root_.string();
+    HostTest::SetUp();
+  }
+  void TearDown() override {
+    HostTest::TearDown();
+    fs::remove_all(root_);
+  }
+  nlohmann::json CatalogFile() {
+    std::ifstream in(root_ / "libraries" / "sales" / "q1.zolcat");
+    return nlohmann::json::parse(in);
+  }
+  sim::Libraries& libraries() { return host().area<sim::Libraries>(); }
+  // A fresh host over the same data folder, the module bound to it.
+  void Fresh() {
+    sim_.reset();
+    HostTest::SetUp();
+  }
+  fs::path root_;
+};
+
+TEST_F(EntryTest, LinesAreReadInOrderThenTheEndAndARewindStartsAgain) {
+  CatalogHandle cat = OpenCatalog("SALES   ", "Q1", CatalogRead);
+  EntryHandle e;
+  uint32_t length = 0;
+  ASSERT_EQ(OpenEntry(cat, "Report", "source  ", EntryRead, &e, &length), 0);
+  EXPECT_EQ(length, EntryRecordLength);
+  Status ended = 0;
+  EXPECT_EQ(ReadLines(e, &ended), (std::vector<std::string>{"data x;", "run;"}));
+  EXPECT_EQ(StatusCode(ended), 0x1c00au);
+  EXPECT_EQ(HostCatalogEntryRewind(e, 0, 1), 0);
+  EXPECT_EQ(ReadLines(e).size(), 2u);
+  // A record longer than the capacity is refused and stays the next one.
+  ASSERT_EQ(HostCatalogEntryRewind(e, 0, 1), 0);
+  EXPECT_TRUE(ReadLines(e, &ended, 4).empty());
+  EXPECT_EQ(ended, StatusRecordTooLong);
+  EXPECT_EQ(ReadLines(e, &ended, 7).front(), "data x;");
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+}
+
+TEST_F(EntryTest, AWriteReplacesTheEntryOnlyWhenClosedWhole) {
+  CatalogHandle cat = OpenCatalog("SALES   ", "Q1", CatalogUpdate);
+  EntryHandle reader, writer;
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryWrite, &writer), 0);
+  ASSERT_EQ(WriteLine(writer, "proc print;"), 0);
+  ASSERT_EQ(WriteLine(writer, ""), 0);
+  // Until the close, readers and the file see the old entry.
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryRead, &reader), 0);
+  EXPECT_EQ(ReadLines(reader).size(), 2u);
+  EXPECT_EQ(CatalogFile()["entries"][0]["lines"][0], "data x;");
+  EXPECT_EQ(HostCatalogEntryClose(writer, 0), 0);
+  EXPECT_EQ(CatalogFile()["entries"][0]["lines"], nlohmann::json({"proc print;", ""}));
+  EXPECT_EQ(CatalogFile()["entries"][0]["name"], "REPORT");
+  // A new entry of another type goes beside it.
+  ASSERT_EQ(OpenEntry(cat, "report", "log     ", EntryWrite, &writer), 0);
+  ASSERT_EQ(WriteLine(writer, "NOTE: done"), 0);
+  EXPECT_EQ(HostCatalogEntryClose(writer, 0), 0);
+  EXPECT_EQ(CatalogFile()["entries"].size(), 2u);
+  EXPECT_EQ(CatalogFile()["entries"][1]["type"], "LOG");
+  EXPECT_EQ(HostCatalogEntryClose(reader, 0), 0);
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+}
+
+TEST_F(EntryTest, AnAbandonedRefusedOrUnwritableWriteKeepsTheOldEntry) {
+  CatalogHandle cat = OpenCatalog("SALES   ", "Q1", CatalogUpdate);
+  const nlohmann::json before = CatalogFile();
+  EntryHandle e;
+  // Abandoned by its writer.
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryWrite, &e), 0);
+  ASSERT_EQ(WriteLine(e, "lost"), 0);
+  EXPECT_EQ(HostCatalogEntryClose(e, EntryCloseDiscard), 0);
+  // A record longer than the record length is refused, never cut, and spoils the write.
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryWrite, &e), 0);
+  EXPECT_EQ(WriteLine(e, std::string(EntryRecordLength + 1, 'x')), StatusRecordTooLong);
+  ASSERT_EQ(WriteLine(e, "after"), 0);
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), StatusEntryNotReplaced);
+  // A text JSON cannot carry.
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryWrite, &e), 0);
+  ASSERT_EQ(WriteLine(e, "\xff\xfe"), 0);
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), StatusMemberWriteFailed);
+  // The catalog file cannot be written (its library's folder went away).
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryWrite, &e), 0);
+  ASSERT_EQ(WriteLine(e, "lost too"), 0);
+  fs::rename(root_ / "libraries" / "sales", root_ / "moved");
+  EXPECT_NE(HostCatalogEntryClose(e, 0), 0);
+  fs::rename(root_ / "moved", root_ / "libraries" / "sales");
+  EXPECT_EQ(CatalogFile(), before);
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryRead, &e), 0);
+  EXPECT_EQ(ReadLines(e), (std::vector<std::string>{"data x;", "run;"}));
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+}
+
+TEST_F(EntryTest, RefusedOpensGiveNoHandle) {
+  CatalogHandle read = OpenCatalog("SALES   ", "Q1", CatalogRead);
+  struct Case {
+    std::string name;
+    const char* type;
+    uint32_t mode;
+    Status status;
+  } cases[] = {
+      {"MISSING", "SOURCE  ", EntryRead, StatusEntryNotFound},
+      {"REPORT", "LOG     ", EntryRead, StatusEntryNotFound},
+      {"REPORT", "SOURCE  ", EntryWrite, StatusLibraryReadOnly},
+      {"../x", "SOURCE  ", EntryRead, StatusMemberNameInvalid},
+      {"", "SOURCE  ", EntryRead, StatusMemberNameInvalid},
+      {"REPORT", "a/b     ", EntryRead, StatusMemberNameInvalid},
+      {"REPORT", "        ", EntryRead, StatusMemberNameInvalid},
+  };
+  for (const Case& c : cases) {
+    EntryHandle e = reinterpret_cast<EntryHandle>(1);
+    EXPECT_EQ(OpenEntry(read, c.name, c.type, c.mode, &e), c.status) << c.name << " " << c.type;
+    EXPECT_EQ(e, nullptr);
+  }
+  EXPECT_EQ(HostCatalogClose(read, 0), 0);
+}
+
+TEST_F(EntryTest, ATreeOfListsIsStoredBesideTheLinesAndReadBack) {
+  CatalogHandle cat = OpenCatalog("SALES   ", "Q1", CatalogUpdate);
+  EntryHandle e;
+  ASSERT_EQ(OpenEntry(cat, "DESK", "FOLDER  ", EntryWrite, &e), 0);
+  sim::StoredListItem sub{true, "ITEMS", 'L', {}, 0, 0, {}};
+  sub.items.push_back({true, "TYPE", 'C', "LIBPTR  ", 0, 0, {}});
+  sub.items.push_back({true, "ULX", 'N', {}, 1.5, 0, {}});
+  sub.items.push_back({false, {}, 'I', {}, 0, -7, {}});
+  libraries().LiveEntry(e, "test")->lists = sim::StoredList{sub};
+  ASSERT_EQ(HostCatalogEntryClose(e, 0), 0);
+  EXPECT_EQ(CatalogFile()["entries"][1]["lists"],
+            nlohmann::json::parse(R"([{"name": "ITEMS", "L": [{"name": "TYPE", "C": "LIBPTR  "},
+                                      {"name": "ULX", "N": 1.5}, {"I": -7}]}])"));
+  // Back from the file, as a fresh host reads it.
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+  Fresh();
+  cat = OpenCatalog("SALES   ", "Q1", CatalogRead);
+  ASSERT_EQ(OpenEntry(cat, "DESK", "FOLDER  ", EntryRead, &e), 0);
+  const auto& lists = libraries().LiveEntry(e, "test")->lists;
+  ASSERT_TRUE(lists.has_value());
+  ASSERT_EQ(lists->size(), 1u);
+  EXPECT_EQ((*lists)[0].items[1].number, 1.5);
+  EXPECT_FALSE((*lists)[0].items[2].named);
+  EXPECT_EQ((*lists)[0].items[2].integer, -7);
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+}
+
+TEST(StoredListFile, TreesOfTheWrongShapeOrTooDeepAreRefused) {
+  const char* bad[] = {
+      R"({"C": "x"})",                      // not an array
+      R"([{"name": "A"}])",                 // no value
+      R"([{"C": "x", "I": 1}])",            // two values
+      R"([{"I": 1.5}])",                    // not an integer
+      R"([{"I": 4294967296}])",             // out of range
+      R"([{"N": "1"}])",                    // not a number
+      R"([{"name": 3, "C": "x"}])",         // a name that is no text
+      R"([{"X": 1}])",                      // unknown kind
+      R"([{"L": [{"L": {}}]}])",            // a sublist that is no array
+  };
+  for (const char* text : bad) {
+    sim::StoredList out;
+    std::string why;
+    EXPECT_FALSE(sim::StoredListFromJson(nlohmann::json::parse(text), &out, &why)) << text;
+    EXPECT_FALSE(why.empty());
+  }
+  nlohmann::json deep = nlohmann::json::array();
+  for (int i = 0; i < sim::kMaxStoredListDepth; ++i) deep = nlohmann::json::array({{{"L", deep}}});
+  sim::StoredList out;
+  std::string why;
+  EXPECT_FALSE(sim::StoredListFromJson(deep, &out, &why));
+  EXPECT_TRUE(sim::StoredListFromJson(deep[0]["L"], &out, &why)) << why;
+}
+
+TEST_F(EntryTest, ACatalogWithAMalformedTreeIsKeptAndRefused) {
+  fs::path file = root_ / "libraries" / "sales" / "bad.zolcat";
+  std::string text = R"({"entries": [{"name": "DESK", "type": "FOLDER", "lists": [{"name": "ITEMS"}]}]})";
+  std::ofstream(file) << text;
+  Fresh();
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, "SALES   ", 8);
+  request.name = CountedName{3, "BAD"};
+  request.mode = CatalogRead;
+  CatalogHandle cat = nullptr;
+  EXPECT_EQ(HostCatalogOpen(&request, &cat), StatusMemberUnreadable);
+  EXPECT_EQ(zoltest::TempFolder::Read(file.string()), text);
+}
+
+TEST_F(EntryTest, AnEntryLeftOpenIsReported) {
+  CatalogHandle cat = OpenCatalog("SALES   ", "Q1", CatalogRead);
+  EntryHandle e;
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryRead, &e), 0);
+  std::vector<std::string> problems = host().Accounting();
+  EXPECT_NE(std::find(problems.begin(), problems.end(), "entry SALES.Q1.REPORT.SOURCE never closed"), problems.end());
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), StatusFailed);
+  EXPECT_EQ(TakeFaults().size(), 1u);
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+}
+
+}  // namespace
