@@ -7,7 +7,7 @@
 
 #include "explorer/node_list.h"
 #include "explorer_nodes/favorites.h"
-#include "explorer_nodes/host_folder_view.h"
+#include "explorer_nodes/host_folders.h"
 #include "host/attributes.h"
 #include "host/registry.h"
 #include "module/command_text.h"
@@ -249,7 +249,7 @@ int32_t FavoriteNameMatch(void* item, const char*, int32_t) {
   ExplorerRecord* record = ReachExplorerRecord();
   const auto* node = static_cast<const NodeRecord*>(item);
   if (!record || !node || !node->extension || !node->extension->nodeData) return 0;
-  const auto* data = reinterpret_cast<const FolderNodeView*>(node->extension->nodeData);
+  const auto* data = reinterpret_cast<const HostFolderNodeData*>(node->extension->nodeData);
   if (!data->entry) return 0;
   const char* name = data->entry->name;
   const auto n = static_cast<int64_t>(strnlen(name, FolderEntryNameLength + 1));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "explorer_nodes/favorites.h"
-#include "explorer_nodes/host_folder_view.h"
+#include "explorer_nodes/host_folders.h"
 #include "host/attributes.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"
@@ -46,7 +46,7 @@ enum : int32_t {
 // The favourites node's own block: its data (the host-folder layout), its tree record and
 // its name, freed together when the node leaves the tree.
 struct FavoritesNodeBlock {
-  FolderNodeView data;
+  HostFolderNodeData data;
   NodeRecord record;
   char name[kNameMax + 1];
 };
@@ -92,9 +92,9 @@ std::vector<Child> Children(ControlHandle* tree, NodeRecord* node) {
   return out;
 }
 
-const FolderNodeView* DataOf(const NodeRecord& child) {
+const HostFolderNodeData* DataOf(const NodeRecord& child) {
   // The extension is the control's; its node data is the host-folder record.
-  return child.extension ? reinterpret_cast<const FolderNodeView*>(child.extension->nodeData) : nullptr;
+  return child.extension ? reinterpret_cast<const HostFolderNodeData*>(child.extension->nodeData) : nullptr;
 }
 
 // Replaces the content view with the two-column list of favourites.
@@ -267,7 +267,7 @@ Status FavoriteListContents(ControlHandle* control, NodeRecord* node) {
     icons[i] = child.closedIcon;
     nodes[i] = child.extension;
     FileInfoRecord info{};
-    if (const FolderNodeView* data = DataOf(child);
+    if (const HostFolderNodeData* data = DataOf(child);
         data && HostFileInfo(0, data->fileref, Session(), FileInfoPath, 0, &info) == 0 && info.path &&
         info.pathLength > 0)
       paths[i].assign(info.path, static_cast<size_t>(info.pathLength));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "explorer_nodes/favorites.h"
-#include "explorer_nodes/host_folder_view.h"
+#include "explorer_nodes/host_folders.h"
 #include "host/attributes.h"
 #include "host/registry.h"
 #include "module/command_text.h"
@@ -250,7 +250,7 @@ void Post(HostFrame* window, uint32_t flag, const char* data, int64_t length) {
 
 // Writes the new Name of one favourite and tells every window: 0, or what went wrong
 // (already shown).  stop is set when the favourites cannot be reached at all.
-void WriteName(HostFrame* window, const FolderNodeView* data, const std::string& oldName, const char* name,
+void WriteName(HostFrame* window, const HostFolderNodeData* data, const std::string& oldName, const char* name,
                int32_t length, bool* stop) {
   SessionHandle session = Session();
   RegistryKey folders = 0, key = 0;
@@ -263,7 +263,7 @@ void WriteName(HostFrame* window, const FolderNodeView* data, const std::string&
   }
   if (folders == 0) return;
   const char* keyName = data ? data->keyName : "";
-  const auto keyLength = static_cast<int32_t>(strnlen(keyName, FolderKeyNameSize));
+  const auto keyLength = static_cast<int32_t>(strnlen(keyName, HostFolderKeyNameSize));
   Status s = keyLength > 0 ? HostRegistryOpenKey(session, folders, keyName, keyLength, &key) : StatusKeyNotFound;
   if (s == 0 && key == 0) s = StatusKeyNotFound;
   if (s == 0) s = HostRegistrySetValue(session, key, FavoriteValueName, 4, RegistryString, name, length, 0);
@@ -402,7 +402,7 @@ Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
     const std::string oldName = cells && read[2].value > 0 && cells[0].text ? std::string(cells[0].text, cells[0].length)
                                                                             : std::string();
     const auto* extension = static_cast<const NodeExtension*>(AttrValuePointer(read[3]));
-    const auto* data = extension ? reinterpret_cast<const FolderNodeView*>(extension->nodeData) : nullptr;
+    const auto* data = extension ? reinterpret_cast<const HostFolderNodeData*>(extension->nodeData) : nullptr;
     for (bool again = true; again && !stop;) {
       again = false;
       char name[kBuffer] = {};

@@ -1,20 +1,8 @@
 #include "explorer_nodes/host_folders.h"
 
+#include "module/not_built.h"
+
 namespace zolzu2 {
-
-namespace {
-
-template <class R, class... A>
-R NotBuilt(A...) {
-  return static_cast<R>(StatusNotSupported);
-}
-
-template <class R, class... A>
-auto Placeholder(R (*)(A...)) -> R (*)(A...) {
-  return &NotBuilt<R, A...>;
-}
-
-}  // namespace
 
 HostFolderCallees DefaultHostFolderCallees() {
   HostFolderCallees c{};

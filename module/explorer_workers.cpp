@@ -1,24 +1,10 @@
 #include "module/explorer_workers.h"
 
 #include "explorer_nodes/favorites.h"
+#include "module/not_built.h"
 #include "module/routines.h"
 
 namespace zolzu2 {
-
-namespace {
-
-// A worker whose work is not built yet.
-template <class R, class... A>
-R NotBuilt(A...) {
-  return static_cast<R>(StatusNotSupported);
-}
-
-template <class R, class... A>
-auto Placeholder(R (*)(A...)) -> R (*)(A...) {
-  return &NotBuilt<R, A...>;
-}
-
-}  // namespace
 
 ExplorerWorkers DefaultWorkers() {
   ExplorerWorkers w{};

@@ -16,7 +16,7 @@ namespace {
 // A host-folder node as the host-folder class makes one from a favourite: its record,
 // entry and fileref; the name upper-cased under MSGCASE.
 struct FolderNode {
-  zolzu2::FolderNodeView data{};
+  zolzu2::HostFolderNodeData data{};
   HostFolderEntry entry{};
   NodeRecord record{};
   std::string name, path;
@@ -35,7 +35,7 @@ std::string TextOf(const ControlAttribute& a) {
 
 Status FolderHandler(ControlHandle*, NodeEvent* event, ControlAttribute*, int32_t) {
   if (event->kind != TreeEventRemoved) return 0;
-  auto* data = reinterpret_cast<zolzu2::FolderNodeView*>(event->nodeData);
+  auto* data = reinterpret_cast<zolzu2::HostFolderNodeData*>(event->nodeData);
   if (data && data->fileref[0] != ' ') HostDeassignFileref(data->fileref, zolzu2::Session());
   return NodeReleaseHandles;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "explorer_nodes/favorites.h"
-#include "explorer_nodes/host_folder_view.h"
+#include "explorer_nodes/host_folders.h"
 #include "tests/explorer/node_list_support.h"
 #include "tests/support/temp_folder.h"
 
