@@ -10,6 +10,8 @@
 #include "host/attributes.h"
 #include "simhost/controls/controls.h"
 #include "simhost/controls/item_texts.h"
+#include "simhost/nodes/explorer_nodes.h"
+#include "simhost/windows/frames.h"
 
 namespace sim {
 
@@ -356,8 +358,15 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       if (!need(1) || !node(0, &a) || !a) return refuse("no node it holds");
       TreeSelect(c, a);
       return 0;
+    case TreeRootDataSet: {
+      sim_.Record("tree", Describe(c) + " message " + std::to_string(message));
+      // The data set's node goes to the control whose window the tree is in.
+      SimFrame* frame = c.Frame();
+      HostWindow* window = frame ? frame->record.client : nullptr;
+      if (window && window->control) sim_.area<ExplorerNodes>().DataSetRoot(window->control, list, count);
+      return 0;
+    }
     case TreeRefresh:
-    case TreeRootDataSet:
     case TreeHost2025:
       sim_.Record("tree", Describe(c) + " message " + std::to_string(message));
       return 0;
