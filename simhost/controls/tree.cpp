@@ -325,7 +325,8 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       if (!ReadText(static_cast<uint64_t>(list[1].value), static_cast<const char*>(list[1].pointer), wanted))
         return refuse("a text it cannot read");
       if (list[2].value != TreeFindTop && list[2].value != TreeFindChildren) return refuse("an unknown scope");
-      NodeRecord* first = list[2].value == TreeFindTop ? t.top : (a ? a->firstChild : nullptr);
+      // Below no node is the top level.
+      NodeRecord* first = list[2].value == TreeFindTop || !a ? t.top : a->firstChild;
       // The compare is a callback handle or the address of the host's own compare routine.
       void* given = Value(list[3]);
       auto* routine = given == reinterpret_cast<void*>(&Trampoline<svc::HostItemTextCompare>::Call)
