@@ -346,9 +346,10 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
     }
   }
 
+  // The catalog as a blank-padded field, whatever follows its name in the object.
   CountedName catalog{};
   catalog.length = std::clamp<int16_t>(node->object->catalogLength, 0, kNameLength);
-  std::memcpy(catalog.text, node->object->catalog, kNameLength);
+  CopyBlankPadded(node->object->catalog, catalog.length, catalog.text, kNameLength);
   const Insert catalogInserts[] = {librefInsert, ins::Counted(&catalog)};
   switch (key) {
     case 'N':
@@ -364,7 +365,7 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
     case 'P': callees.propSheetCatalogEntry(window, libref, &catalog, &name, type); return 0;
     default: {
       const KeyActionInsert once[] = {{kLibrefLength, libref, kLibrefLength},
-                                      {kNameLength, node->object->catalog, kNameLength},
+                                      {kNameLength, catalog.text, kNameLength},
                                       {0, name.text, nameLength},
                                       {kLibrefLength, type, kLibrefLength}};
       KeyActionInsert values[8];

@@ -391,3 +391,24 @@ TEST_F(ExplorerWindowTest, OpenIconKeysAnswersTheOrOfItsOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+// End to end through the host's own nodes: a key on a member row runs the user's action,
+// and D on WORK's node is refused.
+TEST_F(ExplorerWindowTest, KeysInAWindowOnWorkRunActionsAndProtectWork) {
+  sim::Library* work = host().area<sim::Libraries>().Find("WORK");
+  sim::Member member;
+  member.name = "CLASS";
+  member.type = "DATA";
+  work->members[{"DATA", "CLASS"}] = member;
+  Steps("row key \"CLASS\" 118 in list#1\n"
+        "node key \"Work\" 68 in tree#1\n"
+        "close");
+  Open("LIB=WORK");
+  EXPECT_TRUE(host().TranscriptHas("command", "VIEWTABLE WORK.'CLASS'"));
+  EXPECT_TRUE(host().TranscriptHas("message", "The key D does not delete the library WORK: it is protected."));
+  EXPECT_NE(host().area<sim::Libraries>().Find("WORK"), nullptr);
+}
+
+}  // namespace
