@@ -43,6 +43,8 @@ const char kUsage[] =
     "                 it stores under that name), frame (the top frame), window (its client\n"
     "                 window), a kept name, null; what the routine wrote prints after it\n"
     "  help call N    list routine N's parameters and their kinds\n"
+    "  submit \"text\"  give the host a command, as a person types it at the host's own\n"
+    "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
     "  show           draw every open frame, and a message box that waits for its\n"
     "                 answer, as text\n"
     "  help           print this text\n"
@@ -216,6 +218,11 @@ class Runner {
       std::fputs(sim::DrawFrames(host_).c_str(), stdout);
     } else if (verb == "call") {
       if (!Call(words, scratch.outs)) return false;
+    } else if (verb == "submit") {
+      if (words.size() != 2 || !words[1].quoted) return Error("submit needs one quoted command text");
+      // Run where the host's command loop runs next: at the top after this line, inside a
+      // window when that window waits again.
+      host_.area<sim::Commands>().Submit(words[1].text + ";");
     } else {
       sim::ParsedStep parsed = sim::ParseStep(line, lineNumber_);
       if (!parsed.error.empty()) return Error(parsed.error);
