@@ -146,6 +146,7 @@ TEST_F(ExplorerWindowTest, OptionWordsChooseTheTitleAndIcon) {
       {"DIR='/tmp' ICON=5", "My Favorite Folders", 5},
       {"FILES ICON=5", "My Favorite Folders", 657},
       {"LIB=WORK", "Contents of 'Work'", 385},
+      {"CATX=ZOLHELP.CORE", "Contents of 'zolhelp.core'", 385},
       {"TITLE='Mine' REFS", "Mine", 659},
       {"", "Libraries", 411},
   };
