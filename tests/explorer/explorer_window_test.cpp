@@ -384,6 +384,14 @@ TEST_F(ExplorerWindowTest, TheHostsRootsStartOnANode) {
   EXPECT_TRUE(host().TranscriptHas("node", "host node message 0x2015"));
 }
 
+TEST_F(ExplorerWindowTest, GetIconTestTypedInALiveExplorerLogsTheIconPicked) {
+  Steps("command \"GETICONTEST 5\"\n\"Select an Icon\": activate 2 in list#1 twice\nclose");
+  Open("LIB=WORK");
+  EXPECT_TRUE(Made("Select an Icon")->destroyed);
+  EXPECT_TRUE(Made("Contents of 'Work'")->destroyed);
+  EXPECT_TRUE(host().TranscriptHas("log", "ICON (102) WAS SELECTED."));
+}
+
 TEST_F(ExplorerWindowTest, OpenIconKeysAnswersTheOrOfItsOpens) {
   EXPECT_EQ(zolzu2::ExplorerOpenIconKeys(), 0);
   char name[8] = {'w', 'o', 'r', 'k', ' ', ' ', ' ', ' '};
