@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 
 #include "host/favorites.h"
@@ -16,7 +17,7 @@ namespace sim {
 namespace {
 
 constexpr int32_t kLibrariesText = 2;  // 614/2, the libraries node
-constexpr int kCells = 4;              // name, description, type, path
+constexpr int kCells = 4;  // name, description, type, path (file references only)
 constexpr int kRoutineCommand = 7;     // the Explorer's command processor
 constexpr int kRoutineMemberKey = 85;  // keys on a library or catalog node
 constexpr int kRoutineEntryKey = 98;   // keys in the view of such a node
@@ -49,8 +50,6 @@ ControlHandle* Child(ControlHandle* control, int16_t code) {
   if (ControlGetAttributes(control, &a, 1) != 0) return nullptr;
   return static_cast<ControlHandle*>(AttrValuePointer(a));
 }
-
-std::string FolderText(const std::filesystem::path& folder) { return folder.empty() ? "" : folder.string(); }
 
 }  // namespace
 
@@ -220,11 +219,11 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
   Libraries& libs = sim_.area<Libraries>();
   switch (node.data.kind) {
     case NodeKindLibraries:
-      for (auto& [libref, library] : libs.All()) rows.push_back({libref, "", "LIBRARY", FolderText(library.folder)});
+      for (auto& [libref, library] : libs.All()) rows.push_back({libref, "", "LIBRARY", ""});
       break;
     case NodeKindLibrary:
       if (Library* lib = libs.Find(node.libref))
-        for (auto& [key, m] : lib->members) rows.push_back({m.name, "", m.type, FolderText(m.file)});
+        for (auto& [key, m] : lib->members) rows.push_back({m.name, "", m.type, ""});
       break;
     case NodeKindCatalog:
       if (Library* lib = libs.Find(node.libref))
@@ -238,7 +237,7 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
     case HostNodeKindDataSet:
       if (Library* lib = libs.Find(node.libref))
         if (Member* m = libs.FindMember(*lib, "DATA", node.member))
-          rows.push_back({m->name, "", m->type, FolderText(m->file)});
+          rows.push_back({m->name, "", m->type, ""});
       break;
     default: break;
   }
@@ -259,8 +258,13 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
 Status ExplorerNodes::CallRoutine(int number, ControlHandle* control, NodeData* data, ControlAttribute* list) {
   const RoutineVector* vector = sim_.RegisteredVector(ModuleNumber);
   if (!vector || !vector->entries[number]) return StatusFailed;
-  using Routine = Status(ControlHandle*, NodeData*, ControlAttribute*);
-  return reinterpret_cast<Routine*>(vector->entries[number])(control, data, list);
+  if (number == kRoutineCommand) {
+    using Command = Status(ControlHandle*, NodeData*);
+    return reinterpret_cast<Command*>(vector->entries[number])(control, data);
+  }
+  // The key handlers: (control, node data, the key event's list).
+  using KeyHandler = Status(ControlHandle*, NodeData*, ControlAttribute*);
+  return reinterpret_cast<KeyHandler*>(vector->entries[number])(control, data, list);
 }
 
 Status ExplorerNodes::OnNodeEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {

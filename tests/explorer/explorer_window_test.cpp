@@ -146,6 +146,7 @@ TEST_F(ExplorerWindowTest, OptionWordsChooseTheTitleAndIcon) {
       {"DIR='/tmp' ICON=5", "My Favorite Folders", 5},
       {"FILES ICON=5", "My Favorite Folders", 657},
       {"LIB=WORK", "Contents of 'Work'", 385},
+      {"CATX=ZOLHELP.CORE", "Contents of 'zolhelp.core'", 385},
       {"TITLE='Mine' REFS", "Mine", 659},
       {"", "Libraries", 411},
   };
@@ -381,6 +382,14 @@ TEST_F(ExplorerWindowTest, TheHostsRootsStartOnANode) {
   }
   EXPECT_TRUE(host().TranscriptHas("node", "host node message 0x2004"));
   EXPECT_TRUE(host().TranscriptHas("node", "host node message 0x2015"));
+}
+
+TEST_F(ExplorerWindowTest, GetIconTestTypedInALiveExplorerLogsTheIconPicked) {
+  Steps("command \"GETICONTEST 5\"\n\"Select an Icon\": activate 2 in list#1 twice\nclose");
+  Open("LIB=WORK");
+  EXPECT_TRUE(Made("Select an Icon")->destroyed);
+  EXPECT_TRUE(Made("Contents of 'Work'")->destroyed);
+  EXPECT_TRUE(host().TranscriptHas("log", "ICON (102) WAS SELECTED."));
 }
 
 TEST_F(ExplorerWindowTest, OpenIconKeysAnswersTheOrOfItsOpens) {
