@@ -1,4 +1,5 @@
 #include "explorer_nodes/host_folders.h"
+#include "explorer_nodes/host_folder_menus.h"
 
 #include "module/not_built.h"
 
@@ -9,7 +10,7 @@ HostFolderCallees DefaultHostFolderCallees() {
   c.viewHandler = Placeholder(c.viewHandler);
   c.itemCallback = Placeholder(c.itemCallback);
   c.dndCallback = Placeholder(c.dndCallback);
-  c.nodeCommand = Placeholder(c.nodeCommand);
+  c.nodeCommand = &HostFolderNodeCommand;
   c.keyEvent = Placeholder(c.keyEvent);
   c.copyMove = Placeholder(c.copyMove);
   c.registryRenamePath = Placeholder(c.registryRenamePath);

@@ -10,6 +10,7 @@
 
 #include "host/explorer.h"
 #include "host/files.h"
+#include "host/host_folders.h"
 #include "host/nodes.h"
 
 namespace zolzu2 {
@@ -43,7 +44,7 @@ struct HostFolderRoot {
   HostFolderHandles handles;
 };
 static_assert(offsetof(HostFolderRoot, owner) == 8 && offsetof(HostFolderRoot, listItem) == 16);
-static_assert(offsetof(HostFolderRoot, menuKey) == 24 && offsetof(HostFolderRoot, widths) == 28);
+static_assert(offsetof(HostFolderRoot, menuKey) == HostFolderRootMenuKeyAt && offsetof(HostFolderRoot, widths) == 28);
 static_assert(offsetof(HostFolderRoot, busy) == 48 && offsetof(HostFolderRoot, underDefaultRoot) == 52);
 static_assert(offsetof(HostFolderRoot, listing) == 56);
 
