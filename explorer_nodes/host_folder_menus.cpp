@@ -365,7 +365,7 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
   HostFolderRoot* root = node ? node->root : nullptr;
   if (root) HostObjectMenuKey(root);
   const int64_t r = rows.rows(), numbers = rows.numbers();
-  const bool present = rows.a[0].pointer != nullptr;
+  const bool present = r > 0;
   const std::string type8 = r > 0 ? Type8(rows.type(0)) : std::string(8, ' ');
   bool sameType = true;
   for (int64_t i = 1; i < r; ++i) {
