@@ -6,12 +6,15 @@ namespace zolzu2 {
 
 HostFolderCallees DefaultHostFolderCallees() {
   HostFolderCallees c{};
-  c.viewHandler = Placeholder(c.viewHandler);
+  c.viewHandler = &HostFolderViewHandler;
   c.itemCallback = Placeholder(c.itemCallback);
   c.dndCallback = Placeholder(c.dndCallback);
   c.nodeCommand = Placeholder(c.nodeCommand);
   c.keyEvent = Placeholder(c.keyEvent);
   c.copyMove = Placeholder(c.copyMove);
+  c.folderCommand = Placeholder(c.folderCommand);
+  c.listKeys = Placeholder(c.listKeys);
+  c.copyMoveFromMenu = Placeholder(c.copyMoveFromMenu);
   c.registryRenamePath = Placeholder(c.registryRenamePath);
   return c;
 }
