@@ -7,12 +7,15 @@ namespace zolzu2 {
 
 HostFolderCallees DefaultHostFolderCallees() {
   HostFolderCallees c{};
-  c.viewHandler = Placeholder(c.viewHandler);
+  c.viewHandler = &HostFolderViewHandler;
   c.itemCallback = Placeholder(c.itemCallback);
   c.dndCallback = Placeholder(c.dndCallback);
   c.nodeCommand = &HostFolderNodeCommand;
   c.keyEvent = Placeholder(c.keyEvent);
   c.copyMove = Placeholder(c.copyMove);
+  c.folderCommand = &HostFolderCommand;
+  c.listKeys = Placeholder(c.listKeys);
+  c.copyMoveFromMenu = Placeholder(c.copyMoveFromMenu);
   c.registryRenamePath = Placeholder(c.registryRenamePath);
   return c;
 }

@@ -52,7 +52,7 @@ constexpr char kAnyType[] = "*";
 enum : int32_t { kItemCopy = 2574, kItemCut = 2573 };
 
 namespace text {
-constexpr int32_t Delete = 33, Rename = 34, Properties = 35, NoCommand = 117, Open = 118, AssignLibrary = 196,
+constexpr int32_t Delete = 33, Rename = 34, Properties = 35, Open = 118, AssignLibrary = 196,
                   AssignFileref = 197, Explore = 240, Copy = 295, Paste = 296, AddFavorite = 635, NewFolder = 636;
 constexpr int32_t ExploreCommand = 253;
 }  // namespace text
@@ -166,7 +166,7 @@ void NoCommand(HostFrame* window, const std::string& type) {
   char t[9] = {};
   std::memcpy(t, Type8(type).data(), 8);
   char message[kLongCommandCapacity];
-  const int32_t n = MessageText(message, sizeof message - 1, msg::ExplorerSet, text::NoCommand, ins::CStr(t));
+  const int32_t n = MessageText(message, sizeof message - 1, msg::NoFileTypeCommand, ins::CStr(t));
   message[n] = '\0';
   MessageBoxText(window, message, BoxIconStop, nullptr);
 }
@@ -175,10 +175,8 @@ void NoCommand(HostFrame* window, const std::string& type) {
 // once or not at all, or the command would not fit.
 bool PathCommand(const std::string& format, const std::string& path, std::string* out) {
   char command[kCommandCapacity];
-  const CommandInsert insert{true, path.data(), static_cast<int32_t>(path.size()), 0};
-  const auto length = static_cast<int32_t>(format.size());
-  int32_t n = FormatCommandText(format.data(), length, &insert, 1, command, sizeof command);
-  if (n < 0) n = FormatCommandText(format.data(), length, nullptr, 0, command, sizeof command);
+  const int32_t n = FormatPathCommand(format.data(), static_cast<int32_t>(format.size()), path.data(),
+                                      static_cast<int32_t>(path.size()), command, sizeof command);
   if (n < 0) return false;
   out->assign(command, static_cast<size_t>(n));
   return true;
@@ -286,9 +284,6 @@ UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool
   return m;
 }
 
-// The command configured for a file type (routine 20).
-Status CallFileMenuKeyLookup(char*, char*, int32_t) { return StatusNotSupported; }
-
 // A head or user item chosen (1 to N).
 void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int32_t chosen, bool sameType) {
   const int64_t r = rows.rows();
@@ -313,12 +308,13 @@ void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int3
       char type[9] = "        ";
       const std::string t = rows.type(i);
       std::memcpy(type, t.data(), std::min<size_t>(t.size(), 8));
-      char command[kTypeCommandCapacity + 1] = {};
-      if (CallFileMenuKeyLookup(type, command, kTypeCommandCapacity) != 0) {
+      char command[kTypeCommandCapacity] = {};
+      int32_t length = sizeof command;
+      if (FileMenuKeyLookup(type, command, &length) != 0) {
         NoCommand(p.window, t);
         continue;
       }
-      format = command;
+      format.assign(command, static_cast<size_t>(std::clamp(length, 0, kTypeCommandCapacity)));
       if (!format.empty() && format[0] == MenuDefaultActionMark) {
         if (!opened) OpenChild(p.tree, p.current, rows.name(i));
         opened = true;

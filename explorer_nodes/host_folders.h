@@ -101,6 +101,8 @@ Status HostFolderNodeHandler(ControlHandle* control, NodeEvent* event, ControlAt
 Status HostFolderListColumns(ControlHandle* control, HostFolderNodeData* node);
 // The rows of a listing's files (and of its folders when the folder type has an icon).
 Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolderNodeData* node);
+// The view handler of every host-folder node: the rows of the detail list.
+Status HostFolderViewHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
 // The existing-folder question on the window: 0 to go on, StatusCancelled, or a failure.
 Status AskExistingFolder(HostFrame* window, const char* path, int32_t length);
 
@@ -119,6 +121,12 @@ struct HostFolderCallees {
   Status (*keyEvent)(ControlHandle* control, void* node, ControlAttribute* list, int32_t count);
   // A transfer onto a node: (control, event, arguments, count).
   Status (*copyMove)(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+  // Pop-up menu of the rows selected in the list view: (node-list control, node data).
+  Status (*folderCommand)(ControlHandle* control, HostFolderNodeData* node);
+  // A key on the list view: (control, node data, arguments, count).
+  Status (*listKeys)(ControlHandle* control, void* node, ControlAttribute* list, int32_t count);
+  // A transfer onto the list view: (control, event, arguments, count).
+  Status (*copyMoveFromMenu)(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
   // Favourite-folder records follow a renamed path: (old path, length, new path, length).
   Status (*registryRenamePath)(const char* oldPath, int32_t oldLength, const char* newPath, int32_t newLength);
 };

@@ -32,6 +32,7 @@ inline constexpr MessageId ColumnPath{ExplorerSet, 103};
 inline constexpr MessageId FolderContents{ExplorerSet, 205};  // %*s: the folder's path
 inline constexpr MessageId FolderExists{ExplorerSet, 318};    // %*s: the path
 inline constexpr MessageId FolderCounts{ExplorerSet, 643};    // %d files, %d folders
+inline constexpr MessageId NoFileTypeCommand{ExplorerSet, 117};  // %s: the file type
 
 // The icon selector: its title, the custom-icon group and icons (name, then a blank and
 // the 1-based index), the views of its pop-up menu and its two labels.

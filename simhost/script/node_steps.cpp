@@ -1,7 +1,7 @@
 // Steps on tree nodes (named by their path of texts) and list rows, and posts on the event
 // bus.  Each raises the event the host raises for that user action; event data as node
 // classes read it: a key gives entry 0 the character and entry 1 the row or node, a
-// rename entry 0 the item and entry 1 the new name.
+// rename entry 0 the node (or the row's user datum) and entry 1 the new name.
 #include <map>
 
 #include "host/nodes.h"
@@ -203,8 +203,10 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
     case NodeVerb::Expand: controls.Activate(*c, row); break;
     case NodeVerb::Edit: controls.FireNode(*c, TreeEventLabelEdit, row, {AttrInt(0, row)}); break;
     case NodeVerb::Rename:
+      // A row's rename names the row by its user datum, as its view handler reads it.
       controls.FireNode(*c, TreeEventRenamed, row,
-                        {AttrInt(0, row), AttrStr(0, newName.data(), static_cast<int64_t>(newName.size()))});
+                        {AttrPtr(0, c->rows[row - 1].userData),
+                         AttrStr(0, newName.data(), static_cast<int64_t>(newName.size()))});
       break;
     case NodeVerb::Key: controls.FireNode(*c, TreeEventKey, key, {AttrInt(0, key), AttrInt(0, row)}); break;
     case NodeVerb::Menu: controls.FireNode(*c, TreeEventMenu, row, {AttrInt(0, row)}); break;

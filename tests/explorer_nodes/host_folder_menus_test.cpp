@@ -180,9 +180,9 @@ TEST_F(HostFolderMenusTest, ListMenuItemsFollowTheSelectionAndTheFileTypeMenus) 
   EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"OPENITEMS"});
 
-  // The seed's csv menu: Edit (the default, a separator after it) and Import.
+  // The seed's csv menu: Edit with a separator after it, and Import, the default.
   SelectRows({"a.csv"});
-  EXPECT_EQ(ListFlags(root), With({D | S, S}, {G, G, S, 0, S | G, 0, 0, S, 0}));
+  EXPECT_EQ(ListFlags(root), With({S, D | S}, {G, G, S, 0, S | G, 0, 0, S, 0}));
   EXPECT_TRUE(host().TranscriptHas("menu", "\"Edit\", \"Import\", \"Assign Library...\""));
 
   // Items at 1 and 2, the default the second's action, one at a taken place, one far
@@ -251,7 +251,7 @@ TEST_F(HostFolderMenusTest, PathsGoIntoCommandsAsOneValue) {
   EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
   std::string doubled;
   for (char c : dir_.Path() + "/it's.csv") doubled += c == '\'' ? std::string("''") : std::string(1, c);
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"NOTEPAD '" + doubled + "'"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"NOTEPAD FILE='" + doubled + "'"});
 
   // A format that takes more than the path is refused with 614/117.
   SetMenuValue("csv", "3;&Bad", "RUN '%s' '%s'");

@@ -348,6 +348,13 @@ const Row kRows[] = {
                       dd.Disarm();
                     }); },
      true},
+    {"FileMenuKeyLookup",
+     [](Drive&) {
+       char type[8] = {'t', 'x', 't', ' ', ' ', ' ', ' ', ' '};
+       char command[512];
+       int32_t length = sizeof command;
+       CallRoutine<routine::FileMenuKeyLookup>(type, command, &length);
+     }},
     {"ConfirmExistingHostFolder",
      [](Drive& d) {
        zoltest::TempFolder dir;
