@@ -13,10 +13,12 @@
 #include "host/menu_items.h"
 #include "host/registry.h"
 #include "module/explorer_record.h"
+#include "module/prop_sheet_style.h"
 #include "simhost/commands/commands.h"
 #include "simhost/commands/tokenizer.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
+#include "simhost/registry/registry.h"
 #include "tests/explorer/node_list_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -304,6 +306,52 @@ TEST_F(HostFolderMenusTest, NodeMenuOfPlainAndFavoriteRoots) {
   EXPECT_EQ(zolzu2::HostFolderNodeCommand(control_, Data(plain), plain), 0);
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"EXPROOT DIR='" + dir_.Path() + "' ICON=331 CICON=19 NODE='" +
                                                            dir_.Path() + "' TITLE='Docs'"});
+}
+
+TEST_F(HostFolderMenusTest, HostServicesOfTheMenus) {
+  // The style: the seed's "V8" padded, another value, one too long for the field.
+  char style[8];
+  zolzu2::GetPropSheetStyle(style);
+  EXPECT_EQ(std::string(style, 8), "V8      ");
+  SetStyle("V9");
+  zolzu2::GetPropSheetStyle(style);
+  EXPECT_EQ(std::string(style, 8), "V9      ");
+  SetStyle("TOOLONGSTYLE");
+  zolzu2::GetPropSheetStyle(style);
+  EXPECT_EQ(std::string(style, 8), "V8      ");
+
+  // The menu key: the host's own key, which a close leaves open; 0 without file menus.
+  zolzu2::HostFolderRoot root{};
+  ASSERT_EQ(HostObjectMenuKey(&root), 0);
+  ASSERT_NE(root.menuKey, 0u);
+  EXPECT_EQ(HostRegistryCloseKey(zolzu2::Session(), root.menuKey), 0);
+  uint32_t csv = 0;
+  EXPECT_EQ(HostRegistryOpenKey(zolzu2::Session(), root.menuKey, "CSV", 3, &csv), 0);
+  HostRegistryCloseKey(zolzu2::Session(), csv);
+  host().area<sim::Registry>().Clear();
+  zolzu2::HostFolderRoot none{};
+  none.menuKey = 7;
+  ASSERT_EQ(HostObjectMenuKey(&none), 0);
+  EXPECT_EQ(none.menuKey, 0u);
+
+  // Lock holders: a list while a catalog of the library is open, none after.
+  sim::Libraries& libraries = host().area<sim::Libraries>();
+  libraries.Assign("HELD");
+  HostCatalog* held = nullptr;
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, "HELD    ", 8);
+  request.name = CountedName{3, {'C', 'A', 'T'}};
+  request.mode = CatalogUpdate;
+  ASSERT_GE(libraries.OpenCatalog(request, &held), 0);
+  HostFolderEntry* list = nullptr;
+  ASSERT_EQ(HostLibraryLockHolders(zolzu2::Session()->directory, 0, 0, "HELD    ", 1, &list), 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(HostListCount(list), 1);
+  EXPECT_STREQ(list->name, "catalog HELD.CAT");
+  EXPECT_EQ(HostListFree(zolzu2::Session()->directory, list), 0);
+  EXPECT_EQ(libraries.CloseCatalog(held), 0);
+  ASSERT_EQ(HostLibraryLockHolders(zolzu2::Session()->directory, 0, 0, "HELD    ", 1, &list), 0);
+  EXPECT_EQ(list, nullptr);
 }
 
 // The four prompted actions, each driven from a menu.
