@@ -17,6 +17,7 @@
 
 #include "host/attributes.h"
 #include "host/entries.h"
+#include "host/host_folders.h"
 #include "host/nodes.h"
 #include "module/host_calls.h"
 #include "simhost/commands/commands.h"
@@ -118,6 +119,36 @@ void FolderNodes(Drive& d,
   // The columns' converter handles are kept for the process by design.
   Kept(d, CallRoutine<routine::SizeConverterHandle>());
   Kept(d, CallRoutine<routine::DateConverterHandle>());
+}
+
+// A host-folder root made and current, so that its list shows the folder; the menu is
+// asked for on the list's first row or on the root node, and a new folder made from it.
+void FolderMenu(Drive& d, bool ofNode) {
+  FolderNodes(d, [ofNode](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
+    CallRoutine<routine::HostFolderNodeInit>(control, list.data(), 4);
+    auto& controls = dd.host.area<sim::Controls>();
+    auto part = [&](int16_t code) {
+      ControlAttribute a = AttrQuery(code, AttrPointer);
+      ControlGetAttributes(control, &a, 1);
+      return controls.Find(static_cast<ControlHandle*>(AttrValuePointer(a)));
+    };
+    sim::SimControl* tree = part(zolzu2::attr::NodeListTree);
+    if (!tree || !tree->tree || !tree->tree->top) return;
+    NodeRecord* top = tree->tree->top;
+    controls.TreeSelect(*tree, top);
+    // The current folder node shows its own list.
+    sim::SimControl* view = part(zolzu2::attr::NodeListView);
+    if (!view) return;
+    if (!view->rows.empty()) controls.Select(*view, {1});
+    dd.steps("pick \"New Folder...\"\ntype \"made\" in entry#1\npress \"OK\"");
+    dd.Arm();
+    if (ofNode)
+      controls.FireNode(*tree, FolderEventMenu, 0,
+                        {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(top), nullptr}});
+    else
+      controls.Popup(*view);
+    dd.Disarm();
+  });
 }
 
 // The window's main path: a view word, a refresh, a word nobody knows, then the close.
@@ -348,6 +379,8 @@ const Row kRows[] = {
                       dd.Disarm();
                     }); },
      true},
+    {"HostFolderCommand", [](Drive& d) { FolderMenu(d, false); }, true},
+    {"HostFolderNodeCommand", [](Drive& d) { FolderMenu(d, true); }, true},
     {"FileMenuKeyLookup",
      [](Drive&) {
        char type[8] = {'t', 'x', 't', ' ', ' ', ' ', ' ', ' '};
