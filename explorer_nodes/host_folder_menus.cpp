@@ -29,7 +29,6 @@ namespace {
 
 constexpr int32_t kMenuText = 50;
 constexpr int32_t kFixedItems = 9;
-constexpr int32_t kNodeItems = 10;
 constexpr int32_t kNameCapacity = 512;
 constexpr int32_t kDataCapacity = 256;
 constexpr int32_t kRowPathMax = 511;
@@ -413,7 +412,9 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
       case 2:
         FolderMenuAddFavorite(p.window, name.data(), std::min(nameLength, FavoriteNameMax), first.data(), firstLength);
         break;
-      case 3: FolderMenuNewFolder(p.window, node->fileref, kNoEngine, NewFolderTooLongList); break;
+      case 3:
+        if (node) FolderMenuNewFolder(p.window, node->fileref, kNoEngine, NewFolderTooLongList);
+        break;
       case 4: Submit(kCopySelections); break;
       case 5: SubmitWithText(kPasteFormat, first); break;
       case 6: FolderMenuAssignFileref(p.window, name.data(), nameLength, first.data(), firstLength); break;
@@ -443,7 +444,6 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
     Selection rows(p.view, false);
     r = rows.rows();
   }
-  ReachExplorerRecord();
   const ExplorerRecord* explorer = ReachExplorerRecord();
   const int32_t copied = explorer ? explorer->hostFileSelectionCount : 0;
   const bool isRoot = node->ownsRoot != 0;
