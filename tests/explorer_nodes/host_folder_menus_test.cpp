@@ -437,6 +437,17 @@ TEST_F(HostFolderDialogsTest, AddFavoriteAsksForAFreeNameAndTakesTheNextFreeKey)
   EXPECT_EQ(FavoriteValue("EXPLORER5", "Name"), "-");
 }
 
+TEST_F(HostFolderDialogsTest, AddFavoriteWithEveryKeyTakenTellsAndPostsNothing) {
+  Folder("alpha");
+  NodeRecord* root = Root();
+  for (int n = 0; n < FavoriteKeyLimit; ++n) WriteFavorite(n, "f" + std::to_string(n));
+  SelectRows({"alpha"});
+  ListPick(root, "pick \"Add to Favorite Folders...\"\nanswer ok");
+  EXPECT_TRUE(BoxSaid("No favourite folder number is free"));
+  EXPECT_FALSE(host().TranscriptHas("bus", "{32, 1, 1}"));
+  EXPECT_EQ(FavoriteValue("EXPLORER1023", "Name"), "f1023");
+}
+
 TEST_F(HostFolderDialogsTest, NewFolderNamesAreOneComponentOfTheNodesFolder) {
   NodeRecord* root = Root();
   // Blank, "..", a path: each refused and asked again, nothing made anywhere.
