@@ -263,6 +263,17 @@ TEST_F(HostFolderMenusTest, PathsGoIntoCommandsAsOneValue) {
   EXPECT_TRUE(BoxSaid("CSV"));
 }
 
+TEST_F(HostFolderMenusTest, AnAtActionOpensTheRowsFolderInTheTree) {
+  Folder("sub");
+  Folder("zeta");
+  NodeRecord* root = Root();
+  SetMenuValue("FOLDER", "1;&Go", "@");
+  SelectRows({"zeta"});
+  Steps("pick \"Go\"");
+  EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
+  EXPECT_EQ(Tree().tree->current, Node({"Docs", "zeta"}));
+}
+
 TEST_F(HostFolderMenusTest, PropertiesFollowTheStyle) {
   File("a.csv");
   File("b.csv");
