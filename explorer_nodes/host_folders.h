@@ -103,6 +103,18 @@ Status HostFolderListColumns(ControlHandle* control, HostFolderNodeData* node);
 Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolderNodeData* node);
 // The view handler of every host-folder node: the rows of the detail list.
 Status HostFolderViewHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+// The host-folder nodes of the tree that show the path: an array of copies of their
+// records (each a block of its own) closed by a null entry, with their number; null when
+// the tree has no node.  Any number of nodes is found.  FreeFolderNodes gives it back.
+NodeRecord** FolderNodesByPath(ControlHandle* tree, const char* path, int32_t length, int32_t* count);
+// The same walk over the chain that holds `first` and the descendants of each, appending
+// to an array of `capacity` entries that grows as needed.
+void FolderNodesByPathBelow(const NodeRecord* first, const char* path, int32_t length, NodeRecord*** nodes,
+                            int32_t* count, int32_t* capacity);
+void FreeFolderNodes(NodeRecord** nodes);
+// The item search's compare (a TreeFindCompare): 1 when the item's folder has the name
+// that the Explorer record's searchName holds; the text handed in is not read.
+int32_t FolderItemMatchesSearchName(void* item, const char* text, int32_t length);
 // The existing-folder question on the window: 0 to go on, StatusCancelled, or a failure.
 Status AskExistingFolder(HostFrame* window, const char* path, int32_t length);
 

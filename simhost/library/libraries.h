@@ -114,6 +114,8 @@ class Libraries : public Area {
   explicit Libraries(Sim& sim);
 
   Library* Find(std::string_view libref);
+  // Every assigned library, by libref.
+  std::map<std::string, Library>& All() { return libraries_; }
   // Assigns a libref to a folder, or to memory when the folder is empty.
   Library& Assign(const std::string& libref, std::filesystem::path folder = {});
   Member* FindMember(Library& library, std::string_view type, std::string_view name);

@@ -172,6 +172,7 @@ TEST_F(HostFolderMenusTest, ListMenuItemsFollowTheSelectionAndTheFileTypeMenus) 
   File("a.csv");
   File("b.txt");
   File("c.log");
+  File("d.html");
   Folder("sub");
   NodeRecord* root = Root();
 
@@ -182,10 +183,10 @@ TEST_F(HostFolderMenusTest, ListMenuItemsFollowTheSelectionAndTheFileTypeMenus) 
   EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"OPENITEMS"});
 
-  // The seed's csv menu: Edit with a separator after it, and Import, the default.
-  SelectRows({"a.csv"});
+  // The seed's html menu: Edit with a separator after it, and Browse, the default.
+  SelectRows({"d.html"});
   EXPECT_EQ(ListFlags(root), With({S, D | S}, {G, G, S, 0, S | G, 0, 0, S, 0}));
-  EXPECT_TRUE(host().TranscriptHas("menu", "\"Edit\", \"Import\", \"Assign Library...\""));
+  EXPECT_TRUE(host().TranscriptHas("menu", "\"Edit\", \"Browse\", \"Assign Library...\""));
 
   // Items at 1 and 2, the default the second's action, one at a taken place, one far
   // beyond the count and one without a place: no empty item, nothing lost but the taken.
@@ -230,7 +231,7 @@ TEST_F(HostFolderMenusTest, PasteIsOfferedOnlyForOneRealFolderRowAfterACopy) {
 TEST_F(HostFolderMenusTest, PathsGoIntoCommandsAsOneValue) {
   const std::string odd = "x';DELETESELS;'";
   const std::string folder = Folder(odd);
-  File("it's.csv");
+  File("it's.html");
   NodeRecord* root = Root();
   SetCopied(1);
 
@@ -248,19 +249,19 @@ TEST_F(HostFolderMenusTest, PathsGoIntoCommandsAsOneValue) {
   EXPECT_EQ(tokens[3].text, folder);
 
   // A user item's command takes the path with its quote doubled.
-  SelectRows({"it's.csv"});
+  SelectRows({"it's.html"});
   Steps("pick \"Edit\"");
   EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
   std::string doubled;
-  for (char c : dir_.Path() + "/it's.csv") doubled += c == '\'' ? std::string("''") : std::string(1, c);
+  for (char c : dir_.Path() + "/it's.html") doubled += c == '\'' ? std::string("''") : std::string(1, c);
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"NOTEPAD FILE='" + doubled + "'"});
 
   // A format that takes more than the path is refused with 614/117.
-  SetMenuValue("csv", "3;&Bad", "RUN '%s' '%s'");
+  SetMenuValue("html", "3;&Bad", "RUN '%s' '%s'");
   Steps("pick \"Bad\"\nanswer ok");
   EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
   EXPECT_TRUE(TakeQueuedCommands().empty());
-  EXPECT_TRUE(BoxSaid("CSV"));
+  EXPECT_TRUE(BoxSaid("HTML"));
 }
 
 TEST_F(HostFolderMenusTest, AnAtActionOpensTheRowsFolderInTheTree) {
@@ -336,9 +337,9 @@ TEST_F(HostFolderMenusTest, HostServicesOfTheMenus) {
   ASSERT_EQ(HostObjectMenuKey(&root), 0);
   ASSERT_NE(root.menuKey, 0u);
   EXPECT_EQ(HostRegistryCloseKey(zolzu2::Session(), root.menuKey), 0);
-  uint32_t csv = 0;
-  EXPECT_EQ(HostRegistryOpenKey(zolzu2::Session(), root.menuKey, "CSV", 3, &csv), 0);
-  HostRegistryCloseKey(zolzu2::Session(), csv);
+  uint32_t html = 0;
+  EXPECT_EQ(HostRegistryOpenKey(zolzu2::Session(), root.menuKey, "HTML", 4, &html), 0);
+  HostRegistryCloseKey(zolzu2::Session(), html);
   host().area<sim::Registry>().Clear();
   zolzu2::HostFolderRoot none{};
   none.menuKey = 7;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -17,6 +18,7 @@
 
 #include "host/attributes.h"
 #include "host/entries.h"
+#include "host/files.h"
 #include "host/host_folders.h"
 #include "host/nodes.h"
 #include "module/host_calls.h"
@@ -388,6 +390,39 @@ const Row kRows[] = {
        int32_t length = sizeof command;
        CallRoutine<routine::FileMenuKeyLookup>(type, command, &length);
      }},
+    {"DiskEntryHandler",
+     [](Drive& d) { FolderNodes(d, [](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
+                      CallRoutine<routine::HostFolderNodeInit>(control, list.data(), 4);
+                      ControlAttribute tree = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+                      ControlGetAttributes(control, &tree, 1);
+                      auto& controls = dd.host.area<sim::Controls>();
+                      auto* t = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(tree)));
+                      if (!t || !t->tree || !t->tree->top) return;
+                      controls.TreeExpand(*t, t->tree->top);
+                      const std::string dir(static_cast<const char*>(list[2].pointer), list[2].value);
+                      auto notice = [&](uint32_t action, const std::string& old, const std::string& path) {
+                        std::string record(sizeof(PathNoticeHead), '\0');
+                        PathNoticeHead head{};
+                        std::memset(head.fileref, ' ', sizeof head.fileref);
+                        head.oldLength = static_cast<uint32_t>(old.size());
+                        head.length = static_cast<uint32_t>(path.size());
+                        std::memcpy(record.data(), &head, sizeof head);
+                        record += old + path;
+                        const InterestRecord header{{PathNoticeKind, PathNoticeSubkind, action}};
+                        dd.Arm();
+                        CallRoutine<routine::DiskEntryHandler>(control, nullptr, &header,
+                                                               reinterpret_cast<intptr_t>(record.data()),
+                                                               static_cast<int64_t>(record.size()), 0);
+                        dd.Disarm();
+                      };
+                      std::filesystem::create_directory(dir + "/made");
+                      notice(PathAdded, "", dir + "/made");
+                      std::filesystem::rename(dir + "/made", dir + "/moved");
+                      notice(PathRenamed, dir + "/made", dir + "/moved");
+                      std::filesystem::remove(dir + "/moved");
+                      notice(PathRemoved, "", dir + "/moved");
+                    }); },
+     true},
     {"ConfirmExistingHostFolder",
      [](Drive& d) {
        zoltest::TempFolder dir;
