@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "explorer/explorer_window.h"
 #include "explorer/node_list.h"
 #include "explorer_nodes/host_folder_menus.h"
 #include "host/favorites.h"
@@ -21,6 +22,7 @@
 #include "simhost/registry/registry.h"
 #include "tests/explorer/node_list_support.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_frame.h"
 
 namespace {
 
@@ -482,6 +484,35 @@ TEST_F(HostFolderDialogsTest, NewFolderNamesAreOneComponentOfTheNodesFolder) {
   EXPECT_TRUE(BoxSaid("A folder of that name exists already"));
   ListPick(root, "pick \"New Folder...\"\ntype \"plain\" in entry#1\npress \"OK\"\nanswer ok");
   EXPECT_TRUE(BoxSaid("A file of that name exists already"));
+}
+
+TEST_F(HostFolderDialogsTest, ANewFolderShowsUnderItsNodeInTwoWindows) {
+  Folder("older");
+  zolzu2::SubscribeDiskEntries(control_, frame());
+  zoltest::TestFrame second("Second");
+  ControlHandle* other = nullptr;
+  ControlAttribute create[] = {AttrInt(attr::Width, 1000), AttrInt(attr::Height, 400),
+                               AttrInt(attr::NodeListViewClass, ClassList)};
+  ASSERT_EQ(HostCreateControl(&other, second.window(), second.window(), ClassNodeList, create, 3, nullptr), 0);
+  zolzu2::SubscribeDiskEntries(other, second.get());
+  std::vector<ControlAttribute> list = {NoParent(), Text("There"), Text(dir_.Path()), Text("")};
+  ASSERT_EQ(CallRoutine<routine::HostFolderNodeInit>(other, list.data(), 4), 0);
+  ControlAttribute treeOf = AttrQuery(attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(other, &treeOf, 1);
+  sim::SimControl& otherTree = *host().area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(treeOf)));
+  auto& controls = host().area<sim::Controls>();
+  controls.TreeExpand(otherTree, controls.NodeByPath(otherTree, {"There"}));
+  NodeRecord* root = Root();
+  controls.TreeExpand(Tree(), root);
+  ASSERT_NE(Node({"Docs", "older"}), nullptr);
+
+  NodePick(root, "pick \"New Folder...\"\ntype \"fresh\" in entry#1\npress \"OK\"");
+  ControlMethods(control_, NodePumpEvents, nullptr, 0);
+  ControlMethods(other, NodePumpEvents, nullptr, 0);
+  EXPECT_TRUE(fs::is_directory(dir_.Path() + "/fresh"));
+  EXPECT_NE(Node({"Docs", "fresh"}), nullptr);
+  EXPECT_NE(controls.NodeByPath(otherTree, {"There", "fresh"}), nullptr);
+  EXPECT_EQ(ControlDestroy(other), 0);
 }
 
 TEST_F(HostFolderDialogsTest, TooLongPathsAreToldByTheMenusOwnRule) {
