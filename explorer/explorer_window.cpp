@@ -31,6 +31,19 @@ Status ExplorerOpenIconKeys() {
   return all;
 }
 
+void SubscribeDiskEntries(ControlHandle* control, HostFrame* frame) {
+  // The handle is the frame's owner's: it goes with the frame.
+  CallbackHandle handler = nullptr;
+  if (MakeCallback(&DiskEntryHandler, &handler, frame->owner) != 0) return;
+  ControlAttribute list[] = {
+      ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr},
+      ControlAttribute{0, 0, AttrMask, 0, 0, DiskEntryMask0, nullptr},
+      ControlAttribute{0, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(handler)), nullptr},
+      AttrPtr(0, nullptr),
+      ControlAttribute{0, 0, AttrMask, 0, 0, DiskEntryMask1, nullptr}};
+  ControlMethods(control, NodeSubscribe, list, 5);
+}
+
 ControlHandle* ControlFocusTarget(ControlHandle* control) {
   if (control == nullptr) return nullptr;
   ControlAttribute a = AttrQuery(attr::NodeListFocusTarget, AttrPointer);
@@ -507,6 +520,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     ControlSetSize(control, 0, 0, width, extent.height);
   }
   for (int32_t item : {2516, 2517, 2518, 2576, 2577, 2578, 2579}) YUGRITM(f, item, 1);
+  SubscribeDiskEntries(control, f);
 
   // The root the window shows.
   const char* nodeText = o.node;

@@ -12,6 +12,10 @@ void UpcaseName8(char* name);
 // Opens and closes the registry keys of the type icons; the OR of the open statuses,
 // reported when nonzero.
 Status ExplorerOpenIconKeys();
+// Subscribes the DISK entry handler at the window's node-list control: path notices and
+// changed filerefs.
+inline constexpr int64_t DiskEntryMask0 = 48, DiskEntryMask1 = 66;
+void SubscribeDiskEntries(ControlHandle* control, HostFrame* frame);
 // The control that takes the focus for a list control: its focus target, else itself.
 ControlHandle* ControlFocusTarget(ControlHandle* control);
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kTextCapacity = 300;
 constexpr int32_t kFolderCapacity = 260;
-constexpr int32_t kKeyCapacity = 40;
 constexpr int32_t kPathCapacity = 300;
 constexpr int32_t kInitCapacity = 256;
 constexpr uint32_t kRegistryFlags = 32;
@@ -56,6 +55,27 @@ Status WriteFavorite(SessionHandle session, const char* path, int32_t pathLength
   if (s != 0) HostRegistryRemoveKey(session, RegistryRootMerged, path, pathLength, 0);
   return s;
 }
+
+}  // namespace
+
+Status WriteNewFavorite(const char* name, int32_t nameLength, const char* folder, int32_t folderLength,
+                        char* keyName, int32_t* keyLength) {
+  SessionHandle session = Session();
+  char path[kPathCapacity];
+  int32_t pathLength = 0;
+  *keyLength = 0;
+  for (int32_t n = 0; n < FavoriteKeyLimit; ++n) {
+    *keyLength = std::snprintf(keyName, FavoriteKeyNameCapacity, FavoriteKeyFormat, n);
+    pathLength = std::snprintf(path, sizeof path, FavoriteKeyPathFormat, n);
+    RegistryKey key = 0;
+    HostRegistryOpenKey(session, RegistryRootMerged, path, pathLength, &key);
+    if (key == 0) return WriteFavorite(session, path, pathLength, name, nameLength, folder, folderLength);
+    HostRegistryCloseKey(session, key);
+  }
+  return StatusNoFavoriteNumber;
+}
+
+namespace {
 
 // EXPMSG: offers to switch the Files root on, then tells the Explorer windows.
 void OfferFilesRoot(HostFrame* window) {
@@ -171,20 +191,9 @@ Status ExplorerNewFavoriteFolder(ControlHandle* control, NodeData*, int32_t expm
   }
   HostDeassignFileref(fileref, session);
 
-  // The lowest free number; with none free nothing is written.
-  char keyName[kKeyCapacity], path[kPathCapacity];
-  int32_t keyLength = 0, pathLength = 0;
-  bool found = false;
-  for (int32_t n = 0; n < FavoriteKeyLimit && !found; ++n) {
-    keyLength = std::snprintf(keyName, sizeof keyName, FavoriteKeyFormat, n);
-    pathLength = std::snprintf(path, sizeof path, FavoriteKeyPathFormat, n);
-    RegistryKey key = 0;
-    HostRegistryOpenKey(session, RegistryRootMerged, path, pathLength, &key);
-    if (key != 0) HostRegistryCloseKey(session, key);
-    else found = true;
-  }
-  const Status written = found ? WriteFavorite(session, path, pathLength, name, nameLength, folder, folderLength)
-                               : StatusNoFavoriteNumber;
+  char keyName[FavoriteKeyNameCapacity];
+  int32_t keyLength = 0;
+  const Status written = WriteNewFavorite(name, nameLength, folder, folderLength, keyName, &keyLength);
   if (written != 0) {
     MessageBoxStatus(window, written);
     return StatusFailed;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "explorer_nodes/favorites.h"
+#include "explorer_nodes/host_folder_menus.h"
 #include "explorer_nodes/host_folders.h"
 #include "host/attributes.h"
 #include "host/registry.h"
@@ -117,74 +118,10 @@ int32_t OpenSelected(ControlHandle* tree, NodeRecord* node, SelectedRows& rows) 
   return child ? 1 : 0;
 }
 
-// A command from a catalog format whose text inserts are quoted as the format asks: inside
-// the format's own quotes only the quote is doubled, elsewhere the whole value is quoted.
-// Nothing is cut: a command that would not fit is refused (-1).
-struct CommandInsert {
-  bool text;
-  std::string value;
-  int64_t number;
-};
-int32_t FormatCommand(msg::MessageId id, const std::vector<CommandInsert>& inserts, char* out, int32_t capacity) {
-  const char* format = nullptr;
-  int32_t formatLength = 0;
-  if (HostMessageTextPointer(id.set, id.number, &format, &formatLength) != 0 || !format) return -1;
-  std::vector<std::string> escaped;
-  size_t next = 0;
-  int64_t room = formatLength;
-  for (int32_t i = 0; i < formatLength; ++i) {
-    if (format[i] != '%') continue;
-    if (i + 1 < formatLength && format[i + 1] == '%') {
-      ++i;
-      continue;
-    }
-    int32_t j = i + 1;
-    while (j < formatLength && (format[j] == '*' || (format[j] >= '0' && format[j] <= '9'))) ++j;
-    if (j >= formatLength || next >= inserts.size()) return -1;
-    const CommandInsert& in = inserts[next++];
-    if (format[j] == 'd' && !in.text) {
-      room += 24;
-    } else if (format[j] == 's' && in.text) {
-      const char before = i > 0 ? format[i - 1] : 0, after = j + 1 < formatLength ? format[j + 1] : 0;
-      const bool inQuotes = (before == '\'' || before == '"') && after == before;
-      std::string& e = escaped.emplace_back(2 * in.value.size() + 3, '\0');
-      const int32_t n = inQuotes ? DoubleQuotesIn(in.value.data(), static_cast<int32_t>(in.value.size()), before,
-                                                  e.data(), static_cast<int32_t>(e.size()))
-                                 : QuoteCommandText(in.value.data(), static_cast<int32_t>(in.value.size()), '\'',
-                                                    e.data(), static_cast<int32_t>(e.size()));
-      if (n < 0) return -1;
-      e.resize(static_cast<size_t>(n));
-      room += n;
-    } else {
-      return -1;
-    }
-    i = j;
-  }
-  if (next != inserts.size() || room > capacity) return -1;
-  std::vector<Insert> ordered;
-  size_t e = 0;
-  for (const CommandInsert& in : inserts) {
-    if (in.text) {
-      ordered.push_back(ins::Text(escaped[e].data(), static_cast<int64_t>(escaped[e].size())));
-      ++e;
-    } else {
-      ordered.push_back(ins::Int(in.number));
-    }
-  }
-  const int32_t n = HostMessageText(out, capacity, id.set, id.number, ordered.data(), static_cast<int32_t>(ordered.size()));
-  return n >= 0 && n < capacity ? n : -1;
-}
-
 // The proposal of a libref for the favourite: its name made a valid name, Capitalised.
 void AssignLibrary(HostFrame* window, const std::string& name, const std::string& path) {
   char proposal[kBuffer];
-  std::memset(proposal, ' ', sizeof proposal);
-  int32_t length = static_cast<int32_t>(std::min<size_t>(name.size(), kLibref));
-  std::memcpy(proposal, name.data(), static_cast<size_t>(length));
-  UpcaseInPlace(proposal, length);
-  HostMakeValidName(2, proposal, length, proposal, kLibref);
-  length = static_cast<int32_t>(TrimmedLength(proposal, kLibref));
-  HostLowerCaseTail(proposal, length);
+  int32_t length = ProposeName8(name.data(), static_cast<int32_t>(name.size()), proposal);
   char title[kTextCapacity], prompt[kTextCapacity];
   const int32_t titleLength = MessageText(title, sizeof title - 1, msg::AssignLibraryTitle);
   title[titleLength] = '\0';
@@ -195,16 +132,7 @@ void AssignLibrary(HostFrame* window, const std::string& name, const std::string
     length = std::clamp(length, 0, kLibref);
     std::memset(proposal + length, ' ', static_cast<size_t>(kLibref + 1 - length));
     char libref[kLibref];
-    std::memset(libref, ' ', sizeof libref);
-    const uint16_t* classes = Context()->charClassTable;
-    if (length > 0 && (classes[static_cast<uint8_t>(proposal[0])] & CharClassDigit)) {
-      // A leading digit gets a character before it.
-      HostMakeValidName(2, proposal, std::min(length + 1, kLibref), proposal, kLibref);
-      length = std::min(length + 1, kLibref);
-    } else {
-      HostMakeValidName(2, proposal, length, proposal, kLibref);
-    }
-    std::memcpy(libref, proposal, static_cast<size_t>(std::min(length, kLibref)));
+    LibrefField(proposal, &length, libref);
     if (HostLibraryCheck(libref) == 0) {
       char shown[kLibref + 1] = {};
       std::memcpy(shown, libref, static_cast<size_t>(TrimmedLength(libref, kLibref)));
@@ -236,9 +164,12 @@ void Explore(ControlHandle* view, const SelectedRows& rows, bool ofNode, const s
   if (ControlMethods(view, ListReadRow, read, 5) != 0) return;
   const int64_t icon = read[1].value;
   const std::string path = rows.text(0, 1), name = rows.text(0, 0);
-  const int32_t n = FormatCommand(msg::ExploreFavoriteCommand,
-                                  {{true, path, 0}, {false, {}, icon}, {false, {}, icon}, {true, path, 0}, {true, name, 0}},
-                                  command, sizeof command);
+  const auto pathLength = static_cast<int32_t>(path.size()), nameLength = static_cast<int32_t>(name.size());
+  const CommandInsert inserts[] = {{true, path.data(), pathLength, 0}, {false, nullptr, 0, icon},
+                                   {false, nullptr, 0, icon}, {true, path.data(), pathLength, 0},
+                                   {true, name.data(), nameLength, 0}};
+  const int32_t n = FormatCatalogCommand(msg::ExploreFavoriteCommand.set, msg::ExploreFavoriteCommand.number, inserts,
+                                         5, command, sizeof command);
   if (n > 0) SubmitAndRun(command, n);
   ControlCleanupResources(view, read, 5);
 }
@@ -335,7 +266,7 @@ Status FavoritePopupMenu(ControlHandle* control, NodeRecord* node) {
   static const int32_t kTexts[kMenuItems] = {msg::MenuOpen.number,        msg::MenuExplore.number,
                                              msg::MenuDelete.number,      msg::MenuRename.number,
                                              msg::MenuAssignLibrary.number, msg::MenuNewFavorite.number,
-                                             msg::MenuNewFavoriteAlt.number};
+                                             msg::MenuProperties.number};
   const uint32_t flags[kMenuRoom] = {
       MenuItemDefault | (!ofNode && noName ? MenuItemGreyed : 0u),
       MenuItemSeparatorAfter | (!ofNode && noName ? MenuItemGreyed : 0u),

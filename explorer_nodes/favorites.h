@@ -14,6 +14,13 @@ namespace zolzu2 {
 // counting; StatusFailed when one has; the registry's status when reading fails.
 Status FavoriteFolderScan(const char* name, int32_t length);
 
+// Writes a favourite under the lowest free EXPLORER<n> and names that key in keyName
+// (FavoriteKeyNameCapacity bytes); StatusNoFavoriteNumber when all are taken, else the
+// registry's status.  Nothing half-written is left.
+inline constexpr int32_t FavoriteKeyNameCapacity = 40;
+Status WriteNewFavorite(const char* name, int32_t nameLength, const char* folder, int32_t folderLength, char* keyName,
+                        int32_t* keyLength);
+
 // NEWFAVOR [EXPMSG]: asks for a name and a folder and writes a new favourite key.
 Status ExplorerNewFavoriteFolder(ControlHandle* control, NodeData* node, int32_t expmsg);
 

@@ -1,4 +1,5 @@
 #include "explorer_nodes/host_folders.h"
+#include "explorer_nodes/host_folder_menus.h"
 
 #include "module/not_built.h"
 
@@ -6,12 +7,15 @@ namespace zolzu2 {
 
 HostFolderCallees DefaultHostFolderCallees() {
   HostFolderCallees c{};
-  c.viewHandler = Placeholder(c.viewHandler);
+  c.viewHandler = &HostFolderViewHandler;
   c.itemCallback = Placeholder(c.itemCallback);
   c.dndCallback = Placeholder(c.dndCallback);
-  c.nodeCommand = Placeholder(c.nodeCommand);
+  c.nodeCommand = &HostFolderNodeCommand;
   c.keyEvent = &FolderKeyEvent;
   c.copyMove = Placeholder(c.copyMove);
+  c.folderCommand = &HostFolderCommand;
+  c.listKeys = &MemberListKeys;
+  c.copyMoveFromMenu = Placeholder(c.copyMoveFromMenu);
   c.registryRenamePath = Placeholder(c.registryRenamePath);
   return c;
 }

@@ -235,13 +235,6 @@ Status Destroy(const NodeScene& c, HostFolderNodeData* node) {
 
 // ---- event 21: renaming in place ----
 
-// A label becomes the last component of a path: it may not reach another folder.
-bool LabelAllowed(const char* text, int32_t length) {
-  if (!text || length <= 0) return false;
-  if ((length == 1 && text[0] == '.') || (length == 2 && text[0] == '.' && text[1] == '.')) return false;
-  return !std::memchr(text, '/', static_cast<size_t>(length)) && !std::memchr(text, '\0', static_cast<size_t>(length));
-}
-
 // The node takes its new path: fileref, entry, name, and the tree's label.
 void FollowRename(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self, const char* path, int32_t pathLength,
                   const char* label, int32_t labelLength) {
@@ -289,29 +282,11 @@ Status Rename(const NodeScene& c, HostFolderNodeData* node, ControlAttribute* li
     label = self->name;
     labelLength = self->length;
   }
-  if (!LabelAllowed(label, labelLength)) {
-    MessageBoxStatus(c.window, StatusPathInvalid);
-    return 0;
-  }
   HostFolderEntry* e = node->entry;
   if (!e || !e->path) return 0;
-  char last[HostNameBufferSize], folder[HostNameBufferSize], target[HostPathBufferSize];
-  int32_t lastLength = sizeof last, folderLength = sizeof folder, targetLength = sizeof target - 1;
-  Status s = HostSplitPath(last, &lastLength, e->path, e->pathLength, folder, &folderLength);
-  if (s == 0)
-    s = HostJoinPath(target, &targetLength, label, labelLength, kBlankName, folder, std::max(folderLength, 0));
-  if (s != 0) {
-    MessageBoxStatus(c.window, s);
-    return 0;
-  }
-  // Nothing is renamed unless the question was asked and answered to go on.
-  if (AskExistingFolder(c.window, target, targetLength) != 0) return 0;
-  s = HostRenamePath(e->path, e->pathLength, target, targetLength, Session());
-  if (s != 0) {
-    MessageBoxStatus(c.window, s);
-    return 0;
-  }
-  HostFolderCalleeTable().registryRenamePath(e->path, e->pathLength, target, targetLength);
+  char target[HostPathBufferSize];
+  int32_t targetLength = sizeof target - 1;
+  if (RenameHostPath(c.window, e->path, e->pathLength, label, labelLength, target, &targetLength) != 0) return 0;
   FollowRename(c, node, self, target, targetLength, label, labelLength);
   return 0;
 }
@@ -338,6 +313,38 @@ Status Properties(HostFolderNodeData* node) {
 }
 
 }  // namespace
+
+bool LabelAllowed(const char* text, int32_t length) {
+  if (!text || length <= 0) return false;
+  if ((length == 1 && text[0] == '.') || (length == 2 && text[0] == '.' && text[1] == '.')) return false;
+  return !std::memchr(text, '/', static_cast<size_t>(length)) && !std::memchr(text, '\0', static_cast<size_t>(length));
+}
+
+Status RenameHostPath(HostFrame* window, const char* path, int32_t pathLength, const char* label, int32_t labelLength,
+                      char* target, int32_t* targetLength) {
+  if (!LabelAllowed(label, labelLength)) {
+    MessageBoxStatus(window, StatusPathInvalid);
+    return StatusPathInvalid;
+  }
+  char last[HostNameBufferSize], folder[HostNameBufferSize];
+  int32_t lastLength = sizeof last, folderLength = sizeof folder;
+  Status s = HostSplitPath(last, &lastLength, path, pathLength, folder, &folderLength);
+  if (s == 0)
+    s = HostJoinPath(target, targetLength, label, labelLength, kBlankName, folder, std::max(folderLength, 0));
+  if (s != 0) {
+    MessageBoxStatus(window, s);
+    return s;
+  }
+  // Nothing is renamed unless the question was asked and answered to go on.
+  if (Status asked = AskExistingFolder(window, target, *targetLength); asked != 0) return asked;
+  s = HostRenamePath(path, pathLength, target, *targetLength, Session());
+  if (s != 0) {
+    MessageBoxStatus(window, s);
+    return s;
+  }
+  HostFolderCalleeTable().registryRenamePath(path, pathLength, target, *targetLength);
+  return 0;
+}
 
 Status HostFolderNodeHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
   if (!event || event->nodeData == 0) return StatusFailed;

@@ -10,6 +10,7 @@
 
 #include "host/explorer.h"
 #include "host/files.h"
+#include "host/host_folders.h"
 #include "host/nodes.h"
 
 namespace zolzu2 {
@@ -43,7 +44,7 @@ struct HostFolderRoot {
   HostFolderHandles handles;
 };
 static_assert(offsetof(HostFolderRoot, owner) == 8 && offsetof(HostFolderRoot, listItem) == 16);
-static_assert(offsetof(HostFolderRoot, menuKey) == 24 && offsetof(HostFolderRoot, widths) == 28);
+static_assert(offsetof(HostFolderRoot, menuKey) == HostFolderRootMenuKeyAt && offsetof(HostFolderRoot, widths) == 28);
 static_assert(offsetof(HostFolderRoot, busy) == 48 && offsetof(HostFolderRoot, underDefaultRoot) == 52);
 static_assert(offsetof(HostFolderRoot, listing) == 56);
 
@@ -100,6 +101,20 @@ Status HostFolderNodeHandler(ControlHandle* control, NodeEvent* event, ControlAt
 Status HostFolderListColumns(ControlHandle* control, HostFolderNodeData* node);
 // The rows of a listing's files (and of its folders when the folder type has an icon).
 Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolderNodeData* node);
+// The view handler of every host-folder node: the rows of the detail list.
+Status HostFolderViewHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+// The host-folder nodes of the tree that show the path: an array of copies of their
+// records (each a block of its own) closed by a null entry, with their number; null when
+// the tree has no node.  Any number of nodes is found.  FreeFolderNodes gives it back.
+NodeRecord** FolderNodesByPath(ControlHandle* tree, const char* path, int32_t length, int32_t* count);
+// The same walk over the chain that holds `first` and the descendants of each, appending
+// to an array of `capacity` entries that grows as needed.
+void FolderNodesByPathBelow(const NodeRecord* first, const char* path, int32_t length, NodeRecord*** nodes,
+                            int32_t* count, int32_t* capacity);
+void FreeFolderNodes(NodeRecord** nodes);
+// The item search's compare (a TreeFindCompare): 1 when the item's folder has the name
+// that the Explorer record's searchName holds; the text handed in is not read.
+int32_t FolderItemMatchesSearchName(void* item, const char* text, int32_t length);
 // The existing-folder question on the window: 0 to go on, StatusCancelled, or a failure.
 Status AskExistingFolder(HostFrame* window, const char* path, int32_t length);
 
@@ -123,6 +138,12 @@ struct HostFolderCallees {
   Status (*keyEvent)(ControlHandle* control, void* node, ControlAttribute* list, int32_t count);
   // A transfer onto a node: (control, event, arguments, count).
   Status (*copyMove)(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+  // Pop-up menu of the rows selected in the list view: (node-list control, node data).
+  Status (*folderCommand)(ControlHandle* control, HostFolderNodeData* node);
+  // A key on the list view: (control, node data, arguments, count).
+  Status (*listKeys)(ControlHandle* control, void* node, ControlAttribute* list, int32_t count);
+  // A transfer onto the list view: (control, event, arguments, count).
+  Status (*copyMoveFromMenu)(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
   // Favourite-folder records follow a renamed path: (old path, length, new path, length).
   Status (*registryRenamePath)(const char* oldPath, int32_t oldLength, const char* newPath, int32_t newLength);
 };

@@ -67,7 +67,7 @@ inline constexpr MessageId NameColumn{ExplorerSet, 3};
 inline constexpr MessageId ExplorerRootName{ExplorerSet, 11};
 inline constexpr MessageId MenuDelete{ExplorerSet, 33};
 inline constexpr MessageId MenuRename{ExplorerSet, 34};
-inline constexpr MessageId MenuNewFavoriteAlt{ExplorerSet, 35};
+inline constexpr MessageId MenuProperties{ExplorerSet, 35};
 inline constexpr MessageId FavoriteTitle{ExplorerSet, 94};
 inline constexpr MessageId PathColumn{ExplorerSet, 103};
 inline constexpr MessageId MenuOpen{ExplorerSet, 118};

@@ -2,6 +2,7 @@
 // codes, the tree's events as the node handler receives them, list messages and the
 // Explorer window's menu items that they set.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace zolzu2::item {
@@ -50,6 +51,9 @@ inline constexpr int64_t FolderListLook = 2;
 inline constexpr int16_t FolderListDragChar = 42;
 // The column alignment value of numbers.
 inline constexpr int64_t ColumnAlignLeft = 0, ColumnAlignNumber = 2;
+
+// Where the host writes the menu-key word in a host-folder root (HostObjectMenuKey).
+inline constexpr size_t HostFolderRootMenuKeyAt = 24;
 
 // Busy kind of the Explorer's folder work.
 inline constexpr int32_t BusyFolders = 8;

@@ -32,6 +32,7 @@ inline constexpr MessageId ColumnPath{ExplorerSet, 103};
 inline constexpr MessageId FolderContents{ExplorerSet, 205};  // %*s: the folder's path
 inline constexpr MessageId FolderExists{ExplorerSet, 318};    // %*s: the path
 inline constexpr MessageId FolderCounts{ExplorerSet, 643};    // %d files, %d folders
+inline constexpr MessageId NoFileTypeCommand{ExplorerSet, 117};  // %s: the file type
 
 // Keys on Explorer items.
 inline constexpr MessageId DeleteLibraryQuestion{ExplorerSet, 22};  // %8b: the libref

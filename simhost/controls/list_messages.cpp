@@ -3,19 +3,14 @@
 
 #include "simhost/controls/controls.h"
 #include "simhost/controls/item_texts.h"
+#include "simhost/text/text_area.h"
 #include "simhost/windows/frames.h"
 
 namespace sim {
 
 namespace {
 
-std::string MenuText(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c != '&') out += c;
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+std::string MenuText(const std::string& s) { return MenuItemShown(s); }
 
 }  // namespace
 

@@ -336,12 +336,16 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       NodeRecord* found = nullptr;
       std::vector<NodeRecord*> candidates;
       for (NodeRecord* r = first; r; r = r->next) candidates.push_back(r);
+      // The first match, unless a later one has the text exactly: "b" finds b before B.
       for (NodeRecord* r : candidates) {
+        if (!t.items.count(r)) continue;
         const auto length = static_cast<int32_t>(wanted.size());
         bool match = routine   ? routine(static_cast<void*>(r), wanted.data(), length) == 1
                      : compare ? InvokeCallback<TreeFindCompare>(compare, static_cast<void*>(r), wanted.data(), length) == 1
                                : SameIgnoringCase(TrimRight(t.items.at(r)->text), TrimRight(wanted));
-        if (match) {
+        if (!match) continue;
+        if (!found) found = r;
+        if (t.items.count(r) && TrimRight(t.items.at(r)->text) == TrimRight(wanted)) {
           found = r;
           break;
         }

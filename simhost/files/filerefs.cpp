@@ -83,7 +83,8 @@ Status QueryFileObject(const char* name8, SessionHandle, void** object) {
   const Files::Fileref* f;
   if (Status s = LstatFileref(name8, &st, &f)) return s;
   *object = F().NewObject(f->path);
-  return 0;
+  // The object of a folder is its directory; any other path is answered as not one.
+  return S_ISDIR(st.st_mode) ? 0 : StatusNotAFolder;
 }
 
 Status ReleaseFileObject(void* object) { return F().ReleaseObject(object); }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "simhost/files/files.h"
+#include "simhost/library/libraries.h"
 
 namespace sim {
 
@@ -97,6 +98,29 @@ Status ListFree(void* directory, void* list) {
 
 int32_t ListCount(const void* list) { return list ? F().CountListing(list) : 0; }
 
+Status LibraryLockHolders(void* directory, int32_t, int32_t, const char* libref8, int32_t, HostFolderEntry** list) {
+  if (!F().IsDirectory(directory)) {
+    S().Fault("lock holders asked with something that is not the session's directory object");
+    return StatusFailed;
+  }
+  if (!list || !libref8) return StatusFailed;
+  *list = nullptr;
+  const std::string libref = Trimmed(libref8, FilerefNameLength);
+  const std::vector<std::string> holders = S().area<Libraries>().Holders(libref);
+  if (holders.empty()) return 0;
+  std::vector<std::unique_ptr<HostFolderEntry>> entries;
+  for (const std::string& h : holders) {
+    auto e = std::make_unique<HostFolderEntry>();
+    std::memcpy(e->name, h.data(), std::min(h.size(), static_cast<size_t>(FolderEntryNameLength)));
+    std::memcpy(e->type, FileTypeBlank, sizeof e->type);
+    e->kindKnown = 1;
+    entries.push_back(std::move(e));
+  }
+  *list = F().MakeListing(std::move(entries), holders);
+  S().Record("library", Upper(libref) + " held by " + std::to_string(holders.size()));
+  return 0;
+}
+
 }  // namespace
 
 HostFolderEntry* Files::MakeListing(std::vector<std::unique_ptr<HostFolderEntry>> entries,
@@ -135,6 +159,7 @@ void BindListingServices(Sim& sim) {
   sim.Bind<host::svc::HostFolderRead>(&FolderRead);
   sim.Bind<host::svc::HostListFree>(&ListFree);
   sim.Bind<host::svc::HostListCount>(&ListCount);
+  sim.Bind<host::svc::HostLibraryLockHolders>(&LibraryLockHolders);
 }
 
 }  // namespace sim

@@ -548,6 +548,16 @@ int Libraries::OpenCatalogs() const {
   return n;
 }
 
+std::vector<std::string> Libraries::Holders(std::string_view libref) const {
+  std::vector<std::string> out;
+  for (auto& c : catalogs_)
+    if (!c->closed && SameIgnoringCase(c->libref, libref)) out.push_back("catalog " + c->libref + "." + c->name);
+  for (auto& e : entries_)
+    if (!e->closed && SameIgnoringCase(e->libref, libref))
+      out.push_back("entry " + e->libref + "." + e->catalog + "." + e->name + "." + e->type);
+  return out;
+}
+
 void Libraries::Account(std::vector<std::string>& problems) const {
   for (auto& c : catalogs_)
     if (!c->closed) problems.push_back("catalog " + c->libref + "." + c->name + " never closed");

@@ -132,6 +132,8 @@ class Libraries : public Area {
   int32_t OpenCatalog(const CatalogOpenRequest& request, HostCatalog** out);
   Status CloseCatalog(HostCatalog* catalog);
   int OpenCatalogs() const;
+  // What holds the library now: its open catalogs and catalog entries, one text each.
+  std::vector<std::string> Holders(std::string_view libref) const;
 
   // The entry service (HostCatalogEntryOpen ... Rewind).
   Status OpenEntry(EntryRequest& request, HostCatalogEntry** out);

@@ -209,8 +209,13 @@ Registry::Registry(Sim& sim) : sim_(sim) {
 
 void Registry::Account(std::vector<std::string>& problems) const {
   std::vector<std::pair<RegistryKey, std::string>> open;
+  auto standing = [&](RegistryKey key) {
+    for (const auto& [path, word] : standing_)
+      if (word == key) return true;
+    return false;
+  };
   for (const auto& [key, word] : words_)
-    if (key != RegistryRootMerged && key != RegistryRootSystem && key != RegistryRootUser)
+    if (key != RegistryRootMerged && key != RegistryRootSystem && key != RegistryRootUser && !standing(key))
       open.emplace_back(key, KeyPathLabel(word.path));
   std::sort(open.begin(), open.end());
   for (const auto& [key, label] : open)
@@ -361,8 +366,20 @@ Status Registry::Create(RegistryKey parent, std::string_view path, RegistryKey* 
   return 0;
 }
 
+RegistryKey Registry::StandingWord(std::string_view path) {
+  RegistryKeyPath target;
+  if (PathBelow(RegistryRootMerged, path, &target) != 0 || !Find(target).Exists()) return 0;
+  auto it = standing_.find(std::string(path));
+  if (it != standing_.end() && words_.count(it->second)) return it->second;
+  const RegistryKey key = NewWord(std::move(target));
+  standing_[std::string(path)] = key;
+  return key;
+}
+
 Status Registry::Close(RegistryKey key) {
   if (key == RegistryRootMerged || key == RegistryRootSystem || key == RegistryRootUser) return 0;
+  for (const auto& [path, word] : standing_)
+    if (word == key) return 0;
   if (words_.erase(key)) return 0;
   sim_.Fault("registry key " + std::to_string(key) + " closed but not open");
   return StatusRegistryBadKey;

@@ -64,6 +64,10 @@ class Registry : public Area {
   Status Open(RegistryKey parent, std::string_view path, RegistryKey* key);
   Status Create(RegistryKey parent, std::string_view path, RegistryKey* key, bool* created);
   Status Close(RegistryKey key);
+  // A key word the host keeps open for its own life (a seed key it hands to the module,
+  // such as the file-type menus): made once per path, never counted, and a close of it
+  // leaves it open.  0 when the key does not exist.
+  RegistryKey StandingWord(std::string_view path);
   // The key a path given below a key word names.
   Status PathBelow(RegistryKey parent, std::string_view path, RegistryKeyPath* out);
 
@@ -168,6 +172,7 @@ class Registry : public Area {
   LayerState system_;
   LayerState user_;
   std::unordered_map<RegistryKey, Word> words_;  // the three predefined keys, then opened ones
+  std::unordered_map<std::string, RegistryKey> standing_;  // by path below the merged root
   RegistryKey nextWord_ = 0x10000;
   // Where Open resolves its path: a key that is not there costs no allocation.
   RegistryKeyPath openScratch_;

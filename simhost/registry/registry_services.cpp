@@ -2,6 +2,8 @@
 // other.
 #include <cstring>
 
+#include "host/host_folders.h"
+#include "host/menu_items.h"
 #include "simhost/files/safe_writer.h"
 #include "simhost/registry/registry.h"
 #include "simhost/registry/registry_file.h"
@@ -217,12 +219,20 @@ Status CopyKeyContents(SessionHandle, uint32_t sourceKey, uint32_t targetKey, in
   return Kept(R().CopyKey(sourceKey, targetKey, keep != 0));
 }
 
+Status ObjectMenuKey(void* root) {
+  if (!root) return StatusFailed;
+  const uint32_t key = R().StandingWord(FileMenusKey);
+  std::memcpy(static_cast<char*>(root) + HostFolderRootMenuKeyAt, &key, sizeof key);
+  return 0;
+}
+
 }  // namespace
 
 void BindRegistryServices(Sim& sim) {
   // Read when the host starts, so that a bad registry file is known before the first step.
   sim.area<Registry>();
   sim.Bind<host::svc::HostRegistryOpenKey>(&OpenKey);
+  sim.Bind<host::svc::HostObjectMenuKey>(&ObjectMenuKey);
   sim.Bind<host::svc::HostRegistryCreateKey>(&CreateKey);
   sim.Bind<host::svc::HostRegistryCloseKey>(&CloseKey);
   sim.Bind<host::svc::HostRegistryQueryValue>(&QueryValue);

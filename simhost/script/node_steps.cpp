@@ -1,13 +1,15 @@
 // Steps on tree nodes (named by their path of texts) and list rows, and posts on the event
 // bus.  Each raises the event the host raises for that user action; event data as node
 // classes read it: a key gives entry 0 the character and entry 1 the row or node, a
-// rename entry 0 the item and entry 1 the new name.
+// rename entry 0 the node (or the row's user datum) and entry 1 the new name.
 #include <map>
 
+#include "host/files.h"
 #include "host/nodes.h"
 #include "simhost/bus/bus.h"
 #include "simhost/controls/controls.h"
 #include "simhost/controls/tree.h"
+#include "simhost/files/files.h"
 #include "simhost/script/script.h"
 #include "simhost/windows/frames.h"
 
@@ -86,7 +88,12 @@ std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words) {
       if (w.text.empty() || *end) return Quoted(w.text) + " is not a number";
       step.numbers.push_back(n);
     }
-    if (step.numbers.size() != 3 || step.texts.size() > 1) return "needs three header words and at most one text";
+    const bool notice = step.numbers.size() == 3 && step.numbers[0] == PathNoticeKind &&
+                        step.numbers[1] == PathNoticeSubkind;
+    if (notice && step.texts.size() != (step.numbers[2] == PathRenamed ? 2u : 1u))
+      return "a path notice takes its path (a rename the old path, then the new one)";
+    if (step.numbers.size() != 3 || (!notice && step.texts.size() > 1))
+      return "needs three header words and at most one text";
     return {};
   }
   if (words.empty() || words[0].quoted || !kNodeVerbs.count(Lower(words[0].text)))
@@ -135,8 +142,14 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
   if (step.action == Action::Post) {
     InterestRecord header{{static_cast<uint32_t>(step.numbers[0]), static_cast<uint32_t>(step.numbers[1]),
                            static_cast<uint32_t>(step.numbers[2])}};
-    std::string data = step.texts.empty() ? std::string() : step.texts[0];
     sim.Record("event", where + ": post");
+    // A change made outside the module, announced with the record the host's own use.
+    if (header.word[0] == PathNoticeKind && header.word[1] == PathNoticeSubkind) {
+      const bool rename = header.word[2] == PathRenamed;
+      sim.area<Files>().PostPathNotice(header.word[2], rename ? step.texts[0] : std::string(), step.texts.back());
+      return FrameEventNone;
+    }
+    std::string data = step.texts.empty() ? std::string() : step.texts[0];
     sim.area<Bus>().Post(header, data.data(), static_cast<int64_t>(data.size()));
     return FrameEventNone;
   }
@@ -203,8 +216,10 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
     case NodeVerb::Expand: controls.Activate(*c, row); break;
     case NodeVerb::Edit: controls.FireNode(*c, TreeEventLabelEdit, row, {AttrInt(0, row)}); break;
     case NodeVerb::Rename:
+      // A row's rename names the row by its user datum, as its view handler reads it.
       controls.FireNode(*c, TreeEventRenamed, row,
-                        {AttrInt(0, row), AttrStr(0, newName.data(), static_cast<int64_t>(newName.size()))});
+                        {AttrPtr(0, c->rows[row - 1].userData),
+                         AttrStr(0, newName.data(), static_cast<int64_t>(newName.size()))});
       break;
     case NodeVerb::Key: controls.FireNode(*c, TreeEventKey, key, {AttrInt(0, key), AttrInt(0, row)}); break;
     case NodeVerb::Menu: controls.FireNode(*c, TreeEventMenu, row, {AttrInt(0, row)}); break;

@@ -33,6 +33,17 @@ class TextArea : public Area {
   std::map<std::string, std::string> namedOptions_;
 };
 
+// A menu item text read by the syntax of host/menu_items.h.
+struct MenuItemParts {
+  int16_t code = 0;      // the mnemonic, upper-cased; 0 without one
+  int32_t word = 0;      // the item word
+  int32_t position = 0;  // 1-based; negative: greyed; 0: none asked for
+  size_t labelAt = 0;    // where the label begins
+};
+MenuItemParts ParseMenuItem(std::string_view text);
+// The label as a menu shows it: no prefix, no mnemonic marks, no trailing blanks.
+std::string MenuItemShown(std::string_view text);
+
 // The double-byte character set: a lead byte starts a two-byte character.
 bool IsDbcsLeadByte(uint8_t byte);
 

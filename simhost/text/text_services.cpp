@@ -204,20 +204,12 @@ Status LowerCaseText(const char* text, int32_t length, char* out, int32_t capaci
   return LowerCase(out, length);
 }
 
-int16_t ParseMenuItemText(const char* text, int32_t length, int32_t* mnemonicAt, int32_t* shownLength) {
-  int16_t mnemonic = 0;
-  int32_t at = -1, shown = 0;
-  for (int32_t i = 0; text && i < length; ++i, ++shown) {
-    if (text[i] != '&' || i + 1 >= length) continue;
-    ++i;  // the '&' is not shown; "&&" shows one '&'
-    if (text[i] != '&' && at < 0) {
-      at = shown;
-      mnemonic = static_cast<int16_t>(NationalUpper(static_cast<uint8_t>(text[i])));
-    }
-  }
-  if (mnemonicAt) *mnemonicAt = at;
-  if (shownLength) *shownLength = shown;
-  return mnemonic;
+int16_t ParseMenuItemText(const char* text, int32_t length, int32_t* itemWord, int32_t* position) {
+  const MenuItemParts p =
+      ParseMenuItem(text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view());
+  if (itemWord) *itemWord = p.word;
+  if (position) *position = p.position;
+  return p.code;
 }
 
 // Every library and member type follows the same rule here.
@@ -227,6 +219,52 @@ Status CheckMemberName(const MemberNameRequest* request) {
 }
 
 }  // namespace
+
+MenuItemParts ParseMenuItem(std::string_view text) {
+  MenuItemParts p;
+  // The prefix: [-]digits[,digits]; with its ';' not the first byte.
+  const size_t semi = text.find(';');
+  if (semi != std::string_view::npos && semi > 0) {
+    size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (negative) ++i;
+    int64_t position = 0, word = 0;
+    bool ok = true, digits = false;
+    for (; i < semi && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
+      position = std::min<int64_t>(position * 10 + (text[i] - '0'), INT32_MAX);
+    if (i < semi && text[i] == ',') {
+      bool wordDigits = false;
+      for (++i; i < semi && text[i] >= '0' && text[i] <= '9'; ++i, wordDigits = true)
+        word = std::min<int64_t>(word * 10 + (text[i] - '0'), INT32_MAX);
+      ok = wordDigits;
+    }
+    if (ok && i == semi && (digits || negative)) {
+      p.position = static_cast<int32_t>(negative ? -position : position);
+      p.word = static_cast<int32_t>(word);
+      p.labelAt = semi + 1;
+    }
+  }
+  for (size_t i = p.labelAt; i < text.size(); ++i) {
+    if (text[i] != '&' || i + 1 >= text.size()) continue;
+    ++i;  // the '&' is not shown; "&&" shows one '&'
+    if (text[i] != '&') {
+      p.code = static_cast<int16_t>(NationalUpper(static_cast<uint8_t>(text[i])));
+      break;
+    }
+  }
+  return p;
+}
+
+std::string MenuItemShown(std::string_view text) {
+  std::string out;
+  const std::string_view label = text.substr(ParseMenuItem(text).labelAt);
+  for (size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '&' && i + 1 < label.size()) ++i;
+    out += label[i];
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
 
 TextArea::TextArea(Sim& sim) : sim_(sim) { SetOption(std::string("MSGCASE"), "0"); }
 

@@ -44,6 +44,14 @@ HostFrame* ActiveWindow() {
   return f ? &f->record : nullptr;
 }
 
+Status PostFrameEvent(void*, HostFrame* window, int32_t event, int64_t, int64_t) {
+  SimFrame* f = F().Live(window, "HostPostFrameEvent");
+  if (!f) return StatusFailed;
+  f->posted.push_back(event);
+  S().Record("frame", "\"" + f->title + "\" gets event " + std::to_string(event));
+  return 0;
+}
+
 int g_paneDefaults = 0;
 
 Status PaneCreate(HostWindow* window, void** pane, int32_t, int32_t, int32_t, int32_t, int32_t, void*, int32_t) {
@@ -195,6 +203,7 @@ void BindExplorerServices(Sim& sim) {
   sim.Bind<svc::HostDbcsScanInit>(&DbcsScanInit);
   sim.Bind<svc::HostExplorerNewObject>(&ExplorerNewObject);
   sim.Bind<svc::HostExplorerDeselectAll>(&ExplorerDeselectAll);
+  sim.Bind<svc::HostPostFrameEvent>(&PostFrameEvent);
 }
 
 }  // namespace sim

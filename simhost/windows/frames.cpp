@@ -221,6 +221,13 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
     sim_.Fault("the loop of " + Quoted(frame.title) + " waited " + std::to_string(kMaxWaits) +
                " times: it gets the closing command from now on");
   if (frame.waits < kMaxWaits) {
+    if (!frame.posted.empty()) {
+      const int32_t event = frame.posted.front();
+      frame.posted.pop_front();
+      frame.idle = false;
+      sim_.Record("event", Quoted(frame.title) + ": posted " + std::to_string(event));
+      return event;
+    }
     if (commands.TakeNextForWindow()) {
       frame.idle = false;
       return FrameEventCommand;

@@ -45,6 +45,7 @@ struct SimFrame {
     int32_t grey = 0;
   };
   std::map<int32_t, MenuItem> menuItems;  // the states the module set, by item number
+  std::deque<int32_t> posted;  // events put into its loop, answered before anything else
 };
 
 class Frames : public Area {

@@ -131,7 +131,8 @@ TEST_F(NodeMessagesTest, APostStepIsAnnouncedOnceToTheWaitingFrame) {
   EXPECT_EQ(Message(NodePumpEvents, {}), 0);
   EXPECT_EQ(HostFrameWaitEvent(frame()), FrameEventCommand);     // then the script goes on
   ASSERT_EQ(g_delivered.size(), 1u);
-  EXPECT_EQ(g_delivered[0].data, "/data/new");
+  // A path notice carries the host's record: its head, then the path.
+  EXPECT_EQ(g_delivered[0].data.substr(sizeof(PathNoticeHead), 9), "/data/new");
   EXPECT_EQ(g_delivered[0].header[2], 1u);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,8 @@
 
 #include "host/attributes.h"
 #include "host/entries.h"
+#include "host/files.h"
+#include "host/host_folders.h"
 #include "host/nodes.h"
 #include "module/host_calls.h"
 #include "simhost/commands/commands.h"
@@ -119,6 +122,36 @@ void FolderNodes(Drive& d,
   // The columns' converter handles are kept for the process by design.
   Kept(d, CallRoutine<routine::SizeConverterHandle>());
   Kept(d, CallRoutine<routine::DateConverterHandle>());
+}
+
+// A host-folder root made and current, so that its list shows the folder; the menu is
+// asked for on the list's first row or on the root node, and a new folder made from it.
+void FolderMenu(Drive& d, bool ofNode) {
+  FolderNodes(d, [ofNode](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
+    CallRoutine<routine::HostFolderNodeInit>(control, list.data(), 4);
+    auto& controls = dd.host.area<sim::Controls>();
+    auto part = [&](int16_t code) {
+      ControlAttribute a = AttrQuery(code, AttrPointer);
+      ControlGetAttributes(control, &a, 1);
+      return controls.Find(static_cast<ControlHandle*>(AttrValuePointer(a)));
+    };
+    sim::SimControl* tree = part(zolzu2::attr::NodeListTree);
+    if (!tree || !tree->tree || !tree->tree->top) return;
+    NodeRecord* top = tree->tree->top;
+    controls.TreeSelect(*tree, top);
+    // The current folder node shows its own list.
+    sim::SimControl* view = part(zolzu2::attr::NodeListView);
+    if (!view) return;
+    if (!view->rows.empty()) controls.Select(*view, {1});
+    dd.steps("pick \"New Folder...\"\ntype \"made\" in entry#1\npress \"OK\"");
+    dd.Arm();
+    if (ofNode)
+      controls.FireNode(*tree, FolderEventMenu, 0,
+                        {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(top), nullptr}});
+    else
+      controls.Popup(*view);
+    dd.Disarm();
+  });
 }
 
 // The window's main path: a view word, a refresh, a word nobody knows, then the close.
@@ -402,6 +435,48 @@ const Row kRows[] = {
                       dd.Arm();
                       CallRoutine<routine::HostFolderNodeInitKeepCase>(control, inner.data(), 0);
                       dd.Disarm();
+                    }); },
+     true},
+    {"HostFolderCommand", [](Drive& d) { FolderMenu(d, false); }, true},
+    {"HostFolderNodeCommand", [](Drive& d) { FolderMenu(d, true); }, true},
+    {"FileMenuKeyLookup",
+     [](Drive&) {
+       char type[8] = {'t', 'x', 't', ' ', ' ', ' ', ' ', ' '};
+       char command[512];
+       int32_t length = sizeof command;
+       CallRoutine<routine::FileMenuKeyLookup>(type, command, &length);
+     }},
+    {"DiskEntryHandler",
+     [](Drive& d) { FolderNodes(d, [](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
+                      CallRoutine<routine::HostFolderNodeInit>(control, list.data(), 4);
+                      ControlAttribute tree = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+                      ControlGetAttributes(control, &tree, 1);
+                      auto& controls = dd.host.area<sim::Controls>();
+                      auto* t = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(tree)));
+                      if (!t || !t->tree || !t->tree->top) return;
+                      controls.TreeExpand(*t, t->tree->top);
+                      const std::string dir(static_cast<const char*>(list[2].pointer), list[2].value);
+                      auto notice = [&](uint32_t action, const std::string& old, const std::string& path) {
+                        std::string record(sizeof(PathNoticeHead), '\0');
+                        PathNoticeHead head{};
+                        std::memset(head.fileref, ' ', sizeof head.fileref);
+                        head.oldLength = static_cast<uint32_t>(old.size());
+                        head.length = static_cast<uint32_t>(path.size());
+                        std::memcpy(record.data(), &head, sizeof head);
+                        record += old + path;
+                        const InterestRecord header{{PathNoticeKind, PathNoticeSubkind, action}};
+                        dd.Arm();
+                        CallRoutine<routine::DiskEntryHandler>(control, nullptr, &header,
+                                                               reinterpret_cast<intptr_t>(record.data()),
+                                                               static_cast<int64_t>(record.size()), 0);
+                        dd.Disarm();
+                      };
+                      std::filesystem::create_directory(dir + "/made");
+                      notice(PathAdded, "", dir + "/made");
+                      std::filesystem::rename(dir + "/made", dir + "/moved");
+                      notice(PathRenamed, dir + "/made", dir + "/moved");
+                      std::filesystem::remove(dir + "/moved");
+                      notice(PathRemoved, "", dir + "/moved");
                     }); },
      true},
     {"ConfirmExistingHostFolder",

@@ -123,7 +123,7 @@ TEST_F(FilesTest, KindOfPathIsTakenFromThePathItself) {
     }
     EXPECT_EQ(HostTestPathType(path.data(), Len(path), PathTypeFolder), c.pathType);
     void* object = nullptr;
-    EXPECT_EQ(HostQueryFileObject(f.data(), session(), &object), c.exists);
+    EXPECT_EQ(HostQueryFileObject(f.data(), session(), &object), c.isFolder);
     if (object) {
       EXPECT_EQ(HostReleaseFileObject(object), 0);
     }

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -71,6 +72,40 @@ TEST_F(TextServicesTest, CompareTextIgnoresCaseOverTheGivenLength) {
   EXPECT_LT(HostCompareText("AB", "ac", 2), 0);
   EXPECT_GT(HostCompareText("b", "A", 1), 0);
   EXPECT_EQ(HostCompareText("x", "y", 0), 0);
+}
+
+// The one syntax of menu item texts (host/menu_items.h), as the service reads it and as a
+// menu shows it.
+TEST_F(TextServicesTest, MenuItemTextsGiveTheirMnemonicWordAndPosition) {
+  struct Case {
+    const char* text;
+    int16_t code;
+    int32_t word, position;
+    const char* shown;
+  } cases[] = {
+      {"&Open", 'O', 0, 0, "Open"},
+      {"3;&Edit", 'E', 0, 3, "Edit"},
+      {"-2;", 0, 0, -2, ""},
+      {"-4;&Greyed", 'G', 0, -4, "Greyed"},
+      {"2,96;E&xplore", 'X', 96, 2, "Explore"},
+      {"12;Save &As  ", 'A', 0, 12, "Save As"},
+      {"Run;now", 0, 0, 0, "Run;now"},       // no number: all label
+      {";5", 0, 0, 0, ";5"},                 // ';' first: all label
+      {"2,;x", 0, 0, 0, "2,;x"},             // a word needs digits
+      {"1;Fish && &Chips", 'C', 0, 1, "Fish & Chips"},
+      {"@", 0, 0, 0, "@"},
+      {"1;a&", 0, 0, 1, "a&"},
+      {"99999999999;big", 0, 0, INT32_MAX, "big"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int32_t word = -1, position = -1;
+    EXPECT_EQ(HostParseMenuItemText(c.text, static_cast<int32_t>(std::strlen(c.text)), &word, &position), c.code);
+    EXPECT_EQ(word, c.word);
+    EXPECT_EQ(position, c.position);
+    EXPECT_EQ(sim::MenuItemShown(c.text), c.shown);
+  }
+  EXPECT_EQ(HostParseMenuItemText("&x", 2, nullptr, nullptr), 'X');
 }
 
 }  // namespace

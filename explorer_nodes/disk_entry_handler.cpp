@@ -1,0 +1,490 @@
+// The DISK entry handler (routine 47): the host-folder nodes of one Explorer window follow
+// the path notices of the event bus.  A folder that appeared gets a child node below every
+// node showing its parent, one that went is removed (or closes the window whose only node
+// it was), a renamed one takes its new path and name, and a new or removed file refreshes
+// the list of the folder shown.
+//
+// A notice costs one walk of the tree per path looked for (each host-folder node's path
+// read once) and one item search per node found; nothing is quadratic in the tree.
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "explorer_nodes/host_folder_internal.h"
+#include "host/host_folders.h"
+#include "module/composite_control.h"
+#include "module/explorer_record.h"
+#include "module/host_calls.h"
+#include "module/message_boxes.h"
+#include "module/pool_memory.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr uint32_t kFilerefKind = 0x20;
+constexpr uint32_t kFilerefChanged = 0x40;
+constexpr char kListCreateName[] = "XEXPDIN ";
+constexpr char kIgnoredName[] = ".Shaft";
+constexpr int32_t kIgnoredLength = 6;
+constexpr int32_t kFirstCapacity = 300;
+constexpr char kDiskEngine[] = "DISK    ";
+
+ControlAttribute NodeArgument(const void* p) {
+  return ControlAttribute{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
+}
+
+HostFolderNodeData* DataOf(const NodeRecord* r) {
+  if (!r || !r->extension || r->extension->nodeData == 0) return nullptr;
+  const uint32_t kind = r->extension->nodeKind;
+  if (kind != NodeKindHostFolder && kind != NodeKindFavoriteFolder) return nullptr;
+  return reinterpret_cast<HostFolderNodeData*>(static_cast<uintptr_t>(r->extension->nodeData));
+}
+
+bool FilerefNamed(const char* name8) { return name8[0] != '\0' && name8[0] != ' '; }
+
+// The path a host-folder node shows: its fileref's for the node that owns the root, else
+// its entry's.
+bool NodePath(const HostFolderNodeData* d, const char** path, int32_t* length) {
+  if (d->ownsRoot) {
+    if (!FilerefNamed(d->fileref)) return false;
+    FileInfoRecord info{};
+    if (HostFileInfo(0, d->fileref, Session(), FileInfoPath, 0, &info) != 0 || !info.path) return false;
+    *path = info.path;
+    *length = info.pathLength;
+    return true;
+  }
+  if (!d->entry || !d->entry->path) return false;
+  *path = d->entry->path;
+  *length = d->entry->pathLength;
+  return true;
+}
+
+// The copies of the nodes that show one path, closed by a null entry.
+struct NodeSet {
+  NodeRecord** nodes = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+
+  bool Append(const NodeRecord* r) {
+    if (count + 1 >= capacity) {
+      const int32_t grown = capacity == 0 ? kFirstCapacity : capacity * 2;
+      auto* more = static_cast<NodeRecord**>(HostAllocate(int64_t{grown} * sizeof(NodeRecord*)));
+      if (!more) return false;
+      if (nodes) {
+        std::memcpy(more, nodes, static_cast<size_t>(count) * sizeof(NodeRecord*));
+        HostFree(nodes);
+      }
+      nodes = more;
+      capacity = grown;
+    }
+    auto* copy = static_cast<NodeRecord*>(HostAllocate(sizeof(NodeRecord)));
+    if (!copy) return false;
+    std::memcpy(copy, r, sizeof(NodeRecord));
+    nodes[count++] = copy;
+    nodes[count] = nullptr;
+    return true;
+  }
+};
+
+void WalkChain(const NodeRecord* first, const char* path, int32_t length, NodeSet& set) {
+  while (first && first->prev) first = first->prev;
+  for (const NodeRecord* r = first; r; r = r->next) {
+    if (const HostFolderNodeData* d = DataOf(r)) {
+      const char* shown = nullptr;
+      int32_t shownLength = 0;
+      if (NodePath(d, &shown, &shownLength) && CompareBlankPadded(shown, shownLength, path, length) == 0)
+        set.Append(r);
+    }
+    if (r->firstChild) FolderNodesByPathBelow(r->firstChild, path, length, &set.nodes, &set.count, &set.capacity);
+  }
+}
+
+// ---- what one notice works with ----
+
+struct Notice {
+  ControlHandle* control;
+  ControlHandle* tree;
+  HostFrame* window;
+  CallbackHandle compare;
+  ExplorerRecord* record;
+  Status failed = 0;  // the last host call that failed
+
+  void Refresh() {
+    ControlAttribute a{attr::NodeListRefresh, 0, AttrShort, 0, 0, 1, nullptr};
+    ControlSetAttributes(control, &a, 1);
+  }
+  bool IsCurrent(const NodeRecord* node) {
+    ControlAttribute a = AttrQuery(attr::CurrentNode, AttrNodeRecord);
+    ControlGetAttributes(control, &a, 1);
+    const auto* current = static_cast<const NodeRecord*>(AttrValuePointer(a));
+    return current && node && current->extension && current->extension == node->extension;
+  }
+  NodeRecord** Nodes(const char* path, int32_t length, int32_t* count) {
+    return FolderNodesByPath(tree, path, length, count);
+  }
+};
+
+// An item search below a node: the child whose name is `name`, or null.  The five entries
+// go back with Release once the child was used.
+struct ChildSearch {
+  ControlHandle* tree = nullptr;
+  ControlAttribute entries[5]{};
+  bool due = false;
+
+  NodeRecord* Find(Notice& n, const NodeRecord* parent, const char* name, int32_t length) {
+    tree = n.tree;
+    n.record->searchName = name;
+    n.record->searchNameLength = static_cast<uint32_t>(length);
+    entries[0] = NodeArgument(parent);
+    entries[1] = ControlAttribute{0, 0, AttrTextAlt, 0, 0, length, const_cast<char*>(name)};
+    entries[2] = AttrInt(0, TreeFindChildren);
+    entries[3] = ControlAttribute{0, 0, AttrCallback, 0, 0,
+                                  static_cast<int64_t>(reinterpret_cast<intptr_t>(n.compare)), nullptr};
+    entries[4] = NodeArgument(nullptr);
+    const Status s = ControlMethods(tree, TreeFind, entries, 5);
+    n.record->searchName = nullptr;
+    n.record->searchNameLength = 0;
+    due = s == TreeFoundNode && entries[4].status == static_cast<uint32_t>(AnswerToRelease);
+    return static_cast<NodeRecord*>(AttrValuePointer(entries[4]));
+  }
+  void Release() {
+    if (due) ControlCleanupResources(tree, entries, 5);
+    due = false;
+  }
+  ~ChildSearch() { Release(); }
+};
+
+void FreeSet(NodeRecord** nodes) { FreeFolderNodes(nodes); }
+
+// Deletes a node from the tree; the tree's answer.
+Status DeleteNode(Notice& n, const NodeRecord* node) {
+  ControlAttribute a = NodeArgument(node);
+  return ControlMethods(n.tree, TreeDelete, &a, 1);
+}
+
+bool Split(const char* path, int32_t length, char* name, int32_t* nameLength, char* folder, int32_t* folderLength,
+           Status* status) {
+  *nameLength = HostNameBufferSize;
+  *folderLength = HostNameBufferSize;
+  *status = HostSplitPath(name, nameLength, path, length, folder, folderLength);
+  if (*folderLength < 0) *folderLength = 0;
+  return *status == 0;
+}
+
+// ---- action 1: a path appeared ----
+
+Status Added(Notice& n, const PathNoticeHead& head, const char* text) {
+  char fileref[FilerefNameLength];
+  bool ours = false;
+  if (head.length > 0) {
+    std::memset(fileref, 0, sizeof fileref);
+    if (Status s = HostAssignFileref(fileref, Session(), kDiskEngine, text, static_cast<int32_t>(head.length), 0))
+      return s;
+    ours = true;
+  } else {
+    std::memcpy(fileref, head.fileref, sizeof fileref);
+  }
+  // The fileref made for the notice goes back with it.
+  struct Kept {
+    char* name;
+    bool ours;
+    ~Kept() {
+      if (ours) HostDeassignFileref(name, Session());
+    }
+  } kept{fileref, ours};
+  FileInfoRecord info{};
+  if (Status s = HostFileInfo(0, fileref, Session(), FileInfoPath, 0, &info); s != 0 || !info.path)
+    return s != 0 ? s : StatusFailed;
+  void* object = nullptr;
+  const Status query = HostQueryFileObject(fileref, Session(), &object);
+  if (object) HostReleaseFileObject(object);
+  char name[HostNameBufferSize], folder[HostNameBufferSize];
+  int32_t nameLength = 0, folderLength = 0;
+  Status s = 0;
+  if (!Split(info.path, info.pathLength, name, &nameLength, folder, &folderLength, &s)) return s;
+  int32_t count = 0;
+  NodeRecord** nodes = n.Nodes(folder, folderLength, &count);
+  if (query != 0) {
+    // A file: the list of its folder shows it at the next refresh.
+    for (int32_t i = 0; i < count; ++i)
+      if (n.IsCurrent(nodes[i])) n.Refresh();
+    FreeSet(nodes);
+    return 0;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    NodeRecord* parent = nodes[i];
+    HostFolderNodeData* d = DataOf(parent);
+    if (!d) continue;
+    // A node not expanded yet lists its sub-folders when it is: adding one now would make
+    // it twice.
+    if (d->expanded) {
+      ChildSearch search;
+      if (!search.Find(n, parent, name, nameLength)) {
+        ControlAttribute add[] = {NodeArgument(parent),
+                                  ControlAttribute{0, 0, AttrTextAlt, 0, 0, nameLength, name},
+                                  ControlAttribute{0, 0, AttrTextAlt, 0, 0, info.pathLength, const_cast<char*>(info.path)},
+                                  AttrPtr(0, d->root)};
+        ControlMethods(n.control, NodeHostFolderInitKeepCase, add, 4);
+      }
+    }
+    if (n.IsCurrent(parent)) n.Refresh();
+  }
+  FreeSet(nodes);
+  return 0;
+}
+
+// ---- action 2: a path went ----
+
+Status Removed(Notice& n, const PathNoticeHead& head, const char* text) {
+  const char* path = text;
+  int32_t length = static_cast<int32_t>(head.length);
+  if (length == 0) {
+    FileInfoRecord info{};
+    if (Status s = HostFileInfo(0, head.fileref, Session(), FileInfoPath, 0, &info); s != 0 || !info.path)
+      return s != 0 ? s : StatusFailed;
+    path = info.path;
+    length = info.pathLength;
+  }
+  char name[HostNameBufferSize], folder[HostNameBufferSize];
+  int32_t nameLength = 0, folderLength = 0;
+  Status s = 0;
+  if (!Split(path, length, name, &nameLength, folder, &folderLength, &s)) return s;
+  if (nameLength >= kIgnoredLength && CompareBlankPadded(name, kIgnoredLength, kIgnoredName, kIgnoredLength) == 0)
+    return 0;
+  int32_t count = 0;
+  NodeRecord** parents = n.Nodes(folder, folderLength, &count);
+  if (count == 0) {
+    FreeSet(parents);
+    // The folder may be a root of its own: the window's only node goes with the window.
+    int32_t own = 0;
+    NodeRecord** selves = n.Nodes(path, length, &own);
+    if (own > 0) {
+      const NodeRecord* only = selves[0];
+      if (!only->prev && !only->next && !only->firstChild && !only->parent) {
+        HostPostFrameEvent(n.window ? n.window->owner : nullptr, n.window, FrameEventCloseRequest, 0, 0);
+        DeleteNode(n, only);
+      }
+    }
+    FreeSet(selves);
+    return 0;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    NodeRecord* parent = parents[i];
+    if (n.IsCurrent(parent)) n.Refresh();
+    ChildSearch search;
+    NodeRecord* child = search.Find(n, parent, name, nameLength);
+    if (!child) continue;
+    HostFolderNodeData* d = DataOf(child);
+    // The neighbour to select after the delete; it takes over a listing the child held.
+    ControlAttribute next[] = {NodeArgument(child), NodeArgument(nullptr)};
+    ControlMethods(n.tree, TreeNextSibling, next, 2);
+    ControlAttribute prev[] = {NodeArgument(child), NodeArgument(nullptr)};
+    if (!AttrValuePointer(next[1])) ControlMethods(n.tree, TreePrevSibling, prev, 2);
+    void* neighbour = AttrValuePointer(next[1]) ? AttrValuePointer(next[1]) : AttrValuePointer(prev[1]);
+    if (d && d->entry) d->entry->item = neighbour;
+    DeleteNode(n, child);
+    ControlCleanupResources(n.tree, next, 2);
+    ControlCleanupResources(n.tree, prev, 2);
+  }
+  FreeSet(parents);
+  return 0;
+}
+
+// ---- action 8: a path got a new name ----
+
+// The node takes the new path: fileref, entry, name and its label in the tree.
+Status FollowNewPath(Notice& n, const NodeRecord* target, const char* path, int32_t length, const char* name,
+                     int32_t nameLength) {
+  HostFolderNodeData* d = DataOf(target);
+  if (!d) return 0;
+  char fresh[FilerefNameLength];
+  std::memset(fresh, 0, sizeof fresh);
+  if (Status s = HostAssignFileref(fresh, Session(), kDiskEngine, path, length, 0); s != 0) {
+    n.failed = s;
+    return 0;
+  }
+  if (FilerefNamed(d->fileref)) HostDeassignFileref(d->fileref, Session());
+  std::memcpy(d->fileref, fresh, sizeof fresh);
+  if (HostFolderEntry* e = d->entry; e && e->path) {
+    auto* copy = static_cast<char*>(AllocatorAlloc(d->pool, int64_t{length} + 1, PoolFlagZeroFill));
+    if (!copy) return StatusFailed;
+    std::memcpy(copy, path, static_cast<size_t>(length));
+    if (d->pathCopy) PoolFree(d->pool, d->pathCopy);
+    d->pathCopy = copy;
+    e->path = copy;
+    e->pathLength = length;
+    std::memset(e->name, 0, sizeof e->name);
+    std::memcpy(e->name, name, static_cast<size_t>(std::min(nameLength, FolderEntryNameLength)));
+  }
+  if (!SetNameCopy(d, name, nameLength)) return StatusFailed;
+  // Sub-folders listed again at the next expansion; not while the old ones are shown.
+  if (!target->firstChild) d->expanded = 0;
+  NodeRecord change{};
+  change.item = target->item;
+  change.extension = target->extension;
+  change.name = d->nameCopy;
+  change.length = d->nameLength;
+  change.openIcon = target->openIcon;
+  change.closedIcon = target->closedIcon;
+  change.flagA = change.state = change.overlayIcon = change.selectedIcon = NodeWordUnchanged;
+  ControlAttribute a = NodeArgument(&change);
+  ControlMethods(n.control, TreeRename, &a, 1);
+  a = NodeArgument(&change);
+  ControlMethods(n.control, TreeChange, &a, 1);
+  return 0;
+}
+
+Status Renamed(Notice& n, const PathNoticeHead& head, const char* text) {
+  const char* oldPath = text;
+  const auto oldLength = static_cast<int32_t>(head.oldLength);
+  const char* newPath = text + head.oldLength;
+  const auto newLength = static_cast<int32_t>(head.length);
+  char oldName[HostNameBufferSize], oldFolder[HostNameBufferSize];
+  int32_t oldNameLength = 0, oldFolderLength = 0;
+  Status s = 0;
+  if (!Split(oldPath, oldLength, oldName, &oldNameLength, oldFolder, &oldFolderLength, &s)) return s;
+  char newName[HostNameBufferSize], newFolder[HostNameBufferSize];
+  int32_t newNameLength = 0, newFolderLength = 0;
+  if (!Split(newPath, newLength, newName, &newNameLength, newFolder, &newFolderLength, &s)) return s;
+  int32_t count = 0;
+  NodeRecord** set = n.Nodes(oldFolder, oldFolderLength, &count);
+  bool roots = false;
+  if (count == 0) {
+    FreeSet(set);
+    set = n.Nodes(oldPath, oldLength, &count);
+    roots = true;
+  }
+  Status answer = 0;
+  for (int32_t i = 0; i < count && answer == 0; ++i) {
+    NodeRecord* node = set[i];
+    if (!roots && n.IsCurrent(node)) n.Refresh();
+    ChildSearch renamed, existing;
+    NodeRecord* target = roots ? node : renamed.Find(n, node, oldName, oldNameLength);
+    if (!target) continue;
+    // A shown sibling of the new name gives way; in the root case nothing else is touched.
+    if (!roots) {
+      NodeRecord* other = existing.Find(n, node, newName, newNameLength);
+      if (other && other->extension != target->extension) {
+        if (Status d = DeleteNode(n, other); d != 0) MessageBoxStatus(n.window, d);
+      }
+    }
+    answer = FollowNewPath(n, target, newPath, newLength, newName, newNameLength);
+    if (roots && n.IsCurrent(target)) n.Refresh();
+  }
+  if (!roots) {
+    for (int32_t i = 0; i < count; ++i)
+      if (n.IsCurrent(set[i])) n.Refresh();
+  }
+  FreeSet(set);
+  return answer;
+}
+
+}  // namespace
+
+void FreeFolderNodes(NodeRecord** nodes) {
+  if (!nodes) return;
+  for (NodeRecord** p = nodes; *p; ++p) HostFree(*p);
+  HostFree(nodes);
+}
+
+void FolderNodesByPathBelow(const NodeRecord* first, const char* path, int32_t length, NodeRecord*** nodes,
+                            int32_t* count, int32_t* capacity) {
+  NodeSet set{*nodes, *count, *capacity};
+  WalkChain(first, path, length, set);
+  *nodes = set.nodes;
+  *count = set.count;
+  *capacity = set.capacity;
+}
+
+NodeRecord** FolderNodesByPath(ControlHandle* tree, const char* path, int32_t length, int32_t* count) {
+  if (count) *count = 0;
+  if (!tree || !count) return nullptr;
+  ControlAttribute top = AttrQuery(attr::TopNode, AttrNodeRecord);
+  if (ControlGetAttributes(tree, &top, 1) != 0) return nullptr;
+  const auto* root = static_cast<const NodeRecord*>(AttrValuePointer(top));
+  if (!root) return nullptr;
+  NodeSet set;
+  auto* empty = static_cast<NodeRecord**>(HostAllocate(int64_t{kFirstCapacity} * sizeof(NodeRecord*)));
+  if (empty) {
+    empty[0] = nullptr;
+    set.nodes = empty;
+    set.capacity = kFirstCapacity;
+    const uint32_t kind = root->extension ? root->extension->nodeKind : 0;
+    if (kind == NodeKindFavoriteItem || kind == NodeKindHostFolder || kind == NodeKindFavoriteFolder)
+      WalkChain(root, path, length, set);
+  }
+  ControlCleanupResources(tree, &top, 1);
+  *count = set.count;
+  return set.nodes;
+}
+
+int32_t FolderItemMatchesSearchName(void* item, const char*, int32_t) {
+  const auto* r = static_cast<const NodeRecord*>(item);
+  const HostFolderNodeData* d = DataOf(r);
+  ExplorerRecord* record = ReachExplorerRecord();
+  if (!d || !record || !record->searchName) return 0;
+  const char* name = nullptr;
+  int32_t length = 0;
+  char last[HostNameBufferSize];
+  if (!FilerefNamed(d->fileref)) {
+    if (!d->entry) return 0;
+    name = d->entry->name;
+    length = static_cast<int32_t>(strnlen(d->entry->name, FolderEntryNameLength));
+  } else {
+    FileInfoRecord info{};
+    if (HostFileInfo(0, d->fileref, Session(), FileInfoPath, 0, &info) != 0 || !info.path) return 0;
+    length = sizeof last;
+    if (HostSplitPath(last, &length, info.path, info.pathLength, nullptr, nullptr) != 0) return 0;
+    name = last;
+  }
+  return CompareBlankPadded(record->searchName, record->searchNameLength, name, length) == 0 ? 1 : 0;
+}
+
+// Subscribed at the node-list control as its event pump calls subscription functions.
+static_assert(std::is_same_v<routine::DiskEntryHandler::Sig, SubscriptionFunction>);
+
+Status DiskEntryHandler(ControlHandle* control, const BusEvent*, const InterestRecord* header, int64_t record,
+                        int64_t length, uint64_t) {
+  ExplorerRecord* explorer = ReachExplorerRecord();
+  if (!explorer || !header || !control) return 0;
+  const auto* data = reinterpret_cast<const char*>(static_cast<intptr_t>(record));
+  if (header->word[0] == kFilerefKind && header->word[2] == kFilerefChanged) {
+    if (data && length >= FilerefNameLength && std::memcmp(data, kListCreateName, FilerefNameLength) == 0)
+      ControlMethods(control, TreeHost2025, nullptr, 0);
+    return 0;
+  }
+  if (header->word[0] != PathNoticeKind || header->word[1] != PathNoticeSubkind) return 0;
+  const uint32_t action = header->word[2];
+  if (action != PathAdded && action != PathRemoved && action != PathRenamed) return 0;
+  // The record's lengths are read only as far as the record goes.
+  PathNoticeHead head{};
+  if (!data || length < static_cast<int64_t>(sizeof head)) return 0;
+  std::memcpy(&head, data, sizeof head);
+  const uint64_t textLength = uint64_t{head.length} + (action == PathRenamed ? head.oldLength : 0);
+  if (textLength > static_cast<uint64_t>(length) - sizeof head || head.length > HostPathMax ||
+      head.oldLength > HostPathMax)
+    return 0;
+  Notice n{control, nullptr, nullptr, nullptr, explorer};
+  ControlAttribute parts[] = {AttrQuery(attr::NodeListTree, AttrPointer), AttrQuery(attr::NodeListWindow, AttrPointer)};
+  ControlGetAttributes(control, parts, 2);
+  n.tree = static_cast<ControlHandle*>(AttrValuePointer(parts[0]));
+  n.window = static_cast<HostFrame*>(AttrValuePointer(parts[1]));
+  if (!n.tree || !n.window) return 0;
+  if (Status s = MakeCallback(&FolderItemMatchesSearchName, &n.compare, Session()); s != 0) return s;
+  const char* text = data + sizeof head;
+  Status s = 0;
+  switch (action) {
+    case PathAdded: s = Added(n, head, text); break;
+    case PathRemoved: s = Removed(n, head, text); break;
+    default:
+      s = head.oldLength > 0 && head.length > 0 ? Renamed(n, head, text) : 0;
+      break;
+  }
+  ReleaseCallbacks({&n.compare});
+  return s != 0 ? s : n.failed;
+}
+
+}  // namespace zolzu2

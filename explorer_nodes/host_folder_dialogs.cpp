@@ -1,0 +1,218 @@
+// The host-folder menu items that ask for a name before they act: assign a library or a
+// fileref, add a favourite folder, make a new folder.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "explorer_nodes/favorites.h"
+#include "explorer_nodes/host_folder_menus.h"
+#include "host/favorites.h"
+#include "module/host_calls.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kText = 260;
+constexpr int32_t kName8 = 8;
+constexpr int32_t kValueCapacity = 256;
+constexpr int32_t kFolderNameMax = 255;
+constexpr int32_t kJoinCapacity = 260;
+constexpr char kNoEngine[] = "        ";
+constexpr char kDiskEngine[] = "DISK    ";
+
+namespace text {
+constexpr int32_t FavoriteTitle = 94, LibraryTitle = 199, LibraryPrompt = 200, FilerefTitle = 201, FilerefPrompt = 202,
+                  LibrefInUse = 204, FavoriteMenu = 215, NewFolder = 344, FolderExists = 359, FavoritePrompt = 583,
+                  BadFolderName = 653, FavoriteExists = 658, TooLong = 757, FileExists = 762, FilerefInUse = 767;
+}  // namespace text
+
+// A catalog text of set 614, NUL-terminated; its length.
+template <class... I>
+int32_t Text0(char* buffer, int32_t number, I... inserts) {
+  const int32_t n = MessageText(buffer, kText - 1, msg::ExplorerSet, number, inserts...);
+  buffer[n] = '\0';
+  return n;
+}
+
+// A field's name for an insert: without trailing blanks, NUL-terminated.
+std::string Shown8(const char* field) {
+  return std::string(field, static_cast<size_t>(TrimmedLength(field, kName8)));
+}
+
+
+}  // namespace
+
+void LibrefField(char* text, int32_t* length, char* field) {
+  std::memset(field, ' ', kName8);
+  if (*length > 0 && (Context()->charClassTable[static_cast<uint8_t>(text[0])] & CharClassDigit)) {
+    *length = std::min(*length + 1, kName8);
+  }
+  HostMakeValidName(2, text, *length, text, kName8);
+  std::memcpy(field, text, kName8);
+}
+
+int32_t ProposeName8(const char* name, int32_t length, char* proposal) {
+  std::memset(proposal, ' ', kName8 + 1);
+  int32_t n = std::clamp(length, 0, kName8);
+  if (n > 0) std::memcpy(proposal, name, static_cast<size_t>(n));
+  UpcaseInPlace(proposal, n);
+  HostMakeValidName(2, proposal, n, proposal, kName8);
+  n = static_cast<int32_t>(TrimmedLength(proposal, kName8));
+  HostLowerCaseTail(proposal, n);
+  return n;
+}
+
+void FolderMenuAssignLibrary(HostFrame* window, const char* name, int32_t length, const char* path,
+                             int32_t pathLength) {
+  char proposal[kText];
+  int32_t n = ProposeName8(name, length, proposal);
+  char title[kText], prompt[kText];
+  const int32_t titleLength = Text0(title, text::LibraryTitle), promptLength = Text0(prompt, text::LibraryPrompt);
+  for (;;) {
+    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &n, kName8) != 0) return;
+    n = std::clamp(n, 0, kName8);
+    std::memset(proposal + n, ' ', static_cast<size_t>(kName8 + 1 - n));
+    char libref[kName8];
+    LibrefField(proposal, &n, libref);
+    HostFolderEntry* holders = nullptr;
+    HostLibraryLockHolders(Session()->directory, 0, 0, libref, 1, &holders);
+    if (holders) {
+      char message[kText];
+      Text0(message, text::LibrefInUse, ins::CStr(Shown8(libref).c_str()));
+      MessageBoxText(window, message, BoxIconStop, title);
+      HostListFree(Session()->directory, holders);
+      n = static_cast<int32_t>(TrimmedLength(proposal, kName8));
+      continue;
+    }
+    if (Status s = HostLibraryAssign(Session(), libref, kNoEngine, path, pathLength, 0, 0); s != 0)
+      MessageBoxStatus(window, s);
+    return;
+  }
+}
+
+void FolderMenuAddFavorite(HostFrame* window, const char* name, int32_t length, const char* path, int32_t pathLength) {
+  char value[kText];
+  const std::string given(name ? name : "", static_cast<size_t>(std::clamp(length, 0, FavoriteNameMax)));
+  const Insert insert = ins::Text(given.data(), static_cast<int64_t>(given.size()));
+  int32_t n = HostFormatText(value, kText - 1, "%s", &insert, 1);
+  n = std::clamp(n, 0, kText - 1);
+  char title[kText], prompt[kText];
+  const int32_t titleLength = Text0(title, text::FavoriteMenu), promptLength = Text0(prompt, text::FavoritePrompt);
+  if (FavoriteFolderScan(value, n) != 0) {
+    const int32_t answer = MessageBoxCatalog(window, msg::ExplorerSet, text::FavoriteExists, 1, text::FavoriteTitle,
+                                             BoxIconExclamation | BoxOkCancel);
+    // Only OK asks for another name; anything else writes nothing.
+    if (answer != AnswerOk) return;
+    for (;;) {
+      char entered[kValueCapacity] = {};
+      int32_t enteredLength = 0;
+      if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, entered, &enteredLength, kValueCapacity) !=
+          0)
+        return;
+      enteredLength = std::clamp(enteredLength, 0, kValueCapacity);
+      if (enteredLength == 0 || FavoriteFolderScan(entered, enteredLength) != 0) continue;
+      std::memcpy(value, entered, static_cast<size_t>(enteredLength));
+      n = enteredLength;
+      break;
+    }
+  }
+  char keyName[FavoriteKeyNameCapacity];
+  int32_t keyLength = 0;
+  if (Status s = WriteNewFavorite(value, n, path, pathLength, keyName, &keyLength); s != 0) {
+    MessageBoxStatus(window, s);
+    return;
+  }
+  const InterestRecord header{{FavoriteEventMask, FavoriteSubkindFolder, FavoriteFlagAdded}};
+  HostEventPost(window ? static_cast<void*>(window->owner) : static_cast<void*>(Session()), &header, keyName, keyLength);
+}
+
+void FolderMenuNewFolder(HostFrame* window, const char* fileref8, const char* engine8, int32_t tooLongFrom) {
+  char title[kText];
+  const int32_t titleLength = Text0(title, text::NewFolder);
+  char value[kValueCapacity] = {};
+  int32_t n = 0;
+  for (;;) {
+    if (PromptBoxDialog(window, title, titleLength, title, titleLength, value, &n, kFolderNameMax) != 0 || n <= 0)
+      return;
+    n = std::clamp(n, 0, kFolderNameMax);
+    n = JustifiedLength(value, n, 'l');
+    const std::string_view name(value, static_cast<size_t>(std::max(n, 0)));
+    // The name becomes one component inside the node's folder, or nothing is made.
+    if (n <= 0 || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos) {
+      if (MessageBoxCatalog(window, msg::ExplorerSet, text::BadFolderName, 1, text::FavoriteTitle,
+                            BoxIconStop | BoxOkCancel) == AnswerCancel)
+        return;
+      continue;
+    }
+    break;
+  }
+  FileInfoRecord info{};
+  if (HostFileInfo(0, fileref8, Session(), FileInfoPath, 0, &info) != 0 || !info.path) return;
+  const std::string folder(info.path, static_cast<size_t>(std::max(info.pathLength, 0)));
+  const auto folderLength = static_cast<int32_t>(folder.size());
+  char joined[kJoinCapacity];
+  int32_t joinedLength = sizeof joined;
+  if (Status s = HostJoinPath(joined, &joinedLength, value, n, nullptr, folder.data(), folderLength); s != 0) {
+    if (folderLength + n >= tooLongFrom) {
+      MessageBoxCatalog(window, msg::ExplorerSet, text::TooLong, 1, text::FavoriteTitle, BoxIconStop);
+    } else {
+      MessageBoxStatus(window, s);
+    }
+    return;
+  }
+  char field[kName8] = {};
+  if (Status s = HostAssignFileref(field, Session(), kDiskEngine, joined, joinedLength, 0); s != 0) {
+    MessageBoxStatus(window, s);
+    return;
+  }
+  const bool exists = HostFilerefIsFolder(field, Session()) == 0 || HostFilerefExists(field, Session()) == 0;
+  if (exists) {
+    FileInfoRecord what{};
+    HostFileInfo(0, field, Session(), FileInfoAttributes, 0, &what);
+    const int32_t message = (what.attributes & FileAttributeFolder) ? text::FolderExists : text::FileExists;
+    MessageBoxCatalog(window, msg::ExplorerSet, message, 1, text::FavoriteTitle, BoxIconStop);
+  }
+  // The fileref only tested the path.
+  HostDeassignFileref(field, Session());
+  if (exists) return;
+  char made[kJoinCapacity];
+  int32_t madeLength = sizeof made;
+  if (Status s = HostCreateFolder(made, &madeLength, folder.data(), folderLength, value, n, engine8, Session()); s != 0)
+    MessageBoxStatus(window, s);
+}
+
+void FolderMenuAssignFileref(HostFrame* window, const char* name, int32_t length, const char* path,
+                             int32_t pathLength) {
+  char proposal[kText];
+  int32_t n = ProposeName8(name, length, proposal);
+  char title[kText], prompt[kText];
+  const int32_t titleLength = Text0(title, text::FilerefTitle), promptLength = Text0(prompt, text::FilerefPrompt);
+  for (;;) {
+    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &n, kName8) != 0) return;
+    n = std::clamp(n, 0, kName8);
+    std::memset(proposal + n, ' ', static_cast<size_t>(kName8 + 1 - n));
+    char entered[kName8 + 1];
+    std::memcpy(entered, proposal, sizeof entered);
+    char field[kName8];
+    std::memset(field, ' ', sizeof field);
+    HostMakeValidName(2, entered, n, entered, kName8);
+    std::memcpy(field, entered, kName8);
+    if (HostFindFileref(field, Session()) == 0) {
+      char message[kText];
+      Text0(message, text::FilerefInUse, ins::CStr(Shown8(field).c_str()));
+      const int32_t answer = MessageBoxText(window, message, BoxIconStop | BoxYesNoCancel, title);
+      if (answer == AnswerNo) continue;  // asked again with the name as entered
+      if (answer != AnswerYes) return;   // only Yes replaces the assigned fileref
+      HostDeassignFileref(field, Session());
+    }
+    if (Status s = HostAssignFileref(field, Session(), kNoEngine, path, pathLength, 0); s != 0)
+      MessageBoxStatus(window, s);
+    return;
+  }
+}
+
+}  // namespace zolzu2

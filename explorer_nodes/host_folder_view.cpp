@@ -1,0 +1,303 @@
+// The view handler of host-folder nodes: what the rows of a folder's detail list do (menu
+// item states, opening, renaming in place, delete, properties), and the lookup of the
+// command configured for a file type (routine 20).
+//
+// Opening n rows costs n registry lookups and n commands; the menu states of a click
+// look the first row up in the listing once (linear in the listing).
+#include <algorithm>
+#include <cstring>
+
+#include "explorer_nodes/host_folder_internal.h"
+#include "host/host_folders.h"
+#include "host/registry.h"
+#include "module/command_text.h"
+#include "module/host_calls.h"
+#include "module/host_service_address.h"
+#include "module/item_state.h"
+#include "module/message_boxes.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr char kFilesKey[] = "CORE\\EXPLORER\\MENUS\\FILES";
+constexpr char kAnyType[] = "*";
+constexpr char kFolderType[] = "FOLDER";
+constexpr int32_t kTypeCompare = 6;
+constexpr int32_t kValueBuffer = 1024;
+constexpr int32_t kValueCapacity = 300;
+constexpr uint32_t kValueFlags = 0x120;
+constexpr int32_t kCommandMax = 512;
+constexpr int32_t kBoxTextCapacity = 260;
+constexpr char kDeleteCommand[] = ";DELETESELS;";
+constexpr char kPropertiesCommand[] = ";SHOWPROPS;";
+
+enum ViewEvent : uint32_t {
+  ViewSelectionChanged = 1,
+  ViewMenu = 5,
+  ViewOpened = 9,
+  ViewDrop = 10,
+  ViewKey = 15,
+  ViewDelete = 19,
+  ViewRenamed = 21,
+  ViewProperties = 32,
+};
+
+struct ViewScene {
+  ControlHandle* view;
+  NodeRecord* current;
+  ControlHandle* tree;
+  HostFrame* window;
+};
+
+bool ReadScene(ControlHandle* control, ViewScene* s) {
+  ControlAttribute a[] = {AttrQuery(attr::NodeListView, AttrPointer), AttrQuery(attr::CurrentNode, AttrNodeRecord),
+                          AttrQuery(attr::NodeListTree, AttrPointer), AttrQuery(attr::NodeListWindow, AttrPointer)};
+  if (ControlGetAttributes(control, a, 4) != 0) return false;
+  *s = ViewScene{static_cast<ControlHandle*>(AttrValuePointer(a[0])), static_cast<NodeRecord*>(AttrValuePointer(a[1])),
+                 static_cast<ControlHandle*>(AttrValuePointer(a[2])), static_cast<HostFrame*>(AttrValuePointer(a[3]))};
+  return s->view && s->current && s->tree;
+}
+
+bool IsFolderType(const char* text, int64_t length) {
+  return text && length >= kTypeCompare && HostCompareText(text, kFolderType, kTypeCompare) == 0;
+}
+
+// The selected rows of the list view, each one HostFolderRow; given back by the caller.
+struct Selection {
+  ControlHandle* view;
+  ControlAttribute answer = AttrQuery(attr::SelectedRows, AttrList);
+  int64_t count = 0;
+  HostFolderRow** rows = nullptr;
+
+  explicit Selection(ControlHandle* v) : view(v) {
+    if (ControlGetAttributes(view, &answer, 1) != 0 || answer.status != 0 || !answer.pointer ||
+        answer.reserved1 < static_cast<uint32_t>(HostFolderColumnCount))
+      return;
+    count = answer.value;
+    rows = static_cast<HostFolderRow**>(answer.pointer);
+  }
+  ~Selection() {
+    if (answer.pointer) ControlCleanupResources(view, &answer, 1);
+  }
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+};
+
+// ---- event 1: the window's menu items follow the selection ----
+
+void CommonItems(HostFrame* window) {
+  YUGRITM(window, MenuFolderCopy, 1);
+  YUGRITM(window, MenuFolderDelete, 0);
+  YUGRITM(window, MenuFolderRename, 1);
+}
+
+Status SelectionChanged(const ViewScene& s, HostFolderNodeData* node) {
+  ControlAttribute selected = AttrQuery(attr::SelectionCount);
+  ControlGetAttributes(s.view, &selected, 1);
+  if (selected.value <= 0) {
+    YUGRITM(s.window, MenuFolderCut, 1);
+    CommonItems(s.window);
+    return 0;
+  }
+  Selection rows(s.view);
+  HostFolderEntry* listing = node->root ? node->root->listing : nullptr;
+  if (!listing) {
+    for (int32_t item : {MenuFolderCut, MenuFolderCopy, MenuFolderDelete, MenuFolderRename}) YUGRITM(s.window, item, 0);
+    return 0;
+  }
+  const HostFolderRow* first = rows.count > 0 ? rows.rows[0] : nullptr;
+  const HostFolderEntry* found = nullptr;
+  if (first)
+    for (const HostFolderEntry* e = listing; e && !found; e = e->next)
+      if (CompareBlankPadded(e->path, e->pathLength, first->path.text, first->path.length) == 0) found = e;
+  if (found && found->isFolder) {
+    for (int32_t item : {MenuFolderCut, MenuFolderCopy, MenuFolderDelete}) YUGRITM(s.window, item, 0);
+    const bool folderRow = IsFolderType(first->type.text, first->type.length);
+    YUGRITM(s.window, MenuFolderRename, folderRow && rows.count <= 1 ? 0 : 1);
+    return 0;
+  }
+  YUGRITM(s.window, MenuFolderCut, 1);
+  CommonItems(s.window);
+  return 0;
+}
+
+// ---- event 9: opening the selected rows ----
+
+// Opens the subkey of the type under the open FILES key: the type over its 8 bytes, then
+// without trailing blanks, then (never for FOLDER) "*".  0 when there is none.
+uint32_t OpenTypeKey(uint32_t files, const char* type8) {
+  uint32_t key = 0;
+  // A type holding the key separator would name a key below another one.
+  const bool nameable = !std::memchr(type8, '\\', FileTypeLength);
+  if (nameable && HostRegistryOpenKey(Session(), files, type8, FileTypeLength, &key) == 0 && key) return key;
+  key = 0;
+  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, FileTypeLength));
+  if (nameable && trimmed > 0 && HostRegistryOpenKey(Session(), files, type8, trimmed, &key) == 0 && key) return key;
+  key = 0;
+  if (!IsFolderType(type8, FileTypeLength) &&
+      HostRegistryOpenKey(Session(), files, kAnyType, sizeof kAnyType - 1, &key) == 0 && key)
+    return key;
+  return 0;
+}
+
+uint32_t OpenFilesKey() {
+  uint32_t files = 0;
+  if (HostRegistryOpenKey(Session(), RegistryRootMerged, kFilesKey, sizeof kFilesKey - 1, &files) != 0) return 0;
+  return files;
+}
+
+void RefuseType(HostFrame* window, const char* upper8) {
+  char text[kBoxTextCapacity + 1];
+  const int32_t n = MessageText(text, kBoxTextCapacity, msg::NoFileTypeCommand,
+                                ins::Text(upper8, TrimmedLength(upper8, FileTypeLength)));
+  text[std::max(n, 0)] = '\0';
+  MessageBoxText(window, text, BoxIconStop, nullptr);
+}
+
+void OpenFileRow(HostFrame* window, const HostFolderRow& row) {
+  char type[FileTypeLength], upper[FileTypeLength];
+  CopyBlankPadded(row.type.text, static_cast<int32_t>(std::min<uint32_t>(row.type.length, FileTypeLength)), type,
+                  FileTypeLength);
+  std::memcpy(upper, type, sizeof upper);
+  UpcaseInPlace(upper, FileTypeLength);
+  char value[kValueBuffer];
+  std::memset(value, 0, sizeof value);
+  int32_t valueLength = 0;
+  if (const uint32_t files = OpenFilesKey()) {
+    if (const uint32_t key = OpenTypeKey(files, type)) {
+      int32_t valueType = 0;
+      valueLength = kValueCapacity;
+      const Status s = HostRegistryQueryValue(Session(), key, RegistryDefaultValue, 1, &valueType, value,
+                                              &valueLength, kValueFlags, 0);
+      HostRegistryCloseKey(Session(), key);
+      HostRegistryCloseKey(Session(), files);
+      if (s != 0 || valueLength < 0) {
+        RefuseType(window, upper);
+        return;
+      }
+    } else {
+      HostRegistryCloseKey(Session(), files);
+    }
+  }
+  // Only the path may go in, quoted as the format asks; anything else is not run.
+  char command[kCommandMax];
+  const int32_t n = FormatPathCommand(value, valueLength, row.path.text, static_cast<int32_t>(row.path.length),
+                                      command, sizeof command);
+  if (n == CommandFormatRefused) {
+    RefuseType(window, upper);
+    return;
+  }
+  if (n < 0) {
+    MessageBoxStatus(window, StatusPathTooLong);
+    return;
+  }
+  HostSubmitCommand(command, n, 0, 0);
+  HostRunCommands();
+}
+
+Status Opened(const ViewScene& s) {
+  Selection rows(s.view);
+  if (!rows.rows) return StatusFailed;
+  if (rows.count <= 0) return 0;
+  const HostFolderRow& first = *rows.rows[0];
+  if (IsFolderType(first.type.text, first.type.length)) {
+    ControlAttribute expand = ControlAttribute{0, 0, AttrNodeRecord, 0, 0,
+                                               static_cast<int64_t>(reinterpret_cast<intptr_t>(s.current)), nullptr};
+    ControlMethods(s.tree, TreeExpand, &expand, 1);
+    // The child of the row's own name: the host's compare routine by its address.
+    auto* compare = reinterpret_cast<void*>(HostServiceAddress<host::svc::HostItemTextCompare>());
+    ControlAttribute find[] = {
+        ControlAttribute{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(s.current)),
+                         nullptr},
+        AttrStr(0, first.name.text, first.name.length), AttrInt(0, TreeFindChildren),
+        ControlAttribute{0, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(compare)), nullptr},
+        ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}};
+    ControlMethods(s.tree, TreeFind, find, 5);
+    auto* child = static_cast<NodeRecord*>(AttrValuePointer(find[4]));
+    if (!child) return 0;
+    ControlAttribute select = ControlAttribute{attr::CurrentNode, 0, AttrNodeRecord, 0, 0,
+                                               static_cast<int64_t>(reinterpret_cast<intptr_t>(child)), nullptr};
+    ControlMethods(s.tree, TreeSelect, &select, 1);
+    ControlCleanupResources(s.tree, find, 5);
+    return StatusCancelled;
+  }
+  for (int64_t i = 0; i < rows.count; ++i)
+    if (rows.rows[i]) OpenFileRow(s.window, *rows.rows[i]);
+  return 0;
+}
+
+// ---- event 21: a row renamed in place ----
+
+// The host announces the rename; the DISK entry handler refreshes the list from it.
+Status RowRenamed(const ViewScene& s, ControlAttribute* list, int32_t count) {
+  if (count < 2) return 0;
+  auto* e = static_cast<HostFolderEntry*>(AttrValuePointer(list[0]));
+  if (!e || !e->path) return 0;
+  const auto* label = static_cast<const char*>(list[1].pointer);
+  const auto labelLength = static_cast<int32_t>(std::clamp<int64_t>(list[1].value, -1, HostPathMax));
+  char target[HostPathBufferSize];
+  int32_t targetLength = sizeof target - 1;
+  RenameHostPath(s.window, e->path, e->pathLength, label, labelLength, target, &targetLength);
+  return 0;
+}
+
+}  // namespace
+
+Status HostFolderViewHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
+  if (!event || event->nodeData == 0) return StatusFailed;
+  auto* node = reinterpret_cast<HostFolderNodeData*>(static_cast<uintptr_t>(event->nodeData));
+  if (count < 0 || (count > 0 && !list)) count = 0;
+  ViewScene s{};
+  if (!ReadScene(control, &s)) return StatusFailed;
+  const HostFolderCallees& callees = HostFolderCalleeTable();
+  switch (event->kind) {
+    case ViewSelectionChanged: return SelectionChanged(s, node);
+    case ViewMenu:
+      callees.folderCommand(node->root ? node->root->control : control, node);
+      return 0;
+    case ViewOpened: return Opened(s);
+    case ViewDrop: return callees.copyMoveFromMenu(control, event, list, count);
+    case ViewKey: return callees.listKeys(control, node, list, count);
+    case ViewDelete:
+      HostSubmitCommand(kDeleteCommand, sizeof kDeleteCommand - 1, 0, 0);
+      return 0;
+    case ViewRenamed: return RowRenamed(s, list, count);
+    case ViewProperties:
+      HostSubmitCommand(kPropertiesCommand, sizeof kPropertiesCommand - 1, 0, 0);
+      HostRunCommands();
+      return 0;
+    default: return 0;
+  }
+}
+
+Status FileMenuKeyLookup(char* type, char* command, int32_t* length) {
+  if (!type || !command || !length || *length < 0) return StatusFailed;
+  char kept[FileTypeLength];
+  std::memcpy(kept, type, sizeof kept);
+  UpcaseInPlace(type, FileTypeLength);
+  const uint32_t files = OpenFilesKey();
+  const uint32_t key = files ? OpenTypeKey(files, kept) : 0;
+  Status answer = 0;
+  if (key) {
+    std::memset(command, 0, static_cast<size_t>(*length));
+    int32_t valueType = 0;
+    const int32_t capacity = *length;
+    answer = HostRegistryQueryValue(Session(), key, RegistryDefaultValue, 1, &valueType, command, length, kValueFlags, 0);
+    HostRegistryCloseKey(Session(), key);
+    // A format with more than the path's one insert is not handed on.
+    if (answer == 0 && !PathCommandFormatValid(command, *length)) {
+      std::memset(command, 0, static_cast<size_t>(capacity));
+      *length = 0;
+      answer = StatusFailed;
+    }
+  } else {
+    *length = 0;
+  }
+  if (files) HostRegistryCloseKey(Session(), files);
+  return answer;
+}
+
+}  // namespace zolzu2
