@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 
 #include "host/favorites.h"
@@ -257,8 +258,13 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
 Status ExplorerNodes::CallRoutine(int number, ControlHandle* control, NodeData* data, ControlAttribute* list) {
   const RoutineVector* vector = sim_.RegisteredVector(ModuleNumber);
   if (!vector || !vector->entries[number]) return StatusFailed;
-  using Routine = Status(ControlHandle*, NodeData*, ControlAttribute*);
-  return reinterpret_cast<Routine*>(vector->entries[number])(control, data, list);
+  if (number == kRoutineCommand) {
+    using Command = Status(ControlHandle*, NodeData*);
+    return reinterpret_cast<Command*>(vector->entries[number])(control, data);
+  }
+  // The key handlers: (control, node data, the key event's list).
+  using KeyHandler = Status(ControlHandle*, NodeData*, ControlAttribute*);
+  return reinterpret_cast<KeyHandler*>(vector->entries[number])(control, data, list);
 }
 
 Status ExplorerNodes::OnNodeEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
