@@ -4,6 +4,7 @@
 
 #include "module/explorer_record.h"
 #include "host/attributes.h"
+#include "module/composite_control.h"
 #include "module/host_calls.h"
 #include "module/item_state.h"
 #include "module/message_boxes.h"
@@ -349,7 +350,9 @@ void SetName(char* field, int32_t width, const char* text) {
   std::memcpy(field, text, std::min<size_t>(std::strlen(text), static_cast<size_t>(width)));
 }
 
-void LoadKeys(HostFrame* frame) {
+}  // namespace
+
+void ExplorerLoadKeys(HostFrame* frame) {
   CatalogOpenRequest request{};
   std::memcpy(request.libref, "ZOLHELP ", 8);
   request.name.length = 4;
@@ -365,6 +368,8 @@ void LoadKeys(HostFrame* frame) {
   if (catalog != nullptr) HostCatalogClose(catalog, 0);
 }
 
+namespace {
+
 ControlAttribute NodeAttr(int16_t code, void* p) {
   return ControlAttribute{code, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
 }
@@ -372,12 +377,7 @@ ControlAttribute Text24(const char* text, int64_t length) {
   return ControlAttribute{0, 0, AttrTextAlt, 0, 0, length, const_cast<char*>(text)};
 }
 
-struct Frame {
-  HostFrame* frame = nullptr;
-  HostWindow* window = nullptr;
-  ControlHandle* control = nullptr;
-  DisplayRecord* display = nullptr;
-};
+using Frame = ExplorerFrame;
 
 // Selects the root item of that text and expands it.
 void SelectRoot(ControlHandle* tree, const char* text, int32_t length) {
@@ -464,7 +464,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   }
   f->savedState = HostAllocate(200);
   f->savedCapacity = f->savedState != nullptr ? 200 : 0;
-  LoadKeys(f);
+  ExplorerLoadKeys(f);
   out->display = HostDisplayContext();
   HostFrameSetCatalogEntry(f, "ZOLHELP ", "CORE    ", "EXPLORER");
   record->explorerFrames[number - 1] = f;
@@ -637,13 +637,22 @@ void SetViewChecks(HostFrame* frame, int64_t view) {
   for (auto& i : items) YUSTITM(frame, i.item, i.view == view ? 1 : 0);
 }
 
-void Close(Frame& w, ExplorerRecord* record, int path) {
-  ClearSlot(record, w.frame);
+void Close(Frame& w, ExplorerRecord* record, int path, const ExplorerLoopStyle& style) {
+  if (style.executive) {
+    for (auto& slot : record->executiveFrames)
+      if (slot == w.frame) {
+        slot = nullptr;
+        break;
+      }
+    if (style.check && *style.check) ReleaseCallbacks({style.check});
+  } else {
+    ClearSlot(record, w.frame);
+  }
   if (path != 3) {
     if (path == 2) HostEndCommand();
   }
   HostFrameClose(w.frame);
-  if (path == 1) {
+  if (path == 1 && !style.executive) {
     ControlAttribute destroying = AttrInt(attr::NodeListDestroying, 1);
     ControlSetAttributes(w.control, &destroying, 1);
   }
@@ -675,7 +684,7 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
   auto* tree = static_cast<ControlHandle*>(AttrValuePointer(treeQuery));
   if (HostFrameShow(w.frame) != 0) {
     // Nothing of the window stays behind.
-    Close(w, record, 3);
+    Close(w, record, 3, ExplorerLoopStyle{});
     return;
   }
   HostFrameActivate(w.frame);
@@ -687,7 +696,19 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
   if (look[0].value != 0 && tree != nullptr) ControlSetFocus(tree);
   else if (view != nullptr) ControlSetFocus(view);
   SetViewChecks(w.frame, look[2].value);
+  ExplorerLoop(w, hook, ExplorerLoopStyle{});
+}
 
+void ExplorerCloseFrame(ExplorerFrame& w, const ExplorerLoopStyle& style) {
+  Close(w, ReachExplorerRecord(), 3, style);
+}
+
+void ExplorerLoop(ExplorerFrame& w, ExplorerEventHook hook, const ExplorerLoopStyle& style) {
+  ExplorerRecord* record = ReachExplorerRecord();
+  ControlAttribute treeQuery = AttrQuery(attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(w.control, &treeQuery, 1);
+  auto* tree = static_cast<ControlHandle*>(AttrValuePointer(treeQuery));
+  bool resized = false;
   void* queue = nullptr;
   for (;;) {
     ControlAttribute object = AttrQuery(attr::NodeListListener, AttrPointer);
@@ -699,7 +720,7 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
     const int32_t event = HostFrameWaitEvent(w.frame);
     if (event < 0) {
       // A wait that fails would fail again: the window goes as when the host closes it.
-      Close(w, record, 1);
+      Close(w, record, 1, style);
       return;
     }
     if (event == FrameEventFileChange) {
@@ -720,20 +741,22 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
         size[2] = AttrInt(attr::Height, w.window->rows * ch), size[3] = AttrInt(attr::Width, w.window->columns * cw - cw / 2);
       }
       ControlSetAttributes(w.control, size, 4);
-      HostSetMessageLine(w.frame, " ", 1, 0);
+      // An executive window's first resize comes as it opens: the message line stays.
+      if (!style.executive || resized) HostSetMessageLine(w.frame, " ", 1, 0);
+      resized = true;
     } else if (event == FrameEventCloseRequest) {
       if (StaysOpen()) {
         HostSubmitCommand(";DLGENDR;", 9, 0, 0);
         HostRunCommands();
         continue;
       }
-      Close(w, record, 3);
+      Close(w, record, 3, style);
       return;
     } else if (event == FrameEventCommand) {
       const CommandRecord* command = HostCurrentCommandToken();
       if (command == nullptr) {
         // A command that cannot be read may be the closing one: waiting again could wait for ever.
-        Close(w, record, 1);
+        Close(w, record, 1, style);
         return;
       }
       const int32_t number = command->number;
@@ -745,11 +768,11 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
           HostRunCommands();
           continue;
         }
-        Close(w, record, 2);
+        Close(w, record, 2, style);
         return;
       }
       if (number == CommandHostClose) {
-        Close(w, record, 1);
+        Close(w, record, 1, style);
         return;
       }
       if (hook == nullptr || hook(w.frame, event) != 0) ControlMethods(w.control, NodeNotifyCurrent, nullptr, 0);

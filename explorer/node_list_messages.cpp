@@ -512,6 +512,9 @@ Status NodeListRemoveSubscription(NodeListControl* self, NodeSubscription* entry
     entry->function = nullptr;
     entry->userData = 0;
     entry->mask[0] = 0;
+    // The owner may be freed before the pump frees the entry: they part now.
+    if (entry->owner && entry->owner->subscription == entry) entry->owner->subscription = nullptr;
+    entry->owner = nullptr;
     return 0;
   }
   if (entry->prev) entry->prev->next = entry->next;

@@ -30,6 +30,7 @@ inline constexpr int32_t FrameEventIgnored1 = 1026, FrameEventIgnored2 = 1018;
 using ExplorerEventHook = int32_t (*)(HostFrame* frame, int32_t event);
 // The routine of the vector that opens an Explorer window (the host's EXPROOT).
 inline constexpr int ExplorerRunWindowRoutine = 21;
+inline constexpr int ExecutiveRoutine = 54;  // opens an executive window
 
 // Kinds of Explorer nodes.
 enum ExplorerNodeKind : uint32_t {

@@ -163,6 +163,11 @@ inline constexpr int16_t ItemAccepts = 4, ItemOffers = 13, ItemOperations = 14, 
 inline constexpr int64_t DropMove = 1, DropCopy = 2;
 // A drag-and-drop transfer callback: (control, item, attributes of the transfer, count).
 using TransferCallback = Status(ControlHandle* control, void* item, ControlAttribute* list, int32_t count);
+// The window manager's check of an executive window number (the command's argument is
+// current): 0 with *out a u32 of the session pool holding the number, 1 when handled, 2
+// to open a new executive window.
+using ExecutiveCheck = int32_t(uint32_t** out);
+inline constexpr int32_t ExecutiveCheckNumber = 0, ExecutiveCheckHandled = 1, ExecutiveCheckOpen = 2;
 // A sibling routine reached by name (node message 0x2014): (control, object, list, count).
 using SiblingRoutine = Status(ControlHandle* control, int64_t object, ControlAttribute* list, int32_t count);
 // A node handler or view handler: (the node-list control, the event, its list, count).

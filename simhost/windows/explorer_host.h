@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "simhost/core/sim.h"
 
@@ -15,6 +16,14 @@ class ExplorerHost : public Area {
   explicit ExplorerHost(Sim&) {}
   // What HostWindowingQuery(-9999) answers: 1 keeps a window open on END-type requests.
   int32_t windowingAnswer = 0;
+  // The executive windows' check, their numbers as published, and the windows brought
+  // forward.
+  std::vector<CallbackHandle> windowChecks;  // as installed; the newest live one is asked
+  std::vector<const uint32_t*> published;
+  // A host command aimed at executive windows, its argument current: the check decides
+  // (2 opens one through routine 54, 0 brings window m forward, 1 ends there).  Answers
+  // what the check answered, -1 without a check.
+  int32_t ExecutiveCommand(Sim& sim, const std::string& argument);
   std::set<const void*> openTables;
   int tablesOpened = 0;
   int tablesClosed = 0;

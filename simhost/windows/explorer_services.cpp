@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "host/explorer.h"
+#include "host/image.h"
 #include "host/library.h"
+#include "simhost/commands/commands.h"
 #include "simhost/library/libraries.h"
 #include "simhost/windows/explorer_host.h"
 #include "simhost/windows/frames.h"
@@ -49,6 +51,34 @@ Status PostFrameEvent(void*, HostFrame* window, int32_t event, int64_t, int64_t)
   if (!f) return StatusFailed;
   f->posted.push_back(event);
   S().Record("frame", "\"" + f->title + "\" gets event " + std::to_string(event));
+  return 0;
+}
+
+Status InstallWindowCheck(CallbackHandle check, int32_t, int32_t) {
+  if (!check) return StatusFailed;
+  X().windowChecks.push_back(check);
+  S().Record("frame", "executive window check installed");
+  return 0;
+}
+
+Status PublishWindowNumber(const uint32_t* number) {
+  if (!number) return StatusFailed;
+  X().published.push_back(number);
+  S().Record("frame", "executive window " + std::to_string(*number) + " published");
+  return 0;
+}
+
+// The session variable's window: the newest shown frame while the variable is in force.
+HostFrame* WindowOfEntry(const MacroVarEntry* entry) {
+  if (!entry || !entry->active) return nullptr;
+  SimFrame* f = F().Top();
+  return f ? &f->record : nullptr;
+}
+
+Status ActivateWindow(int32_t, HostFrame* window) {
+  SimFrame* f = F().Live(window, "HostActivateWindow");
+  if (!f) return StatusFailed;
+  S().Record("frame", "\"" + f->title + "\" brought forward");
   return 0;
 }
 
@@ -183,6 +213,37 @@ std::string MakeValidName(const std::string& text, size_t limit) {
   return out;
 }
 
+int32_t ExplorerHost::ExecutiveCommand(Sim& sim, const std::string& argument) {
+  CallbackHandle windowCheck = nullptr;
+  for (auto it = windowChecks.rbegin(); it != windowChecks.rend() && !windowCheck; ++it)
+    if ((*it)->live) windowCheck = *it;
+  if (!windowCheck) {
+    sim.Record("command", "no executive window check for " + Quoted(argument));
+    return -1;
+  }
+  auto& commands = sim.area<Commands>();
+  commands.Submit("EXECUTIVE " + argument + ";");
+  commands.TakeNext();
+  commands.NextToken();
+  uint32_t* number = nullptr;
+  const int32_t answer = InvokeCallback<ExecutiveCheck>(windowCheck, &number);
+  sim.Record("command", "executive window check of " + Quoted(argument) + " answers " + std::to_string(answer));
+  if (answer == ExecutiveCheckOpen) {
+    const RoutineVector* vector = sim.RegisteredVector(ModuleNumber);
+    using Open = void(const char*, const CountedName*, ExplorerEventHook);
+    if (vector && vector->entries[ExecutiveRoutine])
+      reinterpret_cast<Open*>(vector->entries[ExecutiveRoutine])(nullptr, nullptr, nullptr);
+  } else if (answer == ExecutiveCheckNumber && number) {
+    sim.Record("command", "executive window " + std::to_string(*number) + " brought forward");
+  }
+  // The host gives back what the check handed out.
+  if (number) {
+    SimPool* pool = sim.pools().Find(sim.Context()->session->owner.pool);
+    if (pool) sim.pools().Free(pool, number);
+  }
+  return answer;
+}
+
 void BindExplorerServices(Sim& sim) {
   namespace svc = host::svc;
   sim.Bind<svc::HostFrameActivate>(&FrameActivate);
@@ -204,6 +265,10 @@ void BindExplorerServices(Sim& sim) {
   sim.Bind<svc::HostExplorerNewObject>(&ExplorerNewObject);
   sim.Bind<svc::HostExplorerDeselectAll>(&ExplorerDeselectAll);
   sim.Bind<svc::HostPostFrameEvent>(&PostFrameEvent);
+  sim.Bind<svc::HostInstallWindowCheck>(&InstallWindowCheck);
+  sim.Bind<svc::HostPublishWindowNumber>(&PublishWindowNumber);
+  sim.Bind<svc::HostWindowOfEntry>(&WindowOfEntry);
+  sim.Bind<svc::HostActivateWindow>(&ActivateWindow);
 }
 
 }  // namespace sim

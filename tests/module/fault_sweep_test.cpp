@@ -393,6 +393,18 @@ const Row kRows[] = {
      true},
     {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
+    {"ExplorerExecutive",
+     [](Drive& d) {
+       auto& commands = d.host.area<sim::Commands>();
+       commands.Submit("EXECUTIVE WORK;");
+       commands.TakeNext();
+       commands.NextToken();
+       d.steps("event 1027\npost 32 4 0x100000\nclose");
+       d.Arm();
+       CallRoutine<routine::ExplorerExecutive>(nullptr, nullptr, nullptr);
+       d.Disarm();
+     },
+     true},
     {"ExplorerNewChooser",
      [](Drive& d) {
        TestFrame parent;
