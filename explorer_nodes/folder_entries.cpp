@@ -3,8 +3,9 @@
 // MODIFIED, _REGION_, APPLNAME, APPLTYPE, SUBTYPE and DESKTYPE.
 //
 // A save that fails at any step leaves the entry as it was.  A load reads the FOLDPTR
-// items' folders too, at most kFolderNestingLimit deep and never a folder that is being
-// read already, so a looping or endless chain of entries ends with a status.
+// items' folders too, at most kFolderNestingLimit deep, kFolderNestedReadLimit in all,
+// and never a folder that is being read already, so a looping, endless or branching
+// chain of entries ends with a status.
 #include "explorer_nodes/folder_entries.h"
 
 #include <algorithm>
@@ -540,6 +541,7 @@ void ResolveIcons(FolderRecord& folder) {
 struct LoadRun {
   ZOLFMStateBlock* state;
   std::vector<std::string> reading;  // the entries being read, outermost first
+  int32_t nestedReads = 0;
   bool nestingStopped = false;
 };
 
@@ -598,7 +600,8 @@ void LoadNested(LoadRun& run, FolderRecord& folder, int32_t depth) {
       continue;
     }
     const std::string key = EntryKey(ref);
-    if (depth >= kFolderNestingLimit || std::find(run.reading.begin(), run.reading.end(), key) != run.reading.end()) {
+    if (depth >= kFolderNestingLimit || run.nestedReads >= kFolderNestedReadLimit ||
+        std::find(run.reading.begin(), run.reading.end(), key) != run.reading.end()) {
       HostReportReturnCode(0, StatusFailed);
       run.nestingStopped = true;
       continue;
@@ -608,6 +611,7 @@ void LoadNested(LoadRun& run, FolderRecord& folder, int32_t depth) {
     std::memset(sub, 0, sizeof *sub);
     std::memcpy(sub->keyText, it->key, static_cast<size_t>(TextLength(it->key)));
     it->subFolder = sub;
+    ++run.nestedReads;
     // A folder that cannot be read stays empty; the folder that points to it is read on.
     (void)LoadFolder(run, ref, *sub, depth + 1);
     it->hasSubFolder = 1;
@@ -724,7 +728,7 @@ Status FolderEntrySave(void*, LibraryItemRef* ref, FolderRecord** folderRef) {
 
 Status FolderEntryLoad(void*, LibraryItemRef* ref, FolderRecord** folderRef) {
   if (!ref || !folderRef || !*folderRef) return StatusFailed;
-  LoadRun run{PrepareModules(), {}, false};
+  LoadRun run{PrepareModules(), {}, 0, false};
   Status s = LoadFolder(run, *ref, **folderRef, 0);
   if (s == 0 && run.nestingStopped) s = StatusFailed;
   return s;

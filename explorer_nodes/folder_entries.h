@@ -8,8 +8,11 @@
 
 namespace zolzu2 {
 
-// Nested folders are read at most this deep below the folder asked for.
+// Nested folders are read at most this deep below the folder asked for, and at most this
+// many in all for one load (folders that point to one folder more than once would
+// otherwise be read a number of times that grows with the power of the depth).
 inline constexpr int32_t kFolderNestingLimit = 32;
+inline constexpr int32_t kFolderNestedReadLimit = 1024;
 
 // Fills one item from its item list and the sublists of that list; 0, or StatusFailed
 // when a text could not be kept (the fields read before stay).

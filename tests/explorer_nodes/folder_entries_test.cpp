@@ -379,6 +379,17 @@ TEST_F(FolderEntries, LoopingAndEndlessNestingStopWithAStatus) {
   int depth = 0;
   for (FolderRecord* r = &chain; r->first && r->first->subFolder; r = r->first->subFolder) ++depth;
   EXPECT_EQ(depth, zolzu2::kFolderNestingLimit);
+
+  // Two pointers to the next level, twelve levels: 8190 folders, of which the first
+  // kFolderNestedReadLimit are read.
+  for (int i = 0; i < 12; ++i) {
+    const std::string next = "WORK.DESK.B" + std::to_string(i + 1);
+    Put("B" + std::to_string(i), Root({ItemList("FOLDPTR", "", C("KEY", next)), ItemList("FOLDPTR", "", C("KEY", next))}),
+        "WORK");
+  }
+  Put("B12", Root({ItemList("LIBPTR", "", C("KEY", "A"))}), "WORK");
+  FolderRecord& tree = Fresh();
+  EXPECT_EQ(Load(tree, "B0", "WORK"), StatusFailed);
 }
 
 TEST_F(FolderEntries, AKeyThatDoesNotFitIsNotFollowed) {
