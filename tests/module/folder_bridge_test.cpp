@@ -40,8 +40,9 @@ TEST_F(FolderBridge, LentEntriesReachTheirModulesAndRoutine60) {
   EXPECT_EQ(Bridge(), 9u);
   EXPECT_EQ(Transcript("sibling").back(), "ZOLFM attach ZOLSRV 0x3005a status 0x0 0x4ff 0 0 0");
   for (int empty : {9, 33, 43, 49, 50, 56, 68}) EXPECT_EQ(Manager().lent[empty], nullptr) << "entry " << empty;
-  for (CallbackHandle h : Manager().lent)
+  for (CallbackHandle h : Manager().lent) {
     if (h) EXPECT_EQ(h->tag, LentHostRoutineTag);
+  }
 
   // Some entries as the table gives them, ZOLFM's own among them.
   const std::pair<int, std::string> expected[] = {
