@@ -573,6 +573,7 @@ Status NestedRef(const FolderItem& item, LibraryItemRef* ref) {
   CountedName parts[4]{};
   int32_t count = 0;
   if (const Status s = HostSplitName(4, item.key, length, &count, 4, parts)) return s;
+  if (count > 4) return StatusFailed;
   for (const CountedName& p : parts)
     if (p.length < 0 || p.length > static_cast<int16_t>(sizeof p.text)) return StatusFailed;
   if (parts[0].length > static_cast<int16_t>(sizeof ref->libref)) return StatusFailed;
@@ -627,12 +628,12 @@ Status LoadFolder(LoadRun& run, LibraryItemRef& ref, FolderRecord& folder, int32
   void* buffer = s == 0 ? HostAllocate(std::max<int64_t>(recordLength, 1)) : nullptr;
   if (s == 0 && !buffer) s = StatusOutOfMemory;
   int32_t root = 0;
+  // The catalog's and the entry's names as counted names, upper-cased.
+  CountedName names[2] = {};
   if (s == 0) {
     UpperCaseRef(ref);
-    const CountedName name{ref.nameLength, {}}, entryName{ref.entryLength, {}};
-    CountedName names[2] = {name, entryName};
-    std::memcpy(names[0].text, ref.name, sizeof ref.name);
-    std::memcpy(names[1].text, ref.entryName, sizeof ref.entryName);
+    CountedOf(ref.name, ref.nameLength, &names[0]);
+    CountedOf(ref.entryName, ref.entryLength, &names[1]);
     // Room for every part whole: 8 + 32 + 32 + 8 and the periods.
     char fullName[8 + 1 + 32 + 1 + 32 + 1 + 8];
     const Insert inserts[] = {ins::Field(ref.libref, 8), ins::Counted(&names[0]), ins::Counted(&names[1]),
@@ -654,7 +655,7 @@ Status LoadFolder(LoadRun& run, LibraryItemRef& ref, FolderRecord& folder, int32
   const Status read = list ? ReadRoot(list, folder, run.state) : 0;
   ResolveIcons(folder);
   ZOLPLSDeleteList(root, 1, run.state);
-  folder.writable = HostMemberIsWritable(ref.libref, ref.name, std::clamp<int16_t>(ref.nameLength, 0, 32)) ? 1 : 0;
+  folder.writable = HostMemberIsWritable(ref.libref, &names[0]) ? 1 : 0;
   HostCatalogEntryClose(entry, 0);
   HostCatalogClose(catalog, 0);
   FreeBlock(buffer);

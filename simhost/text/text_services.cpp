@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -117,56 +116,6 @@ int32_t DbcsFitLength(DbcsScan* scan, int32_t length) {
 
 // ---- common ----
 
-// Quoted name literals keep their periods: 'a.b'n is one part.
-Status SplitName(int32_t maxParts, const char* name, int32_t length, int32_t* count, int32_t partCapacity,
-                 CountedName* parts) {
-  if (!count || (length > 0 && !name) || (partCapacity > 0 && !parts)) {
-    S().Fault("HostSplitName without a name, a count or part buffers");
-    return StatusFailed;
-  }
-  *count = 0;
-  const size_t n = static_cast<size_t>(std::max(length, 0));
-  const int32_t limit = std::min(maxParts, partCapacity);
-  if (n == 0) return 0;
-  int32_t made = 0;
-  size_t i = 0;
-  for (;;) {
-    const size_t start = i;
-    if (name[i] == '\'' || name[i] == '"') {
-      const char quote = name[i++];
-      for (;;) {
-        if (i >= n) return StatusFailed;  // the literal never ends
-        if (name[i] != quote) {
-          ++i;
-        } else if (i + 1 < n && name[i + 1] == quote) {
-          i += 2;
-        } else {
-          ++i;
-          break;
-        }
-      }
-      while (i < n && std::isalpha(static_cast<unsigned char>(name[i]))) ++i;
-    } else {
-      while (i < n && name[i] != '.') ++i;
-    }
-    const size_t partLength = i - start;
-    if (made >= limit || partLength > sizeof parts[0].text) return StatusFailed;
-    parts[made].length = static_cast<int16_t>(partLength);
-    std::memcpy(parts[made].text, name + start, partLength);
-    ++made;
-    if (i >= n) break;
-    if (name[i] != '.') return StatusFailed;  // text after a quoted literal
-    ++i;
-    if (i >= n) {  // a period at the end leaves an empty last part
-      if (made >= limit) return StatusFailed;
-      parts[made++].length = 0;
-      break;
-    }
-  }
-  *count = made;
-  return 0;
-}
-
 Status TextToInteger(const char* text, int32_t length, int32_t flags, int32_t* used, int32_t* value) {
   int32_t usedOut = 0;
   int32_t valueOut = 0;
@@ -249,6 +198,12 @@ Status LowerCase(char* buffer, int32_t length) {
   return 0;
 }
 
+Status LowerCaseText(const char* text, int32_t length, char* out, int32_t capacity) {
+  if (length < 0 || (length > 0 && (!text || !out)) || length > capacity) return StatusFailed;
+  if (length > 0) std::memmove(out, text, static_cast<size_t>(length));
+  return LowerCase(out, length);
+}
+
 int16_t ParseMenuItemText(const char* text, int32_t length, int32_t* mnemonicAt, int32_t* shownLength) {
   int16_t mnemonic = 0;
   int32_t at = -1, shown = 0;
@@ -310,13 +265,13 @@ void BindTextServices(Sim& sim) {
   sim.Bind<host::svc::HostDbcsCharAt>(&DbcsCharAt);
   sim.Bind<host::svc::HostDbcsFitLength>(&DbcsFitLength);
   sim.Bind<host::svc::HostTextToInteger>(&TextToInteger);
-  sim.Bind<host::svc::HostSplitName>(&SplitName);
   sim.Bind<host::svc::HostGetOptionValueText>(&GetOptionValueText);
   sim.Bind<host::svc::HostOptionFoundBracket>(&OptionFoundBracket);
   sim.Bind<host::svc::HostOptionFoundCall>(&OptionFoundCall);
   sim.Bind<host::svc::HostCheckMemberName>(&CheckMemberName);
   sim.Bind<host::svc::HostGetOptionValue>(&GetOptionValue);
   sim.Bind<host::svc::HostLowerCase>(&LowerCase);
+  sim.Bind<host::svc::HostLowerCaseText>(&LowerCaseText);
   sim.Bind<host::svc::HostParseMenuItemText>(&ParseMenuItemText);
 }
 

@@ -1,6 +1,5 @@
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "module/host_calls.h"
 #include "simhost/text/text_area.h"
@@ -35,40 +34,6 @@ TEST_F(TextServicesTest, TextToIntegerReadsASignedNumberAndReportsWhatItUsed) {
     EXPECT_EQ(HostTextToInteger(c.text, c.length, c.flags, &used, &value), c.status) << c.text;
     EXPECT_EQ(value, c.value) << c.text;
     EXPECT_EQ(used, c.used) << c.text;
-  }
-}
-
-TEST_F(TextServicesTest, SplitNameKeepsQuotedLiteralsAndRefusesWhatDoesNotFit) {
-  struct Case {
-    std::string name;
-    int32_t maxParts;
-    Status status;
-    std::vector<std::string> parts;
-  };
-  const std::string long32(32, 'A');
-  const Case cases[] = {
-      {"LIB.CAT.ENTRY.FOLDER", 4, 0, {"LIB", "CAT", "ENTRY", "FOLDER"}},
-      {"lib.cat", 4, 0, {"lib", "cat"}},
-      {"'a.b''c'n.CAT", 4, 0, {"'a.b''c'n", "CAT"}},
-      {"A..B.", 4, 0, {"A", "", "B", ""}},
-      {"", 4, 0, {}},
-      {long32 + ".X", 4, 0, {long32, "X"}},
-      {long32 + "A.X", 4, StatusFailed, {}},
-      {"A.B.C.D.E", 4, StatusFailed, {}},
-      {"A.B.C", 2, StatusFailed, {}},
-      {"'open.B", 4, StatusFailed, {}},
-      {"'a'1.B", 4, StatusFailed, {}},
-  };
-  for (const Case& c : cases) {
-    CountedName parts[4]{};
-    int32_t count = -1;
-    EXPECT_EQ(HostSplitName(c.maxParts, c.name.data(), static_cast<int32_t>(c.name.size()), &count, 4, parts),
-              c.status)
-        << c.name;
-    if (c.status != 0) continue;
-    std::vector<std::string> got;
-    for (int32_t i = 0; i < count; ++i) got.emplace_back(parts[i].text, static_cast<size_t>(parts[i].length));
-    EXPECT_EQ(got, c.parts) << c.name;
   }
 }
 
