@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/entries.h"
+#include "host/folders.h"
 #include "host/services.h"
 
 namespace host {

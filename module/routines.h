@@ -6,6 +6,7 @@
 #include "host/context.h"
 #include "host/explorer.h"
 #include "host/files.h"
+#include "host/folders.h"
 #include "host/nodes.h"
 #include "host/records.h"
 #include "host/status.h"

@@ -7,6 +7,7 @@
 #include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
 #include "simhost/siblings/icon_table.h"
+#include "simhost/siblings/siblings.h"
 #include "simhost/submit/submit.h"
 #include "simhost/text/text_area.h"
 #include "simhost/zrx/zrx_area.h"
@@ -40,6 +41,7 @@ void BindAllAreas(Sim& sim) {
   BindSubmitServices(sim);
   BindLibraryAccessServices(sim);
   sim.area<IconTable>();
+  InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
 }

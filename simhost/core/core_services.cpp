@@ -119,6 +119,11 @@ Status IssueMessage(int32_t set, int32_t id, const Insert* inserts, int32_t coun
   return 0;
 }
 
+Status SystemMessage(int32_t number, int32_t flags) {
+  S().Record("system-message", std::to_string(number) + (flags ? " flags " + std::to_string(flags) : std::string()));
+  return 0;
+}
+
 Status LogLine(const char* format, const Insert* inserts, int32_t count) {
   if (!format) return StatusFailed;
   Formatted f;
@@ -163,6 +168,7 @@ void BindCoreServices(Sim& sim) {
   sim.Bind<host::svc::HostReturnCodeText>(&ReturnCodeText);
   sim.Bind<host::svc::HostIssueMessage>(&IssueMessage);
   sim.Bind<host::svc::HostLogLine>(&LogLine);
+  sim.Bind<host::svc::HostSystemMessage>(&SystemMessage);
   sim.Bind<host::svc::HostPoolCreate>(&PoolCreate);
   sim.Bind<host::svc::HostPoolDestroy>(&PoolDestroy);
   sim.Bind<host::svc::HostErrorPending>(&ErrorPending);

@@ -2,13 +2,19 @@
 // host/siblings.def, so that a routine of the wrong signature does not compile.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "host/siblings.h"
 #include "simhost/core/sim.h"
+#include "simhost/library/libraries.h"
 
 namespace sim {
 
@@ -42,13 +48,76 @@ void InstallPrintModule(Sim& sim);
 namespace sim {
 
 // The folder manager ZOLFM: takes the commands whose first word is one of `words` (the
-// current command's, compared ignoring case) and answers 0 for them, 1 for others.
-// Absent unless a test installs it.
+// current command's, compared ignoring case) and answers 0 for them, 1 for others.  Its
+// open, state, callback and server routines record what they are given; the state block's
+// table receives the entries the module lends, which ZOLFM holds for the session (a new
+// open lets go of the earlier ones).  Its own routines among the lent entries record
+// their calls as the host modules' stand-ins do.  Absent unless a test installs it.
 class FolderManager : public Area {
  public:
-  explicit FolderManager(Sim&) {}
+  explicit FolderManager(Sim& sim);
   std::vector<std::string> words;
+  Status openAnswer = 0;    // what ZOLFMOpen answers
+  Status attachAnswer = 0;  // what ZOLFMAttachServer answers
+  ZOLFMStateBlock state{};
+  CallbackHandle lent[ZOLFMHostEntryCount]{};
+  // Releases the handles of the table.
+  void ReleaseLent();
+
+ private:
+  Sim& sim_;
 };
-void InstallFolderManager(Sim& sim, std::vector<std::string> words);
+void InstallFolderManager(Sim& sim, std::vector<std::string> words = {});
+
+// Stand-ins for the host modules whose routines are lent to ZOLFM: each routine of the
+// lent table records its call ("lent" in the transcript: "host module 76 routine 9") and
+// answers 0.  Installed with every host.
+void InstallLentHostModules(Sim& sim);
+
+// The named-list module ZOLPLS: lists by id in its pool, stored as the tree of a catalog
+// entry (simhost/library).  Every list made must be deleted before the test ends.
+// Absent unless a test installs it.
+class NamedLists : public Area {
+ public:
+  explicit NamedLists(Sim& sim) : sim_(sim) {}
+  struct Item {
+    NamedListItem record{};
+    std::string nameRecord;  // 8 bytes, then the name and its terminator
+    std::string text;
+  };
+  struct List {
+    NamedList record{};
+    int32_t id = 0;
+    std::vector<std::unique_ptr<Item>> items;
+  };
+
+  // The n-th call from now (1: the next) of the ZOLPLS routine of that number fails.
+  void FailCall(uint32_t routine, int nth) { failAt_[routine] = nth; }
+  bool Fails(uint32_t routine);
+  int LiveLists() const { return static_cast<int>(lists_.size()); }
+  void Account(std::vector<std::string>& problems) const override;
+
+  int32_t New(NamedList** handle);
+  List* ById(int32_t id);
+  List* ByHandle(const NamedList* handle);
+  Item* ByItem(const NamedListItem* item);
+  Status Set(NamedList* handle, int32_t position, const char* name, int32_t nameLength, char kind,
+             const std::function<void(Item&)>& value);
+  Status Delete(int32_t id, bool recursive);
+  Status Save(const char* type, int32_t typeLength, int32_t root, EntryHandle entry);
+  Status Load(int32_t* root, EntryHandle entry);
+
+ private:
+  bool ToStored(int32_t id, int depth, std::set<int32_t>& visiting, std::vector<StoredListItem>* out);
+  int32_t FromStored(const std::vector<StoredListItem>& stored);
+  void Relink(List& list);
+
+  Sim& sim_;
+  std::map<int32_t, std::unique_ptr<List>> lists_;
+  std::unordered_map<const NamedListItem*, Item*> items_;
+  std::map<uint32_t, int> failAt_;
+  int32_t nextId_ = 1;
+};
+void InstallNamedLists(Sim& sim);
 
 }  // namespace sim

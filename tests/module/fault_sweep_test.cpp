@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/attributes.h"
+#include "explorer_nodes/folder_entries.h"
 #include "host/entries.h"
 #include "host/files.h"
 #include "host/host_folders.h"
@@ -157,6 +158,50 @@ void FolderMenu(Drive& d, bool ofNode) {
 // The window's main path: a view word, a refresh, a word nobody knows, then the close.
 constexpr const char* kExplorerSteps = "command \"DETAILS\"\ncommand \"REFRESH\"\ncommand \"BOGUS\"\nclose";
 
+// A folder of two items, a library and a nested folder, saved as WORK.DESK.MAIN with the
+// nested one as WORK.DESK.SUB; ZOLFM and ZOLPLS installed.
+struct SweepFolder {
+  FolderItemVisual visuals[2] = {{"LIBRARY", 0, "", 0}, {"Folders", 0, "", 0}};
+  FolderItem items[2] = {};
+  FolderRecord folder{};
+  char libKey[8] = "SALES";
+  char subKey[16] = "WORK.DESK.SUB";
+  char name[8] = "Item";
+
+  explicit SweepFolder(Drive& d) {
+    sim::InstallFolderManager(d.host);
+    sim::InstallNamedLists(d.host);
+    std::memcpy(items[0].kind, "LIBPTR  ", 8);
+    std::memcpy(items[1].kind, "FOLDPTR ", 8);
+    for (int i = 0; i < 2; ++i) {
+      items[i].visual = &visuals[i];
+      items[i].name = name;
+    }
+    items[0].key = libKey;
+    items[1].key = subKey;
+    items[0].next = &items[1];
+    items[1].prev = &items[0];
+    folder = FolderRecord{};
+    folder.itemCount = 2;
+    folder.first = &items[0];
+    folder.last = &items[1];
+  }
+  Status Save(const char* entry) {
+    LibraryItemRef ref = Ref(entry);
+    FolderRecord* p = &folder;
+    return CallRoutine<routine::FolderEntrySave>(nullptr, &ref, &p);
+  }
+  static LibraryItemRef Ref(const char* entry) {
+    LibraryItemRef ref{};
+    std::memcpy(ref.libref, "WORK    ", 8);
+    ref.nameLength = 4;
+    std::memcpy(ref.name, "DESK", 4);
+    ref.entryLength = static_cast<int16_t>(std::strlen(entry));
+    std::memcpy(ref.entryName, entry, std::strlen(entry));
+    std::memcpy(ref.type, "FOLDER  ", 8);
+    return ref;
+  }
+};
 // The node-list control as the key handlers see it: its window, a list with one row as
 // its view and tree, and a current node.
 struct KeyScene {
@@ -600,6 +645,29 @@ const Row kRows[] = {
        d.Arm();
        CallRoutine<routine::RunSourceEntry>(window.get(), "WORK    ", &q1, &report);
        d.Disarm();
+     },
+     true},
+    {"FolderEntrySave",
+     [](Drive& d) {
+       SweepFolder f(d);
+       d.Arm();
+       f.Save("MAIN");
+       d.Disarm();
+     },
+     true},
+    {"FolderEntryLoad",
+     [](Drive& d) {
+       SweepFolder f(d);
+       f.Save("SUB");
+       f.Save("MAIN");
+       FolderRecord loaded{};
+       FolderRecord* p = &loaded;
+       LibraryItemRef ref = SweepFolder::Ref("MAIN");
+       d.Arm();
+       CallRoutine<routine::FolderEntryLoad>(nullptr, &ref, &p);
+       d.Disarm();
+       zolzu2::ReleaseFolder(&loaded, false);
+       if (d.host.area<sim::NamedLists>().LiveLists() != 0) ADD_FAILURE() << "named lists left";
      },
      true},
     {"GetMemberKeyAction",
