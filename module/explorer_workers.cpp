@@ -1,5 +1,6 @@
 #include "module/explorer_workers.h"
 
+#include "explorer/selection_workers.h"
 #include "explorer_nodes/favorites.h"
 #include "module/not_built.h"
 #include "module/routines.h"
@@ -19,12 +20,12 @@ ExplorerWorkers DefaultWorkers() {
   w.newCommandItem = Placeholder(w.newCommandItem);
   w.newPointerItem = Placeholder(w.newPointerItem);
   w.optionsWindow = Placeholder(w.optionsWindow);
-  w.copySelections = Placeholder(w.copySelections);
+  w.copySelections = &ExplorerCopySelections;
   w.pasteSelections = Placeholder(w.pasteSelections);
   w.duplicateSelections = Placeholder(w.duplicateSelections);
-  w.openMatchingItems = Placeholder(w.openMatchingItems);
-  w.selectMatchingRows = Placeholder(w.selectMatchingRows);
-  w.copySelectionTable = Placeholder(w.copySelectionTable);
+  w.openMatchingItems = &OpenMatchingItems;
+  w.selectMatchingRows = &SelectMatchingRows;
+  w.copySelectionTable = &CopySelectionTable;
   w.iconSelector = &IconSelector;
   return w;
 }

@@ -123,6 +123,34 @@ void FolderNodes(Drive& d,
 // The window's main path: a view word, a refresh, a word nobody knows, then the close.
 constexpr const char* kExplorerSteps = "command \"DETAILS\"\ncommand \"REFRESH\"\ncommand \"BOGUS\"\nclose";
 
+// A list of two columns and two rows, the second selected, in a frame of its own; the
+// command current (its options are the routine's), and the routine run on the list.
+template <class R>
+void CopyList(Drive& d, const char* command) {
+  TestFrame frame("Explorer");
+  ControlHandle* list = nullptr;
+  HostCreateControl(&list, frame.window(), frame.window(), ClassList, nullptr, 0, nullptr);
+  if (!list) return;
+  for (const char* title : {"Name", "Note"}) {
+    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, title)};
+    ControlMethods(list, ListAddColumn, column, 3);
+  }
+  TextItem a[] = {{3, 0, "a<b"}, {5, 0, "x \"y\""}}, b[] = {{1, 0, "c"}, {0, 0, ""}};
+  TextItem* rows[] = {a, b};
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 2, 2, rows)};
+  ControlMethods(list, ListAddRows, add, 3);
+  const int32_t second[] = {2};
+  ControlAttribute select = AttrArray(zolzu2::attr::Selection, AttrIntArray, 1, second);
+  ControlSetAttributes(list, &select, 1);
+  auto& commands = d.host.area<sim::Commands>();
+  commands.Submit(std::string(command) + ";");
+  commands.TakeNext();
+  d.Arm();
+  CallRoutine<R>(list);
+  d.Disarm();
+  ControlDestroy(list);
+}
+
 struct Row {
   const char* routine;
   std::function<void(Drive&)> drive;
@@ -459,6 +487,9 @@ const Row kRows[] = {
        d.Disarm();
      },
      true},
+    {"CopySelectionTable", [](Drive& d) { CopyList<routine::CopySelectionTable>(d, "DMCOPYLSV"); }, true},
+    {"CopySelectionRows",
+     [](Drive& d) { CopyList<routine::CopySelectionRows>(d, "COPYSELS NL='<br>' FORMAT=HTML"); }, true},
     {"IconSelector",
      [](Drive& d) {
        d.host.area<sim::Frames>().display().customIcons = 1;
@@ -473,6 +504,7 @@ const std::set<std::string> kGiveBack = {
     "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
     "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
+    "HostClipboardClose",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps
