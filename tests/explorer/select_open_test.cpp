@@ -5,6 +5,7 @@
 #include "explorer/selection_workers.h"
 #include "module/routine_vector.h"
 #include "simhost/clipboard/clipboard.h"
+#include "simhost/commands/commands.h"
 #include "simhost/commands/tokenizer.h"
 #include "tests/explorer/selection_support.h"
 
@@ -230,6 +231,25 @@ TEST_F(SelectOpenTest, HostFolderRowsOpenAsRootsByTheirFileCommandOrPropertyShee
   }
   EXPECT_EQ(g_types.back(), "txt     ");  // routine 20 upper-cases it itself
   EXPECT_TRUE(host().TranscriptHas("box", "The command of the file type TXT cannot be used."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SelectOpenTest, TwoSelectedLibrariesOpenTwoExplorerWindowsWhenRun) {
+  MakeList({"Name", "Engine"}, {{"WORK", "V9"}, {"ZOLUSER", "V9"}});
+  NodeData node = Node(NodeKindLibraries);
+  SelectRows({1, 2});
+  EXPECT_EQ(Open("OPENITEM", &node), 0);
+  // With no window of its own left, the host runs the queue: one Explorer per command.
+  ControlDestroy(list_);
+  list_ = nullptr;
+  DestroyFrame();
+  Steps("close\nclose");
+  host().area<sim::Commands>().Run();
+  EXPECT_TRUE(host().TranscriptHas("frame", "shown \"Contents of WORK\""));
+  EXPECT_TRUE(host().TranscriptHas("frame", "shown \"Contents of ZOLUSER\""));
 }
 
 }  // namespace
