@@ -261,6 +261,8 @@ TEST_F(ExplorerCommandTest, SelectAndOpenItemReachTheirWorkers) {
   main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
   EXPECT_EQ(Run("SELECT COL=2 base"), 0);
   EXPECT_EQ(HostListSelection(list), std::vector<int32_t>{2});
+  EXPECT_EQ(Run("SELECT 'TE'*"), 0);  // quoted text matches as it stands
+  EXPECT_EQ(HostListSelection(list), std::vector<int32_t>{2});
   EXPECT_EQ(Run("SELECT"), 0);
   EXPECT_TRUE(host().TranscriptHas("message", "SELECT needs a pattern."));
   NodeData node{};
