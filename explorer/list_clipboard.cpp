@@ -145,6 +145,7 @@ struct Copier {
 };
 
 Status CopyRows(ControlHandle* list, bool header) {
+  if (list == nullptr) return StatusFailed;
   FormatDescriptor quote{};
   const bool quoteKnown = HostLookupFormat(Session(), "$QUOTE", 6, FormatKindFormat, 0, &quote) == 0;
   int32_t capacity = quoteKnown && quote.maxOutput > 0 ? quote.maxOutput : kDefaultCapacity;
