@@ -17,6 +17,14 @@ Status FavoriteFolderScan(const char* name, int32_t length);
 // NEWFAVOR [EXPMSG]: asks for a name and a folder and writes a new favourite key.
 Status ExplorerNewFavoriteFolder(ControlHandle* control, NodeData* node, int32_t expmsg);
 
+// NEWFILEREF: a fileref assigned from a name and a path the user gives.
+Status ExplorerNewFileref(ControlHandle* control, NodeData* node);
+// NEWPOINTER TYPE=type: a pointer item under the open key (0 a file, 1 a member, 2 a
+// catalog entry); the old item's name and target, when given, are re-edited.
+Status ExplorerNewPointerItem(HostFrame* window, const char* leaf, int32_t leafLength, uint32_t parentKey,
+                              int32_t type, const char* oldName, int32_t oldLength, const char* oldTarget,
+                              int32_t oldTargetLength);
+
 // The Browse buttons of the two-field prompts (their callback data: {path field, OK,
 // name field}).
 Status BrowseFolderButton(ControlHandle* button, ControlEvent* event, ControlAttribute* list, int32_t count);

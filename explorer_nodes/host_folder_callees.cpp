@@ -10,7 +10,7 @@ HostFolderCallees DefaultHostFolderCallees() {
   c.itemCallback = Placeholder(c.itemCallback);
   c.dndCallback = Placeholder(c.dndCallback);
   c.nodeCommand = Placeholder(c.nodeCommand);
-  c.keyEvent = Placeholder(c.keyEvent);
+  c.keyEvent = &FolderKeyEvent;
   c.copyMove = Placeholder(c.copyMove);
   c.registryRenamePath = Placeholder(c.registryRenamePath);
   return c;

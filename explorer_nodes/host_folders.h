@@ -103,6 +103,11 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
 // The existing-folder question on the window: 0 to go on, StatusCancelled, or a failure.
 Status AskExistingFolder(HostFrame* window, const char* path, int32_t length);
 
+// Keys in a folder's list view and on a folder node (event 15 of the view and node
+// handlers): (node-list control, the node's HostFolderNodeData, the key event, its count).
+Status MemberListKeys(ControlHandle* control, void* node, ControlAttribute* event, int32_t count);
+Status FolderKeyEvent(ControlHandle* control, void* node, ControlAttribute* event, int32_t count);
+
 // The callees not built yet, reached through one table that tests may fill with
 // recorders; each answers StatusNotSupported until it is built.
 struct HostFolderCallees {

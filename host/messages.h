@@ -33,6 +33,47 @@ inline constexpr MessageId FolderContents{ExplorerSet, 205};  // %*s: the folder
 inline constexpr MessageId FolderExists{ExplorerSet, 318};    // %*s: the path
 inline constexpr MessageId FolderCounts{ExplorerSet, 643};    // %d files, %d folders
 
+// Keys on Explorer items.
+inline constexpr MessageId DeleteLibraryQuestion{ExplorerSet, 22};  // %8b: the libref
+inline constexpr MessageId DeleteCatalogQuestion{ExplorerSet, 25};  // %8b.%*s
+inline constexpr MessageId DeleteCatalogTitle{ExplorerSet, 46};
+inline constexpr MessageId RenameCatalogTitle{ExplorerSet, 51};
+inline constexpr MessageId RenameCatalogPrompt{ExplorerSet, 52};  // %s: the current name
+inline constexpr MessageId NameEmpty{ExplorerSet, 104};
+inline constexpr MessageId KeyMessageTitle{ExplorerSet, 94};
+inline constexpr MessageId LibraryNotChangeable{ExplorerSet, 149};  // %8b
+inline constexpr MessageId CatalogNotChangeable{ExplorerSet, 150};  // %8b.%u
+inline constexpr MessageId NoKeyAction{ExplorerSet, 263};           // %*s: the key, %8b: the type
+inline constexpr MessageId LibraryReadOnly{ExplorerSet, 579};       // %8b
+inline constexpr MessageId LibraryProtected{ExplorerSet, 580};      // %*s: the key, %8b: the libref
+inline constexpr MessageId CatalogReadOnly{ExplorerSet, 581};       // %8b.%u
+
+// NEWFILEREF, NEWFOLDER, NEWPOINTER and NEWCOMMAND.
+inline constexpr MessageId FilerefTaken{ExplorerSet, 203};  // %8b: the fileref
+inline constexpr MessageId NewFilerefTitle{ExplorerSet, 230};
+inline constexpr MessageId NewFilerefNameLabel{ExplorerSet, 231};
+inline constexpr MessageId NewFilerefPathLabel{ExplorerSet, 257};
+inline constexpr MessageId FilerefNameChanged{ExplorerSet, 324};  // %*s: the name as entered
+inline constexpr MessageId NewCommandTitle{ExplorerSet, 348};
+inline constexpr MessageId EditCommandTitle{ExplorerSet, 349};
+inline constexpr MessageId CommandNameLabel{ExplorerSet, 350};
+inline constexpr MessageId CommandTextLabel{ExplorerSet, 351};
+inline constexpr MessageId CommandDefaultText{ExplorerSet, 352};
+inline constexpr MessageId CommandDefaultName{ExplorerSet, 353};
+inline constexpr MessageId CommandExists{ExplorerSet, 354};
+inline constexpr MessageId NewFolderTitle{ExplorerSet, 355};
+inline constexpr MessageId EditFolderTitle{ExplorerSet, 356};
+inline constexpr MessageId FolderNamePrompt{ExplorerSet, 357};
+inline constexpr MessageId FolderDefaultName{ExplorerSet, 358};
+inline constexpr MessageId FolderItemExists{ExplorerSet, 359};
+inline constexpr MessageId FilePointerTitle{ExplorerSet, 360};
+inline constexpr MessageId EntryPointerTitle{ExplorerSet, 361};
+inline constexpr MessageId MemberPointerTitle{ExplorerSet, 362};
+inline constexpr MessageId PointerNameLabel{ExplorerSet, 363};
+inline constexpr MessageId PointerTargetLabel{ExplorerSet, 364};
+inline constexpr MessageId PointerExists{ExplorerSet, 365};
+inline constexpr MessageId PointerTargetParts{ExplorerSet, 366};
+
 // The icon selector: its title, the custom-icon group and icons (name, then a blank and
 // the 1-based index), the views of its pop-up menu and its two labels.
 inline constexpr MessageId IconSelectorTitle{ExplorerSet, 673};

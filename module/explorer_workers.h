@@ -20,12 +20,14 @@ struct ExplorerWorkers {
   // (main control, node, 1 with EXPMSG)
   Status (*newFavoriteFolder)(ControlHandle* control, NodeData* node, int32_t withMessage);
   Status (*newFileref)(ControlHandle* control, NodeData* node);
-  // (window, leaf, leaf length, open key, ...): the worker owns the key
-  Status (*newFolderItem)(HostFrame* window, const char* leaf, int32_t length, uint32_t key, int64_t, int64_t);
-  Status (*newCommandItem)(HostFrame* window, const char* leaf, int32_t length, uint32_t key, int64_t, int64_t,
-                           int64_t, int64_t);
-  Status (*newPointerItem)(HostFrame* window, const char* leaf, int32_t length, uint32_t key, int32_t type, int64_t,
-                           int64_t, int64_t, int64_t);
+  // (window, leaf, leaf length, open key, then the old item's texts or null and 0): the
+  // worker owns the key
+  Status (*newFolderItem)(HostFrame* window, const char* leaf, int32_t length, uint32_t key, const char* oldName,
+                          int32_t oldLength);
+  Status (*newCommandItem)(HostFrame* window, const char* leaf, int32_t length, uint32_t key, const char* oldName,
+                           int32_t oldLength, const char* oldCommand, int32_t oldCommandLength);
+  Status (*newPointerItem)(HostFrame* window, const char* leaf, int32_t length, uint32_t key, int32_t type,
+                           const char* oldName, int32_t oldLength, const char* oldTarget, int32_t oldTargetLength);
   Status (*optionsWindow)(HostFrame* window, uint32_t* changed);
   // (window, main control, tree, list, node)
   Status (*copySelections)(HostFrame* window, ControlHandle* control, ControlHandle* tree, ControlHandle* list,

@@ -73,6 +73,24 @@ Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const ch
   return result;
 }
 
+Status DeleteLibraryDefinition(const char* name, int32_t length) {
+  // As for writing: the name is the key's last name, never another key's path.
+  if (!name || length <= 0 || length > kLibrefMax || std::memchr(name, kRegistrySeparator, static_cast<size_t>(length)) ||
+      std::memchr(name, '\0', static_cast<size_t>(length)))
+    return StatusRegistryInvalid;
+  Status s = StatusKeyNotFound;
+  for (const msg::MessageId prefix : {msg::LibraryDefinitionKey, msg::LibraryDefinitionKeyAlt}) {
+    char key[kKeyPrefixCapacity + kLibrefMax];
+    const int32_t prefixLength = MessageText(key, kKeyPrefixCapacity, prefix.set, prefix.number);
+    std::memcpy(key + prefixLength, name, static_cast<size_t>(length));
+    const int32_t keyLength = prefixLength + length;
+    HostUpperCase(key, keyLength);
+    s = HostRegistryDeleteKey(Session(), RegistryRootMerged, key, keyLength, 0);
+    if (!StatusIs(s, StatusKeyNotFound)) break;
+  }
+  return s;
+}
+
 int32_t HostFileTypeIcon(const char* name, int32_t length, char* type) {
   char unwanted[FileTypeLength];
   if (!type) type = unwanted;  // a caller that asks for the icon only

@@ -35,8 +35,8 @@ Status Controls::ListMethods(SimControl& c, int32_t message, ControlAttribute* l
       return StatusFailed;
     }
     int64_t at = list[0].value;
-    auto where = at == AppendAtEnd || at < 1 || at > static_cast<int64_t>(c.items.size()) ? c.items.end()
-                                                                                         : c.items.begin() + (at - 1);
+    size_t where = at == AppendAtEnd || at < 1 || at > static_cast<int64_t>(c.items.size()) ? c.items.size()
+                                                                                           : static_cast<size_t>(at - 1);
     c.items.insert(where, items.begin(), items.end());
     return 0;
   }

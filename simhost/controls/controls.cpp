@@ -602,7 +602,7 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       a.value = static_cast<int64_t>(s.size());
       a.pointer = block;
     };
-    auto items = [&](const std::vector<std::string>& all, std::string what) {
+    auto items = [&](const auto& all, std::string what) {
       std::vector<const std::string*> texts;
       for (auto& s : all) texts.push_back(&s);
       void* block = HandOut(c, ItemsBytes(texts), std::move(what));

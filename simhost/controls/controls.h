@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/windows.h"
+#include "simhost/controls/item_list.h"
 #include "simhost/core/sim.h"
 
 namespace sim {
@@ -78,7 +79,7 @@ struct SimControl {
   char mask = 0;           // Mask: shown in place of each character typed
   bool readOnly = false;   // ReadOnly, on an entry field
   double increment = 1.0;  // Increment: a numeric field's step
-  std::vector<std::string> items;  // a choice's names
+  ItemList items;  // a choice's names
   int32_t chosen = 0;              // a choice's item, 1-based
   std::vector<ListColumn> columns;
   std::vector<uint32_t> menuFlags;  // the flag words of the latest pop-up menu shown

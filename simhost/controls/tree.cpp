@@ -10,6 +10,8 @@
 #include "host/attributes.h"
 #include "simhost/controls/controls.h"
 #include "simhost/controls/item_texts.h"
+#include "simhost/nodes/explorer_nodes.h"
+#include "simhost/windows/frames.h"
 
 namespace sim {
 
@@ -323,7 +325,8 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       if (!ReadText(static_cast<uint64_t>(list[1].value), static_cast<const char*>(list[1].pointer), wanted))
         return refuse("a text it cannot read");
       if (list[2].value != TreeFindTop && list[2].value != TreeFindChildren) return refuse("an unknown scope");
-      NodeRecord* first = list[2].value == TreeFindTop ? t.top : (a ? a->firstChild : nullptr);
+      // Below no node is the top level.
+      NodeRecord* first = list[2].value == TreeFindTop || !a ? t.top : a->firstChild;
       // The compare is a callback handle or the address of the host's own compare routine.
       void* given = Value(list[3]);
       auto* routine = given == reinterpret_cast<void*>(&Trampoline<svc::HostItemTextCompare>::Call)
@@ -356,8 +359,15 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       if (!need(1) || !node(0, &a) || !a) return refuse("no node it holds");
       TreeSelect(c, a);
       return 0;
+    case TreeRootDataSet: {
+      sim_.Record("tree", Describe(c) + " message " + std::to_string(message));
+      // The data set's node goes to the control whose window the tree is in.
+      SimFrame* frame = c.Frame();
+      HostWindow* window = frame ? frame->record.client : nullptr;
+      if (window && window->control) sim_.area<ExplorerNodes>().DataSetRoot(window->control, list, count);
+      return 0;
+    }
     case TreeRefresh:
-    case TreeRootDataSet:
     case TreeHost2025:
       sim_.Record("tree", Describe(c) + " message " + std::to_string(message));
       return 0;

@@ -44,6 +44,7 @@ class Files : public Area {
   Status Deassign(const char* name8);
   const Fileref* Find(const char* name8) const;
   size_t LiveFilerefs() const { return filerefs_.size(); }
+  const std::unordered_map<std::string, Fileref>& AllFilerefs() const { return filerefs_; }
 
   // ---- listings: counted against the directory object they were made for ----
   void* Directory() { return &directory_; }

@@ -442,6 +442,8 @@ Library& Libraries::Assign(const std::string& libref, fs::path folder) {
   return library;
 }
 
+bool Libraries::Deassign(std::string_view libref) { return libraries_.erase(Upper(libref)) > 0; }
+
 Member* Libraries::FindMember(Library& library, std::string_view type, std::string_view name) {
   auto it = library.members.find({Upper(type), Upper(name)});
   return it == library.members.end() ? nullptr : &it->second;

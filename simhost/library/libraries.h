@@ -87,6 +87,7 @@ struct Member {
   uint64_t size = 0;           // bytes of its file
   std::string unreadable;      // why its file cannot be read; empty when it can
   bool loaded = false;         // `entries` hold what the file holds
+  bool writable = true;        // false: read-only, though its library may be written
   std::vector<CatalogEntry> entries;  // a catalog's entries
 };
 
@@ -114,9 +115,13 @@ class Libraries : public Area {
   explicit Libraries(Sim& sim);
 
   Library* Find(std::string_view libref);
+  // Every assigned library, by libref.
+  std::map<std::string, Library>& All() { return libraries_; }
   // Assigns a libref to a folder, or to memory when the folder is empty.
   Library& Assign(const std::string& libref, std::filesystem::path folder = {});
   Member* FindMember(Library& library, std::string_view type, std::string_view name);
+  // Takes the libref away; false when it names no library.
+  bool Deassign(std::string_view libref);
   // A catalog's entries, read from its file on first use; null when the member is no
   // catalog or its file cannot be read (it is then marked unreadable).
   const std::vector<CatalogEntry>* Entries(Member& member);

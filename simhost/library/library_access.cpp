@@ -1,9 +1,14 @@
-// Whether a library may be changed, as callers ask before they write into it.
+// Whether a library or a member may be changed, taking a libref away, and the split of a
+// dotted name into its parts, as callers ask before they write into a library.
+#include <cstring>
+
 #include "simhost/library/libraries.h"
 
 namespace sim {
 
 namespace {
+
+constexpr int32_t kPartMax = 32;
 
 int32_t LibraryIsWritable(const char* libref8) {
   if (!libref8) {
@@ -14,8 +19,80 @@ int32_t LibraryIsWritable(const char* libref8) {
   return library && library->writable ? 1 : 0;
 }
 
+int32_t MemberIsWritable(const char* libref8, const CountedName* member) {
+  if (!libref8 || !member || member->length < 0 || member->length > kPartMax) {
+    Sim::Current().Fault("HostMemberIsWritable without a libref or a member name it can read");
+    return 0;
+  }
+  auto& libraries = Sim::Current().area<Libraries>();
+  Library* library = libraries.Find(Trimmed(libref8, 8));
+  if (!library || !library->writable) return 0;
+  // A member of any type by that name: the callers ask for catalogs by name alone.
+  const std::string name = Upper(Trimmed(member->text, static_cast<size_t>(member->length)));
+  for (const auto& [key, m] : library->members)
+    if (key.second == name) return m.writable ? 1 : 0;
+  return 0;
+}
+
+Status LibraryDeassign(SessionHandle, const char* libref8) {
+  if (!libref8) return StatusFailed;
+  const std::string libref = Trimmed(libref8, 8);
+  if (!Sim::Current().area<Libraries>().Deassign(libref)) return StatusLibraryNotAssigned;
+  Sim::Current().Record("library", "libref " + libref + " deassigned");
+  return 0;
+}
+
+// Periods split; a part that begins with a quote runs to its closing quote (a doubled
+// quote stays inside) and may end in a name-literal letter.
+Status SplitName(int32_t, const char* text, int32_t length, int32_t* count, int32_t capacity, CountedName* parts) {
+  if (!count || length < 0 || (length > 0 && !text) || capacity < 0 || (capacity > 0 && !parts)) return StatusFailed;
+  *count = 0;
+  int32_t found = 0, i = 0;
+  auto fail = [&] {
+    *count = 0;
+    return StatusFailed;
+  };
+  if (length == 0) return fail();
+  while (i <= length) {
+    const int32_t start = i;
+    if (i < length && (text[i] == '\'' || text[i] == '"')) {
+      const char quote = text[i++];
+      for (;;) {
+        if (i >= length) return fail();
+        if (text[i] == quote && i + 1 < length && text[i + 1] == quote) {
+          i += 2;
+          continue;
+        }
+        if (text[i++] == quote) break;
+      }
+      if (i < length && text[i] != '.' && (text[i] == 'n' || text[i] == 'N')) ++i;
+      if (i < length && text[i] != '.') return fail();
+    } else {
+      while (i < length && text[i] != '.') ++i;
+    }
+    const int32_t n = i - start;
+    if (n == 0 || n > kPartMax) return fail();
+    if (found < capacity) {
+      parts[found].length = static_cast<int16_t>(n);
+      std::memset(parts[found].text, ' ', sizeof parts[found].text);
+      std::memcpy(parts[found].text, text + start, static_cast<size_t>(n));
+    }
+    ++found;
+    if (i == length) break;
+    ++i;  // the period
+    if (i == length) return fail();  // a trailing period leaves an empty part
+  }
+  *count = found;
+  return 0;
+}
+
 }  // namespace
 
-void BindLibraryAccessServices(Sim& sim) { sim.Bind<host::svc::HostLibraryIsWritable>(&LibraryIsWritable); }
+void BindLibraryAccessServices(Sim& sim) {
+  sim.Bind<host::svc::HostLibraryIsWritable>(&LibraryIsWritable);
+  sim.Bind<host::svc::HostMemberIsWritable>(&MemberIsWritable);
+  sim.Bind<host::svc::HostLibraryDeassign>(&LibraryDeassign);
+  sim.Bind<host::svc::HostSplitName>(&SplitName);
+}
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 #include "host/favorites.h"
 #include "simhost/bus/bus.h"
 #include "simhost/core/messages.h"
+#include "simhost/nodes/explorer_nodes.h"
 
 namespace sim {
 
@@ -97,6 +98,10 @@ int64_t Nodes::NodeMessage(int32_t message, ControlHandle* control, ControlAttri
                           (count == 1 ? "" : "s"));
   auto it = answers_.find(message);
   if (message == NodeRootFiles && control) FilesRoot(control, count > 0 ? list : nullptr);
+  ExplorerNodes& classes = sim_.area<ExplorerNodes>();
+  if (message == NodeRootLibraries || message == NodeRootExplorer) classes.Roots(control, message == NodeRootLibraries);
+  if (message == NodeRootLibrary) classes.LibraryRoot(control, list, count);
+  if (message == NodeRootFilerefs) classes.FilerefRoot(control, list, count);
   return it == answers_.end() ? 0 : it->second;
 }
 

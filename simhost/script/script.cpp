@@ -12,6 +12,8 @@ namespace sim {
 
 namespace {
 
+constexpr int32_t kViewDetails = 2;  // a list's view mode that shows its columns
+
 struct Lexeme {
   enum Kind { Word, Quoted, Colon } kind;
   std::string text;
@@ -515,6 +517,7 @@ std::string DrawFrames(Sim& sim) {
           line += " columns";
           for (size_t k = 0; k < c->columns.size(); ++k) line += (k ? ", " : " ") + Quoted(c->columns[k].heading);
           line += "; " + std::to_string(c->rows.size()) + " rows";
+          if (c->viewMode == kViewDetails) line += "; details";
         } else {
           std::string text = Controls::Shown(*c, c->text);
           for (size_t p = 0; (p = text.find('\n', p)) != std::string::npos;) text.replace(p, 1, "\\n");

@@ -198,6 +198,12 @@ Status LowerCase(char* buffer, int32_t length) {
   return 0;
 }
 
+Status LowerCaseText(const char* text, int32_t length, char* out, int32_t capacity) {
+  if (length < 0 || (length > 0 && (!text || !out)) || length > capacity) return StatusFailed;
+  if (length > 0) std::memmove(out, text, static_cast<size_t>(length));
+  return LowerCase(out, length);
+}
+
 int16_t ParseMenuItemText(const char* text, int32_t length, int32_t* mnemonicAt, int32_t* shownLength) {
   int16_t mnemonic = 0;
   int32_t at = -1, shown = 0;
@@ -265,6 +271,7 @@ void BindTextServices(Sim& sim) {
   sim.Bind<host::svc::HostCheckMemberName>(&CheckMemberName);
   sim.Bind<host::svc::HostGetOptionValue>(&GetOptionValue);
   sim.Bind<host::svc::HostLowerCase>(&LowerCase);
+  sim.Bind<host::svc::HostLowerCaseText>(&LowerCaseText);
   sim.Bind<host::svc::HostParseMenuItemText>(&ParseMenuItemText);
 }
 

@@ -61,14 +61,14 @@ Status RecordPaste(HostFrame*, ControlHandle*, ControlHandle*, ControlHandle*, N
   g_calls->push_back("paste kind " + std::to_string(node ? node->kind : 0));
   return 0;
 }
-Status RecordFolderItem(HostFrame*, const char* leaf, int32_t length, uint32_t key, int64_t, int64_t) {
+Status RecordFolderItem(HostFrame*, const char* leaf, int32_t length, uint32_t key, const char*, int32_t) {
   g_calls->push_back("folder " + std::string(leaf, static_cast<size_t>(length)) + " " + std::to_string(length) +
                      (key != 0 ? " open" : " closed"));
   HostRegistryCloseKey(sim::Sim::Current().Session(), key);
   return 0;
 }
-Status RecordPointerItem(HostFrame*, const char* leaf, int32_t length, uint32_t key, int32_t type, int64_t, int64_t,
-                         int64_t, int64_t) {
+Status RecordPointerItem(HostFrame*, const char* leaf, int32_t length, uint32_t key, int32_t type, const char*,
+                         int32_t, const char*, int32_t) {
   g_calls->push_back("pointer " + std::string(leaf, static_cast<size_t>(length)) + " type " + std::to_string(type));
   HostRegistryCloseKey(sim::Sim::Current().Session(), key);
   return 0;

@@ -1,11 +1,16 @@
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "module/explorer_record.h"
 #include "explorer/explorer_window.h"
+#include "module/routine_vector.h"
 #include "simhost/bus/bus.h"
 #include "simhost/commands/commands.h"
+#include "simhost/controls/controls.h"
+#include "simhost/library/libraries.h"
+#include "simhost/nodes/explorer_nodes.h"
 #include "simhost/text/text_area.h"
 #include "simhost/windows/explorer_host.h"
 #include "tests/support/test_frame.h"
@@ -20,8 +25,43 @@ struct HookLog {
   int32_t answer = 1;
   bool subscribe = false;  // on event 77, a subscription of the main control to posts {1, 0, 0}
   int heard = 0;           // posts the subscription was handed
+  // On event 77: these shown flags (tree, child list) set on the main control, when set.
+  std::optional<std::pair<int16_t, int16_t>> shown;
+  bool wrap = false;  // on event 77, the main control's SetAttributes and Destroy recorded
+  std::vector<int64_t> views;  // the view mode at each command event
+  ControlHandle* tree = nullptr;
+  ControlHandle* view = nullptr;
+  std::vector<std::string> told;  // what the wrapped main control was told
+  ControlMethodTable wrapped{};
+  ControlMethodTable* original = nullptr;
 };
 HookLog* g_hook = nullptr;
+
+Status WrapSet(void* instance, ControlAttribute* list, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (list[i].code == zolzu2::attr::NodeListDestroying) g_hook->told.push_back("0x2078=" + std::to_string(list[i].value));
+  return InvokeCallback<method::SetAttributes>(g_hook->original->slot[SlotSetAttributes], instance, list, count);
+}
+Status WrapDestroy(ControlHandle* control) {
+  g_hook->told.push_back("destroy");
+  control->methods = g_hook->original;
+  return ControlDestroy(control);
+}
+
+// The controls a focus move was handed, as "tree" and "view".
+std::vector<std::string> g_ring;
+int32_t RecordFocusMove(HostWindow*, ControlHandle** ring, int32_t count, int32_t forward) {
+  for (int32_t i = 0; i < count; ++i)
+    g_ring.push_back(ring[i] == g_hook->tree ? "tree" : ring[i] == g_hook->view ? "view" : "other");
+  g_ring.push_back(forward ? "forward" : "backward");
+  return 1;
+}
+
+ControlHandle* Pointer(ControlHandle* control, int16_t code) {
+  ControlAttribute a = AttrQuery(code, AttrPointer);
+  ControlGetAttributes(control, &a, 1);
+  return static_cast<ControlHandle*>(AttrValuePointer(a));
+}
 
 Status HeardPost(ControlHandle*, const BusEvent*, const InterestRecord*, int64_t, int64_t, uint64_t) {
   ++g_hook->heard;
@@ -30,8 +70,28 @@ Status HeardPost(ControlHandle*, const BusEvent*, const InterestRecord*, int64_t
 
 int32_t Hook(HostFrame* frame, int32_t event) {
   g_hook->events.push_back(event);
+  ControlHandle* main = frame->client->control;
+  if (event == FrameEventCommand) {
+    ControlAttribute view = AttrQuery(zolzu2::attr::ViewMode);
+    ControlGetAttributes(main, &view, 1);
+    g_hook->views.push_back(view.value);
+  }
   if (event != 77) return g_hook->answer;
   sim::Sim& sim = sim::Sim::Current();
+  g_hook->tree = Pointer(main, zolzu2::attr::NodeListTree);
+  g_hook->view = Pointer(main, zolzu2::attr::NodeListView);
+  if (g_hook->shown) {
+    ControlAttribute shown[] = {AttrI16(zolzu2::attr::NodeListTreeShown, g_hook->shown->first),
+                                AttrI16(zolzu2::attr::NodeListChildShown, g_hook->shown->second)};
+    ControlSetAttributes(main, shown, 2);
+  }
+  if (g_hook->wrap) {
+    g_hook->original = main->methods;
+    g_hook->wrapped = *main->methods;
+    g_hook->wrapped.slot[SlotSetAttributes] = sim.MakeHostCallback(&WrapSet, g_hook);
+    g_hook->wrapped.slot[SlotDestroy] = sim.MakeHostCallback(&WrapDestroy, g_hook);
+    main->methods = &g_hook->wrapped;
+  }
   if (g_hook->subscribe) {
     static CallbackHandle heard = nullptr;
     heard = sim.MakeHostCallback(&HeardPost, g_hook);
@@ -50,6 +110,11 @@ class ExplorerWindowTest : public zoltest::HostTest {
   }
   void TearDown() override {
     host().FreeCallbacksOf(&hook_);
+    // A folder's list keeps its column converters for the session.
+    if (zolzu2::ExplorerRecord* r = Record())
+      for (CallbackHandle h : r->converterHandles)
+        if (h) host().AllowLiveCallback(h);
+    g_ring.clear();
     g_hook = nullptr;
     HostTest::TearDown();
   }
@@ -81,6 +146,7 @@ TEST_F(ExplorerWindowTest, OptionWordsChooseTheTitleAndIcon) {
       {"DIR='/tmp' ICON=5", "My Favorite Folders", 5},
       {"FILES ICON=5", "My Favorite Folders", 657},
       {"LIB=WORK", "Contents of 'Work'", 385},
+      {"CATX=ZOLHELP.CORE", "Contents of 'zolhelp.core'", 385},
       {"TITLE='Mine' REFS", "Mine", 659},
       {"", "Libraries", 411},
   };
@@ -181,12 +247,53 @@ TEST_F(ExplorerWindowTest, ClosingCommandsEndTheCommandUnlessTheHostKeepsTheWind
   EXPECT_EQ(Ended(), before + 1);
 }
 
-TEST_F(ExplorerWindowTest, TheHookSeesEventsFirst) {
+TEST_F(ExplorerWindowTest, TheHookSeesEventsFirstAndAnsweringZeroKeepsTheCommandFromTheControl) {
   hook_.answer = 0;
   Steps("command \"BOGUS\"\nevent 77\nclose");
   Open("LIB=WORK", &Hook);
   EXPECT_EQ(hook_.events, (std::vector<int32_t>{FrameEventCommand, 77}));
   EXPECT_TRUE(Made("Contents of 'Work'")->destroyed);
+  EXPECT_FALSE(host().TranscriptHas("message", "BOGUS"));
+  // Answering 1, the current node hands the word to the command processor.
+  hook_.answer = 1;
+  Steps("command \"BOGUS\"\nclose");
+  Open("LIB=WORK", &Hook);
+  EXPECT_TRUE(host().TranscriptHas("message", "BOGUS is not a valid command"));
+}
+
+TEST_F(ExplorerWindowTest, TheHostsCloseMarksTheControlBeforeDestroyingItAndEndsNoCommand) {
+  hook_.wrap = true;
+  const int64_t before = Ended();
+  Steps("event 77\nclose");
+  Open("LIB=WORK", &Hook);
+  EXPECT_EQ(hook_.told, (std::vector<std::string>{"0x2078=1", "destroy"}));
+  EXPECT_EQ(Ended(), before);
+}
+
+TEST_F(ExplorerWindowTest, FocusMovesBetweenWhatIsShown) {
+  struct Case {
+    int16_t tree, child;
+    std::vector<std::string> ring;
+  } cases[] = {
+      {1, 1, {"tree", "view", "forward"}},
+      {0, 1, {"view", "view", "forward"}},
+      {1, 0, {"tree", "tree", "forward"}},
+      {0, 0, {"view", "tree", "forward"}},
+  };
+  host().Bind<sim::svc::HostFocusMove>(&RecordFocusMove);
+  for (const Case& c : cases) {
+    g_ring.clear();
+    hook_.shown = std::make_pair(c.tree, c.child);
+    Steps("event 77\nevent 10\nclose");
+    Open("LIB=WORK", &Hook);
+    ASSERT_NE(hook_.view, nullptr);
+    EXPECT_EQ(g_ring, c.ring) << c.tree << c.child;
+  }
+  g_ring.clear();
+  hook_.shown = std::make_pair(int16_t{1}, int16_t{1});
+  Steps("event 77\nevent 11\nclose");
+  Open("LIB=WORK", &Hook);
+  EXPECT_EQ(g_ring, (std::vector<std::string>{"tree", "view", "backward"}));
 }
 
 TEST_F(ExplorerWindowTest, APendingPostWakesTheWaitAndIsPumped) {
@@ -206,11 +313,111 @@ TEST_F(ExplorerWindowTest, TheHostTakesItsOwnWordsWhileAWindowWaits) {
   EXPECT_TRUE(host().TranscriptHas("command", "LIBASSIGN (3105)"));
 }
 
+// What a key on a library node or on a row of its view hands to its handler.
+std::vector<std::string>* g_keys = nullptr;
+Status RecordMemberKey(ControlHandle*, NodeData* node, ControlAttribute* list) {
+  g_keys->push_back("member key " + std::to_string(list[0].value) + " on kind " + std::to_string(node->kind) + " " +
+                    node->entry->name);
+  return 0;
+}
+Status RecordEntryKey(ControlHandle*, NodeData* node, ControlAttribute* list) {
+  g_keys->push_back("entry key " + std::to_string(list[0].value) + " row " + std::to_string(list[1].value) +
+                    " of kind " + std::to_string(node->kind));
+  return 0;
+}
+
+TEST_F(ExplorerWindowTest, ALiveExplorerOnWorkHandsTypedWordsAndKeysToItsCurrentNode) {
+  sim::Libraries& libraries = host().area<sim::Libraries>();
+  sim::Library* work = libraries.Find("WORK");
+  ASSERT_EQ(libraries.CreateCatalog(*work, "SALES", nullptr), 0);
+  ASSERT_EQ(libraries.CreateCatalog(*work, "MY'CAT", nullptr), StatusMemberNameInvalid);
+  ASSERT_EQ(libraries.CreateCatalog(*work, "COSTS", nullptr), 0);
+  std::vector<std::string> keys;
+  g_keys = &keys;
+  RoutineVector& vector = zolzu2::g_routineVector;
+  RoutineEntry saved85 = vector.entries[85], saved98 = vector.entries[98];
+  vector.entries[85] = reinterpret_cast<RoutineEntry>(&RecordMemberKey);
+  vector.entries[98] = reinterpret_cast<RoutineEntry>(&RecordEntryKey);
+  Steps("select \"COSTS\" \"SALES\" in list#1\n"
+        "command \"SHOWPROPS\"\n"
+        "command \"DETAILS\"\n"
+        "command \"DETAILS\"\n"
+        "node key \"Work\" 68 in tree#1\n"
+        "row key \"SALES\" 80 in list#1\n"
+        "node select \"Work\" \"COSTS\" in tree#1\n"
+        "command \"SHOWPROPS\"\n"
+        "close");
+  Open("LIB=WORK", &Hook);
+  vector.entries[85] = saved85;
+  vector.entries[98] = saved98;
+  g_keys = nullptr;
+  // The library's view held its members: two of them, one command each, queued for the host.
+  std::vector<std::string> commands = Transcript("command");
+  std::vector<std::string> sheets;
+  for (const std::string& c : commands)
+    if (c.rfind("DMPROPSHEET", 0) == 0) sheets.push_back(c.substr(0, c.find(" (")));
+  EXPECT_EQ(sheets, (std::vector<std::string>{"DMPROPSHEET 'WORK.COSTS.CATALOG'", "DMPROPSHEET 'WORK.SALES.CATALOG'"}));
+  // A catalog node of the tree was selected: its view has no rows selected.
+  EXPECT_TRUE(host().TranscriptHas("message", "No item is selected."));
+  // DETAILS toggles the view of the real node: 3 to 2 and back.
+  EXPECT_EQ(hook_.views, (std::vector<int64_t>{3, 3, 2, 3}));
+  const sim::SimFrame* f = Made("Contents of 'Work'");
+  EXPECT_EQ(f->menuItems.at(MenuList).check, 1);
+  EXPECT_EQ(keys, (std::vector<std::string>{"member key 68 on kind 2 WORK", "entry key 80 row 2 of kind 2"}));
+  EXPECT_EQ(host().area<sim::ExplorerNodes>().LiveNodes(), 0u);
+}
+
+TEST_F(ExplorerWindowTest, TheHostsRootsStartOnANode) {
+  struct Case {
+    const char* options;
+    const char* title;
+    std::string expected;  // what typing EXPDEBUG finds
+  } cases[] = {{"", "Libraries", "IS ON."}, {"EXPLORER", "Explorer", "IS OFF."}};
+  for (const Case& c : cases) {
+    Steps("command \"EXPDEBUG\"\nclose");
+    Open(c.options);
+    EXPECT_TRUE(Made(c.title)->destroyed);
+    ASSERT_FALSE(Transcript("log").empty());
+    EXPECT_NE(Transcript("log").back().find(c.expected), std::string::npos) << c.options;
+  }
+  EXPECT_TRUE(host().TranscriptHas("node", "host node message 0x2004"));
+  EXPECT_TRUE(host().TranscriptHas("node", "host node message 0x2015"));
+}
+
+TEST_F(ExplorerWindowTest, GetIconTestTypedInALiveExplorerLogsTheIconPicked) {
+  Steps("command \"GETICONTEST 5\"\n\"Select an Icon\": activate 2 in list#1 twice\nclose");
+  Open("LIB=WORK");
+  EXPECT_TRUE(Made("Select an Icon")->destroyed);
+  EXPECT_TRUE(Made("Contents of 'Work'")->destroyed);
+  EXPECT_TRUE(host().TranscriptHas("log", "ICON (102) WAS SELECTED."));
+}
+
 TEST_F(ExplorerWindowTest, OpenIconKeysAnswersTheOrOfItsOpens) {
   EXPECT_EQ(zolzu2::ExplorerOpenIconKeys(), 0);
   char name[8] = {'w', 'o', 'r', 'k', ' ', ' ', ' ', ' '};
   zolzu2::UpcaseName8(name);
   EXPECT_EQ(std::string(name, 8), "WORK    ");
+}
+
+}  // namespace
+
+namespace {
+
+// End to end through the host's own nodes: a key on a member row runs the user's action,
+// and D on WORK's node is refused.
+TEST_F(ExplorerWindowTest, KeysInAWindowOnWorkRunActionsAndProtectWork) {
+  sim::Library* work = host().area<sim::Libraries>().Find("WORK");
+  sim::Member member;
+  member.name = "CLASS";
+  member.type = "DATA";
+  work->members[{"DATA", "CLASS"}] = member;
+  Steps("row key \"CLASS\" 118 in list#1\n"
+        "node key \"Work\" 68 in tree#1\n"
+        "close");
+  Open("LIB=WORK");
+  EXPECT_TRUE(host().TranscriptHas("command", "VIEWTABLE WORK.'CLASS'"));
+  EXPECT_TRUE(host().TranscriptHas("message", "The key D does not delete the library WORK: it is protected."));
+  EXPECT_NE(host().area<sim::Libraries>().Find("WORK"), nullptr);
 }
 
 }  // namespace

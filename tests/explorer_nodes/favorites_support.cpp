@@ -142,17 +142,19 @@ bool FavoritesTest::KeyExists(const std::string& path) {
 
 NodeRecord* FavoritesTest::AddFavoritesNode(bool underRoot) {
   if (!control_) Create();
-  NodeRecord* parent = nullptr;
-  if (underRoot) {
-    EXPECT_EQ(Add(nullptr, {"Explorer"}), 0);
-    parent = Node({"Explorer"});
-  }
   const std::string name = "Favorite Folders";
+  if (underRoot) {
+    // The host's Explorer root brings the favourites node below it.
+    EXPECT_EQ(Message(NodeRootExplorer, {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}}), 0);
+    favorites_ = Node({"Explorer", name});
+    return favorites_;
+  }
+  NodeRecord* parent = nullptr;
   std::vector<ControlAttribute> list = {
       ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(parent), nullptr},
       AttrStr(0, name.data(), static_cast<int64_t>(name.size())), AttrInt(0, 11), AttrInt(0, 12)};
   EXPECT_EQ(Message(NodeFavoriteInit, list), 0);
-  favorites_ = underRoot ? Node({"Explorer", name}) : Node({name});
+  favorites_ = Node({name});
   return favorites_;
 }
 

@@ -35,7 +35,8 @@ class FavoritesTest : public NodeListTest {
   // The values of a favourite key; empty when it does not exist.
   std::map<std::string, std::string> Values(const std::string& key);
   bool KeyExists(const std::string& path);
-  // A favourites node under a new Explorer root (614/11), or at the top without one.
+  // The favourites node under the host's Explorer root (614/11, node message 0x2015), or
+  // one at the top made by itself.
   NodeRecord* AddFavoritesNode(bool underRoot = true);
   // Posts a change event as another window would, and lets the control take it.
   void Post(uint32_t subkind, uint32_t flag, const std::string& data);

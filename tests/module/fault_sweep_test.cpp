@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -149,6 +150,61 @@ void CopyList(Drive& d, const char* command) {
   CallRoutine<R>(list);
   d.Disarm();
   ControlDestroy(list);
+}
+
+// The node-list control as the key handlers see it: its window, a list with one row as
+// its view and tree, and a current node.
+struct KeyScene {
+  ControlHandle handle{};
+  ControlMethodTable methods{};
+  std::map<int16_t, int64_t> values;
+};
+Status KeySceneGet(void* instance, ControlAttribute* list, int32_t count) {
+  auto* k = static_cast<KeyScene*>(instance);
+  for (int32_t i = 0; i < count; ++i) list[i].value = k->values.count(list[i].code) ? k->values[list[i].code] : 0;
+  return 0;
+}
+void KeyEvents(Drive& d, const char* name, const char* type, const std::function<void(ControlHandle*)>& body) {
+  TestFrame frame("Explorer");
+  ControlHandle* view = nullptr;
+  HostCreateControl(&view, frame.window(), frame.window(), ClassList, nullptr, 0, nullptr);
+  if (!view) return;
+  TextItem cells[4] = {{static_cast<uint32_t>(std::strlen(name)), 0, name}, {1, 0, "1"},
+                       {static_cast<uint32_t>(std::strlen(type)), 0, type}, {0, 0, ""}};
+  TextItem* rows[] = {cells};
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 1, 4, rows)};
+  ControlMethods(view, ListAddRows, add, 3);
+  KeyScene scene;
+  NodeRecord record{};
+  scene.handle.instance = &scene;
+  scene.handle.methods = &scene.methods;
+  scene.methods.slot[SlotGetAttributes] = d.host.MakeHostCallback(&KeySceneGet, &scene);
+  scene.values = {{zolzu2::attr::NodeListWindow, reinterpret_cast<intptr_t>(frame.get())},
+                  {zolzu2::attr::NodeListView, reinterpret_cast<intptr_t>(view)},
+                  {zolzu2::attr::NodeListTree, reinterpret_cast<intptr_t>(view)},
+                  {zolzu2::attr::CurrentNode, reinterpret_cast<intptr_t>(&record)}};
+  d.Arm();
+  body(&scene.handle);
+  d.Disarm();
+  d.host.area<sim::Commands>().TakeQueued();
+  ControlDestroy(view);
+  d.host.FreeCallbacksOf(&scene);
+}
+
+// A parent key for user items, with an item "Old" that holds a nested one; the body gets
+// the open key, which is closed afterwards.
+void ItemKey(Drive& d, const std::function<void(uint32_t)>& body) {
+  const SessionHandle session = d.host.Session();
+  uint32_t parent = 0, old = 0;
+  double disposition = 0;
+  HostRegistryCreateKey(session, 0, "CORE\\SWEEP", 10, &parent, &disposition, 0);
+  if (!parent) return;
+  HostRegistryCreateKey(session, parent, "Old\\Inner", 9, &old, &disposition, 0);
+  if (old) HostRegistryCloseKey(session, old);
+  d.Arm();
+  body(parent);
+  d.Disarm();
+  HostRegistryCloseKey(session, parent);
 }
 
 struct Row {
@@ -490,6 +546,71 @@ const Row kRows[] = {
     {"CopySelectionTable", [](Drive& d) { CopyList<routine::CopySelectionTable>(d, "DMCOPYLSV"); }, true},
     {"CopySelectionRows",
      [](Drive& d) { CopyList<routine::CopySelectionRows>(d, "COPYSELS NL='<br>' FORMAT=HTML"); }, true},
+    {"GetMemberKeyAction",
+     [](Drive&) {
+       char action[300];
+       CallRoutine<routine::GetMemberKeyAction>("DATA    ", 'v', action);
+     }},
+    {"GetEntryKeyAction",
+     [](Drive&) {
+       char action[300];
+       CallRoutine<routine::GetEntryKeyAction>("SOURCE  ", 'S', action);
+     }},
+    {"GetFileKeyAction",
+     [](Drive&) {
+       char action[300];
+       CallRoutine<routine::GetFileKeyAction>("TXT     ", 'e', action);
+     }},
+    {"EntryKeyEvent",
+     [](Drive& d) {
+       KeyEvents(d, "it's", "DATA", [](ControlHandle* control) {
+         NodeObject object{};
+         std::memcpy(object.libref, "WORK    ", 8);
+         NodeData node{};
+         node.object = &object;
+         node.kind = NodeKindLibrary;
+         ControlAttribute event[] = {AttrInt(0, 'v'), AttrInt(0, 1)};
+         CallRoutine<routine::EntryKeyEvent>(control, &node, event);
+       });
+     },
+     true},
+    {"MemberKeyEvent",
+     [](Drive& d) {
+       KeyEvents(d, "x", "DATA", [](ControlHandle* control) {
+         NodeEntry entry{};
+         std::strcpy(entry.name, "Sales");
+         entry.libref = "WORK    ";
+         NodeData node{};
+         node.entry = &entry;
+         node.kind = NodeKindCatalog;
+         NodeRecord record{};
+         ControlAttribute event[] = {AttrInt(0, 'o'), AttrInt(0, reinterpret_cast<intptr_t>(&record))};
+         CallRoutine<routine::MemberKeyEvent>(control, &node, event);
+       });
+     },
+     true},
+    {"ExplorerNewFolderItem",
+     [](Drive& d) {
+       d.steps("type \"New\"\npress \"OK\"");
+       ItemKey(d, [](uint32_t parent) { CallRoutine<routine::ExplorerNewFolderItem>(nullptr, "SWEEP", 5, parent, "Old", 3); });
+     },
+     true},
+    {"ExplorerNewCommandItem",
+     [](Drive& d) {
+       d.steps("type \"Run\" in entry#1\ntype \"ls\" in entry#2\npress \"OK\"");
+       ItemKey(d, [](uint32_t parent) {
+         CallRoutine<routine::ExplorerNewCommandItem>(nullptr, "SWEEP", 5, parent, "Old", 3, "pwd", 3);
+       });
+     },
+     true},
+    {"DeleteLibraryDefinition",
+     [](Drive& d) {
+       CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "", 0, 0);
+       d.Arm();
+       CallRoutine<routine::DeleteLibraryDefinition>("MYLIB", 5);
+       d.Disarm();
+     },
+     true},
     {"IconSelector",
      [](Drive& d) {
        d.host.area<sim::Frames>().display().customIcons = 1;

@@ -53,7 +53,7 @@ class IconSelectorTest : public zoltest::HostTest {
     seen_.shown = f->shown;
     for (sim::SimControl* c : host().area<sim::Controls>().In(*f)) {
       if (c->cls == ClassChoice) {
-        seen_.groups = c->items;
+        seen_.groups = c->items.ToVector();
         seen_.group = c->chosen;
       } else if (c->cls == ClassList) {
         seen_.view = c->viewMode;

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "module/host_calls.h"
+#include "simhost/controls/item_list.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -53,6 +55,27 @@ class ControlsTest : public zoltest::FrameTest {
   }
   static inline std::vector<std::string> events;
 };
+
+// A choice's items take inserts anywhere in blocks; the blocks must split and renumber so
+// that the list reads as a plain vector given the same inserts would.
+TEST(ItemListTest, InsertsAnywhereReadLikeAVector) {
+  std::mt19937 rng(7);
+  sim::ItemList list;
+  std::vector<std::string> plain;
+  for (int i = 0; i < 3000; ++i) {
+    size_t at = i % 5 == 0 ? plain.size() : rng() % (plain.size() + 1);
+    std::vector<std::string> texts{std::to_string(i)};
+    if (i % 97 == 0) texts.push_back("pair" + std::to_string(i));
+    list.insert(at, texts.begin(), texts.end());
+    plain.insert(plain.begin() + static_cast<ptrdiff_t>(at), texts.begin(), texts.end());
+  }
+  ASSERT_TRUE(list == plain);
+  for (size_t i = 0; i < plain.size(); i += 37) EXPECT_EQ(list[i], plain[i]) << i;
+  list = std::vector<std::string>{"a", "b"};
+  EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"a", "b"}));
+  list.clear();
+  EXPECT_TRUE(list.empty() && list.begin() == list.end());
+}
 
 TEST_F(ControlsTest, AttributesByCode) {
   ControlHandle* field = Make(ClassEntry, {AttrStr(attr::Text, "hello"), AttrInt(attr::MaxLength, 8), AttrInt(kKeptNumber, 7),

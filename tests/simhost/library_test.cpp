@@ -153,3 +153,60 @@ TEST_F(LibraryFolderTest, AFailedWriteMakesNoCatalog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one rule of splitting names: periods split, a quoted literal is one part, parts are
+// 1 to 32 characters; the count tells all parts even beyond the room given.
+TEST_F(LibraryTest, SplitNameKeepsLiteralsWholeAndCountsEveryPart) {
+  const struct {
+    const char* text;
+    Status status;
+    int32_t count;
+    const char* parts;  // the parts written, joined by '|'
+  } cases[] = {
+      {"WORK.CLASS.DATA", 0, 3, "WORK|CLASS|DATA"},
+      {"WORK.CLASS", 0, 2, "WORK|CLASS"},
+      {"A.B.C.D", 0, 4, "A|B|C"},
+      {"WORK.'a.b'n.DATA", 0, 3, "WORK|'a.b'n|DATA"},
+      {"WORK.\"it\"\"s\".DATA", 0, 3, "WORK|\"it\"\"s\"|DATA"},
+      {"WORK..DATA", StatusFailed, 0, ""},
+      {"WORK.", StatusFailed, 0, ""},
+      {"WORK.'open", StatusFailed, 0, ""},
+      {"WORK.'a'x.DATA", StatusFailed, 0, ""},
+      {"WORK.ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567.DATA", StatusFailed, 0, ""},
+      {"", StatusFailed, 0, ""},
+  };
+  for (const auto& c : cases) {
+    CountedName parts[3] = {};
+    int32_t count = -1;
+    EXPECT_EQ(HostSplitName(4, c.text, static_cast<int32_t>(std::strlen(c.text)), &count, 3, parts), c.status)
+        << c.text;
+    EXPECT_EQ(count, c.count) << c.text;
+    std::string joined;
+    for (int32_t i = 0; i < std::min(count, 3); ++i)
+      joined += (i ? "|" : "") + std::string(parts[i].text, static_cast<size_t>(parts[i].length));
+    EXPECT_EQ(joined, c.parts) << c.text;
+  }
+}
+
+TEST_F(LibraryTest, DeassignTakesTheLibrefAndMembersTellWhetherTheyMayChange) {
+  auto& libraries = host().area<sim::Libraries>();
+  sim::Library& sales = libraries.Assign("SALES");
+  sim::Member* catalog = nullptr;
+  ASSERT_EQ(libraries.CreateCatalog(sales, "Q1", &catalog), 0);
+  const CountedName q1{2, "Q1"}, q2{2, "Q2"};
+  EXPECT_EQ(HostMemberIsWritable("SALES   ", &q1), 1);
+  EXPECT_EQ(HostMemberIsWritable("SALES   ", &q2), 0);
+  catalog->writable = false;
+  EXPECT_EQ(HostMemberIsWritable("SALES   ", &q1), 0);
+  EXPECT_EQ(HostLibraryDeassign(host().Session(), "SALES   "), 0);
+  EXPECT_EQ(libraries.Find("SALES"), nullptr);
+  EXPECT_EQ(HostLibraryDeassign(host().Session(), "SALES   "), StatusLibraryNotAssigned);
+  char lower[4];
+  EXPECT_EQ(HostLowerCaseText("WORK", 4, lower, 4), 0);
+  EXPECT_EQ(std::string(lower, 4), "work");
+  EXPECT_EQ(HostLowerCaseText("WORK", 4, lower, 3), StatusFailed);
+}
+
+}  // namespace

@@ -40,9 +40,12 @@ const char kUsage[] =
     "  call N ARGS    call routine N with one argument per parameter, each as its kind\n"
     "                 takes it: integers (decimal or 0x hex), \"texts\", buffer:N (N zero\n"
     "                 bytes), &N (a number the routine may write), &name (keeps a handle\n"
-    "                 it stores under that name), frame (the top frame), window (its client\n"
+    "                 it stores under that name), name:NAME (a counted name of at most 32\n"
+    "                 characters), frame (the top frame), window (its client\n"
     "                 window), a kept name, null; what the routine wrote prints after it\n"
     "  help call N    list routine N's parameters and their kinds\n"
+    "  submit \"text\"  give the host a command, as a person types it at the host's own\n"
+    "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
     "  show           draw every open frame, and a message box that waits for its\n"
     "                 answer, as text\n"
     "  help           print this text\n"
@@ -216,6 +219,11 @@ class Runner {
       std::fputs(sim::DrawFrames(host_).c_str(), stdout);
     } else if (verb == "call") {
       if (!Call(words, scratch.outs)) return false;
+    } else if (verb == "submit") {
+      if (words.size() != 2 || !words[1].quoted) return Error("submit needs one quoted command text");
+      // Run where the host's command loop runs next: at the top after this line, inside a
+      // window when that window waits again.
+      host_.area<sim::Commands>().Submit(words[1].text + ";");
     } else {
       sim::ParsedStep parsed = sim::ParseStep(line, lineNumber_);
       if (!parsed.error.empty()) return Error(parsed.error);
@@ -332,9 +340,18 @@ class Runner {
         } else if (!w.quoted && w.text.rfind("buffer:", 0) == 0 && Integer(w.text.substr(7), n) && n > 0 &&
                    n <= kLargestBuffer) {
           word = Keep(nullptr, static_cast<size_t>(n));
+        } else if (!w.quoted && p.kind == calls::Kind::Records && w.text.rfind("name:", 0) == 0 &&
+                   w.text.size() > 5 && w.text.size() - 5 <= sizeof(CountedName::text)) {
+          // A counted name, read only by the routine.
+          CountedName name{};
+          name.length = static_cast<int16_t>(w.text.size() - 5);
+          std::memcpy(name.text, w.text.data() + 5, w.text.size() - 5);
+          word = Keep(&name, sizeof name);
+          return {};
         } else {
           return std::string("needs buffer:N (N from 1 to ") + std::to_string(kLargestBuffer) + ")" +
-                 (p.kind == calls::Kind::TextOut ? ", a quoted text" : "") + " or null, not " + sim::Quoted(w.text);
+                 (p.kind == calls::Kind::TextOut ? ", a quoted text" : ", name:NAME (a counted name)") +
+                 " or null, not " + sim::Quoted(w.text);
         }
         outs.push_back(Out{SIZE_MAX, reinterpret_cast<void*>(word), {}});
         return {};

@@ -1,0 +1,305 @@
+#include "simhost/nodes/explorer_nodes.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+
+#include "host/favorites.h"
+#include "host/host_folders.h"
+#include "host/image.h"
+#include "simhost/files/files.h"
+#include "simhost/library/libraries.h"
+#include "simhost/text/text_area.h"
+
+namespace sim {
+
+namespace {
+
+constexpr int32_t kLibrariesText = 2;  // 614/2, the libraries node
+constexpr int kCells = 4;  // name, description, type, path (file references only)
+constexpr int kRoutineCommand = 7;     // the Explorer's command processor
+constexpr int kRoutineMemberKey = 85;  // keys on a library or catalog node
+constexpr int kRoutineEntryKey = 98;   // keys in the view of such a node
+constexpr int32_t kIconClosed = 19, kIconOpen = 20;
+
+ExplorerNodes& X() { return Sim::Current().area<ExplorerNodes>(); }
+
+Status NodeHandlerEntry(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
+  return X().OnNodeEvent(control, event, list, count);
+}
+Status ViewHandlerEntry(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
+  return X().OnViewEvent(control, event, list, count);
+}
+
+ControlAttribute NodeArg(int16_t code, const void* p) {
+  return ControlAttribute{code, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
+}
+ControlAttribute Handle(CallbackHandle h) {
+  return ControlAttribute{0, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(h)), nullptr};
+}
+
+// A text argument: its bytes without trailing blanks; empty when there is none.
+std::string TextArg(const ControlAttribute* list, int32_t count, int32_t i) {
+  if (i >= count || !list[i].pointer || list[i].value <= 0 || list[i].value > 4096) return {};
+  return Trimmed(static_cast<const char*>(list[i].pointer), static_cast<size_t>(list[i].value));
+}
+
+ControlHandle* Child(ControlHandle* control, int16_t code) {
+  ControlAttribute a = AttrQuery(code, AttrPointer);
+  if (ControlGetAttributes(control, &a, 1) != 0) return nullptr;
+  return static_cast<ControlHandle*>(AttrValuePointer(a));
+}
+
+}  // namespace
+
+std::string ExplorerNodes::ShownLibrary(const std::string& libref) {
+  // As the Explorer shows a libref in its titles: upper case only under MSGCASE.
+  const std::string* msgcase = sim_.area<TextArea>().Option("MSGCASE");
+  if ((msgcase && !msgcase->empty() && *msgcase != "0") || libref.empty()) return libref;
+  std::string shown = libref;
+  for (size_t i = 1; i < shown.size(); ++i) shown[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(shown[i])));
+  return shown;
+}
+
+std::unique_ptr<ExplorerNodes::Node> ExplorerNodes::Make(uint32_t kind, std::string name, const std::string& libref,
+                                                         const std::string& member) {
+  auto n = std::make_unique<Node>();
+  n->name = std::move(name);
+  n->libref = Upper(libref);
+  n->member = Upper(member);
+  std::memset(n->object.libref, ' ', sizeof n->object.libref);
+  std::memcpy(n->object.libref, n->libref.data(), std::min<size_t>(n->libref.size(), 8));
+  if (kind == NodeKindCatalog || kind == HostNodeKindDataSet) {
+    n->object.catalogLength = static_cast<int16_t>(std::min<size_t>(n->member.size(), sizeof n->object.catalog));
+    std::memcpy(n->object.catalog, n->member.data(), static_cast<size_t>(n->object.catalogLength));
+  }
+  // The entry names the library by its libref, a catalog by its own name and its libref.
+  const std::string& entryName = kind == NodeKindLibrary ? n->libref
+                                 : kind == NodeKindCatalog || kind == HostNodeKindDataSet ? n->member
+                                                                                          : n->name;
+  std::memcpy(n->entry.name, entryName.data(), std::min(entryName.size(), sizeof n->entry.name - 1));
+  if (kind == NodeKindCatalog) n->entry.libref = n->object.libref;
+  n->data.object = &n->object;
+  n->data.entry = &n->entry;
+  n->data.kind = kind;
+  n->data.loaded = 1;
+  if (Library* lib = n->libref.empty() ? nullptr : sim_.area<Libraries>().Find(n->libref))
+    n->data.protection = lib->writable ? 0 : 1;
+  return n;
+}
+
+ExplorerNodes::Node* ExplorerNodes::Add(ControlHandle* control, NodeRecord* parent, std::unique_ptr<Node> node,
+                                        bool sorted) {
+  Node* n = node.get();
+  n->handler = sim_.MakeHostCallback(&NodeHandlerEntry, n, "host node handler");
+  n->viewHandler = sim_.MakeHostCallback(&ViewHandlerEntry, n, "host view handler");
+  n->record.name = n->name.data();
+  n->record.length = static_cast<int32_t>(n->name.size());
+  n->record.closedIcon = kIconClosed;
+  n->record.openIcon = kIconOpen;
+  n->record.nodeData = &n->data;
+  n->record.flagA = 1;
+  nodes_[&n->data] = std::move(node);
+  uint32_t kind = n->data.kind;
+  uint64_t word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&n->data));
+  ControlAttribute add[] = {NodeArg(0, parent),
+                            AttrArray(0, AttrIntArray, 1, &kind),
+                            AttrArray(0, AttrNodeRecords, 1, &n->record),
+                            AttrArray(0, AttrNodeData, 1, &word),
+                            Handle(n->handler),
+                            Handle(n->viewHandler),
+                            AttrI16(0, sorted ? 1 : 0)};
+  ControlMethods(control, NodeAdd, add, 7);
+  if (n->record.item) return n;
+  // Not in the tree: no removal will ever give it back.
+  sim_.FreeCallback(n->handler);
+  sim_.FreeCallback(n->viewHandler);
+  nodes_.erase(&n->data);
+  return nullptr;
+}
+
+ExplorerNodes::Node* ExplorerNodes::Find(const NodeEvent* event) {
+  if (!event) return nullptr;
+  auto it = nodes_.find(reinterpret_cast<const void*>(static_cast<uintptr_t>(event->nodeData)));
+  return it == nodes_.end() ? nullptr : it->second.get();
+}
+
+void ExplorerNodes::Roots(ControlHandle* control, bool librariesCurrent) {
+  if (!control) return;
+  auto text = [&](int32_t id, const char* fallback) {
+    auto t = sim_.messages().Text(zolzu2::msg::ExplorerSet, id);
+    return t ? std::string(*t) : std::string(fallback);
+  };
+  Node* root = Add(control, nullptr,
+                   Make(HostNodeKindExplorerRoot, text(zolzu2::msg::ExplorerRootName.number, "Explorer"), "", ""),
+                   false);
+  if (root) {
+    std::string favorites = text(zolzu2::msg::FavoritesNodeName.number, "Favorite Folders");
+    ControlAttribute init[] = {NodeArg(0, &root->record),
+                               AttrStr(0, favorites.data(), static_cast<int64_t>(favorites.size()))};
+    ControlMethods(control, NodeFavoriteInit, init, 2);
+  }
+  Node* libraries = Add(control, nullptr, Make(NodeKindLibraries, text(kLibrariesText, "Libraries"), "", ""), false);
+  if (libraries)
+    for (auto& [libref, library] : sim_.area<Libraries>().All())
+      Add(control, &libraries->record, Make(NodeKindLibrary, ShownLibrary(libref), libref, ""), true);
+  // The window starts on a node, so that its view shows something and typed words reach it.
+  Node* current = librariesCurrent ? libraries : root;
+  ControlHandle* tree = Child(control, zolzu2::attr::NodeListTree);
+  if (!current || !tree) return;
+  ControlAttribute select = NodeArg(zolzu2::attr::CurrentNode, &current->record);
+  ControlMethods(tree, TreeSelect, &select, 1);
+  ControlAttribute expand = NodeArg(0, &current->record);
+  ControlMethods(tree, TreeExpand, &expand, 1);
+}
+
+void ExplorerNodes::LibraryRoot(ControlHandle* control, ControlAttribute* list, int32_t count) {
+  if (!control || !list || count < 4) return;
+  const uint32_t kind = static_cast<uint32_t>(list[2].value);
+  const std::string name = TextArg(list, count, 1), libref = TextArg(list, count, 3);
+  const std::string catalog = kind == NodeKindCatalog ? TextArg(list, count, 4) : "";
+  Library* lib = sim_.area<Libraries>().Find(libref);
+  if (!lib || name.empty() || (kind != NodeKindLibrary && kind != NodeKindCatalog) ||
+      (kind == NodeKindCatalog && !sim_.area<Libraries>().FindMember(*lib, "CATALOG", catalog))) {
+    sim_.Record("node", "no library or catalog " + Quoted(libref + (catalog.empty() ? "" : "." + catalog)));
+    return;
+  }
+  Add(control, static_cast<NodeRecord*>(AttrValuePointer(list[0])), Make(kind, name, libref, catalog), false);
+}
+
+void ExplorerNodes::FilerefRoot(ControlHandle* control, ControlAttribute* list, int32_t count) {
+  if (!control || !list || count < 2) return;
+  std::string name = TextArg(list, count, 1);
+  if (name.empty()) return;
+  Add(control, static_cast<NodeRecord*>(AttrValuePointer(list[0])), Make(NodeKindFilerefs, name, "", ""), false);
+}
+
+void ExplorerNodes::DataSetRoot(ControlHandle* control, ControlAttribute* list, int32_t count) {
+  if (!control || !list || count < 4) return;
+  const std::string name = TextArg(list, count, 1), libref = TextArg(list, count, 2), member = TextArg(list, count, 3);
+  Library* lib = sim_.area<Libraries>().Find(libref);
+  if (!lib || name.empty() || !sim_.area<Libraries>().FindMember(*lib, "DATA", member)) {
+    sim_.Record("node", "no data set " + Quoted(libref + "." + member));
+    return;
+  }
+  Add(control, static_cast<NodeRecord*>(AttrValuePointer(list[0])), Make(HostNodeKindDataSet, name, libref, member),
+      false);
+}
+
+void ExplorerNodes::AddCatalogs(ControlHandle* control, Node& library) {
+  if (library.expanded) return;
+  library.expanded = true;
+  Library* lib = sim_.area<Libraries>().Find(library.libref);
+  if (!lib) return;
+  std::vector<std::string> catalogs;
+  for (auto& [key, member] : lib->members)
+    if (member.type == "CATALOG") catalogs.push_back(member.name);
+  for (const std::string& c : catalogs)
+    Add(control, &library.record, Make(NodeKindCatalog, c, library.libref, c), true);
+}
+
+void ExplorerNodes::ShowView(ControlHandle* control) {
+  ControlAttribute replace[] = {AttrInt(0, ClassList), AttrQuery(0, AttrPointer)};
+  if (ControlMethods(control, NodeReplaceView, replace, 2) != 0) return;
+  auto* view = static_cast<ControlHandle*>(AttrValuePointer(replace[1]));
+  if (!view) return;
+  static const std::array<std::pair<const char*, int32_t>, kCells> kColumns = {
+      {{"Name", 120}, {"Description", 240}, {"Type", 80}, {"Path", 240}}};
+  for (const auto& [title, width] : kColumns) {
+    ControlAttribute column[] = {AttrInt(0, ListAppend), AttrInt(0, width), AttrStr(0, title)};
+    ControlMethods(view, ListAddColumn, column, 3);
+  }
+}
+
+void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
+  ControlHandle* view = Child(control, zolzu2::attr::NodeListView);
+  if (!view) return;
+  std::vector<std::array<std::string, kCells>> rows;
+  Libraries& libs = sim_.area<Libraries>();
+  switch (node.data.kind) {
+    case NodeKindLibraries:
+      for (auto& [libref, library] : libs.All()) rows.push_back({libref, "", "LIBRARY", ""});
+      break;
+    case NodeKindLibrary:
+      if (Library* lib = libs.Find(node.libref))
+        for (auto& [key, m] : lib->members) rows.push_back({m.name, "", m.type, ""});
+      break;
+    case NodeKindCatalog:
+      if (Library* lib = libs.Find(node.libref))
+        if (Member* m = libs.FindMember(*lib, "CATALOG", node.member))
+          if (const auto* entries = libs.Entries(*m))
+            for (const CatalogEntry& e : *entries) rows.push_back({e.name, e.description, e.type, ""});
+      break;
+    case NodeKindFilerefs:
+      for (auto& [name, f] : sim_.area<Files>().AllFilerefs()) rows.push_back({name, "", "DISK", f.path});
+      break;
+    case HostNodeKindDataSet:
+      if (Library* lib = libs.Find(node.libref))
+        if (Member* m = libs.FindMember(*lib, "DATA", node.member))
+          rows.push_back({m->name, "", m->type, ""});
+      break;
+    default: break;
+  }
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+  ControlMethods(view, ListClearRows, nullptr, 0);
+  if (rows.empty()) return;
+  std::vector<std::array<TextItem, kCells>> items(rows.size());
+  std::vector<TextItem*> pointers(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (int k = 0; k < kCells; ++k) items[r][k] = TextItem{static_cast<uint32_t>(rows[r][k].size()), 0, rows[r][k].c_str()};
+    pointers[r] = items[r].data();
+  }
+  ControlAttribute add[] = {AttrInt(0, ListAppend), AttrArray(0, AttrIntArray, 0, nullptr),
+                            AttrRowList(0, static_cast<int64_t>(rows.size()), kCells, pointers.data())};
+  ControlMethods(view, ListAddRows, add, 3);
+}
+
+Status ExplorerNodes::CallRoutine(int number, ControlHandle* control, NodeData* data, ControlAttribute* list) {
+  const RoutineVector* vector = sim_.RegisteredVector(ModuleNumber);
+  if (!vector || !vector->entries[number]) return StatusFailed;
+  if (number == kRoutineCommand) {
+    using Command = Status(ControlHandle*, NodeData*);
+    return reinterpret_cast<Command*>(vector->entries[number])(control, data);
+  }
+  // The key handlers: (control, node data, the key event's list).
+  using KeyHandler = Status(ControlHandle*, NodeData*, ControlAttribute*);
+  return reinterpret_cast<KeyHandler*>(vector->entries[number])(control, data, list);
+}
+
+Status ExplorerNodes::OnNodeEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
+  Node* n = Find(event);
+  if (!n) return StatusFailed;
+  switch (event->kind) {
+    case NodeBecameCurrent: ShowView(control); return 0;
+    case TreeEventSelected: Fill(control, *n); return 0;
+    case TreeEventExpanded:
+      if (n->data.kind == NodeKindLibrary) AddCatalogs(control, *n);
+      return 0;
+    case TreeEventKey:
+    case TreeEventProperties:
+      // A key on the node: the character first, the node second.
+      if (count < 2 || !list) return StatusFailed;
+      return CallRoutine(kRoutineMemberKey, control, &n->data, list);
+    case NodeNotified: return CallRoutine(kRoutineCommand, control, &n->data, nullptr);
+    case TreeEventRemoved:
+      nodes_.erase(&n->data);
+      return NodeReleaseHandles;
+    default: return 0;
+  }
+}
+
+Status ExplorerNodes::OnViewEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
+  Node* n = Find(event);
+  if (!n) return StatusFailed;
+  // A key on a row: the character first, the row second.
+  if (event->kind == TreeEventKey && list && count >= 2)
+    return CallRoutine(kRoutineEntryKey, control, &n->data, list);
+  return 0;
+}
+
+void ExplorerNodes::Account(std::vector<std::string>& problems) const {
+  if (!nodes_.empty()) problems.push_back(std::to_string(nodes_.size()) + " Explorer node(s) of the host still in a tree");
+}
+
+}  // namespace sim

@@ -1,0 +1,75 @@
+// The host's own node classes of the Explorer, over the catalog store: the Explorer root
+// (614/11) with the favourites node below it, the libraries (614/2) with one node per
+// assigned library, a library's catalogs, the file references and one data set.  Each node
+// carries the NodeData record that the module's command processor and key handlers read;
+// when it becomes current its view lists what the store holds, the name in the first cell
+// and the type in the third.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/explorer.h"
+#include "simhost/core/sim.h"
+
+namespace sim {
+
+// The node kinds of the host's own that the module gives no name: the Explorer root, and
+// a data set (both among the kinds the command processor treats as no node).
+inline constexpr uint32_t HostNodeKindDataSet = 9;
+inline constexpr uint32_t HostNodeKindExplorerRoot = 10;
+
+class ExplorerNodes : public Area {
+ public:
+  explicit ExplorerNodes(Sim& sim) : sim_(sim) {}
+
+  // 0x2004 and 0x2015: the Explorer root with the favourites node, and the libraries; the
+  // node named `current` (the root or the libraries) is selected and expanded.
+  void Roots(ControlHandle* control, bool librariesCurrent);
+  // 0x2013: {parent, shown name, kind 2 or 3, libref (8), catalog name}.
+  void LibraryRoot(ControlHandle* control, ControlAttribute* list, int32_t count);
+  // 0x200d: {parent, shown name}.
+  void FilerefRoot(ControlHandle* control, ControlAttribute* list, int32_t count);
+  // 0x2016, which the tree takes: {parent, shown name, libref (8), member name}.
+  void DataSetRoot(ControlHandle* control, ControlAttribute* list, int32_t count);
+
+  Status OnNodeEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+  Status OnViewEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+
+  size_t LiveNodes() const { return nodes_.size(); }
+  void Account(std::vector<std::string>& problems) const override;
+
+ private:
+  struct Node {
+    NodeRecord record{};
+    NodeData data{};
+    NodeObject object{};
+    NodeEntry entry{};
+    std::string name;     // what the record shows
+    std::string libref;   // upper case, trimmed
+    std::string member;   // kind 3: the catalog; data set: the member
+    bool expanded = false;
+    CallbackHandle handler = nullptr;
+    CallbackHandle viewHandler = nullptr;
+  };
+
+  // Makes a node of that kind; the caller fills what the kind needs before it is added.
+  std::unique_ptr<Node> Make(uint32_t kind, std::string name, const std::string& libref,
+                             const std::string& member);
+  // Hands the node to the control below `parent`; the node stays the host's while the tree
+  // holds it.  Null when the tree did not take it.
+  Node* Add(ControlHandle* control, NodeRecord* parent, std::unique_ptr<Node> node, bool sorted);
+  Node* Find(const NodeEvent* event);
+  void ShowView(ControlHandle* control);
+  void Fill(ControlHandle* control, const Node& node);
+  void AddCatalogs(ControlHandle* control, Node& library);
+  std::string ShownLibrary(const std::string& libref);
+  Status CallRoutine(int number, ControlHandle* control, NodeData* data, ControlAttribute* list);
+
+  Sim& sim_;
+  std::map<const void*, std::unique_ptr<Node>> nodes_;  // by their NodeData
+};
+
+}  // namespace sim
