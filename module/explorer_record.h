@@ -13,7 +13,7 @@ inline constexpr int32_t kExplorerWindowSlots = 200;
 
 // The member or catalog-entry selection that COPYSELS keeps for PASTESELS and DUMPSELS.
 struct PasteBuffer {
-  uint32_t kind;  // 2 members, 3 catalog entries
+  uint32_t kind;  // 2 members, 3 catalog entries; 1 libraries and 5 file references carry no items
   int32_t count;
   LibraryItemRef* items;
 };
@@ -61,5 +61,8 @@ static_assert(offsetof(ExplorerRecord, listenerWalks) == 4128);
 ExplorerRecord* ReachExplorerRecord();
 // One zero-filled record from the given pool; null when the pool has none.
 ExplorerRecord* ExplorerRecordAlloc(MemoryPool* pool);
+// Gives back what the two selections hold (the paste buffer's items, the host-file
+// paths and their texts) and empties them; for the end of a session.
+void ReleaseExplorerSelections(ExplorerRecord* record);
 
 }  // namespace zolzu2

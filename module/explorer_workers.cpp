@@ -1,5 +1,6 @@
 #include "module/explorer_workers.h"
 
+#include "explorer/selection_workers.h"
 #include "explorer_nodes/favorites.h"
 #include "module/host_calls.h"
 #include "module/not_built.h"
@@ -45,12 +46,12 @@ ExplorerWorkers DefaultWorkers() {
   w.newCommandItem = &NewCommandWorker;
   w.newPointerItem = &NewPointerWorker;
   w.optionsWindow = Placeholder(w.optionsWindow);
-  w.copySelections = Placeholder(w.copySelections);
+  w.copySelections = &ExplorerCopySelections;
   w.pasteSelections = Placeholder(w.pasteSelections);
   w.duplicateSelections = Placeholder(w.duplicateSelections);
-  w.openMatchingItems = Placeholder(w.openMatchingItems);
-  w.selectMatchingRows = Placeholder(w.selectMatchingRows);
-  w.copySelectionTable = Placeholder(w.copySelectionTable);
+  w.openMatchingItems = &OpenMatchingItems;
+  w.selectMatchingRows = &SelectMatchingRows;
+  w.copySelectionTable = &CopySelectionTable;
   w.iconSelector = &IconSelector;
   return w;
 }

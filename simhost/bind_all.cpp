@@ -1,5 +1,6 @@
 // Binds the services of every host area to a new simulated host.
 #include "simhost/bus/bus.h"
+#include "simhost/clipboard/clipboard.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
@@ -40,6 +41,7 @@ void BindAllAreas(Sim& sim) {
   BindToolkitServices(sim);
   BindSubmitServices(sim);
   BindLibraryAccessServices(sim);
+  BindClipboardServices(sim);
   sim.area<IconTable>();
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.

@@ -69,8 +69,18 @@ std::vector<Token> Tokenize(std::string_view command) {
     if (IsBlank(c)) {
       ++pos;
     } else if (IsQuote(c)) {
+      const size_t start = pos;
       Token t{TokenString, {}};
       ReadQuoted(command, pos, t.text);
+      // A quoted text run on into a name ('my-file'*, a pattern) is one name token that
+      // keeps its quotes: the pattern language reads them.
+      size_t end = pos;
+      while (end < command.size() && !IsBlank(command[end]) && !IsQuote(command[end]) && !SpecialKind(command[end]))
+        ++end;
+      if (end > pos) {
+        t = Token{TokenName, std::string(command.substr(start, end - start))};
+        pos = end;
+      }
       tokens.push_back(std::move(t));
     } else if (uint32_t kind = SpecialKind(c)) {
       tokens.push_back(Token{kind, std::string(1, c)});

@@ -91,7 +91,9 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
     case ListRowSelected:
       if (c.cls == ClassList && count >= 1) {
         int64_t r = list[0].value;
-        return r >= 1 && r <= static_cast<int64_t>(c.rows.size()) && c.rows[r - 1].selected ? 1 : 0;
+        const int32_t selected = r >= 1 && r <= static_cast<int64_t>(c.rows.size()) && c.rows[r - 1].selected ? 1 : 0;
+        if (count >= 2) list[1].value = selected;  // {18: answer}
+        return selected;
       }
       break;
     case ListReadRow:

@@ -73,6 +73,9 @@ class Files : public Area {
   bool FormatKnown(const std::string& name) const { return !unknownFormats_.count(name); }
   // How often a format was applied, by name.
   int64_t FormatReads(const std::string& name) const;
+  // The longest text $QUOTE writes, as its lookup reports it and its use honours.
+  void SetQuoteMaxOutput(int32_t bytes) { quoteMaxOutput_ = bytes; }
+  int32_t QuoteMaxOutput() const { return quoteMaxOutput_; }
   void CountFormatRead(const std::string& name) { ++formatReads_[name]; }
 
   // ---- faults ----
@@ -105,6 +108,7 @@ class Files : public Area {
   std::map<std::string, int32_t> typeIcons_;
   std::map<std::string, int32_t> fileIcons_;
   std::set<std::string> unknownFormats_;
+  int32_t quoteMaxOutput_ = 32767;
   std::map<std::string, int64_t> formatReads_;
   std::multimap<std::pair<std::string, FileOp>, int> pathFaults_;
   std::vector<PostedPathNotice> notices_;

@@ -36,7 +36,7 @@ Status LookupFormat(void*, const char* name, int32_t nameLength, int32_t kind, i
   for (const KnownFormat& f : kFormats) {
     if (!SameIgnoringCase(wanted, f.name) || f.kind != kind) continue;
     if (!F().FormatKnown(f.name)) break;
-    *d = FormatDescriptor{f.id, f.kind, f.maxOutput, 0};
+    *d = FormatDescriptor{f.id, f.kind, f.id == FormatQuote ? F().QuoteMaxOutput() : f.maxOutput, 0};
     return 0;
   }
   return StatusUnknownFormat;
@@ -101,15 +101,20 @@ Status ApplyCharacterFormat(int32_t formatId, const char* text, int32_t length, 
                             int32_t* outputLength) {
   if (formatId != FormatQuote) return StatusUnknownFormat;
   if (length < 0 || (length > 0 && !text) || !output) return StatusFailed;
-  std::string q = "\"";
+  const int64_t limit = std::min<int64_t>(std::max(capacity, 0), F().QuoteMaxOutput());
+  int64_t n = 0;
+  auto put = [&](char c) {
+    if (n < limit) output[n] = c;
+    ++n;
+  };
+  put('"');
   for (int32_t i = 0; i < length; ++i) {
-    q += text[i];
-    if (text[i] == '"') q += '"';
+    put(text[i]);
+    if (text[i] == '"') put('"');
   }
-  q += '"';
-  if (q.size() > static_cast<size_t>(std::max(capacity, 0))) return StatusFieldOverflow;
-  std::memcpy(output, q.data(), q.size());
-  if (outputLength) *outputLength = static_cast<int32_t>(q.size());
+  put('"');
+  if (n > limit) return StatusFieldOverflow;
+  if (outputLength) *outputLength = static_cast<int32_t>(n);
   return 0;
 }
 

@@ -46,6 +46,14 @@ Status MainMethods(ControlHandle* c, int32_t message, ControlAttribute*, int32_t
 }
 Status MainCleanup(ControlHandle*, ControlAttribute*, int32_t) { return 0; }
 
+std::vector<int32_t> HostListSelection(ControlHandle* list) {
+  std::vector<int32_t> out;
+  const sim::SimControl* c = sim::Sim::Current().area<sim::Controls>().Find(list);
+  for (size_t i = 0; c != nullptr && i < c->rows.size(); ++i)
+    if (c->rows[i].selected) out.push_back(static_cast<int32_t>(i + 1));
+  return out;
+}
+
 // What the workers were handed.
 std::vector<std::string>* g_calls = nullptr;
 
@@ -233,6 +241,36 @@ TEST_F(ExplorerCommandTest, ANodeKindBetweenNineAndThirteenActsAsNoNode) {
   node.kind = NodeKindLibrary;
   EXPECT_EQ(Run("PASTESELS", &node), 0);
   EXPECT_EQ(calls_, std::vector<std::string>{"paste kind 0"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExplorerCommandTest, SelectAndOpenItemReachTheirWorkers) {
+  ControlHandle* list = nullptr;
+  ASSERT_EQ(HostCreateControl(&list, window(), 0, ClassList, nullptr, 0, nullptr), 0);
+  for (const char* title : {"Name", "Engine"}) {
+    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, title)};
+    ControlMethods(list, ListAddColumn, column, 3);
+  }
+  TextItem a[] = {{4, 0, "WORK"}, {2, 0, "V9"}}, b[] = {{4, 0, "TEMP"}, {4, 0, "BASE"}};
+  TextItem* rows[] = {a, b};
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 2, 2, rows)};
+  ASSERT_EQ(ControlMethods(list, ListAddRows, add, 3), 0);
+  main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
+  EXPECT_EQ(Run("SELECT COL=2 base"), 0);
+  EXPECT_EQ(HostListSelection(list), std::vector<int32_t>{2});
+  EXPECT_EQ(Run("SELECT 'TE'*"), 0);  // quoted text matches as it stands
+  EXPECT_EQ(HostListSelection(list), std::vector<int32_t>{2});
+  EXPECT_EQ(Run("SELECT"), 0);
+  EXPECT_TRUE(host().TranscriptHas("message", "SELECT needs a pattern."));
+  NodeData node{};
+  node.kind = NodeKindLibraries;
+  EXPECT_EQ(Run("OPENITEM V9", &node), 0);
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"EXPROOT LIB='WORK' ICON=411 TITLE='Contents of WORK'"});
+  EXPECT_EQ(main_.values[zolzu2::attr::NodeListText3], 1);  // the message text cleared to one blank
+  ControlDestroy(list);
 }
 
 }  // namespace

@@ -202,6 +202,34 @@ struct SweepFolder {
     return ref;
   }
 };
+// A list of two columns and two rows, the second selected, in a frame of its own; the
+// command current (its options are the routine's), and the routine run on the list.
+template <class R>
+void CopyList(Drive& d, const char* command) {
+  TestFrame frame("Explorer");
+  ControlHandle* list = nullptr;
+  HostCreateControl(&list, frame.window(), frame.window(), ClassList, nullptr, 0, nullptr);
+  if (!list) return;
+  for (const char* title : {"Name", "Note"}) {
+    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, title)};
+    ControlMethods(list, ListAddColumn, column, 3);
+  }
+  TextItem a[] = {{3, 0, "a<b"}, {5, 0, "x \"y\""}}, b[] = {{1, 0, "c"}, {0, 0, ""}};
+  TextItem* rows[] = {a, b};
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 2, 2, rows)};
+  ControlMethods(list, ListAddRows, add, 3);
+  const int32_t second[] = {2};
+  ControlAttribute select = AttrArray(zolzu2::attr::Selection, AttrIntArray, 1, second);
+  ControlSetAttributes(list, &select, 1);
+  auto& commands = d.host.area<sim::Commands>();
+  commands.Submit(std::string(command) + ";");
+  commands.TakeNext();
+  d.Arm();
+  CallRoutine<R>(list);
+  d.Disarm();
+  ControlDestroy(list);
+}
+
 // The node-list control as the key handlers see it: its window, a list with one row as
 // its view and tree, and a current node.
 struct KeyScene {
@@ -670,6 +698,9 @@ const Row kRows[] = {
        if (d.host.area<sim::NamedLists>().LiveLists() != 0) ADD_FAILURE() << "named lists left";
      },
      true},
+    {"CopySelectionTable", [](Drive& d) { CopyList<routine::CopySelectionTable>(d, "DMCOPYLSV"); }, true},
+    {"CopySelectionRows",
+     [](Drive& d) { CopyList<routine::CopySelectionRows>(d, "COPYSELS NL='<br>' FORMAT=HTML"); }, true},
     {"GetMemberKeyAction",
      [](Drive&) {
        char action[300];
@@ -749,6 +780,7 @@ const std::set<std::string> kGiveBack = {
     "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
     "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
+    "HostClipboardClose",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps

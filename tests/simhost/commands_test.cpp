@@ -33,6 +33,8 @@ TEST(Tokenizer, Tokens) {
       {"CAT=ZOLHELP.SALES", "N(CAT) = N(ZOLHELP) . N(SALES) ;"},
       {"SELECT \"say \"\"hi\"\"\" COL=2", "N(SELECT) S(say \"hi\") N(COL) = N(2) ;"},
       {"open 'never closed", "N(open) S(never closed) ;"},
+      {"SELECT 'my-file'* abc*", "N(SELECT) N('my-file'*) N(abc*) ;"},
+      {"X='a'.'b'", "N(X) = S(a) . S(b) ;"},
       {"  ", ";"},
   };
   for (auto [in, want] : cases) EXPECT_EQ(Tokens(in), want) << in;

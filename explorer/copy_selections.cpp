@@ -1,0 +1,196 @@
+// COPYSELS: the selected rows of the content list become the session's paste buffer
+// (members, entries; libraries and file references by kind only) or its host-file
+// selection, and go to the clipboard as quoted, comma-separated cells.  The two
+// selections are independent: each copy replaces one and leaves the other.
+#include <algorithm>
+#include <cstring>
+
+#include "explorer/selection_workers.h"
+#include "module/command_text.h"
+#include "module/explorer_record.h"
+#include "module/host_calls.h"
+#include "module/message_boxes.h"
+#include "module/routines.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kRowBuffer = 1024;
+constexpr int32_t kPathText = 260;  // a PathRecord's text buffer, NUL included
+constexpr char kClipboardTarget[] = "DEFAULT ";
+
+void WindowMessage(HostFrame* window, int32_t id) { HostWindowMessage(window, 0, 1, 614, id, nullptr, 0); }
+
+struct Cell {
+  const char* text;
+  int32_t length;
+};
+Cell CellOf(const TextItem* row, int64_t cells, int32_t index) {
+  if (row == nullptr || index >= cells || row[index].text == nullptr) return {"", 0};
+  return {row[index].text, static_cast<int32_t>(TrimmedLength(row[index].text, row[index].length))};
+}
+
+// The host-file selection from these paths, all or nothing: a path that does not fit its
+// text buffer, or memory that cannot be had, keeps the earlier selection.
+bool ReplaceHostFileSelection(ExplorerRecord* record, const Cell* paths, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (paths[i].length >= kPathText) return false;
+  auto* made = static_cast<PathRecord*>(HostAllocate(static_cast<int64_t>(count) * sizeof(PathRecord)));
+  if (made == nullptr) return false;
+  int32_t filled = 0;
+  for (; filled < count; ++filled) {
+    auto* text = static_cast<char*>(HostAllocate(kPathText));
+    if (text == nullptr) break;
+    std::memcpy(text, paths[filled].text, static_cast<size_t>(paths[filled].length));
+    text[paths[filled].length] = '\0';
+    made[filled] = PathRecord{0, static_cast<uint64_t>(paths[filled].length), text, {}};
+  }
+  if (filled < count) {
+    for (int32_t i = 0; i < filled; ++i) HostFree(const_cast<char*>(made[i].text));
+    HostFree(made);
+    return false;
+  }
+  PasteBuffer keep = record->pasteBuffer;
+  record->pasteBuffer = PasteBuffer{};
+  ReleaseExplorerSelections(record);
+  record->pasteBuffer = keep;
+  record->hostFileSelection = made;
+  record->hostFileSelectionCount = count;
+  return true;
+}
+
+// The paste buffer resized to the count and cleared; false (buffer as it was) without memory.
+bool ResizePasteBuffer(PasteBuffer& b, uint32_t kind, int32_t count) {
+  const int64_t bytes = static_cast<int64_t>(count) * sizeof(LibraryItemRef);
+  void* items = b.items == nullptr ? HostAllocate(bytes) : HostReallocate(b.items, bytes);
+  if (items == nullptr) return false;
+  std::memset(items, 0, static_cast<size_t>(bytes));
+  b.items = static_cast<LibraryItemRef*>(items);
+  b.kind = kind;
+  b.count = count;
+  return true;
+}
+
+void Blanks8(char* field, const char* text, int32_t length) {
+  std::memset(field, ' ', 8);
+  std::memcpy(field, text, static_cast<size_t>(std::clamp(length, 0, 8)));
+  UpcaseInPlace(field, 8);
+}
+
+void FillItem(LibraryItemRef& item, uint32_t kind, const NodeData& node, Cell name, Cell type) {
+  if (kind != NodeKindLibrary && kind != NodeKindCatalog) return;
+  Blanks8(item.type, type.text, type.length);
+  const NodeEntry* entry = node.entry;
+  if (kind == NodeKindLibrary) {
+    const char* libref = entry != nullptr ? entry->name : "";
+    Blanks8(item.libref, libref, static_cast<int32_t>(strnlen(libref, sizeof entry->name)));
+    item.nameLength = static_cast<int16_t>(std::min(name.length, 32));
+    std::memcpy(item.name, name.text, static_cast<size_t>(item.nameLength));
+    return;
+  }
+  if (entry == nullptr) return;
+  if (entry->libref != nullptr) {
+    std::memcpy(item.libref, entry->libref, 8);
+    UpcaseInPlace(item.libref, 8);
+  }
+  item.entryLength = static_cast<int16_t>(std::min(name.length, 32));
+  std::memcpy(item.entryName, name.text, static_cast<size_t>(item.entryLength));
+  UpcaseInPlace(item.entryName, item.entryLength);
+  item.nameLength = static_cast<int16_t>(strnlen(entry->name, 32));
+  std::memcpy(item.name, entry->name, static_cast<size_t>(item.nameLength));
+  UpcaseInPlace(item.name, item.nameLength);
+}
+
+// One clipboard line: each cell between double quotes with its own doubled, by commas.
+// A row that does not fit the line is left out whole rather than cut.
+int32_t ClipboardRow(char* line, const TextItem* row, int64_t cells, int32_t used) {
+  int32_t n = 0;
+  for (int32_t k = 0; k < used; ++k) {
+    const Cell c = CellOf(row, cells, k);
+    if (k > 0) {
+      if (n + 1 > kRowBuffer - 1) return -1;
+      line[n++] = ',';
+    }
+    const int32_t q = QuoteCommandText(c.text, c.length, '"', line + n, kRowBuffer - 1 - n);
+    if (q < 0) return -1;
+    n += q;
+  }
+  return n;
+}
+
+}  // namespace
+
+Status ExplorerCopySelections(HostFrame* window, ControlHandle*, ControlHandle*, ControlHandle* list,
+                              NodeData* node) {
+  ExplorerRecord* record = ReachExplorerRecord();
+  if (record == nullptr) return StatusOutOfMemory;
+  if (node == nullptr) {
+    WindowMessage(window, 268);
+    return 0;
+  }
+  const uint32_t kind = node->kind;
+  if (kind != NodeKindLibraries && kind != NodeKindLibrary && kind != NodeKindCatalog && kind != NodeKindFilerefs &&
+      kind != NodeKindHostFolder) {
+    ControlAttribute selected = AttrQuery(attr::SelectionCount, AttrInteger);
+    const bool rows = ControlGetAttributes(list, &selected, 1) == 0 && selected.value != 0;
+    return rows ? CopySelectionRows(list) : CopySelectionTable(list);
+  }
+  ControlAttribute rows = AttrQuery(attr::SelectedRows, AttrList);
+  const bool got = list != nullptr && ControlGetAttributes(list, &rows, 1) == 0 && rows.pointer != nullptr;
+  const int32_t count = got ? static_cast<int32_t>(std::max<int64_t>(rows.value, 0)) : 0;
+  const auto* const* selected = static_cast<const TextItem* const*>(rows.pointer);
+  const int64_t cells = rows.reserved1;
+  if (count == 0) {
+    if (list != nullptr) ControlCleanupResources(list, &rows, 1);
+    if (kind != NodeKindHostFolder) {
+      WindowMessage(window, 265);
+      return 0;
+    }
+    // Nothing selected in a folder: the folder itself.
+    const auto* folder = reinterpret_cast<const HostFolderEntry*>(node->entry);
+    const Cell path = folder != nullptr && folder->path != nullptr ? Cell{folder->path, folder->pathLength} : Cell{"", 0};
+    if (path.length <= 0 || !ReplaceHostFileSelection(record, &path, 1)) MessageBoxStatus(window, StatusPathTooLong);
+    return 0;
+  }
+  if (kind == NodeKindHostFolder) {
+    Cell* paths = static_cast<Cell*>(HostAllocate(static_cast<int64_t>(count) * sizeof(Cell)));
+    bool replaced = false;
+    if (paths != nullptr) {
+      for (int32_t r = 0; r < count; ++r) paths[r] = CellOf(selected[r], cells, 3);
+      replaced = ReplaceHostFileSelection(record, paths, count);
+      HostFree(paths);
+    }
+    if (!replaced) {
+      // A path longer than its record's text is refused; the earlier selection stays.
+      ControlCleanupResources(list, &rows, 1);
+      MessageBoxStatus(window, paths != nullptr ? StatusPathTooLong : StatusOutOfMemory);
+      return 0;
+    }
+  } else if (!ResizePasteBuffer(record->pasteBuffer, kind, count)) {
+    ControlCleanupResources(list, &rows, 1);
+    return StatusOutOfMemory;
+  }
+
+  uint32_t capacity = kRowBuffer, word = 0, lines = static_cast<uint32_t>(count);
+  const bool clipboard = HostClipboardOpen(kClipboardTarget, 2, &capacity, &word, &lines, Session()) == 0;
+  char* line = clipboard ? static_cast<char*>(HostAllocate(kRowBuffer)) : nullptr;
+  char* work = clipboard ? static_cast<char*>(HostAllocate(kRowBuffer)) : nullptr;
+  const int32_t used = kind == NodeKindFilerefs ? 4 : 5;
+  for (int32_t r = 0; r < count; ++r) {
+    if (line != nullptr && work != nullptr) {
+      const int32_t n = ClipboardRow(line, selected[r], cells, used);
+      if (n >= 0) HostClipboardWrite(3, n, line, work, Session());
+    }
+    if (kind != NodeKindHostFolder)
+      FillItem(record->pasteBuffer.items[r], kind, *node, CellOf(selected[r], cells, 0), CellOf(selected[r], cells, 2));
+  }
+  if (clipboard) HostClipboardClose(Session());
+  if (line != nullptr) HostFree(line);
+  if (work != nullptr) HostFree(work);
+  ControlCleanupResources(list, &rows, 1);
+  return 0;
+}
+
+}  // namespace zolzu2

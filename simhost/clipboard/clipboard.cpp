@@ -1,0 +1,150 @@
+#include "simhost/clipboard/clipboard.h"
+
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+
+std::string TypeKey(std::string_view type) {
+  while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
+  return Upper(type);
+}
+
+// What the host opens for a type: the library and member, or the catalog, entry and type.
+constexpr const char* kMemberSeed[][2] = {
+    {"DATA", ";VT %8b.%*s;"},
+    {"VIEW", ";VT %8b.%*s;"},
+};
+constexpr const char* kEntrySeed[][2] = {
+    {"SOURCE", ";NOTE CAT=%8b.%*s.%*s.%8b;"},
+};
+
+}  // namespace
+
+Status Clipboard::Open(const char* target8, int32_t mode, uint32_t* capacity, uint32_t* word, uint32_t* lineCount,
+                       SessionHandle) {
+  if (!target8 || !capacity || !word || !lineCount) {
+    sim_.Fault("clipboard open without its target, capacity, word or line count");
+    return StatusFailed;
+  }
+  const std::string target(target8, strnlen(target8, 8));
+  if (refusal_ != 0) {
+    sim_.Record("clipboard", "open of " + Quoted(target) + " refused");
+    return refusal_;
+  }
+  if (open_) {
+    sim_.Fault("clipboard opened while open");
+    return StatusFailed;
+  }
+  open_ = true;
+  capacity_ = *capacity;
+  lineLimit_ = *lineCount;
+  lines_.clear();
+  sim_.Record("clipboard", "open " + Quoted(target) + " mode " + std::to_string(mode) + " capacity " +
+                               std::to_string(capacity_) + " lines " + std::to_string(lineLimit_));
+  return 0;
+}
+
+Status Clipboard::Write(int32_t kind, int32_t length, const char* text, char* work, SessionHandle) {
+  if (!open_) {
+    sim_.Fault("clipboard write while closed");
+    return StatusFailed;
+  }
+  if (kind != 3 || length < 0 || (length > 0 && !text) || !work) {
+    sim_.Fault("clipboard write of kind " + std::to_string(kind) + ", length " + std::to_string(length));
+    return StatusFailed;
+  }
+  if (static_cast<uint32_t>(length) > capacity_) {
+    sim_.Fault("clipboard line of " + std::to_string(length) + " bytes over the capacity " +
+               std::to_string(capacity_));
+    return StatusFailed;
+  }
+  if (lines_.size() >= lineLimit_) {
+    sim_.Record("clipboard", "line refused: " + std::to_string(lineLimit_) + " lines written already");
+    return StatusFailed;
+  }
+  lines_.emplace_back(text ? text : "", static_cast<size_t>(length));
+  if (showLines_) sim_.Record("clipboard", "line " + Quoted(lines_.back()));
+  return 0;
+}
+
+Status Clipboard::Close(SessionHandle) {
+  if (!open_) {
+    sim_.Fault("clipboard closed while closed");
+    return StatusFailed;
+  }
+  open_ = false;
+  sim_.Record("clipboard", "closed with " + std::to_string(lines_.size()) + " line" +
+                               (lines_.size() == 1 ? "" : "s"));
+  return 0;
+}
+
+void Clipboard::Account(std::vector<std::string>& problems) const {
+  if (open_) problems.push_back("the clipboard was opened and never closed");
+}
+
+TypeCommands::TypeCommands(Sim&) {
+  for (auto& [type, text] : kMemberSeed) member_.emplace_back(type, text);
+  for (auto& [type, text] : kEntrySeed) entry_.emplace_back(type, text);
+}
+
+namespace {
+
+void Put(std::vector<std::pair<std::string, std::string>>& table, const std::string& type, const std::string& text) {
+  const std::string key = TypeKey(type);
+  std::erase_if(table, [&](const auto& e) { return e.first == key; });
+  if (!text.empty()) table.emplace_back(key, text);
+}
+
+}  // namespace
+
+void TypeCommands::SetMemberCommand(const std::string& type, const std::string& text) { Put(member_, type, text); }
+void TypeCommands::SetEntryCommand(const std::string& type, const std::string& text) { Put(entry_, type, text); }
+
+Status TypeCommands::Query(bool member, const char* type8, char* buffer, int32_t capacity) const {
+  if (!type8 || !buffer || capacity <= 0) return StatusFailed;
+  const std::string key = TypeKey(std::string_view(type8, strnlen(type8, 8)));
+  for (auto& [type, text] : member ? member_ : entry_) {
+    if (type != key) continue;
+    if (text.size() + 1 > static_cast<size_t>(capacity)) return StatusFieldOverflow;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
+  }
+  return StatusKeyNotFound;
+}
+
+namespace {
+
+Clipboard& C() { return S().area<Clipboard>(); }
+
+Status OpenClipboard(const char* target8, int32_t mode, uint32_t* capacity, uint32_t* word, uint32_t* lines,
+                     SessionHandle session) {
+  return C().Open(target8, mode, capacity, word, lines, session);
+}
+Status WriteClipboard(int32_t kind, int32_t length, const char* text, char* work, SessionHandle session) {
+  return C().Write(kind, length, text, work, session);
+}
+Status CloseClipboard(SessionHandle session) { return C().Close(session); }
+Status MemberTypeQuery(const char* type8, char* buffer, int32_t capacity) {
+  return S().area<TypeCommands>().Query(true, type8, buffer, capacity);
+}
+Status EntryTypeQuery(const char* type8, char* buffer, int32_t capacity) {
+  return S().area<TypeCommands>().Query(false, type8, buffer, capacity);
+}
+
+}  // namespace
+
+void BindClipboardServices(Sim& sim) {
+  sim.Bind<host::svc::HostClipboardOpen>(&OpenClipboard);
+  sim.Bind<host::svc::HostClipboardWrite>(&WriteClipboard);
+  sim.Bind<host::svc::HostClipboardClose>(&CloseClipboard);
+  sim.Bind<host::svc::HostMemberTypeQuery>(&MemberTypeQuery);
+  sim.Bind<host::svc::HostEntryTypeQuery>(&EntryTypeQuery);
+  sim.area<Clipboard>();
+  sim.area<TypeCommands>();
+}
+
+}  // namespace sim

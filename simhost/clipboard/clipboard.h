@@ -1,0 +1,58 @@
+// The host's clipboard: one text of lines.  An open starts a new text under the capacity
+// and line count the caller gives; each write adds a line; the close makes it the
+// clipboard's text.  Every open, line and close is in the transcript.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "simhost/core/sim.h"
+
+namespace sim {
+
+class Clipboard : public Area {
+ public:
+  explicit Clipboard(Sim& sim) : sim_(sim) {}
+
+  Status Open(const char* target8, int32_t mode, uint32_t* capacity, uint32_t* word, uint32_t* lineCount,
+              SessionHandle session);
+  Status Write(int32_t kind, int32_t length, const char* text, char* work, SessionHandle session);
+  Status Close(SessionHandle session);
+
+  // The clipboard's text: the lines of the last closed open, or of the open in progress.
+  const std::vector<std::string>& Lines() const { return lines_; }
+  bool IsOpen() const { return open_; }
+  // The next opens answer this status instead of opening (0: open again).
+  void RefuseOpen(Status status) { refusal_ = status; }
+  // Whether lines are shown in the transcript one by one (a run of many rows turns it off).
+  void SetShowLines(bool on) { showLines_ = on; }
+
+  void Account(std::vector<std::string>& problems) const override;
+
+ private:
+  Sim& sim_;
+  bool open_ = false;
+  bool showLines_ = true;
+  Status refusal_ = 0;
+  uint32_t capacity_ = 0;
+  uint32_t lineLimit_ = 0;
+  std::vector<std::string> lines_;
+};
+
+// Per-type command texts of library members and catalog entries, from a small seed that
+// tests may change: type (blank padded or not, any case) -> format.
+class TypeCommands : public Area {
+ public:
+  explicit TypeCommands(Sim& sim);
+  // An empty text removes the type's command.
+  void SetMemberCommand(const std::string& type, const std::string& text);
+  void SetEntryCommand(const std::string& type, const std::string& text);
+  Status Query(bool member, const char* type8, char* buffer, int32_t capacity) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> member_, entry_;
+};
+
+void BindClipboardServices(Sim& sim);
+
+}  // namespace sim
