@@ -359,11 +359,7 @@ void ExplorerExecutive(const char* libref, const CountedName* catalog, ExplorerE
   HostInstallWindowCheck(check, 4, 4);
   HostPublishWindowNumber(&number);
   SubscribeEvents(w.control, w.frame);
-  ControlAttribute shown = AttrInt(attr::Shown, 1);
-  ControlSetAttributes(w.control, &shown, 1);
-  ControlAttribute treeQuery = AttrQuery(attr::NodeListTree, AttrPointer);
-  ControlGetAttributes(w.control, &treeQuery, 1);
-  auto* tree = static_cast<ControlHandle*>(AttrValuePointer(treeQuery));
+  ControlHandle* tree = ShowNodeListControl(w.control);
   if (HostFrameShow(w.frame) != 0) {
     // Nothing of the window stays behind: frame, control, slot and check.
     ExplorerCloseFrame(w, style);

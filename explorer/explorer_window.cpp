@@ -18,6 +18,14 @@ namespace zolzu2 {
 
 void UpcaseName8(char* name) { UpcaseInPlace(name, 8); }
 
+ControlHandle* ShowNodeListControl(ControlHandle* control) {
+  ControlAttribute shown = AttrInt(attr::Shown, 1);
+  ControlSetAttributes(control, &shown, 1);
+  ControlAttribute treeQuery = AttrQuery(attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(control, &treeQuery, 1);
+  return static_cast<ControlHandle*>(AttrValuePointer(treeQuery));
+}
+
 Status ExplorerOpenIconKeys() {
   static const char* const kKeys[] = {"CORE\\EXPLORER\\ICONS\\ENTRIES", "CORE\\EXPLORER\\ICONS\\MEMBERS",
                                       "CORE\\EXPLORER\\ICONS\\FILES"};
@@ -677,11 +685,7 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
     return;
   }
   ExplorerRecord* record = ReachExplorerRecord();
-  ControlAttribute shown = AttrInt(attr::Shown, 1);
-  ControlSetAttributes(w.control, &shown, 1);
-  ControlAttribute treeQuery = AttrQuery(attr::NodeListTree, AttrPointer);
-  ControlGetAttributes(w.control, &treeQuery, 1);
-  auto* tree = static_cast<ControlHandle*>(AttrValuePointer(treeQuery));
+  ControlHandle* tree = ShowNodeListControl(w.control);
   if (HostFrameShow(w.frame) != 0) {
     // Nothing of the window stays behind.
     Close(w, record, 3, ExplorerLoopStyle{});

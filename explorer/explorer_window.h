@@ -12,6 +12,8 @@ void UpcaseName8(char* name);
 // Opens and closes the registry keys of the type icons; the OR of the open statuses,
 // reported when nonzero.
 Status ExplorerOpenIconKeys();
+// Shows a window's node-list control; answers its tree.
+ControlHandle* ShowNodeListControl(ControlHandle* control);
 // Subscribes the DISK entry handler at the window's node-list control: path notices and
 // changed filerefs.
 inline constexpr int64_t DiskEntryMask0 = 48, DiskEntryMask1 = 66;
