@@ -109,27 +109,19 @@ int32_t FormatPathCommand(const char* format, int32_t formatLength, const char* 
   if (!PathCommandFormatValid(format, formatLength) || pathLength < 0 || (pathLength > 0 && !path) || !out ||
       capacity < 0)
     return CommandFormatRefused;
-  int32_t n = 0;
-  for (int32_t i = 0; i < formatLength; ++i) {
-    if (format[i] == '%' && format[i + 1] == '%') {
-      if (n >= capacity) return CommandTooLong;
-      out[n++] = '%';
-      ++i;
-      continue;
-    }
-    if (format[i] == '%') {
-      const char before = i > 0 ? format[i - 1] : 0, after = i + 2 < formatLength ? format[i + 2] : 0;
-      const bool quoted = (before == '\'' || before == '"') && after == before;
-      const int32_t w = quoted ? DoubleQuotesIn(path, pathLength, before, out + n, capacity - n)
-                               : QuoteCommandText(path, pathLength, '\'', out + n, capacity - n);
-      if (w < 0) return CommandTooLong;
-      n += w;
-      ++i;
-      continue;
-    }
-    if (n >= capacity) return CommandTooLong;
-    out[n++] = format[i];
+  if (formatLength == 0) return 0;
+  bool takesPath = false;
+  for (int32_t i = 0; i + 1 < formatLength; ++i) {
+    if (format[i] != '%') continue;
+    takesPath = takesPath || format[i + 1] == 's';
+    ++i;
   }
+  // The one formatter, into room for its terminator, which this form does not write.
+  const CommandInsert insert{true, path, pathLength, 0};
+  std::string made(static_cast<size_t>(capacity) + 1, '\0');
+  const int32_t n = FormatCommandText(format, formatLength, &insert, takesPath ? 1 : 0, made.data(), capacity + 1);
+  if (n < 0) return CommandTooLong;
+  made.copy(out, static_cast<size_t>(n));
   return n;
 }
 
