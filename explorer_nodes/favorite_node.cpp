@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "explorer_nodes/favorites.h"
+#include "explorer_nodes/host_folder_internal.h"
 #include "explorer_nodes/host_folders.h"
 #include "host/attributes.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"
 #include "module/item_state.h"
+#include "module/routine_vector.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -49,6 +51,7 @@ struct FavoritesNodeBlock {
   HostFolderNodeData data;
   NodeRecord record;
   char name[kNameMax + 1];
+  CallbackHandle dnd;  // the transfer callback of the favourites' rows
 };
 
 ControlAttribute Entry(uint32_t type, const void* p) {
@@ -92,6 +95,40 @@ std::vector<Child> Children(ControlHandle* tree, NodeRecord* node) {
   return out;
 }
 
+// Who owns the handles the node makes: its window, or the session without one.
+void* HandleOwner(ControlHandle* control) {
+  auto* window = Attribute<HostFrame>(control, attr::NodeListWindow);
+  return window ? static_cast<void*>(window->owner) : static_cast<void*>(HostOwnerOf());
+}
+
+// Drags of a favourite's row go to the favourites' transfer callback.
+Status FavoriteDnd(int32_t message, void* item, ControlHandle* control) {
+  using R = routine::FavoriteDndCallback;
+  return reinterpret_cast<R::Sig*>(g_routineVector.entries[R::number])(message, item, control);
+}
+
+// Gives a favourite's row its drag-and-drop attributes; the row's item is kept in the
+// child's folder entry.
+void AddDndItem(ControlHandle* view, NodeExtension* extension, HostFolderEntry* e, CallbackHandle dnd) {
+  static const TextItem kDragFormat{sizeof DragFormatFile - 1, 0, DragFormatFile};
+  const bool folder = PathIsFolder(e->path, e->pathLength);
+  const auto cb = static_cast<int64_t>(reinterpret_cast<intptr_t>(dnd));
+  std::vector<ControlAttribute> attrs = {
+      AttrArray(item::DragFormats, AttrTextList, 1, &kDragFormat),
+      ControlAttribute{item::OpenLook, 0, AttrMask, 0, 0, folder ? item::OpenLookMask : 0, nullptr}};
+  if (folder) attrs.push_back(ControlAttribute{item::FolderLook, 0, AttrMask, 0, 0, item::FolderLookMask, nullptr});
+  for (ControlAttribute a : {AttrArray(item::DropFormats, AttrTextList, 1, &kDragFormat),
+                             ControlAttribute{item::DropEffect, 0, AttrMask, 0, 0, item::DropEffectNone, nullptr},
+                             AttrI16(item::State, 1)})
+    attrs.push_back(a);
+  for (int16_t code : {item::CallbackData, item::CallbackDrag, item::CallbackDrop, item::CallbackCopy,
+                       item::CallbackProperties})
+    attrs.push_back(ControlAttribute{code, 0, AttrCallback, 0, 0, cb, nullptr});
+  attrs.push_back(AttrPtr(item::Record, e));
+  attrs.push_back(AttrPtr(item::Entry, extension));
+  AddItem(view, &e->item, attrs.data(), static_cast<int32_t>(attrs.size()));
+}
+
 const HostFolderNodeData* DataOf(const NodeRecord& child) {
   // The extension is the control's; its node data is the host-folder record.
   return child.extension ? reinterpret_cast<const HostFolderNodeData*>(child.extension->nodeData) : nullptr;
@@ -133,8 +170,7 @@ Status SetUpView(ControlHandle* control) {
 
 Status FavoriteNodeInit(ControlHandle* control, ControlAttribute* list, int32_t count) {
   HostDisplayContext();
-  auto* window = Attribute<HostFrame>(control, attr::NodeListWindow);
-  void* owner = window ? static_cast<void*>(window->owner) : static_cast<void*>(HostOwnerOf());
+  void* owner = HandleOwner(control);
   if (!list) count = 0;
   // Only a node record names a parent.
   NodeRecord* parent =
@@ -208,7 +244,10 @@ Status FavoriteNodeHandler(ControlHandle* control, NodeEvent* event, ControlAttr
       FavoritePopupMenu(control, first);
       return 0;
     case TreeEventRemoved:
-      if (event->nodeData) HostFree(reinterpret_cast<void*>(event->nodeData));
+      if (auto* block = reinterpret_cast<FavoritesNodeBlock*>(event->nodeData)) {
+        if (block->dnd) HostFreeCallbackHandle(block->dnd);
+        HostFree(block);
+      }
       return NodeReleaseHandles;
     case TreeEventProperties:
       if (auto* parent = static_cast<HostWindow*>(event->parent); parent && parent->frame)
@@ -284,6 +323,13 @@ Status FavoriteListContents(ControlHandle* control, NodeRecord* node) {
                             AttrArray(0, AttrNodeData, static_cast<int64_t>(n), nodes.data()),
                             AttrArray(0, AttrFlags16, 0, nullptr)};
   ControlMethods(view, ListAddRows, add, 5);
+  // One transfer callback serves every row; the node gives it back when it leaves the tree.
+  auto* block = node->extension ? reinterpret_cast<FavoritesNodeBlock*>(node->extension->nodeData) : nullptr;
+  if (block && !block->dnd && MakeCallback(&FavoriteDnd, &block->dnd, HandleOwner(control)) != 0) block->dnd = nullptr;
+  for (const Child& child : children) {
+    const HostFolderNodeData* data = DataOf(child.record);
+    if (block && block->dnd && data && data->entry) AddDndItem(view, child.record.extension, data->entry, block->dnd);
+  }
   return 0;
 }
 

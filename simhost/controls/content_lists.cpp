@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t ListRedisplay = 9;
 constexpr int32_t ListReadColumn = 0x27;  // {column}, {width answer}, {title answer}, ...
 constexpr int64_t AppendAtEnd = -1;
-constexpr int16_t kItemEntry = 106;  // a detail list item's folder entry
+constexpr int16_t kItemEntry = 106;  // the entry (row node) an item belongs to
 
 uint64_t NextItem() {
   static uint64_t serial = 0;
@@ -118,7 +118,7 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
     if (list[i].code == kItemEntry) entry = AttrValuePointer(list[i]);
   }
   *item = reinterpret_cast<void*>(static_cast<uintptr_t>(row.item));
-  if (c.detail && entry) {
+  if (entry) {
     // An item for an entry the list shows already is that row's: the entry appears once.
     for (ListRow& r : c.rows)
       if (r.userData == entry && !r.item) {

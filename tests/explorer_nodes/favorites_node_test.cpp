@@ -58,6 +58,22 @@ TEST_F(FavoritesNodeTest, BecomingCurrentMakesTwoColumnsAndListsTheFavoritesInTr
   EXPECT_EQ(view->columns[1].width, w);
   EXPECT_EQ(view->columns[0].heading, "Name");
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha|" + a, "Bravo|", "Charlie|" + c}));
+  // Each row carries the drag-and-drop attributes of its favourite: a folder's look only on
+  // real folders, one transfer callback under all five codes.
+  ASSERT_EQ(view->rows.size(), 3u);
+  for (size_t r : {0u, 1u, 2u}) {
+    const auto& attrs = view->rows[r].attrs;
+    const bool folder = r != 1;
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(attrs.count(zolzu2::item::CallbackData));
+    EXPECT_NE(attrs.at(zolzu2::item::CallbackData).value, 0);
+    for (int16_t code : {zolzu2::item::CallbackDrag, zolzu2::item::CallbackDrop, zolzu2::item::CallbackCopy,
+                         zolzu2::item::CallbackProperties})
+      EXPECT_EQ(attrs.at(code).value, attrs.at(zolzu2::item::CallbackData).value);
+    EXPECT_EQ(attrs.at(zolzu2::item::OpenLook).value, folder ? zolzu2::item::OpenLookMask : 0);
+    EXPECT_EQ(attrs.count(zolzu2::item::FolderLook), folder ? 1u : 0u);
+    EXPECT_EQ(view->rows[r].texts.at(zolzu2::item::DragFormats), "_DND_FILE");
+  }
 }
 
 TEST_F(FavoritesNodeTest, AddEventsAddOneKeyOrAllAndSkipDeletedAndIncompleteKeys) {
