@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "host/explorer.h"
+#include "host/files.h"
 #include "host/key_events.h"
 #include "host/records.h"
 
 namespace zolzu2 {
 
-// The work the key handlers hand on and that is not built yet, reached through one table
-// that tests fill with recorders.  Their answers are not used.
+// The work the key handlers and the host-folder menus hand on and that is not built yet,
+// reached through one table that tests fill with recorders.  Their answers are not used.
 struct KeyEventCallees {
   Status (*propSheetLibrary)(HostFrame* window, const char* libref);
   Status (*propSheetFileref)(HostFrame* window, const char* fileref);
@@ -26,9 +27,9 @@ struct KeyEventCallees {
   Status (*deleteMember)(HostFrame* window, const char* libref, const void* name, const char* type, int32_t flag);
   Status (*renameMember)(HostFrame* window, const char* libref, const void* oldName, const char* type,
                          const void* newName);
-  // (node data, a TextItem with the node's name, window)
-  Status (*folderRegistryMarkDeleted)(void* node, const TextItem* name, HostFrame* window);
-  Status (*favoriteFolderRename)(void* node, const TextItem* name, HostFrame* window);
+  // A favourite folder's root node: (node data, a record with the node's name, window).
+  Status (*folderRegistryMarkDeleted)(void* node, PathRecord* name, HostFrame* window);
+  Status (*favoriteFolderRename)(void* node, PathRecord* name, HostFrame* window);
 };
 KeyEventCallees& KeyEventCalleeTable();
 KeyEventCallees DefaultKeyEventCallees();

@@ -82,8 +82,9 @@ Status FolderKeyEvent(ControlHandle* control, void* nodeData, ControlAttribute* 
     NothingDone(window);
     return 0;
   }
-  const TextItem name{static_cast<uint32_t>(node->nameLength > 0 ? node->nameLength : 0), 0, node->nameCopy};
-  const KeyEventCallees& callees = KeyEventCalleeTable();
+  const uint64_t nameLength = node->nameLength > 0 ? static_cast<uint64_t>(node->nameLength) : 0;
+  PathRecord name{nameLength, nameLength, node->nameCopy, {}};
+  KeyEventCallees& callees = KeyEventCalleeTable();
   switch (const int32_t key = KeyOf(event)) {
     case 'D':
       if (node->ownsRoot) {

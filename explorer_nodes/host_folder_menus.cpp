@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "explorer/explorer_window.h"
+#include "explorer/key_events.h"
 #include "explorer_nodes/host_folder_internal.h"
 #include "host/attributes.h"
 #include "host/favorites.h"
@@ -18,7 +19,6 @@
 #include "module/item_state.h"
 #include "module/item_text_compare.h"
 #include "module/composite_control.h"
-#include "module/not_built.h"
 #include "module/prop_sheet_style.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -340,7 +340,7 @@ void Properties(const Parts& p, const Selection& rows, const std::string& style)
     if (path.empty() ||
         HostAssignFileref(fileref, Session(), kNoEngine, path.data(), static_cast<int32_t>(path.size()), 0) != 0)
       return;
-    HostFolderMenuCalleeTable().propSheetFileref(p.window, fileref);
+    KeyEventCalleeTable().propSheetFileref(p.window, fileref);
     HostDeassignFileref(fileref, Session());
     return;
   }
@@ -420,12 +420,12 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
       case 6: FolderMenuAssignFileref(p.window, name.data(), nameLength, first.data(), firstLength); break;
       case 7: {
         int32_t answer = 1;
-        HostFolderMenuCalleeTable().fileDelete(control, node, nullptr, &answer);
+        KeyEventCalleeTable().hostFileDelete(control, node, nullptr, &answer);
         YUGRITM(p.window, kItemCopy, 1);
         YUGRITM(p.window, kItemCut, 0);
         break;
       }
-      case 8: HostFolderMenuCalleeTable().fileRename(control, node, nullptr); break;
+      case 8: KeyEventCalleeTable().hostFileRename(control, node, nullptr); break;
       case 9: Properties(p, rows, style); break;
       default: break;
     }
@@ -477,7 +477,7 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
   PathRecord folderPath{};
   folderPath.firstLength = folderPath.length = folder.size();
   folderPath.text = folder.data();
-  const HostFolderMenuCallees& callees = HostFolderMenuCalleeTable();
+  const KeyEventCallees& callees = KeyEventCalleeTable();
   switch (chosen) {
     case 0: break;
     case 2: {
@@ -498,15 +498,15 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
       break;
     case 5:
       if (isRoot) {
-        callees.registryMarkDeleted(node, &named, p.window);
+        callees.folderRegistryMarkDeleted(node, &named, p.window);
       } else {
         int32_t answer = 1;
-        callees.fileDelete(control, node, &folderPath, &answer);
+        callees.hostFileDelete(control, node, &folderPath, &answer);
       }
       break;
     case 6:
-      if (isRoot) callees.favoriteRename(node, &named, p.window);
-      else callees.fileRename(control, node, &folderPath);
+      if (isRoot) callees.favoriteFolderRename(node, &named, p.window);
+      else callees.hostFileRename(control, node, &folderPath);
       break;
     case 7: FolderMenuAssignLibrary(p.window, name.data(), nameLength, folder.data(), folderLength); break;
     case 8: {
@@ -528,21 +528,6 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
   }
   ControlSetFocus(p.tree);
   return 0;
-}
-
-HostFolderMenuCallees DefaultHostFolderMenuCallees() {
-  HostFolderMenuCallees c{};
-  c.propSheetFileref = Placeholder(c.propSheetFileref);
-  c.fileRename = Placeholder(c.fileRename);
-  c.fileDelete = Placeholder(c.fileDelete);
-  c.registryMarkDeleted = Placeholder(c.registryMarkDeleted);
-  c.favoriteRename = Placeholder(c.favoriteRename);
-  return c;
-}
-
-HostFolderMenuCallees& HostFolderMenuCalleeTable() {
-  static HostFolderMenuCallees table = DefaultHostFolderMenuCallees();
-  return table;
 }
 
 }  // namespace zolzu2

@@ -34,17 +34,5 @@ int32_t ProposeName8(const char* name, int32_t length, char* proposal);
 // it, never past 8, and the length grows with it.
 void LibrefField(char* text, int32_t* length, char* field);
 
-// What the menus call that is not built yet, in one table that tests may fill with
-// recorders; each answers StatusNotSupported until it is built.
-struct HostFolderMenuCallees {
-  Status (*propSheetFileref)(HostFrame* window, const char* fileref8);
-  Status (*fileRename)(ControlHandle* control, void* nodeData, const void* path);
-  Status (*fileDelete)(ControlHandle* control, void* nodeData, const void* path, int32_t* answer);
-  // A favourite folder's root node: (node data, its name, window).
-  Status (*registryMarkDeleted)(HostFolderNodeData* node, PathRecord* name, HostFrame* window);
-  Status (*favoriteRename)(HostFolderNodeData* node, PathRecord* name, HostFrame* window);
-};
-HostFolderMenuCallees& HostFolderMenuCalleeTable();
-HostFolderMenuCallees DefaultHostFolderMenuCallees();
 
 }  // namespace zolzu2

@@ -74,11 +74,11 @@ Status RecRenameMember(HostFrame*, const char* libref, const void* oldName, cons
                      Counted(newName));
   return 0;
 }
-Status RecMarkDeleted(void*, const TextItem* name, HostFrame*) {
+Status RecMarkDeleted(void*, PathRecord* name, HostFrame*) {
   g_calls->push_back("mark deleted " + std::string(name->text, name->length));
   return 0;
 }
-Status RecFavoriteRename(void*, const TextItem* name, HostFrame*) {
+Status RecFavoriteRename(void*, PathRecord* name, HostFrame*) {
   g_calls->push_back("favourite rename " + std::string(name->text, name->length));
   return 0;
 }

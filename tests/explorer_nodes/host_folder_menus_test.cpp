@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "explorer/explorer_window.h"
+#include "explorer/key_events.h"
 #include "explorer/node_list.h"
 #include "explorer_nodes/host_folder_menus.h"
 #include "host/favorites.h"
@@ -54,11 +55,11 @@ struct Recorders {
     Calls().push_back("delete " + Named(static_cast<const PathRecord*>(path)) + " answer " + std::to_string(*answer));
     return 0;
   }
-  static Status MarkDeleted(zolzu2::HostFolderNodeData*, PathRecord* name, HostFrame*) {
+  static Status MarkDeleted(void*, PathRecord* name, HostFrame*) {
     Calls().push_back("mark deleted " + Named(name));
     return 0;
   }
-  static Status FavoriteRename(zolzu2::HostFolderNodeData*, PathRecord* name, HostFrame*) {
+  static Status FavoriteRename(void*, PathRecord* name, HostFrame*) {
     Calls().push_back("favorite rename " + Named(name));
     return 0;
   }
@@ -69,12 +70,12 @@ class HostFolderMenusTest : public zoltest::NodeListTest {
   void SetUp() override {
     NodeListTest::SetUp();
     zolzu2::HostFolderCalleeTable() = zolzu2::DefaultHostFolderCallees();
-    auto& c = zolzu2::HostFolderMenuCalleeTable();
+    auto& c = zolzu2::KeyEventCalleeTable();
     c.propSheetFileref = &Recorders::PropSheet;
-    c.fileRename = &Recorders::Rename;
-    c.fileDelete = &Recorders::Delete;
-    c.registryMarkDeleted = &Recorders::MarkDeleted;
-    c.favoriteRename = &Recorders::FavoriteRename;
+    c.hostFileRename = &Recorders::Rename;
+    c.hostFileDelete = &Recorders::Delete;
+    c.folderRegistryMarkDeleted = &Recorders::MarkDeleted;
+    c.favoriteFolderRename = &Recorders::FavoriteRename;
     Calls().clear();
     host().area<sim::Frames>().display().fontFlag = 0;
     Create({AttrInt(attr::Width, 1000), AttrInt(attr::Height, 400), AttrInt(attr::NodeListTitleFlag, 1),
@@ -89,7 +90,7 @@ class HostFolderMenusTest : public zoltest::NodeListTest {
     EXPECT_EQ(files.LiveFilerefs(), 0u);
     EXPECT_EQ(files.LiveListings(), 0u);
     zolzu2::HostFolderCalleeTable() = zolzu2::DefaultHostFolderCallees();
-    zolzu2::HostFolderMenuCalleeTable() = zolzu2::DefaultHostFolderMenuCallees();
+    zolzu2::KeyEventCalleeTable() = zolzu2::DefaultKeyEventCallees();
     NodeListTest::TearDown();
   }
 
