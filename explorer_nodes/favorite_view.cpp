@@ -29,7 +29,6 @@ constexpr int32_t kMenuText = 50;
 constexpr int32_t kBuffer = 1024;
 constexpr int32_t kTextCapacity = 300;
 constexpr int32_t kLibref = 8;
-constexpr uint32_t kRegistryFlags = 32;
 constexpr char kDeleteCommand[] = ";DELETESELS;";
 constexpr char kNewFavoriteCommand[] = ";NEWFAVORITE;";
 constexpr char kNoOptions[] = "        ";
