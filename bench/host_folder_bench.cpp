@@ -1,9 +1,11 @@
 // Listing a host folder of n files through a host-folder node's selection (event 1: the
 // folder read, the rows made, sorted and handed to the list, each entry's kind tested),
 // against std::filesystem::directory_iterator plus std::stable_sort of the same names.
-// "ratio" is the module's time over the reference's; "ls_ratio" the module's over a
-// whole `ls -f | sort` process (start-up included).  The folders are made once per size.
+// "ratio" is the module's time over the reference's; "stat_ratio" over the same reference
+// that also lstats each entry for the kind, size and time a row shows; "ls_ratio" the
+// module's over a whole `ls -f | sort` process (start-up included).  The folders are made once per size.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +75,28 @@ double Reference(const fs::path& folder) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The same names with what a listing row shows of each: its kind, size and modification
+// time, from one lstat per entry.
+double ReferenceWithStat(const fs::path& folder) {
+  auto t0 = Clock::now();
+  struct Row {
+    std::string name;
+    bool folder;
+    off_t size;
+    time_t modified;
+  };
+  std::vector<Row> rows;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    struct stat st {};
+    if (lstat(e.path().c_str(), &st) != 0) continue;
+    const bool folder = S_ISDIR(st.st_mode);
+    rows.push_back(Row{e.path().filename().string(), folder, folder ? 0 : st.st_size, st.st_mtim.tv_sec});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
+  benchmark::DoNotOptimize(rows.data());
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
 double WholeProcess(const fs::path& folder) {
   auto t0 = Clock::now();
   const std::string command = "ls -f '" + folder.string() + "' | sort > /dev/null";
@@ -90,17 +114,19 @@ void ListFolder(benchmark::State& state) {
       bench.host.Context()->modules[ModuleSlotIndex(ModuleNumber)].routines[19])(bench.control, init, 4);
   sim::SimControl& tree = bench.Tree();
   NodeRecord* root = tree.tree->top;
-  double module = 0, reference = 0, whole = 0;
+  double module = 0, reference = 0, withStat = 0, whole = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     bench.host.area<sim::Controls>().TreeSelect(tree, root);
     const double m = std::chrono::duration<double>(Clock::now() - t0).count();
     module += m;
     reference += Reference(folder);
+    withStat += ReferenceWithStat(folder);
     whole += WholeProcess(folder);
     state.SetIterationTime(m);
   }
   state.counters["ratio"] = reference > 0 ? module / reference : 0;
+  state.counters["stat_ratio"] = withStat > 0 ? module / withStat : 0;
   state.counters["ls_ratio"] = whole > 0 ? module / whole : 0;
 }
 

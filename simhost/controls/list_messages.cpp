@@ -125,6 +125,7 @@ Status Controls::AddRows(SimControl& c, ControlAttribute* list, int32_t count) {
   for (int64_t i = 0; i < n; ++i) {
     const TextItem* row = rowPointers[i];
     if (!row) return refuse("a null row");
+    made[i].cells.reserve(perRow);
     for (size_t k = 0; k < perRow; ++k) {
       std::string s;
       if (!ReadText(row[k].length, row[k].text, s)) return refuse("a cell it cannot read");

@@ -49,8 +49,8 @@ class Files : public Area {
   // ---- listings: counted against the directory object they were made for ----
   void* Directory() { return &directory_; }
   bool IsDirectory(const void* p) const { return p == &directory_; }
-  HostFolderEntry* MakeListing(std::vector<std::unique_ptr<HostFolderEntry>> entries,
-                               std::vector<std::string> paths);
+  // `paths` holds the entries' paths in order, each ended by a NUL.
+  HostFolderEntry* MakeListing(std::vector<HostFolderEntry> entries, std::string paths);
   Status FreeListing(const void* head);
   int32_t CountListing(const void* head) const;
   size_t LiveListings() const { return listings_.size(); }
@@ -95,8 +95,8 @@ class Files : public Area {
 
  private:
   struct Listing {
-    std::vector<std::unique_ptr<HostFolderEntry>> entries;
-    std::vector<std::string> paths;
+    std::vector<HostFolderEntry> entries;
+    std::string paths;
   };
   Sim& sim_;
   void* savedDirectory_;

@@ -19,9 +19,14 @@ namespace {
 Sim& S() { return Sim::Current(); }
 Files& F() { return S().area<Files>(); }
 
+// One directory entry as read: its name in the listing's name buffer, and what the listing
+// row needs of its lstat.
 struct Found {
-  std::string name;
-  struct stat st;
+  uint32_t nameAt;
+  uint32_t nameLength;
+  mode_t mode;
+  off_t size;
+  time_t modified;
 };
 
 bool FoldersOnly(const char* filter8, int32_t flag) {
@@ -30,7 +35,7 @@ bool FoldersOnly(const char* filter8, int32_t flag) {
                           Trimmed(FolderReadFilterFolders, FilerefNameLength));
 }
 
-Status ReadFolder(const std::string& folder, bool foldersOnly, std::vector<Found>* out) {
+Status ReadFolder(const std::string& folder, bool foldersOnly, std::string* names, std::vector<Found>* out) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP ? StatusNotAFolder : FileStatus(errno);
   DIR* dir = fdopendir(fd);
@@ -40,14 +45,22 @@ Status ReadFolder(const std::string& folder, bool foldersOnly, std::vector<Found
     return FileStatus(e);
   }
   while (const dirent* d = readdir(dir)) {
-    Found f{d->d_name, {}};
-    if (fstatat(fd, d->d_name, &f.st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-    if (foldersOnly && !S_ISDIR(f.st.st_mode)) continue;
-    out->push_back(std::move(f));
+    // A folder's sub-folders need no stat of its files when the file system says what they are.
+    if (foldersOnly && d->d_type != DT_DIR && d->d_type != DT_UNKNOWN) continue;
+    struct stat st;
+    if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    if (foldersOnly && !S_ISDIR(st.st_mode)) continue;
+    const size_t length = std::strlen(d->d_name);
+    out->push_back(Found{static_cast<uint32_t>(names->size()), static_cast<uint32_t>(length), st.st_mode,
+                         st.st_size, st.st_mtim.tv_sec});
+    names->append(d->d_name, length);
   }
   closedir(dir);
   // Readdir's order is the file system's; a listing is the same on every run.
-  std::sort(out->begin(), out->end(), [](const Found& a, const Found& b) { return a.name < b.name; });
+  const std::string_view all(*names);
+  std::sort(out->begin(), out->end(), [all](const Found& a, const Found& b) {
+    return all.substr(a.nameAt, a.nameLength) < all.substr(b.nameAt, b.nameLength);
+  });
   return 0;
 }
 
@@ -64,25 +77,31 @@ Status FolderRead(void* directory, const char* name8, const char* filter8, int32
   const std::string folder = f->path;
   int error = 0;
   if (F().PathFails(folder, FileOp::List, &error)) return FileStatus(error);
+  std::string names;
   std::vector<Found> found;
-  if (Status s = ReadFolder(folder, FoldersOnly(filter8, filterFlag), &found)) return s;
+  if (Status s = ReadFolder(folder, FoldersOnly(filter8, filterFlag), &names, &found)) return s;
   if (found.empty()) return 0;
 
-  std::vector<std::unique_ptr<HostFolderEntry>> entries;
-  std::vector<std::string> paths;
-  for (const Found& x : found) {
-    auto e = std::make_unique<HostFolderEntry>();
-    const size_t n = std::min(x.name.size(), static_cast<size_t>(FolderEntryNameLength));
-    std::memcpy(e->name, x.name.data(), n);
-    const bool isFolder = S_ISDIR(x.st.st_mode);
-    std::memcpy(e->type, isFolder ? FolderEntryTypeFolder : FileTypeBlank, sizeof e->type);
-    e->isFolder = isFolder ? 1 : 0;
-    e->kindKnown = 1;
-    e->size = isFolder ? 0.0 : static_cast<double>(x.st.st_size);
-    const std::string date = DateText(x.st.st_mtim.tv_sec);
-    std::memcpy(e->date, date.c_str(), std::min(date.size() + 1, sizeof e->date));
-    paths.push_back(folder == "/" ? "/" + x.name : folder + "/" + x.name);
-    entries.push_back(std::move(e));
+  const std::string_view prefix = folder == "/" ? std::string_view() : std::string_view(folder);
+  std::vector<HostFolderEntry> entries(found.size());
+  std::string paths;
+  paths.reserve(found.size() * (prefix.size() + 2) + names.size());
+  // Files of one folder are mostly written within the same second.
+  time_t dated = -1;
+  std::string date;
+  for (size_t i = 0; i < found.size(); ++i) {
+    const Found& x = found[i];
+    const std::string_view name(names.data() + x.nameAt, x.nameLength);
+    HostFolderEntry& e = entries[i];
+    std::memcpy(e.name, name.data(), std::min(name.size(), static_cast<size_t>(FolderEntryNameLength)));
+    const bool isFolder = S_ISDIR(x.mode);
+    std::memcpy(e.type, isFolder ? FolderEntryTypeFolder : FileTypeBlank, sizeof e.type);
+    e.isFolder = isFolder ? 1 : 0;
+    e.kindKnown = 1;
+    e.size = isFolder ? 0.0 : static_cast<double>(x.size);
+    if (x.modified != dated) dated = x.modified, date = DateText(x.modified);
+    std::memcpy(e.date, date.c_str(), std::min(date.size() + 1, sizeof e.date));
+    paths.append(prefix).append(1, '/').append(name).append(1, '\0');
   }
   *listing = F().MakeListing(std::move(entries), std::move(paths));
   return 0;
@@ -108,34 +127,38 @@ Status LibraryLockHolders(void* directory, int32_t, int32_t, const char* libref8
   const std::string libref = Trimmed(libref8, FilerefNameLength);
   const std::vector<std::string> holders = S().area<Libraries>().Holders(libref);
   if (holders.empty()) return 0;
-  std::vector<std::unique_ptr<HostFolderEntry>> entries;
-  for (const std::string& h : holders) {
-    auto e = std::make_unique<HostFolderEntry>();
-    std::memcpy(e->name, h.data(), std::min(h.size(), static_cast<size_t>(FolderEntryNameLength)));
-    std::memcpy(e->type, FileTypeBlank, sizeof e->type);
-    e->kindKnown = 1;
-    entries.push_back(std::move(e));
+  std::vector<HostFolderEntry> entries(holders.size());
+  std::string paths;
+  for (size_t i = 0; i < holders.size(); ++i) {
+    const std::string& h = holders[i];
+    std::memcpy(entries[i].name, h.data(), std::min(h.size(), static_cast<size_t>(FolderEntryNameLength)));
+    std::memcpy(entries[i].type, FileTypeBlank, sizeof entries[i].type);
+    entries[i].kindKnown = 1;
+    paths.append(h).append(1, '\0');
   }
-  *list = F().MakeListing(std::move(entries), holders);
+  *list = F().MakeListing(std::move(entries), std::move(paths));
   S().Record("library", Upper(libref) + " held by " + std::to_string(holders.size()));
   return 0;
 }
 
 }  // namespace
 
-HostFolderEntry* Files::MakeListing(std::vector<std::unique_ptr<HostFolderEntry>> entries,
-                                    std::vector<std::string> paths) {
-  HostFolderEntry* head = entries.front().get();
+HostFolderEntry* Files::MakeListing(std::vector<HostFolderEntry> entries, std::string paths) {
+  HostFolderEntry* head = entries.data();
   Listing& l = listings_[head];
   l.entries = std::move(entries);
   l.paths = std::move(paths);
-  // Paths are pointed at only now: the strings do not move again.
-  for (size_t i = 0; i < l.entries.size(); ++i) {
-    HostFolderEntry* e = l.entries[i].get();
-    e->path = l.paths[i].c_str();
-    e->pathLength = static_cast<int32_t>(l.paths[i].size());
-    e->previous = i ? l.entries[i - 1].get() : nullptr;
-    e->next = i + 1 < l.entries.size() ? l.entries[i + 1].get() : nullptr;
+  // Paths are pointed at only now: the buffers do not move again.
+  const char* path = l.paths.c_str();
+  const size_t n = l.entries.size();
+  for (size_t i = 0; i < n; ++i) {
+    HostFolderEntry& e = l.entries[i];
+    const size_t length = std::strlen(path);
+    e.path = path;
+    e.pathLength = static_cast<int32_t>(length);
+    path += length + 1;
+    e.previous = i ? &l.entries[i - 1] : nullptr;
+    e.next = i + 1 < n ? &l.entries[i + 1] : nullptr;
   }
   return head;
 }

@@ -108,6 +108,25 @@ Status TestPathType(const char* path, int32_t length, int32_t type) {
 
 }  // namespace
 
+namespace {
+
+// An absolute path without empty, "." or ".." components is its own resolution; most
+// paths the host is handed are, and listing a large folder resolves each entry's.
+bool AlreadyResolved(std::string_view text) {
+  if (text.empty() || text[0] != '/') return false;
+  if (text.size() == 1) return true;
+  size_t start = 1;
+  while (true) {
+    const size_t cut = text.find('/', start);
+    const std::string_view part = text.substr(start, cut == std::string_view::npos ? cut : cut - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (cut == std::string_view::npos) return true;
+    start = cut + 1;
+  }
+}
+
+}  // namespace
+
 bool ResolvePath(std::string_view text, std::string* out, Status* status) {
   *status = 0;
   if (text.empty() || text.find('\0') != std::string_view::npos) {
@@ -117,6 +136,10 @@ bool ResolvePath(std::string_view text, std::string* out, Status* status) {
   if (text.size() > static_cast<size_t>(HostPathMax)) {
     *status = StatusPathTooLong;
     return false;
+  }
+  if (AlreadyResolved(text)) {
+    out->assign(text);
+    return true;
   }
   std::string whole;
   if (text[0] == '~' && (text.size() == 1 || Separator(text[1]))) {

@@ -141,6 +141,10 @@ TEST_F(FilesTest, PathsAreResolvedFromTheCurrentFolderAndTheirDots) {
       {"a/./b//c/../d", cwd + "/a/b/d"},
       {dir_ / "x/../y/", dir_ / "y"},
       {"/..", "/"},
+      {"/", "/"},
+      {dir_ / "plain", dir_ / "plain"},
+      {dir_.Path() + "/.", dir_.Path()},
+      {dir_ / "sub/..", dir_.Path()},
   };
   for (const Case& c : cases) {
     std::string f = Assign(c.text);
