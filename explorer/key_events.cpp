@@ -26,7 +26,6 @@ constexpr int32_t kTextCapacity = 300;
 constexpr int32_t kLibrefLength = 8;
 constexpr int32_t kNameLength = 32;
 constexpr int32_t kBusyKind = 4;
-constexpr uint32_t kRegistryFlags = 32;
 constexpr char kLibraryType[] = "LIBRARY ";
 constexpr char kCatalogType[] = "CATALOG ";
 constexpr char kLibAssign[] = ";LIBASSIGN;";
@@ -194,7 +193,7 @@ Status GetKeyAction(KeyActionKind kind, const char* type8, int32_t key, char* ac
     return StatusFailed;
   }
   int32_t type = 0, length = KeyActionCapacity - 1;
-  Status s = HostRegistryQueryValue(session, typeKey, &upper, 1, &type, action, &length, kRegistryFlags, 0);
+  Status s = HostRegistryQueryValue(session, typeKey, &upper, 1, &type, action, &length, RegistryReadFlags, 0);
   if (s == 0 && (type != RegistryString || length < 0 || length >= KeyActionCapacity)) s = StatusFailed;
   action[s == 0 ? length : 0] = '\0';
   HostRegistryCloseKey(session, typeKey);

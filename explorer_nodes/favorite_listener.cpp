@@ -26,7 +26,6 @@ constexpr int32_t kKeyCapacity = 200;
 constexpr int32_t kPathCapacity = 512;
 constexpr int32_t kNameCapacity = 256;
 constexpr int32_t kIconCapacity = 32;
-constexpr uint32_t kRegistryFlags = 32;
 
 ControlAttribute Entry(uint32_t type, const void* p) {
   return ControlAttribute{0, 0, type, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
@@ -73,7 +72,7 @@ bool ReadString(SessionHandle session, RegistryKey key, const char* name, int32_
   std::vector<char> buffer(static_cast<size_t>(capacity));
   int32_t type = 0, length = capacity;
   if (HostRegistryQueryValue(session, key, name, static_cast<int32_t>(std::strlen(name)), &type, buffer.data(), &length,
-                             kRegistryFlags, 0) != 0 ||
+                             RegistryReadFlags, 0) != 0 ||
       type != RegistryString)
     return false;
   out->assign(buffer.data(), static_cast<size_t>(std::clamp(length, 0, capacity)));
@@ -90,7 +89,7 @@ int32_t ReadIcon(SessionHandle session, RegistryKey key, const char* name) {
 
 bool MarkedDeleted(SessionHandle session, RegistryKey key) {
   int32_t type = 0, value = 0, length = sizeof value;
-  return HostRegistryQueryValue(session, key, FavoriteValueDeleted, 7, &type, &value, &length, kRegistryFlags, 0) ==
+  return HostRegistryQueryValue(session, key, FavoriteValueDeleted, 7, &type, &value, &length, RegistryReadFlags, 0) ==
              0 &&
          type == RegistrySigned && value != 0;
 }
@@ -174,14 +173,14 @@ Status FavoriteNodesAdd(ControlHandle* tree, ControlHandle* control, const char*
                folders == 0) {
       answer = StatusFailed;
     } else if (HostRegistryQueryKeyInfo(session, folders, &count, nullptr, nullptr, nullptr, nullptr,
-                                        kRegistryFlags) != 0) {
+                                        RegistryReadFlags) != 0) {
       answer = StatusFailed;
     }
     for (int32_t i = 0; answer == 0 && i < count; ++i) {
       char name[kKeyCapacity];
       int32_t nameLength = kKeyCapacity;
       RegistryKey favorite = 0;
-      if (HostRegistryEnumKey(session, folders, i, name, &nameLength, kRegistryFlags) != 0 ||
+      if (HostRegistryEnumKey(session, folders, i, name, &nameLength, RegistryReadFlags) != 0 ||
           HostRegistryOpenKey(session, folders, name, nameLength, &favorite) != 0 || favorite == 0) {
         answer = StatusFailed;
         break;

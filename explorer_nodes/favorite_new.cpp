@@ -19,7 +19,6 @@ constexpr int32_t kTextCapacity = 300;
 constexpr int32_t kFolderCapacity = 260;
 constexpr int32_t kPathCapacity = 300;
 constexpr int32_t kInitCapacity = 256;
-constexpr uint32_t kRegistryFlags = 32;
 constexpr char kNoEngine[] = "        ";
 
 // A catalog text, NUL-terminated, for the calls that take one.
@@ -85,7 +84,7 @@ void OfferFilesRoot(HostFrame* window) {
                                  static_cast<int32_t>(std::strlen(ExplorerInitKey)), &init);
   int32_t count = 0;
   if (s >= 0 && init != 0) s = HostRegistryQueryKeyInfo(session, init, &count, nullptr, nullptr, nullptr, nullptr,
-                                                         kRegistryFlags);
+                                                         RegistryReadFlags);
   for (int32_t i = 1; s >= 0 && init != 0 && i <= count; ++i) {
     char index[kInitCapacity];
     const int32_t indexLength = std::snprintf(index, sizeof index, "%d", i);
@@ -95,7 +94,7 @@ void OfferFilesRoot(HostFrame* window) {
     if (sub == 0) continue;
     char name[kInitCapacity], data[kInitCapacity];
     int32_t nameLength = kInitCapacity, dataLength = kInitCapacity, type = 0;
-    s = HostRegistryEnumValue(session, sub, 0, name, &nameLength, &type, data, &dataLength, kRegistryFlags);
+    s = HostRegistryEnumValue(session, sub, 0, name, &nameLength, &type, data, &dataLength, RegistryReadFlags);
     if (s < 0) break;
     if (nameLength >= 5 && dataLength >= 3 && HostCompareText(name, ExplorerInitFiles, 5) == 0 &&
         HostCompareText(data, ExplorerInitOff, 3) == 0) {

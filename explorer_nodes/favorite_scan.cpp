@@ -11,7 +11,6 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kNameCapacity = 256;
-constexpr uint32_t kRegistryFlags = 32;
 
 }  // namespace
 
@@ -21,23 +20,24 @@ Status FavoriteFolderScan(const char* name, int32_t length) {
   HostRegistryOpenKey(session, RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength, &folders);
   if (folders == 0) return 0;
   int32_t count = 0;
-  Status answer = HostRegistryQueryKeyInfo(session, folders, &count, nullptr, nullptr, nullptr, nullptr, kRegistryFlags);
+  Status answer =
+      HostRegistryQueryKeyInfo(session, folders, &count, nullptr, nullptr, nullptr, nullptr, RegistryReadFlags);
   char key[kNameCapacity];
   char value[kNameCapacity];
   for (int32_t i = 0; answer == 0 && i < count; ++i) {
     int32_t keyLength = kNameCapacity;
-    answer = HostRegistryEnumKey(session, folders, i, key, &keyLength, kRegistryFlags);
+    answer = HostRegistryEnumKey(session, folders, i, key, &keyLength, RegistryReadFlags);
     if (answer != 0) break;
     RegistryKey favorite = 0;
     HostRegistryOpenKey(session, folders, key, keyLength, &favorite);
     if (favorite == 0) continue;
     int32_t type = 0, valueLength = kNameCapacity;
     const bool named = HostRegistryQueryValue(session, favorite, FavoriteValueName, 4, &type, value, &valueLength,
-                                              kRegistryFlags, 0) == 0 &&
+                                              RegistryReadFlags, 0) == 0 &&
                        type == RegistryString;
     int32_t deleted = 0, deletedLength = sizeof deleted;
     if (HostRegistryQueryValue(session, favorite, FavoriteValueDeleted, 7, &type, &deleted, &deletedLength,
-                               kRegistryFlags, 0) != 0 ||
+                               RegistryReadFlags, 0) != 0 ||
         type != RegistrySigned)
       deleted = 0;
     HostRegistryCloseKey(session, favorite);

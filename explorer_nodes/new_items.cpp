@@ -28,7 +28,6 @@ constexpr int32_t kPartCount = 4;
 constexpr int32_t kTypeLength = 8;
 constexpr int32_t kValidNameKind = 2;
 constexpr int32_t kSplitKind = 4;
-constexpr uint32_t kRegistryFlags = 32;
 constexpr char kNoEngine[] = "        ";
 constexpr char kLoneUnderscore[] = "_       ";
 constexpr char kFolderIcon[] = "654";
@@ -138,7 +137,7 @@ Status WriteCommand(RegistryKey key, const void* context) {
   // An icon the user chose stays.
   char icon[kTextCapacity];
   int32_t type = 0, length = kTextCapacity;
-  if (HostRegistryQueryValue(Session(), key, "Icon", 4, &type, icon, &length, kRegistryFlags, 0) == 0) return 0;
+  if (HostRegistryQueryValue(Session(), key, "Icon", 4, &type, icon, &length, RegistryReadFlags, 0) == 0) return 0;
   return SetValue(key, {"Icon", kCommandIcon, 2});
 }
 

@@ -35,6 +35,10 @@ inline constexpr uint32_t RegistryReadOnly = 2;
 inline constexpr uint32_t RegistryWritable = 4;
 inline constexpr uint32_t RegistrySetAccess = 16;
 
+// The flags word the module passes to its registry reads (values, key information and
+// enumeration).
+inline constexpr uint32_t RegistryReadFlags = 32;
+
 // QueryAttribute selectors: the key's path below its root, as stored; and two 32-bit
 // words {16001 or 0, 1 or 0} naming the registries that hold the key or value.
 inline constexpr int32_t RegistryAttributePath = 2;

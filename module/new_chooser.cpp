@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/explorer.h"
+#include "host/registry.h"
 #include "module/command_text.h"
 #include "module/message_boxes.h"
 #include "module/pool_memory.h"
@@ -141,7 +142,7 @@ void ReadItems(uint32_t key, ChooserArrays& a, int32_t longestSubkey, bool upper
     a.commands[i][0] = '\0';
     int32_t nameLength = longestSubkey + 1;
     uint32_t item = 0;
-    if (HostRegistryEnumKey(Session(), key, i, a.subkey, &nameLength, 32) != 0 ||
+    if (HostRegistryEnumKey(Session(), key, i, a.subkey, &nameLength, RegistryReadFlags) != 0 ||
         HostRegistryOpenKey(Session(), key, a.subkey, nameLength, &item) != 0 || item == 0)
       continue;
     cell[0].length = static_cast<uint32_t>(ReadText(item, "Name", a.names[i]));

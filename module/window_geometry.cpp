@@ -33,8 +33,8 @@ constexpr SavedValue kValues[4] = {
 // A saved value the caller may take: a 32-bit integer, and for a size at least 1.
 bool ReadSaved(uint32_t key, const SavedValue& v, int32_t* out) {
   int32_t type = 0, value = 0, size = sizeof value;
-  if (HostRegistryQueryValue(Session(), key, v.name, v.nameLength, &type, &value, &size, 32, 0) != 0 || type != 5 ||
-      size != static_cast<int32_t>(sizeof value))
+  if (HostRegistryQueryValue(Session(), key, v.name, v.nameLength, &type, &value, &size, RegistryReadFlags, 0) != 0 ||
+      type != 5 || size != static_cast<int32_t>(sizeof value))
     return false;
   if (v.isSize) {
     if (value < 1) return false;

@@ -64,7 +64,9 @@ TEST_F(NodeMessagesTest, AddNodesSortedOrInArrivalOrder) {
   for (const auto& c : cases) {
     std::string root = "root" + std::to_string(++n);
     ASSERT_EQ(Add(nullptr, {root}), 0);
-    if (!c.existing.empty()) ASSERT_EQ(Add(Node({root}), c.existing, true), 0);
+    if (!c.existing.empty()) {
+      ASSERT_EQ(Add(Node({root}), c.existing, true), 0);
+    }
     ASSERT_EQ(Add(Node({root}), c.added, c.sorted), 0);
     std::vector<std::string> got;
     for (auto& s : Children(Node({root}))) got.push_back(s.substr(0, s.find_last_not_of(' ') + 1));

@@ -26,7 +26,9 @@ void NodeListTest::SetUp() {
 }
 
 void NodeListTest::TearDown() {
-  if (control_) EXPECT_EQ(ControlDestroy(control_), 0);
+  if (control_) {
+    EXPECT_EQ(ControlDestroy(control_), 0);
+  }
   control_ = nullptr;
   for (CallbackHandle h : handles_)
     if (h && h->live) HostFreeCallbackHandle(h);

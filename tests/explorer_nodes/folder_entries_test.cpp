@@ -82,7 +82,7 @@ struct Built {
     std::memset(it.kind, ' ', 8);
     std::memcpy(it.kind, kind, std::strlen(kind));
     it.visual = &visuals.emplace_back();
-    std::strncpy(it.visual->icon, icon, 8);
+    std::memcpy(it.visual->icon, icon, std::min<size_t>(std::strlen(icon), sizeof it.visual->icon));
     it.name = Text(name);
     it.prev = folder.last;
     (folder.last ? folder.last->next : folder.first) = &it;

@@ -84,7 +84,9 @@ class HostFolderMenusTest : public zoltest::NodeListTest {
   void TearDown() override {
     host().AllowLiveCallback(CallRoutine<routine::SizeConverterHandle>());
     host().AllowLiveCallback(CallRoutine<routine::DateConverterHandle>());
-    if (control_) EXPECT_EQ(ControlDestroy(control_), 0);
+    if (control_) {
+      EXPECT_EQ(ControlDestroy(control_), 0);
+    }
     control_ = nullptr;
     sim::Files& files = host().area<sim::Files>();
     EXPECT_EQ(files.LiveFilerefs(), 0u);

@@ -49,7 +49,9 @@ TEST_F(HostFolderTest, InitsMakeTheNodeTheirArgumentsAsk) {
     EXPECT_TRUE(attrs.count(zolzu2::item::DragFormats));
     EXPECT_EQ(attrs.count(zolzu2::item::DropEffect) == 1, c.drop);
     EXPECT_EQ(attrs.count(zolzu2::item::DropFormats) == 1, c.drop);
-    if (c.drop) EXPECT_EQ(attrs.at(zolzu2::item::DropEffect).value, c.isFolder ? 3 : 2);
+    if (c.drop) {
+      EXPECT_EQ(attrs.at(zolzu2::item::DropEffect).value, c.isFolder ? 3 : 2);
+    }
     EXPECT_EQ(attrs.count(zolzu2::item::FolderLook) == 1, c.isFolder == 1);
     EXPECT_EQ(AttrValuePointer(attrs.at(zolzu2::item::Record)), d->entry);
   }

@@ -825,7 +825,9 @@ TEST_F(FaultSweep, EveryBuiltRoutineHasARow) {
   std::set<std::string> rows;
   for (const Row& r : kRows) rows.insert(r.routine);
   for (const routine::Entry& e : routine::kAll)
-    if (e.name && !e.placeholder) EXPECT_TRUE(rows.count(e.name)) << "no sweep row for routine " << e.number;
+    if (e.name && !e.placeholder) {
+      EXPECT_TRUE(rows.count(e.name)) << "no sweep row for routine " << e.number;
+    }
 }
 
 // ZOL_SWEEP_ROW=name runs that row alone, for work on one routine.

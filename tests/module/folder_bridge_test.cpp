@@ -41,7 +41,9 @@ TEST_F(FolderBridge, LentEntriesReachTheirModulesAndRoutine60) {
   EXPECT_EQ(Transcript("sibling").back(), "ZOLFM attach ZOLSRV 0x3005a status 0x0 0x4ff 0 0 0");
   for (int empty : {9, 33, 43, 49, 50, 56, 68}) EXPECT_EQ(Manager().lent[empty], nullptr) << "entry " << empty;
   for (CallbackHandle h : Manager().lent) {
-    if (h) EXPECT_EQ(h->tag, LentHostRoutineTag);
+    if (h) {
+      EXPECT_EQ(h->tag, LentHostRoutineTag);
+    }
   }
 
   // Some entries as the table gives them, ZOLFM's own among them.

@@ -146,8 +146,12 @@ TEST_F(SourceRunnerTest, FailuresKeepTheEarlierCaptures) {
     EXPECT_EQ(host().area<sim::Libraries>().OpenEntries(), 0) << c.what;
     EXPECT_EQ(host().area<sim::Libraries>().OpenCatalogs(), 0) << c.what;
     EXPECT_EQ(host().LiveCallbacks(), 0) << c.what;
-    if (missing && c.window) EXPECT_EQ(Transcript("box").size(), 2u) << c.what;
-    if (missing && !c.window) EXPECT_EQ(Transcript("return-code").size(), 1u) << c.what;
+    if (missing && c.window) {
+      EXPECT_EQ(Transcript("box").size(), 2u) << c.what;
+    }
+    if (missing && !c.window) {
+      EXPECT_EQ(Transcript("return-code").size(), 1u) << c.what;
+    }
   }
 }
 

@@ -35,8 +35,8 @@ constexpr Type TypeOf() {
     Type t = TypeOf<std::remove_pointer_t<U>>();
     ++t.depth;
     return t;
-  } else if constexpr (std::is_void_v<U>) {
-    return Type{0, 1, false};
+  } else if constexpr (std::is_void_v<U> || std::is_function_v<U>) {
+    return Type{0, 1, false};  // what a byte pointer would see
   } else {
     return Type{0, static_cast<int>(sizeof(U)), std::is_signed_v<U>};
   }
