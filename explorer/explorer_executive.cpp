@@ -421,12 +421,20 @@ Status ExecutiveEventHandler(ControlHandle* control, const BusEvent*, const Inte
     ControlAttribute refresh{attr::NodeListRefresh, 0, AttrShort, 0, 0, 1, nullptr};
     ControlSetAttributes(control, &refresh, 1);
   } else if (header->word[2] == kRootAction && header->word[1] == kRootSubkind) {
-    ControlAttribute top[] = {Node(0, nullptr), Node(0, nullptr)};
-    ControlMethods(control, TreeParentOrTop, top, 2);
-    if (void* item = AttrValuePointer(top[1])) {
+    // The Explorer root is several top items; all of them go before it is added again.
+    bool removed = false;
+    while (true) {
+      ControlAttribute top[] = {Node(0, nullptr), Node(0, nullptr)};
+      ControlMethods(control, TreeParentOrTop, top, 2);
+      void* item = AttrValuePointer(top[1]);
+      if (!item) break;
       ControlAttribute gone = Node(0, item);
-      ControlMethods(control, TreeDelete, &gone, 1);
+      const Status deleted = ControlMethods(control, TreeDelete, &gone, 1);
       ControlCleanupResources(control, top, 2);
+      if (deleted != 0) break;  // a top item that stays would be asked for again and again
+      removed = true;
+    }
+    if (removed) {
       ControlAttribute root[] = {Node(0, nullptr), ControlAttribute{0, 0, AttrTextAlt, 0, 0, 0, const_cast<char*>("")}};
       ControlMethods(control, NodeRootExplorer, root, 2);
     }

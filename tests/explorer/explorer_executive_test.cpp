@@ -146,9 +146,24 @@ TEST_F(ExecutiveTest, TheWindowCheckAnswersForNumbersNamesAndNew) {
 
 TEST_F(ExecutiveTest, TheRootIsMadeAgainOnTheHostsNoticeAndTheFirstResizeKeepsTheMessageLine) {
   const int64_t roots = host().CallCount<host::svc::HostNodeMessage2015>();
-  Steps("post 32 4 0x100000\nclose");
+  auto topItems = [](HostFrame* frame) {
+    ControlAttribute a = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+    ControlGetAttributes(frame->client->control, &a, 1);
+    auto* handle = static_cast<ControlHandle*>(AttrValuePointer(a));
+    sim::SimControl* tree = sim::Sim::Current().area<sim::Controls>().Find(handle);
+    std::vector<std::string> names;
+    for (const auto& [record, item] : tree->tree->items)
+      if (!record->parent) names.push_back(item->text);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> before, after;
+  g_during = [&](HostFrame* frame) { (before.empty() ? before : after) = topItems(frame); };
+  Steps("event 77\npost 32 4 0x100000\nevent 77\nclose");
   Open("");
   EXPECT_EQ(host().CallCount<host::svc::HostNodeMessage2015>(), roots + 2);
+  EXPECT_GT(before.size(), 1u);
+  EXPECT_EQ(after, before);  // made again, nothing left twice
   // Lines written by a run with no resize, one, and two: only the second resize writes.
   std::vector<int64_t> written;
   for (const char* steps : {"close", "event 1027\nclose", "event 1027\nevent 1027\nclose"}) {
