@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "module/explorer_record.h"
 #include "simhost/core/data.h"
 #include "simhost/files/read_file.h"
 
@@ -362,8 +363,12 @@ std::vector<std::string> Sim::Accounting() const {
   // The session's Explorer record lives as long as the session.
   const void* const kept[] = {dm_.explorerRecord};
   pools_.Account(problems, kept);
+  // So are the column converters it holds: a session that listed a folder ends with them.
+  std::set<const HostCallback*> sessionHeld;
+  if (auto* record = static_cast<const zolzu2::ExplorerRecord*>(dm_.explorerRecord))
+    sessionHeld.insert(std::begin(record->converterHandles), std::end(record->converterHandles));
   for (auto& c : callbacks_) {
-    if (!c.record.live || allowedLive_.count(&c.record)) continue;
+    if (!c.record.live || allowedLive_.count(&c.record) || sessionHeld.count(&c.record)) continue;
     problems.push_back("callback handle #" + std::to_string(c.record.serial) +
                          (c.label.empty() ? std::string() : " (" + c.label + ")") + " never released");
   }

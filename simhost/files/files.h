@@ -2,8 +2,8 @@
 // listings, file operations, file-type icons and the formats that read listing texts.
 //
 // Paths are POSIX paths; "~" at the start is the home folder and a relative path is
-// taken from the runner's current folder.  Nothing here follows a symbolic link: a link
-// to a folder is listed, typed and removed as a link.
+// taken from the current folder (the runner's own unless one is set).  Nothing here
+// follows a symbolic link: a link to a folder is listed, typed and removed as a link.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -89,6 +89,10 @@ class Files : public Area {
   void PostPathNotice(uint32_t action, const std::string& oldPath, const std::string& path);
   const std::vector<PostedPathNotice>& PathNotices() const { return notices_; }
 
+  // ---- the folder that relative paths are taken from (empty: the runner's own) ----
+  void SetCurrentFolder(std::string folder) { currentFolder_ = std::move(folder); }
+  const std::string& CurrentFolder() const { return currentFolder_; }
+
   // ---- the folder-root releases the module reported ----
   void NoteRootRelease(const void* root) { releasedRoots_.push_back(root); }
   const std::vector<const void*>& ReleasedRoots() const { return releasedRoots_; }
@@ -113,6 +117,7 @@ class Files : public Area {
   std::multimap<std::pair<std::string, FileOp>, int> pathFaults_;
   std::vector<PostedPathNotice> notices_;
   std::vector<const void*> releasedRoots_;
+  std::string currentFolder_;
 };
 
 // ---- path helpers shared by the services ----

@@ -24,6 +24,7 @@ std::string HomeFolder() {
 }
 
 std::string CurrentFolder() {
+  if (const std::string& set = S().area<Files>().CurrentFolder(); !set.empty()) return set;
   std::string buf(HostPathMax + 1, '\0');
   if (!getcwd(buf.data(), buf.size())) return "/";
   buf.resize(std::strlen(buf.c_str()));

@@ -9,6 +9,9 @@ if(EXISTS "${EXPECTED_DIR}/${NAME}.args")
   string(REPLACE "@MODULE@" "${MODULE}" extra "${extra}")
   separate_arguments(args UNIX_COMMAND "${extra}")
 endif()
+# A script's temporary folder is printed as <temp>, but its length still shows in the sizes
+# of records that carry its paths: make it the same wherever the tests run.
+set(ENV{TMPDIR} /tmp)
 execute_process(COMMAND ${ZOLHOST} ${args} --script ${NAME}.zol WORKING_DIRECTORY ${DIR}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 set(expected_rc 0)

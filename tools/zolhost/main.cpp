@@ -19,9 +19,11 @@
 
 #include "host/image.h"
 #include "tools/zolhost/call_table.h"
+#include "tools/zolhost/temp_folder.h"
 #include "simhost/commands/commands.h"
 #include "simhost/commands/tokenizer.h"
 #include "simhost/core/sim.h"
+#include "simhost/files/files.h"
 #include "simhost/script/script.h"
 #include "simhost/windows/frames.h"
 
@@ -48,6 +50,12 @@ const char kUsage[] =
     "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
     "  show           draw every open frame, and a message box that waits for its\n"
     "                 answer, as text\n"
+    "  temp folder \"a/b\".. | temp file \"a/f\" \"text\"\n"
+    "                 make folders (with their parents) or a file in the session's\n"
+    "                 temporary folder, made at the first use and removed at exit;\n"
+    "                 relative host paths resolve inside it, the transcript prints it\n"
+    "                 as <temp>, and what is made there is dated 2024-01-01 12:00:00;\n"
+    "                 a name may not be absolute, hold NUL or an empty, . or .. part\n"
     "  help           print this text\n"
     "  term           terminate the module (routine 0)\n"
     "  # ...          a comment\n"
@@ -138,8 +146,9 @@ bool Integer(const std::string& s, int64_t& out) {
 
 class Runner {
  public:
-  Runner(sim::Sim& host, const Module& module, std::istream& in, std::string source, bool prompt)
-      : host_(host), module_(module), in_(in), source_(std::move(source)), prompt_(prompt) {
+  Runner(sim::Sim& host, const Module& module, zolhost::TempFolder& temp, std::istream& in, std::string source,
+         bool prompt)
+      : host_(host), module_(module), temp_(temp), in_(in), source_(std::move(source)), prompt_(prompt) {
     host_.area<sim::Script>().SetFeeder([this] { return Feed(); });
     // A session ends by running out of steps; the transcript shows what went unanswered.
     host_.area<sim::Script>().Allow(sim::UnscriptedAny);
@@ -164,7 +173,7 @@ class Runner {
     if (failed_) return 5;
     if (!terminated_) CallTerm(false);
     auto problems = host_.Accounting();
-    for (auto& p : problems) std::fprintf(stderr, "zolhost: left behind: %s\n", p.c_str());
+    for (auto& p : problems) std::fprintf(stderr, "zolhost: left behind: %s\n", temp_.Mask(p).c_str());
     return problems.empty() ? 0 : 6;
   }
 
@@ -216,7 +225,9 @@ class Runner {
     } else if (verb == "help") {
       std::fputs(kUsage, stdout);
     } else if (verb == "show") {
-      std::fputs(sim::DrawFrames(host_).c_str(), stdout);
+      std::fputs(temp_.Mask(sim::DrawFrames(host_)).c_str(), stdout);
+    } else if (verb == "temp") {
+      if (!Temp(words)) return false;
     } else if (verb == "call") {
       if (!Call(words, scratch.outs)) return false;
     } else if (verb == "submit") {
@@ -272,6 +283,25 @@ class Runner {
     void* at = nullptr;
     std::string handle;  // the name a handle out is kept under
   };
+
+  // `temp folder "name"..` and `temp file "name" "text"`: made in the session's temporary
+  // folder, which relative host paths are taken from once it exists.
+  bool Temp(const std::vector<Word>& words) {
+    const bool folder = words.size() >= 3 && !words[1].quoted && words[1].text == "folder";
+    const bool file = words.size() == 4 && !words[1].quoted && words[1].text == "file";
+    if (!folder && !file) return Error("temp needs folder \"name\".. or file \"name\" \"text\"");
+    for (size_t i = 2; i < words.size(); ++i)
+      if (!words[i].quoted) return Error("temp takes quoted names, not " + words[i].text);
+    for (size_t i = 2; i < (file ? 3 : words.size()); ++i) {
+      const std::string& name = words[i].text;
+      std::string why = file ? temp_.MakeFile(name, words[3].text) : temp_.MakeFolder(name);
+      if (!why.empty()) return Error(why);
+      host_.area<sim::Files>().SetCurrentFolder(temp_.Path());
+      if (file) std::printf("temp: file %s (%zu bytes)\n", sim::Quoted(name).c_str(), words[3].text.size());
+      else std::printf("temp: folder %s\n", sim::Quoted(name).c_str());
+    }
+    return true;
+  }
 
   // Builds each argument from its word of the line as the routine's parameter list says,
   // calls the routine through its own signature and prints what it returned and wrote.
@@ -413,7 +443,7 @@ class Runner {
     } else if (p.kind == calls::Kind::LengthOut) {
       std::printf("  %s: %lld\n", p.name, static_cast<long long>(ReadInteger(o.at, p.type)));
     } else if (p.kind == calls::Kind::TextOut) {
-      std::printf("  %s: \"%s\"\n", p.name, static_cast<const char*>(o.at));
+      std::printf("  %s: \"%s\"\n", p.name, temp_.Mask(static_cast<const char*>(o.at)).c_str());
     }
   }
 
@@ -536,6 +566,7 @@ class Runner {
 
   sim::Sim& host_;
   const Module& module_;
+  zolhost::TempFolder& temp_;
   std::istream& in_;
   std::string source_;
   int lineNumber_ = 0;
@@ -614,13 +645,17 @@ int main(int argc, char** argv) {
   }
 
   int rc = 0;
+  // Made by the script's first temp step; outlives the host, and goes on every way out.
+  zolhost::TempFolder temp;
   {
     sim::Sim host(sim::SimOptions{dataDir});
     if (!ReportDataProblems(host)) {
       dlclose(module.library);
       return 7;
     }
-    host.EchoTranscript([](const sim::TranscriptLine& l) { std::printf("[%s] %s\n", l.kind.c_str(), l.text.c_str()); });
+    host.EchoTranscript([&temp](const sim::TranscriptLine& l) {
+      std::printf("[%s] %s\n", l.kind.c_str(), temp.Mask(l.text).c_str());
+    });
     module.image = mcnMain(host.Context(), host.HostModuleHandle());
     auto* descriptor = *static_cast<const ModuleDescriptor* const*>(module.image->descriptorList);
     Status init = descriptor->init();
@@ -629,7 +664,7 @@ int main(int argc, char** argv) {
       rc = 4;
     } else {
       bool typed = scriptPath.empty() && isatty(STDIN_FILENO);
-      Runner runner(host, module, scriptPath.empty() ? std::cin : scriptFile,
+      Runner runner(host, module, temp, scriptPath.empty() ? std::cin : scriptFile,
                     scriptPath.empty() ? "<stdin>" : scriptPath, typed);
       rc = runner.Run();
     }
