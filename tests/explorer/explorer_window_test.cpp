@@ -110,10 +110,6 @@ class ExplorerWindowTest : public zoltest::HostTest {
   }
   void TearDown() override {
     host().FreeCallbacksOf(&hook_);
-    // A folder's list keeps its column converters for the session.
-    if (zolzu2::ExplorerRecord* r = Record())
-      for (CallbackHandle h : r->converterHandles)
-        if (h) host().AllowLiveCallback(h);
     g_ring.clear();
     g_hook = nullptr;
     HostTest::TearDown();

@@ -244,8 +244,6 @@ class DiskEntryWindowTest : public zoltest::HostTest {};
 TEST_F(DiskEntryWindowTest, AWindowWhoseOnlyFolderIsRemovedClosesInItsLoop) {
   zoltest::TempFolder dir;
   const std::string gone = dir.Folder("gone");
-  host().AllowLiveCallback(CallRoutine<routine::SizeConverterHandle>());
-  host().AllowLiveCallback(CallRoutine<routine::DateConverterHandle>());
   auto& commands = host().area<sim::Commands>();
   commands.Submit("EXPROOT DIR='" + gone + "';");
   commands.TakeNext();

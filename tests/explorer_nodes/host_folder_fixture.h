@@ -46,9 +46,6 @@ class HostFolderTest : public NodeListTest {
             AttrInt(attr::NodeListViewClass, ClassList)});
   }
   void TearDown() override {
-    // The column converters' handles are kept for the process.
-    host().AllowLiveCallback(CallRoutine<routine::SizeConverterHandle>());
-    host().AllowLiveCallback(CallRoutine<routine::DateConverterHandle>());
     if (control_) {
       EXPECT_EQ(ControlDestroy(control_), 0);
     }

@@ -82,8 +82,6 @@ class HostFolderMenusTest : public zoltest::NodeListTest {
             AttrInt(attr::NodeListViewClass, ClassList)});
   }
   void TearDown() override {
-    host().AllowLiveCallback(CallRoutine<routine::SizeConverterHandle>());
-    host().AllowLiveCallback(CallRoutine<routine::DateConverterHandle>());
     if (control_) {
       EXPECT_EQ(ControlDestroy(control_), 0);
     }

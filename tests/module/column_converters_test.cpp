@@ -22,11 +22,6 @@ class ColumnConvertersTest : public zoltest::HostTest {
   double Date(const std::string& t) { return CallRoutine<routine::DateTextToNumber>(t.data(), Len(t)); }
   double DateAlt(const std::string& t) { return CallRoutine<routine::DateTextToNumberAlt>(t.data(), Len(t)); }
   static int32_t Len(const std::string& s) { return static_cast<int32_t>(s.size()); }
-  // Handles live as long as the session's Explorer record: the host does not see them go.
-  CallbackHandle Kept(CallbackHandle h) {
-    if (h) host().AllowLiveCallback(h);
-    return h;
-  }
 };
 
 TEST_F(ColumnConvertersTest, TextsConvertAsTheirInformatsReadThem) {
@@ -60,12 +55,12 @@ TEST_F(ColumnConvertersTest, EachHandleIsMadeOnceAndTheThreeAreDistinct) {
   host().FailService<sim::svc::HostCreateCallbackHandle>(1);
   EXPECT_EQ(CallRoutine<routine::SizeConverterHandle>(), nullptr);
   const int64_t made = host().CallCount("HostCreateCallbackHandle");
-  CallbackHandle size = Kept(CallRoutine<routine::SizeConverterHandle>());
+  CallbackHandle size = CallRoutine<routine::SizeConverterHandle>();
   ASSERT_NE(size, nullptr);
   EXPECT_EQ(CallRoutine<routine::SizeConverterHandle>(), size);
   EXPECT_EQ(host().CallCount("HostCreateCallbackHandle"), made + 1);
-  CallbackHandle date = Kept(CallRoutine<routine::DateConverterHandle>());
-  CallbackHandle alt = Kept(CallRoutine<routine::DateConverterHandleAlt>());
+  CallbackHandle date = CallRoutine<routine::DateConverterHandle>();
+  CallbackHandle alt = CallRoutine<routine::DateConverterHandleAlt>();
   EXPECT_NE(date, size);
   EXPECT_NE(alt, date);
   EXPECT_EQ(CallRoutine<routine::DateConverterHandleAlt>(), alt);
@@ -93,8 +88,8 @@ TEST_F(ColumnConvertersTest, SizeAndDateOfARealListingConvertBack) {
   while (entry && std::strcmp(entry->name, "data.bin") != 0) entry = entry->next;
   ASSERT_NE(entry, nullptr);
 
-  CallbackHandle size = Kept(CallRoutine<routine::SizeConverterHandle>());
-  CallbackHandle date = Kept(CallRoutine<routine::DateConverterHandle>());
+  CallbackHandle size = CallRoutine<routine::SizeConverterHandle>();
+  CallbackHandle date = CallRoutine<routine::DateConverterHandle>();
   char text[100];
   int32_t length = 0;
   ASSERT_EQ(HostFormatNumber(32, NumberStyleWhole, &entry->size, text, sizeof text, &length), 0);

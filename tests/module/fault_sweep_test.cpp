@@ -78,10 +78,6 @@ void TwoListeners(Drive& d, const std::function<void(Listener*)>& between) {
   d.host.FreeCallbacksOf(&ls);
 }
 
-void Kept(Drive& d, CallbackHandle h) {
-  if (h) d.host.AllowLiveCallback(h);
-}
-
 // Opens an Explorer as the host's EXPROOT does, its option words current.
 void OpenExplorer(Drive& d, const char* options, const char* steps) {
   auto& commands = d.host.area<sim::Commands>();
@@ -120,9 +116,6 @@ void FolderNodes(Drive& d,
     controls.TreeExpand(*t, t->tree->top);
   }
   ControlDestroy(control);
-  // The columns' converter handles are kept for the process by design.
-  Kept(d, CallRoutine<routine::SizeConverterHandle>());
-  Kept(d, CallRoutine<routine::DateConverterHandle>());
 }
 
 // A host-folder root made and current, so that its list shows the folder; the menu is
@@ -637,9 +630,9 @@ const Row kRows[] = {
        CallRoutine<routine::ForwardToPrintModule10>(&argument);
      }},
     // The converters' handles are made once and kept for the process by design.
-    {"SizeConverterHandle", [](Drive& d) { Kept(d, CallRoutine<routine::SizeConverterHandle>()); }},
-    {"DateConverterHandle", [](Drive& d) { Kept(d, CallRoutine<routine::DateConverterHandle>()); }},
-    {"DateConverterHandleAlt", [](Drive& d) { Kept(d, CallRoutine<routine::DateConverterHandleAlt>()); }},
+    {"SizeConverterHandle", [](Drive&) { CallRoutine<routine::SizeConverterHandle>(); }},
+    {"DateConverterHandle", [](Drive&) { CallRoutine<routine::DateConverterHandle>(); }},
+    {"DateConverterHandleAlt", [](Drive&) { CallRoutine<routine::DateConverterHandleAlt>(); }},
     {"UnquoteNameLiteral",
      [](Drive&) {
        char out[32];
