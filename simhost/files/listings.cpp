@@ -87,7 +87,8 @@ Status FolderRead(void* directory, const char* name8, const char* filter8, int32
   std::string paths;
   paths.reserve(found.size() * (prefix.size() + 2) + names.size());
   // Files of one folder are mostly written within the same second.
-  time_t dated = -1;
+  bool haveDate = false;
+  time_t dated = 0;
   std::string date;
   for (size_t i = 0; i < found.size(); ++i) {
     const Found& x = found[i];
@@ -99,7 +100,11 @@ Status FolderRead(void* directory, const char* name8, const char* filter8, int32
     e.isFolder = isFolder ? 1 : 0;
     e.kindKnown = 1;
     e.size = isFolder ? 0.0 : static_cast<double>(x.size);
-    if (x.modified != dated) dated = x.modified, date = DateText(x.modified);
+    if (!haveDate || x.modified != dated) {
+      haveDate = true;
+      dated = x.modified;
+      date = DateText(x.modified);
+    }
     std::memcpy(e.date, date.c_str(), std::min(date.size() + 1, sizeof e.date));
     paths.append(prefix).append(1, '/').append(name).append(1, '\0');
   }
