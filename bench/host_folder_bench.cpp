@@ -15,13 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "host/image.h"
+#include "bench/bench_session.h"
 #include "module/host_calls.h"
 #include "simhost/controls/controls.h"
 #include "simhost/controls/tree.h"
 #include "simhost/core/sim.h"
-
-extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
 
 namespace {
 
@@ -49,11 +47,7 @@ struct Bench {
   ControlHandle* control = nullptr;
 
   Bench() {
-    auto* image = mcn_main(host.Context(), host.HostModuleHandle());
-    (*static_cast<const ModuleDescriptor* const*>(image->descriptorList))->init();
-    HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Explorer", 0);
-    HostFrameSetGeometry(frame, 1, 1, 40, 100);
-    HostFrameCreateWindow(frame, &frame->client, 1, 1, 999, 999, 0);
+    frame = zolbench::StartWithFrame(host, "Explorer");
     ControlAttribute size[] = {AttrInt(39, 1000), AttrInt(40, 600), AttrInt(8198, ClassList)};
     HostCreateControl(&control, frame->client, frame->client, ClassNodeList, size, 3, nullptr);
   }

@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_session.h"
 #include "explorer/node_list.h"
-#include "host/image.h"
 #include "module/host_calls.h"
 #include "module/text.h"
 #include "simhost/core/sim.h"
-
-extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
 
 namespace {
 
@@ -54,11 +52,7 @@ struct Bench {
   std::deque<std::vector<uint32_t>> kinds;
 
   Bench() {
-    auto* image = mcn_main(host.Context(), host.HostModuleHandle());
-    (*static_cast<const ModuleDescriptor* const*>(image->descriptorList))->init();
-    HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Bench", 0);
-    HostFrameSetGeometry(frame, 1, 1, 40, 100);
-    HostFrameCreateWindow(frame, &frame->client, 1, 1, 999, 999, 0);
+    frame = zolbench::StartWithFrame(host, "Bench");
     zolzu2::MakeCallback(&Handler, &handler, zolzu2::HostOwnerOf());
   }
   ~Bench() { HostFreeCallbackHandle(handler); }

@@ -13,16 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_session.h"
 #include "explorer/selection_workers.h"
-#include "host/image.h"
 #include "module/host_calls.h"
 #include "module/routines.h"
 #include "simhost/clipboard/clipboard.h"
 #include "simhost/commands/commands.h"
 #include "simhost/core/sim.h"
 #include "zrx/zrx.h"
-
-extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
 
 namespace {
 
@@ -36,11 +34,7 @@ struct Bench {
   std::vector<std::vector<std::string>> rows;
 
   Bench() {
-    auto* image = mcn_main(host.Context(), host.HostModuleHandle());
-    (*static_cast<const ModuleDescriptor* const*>(image->descriptorList))->init();
-    HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Bench", 0);
-    HostFrameSetGeometry(frame, 1, 1, 40, 100);
-    HostFrameCreateWindow(frame, &frame->client, 1, 1, 999, 999, 0);
+    frame = zolbench::StartWithFrame(host, "Bench");
     HostCreateControl(&list, frame->client, frame->client, ClassList, nullptr, 0, nullptr);
     for (const char* t : {"Name", "Size", "Type", "Path", "Date"}) {
       ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, t)};

@@ -21,8 +21,7 @@
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
-#include "tests/explorer/node_list_support.h"
-#include "tests/support/temp_folder.h"
+#include "tests/explorer_nodes/host_folder_fixture.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -30,9 +29,8 @@ namespace {
 using zoltest::CallRoutine;
 namespace fs = std::filesystem;
 
-ControlAttribute Text(const std::string& s) { return AttrStr(0, s.data(), static_cast<int64_t>(s.size())); }
-ControlAttribute Text(const char* s) { return AttrStr(0, s); }
-ControlAttribute NoParent() { return ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}; }
+using zoltest::NoParent;
+using zoltest::Text;
 
 std::vector<std::string>& Calls() {
   static std::vector<std::string> calls;
@@ -65,11 +63,10 @@ struct Recorders {
   }
 };
 
-class HostFolderMenusTest : public zoltest::NodeListTest {
+class HostFolderMenusTest : public zoltest::HostFolderTest {
  protected:
   void SetUp() override {
-    NodeListTest::SetUp();
-    zolzu2::HostFolderCalleeTable() = zolzu2::DefaultHostFolderCallees();
+    HostFolderTest::SetUp();
     auto& c = zolzu2::KeyEventCalleeTable();
     c.propSheetFileref = &Recorders::PropSheet;
     c.hostFileRename = &Recorders::Rename;
@@ -77,39 +74,19 @@ class HostFolderMenusTest : public zoltest::NodeListTest {
     c.folderRegistryMarkDeleted = &Recorders::MarkDeleted;
     c.favoriteFolderRename = &Recorders::FavoriteRename;
     Calls().clear();
-    host().area<sim::Frames>().display().fontFlag = 0;
-    Create({AttrInt(attr::Width, 1000), AttrInt(attr::Height, 400), AttrInt(attr::NodeListTitleFlag, 1),
-            AttrInt(attr::NodeListViewClass, ClassList)});
   }
   void TearDown() override {
-    if (control_) {
-      EXPECT_EQ(ControlDestroy(control_), 0);
-    }
-    control_ = nullptr;
-    sim::Files& files = host().area<sim::Files>();
-    EXPECT_EQ(files.LiveFilerefs(), 0u);
-    EXPECT_EQ(files.LiveListings(), 0u);
-    zolzu2::HostFolderCalleeTable() = zolzu2::DefaultHostFolderCallees();
     zolzu2::KeyEventCalleeTable() = zolzu2::DefaultKeyEventCallees();
-    NodeListTest::TearDown();
+    HostFolderTest::TearDown();
   }
 
   // The root node on the test's folder, current, so that the list shows its files.
   NodeRecord* Root(const std::string& name = "Docs", std::string path = {}, const std::string& key = "") {
     if (path.empty()) path = dir_.Path();
-    std::vector<ControlAttribute> list = {NoParent(), Text(name), Text(path), Text(key)};
-    EXPECT_EQ(CallRoutine<routine::HostFolderNodeInit>(control_, list.data(), static_cast<int32_t>(list.size())), 0);
+    EXPECT_EQ(Init({NoParent(), Text(name), Text(path), Text(key)}), 0);
     NodeRecord* r = Node({name});
-    host().area<sim::Controls>().TreeSelect(Tree(), r);
+    Select(r);
     return r;
-  }
-  zolzu2::HostFolderNodeData* Data(NodeRecord* r) {
-    return reinterpret_cast<zolzu2::HostFolderNodeData*>(static_cast<uintptr_t>(r->extension->nodeData));
-  }
-  sim::SimControl& View() {
-    ControlAttribute a = AttrQuery(attr::NodeListView, AttrPointer);
-    ControlGetAttributes(control_, &a, 1);
-    return *host().area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(a)));
   }
   void SelectRows(const std::vector<std::string>& names) {
     std::vector<int32_t> numbers;
@@ -159,8 +136,6 @@ class HostFolderMenusTest : public zoltest::NodeListTest {
   }
   void SetCopied(int32_t n) { zolzu2::ReachExplorerRecord()->hostFileSelectionCount = n; }
   bool BoxSaid(const std::string& text) { return host().TranscriptHas("box", text); }
-
-  zoltest::TempFolder dir_;
 };
 
 constexpr uint32_t G = MenuItemGreyed, S = MenuItemSeparatorAfter, D = MenuItemDefault;
