@@ -72,31 +72,40 @@ Bench& B() {
   return *b;
 }
 
-void Report(benchmark::State& state, double module, double reference) {
-  state.counters["ratio"] = reference > 0 ? module / reference : 0;
+// Times the module's job and the reference's, each iteration after `prepare`; the
+// benchmark's time is the module's, "ratio" the module's over the reference's.
+template <class Prepare, class Module, class Reference>
+void Measure(benchmark::State& state, Prepare prepare, Module module, Reference reference) {
+  double moduleTime = 0, referenceTime = 0;
+  for (auto _ : state) {
+    prepare();
+    auto t0 = Clock::now();
+    module();
+    auto t1 = Clock::now();
+    reference();
+    auto t2 = Clock::now();
+    const double m = std::chrono::duration<double>(t1 - t0).count();
+    moduleTime += m;
+    referenceTime += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(m);
+  }
+  state.counters["ratio"] = referenceTime > 0 ? moduleTime / referenceTime : 0;
 }
 
 void Select(benchmark::State& state) {
   Bench& b = B();
-  double module = 0, reference = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    zolzu2::SelectMatchingRows(b.frame, b.list, "abc*", 0);
-    auto t1 = Clock::now();
-    MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
-    zolzu2::ZrxPattern* handle = nullptr;
-    zolzu2::zrxcomp("abc:", nullptr, "oe", pool, &handle);
-    int matched = 0;
-    for (auto& r : b.rows) matched += zolzu2::zrxmatch(handle, r[0].data(), static_cast<int32_t>(r[0].size()), 1, -1) > 0;
-    HostPoolDestroy(pool);
-    benchmark::DoNotOptimize(matched);
-    auto t2 = Clock::now();
-    const double m = std::chrono::duration<double>(t1 - t0).count();
-    module += m;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(m);
-  }
-  Report(state, module, reference);
+  Measure(
+      state, [] {}, [&] { zolzu2::SelectMatchingRows(b.frame, b.list, "abc*", 0); },
+      [&] {
+        MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+        zolzu2::ZrxPattern* handle = nullptr;
+        zolzu2::zrxcomp("abc:", nullptr, "oe", pool, &handle);
+        int matched = 0;
+        for (auto& r : b.rows)
+          matched += zolzu2::zrxmatch(handle, r[0].data(), static_cast<int32_t>(r[0].size()), 1, -1) > 0;
+        HostPoolDestroy(pool);
+        benchmark::DoNotOptimize(matched);
+      });
 }
 
 std::string Rfc4180(const std::vector<std::vector<std::string>>& rows) {
@@ -119,23 +128,18 @@ std::string Rfc4180(const std::vector<std::vector<std::string>>& rows) {
 
 void CopyCsv(benchmark::State& state) {
   Bench& b = B();
-  double module = 0, reference = 0;
-  for (auto _ : state) {
-    auto& commands = b.host.area<sim::Commands>();
-    commands.Submit("DMCOPYLSV;");
-    commands.TakeNext();
-    auto t0 = Clock::now();
-    zolzu2::CopySelectionTable(b.list);
-    auto t1 = Clock::now();
-    std::string text = Rfc4180(b.rows);
-    benchmark::DoNotOptimize(text.data());
-    auto t2 = Clock::now();
-    const double m = std::chrono::duration<double>(t1 - t0).count();
-    module += m;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(m);
-  }
-  Report(state, module, reference);
+  Measure(
+      state,
+      [&] {
+        auto& commands = b.host.area<sim::Commands>();
+        commands.Submit("DMCOPYLSV;");
+        commands.TakeNext();
+      },
+      [&] { zolzu2::CopySelectionTable(b.list); },
+      [&] {
+        std::string text = Rfc4180(b.rows);
+        benchmark::DoNotOptimize(text.data());
+      });
 }
 
 BENCHMARK(Select)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
