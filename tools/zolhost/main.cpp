@@ -25,17 +25,20 @@
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
 #include "simhost/script/script.h"
+#include "simhost/siblings/siblings.h"
 #include "simhost/windows/frames.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: zolhost [--data DIR] [--script FILE] [--module FILE]\n"
-    "  Loads the module into the simulated host, initialises it and runs the session\n"
-    "  script (standard input when no script is given), printing what happens.\n"
-    "  --data DIR     host data folder (default: the embedded default data)\n"
-    "  --script FILE  session script to run\n"
-    "  --module FILE  module to load (default: libzolzu2.so beside zolhost)\n"
+    "usage: zolhost [--data DIR] [--script FILE] [--module FILE] [--without MODULE]..\n"
+    "  Loads the module into the simulated host, with the host's sibling modules, initialises\n"
+    "  it and runs the session script (standard input when no script is given), printing\n"
+    "  what happens.\n"
+    "  --data DIR        host data folder (default: the embedded default data)\n"
+    "  --script FILE     session script to run\n"
+    "  --module FILE     module to load (default: libzolzu2.so beside zolhost)\n"
+    "  --without MODULE  leave that sibling module out (repeatable; the modules are below)\n"
     "runner steps:\n"
     "  info           print the image information block\n"
     "  version        print the version record that tkvercn1 hands out\n"
@@ -67,6 +70,18 @@ const char kUsage[] =
     "  node select|expand|edit|key N|menu|properties|drop \"path\".. in tree#1\n"
     "  node rename \"path\".. to \"new\" in tree#1   row V \"text\" in list#1 (V also delete, up)\n"
     "  where C is a label (\"OK\"), class#index (entry#1, button#2, list#1) or #n.\n";
+
+// The sibling modules the host has, as --without names them.
+std::string SiblingNames() {
+  std::string names;
+  for (const sim::SiblingStandIn& s : sim::SiblingStandIns()) names += " " + std::string(s.name);
+  return names;
+}
+
+void PrintUsage(FILE* to) {
+  std::fputs(kUsage, to);
+  std::fprintf(to, "sibling modules:%s\n", SiblingNames().c_str());
+}
 
 struct Module {
   void* library = nullptr;
@@ -223,7 +238,7 @@ class Runner {
     } else if (verb == "help" && words.size() > 1 && !words[1].quoted && words[1].text == "call") {
       if (!HelpCall(words)) return false;
     } else if (verb == "help") {
-      std::fputs(kUsage, stdout);
+      PrintUsage(stdout);
     } else if (verb == "show") {
       std::fputs(temp_.Mask(sim::DrawFrames(host_)).c_str(), stdout);
     } else if (verb == "temp") {
@@ -593,17 +608,19 @@ bool ReportDataProblems(const sim::Sim& host) {
 
 int main(int argc, char** argv) {
   std::string dataDir, scriptPath, modulePath;
+  std::vector<std::string> without;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& into) {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "zolhost: %s needs a value\n%s", a.c_str(), kUsage);
+        std::fprintf(stderr, "zolhost: %s needs a value\n", a.c_str());
+        PrintUsage(stderr);
         std::exit(2);
       }
       into = argv[++i];
     };
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      PrintUsage(stdout);
       return 0;
     } else if (a == "--data") {
       value(dataDir);
@@ -611,8 +628,16 @@ int main(int argc, char** argv) {
       value(scriptPath);
     } else if (a == "--module") {
       value(modulePath);
+    } else if (a == "--without") {
+      value(without.emplace_back());
+      if (!sim::IsSiblingStandIn(without.back())) {
+        std::fprintf(stderr, "zolhost: --without %s: the host has no such sibling module; it has%s\n",
+                     without.back().c_str(), SiblingNames().c_str());
+        return 2;
+      }
     } else {
-      std::fprintf(stderr, "zolhost: unknown argument %s\n%s", a.c_str(), kUsage);
+      std::fprintf(stderr, "zolhost: unknown argument %s\n", a.c_str());
+      PrintUsage(stderr);
       return 2;
     }
   }
@@ -649,6 +674,7 @@ int main(int argc, char** argv) {
   zolhost::TempFolder temp;
   {
     sim::Sim host(sim::SimOptions{dataDir});
+    sim::InstallSiblings(host, without);
     if (!ReportDataProblems(host)) {
       dlclose(module.library);
       return 7;
