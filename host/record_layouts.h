@@ -49,20 +49,14 @@ struct RecordLayoutOf {
   static constexpr const RecordLayout* value = nullptr;
 };
 
-#define RECORD(T)                                               \
-  template <>                                                   \
-  struct RecordLayoutOf<T> {                                    \
-    static const RecordLayout layout;                           \
-    static constexpr const RecordLayout* value = &layout;       \
+#define RECORD(T)                                         \
+  template <>                                             \
+  struct RecordLayoutOf<T> {                              \
+    static const RecordLayout layout;                     \
+    static constexpr const RecordLayout* value = &layout; \
   };
-#define FIELD(T, member, kind)
-#define COUNTED(T, name, text, length)
-#define CHAIN(T, name, Item, first, last, count, next, prev)
 #include "host/record_layouts.def"
 #undef RECORD
-#undef FIELD
-#undef COUNTED
-#undef CHAIN
 
 namespace layout_detail {
 
@@ -124,7 +118,6 @@ constexpr FieldLayout Chain(std::string_view record, std::string_view name, size
 
 // Every field of the table, record by record.
 inline constexpr FieldLayout kRecordFields[] = {
-#define RECORD(T)
 #define FIELD(T, member, kind) \
   layout_detail::Field<FieldKind::kind, decltype(T::member)>(#T, #member, offsetof(T, member)),
 #define COUNTED(T, name, text, length) \
@@ -134,7 +127,6 @@ inline constexpr FieldLayout kRecordFields[] = {
                        decltype(Item::prev)>(#T, #name, offsetof(T, first), offsetof(T, last), offsetof(T, count), \
                                              offsetof(Item, next), offsetof(Item, prev)),
 #include "host/record_layouts.def"
-#undef RECORD
 #undef FIELD
 #undef COUNTED
 #undef CHAIN
@@ -165,26 +157,14 @@ static_assert(LinesInOrder(), "record_layouts.def: a record's fields stand toget
 
 #define RECORD(T) \
   inline const RecordLayout RecordLayoutOf<T>::layout{#T, sizeof(T), layout_detail::FieldsOf(#T)};
-#define FIELD(T, member, kind)
-#define COUNTED(T, name, text, length)
-#define CHAIN(T, name, Item, first, last, count, next, prev)
 #include "host/record_layouts.def"
 #undef RECORD
-#undef FIELD
-#undef COUNTED
-#undef CHAIN
 
 // Every record of the table.
 inline constexpr const RecordLayout* kRecordLayouts[] = {
 #define RECORD(T) RecordLayoutOf<T>::value,
-#define FIELD(T, member, kind)
-#define COUNTED(T, name, text, length)
-#define CHAIN(T, name, Item, first, last, count, next, prev)
 #include "host/record_layouts.def"
 #undef RECORD
-#undef FIELD
-#undef COUNTED
-#undef CHAIN
 };
 
 // The record of that name, or null.
