@@ -46,6 +46,7 @@ struct RecordLayout {
 // RecordLayoutOf<T>::value: T's layout, or null for a type the table does not hold.
 template <class T>
 struct RecordLayoutOf {
+  static constexpr bool known = false;
   static constexpr const RecordLayout* value = nullptr;
 };
 
@@ -53,6 +54,7 @@ struct RecordLayoutOf {
   template <>                                             \
   struct RecordLayoutOf<T> {                              \
     static const RecordLayout layout;                     \
+    static constexpr bool known = true;                   \
     static constexpr const RecordLayout* value = &layout; \
   };
 #include "host/record_layouts.def"
@@ -80,7 +82,7 @@ constexpr FieldLayout Field(std::string_view record, std::string_view name, size
   } else if constexpr (K == FieldKind::Record) {
     static_assert(std::is_pointer_v<M>, "a Record field is a pointer");
     using Target = std::remove_cv_t<std::remove_pointer_t<M>>;
-    static_assert(RecordLayoutOf<Target>::value != nullptr, "a Record field points to a record of the table");
+    static_assert(RecordLayoutOf<Target>::known, "a Record field points to a record of the table");
     f.target = RecordLayoutOf<Target>::value;
   } else {
     static_assert(kNever<M>, "Counted and Chain fields have lines of their own");
@@ -103,7 +105,7 @@ constexpr FieldLayout Chain(std::string_view record, std::string_view name, size
   static_assert(std::is_same_v<First, Item*> && std::is_same_v<Last, Item*>, "a chain's ends point to its items");
   static_assert(std::is_same_v<Next, Item*> && std::is_same_v<Prev, Item*>, "a chain's items link to each other");
   static_assert(std::is_integral_v<Count> && std::is_unsigned_v<Count>, "a chain's count is an unsigned integer");
-  static_assert(RecordLayoutOf<Item>::value != nullptr, "a chain's items are records of the table");
+  static_assert(RecordLayoutOf<Item>::known, "a chain's items are records of the table");
   FieldLayout f{record, name, FieldKind::Chain, static_cast<uint32_t>(first), static_cast<uint32_t>(sizeof(First))};
   f.target = RecordLayoutOf<Item>::value;
   f.lastOffset = static_cast<uint32_t>(last);

@@ -11,7 +11,7 @@ namespace {
 // A module's name without the blanks that pad it to 8.
 constexpr std::string_view Unpadded(std::string_view name8) { return name8.substr(0, name8.find(' ')); }
 
-constexpr SiblingStandIn kStandIns[] = {
+const SiblingStandIn kStandIns[] = {
 #define SIBLING_MODULE(mod, id) {Unpadded({host::sib::module::mod::name8.data(), 8}), &standins::Install##mod},
 #include "host/siblings.def"
 #undef SIBLING_MODULE

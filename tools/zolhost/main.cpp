@@ -575,7 +575,7 @@ class Runner {
       std::printf("  %2zu %-20s %-16s %s\n", i + 1, p.name, calls::KindName(p.kind), Writes(p).c_str());
       records = records || p.record || p.opaque;
     }
-    if (records) std::printf("  `help record NAME` lists a record's fields\n");
+    if (records) std::printf("  `help record T` lists the fields of record T\n");
     return true;
   }
 
