@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "simhost/core/data.h"
-#include "simhost/files/safe_writer.h"
+#include "simhost/io/safe_writer.h"
 #include "simhost/text/text_area.h"
 
 namespace sim {

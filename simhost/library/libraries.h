@@ -19,7 +19,7 @@
 #include "host/entries.h"
 #include "host/library.h"
 #include "simhost/core/sim.h"
-#include "simhost/files/safe_writer.h"
+#include "simhost/io/safe_writer.h"
 
 // An open catalog as the host keeps it.
 struct HostCatalog {

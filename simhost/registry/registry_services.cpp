@@ -4,7 +4,7 @@
 
 #include "host/host_folders.h"
 #include "host/menu_items.h"
-#include "simhost/files/safe_writer.h"
+#include "simhost/io/safe_writer.h"
 #include "simhost/registry/registry.h"
 #include "simhost/registry/registry_file.h"
 

@@ -1,5 +1,5 @@
 // The module's routines as a caller sees them: number, name, result and each parameter
-// with its type and kind, all taken from module/routines.def.  An argument travels as a
+// with its type and kind, all taken from host/routines.def.  An argument travels as a
 // 64-bit word; a routine's invoker turns each word into its parameter's type and calls the
 // entry through its own signature, so no routine is ever called with a guessed list.
 #pragma once
@@ -17,7 +17,7 @@
 #include "host/record_layouts.h"
 #include "host/registry.h"
 #include "host/status.h"
-#include "module/routines.h"
+#include "host/routines.h"
 
 namespace calls {
 
@@ -126,7 +126,7 @@ namespace detail {
 #define ROUTINE(n, name, result, ...) inline constexpr Param name[] = {__VA_ARGS__ Param{}};
 #define PLACEHOLDER ROUTINE
 #define EMPTY(n)
-#include "module/routines.def"
+#include "host/routines.def"
 #undef ROUTINE
 #undef PLACEHOLDER
 #undef EMPTY
@@ -139,7 +139,7 @@ inline constexpr Routine kRoutines[] = {
 #define PLACEHOLDER(n, name, result, ...) \
   Routine{n, #name, true, #result, {detail::name, std::size(detail::name) - 1}, &Invoke<routine::name::Sig>::Run},
 #define EMPTY(n) Routine{n, nullptr, false, "", {}, nullptr},
-#include "module/routines.def"
+#include "host/routines.def"
 #undef ROUTINE
 #undef PLACEHOLDER
 #undef EMPTY
