@@ -10,6 +10,7 @@
 #include "module/composite_control.h"
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/host_service_address.h"
 #include "module/item_state.h"
 #include "module/pool_memory.h"
@@ -93,10 +94,12 @@ ControlAttribute Node(int16_t code, const void* p) {
 }
 
 // Message 38 on the tree with the host's compare routine: the item of that text below the
-// parent (top level: null parent, scope 0).  The entries go back with Release.
+// parent (top level: null parent, scope 0).  The entries go back when the search goes.
 struct ItemSearch {
+  explicit ItemSearch(ControlHandle* t) : tree(t), handedOut(t, entries, 5) {}
   ControlHandle* tree;
-  ControlAttribute entries[5];
+  ControlAttribute entries[5] = {};
+  HandedOut handedOut;
   NodeRecord* Find(const NodeRecord* parent, const char* text, int32_t length, int64_t scope) {
     auto* compare = reinterpret_cast<void*>(HostServiceAddress<host::svc::HostItemTextCompare>());
     entries[0] = Node(0, parent);
@@ -108,7 +111,6 @@ struct ItemSearch {
     ControlMethods(tree, TreeFind, entries, 5);
     return static_cast<NodeRecord*>(AttrValuePointer(entries[4]));
   }
-  void Release() { ControlCleanupResources(tree, entries, 5); }
 };
 
 void MakeCurrent(ControlHandle* tree, NodeRecord* node) {
@@ -124,14 +126,11 @@ void GoToLibrary(HostFrame* frame, ControlHandle* tree, const char* name8, const
                  bool catalogGiven) {
   char libraries[256];
   const int32_t librariesLength = MessageText(libraries, sizeof libraries, msg::ExplorerSet, kLibrariesItem);
-  ItemSearch top{tree, {}};
+  ItemSearch top(tree);
   NodeRecord* item = top.Find(nullptr, libraries, librariesLength, TreeFindTop);
-  if (!item) {
-    top.Release();
-    return;
-  }
+  if (!item) return;
   const auto nameLength = static_cast<int32_t>(TrimmedLength(name8, 8));
-  ItemSearch library{tree, {}};
+  ItemSearch library(tree);
   NodeRecord* found = library.Find(item, name8, nameLength, TreeFindChildren);
   if (!found) {
     if (std::memcmp(name8, kNewName, 8) != 0) {
@@ -145,7 +144,7 @@ void GoToLibrary(HostFrame* frame, ControlHandle* tree, const char* name8, const
   } else {
     ControlAttribute expand = Node(0, found);
     ControlMethods(tree, TreeExpand, &expand, 1);
-    ItemSearch inner{tree, {}};
+    ItemSearch inner(tree);
     NodeRecord* cat = catalogLength > 0 ? inner.Find(found, catalog, catalogLength, TreeFindChildren) : nullptr;
     if (cat) {
       MakeCurrent(tree, cat);
@@ -156,10 +155,7 @@ void GoToLibrary(HostFrame* frame, ControlHandle* tree, const char* name8, const
       const Insert inserts[] = {ins::Text(lib, l), ins::Text(shownCatalog, c)};
       HostWindowMessage(frame, 0, 1, msg::ExplorerSet, kNoCatalog, inserts, 2);
     }
-    if (catalogLength > 0) inner.Release();
   }
-  library.Release();
-  top.Release();
 }
 
 Status SubscribeEvents(ControlHandle* control, HostFrame* frame) {
@@ -194,13 +190,12 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
     std::memcpy(request.libref, libref, 8);
     request.name = *catalog;
     request.mode = CatalogRead;
-    CatalogHandle handle = nullptr;
-    HostCatalogOpen(&request, &handle);
-    if (!handle) {
+    OpenCatalog opened;
+    opened.Open(&request);
+    if (!opened) {
       request.mode = CatalogUpdate;
-      HostCatalogOpen(&request, &handle);
+      opened.Open(&request);
     }
-    if (handle) HostCatalogClose(handle, 0);
   }
   if (HostFrameCheck(Session(), 1) != 0 && HostFrameCheck(Session(), 0) != 0) return StatusFailed;
   const MacroVarEntry* suffix = nullptr;
@@ -255,10 +250,7 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
     if (record->activeExecutive != 0 && static_cast<int32_t>(record->activeExecutive) == m) {
       BringForward(executive);
       HostEndCommand();
-      void* saved = f->savedState;
-      if (f->keys) HostKeysFree(&f->keys);
-      HostFrameDestroy(f);
-      if (saved) HostFree(saved);
+      DestroyFrame(f);
       *frameOut = nullptr;
       return StatusCancelled;
     }
@@ -425,12 +417,13 @@ Status ExecutiveEventHandler(ControlHandle* control, const BusEvent*, const Inte
     bool removed = false;
     while (true) {
       ControlAttribute top[] = {Node(0, nullptr), Node(0, nullptr)};
+      HandedOut found(control, top, 2);
       ControlMethods(control, TreeParentOrTop, top, 2);
       void* item = AttrValuePointer(top[1]);
       if (!item) break;
       ControlAttribute gone = Node(0, item);
       const Status deleted = ControlMethods(control, TreeDelete, &gone, 1);
-      ControlCleanupResources(control, top, 2);
+      found.GiveBack();
       if (deleted != 0) break;  // a top item that stays would be asked for again and again
       removed = true;
     }

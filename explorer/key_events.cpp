@@ -7,12 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "explorer/explorer_workers.h"
 #include "host/library.h"
 #include "host/messages.h"
 #include "host/registry.h"
 #include "module/command_text.h"
-#include "explorer/explorer_workers.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -71,20 +72,15 @@ Status Refuse(const char* action, const char* why) {
 
 // The item the view shows at a row, and its answer to give back.
 struct ViewItem {
-  ControlHandle* view = nullptr;
   ControlAttribute read[4] = {AttrInt(0, 0), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrInt(0, 0)};
+  HandedOut handedOut;
   const ContentViewItem* item = nullptr;
-  ViewItem(ControlHandle* v, int64_t row) : view(v) {
+  ViewItem(ControlHandle* view, int64_t row) : handedOut(view, read, 4) {
     read[0] = AttrInt(0, row);
     if (ControlMethods(view, ListReadRow, read, 4) != 0) return;
     if (read[2].value >= ContentViewItemCells && read[2].pointer)
       item = static_cast<const ContentViewItem*>(read[2].pointer);
   }
-  ~ViewItem() {
-    if (read[2].pointer) ControlCleanupResources(view, read, 4);
-  }
-  ViewItem(const ViewItem&) = delete;
-  ViewItem& operator=(const ViewItem&) = delete;
   // A cell as a blank-padded field of `width`; false when it does not fit.
   static bool Field(const TextItem& cell, char* out, int32_t width) {
     const auto n = static_cast<int32_t>(TrimmedLength(cell.text, cell.length));
@@ -156,27 +152,22 @@ Status GetKeyAction(KeyActionKind kind, const char* type8, int32_t key, char* ac
   const char upper = static_cast<char>(UpperKey(key));
   SessionHandle session = Session();
   const char* path = KindKey(kind);
-  RegistryKey kindKey = 0, typeKey = 0;
-  if (HostRegistryOpenKey(session, RegistryRootMerged, path, static_cast<int32_t>(std::strlen(path)), &kindKey) != 0 ||
-      kindKey == 0)
+  OpenKey kindKey(session), typeKey(session);
+  if (HostRegistryOpenKey(session, RegistryRootMerged, path, static_cast<int32_t>(std::strlen(path)),
+                          kindKey.out()) != 0 ||
+      !kindKey)
     return StatusFailed;
-  if (HostRegistryOpenKey(session, kindKey, type8, kLibrefLength, &typeKey) != 0 || typeKey == 0) {
-    typeKey = 0;
-    const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, kLibrefLength));
-    if (trimmed > 0 && trimmed < kLibrefLength &&
-        (HostRegistryOpenKey(session, kindKey, type8, trimmed, &typeKey) != 0 || typeKey == 0))
-      typeKey = 0;
-  }
-  if (typeKey == 0) {
-    HostRegistryCloseKey(session, kindKey);
+  // The type as the field holds it, else without its trailing blanks.
+  const auto openType = [&](int32_t length) {
+    return HostRegistryOpenKey(session, kindKey.get(), type8, length, typeKey.out()) == 0 && typeKey;
+  };
+  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, kLibrefLength));
+  if (!openType(kLibrefLength) && !(trimmed > 0 && trimmed < kLibrefLength && openType(trimmed)))
     return StatusFailed;
-  }
   int32_t type = 0, length = KeyActionCapacity - 1;
-  Status s = HostRegistryQueryValue(session, typeKey, &upper, 1, &type, action, &length, RegistryReadFlags, 0);
+  Status s = HostRegistryQueryValue(session, typeKey.get(), &upper, 1, &type, action, &length, RegistryReadFlags, 0);
   if (s == 0 && (type != RegistryString || length < 0 || length >= KeyActionCapacity)) s = StatusFailed;
   action[s == 0 ? length : 0] = '\0';
-  HostRegistryCloseKey(session, typeKey);
-  HostRegistryCloseKey(session, kindKey);
   return s;
 }
 

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "explorer/selection_workers.h"
 #include "explorer/explorer_window.h"
+#include "explorer/selection_workers.h"
 #include "module/command_text.h"
 #include "module/format_check.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/message_boxes.h"
 #include "module/routine_vector.h"
 #include "module/routines.h"
@@ -56,36 +57,30 @@ Status SelectRows(HostFrame* window, ControlHandle* list, const char* pattern, i
   std::memcpy(wild, pattern, n);
   wild[n] = '\0';
   std::replace(wild, wild + n, '*', ':');
-  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
-  if (pool == nullptr) return StatusOutOfMemory;
+  OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
+  if (!pool) return StatusOutOfMemory;
   ZrxPattern* handle = nullptr;
-  const int32_t compiled = zrxcomp(wild, nullptr, "oe", pool, &handle);
-  auto* matched = compiled == 0 ? static_cast<int32_t*>(HostAllocate((rows + 1) * 4)) : nullptr;
-  if (matched == nullptr) {
-    HostPoolDestroy(pool);
-    return compiled != 0 ? compiled : StatusOutOfMemory;
-  }
+  const int32_t compiled = zrxcomp(wild, nullptr, "oe", pool.get(), &handle);
+  HostBlock<int32_t> matched;
+  if (compiled == 0) matched = HostBlock<int32_t>((rows + 1) * 4);
+  if (!matched) return compiled != 0 ? compiled : StatusOutOfMemory;
   int32_t count = 0;
   for (int64_t r = 1; r <= rows; ++r) {
     ControlAttribute a[] = {AttrInt(0, r), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrQuery(0, AttrMask),
                             AttrQuery(0, AttrShort)};
+    HandedOut row(list, a, 5);
     if (ControlMethods(list, ListReadRow, a, 5) != 0) continue;
     const Cell cell = CellOf(static_cast<const TextItem*>(a[2].pointer), a[2].value, column);
-    if (zrxmatch(handle, cell.text, cell.length, 1, -1) > 0) matched[count++] = static_cast<int32_t>(r);
-    ControlCleanupResources(list, a, 5);
+    if (zrxmatch(handle, cell.text, cell.length, 1, -1) > 0) matched.get()[count++] = static_cast<int32_t>(r);
   }
-  Status result = 0;
-  if (count > 0) {
-    ControlMethods(list, ListClearSelection, nullptr, 0);
-    ControlAttribute select = AttrArray(attr::Selection, AttrIntArray, count, matched);
-    ControlSetAttributes(list, &select, 1);
-  } else {
+  if (count == 0) {
     WindowMessage(window, 960);
-    result = StatusNoRows;
+    return StatusNoRows;
   }
-  HostPoolDestroy(pool);
-  HostFree(matched);
-  return result;
+  ControlMethods(list, ListClearSelection, nullptr, 0);
+  ControlAttribute select = AttrArray(attr::Selection, AttrIntArray, count, matched.get());
+  ControlSetAttributes(list, &select, 1);
+  return 0;
 }
 
 // Routine 20 through the vector, as the host would reach it.  The type goes as an
@@ -330,8 +325,8 @@ Status OpenMatchingItems(HostFrame* window, ControlHandle* control, ControlHandl
   if (pattern[0] != '\0' && list != nullptr) SelectRows(window, list, pattern, column);
 
   ControlAttribute rows = AttrQuery(attr::SelectedRows, AttrList);
+  HandedOut selectedRows(list, &rows, 1);
   if (list == nullptr || ControlGetAttributes(list, &rows, 1) != 0 || rows.value <= 0 || rows.pointer == nullptr) {
-    if (list != nullptr) ControlCleanupResources(list, &rows, 1);
     WindowMessage(window, 956);
     return StatusNoRows;
   }
@@ -339,7 +334,6 @@ Status OpenMatchingItems(HostFrame* window, ControlHandle* control, ControlHandl
   if (kind != NodeKindLibraries && kind != NodeKindLibrary && kind != NodeKindCatalog && kind != NodeKindFilerefs &&
       kind != NodeKindHostFolder) {
     WindowMessage(window, 957);
-    ControlCleanupResources(list, &rows, 1);
     return StatusNotSupported;
   }
   RowContext x{window, node, {}, false};
@@ -361,7 +355,7 @@ Status OpenMatchingItems(HostFrame* window, ControlHandle* control, ControlHandl
     }
     if (made) HostSubmitCommand(c.text, c.length, 0, 0);
   }
-  ControlCleanupResources(list, &rows, 1);
+  selectedRows.GiveBack();
   ControlAttribute blank = AttrStr(attr::NodeListText3, " ", 1);
   ControlSetAttributes(control, &blank, 1);
   if (window != nullptr) window->state |= ExplorerFlagStatus;

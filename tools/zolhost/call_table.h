@@ -13,8 +13,8 @@
 #include "host/files.h"
 #include "host/library.h"
 #include "host/registry.h"
-#include "host/status.h"
 #include "host/routines.h"
+#include "host/status.h"
 
 namespace calls {
 
