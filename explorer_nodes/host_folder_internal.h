@@ -4,6 +4,7 @@
 
 #include "explorer_nodes/host_folders.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 
 namespace zolzu2 {
 

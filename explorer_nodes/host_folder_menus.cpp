@@ -21,6 +21,7 @@
 #include "module/composite_control.h"
 #include "module/prop_sheet_style.h"
 #include "module/routines.h"
+#include "module/selected_rows.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -104,30 +105,6 @@ struct Menu {
     ControlMethods(view, ListPopupMenu, menu, 6);
     return static_cast<int32_t>(menu[5].value);
   }
-};
-
-// The rows selected in the list view (attribute 85) and their numbers (83), read in one
-// call and given back together.
-struct Selection {
-  ControlHandle* view;
-  ControlAttribute a[2] = {AttrQuery(attr::SelectedRows, AttrList), AttrQuery(attr::Selection, AttrIntArray)};
-  explicit Selection(ControlHandle* v, bool withNumbers = true) : view(v) {
-    ControlGetAttributes(view, a, withNumbers ? 2 : 1);
-  }
-  ~Selection() {
-    const int32_t n = a[1].pointer ? 2 : 1;
-    if (a[0].pointer || a[1].pointer) ControlCleanupResources(view, a, n);
-  }
-  int64_t rows() const { return a[0].pointer ? std::max<int64_t>(a[0].value, 0) : 0; }
-  int64_t numbers() const { return a[1].pointer ? std::max<int64_t>(a[1].value, 0) : 0; }
-  std::string cell(int64_t row, int k) const {
-    if (row >= rows() || a[0].reserved1 <= static_cast<uint32_t>(k)) return {};
-    const TextItem& c = static_cast<TextItem* const*>(a[0].pointer)[row][k];
-    return c.text ? std::string(c.text, c.length) : std::string();
-  }
-  std::string name(int64_t row) const { return cell(row, 0); }
-  std::string type(int64_t row) const { return cell(row, 2); }
-  std::string path(int64_t row) const { return cell(row, 3); }
 };
 
 // A type as an 8-byte field: at most 8 characters, blank padded, upper-cased.
@@ -284,8 +261,8 @@ UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool
 }
 
 // A head or user item chosen (1 to N).
-void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int32_t chosen, bool sameType) {
-  const int64_t r = rows.rows();
+void ActOnHead(const Parts& p, const SelectedRows& rows, const UserMenu& user, int32_t chosen, bool sameType) {
+  const int64_t r = rows.count();
   const UserItem* item = user.items.empty() ? nullptr : &user.items[static_cast<size_t>(chosen - 1)];
   const bool select = item && !item->action.empty() && item->action[0] == MenuDefaultActionMark;
   if (r >= 2 && (!sameType || select)) {
@@ -295,17 +272,17 @@ void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int3
   if (r == 0) return;
   bool opened = false;
   for (int64_t i = 0; i < r; ++i) {
-    const std::string path = rows.path(i);
+    const std::string path = rows.Text(i, 3);
     std::string format;
     if (item) {
       if (select) {
-        OpenChild(p.tree, p.current, rows.name(i));
+        OpenChild(p.tree, p.current, rows.Text(i, 0));
         continue;
       }
       format = item->action;
     } else {
       char type[9] = "        ";
-      const std::string t = rows.type(i);
+      const std::string t = rows.Text(i, 2);
       std::memcpy(type, t.data(), std::min<size_t>(t.size(), 8));
       char command[kTypeCommandCapacity] = {};
       int32_t length = sizeof command;
@@ -315,7 +292,7 @@ void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int3
       }
       format.assign(command, static_cast<size_t>(std::clamp(length, 0, kTypeCommandCapacity)));
       if (!format.empty() && format[0] == MenuDefaultActionMark) {
-        if (!opened) OpenChild(p.tree, p.current, rows.name(i));
+        if (!opened) OpenChild(p.tree, p.current, rows.Text(i, 0));
         opened = true;
         continue;
       }
@@ -324,7 +301,7 @@ void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int3
     // A path too long for the command, or a format that takes more than the path, is
     // refused whole.
     if (path.size() > static_cast<size_t>(kRowPathMax) || !PathCommand(format, path, &command)) {
-      NoCommand(p.window, rows.type(i));
+      NoCommand(p.window, rows.Text(i, 2));
       continue;
     }
     const std::string wrapped = item ? command : ";" + command + ";";
@@ -332,9 +309,9 @@ void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int3
   }
 }
 
-void Properties(const Parts& p, const Selection& rows, const std::string& style) {
+void Properties(const Parts& p, const SelectedRows& rows, const std::string& style) {
   if (style == DefaultPropSheetStyle) {
-    const std::string path = rows.path(0);
+    const std::string path = rows.Text(0, 3);
     char fileref[FilerefNameLength];
     std::memset(fileref, ' ', sizeof fileref);
     if (path.empty() ||
@@ -344,7 +321,7 @@ void Properties(const Parts& p, const Selection& rows, const std::string& style)
     HostDeassignFileref(fileref, Session());
     return;
   }
-  for (int64_t i = 0; i < rows.rows(); ++i) SubmitWithText(kPropertiesFormat, rows.path(i));
+  for (int64_t i = 0; i < rows.count(); ++i) SubmitWithText(kPropertiesFormat, rows.Text(i, 3));
 }
 
 }  // namespace
@@ -356,15 +333,15 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
   char styleField[StyleLength];
   GetPropSheetStyle(styleField);
   const std::string style(styleField, StyleLength);
-  Selection rows(p.view);
+  SelectedRows rows(p.view, true);
   HostFolderRoot* root = node ? node->root : nullptr;
   if (root) HostObjectMenuKey(root);
-  const int64_t r = rows.rows(), numbers = rows.numbers();
+  const int64_t r = rows.count(), numbers = rows.numberCount();
   const bool present = r > 0;
-  const std::string type8 = r > 0 ? Type8(rows.type(0)) : std::string(8, ' ');
+  const std::string type8 = r > 0 ? Type8(rows.Text(0, 2)) : std::string(8, ' ');
   bool sameType = true;
   for (int64_t i = 1; i < r; ++i) {
-    const std::string a = rows.type(i - 1), b = rows.type(i);
+    const std::string a = rows.Text(i - 1, 2), b = rows.Text(i, 2);
     if (!EqualIgnoreCase(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size())))
       sameType = false;
   }
@@ -386,7 +363,7 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
   const auto n = static_cast<int32_t>(menu.texts.size());
   const bool oneFolder = r == 1 && IsWord(type8, kFolderWord);
   const uint32_t assign = oneFolder ? 0 : MenuItemGreyed;
-  const std::string first = rows.path(0);
+  const std::string first = rows.Text(0, 3);
   const int32_t copied = record ? record->hostFileSelectionCount : 0;
   const bool pasteOk = copied > 0 && numbers == 1 && IsWord(type8, kFolderType) && folderOk && IsFolder(first);
   const uint32_t changeOk = folderOk && present ? 0 : MenuItemGreyed;
@@ -402,7 +379,7 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
   menu.AddFixed(text::Properties, propertiesOk ? 0 : MenuItemGreyed);
 
   const int32_t chosen = menu.Show(p.view);
-  const std::string name = rows.name(0);
+  const std::string name = rows.Text(0, 0);
   const auto nameLength = static_cast<int32_t>(name.size()), firstLength = static_cast<int32_t>(first.size());
   if (chosen >= 1 && chosen <= n) {
     ActOnHead(p, rows, user, chosen, sameType);
@@ -441,8 +418,8 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
   if (!p.view || !p.tree) return StatusFailed;
   int64_t r = 0;
   {
-    Selection rows(p.view, false);
-    r = rows.rows();
+    SelectedRows rows(p.view);
+    r = rows.count();
   }
   const ExplorerRecord* explorer = ReachExplorerRecord();
   const int32_t copied = explorer ? explorer->hostFileSelectionCount : 0;

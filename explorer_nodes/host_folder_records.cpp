@@ -181,8 +181,8 @@ void SaveWidths(HostFolderRoot* root, ControlHandle* view) {
                               AttrInt(0, 0),
                               AttrI16(0, 1),
                               ControlAttribute{0, 0, AttrCallback, 0, 0, 0, nullptr}};
+    HandedOut column(view, ask, 6);
     if (ControlMethods(view, ListColumnWidth, ask, 6) == 0) root->widths[i - 1] = static_cast<int32_t>(ask[1].value);
-    ControlCleanupResources(view, ask, 6);
   }
 }
 
