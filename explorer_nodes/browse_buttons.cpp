@@ -8,6 +8,7 @@
 #include "host/attributes.h"
 #include "module/dialog_builder.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/pool_memory.h"
 #include "module/routine_vector.h"
 #include "module/routines.h"
@@ -85,12 +86,10 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
 
   // The folder dialog starts in the home folder when the host can resolve it.
   std::string home;
-  char fileref[8] = {};
-  bool assigned = false;
-  if (mode == OpenFileFolder && HostAssignFileref(fileref, session, kDiskEngine, kHome, 1, 0) == 0) {
-    assigned = true;
+  AssignedFileref fileref;
+  if (mode == OpenFileFolder && fileref.Assign(kDiskEngine, kHome, 1) == 0) {
     FileInfoRecord info{};
-    if (HostFileInfo(0, fileref, session, FileInfoPath, 0, &info) == 0 && info.path && info.pathLength > 0)
+    if (HostFileInfo(0, fileref.name(), session, FileInfoPath, 0, &info) == 0 && info.path && info.pathLength > 0)
       home.assign(info.path, static_cast<size_t>(info.pathLength));
   }
   int64_t first = 0, end = 0;
@@ -98,7 +97,7 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
   const StartFolder start{static_cast<uint32_t>(home.size()), home.data()};
   OpenFileResult result{};
   const Status chosen = HostOpenFileDialog(window, &result, 0, home.empty() ? nullptr : &start, 0, 0, mode);
-  if (assigned) HostDeassignFileref(fileref, session);
+  fileref.Deassign();
   if (chosen != 0 || !result.path || result.length <= 0) return 0;
   const std::string path(result.path, static_cast<size_t>(result.length));
 

@@ -10,6 +10,13 @@ namespace zolzu2 {
 
 inline constexpr int32_t FolderIconClosed = 19, FolderIconOpen = 331;
 
+// Whether a type (as a row or a listing entry gives it) is the folder type.
+bool IsFolderType(const char* text, int64_t length);
+// Opens the subkey of an 8-byte type under the parent key, for the caller: the type over
+// its 8 bytes, then without trailing blanks, then (never for the folder type) "*".  False
+// when there is none.
+bool OpenTypeKey(SessionHandle caller, uint32_t parent, const char* type8, OpenKey& key);
+
 // Whether the path names a folder (routine 43; a link is not one).
 bool PathIsFolder(const char* path, int32_t length);
 // Whether a listed name is shown: never "." and "..", other dot names only when the
@@ -23,6 +30,9 @@ bool SetNameCopy(HostFolderNodeData* node, const char* text, int32_t length);
 // Gives back what one node holds (fileref, name copy, entry list, batch, node data) and
 // its share of the root; the root goes with its last user.
 void ReleaseNode(HostFolderNodeData* node);
+// The node's record takes over a fileref assigned to its new path; the one it held before
+// is given back.
+void NodeTakesFileref(HostFolderNodeData* node, AssignedFileref& fresh);
 // Message 0x2000 for n records with their node data.
 Status SendAdd(ControlHandle* control, NodeRecord* parent, const HostFolderHandles& handles, NodeRecord* records,
                HostFolderNodeData** data, int32_t n);

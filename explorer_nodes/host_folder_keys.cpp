@@ -8,6 +8,7 @@
 #include "explorer_nodes/host_folders.h"
 #include "module/command_text.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -46,6 +47,7 @@ Status MemberListKeys(ControlHandle* control, void* nodeData, ControlAttribute* 
   if (!window || !view || !event || count < KeyEventEntries) return StatusFailed;
   auto* node = static_cast<HostFolderNodeData*>(nodeData);
   ControlAttribute read[] = {AttrInt(0, event[1].value), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrInt(0, 0)};
+  HandedOut row(view, read, 4);
   const bool haveItem = ControlMethods(view, ListReadRow, read, 4) == 0 && read[2].pointer &&
                         read[2].value >= ContentViewItemCells;
   const auto* item = haveItem ? static_cast<const ContentViewItem*>(read[2].pointer) : nullptr;
@@ -69,7 +71,6 @@ Status MemberListKeys(ControlHandle* control, void* nodeData, ControlAttribute* 
       if (!done) NothingDone(window);
     }
   }
-  if (read[2].pointer) ControlCleanupResources(view, read, 4);
   return 0;
 }
 

@@ -161,9 +161,9 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
   constexpr int32_t kTextsPerRow = kSizeWidth + FileTypeLength;
   const int64_t bytes = int64_t{n} * (sizeof(HostFolderRow) + sizeof(HostFolderRow*) + sizeof(int32_t) +
                                       sizeof(uint64_t) + sizeof(uint16_t) + kTextsPerRow) + 16;
-  auto* block = static_cast<uint8_t*>(HostAllocate(bytes));
+  HostBlock<uint8_t> block(bytes);
   if (!block) return StatusOutOfMemory;
-  auto* rows = reinterpret_cast<HostFolderRow*>(block);
+  auto* rows = reinterpret_cast<HostFolderRow*>(block.get());
   auto** pointers = reinterpret_cast<HostFolderRow**>(rows + n);
   auto* entries = reinterpret_cast<uint64_t*>(pointers + n);
   auto* icons = reinterpret_cast<int32_t*>(entries + n);
@@ -174,13 +174,11 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
   ControlGetAttributes(node->root->control, &treeQuery, 1);
   auto* tree = static_cast<ControlHandle*>(AttrValuePointer(treeQuery));
   ControlAttribute current = AttrQuery(attr::CurrentNode, AttrNodeRecord);
+  HandedOut currentNode(tree, &current, 1);
   if (tree) ControlGetAttributes(tree, &current, 1);
   const bool haveCurrent = AttrValuePointer(current) != nullptr;
-  if (tree) ControlCleanupResources(tree, &current, 1);
-  if (!tree || !haveCurrent) {
-    HostFree(block);
-    return StatusFailed;
-  }
+  currentNode.GiveBack();
+  if (!tree || !haveCurrent) return StatusFailed;
 
   const int32_t folderIcon = HostLookupFileTypeIcon(FolderEntryTypeFolder, 0);
   const int32_t unknownIcon = HostLookupFileTypeIcon(FileTypeUnknown, 0);
@@ -255,7 +253,6 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
                             AttrRowList(0, count, HostFolderColumnCount, reinterpret_cast<TextItem* const*>(pointers)),
                             AttrArray(0, AttrNodeData, count, entries), AttrArray(0, AttrFlags16, count, flags)};
   if (count > 0) ControlMethods(view, ListAddRows, add, 5);
-  HostFree(block);
   return 0;
 }
 

@@ -41,14 +41,10 @@ constexpr int32_t kNameRecordCapacity = 260;
 constexpr uint32_t kRegistryFlags = 0x120;
 constexpr uint32_t kDeleteWord = 21, kExploreWord = 96;
 constexpr char kNoEngine[] = "        ";
-constexpr char kFolderWord[] = "Folder";
-constexpr char kFolderType[] = "FOLDER";
-constexpr int32_t kFolderWordLength = 6;
 constexpr char kOpenItems[] = ";OPENITEMS;";
 constexpr char kCopySelections[] = ";COPYSELS;";
 constexpr char kPasteFormat[] = ";PASTESELS DIRDEST='%*s';";
 constexpr char kPropertiesFormat[] = ";DMPROPSHEET \"%*s\";";
-constexpr char kAnyType[] = "*";
 enum : int32_t { kItemCopy = 2574, kItemCut = 2573 };
 
 namespace text {
@@ -114,8 +110,6 @@ std::string Type8(const std::string& type) {
   UpcaseName8(t);
   return std::string(t, 8);
 }
-bool IsWord(const std::string& type8, const char* word) { return HostCompareText(type8.data(), word, kFolderWordLength) == 0; }
-
 // The node folder's full path; empty when it cannot be read.
 std::string NodeFolder(const HostFolderNodeData* node) {
   FileInfoRecord info{};
@@ -168,12 +162,13 @@ void OpenChild(ControlHandle* tree, NodeRecord* current, const std::string& name
   ControlAttribute find[] = {Entry(0, AttrNodeRecord, current), AttrStr(0, name.data(), static_cast<int64_t>(name.size())),
                              AttrInt(0, TreeFindChildren), Entry(0, AttrCallback, compare),
                              Entry(0, AttrNodeRecord, nullptr)};
+  HandedOut found(tree, find, 5);
   ControlMethods(tree, TreeFind, find, 5);
   if (NodeRecord* child = static_cast<NodeRecord*>(AttrValuePointer(find[4]))) {
     ControlAttribute select = Entry(attr::CurrentNode, AttrNodeRecord, child);
     ControlMethods(tree, TreeSelect, &select, 1);
-    ControlCleanupResources(tree, find, 5);
   }
+  found.GiveBack();
   ReleaseCallbacks({&compare});
 }
 
@@ -190,28 +185,16 @@ struct UserMenu {
   std::string defaultAction;
 };
 
-RegistryKey OpenTypeKey(const HostFolderRoot* root, const std::string& type8) {
-  auto* owner = reinterpret_cast<SessionHandle>(root->owner);
-  std::vector<std::string> names = {type8, type8.substr(0, static_cast<size_t>(TrimmedLength(type8.data(), 8)))};
-  if (!IsWord(type8, kFolderWord)) names.emplace_back(kAnyType);
-  for (const std::string& n : names) {
-    RegistryKey key = 0;
-    if (n.empty()) continue;
-    if (HostRegistryOpenKey(owner, root->menuKey, n.data(), static_cast<int32_t>(n.size()), &key) == 0 && key != 0)
-      return key;
-  }
-  return 0;
-}
-
 // Items by their position, then those without one in reading order: no empty slot, and
 // a value at a position already taken is dropped.
 UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool noRows) {
   UserMenu m;
   if (!root || root->menuKey == 0) return m;
-  const RegistryKey key = OpenTypeKey(root, type8);
-  if (key == 0) return m;
+  auto* owner = reinterpret_cast<SessionHandle>(root->owner);
+  OpenKey key(owner);
+  if (!OpenTypeKey(owner, root->menuKey, type8.data(), key)) return m;
   int32_t values = 0, longestName = 0, longestData = 0;
-  if (HostRegistryQueryKeyInfo(Session(), key, nullptr, nullptr, &values, &longestName, &longestData, kRegistryFlags) ==
+  if (HostRegistryQueryKeyInfo(Session(), key.get(), nullptr, nullptr, &values, &longestName, &longestData, kRegistryFlags) ==
       0) {
     m.found = true;
     std::vector<UserItem> placed, unplaced;
@@ -219,7 +202,7 @@ UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool
     for (int32_t j = 0; j < values; ++j) {
       char name[kNameCapacity], data[kDataCapacity];
       int32_t nameLength = sizeof name, dataLength = sizeof data, type = 0;
-      if (HostRegistryEnumValue(Session(), key, j, name, &nameLength, &type, data, &dataLength, kRegistryFlags) != 0 ||
+      if (HostRegistryEnumValue(Session(), key.get(), j, name, &nameLength, &type, data, &dataLength, kRegistryFlags) != 0 ||
           dataLength <= 0)
         continue;
       int32_t a = 0, b = 0;
@@ -256,7 +239,6 @@ UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool
         item.flags |= MenuItemDefault;
     if (!m.items.empty()) m.items.back().flags |= MenuItemSeparatorAfter | (noRows ? MenuItemGreyed : 0u);
   }
-  HostRegistryCloseKey(Session(), key);
   return m;
 }
 
@@ -312,13 +294,10 @@ void ActOnHead(const Parts& p, const SelectedRows& rows, const UserMenu& user, i
 void Properties(const Parts& p, const SelectedRows& rows, const std::string& style) {
   if (style == DefaultPropSheetStyle) {
     const std::string path = rows.Text(0, 3);
-    char fileref[FilerefNameLength];
-    std::memset(fileref, ' ', sizeof fileref);
-    if (path.empty() ||
-        HostAssignFileref(fileref, Session(), kNoEngine, path.data(), static_cast<int32_t>(path.size()), 0) != 0)
-      return;
-    KeyEventCalleeTable().propSheetFileref(p.window, fileref);
-    HostDeassignFileref(fileref, Session());
+    // The sheet shows the row through a fileref assigned while it runs.
+    AssignedFileref fileref;
+    if (path.empty() || fileref.Assign(kNoEngine, path.data(), static_cast<int32_t>(path.size())) != 0) return;
+    KeyEventCalleeTable().propSheetFileref(p.window, fileref.name());
     return;
   }
   for (int64_t i = 0; i < rows.count(); ++i) SubmitWithText(kPropertiesFormat, rows.Text(i, 3));
@@ -361,11 +340,11 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
     }
   }
   const auto n = static_cast<int32_t>(menu.texts.size());
-  const bool oneFolder = r == 1 && IsWord(type8, kFolderWord);
+  const bool oneFolder = r == 1 && IsFolderType(type8.data(), FileTypeLength);
   const uint32_t assign = oneFolder ? 0 : MenuItemGreyed;
   const std::string first = rows.Text(0, 3);
   const int32_t copied = record ? record->hostFileSelectionCount : 0;
-  const bool pasteOk = copied > 0 && numbers == 1 && IsWord(type8, kFolderType) && folderOk && IsFolder(first);
+  const bool pasteOk = copied > 0 && numbers == 1 && IsFolderType(type8.data(), FileTypeLength) && folderOk && IsFolder(first);
   const uint32_t changeOk = folderOk && present ? 0 : MenuItemGreyed;
   const bool propertiesOk = style == DefaultPropSheetStyle ? r == 1 : r >= 1;
   menu.AddFixed(text::AssignLibrary, assign);
@@ -373,7 +352,7 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
   menu.AddFixed(text::NewFolder, MenuItemSeparatorAfter | (folderOk ? 0 : MenuItemGreyed));
   menu.AddFixed(text::Copy, numbers == 0 ? MenuItemGreyed : 0);
   menu.AddFixed(text::Paste, MenuItemSeparatorAfter | (pasteOk ? 0 : MenuItemGreyed));
-  menu.AddFixed(text::AssignFileref, r == 1 && !IsWord(type8, kFolderWord) ? 0 : MenuItemGreyed);
+  menu.AddFixed(text::AssignFileref, r == 1 && !IsFolderType(type8.data(), FileTypeLength) ? 0 : MenuItemGreyed);
   menu.AddFixed(text::Delete, changeOk, kDeleteWord);
   menu.AddFixed(text::Rename, changeOk | MenuItemSeparatorAfter);
   menu.AddFixed(text::Properties, propertiesOk ? 0 : MenuItemGreyed);

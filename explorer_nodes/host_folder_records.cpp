@@ -5,12 +5,16 @@
 #include "host/host_folders.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
+#include "module/text.h"
 
 namespace zolzu2 {
 
 namespace {
 
 const TextItem kDragFormat{sizeof DragFormatFile - 1, 0, DragFormatFile};
+constexpr char kFolderType[] = "FOLDER";
+constexpr int32_t kTypeCompare = 6;
+constexpr char kAnyType[] = "*";
 
 ControlAttribute Mask(int16_t code, int64_t v) { return ControlAttribute{code, 0, AttrMask, 0, 0, v, nullptr}; }
 ControlAttribute Handle(int16_t code, CallbackHandle h) {
@@ -169,6 +173,31 @@ void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem) {
   root->listing = nullptr;
   if (root->dndHandle) HostFreeCallbackHandle(root->dndHandle);
   root->dndHandle = nullptr;
+}
+
+void NodeTakesFileref(HostFolderNodeData* node, AssignedFileref& fresh) {
+  if (node->fileref[0] != ' ' && node->fileref[0] != '\0') HostDeassignFileref(node->fileref, Session());
+  std::memcpy(node->fileref, fresh.name(), sizeof node->fileref);
+  fresh.Release();
+}
+
+bool IsFolderType(const char* text, int64_t length) {
+  return text && length >= kTypeCompare && HostCompareText(text, kFolderType, kTypeCompare) == 0;
+}
+
+bool OpenTypeKey(SessionHandle caller, uint32_t parent, const char* type8, OpenKey& key) {
+  const auto open = [&](const char* name, int32_t length) {
+    return HostRegistryOpenKey(caller, parent, name, length, key.out()) == 0 && key;
+  };
+  // A type holding the key separator would name a key below another one.
+  const bool nameable = !std::memchr(type8, '\\', FileTypeLength);
+  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, FileTypeLength));
+  if ((nameable && open(type8, FileTypeLength)) ||
+      (nameable && trimmed > 0 && trimmed < FileTypeLength && open(type8, trimmed)) ||
+      (!IsFolderType(type8, FileTypeLength) && open(kAnyType, sizeof kAnyType - 1)))
+    return true;
+  key.Close();
+  return false;
 }
 
 void SaveWidths(HostFolderRoot* root, ControlHandle* view) {

@@ -24,9 +24,6 @@ namespace zolzu2 {
 namespace {
 
 constexpr char kFilesKey[] = "CORE\\EXPLORER\\MENUS\\FILES";
-constexpr char kAnyType[] = "*";
-constexpr char kFolderType[] = "FOLDER";
-constexpr int32_t kTypeCompare = 6;
 constexpr int32_t kValueBuffer = 1024;
 constexpr int32_t kValueCapacity = 300;
 constexpr uint32_t kValueFlags = 0x120;
@@ -60,10 +57,6 @@ bool ReadScene(ControlHandle* control, ViewScene* s) {
   *s = ViewScene{static_cast<ControlHandle*>(AttrValuePointer(a[0])), static_cast<NodeRecord*>(AttrValuePointer(a[1])),
                  static_cast<ControlHandle*>(AttrValuePointer(a[2])), static_cast<HostFrame*>(AttrValuePointer(a[3]))};
   return s->view && s->current && s->tree;
-}
-
-bool IsFolderType(const char* text, int64_t length) {
-  return text && length >= kTypeCompare && HostCompareText(text, kFolderType, kTypeCompare) == 0;
 }
 
 // Whether the list view answered with rows of a folder's five cells.
@@ -115,22 +108,6 @@ Status SelectionChanged(const ViewScene& s, HostFolderNodeData* node) {
 
 // ---- event 9: opening the selected rows ----
 
-// Opens the subkey of the type under the open FILES key: the type over its 8 bytes, then
-// without trailing blanks, then (never for FOLDER) "*".  False when there is none.
-bool OpenTypeKey(uint32_t files, const char* type8, OpenKey& key) {
-  const auto open = [&](const char* name, int32_t length) {
-    return HostRegistryOpenKey(Session(), files, name, length, key.out()) == 0 && key;
-  };
-  // A type holding the key separator would name a key below another one.
-  const bool nameable = !std::memchr(type8, '\\', FileTypeLength);
-  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, FileTypeLength));
-  if ((nameable && open(type8, FileTypeLength)) || (nameable && trimmed > 0 && open(type8, trimmed)) ||
-      (!IsFolderType(type8, FileTypeLength) && open(kAnyType, sizeof kAnyType - 1)))
-    return true;
-  key.Close();
-  return false;
-}
-
 bool OpenFilesKey(OpenKey& files) {
   return HostRegistryOpenKey(Session(), RegistryRootMerged, kFilesKey, sizeof kFilesKey - 1, files.out()) == 0 &&
          files;
@@ -153,7 +130,7 @@ void OpenFileRow(HostFrame* window, const HostFolderRow& row) {
   char value[kValueBuffer];
   std::memset(value, 0, sizeof value);
   int32_t valueLength = 0;
-  if (OpenKey files, key; OpenFilesKey(files) && OpenTypeKey(files.get(), type, key)) {
+  if (OpenKey files, key; OpenFilesKey(files) && OpenTypeKey(Session(), files.get(), type, key)) {
     int32_t valueType = 0;
     valueLength = kValueCapacity;
     const Status s = HostRegistryQueryValue(Session(), key.get(), RegistryDefaultValue, 1, &valueType, value,
@@ -261,7 +238,7 @@ Status FileMenuKeyLookup(char* type, char* command, int32_t* length) {
   UpcaseInPlace(type, FileTypeLength);
   OpenKey files, key;
   Status answer = 0;
-  if (OpenFilesKey(files) && OpenTypeKey(files.get(), kept, key)) {
+  if (OpenFilesKey(files) && OpenTypeKey(Session(), files.get(), kept, key)) {
     std::memset(command, 0, static_cast<size_t>(*length));
     int32_t valueType = 0;
     const int32_t capacity = *length;

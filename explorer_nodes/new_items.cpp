@@ -11,6 +11,7 @@
 #include "host/registry.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -101,16 +102,14 @@ Status PutItem(HostFrame* window, const char* leaf, int32_t leafLength, Registry
     if (s != 0) return fail(s);
     renamed = true;
   }
-  RegistryKey key = 0;
+  OpenKey key(session);
   double disposition = 0;
-  Status s = HostRegistryCreateKey(session, parent, name, length, &key, &disposition, 0);
-  if (s == 0 && key != 0 && !reEdit && disposition == RegistryKeyExisted) {
-    HostRegistryCloseKey(session, key);
-    return existsBox();
-  }
-  if (s != 0 || key == 0) return fail(s != 0 ? s : StatusFailed);
-  s = write(key, context);
-  HostRegistryCloseKey(session, key);
+  Status s = HostRegistryCreateKey(session, parent, name, length, key.out(), &disposition, 0);
+  if (s == 0 && key && !reEdit && disposition == RegistryKeyExisted) return existsBox();
+  if (s != 0 || !key) return fail(s != 0 ? s : StatusFailed);
+  s = write(key.get(), context);
+  // Closed before a failure renames the old item back.
+  key.Close();
   if (s != 0) return fail(s);
   const InterestRecord header{{FavoriteEventMask, FavoriteSubkindItem, FavoriteFlagAdded}};
   HostEventPost(session, &header, leaf, leafLength);
