@@ -8,6 +8,7 @@
 #include "explorer_nodes/host_folder_menus.h"
 #include "host/favorites.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -77,13 +78,12 @@ void FolderMenuAssignLibrary(HostFrame* window, const char* name, int32_t length
     std::memset(proposal + n, ' ', static_cast<size_t>(kName8 + 1 - n));
     char libref[kName8];
     LibrefField(proposal, &n, libref);
-    HostFolderEntry* holders = nullptr;
-    HostLibraryLockHolders(Session()->directory, 0, 0, libref, 1, &holders);
-    if (holders) {
+    HostFolderEntry* held = nullptr;
+    HostLibraryLockHolders(Session()->directory, 0, 0, libref, 1, &held);
+    if (FolderListing holders(held); holders.get()) {
       char message[kText];
       Text0(message, text::LibrefInUse, ins::CStr(Shown8(libref).c_str()));
       MessageBoxText(window, message, BoxIconStop, title);
-      HostListFree(Session()->directory, holders);
       n = static_cast<int32_t>(TrimmedLength(proposal, kName8));
       continue;
     }
@@ -164,21 +164,22 @@ void FolderMenuNewFolder(HostFrame* window, const char* fileref8, const char* en
     }
     return;
   }
-  char field[kName8] = {};
-  if (Status s = HostAssignFileref(field, Session(), kDiskEngine, joined, joinedLength, 0); s != 0) {
-    MessageBoxStatus(window, s);
-    return;
+  {
+    // The fileref only tests the path.
+    AssignedFileref probe;
+    if (Status s = probe.Assign(kDiskEngine, joined, joinedLength); s != 0) {
+      MessageBoxStatus(window, s);
+      return;
+    }
+    const char* field = probe.name();
+    if (HostFilerefIsFolder(field, Session()) == 0 || HostFilerefExists(field, Session()) == 0) {
+      FileInfoRecord what{};
+      HostFileInfo(0, field, Session(), FileInfoAttributes, 0, &what);
+      const int32_t message = (what.attributes & FileAttributeFolder) ? text::FolderExists : text::FileExists;
+      MessageBoxCatalog(window, msg::ExplorerSet, message, 1, text::FavoriteTitle, BoxIconStop);
+      return;
+    }
   }
-  const bool exists = HostFilerefIsFolder(field, Session()) == 0 || HostFilerefExists(field, Session()) == 0;
-  if (exists) {
-    FileInfoRecord what{};
-    HostFileInfo(0, field, Session(), FileInfoAttributes, 0, &what);
-    const int32_t message = (what.attributes & FileAttributeFolder) ? text::FolderExists : text::FileExists;
-    MessageBoxCatalog(window, msg::ExplorerSet, message, 1, text::FavoriteTitle, BoxIconStop);
-  }
-  // The fileref only tested the path.
-  HostDeassignFileref(field, Session());
-  if (exists) return;
   char made[kJoinCapacity];
   int32_t madeLength = sizeof made;
   if (Status s = HostCreateFolder(made, &madeLength, folder.data(), folderLength, value, n, engine8, Session()); s != 0)
