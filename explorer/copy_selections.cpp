@@ -20,7 +20,6 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kRowBuffer = 1024;
-constexpr int32_t kPathText = 260;  // a PathRecord's text buffer, NUL included
 constexpr char kClipboardTarget[] = "DEFAULT ";
 
 void WindowMessage(HostFrame* window, int32_t id) { HostWindowMessage(window, 0, 1, 614, id, nullptr, 0); }
@@ -38,12 +37,12 @@ Cell CellOf(const TextItem* row, int64_t cells, int32_t index) {
 // text buffer, or memory that cannot be had, keeps the earlier selection.
 bool ReplaceHostFileSelection(ExplorerRecord* record, const Cell* paths, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
-    if (paths[i].length >= kPathText) return false;
+    if (paths[i].length >= PathTextSize) return false;
   HostBlock<PathRecord> made(static_cast<int64_t>(count) * sizeof(PathRecord));
   if (!made) return false;
   std::vector<HostBlock<char>> texts(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
-    texts[i] = HostBlock<char>(kPathText);
+    texts[i] = HostBlock<char>(PathTextSize);
     if (!texts[i]) return false;
     std::memcpy(texts[i].get(), paths[i].text, static_cast<size_t>(paths[i].length));
     texts[i].get()[paths[i].length] = '\0';
@@ -71,9 +70,9 @@ bool ResizePasteBuffer(PasteBuffer& b, uint32_t kind, int32_t count) {
   return true;
 }
 
+// A libref or type cell into its 8-byte field, upper-cased; the cell's first 8 bytes.
 void Blanks8(char* field, const char* text, int32_t length) {
-  std::memset(field, ' ', 8);
-  std::memcpy(field, text, static_cast<size_t>(std::clamp(length, 0, 8)));
+  SetBlankPadded({field, 8}, {text, static_cast<size_t>(std::clamp(length, 0, 8))});
   UpcaseInPlace(field, 8);
 }
 

@@ -613,10 +613,10 @@ Status ExplorerCommand(ControlHandle* control, NodeData* node) {
       }
       return 0;
     }
-    char libref[8];
-    CopyBlankPadded(t.at->text, std::min(t.at->length, 8), libref, 8);
+    char libref[LibrefLength];
+    CopyBlankPadded(t.at->text, std::min(t.at->length, LibrefLength), libref, LibrefLength);
     UpcaseName8(libref);
-    HostLowerCaseTail(libref, 8);
+    HostLowerCaseTail(libref, LibrefLength);
     HostEndCommand();
     w.promptName(s.window, libref);
     return 0;

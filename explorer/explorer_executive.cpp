@@ -30,7 +30,6 @@ constexpr uint32_t kU32Flags = 0x2006;
 constexpr uint32_t kExecutiveMask = 32;
 constexpr uint32_t kRefreshAction = 0x200000, kRootAction = 0x100000, kRootSubkind = 4;
 constexpr int32_t kMaxNumber = kExplorerWindowSlots;
-constexpr int32_t kCatalogMax = 32;
 
 enum : int32_t {
   kNoWindow = 496,       // %d: no executive window of that number
@@ -129,12 +128,12 @@ void GoToLibrary(HostFrame* frame, ControlHandle* tree, const char* name8, const
   ItemSearch top(tree);
   NodeRecord* item = top.Find(nullptr, libraries, librariesLength, TreeFindTop);
   if (!item) return;
-  const auto nameLength = static_cast<int32_t>(TrimmedLength(name8, 8));
+  const auto nameLength = static_cast<int32_t>(TrimmedLength(name8, LibrefLength));
   ItemSearch library(tree);
   NodeRecord* found = library.Find(item, name8, nameLength, TreeFindChildren);
   if (!found) {
-    if (std::memcmp(name8, kNewName, 8) != 0) {
-      char shown[8];
+    if (std::memcmp(name8, kNewName, LibrefLength) != 0) {
+      char shown[LibrefLength];
       const int32_t n = Capitalised(name8, nameLength, shown, sizeof shown);
       const Insert insert = ins::Text(shown, n);
       HostWindowMessage(frame, 0, 1, msg::ExplorerSet, kNotLibrary, &insert, 1);
@@ -149,7 +148,7 @@ void GoToLibrary(HostFrame* frame, ControlHandle* tree, const char* name8, const
     if (cat) {
       MakeCurrent(tree, cat);
     } else {
-      char lib[8], shownCatalog[kCatalogMax];
+      char lib[LibrefLength], shownCatalog[NameLength];
       const int32_t l = Capitalised(name8, nameLength, lib, sizeof lib);
       const int32_t c = Capitalised(catalog, catalogLength, shownCatalog, sizeof shownCatalog);
       const Insert inserts[] = {ins::Text(lib, l), ins::Text(shownCatalog, c)};
@@ -168,11 +167,6 @@ Status SubscribeEvents(ControlHandle* control, HostFrame* frame) {
   return ControlMethods(control, NodeSubscribe, list, 4);
 }
 
-void SetName(char* field, int32_t width, const char* text) {
-  std::memset(field, ' ', static_cast<size_t>(width));
-  std::memcpy(field, text, std::min<size_t>(std::strlen(text), static_cast<size_t>(width)));
-}
-
 }  // namespace
 
 Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** client, HostFrame** frameOut,
@@ -185,7 +179,7 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
   if (n == 0) return StatusFailed;
   double msgcase = 0.0;
   HostGetOptionValue("MSGCASE", 7, 0, 0, 4, &msgcase, 0, Session());
-  if (libref && catalog && catalog->length > 0 && catalog->length <= kCatalogMax) {
+  if (libref && catalog && catalog->length > 0 && catalog->length <= NameLength) {
     CatalogOpenRequest request{};
     std::memcpy(request.libref, libref, 8);
     request.name = *catalog;
@@ -211,12 +205,12 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
   ExplorerFrame w;
   if (HostFrameCreate(Session(), &w.frame, 0x10, title, 7) != 0 || !w.frame) return StatusFailed;
   HostFrame* f = w.frame;
-  SetName(f->helpLibrary.text, 8, "ZOLHELP");
+  SetBlankPadded(f->helpLibrary.text, "ZOLHELP");
   f->helpCatalog.length = 4;
-  SetName(f->helpCatalog.text, 32, "BASE");
+  SetBlankPadded(f->helpCatalog.text, "BASE");
   f->helpEntry.length = 3;
-  SetName(f->helpEntry.text, 32, "EXP");
-  SetName(f->helpType.text, 8, "MAIN");
+  SetBlankPadded(f->helpEntry.text, "EXP");
+  SetBlankPadded(f->helpType.text, "MAIN");
   f->kind = FrameKindExplorer;
   f->style = 0x4044;
   f->icon = 385;
@@ -238,9 +232,9 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
 
   // The command's argument: a window number, or a library and perhaps .catalog.
   char name8[8];
-  std::memset(name8, ' ', sizeof name8);
+  SetBlankPadded(name8, "");
   bool named = false, catalogGiven = false;
-  char catalogName[kCatalogMax];
+  char catalogName[NameLength];
   int32_t catalogLength = 0;
   const CommandRecord* t = HostCurrentCommandToken();
   if (!Ended(t)) {
@@ -260,7 +254,7 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
       if (!Ended(t)) {
         catalogGiven = true;
         // A catalog name longer than a catalog's is none: it is not cut to another name.
-        catalogLength = t->length <= kCatalogMax ? t->length : 0;
+        catalogLength = t->length <= NameLength ? t->length : 0;
         std::memcpy(catalogName, t->text, static_cast<size_t>(catalogLength));
         HostNextCommandToken();
       }

@@ -88,7 +88,7 @@ struct WindowOptions {
   char path[kPathText + 1] = "";
   int32_t pathLength = 0;
   char module[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  char libref[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  char libref[LibrefLength] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   CountedName name{};
 };
 
@@ -102,7 +102,7 @@ struct OptionTokens {
 };
 
 Status Refuse238() {
-  char text[300];
+  char text[TextBufferSize];
   const int32_t n = MessageText(text, sizeof text - 1, 614, 238);
   text[n] = '\0';
   MessageBoxText(nullptr, text, BoxIconStop, nullptr);
@@ -111,8 +111,8 @@ Status Refuse238() {
 }
 
 Status RefuseLibref(const char* libref) {
-  char text[300];
-  const int32_t n = MessageText(text, sizeof text - 1, 614, 237, ins::Text(libref, TrimmedLength(libref, 8)));
+  char text[TextBufferSize];
+  const int32_t n = MessageText(text, sizeof text - 1, 614, 237, ins::Text(libref, TrimmedLength(libref, LibrefLength)));
   text[n] = '\0';
   MessageBoxText(nullptr, text, BoxIconStop, nullptr);
   HostEndCommand();
@@ -296,10 +296,10 @@ int32_t Title(const WindowOptions& o, int32_t number, int32_t favourites, char* 
   if (HostGetMacroVar(Session(), 0, kSuffix, sizeof kSuffix - 1, &suffix, 0) == 0 && suffix != nullptr &&
       suffix->value != nullptr)
     sfx = ins::Text(suffix->value, suffix->length);
-  char lib[8], name[32];
-  std::memcpy(lib, o.libref, 8);
+  char lib[LibrefLength], name[NameLength];
+  std::memcpy(lib, o.libref, LibrefLength);
   std::memcpy(name, o.name.text, sizeof name);
-  const int32_t libLength = static_cast<int32_t>(TrimmedLength(lib, 8));
+  const int32_t libLength = static_cast<int32_t>(TrimmedLength(lib, LibrefLength));
   double msgcase = 0.0;
   HostGetOptionValue("MSGCASE", 7, 0, 0, 4, &msgcase, 0, Session());
   const int32_t cap = kTitleCapacity - 1;
@@ -349,11 +349,6 @@ struct Built {
     out->window = window;
   }
 };
-
-void SetName(char* field, int32_t width, const char* text) {
-  std::memset(field, ' ', static_cast<size_t>(width));
-  std::memcpy(field, text, std::min<size_t>(std::strlen(text), static_cast<size_t>(width)));
-}
 
 }  // namespace
 
@@ -446,13 +441,13 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   if (HostFrameCreate(Session(), built.frame.out(), 0x10, title, 7) != 0 || built.frame.get() == nullptr)
     return StatusFailed;
   HostFrame* f = built.frame.get();
-  SetName(f->helpLibrary.text, 8, "ZOLHELP");
+  SetBlankPadded(f->helpLibrary.text, "ZOLHELP");
   f->helpCatalog.length = 4;
-  SetName(f->helpCatalog.text, 32, "BASE");
+  SetBlankPadded(f->helpCatalog.text, "BASE");
   const bool filename = std::strncmp(title, "FILENAME", 8) == 0, cat = std::strncmp(title, "CATALOG", 7) == 0;
   f->helpEntry.length = static_cast<int16_t>(filename || cat ? 7 : 3);
-  SetName(f->helpEntry.text, 32, filename || cat ? "WINDOWS" : "EXP");
-  SetName(f->helpType.text, 8, filename ? "wfilenam" : cat ? "wcat" : "MAIN");
+  SetBlankPadded(f->helpEntry.text, filename || cat ? "WINDOWS" : "EXP");
+  SetBlankPadded(f->helpType.text, filename ? "wfilenam" : cat ? "wcat" : "MAIN");
   f->kind = FrameKindExplorer;
   f->style = 0x4044;
   f->icon = static_cast<uint32_t>(o.icon);
@@ -528,9 +523,9 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   // The root the window shows.
   const char* nodeText = o.node;
   int32_t nodeLength = o.nodeLength;
-  char lib[8];
-  std::memcpy(lib, o.libref, 8);
-  char nameText[33] = "";
+  char lib[LibrefLength];
+  std::memcpy(lib, o.libref, LibrefLength);
+  char nameText[NameLength + 1] = "";
   std::memcpy(nameText, o.name.text, static_cast<size_t>(o.name.length));
   switch (o.kind) {
     case 1:
@@ -569,9 +564,9 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     case 5: {
       ControlAttribute root = NodeAttr(0, nullptr);
       ControlMethods(control, NodeRootFiles, &root, 1);
-      SetName(f->helpEntry.text, 32, "FAVFOLD");
+      SetBlankPadded(f->helpEntry.text, "FAVFOLD");
       f->helpEntry.length = 7;
-      SetName(f->helpType.text, 8, "WIN");
+      SetBlankPadded(f->helpType.text, "WIN");
       char text[kNodeText];
       const int32_t length = MessageText(text, sizeof text, 614, 134);
       SelectRoot(tree, text, length);
@@ -583,9 +578,9 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
                                  AttrStr(0, o.path, o.pathLength), AttrStr(0, "", 0), AttrInt(0, o.closedIcon),
                                  AttrInt(0, o.icon)};
       ControlMethods(control, NodeHostFolderInit, root, o.iconGiven ? 6 : 4);
-      SetName(f->helpEntry.text, 32, "FAVFOLD");
+      SetBlankPadded(f->helpEntry.text, "FAVFOLD");
       f->helpEntry.length = 7;
-      SetName(f->helpType.text, 8, "WIN");
+      SetBlankPadded(f->helpType.text, "WIN");
       SelectRoot(tree, nodeText, nodeLength);
       break;
     }

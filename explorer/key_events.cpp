@@ -22,9 +22,6 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kScratch = 1024;  // the formatted action
-constexpr int32_t kTextCapacity = 300;
-constexpr int32_t kLibrefLength = 8;
-constexpr int32_t kNameLength = 32;
 constexpr int32_t kBusyKind = 4;
 constexpr char kLibraryType[] = "LIBRARY ";
 constexpr char kCatalogType[] = "CATALOG ";
@@ -51,7 +48,7 @@ const char* KindKey(KeyActionKind kind) {
 
 bool IsProtected(const char* libref8) {
   for (const char* p : kProtected)
-    if (std::memcmp(p, libref8, kLibrefLength) == 0) return true;
+    if (std::memcmp(p, libref8, LibrefLength) == 0) return true;
   return false;
 }
 
@@ -90,9 +87,9 @@ struct ViewItem {
   }
   static bool Counted(const TextItem& cell, CountedName* out) {
     const auto n = static_cast<int32_t>(TrimmedLength(cell.text, cell.length));
-    if (n > kNameLength) return false;
+    if (n > NameLength) return false;
     out->length = static_cast<int16_t>(n);
-    CopyBlankPadded(cell.text, n, out->text, kNameLength);
+    CopyBlankPadded(cell.text, n, out->text, NameLength);
     return true;
   }
 };
@@ -103,14 +100,14 @@ void Message(HostFrame* window, msg::MessageId id, const Insert* inserts, int32_
 
 // No action for the key on the type: the window says so.
 void NoAction(HostFrame* window, const Insert& keyInsert, const char* type8) {
-  const Insert both[] = {keyInsert, ins::Field(type8, kLibrefLength)};
+  const Insert both[] = {keyInsert, ins::Field(type8, TypeLength)};
   Message(window, msg::NoKeyAction, both, 2);
 }
 
 // N, D and P on a library, alike in the list of libraries and in the tree; false for a
 // key they do not take.
 bool LibraryKey(HostFrame* window, int32_t key, const Insert& keyInsert, const char* libref) {
-  const Insert librefInsert = ins::Field(libref, kLibrefLength);
+  const Insert librefInsert = ins::Field(libref, LibrefLength);
   switch (key) {
     case 'N':
       if (HostLibraryIsWritable(libref)) Workers().newChooser(window, 4, libref, nullptr);
@@ -122,11 +119,11 @@ bool LibraryKey(HostFrame* window, int32_t key, const Insert& keyInsert, const c
         Message(window, msg::LibraryProtected, both, 2);
         return true;
       }
-      char text[kTextCapacity];
-      const int32_t n = MessageText(text, kTextCapacity - 1, msg::DeleteLibraryQuestion, librefInsert);
+      char text[TextBufferSize];
+      const int32_t n = MessageText(text, TextBufferSize - 1, msg::DeleteLibraryQuestion, librefInsert);
       text[n] = '\0';
       if (MessageBoxText(window, text, BoxIconQuestion | BoxOkCancel, "") != AnswerOk) return true;
-      DeleteLibraryDefinition(libref, static_cast<int32_t>(TrimmedLength(libref, kLibrefLength)));
+      DeleteLibraryDefinition(libref, static_cast<int32_t>(TrimmedLength(libref, LibrefLength)));
       if (Status s = HostLibraryDeassign(Session(), libref); s != 0) MessageBoxStatus(window, s);
       return true;
     }
@@ -147,7 +144,7 @@ Status GetKeyAction(KeyActionKind kind, const char* type8, int32_t key, char* ac
   if (!type8 || !action) return StatusFailed;
   action[0] = '\0';
   // The type names a subkey: it may not reach another key.
-  if (std::memchr(type8, kRegistrySeparator, kLibrefLength) || std::memchr(type8, '\0', kLibrefLength))
+  if (std::memchr(type8, kRegistrySeparator, TypeLength) || std::memchr(type8, '\0', TypeLength))
     return StatusFailed;
   const char upper = static_cast<char>(UpperKey(key));
   SessionHandle session = Session();
@@ -161,8 +158,8 @@ Status GetKeyAction(KeyActionKind kind, const char* type8, int32_t key, char* ac
   const auto openType = [&](int32_t length) {
     return HostRegistryOpenKey(session, kindKey.get(), type8, length, typeKey.out()) == 0 && typeKey;
   };
-  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, kLibrefLength));
-  if (!openType(kLibrefLength) && !(trimmed > 0 && trimmed < kLibrefLength && openType(trimmed)))
+  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, TypeLength));
+  if (!openType(TypeLength) && !(trimmed > 0 && trimmed < TypeLength && openType(trimmed)))
     return StatusFailed;
   int32_t type = 0, length = KeyActionCapacity - 1;
   Status s = HostRegistryQueryValue(session, typeKey.get(), &upper, 1, &type, action, &length, RegistryReadFlags, 0);
@@ -263,14 +260,14 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
   const ContentViewItem& item = *v.item;
   const KeyEventCallees& callees = KeyEventCalleeTable();
   const ExplorerWorkers& workers = Workers();
-  char type[kLibrefLength];
-  if (!ViewItem::Field(item.type, type, kLibrefLength)) std::memset(type, ' ', kLibrefLength);
-  UpcaseInPlace(type, kLibrefLength);
+  char type[TypeLength];
+  if (!ViewItem::Field(item.type, type, TypeLength)) SetBlankPadded(type, "");
+  UpcaseInPlace(type, TypeLength);
 
   if (node->kind == NodeKindLibraries) {
-    char libref[kLibrefLength];
-    if (!ViewItem::Field(item.name, libref, kLibrefLength)) return 0;
-    UpcaseInPlace(libref, kLibrefLength);
+    char libref[LibrefLength];
+    if (!ViewItem::Field(item.name, libref, LibrefLength)) return 0;
+    UpcaseInPlace(libref, LibrefLength);
     if (!LibraryKey(window, key, keyInsert, libref)) {
       NoAction(window, keyInsert, kLibraryType);
     }
@@ -279,7 +276,7 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
   if (node->kind != NodeKindLibrary && node->kind != NodeKindCatalog) return 0;
   if (!node->object) return 0;
   const char* libref = node->object->libref;
-  const Insert librefInsert = ins::Field(libref, kLibrefLength);
+  const Insert librefInsert = ins::Field(libref, LibrefLength);
   CountedName name{};
   if (!ViewItem::Counted(item.name, &name)) return 0;
   const auto nameLength = static_cast<int32_t>(name.length);
@@ -287,7 +284,7 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
   if (node->kind == NodeKindLibrary) {
     switch (key) {
       case 'N':
-        if (std::memcmp(type, kCatalogType, kLibrefLength) != 0) return 0;
+        if (std::memcmp(type, kCatalogType, TypeLength) != 0) return 0;
         if (HostMemberIsWritable(libref, &name)) {
           workers.newChooser(window, 5, libref, &name);
         } else {
@@ -303,9 +300,9 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
         return 0;
       case 'P': callees.propSheetMember(window, libref, &name, type, 0); return 0;
       default: {
-        const KeyActionInsert values[] = {{kLibrefLength, libref, kLibrefLength},
+        const KeyActionInsert values[] = {{LibrefLength, libref, LibrefLength},
                                           {0, name.text, nameLength},
-                                          {kLibrefLength, libref, kLibrefLength},
+                                          {LibrefLength, libref, LibrefLength},
                                           {0, name.text, nameLength}};
         if (!RunKeyAction(KeyActionKind::Members, type, key, values, 4)) {
           NoAction(window, keyInsert, type);
@@ -317,8 +314,8 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
 
   // The catalog as a blank-padded field, whatever follows its name in the object.
   CountedName catalog{};
-  catalog.length = std::clamp<int16_t>(node->object->catalogLength, 0, kNameLength);
-  CopyBlankPadded(node->object->catalog, catalog.length, catalog.text, kNameLength);
+  catalog.length = std::clamp<int16_t>(node->object->catalogLength, 0, NameLength);
+  CopyBlankPadded(node->object->catalog, catalog.length, catalog.text, NameLength);
   const Insert catalogInserts[] = {librefInsert, ins::Counted(&catalog)};
   switch (key) {
     case 'N':
@@ -333,10 +330,10 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
       return 0;
     case 'P': callees.propSheetCatalogEntry(window, libref, &catalog, &name, type); return 0;
     default: {
-      const KeyActionInsert once[] = {{kLibrefLength, libref, kLibrefLength},
-                                      {kNameLength, catalog.text, kNameLength},
+      const KeyActionInsert once[] = {{LibrefLength, libref, LibrefLength},
+                                      {NameLength, catalog.text, NameLength},
                                       {0, name.text, nameLength},
-                                      {kLibrefLength, type, kLibrefLength}};
+                                      {TypeLength, type, TypeLength}};
       KeyActionInsert values[8];
       std::copy(once, once + 4, values);
       std::copy(once, once + 4, values + 4);
@@ -365,10 +362,10 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
 
   if (node->kind == NodeKindLibrary) {
     // A name longer than a libref names no library: nothing is done with it.
-    if (nodeNameLength > kLibrefLength) return 0;
-    char libref[kLibrefLength];
-    CopyBlankPadded(nodeName, nodeNameLength, libref, kLibrefLength);
-    UpcaseInPlace(libref, kLibrefLength);
+    if (nodeNameLength > LibrefLength) return 0;
+    char libref[LibrefLength];
+    CopyBlankPadded(nodeName, nodeNameLength, libref, LibrefLength);
+    UpcaseInPlace(libref, LibrefLength);
     if (LibraryKey(window, key, keyInsert, libref)) return 0;
     const KeyActionInsert value{0, nodeName, nodeNameLength};
     if (!RunKeyAction(KeyActionKind::Members, kLibraryType, key, &value, 1)) {
@@ -378,12 +375,12 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
   }
 
   if (node->kind == NodeKindCatalog) {
-    if (!entry || !entry->libref || nodeNameLength > kNameLength) return 0;
+    if (!entry || !entry->libref || nodeNameLength > NameLength) return 0;
     const char* libref = entry->libref;
-    const Insert librefInsert = ins::Field(libref, kLibrefLength);
+    const Insert librefInsert = ins::Field(libref, LibrefLength);
     CountedName catalog{};
     catalog.length = static_cast<int16_t>(nodeNameLength);
-    CopyBlankPadded(nodeName, nodeNameLength, catalog.text, kNameLength);
+    CopyBlankPadded(nodeName, nodeNameLength, catalog.text, NameLength);
     const Insert catalogInserts[] = {librefInsert, ins::Counted(&catalog)};
     switch (key) {
       case 'N':
@@ -396,27 +393,27 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
           return 0;
         }
         HostSetBusy(kBusyKind, 1);
-        char title[kTextCapacity], prompt[kTextCapacity];
-        int32_t n = MessageText(title, kTextCapacity - 1, msg::RenameCatalogTitle);
+        char title[TextBufferSize], prompt[TextBufferSize];
+        int32_t n = MessageText(title, TextBufferSize - 1, msg::RenameCatalogTitle);
         title[n] = '\0';
-        n = MessageText(prompt, kTextCapacity - 1, msg::RenameCatalogPrompt, ins::CStr(nodeName));
+        n = MessageText(prompt, TextBufferSize - 1, msg::RenameCatalogPrompt, ins::CStr(nodeName));
         prompt[n] = '\0';
-        char value[kNameLength + 1] = {};
+        char value[NameLength + 1] = {};
         std::memcpy(value, nodeName, static_cast<size_t>(nodeNameLength));
         int32_t length = nodeNameLength;
-        const Status answered = PromptBoxDialog(window, title, 0, prompt, n, value, &length, kNameLength);
+        const Status answered = PromptBoxDialog(window, title, 0, prompt, n, value, &length, NameLength);
         // The answer without its leading blanks.
-        const int32_t newLength = JustifiedLength(value, std::clamp(length, 0, kNameLength), 'l');
+        const int32_t newLength = JustifiedLength(value, std::clamp(length, 0, NameLength), 'l');
         const char* newName = value;
         if (answered == 0 && newLength == 0) {
           MessageBoxCatalog(window, msg::NameEmpty.set, msg::NameEmpty.number, 1, msg::KeyMessageTitle.number,
                             BoxIconStop);
         } else if (answered == 0 && !EqualIgnoreCase(newName, newLength, nodeName, nodeNameLength)) {
           CountedName oldName = catalog, renamed{};
-          UpcaseInPlace(oldName.text, kNameLength);
+          UpcaseInPlace(oldName.text, NameLength);
           renamed.length = static_cast<int16_t>(newLength);
-          CopyBlankPadded(newName, newLength, renamed.text, kNameLength);
-          UpcaseInPlace(renamed.text, kNameLength);
+          CopyBlankPadded(newName, newLength, renamed.text, NameLength);
+          UpcaseInPlace(renamed.text, NameLength);
           callees.renameMember(window, libref, &oldName, kCatalogType, &renamed);
         }
         HostSetBusy(kBusyKind, 0);
@@ -427,14 +424,14 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
           Message(window, msg::LibraryReadOnly, &librefInsert, 1);
           return 0;
         }
-        char title[kTextCapacity], text[kTextCapacity];
-        int32_t n = MessageText(title, kTextCapacity - 1, msg::DeleteCatalogTitle);
+        char title[TextBufferSize], text[TextBufferSize];
+        int32_t n = MessageText(title, TextBufferSize - 1, msg::DeleteCatalogTitle);
         title[n] = '\0';
         // The libref reads as a name in the question: its first letter kept, the rest lower.
-        char shown[kLibrefLength];
-        std::memcpy(shown, libref, kLibrefLength);
-        HostLowerCaseText(libref + 1, kLibrefLength - 1, shown + 1, kLibrefLength - 1);
-        n = MessageText(text, kTextCapacity - 1, msg::DeleteCatalogQuestion, ins::Field(shown, kLibrefLength),
+        char shown[LibrefLength];
+        std::memcpy(shown, libref, LibrefLength);
+        HostLowerCaseText(libref + 1, LibrefLength - 1, shown + 1, LibrefLength - 1);
+        n = MessageText(text, TextBufferSize - 1, msg::DeleteCatalogQuestion, ins::Field(shown, LibrefLength),
                         ins::Text(nodeName, nodeNameLength));
         text[n] = '\0';
         const int32_t answer = MessageBoxText(window, text, BoxIconQuestion | BoxOkCancel, title);
@@ -447,9 +444,9 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
       }
       case 'P': callees.propSheetMember(window, libref, &catalog, kCatalogType, 0); return 0;
       default: {
-        const KeyActionInsert values[] = {{kLibrefLength, libref, kLibrefLength},
+        const KeyActionInsert values[] = {{LibrefLength, libref, LibrefLength},
                                           {0, nodeName, nodeNameLength},
-                                          {kLibrefLength, libref, kLibrefLength},
+                                          {LibrefLength, libref, LibrefLength},
                                           {0, nodeName, nodeNameLength}};
         if (!RunKeyAction(KeyActionKind::Members, kCatalogType, key, values, 4)) {
           NoAction(window, keyInsert, kCatalogType);

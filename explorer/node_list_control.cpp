@@ -10,6 +10,7 @@
 #include "module/item_state.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
+#include "module/text.h"
 
 namespace zolzu2 {
 
@@ -105,9 +106,8 @@ Status SetNameList(NodeListControl* self, NameList& list, const ControlAttribute
   int32_t kept = 0;
   for (int64_t i = 0; i < n; ++i) {
     // A name longer than a slot is skipped, not cut.
-    if (entries[i].length > 8) continue;
-    std::memset(list.names[kept], ' ', 8);
-    if (entries[i].length > 0 && entries[i].text) std::memcpy(list.names[kept], entries[i].text, entries[i].length);
+    const std::string_view name = entries[i].text ? std::string_view(entries[i].text, entries[i].length) : "";
+    if (!SetBlankPadded(list.names[kept], name)) continue;
     ++kept;
   }
   list.count = given < 0 ? -kept : kept;

@@ -401,11 +401,11 @@ Status Pump(NodeListControl* self) {
 
 Status RoutineByName(NodeListControl* self, ControlAttribute* list, int32_t count) {
   if (count < 2) return StatusFailed;
+  // A routine's name is a blank-padded 8-byte field, as a module's is.
   char name[8];
-  std::memset(name, ' ', sizeof name);
   const auto* text = static_cast<const char*>(list[0].pointer);
-  int64_t length = std::clamp<int64_t>(list[0].value, 0, 8);
-  if (text && length > 0) std::memcpy(name, text, static_cast<size_t>(length));
+  const auto length = static_cast<size_t>(std::clamp<int64_t>(list[0].value, 0, sizeof name));
+  SetBlankPadded(name, text ? std::string_view(text, length) : std::string_view());
   void* routine = nullptr;
   if (Status s = HostLoadRoutine(&routine, name, kLoadCapacity, 1, 0, 1); s != 0) {
     HostReportReturnCode(0, s);

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int32_t kPatternLimit = 511;
 constexpr int32_t kWorkBuffer = 520;
-constexpr int32_t kCommandLimit = 300;        // EXPROOT and property-sheet commands
 constexpr int32_t kFolderCommandLimit = 292;  // commands for host-folder rows
 constexpr int32_t kTypeCommandBuffer = 260;
 
@@ -114,9 +113,9 @@ bool QuoteForDirective(const FormatDirective& d, const char* text, int32_t lengt
 }
 
 void RefuseTypeFormat(HostFrame* window, const char* type8) {
-  char type[9];
-  std::memcpy(type, type8, 8);
-  type[8] = '\0';
+  char type[TypeLength + 1];
+  std::memcpy(type, type8, TypeLength);
+  type[TypeLength] = '\0';
   UpcaseName8(type);
   char text[400];
   const int32_t n = MessageText(text, sizeof text - 1, 614, 117, ins::Text(type, TrimmedLength(type, 8)));
@@ -149,7 +148,7 @@ TypeFormat FormatTypeCommand(Command& c, const char* format, const Insert* given
     if (m < 0) return TypeFormat::Unsafe;
     inserts[i] = ins::Text(doubled[i], m);
   }
-  return c.Format(format, inserts, n, kCommandLimit) ? TypeFormat::Made : TypeFormat::Refused;
+  return c.Format(format, inserts, n, TextBufferSize) ? TypeFormat::Made : TypeFormat::Refused;
 }
 
 // A property sheet for "a.b.c": the dotted name is one token.
@@ -174,7 +173,7 @@ bool LibraryRow(Command& c, Cell name) {
   const int32_t i = DoubleQuotesIn(name.text, name.length, '\'', inner, sizeof inner);
   if (t < 0 || i < 0 || name.length == 0) return false;
   const Insert in[] = {ins::Text(token, t), ins::Text(inner, i)};
-  return c.Format(";EXPROOT LIB=%*s ICON=411 TITLE='Contents of %*s';", in, 2, kCommandLimit);
+  return c.Format(";EXPROOT LIB=%*s ICON=411 TITLE='Contents of %*s';", in, 2, TextBufferSize);
 }
 
 bool MemberRow(Command& c, const RowContext& x, Cell name, Cell type) {
@@ -188,7 +187,7 @@ bool MemberRow(Command& c, const RowContext& x, Cell name, Cell type) {
     const int32_t m = QuoteCommandText(name.text, name.length, '\'', mem, sizeof mem);
     if (l < 0 || m < 0) return false;
     const Insert in[] = {ins::Text(lib, l), ins::Text(mem, m)};
-    return c.Format(";EXPROOT CAT=%*s.%*s ICON=317 NOTREE;", in, 2, kCommandLimit);
+    return c.Format(";EXPROOT CAT=%*s.%*s ICON=317 NOTREE;", in, 2, TextBufferSize);
   }
   char lib8[8], type8[8], query[kTypeCommandBuffer];
   if (libraryLength <= 8 && typeLength <= 8 && name.length <= 32) {
@@ -208,7 +207,7 @@ bool MemberRow(Command& c, const RowContext& x, Cell name, Cell type) {
   const Insert d[] = {ins::Text(library, libraryLength), ins::Text(name.text, name.length),
                       ins::Text(type.text, typeLength)};
   const int32_t n = HostFormatText(dotted, sizeof dotted, "%*s.%*s.%*s", d, 3);
-  return n < static_cast<int32_t>(sizeof dotted) && PropertySheet(c, dotted, n, kCommandLimit);
+  return n < static_cast<int32_t>(sizeof dotted) && PropertySheet(c, dotted, n, TextBufferSize);
 }
 
 bool EntryRow(Command& c, const RowContext& x, Cell name, Cell type) {
@@ -235,7 +234,7 @@ bool EntryRow(Command& c, const RowContext& x, Cell name, Cell type) {
   const Insert d[] = {ins::Field(entry->libref, 8), ins::Text(catalog, catalogLength),
                       ins::Text(name.text, name.length), ins::Text(type.text, typeLength)};
   const int32_t n = HostFormatText(dotted, sizeof dotted, "%8b.%*s.%*s.%*s", d, 4);
-  return n < static_cast<int32_t>(sizeof dotted) && PropertySheet(c, dotted, n, kCommandLimit);
+  return n < static_cast<int32_t>(sizeof dotted) && PropertySheet(c, dotted, n, TextBufferSize);
 }
 
 bool FilerefRow(Command& c, Cell name) {
@@ -243,7 +242,7 @@ bool FilerefRow(Command& c, Cell name) {
   const int32_t t = QuoteCommandText(name.text, name.length, '\'', token, sizeof token);
   if (t < 0 || name.length == 0) return false;
   const Insert in = ins::Text(token, t);
-  return c.Format(";DMPROPSHEET %*s TYPE=FILEREF;", &in, 1, kCommandLimit);
+  return c.Format(";DMPROPSHEET %*s TYPE=FILEREF;", &in, 1, TextBufferSize);
 }
 
 bool HostFileRow(Command& c, const RowContext& x, Cell name, Cell type, Cell path) {
@@ -265,7 +264,7 @@ bool HostFileRow(Command& c, const RowContext& x, Cell name, Cell type, Cell pat
     return c.Format(";EXPROOT DIR=%*s ICON=\"331\" CICON=\"19\" TITLE=\"Contents of %*s\" NODE=\"%*s\";", in, 3,
                     kFolderCommandLimit);
   }
-  char type8[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, command[kTypeCommandBuffer];
+  char type8[TypeLength] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, command[kTypeCommandBuffer];
   if (typeLength <= 8) {
     std::memcpy(type8, type.text, static_cast<size_t>(typeLength));
     if (LookupFileCommand(type8, command, sizeof command) == 0 && command[0] != '\0') {

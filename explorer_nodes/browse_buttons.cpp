@@ -18,8 +18,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kTextCapacity = 300;
-constexpr int32_t kSplitCapacity = 260;
 constexpr int32_t kFormatCapacity = 256;
 constexpr int32_t kMemberTextSize = 44;
 constexpr int32_t kEntryTextSize = 83;
@@ -60,7 +58,7 @@ void MakeAvailable(ControlHandle* button) {
 // Whether the name field's text is to be replaced by a pick: all of it selected, the
 // default name, or nothing but blanks.
 bool NameReplaceable(ControlHandle* name, msg::MessageId defaultName, int64_t first, int64_t end) {
-  char fallback[kTextCapacity];
+  char fallback[TextBufferSize];
   const int32_t fallbackLength = MessageText(fallback, sizeof fallback, defaultName);
   ControlValue text(name, attr::Text, AttrTextAlt);
   return (first == 1 && end == int64_t{text.length()} + 1) ||
@@ -106,8 +104,8 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
   MakeAvailable(f.ok);
   if (!NameReplaceable(f.name, defaultName, first, end)) return 0;
 
-  char leaf[kSplitCapacity], folder[kSplitCapacity];
-  int32_t leafLength = kSplitCapacity, folderLength = kSplitCapacity;
+  char leaf[PathTextSize], folder[PathTextSize];
+  int32_t leafLength = PathTextSize, folderLength = PathTextSize;
   if (Status s = HostSplitPath(leaf, &leafLength, path.data(), static_cast<int32_t>(path.size()), folder,
                                &folderLength);
       s != 0) {
@@ -116,12 +114,11 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
   }
   if (mode == OpenFileFile) {
     // A fileref name: the first 8 bytes, upper-cased and made valid.
-    char name[8];
-    const int32_t n = std::min(leafLength, 8);
-    std::memset(name, ' ', sizeof name);
-    std::memcpy(name, leaf, static_cast<size_t>(n));
+    char name[FilerefNameLength];
+    const int32_t n = std::min(leafLength, FilerefNameLength);
+    SetBlankPadded(name, {leaf, static_cast<size_t>(n)});
     UpcaseInPlace(name, n);
-    HostMakeValidName(2, name, n, name, 8);
+    HostMakeValidName(2, name, n, name, FilerefNameLength);
     std::memcpy(leaf, name, static_cast<size_t>(n));
     leafLength = n;
   }

@@ -160,8 +160,8 @@ Status DeleteNode(Notice& n, const NodeRecord* node) {
 
 bool Split(const char* path, int32_t length, char* name, int32_t* nameLength, char* folder, int32_t* folderLength,
            Status* status) {
-  *nameLength = HostNameBufferSize;
-  *folderLength = HostNameBufferSize;
+  *nameLength = PathTextSize;
+  *folderLength = PathTextSize;
   *status = HostSplitPath(name, nameLength, path, length, folder, folderLength);
   if (*folderLength < 0) *folderLength = 0;
   return *status == 0;
@@ -183,7 +183,7 @@ Status Added(Notice& n, const PathNoticeHead& head, const char* text) {
   void* object = nullptr;
   const Status query = HostQueryFileObject(fileref, Session(), &object);
   if (object) HostReleaseFileObject(object);
-  char name[HostNameBufferSize], folder[HostNameBufferSize];
+  char name[PathTextSize], folder[PathTextSize];
   int32_t nameLength = 0, folderLength = 0;
   Status s = 0;
   if (!Split(info.path, info.pathLength, name, &nameLength, folder, &folderLength, &s)) return s;
@@ -230,7 +230,7 @@ Status Removed(Notice& n, const PathNoticeHead& head, const char* text) {
     path = info.path;
     length = info.pathLength;
   }
-  char name[HostNameBufferSize], folder[HostNameBufferSize];
+  char name[PathTextSize], folder[PathTextSize];
   int32_t nameLength = 0, folderLength = 0;
   Status s = 0;
   if (!Split(path, length, name, &nameLength, folder, &folderLength, &s)) return s;
@@ -322,11 +322,11 @@ Status Renamed(Notice& n, const PathNoticeHead& head, const char* text) {
   const auto oldLength = static_cast<int32_t>(head.oldLength);
   const char* newPath = text + head.oldLength;
   const auto newLength = static_cast<int32_t>(head.length);
-  char oldName[HostNameBufferSize], oldFolder[HostNameBufferSize];
+  char oldName[PathTextSize], oldFolder[PathTextSize];
   int32_t oldNameLength = 0, oldFolderLength = 0;
   Status s = 0;
   if (!Split(oldPath, oldLength, oldName, &oldNameLength, oldFolder, &oldFolderLength, &s)) return s;
-  char newName[HostNameBufferSize], newFolder[HostNameBufferSize];
+  char newName[PathTextSize], newFolder[PathTextSize];
   int32_t newNameLength = 0, newFolderLength = 0;
   if (!Split(newPath, newLength, newName, &newNameLength, newFolder, &newFolderLength, &s)) return s;
   int32_t count = 0;
@@ -409,7 +409,7 @@ int32_t FolderItemMatchesSearchName(void* item, const char*, int32_t) {
   if (!d || !record || !record->searchName) return 0;
   const char* name = nullptr;
   int32_t length = 0;
-  char last[HostNameBufferSize];
+  char last[PathTextSize];
   if (!FilerefNamed(d->fileref)) {
     if (!d->entry) return 0;
     name = d->entry->name;

@@ -16,9 +16,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kTextCapacity = 300;
-constexpr int32_t kFolderCapacity = 260;
-constexpr int32_t kPathCapacity = 300;
 constexpr int32_t kInitCapacity = 256;
 constexpr char kNoEngine[] = "        ";
 
@@ -59,7 +56,7 @@ Status WriteFavorite(SessionHandle session, const char* path, int32_t pathLength
 Status WriteNewFavorite(const char* name, int32_t nameLength, const char* folder, int32_t folderLength,
                         char* keyName, int32_t* keyLength) {
   SessionHandle session = Session();
-  char path[kPathCapacity];
+  char path[TextBufferSize];
   int32_t pathLength = 0;
   *keyLength = 0;
   for (int32_t n = 0; n < FavoriteKeyLimit; ++n) {
@@ -114,14 +111,14 @@ void OfferFilesRoot(HostFrame* window) {
 Status AskNameAndFolder(HostFrame* window, CallbackHandle browse, char* name, int32_t* nameLength, char* folder,
                         int32_t* folderLength) {
   for (;;) {
-    char title[kTextCapacity], label1[kTextCapacity], label2[kTextCapacity];
+    char title[TextBufferSize], label1[TextBufferSize], label2[TextBufferSize];
     Text0(title, sizeof title, msg::NewFavoriteTitle);
     const int32_t label1Length = Text0(label1, sizeof label1, msg::NewFavoriteNameLabel);
     *nameLength = MessageText(name, FavoriteNameMax, msg::NewFavoriteDefaultName);
     const int32_t label2Length = Text0(label2, sizeof label2, msg::NewFavoriteFolderLabel);
     uint32_t changed = 0;
     if (PromptBox(window, title, static_cast<int32_t>(std::strlen(title)), label1, label1Length, name, nameLength,
-                  FavoriteNameMax, label2, label2Length, folder, folderLength, kFolderCapacity, 1, &changed,
+                  FavoriteNameMax, label2, label2Length, folder, folderLength, PathTextSize, 1, &changed,
                   browse) != 0)
       return StatusFailed;
     // A name of blanks is no name.
@@ -146,7 +143,7 @@ Status ExplorerNewFavoriteFolder(ControlHandle* control, NodeData*, int32_t expm
   auto* window = static_cast<HostFrame*>(AttrValuePointer(read[0]));
 
   char name[FavoriteNameMax + 1] = {};
-  char folder[kFolderCapacity + 1] = {};
+  char folder[PathTextSize + 1] = {};
   int32_t nameLength = 0, folderLength = 0;
   const Status asked = AskNameAndFolder(window, browse, name, &nameLength, folder, &folderLength);
   ReleaseCallbacks({&browse});
@@ -157,7 +154,7 @@ Status ExplorerNewFavoriteFolder(ControlHandle* control, NodeData*, int32_t expm
   AssignedFileref fileref;
   fileref.Assign(kNoEngine, folder, folderLength);
   if (HostFilerefIsFolder(fileref.name(), session) != 0) {
-    char text[kTextCapacity + kFolderCapacity], title[kTextCapacity];
+    char text[TextBufferSize + PathTextSize], title[TextBufferSize];
     const int32_t n = MessageText(text, sizeof text - 1, msg::NotAFolder, ins::Text(folder, folderLength));
     text[n] = '\0';
     Text0(title, sizeof title, msg::FavoriteTitle);
@@ -172,11 +169,11 @@ Status ExplorerNewFavoriteFolder(ControlHandle* control, NodeData*, int32_t expm
     return StatusFailed;
   }
   // The folder as the host spells it.
-  char spelled[kFolderCapacity];
-  int32_t spelledLength = kFolderCapacity;
+  char spelled[PathTextSize];
+  int32_t spelledLength = PathTextSize;
   if (HostCreateFolder(spelled, &spelledLength, nullptr, 0, info.path, info.pathLength, kNoEngine, session) ==
           StatusFolderExists &&
-      spelledLength > 0 && spelledLength <= kFolderCapacity) {
+      spelledLength > 0 && spelledLength <= PathTextSize) {
     std::memcpy(folder, spelled, static_cast<size_t>(spelledLength));
     folderLength = spelledLength;
   }

@@ -29,8 +29,6 @@ constexpr int32_t kMenuItems = 7;
 constexpr int32_t kMenuRoom = 12;
 constexpr int32_t kMenuText = 50;
 constexpr int32_t kBuffer = 1024;
-constexpr int32_t kTextCapacity = 300;
-constexpr int32_t kLibref = 8;
 constexpr char kDeleteCommand[] = ";DELETESELS;";
 constexpr char kNewFavoriteCommand[] = ";NEWFAVORITE;";
 constexpr char kNoOptions[] = "        ";
@@ -112,21 +110,21 @@ int32_t OpenSelected(ControlHandle* tree, NodeRecord* node, SelectedRows& rows) 
 void AssignLibrary(HostFrame* window, const std::string& name, const std::string& path) {
   char proposal[kBuffer];
   int32_t length = ProposeName8(name.data(), static_cast<int32_t>(name.size()), proposal);
-  char title[kTextCapacity], prompt[kTextCapacity];
+  char title[TextBufferSize], prompt[TextBufferSize];
   const int32_t titleLength = MessageText(title, sizeof title - 1, msg::AssignLibraryTitle);
   title[titleLength] = '\0';
   const int32_t promptLength = MessageText(prompt, sizeof prompt - 1, msg::AssignLibraryPrompt);
   prompt[promptLength] = '\0';
   for (;;) {
-    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &length, kLibref) != 0) return;
-    length = std::clamp(length, 0, kLibref);
-    std::memset(proposal + length, ' ', static_cast<size_t>(kLibref + 1 - length));
-    char libref[kLibref];
+    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &length, LibrefLength) != 0) return;
+    length = std::clamp(length, 0, LibrefLength);
+    SetBlankPadded({proposal, LibrefLength + 1}, {proposal, static_cast<size_t>(length)});
+    char libref[LibrefLength];
     LibrefField(proposal, &length, libref);
     if (HostLibraryCheck(libref) == 0) {
-      char shown[kLibref + 1] = {};
-      std::memcpy(shown, libref, static_cast<size_t>(TrimmedLength(libref, kLibref)));
-      char text[kTextCapacity];
+      char shown[LibrefLength + 1] = {};
+      std::memcpy(shown, libref, static_cast<size_t>(TrimmedLength(libref, LibrefLength)));
+      char text[TextBufferSize];
       const int32_t n = MessageText(text, sizeof text - 1, msg::LibrefAssigned, ins::CStr(shown));
       text[n] = '\0';
       MessageBoxText(window, text, BoxIconStop, title);
@@ -144,7 +142,7 @@ void AssignLibrary(HostFrame* window, const std::string& name, const std::string
 void Explore(ControlHandle* view, const SelectedRows& rows, bool ofNode, const std::vector<int32_t>& numbers) {
   char command[kBuffer];
   if (ofNode) {
-    const int32_t n = MessageText(command, kTextCapacity, msg::ExploreFavoritesCommand);
+    const int32_t n = MessageText(command, TextBufferSize, msg::ExploreFavoritesCommand);
     SubmitAndRun(command, n);
     return;
   }
@@ -298,7 +296,7 @@ Status FavoritePopupMenu(ControlHandle* control, NodeRecord* node) {
 Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
   const std::vector<int32_t> numbers = SelectedNumbers(view);
 
-  char title[kTextCapacity];
+  char title[TextBufferSize];
   const int32_t titleLength = MessageText(title, sizeof title - 1, msg::RenameFavoriteTitle);
   title[titleLength] = '\0';
   bool stop = false;
@@ -317,7 +315,7 @@ Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
       char name[kBuffer] = {};
       int32_t length = static_cast<int32_t>(std::min<size_t>(oldName.size(), FavoriteNameMax));
       std::memcpy(name, oldName.data(), static_cast<size_t>(length));
-      char prompt[kTextCapacity];
+      char prompt[TextBufferSize];
       const int32_t promptLength =
           MessageText(prompt, sizeof prompt - 1, msg::RenameFavoritePrompt,
                       ins::Text(oldName.data(), static_cast<int64_t>(oldName.size())));

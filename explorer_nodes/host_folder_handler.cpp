@@ -163,7 +163,7 @@ Status Expand(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self) {
     const bool folder = PathIsFolder(e->path, e->pathLength);
     e->isFolder = folder ? 1 : 0;
     e->kindKnown = 1;
-    char last[HostNameBufferSize];
+    char last[PathTextSize];
     int32_t lastLength = sizeof last;
     AssignedFileref fileref;
     if (fileref.Assign(kBlankName, e->path, e->pathLength) != 0) continue;
@@ -315,7 +315,7 @@ Status RenameHostPath(HostFrame* window, const char* path, int32_t pathLength, c
     MessageBoxStatus(window, StatusPathInvalid);
     return StatusPathInvalid;
   }
-  char last[HostNameBufferSize], folder[HostNameBufferSize];
+  char last[PathTextSize], folder[PathTextSize];
   int32_t lastLength = sizeof last, folderLength = sizeof folder;
   Status s = HostSplitPath(last, &lastLength, path, pathLength, folder, &folderLength);
   if (s == 0)

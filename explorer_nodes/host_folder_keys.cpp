@@ -15,7 +15,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kTypeLength = 8;
 constexpr char kFolderType[] = "FOLDER  ";
 constexpr char kNoType[] = "*       ";
 constexpr char kDeleteCommand[] = "DELETESELS;";
@@ -60,12 +59,12 @@ Status MemberListKeys(ControlHandle* control, void* nodeData, ControlAttribute* 
     default: {
       bool done = false;
       if (item) {
-        char type[kTypeLength];
+        char type[TypeLength];
         const auto n = static_cast<int32_t>(TrimmedLength(item->type.text, item->type.length));
-        if (n == 0) std::memcpy(type, kNoType, kTypeLength);
-        else CopyBlankPadded(item->type.text, std::min(n, kTypeLength), type, kTypeLength);
+        if (n == 0) std::memcpy(type, kNoType, TypeLength);
+        else CopyBlankPadded(item->type.text, std::min(n, TypeLength), type, TypeLength);
         // A type longer than a type field names none the registry could hold.
-        done = n <= kTypeLength &&
+        done = n <= TypeLength &&
                RunFileAction(type, key, item->path.text, static_cast<int32_t>(item->path.length));
       }
       if (!done) NothingDone(window);

@@ -68,9 +68,9 @@ ControlAttribute Callback(int16_t code, CallbackHandle h) {
 
 bool TypeBlank(const char* type) { return type[0] == ' ' || type[0] == '\0'; }
 
-int32_t TypeLength(const char* type) {
+int32_t ShownTypeLength(const char* type) {
   int32_t n = 0;
-  while (n < FileTypeLength && type[n] != '\0') ++n;
+  while (n < TypeLength && type[n] != '\0') ++n;
   return static_cast<int32_t>(TrimmedLength(type, n));
 }
 
@@ -158,7 +158,7 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
   if (n <= 0) return 0;
 
   // Rows, their pointers, icons, entries, flags, and per row its size and type texts.
-  constexpr int32_t kTextsPerRow = kSizeWidth + FileTypeLength;
+  constexpr int32_t kTextsPerRow = kSizeWidth + TypeLength;
   const int64_t bytes = int64_t{n} * (sizeof(HostFolderRow) + sizeof(HostFolderRow*) + sizeof(int32_t) +
                                       sizeof(uint64_t) + sizeof(uint16_t) + kTextsPerRow) + 16;
   HostBlock<uint8_t> block(bytes);
@@ -186,8 +186,8 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
   for (HostFolderEntry* e = list; e && count < n; e = e->next) {
     if (!NameShown(e->name, dotIcon)) continue;
     int32_t icon = NoIcon;
-    char type[FileTypeLength];
-    std::memset(type, ' ', sizeof type);
+    char type[TypeLength];
+    SetBlankPadded(type, "");
     const bool folder = HostCompareText(e->type, FolderEntryTypeFolder, FolderTypeCompareLength) == 0;
     if (folder) {
       if (folderIcon == NoIcon) continue;  // folders then reach the list as items of their own
@@ -204,7 +204,7 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
       // A file the status text counts is listed, with the icon of an unknown type.
       if (icon == NoIcon) icon = unknownIcon;
     }
-    char last[HostNameBufferSize];
+    char last[PathTextSize];
     int32_t lastLength = sizeof last;
     if (!e->path || HostSplitPath(last, &lastLength, e->path, e->pathLength, nullptr, nullptr) != 0 ||
         lastLength <= 0 || lastLength > e->pathLength)
@@ -228,10 +228,10 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
     int32_t typeLength = 0;
     const bool ownType = !TypeBlank(e->type) || TypeBlank(type);
     if (ownType) {
-      typeLength = TypeLength(e->type);
+      typeLength = ShownTypeLength(e->type);
       std::memcpy(typeText, e->type, static_cast<size_t>(typeLength));
     } else if (!IsDotName(e->name)) {
-      typeLength = static_cast<int32_t>(TrimmedLength(type, FileTypeLength));
+      typeLength = static_cast<int32_t>(TrimmedLength(type, TypeLength));
       std::memcpy(typeText, type, static_cast<size_t>(typeLength));
     }
     if (typeLength > 0) ApplyMessageCase(typeText, typeLength);

@@ -37,7 +37,6 @@ constexpr int32_t kCommandCapacity = 520;
 constexpr int32_t kLongCommandCapacity = 1024;
 constexpr int32_t kFolderPathCapacity = 1024;
 constexpr int32_t kTypeCommandCapacity = 512;
-constexpr int32_t kNameRecordCapacity = 260;
 constexpr uint32_t kRegistryFlags = 0x120;
 constexpr uint32_t kDeleteWord = 21, kExploreWord = 96;
 constexpr char kNoEngine[] = "        ";
@@ -105,10 +104,10 @@ struct Menu {
 
 // A type as an 8-byte field: at most 8 characters, blank padded, upper-cased.
 std::string Type8(const std::string& type) {
-  char t[9] = "        ";
-  std::memcpy(t, type.data(), std::min<size_t>(type.size(), 8));
+  char t[TypeLength + 1] = "        ";
+  std::memcpy(t, type.data(), std::min<size_t>(type.size(), TypeLength));
   UpcaseName8(t);
-  return std::string(t, 8);
+  return std::string(t, TypeLength);
 }
 // The node folder's full path; empty when it cannot be read.
 std::string NodeFolder(const HostFolderNodeData* node) {
@@ -133,8 +132,8 @@ void SubmitWithText(const char* format, const std::string& value) {
 
 // 614/117 for a type whose command cannot be made.
 void NoCommand(HostFrame* window, const std::string& type) {
-  char t[9] = {};
-  std::memcpy(t, Type8(type).data(), 8);
+  char t[TypeLength + 1] = {};
+  std::memcpy(t, Type8(type).data(), TypeLength);
   char message[kLongCommandCapacity];
   const int32_t n = MessageText(message, sizeof message - 1, msg::NoFileTypeCommand, ins::CStr(t));
   message[n] = '\0';
@@ -263,9 +262,9 @@ void ActOnHead(const Parts& p, const SelectedRows& rows, const UserMenu& user, i
       }
       format = item->action;
     } else {
-      char type[9] = "        ";
+      char type[TypeLength + 1] = "        ";
       const std::string t = rows.Text(i, 2);
-      std::memcpy(type, t.data(), std::min<size_t>(t.size(), 8));
+      std::memcpy(type, t.data(), std::min<size_t>(t.size(), TypeLength));
       char command[kTypeCommandCapacity] = {};
       int32_t length = sizeof command;
       if (FileMenuKeyLookup(type, command, &length) != 0) {
@@ -340,11 +339,11 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
     }
   }
   const auto n = static_cast<int32_t>(menu.texts.size());
-  const bool oneFolder = r == 1 && IsFolderType(type8.data(), FileTypeLength);
+  const bool oneFolder = r == 1 && IsFolderType(type8.data(), TypeLength);
   const uint32_t assign = oneFolder ? 0 : MenuItemGreyed;
   const std::string first = rows.Text(0, 3);
   const int32_t copied = record ? record->hostFileSelectionCount : 0;
-  const bool pasteOk = copied > 0 && numbers == 1 && IsFolderType(type8.data(), FileTypeLength) && folderOk && IsFolder(first);
+  const bool pasteOk = copied > 0 && numbers == 1 && IsFolderType(type8.data(), TypeLength) && folderOk && IsFolder(first);
   const uint32_t changeOk = folderOk && present ? 0 : MenuItemGreyed;
   const bool propertiesOk = style == DefaultPropSheetStyle ? r == 1 : r >= 1;
   menu.AddFixed(text::AssignLibrary, assign);
@@ -352,7 +351,7 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
   menu.AddFixed(text::NewFolder, MenuItemSeparatorAfter | (folderOk ? 0 : MenuItemGreyed));
   menu.AddFixed(text::Copy, numbers == 0 ? MenuItemGreyed : 0);
   menu.AddFixed(text::Paste, MenuItemSeparatorAfter | (pasteOk ? 0 : MenuItemGreyed));
-  menu.AddFixed(text::AssignFileref, r == 1 && !IsFolderType(type8.data(), FileTypeLength) ? 0 : MenuItemGreyed);
+  menu.AddFixed(text::AssignFileref, r == 1 && !IsFolderType(type8.data(), TypeLength) ? 0 : MenuItemGreyed);
   menu.AddFixed(text::Delete, changeOk, kDeleteWord);
   menu.AddFixed(text::Rename, changeOk | MenuItemSeparatorAfter);
   menu.AddFixed(text::Properties, propertiesOk ? 0 : MenuItemGreyed);
@@ -425,7 +424,7 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
   const std::string name = record && record->name ? std::string(record->name, static_cast<size_t>(std::max(record->length, 0)))
                                                   : std::string();
   const auto nameLength = static_cast<int32_t>(name.size()), folderLength = static_cast<int32_t>(folder.size());
-  char nameCopy[kNameRecordCapacity] = {};
+  char nameCopy[PathTextSize] = {};
   std::memcpy(nameCopy, name.data(), std::min<size_t>(name.size(), sizeof nameCopy));
   PathRecord named{};
   named.firstLength = named.length = std::min<uint64_t>(name.size(), sizeof nameCopy);

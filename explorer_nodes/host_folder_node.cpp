@@ -126,7 +126,7 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
   node->ownsRoot = sharedRoot ? 0 : 1;
   node->kind = NodeKindHostFolder;
   node->pool = pool;
-  std::memset(node->fileref, ' ', sizeof node->fileref);
+  SetBlankPadded(node->fileref, "");
   ++root->users;
 
   if (given) {
@@ -145,7 +145,7 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
   const bool isFolder = PathIsFolder(pathText, pathLength);
 
   if (Status s = HostAssignFileref(node->fileref, Session(), kBlankName, pathText, pathLength, 0); s != 0) {
-    std::memset(node->fileref, ' ', sizeof node->fileref);
+    SetBlankPadded(node->fileref, "");
     ReleaseNode(node);
     MessageBoxStatus(window, s);
     return StatusFailed;

@@ -190,11 +190,11 @@ bool OpenTypeKey(SessionHandle caller, uint32_t parent, const char* type8, OpenK
     return HostRegistryOpenKey(caller, parent, name, length, key.out()) == 0 && key;
   };
   // A type holding the key separator would name a key below another one.
-  const bool nameable = !std::memchr(type8, '\\', FileTypeLength);
-  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, FileTypeLength));
-  if ((nameable && open(type8, FileTypeLength)) ||
-      (nameable && trimmed > 0 && trimmed < FileTypeLength && open(type8, trimmed)) ||
-      (!IsFolderType(type8, FileTypeLength) && open(kAnyType, sizeof kAnyType - 1)))
+  const bool nameable = !std::memchr(type8, '\\', TypeLength);
+  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, TypeLength));
+  if ((nameable && open(type8, TypeLength)) ||
+      (nameable && trimmed > 0 && trimmed < TypeLength && open(type8, trimmed)) ||
+      (!IsFolderType(type8, TypeLength) && open(kAnyType, sizeof kAnyType - 1)))
     return true;
   key.Close();
   return false;

@@ -25,7 +25,6 @@ namespace {
 
 constexpr char kFilesKey[] = "CORE\\EXPLORER\\MENUS\\FILES";
 constexpr int32_t kValueBuffer = 1024;
-constexpr int32_t kValueCapacity = 300;
 constexpr uint32_t kValueFlags = 0x120;
 constexpr int32_t kCommandMax = 512;
 constexpr int32_t kBoxTextCapacity = 260;
@@ -116,23 +115,23 @@ bool OpenFilesKey(OpenKey& files) {
 void RefuseType(HostFrame* window, const char* upper8) {
   char text[kBoxTextCapacity + 1];
   const int32_t n = MessageText(text, kBoxTextCapacity, msg::NoFileTypeCommand,
-                                ins::Text(upper8, TrimmedLength(upper8, FileTypeLength)));
+                                ins::Text(upper8, TrimmedLength(upper8, TypeLength)));
   text[std::max(n, 0)] = '\0';
   MessageBoxText(window, text, BoxIconStop, nullptr);
 }
 
 void OpenFileRow(HostFrame* window, const HostFolderRow& row) {
-  char type[FileTypeLength], upper[FileTypeLength];
-  CopyBlankPadded(row.type.text, static_cast<int32_t>(std::min<uint32_t>(row.type.length, FileTypeLength)), type,
-                  FileTypeLength);
+  char type[TypeLength], upper[TypeLength];
+  CopyBlankPadded(row.type.text, static_cast<int32_t>(std::min<uint32_t>(row.type.length, TypeLength)), type,
+                  TypeLength);
   std::memcpy(upper, type, sizeof upper);
-  UpcaseInPlace(upper, FileTypeLength);
+  UpcaseInPlace(upper, TypeLength);
   char value[kValueBuffer];
   std::memset(value, 0, sizeof value);
   int32_t valueLength = 0;
   if (OpenKey files, key; OpenFilesKey(files) && OpenTypeKey(Session(), files.get(), type, key)) {
     int32_t valueType = 0;
-    valueLength = kValueCapacity;
+    valueLength = TextBufferSize;
     const Status s = HostRegistryQueryValue(Session(), key.get(), RegistryDefaultValue, 1, &valueType, value,
                                             &valueLength, kValueFlags, 0);
     if (s != 0 || valueLength < 0) {
@@ -233,9 +232,9 @@ Status HostFolderViewHandler(ControlHandle* control, NodeEvent* event, ControlAt
 
 Status FileMenuKeyLookup(char* type, char* command, int32_t* length) {
   if (!type || !command || !length || *length < 0) return StatusFailed;
-  char kept[FileTypeLength];
+  char kept[TypeLength];
   std::memcpy(kept, type, sizeof kept);
-  UpcaseInPlace(type, FileTypeLength);
+  UpcaseInPlace(type, TypeLength);
   OpenKey files, key;
   Status answer = 0;
   if (OpenFilesKey(files) && OpenTypeKey(Session(), files.get(), kept, key)) {
