@@ -15,6 +15,7 @@
 #include "module/host_calls.h"
 #include "module/host_resources.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -26,7 +27,6 @@ constexpr int32_t kBusyKind = 4;
 constexpr char kLibraryType[] = "LIBRARY ";
 constexpr char kCatalogType[] = "CATALOG ";
 constexpr char kLibAssign[] = ";LIBASSIGN;";
-constexpr char kRegistrySeparator = '\\';
 // Libraries the Explorer never deletes.
 constexpr const char* kProtected[] = {"ZOLUSER ", "MAPS    ", "ZOLHELP ", "WORK    "};
 
@@ -144,8 +144,7 @@ Status GetKeyAction(KeyActionKind kind, const char* type8, int32_t key, char* ac
   if (!type8 || !action) return StatusFailed;
   action[0] = '\0';
   // The type names a subkey: it may not reach another key.
-  if (std::memchr(type8, kRegistrySeparator, TypeLength) || std::memchr(type8, '\0', TypeLength))
-    return StatusFailed;
+  if (!RegistryKeyNameAllowed(type8, TypeLength)) return StatusFailed;
   const char upper = static_cast<char>(UpperKey(key));
   SessionHandle session = Session();
   const char* path = KindKey(kind);

@@ -10,6 +10,7 @@
 #include "module/host_calls.h"
 #include "module/host_resources.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -135,10 +136,8 @@ void FolderMenuNewFolder(HostFrame* window, const char* fileref8, const char* en
       return;
     n = std::clamp(n, 0, kFolderNameMax);
     n = JustifiedLength(value, n, 'l');
-    const std::string_view name(value, static_cast<size_t>(std::max(n, 0)));
     // The name becomes one component inside the node's folder, or nothing is made.
-    if (n <= 0 || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos) {
+    if (!FileNameComponentAllowed(value, n)) {
       if (MessageBoxCatalog(window, msg::ExplorerSet, text::BadFolderName, 1, text::FavoriteTitle,
                             BoxIconStop | BoxOkCancel) == AnswerCancel)
         return;

@@ -16,6 +16,7 @@
 #include "module/message_boxes.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -303,15 +304,9 @@ Status Properties(HostFolderNodeData* node) {
 
 }  // namespace
 
-bool LabelAllowed(const char* text, int32_t length) {
-  if (!text || length <= 0) return false;
-  if ((length == 1 && text[0] == '.') || (length == 2 && text[0] == '.' && text[1] == '.')) return false;
-  return !std::memchr(text, '/', static_cast<size_t>(length)) && !std::memchr(text, '\0', static_cast<size_t>(length));
-}
-
 Status RenameHostPath(HostFrame* window, const char* path, int32_t pathLength, const char* label, int32_t labelLength,
                       char* target, int32_t* targetLength) {
-  if (!LabelAllowed(label, labelLength)) {
+  if (!FileNameComponentAllowed(label, labelLength)) {
     MessageBoxStatus(window, StatusPathInvalid);
     return StatusPathInvalid;
   }

@@ -43,9 +43,6 @@ Status SetNodeItemAttributes(ControlHandle* tree, void* item, CallbackHandle cal
 // Empties the list view of the listing's items and gives the listing and its
 // drag-and-drop handle back; with ownItem also of the folder's own item and its handle.
 void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem);
-// A label becomes the last component of a path: it may not be empty, "." or "..", nor
-// hold "/" or NUL, so it never reaches another folder.
-bool LabelAllowed(const char* text, int32_t length);
 // Renames the path to the label inside the same folder, as a rename in place does: the
 // existing-folder question, the host's rename (which announces it) and the favourite
 // folders following.  0 when renamed, the new path in target (capacity in, length out);

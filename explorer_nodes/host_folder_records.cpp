@@ -5,6 +5,7 @@
 #include "host/host_folders.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -190,7 +191,7 @@ bool OpenTypeKey(SessionHandle caller, uint32_t parent, const char* type8, OpenK
     return HostRegistryOpenKey(caller, parent, name, length, key.out()) == 0 && key;
   };
   // A type holding the key separator would name a key below another one.
-  const bool nameable = !std::memchr(type8, '\\', TypeLength);
+  const bool nameable = RegistryKeyNameAllowed(type8, TypeLength);
   const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, TypeLength));
   if ((nameable && open(type8, TypeLength)) ||
       (nameable && trimmed > 0 && trimmed < TypeLength && open(type8, trimmed)) ||

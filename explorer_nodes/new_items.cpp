@@ -13,6 +13,7 @@
 #include "module/host_calls.h"
 #include "module/host_resources.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -37,8 +38,7 @@ int32_t Text0(char* buffer, msg::MessageId id) {
 
 // A name that becomes a subkey: some text, and no key separator that would nest it.
 bool ValidItemName(const char* name, int32_t length) {
-  return length > 0 && TrimmedLength(name, length) > 0 && !std::memchr(name, '\\', static_cast<size_t>(length)) &&
-         !std::memchr(name, '\0', static_cast<size_t>(length));
+  return TrimmedLength(name, length) > 0 && RegistryKeyNameAllowed(name, length);
 }
 
 // Told when the prompt gave a name the registry cannot take; the prompt comes again.

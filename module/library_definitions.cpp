@@ -9,6 +9,7 @@
 #include "module/host_calls.h"
 #include "module/host_resources.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int32_t kKeyPrefixCapacity = 128;
 constexpr int32_t kValueFieldLength = 8;  // LIBRARY and ENGINE are blank-padded fields
-constexpr char kRegistrySeparator = '\\';
 
 struct DefinitionValue {
   const char* name;
@@ -35,9 +35,7 @@ Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const ch
                               int32_t flag) {
   // The libref becomes the last name of a registry key: it may neither reach another key
   // nor be cut to fit.
-  if (!libref || librefLength <= 0 || librefLength > LibrefLength ||
-      std::memchr(libref, kRegistrySeparator, static_cast<size_t>(librefLength)) ||
-      std::memchr(libref, '\0', static_cast<size_t>(librefLength)) || engineLength < 0 || pathLength < 0 ||
+  if (librefLength > LibrefLength || !RegistryKeyNameAllowed(libref, librefLength) || engineLength < 0 || pathLength < 0 ||
       optionsLength < 0 || (engineLength > 0 && !engine) || (pathLength > 0 && !path) ||
       (optionsLength > 0 && !options))
     return StatusRegistryInvalid;
@@ -74,9 +72,7 @@ Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const ch
 
 Status DeleteLibraryDefinition(const char* name, int32_t length) {
   // As for writing: the name is the key's last name, never another key's path.
-  if (!name || length <= 0 || length > LibrefLength || std::memchr(name, kRegistrySeparator, static_cast<size_t>(length)) ||
-      std::memchr(name, '\0', static_cast<size_t>(length)))
-    return StatusRegistryInvalid;
+  if (length > LibrefLength || !RegistryKeyNameAllowed(name, length)) return StatusRegistryInvalid;
   Status s = StatusKeyNotFound;
   for (const msg::MessageId prefix : {msg::LibraryDefinitionKey, msg::LibraryDefinitionKeyAlt}) {
     char key[kKeyPrefixCapacity + LibrefLength];
