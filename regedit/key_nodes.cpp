@@ -31,7 +31,8 @@ MemoryPool* PoolOf(const RegeditView* view) { return view->registryHandle->owner
 bool MakeCallbacks(RegeditView* view) {
   if (!view->treeEvents && MakeCallback(&RegeditTreeEvent, &view->treeEvents, view->registryHandle) != 0)
     return false;
-  if (!view->listEvents && MakeCallback(&RegeditListEvent, &view->listEvents, view->registryHandle) != 0) return false;
+  if (!view->listEvents && MakeCallback(RegeditCalleeTable().listEvent, &view->listEvents, view->registryHandle) != 0)
+    return false;
   return true;
 }
 

@@ -164,25 +164,33 @@ Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node);
 int32_t RegeditValueText(const RegeditView& view, int32_t type, const unsigned char* data, int32_t length,
                          std::string& out);
 
-// The node-list control's callbacks of the editor's items and rows.
+// The node-list control's callback of the editor's tree items.
 Status RegeditTreeEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
-Status RegeditListEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
 
-// ---- the parts of the editor that act on its menus and commands ----
+// ---- the parts of the editor that act on its menus, commands and label edits ----
 
 // What a menu answer or a command changed, so that the caller refills what shows it.
 enum class RegeditChange { None, NewValue, NewKey, Other };
-// Shows a pop-up menu read from the registry key and answers the position of the item
-// chosen plus one, 0 for none.  `states` holds one entry per position, 0 greys it.
-int32_t RegeditPopupMenu(ControlHandle* control, RegeditKeyNode* node, const char* menuKey, ControlHandle* target,
-                         const int32_t* states);
-// Carries out an answer of the tree's pop-up menu.
-RegeditChange RegeditTreeMenuAction(ControlHandle* control, RegeditKeyNode* node, int32_t answer);
-// The current command word of the editor's window; *changed 1 when the list must be
-// read again.
-Status RegeditDispatchCommand(ControlHandle* control, RegeditKeyNode* node, int32_t* changed);
-// Renames the key at oldPath (below the node's root) to newPath, as a label edit asks.
-void RegeditRenameKeyInPlace(ControlHandle* control, const char* oldPath, int32_t oldLength, const char* newPath,
-                             int32_t newLength);
+
+// The work the tree's events hand on, reached through this one table: wiring/ fills it,
+// a slot not built yet answers StatusNotSupported (a menu answer or a change no caller
+// acts on), and a test puts a recorder in a slot for a while (tests/support/override.h).
+struct RegeditCallees {
+  // Shows a pop-up menu read from the registry key below key 0; answers the position of
+  // the item chosen plus one, 0 for none.  `states` holds an entry per position: 0 greys.
+  int32_t (*popupMenu)(ControlHandle* control, RegeditKeyNode* node, const char* menuKey, ControlHandle* target,
+                       const int32_t* states);
+  // Carries out an answer of the tree's pop-up menu.
+  RegeditChange (*treeMenuAction)(ControlHandle* control, RegeditKeyNode* node, int32_t answer);
+  // The current command word of the window; *changed 1 when the list must be read again.
+  Status (*dispatchCommand)(ControlHandle* control, RegeditKeyNode* node, int32_t* changed);
+  // Renames the key at oldPath to newPath, both below the current item's root, as a label
+  // edit asks.
+  void (*renameKeyInPlace)(ControlHandle* control, const char* oldPath, int32_t oldLength, const char* newPath,
+                           int32_t newLength);
+  // The value list's events, the view's second callback.
+  NodeHandler* listEvent;
+};
+RegeditCallees& RegeditCalleeTable();
 
 }  // namespace zolzu2

@@ -10,6 +10,7 @@
 #include "module/item_state.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "regedit/regedit.h"
 
 namespace zolzu2 {
@@ -145,8 +146,9 @@ Status TreeMenu(ControlHandle* control, RegeditKeyNode& eventNode) {
     std::fill(states, states + kReadOnlyGreyedStates, 0);
     states[kCopyKeyState] = 1;
   }
-  const int32_t answer = RegeditPopupMenu(control, &node, RegeditTreeMenuKey, scene.tree(), states);
-  switch (RegeditTreeMenuAction(control, &node, answer)) {
+  RegeditCallees& callees = RegeditCalleeTable();
+  const int32_t answer = callees.popupMenu(control, &node, RegeditTreeMenuKey, scene.tree(), states);
+  switch (callees.treeMenuAction(control, &node, answer)) {
     case RegeditChange::NewValue:
       if (ListShows(scene.list(), item)) Refill(control, node);
       break;
@@ -175,9 +177,12 @@ Status LabelEdited(ControlHandle* control, RegeditKeyNode& node, ControlAttribut
     label = TextPiece{static_cast<const char*>(list[1].pointer), static_cast<int32_t>(list[1].value)};
   if (label.length > 0 && !label.text) return StatusFailed;
   HostFrame* window = RegeditScene(control).window();
-  if (FindByte(label.text, label.length, '\\') >= 0) {
-    MessageBoxCatalog(window, msg::RegistryNameHasSeparator.set, msg::RegistryNameHasSeparator.number, 2,
-                      msg::KeyMessageTitle.number, BoxIconStop);
+  if (!RegistryKeyNameAllowed(label.text, label.length)) {
+    if (FindByte(label.text, label.length, '\\') >= 0)
+      MessageBoxCatalog(window, msg::RegistryNameHasSeparator.set, msg::RegistryNameHasSeparator.number, 2,
+                        msg::KeyMessageTitle.number, BoxIconStop);
+    else
+      MessageBoxStatus(window, StatusRegistryInvalid);
     return 0;
   }
   const int32_t tail = RegeditKeyPathTail(node.keyPath, static_cast<int32_t>(node.keyPathLength));
@@ -192,7 +197,7 @@ Status LabelEdited(ControlHandle* control, RegeditKeyNode& node, ControlAttribut
     path[tail] = '\\';
   }
   if (label.length > 0) std::memcpy(path + (tail > 0 ? tail + 1 : 0), label.text, static_cast<size_t>(label.length));
-  RegeditRenameKeyInPlace(control, node.keyPath, static_cast<int32_t>(node.keyPathLength), path,
+  RegeditCalleeTable().renameKeyInPlace(control, node.keyPath, static_cast<int32_t>(node.keyPathLength), path,
                           static_cast<int32_t>(length));
   return 0;
 }
@@ -246,7 +251,7 @@ Status Planted(ControlHandle* control, RegeditKeyNode& node) {
 
 Status Command(ControlHandle* control, RegeditKeyNode& node) {
   int32_t changed = 0;
-  Status status = RegeditDispatchCommand(control, &node, &changed);
+  Status status = RegeditCalleeTable().dispatchCommand(control, &node, &changed);
   if (changed) {
     BusyWhile busy(BusyRegistryEditor);
     status = RegeditFillValueList(control, &node);
