@@ -52,6 +52,25 @@ void SetTitle(ControlHandle* control, int32_t capacity) {
 
 bool UsableView(const RegeditView* view) { return view != nullptr && view->registryHandle != nullptr; }
 
+// Starts the view and makes its first node; a pool without room is reported.
+RegeditKeyNode* StartWithNode(RegeditView* view, ControlHandle* control, uint32_t viewType) {
+  StartView(view, control, viewType);
+  RegeditKeyNode* node = RegeditNewNode(view);
+  if (!node) HostReportReturnCode(0, StatusOutOfMemory);
+  return node;
+}
+
+// Hands the node over as an item, titles the control and shows the item, expanded.
+Status Plant(ControlHandle* control, const RegeditScene& scene, const RegeditNewItem& made, NodeRecord* parent,
+             int32_t closedIcon, int32_t openIcon, int32_t titleCapacity) {
+  NodeRecord* item = nullptr;
+  if (Status s = RegeditAddItems(control, scene.view(), parent, &made, 1, closedIcon, openIcon, &item); s != 0)
+    return s;
+  SetTitle(control, titleCapacity);
+  RegeditSelectAndExpand(scene.tree(), item);
+  return 0;
+}
+
 }  // namespace
 
 void RegeditReadViewOptions(RegeditView* view) {
@@ -90,26 +109,18 @@ Status RegeditOpen(ControlHandle* control, ControlAttribute*, int32_t) {
   RegeditScene scene(control);
   RegeditView* view = scene.view();
   if (!UsableView(view)) return StatusFailed;
-  StartView(view, control, RegeditTwoRoots);
-  RegeditKeyNode* node = RegeditNewNode(view);
-  if (!node) {
-    HostReportReturnCode(0, StatusOutOfMemory);
-    return StatusOutOfMemory;
-  }
+  RegeditKeyNode* node = StartWithNode(view, control, RegeditTwoRoots);
+  if (!node) return StatusOutOfMemory;
   node->nodeFlags = RegeditNodeTop;
   node->keyPathLength = static_cast<uint32_t>(Length(RegeditTopLabel));
   std::memcpy(node->keyPath, RegeditTopLabel, node->keyPathLength);
   node->hasSubkeys = 1;
   const RegeditNewItem made{node, TextPiece{RegeditTopLabel, Length(RegeditTopLabel)}};
-  NodeRecord* item = nullptr;
-  if (Status s = RegeditAddItems(control, view, nullptr, &made, 1, RegeditClosedIcon, RegeditOpenIcon, &item);
-      s != 0) {
+  if (Status s = Plant(control, scene, made, nullptr, RegeditClosedIcon, RegeditOpenIcon, kOpenTitleCapacity); s != 0) {
     if (s == StatusOutOfMemory) HostReportReturnCode(0, s);
     RegeditDropNode(node);
     return s;
   }
-  SetTitle(control, kOpenTitleCapacity);
-  RegeditSelectAndExpand(scene.tree(), item);
   return 0;
 }
 
@@ -125,12 +136,8 @@ Status RegeditOpenKeyNode(ControlHandle* control, ControlAttribute* records, int
   RegeditScene scene(control);
   RegeditView* view = scene.view();
   if (!UsableView(view)) return StatusFailed;
-  StartView(view, control, RegeditMergedView);
-  RegeditKeyNode* node = RegeditNewNode(view);
-  if (!node) {
-    HostReportReturnCode(0, StatusOutOfMemory);
-    return StatusOutOfMemory;
-  }
+  RegeditKeyNode* node = StartWithNode(view, control, RegeditMergedView);
+  if (!node) return StatusOutOfMemory;
   auto fail = [&](Status s) {
     if (s == StatusOutOfMemory) HostReportReturnCode(0, s);
     else MessageBoxStatus(scene.window(), s);
@@ -162,14 +169,11 @@ Status RegeditOpenKeyNode(ControlHandle* control, ControlAttribute* records, int
   auto* parent = path ? static_cast<NodeRecord*>(AttrValuePointer(records[2])) : nullptr;
   const auto closed = static_cast<int32_t>(records[3].value);
   const auto open = static_cast<int32_t>(records[4].value);
-  NodeRecord* item = nullptr;
   const RegeditNewItem made{node, label};
-  if (Status s = RegeditAddItems(control, view, parent, &made, 1, closed ? closed : RegeditClosedIcon,
-                                 open ? open : RegeditOpenIcon, &item);
+  if (Status s = Plant(control, scene, made, parent, closed ? closed : RegeditClosedIcon,
+                       open ? open : RegeditOpenIcon, kKeyTitleCapacity);
       s != 0)
     return fail(s);
-  SetTitle(control, kKeyTitleCapacity);
-  RegeditSelectAndExpand(scene.tree(), item);
   return 0;
 }
 

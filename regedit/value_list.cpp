@@ -7,8 +7,8 @@
 // from the key's longest name and data, so no value is read twice.
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "host/messages.h"
@@ -152,7 +152,7 @@ Status AddRows(ControlHandle* list, const Rows& rows) {
   ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, count, icons.data()),
                             AttrRowList(0, count, 2, pointers.data()), AttrArray(0, AttrNodeData, count, data.data()),
                             AttrArray(0, AttrFlags16, count, nullptr)};
-  HandedOut given(list, add, static_cast<int32_t>(std::size(add)));
+  // The records are the editor's own: the list hands nothing out to give back.
   return ControlMethods(list, ListAddRows, add, static_cast<int32_t>(std::size(add)));
 }
 
