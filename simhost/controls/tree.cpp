@@ -282,10 +282,10 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       return 0;
     }
     case TreeRemoveChildren: {
-      // The node stays, collapsed, without its children (host folders send it before their
-      // first expansion, when there are none).
+      // The node stays without its children, collapsed when it had some (host folders send
+      // it while they expand, when there are none yet).
       if (!need(1) || !node(0, &a)) return refuse("no node it holds");
-      if (!a) return 0;
+      if (!a || !a->firstChild) return 0;
       std::vector<NodeRecord*> gone;
       for (NodeRecord* child = a->firstChild; child; child = child->next) PostOrder(child, gone);
       a->firstChild = nullptr;

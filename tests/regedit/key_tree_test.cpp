@@ -26,6 +26,8 @@ Path Below(Path path, std::initializer_list<std::string> more) {
 std::string KeyPath(const RegeditKeyNode* node) { return std::string(node->keyPath, node->keyPathLength); }
 
 TEST_F(RegeditTest, TheTwoRootViewStartsOnTheTopNodeOverBothRoots) {
+  // Without a stored Viewtype, too.
+  ResetKeys("[HKEY_SYSTEM_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewhex\"=signed:0\n");
   ASSERT_EQ(Open(), 0);
   EXPECT_EQ(Children({}), Names{"ZOL_REGISTRY"});
   EXPECT_EQ(Children(kTop), (Names{"HKEY_SYSTEM_ROOT", "HKEY_USER_ROOT"}));
@@ -249,6 +251,26 @@ TEST_F(RegeditTest, KeysNamedLikeARootAreOrdinaryKeysInBothViews) {
   Recreate();
   ASSERT_EQ(Open(), 0);
   check(Below(kTop, {"HKEY_SYSTEM_ROOT_OLD"}), Below(kTop, {"HKEY_USER_ROOT2"}));
+}
+
+TEST_F(RegeditTest, RefreshingTheRootsReadsTheirSubkeysAgain) {
+  ASSERT_EQ(Open(), 0);
+  Expand(kSystem);
+  Expand(kUser);
+  const int live = host().LiveCallbacks();
+  AddKeys("[LATER]\n[HKEY_USER_ROOT\\MINE]\n");
+  zolzu2::RegeditAddRootNodes(frame(), Tree().Handle(), RegeditTwoRoots);
+  EXPECT_EQ(Children(kSystem), (Names{"CORE", "LATER"}));
+  EXPECT_EQ(Children(kUser), (Names{"CORE", "MINE"}));
+  // One pair of callbacks serves every expansion.
+  EXPECT_EQ(host().LiveCallbacks(), live);
+
+  AddKeys("[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:2\n");
+  Recreate();
+  ASSERT_EQ(Open(), 0);
+  AddKeys("[NEWER]\n");
+  zolzu2::RegeditAddRootNodes(frame(), Tree().Handle(), RegeditMergedView);
+  EXPECT_EQ(Children(kTop), (Names{"CORE", "LATER", "MINE", "NEWER"}));
 }
 
 TEST_F(RegeditTest, APathsTailIsItsLastSeparator) {
