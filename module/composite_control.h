@@ -108,6 +108,17 @@ struct ControlGeometry {
   bool Get(ControlAttribute& a) const;
 };
 
+// The shared GetSize and SetSize methods of composite controls.  GetSize answers the
+// control's X, Y, Width and Height through each pointer that is not null, as its own
+// GetAttributes answers them; SetSize hands each value that is not -1 to its own
+// SetAttributes (X, Y, Width, Height in that order), calling nothing when all are -1.
+// Both answer 0.
+Status ControlGetGeometry(ControlHandle* control, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+Status ControlSetGeometry(ControlHandle* control, int32_t x, int32_t y, int32_t width, int32_t height);
+
+// The pool that a control made in the window lives in: its frame's; null without one.
+MemoryPool* WindowPool(HostWindow* window);
+
 // Moves a control to (x, y) through its SetAttributes.
 Status MoveControl(ControlHandle* control, int64_t x, int64_t y);
 
