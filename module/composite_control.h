@@ -108,19 +108,20 @@ struct ControlGeometry {
   bool Get(ControlAttribute& a) const;
 };
 
-// The shared GetSize and SetSize methods of composite controls.  GetSize answers the
-// control's X, Y, Width and Height through each pointer that is not null, as its own
-// GetAttributes answers them; SetSize hands each value that is not -1 to its own
-// SetAttributes (X, Y, Width, Height in that order), calling nothing when all are -1.
-// Both answer 0.
+// The GetSize method that composite controls share: the control's X, Y, Width and Height,
+// as its own GetAttributes answers them, through each pointer that is not null.  Answers 0.
 Status ControlGetGeometry(ControlHandle* control, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
-Status ControlSetGeometry(ControlHandle* control, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // The pool that a control made in the window lives in: its frame's; null without one.
 MemoryPool* WindowPool(HostWindow* window);
 
 // Moves a control to (x, y) through its SetAttributes.
 Status MoveControl(ControlHandle* control, int64_t x, int64_t y);
+
+// The SetSize method that composite controls share: each value that is not -1 becomes its
+// geometry attribute (X, Y, Width, Height, in that order), and the control's own
+// SetAttributes gets them in one call; with four -1 values nothing is called.  Answers 0.
+Status ControlSetGeometry(ControlHandle* control, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Destroys each child that is there and clears its place; answers the first failure.
 Status DestroyChildren(std::initializer_list<ControlHandle**> children);

@@ -118,7 +118,8 @@ class ExplorerCommandTest : public zoltest::FrameTest {
 };
 
 TEST_F(ExplorerCommandTest, TheFolderManagerTakesAWordAndNothingElseHappens) {
-  sim::InstallFolderManager(host(), {"DETAILS"});
+  sim::InstallSiblings(host());
+  host().area<sim::FolderManager>().words = {"DETAILS"};
   EXPECT_EQ(Run("DETAILS"), 0);
   EXPECT_TRUE(main_.told.empty());
   EXPECT_TRUE(host().TranscriptHas("sibling", "ZOLFM took DETAILS"));

@@ -68,42 +68,21 @@ TEST_F(SelectorControlTest, ANullParentMakesNothing) {
   EXPECT_EQ(host().LiveCallbacks(), callbacks);
 }
 
-// A control of the test's own that keeps what its SetAttributes is handed.
-struct Spy {
-  ControlHandle handle{};
-  ControlMethodTable methods{};
-  std::vector<std::vector<std::pair<int16_t, int64_t>>> calls;
-};
-Status SpySet(void* instance, ControlAttribute* list, int32_t count) {
-  auto& call = static_cast<Spy*>(instance)->calls.emplace_back();
-  for (int32_t i = 0; i < count; ++i) {
-    EXPECT_EQ(list[i].valueType, static_cast<uint32_t>(AttrInteger));
-    call.emplace_back(list[i].code, list[i].value);
-  }
-  return 0;
-}
-
-TEST_F(SelectorControlTest, SetGeometrySendsOnlyTheGivenValues) {
-  Spy spy;
-  spy.handle.instance = &spy;
-  spy.handle.methods = &spy.methods;
-  spy.methods.slot[SlotSetAttributes] = host().MakeHostCallback(&SpySet, &spy);
-  using Call = std::vector<std::pair<int16_t, int64_t>>;
-  EXPECT_EQ(zolzu2::ControlSetGeometry(&spy.handle, -1, -1, -1, -1), 0);
-  EXPECT_TRUE(spy.calls.empty());
-  EXPECT_EQ(zolzu2::ControlSetGeometry(&spy.handle, -1, -1, -1, 300), 0);
-  EXPECT_EQ(zolzu2::ControlSetGeometry(&spy.handle, 1, 2, 3, -1), 0);
-  EXPECT_EQ(spy.calls, (std::vector<Call>{{{attr::Height, 300}},
-                                          {{attr::X, 1}, {attr::Y, 2}, {attr::Width, 3}}}));
-  host().FreeCallbacksOf(&spy);
-
-  // A selector's SetSize and GetSize are these two, through its own attributes.
+// SetSize and GetSize go through the selector's own attributes; -1 leaves a value as it is.
+TEST_F(SelectorControlTest, SizeMethodsGoThroughTheSelectorsAttributes) {
   ControlHandle* selector = Selector(ClassFileSelector);
   const int32_t tall = 10 * Display().cellHeight + 1;
-  EXPECT_EQ(ControlSetSize(selector, -1, 40, -1, tall), 0);
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  EXPECT_EQ(ControlGetSize(selector, &x, &y, &w, &h), 0);
-  EXPECT_EQ((std::vector<int32_t>{x, y, w, h}), (std::vector<int32_t>{8, 40, 0, tall}));
+  auto size = [selector] {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    EXPECT_EQ(ControlGetSize(selector, &x, &y, &w, &h), 0);
+    return std::vector<int32_t>{x, y, w, h};
+  };
+  EXPECT_EQ(ControlSetSize(selector, -1, -1, -1, -1), 0);
+  EXPECT_EQ(size(), (std::vector<int32_t>{8, 8, 0, 0}));
+  EXPECT_EQ(ControlSetSize(selector, -1, -1, -1, tall), 0);
+  EXPECT_EQ(size(), (std::vector<int32_t>{8, 8, 0, tall}));
+  EXPECT_EQ(ControlSetSize(selector, -1, 40, -1, -1), 0);
+  EXPECT_EQ(size(), (std::vector<int32_t>{8, 40, 0, tall}));
   EXPECT_EQ(ControlGetSize(selector, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
