@@ -6,7 +6,6 @@
 #include "host/nodes.h"
 #include "host/selectors.h"
 #include "host/windows.h"
-#include "simhost/commands/tokenizer.h"
 #include "simhost/controls/controls.h"
 #include "simhost/windows/frames.h"
 #include "tools/zolhost/call_table.h"
@@ -120,7 +119,7 @@ std::string ControlSteps::Create(const std::vector<Word>& words) {
     return "control needs a class number, then CODE=VALUE attributes";
   if (frames_.empty() || frames_.back()->destroyed) return "control needs a frame: open one with frame \"Title\"";
   std::vector<ControlAttribute> list;
-  if (std::string why = Attributes(words, 2, false, list); !why.empty()) return why;
+  if (std::string why = ParseAttributes(words, 2, false, keep_, list); !why.empty()) return why;
   if (owner_ == nullptr) {
     g_host = &host_;
     g_controls = &controls_;
@@ -146,7 +145,7 @@ std::string ControlSteps::SetOrGet(const std::vector<Word>& words, bool set) {
   ControlHandle* control = Named(words[1], &why);
   if (control == nullptr) return why;
   std::vector<ControlAttribute> list;
-  if (why = Attributes(words, 2, !set, list); !why.empty()) return why;
+  if (why = ParseAttributes(words, 2, !set, keep_, list); !why.empty()) return why;
   const auto n = static_cast<int32_t>(list.size());
   const Status s = set ? ControlSetAttributes(control, list.data(), n) : ControlGetAttributes(control, list.data(), n);
   if (set) {
@@ -191,50 +190,6 @@ ControlHandle* ControlSteps::Named(const Word& word, std::string* why) {
     return nullptr;
   }
   return control;
-}
-
-std::string ControlSteps::Attributes(const std::vector<Word>& words, size_t from, bool codesOnly,
-                                     std::vector<ControlAttribute>& out) {
-  for (size_t i = from; i < words.size(); ++i) {
-    const Word& w = words[i];
-    const size_t eq = w.quoted ? std::string::npos : w.text.find('=');
-    int64_t code = 0;
-    const std::string codeText = w.text.substr(0, eq);
-    if (w.quoted || !ParseInteger(codeText, code) || code < INT16_MIN || code > INT16_MAX || (eq == std::string::npos) != codesOnly)
-      return sim::Quoted(w.text) + (codesOnly ? " is no attribute code" : " is no CODE=VALUE attribute");
-    if (codesOnly) {
-      out.push_back(AttrQuery(static_cast<int16_t>(code)));
-      continue;
-    }
-    const std::string value = w.text.substr(eq + 1);
-    const auto c = static_cast<int16_t>(code);
-    int64_t number = 0;
-    if (value.empty()) {
-      if (i + 1 >= words.size() || !words[i + 1].quoted) return codeText + "= needs a value: a number, \"text\" or {\"list\"}";
-      const std::string& text = texts_.emplace_back(words[++i].text);
-      out.push_back(ControlAttribute{c, 0, AttrTextAlt, 0, 0, static_cast<int64_t>(text.size()), const_cast<char*>(text.data())});
-    } else if (value[0] == '{' || value.rfind("-{", 0) == 0) {
-      const bool negative = value[0] == '-';
-      std::vector<TextItem>& items = lists_.emplace_back();
-      size_t pos = negative ? 2 : 1;
-      for (;;) {
-        while (pos < value.size() && value[pos] == ' ') ++pos;
-        if (pos < value.size() && value[pos] == '}' && pos + 1 == value.size()) break;
-        std::string text;
-        if (pos >= value.size() || (value[pos] != '"' && value[pos] != '\'') || !sim::ReadQuoted(value, pos, text))
-          return codeText + "= takes a list as {\"a\" \"b\"}, not " + value;
-        const std::string& kept = texts_.emplace_back(std::move(text));
-        items.push_back(TextItem{static_cast<uint32_t>(kept.size()), 0, kept.data()});
-      }
-      const auto count = static_cast<int64_t>(items.size());
-      out.push_back(AttrArray(c, AttrTextList, negative ? -count : count, items.empty() ? nullptr : items.data()));
-    } else if (ParseInteger(value, number)) {
-      out.push_back(AttrInt(c, number));
-    } else {
-      return codeText + "= needs a number, \"text\" or {\"list\"}, not " + value;
-    }
-  }
-  return {};
 }
 
 void ControlSteps::PrintStatuses(const std::string& what, Status s, const std::vector<ControlAttribute>& list) const {

@@ -13,6 +13,7 @@
 // shows in the transcript.
 #pragma once
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,17 +48,17 @@ class ControlSteps {
   std::string Destroy(const std::vector<Word>& words);
   // The control a word names (control#N) that is still there; null, with why, otherwise.
   ControlHandle* Named(const Word& word, std::string* why);
-  // The attributes of words[from..]: CODE=VALUE, or CODE alone when `codesOnly`.
-  std::string Attributes(const std::vector<Word>& words, size_t from, bool codesOnly,
-                         std::vector<ControlAttribute>& out);
   void PrintStatuses(const std::string& what, Status s, const std::vector<ControlAttribute>& list) const;
 
   sim::Sim& host_;
   std::vector<sim::SimFrame*> frames_;
   std::vector<ControlHandle*> controls_;  // by number; null once destroyed
   CallbackHandle owner_ = nullptr;
-  std::deque<std::string> texts_;  // what the attributes point to, kept for the session
-  std::deque<std::vector<TextItem>> lists_;
+  // What the attributes point to, kept for the session: a control may keep the pointers.
+  std::deque<std::unique_ptr<char[]>> kept_;
+  const Keep keep_ = [this](size_t size) -> void* {
+    return kept_.emplace_back(std::make_unique<char[]>(size > 0 ? size : 1)).get();
+  };
 };
 
 }  // namespace zolhost
