@@ -43,6 +43,7 @@ constexpr uint8_t All = L | E | F | M;
 struct AttributeRow {
   int16_t code;
   Rule rule;
+  uint32_t type;  // the value type it is answered in
   uint8_t set;   // the selectors that take it
   uint8_t get;   // the selectors that answer it
   size_t field;  // where the record keeps it
@@ -51,57 +52,58 @@ struct AttributeRow {
 
 #define AT(f) offsetof(SelectorControlRecord, f)
 constexpr AttributeRow kAttributes[] = {
-    {attr::Enabled, Rule::Flag16, All, All, AT(enabled)},
-    {attr::CallbackData, Rule::OwnerData, All, All, AT(ownerData)},
-    {attr::X, Rule::Value32, All, All, AT(x)},
-    {attr::Y, Rule::Value32, All, All, AT(y)},
-    {attr::Width, Rule::Width, All, All, AT(width)},
-    {attr::Height, Rule::Height, All, All, AT(height)},
-    {attr::Shown, Rule::Flag16, All, All, AT(shown)},
-    {attr::SelectorFullName, Rule::ChosenText, 0, E | M, 0},
-    {attr::SelectorCount, Rule::Count, All, All, AT(count)},
-    {attr::SelectorHeading, Rule::Heading, All, All, AT(heading)},
-    {attr::SelectorChosenCount, Rule::ChosenCount, 0, All, 0},
-    {attr::SelectorChosenFiles, Rule::ChosenList, 0, F, AT(returnedFirstCells)},
-    {attr::SelectorChosenLibraries, Rule::ChosenList, 0, L, AT(returnedFirstCells)},
-    {attr::SelectorChosenTypeColumn, Rule::ChosenList, 0, L | F, AT(returnedThirdCells)},
-    {attr::SelectorChosenLibrary, Rule::ChosenText, 0, E | M, 0},
-    {attr::SelectorChosenCatalog, Rule::ChosenText, 0, E, 0},
-    {attr::SelectorChosenMembers, Rule::ChosenList, 0, M, AT(returnedMembers)},
-    {attr::SelectorChosenEntries, Rule::ChosenList, 0, E, AT(returnedEntries)},
-    {attr::SelectorChosenTypes, Rule::ChosenList, 0, E | M, AT(returnedTypes)},
-    {attr::SelectorChosenDescriptions, Rule::ChosenList, 0, M, AT(returnedDescriptions)},
-    {attr::SelectorEngines, Rule::ValueList, L, 0, AT(engines)},
-    {attr::SelectorEntryTypes, Rule::ValueList, E, 0, AT(names)},
-    {attr::SelectorNames, Rule::ValueList, M, M, AT(names)},
-    {attr::SelectorMemberTypes, Rule::ValueList, E | M, M, AT(memberTypes)},
-    {attr::SelectorFileList, Rule::ValueList, F, 0, 0},
-    {attr::SelectorMode, Rule::Value32, All, All, AT(mode)},
-    {attr::SelectorOwnerHook, Rule::Hook, All, All, AT(ownerHook)},
-    {attr::SelectorCreateLibrary, Rule::Flag16, L | E | M, L | E | M, AT(createLibrary)},
-    {attr::SelectorAcceptNew, Rule::Flag16, E | M, E | M, AT(acceptNew)},
-    {attr::SelectorAcceptNewEntry, Rule::Flag16, E, E, AT(acceptNewEntry)},
+    {attr::Enabled, Rule::Flag16, AttrShort, All, All, AT(enabled)},
+    {attr::CallbackData, Rule::OwnerData, AttrPointer, All, All, AT(ownerData)},
+    {attr::X, Rule::Value32, AttrInteger, All, All, AT(x)},
+    {attr::Y, Rule::Value32, AttrInteger, All, All, AT(y)},
+    {attr::Width, Rule::Width, AttrInteger, All, All, AT(width)},
+    {attr::Height, Rule::Height, AttrInteger, All, All, AT(height)},
+    {attr::Shown, Rule::Flag16, AttrShort, All, All, AT(shown)},
+    {attr::SelectorFullName, Rule::ChosenText, AttrTextAlt, 0, E | M, 0},
+    {attr::SelectorCount, Rule::Count, AttrInteger, All, All, AT(count)},
+    {attr::SelectorHeading, Rule::Heading, AttrTextAlt, All, All, AT(heading)},
+    {attr::SelectorChosenCount, Rule::ChosenCount, AttrInteger, 0, All, 0},
+    {attr::SelectorChosenFiles, Rule::ChosenList, AttrTextList, 0, F, AT(returnedFirstCells)},
+    {attr::SelectorChosenLibraries, Rule::ChosenList, AttrTextList, 0, L, AT(returnedFirstCells)},
+    {attr::SelectorChosenTypeColumn, Rule::ChosenList, AttrTextList, 0, L | F, AT(returnedThirdCells)},
+    {attr::SelectorChosenLibrary, Rule::ChosenText, AttrTextAlt, 0, E | M, 0},
+    {attr::SelectorChosenCatalog, Rule::ChosenText, AttrTextAlt, 0, E, 0},
+    {attr::SelectorChosenMembers, Rule::ChosenList, AttrTextList, 0, M, AT(returnedMembers)},
+    {attr::SelectorChosenEntries, Rule::ChosenList, AttrTextList, 0, E, AT(returnedEntries)},
+    {attr::SelectorChosenTypes, Rule::ChosenList, AttrTextList, 0, E | M, AT(returnedTypes)},
+    {attr::SelectorChosenDescriptions, Rule::ChosenList, AttrTextList, 0, M, AT(returnedDescriptions)},
+    {attr::SelectorEngines, Rule::ValueList, AttrTextList, L, 0, AT(engines)},
+    {attr::SelectorEntryTypes, Rule::ValueList, AttrTextList, E, 0, AT(names)},
+    {attr::SelectorNames, Rule::ValueList, AttrTextList, M, M, AT(names)},
+    {attr::SelectorMemberTypes, Rule::ValueList, AttrTextList, E | M, M, AT(memberTypes)},
+    {attr::SelectorFileList, Rule::ValueList, AttrTextList, F, 0, 0},
+    {attr::SelectorMode, Rule::Value32, AttrInteger, All, All, AT(mode)},
+    {attr::SelectorOwnerHook, Rule::Hook, AttrCallback, All, All, AT(ownerHook)},
+    {attr::SelectorCreateLibrary, Rule::Flag16, AttrShort, L | E | M, L | E | M, AT(createLibrary)},
+    {attr::SelectorAcceptNew, Rule::Flag16, AttrShort, E | M, E | M, AT(acceptNew)},
+    {attr::SelectorAcceptNewEntry, Rule::Flag16, AttrShort, E, E, AT(acceptNewEntry)},
     // The file selector keeps its option where the others keep Create Library, and answers
     // the file option its create routine set.
-    {attr::SelectorFileOption, Rule::Flag16, F, F, AT(createLibrary), AT(fileOption)},
-    {attr::SelectorDefaultLibrary, Rule::DefaultLibrary, E | M, M, AT(defaultLibrary)},
-    {attr::SelectorInitialLibraries, Rule::InitialNames, L, 0, AT(initialLibraries)},
-    {attr::SelectorCatalogName, Rule::CatalogName, E, 0, AT(catalogName)},
-    {attr::SelectorInitialMembers, Rule::InitialNames, M, M, AT(initialMembers)},
-    {attr::SelectorInitialEntries, Rule::InitialNames, E, 0, AT(initialEntries)},
-    {attr::SelectorInitialFiles, Rule::InitialNames, F, 0, AT(initialFiles)},
-    {attr::SelectorLibraries, Rule::ValueList, L | E | M, M, AT(libraries)},
-    {attr::SelectorCatalogItems, Rule::CatalogItems, E | M, M, AT(catalogItems)},
-    {attr::SelectorFileValues, Rule::ValueList, F, 0, AT(fileValues)},
-    {attr::SelectorOwnButtons, Rule::Flag16, All, All, AT(ownButtons)},
-    {attr::SelectorOption8239, Rule::Flag16, All, All, AT(option8239)},
-    {attr::SelectorOption8240, Rule::Flag16, All, All, AT(option8240)},
-    {attr::SelectorDescriptionOption, Rule::Flag16, E, E, AT(descriptionOption)},
-    {attr::SelectorDescription, Rule::Description, E, E, AT(description)},
+    {attr::SelectorFileOption, Rule::Flag16, AttrShort, F, F, AT(createLibrary), AT(fileOption)},
+    {attr::SelectorDefaultLibrary, Rule::DefaultLibrary, AttrTextAlt, E | M, M, AT(defaultLibrary)},
+    {attr::SelectorInitialLibraries, Rule::InitialNames, AttrTextList, L, 0, AT(initialLibraries)},
+    {attr::SelectorCatalogName, Rule::CatalogName, AttrTextAlt, E, 0, AT(catalogName)},
+    {attr::SelectorInitialMembers, Rule::InitialNames, AttrTextList, M, M, AT(initialMembers)},
+    {attr::SelectorInitialEntries, Rule::InitialNames, AttrTextList, E, 0, AT(initialEntries)},
+    {attr::SelectorInitialFiles, Rule::InitialNames, AttrTextList, F, 0, AT(initialFiles)},
+    {attr::SelectorLibraries, Rule::ValueList, AttrTextList, L | E | M, M, AT(libraries)},
+    {attr::SelectorCatalogItems, Rule::CatalogItems, AttrCatalogItems, E | M, M, AT(catalogItems)},
+    {attr::SelectorFileValues, Rule::ValueList, AttrTextList, F, 0, AT(fileValues)},
+    {attr::SelectorOwnButtons, Rule::Flag16, AttrShort, All, All, AT(ownButtons)},
+    {attr::SelectorOption8239, Rule::Flag16, AttrShort, All, All, AT(option8239)},
+    {attr::SelectorOption8240, Rule::Flag16, AttrShort, All, All, AT(option8240)},
+    {attr::SelectorDescriptionOption, Rule::Flag16, AttrShort, E, E, AT(descriptionOption)},
+    {attr::SelectorDescription, Rule::Description, AttrTextAlt, E, E, AT(description)},
 };
 #undef AT
 
-// A change entry or a gathered list more makes the dialog stop reading the owner's list.
+// The selector stops reading the owner's list once it holds this many changes, or this many
+// lists, for the dialog.
 constexpr size_t kMostChanges = 50;
 // Widths and heights of no more character cells than these are not taken.
 constexpr int64_t kLeastWidthCells = 15, kLeastHeightCells = 10;
@@ -118,10 +120,6 @@ T& Field(SelectorControlRecord& r, size_t offset) {
 }
 
 size_t Answered(const AttributeRow& row) { return row.answered != SIZE_MAX ? row.answered : row.field; }
-
-ControlAttribute Answer(int16_t code, uint32_t type, int64_t value, const void* pointer) {
-  return ControlAttribute{code, 0, type, 0, 0, value, const_cast<void*>(pointer)};
-}
 
 // A text entry's bytes; none when it holds no text.
 int32_t TextLength(const ControlAttribute& a) {
@@ -166,7 +164,7 @@ void SetScalar(SelectorControlRecord& r, const AttributeRow& row, const ControlA
     if (static_cast<uint16_t>(field) == value) return;
     field = value;
     if (row.code == attr::SelectorOwnButtons) r.noOwnButtons = value == 0 ? 1 : 0;
-    changes.Add(AttrI16(row.code, static_cast<int16_t>(value)));
+    changes.Add(ControlAttribute{row.code, 0, row.type, 0, 0, static_cast<int16_t>(value), nullptr});
     return;
   }
   const auto value = static_cast<uint32_t>(a.value);
@@ -175,7 +173,7 @@ void SetScalar(SelectorControlRecord& r, const AttributeRow& row, const ControlA
                                                    : INT64_MIN;
   if (static_cast<int32_t>(value) <= least || field == value) return;
   field = value;
-  changes.Add(AttrInt(row.code, static_cast<int32_t>(value)));
+  changes.Add(ControlAttribute{row.code, 0, row.type, 0, 0, static_cast<int32_t>(value), nullptr});
 }
 
 Status SetHeading(SelectorControlRecord& r, const ControlAttribute& a, Changes& changes) {
@@ -294,38 +292,46 @@ Status SelectorGetAttributes(const SelectorVariant& v, SelectorControlRecord& r,
       continue;
     }
     const size_t at = Answered(*row);
+    int64_t value = 0;
+    const void* pointer = nullptr;
     switch (row->rule) {
-      case Rule::Flag16: a = Answer(a.code, AttrShort, static_cast<int16_t>(Field<uint32_t>(r, at)), nullptr); break;
+      case Rule::Flag16: value = static_cast<int16_t>(Field<uint32_t>(r, at)); break;
       case Rule::Value32:
       case Rule::Width:
       case Rule::Height:
-      case Rule::Count: a = Answer(a.code, AttrInteger, static_cast<int32_t>(Field<uint32_t>(r, at)), nullptr); break;
-      case Rule::Hook: a = Answer(a.code, AttrCallback, reinterpret_cast<intptr_t>(r.ownerHook), nullptr); break;
-      case Rule::OwnerData: a = AttrPtr(a.code, r.ownerData); break;
+      case Rule::Count: value = static_cast<int32_t>(Field<uint32_t>(r, at)); break;
+      case Rule::Hook: value = reinterpret_cast<intptr_t>(r.ownerHook); break;
+      case Rule::OwnerData: value = reinterpret_cast<intptr_t>(r.ownerData); break;
       case Rule::Heading:
-        if (r.heading != nullptr) a = Answer(a.code, AttrTextAlt, r.headingLength, r.heading);
+        if (r.heading == nullptr) continue;  // no heading: the entry stays as it was given
+        value = r.headingLength;
+        pointer = r.heading;
         break;
       case Rule::Description:
-        a = r.descriptionOption ? Answer(a.code, AttrTextAlt, r.descriptionLength, r.description)
-                                : Answer(a.code, AttrTextAlt, 0, nullptr);
+        if (r.descriptionOption) {
+          value = r.descriptionLength;
+          pointer = r.description;
+        }
         break;
       case Rule::DefaultLibrary:
-        a = Answer(a.code, AttrTextAlt, sizeof r.defaultLibrary, r.defaultLibrary.text);
+        value = sizeof r.defaultLibrary;
+        pointer = r.defaultLibrary.text;
         break;
       case Rule::InitialNames:
-      case Rule::ValueList: {
-        const SelectorValueList& stored = Field<SelectorValueList>(r, at);
-        a = Answer(a.code, AttrTextList, stored.count, stored.items);
+      case Rule::ValueList:
+        value = Field<SelectorValueList>(r, at).count;
+        pointer = Field<SelectorValueList>(r, at).items;
         break;
-      }
-      case Rule::CatalogItems: a = Answer(a.code, AttrCatalogItems, r.catalogItems.count, r.catalogItems.items); break;
-      case Rule::ChosenCount:
-        a = Answer(a.code, AttrInteger, r.dialog != nullptr ? r.dialog->resultRowCount : 0, nullptr);
+      case Rule::CatalogItems:
+        value = r.catalogItems.count;
+        pointer = r.catalogItems.items;
         break;
-      case Rule::ChosenList: a = Answer(a.code, AttrTextList, 0, nullptr); break;
-      case Rule::ChosenText: a = Answer(a.code, AttrTextAlt, 0, nullptr); break;
-      case Rule::CatalogName: break;  // no selector answers it
+      case Rule::ChosenCount: value = r.dialog != nullptr ? r.dialog->resultRowCount : 0; break;
+      case Rule::ChosenList:  // nothing chosen
+      case Rule::ChosenText:
+      case Rule::CatalogName: break;
     }
+    a = ControlAttribute{a.code, 0, row->type, 0, 0, value, const_cast<void*>(pointer)};
   }
   return result;
 }

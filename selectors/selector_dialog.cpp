@@ -37,7 +37,7 @@ Status SelectorDialogRun(HostWindow* parent, SelectorControlRecord* record, Dial
 }
 
 Status SelectorDialogLayout(SelectorDialogRecord*) {
-  // The children are placed as they are made; a change has nothing to move yet.
+  // The dialog places no child of its own: those an owner sees stay where they were put.
   return 0;
 }
 

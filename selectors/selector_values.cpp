@@ -16,6 +16,18 @@
 
 namespace zolzu2 {
 
+SelectorValueList* SelectorStoreOf(SelectorControlRecord& r, int16_t code) {
+  switch (code) {
+    case attr::SelectorEngines: return &r.engines;
+    case attr::SelectorEntryTypes:
+    case attr::SelectorNames: return &r.names;
+    case attr::SelectorMemberTypes: return &r.memberTypes;
+    case attr::SelectorLibraries: return &r.libraries;
+    case attr::SelectorFileValues: return &r.fileValues;
+    default: return nullptr;
+  }
+}
+
 namespace {
 
 constexpr int32_t kListsTaken = 25;
@@ -34,22 +46,6 @@ bool IsListCode(int16_t code) {
     default: return false;
   }
 }
-
-}  // namespace
-
-SelectorValueList* SelectorStoreOf(SelectorControlRecord& r, int16_t code) {
-  switch (code) {
-    case attr::SelectorEngines: return &r.engines;
-    case attr::SelectorEntryTypes:
-    case attr::SelectorNames: return &r.names;
-    case attr::SelectorMemberTypes: return &r.memberTypes;
-    case attr::SelectorLibraries: return &r.libraries;
-    case attr::SelectorFileValues: return &r.fileValues;
-    default: return nullptr;
-  }
-}
-
-namespace {
 
 void FreeCatalogList(MemoryPool* pool, SelectorCatalogList& list) {
   if (list.items != nullptr) PoolFree(pool, list.items);
