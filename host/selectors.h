@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/fields.h"
 #include "host/records.h"
 
 // Attribute SelectorMode: what the dialog is for; any other value is a plain choice.
@@ -17,9 +18,9 @@ enum SelectorModeValue : uint32_t {
 // One library.name of a selector's two-level list (attribute SelectorCatalogItems),
 // answered to the owner and given to the host's browsing list as value type 3.
 struct SelectorCatalogItem {
-  char libref[8];  // blank padded
+  char libref[LibrefLength];  // blank padded
   uint16_t nameLength;
-  char name[32];
+  char name[NameLength];
 };
 static_assert(sizeof(SelectorCatalogItem) == 42 && offsetof(SelectorCatalogItem, nameLength) == 8);
 static_assert(offsetof(SelectorCatalogItem, name) == 10);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "host/nodes.h"
@@ -192,9 +193,17 @@ Status SetHeading(SelectorControlRecord& r, const ControlAttribute& a, Changes& 
   return 0;
 }
 
-// A name longer than its field (trailing blanks aside) would be another name cut short.
-bool FitsField(const ControlAttribute& a, int32_t width) {
-  return TrimmedLength(static_cast<const char*>(a.pointer), TextLength(a)) <= width;
+// Sets a name into its field, blank padded, with its length beside it when the field is
+// counted.  A name longer than its field (trailing blanks aside) would be another name cut
+// short: false, the field as it was.
+template <size_t N>
+bool SetName(const ControlAttribute& a, char (&field)[N], int16_t* length) {
+  const auto* text = static_cast<const char*>(a.pointer);
+  const std::string_view name(text, TrimmedLength(text, TextLength(a)));
+  if (name.size() > N) return false;
+  SetBlankPadded(field, name);
+  if (length != nullptr) *length = static_cast<int16_t>(name.size());
+  return true;
 }
 
 }  // namespace
@@ -245,21 +254,10 @@ Status SelectorSetAttributes(const SelectorVariant& v, SelectorControlRecord& r,
         changes.Add(ControlAttribute{attr::SelectorDescription, 0, AttrTextAlt, 0, 0, r.descriptionLength, r.description});
         break;
       case Rule::DefaultLibrary:
-        if (!FitsField(a, sizeof r.defaultLibrary)) {
-          refuse(a, StatusFieldOverflow);
-          break;
-        }
-        CopyBlankPadded(static_cast<const char*>(a.pointer), TextLength(a), r.defaultLibrary.text,
-                        sizeof r.defaultLibrary);
+        if (!SetName(a, r.defaultLibrary.text, nullptr)) refuse(a, StatusFieldOverflow);
         break;
       case Rule::CatalogName:
-        if (!FitsField(a, sizeof r.catalogName.text)) {
-          refuse(a, StatusFieldOverflow);
-          break;
-        }
-        r.catalogName.length = static_cast<int16_t>(std::min<int32_t>(TextLength(a), sizeof r.catalogName.text));
-        if (r.catalogName.length > 0)
-          std::memcpy(r.catalogName.text, a.pointer, static_cast<size_t>(r.catalogName.length));
+        if (!SetName(a, r.catalogName.text, &r.catalogName.length)) refuse(a, StatusFieldOverflow);
         break;
       case Rule::InitialNames: {
         SelectorValueList& copy = Field<SelectorValueList>(r, row->field);

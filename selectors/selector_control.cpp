@@ -3,6 +3,7 @@
 // the Open/Save selector dialog in the parent window it is given.
 #include "module/composite_control.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "selectors/selector_record.h"
@@ -96,21 +97,15 @@ Status SelectorCreate(ControlHandle** out, HostWindow* parent, uint32_t word, Co
                       CallbackHandle ownerCallback) {
   MemoryPool* pool = WindowPool(parent);
   if (out == nullptr || pool == nullptr) return StatusFailed;
-  auto* handle = static_cast<ControlHandle*>(AllocatorAlloc(pool, sizeof(ControlHandle), PoolFlagsText));
-  if (handle == nullptr) return StatusFailed;
-  auto* record = static_cast<SelectorControlRecord*>(AllocatorAlloc(pool, sizeof(SelectorControlRecord), PoolFlagsRecord));
-  if (record == nullptr) {
-    PoolFree(pool, handle);
-    return StatusFailed;
-  }
-  SelectorControlRecord& r = *record;
-  *handle = ControlHandle{record, word, 0, &r.methods};
-  if (MakeMethodHandles(kMethods<V>, r.methods) != 0) {
-    PoolFree(pool, record);
-    PoolFree(pool, handle);
-    return StatusFailed;
-  }
-  r.handle = handle;
+  PoolBlock<ControlHandle> handle(pool, sizeof(ControlHandle), PoolFlagsText);
+  if (!handle) return StatusFailed;
+  PoolBlock<SelectorControlRecord> record(pool, sizeof(SelectorControlRecord), PoolFlagsRecord);
+  if (!record) return StatusFailed;
+  SelectorControlRecord& r = *record.get();
+  *handle.get() = ControlHandle{&r, word, 0, &r.methods};
+  if (MakeMethodHandles(kMethods<V>, r.methods) != 0) return StatusFailed;
+  r.handle = handle.Release();
+  record.Release();
   r.ownerCallback = ownerCallback;
   r.parent = parent;
   if (const DisplayRecord* display = HostDisplayContext()) {
@@ -132,9 +127,9 @@ Status SelectorCreate(ControlHandle** out, HostWindow* parent, uint32_t word, Co
   r.building = 0;
   CallbackHandle notify = nullptr;
   MakeCallback(&SelectorNotifyOwner, &notify, HostOwnerOf());
-  SelectorDialogRun(parent, record, static_cast<DialogKind>(word), record, notify);
+  SelectorDialogRun(parent, &r, static_cast<DialogKind>(word), &r, notify);
   if (r.dialog == nullptr) ReleaseCallbacks({&notify});
-  *out = handle;
+  *out = r.handle;
   return 0;
 }
 

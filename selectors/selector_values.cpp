@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "host/messages.h"
@@ -82,10 +83,11 @@ Status CopyCatalogItems(MemoryPool* pool, const ControlAttribute& a, SelectorCat
     const auto length = entry.text != nullptr ? static_cast<int32_t>(std::min<uint32_t>(entry.length, INT32_MAX)) : 0;
     const bool qualified = SplitQualifiedName(entry.text, length, &first, &second) == 2;
     const SplitPart& name = qualified ? second : first;
+    const std::string_view libref(first.text, qualified ? TrimmedLength(first.text, first.length) : 0);
     // A part that does not fit its field would name another library or catalog.
-    if ((qualified && TrimmedLength(first.text, first.length) > 8) || name.length > 32) continue;
+    if (libref.size() > static_cast<size_t>(LibrefLength) || name.length > NameLength) continue;
     SelectorCatalogItem& item = items[made++];
-    CopyBlankPadded(qualified ? first.text : nullptr, qualified ? first.length : 0, item.libref, 8);
+    SetBlankPadded(item.libref, libref);
     item.nameLength = static_cast<uint16_t>(name.length);
     std::memcpy(item.name, name.text, static_cast<size_t>(name.length));
   }
