@@ -119,9 +119,10 @@ std::vector<std::vector<int32_t>>& MenuStates() {
   static std::vector<std::vector<int32_t>> states;
   return states;
 }
-int32_t RecordMenu(ControlHandle*, RegeditKeyNode*, const char* key, ControlHandle*, const int32_t* states) {
+int32_t RecordMenu(ControlHandle*, RegeditKeyNode*, const char* key, ControlHandle*, const int32_t* states,
+                   int32_t count) {
   EXPECT_STREQ(key, "CORE\\REGEDIT\\MENUS\\TREEVIEW");
-  MenuStates().emplace_back(states, states + 16);
+  MenuStates().emplace_back(states, states + count);
   return 5;
 }
 zolzu2::RegeditChange NewKeyMade(ControlHandle*, RegeditKeyNode*, int32_t answer) {
