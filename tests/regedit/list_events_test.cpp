@@ -10,13 +10,12 @@
 namespace {
 
 using zoltest::RegeditTest;
-using Path = std::vector<std::string>;
-
-const Path kTop{"ZOL_REGISTRY"};
-const Path kSystem{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT"};
-const Path kUser{"ZOL_REGISTRY", "HKEY_USER_ROOT"};
-const Path kRegedit{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "CORE", "REGEDIT"};
-const Path kSamples{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "CORE", "REGEDIT", "SAMPLES"};
+using Path = zoltest::RegeditPath;
+using zoltest::kTop;
+using zoltest::kSystem;
+using zoltest::kUser;
+using zoltest::kRegedit;
+using zoltest::kSamples;
 
 class ListEventsTest : public RegeditTest {
  protected:

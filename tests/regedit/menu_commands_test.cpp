@@ -13,10 +13,10 @@ namespace {
 
 using zoltest::RegeditTest;
 using Lines = std::vector<std::string>;
-using Path = std::vector<std::string>;
+using Path = zoltest::RegeditPath;
+using zoltest::kTop;
+using zoltest::kUser;
 
-const Path kTop{"ZOL_REGISTRY"};
-const Path kUser{"ZOL_REGISTRY", "HKEY_USER_ROOT"};
 const Path kKey{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"};
 
 int32_t& MenuAnswer() {
