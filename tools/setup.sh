@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libre2-dev libpcre2-dev nlohmann-json3-dev
+packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev libre2-dev libpcre2-dev nlohmann-json3-dev libsqlite3-dev sqlite3
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
