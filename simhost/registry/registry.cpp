@@ -257,10 +257,19 @@ void Registry::OpenStore() {
       if (!seedFailed) sim_.ReportDataProblem({file.string(), 0, problem, true});
     }
   } else {
+    // The embedded seed is the same for every host of the process: filled once, copied.
+    static std::string image;
+    if (!image.empty() && (db_ = db::Database::FromImage(image, &problem))) {
+      q_ = std::make_unique<Statements>(*db_);
+      return;
+    }
     db_ = db::Database::InMemory(kSchema, &problem);
     if (db_) {
       q_ = std::make_unique<Statements>(*db_);
-      if (db_->Seed(fill, &problem)) return;
+      if (db_->Seed(fill, &problem)) {
+        image = db_->Image();
+        return;
+      }
     }
     if (!seedFailed) sim_.ReportDataProblem({"registry", 0, problem, true});
   }

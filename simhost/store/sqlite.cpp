@@ -63,39 +63,42 @@ bool IsDatabaseCompanion(std::string_view fileName) {
 
 // ---- statements ----
 
-Statement::Statement(Database& db, const char* sql) : db_(&db) {
-  int rc = sqlite3_prepare_v3(db.handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
-  if (rc != SQLITE_OK) db.Failed(rc);
-}
-
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
+sqlite3_stmt* Statement::Prepared() {
+  if (!stmt_ && sql_) {
+    int rc = sqlite3_prepare_v3(db_->handle(), sql_, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+    if (rc != SQLITE_OK) db_->Failed(rc);
+  }
+  return stmt_;
+}
+
 Statement& Statement::Bind(int index, int64_t value) {
-  if (int rc = sqlite3_bind_int64(stmt_, index, value)) db_->Failed(rc);
+  if (int rc = sqlite3_bind_int64(Prepared(), index, value)) db_->Failed(rc);
   return *this;
 }
 
 Statement& Statement::BindBlob(int index, std::string_view bytes) {
   // A zero-length blob, not NULL, for an empty text.
-  int rc = sqlite3_bind_blob64(stmt_, index, bytes.data() ? bytes.data() : "", bytes.size(), SQLITE_TRANSIENT);
+  int rc = sqlite3_bind_blob64(Prepared(), index, bytes.data() ? bytes.data() : "", bytes.size(), SQLITE_TRANSIENT);
   if (rc) db_->Failed(rc);
   return *this;
 }
 
 Statement& Statement::BindText(int index, std::string_view text) {
-  int rc = sqlite3_bind_text64(stmt_, index, text.data() ? text.data() : "", text.size(), SQLITE_TRANSIENT,
+  int rc = sqlite3_bind_text64(Prepared(), index, text.data() ? text.data() : "", text.size(), SQLITE_TRANSIENT,
                                SQLITE_UTF8);
   if (rc) db_->Failed(rc);
   return *this;
 }
 
 Statement& Statement::BindNull(int index) {
-  if (int rc = sqlite3_bind_null(stmt_, index)) db_->Failed(rc);
+  if (int rc = sqlite3_bind_null(Prepared(), index)) db_->Failed(rc);
   return *this;
 }
 
 bool Statement::Step() {
-  if (!stmt_) return false;
+  if (!Prepared()) return false;
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) db_->Failed(rc);
@@ -217,6 +220,37 @@ std::unique_ptr<Database> Database::InMemory(const Schema& schema, std::string* 
   std::unique_ptr<Database> db(new Database(handle));
   if (!db->Prepare(schema, true, problem)) return nullptr;
   return db;
+}
+
+std::unique_ptr<Database> Database::FromImage(std::string_view image, std::string* problem) {
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    *problem = handle ? sqlite3_errmsg(handle) : "out of memory";
+    sqlite3_close_v2(handle);
+    return nullptr;
+  }
+  std::unique_ptr<Database> db(new Database(handle));
+  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+  if (!bytes) {
+    *problem = "out of memory";
+    return nullptr;
+  }
+  std::memcpy(bytes, image.data(), image.size());
+  if (int rc = sqlite3_deserialize(handle, "main", bytes, static_cast<sqlite3_int64>(image.size()),
+                                   static_cast<sqlite3_int64>(image.size()),
+                                   SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)) {
+    *problem = sqlite3_errstr(rc);
+    return nullptr;
+  }
+  return db;
+}
+
+std::string Database::Image() {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
+  std::string out(reinterpret_cast<const char*>(bytes), bytes ? static_cast<size_t>(size) : 0);
+  sqlite3_free(bytes);
+  return out;
 }
 
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, const Schema& schema, bool create,

@@ -34,7 +34,8 @@ class Database;
 class Statement {
  public:
   Statement() = default;
-  Statement(Database& db, const char* sql);
+  // Prepared when first used; `sql` must outlive the statement.
+  Statement(Database& db, const char* sql) : db_(&db), sql_(sql) {}
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -53,7 +54,10 @@ class Statement {
   bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
  private:
+  sqlite3_stmt* Prepared();
+
   Database* db_ = nullptr;
+  const char* sql_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -85,6 +89,10 @@ class Database {
 
   // A database held in memory, for data that has no folder.
   static std::unique_ptr<Database> InMemory(const Schema& schema, std::string* problem);
+  // A database in memory as a copy of another's bytes (Image()), cheaper than filling
+  // it again.
+  static std::unique_ptr<Database> FromImage(std::string_view image, std::string* problem);
+  std::string Image();
   // The file must be a database of `schema` made by the host, or one without tables yet
   // (they are made), or absent when `create` (it is then made).  Null with the reason
   // when the file is no such database: not a database, cut short, or of a schema the
