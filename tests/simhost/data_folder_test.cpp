@@ -132,11 +132,12 @@ TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
     ASSERT_NE(bad, nullptr);
     EXPECT_FALSE(bad->unreadable.empty());
     EXPECT_EQ(bad->size, c.text.size());
-    EXPECT_EQ(libraries.Entries(*bad), nullptr);
-    ASSERT_NE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "GOOD")), nullptr);
+    EXPECT_FALSE(libraries.Entries(*bad));
+    ASSERT_TRUE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "GOOD")));
     for (uint32_t mode : {CatalogUpdate, CatalogRead})
       EXPECT_EQ(OpenAndClose("SALES   ", "bad", mode), StatusMemberUnreadable);
     EXPECT_EQ(ReadAll(dir_ / "libraries/sales/bad.zolcat"), c.text);
+    EXPECT_FALSE(fs::exists(dir_ / "libraries/sales/bad.zolcatdb"));
     EXPECT_TRUE(host->Accounting().empty());
   }
 }
@@ -164,29 +165,31 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   EXPECT_EQ(OpenAndClose("SALES   ", "q1", CatalogUpdate), CatalogCreated);
 }
 
-TEST_F(DataFolderTest, MembersAreReadOnFirstUse) {
+TEST_F(DataFolderTest, ASeedIsTakenInOnceAndOtherMembersAreNotRead) {
   Write("libraries/sales/q1.zolcat",
         R"({"other": [[[[1]]]], "entries": [{"name": "a", "type": "source", "lines": ["x", 2, ["y"]],
             "extra": {"deep": [[[[[]]]]]}}]})");
   Write("libraries/sales/big.zoldat", std::string(4096, 'd'));
+  {
+    auto host = Start();
+    EXPECT_TRUE(host->DataProblems().empty());
+    sim::Libraries& libraries = host->area<sim::Libraries>();
+    sim::Library& sales = *libraries.Find("SALES");
+    EXPECT_EQ(libraries.FindMember(sales, "DATA", "BIG")->size, 4096u);
+    auto entries = libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1"));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->at(0).lines, std::vector<std::string>{"x"});
+  }
+  // The database made from the seed is the catalog from then on: the seed, spoilt or
+  // not, is neither read again nor written.
+  Write("libraries/sales/q1.zolcat", "{");
   auto host = Start();
   EXPECT_TRUE(host->DataProblems().empty());
   sim::Libraries& libraries = host->area<sim::Libraries>();
-  sim::Library& sales = *libraries.Find("SALES");
-  sim::Member* q1 = libraries.FindMember(sales, "CATALOG", "Q1");
-  EXPECT_FALSE(q1->loaded);
-  EXPECT_EQ(libraries.FindMember(sales, "DATA", "BIG")->size, 4096u);
-  const auto* entries = libraries.Entries(*q1);
-  ASSERT_NE(entries, nullptr);
-  ASSERT_EQ(entries->size(), 1u);
-  EXPECT_EQ(entries->at(0).lines, std::vector<std::string>{"x"});
-
-  // Spoilt after the start: found out on first use, and from then on left alone.
-  sim::Member* late = libraries.FindMember(sales, "CATALOG", "Q1");
-  late->loaded = false;
-  Write("libraries/sales/q1.zolcat", "{");
-  EXPECT_EQ(libraries.Entries(*late), nullptr);
-  EXPECT_EQ(OpenAndClose("SALES   ", "q1", CatalogUpdate), StatusMemberUnreadable);
+  auto entries = libraries.Entries(*libraries.FindMember(*libraries.Find("SALES"), "CATALOG", "Q1"));
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 1u);
   EXPECT_EQ(ReadAll(dir_ / "libraries/sales/q1.zolcat"), "{");
 }
 
