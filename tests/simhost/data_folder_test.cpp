@@ -1,6 +1,7 @@
 // Bad data folders: what cannot be used is reported by file (and line), never replaced
 // by a default, and nothing of the user's is written over.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -46,6 +47,16 @@ class DataFolderTest : public ::testing::Test {
     fs::create_directories((dir_ / name).parent_path());
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
+  // A database of a table the host does not know, cut short when asked.
+  void Database(const std::string& name, bool cut) {
+    fs::create_directories((dir_ / name).parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / name).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(zeroblob(20000))", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    if (cut) fs::resize_file(dir_ / name, fs::file_size(dir_ / name) / 2);
+  }
   std::unique_ptr<sim::Sim> Start() { return std::make_unique<sim::Sim>(sim::SimOptions{dir_.string()}); }
   fs::path dir_;
 };
@@ -76,7 +87,20 @@ TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
        "messages.txt", 3, "not a message line"},
       {"messages bad status", [](DataFolderTest& t) { t.Write("messages.txt", "status 12 ERROR: x\n"); },
        "messages.txt", 1, "hexadecimal"},
+      {"messages empty", [](DataFolderTest& t) { t.Write("messages.txt", ""); }, "messages.txt", 0, "is empty"},
       {"libraries a file", [](DataFolderTest& t) { t.Write("libraries", "x"); }, "libraries", 0, "not a folder"},
+      {"registry store no database", [](DataFolderTest& t) { t.Write("registry.zoldb", "ZOLXREG 1\n"); },
+       "registry.zoldb", 0, "is not a database"},
+      {"registry store cut short", [](DataFolderTest& t) { t.Database("registry.zoldb", true); },
+       "registry.zoldb", 0, "cut short"},
+      {"registry store of another schema", [](DataFolderTest& t) { t.Database("registry.zoldb", false); },
+       "registry.zoldb", 0, "does not know"},
+      {"catalog store no database",
+       [](DataFolderTest& t) { t.Write("libraries/sales/q1.zolcatdb", std::string(4096, 'x')); },
+       "libraries/sales/q1.zolcatdb", 0, "is not a database"},
+      {"catalog store of another schema",
+       [](DataFolderTest& t) { t.Database("libraries/sales/q1.zolcatdb", false); },
+       "libraries/sales/q1.zolcatdb", 0, "does not know"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
