@@ -248,7 +248,9 @@ bool ReadCatalog(std::istream& in, const std::function<bool(CatalogEntry&&)>& ea
                           std::to_string(kMaxStoredListDepth)};
       return true;
     }
-    // Inside an entry: its fields and the texts of its lines; anything deeper is ignored.
+    // Inside an entry: its fields, whole down to the depth a tree may have, and the texts
+    // of its lines; anything deeper is ignored.
+    if (entryKey != "lines" && depth <= ListJsonDepth(kMaxStoredListDepth) + 2) return true;
     return depth < 4 || (event != Event::object_end && event != Event::array_end);
   };
   try {

@@ -218,3 +218,75 @@ TEST_F(DataFolderTest, ASeedIsTakenInOnceAndOtherMembersAreNotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry's row, every column and line, as the catalog's database holds it.
+std::string RawEntry(const fs::path& db, const std::string& name) {
+  sqlite3* handle = nullptr;
+  std::string out;
+  if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) return "<no database>";
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(handle,
+                     "SELECT e.name, e.type, e.description, e.created, e.lists, e.extra, l.n, l.text "
+                     "FROM entries e LEFT JOIN lines l ON l.entry = e.id WHERE e.name = ?1 ORDER BY l.n",
+                     -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(q) == SQLITE_ROW)
+    for (int i = 0; i < sqlite3_column_count(q); ++i) {
+      const char* p = static_cast<const char*>(sqlite3_column_blob(q, i));
+      out.append(p ? p : "<null>", p ? static_cast<size_t>(sqlite3_column_bytes(q, i)) : 6).append("|");
+    }
+  sqlite3_finalize(q);
+  sqlite3_close(handle);
+  return out;
+}
+
+TEST_F(DataFolderTest, AnEntryKeepsWhatTheHostDoesNotUseWhenAnotherIsWritten) {
+  Write("libraries/sales/q1.zolcat",
+        R"({"entries": [{"name": "a", "type": "source", "lines": ["x"], "note": {"by": "me", "n": [1, 2.5]}},
+                        {"name": "b", "type": "source", "lines": ["y"]}]})");
+  const fs::path db = dir_ / "libraries/sales/q1.zolcatdb";
+  auto host = Start();
+  ASSERT_TRUE(host->DataProblems().empty());
+  const std::string before = RawEntry(db, "A");
+  EXPECT_NE(before.find(R"({"by":"me","n":[1,2.5]})"), std::string::npos) << before;
+  sim::Libraries& libraries = host->area<sim::Libraries>();
+  sim::CatalogStore* store = libraries.Catalog(*libraries.FindMember(*libraries.Find("SALES"), "CATALOG", "Q1"));
+  sim::EntryLines lines;
+  lines.push_back("z");
+  ASSERT_EQ(store->Write("B", "SOURCE", lines, std::nullopt), 0);
+  ASSERT_EQ(store->Write("C", "LOG", lines, std::nullopt), 0);
+  EXPECT_EQ(RawEntry(db, "A"), before);
+}
+
+TEST_F(DataFolderTest, ACatalogIsOneWhateverTheCaseOfItsFilesNames) {
+  Write("libraries/sales/Costs.zolcat", R"({"entries": [{"name": "a", "type": "source", "lines": ["x"]}]})");
+  for (int run = 0; run < 2; ++run) {
+    auto host = Start();
+    EXPECT_TRUE(host->DataProblems().empty());
+    sim::Libraries& libraries = host->area<sim::Libraries>();
+    sim::Library& sales = *libraries.Find("SALES");
+    EXPECT_EQ(sales.members.size(), 1u);
+    auto entries = libraries.Entries(*libraries.FindMember(sales, "CATALOG", "costs"));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->size(), 1u);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "libraries/sales/costs.zolcatdb"));
+
+  // Two seeds whose names differ only in case: neither is taken, neither is changed.
+  Write("libraries/other/Q2.zolcat", R"({"entries": []})");
+  Write("libraries/other/q2.zolcat", "not a catalog");
+  auto host = Start();
+  ASSERT_EQ(host->DataProblems().size(), 1u);
+  const sim::DataProblem& p = host->DataProblems()[0];
+  EXPECT_FALSE(p.fatal);
+  EXPECT_TRUE(p.reason.find("Q2.zolcat and q2.zolcat") != std::string::npos ||
+              p.reason.find("q2.zolcat and Q2.zolcat") != std::string::npos)
+      << p.reason;
+  EXPECT_EQ(OpenAndClose("OTHER   ", "q2", CatalogUpdate), StatusMemberUnreadable);
+  EXPECT_EQ(ReadAll(dir_ / "libraries/other/q2.zolcat"), "not a catalog");
+  EXPECT_FALSE(fs::exists(dir_ / "libraries/other/q2.zolcatdb"));
+}
+
+}  // namespace
