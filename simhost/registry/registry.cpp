@@ -52,7 +52,7 @@ const db::Schema kSchema{
         "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, seq INTEGER NOT NULL, "
         "name BLOB NOT NULL, fold BLOB NOT NULL)",
         "CREATE UNIQUE INDEX keys_by_name ON keys(parent, fold)",
-        "CREATE INDEX keys_in_order ON keys(parent, seq)",
+        "CREATE INDEX keys_in_order ON keys(parent, seq, name, fold)",
         "CREATE TABLE vals(key INTEGER NOT NULL, fold BLOB NOT NULL, seq INTEGER NOT NULL, name BLOB NOT NULL, "
         "type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID",
         "CREATE INDEX vals_in_order ON vals(key, seq)",
@@ -406,19 +406,26 @@ void Registry::Merged(int64_t system, int64_t user, bool values, std::vector<Ite
     }
   };
   // The system's items come first, shown with the user's data where the user holds the
-  // same name; then what only the user holds.
+  // same name; then what only the user holds.  The user's folded names are kept in one
+  // block, found through a table made once they are all read.
   std::vector<Item> own;
-  std::vector<std::string> folds;
+  std::string folds;
+  std::vector<size_t> foldEnds;
   read(user, [&](Item item, std::string_view fold) {
-    folds.emplace_back(fold);
+    folds.append(fold);
+    foldEnds.push_back(folds.size());
     own.push_back(std::move(item));
   });
   std::unordered_map<std::string_view, size_t> byFold;
-  for (size_t i = 0; i < folds.size(); ++i) byFold.emplace(folds[i], i);
+  byFold.reserve(own.size());
+  for (size_t i = 0; i < own.size(); ++i) {
+    const size_t begin = i ? foldEnds[i - 1] : 0;
+    byFold.emplace(std::string_view(folds).substr(begin, foldEnds[i] - begin), i);
+  }
   std::vector<bool> shown(own.size(), false);
   read(system, [&](Item item, std::string_view fold) {
     item.system = item.id;
-    auto it = byFold.find(fold);
+    auto it = byFold.empty() ? byFold.end() : byFold.find(fold);
     if (it != byFold.end()) {
       Item& u = own[it->second];
       shown[it->second] = true;
