@@ -10,7 +10,7 @@
 #include "host/siblings.h"
 #include "module/command_text.h"
 #include "module/host_calls.h"
-#include "module/explorer_workers.h"
+#include "explorer/explorer_workers.h"
 #include "module/item_state.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
@@ -165,6 +165,7 @@ Status NewItem(Tokens& t, HostFrame* window, int which) {
   } else {
     w.newPointerItem(window, path + leaf, length - leaf, key, type, 0, 0, 0, 0);
   }
+  HostRegistryCloseKey(Session(), key);
   return 0;
 }
 

@@ -16,7 +16,6 @@
 
 namespace zolzu2 {
 
-void UpcaseName8(char* name) { UpcaseInPlace(name, 8); }
 
 ControlHandle* ShowNodeListControl(ControlHandle* control) {
   ControlAttribute shown = AttrInt(attr::Shown, 1);

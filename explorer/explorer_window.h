@@ -7,8 +7,6 @@
 
 namespace zolzu2 {
 
-// Upper-cases an 8-byte name in place, through the host when it works in a national language.
-void UpcaseName8(char* name);
 // Opens and closes the registry keys of the type icons; the OR of the open statuses,
 // reported when nonzero.
 Status ExplorerOpenIconKeys();

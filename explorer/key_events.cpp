@@ -11,9 +11,8 @@
 #include "host/messages.h"
 #include "host/registry.h"
 #include "module/command_text.h"
-#include "module/explorer_workers.h"
+#include "explorer/explorer_workers.h"
 #include "module/host_calls.h"
-#include "module/not_built.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -141,26 +140,6 @@ bool LibraryKey(HostFrame* window, int32_t key, const Insert& keyInsert, const c
 }
 
 }  // namespace
-
-KeyEventCallees DefaultKeyEventCallees() {
-  KeyEventCallees c{};
-  c.propSheetLibrary = Placeholder(c.propSheetLibrary);
-  c.propSheetFileref = Placeholder(c.propSheetFileref);
-  c.propSheetMember = Placeholder(c.propSheetMember);
-  c.propSheetCatalogEntry = Placeholder(c.propSheetCatalogEntry);
-  c.hostFileRename = Placeholder(c.hostFileRename);
-  c.hostFileDelete = Placeholder(c.hostFileDelete);
-  c.deleteMember = Placeholder(c.deleteMember);
-  c.renameMember = Placeholder(c.renameMember);
-  c.folderRegistryMarkDeleted = Placeholder(c.folderRegistryMarkDeleted);
-  c.favoriteFolderRename = Placeholder(c.favoriteFolderRename);
-  return c;
-}
-
-KeyEventCallees& KeyEventCalleeTable() {
-  static KeyEventCallees table = DefaultKeyEventCallees();
-  return table;
-}
 
 int32_t UpperKey(int32_t key) {
   char c = static_cast<char>(key & 0xff);
@@ -470,7 +449,7 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
         const int32_t answer = MessageBoxText(window, text, BoxIconQuestion | BoxOkCancel, title);
         if (answer == AnswerOk || answer == AnswerYes) {
           HostSetBusy(kBusyKind, 1);
-          callees.deleteMember(window, libref, &catalog, kCatalogType, 0);
+          callees.deleteMember(window, libref, &catalog, kCatalogType, nullptr);
           HostSetBusy(kBusyKind, 0);
         }
         return 0;

@@ -9,30 +9,29 @@
 #include "host/files.h"
 #include "host/key_events.h"
 #include "host/records.h"
+#include "host/routines.h"
 
 namespace zolzu2 {
 
-// The work the key handlers and the host-folder menus hand on and that is not built yet,
-// reached through one table that tests fill with recorders.  Their answers are not used.
+// The work the key handlers and the host-folder menus hand on, on floors above them:
+// one table that wiring/ fills, a slot whose callee is a routine calling the routine
+// vector.  Their answers are not used.
 struct KeyEventCallees {
-  Status (*propSheetLibrary)(HostFrame* window, const char* libref);
-  Status (*propSheetFileref)(HostFrame* window, const char* fileref);
-  Status (*propSheetMember)(HostFrame* window, const char* libref, const void* member, const char* type, int32_t flag);
-  Status (*propSheetCatalogEntry)(HostFrame* window, const char* libref, const void* catalog, const void* entry,
-                                  const char* type);
+  routine::PropSheetLibrary::Sig* propSheetLibrary;
+  routine::PropSheetFileref::Sig* propSheetFileref;
+  routine::PropSheetMember::Sig* propSheetMember;
+  routine::PropSheetCatalogEntry::Sig* propSheetCatalogEntry;
   // (control, node data, the folder's FileInfoRecord)
-  Status (*hostFileRename)(ControlHandle* control, void* node, const void* path);
-  Status (*hostFileDelete)(ControlHandle* control, void* node, const void* path, int32_t* answer);
-  // (window, libref, name as CountedName, type, flag)
-  Status (*deleteMember)(HostFrame* window, const char* libref, const void* name, const char* type, int32_t flag);
-  Status (*renameMember)(HostFrame* window, const char* libref, const void* oldName, const char* type,
-                         const void* newName);
+  routine::HostFileRename::Sig* hostFileRename;
+  routine::HostFileDelete::Sig* hostFileDelete;
+  // (window, libref, name as CountedName, type, then the run state or null)
+  routine::DeleteMember::Sig* deleteMember;
+  routine::RenameMember::Sig* renameMember;
   // A favourite folder's root node: (node data, a record with the node's name, window).
   Status (*folderRegistryMarkDeleted)(void* node, PathRecord* name, HostFrame* window);
   Status (*favoriteFolderRename)(void* node, PathRecord* name, HostFrame* window);
 };
 KeyEventCallees& KeyEventCalleeTable();
-KeyEventCallees DefaultKeyEventCallees();
 
 // Which of the three action keys a lookup reads.
 enum class KeyActionKind { Members, Entries, Files };

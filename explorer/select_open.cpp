@@ -91,7 +91,7 @@ Status SelectRows(HostFrame* window, ControlHandle* list, const char* pattern, i
 // Routine 20 through the vector, as the host would reach it.  The type goes as an
 // 8-byte blank-padded field; the command comes back NUL-terminated in the buffer.
 Status LookupFileCommand(char* type8, char* buffer, int32_t capacity) {
-  auto* entry = reinterpret_cast<routine::FileMenuKeyLookup::Sig*>(g_routineVector.entries[routine::FileMenuKeyLookup::number]);
+  auto* entry = RoutineEntryOf<routine::FileMenuKeyLookup>();
   std::memset(buffer, 0, static_cast<size_t>(capacity));
   int32_t length = capacity - 1;
   return entry(type8, buffer, &length);

@@ -148,7 +148,7 @@ template <class R>
 Status RunSelector(SelectorRequest* request) {
   // Through the vector, as the host would: a selector not built yet answers as its
   // placeholder does.
-  return reinterpret_cast<typename R::Sig*>(g_routineVector.entries[R::number])(request);
+  return RoutineEntryOf<R>()(request);
 }
 
 // Member and entry: a selector window, and its first pick in both fields.

@@ -103,8 +103,7 @@ void* HandleOwner(ControlHandle* control) {
 
 // Drags of a favourite's row go to the favourites' transfer callback.
 Status FavoriteDnd(int32_t message, void* item, ControlHandle* control) {
-  using R = routine::FavoriteDndCallback;
-  return reinterpret_cast<R::Sig*>(g_routineVector.entries[R::number])(message, item, control);
+  return RoutineEntryOf<routine::FavoriteDndCallback>()(message, item, control);
 }
 
 // Gives a favourite's row its drag-and-drop attributes; the row's item is kept in the
@@ -126,7 +125,7 @@ void AddDndItem(ControlHandle* view, NodeExtension* extension, HostFolderEntry* 
     attrs.push_back(ControlAttribute{code, 0, AttrCallback, 0, 0, cb, nullptr});
   attrs.push_back(AttrPtr(item::Record, e));
   attrs.push_back(AttrPtr(item::Entry, extension));
-  AddItem(view, &e->item, attrs.data(), static_cast<int32_t>(attrs.size()));
+  ControlAddItem(view, &e->item, attrs.data(), static_cast<int32_t>(attrs.size()));
 }
 
 const HostFolderNodeData* DataOf(const NodeRecord& child) {
@@ -228,7 +227,7 @@ Status FavoriteNodeInit(ControlHandle* control, ControlAttribute* list, int32_t 
   if (record.item) {
     auto* tree = Attribute<ControlHandle>(control, attr::NodeListTree);
     ControlAttribute shown = AttrI16(attr::Enabled, 1);
-    InvokeCallback<method::SetItemAttributes>(MethodSlot(tree, SlotSetItemAttributes), tree, record.item, &shown, 1);
+    ControlSetItemAttributes(tree, record.item, &shown, 1);
   }
   return 0;
 }

@@ -108,7 +108,7 @@ Status List(const NodeScene& c, HostFolderNodeData* node) {
             AttrPtr(item::Record, e),
             ControlAttribute{item::DropEffect, 0, AttrMask, 0, 0, item::DropEffectNone, nullptr},
             AttrPtr(item::Entry, e)};
-        AddItem(c.view, &e->item, attrs, 12);
+        ControlAddItem(c.view, &e->item, attrs, 12);
         if (!IsDotName(e->name)) ++folders;
       } else if (!IsDotName(e->name)) {
         ++files;

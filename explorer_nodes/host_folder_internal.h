@@ -9,17 +9,6 @@ namespace zolzu2 {
 
 inline constexpr int32_t FolderIconClosed = 19, FolderIconOpen = 331;
 
-// The item methods of the host's tree and list controls.
-inline Status AddItem(ControlHandle* c, void** item, ControlAttribute* list, int32_t n) {
-  return InvokeCallback<method::AddItem>(MethodSlot(c, SlotAddItem), c, item, list, n);
-}
-inline Status SetItemAttributes(ControlHandle* c, void* item, ControlAttribute* list, int32_t n) {
-  return InvokeCallback<method::SetItemAttributes>(MethodSlot(c, SlotSetItemAttributes), c, item, list, n);
-}
-inline Status DeleteItem(ControlHandle* c, void* item) {
-  return InvokeCallback<method::DeleteItem>(MethodSlot(c, SlotDeleteItem), c, item);
-}
-
 // Whether the path names a folder (routine 43; a link is not one).
 bool PathIsFolder(const char* path, int32_t length);
 // Whether a listed name is shown: never "." and "..", other dot names only when the

@@ -129,7 +129,7 @@ Status HostFolderListColumns(ControlHandle* control, HostFolderNodeData* node) {
 
   // The folder's own item, for what is dropped on the list's background.
   if (root->listItemHandle) {
-    if (root->listItem) DeleteItem(view, root->listItem);
+    if (root->listItem) ControlDeleteItem(view, root->listItem);
     HostFreeCallbackHandle(root->listItemHandle);
   }
   root->listItem = nullptr;
@@ -144,7 +144,7 @@ Status HostFolderListColumns(ControlHandle* control, HostFolderNodeData* node) {
                             AttrArray(item::DropFormats, AttrTextList, 1, &kDragFormat),
                             AttrArray(item::DragFormats, AttrTextList, 1, &kDragFormat),
                             AttrPtr(item::Record, node)};
-  AddItem(view, &root->listItem, own, 10);
+  ControlAddItem(view, &root->listItem, own, 10);
   return 0;
 }
 

@@ -213,7 +213,7 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
   node->pathCopy = pathCopy;
   if (tree) {
     ControlAttribute state = AttrI16(item::State, 1);
-    SetItemAttributes(tree, record->item, &state, 1);
+    ControlSetItemAttributes(tree, record->item, &state, 1);
     const bool dropEntries = in.keepCase || !given || in.count < 4;
     SetNodeItemAttributes(tree, record->item, root->handles.itemCallback, entry, isFolder, dropEntries, false);
   }

@@ -150,19 +150,19 @@ Status SetNodeItemAttributes(ControlHandle* tree, void* item, CallbackHandle cal
     callbacks();
     list[n++] = entryAttr;
   }
-  return SetItemAttributes(tree, item, list, n);
+  return ControlSetItemAttributes(tree, item, list, n);
 }
 
 void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem) {
   if (ownItem) {
-    if (view && root->listItem) DeleteItem(view, root->listItem);
+    if (view && root->listItem) ControlDeleteItem(view, root->listItem);
     root->listItem = nullptr;
     if (root->listItemHandle) HostFreeCallbackHandle(root->listItemHandle);
     root->listItemHandle = nullptr;
   }
   if (view) {
     for (HostFolderEntry* e = root->listing; e; e = e->next)
-      if (e->item) DeleteItem(view, e->item);
+      if (e->item) ControlDeleteItem(view, e->item);
   }
   for (HostFolderEntry* e = root->listing; e; e = e->next) e->item = nullptr;
   if (root->listing) HostListFree(Session()->directory, root->listing);

@@ -259,7 +259,7 @@ Status HostFolderViewHandler(ControlHandle* control, NodeEvent* event, ControlAt
       callees.folderCommand(node->root ? node->root->control : control, node);
       return 0;
     case ViewOpened: return Opened(s);
-    case ViewDrop: return callees.copyMoveFromMenu(control, event, list, count);
+    case ViewDrop: return callees.copyMoveFromMenu(control, event, list);
     case ViewKey: return callees.listKeys(control, node, list, count);
     case ViewDelete:
       HostSubmitCommand(kDeleteCommand, sizeof kDeleteCommand - 1, 0, 0);

@@ -12,6 +12,7 @@
 #include "host/files.h"
 #include "host/host_folders.h"
 #include "host/nodes.h"
+#include "host/routines.h"
 
 namespace zolzu2 {
 
@@ -123,15 +124,16 @@ Status AskExistingFolder(HostFrame* window, const char* path, int32_t length);
 Status MemberListKeys(ControlHandle* control, void* node, ControlAttribute* event, int32_t count);
 Status FolderKeyEvent(ControlHandle* control, void* node, ControlAttribute* event, int32_t count);
 
-// The callees not built yet, reached through one table that tests may fill with
-// recorders; each answers StatusNotSupported until it is built.
+// What the host-folder handlers hand on: one table that wiring/ fills, a slot whose
+// callee is a routine calling the routine vector; a callee not built yet answers
+// StatusNotSupported.
 struct HostFolderCallees {
   // The view handler while a host-folder node is current.
   Status (*viewHandler)(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
   // The tree nodes' item callback (message, item, control).
   Status (*itemCallback)(int32_t message, void* item, ControlHandle* control);
   // The list items' drag-and-drop callback (message, item, control).
-  Status (*dndCallback)(int32_t message, void* item, ControlHandle* control);
+  routine::HostFileDndCallback::Sig* dndCallback;
   // Pop-up menu of a node: (node-list control, node data, the node).
   Status (*nodeCommand)(ControlHandle* control, HostFolderNodeData* node, NodeRecord* record);
   // A key on a node: (control, node data, arguments, count).
@@ -142,12 +144,11 @@ struct HostFolderCallees {
   Status (*folderCommand)(ControlHandle* control, HostFolderNodeData* node);
   // A key on the list view: (control, node data, arguments, count).
   Status (*listKeys)(ControlHandle* control, void* node, ControlAttribute* list, int32_t count);
-  // A transfer onto the list view: (control, event, arguments, count).
-  Status (*copyMoveFromMenu)(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+  // A transfer onto the list view: (control, event, arguments).
+  routine::HostFileCopyMoveFromMenu::Sig* copyMoveFromMenu;
   // Favourite-folder records follow a renamed path: (old path, length, new path, length).
   Status (*registryRenamePath)(const char* oldPath, int32_t oldLength, const char* newPath, int32_t newLength);
 };
 HostFolderCallees& HostFolderCalleeTable();
-HostFolderCallees DefaultHostFolderCallees();
 
 }  // namespace zolzu2

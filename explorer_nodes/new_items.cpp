@@ -10,7 +10,6 @@
 #include "host/messages.h"
 #include "host/registry.h"
 #include "module/composite_control.h"
-#include "module/explorer_workers.h"
 #include "module/host_calls.h"
 #include "module/routines.h"
 #include "module/text.h"

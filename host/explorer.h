@@ -28,9 +28,6 @@ inline constexpr uint32_t FrameKindExplorer = 14;
 inline constexpr int32_t ClassNodeListMain = 0x2005, ClassNodeListStyle1 = 0x200e;
 inline constexpr int32_t FrameEventIgnored1 = 1026, FrameEventIgnored2 = 1018;
 using ExplorerEventHook = int32_t (*)(HostFrame* frame, int32_t event);
-// The routine of the vector that opens an Explorer window (the host's EXPROOT).
-inline constexpr int ExplorerRunWindowRoutine = 21;
-inline constexpr int ExecutiveRoutine = 54;  // opens an executive window
 
 // Kinds of Explorer nodes.
 enum ExplorerNodeKind : uint32_t {

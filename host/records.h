@@ -305,6 +305,16 @@ inline Status ControlCleanupResources(ControlHandle* c, ControlAttribute* list, 
 inline Status ControlSetFocus(ControlHandle* c) {
   return InvokeCallback<method::SetFocus>(MethodSlot(c, SlotSetFocus), c);
 }
+// The item methods of trees and lists.
+inline Status ControlAddItem(ControlHandle* c, void** item, ControlAttribute* list, int32_t n) {
+  return InvokeCallback<method::AddItem>(MethodSlot(c, SlotAddItem), c, item, list, n);
+}
+inline Status ControlSetItemAttributes(ControlHandle* c, void* item, ControlAttribute* list, int32_t n) {
+  return InvokeCallback<method::SetItemAttributes>(MethodSlot(c, SlotSetItemAttributes), c, item, list, n);
+}
+inline Status ControlDeleteItem(ControlHandle* c, void* item) {
+  return InvokeCallback<method::DeleteItem>(MethodSlot(c, SlotDeleteItem), c, item);
+}
 
 // One registration of the listener list: a control told of events by id.
 struct ListenerNode {

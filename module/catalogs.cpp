@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "module/host_resources.h"
+
 namespace zolzu2 {
 
 int32_t CreateCatalog(const char* libref, const char* name, int32_t length) {
@@ -12,9 +14,8 @@ int32_t CreateCatalog(const char* libref, const char* name, int32_t length) {
   request.name.length = static_cast<int16_t>(length);
   std::memcpy(request.name.text, name, static_cast<size_t>(length));
   request.mode = CatalogUpdate;
-  CatalogHandle catalog = nullptr;
-  const int32_t answer = HostCatalogOpen(&request, &catalog);
-  if (catalog != nullptr) HostCatalogClose(catalog, 0);
+  OpenCatalog catalog;
+  const int32_t answer = catalog.Open(&request);
   return answer > 0 ? CatalogCreated : answer;
 }
 

@@ -5,6 +5,7 @@
 
 #include "module/composite_control.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 
 namespace zolzu2 {
@@ -118,9 +119,9 @@ Status CompositeSetFocus(ControlHandle*) {
 // The entry field's event callback: its text replaces the text control's.
 Status CompositeEntryChanged(ControlHandle* field, ControlEvent*, ControlAttribute*, int32_t) {
   ControlAttribute read[] = {AttrQuery(attr::CallbackData, AttrPointer), AttrQuery(attr::Text, AttrText)};
+  HandedOut text(field, read, 2);
   ControlGetAttributes(field, read, 2);
   if (auto* self = static_cast<SampleControl*>(AttrValuePointer(read[0]))) ControlSetAttributes(self->text, &read[1], 1);
-  ControlCleanupResources(field, read, 2);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "module/command_text.h"
 #include "module/dialog_builder.h"
 #include "module/explorer_record.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -68,27 +69,27 @@ int32_t CustomIcons() { return std::max(Display().customIcons, 0); }
 
 // The view kept in the registry; the default when it is missing or no view the list has.
 int32_t ReadView() {
-  RegistryKey key = 0;
-  if (HostRegistryOpenKey(Session(), RegistryRootMerged, kConfigurationKey, Length(kConfigurationKey), &key) != 0 ||
-      key == 0)
+  OpenKey key;
+  if (HostRegistryOpenKey(Session(), RegistryRootMerged, kConfigurationKey, Length(kConfigurationKey), key.out()) !=
+          0 ||
+      !key)
     return kDefaultView;
   int32_t type = 0, value = 0, size = sizeof value;
-  const Status s = HostRegistryQueryValue(Session(), key, kViewValue, Length(kViewValue), &type, &value, &size, 0, 0);
-  HostRegistryCloseKey(Session(), key);
+  const Status s =
+      HostRegistryQueryValue(Session(), key.get(), kViewValue, Length(kViewValue), &type, &value, &size, 0, 0);
   return s == 0 && type == RegistrySigned && size == sizeof value && value >= 0 && value < kViewCount ? value
                                                                                                       : kDefaultView;
 }
 
 // A failed write leaves the value kept before.
 void WriteView(int32_t view) {
-  RegistryKey key = 0;
+  OpenKey key;
   double disposition = 0;
-  if (HostRegistryCreateKey(Session(), RegistryRootMerged, kConfigurationKey, Length(kConfigurationKey), &key,
+  if (HostRegistryCreateKey(Session(), RegistryRootMerged, kConfigurationKey, Length(kConfigurationKey), key.out(),
                             &disposition, 0) != 0 ||
-      key == 0)
+      !key)
     return;
-  HostRegistrySetValue(Session(), key, kViewValue, Length(kViewValue), RegistrySigned, &view, sizeof view, 0);
-  HostRegistryCloseKey(Session(), key);
+  HostRegistrySetValue(Session(), key.get(), kViewValue, Length(kViewValue), RegistrySigned, &view, sizeof view, 0);
 }
 
 // The icon routine's table; a status when the routine or its table is missing.
@@ -193,15 +194,15 @@ Status IconSelectorOk(ControlHandle*, ControlEvent* event, ControlAttribute*, in
   r->once = 1;
   SubmitAndRun(";END;", 5);
   ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
+  HandedOut selected(r->list, &selection, 1);
   if (ControlGetAttributes(r->list, &selection, 1) == 0 && selection.status == 0 && selection.value >= 1 &&
       selection.pointer != nullptr) {
     constexpr int16_t p = attr::ByPosition;
     ControlAttribute row[] = {AttrInt(p, static_cast<const int32_t*>(selection.pointer)[0]), AttrQuery(p),
                               AttrQuery(p, AttrTextList), AttrQuery(p, AttrPointer), AttrQuery(p)};
+    HandedOut read(r->list, row, 5);
     if (ControlMethods(r->list, ListReadRow, row, 5) == 0) r->chosen = static_cast<int32_t>(row[1].value);
-    ControlCleanupResources(r->list, row, 5);
   }
-  ControlCleanupResources(r->list, &selection, 1);
   return 0;
 }
 

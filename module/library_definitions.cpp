@@ -7,6 +7,7 @@
 #include "host/registry.h"
 #include "host/siblings.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -49,11 +50,11 @@ Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const ch
   const int32_t keyLength = prefixLength + librefLength;
   HostUpperCase(key, keyLength);
 
-  uint32_t handle = 0;
+  OpenKey handle;
   double disposition = 0;
-  if (Status s = HostRegistryCreateKey(Session(), RegistryRootMerged, key, keyLength, &handle, &disposition, 0))
+  if (Status s = HostRegistryCreateKey(Session(), RegistryRootMerged, key, keyLength, handle.out(), &disposition, 0))
     return s;
-  if (handle == 0) return 0;
+  if (!handle) return 0;
 
   char librefField[kValueFieldLength], engineField[kValueFieldLength];
   CopyBlankPadded(libref, librefLength, librefField, kValueFieldLength);
@@ -66,10 +67,9 @@ Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const ch
   };
   Status result = 0;
   for (const DefinitionValue& v : values) {
-    result = HostRegistrySetValue(Session(), handle, v.name, v.nameLength, RegistryString, v.data, v.length, 0);
+    result = HostRegistrySetValue(Session(), handle.get(), v.name, v.nameLength, RegistryString, v.data, v.length, 0);
     if (result != 0) break;
   }
-  HostRegistryCloseKey(Session(), handle);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include "host/explorer.h"
 #include "host/registry.h"
 #include "module/command_text.h"
+#include "module/host_resources.h"
 #include "module/message_boxes.h"
 #include "module/pool_memory.h"
 #include "module/prompt_box.h"
@@ -91,6 +92,11 @@ struct ChooserArrays {
   char** names = nullptr;       // the shown names
   char* subkey = nullptr;
 
+  ChooserArrays() = default;
+  ChooserArrays(const ChooserArrays&) = delete;
+  ChooserArrays& operator=(const ChooserArrays&) = delete;
+  ~ChooserArrays() { GiveBack(); }
+
   bool Take(int32_t n, int32_t longestSubkey) {
     MemoryPool* pool = SessionPool();
     count = n;
@@ -119,7 +125,8 @@ struct ChooserArrays {
       if (names) put(names[i]);
     }
     put(cells), put(rows), put(icons), put(commands), put(names), put(subkey);
-    *this = ChooserArrays{};
+    count = 0;
+    cells = nullptr, rows = nullptr, icons = nullptr, commands = nullptr, names = nullptr, subkey = nullptr;
   }
 };
 
@@ -141,18 +148,17 @@ void ReadItems(uint32_t key, ChooserArrays& a, int32_t longestSubkey, bool upper
     a.rows[i] = cell;
     a.commands[i][0] = '\0';
     int32_t nameLength = longestSubkey + 1;
-    uint32_t item = 0;
+    OpenKey item;
     if (HostRegistryEnumKey(Session(), key, i, a.subkey, &nameLength, RegistryReadFlags) != 0 ||
-        HostRegistryOpenKey(Session(), key, a.subkey, nameLength, &item) != 0 || item == 0)
+        HostRegistryOpenKey(Session(), key, a.subkey, nameLength, item.out()) != 0 || !item)
       continue;
-    cell[0].length = static_cast<uint32_t>(ReadText(item, "Name", a.names[i]));
+    cell[0].length = static_cast<uint32_t>(ReadText(item.get(), "Name", a.names[i]));
     if (upperNames && cell[0].length > 0) HostUpperCase(a.names[i], static_cast<int32_t>(cell[0].length));
-    a.commands[i][ReadText(item, "Command", a.commands[i])] = '\0';
+    a.commands[i][ReadText(item.get(), "Command", a.commands[i])] = '\0';
     char icon[kItemText];
     int32_t used = 0, value = 0;
-    HostTextToInteger(icon, ReadText(item, "Icon", icon), 1, &used, &value);
+    HostTextToInteger(icon, ReadText(item.get(), "Icon", icon), 1, &used, &value);
     a.icons[i] = value;
-    HostRegistryCloseKey(Session(), item);
   }
 }
 
@@ -252,17 +258,13 @@ Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, C
   ControlSetAttributes(list, &view, 1);
 
   ChooserArrays arrays;
-  uint32_t key = 0;
+  OpenKey key;
   const char* keyPath = KeyOfKind(kind);
-  if (HostRegistryOpenKey(Session(), 0, keyPath, static_cast<int32_t>(std::strlen(keyPath)), &key) == 0 && key != 0) {
+  if (HostRegistryOpenKey(Session(), 0, keyPath, static_cast<int32_t>(std::strlen(keyPath)), key.out()) == 0 && key) {
     int32_t n = 0, longest = 0;
-    HostRegistryQueryKeyInfo(Session(), key, &n, &longest, nullptr, nullptr, nullptr, 0);
-    if (!arrays.Take(std::max(n, 0), std::max(longest, 0))) {
-      arrays.GiveBack();
-      HostRegistryCloseKey(Session(), key);
-      return StatusFailed;
-    }
-    ReadItems(key, arrays, longest, msgcase != 0.0);
+    HostRegistryQueryKeyInfo(Session(), key.get(), &n, &longest, nullptr, nullptr, nullptr, 0);
+    if (!arrays.Take(std::max(n, 0), std::max(longest, 0))) return StatusFailed;
+    ReadItems(key.get(), arrays, longest, msgcase != 0.0);
   }
   const int32_t rowCount = arrays.count;
   ControlAttribute rows[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, rowCount, arrays.icons),
@@ -275,14 +277,7 @@ Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, C
     ControlSetAttributes(list, &select, 1);
   }
 
-  auto close = [&] {
-    arrays.GiveBack();
-    if (key != 0) HostRegistryCloseKey(Session(), key);
-  };
-  if (modal.Show() != 0) {
-    close();
-    return StatusFailed;
-  }
+  if (modal.Show() != 0) return StatusFailed;
   ControlSetFocus(list);
   ControlHandle* ring[] = {list, save, cancel};
   const int32_t closing = modal.Run(ring, 3, list, kSaveBoxClosing);
@@ -290,17 +285,14 @@ Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, C
   if (closing == CommandSave || data.chosenFlag != 0) {
     const char* command = data.chosenFlag != 0 ? data.chosen : nullptr;
     ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
-    bool readSelection = false;
+    HandedOut selected(list, &selection, 1);
     if (data.chosenFlag == 0 && ControlGetAttributes(list, &selection, 1) == 0) {
-      readSelection = true;
       const auto* numbers = static_cast<const int32_t*>(selection.pointer);
       if (selection.value > 0 && numbers != nullptr && numbers[0] >= 1 && numbers[0] <= rowCount)
         command = arrays.commands[numbers[0] - 1];
     }
     SubmitItem(frame, command, libref != nullptr ? libref : "Work    ", field);
-    if (readSelection) ControlCleanupResources(list, &selection, 1);
   }
-  close();
   return StatusCancelled;
 }
 

@@ -1,19 +1,25 @@
-// Stand-ins for work that is not built yet: a function of any signature that answers
-// StatusNotSupported, so a table of workers or callees has no null entry.
+// The stand-in for work that is not built yet: a function of any signature that answers
+// StatusNotSupported, so that neither the routine vector nor a table of callees has a
+// null entry.  `slot = kNotBuilt` takes the slot's own type.
 #pragma once
+#include "host/callbacks.h"
 #include "host/status.h"
 
 namespace zolzu2 {
 
 template <class R, class... A>
 R NotBuilt(A...) {
-  return static_cast<R>(StatusNotSupported);
+  return host::RefusedCall<R>(StatusNotSupported);
 }
 
-// The stand-in of the slot's own type: `slot = Placeholder(slot);`
-template <class R, class... A>
-auto Placeholder(R (*)(A...)) -> R (*)(A...) {
-  return &NotBuilt<R, A...>;
-}
+struct NotBuiltYet {
+  template <class R, class... A>
+  using Function = R (*)(A...);
+  template <class R, class... A>
+  constexpr operator Function<R, A...>() const {
+    return &NotBuilt<R, A...>;
+  }
+};
+inline constexpr NotBuiltYet kNotBuilt{};
 
 }  // namespace zolzu2

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/registry.h"
-#include "module/host_calls.h"
+#include "module/host_resources.h"
 
 namespace zolzu2 {
 
@@ -15,19 +15,18 @@ constexpr char kStyleValue[] = "Style";
 void GetPropSheetStyle(char* style8) {
   if (!style8) return;
   std::memcpy(style8, DefaultPropSheetStyle, StyleLength);
-  RegistryKey key = 0;
-  if (HostRegistryOpenKey(Session(), RegistryRootMerged, kPropertiesKey, sizeof kPropertiesKey - 1, &key) != 0 ||
-      key == 0)
+  OpenKey key;
+  if (HostRegistryOpenKey(Session(), RegistryRootMerged, kPropertiesKey, sizeof kPropertiesKey - 1, key.out()) != 0 ||
+      !key)
     return;
   char value[StyleLength];
   int32_t type = 0, length = sizeof value;
   // A longer value does not fit and is not cut: the default stays.
-  if (HostRegistryQueryValue(Session(), key, kStyleValue, sizeof kStyleValue - 1, &type, value, &length, 0, 0) == 0 &&
+  if (HostRegistryQueryValue(Session(), key.get(), kStyleValue, sizeof kStyleValue - 1, &type, value, &length, 0, 0) == 0 &&
       type == RegistryString && length > 0 && length <= StyleLength) {
     std::memset(style8, ' ', StyleLength);
     std::memcpy(style8, value, static_cast<size_t>(length));
   }
-  HostRegistryCloseKey(Session(), key);
 }
 
 }  // namespace zolzu2

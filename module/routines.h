@@ -1,77 +1,15 @@
-// The module's routines as the host and other modules call them: routine::<Name> carries
-// the number and the signature of each built routine; zolzu2::<Name> is the routine.
+// The module's built routines, zolzu2::<Name>, each of the signature that its tag
+// routine::<Name> (host/routines.h) gives it.  Code calls a routine by name when it stands
+// on the routine's floor or above it; a routine on a floor above the caller is reached
+// through a callee table, whose slot calls the routine vector (wiring/callees.cpp).
 #pragma once
-#include <cstdint>
-
-#include "host/context.h"
-#include "host/explorer.h"
-#include "host/files.h"
-#include "host/folders.h"
-#include "host/nodes.h"
-#include "host/records.h"
-#include "host/status.h"
-#include "host/windows.h"
-
-namespace routine {
-
-// A function type from its result and its parameter types.
-template <class R, class... A>
-struct Fn {
-  using type = R(A...);
-};
-
-#define P(type, name, kind) , type
-#define ROUTINE(n, name, result, ...)                       \
-  struct name {                                             \
-    static constexpr int number = n;                        \
-    static constexpr const char* text = #name;              \
-    static constexpr bool placeholder = false;              \
-    using Sig = typename Fn<result __VA_ARGS__>::type;      \
-  };
-#define PLACEHOLDER(n, name, result, ...)                   \
-  struct name {                                             \
-    static constexpr int number = n;                        \
-    static constexpr const char* text = #name;              \
-    static constexpr bool placeholder = true;               \
-    using Sig = typename Fn<result __VA_ARGS__>::type;      \
-  };
-#define EMPTY(n)
-#include "module/routines.def"
-#undef ROUTINE
-#undef PLACEHOLDER
-#undef EMPTY
-#undef P
-
-struct Entry {
-  int number;
-  const char* name;
-  bool placeholder;
-};
-inline constexpr Entry kAll[] = {
-#define ROUTINE(n, name, ...) {n, #name, false},
-#define PLACEHOLDER(n, name, ...) {n, #name, true},
-#define EMPTY(n) {n, nullptr, false},
-#include "module/routines.def"
-#undef ROUTINE
-#undef PLACEHOLDER
-#undef EMPTY
-};
-
-constexpr bool NumberedInOrder() {
-  int i = 0;
-  for (const Entry& e : kAll)
-    if (e.number != i++) return false;
-  return i == RoutineCount;
-}
-static_assert(NumberedInOrder(), "the routine list must hold routines 0 to 120 in order");
-static_assert(kAll[100].name == nullptr, "routine 100 is the empty entry");
-}  // namespace routine
+#include "host/routines.h"
 
 namespace zolzu2 {
 #define ROUTINE(n, name, ...) routine::name::Sig name;
 #define PLACEHOLDER(n, name, ...)
 #define EMPTY(n)
-#include "module/routines.def"
+#include "host/routines.def"
 #undef ROUTINE
 #undef PLACEHOLDER
 #undef EMPTY

@@ -10,6 +10,7 @@
 
 #include "host/entries.h"
 #include "module/explorer_record.h"
+#include "module/host_resources.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -40,8 +41,7 @@ void Report(HostFrame* window, Status status) {
     HostReportReturnCode(0, status);
 }
 
-Status OpenEntry(CatalogHandle catalog, const CountedName& name, const char* type8, uint32_t mode,
-                 EntryHandle* out) {
+Status OpenLines(CatalogHandle catalog, const CountedName& name, const char* type8, uint32_t mode, OpenEntry* out) {
   EntryRequest request{};
   request.catalog = catalog;
   request.name = name;
@@ -49,10 +49,7 @@ Status OpenEntry(CatalogHandle catalog, const CountedName& name, const char* typ
   request.recordFormat = EntryRecordFormatLines;
   request.recordLength = EntryRecordLength;
   request.mode = mode;
-  *out = nullptr;
-  const Status s = HostCatalogEntryOpen(&request, out);
-  if (s == 0 && *out == nullptr) return StatusFailed;
-  return s;
+  return out->Open(&request);
 }
 
 // Appends a line to a capture while the run keeps it open.
@@ -66,26 +63,27 @@ Status WriteCapture(int32_t slot, const char* text, int32_t length) {
 }
 
 // What a run opened, closed once on every path.  The captures replace the earlier ones
-// only when kept.
+// only when kept; otherwise the guards abandon them.
 struct Opened {
-  CatalogHandle catalog = nullptr;
-  EntryHandle source = nullptr;
-  EntryHandle captures[2] = {};
+  OpenCatalog catalog;
+  OpenEntry source;
+  OpenEntry captures[2];
   bool blocked = false;
   HostFrame* window = nullptr;
 
-  void Close(bool keepCaptures) {
-    if (source != nullptr) HostCatalogEntryClose(source, 0);
-    for (EntryHandle& capture : captures)
-      if (capture != nullptr) HostCatalogEntryClose(capture, keepCaptures ? 0 : EntryCloseDiscard);
-    if (catalog != nullptr) HostCatalogClose(catalog, 0);
+  ~Opened() {
+    source.Close();
+    for (OpenEntry& capture : captures) capture.Close();
+    catalog.Close();
     // A closed handle is no capture for a writer to write to.
     if (ExplorerRecord* record = ReachExplorerRecord()) {
       record->sourceRunHandles[kLogSlot] = nullptr;
       record->sourceRunHandles[kOutputSlot] = nullptr;
     }
     if (blocked) HostModalUnblock(window);
-    *this = Opened{};
+  }
+  void KeepCaptures() {
+    for (OpenEntry& capture : captures) capture.Commit();
   }
 };
 
@@ -158,29 +156,27 @@ Status RunSourceEntry(HostFrame* window, const char* libref, const void* catalog
   opened.window = window;
   const auto fail = [&](Status status) {
     Report(window, status);
-    opened.Close(false);
     return status;
   };
   CatalogOpenRequest request{};
   std::memcpy(request.libref, libref, sizeof request.libref);
   request.name = catalog;
   request.mode = writable ? CatalogUpdate : CatalogRead;
-  const int32_t made = HostCatalogOpen(&request, &opened.catalog);
+  const int32_t made = opened.catalog.Open(&request);
   // An update answers whether it made the catalog; a read answers 0.
-  if ((writable ? made < 0 : made != 0) || opened.catalog == nullptr) {
+  if ((writable ? made < 0 : made != 0) || !opened.catalog) {
     const bool refused = writable ? made < 0 : made != 0;
-    opened.catalog = nullptr;
     return fail(refused ? made : StatusFailed);
   }
+  CatalogHandle handle = opened.catalog.get();
   // The program first: without it the earlier captures are not touched.
-  if (Status s = OpenEntry(opened.catalog, entry, kSourceType, EntryRead, &opened.source); s != 0) return fail(s);
+  if (Status s = OpenLines(handle, entry, kSourceType, EntryRead, &opened.source); s != 0) return fail(s);
   if (writable) {
-    if (Status s = OpenEntry(opened.catalog, entry, kLogType, EntryWrite, &opened.captures[kLogSlot]); s != 0)
+    if (Status s = OpenLines(handle, entry, kLogType, EntryWrite, &opened.captures[kLogSlot]); s != 0) return fail(s);
+    if (Status s = OpenLines(handle, entry, kOutputType, EntryWrite, &opened.captures[kOutputSlot]); s != 0)
       return fail(s);
-    if (Status s = OpenEntry(opened.catalog, entry, kOutputType, EntryWrite, &opened.captures[kOutputSlot]); s != 0)
-      return fail(s);
-    record->sourceRunHandles[kLogSlot] = opened.captures[kLogSlot];
-    record->sourceRunHandles[kOutputSlot] = opened.captures[kOutputSlot];
+    record->sourceRunHandles[kLogSlot] = opened.captures[kLogSlot].get();
+    record->sourceRunHandles[kOutputSlot] = opened.captures[kOutputSlot].get();
   }
 
   HostSession* session = OwnerSession();
@@ -188,12 +184,10 @@ Status RunSourceEntry(HostFrame* window, const char* libref, const void* catalog
   if (Status s = HostCreateSubmitContext(SessionOwnerWord(), session != nullptr ? session : Session(), 0, 0,
                                          SubmitLineCapacity, &context);
       s != 0 || context == nullptr) {
-    opened.Close(false);
     return s != 0 ? s : StatusFailed;
   }
   if (Status s = HostSubmitBegin(context, 1, 0, 0); s != 0) {
     HostFreeSubmitContext(context);
-    opened.Close(false);
     return static_cast<int16_t>(static_cast<uint32_t>(s) & 0xFFFFu);
   }
   HostDisplayContext();
@@ -211,7 +205,7 @@ Status RunSourceEntry(HostFrame* window, const char* libref, const void* catalog
   if (state != nullptr && spare != nullptr) {
     state->context = context;
     state->window = window;
-    state->entry = opened.source;
+    state->entry = opened.source.get();
     block.state = state;
     block.block = spare;
     if (MakeCallback(&SourceReaderRestart, &block.restart, context) == 0 &&
@@ -236,7 +230,7 @@ Status RunSourceEntry(HostFrame* window, const char* libref, const void* catalog
     if (writer != nullptr) HostFreeCallbackHandle(writer);
   // The reader's state and handles, when the host did not close the reader, go with it.
   HostFreeSubmitContext(context);
-  opened.Close(run == 0);
+  if (run == 0) opened.KeepCaptures();
   return run;
 }
 

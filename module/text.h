@@ -32,6 +32,8 @@ int32_t CompareIgnoreCase(const char* text1, int32_t length1, const char* text2,
 bool EqualIgnoreCase(const char* text1, int32_t length1, const char* text2, int32_t length2);
 // Upper-cases in place; a length of 0 or below does nothing.
 void UpcaseInPlace(char* buffer, int32_t length);
+// Upper-cases an 8-byte field (a libref, a type) in place.
+inline void UpcaseName8(char* name) { UpcaseInPlace(name, 8); }
 // The largest length not above n that ends on a whole character (n unless double-byte).
 int32_t HostCharLength(const char* text, int32_t length);
 

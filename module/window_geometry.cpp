@@ -4,6 +4,7 @@
 
 #include "host/registry.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/modal_frame.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -75,20 +76,18 @@ void GetWindowGeometry(const char* name, int32_t* startrow, int32_t* startcol, i
   int32_t* vars[4] = {startrow, startcol, numrows, numcols};
   for (int32_t* v : vars)
     if (v && *v == 0) *v = -1;
-  uint32_t sizes = 0;
-  if (HostRegistryOpenKey(Session(), 0, kSizesKey, kSizesKeyLength, &sizes) != 0 || sizes == 0) return;
+  OpenKey sizes;
+  if (HostRegistryOpenKey(Session(), 0, kSizesKey, kSizesKeyLength, sizes.out()) != 0 || !sizes) return;
   // The name is one key below SIZES: a separator in it would reach another key.
   const int64_t length = StrLenSafe(name);
-  uint32_t window = 0;
+  OpenKey window;
   if (length > 0 && length <= RegistryNameMax && FindByte(name, static_cast<int32_t>(length), '\\') < 0 &&
-      HostRegistryOpenKey(Session(), sizes, name, static_cast<int32_t>(length), &window) == 0 && window != 0) {
+      HostRegistryOpenKey(Session(), sizes.get(), name, static_cast<int32_t>(length), window.out()) == 0 && window) {
     for (int i = 0; i < 4; ++i) {
       int32_t value = 0;
-      if (vars[i] && ReadSaved(window, kValues[i], &value)) *vars[i] = value;
+      if (vars[i] && ReadSaved(window.get(), kValues[i], &value)) *vars[i] = value;
     }
-    HostRegistryCloseKey(Session(), window);
   }
-  HostRegistryCloseKey(Session(), sizes);
   if (numcols && *numcols != -1) Fit(numrows, numcols);
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Rewrites the README's list of routines not built yet from module/routines.def."""
+"""Rewrites the README's list of routines not built yet from host/routines.def."""
 import re, pathlib
 root = pathlib.Path(__file__).resolve().parent.parent
-rows = re.findall(r'^PLACEHOLDER\((\d+), (\w+),.*\)\s*//\s*(.*)$', (root / 'module/routines.def').read_text(), re.M)
+rows = re.findall(r'^PLACEHOLDER\((\d+), (\w+),.*\)\s*//\s*(.*)$', (root / 'host/routines.def').read_text(), re.M)
 listing = ''.join(f'- {n} `{name}`: {role}\n' for n, name, role in rows)
 readme = root / 'README.md'
 text = readme.read_text()

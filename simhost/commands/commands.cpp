@@ -2,7 +2,6 @@
 
 #include "host/explorer.h"
 #include "host/image.h"
-#include "simhost/windows/frames.h"
 
 namespace sim {
 
@@ -73,11 +72,10 @@ void Commands::Run() {
 void Commands::RunHostWord() {
   const bool exproot = current_.number == HostWordExproot;
   if (!exproot && current_.number != HostWordExplorer) return;
-  const RoutineVector* vector = sim_.RegisteredVector(ModuleNumber);
-  if (!vector || !vector->entries[ExplorerRunWindowRoutine]) return;
+  auto* open = sim_.ModuleRoutine<routine::ExplorerRunWindow>();
+  if (!open) return;
   if (exproot) Point(1);
-  using Open = void(const char*, const CountedName*, ExplorerEventHook, const char*);
-  reinterpret_cast<Open*>(vector->entries[ExplorerRunWindowRoutine])(nullptr, nullptr, nullptr, nullptr);
+  open(nullptr, nullptr, nullptr, nullptr);
 }
 
 bool Commands::TakeNext() {

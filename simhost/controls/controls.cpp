@@ -8,7 +8,7 @@
 
 #include "host/attributes.h"
 #include "host/image.h"
-#include "module/routines.h"
+#include "host/routines.h"
 #include "simhost/controls/item_texts.h"
 #include "simhost/windows/frames.h"
 

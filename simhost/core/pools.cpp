@@ -123,6 +123,14 @@ int64_t Pools::LiveBlocks(const MemoryPool* pool) const {
   return it == index_.end() ? 0 : static_cast<int64_t>(it->second->blocks.size());
 }
 
+std::span<const std::byte> Pools::BlockBytes(const void* block) const {
+  for (auto& p : pools_) {
+    auto it = p->blocks.find(const_cast<void*>(block));
+    if (it != p->blocks.end()) return {static_cast<const std::byte*>(block), static_cast<size_t>(it->second)};
+  }
+  return {};
+}
+
 void Pools::Account(std::vector<std::string>& problems, std::span<const void* const> kept) const {
   for (auto& p : pools_) {
     if (p->created && !p->destroyed)

@@ -1,5 +1,6 @@
 // Memory pools of the simulated host, with accounting and fault injection.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -45,6 +46,8 @@ class Pools {
   // host keeps for the session by design.
   void Account(std::vector<std::string>& problems, std::span<const void* const> kept) const;
   int64_t LiveBlocks(const MemoryPool* pool) const;
+  // The bytes of a live block of any pool; empty when no pool holds it.
+  std::span<const std::byte> BlockBytes(const void* block) const;
 
  private:
   Sim& sim_;

@@ -7,9 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "module/explorer_record.h"
 #include "simhost/core/data.h"
-#include "simhost/files/read_file.h"
+#include "simhost/io/read_file.h"
 
 namespace sim {
 
@@ -364,15 +363,23 @@ std::vector<std::string> Sim::TakeFaults() {
 std::vector<std::string> Sim::Accounting() const {
   std::vector<std::string> problems;
   for (auto& f : faults_) problems.push_back("fault: " + f);
-  // The session's Explorer record lives as long as the session.
+  // The block the module hangs on the display-manager state lives as long as the session.
   const void* const kept[] = {dm_.explorerRecord};
   pools_.Account(problems, kept);
-  // So are the column converters it holds: a session that listed a folder ends with them.
-  std::set<const HostCallback*> sessionHeld;
-  if (auto* record = static_cast<const zolzu2::ExplorerRecord*>(dm_.explorerRecord))
-    sessionHeld.insert(std::begin(record->converterHandles), std::end(record->converterHandles));
+  // So do the host-owned handles such a block holds (a session that listed a folder keeps
+  // its column converters): found by their addresses in the block, whatever its layout.
+  std::set<const void*> sessionHeld;
+  for (const void* block : kept) {
+    const std::span<const std::byte> bytes = pools_.BlockBytes(block);
+    for (size_t at = 0; at + sizeof(void*) <= bytes.size(); at += alignof(void*)) {
+      const void* word = nullptr;
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      sessionHeld.insert(word);
+    }
+  }
   for (auto& c : callbacks_) {
-    if (!c.record.live || allowedLive_.count(&c.record) || sessionHeld.count(&c.record)) continue;
+    if (c.record.owner == &hostOwner_ && sessionHeld.count(&c.record)) continue;
+    if (!c.record.live || allowedLive_.count(&c.record)) continue;
     problems.push_back("callback handle #" + std::to_string(c.record.serial) +
                          (c.label.empty() ? std::string() : " (" + c.label + ")") + " never released");
   }

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/image.h"
+#include "host/routines.h"
 #include "host/services.h"
 #include "simhost/core/messages.h"
 #include "simhost/core/pools.h"
@@ -121,6 +123,13 @@ class Sim {
   Status DeregisterModule(uint32_t moduleId);
   Status LoadModule(uint32_t moduleId, std::string_view name8, int32_t mode);
   const RoutineVector* RegisteredVector(uint32_t moduleId) const;
+  // Routine R of the module's registered vector, of R's signature; null when the module
+  // registered none, or R's entry is empty.
+  template <class R>
+  typename R::Sig* ModuleRoutine() const {
+    const RoutineVector* vector = RegisteredVector(ModuleNumber);
+    return vector ? reinterpret_cast<typename R::Sig*>(vector->entries[R::number]) : nullptr;
+  }
   ModuleHandle RegisteredHandle(uint32_t moduleId) const;
   ModuleHandle HostModuleHandle() const { return reinterpret_cast<ModuleHandle>(const_cast<Sim*>(this)); }
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "simhost/files/files.h"
-#include "simhost/files/safe_writer.h"
+#include "simhost/io/safe_writer.h"
 
 namespace sim {
 

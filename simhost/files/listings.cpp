@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "simhost/files/files.h"
-#include "simhost/library/libraries.h"
 
 namespace sim {
 
@@ -122,30 +121,6 @@ Status ListFree(void* directory, void* list) {
 
 int32_t ListCount(const void* list) { return list ? F().CountListing(list) : 0; }
 
-Status LibraryLockHolders(void* directory, int32_t, int32_t, const char* libref8, int32_t, HostFolderEntry** list) {
-  if (!F().IsDirectory(directory)) {
-    S().Fault("lock holders asked with something that is not the session's directory object");
-    return StatusFailed;
-  }
-  if (!list || !libref8) return StatusFailed;
-  *list = nullptr;
-  const std::string libref = Trimmed(libref8, FilerefNameLength);
-  const std::vector<std::string> holders = S().area<Libraries>().Holders(libref);
-  if (holders.empty()) return 0;
-  std::vector<HostFolderEntry> entries(holders.size());
-  std::string paths;
-  for (size_t i = 0; i < holders.size(); ++i) {
-    const std::string& h = holders[i];
-    std::memcpy(entries[i].name, h.data(), std::min(h.size(), static_cast<size_t>(FolderEntryNameLength)));
-    std::memcpy(entries[i].type, FileTypeBlank, sizeof entries[i].type);
-    entries[i].kindKnown = 1;
-    paths.append(h).append(1, '\0');
-  }
-  *list = F().MakeListing(std::move(entries), std::move(paths));
-  S().Record("library", Upper(libref) + " held by " + std::to_string(holders.size()));
-  return 0;
-}
-
 }  // namespace
 
 HostFolderEntry* Files::MakeListing(std::vector<HostFolderEntry> entries, std::string paths) {
@@ -187,7 +162,6 @@ void BindListingServices(Sim& sim) {
   sim.Bind<host::svc::HostFolderRead>(&FolderRead);
   sim.Bind<host::svc::HostListFree>(&ListFree);
   sim.Bind<host::svc::HostListCount>(&ListCount);
-  sim.Bind<host::svc::HostLibraryLockHolders>(&LibraryLockHolders);
 }
 
 }  // namespace sim

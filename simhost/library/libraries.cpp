@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "simhost/core/data.h"
-#include "simhost/files/safe_writer.h"
+#include "simhost/io/safe_writer.h"
 #include "simhost/store/sqlite.h"
 #include "simhost/text/text_area.h"
 

@@ -1,7 +1,9 @@
 // Whether a library or a member may be changed, taking a libref away, and the split of a
 // dotted name into its parts, as callers ask before they write into a library.
+#include <algorithm>
 #include <cstring>
 
+#include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 
 namespace sim {
@@ -86,6 +88,33 @@ Status SplitName(int32_t, const char* text, int32_t length, int32_t* count, int3
   return 0;
 }
 
+// Who holds a library: a listing of their names, as a folder listing is made.
+Status LibraryLockHolders(void* directory, int32_t, int32_t, const char* libref8, int32_t, HostFolderEntry** list) {
+  Sim& sim = Sim::Current();
+  Files& files = sim.area<Files>();
+  if (!files.IsDirectory(directory)) {
+    sim.Fault("lock holders asked with something that is not the session's directory object");
+    return StatusFailed;
+  }
+  if (!list || !libref8) return StatusFailed;
+  *list = nullptr;
+  const std::string libref = Trimmed(libref8, FilerefNameLength);
+  const std::vector<std::string> holders = sim.area<Libraries>().Holders(libref);
+  if (holders.empty()) return 0;
+  std::vector<HostFolderEntry> entries(holders.size());
+  std::string paths;
+  for (size_t i = 0; i < holders.size(); ++i) {
+    const std::string& h = holders[i];
+    std::memcpy(entries[i].name, h.data(), std::min(h.size(), static_cast<size_t>(FolderEntryNameLength)));
+    std::memcpy(entries[i].type, FileTypeBlank, sizeof entries[i].type);
+    entries[i].kindKnown = 1;
+    paths.append(h).append(1, '\0');
+  }
+  *list = files.MakeListing(std::move(entries), std::move(paths));
+  sim.Record("library", Upper(libref) + " held by " + std::to_string(holders.size()));
+  return 0;
+}
+
 }  // namespace
 
 void BindLibraryAccessServices(Sim& sim) {
@@ -93,6 +122,7 @@ void BindLibraryAccessServices(Sim& sim) {
   sim.Bind<host::svc::HostMemberIsWritable>(&MemberIsWritable);
   sim.Bind<host::svc::HostLibraryDeassign>(&LibraryDeassign);
   sim.Bind<host::svc::HostSplitName>(&SplitName);
+  sim.Bind<host::svc::HostLibraryLockHolders>(&LibraryLockHolders);
 }
 
 }  // namespace sim

@@ -18,9 +18,6 @@ namespace {
 
 constexpr int32_t kLibrariesText = 2;  // 614/2, the libraries node
 constexpr int kCells = 4;  // name, description, type, path (file references only)
-constexpr int kRoutineCommand = 7;     // the Explorer's command processor
-constexpr int kRoutineMemberKey = 85;  // keys on a library or catalog node
-constexpr int kRoutineEntryKey = 98;   // keys in the view of such a node
 constexpr int32_t kIconClosed = 19, kIconOpen = 20;
 
 ExplorerNodes& X() { return Sim::Current().area<ExplorerNodes>(); }
@@ -258,16 +255,10 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
   ControlMethods(view, ListAddRows, add, 3);
 }
 
-Status ExplorerNodes::CallRoutine(int number, ControlHandle* control, NodeData* data, ControlAttribute* list) {
-  const RoutineVector* vector = sim_.RegisteredVector(ModuleNumber);
-  if (!vector || !vector->entries[number]) return StatusFailed;
-  if (number == kRoutineCommand) {
-    using Command = Status(ControlHandle*, NodeData*);
-    return reinterpret_cast<Command*>(vector->entries[number])(control, data);
-  }
-  // The key handlers: (control, node data, the key event's list).
-  using KeyHandler = Status(ControlHandle*, NodeData*, ControlAttribute*);
-  return reinterpret_cast<KeyHandler*>(vector->entries[number])(control, data, list);
+template <class R, class... A>
+Status ExplorerNodes::CallRoutine(A... args) {
+  auto* routine = sim_.ModuleRoutine<R>();
+  return routine ? routine(args...) : StatusFailed;
 }
 
 Status ExplorerNodes::OnNodeEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
@@ -283,8 +274,8 @@ Status ExplorerNodes::OnNodeEvent(ControlHandle* control, NodeEvent* event, Cont
     case TreeEventProperties:
       // A key on the node: the character first, the node second.
       if (count < 2 || !list) return StatusFailed;
-      return CallRoutine(kRoutineMemberKey, control, &n->data, list);
-    case NodeNotified: return CallRoutine(kRoutineCommand, control, &n->data, nullptr);
+      return CallRoutine<routine::MemberKeyEvent>(control, &n->data, list);
+    case NodeNotified: return CallRoutine<routine::ExplorerCommand>(control, &n->data);
     case TreeEventRemoved:
       nodes_.erase(&n->data);
       return NodeReleaseHandles;
@@ -297,7 +288,7 @@ Status ExplorerNodes::OnViewEvent(ControlHandle* control, NodeEvent* event, Cont
   if (!n) return StatusFailed;
   // A key on a row: the character first, the row second.
   if (event->kind == TreeEventKey && list && count >= 2)
-    return CallRoutine(kRoutineEntryKey, control, &n->data, list);
+    return CallRoutine<routine::EntryKeyEvent>(control, &n->data, list);
   return 0;
 }
 

@@ -66,7 +66,9 @@ class ExplorerNodes : public Area {
   void Fill(ControlHandle* control, const Node& node);
   void AddCatalogs(ControlHandle* control, Node& library);
   std::string ShownLibrary(const std::string& libref);
-  Status CallRoutine(int number, ControlHandle* control, NodeData* data, ControlAttribute* list);
+  // A routine of the module's vector; StatusFailed when it has none.
+  template <class R, class... A>
+  Status CallRoutine(A... args);
 
   Sim& sim_;
   std::map<const void*, std::unique_ptr<Node>> nodes_;  // by their NodeData

@@ -229,10 +229,7 @@ int32_t ExplorerHost::ExecutiveCommand(Sim& sim, const std::string& argument) {
   const int32_t answer = InvokeCallback<ExecutiveCheck>(windowCheck, &number);
   sim.Record("command", "executive window check of " + Quoted(argument) + " answers " + std::to_string(answer));
   if (answer == ExecutiveCheckOpen) {
-    const RoutineVector* vector = sim.RegisteredVector(ModuleNumber);
-    using Open = void(const char*, const CountedName*, ExplorerEventHook);
-    if (vector && vector->entries[ExecutiveRoutine])
-      reinterpret_cast<Open*>(vector->entries[ExecutiveRoutine])(nullptr, nullptr, nullptr);
+    if (auto* open = sim.ModuleRoutine<routine::ExplorerExecutive>()) open(nullptr, nullptr, nullptr);
   } else if (answer == ExecutiveCheckNumber && number) {
     sim.Record("command", "executive window " + std::to_string(*number) + " brought forward");
   }

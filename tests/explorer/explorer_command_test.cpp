@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "module/explorer_record.h"
-#include "module/explorer_workers.h"
+#include "explorer/explorer_workers.h"
 #include "simhost/commands/commands.h"
 #include "simhost/siblings/siblings.h"
+#include "tests/support/override.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -64,13 +65,11 @@ Status RecordPaste(HostFrame*, ControlHandle*, ControlHandle*, ControlHandle*, N
 Status RecordFolderItem(HostFrame*, const char* leaf, int32_t length, uint32_t key, const char*, int32_t) {
   g_calls->push_back("folder " + std::string(leaf, static_cast<size_t>(length)) + " " + std::to_string(length) +
                      (key != 0 ? " open" : " closed"));
-  HostRegistryCloseKey(sim::Sim::Current().Session(), key);
   return 0;
 }
 Status RecordPointerItem(HostFrame*, const char* leaf, int32_t length, uint32_t key, int32_t type, const char*,
                          int32_t, const char*, int32_t) {
   g_calls->push_back("pointer " + std::string(leaf, static_cast<size_t>(length)) + " type " + std::to_string(type));
-  HostRegistryCloseKey(sim::Sim::Current().Session(), key);
   return 0;
 }
 Status RecordChooser(HostFrame*, int32_t kind, const char*, CountedName*) {
@@ -84,11 +83,11 @@ class ExplorerCommandTest : public zoltest::FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     g_calls = &calls_;
-    saved_ = zolzu2::Workers();
-    zolzu2::Workers().pasteSelections = &RecordPaste;
-    zolzu2::Workers().newFolderItem = &RecordFolderItem;
-    zolzu2::Workers().newPointerItem = &RecordPointerItem;
-    zolzu2::Workers().newChooser = &RecordChooser;
+    zolzu2::ExplorerWorkers& w = zolzu2::Workers();
+    overrides_.Set(w.pasteSelections, &RecordPaste);
+    overrides_.Set(w.newFolderItem, &RecordFolderItem);
+    overrides_.Set(w.newPointerItem, &RecordPointerItem);
+    overrides_.Set(w.newChooser, &RecordChooser);
     main_.handle.instance = &main_;
     main_.handle.methods = &main_.methods;
     main_.methods.slot[SlotGetAttributes] = host().MakeHostCallback(&MainGet, this);
@@ -99,7 +98,6 @@ class ExplorerCommandTest : public zoltest::FrameTest {
     main_.values[zolzu2::attr::NodeListCurrentKind] = -1;
   }
   void TearDown() override {
-    zolzu2::Workers() = saved_;
     g_calls = nullptr;
     host().FreeCallbacksOf(this);
     FrameTest::TearDown();
@@ -116,11 +114,12 @@ class ExplorerCommandTest : public zoltest::FrameTest {
   }
   MainControl main_;
   std::vector<std::string> calls_;
-  zolzu2::ExplorerWorkers saved_{};
+  zoltest::Overrides overrides_;
 };
 
 TEST_F(ExplorerCommandTest, TheFolderManagerTakesAWordAndNothingElseHappens) {
-  sim::InstallFolderManager(host(), {"DETAILS"});
+  sim::InstallSiblings(host());
+  host().area<sim::FolderManager>().words = {"DETAILS"};
   EXPECT_EQ(Run("DETAILS"), 0);
   EXPECT_TRUE(main_.told.empty());
   EXPECT_TRUE(host().TranscriptHas("sibling", "ZOLFM took DETAILS"));

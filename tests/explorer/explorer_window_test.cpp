@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -6,13 +7,16 @@
 #include "module/explorer_record.h"
 #include "explorer/explorer_window.h"
 #include "module/routine_vector.h"
+#include "module/text.h"
 #include "simhost/bus/bus.h"
 #include "simhost/commands/commands.h"
 #include "simhost/controls/controls.h"
 #include "simhost/library/libraries.h"
 #include "simhost/nodes/explorer_nodes.h"
+#include "simhost/siblings/siblings.h"
 #include "simhost/text/text_area.h"
 #include "simhost/windows/explorer_host.h"
+#include "tests/support/override.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -330,10 +334,9 @@ TEST_F(ExplorerWindowTest, ALiveExplorerOnWorkHandsTypedWordsAndKeysToItsCurrent
   ASSERT_EQ(libraries.CreateCatalog(*work, "COSTS", nullptr), 0);
   std::vector<std::string> keys;
   g_keys = &keys;
-  RoutineVector& vector = zolzu2::g_routineVector;
-  RoutineEntry saved85 = vector.entries[85], saved98 = vector.entries[98];
-  vector.entries[85] = reinterpret_cast<RoutineEntry>(&RecordMemberKey);
-  vector.entries[98] = reinterpret_cast<RoutineEntry>(&RecordEntryKey);
+  auto overrides = std::make_unique<zoltest::Overrides>();
+  overrides->SetRoutine<routine::MemberKeyEvent>(&RecordMemberKey);
+  overrides->SetRoutine<routine::EntryKeyEvent>(&RecordEntryKey);
   Steps("select \"COSTS\" \"SALES\" in list#1\n"
         "command \"SHOWPROPS\"\n"
         "command \"DETAILS\"\n"
@@ -344,8 +347,7 @@ TEST_F(ExplorerWindowTest, ALiveExplorerOnWorkHandsTypedWordsAndKeysToItsCurrent
         "command \"SHOWPROPS\"\n"
         "close");
   Open("LIB=WORK", &Hook);
-  vector.entries[85] = saved85;
-  vector.entries[98] = saved98;
+  overrides.reset();
   g_keys = nullptr;
   // The library's view held its members: two of them, one command each, queued for the host.
   std::vector<std::string> commands = Transcript("command");
@@ -381,6 +383,7 @@ TEST_F(ExplorerWindowTest, TheHostsRootsStartOnANode) {
 }
 
 TEST_F(ExplorerWindowTest, GetIconTestTypedInALiveExplorerLogsTheIconPicked) {
+  sim::InstallSiblings(host());
   Steps("command \"GETICONTEST 5\"\n\"Select an Icon\": activate 2 in list#1 twice\nclose");
   Open("LIB=WORK");
   EXPECT_TRUE(Made("Select an Icon")->destroyed);

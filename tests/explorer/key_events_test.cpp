@@ -8,10 +8,10 @@
 #include "explorer/key_events.h"
 #include "explorer_nodes/host_folders.h"
 #include "host/registry.h"
-#include "module/explorer_workers.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
 #include "simhost/windows/frames.h"
+#include "tests/support/override.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -31,12 +31,12 @@ Status RecChooser(HostFrame*, int32_t kind, const char* libref, CountedName* nam
   g_calls->push_back("chooser " + std::to_string(kind) + " " + Field(libref) + (name ? " " + Counted(name) : ""));
   return 0;
 }
-Status RecDelete(ControlHandle*, NodeData* node, void*) {
-  g_calls->push_back("deletesels kind " + std::to_string(node->kind));
+Status RecDelete(ControlHandle*, void* node, ControlAttribute*) {
+  g_calls->push_back("deletesels kind " + std::to_string(static_cast<NodeData*>(node)->kind));
   return 0;
 }
-Status RecRename(ControlHandle*, NodeData* node, void*) {
-  g_calls->push_back("renamesel kind " + std::to_string(node->kind));
+Status RecRename(ControlHandle*, void* node, ControlAttribute*) {
+  g_calls->push_back("renamesel kind " + std::to_string(static_cast<NodeData*>(node)->kind));
   return 0;
 }
 Status RecPropLibrary(HostFrame*, const char* libref) {
@@ -65,7 +65,7 @@ Status RecFileRename(ControlHandle*, void*, const void*) {
   g_calls->push_back("file rename");
   return 0;
 }
-Status RecDeleteMember(HostFrame*, const char* libref, const void* name, const char* type, int32_t) {
+Status RecDeleteMember(HostFrame*, const char* libref, const void* name, const char* type, int32_t*) {
   g_calls->push_back("delete member " + Field(libref) + " " + Counted(name) + " " + Field(type));
   return 0;
 }
@@ -102,15 +102,21 @@ class KeyEventsTest : public zoltest::FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     g_calls = &calls_;
-    savedWorkers_ = zolzu2::Workers();
-    savedCallees_ = zolzu2::KeyEventCalleeTable();
-    auto& w = zolzu2::Workers();
-    w.newChooser = &RecChooser;
-    w.deleteSelections = &RecDelete;
-    w.renameSelection = &RecRename;
+    // The handlers reach the routines among their callees through the vector.
+    overrides_.SetRoutine<routine::ExplorerNewChooser>(&RecChooser);
+    overrides_.SetRoutine<routine::ExplorerDeleteSelections>(&RecDelete);
+    overrides_.SetRoutine<routine::ExplorerRenameSelection>(&RecRename);
+    overrides_.SetRoutine<routine::PropSheetLibrary>(&RecPropLibrary);
+    overrides_.SetRoutine<routine::PropSheetFileref>(&RecPropFileref);
+    overrides_.SetRoutine<routine::PropSheetMember>(&RecPropMember);
+    overrides_.SetRoutine<routine::PropSheetCatalogEntry>(&RecPropEntry);
+    overrides_.SetRoutine<routine::HostFileRename>(&RecFileRename);
+    overrides_.SetRoutine<routine::HostFileDelete>(&RecFileDelete);
+    overrides_.SetRoutine<routine::DeleteMember>(&RecDeleteMember);
+    overrides_.SetRoutine<routine::RenameMember>(&RecRenameMember);
     auto& c = zolzu2::KeyEventCalleeTable();
-    c = {&RecPropLibrary, &RecPropFileref, &RecPropMember, &RecPropEntry, &RecFileRename, &RecFileDelete,
-         &RecDeleteMember, &RecRenameMember, &RecMarkDeleted, &RecFavoriteRename};
+    overrides_.Set(c.folderRegistryMarkDeleted, &RecMarkDeleted);
+    overrides_.Set(c.favoriteFolderRename, &RecFavoriteRename);
     // Texts that show their inserts plainly.
     auto& m = host().messages();
     m.Set(614, 22, "delete %8b?");
@@ -137,8 +143,6 @@ class KeyEventsTest : public zoltest::FrameTest {
     node_.entry = &entry_;
   }
   void TearDown() override {
-    zolzu2::Workers() = savedWorkers_;
-    zolzu2::KeyEventCalleeTable() = savedCallees_;
     g_calls = nullptr;
     if (view_) ControlDestroy(view_);
     host().FreeCallbacksOf(this);
@@ -192,8 +196,7 @@ class KeyEventsTest : public zoltest::FrameTest {
   std::vector<std::vector<std::string>> rows_;
   std::vector<std::vector<TextItem>> cells_;
   std::vector<std::string> calls_;
-  zolzu2::ExplorerWorkers savedWorkers_{};
-  zolzu2::KeyEventCallees savedCallees_{};
+  zoltest::Overrides overrides_;
 };
 
 TEST_F(KeyEventsTest, LookupsTryThePaddedTypeThenTheTrimmedOneAndNeedTheKindKey) {

@@ -8,6 +8,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/commands/tokenizer.h"
 #include "tests/explorer/selection_support.h"
+#include "tests/support/override.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ class SelectOpenTest : public zoltest::ContentListTest {
     main_.methods = &methods_;
     host().messages().Set(614, 117, "The command of the file type %*s cannot be used.");
   }
-  void TearDown() override {
-    zolzu2::g_routineVector.entries[routine::FileMenuKeyLookup::number] = saved20_;
-    ContentListTest::TearDown();
-  }
   Status Open(const std::string& command, NodeData* node) {
     MakeCurrent(command);
     return zolzu2::OpenMatchingItems(frame(), &main_, nullptr, list_, node);
@@ -33,8 +30,7 @@ class SelectOpenTest : public zoltest::ContentListTest {
   // Routine 20 answers this command for every type (null: no command).
   void FileCommand(const char* command) {
     g_command = command;
-    zolzu2::g_routineVector.entries[routine::FileMenuKeyLookup::number] =
-        reinterpret_cast<RoutineEntry>(&Lookup);
+    overrides_.SetRoutine<routine::FileMenuKeyLookup>(&Lookup);
   }
   static Status Lookup(char* type8, char* buffer, int32_t* length) {
     g_types.emplace_back(type8, 8);
@@ -48,7 +44,7 @@ class SelectOpenTest : public zoltest::ContentListTest {
 
   ControlHandle main_{};
   ControlMethodTable methods_{};
-  RoutineEntry saved20_ = zolzu2::g_routineVector.entries[routine::FileMenuKeyLookup::number];
+  zoltest::Overrides overrides_;
 };
 
 const Rows kNames = {{"abc1"}, {"ABCdef"}, {"xabc"}, {"abc"}, {"ABC"}, {"abcd"}, {"MYFILE1"}, {"my-file1"}};

@@ -26,8 +26,6 @@ std::deque<std::unique_ptr<FolderNode>>& Nodes() {
   static std::deque<std::unique_ptr<FolderNode>> nodes;
   return nodes;
 }
-RoutineEntry g_savedInit = nullptr;
-
 std::string TextOf(const ControlAttribute& a) {
   return a.pointer && a.value > 0 ? std::string(static_cast<const char*>(a.pointer), static_cast<size_t>(a.value))
                                   : std::string();
@@ -90,15 +88,12 @@ std::vector<std::string> MadeFolderNodes() {
 
 void FavoritesTest::SetUp() {
   NodeListTest::SetUp();
-  g_savedInit = zolzu2::g_routineVector.entries[routine::HostFolderNodeInit::number];
-  zolzu2::g_routineVector.entries[routine::HostFolderNodeInit::number] =
-      reinterpret_cast<RoutineEntry>(&FolderInitStandIn);
+  overrides_.SetRoutine<routine::HostFolderNodeInit>(&FolderInitStandIn);
   SetFavorites({});
 }
 
 void FavoritesTest::TearDown() {
   NodeListTest::TearDown();
-  zolzu2::g_routineVector.entries[routine::HostFolderNodeInit::number] = g_savedInit;
   Nodes().clear();
 }
 

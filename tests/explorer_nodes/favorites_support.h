@@ -11,6 +11,7 @@
 #include "explorer_nodes/favorites.h"
 #include "explorer_nodes/host_folders.h"
 #include "tests/explorer/node_list_support.h"
+#include "tests/support/override.h"
 #include "tests/support/temp_folder.h"
 
 namespace zoltest {
@@ -47,6 +48,7 @@ class FavoritesTest : public NodeListTest {
 
   TempFolder dir_;
   NodeRecord* favorites_ = nullptr;
+  Overrides overrides_;
 };
 
 }  // namespace zoltest

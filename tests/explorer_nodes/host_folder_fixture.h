@@ -11,6 +11,7 @@
 #include "simhost/files/files.h"
 #include "simhost/text/text_area.h"
 #include "tests/explorer/node_list_support.h"
+#include "tests/support/override.h"
 #include "tests/support/temp_folder.h"
 
 namespace zoltest {
@@ -38,9 +39,8 @@ class HostFolderTest : public NodeListTest {
  protected:
   void SetUp() override {
     NodeListTest::SetUp();
-    zolzu2::HostFolderCalleeTable() = zolzu2::DefaultHostFolderCallees();
     Renames::Seen().clear();
-    zolzu2::HostFolderCalleeTable().registryRenamePath = &Renames::Record;
+    overrides_.Set(zolzu2::HostFolderCalleeTable().registryRenamePath, &Renames::Record);
     host().area<sim::Frames>().display().fontFlag = 0;
     Create({AttrInt(attr::Width, 1000), AttrInt(attr::Height, 400), AttrInt(attr::NodeListTitleFlag, 1),
             AttrInt(attr::NodeListViewClass, ClassList)});
@@ -53,7 +53,6 @@ class HostFolderTest : public NodeListTest {
     sim::Files& files = host().area<sim::Files>();
     EXPECT_EQ(files.LiveFilerefs(), 0u);
     EXPECT_EQ(files.LiveListings(), 0u);
-    zolzu2::HostFolderCalleeTable() = zolzu2::DefaultHostFolderCallees();
     NodeListTest::TearDown();
   }
 
@@ -93,6 +92,7 @@ class HostFolderTest : public NodeListTest {
   }
 
   zoltest::TempFolder dir_;
+  Overrides overrides_;
 };
 
 }  // namespace zoltest

@@ -68,16 +68,12 @@ class HostFolderMenusTest : public zoltest::HostFolderTest {
   void SetUp() override {
     HostFolderTest::SetUp();
     auto& c = zolzu2::KeyEventCalleeTable();
-    c.propSheetFileref = &Recorders::PropSheet;
-    c.hostFileRename = &Recorders::Rename;
-    c.hostFileDelete = &Recorders::Delete;
-    c.folderRegistryMarkDeleted = &Recorders::MarkDeleted;
-    c.favoriteFolderRename = &Recorders::FavoriteRename;
+    overrides_.Set(c.propSheetFileref, &Recorders::PropSheet);
+    overrides_.Set(c.hostFileRename, &Recorders::Rename);
+    overrides_.Set(c.hostFileDelete, &Recorders::Delete);
+    overrides_.Set(c.folderRegistryMarkDeleted, &Recorders::MarkDeleted);
+    overrides_.Set(c.favoriteFolderRename, &Recorders::FavoriteRename);
     Calls().clear();
-  }
-  void TearDown() override {
-    zolzu2::KeyEventCalleeTable() = zolzu2::DefaultKeyEventCallees();
-    HostFolderTest::TearDown();
   }
 
   // The root node on the test's folder, current, so that the list shows its files.

@@ -109,7 +109,7 @@ TEST_F(PrintForwardTest, WithoutThePrintModuleBothRoutinesFail) {
 }
 
 TEST_F(PrintForwardTest, TheArgumentReachesTheRoutineOfItsSlot) {
-  sim::InstallPrintModule(host());
+  sim::InstallSiblings(host());
   auto& print = host().area<sim::PrintModule>();
   print.answer = 42;
   int first = 0, second = 0;

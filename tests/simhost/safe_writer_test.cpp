@@ -1,4 +1,4 @@
-#include "simhost/files/safe_writer.h"
+#include "simhost/io/safe_writer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

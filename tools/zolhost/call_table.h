@@ -1,5 +1,5 @@
 // The module's routines as a caller sees them: number, name, result and each parameter
-// with its type and kind, all taken from module/routines.def.  An argument travels as a
+// with its type and kind, all taken from host/routines.def.  An argument travels as a
 // 64-bit word; a routine's invoker turns each word into its parameter's type and calls the
 // entry through its own signature, so no routine is ever called with a guessed list.
 #pragma once
@@ -10,11 +10,14 @@
 #include <type_traits>
 #include <utility>
 
+#include "host/entries.h"
+#include "host/favorites.h"
 #include "host/files.h"
 #include "host/library.h"
+#include "host/record_layouts.h"
 #include "host/registry.h"
 #include "host/status.h"
-#include "module/routines.h"
+#include "host/routines.h"
 
 namespace calls {
 
@@ -42,11 +45,33 @@ constexpr Type TypeOf() {
   }
 }
 
+// What a pointer parameter points to, at its last level.
+template <class T>
+struct Pointee {
+  using type = std::remove_cv_t<T>;
+};
+template <class T>
+struct Pointee<T*> : Pointee<T> {};
+template <class T>
+struct Pointee<T* const> : Pointee<T> {};
+template <class T>
+constexpr const host::RecordLayout* RecordOf() {
+  return host::RecordLayoutOf<typename Pointee<T>::type>::value;
+}
+template <class T>
+constexpr bool PointsToVoid() {
+  return std::is_pointer_v<T> && std::is_void_v<typename Pointee<T>::type>;
+}
+
 struct Param {
   const char* name = nullptr;
   const char* typeName = nullptr;  // as the list writes it: "HostWindow*"
   Kind kind = Kind::Unused;
   Type type;
+  // The record of host/record_layouts.def it points to, or null; `opaque` for a pointer
+  // to void, which may be given any record of the table.
+  const host::RecordLayout* record = nullptr;
+  bool opaque = false;
 };
 
 using Invoker = int64_t (*)(RoutineEntry entry, const uint64_t* words);
@@ -96,11 +121,12 @@ struct Invoke<R(A...)> {
 };
 
 namespace detail {
-#define P(type, name, kind) Param{#name, #type, Kind::kind, TypeOf<type>()},
+#define P(type, name, kind) \
+  Param{#name, #type, Kind::kind, TypeOf<type>(), RecordOf<type>(), PointsToVoid<type>()},
 #define ROUTINE(n, name, result, ...) inline constexpr Param name[] = {__VA_ARGS__ Param{}};
 #define PLACEHOLDER ROUTINE
 #define EMPTY(n)
-#include "module/routines.def"
+#include "host/routines.def"
 #undef ROUTINE
 #undef PLACEHOLDER
 #undef EMPTY
@@ -113,7 +139,7 @@ inline constexpr Routine kRoutines[] = {
 #define PLACEHOLDER(n, name, result, ...) \
   Routine{n, #name, true, #result, {detail::name, std::size(detail::name) - 1}, &Invoke<routine::name::Sig>::Run},
 #define EMPTY(n) Routine{n, nullptr, false, "", {}, nullptr},
-#include "module/routines.def"
+#include "host/routines.def"
 #undef ROUTINE
 #undef PLACEHOLDER
 #undef EMPTY
@@ -153,6 +179,9 @@ inline const char* StatusName(int32_t s) {
       {StatusAccessDenied, "StatusAccessDenied"},
       {StatusAttributeUnsupported, "StatusAttributeUnsupported"},
       {StatusCancelled, "StatusCancelled"},
+      {StatusEndOfEntry, "StatusEndOfEntry"},
+      {StatusEntryNotFound, "StatusEntryNotFound"},
+      {StatusEntryNotReplaced, "StatusEntryNotReplaced"},
       {StatusFailed, "StatusFailed"},
       {StatusFieldOverflow, "StatusFieldOverflow"},
       {StatusFilerefUnassigned, "StatusFilerefUnassigned"},
@@ -166,7 +195,9 @@ inline const char* StatusName(int32_t s) {
       {StatusLibraryReadOnly, "StatusLibraryReadOnly"},
       {StatusMemberNameInvalid, "StatusMemberNameInvalid"},
       {StatusMemberNotFound, "StatusMemberNotFound"},
+      {StatusMemberUnreadable, "StatusMemberUnreadable"},
       {StatusMemberWriteFailed, "StatusMemberWriteFailed"},
+      {StatusNoFavoriteNumber, "StatusNoFavoriteNumber"},
       {StatusNoMoreEntries, "StatusNoMoreEntries"},
       {StatusNotAFolder, "StatusNotAFolder"},
       {StatusNotSupported, "StatusNotSupported"},
@@ -176,6 +207,7 @@ inline const char* StatusName(int32_t s) {
       {StatusPathInvalid, "StatusPathInvalid"},
       {StatusPathNotFound, "StatusPathNotFound"},
       {StatusPathTooLong, "StatusPathTooLong"},
+      {StatusRecordTooLong, "StatusRecordTooLong"},
       {StatusRegistryBadKey, "StatusRegistryBadKey"},
       {StatusRegistryInvalid, "StatusRegistryInvalid"},
       {StatusRegistryReadOnly, "StatusRegistryReadOnly"},

@@ -1,4 +1,4 @@
-#include "simhost/files/read_file.h"
+#include "simhost/io/read_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,31 +1,31 @@
-// The workers that the Explorer's command processor hands its commands to.  Each is
-// reached through this one table, so that a worker built later takes its place here and
-// tests can put recorders in; a worker not built yet answers StatusNotSupported.
+// The workers that the Explorer's command processor and its key handlers hand their
+// commands to, reached through this one table: wiring/ fills it, a slot whose worker is a
+// routine calls the routine vector, and a test puts a recorder in a slot for a while
+// (tests/support/override.h).  A worker not built yet answers StatusNotSupported.
 #pragma once
 #include <cstdint>
 
 #include "host/explorer.h"
+#include "host/routines.h"
 #include "host/services.h"
 
 namespace zolzu2 {
 
 struct ExplorerWorkers {
-  // (main control, node, 0)
-  Status (*deleteSelections)(ControlHandle* control, NodeData* node, void* item);
-  Status (*renameSelection)(ControlHandle* control, NodeData* node, void* item);
+  // (main control, node, 0 or the key's item)
+  routine::ExplorerDeleteSelections::Sig* deleteSelections;
+  routine::ExplorerRenameSelection::Sig* renameSelection;
   // (window, kind, libref or null, name or null)
-  Status (*newChooser)(HostFrame* window, int32_t kind, const char* libref, CountedName* name);
-  Status (*promptName)(HostFrame* window, const char* libref);
-  Status (*submitLibAssign)(void* window, void* work);
+  routine::ExplorerNewChooser::Sig* newChooser;
+  routine::PromptNameDialog::Sig* promptName;
+  routine::SubmitLibAssign::Sig* submitLibAssign;
   // (main control, node, 1 with EXPMSG)
   Status (*newFavoriteFolder)(ControlHandle* control, NodeData* node, int32_t withMessage);
   Status (*newFileref)(ControlHandle* control, NodeData* node);
   // (window, leaf, leaf length, open key, then the old item's texts or null and 0): the
-  // worker owns the key
-  Status (*newFolderItem)(HostFrame* window, const char* leaf, int32_t length, uint32_t key, const char* oldName,
-                          int32_t oldLength);
-  Status (*newCommandItem)(HostFrame* window, const char* leaf, int32_t length, uint32_t key, const char* oldName,
-                           int32_t oldLength, const char* oldCommand, int32_t oldCommandLength);
+  // command processor closes the key when the worker is done
+  routine::ExplorerNewFolderItem::Sig* newFolderItem;
+  routine::ExplorerNewCommandItem::Sig* newCommandItem;
   Status (*newPointerItem)(HostFrame* window, const char* leaf, int32_t length, uint32_t key, int32_t type,
                            const char* oldName, int32_t oldLength, const char* oldTarget, int32_t oldTargetLength);
   Status (*optionsWindow)(HostFrame* window, uint32_t* changed);
@@ -39,13 +39,11 @@ struct ExplorerWorkers {
   Status (*openMatchingItems)(HostFrame* window, ControlHandle* control, ControlHandle* tree, ControlHandle* list,
                               NodeData* node);
   Status (*selectMatchingRows)(HostFrame* window, ControlHandle* list, const char* pattern, int32_t column);
-  Status (*copySelectionTable)(ControlHandle* list);
-  int32_t (*iconSelector)(HostFrame* window, int32_t icon);
+  routine::CopySelectionTable::Sig* copySelectionTable;
+  routine::IconSelector::Sig* iconSelector;
 };
 
-// The table in use; the built workers fill it in, tests change it for a while.
+// The table in use.
 ExplorerWorkers& Workers();
-// The table as the module makes it.
-ExplorerWorkers DefaultWorkers();
 
 }  // namespace zolzu2

@@ -1,4 +1,4 @@
-#include "simhost/files/safe_writer.h"
+#include "simhost/io/safe_writer.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

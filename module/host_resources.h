@@ -1,0 +1,226 @@
+// What the module takes from the host and must give back, each held by a guard that gives
+// it back when the guard goes, on every path out of the function that took it.  A guard
+// whose resource is handed on (to a record that outlives the function, to a caller, to a
+// loop) lets go of it with Release().  New code gives nothing back by hand: the host's
+// accounting sees only the paths a test takes, a guard covers the others.
+#pragma once
+#include <cstdint>
+#include <utility>
+
+#include "module/host_calls.h"
+#include "module/pool_memory.h"
+
+namespace zolzu2 {
+
+// A registry key from HostRegistryOpenKey or HostRegistryCreateKey, closed for the caller
+// that opened it.
+class OpenKey {
+ public:
+  explicit OpenKey(SessionHandle caller = Session()) : caller_(caller) {}
+  ~OpenKey() { Close(); }
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+
+  // Where an open or a create writes the key; a key held before is closed first.
+  uint32_t* out() {
+    Close();
+    return &key_;
+  }
+  uint32_t get() const { return key_; }
+  explicit operator bool() const { return key_ != 0; }
+  // The key goes to whoever closes it now.
+  uint32_t Release() { return std::exchange(key_, 0); }
+  void Close() {
+    if (key_ != 0) HostRegistryCloseKey(caller_, std::exchange(key_, 0));
+  }
+
+ private:
+  SessionHandle caller_;
+  uint32_t key_ = 0;
+};
+
+// An open catalog, closed when this goes.
+class OpenCatalog {
+ public:
+  OpenCatalog() = default;
+  ~OpenCatalog() { Close(); }
+  OpenCatalog(const OpenCatalog&) = delete;
+  OpenCatalog& operator=(const OpenCatalog&) = delete;
+
+  // HostCatalogOpen's answer: for an update, whether it made the catalog; the handle
+  // stays null when the host gave none.
+  int32_t Open(CatalogOpenRequest* request) {
+    Close();
+    return HostCatalogOpen(request, &catalog_);
+  }
+  CatalogHandle get() const { return catalog_; }
+  explicit operator bool() const { return catalog_ != nullptr; }
+  CatalogHandle Release() { return std::exchange(catalog_, nullptr); }
+  void Close() {
+    if (catalog_ != nullptr) HostCatalogClose(std::exchange(catalog_, nullptr), 0);
+  }
+
+ private:
+  CatalogHandle catalog_ = nullptr;
+};
+
+// An open catalog entry.  One opened for writing keeps what was written only when
+// committed; when the guard goes first, the write is abandoned and the old entry stays.
+class OpenEntry {
+ public:
+  OpenEntry() = default;
+  ~OpenEntry() { Close(); }
+  OpenEntry(const OpenEntry&) = delete;
+  OpenEntry& operator=(const OpenEntry&) = delete;
+
+  // HostCatalogEntryOpen's status; StatusFailed when the host answered 0 with no entry.
+  Status Open(EntryRequest* request) {
+    Close();
+    write_ = request->mode == EntryWrite;
+    const Status s = HostCatalogEntryOpen(request, &entry_);
+    if (s != 0) entry_ = nullptr;
+    return s == 0 && entry_ == nullptr ? StatusFailed : s;
+  }
+  EntryHandle get() const { return entry_; }
+  explicit operator bool() const { return entry_ != nullptr; }
+  // Closes keeping what was written: the host's answer says whether the entry was
+  // replaced.  0 when nothing is open.
+  Status Commit() { return Close(0); }
+  // Closes dropping what was written.
+  void Discard() { Close(EntryCloseDiscard); }
+  // Closes as the guard does when it goes: a write is abandoned.
+  void Close() { Close(write_ ? EntryCloseDiscard : 0); }
+
+ private:
+  Status Close(int32_t flags) {
+    return entry_ != nullptr ? HostCatalogEntryClose(std::exchange(entry_, nullptr), flags) : 0;
+  }
+  EntryHandle entry_ = nullptr;
+  bool write_ = false;
+};
+
+// A fileref the module assigned to a path, deassigned when this goes.  Its name is the
+// one given, or, given blanks, the one the host chose.
+class AssignedFileref {
+ public:
+  AssignedFileref();
+  explicit AssignedFileref(const char* name8);
+  ~AssignedFileref() { Deassign(); }
+  AssignedFileref(const AssignedFileref&) = delete;
+  AssignedFileref& operator=(const AssignedFileref&) = delete;
+
+  Status Assign(const char* engine8, const char* path, int32_t length);
+  const char* name() const { return name_; }
+  bool assigned() const { return assigned_; }
+  // The fileref stays assigned, kept by whoever copied its name.
+  void Release() { assigned_ = false; }
+  void Deassign();
+
+ private:
+  char name_[FilerefNameLength];
+  bool assigned_ = false;
+};
+
+// A pool from HostPoolCreate, destroyed with its blocks when this goes.
+class OwnedPool {
+ public:
+  explicit OwnedPool(MemoryPool* pool) : pool_(pool) {}
+  ~OwnedPool() {
+    if (pool_ != nullptr) HostPoolDestroy(pool_);
+  }
+  OwnedPool(const OwnedPool&) = delete;
+  OwnedPool& operator=(const OwnedPool&) = delete;
+  MemoryPool* get() const { return pool_; }
+  explicit operator bool() const { return pool_ != nullptr; }
+
+ private:
+  MemoryPool* pool_;
+};
+
+// A block of the host's scratch memory (HostAllocate), freed when this goes.
+template <class T = void>
+class HostBlock {
+ public:
+  HostBlock() = default;
+  explicit HostBlock(int64_t bytes) : block_(static_cast<T*>(HostAllocate(bytes))) {}
+  ~HostBlock() { Free(); }
+  HostBlock(HostBlock&& other) noexcept : block_(other.Release()) {}
+  HostBlock& operator=(HostBlock&& other) noexcept {
+    if (this != &other) {
+      Free();
+      block_ = other.Release();
+    }
+    return *this;
+  }
+  T* get() const { return block_; }
+  explicit operator bool() const { return block_ != nullptr; }
+  // The block goes to whoever frees it now.
+  T* Release() { return std::exchange(block_, nullptr); }
+  void Free() {
+    if (block_ != nullptr) HostFree(std::exchange(block_, nullptr));
+  }
+
+ private:
+  T* block_ = nullptr;
+};
+
+// A block of a memory pool, given back to the pool when this goes.
+template <class T = void>
+class PoolBlock {
+ public:
+  PoolBlock(MemoryPool* pool, int64_t bytes, uint32_t flags)
+      : pool_(pool), block_(pool != nullptr ? static_cast<T*>(AllocatorAlloc(pool, bytes, flags)) : nullptr) {}
+  ~PoolBlock() {
+    if (block_ != nullptr) PoolFree(pool_, block_);
+  }
+  PoolBlock(const PoolBlock&) = delete;
+  PoolBlock& operator=(const PoolBlock&) = delete;
+  T* get() const { return block_; }
+  explicit operator bool() const { return block_ != nullptr; }
+  T* Release() { return std::exchange(block_, nullptr); }
+
+ private:
+  MemoryPool* pool_;
+  T* block_;
+};
+
+// What a control handed out in an attribute list (texts, lists, found items), whether
+// through GetAttributes or one of its methods, given back through the control's
+// CleanupResources when this goes.  The list is the caller's and must outlive this.
+class HandedOut {
+ public:
+  HandedOut(ControlHandle* control, ControlAttribute* list, int32_t count)
+      : control_(control), list_(list), count_(count) {}
+  ~HandedOut() { GiveBack(); }
+  HandedOut(const HandedOut&) = delete;
+  HandedOut& operator=(const HandedOut&) = delete;
+  // Gives back now what the list holds (it is read no more).
+  void GiveBack();
+
+ private:
+  ControlHandle* control_;
+  ControlAttribute* list_;
+  int32_t count_;
+};
+
+// A frame the module made with HostFrameCreate, with the function keys and the saved-state
+// block that hang on it, while it is being built: destroyed with them (and the session's
+// windows refreshed) when this goes, unless Release() handed it to the loop that ends it.
+class FrameUnderConstruction {
+ public:
+  FrameUnderConstruction() = default;
+  ~FrameUnderConstruction();
+  FrameUnderConstruction(const FrameUnderConstruction&) = delete;
+  FrameUnderConstruction& operator=(const FrameUnderConstruction&) = delete;
+  HostFrame** out() { return &frame_; }
+  HostFrame* get() const { return frame_; }
+  HostFrame* Release() { return std::exchange(frame_, nullptr); }
+
+ private:
+  HostFrame* frame_ = nullptr;
+};
+
+// Gives back a frame the module made, with its function keys and saved-state block.
+void DestroyFrame(HostFrame* frame);
+
+}  // namespace zolzu2

@@ -1,0 +1,2 @@
+#include "properties/pages.h"
+#include "explorer_nodes/host_folders.h"

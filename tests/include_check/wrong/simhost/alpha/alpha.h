@@ -1,0 +1,2 @@
+#include "simhost/beta/beta.h"
+#include "module/text.h"

@@ -1,0 +1,80 @@
+// The callee tables of the floors below, filled here, above every subsystem: the one
+// place that knows who does each piece of work.  A slot whose callee is a routine calls
+// the routine vector's entry, so that the routine built later, or a stand-in a test puts
+// in the vector, is reached with no change here; a slot whose callee is no routine names
+// the function, or kNotBuilt until it is built.
+#include "explorer/explorer_workers.h"
+#include "explorer/key_events.h"
+#include "explorer/selection_workers.h"
+#include "explorer_nodes/favorites.h"
+#include "explorer_nodes/host_folder_menus.h"
+#include "explorer_nodes/host_folders.h"
+#include "module/not_built.h"
+#include "module/routine_vector.h"
+
+namespace zolzu2 {
+
+namespace {
+
+template <class R>
+constexpr auto Routine = &ThroughVector<R>::Call;
+
+}  // namespace
+
+ExplorerWorkers& Workers() {
+  static ExplorerWorkers table{
+      .deleteSelections = Routine<routine::ExplorerDeleteSelections>,
+      .renameSelection = Routine<routine::ExplorerRenameSelection>,
+      .newChooser = Routine<routine::ExplorerNewChooser>,
+      .promptName = Routine<routine::PromptNameDialog>,
+      .submitLibAssign = Routine<routine::SubmitLibAssign>,
+      .newFavoriteFolder = &ExplorerNewFavoriteFolder,
+      .newFileref = &ExplorerNewFileref,
+      .newFolderItem = Routine<routine::ExplorerNewFolderItem>,
+      .newCommandItem = Routine<routine::ExplorerNewCommandItem>,
+      .newPointerItem = &ExplorerNewPointerItem,
+      .optionsWindow = kNotBuilt,
+      .copySelections = &ExplorerCopySelections,
+      .pasteSelections = kNotBuilt,
+      .duplicateSelections = kNotBuilt,
+      .openMatchingItems = &OpenMatchingItems,
+      .selectMatchingRows = &SelectMatchingRows,
+      .copySelectionTable = Routine<routine::CopySelectionTable>,
+      .iconSelector = Routine<routine::IconSelector>,
+  };
+  return table;
+}
+
+KeyEventCallees& KeyEventCalleeTable() {
+  static KeyEventCallees table{
+      .propSheetLibrary = Routine<routine::PropSheetLibrary>,
+      .propSheetFileref = Routine<routine::PropSheetFileref>,
+      .propSheetMember = Routine<routine::PropSheetMember>,
+      .propSheetCatalogEntry = Routine<routine::PropSheetCatalogEntry>,
+      .hostFileRename = Routine<routine::HostFileRename>,
+      .hostFileDelete = Routine<routine::HostFileDelete>,
+      .deleteMember = Routine<routine::DeleteMember>,
+      .renameMember = Routine<routine::RenameMember>,
+      .folderRegistryMarkDeleted = kNotBuilt,
+      .favoriteFolderRename = kNotBuilt,
+  };
+  return table;
+}
+
+HostFolderCallees& HostFolderCalleeTable() {
+  static HostFolderCallees table{
+      .viewHandler = &HostFolderViewHandler,
+      .itemCallback = kNotBuilt,
+      .dndCallback = Routine<routine::HostFileDndCallback>,
+      .nodeCommand = &HostFolderNodeCommand,
+      .keyEvent = &FolderKeyEvent,
+      .copyMove = kNotBuilt,
+      .folderCommand = &HostFolderCommand,
+      .listKeys = &MemberListKeys,
+      .copyMoveFromMenu = Routine<routine::HostFileCopyMoveFromMenu>,
+      .registryRenamePath = kNotBuilt,
+  };
+  return table;
+}
+
+}  // namespace zolzu2
