@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "simhost/registry/registry.h"
+#include "tests/support/programs.h"
 
 namespace {
 
@@ -105,7 +106,6 @@ BENCHMARK(MergedEnumKey)->UseManualTime()->Unit(benchmark::kMillisecond);
 void ValueChanges(benchmark::State& state) {
   Folder folder;
   const std::string script = folder.path() + "/changes.sql";
-  const std::string command = "sqlite3 -bail " + folder.store() + " < " + script;
   double measured = 0, reference = 0;
   int round = 0;
   for (auto _ : state) {
@@ -133,7 +133,8 @@ void ValueChanges(benchmark::State& state) {
             << i << "' AS BLOB)) ON CONFLICT(key, fold) DO UPDATE SET data = excluded.data;\nCOMMIT;\n";
     }
     reference += Seconds([&] {
-      if (std::system(command.c_str()) != 0) std::abort();
+      const zoltest::ProgramRun run = zoltest::RunProgram({"sqlite3", "-bail", folder.store(), ".read " + script});
+      if (!run.error.empty() || run.status != 0) std::abort();
     });
   }
   state.counters["ratio"] = measured / reference;

@@ -55,7 +55,7 @@ CatalogEntry CheckedEntry(const Json& e, size_t index) {
   auto type = e.find("type");
   if (name == e.end() || !name->is_string()) throw fail("has no name");
   if (type == e.end() || !type->is_string()) throw fail("has no type");
-  CatalogEntry entry{Upper(name->get<std::string>()), Upper(type->get<std::string>()), {}, {}, {}};
+  CatalogEntry entry{Upper(name->get<std::string>()), Upper(type->get<std::string>()), {}, {}, {}, {}};
   if (!IsValidMemberName(entry.name.data(), static_cast<int32_t>(entry.name.size())))
     throw fail("has a name that is not a valid entry name: \"" + Printable(entry.name) + "\"");
   if (entry.type.empty() || entry.type.size() > 8) throw fail("has a type that is empty or longer than 8 characters");

@@ -2,14 +2,10 @@
 // and one catalog in turn and at once lose none of each other's changes, and one killed
 // in the middle of its changes leaves a store that opens with each change whole or
 // absent.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -21,6 +17,7 @@
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
 #include "tests/support/catalog_files.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -43,68 +40,24 @@ std::string CatalogStep(char who, int n) {
 // One zolhost reading its steps from a pipe.
 class Session {
  public:
-  Session(const std::string& data, const std::vector<std::string>& script = {}) {
-    int in[2], out[2];
-    // Not inherited by the other session, which would keep this one's input open.
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
-      for (int fd : {in[0], in[1], out[0], out[1], null}) ::close(fd);
-      ::execl(ZOLHOST, ZOLHOST, "--module", ZOLMODULE, "--data", data.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = ::fdopen(in[1], "w");
-    from_ = ::fdopen(out[0], "r");
-    for (const std::string& line : script) std::fprintf(to_, "%s\n", line.c_str());
-    std::fflush(to_);
+  explicit Session(const std::string& data, const std::vector<std::string>& script = {})
+      : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true) {
+    EXPECT_EQ(run_.error(), "");
+    for (const std::string& line : script) run_.WriteLine(line);
   }
-  ~Session() {
-    if (pid_ > 0) Wait();
-  }
-
   // Runs one call and answers its result line, once the session has printed it.
   std::string Call(const std::string& line) {
-    std::fprintf(to_, "%s\n", line.c_str());
-    std::fflush(to_);
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, from_)) {
-      std::string got = buffer;
+    run_.WriteLine(line);
+    std::string got;
+    while (run_.ReadLine(&got))
       if (got.rfind("call ", 0) == 0) return got;
-    }
     return "<ended>";
   }
-  // Ends the session (its input ends); its exit code.
-  int Wait() {
-    if (to_) std::fclose(to_);
-    to_ = nullptr;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, from_)) {
-    }
-    std::fclose(from_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void Kill() {
-    ::kill(pid_, SIGKILL);
-    std::fclose(to_);
-    to_ = nullptr;
-    std::fclose(from_);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
+  int Wait() { return run_.Wait(); }
+  void Kill() { run_.Kill(); }
 
  private:
-  pid_t pid_ = 0;
-  FILE* to_ = nullptr;
-  FILE* from_ = nullptr;
+  zoltest::ProgramSession run_;
 };
 
 class TwoSessions : public ::testing::Test {
@@ -171,8 +124,11 @@ TEST_F(TwoSessions, EveryChangeThatAnsweredOkIsKeptWhateverTheInterleaving) {
       EXPECT_NE(sessions[who]->Call(CatalogStep(*p, n)).find("StatusOk"), std::string::npos);
       done.emplace_back(*p, n);
     }
-    for (auto& s : sessions)
-      if (s) EXPECT_EQ(s->Wait(), 0);
+    for (auto& s : sessions) {
+      if (s) {
+        EXPECT_EQ(s->Wait(), 0);
+      }
+    }
     sim::Sim host(sim::SimOptions{data});
     ASSERT_TRUE(host.DataProblems().empty());
     for (const auto& [who, n] : done) {
@@ -232,8 +188,8 @@ TEST_F(TwoSessions, AKilledSessionLeavesEachChangeWholeOrAbsentAndNoTemporary) {
     // Once a session has opened and closed the store again, nothing but it is left.
     for (const auto& e : fs::recursive_directory_iterator(folder_.Path())) {
       const std::string name = e.path().filename().string();
-      EXPECT_TRUE(name == "registry.zoldb" || name == "q1.zolcat" || name == "q1.zolcatdb" || e.is_directory())
-          << name;
+      if (e.is_directory()) continue;
+      EXPECT_TRUE(name == "registry.zoldb" || name == "q1.zolcat" || name == "q1.zolcatdb") << name;
     }
   }
 }
