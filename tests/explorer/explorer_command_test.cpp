@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "module/explorer_record.h"
 #include "explorer/explorer_workers.h"
+#include "module/explorer_record.h"
 #include "simhost/commands/commands.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/override.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "module/explorer_record.h"
 #include "explorer/explorer_window.h"
+#include "module/explorer_record.h"
 #include "module/routine_vector.h"
 #include "module/text.h"
 #include "simhost/bus/bus.h"

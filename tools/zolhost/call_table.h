@@ -16,8 +16,8 @@
 #include "host/library.h"
 #include "host/record_layouts.h"
 #include "host/registry.h"
-#include "host/status.h"
 #include "host/routines.h"
+#include "host/status.h"
 
 namespace calls {
 
