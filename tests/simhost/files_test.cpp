@@ -169,6 +169,29 @@ TEST_F(FilesTest, PathsAreResolvedFromTheCurrentFolderAndTheirDots) {
   HostDeassignFileref(field, session());
 }
 
+// The full path names the file itself: the links of its folders are resolved, its last
+// component is not, and a folder that does not exist yet is kept as written.
+TEST_F(FilesTest, FullPathsResolveTheLinksOfTheirFolders) {
+  dir_.Folder("folder/sub");
+  dir_.Link("to-folder", dir_ / "folder");
+  dir_.Link("to-sub", "folder/sub");
+  const std::string real = fs::canonical(dir_.Path()).string();
+  const std::pair<std::string, std::string> cases[] = {
+      {dir_ / "to-folder/x", real + "/folder/x"},
+      {dir_ / "to-folder", real + "/to-folder"},
+      {dir_ / "to-sub/../y", real + "/y"},  // ".." is taken as written, before the link
+      {dir_ / "to-folder/new/deeper", real + "/folder/new/deeper"},
+      {dir_ / "to-folder/sub/", real + "/folder/sub"},
+  };
+  for (const auto& [text, full] : cases) {
+    std::string f = Assign(text);
+    FileInfoRecord info{};
+    ASSERT_EQ(HostFileInfo(0, f.data(), session(), FileInfoPath, 0, &info), 0) << text;
+    EXPECT_EQ(std::string(info.path, static_cast<size_t>(info.pathLength)), full) << text;
+    Deassign(f);
+  }
+}
+
 TEST_F(FilesTest, ListingHoldsEveryEntryOnceTypedWithoutFollowingLinks) {
   const std::vector<std::string> names = {"it's", "say \"hi\"", "a;b", "100%", " lead and trail ", "\xff\xfe-raw",
                                           std::string(40, 'n')};

@@ -1,0 +1,80 @@
+// What the host-file copies and deletes share: paths as they are handed in, the host's
+// own view of a path, folder listings, and the boxes they show.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "explorer_ops/object_ops.h"
+#include "host/messages.h"
+#include "host/windows.h"
+#include "module/host_calls.h"
+
+namespace zolzu2 {
+
+// Every path these routines build or keep lives in a buffer of this many bytes with a
+// NUL after it; a longer one is refused, never cut.
+inline constexpr int32_t kHostPathMax = HostNameBufferSize - 1;
+
+// The name field a temporary fileref of these routines starts with.
+inline constexpr char kZeroFileref[FilerefNameLength] = {};
+
+// A path read by its length; it need not be NUL-terminated.
+struct PathText {
+  const char* text = nullptr;
+  int32_t length = 0;
+};
+
+// The text of a record when there is one and it fits kHostPathMax; else the status.
+Status PathOf(const PathRecord& record, PathText* out);
+PathRecord RecordOf(PathText path);
+// A name that becomes one component of a path: not empty, "." or "..", and without a
+// separator or NUL, so that it cannot reach another folder.
+bool NameAllowed(PathText name);
+
+// The path as the host resolves it (HostFileInfo's full path): "." and "..", and every
+// link of its folders, resolved.  False when the host cannot say.
+bool FullPathOf(PathText path, std::string* out);
+// 0 when the path exists, asked through a fileref of its own; a path that cannot be
+// assigned one counts as missing.
+Status PathExists(PathText path);
+// Whether two texts name one path: equal as blank-padded texts, or with one full path.
+bool SamePath(PathText a, PathText b);
+// Whether the full path `inner` is `outer` or lies below it, component by component.
+bool FullPathWithin(const std::string& inner, const std::string& outer);
+
+// A folder's listing from HostFolderRead, given back when this goes.
+class FolderListing {
+ public:
+  FolderListing() = default;
+  ~FolderListing();
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+  // Reads the folder through a fileref of its own, cleared again at once.
+  Status Read(PathText folder);
+  HostFolderEntry* head() const { return head_; }
+
+ private:
+  HostFolderEntry* head_ = nullptr;
+};
+
+// "." and "..", which no walk copies or enters.
+bool IsDotEntry(const HostFolderEntry& entry);
+bool IsFolderEntry(const HostFolderEntry& entry);
+
+// A one-line box of a catalog text with the path as its insert; answers the button.
+int32_t PathBox(HostFrame* window, msg::MessageId text, PathText path, msg::MessageId title, int32_t style);
+// A two-line box: the first line takes the path as its insert.
+int32_t TwoLinePathBox(HostFrame* window, msg::MessageId title, msg::MessageId first, PathText path,
+                       msg::MessageId second, int32_t style);
+
+inline constexpr int32_t kStopStyle = BoxIconStop;                                      // 16
+inline constexpr int32_t kConfirmStyle = BoxIconQuestion | BoxOkCancel;                 // 33
+inline constexpr int32_t kMergeStyle = BoxIconQuestion | BoxYesYesToAllNoCancel;        // 39
+inline constexpr int32_t kGoOnStyle = BoxIconExclamation | BoxOkCancel;                 // 49
+
+// Routine 52's work, for a source and target folder already read: the file copied under
+// `name` into the folder.
+Status CopyFileInto(PathText source, PathText folder, PathText name, int32_t notify, HostFrame* window,
+                    int32_t replaceMode);
+
+}  // namespace zolzu2
