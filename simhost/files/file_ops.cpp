@@ -123,12 +123,34 @@ Status RemovePath(const char* path, int32_t length, SessionHandle) {
 template <class Fill>
 Status ReplaceThroughTemporary(const std::string& target, mode_t mode, Fill fill) {
   WriteOutcome written = WriteFileSafely(target, [&](int fd) { return fill(fd, target); }, WriteMode::Replace,
-                                         static_cast<int>(mode));
+                                         static_cast<int>(mode), WriteFlush::WhenReplacing);
   if (written.ok) return 0;
   return written.error == EACCES || written.error == EPERM ? StatusAccessDenied : StatusHostFileError;
 }
 
+// The kernel copies within itself where it can; 0, or an errno.
+int CopyInKernel(int from, int to, bool* unsupported) {
+  *unsupported = false;
+  for (bool first = true;; first = false) {
+    const ssize_t n = copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) return 0;
+    if (errno == EINTR) continue;
+    // Not between these two files: nothing is written yet, the bytes are copied by hand.
+    if (first && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      *unsupported = true;
+      return 0;
+    }
+    return errno;
+  }
+}
+
 int CopyBytes(int from, int to, bool failMidway, int failError) {
+  if (!failMidway) {
+    bool unsupported = false;
+    const int error = CopyInKernel(from, to, &unsupported);
+    if (!unsupported) return error;
+  }
   char buf[1 << 16];
   bool wrote = false;
   for (;;) {

@@ -74,7 +74,8 @@ WriteOutcome WriteFileSafely(const fs::path& target, std::string_view content, W
   return WriteFileSafely(target, [content](int fd) { return WriteAll(fd, content); }, mode);
 }
 
-WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, WriteMode mode, int permissions) {
+WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, WriteMode mode, int permissions,
+                             WriteFlush flush) {
   WriteOutcome out;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string name = target.filename().string();
@@ -116,7 +117,8 @@ WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, Writ
   if (permissions >= 0 && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0)
     return fail(temporary, "cannot set its mode", errno);
   if (int error = fill(fd)) return fail(temporary, "cannot write", error);
-  if (::fsync(fd) != 0) return fail(temporary, "cannot flush", errno);
+  const bool durable = flush == WriteFlush::Always || hadTarget;
+  if (durable && ::fsync(fd) != 0) return fail(temporary, "cannot flush", errno);
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return fail(temporary, "cannot write", errno);
@@ -127,7 +129,7 @@ WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, Writ
   }
   // The rename lives in the folder: flush it too.  Some file systems cannot flush a
   // folder; the file itself is in place by now either way.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = durable ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
