@@ -151,7 +151,9 @@ Status CopyEntry(const HostFolderEntry& entry, PathText created, HostFrame* wind
   int32_t nameLength = HostNameBufferSize;
   if (Status s = HostSplitPath(name, &nameLength, from.text, from.length, nullptr, nullptr)) return s;
   if (IsFolderEntry(entry)) return TransferLevel(from, created, {name, nameLength}, window, state);
-  return CopyFileInto(from, created, {name, nameLength}, 0, window, replaceMode);
+  // The level has told its folders apart by their full paths, and a link in the target
+  // is replaced, never followed: the entry's own paths need no more than their texts.
+  return CopyFileInto(from, created, {name, nameLength}, 0, window, replaceMode, SameFileTest::Texts);
 }
 
 Status TransferLevel(PathText source, PathText target, PathText name, HostFrame* window, int32_t* state) {

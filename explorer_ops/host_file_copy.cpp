@@ -10,6 +10,7 @@
 #include "explorer_ops/host_file_paths.h"
 #include "module/host_resources.h"
 #include "module/routines.h"
+#include "module/text.h"
 
 namespace zolzu2 {
 
@@ -58,7 +59,7 @@ Status Diagnose(PathText source, PathText folder, Status copied) {
 }  // namespace
 
 Status CopyFileInto(PathText source, PathText folder, PathText name, int32_t notify, HostFrame* window,
-                    int32_t replaceMode) {
+                    int32_t replaceMode, SameFileTest test) {
   char target[HostNameBufferSize];
   int32_t targetLength = kHostPathMax;
   if (Status s = HostJoinPath(target, &targetLength, name.text, name.length, nullptr, folder.text, folder.length))
@@ -67,7 +68,10 @@ Status CopyFileInto(PathText source, PathText folder, PathText name, int32_t not
   target[targetLength] = '\0';
   const PathText to{target, targetLength};
 
-  if (SamePath(source, to)) return SameFile(window, to);
+  const bool same = test == SameFileTest::FullPaths
+                        ? SamePath(source, to)
+                        : CompareBlankPadded(source.text, source.length, target, targetLength) == 0;
+  if (same) return SameFile(window, to);
   if (replaceMode != ReplaceAll || notify != 0)
     if (Status s = ConfirmReplace(to, window)) return s;
 

@@ -72,9 +72,14 @@ inline constexpr int32_t kConfirmStyle = BoxIconQuestion | BoxOkCancel;         
 inline constexpr int32_t kMergeStyle = BoxIconQuestion | BoxYesYesToAllNoCancel;        // 39
 inline constexpr int32_t kGoOnStyle = BoxIconExclamation | BoxOkCancel;                 // 49
 
+// How a file copy tells that its target is its own source: by the texts alone, where the
+// caller has compared the full paths of the two folders already (a folder copy), or by
+// the full paths too.
+enum class SameFileTest { Texts, FullPaths };
+
 // Routine 52's work, for a source and target folder already read: the file copied under
 // `name` into the folder.
 Status CopyFileInto(PathText source, PathText folder, PathText name, int32_t notify, HostFrame* window,
-                    int32_t replaceMode);
+                    int32_t replaceMode, SameFileTest test = SameFileTest::FullPaths);
 
 }  // namespace zolzu2
