@@ -194,23 +194,16 @@ Status TransferLevel(PathText source, PathText target, PathText name, HostFrame*
 }  // namespace
 
 Status HostFolderTransfer(PathRecord source, PathRecord targetFolder, HostFrame* window, int32_t* state) {
-  PathText from, to;
-  if (Status s = PathOf(source, &from)) return s;
-  if (Status s = PathOf(targetFolder, &to)) return s;
-  char name[HostNameBufferSize];
-  int32_t nameLength = HostNameBufferSize;
-  if (Status s = HostSplitPath(name, &nameLength, from.text, from.length, nullptr, nullptr)) return s;
-  return TransferLevel(from, to, {name, nameLength}, window, state);
+  CopyPaths p;
+  if (Status s = ReadCopyPaths(source, targetFolder, nullptr, &p)) return s;
+  return TransferLevel(p.source, p.folder, p.name, window, state);
 }
 
 Status HostFolderTransferLevel(PathRecord source, PathRecord targetFolder, PathRecord name, HostFrame* window,
                                int32_t* state) {
-  PathText from, to, as;
-  if (Status s = PathOf(source, &from)) return s;
-  if (Status s = PathOf(targetFolder, &to)) return s;
-  if (Status s = PathOf(name, &as)) return s;
-  if (!NameAllowed(as)) return StatusPathInvalid;
-  return TransferLevel(from, to, as, window, state);
+  CopyPaths p;
+  if (Status s = ReadCopyPaths(source, targetFolder, &name, &p)) return s;
+  return TransferLevel(p.source, p.folder, p.name, window, state);
 }
 
 }  // namespace zolzu2

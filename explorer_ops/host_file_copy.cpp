@@ -87,23 +87,16 @@ Status CopyFileInto(PathText source, PathText folder, PathText name, int32_t not
 
 Status HostFileCopyToFolder(PathRecord source, PathRecord targetFolder, int32_t notify, HostFrame* window,
                             int32_t replaceMode) {
-  PathText from, folder;
-  if (Status s = PathOf(source, &from)) return s;
-  if (Status s = PathOf(targetFolder, &folder)) return s;
-  char name[HostNameBufferSize];
-  int32_t nameLength = HostNameBufferSize;
-  if (Status s = HostSplitPath(name, &nameLength, from.text, from.length, nullptr, nullptr)) return s;
-  return CopyFileInto(from, folder, {name, nameLength}, notify, window, replaceMode);
+  CopyPaths p;
+  if (Status s = ReadCopyPaths(source, targetFolder, nullptr, &p)) return s;
+  return CopyFileInto(p.source, p.folder, p.name, notify, window, replaceMode);
 }
 
 Status HostFileTransferItem(PathRecord source, PathRecord targetFolder, PathRecord name, int32_t notify,
                             HostFrame* window, int32_t replaceMode) {
-  PathText from, folder, as;
-  if (Status s = PathOf(source, &from)) return s;
-  if (Status s = PathOf(targetFolder, &folder)) return s;
-  if (Status s = PathOf(name, &as)) return s;
-  if (!NameAllowed(as)) return StatusPathInvalid;
-  return CopyFileInto(from, folder, as, notify, window, replaceMode);
+  CopyPaths p;
+  if (Status s = ReadCopyPaths(source, targetFolder, &name, &p)) return s;
+  return CopyFileInto(p.source, p.folder, p.name, notify, window, replaceMode);
 }
 
 }  // namespace zolzu2

@@ -38,6 +38,19 @@ PathRecord RecordOf(PathText path) {
   return r;
 }
 
+Status ReadCopyPaths(const PathRecord& source, const PathRecord& folder, const PathRecord* name, CopyPaths* out) {
+  if (Status s = PathOf(source, &out->source)) return s;
+  if (Status s = PathOf(folder, &out->folder)) return s;
+  if (name) {
+    if (Status s = PathOf(*name, &out->name)) return s;
+    return NameAllowed(out->name) ? 0 : StatusPathInvalid;
+  }
+  int32_t length = HostNameBufferSize;
+  if (Status s = HostSplitPath(out->split, &length, out->source.text, out->source.length, nullptr, nullptr)) return s;
+  out->name = PathText{out->split, length};
+  return 0;
+}
+
 bool NameAllowed(PathText name) {
   if (!name.text || name.length <= 0) return false;
   if ((name.length == 1 && name.text[0] == '.') || (name.length == 2 && name.text[0] == '.' && name.text[1] == '.'))

@@ -27,6 +27,14 @@ struct PathText {
 // The text of a record when there is one and it fits kHostPathMax; else the status.
 Status PathOf(const PathRecord& record, PathText* out);
 PathRecord RecordOf(PathText path);
+// What a copy routine is handed: its source, the folder it copies into, and the name of
+// what it makes there, which is the given one (a plain name) or, given none, the source's
+// last component.
+struct CopyPaths {
+  PathText source, folder, name;
+  char split[HostNameBufferSize];
+};
+Status ReadCopyPaths(const PathRecord& source, const PathRecord& folder, const PathRecord* name, CopyPaths* out);
 // A name that becomes one component of a path: not empty, "." or "..", and without a
 // separator or NUL, so that it cannot reach another folder.
 bool NameAllowed(PathText name);
