@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +20,7 @@
 #include "host/routines.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
+#include "tests/support/programs.h"
 
 namespace {
 
@@ -73,9 +73,10 @@ PathRecord Record(const std::string& text) {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-double Process(const std::string& command) {
+// The tool's whole process, start-up included; 0 when it failed.
+double Process(const std::vector<std::string>& argv) {
   const auto t0 = Clock::now();
-  if (std::system(command.c_str()) != 0) return 0;
+  if (zoltest::RunPrograms({argv}, zoltest::Output::Discard).status != 0) return 0;
   return Seconds(t0);
 }
 
@@ -117,7 +118,7 @@ void CopyAndDeleteTree(benchmark::State& state) {
                                                     static_cast<HostFrame*>(nullptr), static_cast<int32_t*>(nullptr)) != 0;
         m = Seconds(t0);
       } else {
-        t = Process("cp -r '" + source + "' '" + byTool + "/'");
+        t = Process({"cp", "-r", source, byTool + "/"});
       }
     }
     copyModule += m;
@@ -129,7 +130,7 @@ void CopyAndDeleteTree(benchmark::State& state) {
         failed |= Call<routine::HostFolderDeleteTree>(host, Record(copied), static_cast<HostFrame*>(nullptr)) != 0;
         m = Seconds(t0);
       } else {
-        t = Process("rm -r '" + byTool + "/tree'");
+        t = Process({"rm", "-r", byTool + "/tree"});
       }
     }
     deleteModule += m;

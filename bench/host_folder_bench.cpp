@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "simhost/controls/controls.h"
 #include "simhost/controls/tree.h"
 #include "simhost/core/sim.h"
+#include "tests/support/programs.h"
 
 namespace {
 
@@ -93,8 +95,11 @@ double ReferenceWithStat(const fs::path& folder) {
 
 double WholeProcess(const fs::path& folder) {
   auto t0 = Clock::now();
-  const std::string command = "ls -f '" + folder.string() + "' | sort > /dev/null";
-  if (std::system(command.c_str()) != 0) return 0;
+  const zoltest::ProgramRun run = zoltest::RunPrograms({{"ls", "-f", folder.string()}, {"sort"}}, zoltest::Output::Discard);
+  if (!run.error.empty() || run.status != 0) {
+    std::fprintf(stderr, "%s\n", run.error.c_str());
+    return 0;
+  }
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 

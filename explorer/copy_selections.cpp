@@ -4,11 +4,13 @@
 // selections are independent: each copy replaces one and leaves the other.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "explorer/selection_workers.h"
 #include "module/command_text.h"
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -18,7 +20,6 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kRowBuffer = 1024;
-constexpr int32_t kPathText = 260;  // a PathRecord's text buffer, NUL included
 constexpr char kClipboardTarget[] = "DEFAULT ";
 
 void WindowMessage(HostFrame* window, int32_t id) { HostWindowMessage(window, 0, 1, 614, id, nullptr, 0); }
@@ -36,27 +37,23 @@ Cell CellOf(const TextItem* row, int64_t cells, int32_t index) {
 // text buffer, or memory that cannot be had, keeps the earlier selection.
 bool ReplaceHostFileSelection(ExplorerRecord* record, const Cell* paths, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
-    if (paths[i].length >= kPathText) return false;
-  auto* made = static_cast<PathRecord*>(HostAllocate(static_cast<int64_t>(count) * sizeof(PathRecord)));
-  if (made == nullptr) return false;
-  int32_t filled = 0;
-  for (; filled < count; ++filled) {
-    auto* text = static_cast<char*>(HostAllocate(kPathText));
-    if (text == nullptr) break;
-    std::memcpy(text, paths[filled].text, static_cast<size_t>(paths[filled].length));
-    text[paths[filled].length] = '\0';
-    made[filled] = PathRecord{0, static_cast<uint64_t>(paths[filled].length), text, {}};
+    if (paths[i].length >= PathTextSize) return false;
+  HostBlock<PathRecord> made(static_cast<int64_t>(count) * sizeof(PathRecord));
+  if (!made) return false;
+  std::vector<HostBlock<char>> texts(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    texts[i] = HostBlock<char>(PathTextSize);
+    if (!texts[i]) return false;
+    std::memcpy(texts[i].get(), paths[i].text, static_cast<size_t>(paths[i].length));
+    texts[i].get()[paths[i].length] = '\0';
   }
-  if (filled < count) {
-    for (int32_t i = 0; i < filled; ++i) HostFree(const_cast<char*>(made[i].text));
-    HostFree(made);
-    return false;
-  }
+  for (int32_t i = 0; i < count; ++i)
+    made.get()[i] = PathRecord{0, static_cast<uint64_t>(paths[i].length), texts[i].Release(), {}};
   PasteBuffer keep = record->pasteBuffer;
   record->pasteBuffer = PasteBuffer{};
   ReleaseExplorerSelections(record);
   record->pasteBuffer = keep;
-  record->hostFileSelection = made;
+  record->hostFileSelection = made.Release();
   record->hostFileSelectionCount = count;
   return true;
 }
@@ -73,9 +70,9 @@ bool ResizePasteBuffer(PasteBuffer& b, uint32_t kind, int32_t count) {
   return true;
 }
 
+// A libref or type cell into its 8-byte field, upper-cased; the cell's first 8 bytes.
 void Blanks8(char* field, const char* text, int32_t length) {
-  std::memset(field, ' ', 8);
-  std::memcpy(field, text, static_cast<size_t>(std::clamp(length, 0, 8)));
+  SetBlankPadded({field, 8}, {text, static_cast<size_t>(std::clamp(length, 0, 8))});
   UpcaseInPlace(field, 8);
 }
 
@@ -138,12 +135,13 @@ Status ExplorerCopySelections(HostFrame* window, ControlHandle*, ControlHandle*,
     return rows ? CopySelectionRows(list) : CopySelectionTable(list);
   }
   ControlAttribute rows = AttrQuery(attr::SelectedRows, AttrList);
+  HandedOut selectedRows(list, &rows, 1);
   const bool got = list != nullptr && ControlGetAttributes(list, &rows, 1) == 0 && rows.pointer != nullptr;
   const int32_t count = got ? static_cast<int32_t>(std::max<int64_t>(rows.value, 0)) : 0;
   const auto* const* selected = static_cast<const TextItem* const*>(rows.pointer);
   const int64_t cells = rows.reserved1;
   if (count == 0) {
-    if (list != nullptr) ControlCleanupResources(list, &rows, 1);
+    selectedRows.GiveBack();
     if (kind != NodeKindHostFolder) {
       WindowMessage(window, 265);
       return 0;
@@ -155,41 +153,38 @@ Status ExplorerCopySelections(HostFrame* window, ControlHandle*, ControlHandle*,
     return 0;
   }
   if (kind == NodeKindHostFolder) {
-    Cell* paths = static_cast<Cell*>(HostAllocate(static_cast<int64_t>(count) * sizeof(Cell)));
+    HostBlock<Cell> paths(static_cast<int64_t>(count) * sizeof(Cell));
     bool replaced = false;
-    if (paths != nullptr) {
-      for (int32_t r = 0; r < count; ++r) paths[r] = CellOf(selected[r], cells, 3);
-      replaced = ReplaceHostFileSelection(record, paths, count);
-      HostFree(paths);
+    if (paths) {
+      for (int32_t r = 0; r < count; ++r) paths.get()[r] = CellOf(selected[r], cells, 3);
+      replaced = ReplaceHostFileSelection(record, paths.get(), count);
     }
     if (!replaced) {
       // A path longer than its record's text is refused; the earlier selection stays.
-      ControlCleanupResources(list, &rows, 1);
-      MessageBoxStatus(window, paths != nullptr ? StatusPathTooLong : StatusOutOfMemory);
+      const bool allocated = static_cast<bool>(paths);
+      paths.Free();
+      selectedRows.GiveBack();
+      MessageBoxStatus(window, allocated ? StatusPathTooLong : StatusOutOfMemory);
       return 0;
     }
   } else if (!ResizePasteBuffer(record->pasteBuffer, kind, count)) {
-    ControlCleanupResources(list, &rows, 1);
     return StatusOutOfMemory;
   }
 
   uint32_t capacity = kRowBuffer, word = 0, lines = static_cast<uint32_t>(count);
   const bool clipboard = HostClipboardOpen(kClipboardTarget, 2, &capacity, &word, &lines, Session()) == 0;
-  char* line = clipboard ? static_cast<char*>(HostAllocate(kRowBuffer)) : nullptr;
-  char* work = clipboard ? static_cast<char*>(HostAllocate(kRowBuffer)) : nullptr;
+  HostBlock<char> line, work;
+  if (clipboard) line = HostBlock<char>(kRowBuffer), work = HostBlock<char>(kRowBuffer);
   const int32_t used = kind == NodeKindFilerefs ? 4 : 5;
   for (int32_t r = 0; r < count; ++r) {
-    if (line != nullptr && work != nullptr) {
-      const int32_t n = ClipboardRow(line, selected[r], cells, used);
-      if (n >= 0) HostClipboardWrite(3, n, line, work, Session());
+    if (line && work) {
+      const int32_t n = ClipboardRow(line.get(), selected[r], cells, used);
+      if (n >= 0) HostClipboardWrite(3, n, line.get(), work.get(), Session());
     }
     if (kind != NodeKindHostFolder)
       FillItem(record->pasteBuffer.items[r], kind, *node, CellOf(selected[r], cells, 0), CellOf(selected[r], cells, 2));
   }
   if (clipboard) HostClipboardClose(Session());
-  if (line != nullptr) HostFree(line);
-  if (work != nullptr) HostFree(work);
-  ControlCleanupResources(list, &rows, 1);
   return 0;
 }
 

@@ -5,12 +5,13 @@
 #include <array>
 #include <cstring>
 
-#include "module/explorer_record.h"
 #include "explorer/explorer_window.h"
+#include "explorer/explorer_workers.h"
 #include "host/siblings.h"
 #include "module/command_text.h"
+#include "module/explorer_record.h"
 #include "module/host_calls.h"
-#include "explorer/explorer_workers.h"
+#include "module/host_resources.h"
 #include "module/item_state.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
@@ -142,9 +143,10 @@ Status NewItem(Tokens& t, HostFrame* window, int which) {
   const int32_t length = t.at->length;
   std::memcpy(path, t.at->text, static_cast<size_t>(length));
   path[length] = '\0';
-  uint32_t key = 0;
-  const Status opened = HostRegistryOpenKey(Session(), 0, path, length, &key);
-  if (opened != 0 || key == 0) {
+  // The worker writes under the key; it is closed when the worker is done.
+  OpenKey key;
+  const Status opened = HostRegistryOpenKey(Session(), 0, path, length, key.out());
+  if (opened != 0 || !key) {
     MessageBoxStatus(window, opened != 0 ? opened : StatusFailed);
     return 0;
   }
@@ -159,13 +161,12 @@ Status NewItem(Tokens& t, HostFrame* window, int which) {
     }
   const ExplorerWorkers& w = Workers();
   if (which == 0) {
-    w.newFolderItem(window, path + leaf, length - leaf, key, 0, 0);
+    w.newFolderItem(window, path + leaf, length - leaf, key.get(), 0, 0);
   } else if (which == 1) {
-    w.newCommandItem(window, path + leaf, length - leaf, key, 0, 0, 0, 0);
+    w.newCommandItem(window, path + leaf, length - leaf, key.get(), 0, 0, 0, 0);
   } else {
-    w.newPointerItem(window, path + leaf, length - leaf, key, type, 0, 0, 0, 0);
+    w.newPointerItem(window, path + leaf, length - leaf, key.get(), type, 0, 0, 0, 0);
   }
-  HostRegistryCloseKey(Session(), key);
   return 0;
 }
 
@@ -230,8 +231,8 @@ struct Quoted {
 // SHOWPROPS: one property-sheet command per selected row, queued, not run.
 Status ShowProperties(ControlHandle* control, NodeData* node, const Snapshot& s) {
   ControlAttribute rows = AttrQuery(attr::SelectedRows, AttrList);
+  HandedOut selected(s.list, &rows, 1);
   if (s.list == nullptr || ControlGetAttributes(s.list, &rows, 1) != 0 || rows.value <= 0 || rows.pointer == nullptr) {
-    if (s.list != nullptr) ControlCleanupResources(s.list, &rows, 1);
     WindowMessage(s.window, 0, 1, 614, 844);
     return 0;
   }
@@ -284,14 +285,14 @@ Status ShowProperties(ControlHandle* control, NodeData* node, const Snapshot& s)
           HostApplyCharacterFormat(format.formatId, path.text, path.length, quoted, sizeof quoted, &q) == 0 && q > 0)
         put({ins::Text(quoted, TrimmedLength(quoted, q))}, ";DMPROPSHEET %*s;");
     } else {
-      ControlCleanupResources(s.list, &rows, 1);
+      selected.GiveBack();
       WindowMessage(s.window, 0, 1, 614, 845);
       return 0;
     }
     // A name that would not fit the command is refused, never cut.
     if (n > 0 && n < static_cast<int32_t>(sizeof command)) HostSubmitCommand(command, n, 0, 0);
   }
-  ControlCleanupResources(s.list, &rows, 1);
+  selected.GiveBack();
   ControlAttribute blank = AttrStr(attr::NodeListText3, " ", 1);
   ControlSetAttributes(control, &blank, 1);
   if (s.window != nullptr) s.window->state |= ExplorerFlagStatus;
@@ -357,6 +358,7 @@ void MenuAfterSelectAll(ControlHandle* control, NodeData* node) {
 void Refresh(ControlHandle* control, NodeData* node, const Snapshot& s) {
   if (node != nullptr) node->loaded = 0;
   ControlAttribute a[] = {AttrQuery(attr::CurrentNode, AttrPointer)};
+  HandedOut current(s.tree, a, 1);
   if (s.tree != nullptr && ControlGetAttributes(s.tree, a, 1) == 0) {
     void* item = AttrValuePointer(a[0]);
     if (item != nullptr && s.kind != NodeKindFavoriteItem && s.kind != NodeKindFavoriteFolder) {
@@ -364,7 +366,7 @@ void Refresh(ControlHandle* control, NodeData* node, const Snapshot& s) {
       m.valueType = AttrNodeRecord;
       ControlMethods(s.tree, TreeChange, &m, 1);
     }
-    ControlCleanupResources(s.tree, a, 1);
+    current.GiveBack();
   }
   ControlMethods(control, TreeRefresh, nullptr, 0);
 }
@@ -377,27 +379,26 @@ ControlAttribute NodeEntryAttr(int16_t code, void* item) {
 void Top(const Snapshot& s) {
   if (s.tree == nullptr) return;
   ControlAttribute a[] = {NodeEntryAttr(0, nullptr), NodeEntryAttr(0, nullptr)};
+  HandedOut found(s.tree, a, 2);
   ControlMethods(s.tree, TreeParentOrTop, a, 2);
-  if (AttrValuePointer(a[1]) != nullptr) {
-    ControlMethods(s.tree, TreeSelect, &a[1], 1);
-    ControlCleanupResources(s.tree, a, 2);
-  }
+  if (AttrValuePointer(a[1]) != nullptr) ControlMethods(s.tree, TreeSelect, &a[1], 1);
 }
 
 void UpLevel(const Snapshot& s) {
   if (s.tree == nullptr) return;
   ControlAttribute cur = AttrQuery(attr::CurrentNode, AttrNodeRecord);
+  HandedOut current(s.tree, &cur, 1);
   if (ControlGetAttributes(s.tree, &cur, 1) != 0 || AttrValuePointer(cur) == nullptr) return;
   ControlAttribute a[] = {NodeEntryAttr(0, AttrValuePointer(cur)), NodeEntryAttr(attr::CurrentNode, nullptr)};
+  HandedOut parent(s.tree, a, 2);
   ControlMethods(s.tree, TreeParentOrTop, a, 2);
-  ControlCleanupResources(s.tree, &cur, 1);
+  current.GiveBack();
   if (AttrValuePointer(a[1]) == nullptr) {
     if (s.window != nullptr) s.window->state |= ExplorerFlagBeep;
     HostWindowUpdate(s.window);
     return;
   }
   ControlMethods(s.tree, TreeSelect, &a[1], 1);
-  ControlCleanupResources(s.tree, a, 2);
 }
 
 void FindOrExpand(Tokens& t, const Snapshot& s) {
@@ -414,14 +415,15 @@ void FindOrExpand(Tokens& t, const Snapshot& s) {
   }
   ControlAttribute a[] = {NodeEntryAttr(0, item), AttrStr(0, t.at->text, t.at->length), AttrInt(0, 0),
                           ControlAttribute{0, 0, AttrCallback, 0, 0, 0, nullptr}, NodeEntryAttr(0, nullptr)};
+  HandedOut found(s.tree, a, 5);
   ControlMethods(s.tree, TreeChildByName, a, 5);
   if (AttrValuePointer(a[4]) == nullptr) {
-    ControlCleanupResources(s.tree, a, 5);
+    found.GiveBack();
     return nothing();
   }
   ControlAttribute select = NodeEntryAttr(attr::CurrentNode, AttrValuePointer(a[4]));
   ControlMethods(s.tree, TreeSelect, &select, 1);
-  ControlCleanupResources(s.tree, a, 5);
+  found.GiveBack();
   HostEndCommand();
 }
 
@@ -471,13 +473,11 @@ Status UnknownWord(const Tokens& t, const Snapshot& s) {
 Status ExplorerOptions(ControlHandle* control, NodeData* node, const Snapshot& s) {
   char style[32];
   int32_t type = 0, length = sizeof style;
-  uint32_t key = 0;
   static const char kOptions[] = "CORE\\EXPLORER\\CONFIGURATION\\DMEXPOPTS";
   bool v9 = false;
-  if (HostRegistryOpenKey(Session(), 0, kOptions, sizeof kOptions - 1, &key) == 0 && key != 0) {
-    v9 = HostRegistryQueryValue(Session(), key, "Style", 5, &type, style, &length, 0, 0) == 0 &&
+  if (OpenKey key; HostRegistryOpenKey(Session(), 0, kOptions, sizeof kOptions - 1, key.out()) == 0 && key) {
+    v9 = HostRegistryQueryValue(Session(), key.get(), "Style", 5, &type, style, &length, 0, 0) == 0 &&
          EqualIgnoreCase(style, length, "V9", 2);
-    HostRegistryCloseKey(Session(), key);
   }
   if (v9) {
     const char* command = ";DMEXPOPT;";
@@ -508,35 +508,35 @@ Status ExplorerOptions(ControlHandle* control, NodeData* node, const Snapshot& s
     a[4] = NodeEntryAttr(0, nullptr);
     ControlMethods(s.tree, TreeFind, a, 5);
   };
-  ControlAttribute a[5];
-  find(a);
-  if (AttrValuePointer(a[4]) != nullptr) {
-    ControlAttribute del = NodeEntryAttr(0, AttrValuePointer(a[4]));
-    ControlMethods(s.tree, TreeDelete, &del, 1);
-    ControlAttribute root = NodeEntryAttr(0, nullptr);
-    ControlMethods(control, NodeRootExplorer, &root, 1);
-    ControlCleanupResources(control, &root, 1);
-    ControlCleanupResources(s.tree, a, 5);
-    find(a);
-    if (AttrValuePointer(a[4]) != nullptr) {
-      ControlAttribute select = NodeEntryAttr(attr::CurrentNode, AttrValuePointer(a[4]));
-      ControlMethods(s.tree, TreeSelect, &select, 1);
-    }
+  ControlAttribute old[5];
+  find(old);
+  HandedOut oldFound(s.tree, old, 5);
+  if (AttrValuePointer(old[4]) == nullptr) return 0;
+  ControlAttribute del = NodeEntryAttr(0, AttrValuePointer(old[4]));
+  ControlMethods(s.tree, TreeDelete, &del, 1);
+  ControlAttribute root = NodeEntryAttr(0, nullptr);
+  HandedOut made(control, &root, 1);
+  ControlMethods(control, NodeRootExplorer, &root, 1);
+  made.GiveBack();
+  oldFound.GiveBack();
+  ControlAttribute fresh[5];
+  find(fresh);
+  HandedOut freshFound(s.tree, fresh, 5);
+  if (AttrValuePointer(fresh[4]) != nullptr) {
+    ControlAttribute select = NodeEntryAttr(attr::CurrentNode, AttrValuePointer(fresh[4]));
+    ControlMethods(s.tree, TreeSelect, &select, 1);
   }
-  ControlCleanupResources(s.tree, a, 5);
   return 0;
 }
 
 bool FileAssignInstalled() {
   static const char kKey[] = "CORE\\EXPLORER\\CONFIGURATION\\DMFILEASSIGN";
-  uint32_t key = 0;
-  if (HostRegistryOpenKey(Session(), 0, kKey, sizeof kKey - 1, &key) != 0 || key == 0) return false;
+  OpenKey key;
+  if (HostRegistryOpenKey(Session(), 0, kKey, sizeof kKey - 1, key.out()) != 0 || !key) return false;
   char value[16];
   int32_t type = 0, length = sizeof value;
-  const bool installed = HostRegistryQueryValue(Session(), key, "Installed", 9, &type, value, &length, 0, 0) == 0 &&
-                         EqualIgnoreCase(value, length, "TRUE", 4);
-  HostRegistryCloseKey(Session(), key);
-  return installed;
+  return HostRegistryQueryValue(Session(), key.get(), "Installed", 9, &type, value, &length, 0, 0) == 0 &&
+         EqualIgnoreCase(value, length, "TRUE", 4);
 }
 
 }  // namespace
@@ -613,10 +613,10 @@ Status ExplorerCommand(ControlHandle* control, NodeData* node) {
       }
       return 0;
     }
-    char libref[8];
-    CopyBlankPadded(t.at->text, std::min(t.at->length, 8), libref, 8);
+    char libref[LibrefLength];
+    CopyBlankPadded(t.at->text, std::min(t.at->length, LibrefLength), libref, LibrefLength);
     UpcaseName8(libref);
-    HostLowerCaseTail(libref, 8);
+    HostLowerCaseTail(libref, LibrefLength);
     HostEndCommand();
     w.promptName(s.window, libref);
     return 0;

@@ -10,6 +10,7 @@
 #include "module/composite_control.h"
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/host_service_address.h"
 #include "module/item_state.h"
 #include "module/pool_memory.h"
@@ -29,7 +30,6 @@ constexpr uint32_t kU32Flags = 0x2006;
 constexpr uint32_t kExecutiveMask = 32;
 constexpr uint32_t kRefreshAction = 0x200000, kRootAction = 0x100000, kRootSubkind = 4;
 constexpr int32_t kMaxNumber = kExplorerWindowSlots;
-constexpr int32_t kCatalogMax = 32;
 
 enum : int32_t {
   kNoWindow = 496,       // %d: no executive window of that number
@@ -93,10 +93,12 @@ ControlAttribute Node(int16_t code, const void* p) {
 }
 
 // Message 38 on the tree with the host's compare routine: the item of that text below the
-// parent (top level: null parent, scope 0).  The entries go back with Release.
+// parent (top level: null parent, scope 0).  The entries go back when the search goes.
 struct ItemSearch {
+  explicit ItemSearch(ControlHandle* t) : tree(t), handedOut(t, entries, 5) {}
   ControlHandle* tree;
-  ControlAttribute entries[5];
+  ControlAttribute entries[5] = {};
+  HandedOut handedOut;
   NodeRecord* Find(const NodeRecord* parent, const char* text, int32_t length, int64_t scope) {
     auto* compare = reinterpret_cast<void*>(HostServiceAddress<host::svc::HostItemTextCompare>());
     entries[0] = Node(0, parent);
@@ -108,7 +110,6 @@ struct ItemSearch {
     ControlMethods(tree, TreeFind, entries, 5);
     return static_cast<NodeRecord*>(AttrValuePointer(entries[4]));
   }
-  void Release() { ControlCleanupResources(tree, entries, 5); }
 };
 
 void MakeCurrent(ControlHandle* tree, NodeRecord* node) {
@@ -124,18 +125,15 @@ void GoToLibrary(HostFrame* frame, ControlHandle* tree, const char* name8, const
                  bool catalogGiven) {
   char libraries[256];
   const int32_t librariesLength = MessageText(libraries, sizeof libraries, msg::ExplorerSet, kLibrariesItem);
-  ItemSearch top{tree, {}};
+  ItemSearch top(tree);
   NodeRecord* item = top.Find(nullptr, libraries, librariesLength, TreeFindTop);
-  if (!item) {
-    top.Release();
-    return;
-  }
-  const auto nameLength = static_cast<int32_t>(TrimmedLength(name8, 8));
-  ItemSearch library{tree, {}};
+  if (!item) return;
+  const auto nameLength = static_cast<int32_t>(TrimmedLength(name8, LibrefLength));
+  ItemSearch library(tree);
   NodeRecord* found = library.Find(item, name8, nameLength, TreeFindChildren);
   if (!found) {
-    if (std::memcmp(name8, kNewName, 8) != 0) {
-      char shown[8];
+    if (std::memcmp(name8, kNewName, LibrefLength) != 0) {
+      char shown[LibrefLength];
       const int32_t n = Capitalised(name8, nameLength, shown, sizeof shown);
       const Insert insert = ins::Text(shown, n);
       HostWindowMessage(frame, 0, 1, msg::ExplorerSet, kNotLibrary, &insert, 1);
@@ -145,21 +143,18 @@ void GoToLibrary(HostFrame* frame, ControlHandle* tree, const char* name8, const
   } else {
     ControlAttribute expand = Node(0, found);
     ControlMethods(tree, TreeExpand, &expand, 1);
-    ItemSearch inner{tree, {}};
+    ItemSearch inner(tree);
     NodeRecord* cat = catalogLength > 0 ? inner.Find(found, catalog, catalogLength, TreeFindChildren) : nullptr;
     if (cat) {
       MakeCurrent(tree, cat);
     } else {
-      char lib[8], shownCatalog[kCatalogMax];
+      char lib[LibrefLength], shownCatalog[NameLength];
       const int32_t l = Capitalised(name8, nameLength, lib, sizeof lib);
       const int32_t c = Capitalised(catalog, catalogLength, shownCatalog, sizeof shownCatalog);
       const Insert inserts[] = {ins::Text(lib, l), ins::Text(shownCatalog, c)};
       HostWindowMessage(frame, 0, 1, msg::ExplorerSet, kNoCatalog, inserts, 2);
     }
-    if (catalogLength > 0) inner.Release();
   }
-  library.Release();
-  top.Release();
 }
 
 Status SubscribeEvents(ControlHandle* control, HostFrame* frame) {
@@ -170,11 +165,6 @@ Status SubscribeEvents(ControlHandle* control, HostFrame* frame) {
       ControlAttribute{0, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(handler)), nullptr},
       AttrPtr(0, nullptr)};
   return ControlMethods(control, NodeSubscribe, list, 4);
-}
-
-void SetName(char* field, int32_t width, const char* text) {
-  std::memset(field, ' ', static_cast<size_t>(width));
-  std::memcpy(field, text, std::min<size_t>(std::strlen(text), static_cast<size_t>(width)));
 }
 
 }  // namespace
@@ -189,18 +179,17 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
   if (n == 0) return StatusFailed;
   double msgcase = 0.0;
   HostGetOptionValue("MSGCASE", 7, 0, 0, 4, &msgcase, 0, Session());
-  if (libref && catalog && catalog->length > 0 && catalog->length <= kCatalogMax) {
+  if (libref && catalog && catalog->length > 0 && catalog->length <= NameLength) {
     CatalogOpenRequest request{};
     std::memcpy(request.libref, libref, 8);
     request.name = *catalog;
     request.mode = CatalogRead;
-    CatalogHandle handle = nullptr;
-    HostCatalogOpen(&request, &handle);
-    if (!handle) {
+    OpenCatalog opened;
+    opened.Open(&request);
+    if (!opened) {
       request.mode = CatalogUpdate;
-      HostCatalogOpen(&request, &handle);
+      opened.Open(&request);
     }
-    if (handle) HostCatalogClose(handle, 0);
   }
   if (HostFrameCheck(Session(), 1) != 0 && HostFrameCheck(Session(), 0) != 0) return StatusFailed;
   const MacroVarEntry* suffix = nullptr;
@@ -216,12 +205,12 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
   ExplorerFrame w;
   if (HostFrameCreate(Session(), &w.frame, 0x10, title, 7) != 0 || !w.frame) return StatusFailed;
   HostFrame* f = w.frame;
-  SetName(f->helpLibrary.text, 8, "ZOLHELP");
+  SetBlankPadded(f->helpLibrary.text, "ZOLHELP");
   f->helpCatalog.length = 4;
-  SetName(f->helpCatalog.text, 32, "BASE");
+  SetBlankPadded(f->helpCatalog.text, "BASE");
   f->helpEntry.length = 3;
-  SetName(f->helpEntry.text, 32, "EXP");
-  SetName(f->helpType.text, 8, "MAIN");
+  SetBlankPadded(f->helpEntry.text, "EXP");
+  SetBlankPadded(f->helpType.text, "MAIN");
   f->kind = FrameKindExplorer;
   f->style = 0x4044;
   f->icon = 385;
@@ -243,9 +232,9 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
 
   // The command's argument: a window number, or a library and perhaps .catalog.
   char name8[8];
-  std::memset(name8, ' ', sizeof name8);
+  SetBlankPadded(name8, "");
   bool named = false, catalogGiven = false;
-  char catalogName[kCatalogMax];
+  char catalogName[NameLength];
   int32_t catalogLength = 0;
   const CommandRecord* t = HostCurrentCommandToken();
   if (!Ended(t)) {
@@ -255,10 +244,7 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
     if (record->activeExecutive != 0 && static_cast<int32_t>(record->activeExecutive) == m) {
       BringForward(executive);
       HostEndCommand();
-      void* saved = f->savedState;
-      if (f->keys) HostKeysFree(&f->keys);
-      HostFrameDestroy(f);
-      if (saved) HostFree(saved);
+      DestroyFrame(f);
       *frameOut = nullptr;
       return StatusCancelled;
     }
@@ -268,7 +254,7 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
       if (!Ended(t)) {
         catalogGiven = true;
         // A catalog name longer than a catalog's is none: it is not cut to another name.
-        catalogLength = t->length <= kCatalogMax ? t->length : 0;
+        catalogLength = t->length <= NameLength ? t->length : 0;
         std::memcpy(catalogName, t->text, static_cast<size_t>(catalogLength));
         HostNextCommandToken();
       }
@@ -425,12 +411,13 @@ Status ExecutiveEventHandler(ControlHandle* control, const BusEvent*, const Inte
     bool removed = false;
     while (true) {
       ControlAttribute top[] = {Node(0, nullptr), Node(0, nullptr)};
+      HandedOut found(control, top, 2);
       ControlMethods(control, TreeParentOrTop, top, 2);
       void* item = AttrValuePointer(top[1]);
       if (!item) break;
       ControlAttribute gone = Node(0, item);
       const Status deleted = ControlMethods(control, TreeDelete, &gone, 1);
-      ControlCleanupResources(control, top, 2);
+      found.GiveBack();
       if (deleted != 0) break;  // a top item that stays would be asked for again and again
       removed = true;
     }

@@ -2,16 +2,18 @@
 // the current command, and its run loop.
 #include "explorer/explorer_window.h"
 
-#include "module/explorer_record.h"
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "host/attributes.h"
 #include "module/composite_control.h"
+#include "module/explorer_record.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/item_state.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
-#include <algorithm>
-#include <cstring>
-
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -30,10 +32,9 @@ Status ExplorerOpenIconKeys() {
                                       "CORE\\EXPLORER\\ICONS\\FILES"};
   Status all = 0;
   for (const char* path : kKeys) {
-    uint32_t key = 0;
-    const Status s = HostRegistryOpenKey(Session(), 0, path, static_cast<int32_t>(std::strlen(path)), &key);
-    if (s == 0 && key != 0) HostRegistryCloseKey(Session(), key);
-    all |= s != 0 ? s : (key == 0 ? StatusFailed : 0);
+    OpenKey key;
+    const Status s = HostRegistryOpenKey(Session(), 0, path, static_cast<int32_t>(std::strlen(path)), key.out());
+    all |= s != 0 ? s : (!key ? StatusFailed : 0);
   }
   if (all != 0) HostReportReturnCode(0, all);
   return all;
@@ -87,7 +88,7 @@ struct WindowOptions {
   char path[kPathText + 1] = "";
   int32_t pathLength = 0;
   char module[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  char libref[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  char libref[LibrefLength] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   CountedName name{};
 };
 
@@ -101,7 +102,7 @@ struct OptionTokens {
 };
 
 Status Refuse238() {
-  char text[300];
+  char text[TextBufferSize];
   const int32_t n = MessageText(text, sizeof text - 1, 614, 238);
   text[n] = '\0';
   MessageBoxText(nullptr, text, BoxIconStop, nullptr);
@@ -110,8 +111,8 @@ Status Refuse238() {
 }
 
 Status RefuseLibref(const char* libref) {
-  char text[300];
-  const int32_t n = MessageText(text, sizeof text - 1, 614, 237, ins::Text(libref, TrimmedLength(libref, 8)));
+  char text[TextBufferSize];
+  const int32_t n = MessageText(text, sizeof text - 1, 614, 237, ins::Text(libref, TrimmedLength(libref, LibrefLength)));
   text[n] = '\0';
   MessageBoxText(nullptr, text, BoxIconStop, nullptr);
   HostEndCommand();
@@ -145,18 +146,17 @@ Status OpenCatalogCheck(const char* libref, const CountedName& name) {
   std::memcpy(request.libref, libref, 8);
   request.name = name;
   request.mode = CatalogUpdate;
-  CatalogHandle catalog = nullptr;
-  Status s = HostCatalogOpen(&request, &catalog);
-  if (catalog == nullptr) {
+  OpenCatalog catalog;
+  Status s = catalog.Open(&request);
+  if (!catalog) {
     request.mode = CatalogRead;
-    s = HostCatalogOpen(&request, &catalog);
+    s = catalog.Open(&request);
   }
-  if (catalog == nullptr) {
+  if (!catalog) {
     HostEndCommand();
     MessageBoxStatus(HostActiveWindow(), s < 0 ? s : StatusFailed);
     return StatusCancelled;
   }
-  HostCatalogClose(catalog, 0);
   return 0;
 }
 
@@ -296,10 +296,10 @@ int32_t Title(const WindowOptions& o, int32_t number, int32_t favourites, char* 
   if (HostGetMacroVar(Session(), 0, kSuffix, sizeof kSuffix - 1, &suffix, 0) == 0 && suffix != nullptr &&
       suffix->value != nullptr)
     sfx = ins::Text(suffix->value, suffix->length);
-  char lib[8], name[32];
-  std::memcpy(lib, o.libref, 8);
+  char lib[LibrefLength], name[NameLength];
+  std::memcpy(lib, o.libref, LibrefLength);
   std::memcpy(name, o.name.text, sizeof name);
-  const int32_t libLength = static_cast<int32_t>(TrimmedLength(lib, 8));
+  const int32_t libLength = static_cast<int32_t>(TrimmedLength(lib, LibrefLength));
   double msgcase = 0.0;
   HostGetOptionValue("MSGCASE", 7, 0, 0, 4, &msgcase, 0, Session());
   const int32_t cap = kTitleCapacity - 1;
@@ -332,30 +332,23 @@ int32_t Title(const WindowOptions& o, int32_t number, int32_t favourites, char* 
   }
 }
 
-// What was made so far; given back on every failing path.
+// What was made so far: given back on every way out but the one that hands the frame and
+// its control to the window's loop.
 struct Built {
-  ExplorerRecord* record = nullptr;
-  HostFrame* frame = nullptr;
+  explicit Built(ExplorerRecord* r) : record(r) {}
+  ExplorerRecord* record;
+  FrameUnderConstruction frame;
   ControlHandle* control = nullptr;
-  void Undo() {
+  ~Built() {
     if (control != nullptr) ControlDestroy(control);
-    if (frame != nullptr) {
-      ClearSlot(record, frame);
-      void* saved = frame->savedState;
-      if (frame->keys != nullptr) HostKeysFree(&frame->keys);
-      HostFrameDestroy(frame);
-      if (saved != nullptr) HostFree(saved);
-      HostSessionRefresh(Session());
-    }
-    control = nullptr;
-    frame = nullptr;
+    if (frame.get() != nullptr) ClearSlot(record, frame.get());
+  }
+  void HandTo(ExplorerFrame* out, HostWindow* window) {
+    out->control = std::exchange(control, nullptr);
+    out->frame = frame.Release();
+    out->window = window;
   }
 };
-
-void SetName(char* field, int32_t width, const char* text) {
-  std::memset(field, ' ', static_cast<size_t>(width));
-  std::memcpy(field, text, std::min<size_t>(std::strlen(text), static_cast<size_t>(width)));
-}
 
 }  // namespace
 
@@ -365,14 +358,13 @@ void ExplorerLoadKeys(HostFrame* frame) {
   request.name.length = 4;
   std::memcpy(request.name.text, "CORE", 4);
   request.mode = CatalogRead;
-  CatalogHandle catalog = nullptr;
-  HostCatalogOpen(&request, &catalog);
+  OpenCatalog catalog;
+  catalog.Open(&request);
   CountedName entry{8, "EXPLORER"};
-  if (HostKeysLoad(Session(), 0, catalog, &entry, &frame->keys, &entry, "HELP    ") == -1) {
+  if (HostKeysLoad(Session(), 0, catalog.get(), &entry, &frame->keys, &entry, "HELP    ") == -1) {
     HostKeysFree(&frame->keys);
     frame->keys = nullptr;
   }
-  if (catalog != nullptr) HostCatalogClose(catalog, 0);
 }
 
 namespace {
@@ -391,6 +383,7 @@ void SelectRoot(ControlHandle* tree, const char* text, int32_t length) {
   if (tree == nullptr) return;
   ControlAttribute a[] = {NodeAttr(0, nullptr), AttrStr(0, text, length), AttrInt(0, 2),
                           ControlAttribute{0, 0, AttrCallback, 0, 0, 0, nullptr}, NodeAttr(0, nullptr)};
+  HandedOut found(tree, a, 5);
   ControlMethods(tree, TreeFind, a, 5);
   if (void* item = AttrValuePointer(a[4])) {
     ControlAttribute select = NodeAttr(attr::CurrentNode, item);
@@ -399,7 +392,6 @@ void SelectRoot(ControlHandle* tree, const char* text, int32_t length) {
     ControlAttribute expand = NodeAttr(0, item);
     ControlMethods(tree, TreeExpand, &expand, 1);
   }
-  ControlCleanupResources(tree, a, 5);
 }
 
 Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, const char* module) {
@@ -445,16 +437,17 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   HostGetOptionValue("MSGCASE", 7, 0, 0, 4, &msgcase, 0, Session());
   if (msgcase != 0.0) HostUpperCase(title, titleLength);
 
-  Built built{record};
-  if (HostFrameCreate(Session(), &built.frame, 0x10, title, 7) != 0 || built.frame == nullptr) return StatusFailed;
-  HostFrame* f = built.frame;
-  SetName(f->helpLibrary.text, 8, "ZOLHELP");
+  Built built(record);
+  if (HostFrameCreate(Session(), built.frame.out(), 0x10, title, 7) != 0 || built.frame.get() == nullptr)
+    return StatusFailed;
+  HostFrame* f = built.frame.get();
+  SetBlankPadded(f->helpLibrary.text, "ZOLHELP");
   f->helpCatalog.length = 4;
-  SetName(f->helpCatalog.text, 32, "BASE");
+  SetBlankPadded(f->helpCatalog.text, "BASE");
   const bool filename = std::strncmp(title, "FILENAME", 8) == 0, cat = std::strncmp(title, "CATALOG", 7) == 0;
   f->helpEntry.length = static_cast<int16_t>(filename || cat ? 7 : 3);
-  SetName(f->helpEntry.text, 32, filename || cat ? "WINDOWS" : "EXP");
-  SetName(f->helpType.text, 8, filename ? "wfilenam" : cat ? "wcat" : "MAIN");
+  SetBlankPadded(f->helpEntry.text, filename || cat ? "WINDOWS" : "EXP");
+  SetBlankPadded(f->helpType.text, filename ? "wfilenam" : cat ? "wcat" : "MAIN");
   f->kind = FrameKindExplorer;
   f->style = 0x4044;
   f->icon = static_cast<uint32_t>(o.icon);
@@ -478,7 +471,6 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
 
   HostWindow* window = nullptr;
   if (HostFrameCreateWindow(f, &window, 1, 1, 999, 999, 0x10800000u) != 0 || window == nullptr) {
-    built.Undo();
     return StatusFailed;
   }
   f->client = window;
@@ -515,7 +507,6 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   const int32_t cls = o.style == 1 ? ClassNodeListStyle1 : ClassNodeListMain;
   if (HostCreateControl(&built.control, window, 0, cls, list, n, nullptr) != 0 || built.control == nullptr) {
     built.control = nullptr;
-    built.Undo();
     return StatusFailed;
   }
   ControlHandle* control = built.control;
@@ -532,23 +523,21 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   // The root the window shows.
   const char* nodeText = o.node;
   int32_t nodeLength = o.nodeLength;
-  char lib[8];
-  std::memcpy(lib, o.libref, 8);
-  char nameText[33] = "";
+  char lib[LibrefLength];
+  std::memcpy(lib, o.libref, LibrefLength);
+  char nameText[NameLength + 1] = "";
   std::memcpy(nameText, o.name.text, static_cast<size_t>(o.name.length));
   switch (o.kind) {
     case 1:
       if (ExplorerOpenIconKeys() != 0) {
-        built.Undo();
         return StatusFailed;
       }
       ControlMethods(control, NodeRootLibraries, nullptr, 0);
-      out->frame = f, out->window = window, out->control = control;
+      built.HandTo(out, window);
       return 0;
     case 2:
     case 3: {
       if (ExplorerOpenIconKeys() != 0) {
-        built.Undo();
         return StatusFailed;
       }
       if (msgcase == 0.0) {
@@ -575,9 +564,9 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     case 5: {
       ControlAttribute root = NodeAttr(0, nullptr);
       ControlMethods(control, NodeRootFiles, &root, 1);
-      SetName(f->helpEntry.text, 32, "FAVFOLD");
+      SetBlankPadded(f->helpEntry.text, "FAVFOLD");
       f->helpEntry.length = 7;
-      SetName(f->helpType.text, 8, "WIN");
+      SetBlankPadded(f->helpType.text, "WIN");
       char text[kNodeText];
       const int32_t length = MessageText(text, sizeof text, 614, 134);
       SelectRoot(tree, text, length);
@@ -589,9 +578,9 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
                                  AttrStr(0, o.path, o.pathLength), AttrStr(0, "", 0), AttrInt(0, o.closedIcon),
                                  AttrInt(0, o.icon)};
       ControlMethods(control, NodeHostFolderInit, root, o.iconGiven ? 6 : 4);
-      SetName(f->helpEntry.text, 32, "FAVFOLD");
+      SetBlankPadded(f->helpEntry.text, "FAVFOLD");
       f->helpEntry.length = 7;
-      SetName(f->helpType.text, 8, "WIN");
+      SetBlankPadded(f->helpType.text, "WIN");
       SelectRoot(tree, nodeText, nodeLength);
       break;
     }
@@ -602,11 +591,11 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
       ControlGetAttributes(control, &kind, 1);
       if ((kind.value == -1 || kind.value == 0) && tree != nullptr) {
         ControlAttribute top[] = {NodeAttr(0, nullptr), NodeAttr(0, nullptr)};
+        HandedOut found(tree, top, 2);
         ControlMethods(tree, TreeParentOrTop, top, 2);
         if (AttrValuePointer(top[1]) != nullptr) ControlMethods(tree, TreeSelect, &top[1], 1);
-        ControlCleanupResources(tree, top, 2);
       }
-      out->frame = f, out->window = window, out->control = control;
+      built.HandTo(out, window);
       return 0;
     }
     case 8: {
@@ -627,12 +616,12 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     default: {
       ControlAttribute root = NodeAttr(0, nullptr);
       ControlMethods(control, NodeRootExplorer, &root, 1);
-      out->frame = f, out->window = window, out->control = control;
+      built.HandTo(out, window);
       return 0;
     }
   }
   if (o.kind == 2 || o.kind == 3 || o.kind == 9) SelectRoot(tree, nodeText, nodeLength);
-  out->frame = f, out->window = window, out->control = control;
+  built.HandTo(out, window);
   return 0;
 }
 
@@ -664,10 +653,7 @@ void Close(Frame& w, ExplorerRecord* record, int path, const ExplorerLoopStyle& 
     ControlSetAttributes(w.control, &destroying, 1);
   }
   ControlDestroy(w.control);
-  void* saved = w.frame->savedState;
-  if (w.frame->keys != nullptr) HostKeysFree(&w.frame->keys);
-  HostFrameDestroy(w.frame);
-  if (saved != nullptr) HostFree(saved);
+  DestroyFrame(w.frame);
   HostSessionRefresh(Session());
 }
 

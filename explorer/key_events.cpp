@@ -7,13 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include "explorer/explorer_workers.h"
 #include "host/library.h"
 #include "host/messages.h"
 #include "host/registry.h"
 #include "module/command_text.h"
-#include "explorer/explorer_workers.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -21,14 +23,10 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kScratch = 1024;  // the formatted action
-constexpr int32_t kTextCapacity = 300;
-constexpr int32_t kLibrefLength = 8;
-constexpr int32_t kNameLength = 32;
 constexpr int32_t kBusyKind = 4;
 constexpr char kLibraryType[] = "LIBRARY ";
 constexpr char kCatalogType[] = "CATALOG ";
 constexpr char kLibAssign[] = ";LIBASSIGN;";
-constexpr char kRegistrySeparator = '\\';
 // Libraries the Explorer never deletes.
 constexpr const char* kProtected[] = {"ZOLUSER ", "MAPS    ", "ZOLHELP ", "WORK    "};
 
@@ -50,7 +48,7 @@ const char* KindKey(KeyActionKind kind) {
 
 bool IsProtected(const char* libref8) {
   for (const char* p : kProtected)
-    if (std::memcmp(p, libref8, kLibrefLength) == 0) return true;
+    if (std::memcmp(p, libref8, LibrefLength) == 0) return true;
   return false;
 }
 
@@ -71,20 +69,15 @@ Status Refuse(const char* action, const char* why) {
 
 // The item the view shows at a row, and its answer to give back.
 struct ViewItem {
-  ControlHandle* view = nullptr;
   ControlAttribute read[4] = {AttrInt(0, 0), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrInt(0, 0)};
+  HandedOut handedOut;
   const ContentViewItem* item = nullptr;
-  ViewItem(ControlHandle* v, int64_t row) : view(v) {
+  ViewItem(ControlHandle* view, int64_t row) : handedOut(view, read, 4) {
     read[0] = AttrInt(0, row);
     if (ControlMethods(view, ListReadRow, read, 4) != 0) return;
     if (read[2].value >= ContentViewItemCells && read[2].pointer)
       item = static_cast<const ContentViewItem*>(read[2].pointer);
   }
-  ~ViewItem() {
-    if (read[2].pointer) ControlCleanupResources(view, read, 4);
-  }
-  ViewItem(const ViewItem&) = delete;
-  ViewItem& operator=(const ViewItem&) = delete;
   // A cell as a blank-padded field of `width`; false when it does not fit.
   static bool Field(const TextItem& cell, char* out, int32_t width) {
     const auto n = static_cast<int32_t>(TrimmedLength(cell.text, cell.length));
@@ -94,9 +87,9 @@ struct ViewItem {
   }
   static bool Counted(const TextItem& cell, CountedName* out) {
     const auto n = static_cast<int32_t>(TrimmedLength(cell.text, cell.length));
-    if (n > kNameLength) return false;
+    if (n > NameLength) return false;
     out->length = static_cast<int16_t>(n);
-    CopyBlankPadded(cell.text, n, out->text, kNameLength);
+    CopyBlankPadded(cell.text, n, out->text, NameLength);
     return true;
   }
 };
@@ -107,14 +100,14 @@ void Message(HostFrame* window, msg::MessageId id, const Insert* inserts, int32_
 
 // No action for the key on the type: the window says so.
 void NoAction(HostFrame* window, const Insert& keyInsert, const char* type8) {
-  const Insert both[] = {keyInsert, ins::Field(type8, kLibrefLength)};
+  const Insert both[] = {keyInsert, ins::Field(type8, TypeLength)};
   Message(window, msg::NoKeyAction, both, 2);
 }
 
 // N, D and P on a library, alike in the list of libraries and in the tree; false for a
 // key they do not take.
 bool LibraryKey(HostFrame* window, int32_t key, const Insert& keyInsert, const char* libref) {
-  const Insert librefInsert = ins::Field(libref, kLibrefLength);
+  const Insert librefInsert = ins::Field(libref, LibrefLength);
   switch (key) {
     case 'N':
       if (HostLibraryIsWritable(libref)) Workers().newChooser(window, 4, libref, nullptr);
@@ -126,11 +119,11 @@ bool LibraryKey(HostFrame* window, int32_t key, const Insert& keyInsert, const c
         Message(window, msg::LibraryProtected, both, 2);
         return true;
       }
-      char text[kTextCapacity];
-      const int32_t n = MessageText(text, kTextCapacity - 1, msg::DeleteLibraryQuestion, librefInsert);
+      char text[TextBufferSize];
+      const int32_t n = MessageText(text, TextBufferSize - 1, msg::DeleteLibraryQuestion, librefInsert);
       text[n] = '\0';
       if (MessageBoxText(window, text, BoxIconQuestion | BoxOkCancel, "") != AnswerOk) return true;
-      DeleteLibraryDefinition(libref, static_cast<int32_t>(TrimmedLength(libref, kLibrefLength)));
+      DeleteLibraryDefinition(libref, static_cast<int32_t>(TrimmedLength(libref, LibrefLength)));
       if (Status s = HostLibraryDeassign(Session(), libref); s != 0) MessageBoxStatus(window, s);
       return true;
     }
@@ -151,32 +144,26 @@ Status GetKeyAction(KeyActionKind kind, const char* type8, int32_t key, char* ac
   if (!type8 || !action) return StatusFailed;
   action[0] = '\0';
   // The type names a subkey: it may not reach another key.
-  if (std::memchr(type8, kRegistrySeparator, kLibrefLength) || std::memchr(type8, '\0', kLibrefLength))
-    return StatusFailed;
+  if (!RegistryKeyNameAllowed(type8, TypeLength)) return StatusFailed;
   const char upper = static_cast<char>(UpperKey(key));
   SessionHandle session = Session();
   const char* path = KindKey(kind);
-  RegistryKey kindKey = 0, typeKey = 0;
-  if (HostRegistryOpenKey(session, RegistryRootMerged, path, static_cast<int32_t>(std::strlen(path)), &kindKey) != 0 ||
-      kindKey == 0)
+  OpenKey kindKey(session), typeKey(session);
+  if (HostRegistryOpenKey(session, RegistryRootMerged, path, static_cast<int32_t>(std::strlen(path)),
+                          kindKey.out()) != 0 ||
+      !kindKey)
     return StatusFailed;
-  if (HostRegistryOpenKey(session, kindKey, type8, kLibrefLength, &typeKey) != 0 || typeKey == 0) {
-    typeKey = 0;
-    const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, kLibrefLength));
-    if (trimmed > 0 && trimmed < kLibrefLength &&
-        (HostRegistryOpenKey(session, kindKey, type8, trimmed, &typeKey) != 0 || typeKey == 0))
-      typeKey = 0;
-  }
-  if (typeKey == 0) {
-    HostRegistryCloseKey(session, kindKey);
+  // The type as the field holds it, else without its trailing blanks.
+  const auto openType = [&](int32_t length) {
+    return HostRegistryOpenKey(session, kindKey.get(), type8, length, typeKey.out()) == 0 && typeKey;
+  };
+  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, TypeLength));
+  if (!openType(TypeLength) && !(trimmed > 0 && trimmed < TypeLength && openType(trimmed)))
     return StatusFailed;
-  }
   int32_t type = 0, length = KeyActionCapacity - 1;
-  Status s = HostRegistryQueryValue(session, typeKey, &upper, 1, &type, action, &length, RegistryReadFlags, 0);
+  Status s = HostRegistryQueryValue(session, typeKey.get(), &upper, 1, &type, action, &length, RegistryReadFlags, 0);
   if (s == 0 && (type != RegistryString || length < 0 || length >= KeyActionCapacity)) s = StatusFailed;
   action[s == 0 ? length : 0] = '\0';
-  HostRegistryCloseKey(session, typeKey);
-  HostRegistryCloseKey(session, kindKey);
   return s;
 }
 
@@ -272,14 +259,14 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
   const ContentViewItem& item = *v.item;
   const KeyEventCallees& callees = KeyEventCalleeTable();
   const ExplorerWorkers& workers = Workers();
-  char type[kLibrefLength];
-  if (!ViewItem::Field(item.type, type, kLibrefLength)) std::memset(type, ' ', kLibrefLength);
-  UpcaseInPlace(type, kLibrefLength);
+  char type[TypeLength];
+  if (!ViewItem::Field(item.type, type, TypeLength)) SetBlankPadded(type, "");
+  UpcaseInPlace(type, TypeLength);
 
   if (node->kind == NodeKindLibraries) {
-    char libref[kLibrefLength];
-    if (!ViewItem::Field(item.name, libref, kLibrefLength)) return 0;
-    UpcaseInPlace(libref, kLibrefLength);
+    char libref[LibrefLength];
+    if (!ViewItem::Field(item.name, libref, LibrefLength)) return 0;
+    UpcaseInPlace(libref, LibrefLength);
     if (!LibraryKey(window, key, keyInsert, libref)) {
       NoAction(window, keyInsert, kLibraryType);
     }
@@ -288,7 +275,7 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
   if (node->kind != NodeKindLibrary && node->kind != NodeKindCatalog) return 0;
   if (!node->object) return 0;
   const char* libref = node->object->libref;
-  const Insert librefInsert = ins::Field(libref, kLibrefLength);
+  const Insert librefInsert = ins::Field(libref, LibrefLength);
   CountedName name{};
   if (!ViewItem::Counted(item.name, &name)) return 0;
   const auto nameLength = static_cast<int32_t>(name.length);
@@ -296,7 +283,7 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
   if (node->kind == NodeKindLibrary) {
     switch (key) {
       case 'N':
-        if (std::memcmp(type, kCatalogType, kLibrefLength) != 0) return 0;
+        if (std::memcmp(type, kCatalogType, TypeLength) != 0) return 0;
         if (HostMemberIsWritable(libref, &name)) {
           workers.newChooser(window, 5, libref, &name);
         } else {
@@ -312,9 +299,9 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
         return 0;
       case 'P': callees.propSheetMember(window, libref, &name, type, 0); return 0;
       default: {
-        const KeyActionInsert values[] = {{kLibrefLength, libref, kLibrefLength},
+        const KeyActionInsert values[] = {{LibrefLength, libref, LibrefLength},
                                           {0, name.text, nameLength},
-                                          {kLibrefLength, libref, kLibrefLength},
+                                          {LibrefLength, libref, LibrefLength},
                                           {0, name.text, nameLength}};
         if (!RunKeyAction(KeyActionKind::Members, type, key, values, 4)) {
           NoAction(window, keyInsert, type);
@@ -326,8 +313,8 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
 
   // The catalog as a blank-padded field, whatever follows its name in the object.
   CountedName catalog{};
-  catalog.length = std::clamp<int16_t>(node->object->catalogLength, 0, kNameLength);
-  CopyBlankPadded(node->object->catalog, catalog.length, catalog.text, kNameLength);
+  catalog.length = std::clamp<int16_t>(node->object->catalogLength, 0, NameLength);
+  CopyBlankPadded(node->object->catalog, catalog.length, catalog.text, NameLength);
   const Insert catalogInserts[] = {librefInsert, ins::Counted(&catalog)};
   switch (key) {
     case 'N':
@@ -342,10 +329,10 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
       return 0;
     case 'P': callees.propSheetCatalogEntry(window, libref, &catalog, &name, type); return 0;
     default: {
-      const KeyActionInsert once[] = {{kLibrefLength, libref, kLibrefLength},
-                                      {kNameLength, catalog.text, kNameLength},
+      const KeyActionInsert once[] = {{LibrefLength, libref, LibrefLength},
+                                      {NameLength, catalog.text, NameLength},
                                       {0, name.text, nameLength},
-                                      {kLibrefLength, type, kLibrefLength}};
+                                      {TypeLength, type, TypeLength}};
       KeyActionInsert values[8];
       std::copy(once, once + 4, values);
       std::copy(once, once + 4, values + 4);
@@ -374,10 +361,10 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
 
   if (node->kind == NodeKindLibrary) {
     // A name longer than a libref names no library: nothing is done with it.
-    if (nodeNameLength > kLibrefLength) return 0;
-    char libref[kLibrefLength];
-    CopyBlankPadded(nodeName, nodeNameLength, libref, kLibrefLength);
-    UpcaseInPlace(libref, kLibrefLength);
+    if (nodeNameLength > LibrefLength) return 0;
+    char libref[LibrefLength];
+    CopyBlankPadded(nodeName, nodeNameLength, libref, LibrefLength);
+    UpcaseInPlace(libref, LibrefLength);
     if (LibraryKey(window, key, keyInsert, libref)) return 0;
     const KeyActionInsert value{0, nodeName, nodeNameLength};
     if (!RunKeyAction(KeyActionKind::Members, kLibraryType, key, &value, 1)) {
@@ -387,12 +374,12 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
   }
 
   if (node->kind == NodeKindCatalog) {
-    if (!entry || !entry->libref || nodeNameLength > kNameLength) return 0;
+    if (!entry || !entry->libref || nodeNameLength > NameLength) return 0;
     const char* libref = entry->libref;
-    const Insert librefInsert = ins::Field(libref, kLibrefLength);
+    const Insert librefInsert = ins::Field(libref, LibrefLength);
     CountedName catalog{};
     catalog.length = static_cast<int16_t>(nodeNameLength);
-    CopyBlankPadded(nodeName, nodeNameLength, catalog.text, kNameLength);
+    CopyBlankPadded(nodeName, nodeNameLength, catalog.text, NameLength);
     const Insert catalogInserts[] = {librefInsert, ins::Counted(&catalog)};
     switch (key) {
       case 'N':
@@ -405,27 +392,27 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
           return 0;
         }
         HostSetBusy(kBusyKind, 1);
-        char title[kTextCapacity], prompt[kTextCapacity];
-        int32_t n = MessageText(title, kTextCapacity - 1, msg::RenameCatalogTitle);
+        char title[TextBufferSize], prompt[TextBufferSize];
+        int32_t n = MessageText(title, TextBufferSize - 1, msg::RenameCatalogTitle);
         title[n] = '\0';
-        n = MessageText(prompt, kTextCapacity - 1, msg::RenameCatalogPrompt, ins::CStr(nodeName));
+        n = MessageText(prompt, TextBufferSize - 1, msg::RenameCatalogPrompt, ins::CStr(nodeName));
         prompt[n] = '\0';
-        char value[kNameLength + 1] = {};
+        char value[NameLength + 1] = {};
         std::memcpy(value, nodeName, static_cast<size_t>(nodeNameLength));
         int32_t length = nodeNameLength;
-        const Status answered = PromptBoxDialog(window, title, 0, prompt, n, value, &length, kNameLength);
+        const Status answered = PromptBoxDialog(window, title, 0, prompt, n, value, &length, NameLength);
         // The answer without its leading blanks.
-        const int32_t newLength = JustifiedLength(value, std::clamp(length, 0, kNameLength), 'l');
+        const int32_t newLength = JustifiedLength(value, std::clamp(length, 0, NameLength), 'l');
         const char* newName = value;
         if (answered == 0 && newLength == 0) {
           MessageBoxCatalog(window, msg::NameEmpty.set, msg::NameEmpty.number, 1, msg::KeyMessageTitle.number,
                             BoxIconStop);
         } else if (answered == 0 && !EqualIgnoreCase(newName, newLength, nodeName, nodeNameLength)) {
           CountedName oldName = catalog, renamed{};
-          UpcaseInPlace(oldName.text, kNameLength);
+          UpcaseInPlace(oldName.text, NameLength);
           renamed.length = static_cast<int16_t>(newLength);
-          CopyBlankPadded(newName, newLength, renamed.text, kNameLength);
-          UpcaseInPlace(renamed.text, kNameLength);
+          CopyBlankPadded(newName, newLength, renamed.text, NameLength);
+          UpcaseInPlace(renamed.text, NameLength);
           callees.renameMember(window, libref, &oldName, kCatalogType, &renamed);
         }
         HostSetBusy(kBusyKind, 0);
@@ -436,14 +423,14 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
           Message(window, msg::LibraryReadOnly, &librefInsert, 1);
           return 0;
         }
-        char title[kTextCapacity], text[kTextCapacity];
-        int32_t n = MessageText(title, kTextCapacity - 1, msg::DeleteCatalogTitle);
+        char title[TextBufferSize], text[TextBufferSize];
+        int32_t n = MessageText(title, TextBufferSize - 1, msg::DeleteCatalogTitle);
         title[n] = '\0';
         // The libref reads as a name in the question: its first letter kept, the rest lower.
-        char shown[kLibrefLength];
-        std::memcpy(shown, libref, kLibrefLength);
-        HostLowerCaseText(libref + 1, kLibrefLength - 1, shown + 1, kLibrefLength - 1);
-        n = MessageText(text, kTextCapacity - 1, msg::DeleteCatalogQuestion, ins::Field(shown, kLibrefLength),
+        char shown[LibrefLength];
+        std::memcpy(shown, libref, LibrefLength);
+        HostLowerCaseText(libref + 1, LibrefLength - 1, shown + 1, LibrefLength - 1);
+        n = MessageText(text, TextBufferSize - 1, msg::DeleteCatalogQuestion, ins::Field(shown, LibrefLength),
                         ins::Text(nodeName, nodeNameLength));
         text[n] = '\0';
         const int32_t answer = MessageBoxText(window, text, BoxIconQuestion | BoxOkCancel, title);
@@ -456,9 +443,9 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
       }
       case 'P': callees.propSheetMember(window, libref, &catalog, kCatalogType, 0); return 0;
       default: {
-        const KeyActionInsert values[] = {{kLibrefLength, libref, kLibrefLength},
+        const KeyActionInsert values[] = {{LibrefLength, libref, LibrefLength},
                                           {0, nodeName, nodeNameLength},
-                                          {kLibrefLength, libref, kLibrefLength},
+                                          {LibrefLength, libref, LibrefLength},
                                           {0, nodeName, nodeNameLength}};
         if (!RunKeyAction(KeyActionKind::Members, kCatalogType, key, values, 4)) {
           NoAction(window, keyInsert, kCatalogType);

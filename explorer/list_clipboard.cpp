@@ -8,6 +8,7 @@
 #include "explorer/selection_workers.h"
 #include "module/format_check.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -150,21 +151,13 @@ Status CopyRows(ControlHandle* list, bool header) {
   const bool quoteKnown = HostLookupFormat(Session(), "$QUOTE", 6, FormatKindFormat, 0, &quote) == 0;
   int32_t capacity = quoteKnown && quote.maxOutput > 0 ? quote.maxOutput : kDefaultCapacity;
   capacity = std::max(capacity, 8);
-  char* buffers[3] = {};
-  for (char*& b : buffers) b = static_cast<char*>(HostAllocate(capacity));
-  auto release = [&] {
-    for (char* b : buffers)
-      if (b != nullptr) HostFree(b);
-  };
-  if (buffers[0] == nullptr || buffers[1] == nullptr || buffers[2] == nullptr) {
-    release();
-    return StatusOutOfMemory;
-  }
+  HostBlock<char> buffers[3];
+  for (HostBlock<char>& b : buffers) b = HostBlock<char>(capacity);
+  if (!buffers[0] || !buffers[1] || !buffers[2]) return StatusOutOfMemory;
   char pre[256], post[256], th[128], td[128], nl[128];
   const int32_t mode = ParseCopyOptions(pre, post, th, td, nl);
   if (mode == ModeInvalid) {
     HostWindowMessage(HostActiveWindow(), 1, 0, 614, 856, nullptr, 0);
-    release();
     return StatusFailed;
   }
   ControlAttribute size[] = {AttrQuery(attr::RowCount, AttrInteger), AttrQuery(attr::ColumnCount, AttrInteger)};
@@ -174,51 +167,48 @@ Status CopyRows(ControlHandle* list, bool header) {
   uint32_t lineCapacity = static_cast<uint32_t>(capacity), word = 0;
   uint32_t lines = static_cast<uint32_t>(std::min<int64_t>(rows + 3, UINT32_MAX));
   const Status opened = HostClipboardOpen(kClipboardTarget, 2, &lineCapacity, &word, &lines, Session());
-  if (opened < 0) {
-    release();
-    return opened;
-  }
+  if (opened < 0) return opened;
   capacity = std::min(capacity, static_cast<int32_t>(std::min<uint32_t>(lineCapacity, INT32_MAX)));
-  char* work = buffers[1];
-  Copier copier{mode, td, th, nl, quote, quoteKnown, std::min(kQuotedLimit, capacity), buffers[2]};
-  Line line{buffers[0], capacity - 1};
+  char* work = buffers[1].get();
+  Copier copier{mode, td, th, nl, quote, quoteKnown, std::min(kQuotedLimit, capacity), buffers[2].get()};
+  Line line{buffers[0].get(), capacity - 1};
   if (mode == ModeHtml) WriteLine("<table border=1>", 16, work);
   if (mode == ModeCustom) WriteLine(pre, static_cast<int32_t>(std::strlen(pre)), work);
   if (header) {
     for (int64_t k = 1; k <= columns; ++k) {
       ControlAttribute a[] = {AttrInt(0, k),  AttrInt(0, 0),   AttrQuery(0, AttrTextAlt),
                               AttrInt(0, 0), AttrQuery(0, AttrShort), AttrQuery(0, AttrCallback)};
+      HandedOut column(list, a, 6);
       if (ControlMethods(list, 39, a, 6) != 0) continue;
       const char* title = static_cast<const char*>(a[2].pointer);
-      const bool fits = copier.Cell(line, title != nullptr ? title : "", title != nullptr ? static_cast<int32_t>(a[2].value) : 0,
-                                    k == 1, true);
-      ControlCleanupResources(list, a, 6);
-      if (!fits) break;
+      if (!copier.Cell(line, title != nullptr ? title : "", title != nullptr ? static_cast<int32_t>(a[2].value) : 0,
+                       k == 1, true))
+        break;
     }
     copier.End(line, work);
   }
   for (int64_t r = 1; r <= rows; ++r) {
     if (!header) {
       ControlAttribute s[] = {AttrInt(0, r), AttrQuery(0, AttrShort)};
+      HandedOut flag(list, s, 2);
       ControlMethods(list, ListRowSelected, s, 2);
-      ControlCleanupResources(list, s, 2);
       if (s[1].value == 0) continue;
     }
     ControlAttribute a[] = {AttrInt(0, r), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrQuery(0, AttrMask),
                             AttrQuery(0, AttrShort)};
+    HandedOut row(list, a, 5);
     if (ControlMethods(list, ListReadRow, a, 5) != 0) continue;
     const auto* cells = static_cast<const TextItem*>(a[2].pointer);
     for (int64_t k = 0; k < a[2].value && cells != nullptr; ++k)
       if (!copier.Cell(line, cells[k].text != nullptr ? cells[k].text : "", static_cast<int32_t>(cells[k].length),
                        k == 0, false))
         break;
-    ControlCleanupResources(list, a, 5);
+    row.GiveBack();
     copier.End(line, work);
   }
   if (mode == ModeHtml) WriteLine("</tr></table>", 13, work);
   if (mode == ModeCustom) WriteLine(post, static_cast<int32_t>(std::strlen(post)), work);
   HostClipboardClose(Session());
-  release();
   return opened;
 }
 

@@ -6,9 +6,11 @@
 
 #include "explorer/node_list.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/item_state.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
+#include "module/text.h"
 
 namespace zolzu2 {
 
@@ -104,9 +106,8 @@ Status SetNameList(NodeListControl* self, NameList& list, const ControlAttribute
   int32_t kept = 0;
   for (int64_t i = 0; i < n; ++i) {
     // A name longer than a slot is skipped, not cut.
-    if (entries[i].length > 8) continue;
-    std::memset(list.names[kept], ' ', 8);
-    if (entries[i].length > 0 && entries[i].text) std::memcpy(list.names[kept], entries[i].text, entries[i].length);
+    const std::string_view name = entries[i].text ? std::string_view(entries[i].text, entries[i].length) : "";
+    if (!SetBlankPadded(list.names[kept], name)) continue;
     ++kept;
   }
   list.count = given < 0 ? -kept : kept;
@@ -247,6 +248,7 @@ Status NodeListSetAttributes(void* instance, ControlAttribute* list, int32_t cou
 NodeRecord* CurrentNodeCopy(NodeListControl* self) {
   if (!self->tree) return nullptr;
   ControlAttribute a = AttrQuery(attr::CurrentNode, AttrNodeRecord);
+  HandedOut current(self->tree, &a, 1);
   ControlGetAttributes(self->tree, &a, 1);
   NodeRecord* answer = NodeValue(a);
   NodeRecord* copy = nullptr;
@@ -258,7 +260,6 @@ NodeRecord* CurrentNodeCopy(NodeListControl* self) {
     self->currentCopy.length = n;
     copy = &self->currentCopy;
   }
-  ControlCleanupResources(self->tree, &a, 1);
   return copy;
 }
 
@@ -402,12 +403,13 @@ Status NodeListDestroy(ControlHandle* control) {
   if (self->current) Notify(self, self->current, NodeLeftCurrent);
   while (self->tree) {
     ControlAttribute ask[] = {NodeArg(AttrNodeRecord, nullptr), NodeArg(AttrNodeRecord, nullptr)};
+    HandedOut found(self->tree, ask, 2);
     if (ControlMethods(self->tree, TreeParentOrTop, ask, 2) != 0) break;
     NodeRecord* top = NodeValue(ask[1]);
     if (!top) break;
     ControlAttribute gone = NodeArg(AttrNodeRecord, top);
     Status deleted = ControlMethods(self->tree, TreeDelete, &gone, 1);
-    ControlCleanupResources(self->tree, ask, 2);
+    found.GiveBack();
     // A tree that refuses a delete would be asked for the same node for ever.
     if (deleted != 0) break;
   }
@@ -479,9 +481,10 @@ void FillLevel(OutlineFill& f, NodeRecord* chain, int32_t depth) {
 Status NodeListFillOutline(NodeListControl* self, NodeRecord* chain, int32_t depth) {
   if (!chain) return StatusFailed;
   ControlAttribute names = AttrQuery(attr::Names, AttrTextList);
+  HandedOut shown(self->outline, &names, 1);
   ControlGetAttributes(self->outline, &names, 1);
   const int64_t already = names.value;
-  ControlCleanupResources(self->outline, &names, 1);
+  shown.GiveBack();
   int64_t count = 0, bytes = 0;
   CountChain(chain, depth, count, bytes);
   OutlineFill f{};
@@ -533,13 +536,10 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
     case TreeEventSelected: {
       SetOutlineSelection(self, NodeListOutlinePosition(self, ext));
       ControlAttribute up[] = {NodeArg(AttrNodeRecord, node), NodeArg(AttrNodeRecord, nullptr)};
+      HandedOut parent(self->tree, up, 2);
       ControlMethods(self->tree, TreeParentOrTop, up, 2);
-      if (NodeValue(up[1])) {
-        YUGRITM(self->window, kMenuItemUp, 0);
-        ControlCleanupResources(self->tree, up, 2);
-      } else {
-        YUGRITM(self->window, kMenuItemUp, 1);
-      }
+      YUGRITM(self->window, kMenuItemUp, NodeValue(up[1]) ? 0 : 1);
+      parent.GiveBack();
       if (!(self->current && self->current->nodeKind == ext->nodeKind)) {
         if (self->current) Notify(self, self->current, NodeLeftCurrent);
         ClearMessageLine(self);
@@ -587,16 +587,13 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
     case TreeEventDrop: {
       if (count < 1) return StatusFailed;
       ControlAttribute find[] = {AttrPtr(0, AttrValuePointer(list[0])), NodeArg(AttrNodeRecord, nullptr)};
+      HandedOut found(self->tree, find, 2);
       ControlMethods(self->tree, TreeItemNode, find, 2);
       NodeRecord* target = NodeValue(find[1]);
       NodeExtension* to = target ? target->extension : nullptr;
-      if (!to) {
-        ControlCleanupResources(self->tree, find, 2);
-        return StatusFailed;
-      }
+      if (!to) return StatusFailed;
       event->nodeData = to->nodeData;
       if (to->nodeHandler) SendNode(to->nodeHandler, me, event, find, 2);
-      ControlCleanupResources(self->tree, find, 2);
       return 0;
     }
     case TreeEventProperties: {
@@ -621,8 +618,10 @@ Status NodeListViewEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
   if (self->client && InvokeCallback<ControlEventCallback>(self->client, me, raw, list, count) == 0) return 0;
   if (event->kind == ListEventUp) {
     ControlAttribute current = AttrQuery(attr::CurrentNode, AttrNodeRecord);
+    HandedOut currentNode(self->tree, &current, 1);
     ControlGetAttributes(self->tree, &current, 1);
     ControlAttribute up[] = {NodeArg(AttrNodeRecord, NodeValue(current)), NodeArg(AttrNodeRecord, nullptr)};
+    HandedOut parent(self->tree, up, 2);
     if (NodeValue(current)) ControlMethods(self->tree, TreeParentOrTop, up, 2);
     if (NodeValue(current) && NodeValue(up[1])) {
       SelectNode(self, NodeValue(up[1]));
@@ -630,8 +629,8 @@ Status NodeListViewEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
       self->window->state |= FrameStateEvent;
       HostWindowUpdate(self->window);
     }
-    ControlCleanupResources(self->tree, up, 2);
-    ControlCleanupResources(self->tree, &current, 1);
+    parent.GiveBack();
+    currentNode.GiveBack();
     ControlSetFocus(child);
     return StatusCancelled;
   }
@@ -668,6 +667,7 @@ Status NodeListOutlineEvent(ControlHandle*, ControlEvent* raw, ControlAttribute*
   if (!self) return StatusFailed;
   const int64_t position = count > 0 ? list[0].value : 0;
   ControlAttribute top = AttrQuery(attr::TopNode, AttrNodeRecord);
+  HandedOut topNode(self->tree, &top, 1);
   ControlGetAttributes(self->tree, &top, 1);
   NodeRecord* first = NodeValue(top);
   while (first && first->prev) first = first->prev;
@@ -676,7 +676,6 @@ Status NodeListOutlineEvent(ControlHandle*, ControlEvent* raw, ControlAttribute*
     select.code = attr::CurrentNode;
     ControlMethods(self->tree, TreeSelect, &select, 1);
   }
-  ControlCleanupResources(self->tree, &top, 1);
   return StatusFailed;
 }
 

@@ -10,6 +10,7 @@
 
 #include "explorer/node_list.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/pool_memory.h"
 #include "module/routine_vector.h"
 #include "module/routines.h"
@@ -74,6 +75,7 @@ bool ReadChildren(NodeListControl* self, NodeRecord* parent, std::vector<ChildNa
   NodeRecord at{};
   // Takes the answer of entry 1: keeps its item (and, walking forward, its name), gives it back.
   auto take = [&](ControlAttribute* ask, bool keepName) {
+    HandedOut answered(self->tree, ask, 2);
     const NodeRecord* answer = NodeValue(ask[1]);
     if (!answer) return false;
     at = *answer;
@@ -84,7 +86,6 @@ bool ReadChildren(NodeListControl* self, NodeRecord* parent, std::vector<ChildNa
       if (length > 0 && answer->name) names.insert(names.end(), answer->name, answer->name + length);
       found.push_back({static_cast<NodeRecord*>(answer->item), answer->extension, offset, length});
     }
-    ControlCleanupResources(self->tree, ask, 2);
     return true;
   };
   ControlAttribute first[] = {NodeArg(AttrNodeRecord, parent), NodeArg(AttrNodeRecord, nullptr)};
@@ -219,6 +220,7 @@ Status InsertSorted(NodeListControl* self, NodeRecord* parent, NodeRecord* recor
 
 void RebuildOutline(NodeListControl* self) {
   ControlAttribute top = AttrQuery(attr::TopNode, AttrNodeRecord);
+  HandedOut topNode(self->tree, &top, 1);
   ControlGetAttributes(self->tree, &top, 1);
   ControlAttribute selected = AttrQuery(attr::Selected);
   ControlGetAttributes(self->outline, &selected, 1);
@@ -227,7 +229,7 @@ void RebuildOutline(NodeListControl* self) {
   if (chain) NodeListFillOutline(self, chain, 0);
   if (!self->outlineModel) self->outlineModel = new (std::nothrow) OutlineModel;
   if (self->outlineModel) self->outlineModel->Rebuild(chain);
-  ControlCleanupResources(self->tree, &top, 1);
+  topNode.GiveBack();
   ControlSetAttributes(self->outline, &selected, 1);
 }
 
@@ -399,11 +401,11 @@ Status Pump(NodeListControl* self) {
 
 Status RoutineByName(NodeListControl* self, ControlAttribute* list, int32_t count) {
   if (count < 2) return StatusFailed;
+  // A routine's name is a blank-padded 8-byte field, as a module's is.
   char name[8];
-  std::memset(name, ' ', sizeof name);
   const auto* text = static_cast<const char*>(list[0].pointer);
-  int64_t length = std::clamp<int64_t>(list[0].value, 0, 8);
-  if (text && length > 0) std::memcpy(name, text, static_cast<size_t>(length));
+  const auto length = static_cast<size_t>(std::clamp<int64_t>(list[0].value, 0, sizeof name));
+  SetBlankPadded(name, text ? std::string_view(text, length) : std::string_view());
   void* routine = nullptr;
   if (Status s = HostLoadRoutine(&routine, name, kLoadCapacity, 1, 0, 1); s != 0) {
     HostReportReturnCode(0, s);
@@ -460,13 +462,11 @@ Status Rename(NodeListControl* self, int32_t message, ControlAttribute* list, in
   NodeListForgetOutline(self);
   if (at == 0) return StatusFailed;
   ControlAttribute read[] = {AttrQuery(attr::Selected), AttrQuery(attr::Names, AttrTextList)};
+  HandedOut names(self->outline, &read[1], 1);
   ControlGetAttributes(self->outline, read, 2);
   const int64_t n = read[1].value;
   const auto* entries = static_cast<const TextItem*>(read[1].pointer);
-  if (at > n || !entries) {
-    ControlCleanupResources(self->outline, &read[1], 1);
-    return StatusFailed;
-  }
+  if (at > n || !entries) return StatusFailed;
   const TextItem& old = entries[at - 1];
   uint32_t blanks = 0;
   while (blanks < old.length && old.text[blanks] == ' ') ++blanks;
@@ -481,7 +481,7 @@ Status Rename(NodeListControl* self, int32_t message, ControlAttribute* list, in
     ControlAttribute write[] = {AttrArray(attr::Names, AttrTextList, n, fresh), AttrInt(attr::Selected, read[0].value)};
     ControlSetAttributes(self->outline, write, 2);
   }
-  ControlCleanupResources(self->outline, &read[1], 1);
+  names.GiveBack();
   Free(self, fresh);
   Free(self, text);
   return StatusFailed;
@@ -551,10 +551,10 @@ Status NodeListControlMethods(ControlHandle* control, int32_t message, ControlAt
     case NodeCurrentData: {
       if (count < 1) return StatusFailed;
       ControlAttribute current = AttrQuery(attr::CurrentNode, AttrNodeRecord);
+      HandedOut currentNode(self->tree, &current, 1);
       ControlGetAttributes(self->tree, &current, 1);
       if (const NodeRecord* node = NodeValue(current); node && node->extension)
         list[0].value = static_cast<int64_t>(node->extension->nodeData);
-      ControlCleanupResources(self->tree, &current, 1);
       return 0;
     }
     case NodeRegistryOpen: CallNodeClass<routine::RegeditOpen>(control, list, count); return 0;

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "explorer/selection_workers.h"
 #include "explorer/explorer_window.h"
+#include "explorer/selection_workers.h"
 #include "module/command_text.h"
 #include "module/format_check.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/message_boxes.h"
 #include "module/routine_vector.h"
 #include "module/routines.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int32_t kPatternLimit = 511;
 constexpr int32_t kWorkBuffer = 520;
-constexpr int32_t kCommandLimit = 300;        // EXPROOT and property-sheet commands
 constexpr int32_t kFolderCommandLimit = 292;  // commands for host-folder rows
 constexpr int32_t kTypeCommandBuffer = 260;
 
@@ -56,36 +56,30 @@ Status SelectRows(HostFrame* window, ControlHandle* list, const char* pattern, i
   std::memcpy(wild, pattern, n);
   wild[n] = '\0';
   std::replace(wild, wild + n, '*', ':');
-  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
-  if (pool == nullptr) return StatusOutOfMemory;
+  OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
+  if (!pool) return StatusOutOfMemory;
   ZrxPattern* handle = nullptr;
-  const int32_t compiled = zrxcomp(wild, nullptr, "oe", pool, &handle);
-  auto* matched = compiled == 0 ? static_cast<int32_t*>(HostAllocate((rows + 1) * 4)) : nullptr;
-  if (matched == nullptr) {
-    HostPoolDestroy(pool);
-    return compiled != 0 ? compiled : StatusOutOfMemory;
-  }
+  const int32_t compiled = zrxcomp(wild, nullptr, "oe", pool.get(), &handle);
+  HostBlock<int32_t> matched;
+  if (compiled == 0) matched = HostBlock<int32_t>((rows + 1) * 4);
+  if (!matched) return compiled != 0 ? compiled : StatusOutOfMemory;
   int32_t count = 0;
   for (int64_t r = 1; r <= rows; ++r) {
     ControlAttribute a[] = {AttrInt(0, r), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrQuery(0, AttrMask),
                             AttrQuery(0, AttrShort)};
+    HandedOut row(list, a, 5);
     if (ControlMethods(list, ListReadRow, a, 5) != 0) continue;
     const Cell cell = CellOf(static_cast<const TextItem*>(a[2].pointer), a[2].value, column);
-    if (zrxmatch(handle, cell.text, cell.length, 1, -1) > 0) matched[count++] = static_cast<int32_t>(r);
-    ControlCleanupResources(list, a, 5);
+    if (zrxmatch(handle, cell.text, cell.length, 1, -1) > 0) matched.get()[count++] = static_cast<int32_t>(r);
   }
-  Status result = 0;
-  if (count > 0) {
-    ControlMethods(list, ListClearSelection, nullptr, 0);
-    ControlAttribute select = AttrArray(attr::Selection, AttrIntArray, count, matched);
-    ControlSetAttributes(list, &select, 1);
-  } else {
+  if (count == 0) {
     WindowMessage(window, 960);
-    result = StatusNoRows;
+    return StatusNoRows;
   }
-  HostPoolDestroy(pool);
-  HostFree(matched);
-  return result;
+  ControlMethods(list, ListClearSelection, nullptr, 0);
+  ControlAttribute select = AttrArray(attr::Selection, AttrIntArray, count, matched.get());
+  ControlSetAttributes(list, &select, 1);
+  return 0;
 }
 
 // Routine 20 through the vector, as the host would reach it.  The type goes as an
@@ -119,9 +113,9 @@ bool QuoteForDirective(const FormatDirective& d, const char* text, int32_t lengt
 }
 
 void RefuseTypeFormat(HostFrame* window, const char* type8) {
-  char type[9];
-  std::memcpy(type, type8, 8);
-  type[8] = '\0';
+  char type[TypeLength + 1];
+  std::memcpy(type, type8, TypeLength);
+  type[TypeLength] = '\0';
   UpcaseName8(type);
   char text[400];
   const int32_t n = MessageText(text, sizeof text - 1, 614, 117, ins::Text(type, TrimmedLength(type, 8)));
@@ -154,7 +148,7 @@ TypeFormat FormatTypeCommand(Command& c, const char* format, const Insert* given
     if (m < 0) return TypeFormat::Unsafe;
     inserts[i] = ins::Text(doubled[i], m);
   }
-  return c.Format(format, inserts, n, kCommandLimit) ? TypeFormat::Made : TypeFormat::Refused;
+  return c.Format(format, inserts, n, TextBufferSize) ? TypeFormat::Made : TypeFormat::Refused;
 }
 
 // A property sheet for "a.b.c": the dotted name is one token.
@@ -179,7 +173,7 @@ bool LibraryRow(Command& c, Cell name) {
   const int32_t i = DoubleQuotesIn(name.text, name.length, '\'', inner, sizeof inner);
   if (t < 0 || i < 0 || name.length == 0) return false;
   const Insert in[] = {ins::Text(token, t), ins::Text(inner, i)};
-  return c.Format(";EXPROOT LIB=%*s ICON=411 TITLE='Contents of %*s';", in, 2, kCommandLimit);
+  return c.Format(";EXPROOT LIB=%*s ICON=411 TITLE='Contents of %*s';", in, 2, TextBufferSize);
 }
 
 bool MemberRow(Command& c, const RowContext& x, Cell name, Cell type) {
@@ -193,7 +187,7 @@ bool MemberRow(Command& c, const RowContext& x, Cell name, Cell type) {
     const int32_t m = QuoteCommandText(name.text, name.length, '\'', mem, sizeof mem);
     if (l < 0 || m < 0) return false;
     const Insert in[] = {ins::Text(lib, l), ins::Text(mem, m)};
-    return c.Format(";EXPROOT CAT=%*s.%*s ICON=317 NOTREE;", in, 2, kCommandLimit);
+    return c.Format(";EXPROOT CAT=%*s.%*s ICON=317 NOTREE;", in, 2, TextBufferSize);
   }
   char lib8[8], type8[8], query[kTypeCommandBuffer];
   if (libraryLength <= 8 && typeLength <= 8 && name.length <= 32) {
@@ -213,7 +207,7 @@ bool MemberRow(Command& c, const RowContext& x, Cell name, Cell type) {
   const Insert d[] = {ins::Text(library, libraryLength), ins::Text(name.text, name.length),
                       ins::Text(type.text, typeLength)};
   const int32_t n = HostFormatText(dotted, sizeof dotted, "%*s.%*s.%*s", d, 3);
-  return n < static_cast<int32_t>(sizeof dotted) && PropertySheet(c, dotted, n, kCommandLimit);
+  return n < static_cast<int32_t>(sizeof dotted) && PropertySheet(c, dotted, n, TextBufferSize);
 }
 
 bool EntryRow(Command& c, const RowContext& x, Cell name, Cell type) {
@@ -240,7 +234,7 @@ bool EntryRow(Command& c, const RowContext& x, Cell name, Cell type) {
   const Insert d[] = {ins::Field(entry->libref, 8), ins::Text(catalog, catalogLength),
                       ins::Text(name.text, name.length), ins::Text(type.text, typeLength)};
   const int32_t n = HostFormatText(dotted, sizeof dotted, "%8b.%*s.%*s.%*s", d, 4);
-  return n < static_cast<int32_t>(sizeof dotted) && PropertySheet(c, dotted, n, kCommandLimit);
+  return n < static_cast<int32_t>(sizeof dotted) && PropertySheet(c, dotted, n, TextBufferSize);
 }
 
 bool FilerefRow(Command& c, Cell name) {
@@ -248,7 +242,7 @@ bool FilerefRow(Command& c, Cell name) {
   const int32_t t = QuoteCommandText(name.text, name.length, '\'', token, sizeof token);
   if (t < 0 || name.length == 0) return false;
   const Insert in = ins::Text(token, t);
-  return c.Format(";DMPROPSHEET %*s TYPE=FILEREF;", &in, 1, kCommandLimit);
+  return c.Format(";DMPROPSHEET %*s TYPE=FILEREF;", &in, 1, TextBufferSize);
 }
 
 bool HostFileRow(Command& c, const RowContext& x, Cell name, Cell type, Cell path) {
@@ -270,7 +264,7 @@ bool HostFileRow(Command& c, const RowContext& x, Cell name, Cell type, Cell pat
     return c.Format(";EXPROOT DIR=%*s ICON=\"331\" CICON=\"19\" TITLE=\"Contents of %*s\" NODE=\"%*s\";", in, 3,
                     kFolderCommandLimit);
   }
-  char type8[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, command[kTypeCommandBuffer];
+  char type8[TypeLength] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, command[kTypeCommandBuffer];
   if (typeLength <= 8) {
     std::memcpy(type8, type.text, static_cast<size_t>(typeLength));
     if (LookupFileCommand(type8, command, sizeof command) == 0 && command[0] != '\0') {
@@ -330,8 +324,8 @@ Status OpenMatchingItems(HostFrame* window, ControlHandle* control, ControlHandl
   if (pattern[0] != '\0' && list != nullptr) SelectRows(window, list, pattern, column);
 
   ControlAttribute rows = AttrQuery(attr::SelectedRows, AttrList);
+  HandedOut selectedRows(list, &rows, 1);
   if (list == nullptr || ControlGetAttributes(list, &rows, 1) != 0 || rows.value <= 0 || rows.pointer == nullptr) {
-    if (list != nullptr) ControlCleanupResources(list, &rows, 1);
     WindowMessage(window, 956);
     return StatusNoRows;
   }
@@ -339,7 +333,6 @@ Status OpenMatchingItems(HostFrame* window, ControlHandle* control, ControlHandl
   if (kind != NodeKindLibraries && kind != NodeKindLibrary && kind != NodeKindCatalog && kind != NodeKindFilerefs &&
       kind != NodeKindHostFolder) {
     WindowMessage(window, 957);
-    ControlCleanupResources(list, &rows, 1);
     return StatusNotSupported;
   }
   RowContext x{window, node, {}, false};
@@ -361,7 +354,7 @@ Status OpenMatchingItems(HostFrame* window, ControlHandle* control, ControlHandl
     }
     if (made) HostSubmitCommand(c.text, c.length, 0, 0);
   }
-  ControlCleanupResources(list, &rows, 1);
+  selectedRows.GiveBack();
   ControlAttribute blank = AttrStr(attr::NodeListText3, " ", 1);
   ControlSetAttributes(control, &blank, 1);
   if (window != nullptr) window->state |= ExplorerFlagStatus;

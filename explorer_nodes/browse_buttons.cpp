@@ -8,6 +8,7 @@
 #include "host/attributes.h"
 #include "module/dialog_builder.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/pool_memory.h"
 #include "module/routine_vector.h"
 #include "module/routines.h"
@@ -17,8 +18,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kTextCapacity = 300;
-constexpr int32_t kSplitCapacity = 260;
 constexpr int32_t kFormatCapacity = 256;
 constexpr int32_t kMemberTextSize = 44;
 constexpr int32_t kEntryTextSize = 83;
@@ -59,7 +58,7 @@ void MakeAvailable(ControlHandle* button) {
 // Whether the name field's text is to be replaced by a pick: all of it selected, the
 // default name, or nothing but blanks.
 bool NameReplaceable(ControlHandle* name, msg::MessageId defaultName, int64_t first, int64_t end) {
-  char fallback[kTextCapacity];
+  char fallback[TextBufferSize];
   const int32_t fallbackLength = MessageText(fallback, sizeof fallback, defaultName);
   ControlValue text(name, attr::Text, AttrTextAlt);
   return (first == 1 && end == int64_t{text.length()} + 1) ||
@@ -85,12 +84,10 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
 
   // The folder dialog starts in the home folder when the host can resolve it.
   std::string home;
-  char fileref[8] = {};
-  bool assigned = false;
-  if (mode == OpenFileFolder && HostAssignFileref(fileref, session, kDiskEngine, kHome, 1, 0) == 0) {
-    assigned = true;
+  AssignedFileref fileref;
+  if (mode == OpenFileFolder && fileref.Assign(kDiskEngine, kHome, 1) == 0) {
     FileInfoRecord info{};
-    if (HostFileInfo(0, fileref, session, FileInfoPath, 0, &info) == 0 && info.path && info.pathLength > 0)
+    if (HostFileInfo(0, fileref.name(), session, FileInfoPath, 0, &info) == 0 && info.path && info.pathLength > 0)
       home.assign(info.path, static_cast<size_t>(info.pathLength));
   }
   int64_t first = 0, end = 0;
@@ -98,7 +95,7 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
   const StartFolder start{static_cast<uint32_t>(home.size()), home.data()};
   OpenFileResult result{};
   const Status chosen = HostOpenFileDialog(window, &result, 0, home.empty() ? nullptr : &start, 0, 0, mode);
-  if (assigned) HostDeassignFileref(fileref, session);
+  fileref.Deassign();
   if (chosen != 0 || !result.path || result.length <= 0) return 0;
   const std::string path(result.path, static_cast<size_t>(result.length));
 
@@ -107,8 +104,8 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
   MakeAvailable(f.ok);
   if (!NameReplaceable(f.name, defaultName, first, end)) return 0;
 
-  char leaf[kSplitCapacity], folder[kSplitCapacity];
-  int32_t leafLength = kSplitCapacity, folderLength = kSplitCapacity;
+  char leaf[PathTextSize], folder[PathTextSize];
+  int32_t leafLength = PathTextSize, folderLength = PathTextSize;
   if (Status s = HostSplitPath(leaf, &leafLength, path.data(), static_cast<int32_t>(path.size()), folder,
                                &folderLength);
       s != 0) {
@@ -117,12 +114,11 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
   }
   if (mode == OpenFileFile) {
     // A fileref name: the first 8 bytes, upper-cased and made valid.
-    char name[8];
-    const int32_t n = std::min(leafLength, 8);
-    std::memset(name, ' ', sizeof name);
-    std::memcpy(name, leaf, static_cast<size_t>(n));
+    char name[FilerefNameLength];
+    const int32_t n = std::min(leafLength, FilerefNameLength);
+    SetBlankPadded(name, {leaf, static_cast<size_t>(n)});
     UpcaseInPlace(name, n);
-    HostMakeValidName(2, name, n, name, 8);
+    HostMakeValidName(2, name, n, name, FilerefNameLength);
     std::memcpy(leaf, name, static_cast<size_t>(n));
     leafLength = n;
   }

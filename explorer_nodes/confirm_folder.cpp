@@ -5,6 +5,7 @@
 #include "explorer_nodes/host_folders.h"
 #include "host/messages.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
 
@@ -22,27 +23,16 @@ constexpr int32_t kPathMax = HostPathBufferSize - 1;
 Status AskExistingFolder(HostFrame* window, const char* path, int32_t length) {
   // A path that does not fit is refused before anything is assigned.
   if (!path || length <= 0 || length > kPathMax) return StatusPathTooLong;
-  char fileref[FilerefNameLength];
-  std::memset(fileref, ' ', sizeof fileref);
-  if (Status s = HostAssignFileref(fileref, Session(), FilerefEngineDisk, path, length, 0); s != 0) return s;
-  Status answer = 0;
-  if (HostFilerefIsFolder(fileref, Session()) == 0) {
-    char* title = static_cast<char*>(HostAllocate(kTitleCapacity));
-    char* text = static_cast<char*>(HostAllocate(kTextCapacity));
-    if (!title || !text) {
-      answer = StatusFailed;
-    } else {
-      const int32_t t = MessageText(title, kTitleCapacity - 1, msg::QuestionTitle);
-      title[t] = '\0';
-      const int32_t n = MessageText(text, kTextCapacity - 1, msg::FolderExists, ins::Text(path, length));
-      text[n] = '\0';
-      answer = MessageBoxText(window, text, kQuestionStyle, title) == AnswerOk ? 0 : StatusCancelled;
-    }
-    if (title) HostFree(title);
-    if (text) HostFree(text);
-  }
-  HostDeassignFileref(fileref, Session());
-  return answer;
+  AssignedFileref fileref;
+  if (Status s = fileref.Assign(FilerefEngineDisk, path, length); s != 0) return s;
+  if (HostFilerefIsFolder(fileref.name(), Session()) != 0) return 0;
+  HostBlock<char> title(kTitleCapacity), text(kTextCapacity);
+  if (!title || !text) return StatusFailed;
+  const int32_t t = MessageText(title.get(), kTitleCapacity - 1, msg::QuestionTitle);
+  title[t] = '\0';
+  const int32_t n = MessageText(text.get(), kTextCapacity - 1, msg::FolderExists, ins::Text(path, length));
+  text[n] = '\0';
+  return MessageBoxText(window, text.get(), kQuestionStyle, title.get()) == AnswerOk ? 0 : StatusCancelled;
 }
 
 Status ConfirmExistingHostFolder(HostFrame* window, const char* path, int32_t length) {

@@ -127,15 +127,14 @@ struct Notice {
   }
 };
 
-// An item search below a node: the child whose name is `name`, or null.  The five entries
-// go back with Release once the child was used.
+// An item search below a node: the child whose name is `name`, or null.  The tree's answer
+// goes back when the search goes.
 struct ChildSearch {
-  ControlHandle* tree = nullptr;
+  explicit ChildSearch(const Notice& n) : handedOut(n.tree, entries, 5) {}
   ControlAttribute entries[5]{};
-  bool due = false;
+  HandedOut handedOut;
 
   NodeRecord* Find(Notice& n, const NodeRecord* parent, const char* name, int32_t length) {
-    tree = n.tree;
     n.record->searchName = name;
     n.record->searchNameLength = static_cast<uint32_t>(length);
     entries[0] = NodeArgument(parent);
@@ -144,17 +143,11 @@ struct ChildSearch {
     entries[3] = ControlAttribute{0, 0, AttrCallback, 0, 0,
                                   static_cast<int64_t>(reinterpret_cast<intptr_t>(n.compare)), nullptr};
     entries[4] = NodeArgument(nullptr);
-    const Status s = ControlMethods(tree, TreeFind, entries, 5);
+    ControlMethods(n.tree, TreeFind, entries, 5);
     n.record->searchName = nullptr;
     n.record->searchNameLength = 0;
-    due = s == TreeFoundNode && entries[4].status == static_cast<uint32_t>(AnswerToRelease);
     return static_cast<NodeRecord*>(AttrValuePointer(entries[4]));
   }
-  void Release() {
-    if (due) ControlCleanupResources(tree, entries, 5);
-    due = false;
-  }
-  ~ChildSearch() { Release(); }
 };
 
 void FreeSet(NodeRecord** nodes) { FreeFolderNodes(nodes); }
@@ -167,8 +160,8 @@ Status DeleteNode(Notice& n, const NodeRecord* node) {
 
 bool Split(const char* path, int32_t length, char* name, int32_t* nameLength, char* folder, int32_t* folderLength,
            Status* status) {
-  *nameLength = HostNameBufferSize;
-  *folderLength = HostNameBufferSize;
+  *nameLength = PathTextSize;
+  *folderLength = PathTextSize;
   *status = HostSplitPath(name, nameLength, path, length, folder, folderLength);
   if (*folderLength < 0) *folderLength = 0;
   return *status == 0;
@@ -177,31 +170,20 @@ bool Split(const char* path, int32_t length, char* name, int32_t* nameLength, ch
 // ---- action 1: a path appeared ----
 
 Status Added(Notice& n, const PathNoticeHead& head, const char* text) {
-  char fileref[FilerefNameLength];
-  bool ours = false;
+  // A notice that names its path gets a fileref of its own, given back with it.
+  AssignedFileref made;
+  const char* fileref = head.fileref;
   if (head.length > 0) {
-    std::memset(fileref, 0, sizeof fileref);
-    if (Status s = HostAssignFileref(fileref, Session(), kDiskEngine, text, static_cast<int32_t>(head.length), 0))
-      return s;
-    ours = true;
-  } else {
-    std::memcpy(fileref, head.fileref, sizeof fileref);
+    if (Status s = made.Assign(kDiskEngine, text, static_cast<int32_t>(head.length))) return s;
+    fileref = made.name();
   }
-  // The fileref made for the notice goes back with it.
-  struct Kept {
-    char* name;
-    bool ours;
-    ~Kept() {
-      if (ours) HostDeassignFileref(name, Session());
-    }
-  } kept{fileref, ours};
   FileInfoRecord info{};
   if (Status s = HostFileInfo(0, fileref, Session(), FileInfoPath, 0, &info); s != 0 || !info.path)
     return s != 0 ? s : StatusFailed;
   void* object = nullptr;
   const Status query = HostQueryFileObject(fileref, Session(), &object);
   if (object) HostReleaseFileObject(object);
-  char name[HostNameBufferSize], folder[HostNameBufferSize];
+  char name[PathTextSize], folder[PathTextSize];
   int32_t nameLength = 0, folderLength = 0;
   Status s = 0;
   if (!Split(info.path, info.pathLength, name, &nameLength, folder, &folderLength, &s)) return s;
@@ -221,7 +203,7 @@ Status Added(Notice& n, const PathNoticeHead& head, const char* text) {
     // A node not expanded yet lists its sub-folders when it is: adding one now would make
     // it twice.
     if (d->expanded) {
-      ChildSearch search;
+      ChildSearch search(n);
       if (!search.Find(n, parent, name, nameLength)) {
         ControlAttribute add[] = {NodeArgument(parent),
                                   ControlAttribute{0, 0, AttrTextAlt, 0, 0, nameLength, name},
@@ -248,7 +230,7 @@ Status Removed(Notice& n, const PathNoticeHead& head, const char* text) {
     path = info.path;
     length = info.pathLength;
   }
-  char name[HostNameBufferSize], folder[HostNameBufferSize];
+  char name[PathTextSize], folder[PathTextSize];
   int32_t nameLength = 0, folderLength = 0;
   Status s = 0;
   if (!Split(path, length, name, &nameLength, folder, &folderLength, &s)) return s;
@@ -274,20 +256,20 @@ Status Removed(Notice& n, const PathNoticeHead& head, const char* text) {
   for (int32_t i = 0; i < count; ++i) {
     NodeRecord* parent = parents[i];
     if (n.IsCurrent(parent)) n.Refresh();
-    ChildSearch search;
+    ChildSearch search(n);
     NodeRecord* child = search.Find(n, parent, name, nameLength);
     if (!child) continue;
     HostFolderNodeData* d = DataOf(child);
     // The neighbour to select after the delete; it takes over a listing the child held.
     ControlAttribute next[] = {NodeArgument(child), NodeArgument(nullptr)};
+    HandedOut nextAnswer(n.tree, next, 2);
     ControlMethods(n.tree, TreeNextSibling, next, 2);
     ControlAttribute prev[] = {NodeArgument(child), NodeArgument(nullptr)};
+    HandedOut prevAnswer(n.tree, prev, 2);
     if (!AttrValuePointer(next[1])) ControlMethods(n.tree, TreePrevSibling, prev, 2);
     void* neighbour = AttrValuePointer(next[1]) ? AttrValuePointer(next[1]) : AttrValuePointer(prev[1]);
     if (d && d->entry) d->entry->item = neighbour;
     DeleteNode(n, child);
-    ControlCleanupResources(n.tree, next, 2);
-    ControlCleanupResources(n.tree, prev, 2);
   }
   FreeSet(parents);
   return 0;
@@ -300,14 +282,12 @@ Status FollowNewPath(Notice& n, const NodeRecord* target, const char* path, int3
                      int32_t nameLength) {
   HostFolderNodeData* d = DataOf(target);
   if (!d) return 0;
-  char fresh[FilerefNameLength];
-  std::memset(fresh, 0, sizeof fresh);
-  if (Status s = HostAssignFileref(fresh, Session(), kDiskEngine, path, length, 0); s != 0) {
+  AssignedFileref fresh;
+  if (Status s = fresh.Assign(kDiskEngine, path, length); s != 0) {
     n.failed = s;
     return 0;
   }
-  if (FilerefNamed(d->fileref)) HostDeassignFileref(d->fileref, Session());
-  std::memcpy(d->fileref, fresh, sizeof fresh);
+  NodeTakesFileref(d, fresh);
   if (HostFolderEntry* e = d->entry; e && e->path) {
     auto* copy = static_cast<char*>(AllocatorAlloc(d->pool, int64_t{length} + 1, PoolFlagZeroFill));
     if (!copy) return StatusFailed;
@@ -342,11 +322,11 @@ Status Renamed(Notice& n, const PathNoticeHead& head, const char* text) {
   const auto oldLength = static_cast<int32_t>(head.oldLength);
   const char* newPath = text + head.oldLength;
   const auto newLength = static_cast<int32_t>(head.length);
-  char oldName[HostNameBufferSize], oldFolder[HostNameBufferSize];
+  char oldName[PathTextSize], oldFolder[PathTextSize];
   int32_t oldNameLength = 0, oldFolderLength = 0;
   Status s = 0;
   if (!Split(oldPath, oldLength, oldName, &oldNameLength, oldFolder, &oldFolderLength, &s)) return s;
-  char newName[HostNameBufferSize], newFolder[HostNameBufferSize];
+  char newName[PathTextSize], newFolder[PathTextSize];
   int32_t newNameLength = 0, newFolderLength = 0;
   if (!Split(newPath, newLength, newName, &newNameLength, newFolder, &newFolderLength, &s)) return s;
   int32_t count = 0;
@@ -361,7 +341,7 @@ Status Renamed(Notice& n, const PathNoticeHead& head, const char* text) {
   for (int32_t i = 0; i < count && answer == 0; ++i) {
     NodeRecord* node = set[i];
     if (!roots && n.IsCurrent(node)) n.Refresh();
-    ChildSearch renamed, existing;
+    ChildSearch renamed(n), existing(n);
     NodeRecord* target = roots ? node : renamed.Find(n, node, oldName, oldNameLength);
     if (!target) continue;
     // A shown sibling of the new name gives way; in the root case nothing else is touched.
@@ -403,6 +383,7 @@ NodeRecord** FolderNodesByPath(ControlHandle* tree, const char* path, int32_t le
   if (count) *count = 0;
   if (!tree || !count) return nullptr;
   ControlAttribute top = AttrQuery(attr::TopNode, AttrNodeRecord);
+  HandedOut topNode(tree, &top, 1);
   if (ControlGetAttributes(tree, &top, 1) != 0) return nullptr;
   const auto* root = static_cast<const NodeRecord*>(AttrValuePointer(top));
   if (!root) return nullptr;
@@ -416,7 +397,7 @@ NodeRecord** FolderNodesByPath(ControlHandle* tree, const char* path, int32_t le
     if (kind == NodeKindFavoriteItem || kind == NodeKindHostFolder || kind == NodeKindFavoriteFolder)
       WalkChain(root, path, length, set);
   }
-  ControlCleanupResources(tree, &top, 1);
+  topNode.GiveBack();
   *count = set.count;
   return set.nodes;
 }
@@ -428,7 +409,7 @@ int32_t FolderItemMatchesSearchName(void* item, const char*, int32_t) {
   if (!d || !record || !record->searchName) return 0;
   const char* name = nullptr;
   int32_t length = 0;
-  char last[HostNameBufferSize];
+  char last[PathTextSize];
   if (!FilerefNamed(d->fileref)) {
     if (!d->entry) return 0;
     name = d->entry->name;

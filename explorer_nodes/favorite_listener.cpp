@@ -14,6 +14,7 @@
 #include "module/composite_control.h"
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/item_text_compare.h"
 #include "module/text.h"
 
@@ -35,24 +36,17 @@ ControlAttribute Entry(uint32_t type, const void* p) {
 class Find {
  public:
   Find(ControlHandle* tree, NodeRecord* parent, const char* text, int32_t length, CallbackHandle compare)
-      : tree_(tree) {
-    list_[0] = Entry(AttrNodeRecord, parent);
-    list_[1] = AttrStr(0, text, length);
-    list_[2] = AttrInt(0, parent ? TreeFindChildren : TreeFindTop);
-    list_[3] = Entry(AttrCallback, compare);
-    list_[4] = Entry(AttrNodeRecord, nullptr);
-    ControlMethods(tree_, TreeFind, list_, 5);
+      : list_{Entry(AttrNodeRecord, parent), AttrStr(0, text, length),
+              AttrInt(0, parent ? TreeFindChildren : TreeFindTop), Entry(AttrCallback, compare),
+              Entry(AttrNodeRecord, nullptr)},
+        answer_(tree, list_, 5) {
+    ControlMethods(tree, TreeFind, list_, 5);
   }
-  ~Find() {
-    if (found()) ControlCleanupResources(tree_, list_, 5);
-  }
-  Find(const Find&) = delete;
-  Find& operator=(const Find&) = delete;
   NodeRecord* found() const { return static_cast<NodeRecord*>(AttrValuePointer(list_[4])); }
 
  private:
-  ControlHandle* tree_;
   ControlAttribute list_[5];
+  HandedOut answer_;
 };
 
 // A text handed to the tree, kept in the caller's frame: the Explorer root's (614/11),
@@ -164,43 +158,41 @@ Status FavoriteNodesAdd(ControlHandle* tree, ControlHandle* control, const char*
     Find root(tree, nullptr, rootText.text, rootText.length, compare);
     Find favorites(tree, root.found(), favoritesText.text, favoritesText.length, compare);
     NodeRecord* f = favorites.found();
-    RegistryKey folders = 0;
+    OpenKey folders(session);
     int32_t count = 0;
     if (!f) {
       answer = StatusFailed;
     } else if (HostRegistryOpenKey(session, RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength,
-                                   &folders) != 0 ||
-               folders == 0) {
+                                   folders.out()) != 0 ||
+               !folders) {
       answer = StatusFailed;
-    } else if (HostRegistryQueryKeyInfo(session, folders, &count, nullptr, nullptr, nullptr, nullptr,
+    } else if (HostRegistryQueryKeyInfo(session, folders.get(), &count, nullptr, nullptr, nullptr, nullptr,
                                         RegistryReadFlags) != 0) {
       answer = StatusFailed;
     }
     for (int32_t i = 0; answer == 0 && i < count; ++i) {
       char name[kKeyCapacity];
       int32_t nameLength = kKeyCapacity;
-      RegistryKey favorite = 0;
-      if (HostRegistryEnumKey(session, folders, i, name, &nameLength, RegistryReadFlags) != 0 ||
-          HostRegistryOpenKey(session, folders, name, nameLength, &favorite) != 0 || favorite == 0) {
+      OpenKey favorite(session);
+      if (HostRegistryEnumKey(session, folders.get(), i, name, &nameLength, RegistryReadFlags) != 0 ||
+          HostRegistryOpenKey(session, folders.get(), name, nameLength, favorite.out()) != 0 || !favorite) {
         answer = StatusFailed;
         break;
       }
       std::string path, shown;
       // A key without Path or Name, or marked deleted, is no favourite; the walk goes on.
       const bool usable = (!key || EqualIgnoreCase(name, nameLength, key, length)) &&
-                          ReadString(session, favorite, FavoriteValuePath, kPathCapacity, &path) &&
-                          ReadString(session, favorite, FavoriteValueName, kNameCapacity, &shown) &&
-                          !MarkedDeleted(session, favorite);
-      const int32_t open = ReadIcon(session, favorite, FavoriteValueOpen);
-      const int32_t closed = ReadIcon(session, favorite, FavoriteValueClosed);
-      HostRegistryCloseKey(session, favorite);
+                          ReadString(session, favorite.get(), FavoriteValuePath, kPathCapacity, &path) &&
+                          ReadString(session, favorite.get(), FavoriteValueName, kNameCapacity, &shown) &&
+                          !MarkedDeleted(session, favorite.get());
+      const int32_t open = ReadIcon(session, favorite.get(), FavoriteValueOpen);
+      const int32_t closed = ReadIcon(session, favorite.get(), FavoriteValueClosed);
       if (usable) AddOne(control, f, std::string(name, static_cast<size_t>(nameLength)), path, shown, closed, open);
     }
     if (f) {
       ControlAttribute expand = Entry(AttrNodeRecord, f);
       ControlMethods(tree, TreeExpand, &expand, 1);
     }
-    if (folders != 0) HostRegistryCloseKey(session, folders);
   }
   ReleaseCallbacks({&compare});
   return answer;

@@ -8,6 +8,7 @@
 #include "host/registry.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -15,9 +16,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kTextCapacity = 300;
-constexpr int32_t kFolderCapacity = 260;
-constexpr int32_t kPathCapacity = 300;
 constexpr int32_t kInitCapacity = 256;
 constexpr char kNoEngine[] = "        ";
 
@@ -37,20 +35,18 @@ Status SetString(SessionHandle session, RegistryKey key, const char* name, const
 // no half-written favourite is left.
 Status WriteFavorite(SessionHandle session, const char* path, int32_t pathLength, const char* name,
                      int32_t nameLength, const char* folder, int32_t folderLength) {
-  RegistryKey key = 0;
+  OpenKey key(session);
   double disposition = 0;
-  Status s = HostRegistryCreateKey(session, RegistryRootMerged, path, pathLength, &key, &disposition, 0);
-  if (key == 0) return s != 0 ? s : StatusFailed;
-  if (disposition != RegistryKeyCreated) {
-    HostRegistryCloseKey(session, key);
-    return StatusNoFavoriteNumber;
-  }
-  s = SetString(session, key, FavoriteValuePath, folder, folderLength);
-  if (s == 0) s = SetString(session, key, FavoriteValueName, name, nameLength);
-  if (s == 0) s = SetString(session, key, FavoriteValueIcon, FavoriteIconText, 3);
-  if (s == 0) s = SetString(session, key, FavoriteValueOpen, FavoriteOpenIconText, 3);
-  if (s == 0) s = SetString(session, key, FavoriteValueClosed, FavoriteIconText, 3);
-  HostRegistryCloseKey(session, key);
+  Status s = HostRegistryCreateKey(session, RegistryRootMerged, path, pathLength, key.out(), &disposition, 0);
+  if (!key) return s != 0 ? s : StatusFailed;
+  if (disposition != RegistryKeyCreated) return StatusNoFavoriteNumber;
+  s = SetString(session, key.get(), FavoriteValuePath, folder, folderLength);
+  if (s == 0) s = SetString(session, key.get(), FavoriteValueName, name, nameLength);
+  if (s == 0) s = SetString(session, key.get(), FavoriteValueIcon, FavoriteIconText, 3);
+  if (s == 0) s = SetString(session, key.get(), FavoriteValueOpen, FavoriteOpenIconText, 3);
+  if (s == 0) s = SetString(session, key.get(), FavoriteValueClosed, FavoriteIconText, 3);
+  // Closed before it can be taken away.
+  key.Close();
   if (s != 0) HostRegistryRemoveKey(session, RegistryRootMerged, path, pathLength, 0);
   return s;
 }
@@ -60,16 +56,15 @@ Status WriteFavorite(SessionHandle session, const char* path, int32_t pathLength
 Status WriteNewFavorite(const char* name, int32_t nameLength, const char* folder, int32_t folderLength,
                         char* keyName, int32_t* keyLength) {
   SessionHandle session = Session();
-  char path[kPathCapacity];
+  char path[TextBufferSize];
   int32_t pathLength = 0;
   *keyLength = 0;
   for (int32_t n = 0; n < FavoriteKeyLimit; ++n) {
     *keyLength = std::snprintf(keyName, FavoriteKeyNameCapacity, FavoriteKeyFormat, n);
     pathLength = std::snprintf(path, sizeof path, FavoriteKeyPathFormat, n);
-    RegistryKey key = 0;
-    HostRegistryOpenKey(session, RegistryRootMerged, path, pathLength, &key);
-    if (key == 0) return WriteFavorite(session, path, pathLength, name, nameLength, folder, folderLength);
-    HostRegistryCloseKey(session, key);
+    OpenKey key(session);
+    HostRegistryOpenKey(session, RegistryRootMerged, path, pathLength, key.out());
+    if (!key) return WriteFavorite(session, path, pathLength, name, nameLength, folder, folderLength);
   }
   return StatusNoFavoriteNumber;
 }
@@ -79,39 +74,35 @@ namespace {
 // EXPMSG: offers to switch the Files root on, then tells the Explorer windows.
 void OfferFilesRoot(HostFrame* window) {
   SessionHandle session = Session();
-  RegistryKey init = 0, sub = 0;
+  OpenKey init(session), sub(session);
   Status s = HostRegistryOpenKey(session, RegistryRootMerged, ExplorerInitKey,
-                                 static_cast<int32_t>(std::strlen(ExplorerInitKey)), &init);
+                                 static_cast<int32_t>(std::strlen(ExplorerInitKey)), init.out());
   int32_t count = 0;
-  if (s >= 0 && init != 0) s = HostRegistryQueryKeyInfo(session, init, &count, nullptr, nullptr, nullptr, nullptr,
-                                                         RegistryReadFlags);
-  for (int32_t i = 1; s >= 0 && init != 0 && i <= count; ++i) {
+  if (s >= 0 && init)
+    s = HostRegistryQueryKeyInfo(session, init.get(), &count, nullptr, nullptr, nullptr, nullptr, RegistryReadFlags);
+  for (int32_t i = 1; s >= 0 && init && i <= count; ++i) {
     char index[kInitCapacity];
     const int32_t indexLength = std::snprintf(index, sizeof index, "%d", i);
-    sub = 0;
-    s = HostRegistryOpenKey(session, init, index, indexLength, &sub);
+    s = HostRegistryOpenKey(session, init.get(), index, indexLength, sub.out());
     if (s < 0) break;
-    if (sub == 0) continue;
+    if (!sub) continue;
     char name[kInitCapacity], data[kInitCapacity];
     int32_t nameLength = kInitCapacity, dataLength = kInitCapacity, type = 0;
-    s = HostRegistryEnumValue(session, sub, 0, name, &nameLength, &type, data, &dataLength, RegistryReadFlags);
+    s = HostRegistryEnumValue(session, sub.get(), 0, name, &nameLength, &type, data, &dataLength, RegistryReadFlags);
     if (s < 0) break;
     if (nameLength >= 5 && dataLength >= 3 && HostCompareText(name, ExplorerInitFiles, 5) == 0 &&
         HostCompareText(data, ExplorerInitOff, 3) == 0) {
       if (MessageBoxCatalog(window, msg::FilesRootQuestion.set, msg::FilesRootQuestion.number, 1,
                             msg::FilesRootTitle.number, BoxYesNo) == AnswerYes)
-        s = HostRegistrySetValue(session, sub, name, nameLength, RegistryString, ExplorerInitOn, 2, 0);
+        s = HostRegistrySetValue(session, sub.get(), name, nameLength, RegistryString, ExplorerInitOn, 2, 0);
       break;
     }
-    HostRegistryCloseKey(session, sub);
-    sub = 0;
+    sub.Close();
   }
   if (s >= 0) {
     const InterestRecord header{{FavoriteEventMask, FavoriteSubkindRoots, FavoriteFlagRoots}};
     HostEventPost(session, &header, nullptr, 0);
   }
-  if (sub != 0) HostRegistryCloseKey(session, sub);
-  if (init != 0) HostRegistryCloseKey(session, init);
   if (s < 0) HostReportReturnCode(0, s);
 }
 
@@ -120,14 +111,14 @@ void OfferFilesRoot(HostFrame* window) {
 Status AskNameAndFolder(HostFrame* window, CallbackHandle browse, char* name, int32_t* nameLength, char* folder,
                         int32_t* folderLength) {
   for (;;) {
-    char title[kTextCapacity], label1[kTextCapacity], label2[kTextCapacity];
+    char title[TextBufferSize], label1[TextBufferSize], label2[TextBufferSize];
     Text0(title, sizeof title, msg::NewFavoriteTitle);
     const int32_t label1Length = Text0(label1, sizeof label1, msg::NewFavoriteNameLabel);
     *nameLength = MessageText(name, FavoriteNameMax, msg::NewFavoriteDefaultName);
     const int32_t label2Length = Text0(label2, sizeof label2, msg::NewFavoriteFolderLabel);
     uint32_t changed = 0;
     if (PromptBox(window, title, static_cast<int32_t>(std::strlen(title)), label1, label1Length, name, nameLength,
-                  FavoriteNameMax, label2, label2Length, folder, folderLength, kFolderCapacity, 1, &changed,
+                  FavoriteNameMax, label2, label2Length, folder, folderLength, PathTextSize, 1, &changed,
                   browse) != 0)
       return StatusFailed;
     // A name of blanks is no name.
@@ -152,7 +143,7 @@ Status ExplorerNewFavoriteFolder(ControlHandle* control, NodeData*, int32_t expm
   auto* window = static_cast<HostFrame*>(AttrValuePointer(read[0]));
 
   char name[FavoriteNameMax + 1] = {};
-  char folder[kFolderCapacity + 1] = {};
+  char folder[PathTextSize + 1] = {};
   int32_t nameLength = 0, folderLength = 0;
   const Status asked = AskNameAndFolder(window, browse, name, &nameLength, folder, &folderLength);
   ReleaseCallbacks({&browse});
@@ -160,35 +151,34 @@ Status ExplorerNewFavoriteFolder(ControlHandle* control, NodeData*, int32_t expm
   folderLength = JustifiedLength(folder, folderLength, 'l');
   name[nameLength] = '\0';
 
-  char fileref[8] = {};
-  HostAssignFileref(fileref, session, kNoEngine, folder, folderLength, 0);
-  if (HostFilerefIsFolder(fileref, session) != 0) {
-    char text[kTextCapacity + kFolderCapacity], title[kTextCapacity];
+  AssignedFileref fileref;
+  fileref.Assign(kNoEngine, folder, folderLength);
+  if (HostFilerefIsFolder(fileref.name(), session) != 0) {
+    char text[TextBufferSize + PathTextSize], title[TextBufferSize];
     const int32_t n = MessageText(text, sizeof text - 1, msg::NotAFolder, ins::Text(folder, folderLength));
     text[n] = '\0';
     Text0(title, sizeof title, msg::FavoriteTitle);
-    HostDeassignFileref(fileref, session);
     MessageBoxText(window, text, BoxIconStop, title);
     return StatusFailed;
   }
   FileInfoRecord info{};
-  HostFileInfo(0, fileref, session, FileInfoAttributesAndPath, 0, &info);
+  HostFileInfo(0, fileref.name(), session, FileInfoAttributesAndPath, 0, &info);
   if ((info.attributes & FileAttributeFolder) == 0 || !info.path || info.pathLength <= 0) {
-    HostDeassignFileref(fileref, session);
     MessageBoxCatalog(window, msg::FolderNotUsable.set, msg::FolderNotUsable.number, 1, msg::FavoriteTitle.number,
                       BoxIconStop);
     return StatusFailed;
   }
   // The folder as the host spells it.
-  char spelled[kFolderCapacity];
-  int32_t spelledLength = kFolderCapacity;
+  char spelled[PathTextSize];
+  int32_t spelledLength = PathTextSize;
   if (HostCreateFolder(spelled, &spelledLength, nullptr, 0, info.path, info.pathLength, kNoEngine, session) ==
           StatusFolderExists &&
-      spelledLength > 0 && spelledLength <= kFolderCapacity) {
+      spelledLength > 0 && spelledLength <= PathTextSize) {
     std::memcpy(folder, spelled, static_cast<size_t>(spelledLength));
     folderLength = spelledLength;
   }
-  HostDeassignFileref(fileref, session);
+  // The fileref only found the folder's spelling.
+  fileref.Deassign();
 
   char keyName[FavoriteKeyNameCapacity];
   int32_t keyLength = 0;

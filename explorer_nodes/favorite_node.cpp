@@ -77,6 +77,7 @@ std::vector<Child> Children(ControlHandle* tree, NodeRecord* node) {
   std::vector<Child> out;
   auto take = [&](int32_t message, const NodeRecord* from, Child* into) {
     ControlAttribute ask[] = {NodeEntry(from), NodeEntry(nullptr)};
+    HandedOut answered(tree, ask, 2);
     if (ControlMethods(tree, message, ask, 2) != 0) return false;
     const auto* answer = static_cast<const NodeRecord*>(AttrValuePointer(ask[1]));
     if (!answer) return false;
@@ -84,7 +85,6 @@ std::vector<Child> Children(ControlHandle* tree, NodeRecord* node) {
     into->name.assign(answer->name && answer->length > 0 ? answer->name : "",
                       answer->name ? static_cast<size_t>(std::max(answer->length, 0)) : 0);
     into->record.name = nullptr;
-    ControlCleanupResources(tree, ask, 2);
     return true;
   };
   Child at{};
@@ -183,7 +183,9 @@ Status FavoriteNodeInit(ControlHandle* control, ControlAttribute* list, int32_t 
   const int32_t openIcon = count >= 3 ? static_cast<int32_t>(list[2].value) : kDefaultIcon;
   const int32_t closedIcon = count >= 4 ? static_cast<int32_t>(list[3].value) : kDefaultIcon;
 
-  auto* block = static_cast<FavoritesNodeBlock*>(HostAllocate(sizeof(FavoritesNodeBlock)));
+  // Until the tree holds the node, nothing else would free its block.
+  HostBlock<FavoritesNodeBlock> made(sizeof(FavoritesNodeBlock));
+  FavoritesNodeBlock* block = made.get();
   if (!block) return StatusFailed;
   std::memset(block, 0, sizeof *block);
   block->data.ownsRoot = 1;
@@ -201,9 +203,7 @@ Status FavoriteNodeInit(ControlHandle* control, ControlAttribute* list, int32_t 
   MakeCallback(&FavoriteViewHandler, &viewHandler, owner);
   MakeCallback(&FavoriteChangeListener, &listener, owner);
   if (!nodeHandler) {
-    // Without its handler nothing would free the node's block.
     ReleaseCallbacks({&viewHandler, &listener});
-    HostFree(block);
     return StatusFailed;
   }
   static const uint32_t kKinds[] = {NodeKindFavoriteFolder};
@@ -216,11 +216,11 @@ Status FavoriteNodeInit(ControlHandle* control, ControlAttribute* list, int32_t 
                             Callback(viewHandler),
                             AttrI16(0, 0)};
   if (ControlMethods(control, NodeAdd, add, 7) != 0 || !record.extension) {
-    // Not in the tree: nothing will free what was made for it.
     ReleaseCallbacks({&nodeHandler, &viewHandler, &listener});
-    HostFree(block);
     return StatusFailed;
   }
+  // The node handler frees it when the tree lets the node go.
+  made.Release();
   ControlAttribute subscribe[] = {NodeEntry(&record), AttrInt(0, FavoriteEventMask), Callback(listener),
                                   Entry(AttrPointer, block)};
   if (ControlMethods(control, NodeSubscribe, subscribe, 4) != 0) ReleaseCallbacks({&listener});

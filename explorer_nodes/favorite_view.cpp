@@ -16,6 +16,8 @@
 #include "module/host_calls.h"
 #include "module/item_state.h"
 #include "module/item_text_compare.h"
+#include "module/host_resources.h"
+#include "module/selected_rows.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -27,8 +29,6 @@ constexpr int32_t kMenuItems = 7;
 constexpr int32_t kMenuRoom = 12;
 constexpr int32_t kMenuText = 50;
 constexpr int32_t kBuffer = 1024;
-constexpr int32_t kTextCapacity = 300;
-constexpr int32_t kLibref = 8;
 constexpr char kDeleteCommand[] = ";DELETESELS;";
 constexpr char kNewFavoriteCommand[] = ";NEWFAVORITE;";
 constexpr char kNoOptions[] = "        ";
@@ -59,29 +59,17 @@ Parts PartsOf(ControlHandle* control) {
                Attribute<NodeRecord>(control, attr::CurrentNode, AttrNodeRecord)};
 }
 
-// The selected rows (attribute 85): two cells each, Name and Path.
-struct SelectedRows {
-  ControlHandle* view;
-  ControlAttribute a = AttrQuery(attr::SelectedRows, AttrList);
-  explicit SelectedRows(ControlHandle* v) : view(v) { ControlGetAttributes(view, &a, 1); }
-  ~SelectedRows() { GiveBack(); }
-  void GiveBack() {
-    if (a.pointer) ControlCleanupResources(view, &a, 1);
-    a.pointer = nullptr;
-    a.value = 0;
-  }
-  int64_t count() const { return a.pointer ? a.value : 0; }
-  const TextItem* cell(int64_t row, int k) const {
-    return a.reserved1 > static_cast<uint32_t>(k) ? &static_cast<TextItem* const*>(a.pointer)[row][k] : nullptr;
-  }
-  std::string text(int64_t row, int k) const {
-    const TextItem* c = cell(row, k);
-    return c && c->text ? std::string(c->text, c->length) : std::string();
-  }
-};
+// The numbers of the selected rows (attribute 83).
+std::vector<int32_t> SelectedNumbers(ControlHandle* view) {
+  ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
+  HandedOut handedOut(view, &selection, 1);
+  ControlGetAttributes(view, &selection, 1);
+  const auto* n = static_cast<const int32_t*>(selection.pointer);
+  return n ? std::vector<int32_t>(n, n + std::max<int64_t>(selection.value, 0)) : std::vector<int32_t>();
+}
 
 // The find of a child by its name under the node, through the host's compare routine; the
-// tree's answer is given back by the caller (5 entries) when a child came back.
+// tree's answer (5 entries) goes back with the caller's guard.
 NodeRecord* FindChild(ControlHandle* tree, NodeRecord* node, const char* name, int32_t length, ControlAttribute* find,
                       CallbackHandle compare) {
   find[0] = Entry(0, AttrNodeRecord, node);
@@ -100,10 +88,11 @@ int32_t OpenSelected(ControlHandle* tree, NodeRecord* node, SelectedRows& rows) 
   ControlMethods(tree, TreeExpand, &expand, 1);
   CallbackHandle compare = nullptr;
   ItemTextCompareHandle(&compare, Session());
-  ControlAttribute find[5];
+  ControlAttribute find[5] = {};
+  HandedOut found(tree, find, 5);
   // The name stays in this frame while the tree may give texts back around it.
   char name[kBuffer];
-  const std::string first = rows.text(0, 0);
+  const std::string first = rows.Text(0, 0);
   const auto length = static_cast<int32_t>(std::min<size_t>(first.size(), sizeof name));
   std::memcpy(name, first.data(), static_cast<size_t>(length));
   NodeRecord* child = FindChild(tree, node, name, length, find, compare);
@@ -111,8 +100,8 @@ int32_t OpenSelected(ControlHandle* tree, NodeRecord* node, SelectedRows& rows) 
   if (child) {
     ControlAttribute select = Entry(attr::CurrentNode, AttrNodeRecord, child);
     ControlMethods(tree, TreeSelect, &select, 1);
-    ControlCleanupResources(tree, find, 5);
   }
+  found.GiveBack();
   ReleaseCallbacks({&compare});
   return child ? 1 : 0;
 }
@@ -121,21 +110,21 @@ int32_t OpenSelected(ControlHandle* tree, NodeRecord* node, SelectedRows& rows) 
 void AssignLibrary(HostFrame* window, const std::string& name, const std::string& path) {
   char proposal[kBuffer];
   int32_t length = ProposeName8(name.data(), static_cast<int32_t>(name.size()), proposal);
-  char title[kTextCapacity], prompt[kTextCapacity];
+  char title[TextBufferSize], prompt[TextBufferSize];
   const int32_t titleLength = MessageText(title, sizeof title - 1, msg::AssignLibraryTitle);
   title[titleLength] = '\0';
   const int32_t promptLength = MessageText(prompt, sizeof prompt - 1, msg::AssignLibraryPrompt);
   prompt[promptLength] = '\0';
   for (;;) {
-    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &length, kLibref) != 0) return;
-    length = std::clamp(length, 0, kLibref);
-    std::memset(proposal + length, ' ', static_cast<size_t>(kLibref + 1 - length));
-    char libref[kLibref];
+    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &length, LibrefLength) != 0) return;
+    length = std::clamp(length, 0, LibrefLength);
+    SetBlankPadded({proposal, LibrefLength + 1}, {proposal, static_cast<size_t>(length)});
+    char libref[LibrefLength];
     LibrefField(proposal, &length, libref);
     if (HostLibraryCheck(libref) == 0) {
-      char shown[kLibref + 1] = {};
-      std::memcpy(shown, libref, static_cast<size_t>(TrimmedLength(libref, kLibref)));
-      char text[kTextCapacity];
+      char shown[LibrefLength + 1] = {};
+      std::memcpy(shown, libref, static_cast<size_t>(TrimmedLength(libref, LibrefLength)));
+      char text[TextBufferSize];
       const int32_t n = MessageText(text, sizeof text - 1, msg::LibrefAssigned, ins::CStr(shown));
       text[n] = '\0';
       MessageBoxText(window, text, BoxIconStop, title);
@@ -153,16 +142,17 @@ void AssignLibrary(HostFrame* window, const std::string& name, const std::string
 void Explore(ControlHandle* view, const SelectedRows& rows, bool ofNode, const std::vector<int32_t>& numbers) {
   char command[kBuffer];
   if (ofNode) {
-    const int32_t n = MessageText(command, kTextCapacity, msg::ExploreFavoritesCommand);
+    const int32_t n = MessageText(command, TextBufferSize, msg::ExploreFavoritesCommand);
     SubmitAndRun(command, n);
     return;
   }
   if (numbers.empty() || rows.count() == 0) return;
   ControlAttribute read[] = {AttrInt(0, numbers[0]), AttrInt(0, 0), AttrQuery(0, AttrTextList),
                              AttrQuery(0, AttrPointer), AttrI16(0, 0)};
+  HandedOut row(view, read, 5);
   if (ControlMethods(view, ListReadRow, read, 5) != 0) return;
   const int64_t icon = read[1].value;
-  const std::string path = rows.text(0, 1), name = rows.text(0, 0);
+  const std::string path = rows.Text(0, 1), name = rows.Text(0, 0);
   const auto pathLength = static_cast<int32_t>(path.size()), nameLength = static_cast<int32_t>(name.size());
   const CommandInsert inserts[] = {{true, path.data(), pathLength, 0}, {false, nullptr, 0, icon},
                                    {false, nullptr, 0, icon}, {true, path.data(), pathLength, 0},
@@ -170,7 +160,6 @@ void Explore(ControlHandle* view, const SelectedRows& rows, bool ofNode, const s
   const int32_t n = FormatCatalogCommand(msg::ExploreFavoriteCommand.set, msg::ExploreFavoriteCommand.number, inserts,
                                          5, command, sizeof command);
   if (n > 0) SubmitAndRun(command, n);
-  ControlCleanupResources(view, read, 5);
 }
 
 void Post(HostFrame* window, uint32_t flag, const char* data, int64_t length) {
@@ -183,28 +172,27 @@ void Post(HostFrame* window, uint32_t flag, const char* data, int64_t length) {
 void WriteName(HostFrame* window, const HostFolderNodeData* data, const std::string& oldName, const char* name,
                int32_t length, bool* stop) {
   SessionHandle session = Session();
-  RegistryKey folders = 0, key = 0;
+  OpenKey folders(session), key(session);
   if (Status s = HostRegistryOpenKey(session, RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength,
-                                     &folders);
+                                     folders.out());
       s != 0) {
     MessageBoxStatus(window, s);
     *stop = true;
     return;
   }
-  if (folders == 0) return;
+  if (!folders) return;
   const char* keyName = data ? data->keyName : "";
   const auto keyLength = static_cast<int32_t>(strnlen(keyName, HostFolderKeyNameSize));
-  Status s = keyLength > 0 ? HostRegistryOpenKey(session, folders, keyName, keyLength, &key) : StatusKeyNotFound;
-  if (s == 0 && key == 0) s = StatusKeyNotFound;
-  if (s == 0) s = HostRegistrySetValue(session, key, FavoriteValueName, 4, RegistryString, name, length, 0);
+  Status s =
+      keyLength > 0 ? HostRegistryOpenKey(session, folders.get(), keyName, keyLength, key.out()) : StatusKeyNotFound;
+  if (s == 0 && !key) s = StatusKeyNotFound;
+  if (s == 0) s = HostRegistrySetValue(session, key.get(), FavoriteValueName, 4, RegistryString, name, length, 0);
   if (s != 0) {
     MessageBoxStatus(window, s);
   } else {
     Post(window, FavoriteFlagRemoved, oldName.data(), static_cast<int64_t>(oldName.size()));
     Post(window, FavoriteFlagAdded, keyName, keyLength);
   }
-  if (key != 0) HostRegistryCloseKey(session, key);
-  HostRegistryCloseKey(session, folders);
 }
 
 }  // namespace
@@ -251,17 +239,10 @@ Status FavoritePopupMenu(ControlHandle* control, NodeRecord* node) {
   const Parts p = PartsOf(control);
   if (!p.view || !p.tree) return StatusFailed;
   SelectedRows rows(p.view);
-  std::vector<int32_t> numbers;
-  {
-    ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
-    ControlGetAttributes(p.view, &selection, 1);
-    if (const auto* n = static_cast<const int32_t*>(selection.pointer))
-      numbers.assign(n, n + std::max<int64_t>(selection.value, 0));
-    if (selection.pointer) ControlCleanupResources(p.view, &selection, 1);
-  }
+  const std::vector<int32_t> numbers = SelectedNumbers(p.view);
   const bool ofNode = node != nullptr;
   const bool none = rows.count() == 0;
-  const bool noName = none || rows.text(0, 0).empty();
+  const bool noName = none || rows.Text(0, 0).empty();
   static const int32_t kTexts[kMenuItems] = {msg::MenuOpen.number,        msg::MenuExplore.number,
                                              msg::MenuDelete.number,      msg::MenuRename.number,
                                              msg::MenuAssignLibrary.number, msg::MenuNewFavorite.number,
@@ -302,7 +283,7 @@ Status FavoritePopupMenu(ControlHandle* control, NodeRecord* node) {
     case kDelete: SubmitAndRun(kDeleteCommand, static_cast<int32_t>(std::strlen(kDeleteCommand))); break;
     case kRename: FavoriteRenameSelections(p.window, p.view); break;
     case kAssign:
-      if (!none) AssignLibrary(p.window, rows.text(0, 0), rows.text(0, 1));
+      if (!none) AssignLibrary(p.window, rows.Text(0, 0), rows.Text(0, 1));
       break;
     case kNewFavorite:
       SubmitAndRun(kNewFavoriteCommand, static_cast<int32_t>(std::strlen(kNewFavoriteCommand)));
@@ -313,20 +294,16 @@ Status FavoritePopupMenu(ControlHandle* control, NodeRecord* node) {
 }
 
 Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
-  ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
-  ControlGetAttributes(view, &selection, 1);
-  std::vector<int32_t> numbers;
-  if (const auto* n = static_cast<const int32_t*>(selection.pointer))
-    numbers.assign(n, n + std::max<int64_t>(selection.value, 0));
-  if (selection.pointer) ControlCleanupResources(view, &selection, 1);
+  const std::vector<int32_t> numbers = SelectedNumbers(view);
 
-  char title[kTextCapacity];
+  char title[TextBufferSize];
   const int32_t titleLength = MessageText(title, sizeof title - 1, msg::RenameFavoriteTitle);
   title[titleLength] = '\0';
   bool stop = false;
   for (size_t i = 0; i < numbers.size() && !stop; ++i) {
     ControlAttribute read[] = {AttrInt(0, numbers[i]), AttrInt(0, 0), AttrQuery(0, AttrTextList),
                                AttrQuery(0, AttrPointer), AttrI16(0, 0)};
+    HandedOut row(view, read, 5);
     if (ControlMethods(view, ListReadRow, read, 5) != 0) continue;
     const auto* cells = static_cast<const TextItem*>(read[2].pointer);
     const std::string oldName = cells && read[2].value > 0 && cells[0].text ? std::string(cells[0].text, cells[0].length)
@@ -338,7 +315,7 @@ Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
       char name[kBuffer] = {};
       int32_t length = static_cast<int32_t>(std::min<size_t>(oldName.size(), FavoriteNameMax));
       std::memcpy(name, oldName.data(), static_cast<size_t>(length));
-      char prompt[kTextCapacity];
+      char prompt[TextBufferSize];
       const int32_t promptLength =
           MessageText(prompt, sizeof prompt - 1, msg::RenameFavoritePrompt,
                       ins::Text(oldName.data(), static_cast<int64_t>(oldName.size())));
@@ -359,7 +336,6 @@ Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
       }
       WriteName(window, data, oldName, name, length, &stop);
     }
-    ControlCleanupResources(view, read, 5);
   }
   return 0;
 }

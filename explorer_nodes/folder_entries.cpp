@@ -17,6 +17,7 @@
 #include "host/siblings.h"
 #include "module/folder_bridge.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -57,24 +58,21 @@ bool CountedOf(const char* text, int16_t length, CountedName* out) {
   return true;
 }
 
-Status OpenCatalog(const LibraryItemRef& ref, uint32_t mode, CatalogHandle* out) {
-  *out = nullptr;
+Status OpenFolderCatalog(const LibraryItemRef& ref, uint32_t mode, OpenCatalog* out) {
   CatalogOpenRequest request{};
   std::memcpy(request.libref, ref.libref, sizeof request.libref);
   if (!CountedOf(ref.name, ref.nameLength, &request.name)) return StatusFailed;
   request.mode = mode;
-  const int32_t answer = HostCatalogOpen(&request, out);
-  if (answer < 0 || *out == nullptr) {
-    if (*out) HostCatalogClose(*out, 0);
-    *out = nullptr;
+  const int32_t answer = out->Open(&request);
+  if (answer < 0 || !*out) {
+    out->Close();
     return answer < 0 ? static_cast<Status>(answer) : StatusFailed;
   }
   return 0;
 }
 
-Status OpenEntry(CatalogHandle catalog, const LibraryItemRef& ref, const char* type8, uint32_t mode,
-                 EntryHandle* out, uint32_t* recordLength) {
-  *out = nullptr;
+Status OpenFolderEntry(CatalogHandle catalog, const LibraryItemRef& ref, const char* type8, uint32_t mode,
+                       OpenEntry* out, uint32_t* recordLength) {
   EntryRequest request{};
   request.catalog = catalog;
   if (!CountedOf(ref.entryName, ref.entryLength, &request.name)) return StatusFailed;
@@ -82,9 +80,8 @@ Status OpenEntry(CatalogHandle catalog, const LibraryItemRef& ref, const char* t
   request.recordFormat = mode == EntryWrite ? EntryRecordFormatLines : 0;
   request.recordLength = mode == EntryWrite ? EntryRecordLength : 0;
   request.mode = mode;
-  const Status s = HostCatalogEntryOpen(&request, out);
+  const Status s = out->Open(&request);
   if (recordLength) *recordLength = request.recordLength;
-  if (s == 0 && *out == nullptr) return StatusFailed;
   return s;
 }
 
@@ -619,13 +616,16 @@ void LoadNested(LoadRun& run, FolderRecord& folder, int32_t depth) {
   }
 }
 
-Status LoadFolder(LoadRun& run, LibraryItemRef& ref, FolderRecord& folder, int32_t depth) {
-  CatalogHandle catalog = nullptr;
-  if (const Status s = OpenCatalog(ref, CatalogRead, &catalog)) return s;
-  EntryHandle entry = nullptr;
+// Reads one FOLDER entry into the folder; its catalog and entry are closed on return.  0
+// when the entry was read, with the status of its root list in `read`.
+Status ReadFolderEntry(LoadRun& run, LibraryItemRef& ref, FolderRecord& folder, Status* read) {
+  OpenCatalog catalog;
+  if (const Status s = OpenFolderCatalog(ref, CatalogRead, &catalog)) return s;
+  OpenEntry entry;
   uint32_t recordLength = 0;
-  Status s = OpenEntry(catalog, ref, ref.type, EntryRead, &entry, &recordLength);
-  void* buffer = s == 0 ? HostAllocate(std::max<int64_t>(recordLength, 1)) : nullptr;
+  Status s = OpenFolderEntry(catalog.get(), ref, ref.type, EntryRead, &entry, &recordLength);
+  HostBlock<> buffer;
+  if (s == 0) buffer = HostBlock<>(std::max<int64_t>(recordLength, 1));
   if (s == 0 && !buffer) s = StatusOutOfMemory;
   int32_t root = 0;
   // The catalog's and the entry's names as counted names, upper-cased.
@@ -640,26 +640,23 @@ Status LoadFolder(LoadRun& run, LibraryItemRef& ref, FolderRecord& folder, int32
                               ins::Field(ref.type, 8)};
     const int32_t length = std::clamp(HostFormatText(fullName, sizeof fullName, "%8b.%u.%u.%8b", inserts, 4), 0,
                                       static_cast<int32_t>(sizeof fullName));
-    s = ZOLPLSLoadEntry(fullName, length, &root, entry, buffer, 0, run.state);
+    s = ZOLPLSLoadEntry(fullName, length, &root, entry.get(), buffer.get(), 0, run.state);
   }
-  if (s != 0) {
-    FreeBlock(buffer);
-    if (entry) HostCatalogEntryClose(entry, 0);
-    HostCatalogClose(catalog, 0);
-    return s;
-  }
+  if (s != 0) return s;
 
   folder.rows = folder.cols = 0;
   folder.ldistX = folder.ldistY = folder.sdistX = folder.sdistY = 0;
   const NamedList* list = ZOLPLSGetList(root, run.state);
-  const Status read = list ? ReadRoot(list, folder, run.state) : 0;
+  *read = list ? ReadRoot(list, folder, run.state) : 0;
   ResolveIcons(folder);
   ZOLPLSDeleteList(root, 1, run.state);
   folder.writable = HostMemberIsWritable(ref.libref, &names[0]) ? 1 : 0;
-  HostCatalogEntryClose(entry, 0);
-  HostCatalogClose(catalog, 0);
-  FreeBlock(buffer);
+  return 0;
+}
 
+Status LoadFolder(LoadRun& run, LibraryItemRef& ref, FolderRecord& folder, int32_t depth) {
+  Status read = 0;
+  if (const Status s = ReadFolderEntry(run, ref, folder, &read)) return s;
   run.reading.push_back(EntryKey(ref));
   LoadNested(run, folder, depth);
   run.reading.pop_back();
@@ -694,14 +691,10 @@ Status FolderEntrySave(void*, LibraryItemRef* ref, FolderRecord** folderRef) {
   // A chain shorter than its count is refused before anything is written.
   if (!ChainIsWhole(folder)) return StatusFailed;
 
-  CatalogHandle catalog = nullptr;
-  if (const Status s = OpenCatalog(*ref, CatalogUpdate, &catalog)) return s;
-  EntryHandle entry = nullptr;
-  if (const Status s = OpenEntry(catalog, *ref, kFolderType, EntryWrite, &entry, nullptr)) {
-    if (entry) HostCatalogEntryClose(entry, EntryCloseDiscard);
-    HostCatalogClose(catalog, 0);
-    return s;
-  }
+  OpenCatalog catalog;
+  if (const Status s = OpenFolderCatalog(*ref, CatalogUpdate, &catalog)) return s;
+  OpenEntry entry;
+  if (const Status s = OpenFolderEntry(catalog.get(), *ref, kFolderType, EntryWrite, &entry, nullptr)) return s;
 
   Status s = 0;
   {
@@ -716,13 +709,11 @@ Status FolderEntrySave(void*, LibraryItemRef* ref, FolderRecord** folderRef) {
       folder.cursor = it->next;
     }
     w.Sublist(root, "ITEMS", items);
-    if (w.status() == 0) w.Keep(ZOLPLSSaveEntry("FOLDER", 6, root.id, entry, 0));
+    if (w.status() == 0) w.Keep(ZOLPLSSaveEntry("FOLDER", 6, root.id, entry.get(), 0));
     s = w.status();
   }
-  // Only a whole save replaces the entry.
-  const Status closed = HostCatalogEntryClose(entry, s == 0 ? 0 : EntryCloseDiscard);
-  if (s == 0) s = closed;
-  HostCatalogClose(catalog, 0);
+  // Only a whole save replaces the entry; a failed one is abandoned when the guard goes.
+  if (s == 0) s = entry.Commit();
   folder.cursor = folder.first;
   return s;
 }

@@ -8,7 +8,9 @@
 #include "explorer_nodes/host_folder_menus.h"
 #include "host/favorites.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -16,10 +18,8 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kText = 260;
-constexpr int32_t kName8 = 8;
 constexpr int32_t kValueCapacity = 256;
 constexpr int32_t kFolderNameMax = 255;
-constexpr int32_t kJoinCapacity = 260;
 constexpr char kNoEngine[] = "        ";
 constexpr char kDiskEngine[] = "DISK    ";
 
@@ -39,28 +39,26 @@ int32_t Text0(char* buffer, int32_t number, I... inserts) {
 
 // A field's name for an insert: without trailing blanks, NUL-terminated.
 std::string Shown8(const char* field) {
-  return std::string(field, static_cast<size_t>(TrimmedLength(field, kName8)));
+  return std::string(field, static_cast<size_t>(TrimmedLength(field, LibrefLength)));
 }
 
 
 }  // namespace
 
 void LibrefField(char* text, int32_t* length, char* field) {
-  std::memset(field, ' ', kName8);
   if (*length > 0 && (Context()->charClassTable[static_cast<uint8_t>(text[0])] & CharClassDigit)) {
-    *length = std::min(*length + 1, kName8);
+    *length = std::min(*length + 1, LibrefLength);
   }
-  HostMakeValidName(2, text, *length, text, kName8);
-  std::memcpy(field, text, kName8);
+  HostMakeValidName(2, text, *length, text, LibrefLength);
+  std::memcpy(field, text, LibrefLength);
 }
 
 int32_t ProposeName8(const char* name, int32_t length, char* proposal) {
-  std::memset(proposal, ' ', kName8 + 1);
-  int32_t n = std::clamp(length, 0, kName8);
-  if (n > 0) std::memcpy(proposal, name, static_cast<size_t>(n));
+  int32_t n = std::clamp(length, 0, LibrefLength);
+  SetBlankPadded({proposal, LibrefLength + 1}, {name, static_cast<size_t>(n)});
   UpcaseInPlace(proposal, n);
-  HostMakeValidName(2, proposal, n, proposal, kName8);
-  n = static_cast<int32_t>(TrimmedLength(proposal, kName8));
+  HostMakeValidName(2, proposal, n, proposal, LibrefLength);
+  n = static_cast<int32_t>(TrimmedLength(proposal, LibrefLength));
   HostLowerCaseTail(proposal, n);
   return n;
 }
@@ -72,19 +70,18 @@ void FolderMenuAssignLibrary(HostFrame* window, const char* name, int32_t length
   char title[kText], prompt[kText];
   const int32_t titleLength = Text0(title, text::LibraryTitle), promptLength = Text0(prompt, text::LibraryPrompt);
   for (;;) {
-    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &n, kName8) != 0) return;
-    n = std::clamp(n, 0, kName8);
-    std::memset(proposal + n, ' ', static_cast<size_t>(kName8 + 1 - n));
-    char libref[kName8];
+    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &n, LibrefLength) != 0) return;
+    n = std::clamp(n, 0, LibrefLength);
+    SetBlankPadded({proposal, LibrefLength + 1}, {proposal, static_cast<size_t>(n)});
+    char libref[LibrefLength];
     LibrefField(proposal, &n, libref);
-    HostFolderEntry* holders = nullptr;
-    HostLibraryLockHolders(Session()->directory, 0, 0, libref, 1, &holders);
-    if (holders) {
+    HostFolderEntry* held = nullptr;
+    HostLibraryLockHolders(Session()->directory, 0, 0, libref, 1, &held);
+    if (FolderListing holders(held); holders.get()) {
       char message[kText];
       Text0(message, text::LibrefInUse, ins::CStr(Shown8(libref).c_str()));
       MessageBoxText(window, message, BoxIconStop, title);
-      HostListFree(Session()->directory, holders);
-      n = static_cast<int32_t>(TrimmedLength(proposal, kName8));
+      n = static_cast<int32_t>(TrimmedLength(proposal, LibrefLength));
       continue;
     }
     if (Status s = HostLibraryAssign(Session(), libref, kNoEngine, path, pathLength, 0, 0); s != 0)
@@ -139,10 +136,8 @@ void FolderMenuNewFolder(HostFrame* window, const char* fileref8, const char* en
       return;
     n = std::clamp(n, 0, kFolderNameMax);
     n = JustifiedLength(value, n, 'l');
-    const std::string_view name(value, static_cast<size_t>(std::max(n, 0)));
     // The name becomes one component inside the node's folder, or nothing is made.
-    if (n <= 0 || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos) {
+    if (!FileNameComponentAllowed(value, n)) {
       if (MessageBoxCatalog(window, msg::ExplorerSet, text::BadFolderName, 1, text::FavoriteTitle,
                             BoxIconStop | BoxOkCancel) == AnswerCancel)
         return;
@@ -154,7 +149,7 @@ void FolderMenuNewFolder(HostFrame* window, const char* fileref8, const char* en
   if (HostFileInfo(0, fileref8, Session(), FileInfoPath, 0, &info) != 0 || !info.path) return;
   const std::string folder(info.path, static_cast<size_t>(std::max(info.pathLength, 0)));
   const auto folderLength = static_cast<int32_t>(folder.size());
-  char joined[kJoinCapacity];
+  char joined[PathTextSize];
   int32_t joinedLength = sizeof joined;
   if (Status s = HostJoinPath(joined, &joinedLength, value, n, nullptr, folder.data(), folderLength); s != 0) {
     if (folderLength + n >= tooLongFrom) {
@@ -164,22 +159,23 @@ void FolderMenuNewFolder(HostFrame* window, const char* fileref8, const char* en
     }
     return;
   }
-  char field[kName8] = {};
-  if (Status s = HostAssignFileref(field, Session(), kDiskEngine, joined, joinedLength, 0); s != 0) {
-    MessageBoxStatus(window, s);
-    return;
+  {
+    // The fileref only tests the path.
+    AssignedFileref probe;
+    if (Status s = probe.Assign(kDiskEngine, joined, joinedLength); s != 0) {
+      MessageBoxStatus(window, s);
+      return;
+    }
+    const char* field = probe.name();
+    if (HostFilerefIsFolder(field, Session()) == 0 || HostFilerefExists(field, Session()) == 0) {
+      FileInfoRecord what{};
+      HostFileInfo(0, field, Session(), FileInfoAttributes, 0, &what);
+      const int32_t message = (what.attributes & FileAttributeFolder) ? text::FolderExists : text::FileExists;
+      MessageBoxCatalog(window, msg::ExplorerSet, message, 1, text::FavoriteTitle, BoxIconStop);
+      return;
+    }
   }
-  const bool exists = HostFilerefIsFolder(field, Session()) == 0 || HostFilerefExists(field, Session()) == 0;
-  if (exists) {
-    FileInfoRecord what{};
-    HostFileInfo(0, field, Session(), FileInfoAttributes, 0, &what);
-    const int32_t message = (what.attributes & FileAttributeFolder) ? text::FolderExists : text::FileExists;
-    MessageBoxCatalog(window, msg::ExplorerSet, message, 1, text::FavoriteTitle, BoxIconStop);
-  }
-  // The fileref only tested the path.
-  HostDeassignFileref(field, Session());
-  if (exists) return;
-  char made[kJoinCapacity];
+  char made[PathTextSize];
   int32_t madeLength = sizeof made;
   if (Status s = HostCreateFolder(made, &madeLength, folder.data(), folderLength, value, n, engine8, Session()); s != 0)
     MessageBoxStatus(window, s);
@@ -192,15 +188,14 @@ void FolderMenuAssignFileref(HostFrame* window, const char* name, int32_t length
   char title[kText], prompt[kText];
   const int32_t titleLength = Text0(title, text::FilerefTitle), promptLength = Text0(prompt, text::FilerefPrompt);
   for (;;) {
-    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &n, kName8) != 0) return;
-    n = std::clamp(n, 0, kName8);
-    std::memset(proposal + n, ' ', static_cast<size_t>(kName8 + 1 - n));
-    char entered[kName8 + 1];
+    if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, proposal, &n, FilerefNameLength) != 0) return;
+    n = std::clamp(n, 0, FilerefNameLength);
+    SetBlankPadded({proposal, FilerefNameLength + 1}, {proposal, static_cast<size_t>(n)});
+    char entered[FilerefNameLength + 1];
     std::memcpy(entered, proposal, sizeof entered);
-    char field[kName8];
-    std::memset(field, ' ', sizeof field);
-    HostMakeValidName(2, entered, n, entered, kName8);
-    std::memcpy(field, entered, kName8);
+    char field[FilerefNameLength];
+    HostMakeValidName(2, entered, n, entered, FilerefNameLength);
+    std::memcpy(field, entered, FilerefNameLength);
     if (HostFindFileref(field, Session()) == 0) {
       char message[kText];
       Text0(message, text::FilerefInUse, ins::CStr(Shown8(field).c_str()));

@@ -16,6 +16,7 @@
 #include "module/message_boxes.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -139,20 +140,19 @@ Status Expand(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self) {
   if (HostFolderRead(Session()->directory, node->fileref, FolderReadFilterFolders, FolderReadFilterOn, &list) != 0 ||
       !list)
     return 0;
+  // The listing, the batch of records and the children made so far go back unless the
+  // tree is handed at least one child.
+  FolderListing listing(list);
   const int32_t n = HostListCount(list);
   MemoryPool* pool = root->owner->pool;
-  HostFolderBatch* batch = n > 0 ? NewBatch(pool, n) : nullptr;
-  auto** data = static_cast<HostFolderNodeData**>(HostAllocate(int64_t{std::max(n, 1)} * sizeof(void*)));
-  if (!batch || !data) {
-    if (batch) PoolFree(pool, batch);
-    if (data) HostFree(data);
-    HostListFree(Session()->directory, list);
-    return 0;
-  }
+  PoolBlock<HostFolderBatch> batch(pool, n > 0 ? NewBatch(pool, n) : nullptr);
+  HostBlock<HostFolderNodeData*> data(int64_t{std::max(n, 1)} * sizeof(void*));
+  if (!batch || !data) return 0;
   int32_t made = 0;
   for (HostFolderEntry* e = list; e && made < n; e = e->next) {
     if (!NameShown(e->name, dotIcon)) continue;
-    auto* child = static_cast<HostFolderNodeData*>(AllocatorAlloc(pool, sizeof(HostFolderNodeData), PoolFlagsRecord));
+    PoolBlock<HostFolderNodeData> block(pool, sizeof(HostFolderNodeData), PoolFlagsRecord);
+    HostFolderNodeData* child = block.get();
     if (!child) break;
     std::memset(child, 0, sizeof *child);
     child->root = root;
@@ -160,24 +160,21 @@ Status Expand(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self) {
     child->entryList = list;
     child->kind = NodeKindHostFolder;
     child->pool = pool;
-    child->batch = batch;
-    std::memset(child->fileref, ' ', sizeof child->fileref);
+    child->batch = batch.get();
     const bool folder = PathIsFolder(e->path, e->pathLength);
     e->isFolder = folder ? 1 : 0;
     e->kindKnown = 1;
-    char last[HostNameBufferSize];
+    char last[PathTextSize];
     int32_t lastLength = sizeof last;
-    if (HostAssignFileref(child->fileref, Session(), kBlankName, e->path, e->pathLength, 0) != 0) {
-      PoolFree(pool, child);
-      continue;
-    }
+    AssignedFileref fileref;
+    if (fileref.Assign(kBlankName, e->path, e->pathLength) != 0) continue;
     if (HostSplitPath(last, &lastLength, e->path, e->pathLength, nullptr, nullptr) != 0 || lastLength <= 0 ||
-        !SetNameCopy(child, last, lastLength)) {
-      HostDeassignFileref(child->fileref, Session());
-      if (child->nameCopy) HostFree(child->nameCopy);
-      PoolFree(pool, child);
+        !SetNameCopy(child, last, lastLength))
       continue;
-    }
+    // The child's record keeps what was made for it from here on.
+    std::memcpy(child->fileref, fileref.name(), sizeof child->fileref);
+    fileref.Release();
+    block.Release();
     // Counted now, so that giving any of them back keeps the counts right.
     ++root->users;
     ++batch->users;
@@ -192,19 +189,18 @@ Status Expand(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self) {
     r.nodeData = child;
     data[made++] = child;
   }
-  if (made == 0) {
-    HostFree(data);
-    PoolFree(pool, batch);
-    HostListFree(Session()->directory, list);
-    return 0;
-  }
+  if (made == 0) return 0;
+  // The children hold the listing and the batch, counted; the last to go gives them back.
+  listing.Release();
+  HostFolderBatch* shared = batch.Release();
   // Records and their node data move together; the data pointers are 64-bit words.
-  SortRecordsByName(reinterpret_cast<NamedRecord*>(batch->records), reinterpret_cast<uint64_t*>(data), nullptr, made);
-  SendAdd(c.control, self, root->handles, batch->records, data, made);
+  SortRecordsByName(reinterpret_cast<NamedRecord*>(shared->records), reinterpret_cast<uint64_t*>(data.get()), nullptr,
+                    made);
+  SendAdd(c.control, self, root->handles, shared->records, data.get(), made);
   // Keep the batch alive while releases run: a child not taken by the tree goes now.
-  ++batch->users;
+  ++shared->users;
   for (int32_t i = 0; i < made; ++i) {
-    NodeRecord& r = batch->records[i];
+    NodeRecord& r = shared->records[i];
     if (!r.item) {
       ReleaseNode(data[i]);
       continue;
@@ -212,8 +208,7 @@ Status Expand(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self) {
     HostFolderEntry* e = data[i]->entry;
     SetNodeItemAttributes(c.tree, r.item, root->handles.itemCallback, e, e->isFolder != 0, true, true);
   }
-  if (--batch->users <= 0) PoolFree(pool, batch);
-  HostFree(data);
+  if (--shared->users <= 0) PoolFree(pool, shared);
   node->expanded = 1;
   return 0;
 }
@@ -239,22 +234,17 @@ Status Destroy(const NodeScene& c, HostFolderNodeData* node) {
 void FollowRename(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self, const char* path, int32_t pathLength,
                   const char* label, int32_t labelLength) {
   MemoryPool* pool = node->pool;
-  char fresh[FilerefNameLength];
-  std::memset(fresh, ' ', sizeof fresh);
-  auto* copy = static_cast<char*>(AllocatorAlloc(pool, int64_t{pathLength} + 1, PoolFlagZeroFill));
+  PoolBlock<char> copy(pool, int64_t{pathLength} + 1, PoolFlagZeroFill);
   if (!copy) return;
-  if (HostAssignFileref(fresh, Session(), kBlankName, path, pathLength, 0) != 0) {
-    PoolFree(pool, copy);
-    return;
-  }
-  HostDeassignFileref(node->fileref, Session());
-  std::memcpy(node->fileref, fresh, sizeof fresh);
-  std::memcpy(copy, path, static_cast<size_t>(pathLength));
-  copy[pathLength] = '\0';
+  AssignedFileref fresh;
+  if (fresh.Assign(kBlankName, path, pathLength) != 0) return;
+  NodeTakesFileref(node, fresh);
+  std::memcpy(copy.get(), path, static_cast<size_t>(pathLength));
+  copy.get()[pathLength] = '\0';
   if (node->pathCopy) PoolFree(pool, node->pathCopy);
-  node->pathCopy = copy;
+  node->pathCopy = copy.Release();
   HostFolderEntry* e = node->entry;
-  e->path = copy;
+  e->path = node->pathCopy;
   e->pathLength = pathLength;
   std::memset(e->name, 0, sizeof e->name);
   std::memcpy(e->name, label, static_cast<size_t>(std::min(labelLength, FolderEntryNameLength)));
@@ -314,19 +304,13 @@ Status Properties(HostFolderNodeData* node) {
 
 }  // namespace
 
-bool LabelAllowed(const char* text, int32_t length) {
-  if (!text || length <= 0) return false;
-  if ((length == 1 && text[0] == '.') || (length == 2 && text[0] == '.' && text[1] == '.')) return false;
-  return !std::memchr(text, '/', static_cast<size_t>(length)) && !std::memchr(text, '\0', static_cast<size_t>(length));
-}
-
 Status RenameHostPath(HostFrame* window, const char* path, int32_t pathLength, const char* label, int32_t labelLength,
                       char* target, int32_t* targetLength) {
-  if (!LabelAllowed(label, labelLength)) {
+  if (!FileNameComponentAllowed(label, labelLength)) {
     MessageBoxStatus(window, StatusPathInvalid);
     return StatusPathInvalid;
   }
-  char last[HostNameBufferSize], folder[HostNameBufferSize];
+  char last[PathTextSize], folder[PathTextSize];
   int32_t lastLength = sizeof last, folderLength = sizeof folder;
   Status s = HostSplitPath(last, &lastLength, path, pathLength, folder, &folderLength);
   if (s == 0)

@@ -4,10 +4,18 @@
 
 #include "explorer_nodes/host_folders.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 
 namespace zolzu2 {
 
 inline constexpr int32_t FolderIconClosed = 19, FolderIconOpen = 331;
+
+// Whether a type (as a row or a listing entry gives it) is the folder type.
+bool IsFolderType(const char* text, int64_t length);
+// Opens the subkey of an 8-byte type under the parent key, for the caller: the type over
+// its 8 bytes, then without trailing blanks, then (never for the folder type) "*".  False
+// when there is none.
+bool OpenTypeKey(SessionHandle caller, uint32_t parent, const char* type8, OpenKey& key);
 
 // Whether the path names a folder (routine 43; a link is not one).
 bool PathIsFolder(const char* path, int32_t length);
@@ -22,6 +30,9 @@ bool SetNameCopy(HostFolderNodeData* node, const char* text, int32_t length);
 // Gives back what one node holds (fileref, name copy, entry list, batch, node data) and
 // its share of the root; the root goes with its last user.
 void ReleaseNode(HostFolderNodeData* node);
+// The node's record takes over a fileref assigned to its new path; the one it held before
+// is given back.
+void NodeTakesFileref(HostFolderNodeData* node, AssignedFileref& fresh);
 // Message 0x2000 for n records with their node data.
 Status SendAdd(ControlHandle* control, NodeRecord* parent, const HostFolderHandles& handles, NodeRecord* records,
                HostFolderNodeData** data, int32_t n);
@@ -32,9 +43,6 @@ Status SetNodeItemAttributes(ControlHandle* tree, void* item, CallbackHandle cal
 // Empties the list view of the listing's items and gives the listing and its
 // drag-and-drop handle back; with ownItem also of the folder's own item and its handle.
 void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem);
-// A label becomes the last component of a path: it may not be empty, "." or "..", nor
-// hold "/" or NUL, so it never reaches another folder.
-bool LabelAllowed(const char* text, int32_t length);
 // Renames the path to the label inside the same folder, as a rename in place does: the
 // existing-folder question, the host's rename (which announces it) and the favourite
 // folders following.  0 when renamed, the new path in target (capacity in, length out);

@@ -8,13 +8,13 @@
 #include "explorer_nodes/host_folders.h"
 #include "module/command_text.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/text.h"
 
 namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kTypeLength = 8;
 constexpr char kFolderType[] = "FOLDER  ";
 constexpr char kNoType[] = "*       ";
 constexpr char kDeleteCommand[] = "DELETESELS;";
@@ -46,6 +46,7 @@ Status MemberListKeys(ControlHandle* control, void* nodeData, ControlAttribute* 
   if (!window || !view || !event || count < KeyEventEntries) return StatusFailed;
   auto* node = static_cast<HostFolderNodeData*>(nodeData);
   ControlAttribute read[] = {AttrInt(0, event[1].value), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrInt(0, 0)};
+  HandedOut row(view, read, 4);
   const bool haveItem = ControlMethods(view, ListReadRow, read, 4) == 0 && read[2].pointer &&
                         read[2].value >= ContentViewItemCells;
   const auto* item = haveItem ? static_cast<const ContentViewItem*>(read[2].pointer) : nullptr;
@@ -58,18 +59,17 @@ Status MemberListKeys(ControlHandle* control, void* nodeData, ControlAttribute* 
     default: {
       bool done = false;
       if (item) {
-        char type[kTypeLength];
+        char type[TypeLength];
         const auto n = static_cast<int32_t>(TrimmedLength(item->type.text, item->type.length));
-        if (n == 0) std::memcpy(type, kNoType, kTypeLength);
-        else CopyBlankPadded(item->type.text, std::min(n, kTypeLength), type, kTypeLength);
+        if (n == 0) std::memcpy(type, kNoType, TypeLength);
+        else CopyBlankPadded(item->type.text, std::min(n, TypeLength), type, TypeLength);
         // A type longer than a type field names none the registry could hold.
-        done = n <= kTypeLength &&
+        done = n <= TypeLength &&
                RunFileAction(type, key, item->path.text, static_cast<int32_t>(item->path.length));
       }
       if (!done) NothingDone(window);
     }
   }
-  if (read[2].pointer) ControlCleanupResources(view, read, 4);
   return 0;
 }
 

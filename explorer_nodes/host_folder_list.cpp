@@ -68,9 +68,9 @@ ControlAttribute Callback(int16_t code, CallbackHandle h) {
 
 bool TypeBlank(const char* type) { return type[0] == ' ' || type[0] == '\0'; }
 
-int32_t TypeLength(const char* type) {
+int32_t ShownTypeLength(const char* type) {
   int32_t n = 0;
-  while (n < FileTypeLength && type[n] != '\0') ++n;
+  while (n < TypeLength && type[n] != '\0') ++n;
   return static_cast<int32_t>(TrimmedLength(type, n));
 }
 
@@ -158,12 +158,12 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
   if (n <= 0) return 0;
 
   // Rows, their pointers, icons, entries, flags, and per row its size and type texts.
-  constexpr int32_t kTextsPerRow = kSizeWidth + FileTypeLength;
+  constexpr int32_t kTextsPerRow = kSizeWidth + TypeLength;
   const int64_t bytes = int64_t{n} * (sizeof(HostFolderRow) + sizeof(HostFolderRow*) + sizeof(int32_t) +
                                       sizeof(uint64_t) + sizeof(uint16_t) + kTextsPerRow) + 16;
-  auto* block = static_cast<uint8_t*>(HostAllocate(bytes));
+  HostBlock<uint8_t> block(bytes);
   if (!block) return StatusOutOfMemory;
-  auto* rows = reinterpret_cast<HostFolderRow*>(block);
+  auto* rows = reinterpret_cast<HostFolderRow*>(block.get());
   auto** pointers = reinterpret_cast<HostFolderRow**>(rows + n);
   auto* entries = reinterpret_cast<uint64_t*>(pointers + n);
   auto* icons = reinterpret_cast<int32_t*>(entries + n);
@@ -174,13 +174,11 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
   ControlGetAttributes(node->root->control, &treeQuery, 1);
   auto* tree = static_cast<ControlHandle*>(AttrValuePointer(treeQuery));
   ControlAttribute current = AttrQuery(attr::CurrentNode, AttrNodeRecord);
+  HandedOut currentNode(tree, &current, 1);
   if (tree) ControlGetAttributes(tree, &current, 1);
   const bool haveCurrent = AttrValuePointer(current) != nullptr;
-  if (tree) ControlCleanupResources(tree, &current, 1);
-  if (!tree || !haveCurrent) {
-    HostFree(block);
-    return StatusFailed;
-  }
+  currentNode.GiveBack();
+  if (!tree || !haveCurrent) return StatusFailed;
 
   const int32_t folderIcon = HostLookupFileTypeIcon(FolderEntryTypeFolder, 0);
   const int32_t unknownIcon = HostLookupFileTypeIcon(FileTypeUnknown, 0);
@@ -188,8 +186,8 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
   for (HostFolderEntry* e = list; e && count < n; e = e->next) {
     if (!NameShown(e->name, dotIcon)) continue;
     int32_t icon = NoIcon;
-    char type[FileTypeLength];
-    std::memset(type, ' ', sizeof type);
+    char type[TypeLength];
+    SetBlankPadded(type, "");
     const bool folder = HostCompareText(e->type, FolderEntryTypeFolder, FolderTypeCompareLength) == 0;
     if (folder) {
       if (folderIcon == NoIcon) continue;  // folders then reach the list as items of their own
@@ -206,7 +204,7 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
       // A file the status text counts is listed, with the icon of an unknown type.
       if (icon == NoIcon) icon = unknownIcon;
     }
-    char last[HostNameBufferSize];
+    char last[PathTextSize];
     int32_t lastLength = sizeof last;
     if (!e->path || HostSplitPath(last, &lastLength, e->path, e->pathLength, nullptr, nullptr) != 0 ||
         lastLength <= 0 || lastLength > e->pathLength)
@@ -230,10 +228,10 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
     int32_t typeLength = 0;
     const bool ownType = !TypeBlank(e->type) || TypeBlank(type);
     if (ownType) {
-      typeLength = TypeLength(e->type);
+      typeLength = ShownTypeLength(e->type);
       std::memcpy(typeText, e->type, static_cast<size_t>(typeLength));
     } else if (!IsDotName(e->name)) {
-      typeLength = static_cast<int32_t>(TrimmedLength(type, FileTypeLength));
+      typeLength = static_cast<int32_t>(TrimmedLength(type, TypeLength));
       std::memcpy(typeText, type, static_cast<size_t>(typeLength));
     }
     if (typeLength > 0) ApplyMessageCase(typeText, typeLength);
@@ -255,7 +253,6 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
                             AttrRowList(0, count, HostFolderColumnCount, reinterpret_cast<TextItem* const*>(pointers)),
                             AttrArray(0, AttrNodeData, count, entries), AttrArray(0, AttrFlags16, count, flags)};
   if (count > 0) ControlMethods(view, ListAddRows, add, 5);
-  HostFree(block);
   return 0;
 }
 

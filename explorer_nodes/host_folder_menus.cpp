@@ -21,6 +21,7 @@
 #include "module/composite_control.h"
 #include "module/prop_sheet_style.h"
 #include "module/routines.h"
+#include "module/selected_rows.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -36,18 +37,13 @@ constexpr int32_t kCommandCapacity = 520;
 constexpr int32_t kLongCommandCapacity = 1024;
 constexpr int32_t kFolderPathCapacity = 1024;
 constexpr int32_t kTypeCommandCapacity = 512;
-constexpr int32_t kNameRecordCapacity = 260;
 constexpr uint32_t kRegistryFlags = 0x120;
 constexpr uint32_t kDeleteWord = 21, kExploreWord = 96;
 constexpr char kNoEngine[] = "        ";
-constexpr char kFolderWord[] = "Folder";
-constexpr char kFolderType[] = "FOLDER";
-constexpr int32_t kFolderWordLength = 6;
 constexpr char kOpenItems[] = ";OPENITEMS;";
 constexpr char kCopySelections[] = ";COPYSELS;";
 constexpr char kPasteFormat[] = ";PASTESELS DIRDEST='%*s';";
 constexpr char kPropertiesFormat[] = ";DMPROPSHEET \"%*s\";";
-constexpr char kAnyType[] = "*";
 enum : int32_t { kItemCopy = 2574, kItemCut = 2573 };
 
 namespace text {
@@ -106,39 +102,13 @@ struct Menu {
   }
 };
 
-// The rows selected in the list view (attribute 85) and their numbers (83), read in one
-// call and given back together.
-struct Selection {
-  ControlHandle* view;
-  ControlAttribute a[2] = {AttrQuery(attr::SelectedRows, AttrList), AttrQuery(attr::Selection, AttrIntArray)};
-  explicit Selection(ControlHandle* v, bool withNumbers = true) : view(v) {
-    ControlGetAttributes(view, a, withNumbers ? 2 : 1);
-  }
-  ~Selection() {
-    const int32_t n = a[1].pointer ? 2 : 1;
-    if (a[0].pointer || a[1].pointer) ControlCleanupResources(view, a, n);
-  }
-  int64_t rows() const { return a[0].pointer ? std::max<int64_t>(a[0].value, 0) : 0; }
-  int64_t numbers() const { return a[1].pointer ? std::max<int64_t>(a[1].value, 0) : 0; }
-  std::string cell(int64_t row, int k) const {
-    if (row >= rows() || a[0].reserved1 <= static_cast<uint32_t>(k)) return {};
-    const TextItem& c = static_cast<TextItem* const*>(a[0].pointer)[row][k];
-    return c.text ? std::string(c.text, c.length) : std::string();
-  }
-  std::string name(int64_t row) const { return cell(row, 0); }
-  std::string type(int64_t row) const { return cell(row, 2); }
-  std::string path(int64_t row) const { return cell(row, 3); }
-};
-
 // A type as an 8-byte field: at most 8 characters, blank padded, upper-cased.
 std::string Type8(const std::string& type) {
-  char t[9] = "        ";
-  std::memcpy(t, type.data(), std::min<size_t>(type.size(), 8));
+  char t[TypeLength + 1] = "        ";
+  std::memcpy(t, type.data(), std::min<size_t>(type.size(), TypeLength));
   UpcaseName8(t);
-  return std::string(t, 8);
+  return std::string(t, TypeLength);
 }
-bool IsWord(const std::string& type8, const char* word) { return HostCompareText(type8.data(), word, kFolderWordLength) == 0; }
-
 // The node folder's full path; empty when it cannot be read.
 std::string NodeFolder(const HostFolderNodeData* node) {
   FileInfoRecord info{};
@@ -162,8 +132,8 @@ void SubmitWithText(const char* format, const std::string& value) {
 
 // 614/117 for a type whose command cannot be made.
 void NoCommand(HostFrame* window, const std::string& type) {
-  char t[9] = {};
-  std::memcpy(t, Type8(type).data(), 8);
+  char t[TypeLength + 1] = {};
+  std::memcpy(t, Type8(type).data(), TypeLength);
   char message[kLongCommandCapacity];
   const int32_t n = MessageText(message, sizeof message - 1, msg::NoFileTypeCommand, ins::CStr(t));
   message[n] = '\0';
@@ -191,12 +161,13 @@ void OpenChild(ControlHandle* tree, NodeRecord* current, const std::string& name
   ControlAttribute find[] = {Entry(0, AttrNodeRecord, current), AttrStr(0, name.data(), static_cast<int64_t>(name.size())),
                              AttrInt(0, TreeFindChildren), Entry(0, AttrCallback, compare),
                              Entry(0, AttrNodeRecord, nullptr)};
+  HandedOut found(tree, find, 5);
   ControlMethods(tree, TreeFind, find, 5);
   if (NodeRecord* child = static_cast<NodeRecord*>(AttrValuePointer(find[4]))) {
     ControlAttribute select = Entry(attr::CurrentNode, AttrNodeRecord, child);
     ControlMethods(tree, TreeSelect, &select, 1);
-    ControlCleanupResources(tree, find, 5);
   }
+  found.GiveBack();
   ReleaseCallbacks({&compare});
 }
 
@@ -213,28 +184,16 @@ struct UserMenu {
   std::string defaultAction;
 };
 
-RegistryKey OpenTypeKey(const HostFolderRoot* root, const std::string& type8) {
-  auto* owner = reinterpret_cast<SessionHandle>(root->owner);
-  std::vector<std::string> names = {type8, type8.substr(0, static_cast<size_t>(TrimmedLength(type8.data(), 8)))};
-  if (!IsWord(type8, kFolderWord)) names.emplace_back(kAnyType);
-  for (const std::string& n : names) {
-    RegistryKey key = 0;
-    if (n.empty()) continue;
-    if (HostRegistryOpenKey(owner, root->menuKey, n.data(), static_cast<int32_t>(n.size()), &key) == 0 && key != 0)
-      return key;
-  }
-  return 0;
-}
-
 // Items by their position, then those without one in reading order: no empty slot, and
 // a value at a position already taken is dropped.
 UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool noRows) {
   UserMenu m;
   if (!root || root->menuKey == 0) return m;
-  const RegistryKey key = OpenTypeKey(root, type8);
-  if (key == 0) return m;
+  auto* owner = reinterpret_cast<SessionHandle>(root->owner);
+  OpenKey key(owner);
+  if (!OpenTypeKey(owner, root->menuKey, type8.data(), key)) return m;
   int32_t values = 0, longestName = 0, longestData = 0;
-  if (HostRegistryQueryKeyInfo(Session(), key, nullptr, nullptr, &values, &longestName, &longestData, kRegistryFlags) ==
+  if (HostRegistryQueryKeyInfo(Session(), key.get(), nullptr, nullptr, &values, &longestName, &longestData, kRegistryFlags) ==
       0) {
     m.found = true;
     std::vector<UserItem> placed, unplaced;
@@ -242,7 +201,7 @@ UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool
     for (int32_t j = 0; j < values; ++j) {
       char name[kNameCapacity], data[kDataCapacity];
       int32_t nameLength = sizeof name, dataLength = sizeof data, type = 0;
-      if (HostRegistryEnumValue(Session(), key, j, name, &nameLength, &type, data, &dataLength, kRegistryFlags) != 0 ||
+      if (HostRegistryEnumValue(Session(), key.get(), j, name, &nameLength, &type, data, &dataLength, kRegistryFlags) != 0 ||
           dataLength <= 0)
         continue;
       int32_t a = 0, b = 0;
@@ -279,13 +238,12 @@ UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool
         item.flags |= MenuItemDefault;
     if (!m.items.empty()) m.items.back().flags |= MenuItemSeparatorAfter | (noRows ? MenuItemGreyed : 0u);
   }
-  HostRegistryCloseKey(Session(), key);
   return m;
 }
 
 // A head or user item chosen (1 to N).
-void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int32_t chosen, bool sameType) {
-  const int64_t r = rows.rows();
+void ActOnHead(const Parts& p, const SelectedRows& rows, const UserMenu& user, int32_t chosen, bool sameType) {
+  const int64_t r = rows.count();
   const UserItem* item = user.items.empty() ? nullptr : &user.items[static_cast<size_t>(chosen - 1)];
   const bool select = item && !item->action.empty() && item->action[0] == MenuDefaultActionMark;
   if (r >= 2 && (!sameType || select)) {
@@ -295,18 +253,18 @@ void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int3
   if (r == 0) return;
   bool opened = false;
   for (int64_t i = 0; i < r; ++i) {
-    const std::string path = rows.path(i);
+    const std::string path = rows.Text(i, 3);
     std::string format;
     if (item) {
       if (select) {
-        OpenChild(p.tree, p.current, rows.name(i));
+        OpenChild(p.tree, p.current, rows.Text(i, 0));
         continue;
       }
       format = item->action;
     } else {
-      char type[9] = "        ";
-      const std::string t = rows.type(i);
-      std::memcpy(type, t.data(), std::min<size_t>(t.size(), 8));
+      char type[TypeLength + 1] = "        ";
+      const std::string t = rows.Text(i, 2);
+      std::memcpy(type, t.data(), std::min<size_t>(t.size(), TypeLength));
       char command[kTypeCommandCapacity] = {};
       int32_t length = sizeof command;
       if (FileMenuKeyLookup(type, command, &length) != 0) {
@@ -315,7 +273,7 @@ void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int3
       }
       format.assign(command, static_cast<size_t>(std::clamp(length, 0, kTypeCommandCapacity)));
       if (!format.empty() && format[0] == MenuDefaultActionMark) {
-        if (!opened) OpenChild(p.tree, p.current, rows.name(i));
+        if (!opened) OpenChild(p.tree, p.current, rows.Text(i, 0));
         opened = true;
         continue;
       }
@@ -324,7 +282,7 @@ void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int3
     // A path too long for the command, or a format that takes more than the path, is
     // refused whole.
     if (path.size() > static_cast<size_t>(kRowPathMax) || !PathCommand(format, path, &command)) {
-      NoCommand(p.window, rows.type(i));
+      NoCommand(p.window, rows.Text(i, 2));
       continue;
     }
     const std::string wrapped = item ? command : ";" + command + ";";
@@ -332,19 +290,16 @@ void ActOnHead(const Parts& p, const Selection& rows, const UserMenu& user, int3
   }
 }
 
-void Properties(const Parts& p, const Selection& rows, const std::string& style) {
+void Properties(const Parts& p, const SelectedRows& rows, const std::string& style) {
   if (style == DefaultPropSheetStyle) {
-    const std::string path = rows.path(0);
-    char fileref[FilerefNameLength];
-    std::memset(fileref, ' ', sizeof fileref);
-    if (path.empty() ||
-        HostAssignFileref(fileref, Session(), kNoEngine, path.data(), static_cast<int32_t>(path.size()), 0) != 0)
-      return;
-    KeyEventCalleeTable().propSheetFileref(p.window, fileref);
-    HostDeassignFileref(fileref, Session());
+    const std::string path = rows.Text(0, 3);
+    // The sheet shows the row through a fileref assigned while it runs.
+    AssignedFileref fileref;
+    if (path.empty() || fileref.Assign(kNoEngine, path.data(), static_cast<int32_t>(path.size())) != 0) return;
+    KeyEventCalleeTable().propSheetFileref(p.window, fileref.name());
     return;
   }
-  for (int64_t i = 0; i < rows.rows(); ++i) SubmitWithText(kPropertiesFormat, rows.path(i));
+  for (int64_t i = 0; i < rows.count(); ++i) SubmitWithText(kPropertiesFormat, rows.Text(i, 3));
 }
 
 }  // namespace
@@ -356,15 +311,15 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
   char styleField[StyleLength];
   GetPropSheetStyle(styleField);
   const std::string style(styleField, StyleLength);
-  Selection rows(p.view);
+  SelectedRows rows(p.view, true);
   HostFolderRoot* root = node ? node->root : nullptr;
   if (root) HostObjectMenuKey(root);
-  const int64_t r = rows.rows(), numbers = rows.numbers();
+  const int64_t r = rows.count(), numbers = rows.numberCount();
   const bool present = r > 0;
-  const std::string type8 = r > 0 ? Type8(rows.type(0)) : std::string(8, ' ');
+  const std::string type8 = r > 0 ? Type8(rows.Text(0, 2)) : std::string(8, ' ');
   bool sameType = true;
   for (int64_t i = 1; i < r; ++i) {
-    const std::string a = rows.type(i - 1), b = rows.type(i);
+    const std::string a = rows.Text(i - 1, 2), b = rows.Text(i, 2);
     if (!EqualIgnoreCase(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size())))
       sameType = false;
   }
@@ -384,11 +339,11 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
     }
   }
   const auto n = static_cast<int32_t>(menu.texts.size());
-  const bool oneFolder = r == 1 && IsWord(type8, kFolderWord);
+  const bool oneFolder = r == 1 && IsFolderType(type8.data(), TypeLength);
   const uint32_t assign = oneFolder ? 0 : MenuItemGreyed;
-  const std::string first = rows.path(0);
+  const std::string first = rows.Text(0, 3);
   const int32_t copied = record ? record->hostFileSelectionCount : 0;
-  const bool pasteOk = copied > 0 && numbers == 1 && IsWord(type8, kFolderType) && folderOk && IsFolder(first);
+  const bool pasteOk = copied > 0 && numbers == 1 && IsFolderType(type8.data(), TypeLength) && folderOk && IsFolder(first);
   const uint32_t changeOk = folderOk && present ? 0 : MenuItemGreyed;
   const bool propertiesOk = style == DefaultPropSheetStyle ? r == 1 : r >= 1;
   menu.AddFixed(text::AssignLibrary, assign);
@@ -396,13 +351,13 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
   menu.AddFixed(text::NewFolder, MenuItemSeparatorAfter | (folderOk ? 0 : MenuItemGreyed));
   menu.AddFixed(text::Copy, numbers == 0 ? MenuItemGreyed : 0);
   menu.AddFixed(text::Paste, MenuItemSeparatorAfter | (pasteOk ? 0 : MenuItemGreyed));
-  menu.AddFixed(text::AssignFileref, r == 1 && !IsWord(type8, kFolderWord) ? 0 : MenuItemGreyed);
+  menu.AddFixed(text::AssignFileref, r == 1 && !IsFolderType(type8.data(), TypeLength) ? 0 : MenuItemGreyed);
   menu.AddFixed(text::Delete, changeOk, kDeleteWord);
   menu.AddFixed(text::Rename, changeOk | MenuItemSeparatorAfter);
   menu.AddFixed(text::Properties, propertiesOk ? 0 : MenuItemGreyed);
 
   const int32_t chosen = menu.Show(p.view);
-  const std::string name = rows.name(0);
+  const std::string name = rows.Text(0, 0);
   const auto nameLength = static_cast<int32_t>(name.size()), firstLength = static_cast<int32_t>(first.size());
   if (chosen >= 1 && chosen <= n) {
     ActOnHead(p, rows, user, chosen, sameType);
@@ -441,8 +396,8 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
   if (!p.view || !p.tree) return StatusFailed;
   int64_t r = 0;
   {
-    Selection rows(p.view, false);
-    r = rows.rows();
+    SelectedRows rows(p.view);
+    r = rows.count();
   }
   const ExplorerRecord* explorer = ReachExplorerRecord();
   const int32_t copied = explorer ? explorer->hostFileSelectionCount : 0;
@@ -469,7 +424,7 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
   const std::string name = record && record->name ? std::string(record->name, static_cast<size_t>(std::max(record->length, 0)))
                                                   : std::string();
   const auto nameLength = static_cast<int32_t>(name.size()), folderLength = static_cast<int32_t>(folder.size());
-  char nameCopy[kNameRecordCapacity] = {};
+  char nameCopy[PathTextSize] = {};
   std::memcpy(nameCopy, name.data(), std::min<size_t>(name.size(), sizeof nameCopy));
   PathRecord named{};
   named.firstLength = named.length = std::min<uint64_t>(name.size(), sizeof nameCopy);

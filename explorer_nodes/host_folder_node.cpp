@@ -65,6 +65,17 @@ int32_t DefaultName(char* buffer) {
   return n;
 }
 
+// A fresh root for the tree of the control; null without memory.
+HostFolderRoot* NewRoot(MemoryPool* pool, ControlHandle* control, HostOwner* owner) {
+  auto* root = static_cast<HostFolderRoot*>(AllocatorAlloc(pool, sizeof(HostFolderRoot), PoolFlagsRecord));
+  if (!root) return nullptr;
+  std::memset(root, 0, sizeof *root);
+  std::fill(std::begin(root->widths), std::end(root->widths), HostFolderWidthUnset);
+  root->control = control;
+  root->owner = owner;
+  return root;
+}
+
 struct InitArgs {
   bool keepCase = false;
   ControlAttribute* list = nullptr;
@@ -99,33 +110,23 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
   if (!owner || !owner->pool) return StatusFailed;
   MemoryPool* pool = owner->pool;
 
-  HostFolderRoot* root = sharedRoot;
-  if (!root) {
-    root = static_cast<HostFolderRoot*>(AllocatorAlloc(pool, sizeof(HostFolderRoot), PoolFlagsRecord));
-    if (!root) return StatusFailed;
-    std::memset(root, 0, sizeof *root);
-    std::fill(std::begin(root->widths), std::end(root->widths), HostFolderWidthUnset);
-    root->control = control;
-    root->owner = owner;
-  }
-  if (!root->handles.nodeHandler && MakeHandles(&root->handles, root->owner) != 0) {
-    if (!sharedRoot) PoolFree(pool, root);
-    return StatusFailed;
-  }
+  // A root made here goes back, with its handles, until its first node holds it.
+  PoolBlock<HostFolderRoot> ownRoot(pool, sharedRoot ? nullptr : NewRoot(pool, control, owner));
+  HostFolderRoot* root = sharedRoot ? sharedRoot : ownRoot.get();
+  if (!root) return StatusFailed;
+  if (!root->handles.nodeHandler && MakeHandles(&root->handles, root->owner) != 0) return StatusFailed;
   auto* node = static_cast<HostFolderNodeData*>(AllocatorAlloc(pool, sizeof(HostFolderNodeData), PoolFlagsRecord));
   if (!node) {
-    if (!sharedRoot) {
-      ReleaseHandles(&root->handles);
-      PoolFree(pool, root);
-    }
+    if (ownRoot) ReleaseHandles(&root->handles);
     return StatusFailed;
   }
+  ownRoot.Release();
   std::memset(node, 0, sizeof *node);
   node->root = root;
   node->ownsRoot = sharedRoot ? 0 : 1;
   node->kind = NodeKindHostFolder;
   node->pool = pool;
-  std::memset(node->fileref, ' ', sizeof node->fileref);
+  SetBlankPadded(node->fileref, "");
   ++root->users;
 
   if (given) {
@@ -144,7 +145,7 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
   const bool isFolder = PathIsFolder(pathText, pathLength);
 
   if (Status s = HostAssignFileref(node->fileref, Session(), kBlankName, pathText, pathLength, 0); s != 0) {
-    std::memset(node->fileref, ' ', sizeof node->fileref);
+    SetBlankPadded(node->fileref, "");
     ReleaseNode(node);
     MessageBoxStatus(window, s);
     return StatusFailed;
@@ -190,14 +191,12 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
     ReleaseNode(node);
     return 0;
   }
-  auto* entry = static_cast<HostFolderEntry*>(AllocatorAlloc(pool, sizeof(HostFolderEntry), PoolFlagZeroFill));
-  char* pathCopy = static_cast<char*>(AllocatorAlloc(pool, pathLength + 1, PoolFlagZeroFill));
-  if (!entry || !pathCopy) {
-    if (entry) PoolFree(pool, entry);
-    if (pathCopy) PoolFree(pool, pathCopy);
-    // The node stays in the tree without an entry; its destroy gives the rest back.
-    return StatusFailed;
-  }
+  PoolBlock<HostFolderEntry> ownEntry(pool, sizeof(HostFolderEntry), PoolFlagZeroFill);
+  PoolBlock<char> ownPath(pool, pathLength + 1, PoolFlagZeroFill);
+  // Without them the node stays in the tree without an entry; its destroy gives the rest back.
+  if (!ownEntry || !ownPath) return StatusFailed;
+  HostFolderEntry* entry = ownEntry.Release();
+  char* pathCopy = ownPath.Release();
   std::memset(entry, 0, sizeof *entry);
   std::memcpy(pathCopy, pathText, static_cast<size_t>(pathLength) + 1);
   const int32_t entryNameLength = std::min(nameLength, FolderEntryNameLength);

@@ -5,12 +5,17 @@
 #include "host/host_folders.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
+#include "module/text.h"
 
 namespace zolzu2 {
 
 namespace {
 
 const TextItem kDragFormat{sizeof DragFormatFile - 1, 0, DragFormatFile};
+constexpr char kFolderType[] = "FOLDER";
+constexpr int32_t kTypeCompare = 6;
+constexpr char kAnyType[] = "*";
 
 ControlAttribute Mask(int16_t code, int64_t v) { return ControlAttribute{code, 0, AttrMask, 0, 0, v, nullptr}; }
 ControlAttribute Handle(int16_t code, CallbackHandle h) {
@@ -171,6 +176,31 @@ void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem) {
   root->dndHandle = nullptr;
 }
 
+void NodeTakesFileref(HostFolderNodeData* node, AssignedFileref& fresh) {
+  if (node->fileref[0] != ' ' && node->fileref[0] != '\0') HostDeassignFileref(node->fileref, Session());
+  std::memcpy(node->fileref, fresh.name(), sizeof node->fileref);
+  fresh.Release();
+}
+
+bool IsFolderType(const char* text, int64_t length) {
+  return text && length >= kTypeCompare && HostCompareText(text, kFolderType, kTypeCompare) == 0;
+}
+
+bool OpenTypeKey(SessionHandle caller, uint32_t parent, const char* type8, OpenKey& key) {
+  const auto open = [&](const char* name, int32_t length) {
+    return HostRegistryOpenKey(caller, parent, name, length, key.out()) == 0 && key;
+  };
+  // A type holding the key separator would name a key below another one.
+  const bool nameable = RegistryKeyNameAllowed(type8, TypeLength);
+  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, TypeLength));
+  if ((nameable && open(type8, TypeLength)) ||
+      (nameable && trimmed > 0 && trimmed < TypeLength && open(type8, trimmed)) ||
+      (!IsFolderType(type8, TypeLength) && open(kAnyType, sizeof kAnyType - 1)))
+    return true;
+  key.Close();
+  return false;
+}
+
 void SaveWidths(HostFolderRoot* root, ControlHandle* view) {
   ControlAttribute columns = AttrQuery(attr::ColumnCount);
   if (!view || ControlGetAttributes(view, &columns, 1) != 0 || columns.value < HostFolderColumnCount) return;
@@ -181,8 +211,8 @@ void SaveWidths(HostFolderRoot* root, ControlHandle* view) {
                               AttrInt(0, 0),
                               AttrI16(0, 1),
                               ControlAttribute{0, 0, AttrCallback, 0, 0, 0, nullptr}};
+    HandedOut column(view, ask, 6);
     if (ControlMethods(view, ListColumnWidth, ask, 6) == 0) root->widths[i - 1] = static_cast<int32_t>(ask[1].value);
-    ControlCleanupResources(view, ask, 6);
   }
 }
 

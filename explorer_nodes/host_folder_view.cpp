@@ -16,6 +16,7 @@
 #include "module/item_state.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
+#include "module/selected_rows.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -23,11 +24,7 @@ namespace zolzu2 {
 namespace {
 
 constexpr char kFilesKey[] = "CORE\\EXPLORER\\MENUS\\FILES";
-constexpr char kAnyType[] = "*";
-constexpr char kFolderType[] = "FOLDER";
-constexpr int32_t kTypeCompare = 6;
 constexpr int32_t kValueBuffer = 1024;
-constexpr int32_t kValueCapacity = 300;
 constexpr uint32_t kValueFlags = 0x120;
 constexpr int32_t kCommandMax = 512;
 constexpr int32_t kBoxTextCapacity = 260;
@@ -61,30 +58,14 @@ bool ReadScene(ControlHandle* control, ViewScene* s) {
   return s->view && s->current && s->tree;
 }
 
-bool IsFolderType(const char* text, int64_t length) {
-  return text && length >= kTypeCompare && HostCompareText(text, kFolderType, kTypeCompare) == 0;
+// Whether the list view answered with rows of a folder's five cells.
+bool FolderRows(const SelectedRows& rows) {
+  return rows.answered() && rows.cells() >= HostFolderColumnCount;
 }
-
-// The selected rows of the list view, each one HostFolderRow; given back by the caller.
-struct Selection {
-  ControlHandle* view;
-  ControlAttribute answer = AttrQuery(attr::SelectedRows, AttrList);
-  int64_t count = 0;
-  HostFolderRow** rows = nullptr;
-
-  explicit Selection(ControlHandle* v) : view(v) {
-    if (ControlGetAttributes(view, &answer, 1) != 0 || answer.status != 0 || !answer.pointer ||
-        answer.reserved1 < static_cast<uint32_t>(HostFolderColumnCount))
-      return;
-    count = answer.value;
-    rows = static_cast<HostFolderRow**>(answer.pointer);
-  }
-  ~Selection() {
-    if (answer.pointer) ControlCleanupResources(view, &answer, 1);
-  }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-};
+// A selected row of the list view as the detail list's row; null past the rows.
+const HostFolderRow* FolderRow(const SelectedRows& rows, int64_t row) {
+  return FolderRows(rows) ? reinterpret_cast<const HostFolderRow*>(rows.Row(row)) : nullptr;
+}
 
 // ---- event 1: the window's menu items follow the selection ----
 
@@ -102,13 +83,13 @@ Status SelectionChanged(const ViewScene& s, HostFolderNodeData* node) {
     CommonItems(s.window);
     return 0;
   }
-  Selection rows(s.view);
+  SelectedRows rows(s.view);
   HostFolderEntry* listing = node->root ? node->root->listing : nullptr;
   if (!listing) {
     for (int32_t item : {MenuFolderCut, MenuFolderCopy, MenuFolderDelete, MenuFolderRename}) YUGRITM(s.window, item, 0);
     return 0;
   }
-  const HostFolderRow* first = rows.count > 0 ? rows.rows[0] : nullptr;
+  const HostFolderRow* first = FolderRow(rows, 0);
   const HostFolderEntry* found = nullptr;
   if (first)
     for (const HostFolderEntry* e = listing; e && !found; e = e->next)
@@ -116,7 +97,7 @@ Status SelectionChanged(const ViewScene& s, HostFolderNodeData* node) {
   if (found && found->isFolder) {
     for (int32_t item : {MenuFolderCut, MenuFolderCopy, MenuFolderDelete}) YUGRITM(s.window, item, 0);
     const bool folderRow = IsFolderType(first->type.text, first->type.length);
-    YUGRITM(s.window, MenuFolderRename, folderRow && rows.count <= 1 ? 0 : 1);
+    YUGRITM(s.window, MenuFolderRename, folderRow && rows.count() <= 1 ? 0 : 1);
     return 0;
   }
   YUGRITM(s.window, MenuFolderCut, 1);
@@ -126,60 +107,36 @@ Status SelectionChanged(const ViewScene& s, HostFolderNodeData* node) {
 
 // ---- event 9: opening the selected rows ----
 
-// Opens the subkey of the type under the open FILES key: the type over its 8 bytes, then
-// without trailing blanks, then (never for FOLDER) "*".  0 when there is none.
-uint32_t OpenTypeKey(uint32_t files, const char* type8) {
-  uint32_t key = 0;
-  // A type holding the key separator would name a key below another one.
-  const bool nameable = !std::memchr(type8, '\\', FileTypeLength);
-  if (nameable && HostRegistryOpenKey(Session(), files, type8, FileTypeLength, &key) == 0 && key) return key;
-  key = 0;
-  const auto trimmed = static_cast<int32_t>(TrimmedLength(type8, FileTypeLength));
-  if (nameable && trimmed > 0 && HostRegistryOpenKey(Session(), files, type8, trimmed, &key) == 0 && key) return key;
-  key = 0;
-  if (!IsFolderType(type8, FileTypeLength) &&
-      HostRegistryOpenKey(Session(), files, kAnyType, sizeof kAnyType - 1, &key) == 0 && key)
-    return key;
-  return 0;
-}
-
-uint32_t OpenFilesKey() {
-  uint32_t files = 0;
-  if (HostRegistryOpenKey(Session(), RegistryRootMerged, kFilesKey, sizeof kFilesKey - 1, &files) != 0) return 0;
-  return files;
+bool OpenFilesKey(OpenKey& files) {
+  return HostRegistryOpenKey(Session(), RegistryRootMerged, kFilesKey, sizeof kFilesKey - 1, files.out()) == 0 &&
+         files;
 }
 
 void RefuseType(HostFrame* window, const char* upper8) {
   char text[kBoxTextCapacity + 1];
   const int32_t n = MessageText(text, kBoxTextCapacity, msg::NoFileTypeCommand,
-                                ins::Text(upper8, TrimmedLength(upper8, FileTypeLength)));
+                                ins::Text(upper8, TrimmedLength(upper8, TypeLength)));
   text[std::max(n, 0)] = '\0';
   MessageBoxText(window, text, BoxIconStop, nullptr);
 }
 
 void OpenFileRow(HostFrame* window, const HostFolderRow& row) {
-  char type[FileTypeLength], upper[FileTypeLength];
-  CopyBlankPadded(row.type.text, static_cast<int32_t>(std::min<uint32_t>(row.type.length, FileTypeLength)), type,
-                  FileTypeLength);
+  char type[TypeLength], upper[TypeLength];
+  CopyBlankPadded(row.type.text, static_cast<int32_t>(std::min<uint32_t>(row.type.length, TypeLength)), type,
+                  TypeLength);
   std::memcpy(upper, type, sizeof upper);
-  UpcaseInPlace(upper, FileTypeLength);
+  UpcaseInPlace(upper, TypeLength);
   char value[kValueBuffer];
   std::memset(value, 0, sizeof value);
   int32_t valueLength = 0;
-  if (const uint32_t files = OpenFilesKey()) {
-    if (const uint32_t key = OpenTypeKey(files, type)) {
-      int32_t valueType = 0;
-      valueLength = kValueCapacity;
-      const Status s = HostRegistryQueryValue(Session(), key, RegistryDefaultValue, 1, &valueType, value,
-                                              &valueLength, kValueFlags, 0);
-      HostRegistryCloseKey(Session(), key);
-      HostRegistryCloseKey(Session(), files);
-      if (s != 0 || valueLength < 0) {
-        RefuseType(window, upper);
-        return;
-      }
-    } else {
-      HostRegistryCloseKey(Session(), files);
+  if (OpenKey files, key; OpenFilesKey(files) && OpenTypeKey(Session(), files.get(), type, key)) {
+    int32_t valueType = 0;
+    valueLength = TextBufferSize;
+    const Status s = HostRegistryQueryValue(Session(), key.get(), RegistryDefaultValue, 1, &valueType, value,
+                                            &valueLength, kValueFlags, 0);
+    if (s != 0 || valueLength < 0) {
+      RefuseType(window, upper);
+      return;
     }
   }
   // Only the path may go in, quoted as the format asks; anything else is not run.
@@ -199,10 +156,10 @@ void OpenFileRow(HostFrame* window, const HostFolderRow& row) {
 }
 
 Status Opened(const ViewScene& s) {
-  Selection rows(s.view);
-  if (!rows.rows) return StatusFailed;
-  if (rows.count <= 0) return 0;
-  const HostFolderRow& first = *rows.rows[0];
+  SelectedRows rows(s.view);
+  if (!FolderRows(rows)) return StatusFailed;
+  if (rows.count() <= 0) return 0;
+  const HostFolderRow& first = *FolderRow(rows, 0);
   if (IsFolderType(first.type.text, first.type.length)) {
     ControlAttribute expand = ControlAttribute{0, 0, AttrNodeRecord, 0, 0,
                                                static_cast<int64_t>(reinterpret_cast<intptr_t>(s.current)), nullptr};
@@ -215,17 +172,17 @@ Status Opened(const ViewScene& s) {
         AttrStr(0, first.name.text, first.name.length), AttrInt(0, TreeFindChildren),
         ControlAttribute{0, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(compare)), nullptr},
         ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}};
+    HandedOut found(s.tree, find, 5);
     ControlMethods(s.tree, TreeFind, find, 5);
     auto* child = static_cast<NodeRecord*>(AttrValuePointer(find[4]));
     if (!child) return 0;
     ControlAttribute select = ControlAttribute{attr::CurrentNode, 0, AttrNodeRecord, 0, 0,
                                                static_cast<int64_t>(reinterpret_cast<intptr_t>(child)), nullptr};
     ControlMethods(s.tree, TreeSelect, &select, 1);
-    ControlCleanupResources(s.tree, find, 5);
     return StatusCancelled;
   }
-  for (int64_t i = 0; i < rows.count; ++i)
-    if (rows.rows[i]) OpenFileRow(s.window, *rows.rows[i]);
+  for (int64_t i = 0; i < rows.count(); ++i)
+    if (const HostFolderRow* row = FolderRow(rows, i)) OpenFileRow(s.window, *row);
   return 0;
 }
 
@@ -275,18 +232,17 @@ Status HostFolderViewHandler(ControlHandle* control, NodeEvent* event, ControlAt
 
 Status FileMenuKeyLookup(char* type, char* command, int32_t* length) {
   if (!type || !command || !length || *length < 0) return StatusFailed;
-  char kept[FileTypeLength];
+  char kept[TypeLength];
   std::memcpy(kept, type, sizeof kept);
-  UpcaseInPlace(type, FileTypeLength);
-  const uint32_t files = OpenFilesKey();
-  const uint32_t key = files ? OpenTypeKey(files, kept) : 0;
+  UpcaseInPlace(type, TypeLength);
+  OpenKey files, key;
   Status answer = 0;
-  if (key) {
+  if (OpenFilesKey(files) && OpenTypeKey(Session(), files.get(), kept, key)) {
     std::memset(command, 0, static_cast<size_t>(*length));
     int32_t valueType = 0;
     const int32_t capacity = *length;
-    answer = HostRegistryQueryValue(Session(), key, RegistryDefaultValue, 1, &valueType, command, length, kValueFlags, 0);
-    HostRegistryCloseKey(Session(), key);
+    answer =
+        HostRegistryQueryValue(Session(), key.get(), RegistryDefaultValue, 1, &valueType, command, length, kValueFlags, 0);
     // A format with more than the path's one insert is not handed on.
     if (answer == 0 && !PathCommandFormatValid(command, *length)) {
       std::memset(command, 0, static_cast<size_t>(capacity));
@@ -296,7 +252,6 @@ Status FileMenuKeyLookup(char* type, char* command, int32_t* length) {
   } else {
     *length = 0;
   }
-  if (files) HostRegistryCloseKey(Session(), files);
   return answer;
 }
 

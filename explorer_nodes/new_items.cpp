@@ -11,20 +11,17 @@
 #include "host/registry.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kTextCapacity = 300;
 constexpr int32_t kFieldCapacity = 256;
-constexpr int32_t kFilerefLength = 8;
-constexpr int32_t kFilerefNameCapacity = 8;
-constexpr int32_t kPathCapacity = 260;
 constexpr int32_t kPartCount = 4;
-constexpr int32_t kTypeLength = 8;
 constexpr int32_t kValidNameKind = 2;
 constexpr int32_t kSplitKind = 4;
 constexpr char kNoEngine[] = "        ";
@@ -34,15 +31,14 @@ constexpr char kCommandIcon[] = "70";
 
 // A catalog text, NUL-terminated; its length.
 int32_t Text0(char* buffer, msg::MessageId id) {
-  const int32_t n = MessageText(buffer, kTextCapacity - 1, id);
+  const int32_t n = MessageText(buffer, TextBufferSize - 1, id);
   buffer[n] = '\0';
   return n;
 }
 
 // A name that becomes a subkey: some text, and no key separator that would nest it.
 bool ValidItemName(const char* name, int32_t length) {
-  return length > 0 && TrimmedLength(name, length) > 0 && !std::memchr(name, '\\', static_cast<size_t>(length)) &&
-         !std::memchr(name, '\0', static_cast<size_t>(length));
+  return TrimmedLength(name, length) > 0 && RegistryKeyNameAllowed(name, length);
 }
 
 // Told when the prompt gave a name the registry cannot take; the prompt comes again.
@@ -101,16 +97,14 @@ Status PutItem(HostFrame* window, const char* leaf, int32_t leafLength, Registry
     if (s != 0) return fail(s);
     renamed = true;
   }
-  RegistryKey key = 0;
+  OpenKey key(session);
   double disposition = 0;
-  Status s = HostRegistryCreateKey(session, parent, name, length, &key, &disposition, 0);
-  if (s == 0 && key != 0 && !reEdit && disposition == RegistryKeyExisted) {
-    HostRegistryCloseKey(session, key);
-    return existsBox();
-  }
-  if (s != 0 || key == 0) return fail(s != 0 ? s : StatusFailed);
-  s = write(key, context);
-  HostRegistryCloseKey(session, key);
+  Status s = HostRegistryCreateKey(session, parent, name, length, key.out(), &disposition, 0);
+  if (s == 0 && key && !reEdit && disposition == RegistryKeyExisted) return existsBox();
+  if (s != 0 || !key) return fail(s != 0 ? s : StatusFailed);
+  s = write(key.get(), context);
+  // Closed before a failure renames the old item back.
+  key.Close();
   if (s != 0) return fail(s);
   const InterestRecord header{{FavoriteEventMask, FavoriteSubkindItem, FavoriteFlagAdded}};
   HostEventPost(session, &header, leaf, leafLength);
@@ -134,8 +128,8 @@ Status WriteCommand(RegistryKey key, const void* context) {
   const Value values[] = {{"Type", "Command", 7}, {"Command", c->command, c->length}};
   if (Status s = WriteValues(key, values, 2); s != 0) return s;
   // An icon the user chose stays.
-  char icon[kTextCapacity];
-  int32_t type = 0, length = kTextCapacity;
+  char icon[TextBufferSize];
+  int32_t type = 0, length = TextBufferSize;
   if (HostRegistryQueryValue(Session(), key, "Icon", 4, &type, icon, &length, RegistryReadFlags, 0) == 0) return 0;
   return SetValue(key, {"Icon", kCommandIcon, 2});
 }
@@ -149,47 +143,47 @@ Status ExplorerNewFileref(ControlHandle* control, NodeData*) {
   ControlAttribute w = AttrQuery(attr::NodeListWindow, AttrPointer);
   auto* window = control && ControlGetAttributes(control, &w, 1) == 0 ? static_cast<HostFrame*>(AttrValuePointer(w))
                                                                      : nullptr;
-  char title[kTextCapacity], label1[kTextCapacity], label2[kTextCapacity], text[kTextCapacity];
+  char title[TextBufferSize], label1[TextBufferSize], label2[TextBufferSize], text[TextBufferSize];
   Text0(title, msg::NewFilerefTitle);
   const int32_t label1Length = Text0(label1, msg::NewFilerefNameLabel);
   const int32_t label2Length = Text0(label2, msg::NewFilerefPathLabel);
   // One more than the field for the '_' a leading digit gets.
-  char name[kFilerefNameCapacity + 2] = {};
-  int32_t nameLength = MessageText(name, kFilerefNameCapacity, msg::NewFilerefDefaultName);
-  char path[kPathCapacity + 1] = {};
+  char name[FilerefNameLength + 2] = {};
+  int32_t nameLength = MessageText(name, FilerefNameLength, msg::NewFilerefDefaultName);
+  char path[PathTextSize + 1] = {};
   int32_t pathLength = 0;
   const uint16_t* classes = Context()->charClassTable;
   for (;;) {
     uint32_t changed = 0;
     if (PromptBox(window, title, static_cast<int32_t>(std::strlen(title)), label1, label1Length, name, &nameLength,
-                  kFilerefNameCapacity, label2, label2Length, path, &pathLength, kPathCapacity, 1, &changed,
+                  FilerefNameLength, label2, label2Length, path, &pathLength, PathTextSize, 1, &changed,
                   browse) != 0) {
       ReleaseCallbacks({&browse});
       return StatusFailed;
     }
-    nameLength = std::clamp(nameLength, 0, kFilerefNameCapacity);
-    pathLength = std::clamp(pathLength, 0, kPathCapacity);
+    nameLength = std::clamp(nameLength, 0, FilerefNameLength);
+    pathLength = std::clamp(pathLength, 0, PathTextSize);
     if (nameLength > 0 && classes && (classes[static_cast<unsigned char>(name[0])] & CharClassDigit)) {
       std::memmove(name + 1, name, static_cast<size_t>(nameLength));
       name[0] = '_';
       ++nameLength;
     }
     name[nameLength] = '\0';
-    char entered[kFilerefLength], field[kFilerefLength];
-    CopyBlankPadded(name, std::min(nameLength, kFilerefLength), entered, kFilerefLength);
-    UpcaseInPlace(entered, kFilerefLength);
-    std::memcpy(field, entered, kFilerefLength);
-    HostMakeValidName(kValidNameKind, entered, kFilerefLength, field, kFilerefLength);
-    if (std::memcmp(field, entered, kFilerefLength) != 0) {
-      const int32_t n = MessageText(text, kTextCapacity - 1, msg::FilerefNameChanged, ins::Text(name, nameLength));
+    char entered[FilerefNameLength], field[FilerefNameLength];
+    CopyBlankPadded(name, std::min(nameLength, FilerefNameLength), entered, FilerefNameLength);
+    UpcaseInPlace(entered, FilerefNameLength);
+    std::memcpy(field, entered, FilerefNameLength);
+    HostMakeValidName(kValidNameKind, entered, FilerefNameLength, field, FilerefNameLength);
+    if (std::memcmp(field, entered, FilerefNameLength) != 0) {
+      const int32_t n = MessageText(text, TextBufferSize - 1, msg::FilerefNameChanged, ins::Text(name, nameLength));
       text[n] = '\0';
       MessageBoxText(window, text, BoxIconStop, "");
-      nameLength = static_cast<int32_t>(TrimmedLength(field, kFilerefLength));
+      nameLength = static_cast<int32_t>(TrimmedLength(field, FilerefNameLength));
       std::memcpy(name, field, static_cast<size_t>(nameLength));
       continue;
     }
-    if (std::memcmp(field, kLoneUnderscore, kFilerefLength) == 0 || HostFindFileref(field, session) == 0) {
-      const int32_t n = MessageText(text, kTextCapacity - 1, msg::FilerefTaken, ins::Field(field, kFilerefLength));
+    if (std::memcmp(field, kLoneUnderscore, FilerefNameLength) == 0 || HostFindFileref(field, session) == 0) {
+      const int32_t n = MessageText(text, TextBufferSize - 1, msg::FilerefTaken, ins::Field(field, FilerefNameLength));
       text[n] = '\0';
       MessageBoxText(window, text, BoxIconStop, "");
       continue;
@@ -203,7 +197,7 @@ Status ExplorerNewFileref(ControlHandle* control, NodeData*) {
 
 Status ExplorerNewFolderItem(HostFrame* window, const char* leaf, int32_t leafLength, uint32_t parentKey,
                              const char* oldName, int32_t oldLength) {
-  char title[kTextCapacity], prompt[kTextCapacity];
+  char title[TextBufferSize], prompt[TextBufferSize];
   Text0(title, oldName ? msg::EditFolderTitle : msg::NewFolderTitle);
   const int32_t promptLength = Text0(prompt, msg::FolderNamePrompt);
   char name[kFieldCapacity + 1] = {};
@@ -226,7 +220,7 @@ Status ExplorerNewFolderItem(HostFrame* window, const char* leaf, int32_t leafLe
 Status ExplorerNewCommandItem(HostFrame* window, const char* leaf, int32_t leafLength, uint32_t parentKey,
                               const char* oldName, int32_t oldLength, const char* oldCommand,
                               int32_t oldCommandLength) {
-  char title[kTextCapacity], label1[kTextCapacity], label2[kTextCapacity];
+  char title[TextBufferSize], label1[TextBufferSize], label2[TextBufferSize];
   Text0(title, oldName ? msg::EditCommandTitle : msg::NewCommandTitle);
   const int32_t label1Length = Text0(label1, msg::CommandNameLabel);
   const int32_t label2Length = Text0(label2, msg::CommandTextLabel);
@@ -255,7 +249,7 @@ Status ExplorerNewPointerItem(HostFrame* window, const char* leaf, int32_t leafL
                               int32_t type, const char* oldName, int32_t oldLength, const char* oldTarget,
                               int32_t oldTargetLength) {
   SessionHandle session = Session();
-  char title[kTextCapacity] = {}, label1[kTextCapacity], label2[kTextCapacity];
+  char title[TextBufferSize] = {}, label1[TextBufferSize], label2[TextBufferSize];
   const int32_t label1Length = Text0(label1, msg::PointerNameLabel);
   const int32_t label2Length = Text0(label2, msg::PointerTargetLabel);
   char name[kFieldCapacity + 1] = {}, target[kFieldCapacity + 1] = {};
@@ -300,7 +294,7 @@ Status ExplorerNewPointerItem(HostFrame* window, const char* leaf, int32_t leafL
   int32_t count = 0;
   values[count++] = {"Type", "Pointer", 7};
   CountedName parts[kPartCount] = {};
-  char fileType[kTypeLength];
+  char fileType[TypeLength];
   if (type == 1 || type == 2) {
     const int32_t wanted = type == 1 ? 3 : 4;
     int32_t found = 0;
@@ -317,7 +311,7 @@ Status ExplorerNewPointerItem(HostFrame* window, const char* leaf, int32_t leafL
   } else if (type == 0) {
     HostFileTypeIcon(target, targetLength, fileType);
     values[count++] = {"File", target, targetLength};
-    values[count++] = {"FileType", fileType, static_cast<int32_t>(TrimmedLength(fileType, kTypeLength))};
+    values[count++] = {"FileType", fileType, static_cast<int32_t>(TrimmedLength(fileType, TypeLength))};
   } else {
     // No pointer of that type exists: nothing is written and nothing announced.
     return StatusFailed;

@@ -143,12 +143,12 @@ Status CopyEntry(const HostFolderEntry& entry, PathText created, HostFrame* wind
                  int32_t replaceMode) {
   if (!entry.path || entry.pathLength <= 0) return StatusPathInvalid;
   if (entry.pathLength > kHostPathMax) return StatusPathTooLong;
-  char path[HostNameBufferSize];
+  char path[PathTextSize];
   std::memcpy(path, entry.path, static_cast<size_t>(entry.pathLength));
   path[entry.pathLength] = '\0';
   const PathText from{path, entry.pathLength};
-  char name[HostNameBufferSize];
-  int32_t nameLength = HostNameBufferSize;
+  char name[PathTextSize];
+  int32_t nameLength = PathTextSize;
   if (Status s = HostSplitPath(name, &nameLength, from.text, from.length, nullptr, nullptr)) return s;
   if (IsFolderEntry(entry)) return TransferLevel(from, created, {name, nameLength}, window, state);
   // The level has told its folders apart by their full paths, and a link in the target
@@ -161,9 +161,10 @@ Status TransferLevel(PathText source, PathText target, PathText name, HostFrame*
   if (TargetWithinSource(source, target, &sourceFull)) return OntoItself(window, source);
   if (Status s = RequireTargetFolder(target, window)) return s;
 
-  FolderListing listing;
-  if (Status s = listing.Read(source)) return s;
-  char created[HostNameBufferSize];
+  HostFolderEntry* head = nullptr;
+  if (Status s = ReadFolder(source, &head)) return s;
+  FolderListing listing(head);
+  char created[PathTextSize];
   int32_t createdLength = 0;
   int32_t replaceMode = ReplaceAsk;
   if (Status s = MakeLevelFolder(source, target, name, window, state, sourceFull, created, &createdLength,
@@ -171,7 +172,7 @@ Status TransferLevel(PathText source, PathText target, PathText name, HostFrame*
     return s;
 
   bool skipped = false;
-  for (const HostFolderEntry* e = listing.head(); e; e = e->next) {
+  for (const HostFolderEntry* e = listing.get(); e; e = e->next) {
     if (IsDotEntry(*e)) continue;
     const Status s = CopyEntry(*e, {created, createdLength}, window, state, replaceMode);
     if (s == 0) continue;

@@ -11,6 +11,7 @@
 
 #include "explorer_ops/host_file_paths.h"
 #include "host/host_folders.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 
 namespace zolzu2 {
@@ -42,14 +43,15 @@ Status RemoveAndAnnounce(PathText path) {
 }
 
 Status DeleteTree(PathText folder, HostFrame* window) {
-  FolderListing listing;
-  if (listing.Read(folder) != 0) return RemoveAndAnnounce(folder);
+  HostFolderEntry* head = nullptr;
+  if (ReadFolder(folder, &head) != 0) return RemoveAndAnnounce(folder);
+  FolderListing listing(head);
   BusyWhile busy(window);
-  for (const HostFolderEntry* e = listing.head(); e; e = e->next) {
+  for (const HostFolderEntry* e = listing.get(); e; e = e->next) {
     if (IsDotEntry(*e)) continue;
     if (!e->path || e->pathLength <= 0) return StatusPathInvalid;
     if (e->pathLength > kHostPathMax) return StatusPathTooLong;
-    char path[HostNameBufferSize];
+    char path[PathTextSize];
     std::memcpy(path, e->path, static_cast<size_t>(e->pathLength));
     path[e->pathLength] = '\0';
     const PathText entry{path, e->pathLength};

@@ -60,7 +60,7 @@ Status Diagnose(PathText source, PathText folder, Status copied) {
 
 Status CopyFileInto(PathText source, PathText folder, PathText name, int32_t notify, HostFrame* window,
                     int32_t replaceMode, SameFileTest test) {
-  char target[HostNameBufferSize];
+  char target[PathTextSize];
   int32_t targetLength = kHostPathMax;
   if (Status s = HostJoinPath(target, &targetLength, name.text, name.length, nullptr, folder.text, folder.length))
     return s;

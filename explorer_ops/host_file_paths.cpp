@@ -4,6 +4,7 @@
 
 #include "module/host_resources.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -43,21 +44,12 @@ Status ReadCopyPaths(const PathRecord& source, const PathRecord& folder, const P
   if (Status s = PathOf(folder, &out->folder)) return s;
   if (name) {
     if (Status s = PathOf(*name, &out->name)) return s;
-    return NameAllowed(out->name) ? 0 : StatusPathInvalid;
+    return FileNameComponentAllowed(out->name.text, out->name.length) ? 0 : StatusPathInvalid;
   }
-  int32_t length = HostNameBufferSize;
+  int32_t length = PathTextSize;
   if (Status s = HostSplitPath(out->split, &length, out->source.text, out->source.length, nullptr, nullptr)) return s;
   out->name = PathText{out->split, length};
   return 0;
-}
-
-bool NameAllowed(PathText name) {
-  if (!name.text || name.length <= 0) return false;
-  if ((name.length == 1 && name.text[0] == '.') || (name.length == 2 && name.text[0] == '.' && name.text[1] == '.'))
-    return false;
-  for (int32_t i = 0; i < name.length; ++i)
-    if (name.text[i] == '/' || name.text[i] == '\0') return false;
-  return true;
 }
 
 bool FullPathOf(PathText path, std::string* out) {
@@ -87,18 +79,12 @@ bool FullPathWithin(const std::string& inner, const std::string& outer) {
   return inner.size() == outer.size() || outer == "/" || inner[outer.size()] == '/';
 }
 
-FolderListing::~FolderListing() {
-  if (head_) HostListFree(Session()->directory, head_);
-}
-
-Status FolderListing::Read(PathText folder) {
+Status ReadFolder(PathText folder, HostFolderEntry** head) {
   // The assignment's answer is not looked at: an unassigned fileref cannot be listed either.
   AssignedFileref fileref(kZeroFileref);
   fileref.Assign(FilerefEngineDisk, folder.text, folder.length);
-  HostFolderEntry* head = nullptr;
-  const Status s = HostFolderRead(Session()->directory, fileref.name(), nullptr, 0, &head);
-  if (s == 0) head_ = head;
-  return s;
+  *head = nullptr;
+  return HostFolderRead(Session()->directory, fileref.name(), nullptr, 0, head);
 }
 
 bool IsFolderEntry(const HostFolderEntry& entry) {

@@ -13,7 +13,7 @@ namespace zolzu2 {
 
 // Every path these routines build or keep lives in a buffer of this many bytes with a
 // NUL after it; a longer one is refused, never cut.
-inline constexpr int32_t kHostPathMax = HostNameBufferSize - 1;
+inline constexpr int32_t kHostPathMax = PathTextSize - 1;
 
 // The name field a temporary fileref of these routines starts with.
 inline constexpr char kZeroFileref[FilerefNameLength] = {};
@@ -32,13 +32,9 @@ PathRecord RecordOf(PathText path);
 // last component.
 struct CopyPaths {
   PathText source, folder, name;
-  char split[HostNameBufferSize];
+  char split[PathTextSize];
 };
 Status ReadCopyPaths(const PathRecord& source, const PathRecord& folder, const PathRecord* name, CopyPaths* out);
-// A name that becomes one component of a path: not empty, "." or "..", and without a
-// separator or NUL, so that it cannot reach another folder.
-bool NameAllowed(PathText name);
-
 // The path as the host resolves it (HostFileInfo's full path): "." and "..", and every
 // link of its folders, resolved.  False when the host cannot say.
 bool FullPathOf(PathText path, std::string* out);
@@ -50,20 +46,9 @@ bool SamePath(PathText a, PathText b);
 // Whether the full path `inner` is `outer` or lies below it, component by component.
 bool FullPathWithin(const std::string& inner, const std::string& outer);
 
-// A folder's listing from HostFolderRead, given back when this goes.
-class FolderListing {
- public:
-  FolderListing() = default;
-  ~FolderListing();
-  FolderListing(const FolderListing&) = delete;
-  FolderListing& operator=(const FolderListing&) = delete;
-  // Reads the folder through a fileref of its own, cleared again at once.
-  Status Read(PathText folder);
-  HostFolderEntry* head() const { return head_; }
-
- private:
-  HostFolderEntry* head_ = nullptr;
-};
+// A folder's listing, read through a fileref of its own that is cleared again at once;
+// the caller hands it to a FolderListing.
+Status ReadFolder(PathText folder, HostFolderEntry** head);
 
 // "." and "..", which no walk copies or enters.
 bool IsDotEntry(const HostFolderEntry& entry);

@@ -14,14 +14,14 @@ namespace {
 // goes up a folder at a time while the path is no shorter than the source, and ends
 // where a split gives no shorter path (at the root).
 bool TextWithin(PathText source, PathText target) {
-  char current[HostNameBufferSize];
+  char current[PathTextSize];
   int32_t length = target.length;
   std::memcpy(current, target.text, static_cast<size_t>(length));
   for (;;) {
     if (CompareBlankPadded(source.text, source.length, current, length) == 0) return true;
     if (length < source.length) return false;
-    char name[HostNameBufferSize], rest[HostNameBufferSize];
-    int32_t nameLength = HostNameBufferSize, restLength = HostNameBufferSize;
+    char name[PathTextSize], rest[PathTextSize];
+    int32_t nameLength = PathTextSize, restLength = PathTextSize;
     if (HostSplitPath(name, &nameLength, current, length, rest, &restLength) != 0) return false;
     if (restLength <= 0 || restLength >= length) return false;
     std::memcpy(current, rest, static_cast<size_t>(restLength));

@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   sim::Sim host(sim::SimOptions{folder.string()});
   mcn_main(host.Context(), host.HostModuleHandle());
-  sim::InstallFolderManager(host);
-  sim::InstallNamedLists(host);
+  sim::InstallSiblings(host);
 
   LibraryItemRef ref{};
   std::memcpy(ref.libref, "LIB     ", 8);

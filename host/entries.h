@@ -27,7 +27,7 @@ inline constexpr uint32_t EntryRecordLength = 2048;
 struct EntryRequest {
   CatalogHandle catalog;  // open, in update mode for a write
   CountedName name;       // the entry's name
-  char type[8];           // blank padded, upper case
+  char type[TypeLength];  // blank padded, upper case
   uint8_t reserved0[2];
   uint32_t recordFormat;  // EntryRecordFormatLines, or 0 for the host's choice
   uint32_t recordLength;  // in and out

@@ -55,9 +55,9 @@ enum ExplorerMenuItem : int32_t {
 // The object a library or catalog node shows.
 struct NodeObject {
   uint8_t reserved[64];
-  char libref[8];  // blank padded
+  char libref[LibrefLength];  // blank padded
   int16_t catalogLength;
-  char catalog[32];
+  char catalog[NameLength];
   uint8_t flag;  // nonzero: the object has options of its own
   uint8_t reserved2[5];
 };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/fields.h"
 #include "host/status.h"
 
 // ---- paths and filerefs ----------------------------------------------------------
@@ -20,12 +21,10 @@ struct PathRecord {
 static_assert(sizeof(PathRecord) == 56);
 static_assert(offsetof(PathRecord, length) == 8 && offsetof(PathRecord, text) == 16);
 
-inline constexpr int32_t FilerefNameLength = 8;  // blank padded; empty = blanks or zero bytes
 inline constexpr char FilerefEngineDisk[] = "DISK    ";
-// The buffer in which routines keep a full path: 260 bytes and a NUL.
-inline constexpr int32_t HostPathBufferSize = 261;
-// Split buffers, and the folder a folder is created in.
-inline constexpr int32_t HostNameBufferSize = 260;
+// The buffer in which routines keep a full path: a path text and a NUL.
+inline constexpr int32_t HostPathBufferSize = PathTextSize + 1;
+// The folder a folder is created in.
 inline constexpr int32_t HostCreatedPathSize = 1024;
 // The longest path the host takes at all.
 inline constexpr int32_t HostPathMax = 4096;
@@ -78,7 +77,7 @@ inline constexpr int32_t FolderEntryDateSize = 24;
 // One entry of a listing made by HostFolderRead; the host owns it until HostListFree.
 struct HostFolderEntry {
   char name[FolderEntryNameLength + 1];  // NUL-terminated
-  char type[8];                          // "FOLDER  " for a folder; blanks for anything else
+  char type[TypeLength];                 // "FOLDER  " for a folder; blanks for anything else
   const char* path;                      // the full path
   int32_t pathLength;
   int32_t reserved0;
@@ -130,7 +129,6 @@ inline constexpr int32_t PathNoticeTail = 4;
 inline constexpr char FileTypeUnknown[] = "UNKNOWN ";
 inline constexpr char FileTypeDot[] = ".       ";
 inline constexpr char FileTypeBlank[] = "        ";
-inline constexpr int32_t FileTypeLength = 8;
 inline constexpr int32_t NoIcon = -1;
 // Codes of HostQueryFileIcon's two entries: the path (AttrTextAlt) and the icon answered.
 inline constexpr int16_t FileIconPath = 0, FileIconAnswer = 1;

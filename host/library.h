@@ -18,7 +18,7 @@ enum CatalogOpenMode : uint32_t {
 
 // Handed to HostCatalogOpen with the address of the handle to fill.
 struct CatalogOpenRequest {
-  char libref[8];    // blank padded
+  char libref[LibrefLength];  // blank padded
   CountedName name;  // the catalog's name
   uint8_t reserved0[270];
   uint32_t mode;  // CatalogOpenMode

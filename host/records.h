@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/callbacks.h"
+#include "host/fields.h"
 #include "host/status.h"
 
 // ---- names -------------------------------------------------------------------------
@@ -15,24 +16,24 @@ template <size_t N>
 struct BlankPadded {
   char text[N];
 };
-using Name8 = BlankPadded<8>;
-using Name32 = BlankPadded<32>;
+using Name8 = BlankPadded<LibrefLength>;
+using Name32 = BlankPadded<NameLength>;
 static_assert(sizeof(Name8) == 8 && sizeof(Name32) == 32);
 
 // Catalog, member and entry names travel as an i16 length and 32 bytes.
 struct CountedName {
   int16_t length;
-  char text[32];
+  char text[NameLength];
 };
 static_assert(sizeof(CountedName) == 34 && offsetof(CountedName, text) == 2);
 
 struct LibraryItemRef {
-  char libref[8];
+  char libref[LibrefLength];
   int16_t nameLength;
-  char name[32];
+  char name[NameLength];
   int16_t entryLength;
-  char entryName[32];
-  char type[8];
+  char entryName[NameLength];
+  char type[TypeLength];
 };
 static_assert(sizeof(LibraryItemRef) == 84);
 static_assert(offsetof(LibraryItemRef, nameLength) == 8 && offsetof(LibraryItemRef, name) == 10);
@@ -64,8 +65,8 @@ static_assert(offsetof(NamedRecord, text) == 32 && offsetof(NamedRecord, length)
 
 // The host's check of a member name in a library, for a member type.
 struct MemberNameRequest {
-  char libref[8];
-  char type[8];
+  char libref[LibrefLength];
+  char type[TypeLength];
   CountedName name;
 };
 static_assert(sizeof(MemberNameRequest) == 50 && offsetof(MemberNameRequest, name) == 16);

@@ -1,5 +1,8 @@
 #include "module/composite_control.h"
 
+#include <iterator>
+#include <utility>
+
 #include "module/host_calls.h"
 #include "module/pool_memory.h"
 
@@ -128,6 +131,17 @@ bool ControlGeometry::Get(ControlAttribute& a) const {
 Status MoveControl(ControlHandle* control, int64_t x, int64_t y) {
   ControlAttribute at[] = {AttrInt(attr::X, x), AttrInt(attr::Y, y)};
   return ControlSetAttributes(control, at, 2);
+}
+
+Status ControlSetGeometry(ControlHandle* control, int32_t x, int32_t y, int32_t width, int32_t height) {
+  constexpr int32_t kUnchanged = -1;
+  const std::pair<int16_t, int32_t> values[] = {{attr::X, x}, {attr::Y, y}, {attr::Width, width}, {attr::Height, height}};
+  ControlAttribute list[std::size(values)];
+  int32_t n = 0;
+  for (const auto& [code, value] : values)
+    if (value != kUnchanged) list[n++] = AttrInt(code, value);
+  if (n > 0) ControlSetAttributes(control, list, n);
+  return 0;
 }
 
 Status DestroyChildren(std::initializer_list<ControlHandle**> children) {

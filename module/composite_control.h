@@ -111,6 +111,11 @@ struct ControlGeometry {
 // Moves a control to (x, y) through its SetAttributes.
 Status MoveControl(ControlHandle* control, int64_t x, int64_t y);
 
+// The SetSize method that composite controls share: each value that is not -1 becomes its
+// geometry attribute (X, Y, Width, Height, in that order), and the control's own
+// SetAttributes gets them in one call; with four -1 values nothing is called.  Answers 0.
+Status ControlSetGeometry(ControlHandle* control, int32_t x, int32_t y, int32_t width, int32_t height);
+
 // Destroys each child that is there and clears its place; answers the first failure.
 Status DestroyChildren(std::initializer_list<ControlHandle**> children);
 // Releases each callback handle that is there and clears its place.

@@ -140,8 +140,8 @@ ControlBox BoxOf(ControlHandle* control) {
 }
 
 ControlValue::ControlValue(ControlHandle* control, int16_t code, uint32_t type)
-    : control_(control), value_(AttrQuery(code, type)) {
-  if (ControlGetAttributes(control_, &value_, 1) != 0 || value_.status != 0 || value_.pointer == nullptr ||
+    : value_(AttrQuery(code, type)), handedOut_(control, &value_, 1) {
+  if (ControlGetAttributes(control, &value_, 1) != 0 || value_.status != 0 || value_.pointer == nullptr ||
       value_.value < 0) {
     value_.value = 0;
   }

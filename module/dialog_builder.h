@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/attributes.h"
+#include "module/host_resources.h"
 #include "module/modal_frame.h"
 
 namespace zolzu2 {
@@ -150,7 +151,6 @@ class ControlValue {
  public:
   // A text (type 1) or a list of texts (type 23).
   ControlValue(ControlHandle* control, int16_t code, uint32_t type = AttrText);
-  ~ControlValue() { ControlCleanupResources(control_, &value_, 1); }
   ControlValue(const ControlValue&) = delete;
   ControlValue& operator=(const ControlValue&) = delete;
   const char* text() const { return static_cast<const char*>(value_.pointer); }
@@ -161,8 +161,8 @@ class ControlValue {
   int32_t CopyTo(char* out, int32_t limit) const;
 
  private:
-  ControlHandle* control_;
   ControlAttribute value_;
+  HandedOut handedOut_;
   int32_t length_ = 0;
 };
 

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "module/text.h"
+
 namespace zolzu2 {
 
-AssignedFileref::AssignedFileref() { std::memset(name_, ' ', sizeof name_); }
+AssignedFileref::AssignedFileref() { SetBlankPadded(name_, ""); }
 
 AssignedFileref::AssignedFileref(const char* name8) { std::memcpy(name_, name8, sizeof name_); }
 

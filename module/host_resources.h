@@ -5,6 +5,7 @@
 // accounting sees only the paths a test takes, a guard covers the others.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "module/host_calls.h"
@@ -153,6 +154,12 @@ class HostBlock {
     return *this;
   }
   T* get() const { return block_; }
+  T* operator->() const { return block_; }
+  template <class U = T>
+    requires(!std::is_void_v<U>)
+  U& operator[](int64_t i) const {
+    return block_[i];
+  }
   explicit operator bool() const { return block_ != nullptr; }
   // The block goes to whoever frees it now.
   T* Release() { return std::exchange(block_, nullptr); }
@@ -170,18 +177,38 @@ class PoolBlock {
  public:
   PoolBlock(MemoryPool* pool, int64_t bytes, uint32_t flags)
       : pool_(pool), block_(pool != nullptr ? static_cast<T*>(AllocatorAlloc(pool, bytes, flags)) : nullptr) {}
+  // Takes over a block of the pool made elsewhere.
+  PoolBlock(MemoryPool* pool, T* block) : pool_(pool), block_(block) {}
   ~PoolBlock() {
     if (block_ != nullptr) PoolFree(pool_, block_);
   }
   PoolBlock(const PoolBlock&) = delete;
   PoolBlock& operator=(const PoolBlock&) = delete;
   T* get() const { return block_; }
+  T* operator->() const { return block_; }
   explicit operator bool() const { return block_ != nullptr; }
   T* Release() { return std::exchange(block_, nullptr); }
 
  private:
   MemoryPool* pool_;
   T* block_;
+};
+
+// A folder listing from HostFolderRead, given back when this goes unless the records
+// made from it keep it.
+class FolderListing {
+ public:
+  explicit FolderListing(HostFolderEntry* list) : list_(list) {}
+  ~FolderListing() {
+    if (list_ != nullptr) HostListFree(Session()->directory, list_);
+  }
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+  HostFolderEntry* get() const { return list_; }
+  HostFolderEntry* Release() { return std::exchange(list_, nullptr); }
+
+ private:
+  HostFolderEntry* list_;
 };
 
 // What a control handed out in an attribute list (texts, lists, found items), whether

@@ -9,6 +9,7 @@
 #include "module/host_calls.h"
 #include "module/host_resources.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -16,9 +17,7 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kKeyPrefixCapacity = 128;
-constexpr int32_t kLibrefMax = 8;
 constexpr int32_t kValueFieldLength = 8;  // LIBRARY and ENGINE are blank-padded fields
-constexpr char kRegistrySeparator = '\\';
 
 struct DefinitionValue {
   const char* name;
@@ -36,14 +35,12 @@ Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const ch
                               int32_t flag) {
   // The libref becomes the last name of a registry key: it may neither reach another key
   // nor be cut to fit.
-  if (!libref || librefLength <= 0 || librefLength > kLibrefMax ||
-      std::memchr(libref, kRegistrySeparator, static_cast<size_t>(librefLength)) ||
-      std::memchr(libref, '\0', static_cast<size_t>(librefLength)) || engineLength < 0 || pathLength < 0 ||
+  if (librefLength > LibrefLength || !RegistryKeyNameAllowed(libref, librefLength) || engineLength < 0 || pathLength < 0 ||
       optionsLength < 0 || (engineLength > 0 && !engine) || (pathLength > 0 && !path) ||
       (optionsLength > 0 && !options))
     return StatusRegistryInvalid;
 
-  char key[kKeyPrefixCapacity + kLibrefMax];
+  char key[kKeyPrefixCapacity + LibrefLength];
   const msg::MessageId prefix = flag ? msg::LibraryDefinitionKeyAlt : msg::LibraryDefinitionKey;
   const int32_t prefixLength = MessageText(key, kKeyPrefixCapacity, prefix.set, prefix.number);
   std::memcpy(key + prefixLength, libref, static_cast<size_t>(librefLength));
@@ -75,12 +72,10 @@ Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const ch
 
 Status DeleteLibraryDefinition(const char* name, int32_t length) {
   // As for writing: the name is the key's last name, never another key's path.
-  if (!name || length <= 0 || length > kLibrefMax || std::memchr(name, kRegistrySeparator, static_cast<size_t>(length)) ||
-      std::memchr(name, '\0', static_cast<size_t>(length)))
-    return StatusRegistryInvalid;
+  if (length > LibrefLength || !RegistryKeyNameAllowed(name, length)) return StatusRegistryInvalid;
   Status s = StatusKeyNotFound;
   for (const msg::MessageId prefix : {msg::LibraryDefinitionKey, msg::LibraryDefinitionKeyAlt}) {
-    char key[kKeyPrefixCapacity + kLibrefMax];
+    char key[kKeyPrefixCapacity + LibrefLength];
     const int32_t prefixLength = MessageText(key, kKeyPrefixCapacity, prefix.set, prefix.number);
     std::memcpy(key + prefixLength, name, static_cast<size_t>(length));
     const int32_t keyLength = prefixLength + length;
@@ -92,30 +87,30 @@ Status DeleteLibraryDefinition(const char* name, int32_t length) {
 }
 
 int32_t HostFileTypeIcon(const char* name, int32_t length, char* type) {
-  char unwanted[FileTypeLength];
+  char unwanted[TypeLength];
   if (!type) type = unwanted;  // a caller that asks for the icon only
   if (!name || length <= 0) return IconOf(FileTypeUnknown);
   // Only the last component is needed; one the host cannot split is taken as no name.
-  char last[HostNameBufferSize];
+  char last[PathTextSize];
   int32_t lastLength = sizeof last;
   if (HostSplitPath(last, &lastLength, name, length, nullptr, nullptr) != 0 || lastLength <= 0)
     return IconOf(FileTypeUnknown);
 
   int32_t dot = lastLength - 1;
   while (dot >= 0 && last[dot] != '.') --dot;
-  char found[FileTypeLength];
+  char found[TypeLength];
   if (dot < 0) {
-    std::memcpy(type, FileTypeBlank, FileTypeLength);
+    std::memcpy(type, FileTypeBlank, TypeLength);
     return IconOf(FileTypeUnknown);
   }
   if (last[0] == '.') {
-    std::memcpy(found, FileTypeDot, FileTypeLength);
+    std::memcpy(found, FileTypeDot, TypeLength);
   } else {
-    const int32_t n = std::min(lastLength - dot - 1, FileTypeLength);
-    CopyBlankPadded(last + dot + 1, n, found, FileTypeLength);
-    UpcaseInPlace(found, FileTypeLength);
+    const int32_t n = std::min(lastLength - dot - 1, TypeLength);
+    CopyBlankPadded(last + dot + 1, n, found, TypeLength);
+    UpcaseInPlace(found, TypeLength);
   }
-  std::memcpy(type, found, FileTypeLength);
+  std::memcpy(type, found, TypeLength);
   return IconOf(found);
 }
 

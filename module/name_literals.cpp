@@ -83,7 +83,7 @@ int32_t UnquoteInto(const char* text, int32_t length, char* out, int32_t capacit
 
 bool IsPlainMemberName(const char* name, int32_t length) {
   MemberNameRequest request;
-  std::memset(request.libref, ' ', sizeof request.libref);
+  SetBlankPadded(request.libref, "");
   std::memcpy(request.type, "DATA    ", sizeof request.type);
   request.name.length = static_cast<int16_t>(length);
   CopyBlankPadded(name, length, request.name.text, sizeof request.name.text);

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kItemText = 256;  // Name, Command and Icon are read into blocks this size
 constexpr int32_t kCommandCapacity = 1024;
-constexpr int32_t kLibrefWidth = 8, kNameWidth = 32;
 constexpr char kGlobalKey[] = "CORE\\EXPLORER\\NEW\\GLOBAL";
 
 struct ChooserData {
@@ -61,13 +60,13 @@ Status NewChooserListEvent(ControlHandle*, ControlEvent* event, ControlAttribute
 // field directive for the library (8 bytes) and one for the name (32 bytes), none wider
 // than its field.
 bool CommandFormatFits(const char* format) {
-  const int32_t widths[] = {kLibrefWidth, kNameWidth};
+  const int32_t widths[] = {LibrefLength, NameLength};
   int32_t used = 0;
   for (const char* p = format; *p != '\0'; ++p) {
     if (*p != '%') continue;
     if (*++p == '%') continue;
     int32_t width = 0;
-    while (*p >= '0' && *p <= '9' && width <= kNameWidth) width = width * 10 + (*p++ - '0');
+    while (*p >= '0' && *p <= '9' && width <= NameLength) width = width * 10 + (*p++ - '0');
     if (*p != 'b' || width < 1 || used == 2 || width > widths[used]) return false;
     ++used;
   }
@@ -165,12 +164,12 @@ void ReadItems(uint32_t key, ChooserArrays& a, int32_t longestSubkey, bool upper
 // Formats the chosen item's command and submits it.
 void SubmitItem(HostFrame* frame, const char* format, const char* libref, const char* name) {
   if (format == nullptr || format[0] == '\0') return;
-  if (!CommandFormatFits(format) || !PlainName(libref, kLibrefWidth) || !PlainName(name, kNameWidth)) {
+  if (!CommandFormatFits(format) || !PlainName(libref, LibrefLength) || !PlainName(name, NameLength)) {
     MessageBoxText(frame, "The command of this New item cannot be used.", BoxIconStop, nullptr);
     return;
   }
   char command[kCommandCapacity];
-  const Insert inserts[] = {ins::Field(libref, kLibrefWidth), ins::Field(name, kNameWidth)};
+  const Insert inserts[] = {ins::Field(libref, LibrefLength), ins::Field(name, NameLength)};
   const int32_t n = HostFormatText(command, kCommandCapacity, format, inserts, 2);
   // A command that fills the buffer may have been cut: refuse it.
   if (n <= 0 || n >= kCommandCapacity) {
@@ -194,28 +193,28 @@ Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, C
   HostGetOptionValue("MSGCASE", 7, 0, 0, 4, &msgcase, 0, Session());
 
   // The name as the command gets it (32 bytes, blank padded) and a copy in message case.
-  char field[kNameWidth];
-  std::memset(field, ' ', sizeof field);
+  char field[NameLength];
+  SetBlankPadded(field, "");
   if (name == nullptr) {
-    MessageText(field, kNameWidth, 614, 220);
+    MessageText(field, NameLength, 614, 220);
   } else {
-    const int32_t n = std::clamp<int32_t>(name->length, 0, kNameWidth);
-    if (n >= 1 && n <= kNameWidth - 1) name->text[n] = '\0';
-    std::memcpy(field, name->text, static_cast<size_t>(n));
+    const int32_t n = std::clamp<int32_t>(name->length, 0, NameLength);
+    if (n >= 1 && n <= NameLength - 1) name->text[n] = '\0';
+    SetBlankPadded(field, {name->text, static_cast<size_t>(n)});
   }
-  char shownName[kNameWidth];
+  char shownName[NameLength];
   std::memcpy(shownName, field, sizeof shownName);
-  ApplyMessageCase(shownName, kNameWidth);
-  char shownLib[kLibrefWidth];
-  std::memset(shownLib, ' ', sizeof shownLib);
+  ApplyMessageCase(shownName, NameLength);
+  char shownLib[LibrefLength];
+  SetBlankPadded(shownLib, "");
   if (libref != nullptr) {
     std::memcpy(shownLib, libref, sizeof shownLib);
-    ApplyMessageCase(shownLib, kLibrefWidth);
+    ApplyMessageCase(shownLib, LibrefLength);
   }
   // Either insert is a blank when it is not given.
-  const Insert libInsert = libref != nullptr ? ins::Text(shownLib, TrimmedLength(shownLib, kLibrefWidth)) : ins::Text(" ", 1);
-  const Insert nameInsert = name != nullptr ? ins::Text(shownName, TrimmedLength(shownName, kNameWidth)) : ins::Text(" ", 1);
-  char title[301] = "";
+  const Insert libInsert = libref != nullptr ? ins::Text(shownLib, TrimmedLength(shownLib, LibrefLength)) : ins::Text(" ", 1);
+  const Insert nameInsert = name != nullptr ? ins::Text(shownName, TrimmedLength(shownName, NameLength)) : ins::Text(" ", 1);
+  char title[TextBufferSize + 1] = "";
   int32_t titleLength = 0;
   switch (kind) {
     case 3: titleLength = MessageText(title, 50, 614, 112); break;

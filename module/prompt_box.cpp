@@ -242,10 +242,10 @@ Status PromptBoxText(HostFrame* parent, const char* title, int32_t, const char* 
 
 Status PromptNameDialog(HostFrame* parent, const char* libref) {
   if (libref == nullptr) return StatusCancelled;
-  char title[301], prompt[300], name[32];
-  Terminated(title, MessageText(title, 300, msg::NewCatalogTitle.set, msg::NewCatalogTitle.number));
+  char title[TextBufferSize + 1], prompt[TextBufferSize], name[NameLength];
+  Terminated(title, MessageText(title, TextBufferSize, msg::NewCatalogTitle.set, msg::NewCatalogTitle.number));
   const int32_t promptLength = MessageText(prompt, sizeof prompt, msg::NewCatalogPrompt.set,
-                                           msg::NewCatalogPrompt.number, ins::Field(libref, 8));
+                                           msg::NewCatalogPrompt.number, ins::Field(libref, LibrefLength));
   int32_t nameLength = MessageText(name, sizeof name, msg::NewCatalogName.set, msg::NewCatalogName.number);
   if (RunValuePrompt({parent, title, prompt, promptLength, name, &nameLength, static_cast<int32_t>(sizeof name),
                       ValueField::Entry, 1, 1}) != 0)

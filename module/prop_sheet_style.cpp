@@ -4,6 +4,7 @@
 
 #include "host/registry.h"
 #include "module/host_resources.h"
+#include "module/text.h"
 
 namespace zolzu2 {
 
@@ -23,10 +24,8 @@ void GetPropSheetStyle(char* style8) {
   int32_t type = 0, length = sizeof value;
   // A longer value does not fit and is not cut: the default stays.
   if (HostRegistryQueryValue(Session(), key.get(), kStyleValue, sizeof kStyleValue - 1, &type, value, &length, 0, 0) == 0 &&
-      type == RegistryString && length > 0 && length <= StyleLength) {
-    std::memset(style8, ' ', StyleLength);
-    std::memcpy(style8, value, static_cast<size_t>(length));
-  }
+      type == RegistryString && length > 0 && length <= StyleLength)
+    SetBlankPadded({style8, StyleLength}, {value, static_cast<size_t>(length)});
 }
 
 }  // namespace zolzu2

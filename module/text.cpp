@@ -177,6 +177,13 @@ void CopyBlankPadded(const char* source, int32_t sourceLength, char* target, int
   std::memset(target + n, ' ', static_cast<size_t>(targetLength - n));
 }
 
+bool SetBlankPadded(std::span<char> field, std::string_view text) {
+  const auto width = static_cast<int32_t>(field.size());
+  const bool fits = text.size() <= field.size();
+  CopyBlankPadded(text.data(), fits ? static_cast<int32_t>(text.size()) : 0, field.data(), width);
+  return fits;
+}
+
 int32_t CopyPadOrTerminate(const char* source, int32_t sourceLength, char* target, int32_t targetLength) {
   if (target == nullptr) return 0;
   const bool terminate = targetLength < 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 
 #include "host/status.h"
 
@@ -56,6 +57,9 @@ bool AllBytesEqual(char byte, const char* field, int32_t length);
 
 // Copies what fits and blank-fills the rest of the target; source and target may overlap.
 void CopyBlankPadded(const char* source, int32_t sourceLength, char* target, int32_t targetLength);
+// The field holds the text, blank padded (the text may lie in the field); false, with the
+// field all blanks, when the text does not fit: a name acted on is never cut.
+bool SetBlankPadded(std::span<char> field, std::string_view text);
 // Copies what fits, then blank-fills the field, or (negative target length) stores a NUL
 // after the copy.  A null source gives blanks or an empty text.  Answers the bytes copied.
 int32_t CopyPadOrTerminate(const char* source, int32_t sourceLength, char* target, int32_t targetLength);

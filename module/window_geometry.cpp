@@ -7,6 +7,7 @@
 #include "module/host_resources.h"
 #include "module/modal_frame.h"
 #include "module/routines.h"
+#include "module/safe_names.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -81,7 +82,7 @@ void GetWindowGeometry(const char* name, int32_t* startrow, int32_t* startcol, i
   // The name is one key below SIZES: a separator in it would reach another key.
   const int64_t length = StrLenSafe(name);
   OpenKey window;
-  if (length > 0 && length <= RegistryNameMax && FindByte(name, static_cast<int32_t>(length), '\\') < 0 &&
+  if (length <= RegistryNameMax && RegistryKeyNameAllowed(name, static_cast<int32_t>(length)) &&
       HostRegistryOpenKey(Session(), sizes.get(), name, static_cast<int32_t>(length), window.out()) == 0 && window) {
     for (int i = 0; i < 4; ++i) {
       int32_t value = 0;

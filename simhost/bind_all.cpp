@@ -7,7 +7,6 @@
 #include "simhost/registry/registry.h"
 #include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
-#include "simhost/siblings/icon_table.h"
 #include "simhost/siblings/siblings.h"
 #include "simhost/submit/submit.h"
 #include "simhost/text/text_area.h"
@@ -42,7 +41,6 @@ void BindAllAreas(Sim& sim) {
   BindSubmitServices(sim);
   BindLibraryAccessServices(sim);
   BindClipboardServices(sim);
-  sim.area<IconTable>();
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();

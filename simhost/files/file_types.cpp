@@ -10,15 +10,15 @@ Sim& S() { return Sim::Current(); }
 Files& F() { return S().area<Files>(); }
 
 std::string TypeKey(std::string_view type8) {
-  std::string t(type8.substr(0, FileTypeLength));
-  t.resize(FileTypeLength, ' ');
+  std::string t(type8.substr(0, TypeLength));
+  t.resize(TypeLength, ' ');
   for (char& c : t)
     if (c == '\0') c = ' ';
   return Upper(t);
 }
 
 int32_t LookupFileTypeIcon(const char* type8, int32_t) {
-  return type8 ? F().TypeIcon(std::string_view(type8, FileTypeLength)) : NoIcon;
+  return type8 ? F().TypeIcon(std::string_view(type8, TypeLength)) : NoIcon;
 }
 
 Status QueryFileIcon(ControlAttribute* list, int32_t count) {

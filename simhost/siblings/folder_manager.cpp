@@ -102,7 +102,7 @@ void FolderManager::ReleaseLent() {
   }
 }
 
-void InstallFolderManager(Sim& sim, std::vector<std::string> words) {
+void standins::InstallZOLFM(Sim& sim) {
   namespace sib = host::sib;
   SiblingModule m = NewSibling<sib::module::ZOLFM>();
   if (auto own = Lent().find(kZOLFMSlot); own != Lent().end()) m.routines = own->second;
@@ -111,7 +111,7 @@ void InstallFolderManager(Sim& sim, std::vector<std::string> words) {
   BindSiblingRoutine<sib::ZOLFMHostCallback>(m, &HostCallback);
   BindSiblingRoutine<sib::ZOLFMState>(m, &State);
   BindSiblingRoutine<sib::ZOLFMAttachServer>(m, &AttachServer);
-  sim.area<FolderManager>().words = std::move(words);
+  sim.area<FolderManager>();
   sim.AddSibling(std::move(m));
 }
 

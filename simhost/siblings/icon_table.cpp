@@ -1,4 +1,5 @@
 #include "simhost/siblings/icon_table.h"
+#include "simhost/siblings/siblings.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -106,5 +107,7 @@ Status IconTable::Answer(const IconGroupEntry** table) {
                                                        : std::string("no table")));
   return 0;
 }
+
+void standins::InstallZOLZGRP(Sim& sim) { sim.area<IconTable>(); }
 
 }  // namespace sim

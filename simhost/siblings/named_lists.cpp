@@ -259,7 +259,7 @@ Status DeleteList(int32_t id, int32_t recursive, void*) {
 
 }  // namespace
 
-void InstallNamedLists(Sim& sim) {
+void standins::InstallZOLPLS(Sim& sim) {
   SiblingModule m = NewSibling<sib::module::ZOLPLS>();
   BindSiblingRoutine<sib::ZOLPLSNewList>(m, &NewList);
   BindSiblingRoutine<sib::ZOLPLSSetCharItem>(m, &SetChar);

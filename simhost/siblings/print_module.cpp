@@ -15,7 +15,7 @@ Status Record(void* argument) {
 
 }  // namespace
 
-void InstallPrintModule(Sim& sim) {
+void standins::InstallZOLZPRNT(Sim& sim) {
   namespace sib = host::sib;
   SiblingModule m = NewSibling<sib::module::ZOLZPRNT>();
   BindSiblingRoutine<sib::ZOLZPRNTEntryForSlot79>(m, &Record<sib::ZOLZPRNTEntryForSlot79>);

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <type_traits>
 #include <utility>
@@ -17,6 +19,27 @@
 #include "simhost/library/libraries.h"
 
 namespace sim {
+
+// A sibling module's stand-in, by the module's name.
+struct SiblingStandIn {
+  std::string_view name;
+  void (*install)(Sim&);
+};
+// Every stand-in the simulated host has: one for each module of host/siblings.def and one
+// for the icon routine's module ZOLZGRP.  A new stand-in joins here.
+std::span<const SiblingStandIn> SiblingStandIns();
+// Installs every stand-in, as a real host has its siblings, but those whose names are in
+// `without`; an unknown name is the caller's to refuse (IsSiblingStandIn).
+void InstallSiblings(Sim& sim, std::span<const std::string> without = {});
+bool IsSiblingStandIn(std::string_view name);
+
+// Each stand-in's file defines its installer; InstallSiblings calls them.
+namespace standins {
+#define SIBLING_MODULE(mod, id) void Install##mod(Sim& sim);
+#include "host/siblings.def"
+#undef SIBLING_MODULE
+void InstallZOLZGRP(Sim& sim);
+}  // namespace standins
 
 template <class Module>
 SiblingModule NewSibling() {
@@ -30,7 +53,7 @@ void BindSiblingRoutine(SiblingModule& sibling, typename Tag::Sig* impl) {
 }
 
 // The printing module ZOLZPRNT: routines 9 and 10 record the argument they get and
-// answer `answer`.  Absent unless a test installs it.
+// answer `answer`.
 class PrintModule : public Area {
  public:
   explicit PrintModule(Sim&) {}
@@ -41,8 +64,6 @@ class PrintModule : public Area {
   std::vector<Call> calls;
   Status answer = 0;
 };
-void InstallPrintModule(Sim& sim);
-
 }  // namespace sim
 
 namespace sim {
@@ -52,7 +73,7 @@ namespace sim {
 // open, state, callback and server routines record what they are given; the state block's
 // table receives the entries the module lends, which ZOLFM holds for the session (a new
 // open lets go of the earlier ones).  Its own routines among the lent entries record
-// their calls as the host modules' stand-ins do.  Absent unless a test installs it.
+// their calls as the host modules' stand-ins do.
 class FolderManager : public Area {
  public:
   explicit FolderManager(Sim& sim);
@@ -67,8 +88,6 @@ class FolderManager : public Area {
  private:
   Sim& sim_;
 };
-void InstallFolderManager(Sim& sim, std::vector<std::string> words = {});
-
 // Stand-ins for the host modules whose routines are lent to ZOLFM: each routine of the
 // lent table records its call ("lent" in the transcript: "host module 76 routine 9") and
 // answers 0.  Installed with every host.
@@ -76,7 +95,6 @@ void InstallLentHostModules(Sim& sim);
 
 // The named-list module ZOLPLS: lists by id in its pool, stored as the tree of a catalog
 // entry (simhost/library).  Every list made must be deleted before the test ends.
-// Absent unless a test installs it.
 class NamedLists : public Area {
  public:
   explicit NamedLists(Sim& sim) : sim_(sim) {}
@@ -118,6 +136,4 @@ class NamedLists : public Area {
   std::map<uint32_t, int> failAt_;
   int32_t nextId_ = 1;
 };
-void InstallNamedLists(Sim& sim);
-
 }  // namespace sim

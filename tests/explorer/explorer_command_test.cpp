@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "module/explorer_record.h"
 #include "explorer/explorer_workers.h"
+#include "module/explorer_record.h"
 #include "simhost/commands/commands.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/override.h"
@@ -118,7 +118,8 @@ class ExplorerCommandTest : public zoltest::FrameTest {
 };
 
 TEST_F(ExplorerCommandTest, TheFolderManagerTakesAWordAndNothingElseHappens) {
-  sim::InstallFolderManager(host(), {"DETAILS"});
+  sim::InstallSiblings(host());
+  host().area<sim::FolderManager>().words = {"DETAILS"};
   EXPECT_EQ(Run("DETAILS"), 0);
   EXPECT_TRUE(main_.told.empty());
   EXPECT_TRUE(host().TranscriptHas("sibling", "ZOLFM took DETAILS"));

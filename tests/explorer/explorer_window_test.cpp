@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "module/explorer_record.h"
 #include "explorer/explorer_window.h"
+#include "module/explorer_record.h"
 #include "module/routine_vector.h"
 #include "module/text.h"
 #include "simhost/bus/bus.h"
@@ -13,6 +13,7 @@
 #include "simhost/controls/controls.h"
 #include "simhost/library/libraries.h"
 #include "simhost/nodes/explorer_nodes.h"
+#include "simhost/siblings/siblings.h"
 #include "simhost/text/text_area.h"
 #include "simhost/windows/explorer_host.h"
 #include "tests/support/override.h"
@@ -382,6 +383,7 @@ TEST_F(ExplorerWindowTest, TheHostsRootsStartOnANode) {
 }
 
 TEST_F(ExplorerWindowTest, GetIconTestTypedInALiveExplorerLogsTheIconPicked) {
+  sim::InstallSiblings(host());
   Steps("command \"GETICONTEST 5\"\n\"Select an Icon\": activate 2 in list#1 twice\nclose");
   Open("LIB=WORK");
   EXPECT_TRUE(Made("Select an Icon")->destroyed);

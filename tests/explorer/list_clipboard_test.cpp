@@ -7,6 +7,7 @@
 #include "simhost/clipboard/clipboard.h"
 #include "simhost/files/files.h"
 #include "tests/explorer/selection_support.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -30,13 +31,10 @@ class ListClipboardTest : public zoltest::ContentListTest {
     std::string text;
     for (const std::string& line : Clipboard()) text += line + "\n";
     const std::string file = dir.File("clip.txt", text);
-    const std::string command = std::string("python3 ") + ZOL_READ_CLIPBOARD + " " + mode + " " + file;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return {};
-    std::string out;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    EXPECT_EQ(pclose(p), 0) << out;
+    const zoltest::ProgramRun run = zoltest::RunProgram({"python3", ZOL_READ_CLIPBOARD, mode, file});
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string& out = run.out;
     Rows rows;
     size_t at = 0;
     while (at < out.size()) {

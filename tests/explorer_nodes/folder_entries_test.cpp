@@ -103,8 +103,7 @@ class FolderEntries : public zoltest::HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    sim::InstallFolderManager(host());
-    sim::InstallNamedLists(host());
+    sim::InstallSiblings(host());
     host().area<sim::Libraries>().Assign("DSK", dir_.Path());
   }
   void TearDown() override {
@@ -452,7 +451,8 @@ TEST_F(FolderEntries, LoadFailuresAnswerTheirStatusWithNothingOpen) {
 TEST_F(FolderEntries, WithoutTheFolderManagerTheRoutinesGoOn) {
   sim_.reset();
   HostTest::SetUp();
-  sim::InstallNamedLists(host());
+  const std::string without[] = {"ZOLFM"};
+  sim::InstallSiblings(host(), without);
   Built b;
   b.Add("LIBPTR", "A").key = b.Text("A");
   LibraryItemRef ref = Ref("WORK", "DESK", "MAIN");

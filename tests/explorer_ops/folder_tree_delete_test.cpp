@@ -120,7 +120,7 @@ TEST_F(FolderTreeDeleteTest, ASubFolderTheHostCannotRemoveIsSkippedOnlyWithAWind
 // that is refused where its paths stop fitting, before anything is removed.
 TEST_F(FolderTreeDeleteTest, ATreeDeeperThanItsPathsCanBeIsRefused) {
   std::string deep = "t";
-  while (deep.size() < HostNameBufferSize) deep += "/d";
+  while (deep.size() < PathTextSize) deep += "/d";
   dir_.Folder(deep);
   EXPECT_EQ(Delete(dir_ / "t", true), StatusPathTooLong);
   EXPECT_TRUE(fs::is_directory(dir_ / deep));

@@ -127,7 +127,7 @@ TEST_F(HostFileCopyTest, RefusalsTouchNothing) {
        StatusPathInvalid},
       {"under \"..\"", [&] { return CopyAs(file, other, "..", true); }, nullptr, {}, StatusPathInvalid},
       {"into a folder too long for the buffer",
-       [&] { return CopyToFolder(file, in + "/" + std::string(HostNameBufferSize, 'x'), 1, true); }, nullptr, {},
+       [&] { return CopyToFolder(file, in + "/" + std::string(PathTextSize, 'x'), 1, true); }, nullptr, {},
        StatusPathTooLong},
   };
   const auto before = Tree(dir_.Path());

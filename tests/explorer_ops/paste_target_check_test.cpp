@@ -34,7 +34,7 @@ TEST_F(PasteTargetTest, TargetInsideSourceIsRefused) {
       {d, s, false},
       {d, "/", false},
       {"/", d, true},
-      {d, "/" + std::string(HostNameBufferSize, 'p'), true},  // too long to tell
+      {d, "/" + std::string(PathTextSize, 'p'), true},  // too long to tell
   };
   for (const InsideCase& c : cases) {
     EXPECT_EQ(zolzu2::TargetInsideSourceCheck(Rec(c.source), Rec(c.target)), c.refused ? StatusFailed : 0)

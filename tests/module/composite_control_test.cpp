@@ -1,5 +1,6 @@
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module/composite_control.h"
@@ -7,6 +8,18 @@
 #include "tests/support/test_frame.h"
 
 namespace {
+
+// What the SetAttributes of a control of the test's own received, call by call.
+std::vector<std::vector<std::pair<int16_t, int64_t>>>* g_setCalls = nullptr;
+
+Status RecordSetAttributes(void*, ControlAttribute* list, int32_t count) {
+  auto& call = g_setCalls->emplace_back();
+  for (int32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(list[i].valueType, AttrInteger);
+    call.emplace_back(list[i].code, list[i].value);
+  }
+  return 0;
+}
 
 constexpr int32_t kSampleClass = ClassSampleComposite;
 // A code the sample does not keep.
@@ -145,6 +158,40 @@ TEST_F(CompositeTest, AFailedCreateGivesBackWhatItMade) {
     EXPECT_EQ(FrameBlocks(), 0) << f.what;
     EXPECT_TRUE(host().area<sim::Controls>().In(*Frame("Sample")).empty()) << f.what;
   }
+}
+
+TEST_F(CompositeTest, SetGeometryPassesTheValuesGivenToTheControlsOwnSetAttributes) {
+  std::vector<std::vector<std::pair<int16_t, int64_t>>> calls;
+  g_setCalls = &calls;
+  ControlMethodTable methods{};
+  methods.slot[SlotSetAttributes] = host().MakeHostCallback(&RecordSetAttributes, this);
+  ControlHandle control{this, 0, 0, &methods};
+  using Entries = std::vector<std::pair<int16_t, int64_t>>;
+  struct Case {
+    int32_t x, y, width, height;
+    Entries sent;  // empty: no call at all
+  };
+  const Case cases[] = {
+      {-1, -1, -1, -1, {}},
+      {1, 2, 3, 4, {{attr::X, 1}, {attr::Y, 2}, {attr::Width, 3}, {attr::Height, 4}}},
+      {-1, -1, 0, -1, {{attr::Width, 0}}},
+      {7, -1, -1, -2, {{attr::X, 7}, {attr::Height, -2}}},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    EXPECT_EQ(zolzu2::ControlSetGeometry(&control, c.x, c.y, c.width, c.height), 0);
+    EXPECT_EQ(calls, c.sent.empty() ? std::vector<Entries>{} : std::vector<Entries>{c.sent})
+        << c.x << "," << c.y << "," << c.width << "," << c.height;
+  }
+  host().FreeCallback(methods.slot[SlotSetAttributes]);
+  g_setCalls = nullptr;
+
+  // On a composite control the values reach its children as any SetAttributes would.
+  ControlHandle* sample = Sample();
+  zolzu2::ControlSetGeometry(sample, -1, 30, -1, -1);
+  EXPECT_EQ(Child("text#1").y, 30);
+  EXPECT_EQ(Child("entry#1").y, 80);
+  EXPECT_EQ(Child("entry#1").x, 20);
 }
 
 }  // namespace

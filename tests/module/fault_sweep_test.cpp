@@ -152,7 +152,7 @@ void FolderMenu(Drive& d, bool ofNode) {
 constexpr const char* kExplorerSteps = "command \"DETAILS\"\ncommand \"REFRESH\"\ncommand \"BOGUS\"\nclose";
 
 // A folder of two items, a library and a nested folder, saved as WORK.DESK.MAIN with the
-// nested one as WORK.DESK.SUB; ZOLFM and ZOLPLS installed.
+// nested one as WORK.DESK.SUB; the siblings installed.
 struct SweepFolder {
   FolderItemVisual visuals[2] = {{"LIBRARY", 0, "", 0}, {"Folders", 0, "", 0}};
   FolderItem items[2] = {};
@@ -162,8 +162,7 @@ struct SweepFolder {
   char name[8] = "Item";
 
   explicit SweepFolder(Drive& d) {
-    sim::InstallFolderManager(d.host);
-    sim::InstallNamedLists(d.host);
+    sim::InstallSiblings(d.host);
     std::memcpy(items[0].kind, "LIBPTR  ", 8);
     std::memcpy(items[1].kind, "FOLDPTR ", 8);
     for (int i = 0; i < 2; ++i) {
@@ -641,13 +640,13 @@ const Row kRows[] = {
      }},
     {"ForwardToPrintModule9",
      [](Drive& d) {
-       sim::InstallPrintModule(d.host);
+       sim::InstallSiblings(d.host);
        int argument = 0;
        CallRoutine<routine::ForwardToPrintModule9>(&argument);
      }},
     {"ForwardToPrintModule10",
      [](Drive& d) {
-       sim::InstallPrintModule(d.host);
+       sim::InstallSiblings(d.host);
        int argument = 0;
        CallRoutine<routine::ForwardToPrintModule10>(&argument);
      }},
@@ -829,6 +828,7 @@ const Row kRows[] = {
      true},
     {"IconSelector",
      [](Drive& d) {
+       sim::InstallSiblings(d.host);
        d.host.area<sim::Frames>().display().customIcons = 1;
        d.steps("popup list#1\npick \"Details\"\nselect 2 in list#1\npress \"OK\"");
        CallRoutine<routine::IconSelector>(nullptr, 101);

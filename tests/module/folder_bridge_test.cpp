@@ -27,7 +27,7 @@ TEST_F(FolderBridge, AModuleThatCannotBeLoadedIsNotCalled) {
 }
 
 TEST_F(FolderBridge, AFailedOpenLendsNothingAndAttachesNoServer) {
-  sim::InstallFolderManager(host());
+  sim::InstallSiblings(host());
   Manager().openAnswer = 5;
   EXPECT_EQ(Bridge(), 5u);
   EXPECT_EQ(Transcript("sibling"), std::vector<std::string>{"ZOLFM open \"Y\" 0 0 \"N\" 0 1 0"});
@@ -35,7 +35,7 @@ TEST_F(FolderBridge, AFailedOpenLendsNothingAndAttachesNoServer) {
 }
 
 TEST_F(FolderBridge, LentEntriesReachTheirModulesAndRoutine60) {
-  sim::InstallFolderManager(host());
+  sim::InstallSiblings(host());
   Manager().attachAnswer = 9;
   EXPECT_EQ(Bridge(), 9u);
   EXPECT_EQ(Transcript("sibling").back(), "ZOLFM attach ZOLSRV 0x3005a status 0x0 0x4ff 0 0 0");
@@ -74,7 +74,7 @@ TEST_F(FolderBridge, LentEntriesReachTheirModulesAndRoutine60) {
 }
 
 TEST_F(FolderBridge, AFailedLendingIsReportedAndPassedToTheServer) {
-  sim::InstallFolderManager(host());
+  sim::InstallSiblings(host());
   host().FailService<sim::svc::HostCreateCallbackHandles>(1);
   EXPECT_EQ(Bridge(), 0u);
   EXPECT_EQ(Transcript("return-code"), std::vector<std::string>{"0x8000480c"});

@@ -7,6 +7,7 @@
 #include "host/registry.h"
 #include "simhost/registry/registry.h"
 #include "simhost/siblings/icon_table.h"
+#include "simhost/siblings/siblings.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
@@ -30,6 +31,10 @@ struct Seen {
 
 class IconSelectorTest : public zoltest::HostTest {
  protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    sim::InstallSiblings(host());
+  }
   // Runs the selector: the steps, then the window is looked at and the user does `last`.
   int32_t Open(int32_t initial, const std::string& steps = "", const std::string& last = "close",
                HostFrame* parent = nullptr) {

@@ -88,7 +88,7 @@ TEST_F(FileTypeTest, TypeAndIconComeFromTheLastComponent) {
       {"data.Csv", "CSV     ", files.TypeIcon("CSV     ")},
       {"", nullptr, unknown},
       {"/", nullptr, unknown},
-      {"/x/" + std::string(HostNameBufferSize + 1, 'n') + ".txt", nullptr, unknown},
+      {"/x/" + std::string(PathTextSize + 1, 'n') + ".txt", nullptr, unknown},
   };
   for (const Case& c : cases) {
     char type[8];
@@ -109,7 +109,7 @@ TEST_F(PrintForwardTest, WithoutThePrintModuleBothRoutinesFail) {
 }
 
 TEST_F(PrintForwardTest, TheArgumentReachesTheRoutineOfItsSlot) {
-  sim::InstallPrintModule(host());
+  sim::InstallSiblings(host());
   auto& print = host().area<sim::PrintModule>();
   print.answer = 42;
   int first = 0, second = 0;

@@ -205,6 +205,17 @@ TEST(TextCopy, PadTerminateAndOverlap) {
   CopyBlankPadded(overlap + 2, 6, overlap, 8);
   EXPECT_EQ(std::string(overlap, 8), "ABCDEF  ");
 
+  // A name set into a field is never cut: one that does not fit leaves blanks.
+  EXPECT_TRUE(SetBlankPadded(field, "WORK"));
+  EXPECT_EQ(std::string(field, 8), "WORK    ");
+  EXPECT_TRUE(SetBlankPadded(field, "EXACTLY8"));
+  EXPECT_EQ(std::string(field, 8), "EXACTLY8");
+  EXPECT_FALSE(SetBlankPadded(field, "NINECHARS"));
+  EXPECT_EQ(std::string(field, 8), "        ");
+  char inPlace[] = "AB#######";
+  EXPECT_TRUE(SetBlankPadded({inPlace, 9}, {inPlace, 2}));
+  EXPECT_EQ(std::string(inPlace, 9), "AB       ");
+
   char text[8];
   std::memset(text, '#', sizeof text);
   EXPECT_EQ(CopyPadOrTerminate("ABCDEFGHIJ", 10, text, -1 - 6), 6);

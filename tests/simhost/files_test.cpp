@@ -252,7 +252,7 @@ TEST_F(FilesTest, SplitAndJoinTakeAnyLengthButRefuseWhatDoesNotFit) {
       {"/a/b/c", "c", "/a/b"}, {"/a/b/", "b", "/a"}, {"/c", "c", "/"}, {"c", "c", ""}, {"a//b", "b", "a"},
   };
   for (const Split& s : splits) {
-    char name[HostNameBufferSize], folder[HostNameBufferSize];
+    char name[PathTextSize], folder[PathTextSize];
     int32_t nl = sizeof name, fl = sizeof folder;
     ASSERT_EQ(HostSplitPath(name, &nl, s.path.data(), Len(s.path), folder, &fl), 0) << s.path;
     EXPECT_EQ(std::string(name, static_cast<size_t>(nl)), s.name);

@@ -10,11 +10,14 @@
 #include <type_traits>
 #include <utility>
 
+#include "host/entries.h"
+#include "host/favorites.h"
 #include "host/files.h"
 #include "host/library.h"
+#include "host/record_layouts.h"
 #include "host/registry.h"
-#include "host/status.h"
 #include "host/routines.h"
+#include "host/status.h"
 
 namespace calls {
 
@@ -42,11 +45,33 @@ constexpr Type TypeOf() {
   }
 }
 
+// What a pointer parameter points to, at its last level.
+template <class T>
+struct Pointee {
+  using type = std::remove_cv_t<T>;
+};
+template <class T>
+struct Pointee<T*> : Pointee<T> {};
+template <class T>
+struct Pointee<T* const> : Pointee<T> {};
+template <class T>
+constexpr const host::RecordLayout* RecordOf() {
+  return host::RecordLayoutOf<typename Pointee<T>::type>::value;
+}
+template <class T>
+constexpr bool PointsToVoid() {
+  return std::is_pointer_v<T> && std::is_void_v<typename Pointee<T>::type>;
+}
+
 struct Param {
   const char* name = nullptr;
   const char* typeName = nullptr;  // as the list writes it: "HostWindow*"
   Kind kind = Kind::Unused;
   Type type;
+  // The record of host/record_layouts.def it points to, or null; `opaque` for a pointer
+  // to void, which may be given any record of the table.
+  const host::RecordLayout* record = nullptr;
+  bool opaque = false;
 };
 
 using Invoker = int64_t (*)(RoutineEntry entry, const uint64_t* words);
@@ -96,7 +121,8 @@ struct Invoke<R(A...)> {
 };
 
 namespace detail {
-#define P(type, name, kind) Param{#name, #type, Kind::kind, TypeOf<type>()},
+#define P(type, name, kind) \
+  Param{#name, #type, Kind::kind, TypeOf<type>(), RecordOf<type>(), PointsToVoid<type>()},
 #define ROUTINE(n, name, result, ...) inline constexpr Param name[] = {__VA_ARGS__ Param{}};
 #define PLACEHOLDER ROUTINE
 #define EMPTY(n)
@@ -153,6 +179,9 @@ inline const char* StatusName(int32_t s) {
       {StatusAccessDenied, "StatusAccessDenied"},
       {StatusAttributeUnsupported, "StatusAttributeUnsupported"},
       {StatusCancelled, "StatusCancelled"},
+      {StatusEndOfEntry, "StatusEndOfEntry"},
+      {StatusEntryNotFound, "StatusEntryNotFound"},
+      {StatusEntryNotReplaced, "StatusEntryNotReplaced"},
       {StatusFailed, "StatusFailed"},
       {StatusFieldOverflow, "StatusFieldOverflow"},
       {StatusFilerefUnassigned, "StatusFilerefUnassigned"},
@@ -166,7 +195,9 @@ inline const char* StatusName(int32_t s) {
       {StatusLibraryReadOnly, "StatusLibraryReadOnly"},
       {StatusMemberNameInvalid, "StatusMemberNameInvalid"},
       {StatusMemberNotFound, "StatusMemberNotFound"},
+      {StatusMemberUnreadable, "StatusMemberUnreadable"},
       {StatusMemberWriteFailed, "StatusMemberWriteFailed"},
+      {StatusNoFavoriteNumber, "StatusNoFavoriteNumber"},
       {StatusNoMoreEntries, "StatusNoMoreEntries"},
       {StatusNotAFolder, "StatusNotAFolder"},
       {StatusNotSupported, "StatusNotSupported"},
@@ -177,6 +208,7 @@ inline const char* StatusName(int32_t s) {
       {StatusPathInvalid, "StatusPathInvalid"},
       {StatusPathNotFound, "StatusPathNotFound"},
       {StatusPathTooLong, "StatusPathTooLong"},
+      {StatusRecordTooLong, "StatusRecordTooLong"},
       {StatusRegistryBadKey, "StatusRegistryBadKey"},
       {StatusRegistryInvalid, "StatusRegistryInvalid"},
       {StatusRegistryReadOnly, "StatusRegistryReadOnly"},

@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -14,28 +13,32 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/image.h"
+#include "tools/zolhost/arguments.h"
 #include "tools/zolhost/call_table.h"
 #include "tools/zolhost/temp_folder.h"
 #include "simhost/commands/commands.h"
-#include "simhost/commands/tokenizer.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
 #include "simhost/script/script.h"
+#include "simhost/siblings/siblings.h"
 #include "simhost/windows/frames.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: zolhost [--data DIR] [--script FILE] [--module FILE]\n"
-    "  Loads the module into the simulated host, initialises it and runs the session\n"
-    "  script (standard input when no script is given), printing what happens.\n"
-    "  --data DIR     host data folder (default: the embedded default data)\n"
-    "  --script FILE  session script to run\n"
-    "  --module FILE  module to load (default: libzolzu2.so beside zolhost)\n"
+    "usage: zolhost [--data DIR] [--script FILE] [--module FILE] [--without MODULE]..\n"
+    "  Loads the module into the simulated host, with the host's sibling modules, initialises\n"
+    "  it and runs the session script (standard input when no script is given), printing\n"
+    "  what happens.\n"
+    "  --data DIR        host data folder (default: the embedded default data)\n"
+    "  --script FILE     session script to run\n"
+    "  --module FILE     module to load (default: libzolzu2.so beside zolhost)\n"
+    "  --without MODULE  leave that sibling module out (repeatable; the modules are below)\n"
     "runner steps:\n"
     "  info           print the image information block\n"
     "  version        print the version record that tkvercn1 hands out\n"
@@ -43,9 +46,11 @@ const char kUsage[] =
     "                 takes it: integers (decimal or 0x hex), \"texts\", buffer:N (N zero\n"
     "                 bytes), &N (a number the routine may write), &name (keeps a handle\n"
     "                 it stores under that name), name:NAME (a counted name of at most 32\n"
-    "                 characters), frame (the top frame), window (its client\n"
-    "                 window), a kept name, null; what the routine wrote prints after it\n"
+    "                 characters), record:Type{field=value ..} (a record filled by\n"
+    "                 field), frame (the top frame), window (its client window), a kept\n"
+    "                 name, null; what the routine wrote prints after it\n"
     "  help call N    list routine N's parameters and their kinds\n"
+    "  help record T  list the fields of record T and what each takes\n"
     "  submit \"text\"  give the host a command, as a person types it at the host's own\n"
     "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
     "  show           draw every open frame, and a message box that waits for its\n"
@@ -67,6 +72,18 @@ const char kUsage[] =
     "  node select|expand|edit|key N|menu|properties|drop \"path\".. in tree#1\n"
     "  node rename \"path\".. to \"new\" in tree#1   row V \"text\" in list#1 (V also delete, up)\n"
     "  where C is a label (\"OK\"), class#index (entry#1, button#2, list#1) or #n.\n";
+
+// The sibling modules the host has, as --without names them.
+std::string SiblingNames() {
+  std::string names;
+  for (const sim::SiblingStandIn& s : sim::SiblingStandIns()) names += " " + std::string(s.name);
+  return names;
+}
+
+void PrintUsage(FILE* to) {
+  std::fputs(kUsage, to);
+  std::fprintf(to, "sibling modules:%s\n", SiblingNames().c_str());
+}
 
 struct Module {
   void* library = nullptr;
@@ -113,36 +130,17 @@ std::string DefaultModulePath(const char* argv0) {
   return (dir / "libzolzu2.so").string();
 }
 
-// Words of a runner line: bare words and quoted texts (a doubled quote inside stands
-// for one); false when a quote is not closed.
-struct Word {
-  std::string text;
-  bool quoted = false;
-};
-bool SplitWords(const std::string& line, std::vector<Word>& out) {
-  for (size_t pos = 0; pos < line.size();) {
-    char c = line[pos];
-    if (c == ' ' || c == '\t' || c == '\r') {
-      ++pos;
-    } else if (c == '"' || c == '\'') {
-      Word w{{}, true};
-      if (!sim::ReadQuoted(line, pos, w.text)) return false;
-      out.push_back(std::move(w));
-    } else {
-      size_t end = line.find_first_of(" \t\r\"'", pos);
-      out.push_back(Word{line.substr(pos, end == std::string::npos ? std::string::npos : end - pos), false});
-      pos = end == std::string::npos ? line.size() : end;
-    }
-  }
-  return true;
-}
+using zolhost::Word;
 
-bool Integer(const std::string& s, int64_t& out) {
-  bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-  const char* begin = s.data() + (hex ? 2 : 0);
-  auto [end, ec] = std::from_chars(begin, s.data() + s.size(), out, hex ? 16 : 10);
-  return ec == std::errc() && end == s.data() + s.size() && begin != end;
-}
+bool Integer(const std::string& s, int64_t& out) { return zolhost::ParseInteger(s, out); }
+
+// A record given by field: where it is, or the cell that points to it.
+struct GivenRecord {
+  const host::RecordLayout* layout = nullptr;
+  void* cell = nullptr;
+  bool throughCell = false;
+  void* Record() const { return throughCell ? *static_cast<void**>(cell) : cell; }
+};
 
 class Runner {
  public:
@@ -172,6 +170,7 @@ class Runner {
     if (stopped_) return 8;
     if (failed_) return 5;
     if (!terminated_) CallTerm(false);
+    ReleaseGivenRecords();
     auto problems = host_.Accounting();
     for (auto& p : problems) std::fprintf(stderr, "zolhost: left behind: %s\n", temp_.Mask(p).c_str());
     return problems.empty() ? 0 : 6;
@@ -210,7 +209,7 @@ class Runner {
     if (first == std::string::npos || line[first] == '#') return true;
     std::vector<Word>& words = scratch.words;
     words.clear();
-    if (!SplitWords(line, words)) return Error("a quote is not closed");
+    if (!zolhost::SplitWords(line, words)) return Error("a quote or a brace is not closed");
     const std::string verb = words[0].quoted ? "" : words[0].text;
     if (verb == "info") {
       PrintImage(module_.image);
@@ -222,8 +221,10 @@ class Runner {
       CallTerm(true);
     } else if (verb == "help" && words.size() > 1 && !words[1].quoted && words[1].text == "call") {
       if (!HelpCall(words)) return false;
+    } else if (verb == "help" && words.size() > 1 && !words[1].quoted && words[1].text == "record") {
+      if (!HelpRecord(words)) return false;
     } else if (verb == "help") {
-      std::fputs(kUsage, stdout);
+      PrintUsage(stdout);
     } else if (verb == "show") {
       std::fputs(temp_.Mask(sim::DrawFrames(host_)).c_str(), stdout);
     } else if (verb == "temp") {
@@ -282,7 +283,15 @@ class Runner {
     size_t argument = SIZE_MAX;
     void* at = nullptr;
     std::string handle;  // the name a handle out is kept under
+    GivenRecord record;  // a record given by field
+    std::string before;  // and how it printed before the call
   };
+  static Out OutAt(void* at, std::string handle = {}) {
+    Out out;
+    out.at = at;
+    out.handle = std::move(handle);
+    return out;
+  }
 
   // `temp folder "name"..` and `temp file "name" "text"`: made in the session's temporary
   // folder, which relative host paths are taken from once it exists.
@@ -365,6 +374,8 @@ class Runner {
       case calls::Kind::TextOut:
       case calls::Kind::Records:
         if (null) return {};
+        if (!w.quoted && p.kind == calls::Kind::Records && w.text.rfind("record:", 0) == 0)
+          return RecordArgument(p, w.text.substr(7), word, outs);
         if (w.quoted && p.kind == calls::Kind::TextOut) {
           word = Keep(w.text.c_str(), w.text.size() + 1);
         } else if (!w.quoted && w.text.rfind("buffer:", 0) == 0 && Integer(w.text.substr(7), n) && n > 0 &&
@@ -380,10 +391,11 @@ class Runner {
           return {};
         } else {
           return std::string("needs buffer:N (N from 1 to ") + std::to_string(kLargestBuffer) + ")" +
-                 (p.kind == calls::Kind::TextOut ? ", a quoted text" : ", name:NAME (a counted name)") +
+                 (p.kind == calls::Kind::TextOut ? ", a quoted text"
+                                                 : ", record:Type{field=value ..}, name:NAME (a counted name)") +
                  " or null, not " + sim::Quoted(w.text);
         }
-        outs.push_back(Out{SIZE_MAX, reinterpret_cast<void*>(word), {}});
+        outs.push_back(OutAt(reinterpret_cast<void*>(word)));
         return {};
       case calls::Kind::LengthOut:
         if (null) return {};
@@ -391,14 +403,14 @@ class Runner {
                                                                          w.text.substr(1), word))
           return "needs &N (a number the routine may read and write) or null, not " + sim::Quoted(w.text);
         word = Keep(&word, sizeof word);  // the cell starts with the value, little-endian at any width
-        outs.push_back(Out{SIZE_MAX, reinterpret_cast<void*>(word), {}});
+        outs.push_back(OutAt(reinterpret_cast<void*>(word)));
         return {};
       case calls::Kind::HandleOut:
         if (null) return {};
         if (w.quoted || w.text.size() < 2 || w.text[0] != '&' || !IsName(w.text.substr(1)))
           return "needs &name (the handle is kept under that name) or null, not " + sim::Quoted(w.text);
         word = Keep(nullptr, sizeof(void*));
-        outs.push_back(Out{SIZE_MAX, reinterpret_cast<void*>(word), w.text.substr(1)});
+        outs.push_back(OutAt(reinterpret_cast<void*>(word), w.text.substr(1)));
         return {};
       case calls::Kind::Handle:
         if (null) return {};
@@ -434,8 +446,41 @@ class Runner {
     return "has a kind the runner does not know";
   }
 
+  // `record:Type{field=value ..}`: the record, kept for the session, handed over by its
+  // address, or for a pointer to a pointer by the address of a cell that holds it.
+  std::string RecordArgument(const calls::Param& p, std::string_view text, uint64_t& word, std::vector<Out>& outs) {
+    if (!p.record && !p.opaque)
+      return std::string("takes ") + p.typeName + ", which is no record of host/record_layouts.def";
+    if (p.type.depth > 2) return std::string("takes ") + p.typeName + ", which record: cannot give";
+    std::string why;
+    const zolhost::Record record =
+        zolhost::ParseRecord(text, p.record, [this](size_t size) { return KeepBlock(nullptr, size); }, &why);
+    if (!record.layout) return why;
+    void* at = record.at;
+    GivenRecord given{record.layout, at, false};
+    if (p.type.depth == 2) given = GivenRecord{record.layout, KeepBlock(&at, sizeof at), true};
+    word = reinterpret_cast<uintptr_t>(given.cell);
+    given_.push_back(given);
+    Out& out = outs.emplace_back(OutAt(given.cell));
+    out.record = given;
+    out.before = PrintGiven(given);
+    return {};
+  }
+
+  // The record as it stands, by field; empty for none.
+  static std::string PrintGiven(const GivenRecord& g) {
+    const void* at = g.Record();
+    return at ? zolhost::PrintRecord(*g.layout, at, 4) : std::string();
+  }
+
   void PrintOut(const calls::Param& p, const Out& o) {
-    if (!o.handle.empty()) {
+    if (o.record.layout) {
+      // What the routine wrote into the record, when it wrote anything.
+      const std::string after = PrintGiven(o.record);
+      if (after == o.before) return;
+      std::printf("  %s: %s\n%s", p.name, after.empty() ? "null" : std::string(o.record.layout->name).c_str(),
+                  temp_.Mask(after).c_str());
+    } else if (!o.handle.empty()) {
       uintptr_t h = 0;
       std::memcpy(&h, o.at, sizeof h);
       if (h) handles_[o.handle] = h;
@@ -454,28 +499,8 @@ class Runner {
     return *static_cast<const int64_t*>(at);
   }
 
-  // An integer that fits the parameter: its own range, or for 32 bits and below also the
-  // same bits written unsigned (a status word in hex).
   static bool IntegerOf(calls::Type t, const std::string& text, uint64_t& word) {
-    int64_t v = 0;
-    if (!Integer(text, v)) {
-      uint64_t u = 0;
-      bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-      auto [end, ec] = std::from_chars(text.data() + (hex ? 2 : 0), text.data() + text.size(), u, hex ? 16 : 10);
-      if (ec != std::errc() || end != text.data() + text.size() || t.size != 8 || t.isSigned) return false;
-      word = u;
-      return true;
-    }
-    if (t.size < 8) {
-      const int bits = t.size * 8;
-      const int64_t low = t.isSigned ? -(int64_t{1} << (bits - 1)) : 0;
-      const int64_t high = (int64_t{1} << bits) - 1;
-      if (v < low || v > high) return false;
-    } else if (!t.isSigned && v < 0) {
-      return false;
-    }
-    word = static_cast<uint64_t>(v);
-    return true;
+    return zolhost::FitInteger(text, t.size, t.isSigned, word);
   }
 
   static bool IsName(const std::string& s) {
@@ -487,10 +512,27 @@ class Runner {
 
   // Storage handed to a routine: it lives until the session ends, since the module may
   // keep the pointer (a listener's record, a text it refers to later).
-  uint64_t Keep(const void* from, size_t size) {
+  void* KeepBlock(const void* from, size_t size) {
     kept_.push_back(std::make_unique<char[]>(size + 1));  // one zero beyond, so a full buffer prints
     if (from) std::memcpy(kept_.back().get(), from, size);
-    return reinterpret_cast<uintptr_t>(kept_.back().get());
+    return kept_.back().get();
+  }
+  uint64_t Keep(const void* from, size_t size) { return reinterpret_cast<uintptr_t>(KeepBlock(from, size)); }
+
+  // What routines handed over in the records given by field (a loaded folder's items,
+  // their texts) is the caller's: given back before the host counts what is left.
+  void ReleaseGivenRecords() {
+    std::set<void*> parts;
+    for (const GivenRecord& g : given_) {
+      void* at = g.Record();
+      if (!at) continue;
+      parts.insert(at);
+      zolhost::ForEachPart(*g.layout, at, [&parts](void* part) { parts.insert(part); });
+    }
+    sim::Pools& pools = host_.pools();
+    for (void* part : parts)
+      if (pools.Scratch()->blocks.count(part)) pools.Free(pools.Scratch(), part);
+    given_.clear();
   }
 
   static const calls::Routine* Describe(int64_t number) {
@@ -527,10 +569,27 @@ class Runner {
                 r->placeholder ? " (not built yet)" : "", r->result);
     if (r->params.empty())
       std::printf(r->placeholder ? "  no parameters written down yet\n" : "  no parameters\n");
+    bool records = false;
     for (size_t i = 0; i < r->params.size(); ++i) {
       const calls::Param& p = r->params[i];
       std::printf("  %2zu %-20s %-16s %s\n", i + 1, p.name, calls::KindName(p.kind), Writes(p).c_str());
+      records = records || p.record || p.opaque;
     }
+    if (records) std::printf("  `help record T` lists the fields of record T\n");
+    return true;
+  }
+
+  // `help record NAME`: the record's fields, in order, with what each takes.
+  bool HelpRecord(const std::vector<Word>& words) {
+    const host::RecordLayout* r = words.size() == 3 && !words[2].quoted ? host::FindRecordLayout(words[2].text) : nullptr;
+    if (!r) {
+      std::string known;
+      for (const host::RecordLayout* l : host::kRecordLayouts) known += " " + std::string(l->name);
+      return Error("help record needs the name of a record; the records are" + known);
+    }
+    std::printf("record %s (%u bytes)\n", std::string(r->name).c_str(), r->size);
+    for (const host::FieldLayout& f : r->fields)
+      std::printf("  %-16s %s\n", std::string(f.name).c_str(), zolhost::DescribeField(f).c_str());
     return true;
   }
 
@@ -545,7 +604,11 @@ class Runner {
       case calls::Kind::Handle: return "frame | window | buffer:N | name | null";
       case calls::Kind::HandleOut: return "&name | null";
       case calls::Kind::Path: return "\"path\"";
-      case calls::Kind::Records: return "buffer:N | null";
+      case calls::Kind::Records:
+        if (p.record == host::RecordLayoutOf<CountedName>::value) return "name:NAME | record:CountedName{..} | null";
+        if (p.record) return "record:" + std::string(p.record->name) + "{..} | buffer:N | null";
+        if (p.opaque) return "record:Type{..} (any record) | buffer:N | null";
+        return std::string("buffer:N | null (") + p.typeName + ")";
       case calls::Kind::Callback: return "null";
       case calls::Kind::Unused: return "integer | null";
     }
@@ -563,6 +626,7 @@ class Runner {
   static constexpr int64_t kLargestBuffer = 1 << 20;
   std::vector<std::unique_ptr<char[]>> kept_;
   std::map<std::string, uintptr_t> handles_;
+  std::vector<GivenRecord> given_;
 
   sim::Sim& host_;
   const Module& module_;
@@ -593,17 +657,19 @@ bool ReportDataProblems(const sim::Sim& host) {
 
 int main(int argc, char** argv) {
   std::string dataDir, scriptPath, modulePath;
+  std::vector<std::string> without;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& into) {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "zolhost: %s needs a value\n%s", a.c_str(), kUsage);
+        std::fprintf(stderr, "zolhost: %s needs a value\n", a.c_str());
+        PrintUsage(stderr);
         std::exit(2);
       }
       into = argv[++i];
     };
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      PrintUsage(stdout);
       return 0;
     } else if (a == "--data") {
       value(dataDir);
@@ -611,8 +677,16 @@ int main(int argc, char** argv) {
       value(scriptPath);
     } else if (a == "--module") {
       value(modulePath);
+    } else if (a == "--without") {
+      value(without.emplace_back());
+      if (!sim::IsSiblingStandIn(without.back())) {
+        std::fprintf(stderr, "zolhost: --without %s: the host has no such sibling module; it has%s\n",
+                     without.back().c_str(), SiblingNames().c_str());
+        return 2;
+      }
     } else {
-      std::fprintf(stderr, "zolhost: unknown argument %s\n%s", a.c_str(), kUsage);
+      std::fprintf(stderr, "zolhost: unknown argument %s\n", a.c_str());
+      PrintUsage(stderr);
       return 2;
     }
   }
@@ -649,6 +723,7 @@ int main(int argc, char** argv) {
   zolhost::TempFolder temp;
   {
     sim::Sim host(sim::SimOptions{dataDir});
+    sim::InstallSiblings(host, without);
     if (!ReportDataProblems(host)) {
       dlclose(module.library);
       return 7;

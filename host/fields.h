@@ -1,0 +1,12 @@
+// The widths of the host's fixed fields, named once.  A name in a fixed field is blank
+// padded to its width; a counted name carries its length beside it.  A value acted on
+// (a name, a path, a key) that does not fit its field is refused, never cut.
+#pragma once
+#include <cstdint>
+
+inline constexpr int32_t LibrefLength = 8;       // a libref: a library's short name
+inline constexpr int32_t FilerefNameLength = 8;  // a fileref; empty = blanks or zero bytes
+inline constexpr int32_t TypeLength = 8;         // a member, catalog-entry or host-file type
+inline constexpr int32_t NameLength = 32;        // a catalog, member or entry name
+inline constexpr int32_t PathTextSize = 260;     // a path's text buffer, its terminator included
+inline constexpr int32_t TextBufferSize = 300;   // a message, title or command text buffer

@@ -1,0 +1,124 @@
+#include "tests/support/programs.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace zoltest {
+
+const std::vector<std::string>& ListedPrograms() {
+  static const std::vector<std::string> listed = [] {
+    std::vector<std::string> programs;
+    std::ifstream in(ZOL_PROGRAMS_LIST);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string program;
+      if (words >> program && program[0] != '#') programs.push_back(program);
+    }
+    return programs;
+  }();
+  return listed;
+}
+
+std::string FindOnPath(const std::string& program) {
+  if (program.empty() || program.find('/') != std::string::npos) return {};
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+namespace {
+
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+ProgramRun RunPrograms(const std::vector<std::vector<std::string>>& stages, Output output) {
+  ProgramRun run;
+  for (const std::vector<std::string>& argv : stages) {
+    if (argv.empty()) {
+      run.error = "a stage names no program";
+      return run;
+    }
+    const std::vector<std::string>& listed = ListedPrograms();
+    if (std::find(listed.begin(), listed.end(), argv[0]) == listed.end()) {
+      run.error = "\"" + argv[0] + "\" is not in tools/programs.list: tools/setup.sh would not install it on a "
+                  "fresh machine; add it there with its package";
+      return run;
+    }
+  }
+
+  std::vector<pid_t> started;
+  int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int kept = -1;  // the read end of the last stage's output
+  for (size_t i = 0; i < stages.size() && run.error.empty(); ++i) {
+    int out = -1, next = -1;
+    int ends[2];
+    if (i + 1 < stages.size() || output == Output::Keep) {
+      if (::pipe2(ends, O_CLOEXEC) != 0) {
+        run.error = std::string("no pipe: ") + std::strerror(errno);
+        break;
+      }
+      out = ends[1];
+      (i + 1 < stages.size() ? next : kept) = ends[0];
+    } else {
+      out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : stages[i]) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0) started.push_back(pid);
+    else run.error = "cannot start \"" + stages[i][0] + "\": " + std::strerror(rc);
+    CloseIfOpen(in);
+    CloseIfOpen(out);
+    in = next;
+  }
+  CloseIfOpen(in);
+  if (kept >= 0) {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(kept, buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      run.out.append(buffer, static_cast<size_t>(n));
+    }
+    CloseIfOpen(kept);
+  }
+  run.status = 0;
+  for (pid_t pid : started) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (run.status == 0) run.status = code;
+  }
+  if (!run.error.empty()) run.status = -1;
+  return run;
+}
+
+}  // namespace zoltest

@@ -1,0 +1,28 @@
+// The one way the tests and the benchmarks start a program: only one that
+// tools/programs.list names, which tools/setup.sh installs on a fresh machine, found on
+// the PATH and started without a shell, its arguments handed over as they are.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zoltest {
+
+struct ProgramRun {
+  std::string error;  // why nothing ran, naming the program; empty when it ran
+  int status = -1;    // the first nonzero exit status of the stages, else 0; -1 for a signal
+  std::string out;    // the last stage's standard output, when it is kept
+};
+
+enum class Output { Keep, Discard };
+
+// Runs the stages as a pipeline, each one's output the next one's input, the first
+// reading nothing; every stage's program must be on the list.
+ProgramRun RunPrograms(const std::vector<std::vector<std::string>>& stages, Output output = Output::Keep);
+inline ProgramRun RunProgram(const std::vector<std::string>& argv) { return RunPrograms({argv}); }
+
+// The programs tools/programs.list names.
+const std::vector<std::string>& ListedPrograms();
+// Where the PATH has the program, or empty.
+std::string FindOnPath(const std::string& program);
+
+}  // namespace zoltest

@@ -1,0 +1,197 @@
+// Records written by field on a runner line: each kind of field, the values refused with
+// the field's name, the words a line splits into, and a record printed after a routine
+// wrote into it.
+#include "tools/zolhost/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::RecordLayoutOf;
+
+class RecordForm : public testing::Test {
+ protected:
+  zolhost::Record Parse(const std::string& text, const host::RecordLayout* expected = nullptr) {
+    why_.clear();
+    return zolhost::ParseRecord(text, expected, keep_, &why_);
+  }
+  template <class T>
+  T& As(const std::string& text) {
+    const zolhost::Record r = Parse(text, RecordLayoutOf<T>::value);
+    EXPECT_EQ(why_, "") << text;
+    if (!r.at) throw std::runtime_error("refused: " + why_);
+    return *static_cast<T*>(r.at);
+  }
+
+  std::vector<std::unique_ptr<char[]>> kept_;
+  zolhost::Keep keep_ = [this](size_t size) -> void* {
+    kept_.push_back(std::make_unique<char[]>(size));  // zeroed
+    return kept_.back().get();
+  };
+  std::string why_;
+};
+
+TEST_F(RecordForm, EachKindOfFieldIsWrittenAsItsKindSays) {
+  const LibraryItemRef& ref = As<LibraryItemRef>(R"(LibraryItemRef{libref="WORK" catalog="FOLDERS" type="FOLDER"})");
+  EXPECT_EQ(std::string(ref.libref, 8), "WORK    ");  // blank padded
+  EXPECT_EQ(ref.nameLength, 7);                       // counted
+  EXPECT_EQ(std::string(ref.name, 7), "FOLDERS");
+  EXPECT_EQ(ref.entryLength, 0);  // a field not given stays zero
+  EXPECT_EQ(std::string(ref.type, 8), "FOLDER  ");
+
+  const FolderItemVisual& visual = As<FolderItemVisual>(R"(FolderItemVisual{icon="LIB" iconNumber=0x64})");
+  EXPECT_EQ(std::string(visual.icon, 8), std::string("LIB\0\0\0\0\0", 8));  // NUL padded
+  EXPECT_EQ(visual.iconNumber, 100u);
+  EXPECT_EQ(std::string(As<FolderItemVisual>(R"(FolderItemVisual{icon="EXPLORER"})").icon, 8), "EXPLORER");
+
+  const FolderRecord& folder = As<FolderRecord>(
+      R"(FolderRecord{keyText="WORK.DESK.SUB" rows=-3 viewer="view ""one""" items=[FolderItem{name="a" ulX=1.5} FolderItem{name='b' key=null visual=FolderItemVisual{icon="X"}} FolderItem{}]})");
+  EXPECT_STREQ(folder.keyText, "WORK.DESK.SUB");
+  EXPECT_EQ(folder.rows, -3);
+  EXPECT_STREQ(folder.viewer, "view \"one\"");
+  // The chain: its ends, its count and each item's links.
+  ASSERT_EQ(folder.itemCount, 3u);
+  const FolderItem* a = folder.first;
+  const FolderItem* b = a->next;
+  EXPECT_STREQ(a->name, "a");
+  EXPECT_EQ(a->ulX, 1.5);
+  EXPECT_EQ(a->prev, nullptr);
+  EXPECT_STREQ(b->name, "b");
+  EXPECT_EQ(b->key, nullptr);
+  EXPECT_EQ(b->prev, a);
+  EXPECT_EQ(std::string(b->visual->icon), "X");
+  EXPECT_EQ(b->next, folder.last);
+  EXPECT_EQ(folder.last->prev, b);
+  EXPECT_EQ(folder.last->next, nullptr);
+  EXPECT_EQ(folder.last->name, nullptr);
+
+  EXPECT_EQ(As<FolderRecord>("FolderRecord{items=[]}").first, nullptr);
+  EXPECT_EQ(As<CountedName>(R"(CountedName{text="DESK"})").length, 4);
+}
+
+TEST_F(RecordForm, AValueThatDoesNotFitIsRefusedWithItsFieldsName) {
+  struct Case {
+    std::string text;
+    std::string why;
+  } cases[] = {
+      {R"(LibraryItemRef{catalog="ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"})",
+       "field catalog \"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456\" is longer than the 32 characters it holds"},
+      {R"(LibraryItemRef{libref="TOOLONGLIB"})", "field libref \"TOOLONGLIB\" is longer than the 8 characters it holds"},
+      {"FolderRecord{keyText=\"" + std::string(128, 'K') + "\"}",
+       "field keyText \"" + std::string(128, 'K') + "\" is longer than the 127 characters it holds"},
+      {"FolderItem{saved=256}", "field saved needs a non-negative integer of 8 bits, not \"256\""},
+      {"FolderItem{dropReps=-1}", "field dropReps needs a non-negative integer of 32 bits, not \"-1\""},
+      {"FolderRecord{rows=4294967296}", "field rows needs an integer of 32 bits, not \"4294967296\""},
+      {"FolderItem{ulX=wide}", "field ulX needs a number, not \"wide\""},
+      {"FolderItem{ulX=inf}", "field ulX needs a number, not \"inf\""},
+      {"FolderItem{name=plain}", "field name needs a quoted text or null, not \"plain\""},
+      {std::string("FolderItem{name=\"a\0b\"}", 22), "field name holds a NUL"},
+      {R"(FolderRecord{items=[FolderItem{} FolderItem{visual=FolderItemVisual{icon="ICONNAME9"}}]})",
+       "field items[2].visual.icon \"ICONNAME9\" is longer than the 8 characters it holds"},
+      {R"(FolderItem{visual=FolderItem{}})", "field visual needs FolderItemVisual, not FolderItem"},
+      {R"(FolderRecord{items=FolderItem{}})", "field items needs [ and its FolderItem records ]"},
+      {R"(LibraryItemRef{catalogue="X"})",
+       "LibraryItemRef has no field catalogue; its fields are libref catalog entry type"},
+      {R"(LibraryItemRef{libref="A" libref="B"})", "field libref is given twice"},
+      {R"(LibraryItemRef{libref "A"})", "field libref needs = and a value"},
+      {R"(LibraryItemRef{libref="A"} extra)", "has more after the record's closing }"},
+      {R"(LibraryItemRef{libref="A)", "field libref has a quote that is not closed"},
+      {"LibraryItemRef", "needs { after LibraryItemRef"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Parse(c.text).at, nullptr) << c.text;
+    EXPECT_EQ(why_, c.why) << c.text;
+  }
+  // A record other than the parameter's, and a name that is no record.
+  EXPECT_EQ(Parse("FolderItem{}", RecordLayoutOf<LibraryItemRef>::value).at, nullptr);
+  EXPECT_EQ(why_, "needs LibraryItemRef, not FolderItem");
+  EXPECT_EQ(Parse("Nothing{}").at, nullptr);
+  EXPECT_EQ(why_.rfind("no record is named Nothing; the records are CountedName LibraryItemRef", 0), 0u) << why_;
+  // Records nested past any the table needs are refused, not followed down the stack.
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep += "FolderItem{subFolder=FolderRecord{items=[";
+  EXPECT_EQ(Parse(deep).at, nullptr);
+  EXPECT_NE(why_.find("records nest deeper than 64"), std::string::npos) << why_;
+}
+
+TEST_F(RecordForm, ARecordPrintsByFieldAndShowsWhatARoutineWroteIntoIt) {
+  FolderRecord& folder = As<FolderRecord>(
+      R"(FolderRecord{items=[FolderItem{kind="LIBPTR" name="Work" visual=FolderItemVisual{icon="LIBRARY"}}]})");
+  const std::string given =
+      "  items: 1\n"
+      "    1: FolderItem\n"
+      "      kind: \"LIBPTR\"\n"
+      "      visual: FolderItemVisual\n"
+      "        icon: \"LIBRARY\"\n"
+      "      name: \"Work\"\n";
+  EXPECT_EQ(zolhost::PrintRecord(*RecordLayoutOf<FolderRecord>::value, &folder, 2), given);
+
+  // As a load or a save writes back: numbers, a flag, a text of its own, a second item.
+  folder.writable = 1;
+  folder.first->visual->iconNumber = 100;
+  folder.first->saved = 1;
+  char viewer[] = "a \"quoted\"\tview";
+  folder.viewer = viewer;
+  FolderItem second{};
+  std::memcpy(second.kind, "ZOLCMD  ", 8);
+  second.prev = folder.first;
+  folder.first->next = folder.last = &second;
+  folder.itemCount = 3;  // one more than the chain holds
+  EXPECT_EQ(zolhost::PrintRecord(*RecordLayoutOf<FolderRecord>::value, &folder, 2),
+            "  viewer: \"a \"\"quoted\"\"\\x09view\"\n"
+            "  writable: 1\n"
+            "  items: 3\n"
+            "    1: FolderItem\n"
+            "      kind: \"LIBPTR\"\n"
+            "      visual: FolderItemVisual\n"
+            "        icon: \"LIBRARY\"\n"
+            "        iconNumber: 100\n"
+            "      name: \"Work\"\n"
+            "      saved: 1\n"
+            "    2: FolderItem\n"
+            "      kind: \"ZOLCMD\"\n"
+            "    (the chain ends after 2)\n");
+
+  // A counted length out of its field prints as the length, not as what lies beyond.
+  LibraryItemRef& ref = As<LibraryItemRef>(R"(LibraryItemRef{catalog="A"})");
+  ref.nameLength = 40;
+  EXPECT_EQ(zolhost::PrintRecord(*RecordLayoutOf<LibraryItemRef>::value, &ref, 0), "catalog: length 40 (it holds 32)\n");
+}
+
+TEST_F(RecordForm, EveryPartIsVisitedOnceEvenWhenTheRecordsPointBack) {
+  FolderRecord& folder = As<FolderRecord>(
+      R"(FolderRecord{viewer="v" items=[FolderItem{name="a" visual=FolderItemVisual{} command=FolderItemCommand{command1="c"}} FolderItem{key="k"}]})");
+  folder.last->subFolder = &folder;  // a nested folder that is the folder itself
+  std::set<void*> seen;
+  int visits = 0;
+  zolhost::ForEachPart(*RecordLayoutOf<FolderRecord>::value, &folder, [&](void* part) {
+    ++visits;
+    seen.insert(part);
+  });
+  // viewer, two items, a's name, visual, command and its text, b's key.
+  EXPECT_EQ(visits, 8);
+  EXPECT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen.count(&folder), 0u);
+  EXPECT_EQ(seen.count(folder.first->command->command1), 1u);
+}
+
+TEST(RunnerWords, ARecordIsOneWordThroughItsBracesAndQuotes) {
+  std::vector<zolhost::Word> words;
+  ASSERT_TRUE(zolhost::SplitWords(R"(call 37 record:R{a="x } y" b=S{c='}'}} "t ""q""" &0)", words));
+  std::vector<std::string> texts;
+  for (const auto& w : words) texts.push_back(w.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"call", "37", R"(record:R{a="x } y" b=S{c='}'}})", "t \"q\"", "&0"}));
+  EXPECT_TRUE(words[3].quoted);
+  for (const char* open : {"record:R{a=\"x\"", "record:R{a=\"}", "\"open", "x{y{z}"}) {
+    words.clear();
+    EXPECT_FALSE(zolhost::SplitWords(open, words)) << open;
+  }
+}
+
+}  // namespace
