@@ -121,15 +121,13 @@ Status MakeLevelFolder(PathText source, PathText target, PathText name, HostFram
   bool existed = false;
   if (Status s = ConfirmMerge(to, window, state, replaceMode, &existed)) return s;
 
-  char result[HostCreatedPathSize];
+  char result[HostCreatedPathSize] = {};
   int32_t resultLength = HostCreatedPathSize - 1;
   const Status s = HostCreateFolder(result, &resultLength, target.text, target.length, name.text, name.length,
                                     kBlankField, Session());
   if (s != 0 && !(s == StatusFolderExists && existed)) return s;
-  if (resultLength <= 0) {
-    result[HostCreatedPathSize - 1] = '\0';
-    resultLength = static_cast<int32_t>(StrLenSafe(result));
-  }
+  // A host that gives no length leaves the path as a text.
+  if (resultLength <= 0) resultLength = static_cast<int32_t>(StrLenSafe(result));
   // Entries are copied into it through buffers of kHostPathMax.
   if (resultLength <= 0 || resultLength > kHostPathMax) return StatusPathTooLong;
   std::memcpy(created, result, static_cast<size_t>(resultLength));
