@@ -5,8 +5,9 @@
 // files in every folder), each file of 0 to 64 KB.  Each round copies the tree with
 // routine 41 and with `cp -r` into fresh folders, then deletes both copies, with routine
 // 42 and with `rm -r`; the two sides take turns at going first.  "ratio" is the module's
-// time over the tool's; "listings" the most folder listings the module held at once,
-// which is the depth of the deepest path, not the size of the tree.
+// time over the tool's in the best round of each ("ratio_mean" over the mean of the
+// rounds); "listings" the most folder listings the module held at once, which is the
+// depth of the deepest path, not the size of the tree.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -102,7 +103,7 @@ void CopyAndDeleteTree(benchmark::State& state) {
 
   const std::string source = tree.string();
   const std::string byModule = (work / "module").string(), byTool = (work / "tool").string();
-  double copyModule = 0, copyTool = 0, deleteModule = 0, deleteTool = 0;
+  std::vector<double> copyModule, copyTool, deleteModule, deleteTool;
   bool failed = false;
   int round = 0;
   for (auto _ : state) {
@@ -121,8 +122,8 @@ void CopyAndDeleteTree(benchmark::State& state) {
         t = Process({"cp", "-r", source, byTool + "/"});
       }
     }
-    copyModule += m;
-    copyTool += t;
+    copyModule.push_back(m);
+    copyTool.push_back(t);
     const std::string copied = byModule + "/tree";
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == moduleFirst) {
@@ -133,25 +134,36 @@ void CopyAndDeleteTree(benchmark::State& state) {
         t = Process({"rm", "-r", byTool + "/tree"});
       }
     }
-    deleteModule += m;
-    deleteTool += t;
+    deleteModule.push_back(m);
+    deleteTool.push_back(t);
     host.ClearTranscript();
-    state.SetIterationTime(m);
+    state.SetIterationTime(copyModule.back() + m);
   }
   fs::remove_all(work);
   host.Bind<host::svc::HostFolderRead>(g_folderRead);
   if (failed) state.SkipWithError("a copy or a delete failed");
-  state.counters["copy_ratio"] = copyTool > 0 ? copyModule / copyTool : 0;
-  state.counters["delete_ratio"] = deleteTool > 0 ? deleteModule / deleteTool : 0;
-  state.counters["copy_s"] = copyModule / static_cast<double>(state.iterations());
-  state.counters["cp_s"] = copyTool / static_cast<double>(state.iterations());
-  state.counters["delete_s"] = deleteModule / static_cast<double>(state.iterations());
-  state.counters["rm_s"] = deleteTool / static_cast<double>(state.iterations());
+  // The best round of each side: on a machine others share, the rounds that nothing else
+  // slowed down.  The means follow.
+  auto best = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
+  auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
+  };
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  state.counters["copy_ratio"] = ratio(best(copyModule), best(copyTool));
+  state.counters["delete_ratio"] = ratio(best(deleteModule), best(deleteTool));
+  state.counters["copy_ratio_mean"] = ratio(mean(copyModule), mean(copyTool));
+  state.counters["delete_ratio_mean"] = ratio(mean(deleteModule), mean(deleteTool));
+  state.counters["copy_s"] = best(copyModule);
+  state.counters["cp_s"] = best(copyTool);
+  state.counters["delete_s"] = best(deleteModule);
+  state.counters["rm_s"] = best(deleteTool);
   state.counters["listings"] = static_cast<double>(g_mostListings);
 }
 
 }  // namespace
 
-BENCHMARK(CopyAndDeleteTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(CopyAndDeleteTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 BENCHMARK_MAIN();
