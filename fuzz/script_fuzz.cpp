@@ -1,5 +1,6 @@
 // Fuzz target: session scripts, read line by line as the runner and the tests read them:
-// user steps, and the words of runner lines with the records written by field in them.
+// user steps, and the words of runner lines with the records written by field and the
+// control attributes in them.
 // A record that is read prints, and its parts are found, without reading past what the
 // reader kept.
 #include <cstddef>
@@ -21,6 +22,9 @@ void RunnerLine(std::string_view line) {
     kept.push_back(std::make_unique<char[]>(size));
     return kept.back().get();
   };
+  // A control step's attributes, by value or by code alone.
+  std::vector<ControlAttribute> attributes;
+  for (bool codesOnly : {false, true}) zolhost::ParseAttributes(words, 1, codesOnly, keep, attributes);
   for (const zolhost::Word& w : words) {
     if (w.quoted || w.text.rfind("record:", 0) != 0) continue;
     std::string why;

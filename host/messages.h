@@ -118,6 +118,12 @@ inline constexpr MessageId SymbolValueTooLong{PatternSet, 95};
 inline constexpr MessageId SymbolTableGone{PatternSet, 96};
 inline constexpr MessageId SymbolTableFull{PatternSet, 97};
 
+// The selector dialog: its OK button's label by mode.
+inline constexpr int32_t SelectorSet = 615;
+inline constexpr MessageId SelectorOkLabel{SelectorSet, 10};
+inline constexpr MessageId SelectorSaveLabel{SelectorSet, 12};
+inline constexpr MessageId SelectorOpenLabel{SelectorSet, 76};
+
 constexpr bool operator==(MessageId a, MessageId b) { return a.set == b.set && a.number == b.number; }
 
 }  // namespace zolzu2::msg

@@ -217,10 +217,10 @@ enum NodeEventKind : uint32_t {
 
 // An answer entry whose status says it must be given back (CleanupResources); also a node
 // handler's answer to kind 8 that lets the control release the node's handles.
-inline constexpr Status AnswerToRelease = 0x4825;
+inline constexpr Status AnswerToRelease = StatusListReturned;
 inline constexpr Status NodeReleaseHandles = AnswerToRelease;
 // The tree's answer to a find that handed out a node to give back (method 10).
-inline constexpr Status TreeFoundNode = 0x481c;
+inline constexpr Status TreeFoundNode = StatusAttributesIgnored;
 
 // Messages of the host's tree control (class 6).
 enum TreeMessage : int32_t {

@@ -13,6 +13,14 @@ inline constexpr Status StatusOutOfMemory = static_cast<Status>(0x80000803u);
 inline constexpr uint32_t StatusCodeMask = 0x803fffffu;
 inline constexpr Status StatusKeyNotFound = static_cast<Status>(0x8001b004u);
 inline constexpr Status StatusFieldOverflow = static_cast<Status>(0x8000200du);
+// A control met at least one code it does not support and handled the others.
+inline constexpr Status StatusAttributesIgnored = 0x481c;
+// An answer entry holds a list that the control owns: give it back (CleanupResources).
+inline constexpr Status StatusListReturned = 0x4825;
+// A callback of the library assignment controls failed; its status is in a session variable.
+inline constexpr Status StatusCallbackFailed = 0x4826;
+// An engine routine or a choice routine that a library option line names failed.
+inline constexpr Status StatusRoutineFailed = static_cast<Status>(0x8013d099u);
 
 // Host statuses are compared after masking.
 constexpr uint32_t StatusCode(Status s) { return static_cast<uint32_t>(s) & StatusCodeMask; }

@@ -76,11 +76,16 @@ void ReleaseMethodHandles(ControlMethodTable& table) {
   }
 }
 
+MemoryPool* WindowPool(HostWindow* window) {
+  if (window == nullptr || window->frame == nullptr || window->frame->owner == nullptr) return nullptr;
+  return window->frame->owner->pool;
+}
+
 CompositeCore* OpenComposite(HostWindow* parent, uint32_t word, int64_t size, const CompositeMethodSet& set,
                              void (*construct)(void* instance)) {
   // A control lives in its parent's pool: without a window of a frame there is none.
-  if (parent == nullptr || parent->frame == nullptr || parent->frame->owner == nullptr) return nullptr;
-  MemoryPool* pool = parent->frame->owner->pool;
+  MemoryPool* pool = WindowPool(parent);
+  if (pool == nullptr) return nullptr;
   auto* handle = static_cast<ControlHandle*>(AllocatorAlloc(pool, sizeof(ControlHandle), PoolFlagsText));
   if (!handle) return nullptr;
   void* instance = AllocatorAlloc(pool, size, PoolFlagsText);
@@ -126,6 +131,15 @@ bool ControlGeometry::Get(ControlAttribute& a) const {
     case attr::Height: a.value = height; return true;
     default: return false;
   }
+}
+
+Status ControlGetGeometry(ControlHandle* control, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+  ControlAttribute at[] = {AttrQuery(attr::X), AttrQuery(attr::Y), AttrQuery(attr::Width), AttrQuery(attr::Height)};
+  ControlGetAttributes(control, at, 4);
+  int32_t* out[] = {x, y, width, height};
+  for (int i = 0; i < 4; ++i)
+    if (out[i] != nullptr) *out[i] = static_cast<int32_t>(at[i].value);
+  return 0;
 }
 
 Status MoveControl(ControlHandle* control, int64_t x, int64_t y) {

@@ -108,6 +108,13 @@ struct ControlGeometry {
   bool Get(ControlAttribute& a) const;
 };
 
+// The GetSize method that composite controls share: the control's X, Y, Width and Height,
+// as its own GetAttributes answers them, through each pointer that is not null.  Answers 0.
+Status ControlGetGeometry(ControlHandle* control, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+
+// The pool that a control made in the window lives in: its frame's; null without one.
+MemoryPool* WindowPool(HostWindow* window);
+
 // Moves a control to (x, y) through its SetAttributes.
 Status MoveControl(ControlHandle* control, int64_t x, int64_t y);
 

@@ -160,6 +160,15 @@ TEST_F(CompositeTest, AFailedCreateGivesBackWhatItMade) {
   }
 }
 
+TEST_F(CompositeTest, GetGeometryAnswersTheControlsOwnAttributes) {
+  ControlHandle* sample = Sample({AttrInt(attr::X, 20), AttrInt(attr::Y, 10), AttrInt(attr::Width, 300)});
+  int32_t x = -1, y = -1, width = -1, height = -1;
+  EXPECT_EQ(zolzu2::ControlGetGeometry(sample, &x, &y, &width, &height), 0);
+  EXPECT_EQ((std::vector<int32_t>{x, y, width, height}), (std::vector<int32_t>{20, 10, 300, 0}));
+  EXPECT_EQ(zolzu2::ControlGetGeometry(sample, nullptr, &y, nullptr, nullptr), 0);
+  EXPECT_EQ(y, 10);
+}
+
 TEST_F(CompositeTest, SetGeometryPassesTheValuesGivenToTheControlsOwnSetAttributes) {
   std::vector<std::vector<std::pair<int16_t, int64_t>>> calls;
   g_setCalls = &calls;

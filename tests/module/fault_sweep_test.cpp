@@ -23,6 +23,7 @@
 #include "host/files.h"
 #include "host/host_folders.h"
 #include "host/nodes.h"
+#include "host/selectors.h"
 #include "module/host_calls.h"
 #include "simhost/commands/commands.h"
 #include "simhost/controls/tree.h"
@@ -297,6 +298,33 @@ PathRecord PathOf(const std::string& text) {
   r.firstLength = r.length = text.size();
   r.text = text.data();
   return r;
+}
+
+// A selector of the class made in a frame of its own with a creation list of each kind of
+// value, set again, read and destroyed.
+void SelectorControl(Drive& d, int32_t cls) {
+  TestFrame frame("Pick");
+  const TextItem names[] = {{10, 0, "WORK.CLASS"}, {8, 0, "maps.geo"}};
+  ControlAttribute list[] = {AttrStr(zolzu2::attr::SelectorHeading, "Choose"),
+                             AttrInt(zolzu2::attr::SelectorCount, 2),
+                             AttrArray(zolzu2::attr::SelectorInitialMembers, AttrTextList, 2, names),
+                             AttrArray(zolzu2::attr::SelectorInitialLibraries, AttrTextList, 2, names),
+                             AttrArray(zolzu2::attr::SelectorInitialEntries, AttrTextList, 2, names),
+                             AttrArray(zolzu2::attr::SelectorInitialFiles, AttrTextList, 2, names),
+                             AttrArray(zolzu2::attr::SelectorMemberTypes, AttrTextList, -2, names),
+                             AttrArray(zolzu2::attr::SelectorCatalogItems, AttrTextList, 2, names)};
+  ControlHandle* made = nullptr;
+  d.Arm();
+  HostCreateControl(&made, frame.window(), frame.window(), cls, list, 8, nullptr);
+  if (made) {
+    ControlAttribute again[] = {AttrStr(zolzu2::attr::SelectorHeading, "Again"), AttrI16(zolzu2::attr::Shown, 0),
+                                AttrArray(zolzu2::attr::SelectorLibraries, AttrTextList, 1, names)};
+    ControlSetAttributes(made, again, 3);
+    ControlAttribute read[] = {AttrQuery(zolzu2::attr::SelectorHeading), AttrQuery(zolzu2::attr::SelectorChosenCount)};
+    ControlGetAttributes(made, read, 2);
+    ControlDestroy(made);
+  }
+  d.Disarm();
 }
 
 struct Row {
@@ -826,6 +854,10 @@ const Row kRows[] = {
        });
      },
      true},
+    {"FileSelectorCreate", [](Drive& d) { SelectorControl(d, ClassFileSelector); }, true},
+    {"LibrarySelectorCreate", [](Drive& d) { SelectorControl(d, ClassLibrarySelector); }, true},
+    {"EntrySelectorCreate", [](Drive& d) { SelectorControl(d, ClassEntrySelector); }, true},
+    {"MemberSelectorCreate", [](Drive& d) { SelectorControl(d, ClassMemberSelector); }, true},
     {"IconSelector",
      [](Drive& d) {
        sim::InstallSiblings(d.host);

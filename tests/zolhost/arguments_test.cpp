@@ -195,3 +195,38 @@ TEST(RunnerWords, ARecordIsOneWordThroughItsBracesAndQuotes) {
 }
 
 }  // namespace
+
+// The attributes of a control step: numbers, texts and lists, each in kept storage, and
+// the words refused with what they should have been.
+TEST_F(RecordForm, ControlAttributesTakeNumbersTextsAndLists) {
+  std::vector<zolhost::Word> words;
+  ASSERT_TRUE(zolhost::SplitWords(R"(control 0x2003 91=3 8204= "Pick ""one""" 8218=-{"CATALOG" 'DATA'} 8235={} 37=-0x10)",
+                                  words));
+  std::vector<ControlAttribute> list;
+  EXPECT_EQ(zolhost::ParseAttributes(words, 2, false, keep_, list), "");
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[0].code, 91);
+  EXPECT_EQ(list[0].value, 3);
+  EXPECT_EQ(list[1].valueType, static_cast<uint32_t>(AttrTextAlt));
+  EXPECT_EQ(std::string(static_cast<const char*>(list[1].pointer), list[1].value), "Pick \"one\"");
+  EXPECT_EQ(list[2].valueType, static_cast<uint32_t>(AttrTextList));
+  ASSERT_EQ(list[2].value, -2);
+  const auto* items = static_cast<const TextItem*>(list[2].pointer);
+  EXPECT_EQ(std::string(items[1].text, items[1].length), "DATA");
+  EXPECT_EQ(list[3].value, 0);
+  EXPECT_EQ(list[3].pointer, nullptr);
+  EXPECT_EQ(list[4].value, -16);
+
+  ASSERT_TRUE(zolhost::SplitWords("get control#1 91 8220", words = {}));
+  list.clear();
+  EXPECT_EQ(zolhost::ParseAttributes(words, 2, true, keep_, list), "");
+  EXPECT_EQ(list.size(), 2u);
+
+  for (const char* bad : {"set control#1 91", "set control#1 8204=", "set control#1 8218={DATA}",
+                          "set control#1 x=1", "set control#1 70000=1", "set control#1 91=three",
+                          "set control#1 8218={\"a\"} }"}) {
+    ASSERT_TRUE(zolhost::SplitWords(bad, words = {})) << bad;
+    list.clear();
+    EXPECT_NE(zolhost::ParseAttributes(words, 2, false, keep_, list), "") << bad;
+  }
+}

@@ -412,6 +412,69 @@ bool SplitWords(std::string_view line, std::vector<Word>& out) {
   return true;
 }
 
+namespace {
+
+// A list value {"a" "b"}: its texts, each in kept storage.
+bool ReadTextList(std::string_view value, const Keep& keep, std::vector<TextItem>& items) {
+  size_t pos = 1;
+  for (;;) {
+    while (pos < value.size() && IsSpace(value[pos])) ++pos;
+    if (pos + 1 == value.size() && value[pos] == '}') return true;
+    std::string text;
+    if (pos >= value.size() || !IsQuote(value[pos]) || !sim::ReadQuoted(value, pos, text)) return false;
+    auto* kept = static_cast<char*>(keep(text.size()));
+    std::memcpy(kept, text.data(), text.size());
+    items.push_back(TextItem{static_cast<uint32_t>(text.size()), 0, kept});
+  }
+}
+
+}  // namespace
+
+std::string ParseAttributes(const std::vector<Word>& words, size_t from, bool codesOnly, const Keep& keep,
+                            std::vector<ControlAttribute>& out) {
+  for (size_t i = from; i < words.size(); ++i) {
+    const Word& w = words[i];
+    const size_t eq = w.quoted ? std::string::npos : w.text.find('=');
+    const std::string_view codeText = std::string_view(w.text).substr(0, eq);
+    int64_t code = 0;
+    if (w.quoted || (eq == std::string::npos) != codesOnly || !ParseInteger(codeText, code) || code < INT16_MIN ||
+        code > INT16_MAX)
+      return "\"" + w.text + "\" is no " + (codesOnly ? "attribute code" : "CODE=VALUE attribute");
+    const auto c = static_cast<int16_t>(code);
+    if (codesOnly) {
+      out.push_back(ControlAttribute{c, 0, AttrInteger, 0, 0, 0, nullptr});
+      continue;
+    }
+    const std::string_view value = std::string_view(w.text).substr(eq + 1);
+    const std::string name(codeText);
+    int64_t number = 0;
+    if (value.empty()) {
+      if (i + 1 >= words.size() || !words[i + 1].quoted) return name + "= needs a number, \"text\" or {\"list\"}";
+      const std::string& text = words[++i].text;
+      auto* kept = static_cast<char*>(keep(text.size()));
+      std::memcpy(kept, text.data(), text.size());
+      out.push_back(ControlAttribute{c, 0, AttrTextAlt, 0, 0, static_cast<int64_t>(text.size()), kept});
+    } else if (value[0] == '{' || value.substr(0, 2) == "-{") {
+      const bool negative = value[0] == '-';
+      std::vector<TextItem> items;
+      if (!ReadTextList(value.substr(negative ? 1 : 0), keep, items))
+        return name + "= takes a list as {\"a\" \"b\"}, not " + std::string(value);
+      TextItem* kept = nullptr;
+      if (!items.empty()) {
+        kept = static_cast<TextItem*>(keep(items.size() * sizeof(TextItem)));
+        std::memcpy(static_cast<void*>(kept), items.data(), items.size() * sizeof(TextItem));
+      }
+      const auto count = static_cast<int64_t>(items.size());
+      out.push_back(ControlAttribute{c, 0, AttrTextList, 0, 0, negative ? -count : count, kept});
+    } else if (ParseInteger(value, number)) {
+      out.push_back(ControlAttribute{c, 0, AttrInteger, 0, 0, number, nullptr});
+    } else {
+      return name + "= needs a number, \"text\" or {\"list\"}, not " + std::string(value);
+    }
+  }
+  return {};
+}
+
 bool ParseInteger(std::string_view s, int64_t& out) {
   const bool negative = !s.empty() && s[0] == '-';
   std::string_view digits = s.substr(negative ? 1 : 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/record_layouts.h"
+#include "host/windows.h"
 
 namespace zolhost {
 
@@ -48,6 +49,13 @@ Record ParseRecord(std::string_view text, const host::RecordLayout* expected, co
 
 // What a field takes, for help: "text of at most 8 characters, blank padded".
 std::string DescribeField(const host::FieldLayout& field);
+
+// The attributes of a control step, words[from..]: CODE=VALUE each, where a VALUE is an
+// integer, a "text" (the word after CODE=) or a list of texts {"a" "b"} (-{..} gives it a
+// negative count); CODE alone when `codesOnly`.  Texts and lists go into kept storage.
+// An empty answer, or why a word is refused.
+std::string ParseAttributes(const std::vector<Word>& words, size_t from, bool codesOnly, const Keep& keep,
+                            std::vector<ControlAttribute>& out);
 
 // The record by field, a line each: "name: value", nested records and chain items on
 // the lines below theirs, `indent` spaces in and two more for each level.

@@ -20,6 +20,7 @@
 #include "host/image.h"
 #include "tools/zolhost/arguments.h"
 #include "tools/zolhost/call_table.h"
+#include "tools/zolhost/control_steps.h"
 #include "tools/zolhost/temp_folder.h"
 #include "simhost/commands/commands.h"
 #include "simhost/core/sim.h"
@@ -61,6 +62,15 @@ const char kUsage[] =
     "                 relative host paths resolve inside it, the transcript prints it\n"
     "                 as <temp>, and what is made there is dated 2024-01-01 12:00:00;\n"
     "                 a name may not be absolute, hold NUL or an empty, . or .. part\n"
+    "  frame \"Title\" [ROWS COLUMNS]\n"
+    "                 open a plain frame (no loop waits in it) for the control steps\n"
+    "  control CLASS [CODE=VALUE]..\n"
+    "                 create a control of the class in the newest such frame with those\n"
+    "                 attributes; the n-th made is control#n.  A VALUE is an integer, a\n"
+    "                 \"text\" or a list {\"a\" \"b\"} (-{..}: a negative count)\n"
+    "  set control#N CODE=VALUE..   get control#N CODE..   destroy control#N\n"
+    "                 its SetAttributes, its GetAttributes (each answer printed), its\n"
+    "                 Destroy; what it tells its owner shows as [notify]\n"
     "  help           print this text\n"
     "  term           terminate the module (routine 0)\n"
     "  # ...          a comment\n"
@@ -169,6 +179,7 @@ class Runner {
     }
     if (stopped_) return 8;
     if (failed_) return 5;
+    controls_.CloseFrames();
     if (!terminated_) CallTerm(false);
     ReleaseGivenRecords();
     auto problems = host_.Accounting();
@@ -231,6 +242,8 @@ class Runner {
       if (!Temp(words)) return false;
     } else if (verb == "call") {
       if (!Call(words, scratch.outs)) return false;
+    } else if (zolhost::ControlSteps::Takes(verb)) {
+      if (std::string why = controls_.Run(words); !why.empty()) return Error(why);
     } else if (verb == "submit") {
       if (words.size() != 2 || !words[1].quoted) return Error("submit needs one quoted command text");
       // Run where the host's command loop runs next: at the top after this line, inside a
@@ -629,6 +642,7 @@ class Runner {
   std::vector<GivenRecord> given_;
 
   sim::Sim& host_;
+  zolhost::ControlSteps controls_{host_};
   const Module& module_;
   zolhost::TempFolder& temp_;
   std::istream& in_;

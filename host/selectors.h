@@ -1,0 +1,76 @@
+// The selector controls as their owners and the host see them: the attribute codes that
+// configure a selector and read its choice back, its modes, and the catalog items that an
+// owner's library.name list becomes.  The control classes are the dialog kinds
+// (ClassEntrySelector to ClassFileSelector, host/windows.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "host/fields.h"
+#include "host/records.h"
+
+// Attribute SelectorMode: what the dialog is for; any other value is a plain choice.
+enum SelectorModeValue : uint32_t {
+  SelectorModeOpen = 1,
+  SelectorModeSave = 2,
+};
+
+// One library.name of a selector's two-level list (attribute SelectorCatalogItems),
+// answered to the owner and given to the host's browsing list as value type 3.
+struct SelectorCatalogItem {
+  char libref[LibrefLength];  // blank padded
+  uint16_t nameLength;
+  char name[NameLength];
+};
+static_assert(sizeof(SelectorCatalogItem) == 42 && offsetof(SelectorCatalogItem, nameLength) == 8);
+static_assert(offsetof(SelectorCatalogItem, name) == 10);
+inline constexpr uint32_t AttrCatalogItems = 3;  // value type: count and SelectorCatalogItem array
+
+namespace zolzu2::attr {
+// Codes of the selector controls (the generic ones too: Enabled, CallbackData, X to Height,
+// Shown).  Lists travel as value type 23: count (its sign kept) and a TextItem array.
+inline constexpr int16_t SelectorFullName = 83;         // answer: the first chosen item's full name
+inline constexpr int16_t SelectorCount = 91;            // how many items may be chosen
+inline constexpr int16_t SelectorHeading = 8204;        // heading text
+inline constexpr int16_t SelectorChosenCount = 8205;    // answer: items chosen
+inline constexpr int16_t SelectorChosenFiles = 8206;    // answer lists of the chosen items ...
+inline constexpr int16_t SelectorChosenLibraries = 8207;
+inline constexpr int16_t SelectorChosenTypeColumn = 8208;  // engine or file type
+inline constexpr int16_t SelectorChosenLibrary = 8209;     // answer: 8-byte library
+inline constexpr int16_t SelectorChosenCatalog = 8210;     // answer: catalog
+inline constexpr int16_t SelectorChosenMembers = 8211;
+inline constexpr int16_t SelectorChosenEntries = 8212;
+inline constexpr int16_t SelectorChosenTypes = 8213;
+inline constexpr int16_t SelectorChosenDescriptions = 8214;
+inline constexpr int16_t SelectorEngines = 8215;        // value list of engines or libraries
+inline constexpr int16_t SelectorEntryTypes = 8216;     // value list, store shared with SelectorNames
+inline constexpr int16_t SelectorNames = 8217;          // value list, store shared with SelectorEntryTypes
+inline constexpr int16_t SelectorMemberTypes = 8218;    // member types the dialog lists
+inline constexpr int16_t SelectorFileList = 8219;       // handed on with the other lists, not kept
+inline constexpr int16_t SelectorMode = 8220;           // SelectorModeValue
+inline constexpr int16_t SelectorOwnerHook = 8221;      // the Advanced... function; set: the button shows
+inline constexpr int16_t SelectorCreateLibrary = 8222;  // Create Library allowed
+inline constexpr int16_t SelectorAcceptNew = 8223;      // a typed name that does not exist is taken
+inline constexpr int16_t SelectorAcceptNewEntry = 8224;
+inline constexpr int16_t SelectorFileOption = 8225;
+inline constexpr int16_t SelectorDefaultLibrary = 8227;     // 8-byte libref
+inline constexpr int16_t SelectorInitialLibraries = 8228;   // initial names, by kind ...
+inline constexpr int16_t SelectorCatalogName = 8229;        // the entry selector's catalog
+inline constexpr int16_t SelectorInitialMembers = 8230;
+inline constexpr int16_t SelectorInitialEntries = 8231;
+inline constexpr int16_t SelectorInitialFiles = 8232;
+inline constexpr int16_t SelectorLibraries = 8234;          // value list of libraries
+inline constexpr int16_t SelectorCatalogItems = 8235;       // library.name texts; answered as AttrCatalogItems
+inline constexpr int16_t SelectorFileValues = 8236;         // value list of the file selector
+inline constexpr int16_t SelectorOwnButtons = 8238;         // the dialog's own OK and Cancel are used
+inline constexpr int16_t SelectorOption8239 = 8239;         // stored and forwarded: a change lays out again
+inline constexpr int16_t SelectorOption8240 = 8240;
+inline constexpr int16_t SelectorDescriptionOption = 8248;  // the description field in Save mode
+inline constexpr int16_t SelectorDescription = 8254;        // description text, at most 256 bytes
+
+// The host's browsing list (the selector dialog's main list).
+inline constexpr int16_t BrowseInnerList = 8199;  // its list of rows (a ControlHandle*)
+}  // namespace zolzu2::attr
+
+// Messages of the browsing list.
+inline constexpr int32_t BrowseRefresh = 9;  // list again under the lists it was given

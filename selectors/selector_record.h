@@ -1,0 +1,214 @@
+// The selector controls' record and the record of the Open/Save selector dialog that each
+// of them carries, with the routines of the folder that work on them.  The control record
+// and the dialog record point at each other; everything either holds comes from the pool
+// of the selector's parent window.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "host/attributes.h"
+#include "host/records.h"
+#include "host/selectors.h"
+#include "host/windows.h"
+
+namespace zolzu2 {
+
+// The kind of a selector dialog: the class of the selector control that builds it.
+enum DialogKind : uint32_t {
+  DialogEntry = ClassEntrySelector,
+  DialogLibrary = ClassLibrarySelector,
+  DialogMember = ClassMemberSelector,
+  DialogFile = ClassFileSelector,
+};
+
+// A stored list attribute: the count keeps the sign the owner gave it; the entries and
+// their texts (exactly `length` bytes each, not terminated) are the record's own.
+struct SelectorValueList {
+  int32_t count;
+  TextItem* items;  // |count| entries; null when the count is 0
+};
+struct SelectorCatalogList {
+  int32_t count;  // items made, with the sign of the count given
+  SelectorCatalogItem* items;
+};
+
+inline constexpr int32_t SelectorDescriptionMax = 256;
+
+struct SelectorDialogRecord;
+
+struct SelectorControlRecord {
+  // The geometry comes first, where the record's readers expect it.
+  uint32_t x;
+  uint32_t y;
+  int32_t width;   // pixels; the dialog sizes 0 and small values
+  int32_t height;
+  uint32_t mode;  // SelectorModeValue
+  uint32_t enabled;  // attribute Enabled
+  uint32_t shown;    // attribute Shown
+  uint32_t building;  // the create routine applies its creation attributes
+  char* heading;      // the record's copy of the heading text
+  uint32_t headingLength;
+  int32_t count;  // items the user may choose; 1: one
+  uint32_t createLibrary;  // option 8222; the file selector keeps 8225 here
+  uint32_t fileOption;     // the file selector's answer to 8225
+  uint32_t acceptNew;      // 8223
+  uint32_t acceptNewEntry;  // 8224
+  uint32_t descriptionOption;  // 8248
+  uint32_t ownButtons;  // 8238
+  uint32_t option8239;
+  uint32_t option8240;
+  uint32_t noOwnButtons;  // the inverse of ownButtons
+  uint32_t dialogState;
+  void* ownerHook;
+  void* ownerData;
+  CallbackHandle ownerCallback;
+  ControlHandle* handle;
+  HostWindow* parent;
+  uint32_t cellWidth;
+  uint32_t cellHeight;
+  TextItem* returnedFirstCells;  // lists GetAttributes handed out last, by code ...
+  TextItem* returnedThirdCells;
+  Name8 currentLibrary;
+  CountedName currentCatalog;
+  TextItem* returnedMembers;
+  int16_t descriptionLength;
+  char description[SelectorDescriptionMax];
+  TextItem* returnedDescriptions;
+  TextItem* returnedEntries;
+  TextItem* returnedTypes;
+  SelectorValueList engines;      // 8215
+  SelectorValueList memberTypes;  // 8218
+  SelectorValueList names;        // 8216 and 8217
+  SelectorValueList fileValues;   // 8236
+  SelectorValueList libraries;    // 8234
+  SelectorCatalogList catalogItems;  // 8235
+  SelectorValueList initialLibraries;  // 8228
+  Name8 defaultLibrary;                // 8227
+  SelectorValueList initialFiles;      // 8232
+  CountedName catalogName;             // 8229
+  SelectorValueList initialEntries;    // 8231
+  SelectorValueList initialMembers;    // 8230
+  SelectorDialogRecord* dialog;
+  uint32_t dialogBuilt;
+  ControlMethodTable methods;
+};
+static_assert(offsetof(SelectorControlRecord, x) == 0 && offsetof(SelectorControlRecord, y) == 4);
+static_assert(offsetof(SelectorControlRecord, width) == 8 && offsetof(SelectorControlRecord, height) == 12);
+
+// A cell of the dialog's result table, or an item of one of its lists.
+using SelectorCell = TextItem;
+
+struct SelectorDialogRecord {
+  DialogKind kind;
+  ControlHandle* heading;
+  ControlHandle* nameLabel;
+  ControlHandle* descriptionLabel;
+  ControlHandle* typeLabel;
+  ControlHandle* typeList;
+  ControlHandle* nameField;
+  ControlHandle* mainList;
+  ControlHandle* goUp;
+  ControlHandle* goUpText;
+  ControlHandle* createLibrary;
+  ControlHandle* createLibraryText;
+  ControlHandle* createCatalog;
+  ControlHandle* createCatalogText;
+  ControlHandle* toggleDetails;
+  ControlHandle* toggleDetailsText;
+  ControlHandle* cancel;
+  ControlHandle* ok;
+  ControlHandle* advanced;
+  ControlHandle* browse;
+  ControlHandle* descriptionField;
+  uint64_t handlerRegistration;
+  SelectorControlRecord* control;
+  void* notificationData;
+  CallbackHandle notificationCallback;
+  SelectorCell** resultRows;  // rows of `resultCells` cells each
+  int32_t resultRowCount;
+  int32_t resultCells;
+  HostOwner* poolOwner;
+  int32_t headingLimit;  // the heading text is cut to this length
+  SelectorCell* typeItems;
+  int32_t typeItemCount;
+  char enginesAll[256];
+  int32_t enginesAllLength;
+  char typesAll[256];
+  int32_t typesAllLength;
+  int32_t accepted;
+  uint64_t notificationHandle;
+  ControlHandle** focusRing;
+  int32_t focusRingCount;
+};
+
+// ---- the selector controls (selector_control.cpp, selector_attributes.cpp) ----
+
+// What tells the four selectors apart besides their class: the attributes they take and
+// answer, their initial values and the length they keep of an initial name.
+struct SelectorVariant {
+  uint8_t column;  // SelectorColumn: its column of the attribute table
+  uint32_t createLibrary;
+  uint32_t fileOption;
+  uint32_t acceptNew;
+  uint32_t longestInitialName;
+};
+enum SelectorColumn : uint8_t { ColumnLibrary = 1, ColumnEntry = 2, ColumnFile = 4, ColumnMember = 8 };
+
+// The methods that read and write a selector's attributes, and give back what it holds.
+Status SelectorSetAttributes(const SelectorVariant& v, SelectorControlRecord& r, ControlAttribute* list, int32_t count);
+Status SelectorGetAttributes(const SelectorVariant& v, SelectorControlRecord& r, ControlAttribute* list, int32_t count);
+// With no list: everything the selector holds.
+Status SelectorCleanupResources(const SelectorVariant& v, SelectorControlRecord& r, const ControlAttribute* list,
+                                int32_t count);
+
+// The dialog tells the selector's owner through this: the event's data becomes the owner
+// data, and the owner callback, when there is one, gets the event.
+Status SelectorNotifyOwner(ControlHandle* control, ControlEvent* event, ControlAttribute* list, int32_t count);
+
+// ---- the dialog (selector_dialog.cpp) ----
+
+// Builds the dialog for the control in its parent window: StatusFailed when there is no
+// parent or no record could be had.
+Status SelectorDialogRun(HostWindow* parent, SelectorControlRecord* record, DialogKind kind, void* notificationData,
+                         CallbackHandle notificationCallback);
+// Lays the children out in the selector's area.
+Status SelectorDialogLayout(SelectorDialogRecord* dialog);
+// Destroys the dialog's children and frees what it made; answers the OR of the children's
+// Destroy statuses.  The dialog record itself stays for the control to free.
+Status SelectorFreeDialogData(SelectorControlRecord* record);
+Status SelectorFreeResultRows(SelectorDialogRecord* dialog);
+
+// ---- what the dialog shows of the attributes, and the stored lists (selector_values.cpp) ----
+
+// The children show the changed attributes (Enabled and Shown, 91, the heading, the mode's
+// label); answers the OR of the children's statuses as the rules count them, or
+// StatusFailed when 91 was given and the main list has no inner list.
+Status SelectorApplyAttributes(SelectorControlRecord* record, ControlAttribute* list, int32_t count);
+// Stores the list attributes as value lists.  At most 25 are taken: each one after them is
+// marked StatusAttributeUnsupported and the answer holds StatusAttributesIgnored.
+// StatusFailed when a copy cannot be had: the list being copied is left empty.
+Status SelectorApplyListAttributes(SelectorControlRecord* record, ControlAttribute* list, int32_t count);
+// The store of a value-list code; null for a code without one.
+SelectorValueList* SelectorStoreOf(SelectorControlRecord& r, int16_t code);
+// Frees the stored list of each listed code that has a store.
+Status SelectorFreeAttributeValues(SelectorControlRecord* record, const ControlAttribute* list, int32_t count);
+// Frees every text of the list, then its array; the list is empty afterwards.
+void FreeValueList(MemoryPool* pool, SelectorValueList& list);
+// Copies the owner's list (count, TextItem array) with each text cut to `longest` bytes.
+// StatusFailed when a block cannot be had: without the array the count is 0, without a
+// text the copy keeps those made so far.
+Status CopyValueList(MemoryPool* pool, const ControlAttribute& a, SelectorValueList& into, uint32_t longest);
+// The pool of the selector's parent window.
+MemoryPool* SelectorPool(const SelectorControlRecord* record);
+
+// The split buffer: at most 83 bytes of text.
+struct SplitPart {
+  char text[84];
+  int32_t length;
+};
+// Splits "part.part" at the first '.' outside a leading name literal ('...'N or "..."N);
+// answers the parts found, 1 or 2.  With one part `second` is not touched.  No part is
+// longer than 83 bytes: none longer can be a name.
+int32_t SplitQualifiedName(const char* text, int32_t length, SplitPart* first, SplitPart* second);
+
+}  // namespace zolzu2
