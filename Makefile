@@ -47,7 +47,8 @@ fuzz-smoke: setup
 	done
 
 # Peak memory of zolhost with a 300 MB member and a 50 MB catalog against an empty data
-# folder (not part of the tests: it writes some 350 MB to a temporary folder).
+# folder, and of a SOURCE run in a 25 MB catalog against one in a catalog of that entry
+# alone (not part of the tests: it writes some 450 MB to a temporary folder).
 bench-memory: build
 	@python3 bench/memory_peak.py $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so
 

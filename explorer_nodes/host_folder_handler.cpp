@@ -12,6 +12,7 @@
 #include "host/host_folders.h"
 #include "host/messages.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/item_state.h"
 #include "module/message_boxes.h"
 #include "module/pool_memory.h"
@@ -54,11 +55,8 @@ Status DndEntry(int32_t message, void* item, ControlHandle* control) {
   return HostFolderCalleeTable().dndCallback(message, item, control);
 }
 
-struct Busy {
-  Busy() { HostSetBusy(BusyFolders, 1); }
-  ~Busy() { HostSetBusy(BusyFolders, 0); }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
+struct Busy : BusyWhile {
+  Busy() : BusyWhile(BusyFolders) {}
 };
 
 const TextItem kDragFormat{sizeof DragFormatFile - 1, 0, DragFormatFile};

@@ -1,7 +1,8 @@
 // Fuzz target: a data folder as a user's machine may hold it.  The input is the registry
-// file, the message catalog and one catalog, split at lines "%%"; the host starts on
-// that folder and reads the catalog's entries.  Whatever the files hold, the start must
-// not crash, and the catalog's check at start and its reading on first use must agree.
+// seed, the message catalog, one catalog's seed, the registry's database and that
+// catalog's database, split at lines "%%"; the host starts on that folder and reads the
+// catalog's entries.  Whatever the files hold, the start must not crash, and a catalog
+// the start found usable must be readable.
 #include <unistd.h>
 
 #include <cstddef>
@@ -39,7 +40,8 @@ bool NextPiece(std::string_view& rest, std::string_view& piece) {
 
 void Put(const fs::path& file, bool present, std::string_view text) {
   std::error_code ec;
-  fs::remove(file, ec);
+  // A database's log and journal beside it belong to the file being replaced.
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + suffix, ec);
   if (present) std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
@@ -48,14 +50,18 @@ void Put(const fs::path& file, bool present, std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   if (size == 0) rest = std::string_view("", 0);
-  std::string_view registry, messages, catalog;
+  std::string_view registry, messages, catalog, registryStore, catalogStore;
   bool hasRegistry = NextPiece(rest, registry);
   bool hasMessages = NextPiece(rest, messages);
   bool hasCatalog = NextPiece(rest, catalog);
+  bool hasRegistryStore = NextPiece(rest, registryStore);
+  bool hasCatalogStore = NextPiece(rest, catalogStore);
   const fs::path& folder = Folder();
   Put(folder / "registry.zolxreg", hasRegistry, registry);
   Put(folder / "messages.txt", hasMessages, messages);
   Put(folder / "libraries" / "lib" / "cat.zolcat", hasCatalog, catalog);
+  Put(folder / "registry.zoldb", hasRegistryStore, registryStore);
+  Put(folder / "libraries" / "lib" / "cat.zolcatdb", hasCatalogStore, catalogStore);
 
   sim::Sim host(sim::SimOptions{folder.string()});
   sim::Libraries& libraries = host.area<sim::Libraries>();
@@ -63,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!lib) std::abort();
   if (sim::Member* member = libraries.FindMember(*lib, "CATALOG", "CAT")) {
     // The check at start and the reading on first use agree on every file.
-    bool passed = member->unreadable.empty();
-    if (passed != (libraries.Entries(*member) != nullptr)) std::abort();
-  } else if (hasCatalog) {
+    // A database may be damaged past what a start looks at; a seed's is whole.
+    bool readable = libraries.Entries(*member).has_value();
+    if (member->unreadable.empty() && !hasCatalogStore && !readable) std::abort();
+  } else if (hasCatalog || hasCatalogStore) {
     std::abort();
   }
   return 0;

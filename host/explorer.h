@@ -35,6 +35,7 @@ enum ExplorerNodeKind : uint32_t {
   NodeKindLibrary = 2,
   NodeKindCatalog = 3,
   NodeKindFilerefs = 5,
+  NodeKindRegistryKey = 6,  // every item of the registry editor's tree
   NodeKindFavoriteItem = 7,
   NodeKindHostFolder = 14,
   NodeKindFavoriteFolder = 15,

@@ -43,3 +43,5 @@ inline constexpr Status StatusLibraryReadOnly = static_cast<Status>(0x8001c004u)
 inline constexpr Status StatusMemberWriteFailed = static_cast<Status>(0x8001c005u);
 // Something of the user's is at that name and cannot be read; it is never written.
 inline constexpr Status StatusMemberUnreadable = static_cast<Status>(0x8001c006u);
+// Another session held the member's lock past the host's wait; nothing was changed.
+inline constexpr Status StatusMemberBusy = static_cast<Status>(0x8001c00au);

@@ -102,6 +102,14 @@ inline constexpr MessageId IconViewDetails{ExplorerSet, 926};
 inline constexpr MessageId IconGroupLabel{ExplorerSet, 943};
 inline constexpr MessageId IconListLabel{ExplorerSet, 944};
 
+// The registry editor.
+inline constexpr MessageId RegistryValueName{ExplorerSet, 109};  // the value list's first column
+inline constexpr MessageId RegistryValueData{ExplorerSet, 110};  // its second column
+inline constexpr MessageId RegistryTitle{ExplorerSet, 122};      // also the merged registry's prefix
+inline constexpr MessageId RegistryDefaultValue{ExplorerSet, 127};  // how the value "@" is listed
+inline constexpr MessageId RegistryKeyContents{ExplorerSet, 573};   // %*s: the key's label
+inline constexpr MessageId RegistryNameHasSeparator{ExplorerSet, 832};  // and 833
+
 // Registry key prefixes of stored library definitions: the usual one and the second.
 inline constexpr int32_t LibraryDefinitionSet = 634;
 inline constexpr MessageId LibraryDefinitionKey{LibraryDefinitionSet, 13};

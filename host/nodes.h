@@ -229,6 +229,7 @@ enum TreeMessage : int32_t {
   TreeDelete = 7,
   TreeRefresh = 9,  // the node-list control redisplays its view
   TreePrepare = 21,
+  TreeRemoveChildren = 21,  // what 21 does: the node's children go, and it is collapsed
   TreeChildByName = 22,
   TreeParentOrTop = 23,
   TreeExpand = 24,

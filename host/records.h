@@ -354,6 +354,8 @@ enum InsertKind : uint32_t {
   InsertField = 3,    // %Nb: N-byte blank-padded field (length = N)
   InsertInteger = 4,  // %d
   InsertCounted = 5,  // %u: i16 length followed by 32 bytes
+  InsertReal = 6,     // %f, %g, %r (with an optional .N): a double, its bits in `integer`
+  InsertHex = 7,      // %x, %X (with an optional 0 and width): an unsigned integer
 };
 struct Insert {
   uint32_t kind;
@@ -369,6 +371,12 @@ inline Insert CStr(const char* p) { return Insert{InsertCString, 0, 0, p}; }
 inline Insert Field(const void* p, int32_t width) { return Insert{InsertField, width, 0, p}; }
 inline Insert Int(int64_t v) { return Insert{InsertInteger, 0, v, nullptr}; }
 inline Insert Counted(const CountedName* n) { return Insert{InsertCounted, 0, 0, n}; }
+inline Insert Real(double v) {
+  Insert in{InsertReal, 0, 0, nullptr};
+  std::memcpy(&in.integer, &v, sizeof v);
+  return in;
+}
+inline Insert Hex(uint64_t v) { return Insert{InsertHex, 0, static_cast<int64_t>(v), nullptr}; }
 }  // namespace ins
 
 // ---- message boxes -------------------------------------------------------------------

@@ -59,4 +59,6 @@ inline constexpr Status StatusRegistryReadOnly = static_cast<Status>(0x8001b009u
 inline constexpr Status StatusKeyHasSubkeys = static_cast<Status>(0x8001b00au);
 inline constexpr Status StatusRegistryRefused = static_cast<Status>(0x8001b00bu);  // a root, or into itself
 inline constexpr Status StatusNoMoreEntries = static_cast<Status>(0x8001b00cu);
+// Another session held the registry's lock past the host's wait; nothing was changed.
+inline constexpr Status StatusRegistryBusy = static_cast<Status>(0x8001b00du);
 inline constexpr Status StatusTargetExists = static_cast<Status>(0x8001f89du);     // keep flag 1

@@ -250,4 +250,16 @@ class FrameUnderConstruction {
 // Gives back a frame the module made, with its function keys and saved-state block.
 void DestroyFrame(HostFrame* frame);
 
+// The host's busy state of one kind, on while this lives, so that on and off balance.
+class BusyWhile {
+ public:
+  explicit BusyWhile(int32_t kind) : kind_(kind) { HostSetBusy(kind_, 1); }
+  ~BusyWhile() { HostSetBusy(kind_, 0); }
+  BusyWhile(const BusyWhile&) = delete;
+  BusyWhile& operator=(const BusyWhile&) = delete;
+
+ private:
+  int32_t kind_;
+};
+
 }  // namespace zolzu2

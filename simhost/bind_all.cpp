@@ -4,6 +4,7 @@
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
+#include "simhost/regedit/regedit_window.h"
 #include "simhost/registry/registry.h"
 #include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
@@ -41,6 +42,7 @@ void BindAllAreas(Sim& sim) {
   BindSubmitServices(sim);
   BindLibraryAccessServices(sim);
   BindClipboardServices(sim);
+  BindRegeditWindow(sim);
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();

@@ -11,6 +11,7 @@
 #include "explorer_nodes/host_folders.h"
 #include "module/not_built.h"
 #include "module/routine_vector.h"
+#include "regedit/regedit.h"
 
 namespace zolzu2 {
 
@@ -73,6 +74,17 @@ HostFolderCallees& HostFolderCalleeTable() {
       .listKeys = &MemberListKeys,
       .copyMoveFromMenu = Routine<routine::HostFileCopyMoveFromMenu>,
       .registryRenamePath = kNotBuilt,
+  };
+  return table;
+}
+
+RegeditCallees& RegeditCalleeTable() {
+  static RegeditCallees table{
+      .popupMenu = kNotBuilt,
+      .treeMenuAction = kNotBuilt,
+      .dispatchCommand = kNotBuilt,
+      .renameKeyInPlace = kNotBuilt,
+      .listEvent = kNotBuilt,
   };
   return table;
 }

@@ -68,8 +68,13 @@ void Commands::Run() {
 
 // The host's own words that open an Explorer: EXPROOT with the words after it current,
 // EXPLORER with itself current (it is also the option that asks for the Explorer root).
-// The other words of the host's are recorded as run (TakeNext records them).
+// Words that open a window of the host's own run what the area of that window gave.  The
+// other words of the host's are recorded as run (TakeNext records them).
 void Commands::RunHostWord() {
+  if (auto window = hostWindows_.find(current_.number); window != hostWindows_.end()) {
+    window->second();
+    return;
+  }
   const bool exproot = current_.number == HostWordExproot;
   if (!exproot && current_.number != HostWordExplorer) return;
   auto* open = sim_.ModuleRoutine<routine::ExplorerRunWindow>();

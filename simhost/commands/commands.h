@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ class Commands : public Area {
   void Run();
   // Whether a window is open whose loop takes the queue (the windows above say so).
   void SetWindowWaits(std::function<bool()> waits) { windowWaits_ = std::move(waits); }
+  // What runs one of the host's words that opens a window of the host's own (the areas
+  // above say so).
+  void SetHostWindow(int32_t word, std::function<void()> open) { hostWindows_[word] = std::move(open); }
   // Makes the next queued command current (finishing the one before); false when none.
   bool TakeNext();
   // Makes the next queued command that is not the host's own word current, running the
@@ -63,6 +67,7 @@ class Commands : public Area {
   size_t token_ = 0;
   CommandRecord record_{0, TokenEndOfInput, 0, 0, ""};
   std::function<bool()> windowWaits_;
+  std::map<int32_t, std::function<void()>> hostWindows_;
 };
 
 }  // namespace sim

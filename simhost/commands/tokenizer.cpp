@@ -106,6 +106,7 @@ int32_t CommandNumber(const std::vector<Token>& tokens) {
       {"EXPROOT", HostWordExproot},         {"EXPLORER", HostWordExplorer},    {"DLGENDR", HostWordDlgendr},
       {"DMPROPSHEET", HostWordPropertySheet}, {"LIBASSIGN", HostWordLibAssign}, {"DMFILEASS", HostWordFileAssign},
       {"DMEXPOPT", HostWordExplorerOptions}, {"XWA", HostWordXwa},
+      {"REGEDIT", HostWordRegedit},
   };
   for (const auto& [word, number] : kHostWords)
     if (SameIgnoringCase(w, word)) return number;

@@ -45,12 +45,13 @@ enum HostWord : int32_t {
   HostWordFileAssign = 3106,     // DMFILEASS
   HostWordExplorerOptions = 3107,  // DMEXPOPT
   HostWordXwa = 3108,
+  HostWordRegedit = 3109,  // opens the registry editor's window
 };
 
 // CommandEnd, CommandSave, CommandCancel or a HostWord; 0 for a command the host does
 // not know (it goes to the waiting window).
 int32_t CommandNumber(const std::vector<Token>& tokens);
 // Whether the number is one of the words the host takes itself.
-constexpr bool IsHostWord(int32_t number) { return number >= HostWordExproot && number <= HostWordXwa; }
+constexpr bool IsHostWord(int32_t number) { return number >= HostWordExproot && number <= HostWordRegedit; }
 
 }  // namespace sim

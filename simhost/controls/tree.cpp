@@ -46,6 +46,21 @@ void PostOrder(NodeRecord* node, std::vector<NodeRecord*>& out) {
   out.push_back(node);
 }
 
+// Nodes taken out of the tree: no longer its, then each told to its handler, which may
+// free the record.
+void Forget(SimControl& c, const std::vector<NodeRecord*>& gone) {
+  TreeState& t = *c.tree;
+  std::vector<NodeExtension*> extensions;
+  for (NodeRecord* r : gone) {
+    extensions.push_back(r->extension);
+    if (t.current == r) t.current = nullptr;
+    t.items.erase(r);
+  }
+  for (NodeExtension* e : extensions)
+    Sim::Current().area<Controls>().FireNode(c, TreeEventRemoved, 0,
+                                             {AttrArray(0, AttrPointer, reinterpret_cast<intptr_t>(e), nullptr)});
+}
+
 Status ItemAdd(ControlHandle* h, void** item, ControlAttribute* list, int32_t count);
 Status ItemSet(ControlHandle* h, void* item, ControlAttribute* list, int32_t count);
 Status ItemGet(ControlHandle* h, void* item, ControlAttribute* list, int32_t count);
@@ -256,26 +271,28 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
     }
     case TreeDelete: {
       if (!need(1) || !node(0, &a) || !a) return refuse("no node it holds");
-      std::vector<NodeRecord*> gone;
-      PostOrder(a, gone);
       // Unlinked before the handlers run: they may free the records.
       if (a->prev) a->prev->next = a->next;
       else t.FirstOf(a->parent) = a->next;
       if (a->next) a->next->prev = a->prev;
       a->prev = a->next = nullptr;
-      std::vector<NodeExtension*> extensions;
-      for (NodeRecord* r : gone) {
-        extensions.push_back(r->extension);
-        if (t.current == r) t.current = nullptr;
-        t.items.erase(r);
-      }
-      for (NodeExtension* e : extensions)
-        FireNode(c, TreeEventRemoved, 0, {AttrArray(0, AttrPointer, reinterpret_cast<intptr_t>(e), nullptr)});
+      std::vector<NodeRecord*> gone;
+      PostOrder(a, gone);
+      Forget(c, gone);
       return 0;
     }
-    case TreePrepare:
+    case TreeRemoveChildren: {
+      // The node stays without its children, collapsed when it had some (host folders send
+      // it while they expand, when there are none yet).
       if (!need(1) || !node(0, &a)) return refuse("no node it holds");
+      if (!a || !a->firstChild) return 0;
+      std::vector<NodeRecord*> gone;
+      for (NodeRecord* child = a->firstChild; child; child = child->next) PostOrder(child, gone);
+      a->firstChild = nullptr;
+      t.items.at(a)->expanded = false;
+      Forget(c, gone);
       return 0;
+    }
     case TreeChildByName: {
       if (!need(3) || !node(0, &a)) return refuse("no parent it holds");
       std::string wanted;

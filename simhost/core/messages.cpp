@@ -8,6 +8,12 @@ namespace sim {
 
 namespace {
 
+// %f and %g take six digits unless told otherwise, at most kMaxPrecision; the largest
+// double in fixed notation takes 309 digits.
+constexpr int kDefaultPrecision = 6;
+constexpr int kMaxPrecision = 20;
+constexpr size_t kMaxRealText = 320 + kMaxPrecision;
+
 std::string TrimRight(const char* p, size_t n) {
   while (n > 0 && p[n - 1] == ' ') --n;
   return std::string(p, n);
@@ -26,8 +32,39 @@ const char* KindName(uint32_t kind) {
     case InsertField: return "padded field";
     case InsertInteger: return "integer";
     case InsertCounted: return "counted name";
+    case InsertReal: return "real number";
+    case InsertHex: return "unsigned integer";
     default: return "unknown insert";
   }
+}
+
+double RealOf(const Insert& in) {
+  double value = 0;
+  std::memcpy(&value, &in.integer, sizeof value);
+  return value;
+}
+
+// A double as %f, %g or %r writes it.  %r is the shortest text that reads back to the
+// same double, its exponent (when it has one) without a '+'.
+bool RealText(char conv, int precision, double value, std::string& out) {
+  char digits[kMaxRealText];
+  std::to_chars_result r{};
+  if (conv == 'r') {
+    r = std::to_chars(digits, digits + sizeof digits, value);
+  } else {
+    const auto form = conv == 'f' ? std::chars_format::fixed : std::chars_format::general;
+    r = std::to_chars(digits, digits + sizeof digits, value, form, precision < 0 ? kDefaultPrecision : precision);
+  }
+  if (r.ec != std::errc()) return false;
+  out.assign(digits, r.ptr);
+  if (conv == 'r')
+    if (const size_t plus = out.find("e+"); plus != std::string::npos) out.erase(plus + 1, 1);
+  return true;
+}
+
+void Pad(std::string& out, const std::string& text, int width, char fill) {
+  if (width > 0 && text.size() < static_cast<size_t>(width)) out.append(width - text.size(), fill);
+  out += text;
 }
 
 }  // namespace
@@ -72,6 +109,9 @@ Formatted FormatWithInserts(std::string_view format, std::span<const Insert> ins
     }
     int width = -1;
     bool star = false;
+    const bool zeros = format[i] == '0';
+    if (zeros) ++i;
+    if (i >= format.size()) return Refuse("format ends inside a directive");
     if (format[i] == '*') {
       star = true;
       ++i;
@@ -83,10 +123,21 @@ Formatted FormatWithInserts(std::string_view format, std::span<const Insert> ins
         ++i;
       }
     }
+    int precision = -1;
+    if (!star && i < format.size() && format[i] == '.') {
+      precision = 0;
+      while (++i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
+        precision = precision * 10 + (format[i] - '0');
+        if (precision > kMaxPrecision) return Refuse("directive precision too large");
+      }
+    }
     if (i >= format.size()) return Refuse("format ends inside a directive");
     char conv = format[i++];
     std::string directive(format.substr(start, i - start));
     if (star && conv != 's') return Refuse("unknown directive " + directive);
+    const bool real = conv == 'f' || conv == 'g' || conv == 'r';
+    if (precision >= 0 && (!real || conv == 'r')) return Refuse("unknown directive " + directive);
+    if (zeros && conv != 'x' && conv != 'X') return Refuse("unknown directive " + directive);
     switch (conv) {
       case 'b': {
         if (width <= 0) return Refuse("directive " + directive + " needs a width");
@@ -116,6 +167,29 @@ Formatted FormatWithInserts(std::string_view format, std::span<const Insert> ins
         std::string digits = std::to_string(in->integer);
         if (width > 0 && digits.size() < static_cast<size_t>(width)) out.text.append(width - digits.size(), ' ');
         out.text += digits;
+        break;
+      }
+      case 'f':
+      case 'g':
+      case 'r': {
+        const Insert* in = take(directive.c_str(), {InsertReal});
+        if (!in) return Refuse(out.problem);
+        std::string digits;
+        if (!RealText(conv, precision, RealOf(*in), digits))
+          return Refuse("directive " + directive + " given a number too large to write");
+        Pad(out.text, digits, width, ' ');
+        break;
+      }
+      case 'x':
+      case 'X': {
+        const Insert* in = take(directive.c_str(), {InsertHex});
+        if (!in) return Refuse(out.problem);
+        char digits[17];
+        const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(in->integer), 16);
+        std::string text(digits, r.ptr);
+        if (conv == 'X')
+          for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        Pad(out.text, text, width, zeros ? '0' : ' ');
         break;
       }
       case 'u': {

@@ -22,8 +22,11 @@ struct Formatted {
 
 // Formats `format` with typed inserts.  Directives: %Nb (a blank-padded field of at
 // least N bytes), %*s (counted text), %s (text), %d and %i (integer), %u (counted name),
-// %%, and a leading %Nz that selects the log class.  A directive without an insert of its kind
-// refuses the whole call.
+// %f and %g (a real number as C writes it, six digits unless .N says otherwise), %r (the
+// shortest text that reads back to the same real number, its exponent without '+'), %x
+// and %X (an unsigned integer in hexadecimal; a leading 0 pads it with zeros to its
+// width), %%, and a leading %Nz that selects the log class.  A width pads on the left.  A
+// directive without an insert of its kind refuses the whole call.
 Formatted FormatWithInserts(std::string_view format, std::span<const Insert> inserts);
 // A caller's insert list; empty when there is none.
 inline std::span<const Insert> InsertList(const Insert* inserts, int32_t count) {

@@ -112,7 +112,11 @@ Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
   std::string catalog;
   if (ReadDataFile("messages.txt", &catalog)) {
     MessagesError error;
-    if (!messages_.Load(catalog, &error))
+    // The embedded catalog is never empty: an empty one is the folder's, and every text
+    // of the host would be missing.
+    if (catalog.empty())
+      ReportDataProblem({DataFilePath("messages.txt"), 0, "is empty: it holds none of the host's messages", true});
+    else if (!messages_.Load(catalog, &error))
       ReportDataProblem({DataFilePath("messages.txt"), error.line, error.reason, true});
   }
 

@@ -24,6 +24,9 @@ namespace sim {
 
 struct SimOptions {
   std::string dataDir;  // empty: the embedded default data
+  // How long a change waits for another session's lock on a store file before it
+  // answers busy.
+  int busyMillis = 5000;
 };
 
 // A file of the data folder that could not be used as it is.  A fatal problem means the

@@ -1,10 +1,9 @@
 // The catalog-entry service: entries opened in an open catalog, read and written a line
-// record at a time.  A write gathers the new content in its handle; closing the handle
-// whole writes the catalog (through the safe writer) and only then changes the entry,
-// so a failed or abandoned write keeps the old entry on disk and in memory.
+// record at a time.  A read takes the entry as it is when opened; a write gathers the
+// new content in its handle, and closing the handle whole replaces the entry in one
+// change of the catalog's store, so a failed or abandoned write keeps the old entry.
 #include <algorithm>
 #include <cstring>
-#include <nlohmann/json.hpp>
 
 #include "simhost/library/libraries.h"
 #include "simhost/text/text_area.h"
@@ -33,19 +32,19 @@ Status Libraries::OpenEntry(EntryRequest& request, HostCatalogEntry** out) {
     return StatusMemberNameInvalid;
   Library* library = Find(catalog->libref);
   Member* member = library ? FindMember(*library, "CATALOG", catalog->name) : nullptr;
-  const std::vector<CatalogEntry>* entries = member ? Entries(*member) : nullptr;
-  if (!entries) return StatusMemberUnreadable;
-  auto entry = std::find_if(entries->begin(), entries->end(),
-                            [&](const CatalogEntry& e) { return e.name == name && e.type == type; });
+  CatalogStore* store = member ? Catalog(*member) : nullptr;
+  if (!store) return StatusMemberUnreadable;
   if (request.recordLength == 0) request.recordLength = EntryRecordLength;
 
   auto handle = std::make_unique<HostCatalogEntry>();
   switch (request.mode) {
-    case EntryRead:
-      if (entry == entries->end()) return StatusEntryNotFound;
-      handle->lines = entry->lines;
-      handle->lists = entry->lists;
+    case EntryRead: {
+      EntryContent content;
+      if (Status s = store->Read(name, type, &content)) return s;
+      handle->lines = std::move(content.lines);
+      handle->lists = std::move(content.lists);
       break;
+    }
     case EntryWrite:
       if (catalog->mode != CatalogUpdate || !library->writable) return StatusLibraryReadOnly;
       if (request.recordFormat != 0 && request.recordFormat != EntryRecordFormatLines) return StatusFailed;
@@ -80,30 +79,12 @@ HostCatalogEntry* Libraries::LiveEntry(HostCatalogEntry* entry, const char* serv
 Status Libraries::ReplaceEntry(HostCatalogEntry& written) {
   Library* library = Find(written.libref);
   Member* member = library ? FindMember(*library, "CATALOG", written.catalog) : nullptr;
-  const std::vector<CatalogEntry>* entries = member ? Entries(*member) : nullptr;
-  if (!entries) return StatusMemberUnreadable;
-  std::vector<CatalogEntry> changed = *entries;
-  auto old = std::find_if(changed.begin(), changed.end(), [&](const CatalogEntry& e) {
-    return e.name == written.name && e.type == written.type;
-  });
-  if (old == changed.end()) old = changed.insert(changed.end(), CatalogEntry{written.name, written.type, {}, {}, {}});
-  if (written.lists && !StoredListFits(*written.lists)) return StatusMemberWriteFailed;
-  old->lines = std::move(written.lines);
-  old->lists = std::move(written.lists);
-  // What JSON cannot carry (a text that is not UTF-8, a number that is not finite) is
-  // refused by the file's writer; a catalog held in memory is checked the same way.
-  if (library->folder.empty()) {
-    nlohmann::json probe = {{"lines", old->lines}};
-    if (old->lists) probe["lists"] = StoredListToJson(*old->lists);
-    try {
-      (void)probe.dump();
-    } catch (const nlohmann::json::exception&) {
-      return StatusMemberWriteFailed;
-    }
-  }
-  if (Status s = WriteCatalog(*library, *member, changed, WriteMode::Replace)) return s;
-  member->entries = std::move(changed);
-  return 0;
+  CatalogStore* store = member ? Catalog(*member) : nullptr;
+  if (!store) return StatusMemberUnreadable;
+  Status s = store->Write(written.name, written.type, written.lines, written.lists);
+  if (s != 0 && !store->Problem().empty())
+    sim_.Record("library", "catalog " + written.libref + "." + written.catalog + ": " + store->Problem());
+  return s;
 }
 
 Status Libraries::CloseEntry(HostCatalogEntry* entry, int32_t flags) {
@@ -158,7 +139,7 @@ Status ReadService(EntryHandle entry, LineRecord* line) {
     return StatusFailed;
   }
   if (e->next >= e->lines.size()) return StatusEndOfEntry;
-  const std::string& text = e->lines[e->next];
+  const std::string_view text = e->lines[e->next];
   if (text.size() > std::min<uint64_t>(line->length, e->recordLength)) return StatusRecordTooLong;
   if (!text.empty()) std::memcpy(line->text, text.data(), text.size());
   line->length = static_cast<uint32_t>(text.size());
@@ -177,7 +158,7 @@ Status WriteService(EntryHandle entry, const LineRecord* line) {
     e->spoiled = true;
     return StatusRecordTooLong;
   }
-  e->lines.emplace_back(line->text ? line->text : "", line->length);
+  e->lines.push_back(std::string_view(line->text ? line->text : "", line->length));
   return 0;
 }
 

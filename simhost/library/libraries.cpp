@@ -1,5 +1,7 @@
 #include "simhost/library/libraries.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "simhost/core/data.h"
 #include "simhost/io/safe_writer.h"
+#include "simhost/store/sqlite.h"
 #include "simhost/text/text_area.h"
 
 namespace sim {
@@ -19,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::pair<const char*, const char*> kMemberTypes[] = {
-    {"zolcat", "CATALOG"}, {"zoldat", "DATA"},  {"zoltab", "TABLE"},
+    {"zolcat", "CATALOG"}, {kCatalogStoreExtension, "CATALOG"}, {"zoldat", "DATA"},  {"zoltab", "TABLE"},
     {"zolview", "VIEW"},   {"zolmddb", "MDDB"}, {"zolitem", "ITEMSTOR"},
 };
 
@@ -52,7 +55,7 @@ CatalogEntry CheckedEntry(const Json& e, size_t index) {
   auto type = e.find("type");
   if (name == e.end() || !name->is_string()) throw fail("has no name");
   if (type == e.end() || !type->is_string()) throw fail("has no type");
-  CatalogEntry entry{Upper(name->get<std::string>()), Upper(type->get<std::string>()), {}, {}, {}};
+  CatalogEntry entry{Upper(name->get<std::string>()), Upper(type->get<std::string>()), {}, {}, {}, {}};
   if (!IsValidMemberName(entry.name.data(), static_cast<int32_t>(entry.name.size())))
     throw fail("has a name that is not a valid entry name: \"" + Printable(entry.name) + "\"");
   if (entry.type.empty() || entry.type.size() > 8) throw fail("has a type that is empty or longer than 8 characters");
@@ -69,26 +72,14 @@ CatalogEntry CheckedEntry(const Json& e, size_t index) {
     if (!StoredListFromJson(*lists, &tree, &why)) throw fail("has lists that cannot be read: " + why);
     entry.lists = std::move(tree);
   }
+  // What the host does not use is kept with the entry as it was written.
+  Json extra = Json::object();
+  for (auto it = e.begin(); it != e.end(); ++it)
+    if (it.key() != "name" && it.key() != "type" && it.key() != "description" && it.key() != "lines" &&
+        it.key() != "lists")
+      extra[it.key()] = it.value();
+  if (!extra.empty()) entry.extra = extra.dump();
   return entry;
-}
-
-Json EntryJson(const CatalogEntry& e) {
-  Json j{{"name", e.name}, {"type", e.type}, {"description", e.description}, {"lines", e.lines}};
-  if (e.lists) j["lists"] = StoredListToJson(*e.lists);
-  return j;
-}
-
-// The catalog file's text; false when an entry holds something JSON cannot carry (a
-// text that is not UTF-8, a number that is not finite).
-bool CatalogText(const std::vector<CatalogEntry>& entries, std::string* out) {
-  Json list = Json::array();
-  for (const auto& e : entries) list.push_back(EntryJson(e));
-  try {
-    *out = Json{{"entries", list}}.dump(2) + "\n";
-  } catch (const Json::exception&) {
-    return false;
-  }
-  return true;
 }
 
 // The JSON depth of a list at `level` (the root list, level 1, is an entry's field).
@@ -207,9 +198,10 @@ bool StoredListFits(const StoredList& list, int level) {
   return true;
 }
 
-bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* reason) {
+bool ReadCatalog(std::istream& in, const std::function<bool(CatalogEntry&&)>& each,
+                 const std::function<void()>& restart, std::string* reason) {
   using Event = Json::parse_event_t;
-  if (out) out->clear();
+  struct Stopped {};
   if (in.peek() == std::char_traits<char>::eof()) {
     *reason = "the file is empty";
     return false;
@@ -229,7 +221,7 @@ bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* 
       inEntries = false;
       if (topKey == "entries") {
         index = 0;
-        if (out) out->clear();  // the last "entries" counts, as for any repeated key
+        if (restart) restart();  // the last "entries" counts, as for any repeated key
       }
       return true;
     }
@@ -245,7 +237,7 @@ bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* 
       throw NotACatalog{"entry " + std::to_string(index + 1) + " is not an object"};
     if (depth == 2 && event == Event::object_end) {
       CatalogEntry entry = CheckedEntry(parsed, index++);
-      if (out) out->push_back(std::move(entry));
+      if (each && !each(std::move(entry))) throw Stopped{};
       return false;
     }
     if (depth == 3 && event == Event::key) entryKey = parsed.get<std::string>();
@@ -256,7 +248,9 @@ bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* 
                           std::to_string(kMaxStoredListDepth)};
       return true;
     }
-    // Inside an entry: its fields and the texts of its lines; anything deeper is ignored.
+    // Inside an entry: its fields, whole down to the depth a tree may have, and the texts
+    // of its lines; anything deeper is ignored.
+    if (entryKey != "lines" && depth <= ListJsonDepth(kMaxStoredListDepth) + 2) return true;
     return depth < 4 || (event != Event::object_end && event != Event::array_end);
   };
   try {
@@ -264,6 +258,8 @@ bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* 
     (void)rest;
   } catch (const NotACatalog& e) {
     *reason = e.reason;
+    return false;
+  } catch (const Stopped&) {
     return false;
   } catch (const Json::exception& e) {
     std::string what = e.what();
@@ -292,6 +288,11 @@ std::string MemberFileName(std::string_view name, std::string_view type) {
   return {};
 }
 
+std::string CatalogStoreFileName(std::string_view name) {
+  if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return {};
+  return Lower(name) + "." + kCatalogStoreExtension;
+}
+
 Libraries::Libraries(Sim& sim) : sim_(sim) {
   const std::string& dataDir = sim_.Options().dataDir;
   fs::path root = fs::path(dataDir) / "libraries";
@@ -313,8 +314,8 @@ Libraries::Libraries(Sim& sim) : sim_(sim) {
     Member profile;
     profile.name = ProfileCatalog;
     profile.type = "CATALOG";
-    profile.loaded = true;
-    user->members[{"CATALOG", ProfileCatalog}] = std::move(profile);
+    Member& made = user->members[{"CATALOG", ProfileCatalog}] = std::move(profile);
+    OpenStore(*user, made);
   }
 }
 
@@ -326,42 +327,109 @@ void Libraries::LoadFolder(const fs::path& root) {
     return;
   }
   // Symbolic links are not followed: a library and its members are what the folder holds.
-  // Only names and sizes are read here; a catalog is checked, a member of another type
-  // is not opened at all.
   for (const auto& lib : libs) {
     if (!lib.is_directory(ec) || lib.is_symlink(ec)) continue;
     std::string libref = Upper(lib.path().filename().string());
     if (!IsValidLibref(libref) || Find(libref)) continue;
-    Library& library = Assign(libref, lib.path());
-    fs::directory_iterator files(lib.path(), ec);
-    if (ec) {
-      // Nothing is known of what it holds, so nothing is made in it.
-      library.writable = false;
-      sim_.ReportDataProblem({lib.path().string(), 0, "cannot be listed: " + ec.message(), false});
-      continue;
+    LoadLibrary(Assign(libref, lib.path()));
+  }
+}
+
+void Libraries::LoadLibrary(Library& library) {
+  std::error_code ec;
+  fs::directory_iterator files(library.folder, ec);
+  if (ec) {
+    // Nothing is known of what it holds, so nothing is made in it.
+    library.writable = false;
+    sim_.ReportDataProblem({library.folder.string(), 0, "cannot be listed: " + ec.message(), false});
+    return;
+  }
+  // A member's files by (type, name), whatever the case of their names: a catalog may
+  // have its database and its seed, and nothing else may name the same member.
+  struct Found {
+    std::vector<fs::directory_entry> files, seeds;
+  };
+  std::map<std::pair<std::string, std::string>, Found> found;
+  for (const auto& file : files) {
+    const std::string fileName = file.path().filename().string();
+    if (IsWriterTemporary(fileName) || db::IsDatabaseCompanion(fileName)) continue;
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos) continue;
+    const std::string name = Upper(fileName.substr(0, dot)), extension = Lower(fileName.substr(dot + 1));
+    const std::string type = MemberTypeOfExtension(extension);
+    if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) continue;
+    Found& f = found[{type, name}];
+    (type == "CATALOG" && extension != kCatalogStoreExtension ? f.seeds : f.files).push_back(file);
+  }
+  // Only names and sizes are read here; a catalog's database is opened (and made from
+  // its seed when it has none), a member of another type is not opened at all.
+  for (auto& [key, f] : found) {
+    Member& member = library.members[key];
+    member.type = key.first;
+    member.name = key.second;
+    for (auto* same : {&f.files, &f.seeds}) {
+      if (same->size() < 2) continue;
+      std::string names;
+      for (const auto& e : *same) names += (names.empty() ? "" : " and ") + e.path().filename().string();
+      member.file = same->front().path();
+      Unreadable(library, member, member.file,
+                 names + " name one member, their names differing only in case; neither is used or changed");
     }
-    for (const auto& file : files) {
-      std::string fileName = file.path().filename().string();
-      if (IsWriterTemporary(fileName)) continue;
-      Member* member = AddMember(library, fileName);
-      if (!member) continue;
-      member->file = file.path();
-      if (file.is_symlink(ec)) {
-        member->unreadable = "a symbolic link, which is not followed";
-      } else if (!file.is_regular_file(ec)) {
-        member->unreadable = "not a regular file";
-      } else {
-        member->size = file.file_size(ec);
-        if (member->type != "CATALOG") continue;
-        std::ifstream in(file.path(), std::ios::binary);
-        std::string reason;
-        if (!in)
-          Unreadable(library, *member, "cannot be opened");
-        else if (!ReadCatalog(in, nullptr, &reason))
-          Unreadable(library, *member, reason);
-      }
+    if (!member.unreadable.empty()) continue;
+    if (!f.seeds.empty()) member.seed = f.seeds.front().path();
+    member.file = f.files.empty() ? library.folder / CatalogStoreFileName(member.name) : f.files.front().path();
+    const fs::directory_entry& used = f.files.empty() ? f.seeds.front() : f.files.front();
+    if (used.is_symlink(ec)) {
+      member.unreadable = "a symbolic link, which is not followed";
+    } else if (!used.is_regular_file(ec)) {
+      member.unreadable = "not a regular file";
+    } else {
+      member.size = used.file_size(ec);
+      if (member.type == "CATALOG") OpenStore(library, member);
     }
   }
+}
+
+bool Libraries::OpenStore(Library& library, Member& member) {
+  std::string problem;
+  if (member.file.empty()) {
+    member.store = CatalogStore::InMemory(&problem);
+    if (member.store && member.store->SeedEmpty(&problem)) return true;
+    member.store.reset();
+    member.unreadable = problem;
+    return false;
+  }
+  // Only a seed: a seed that is no catalog makes no database, and stays as it is.
+  std::error_code ec;
+  const bool made = fs::exists(fs::symlink_status(member.file, ec));
+  if (!made && !member.seed.empty()) {
+    std::ifstream in(member.seed, std::ios::binary);
+    if (!in) return Unreadable(library, member, member.seed, "cannot be opened"), false;
+    if (!ReadCatalog(in, nullptr, nullptr, &problem)) return Unreadable(library, member, member.seed, problem), false;
+  }
+  auto store = CatalogStore::Open(member.file, !made, sim_.Options().busyMillis, &problem);
+  if (!store) {
+    // A database the host cannot read is the user's; the host does not run on it.
+    member.unreadable = problem;
+    sim_.ReportDataProblem({member.file.string(), 0, problem, true});
+    return false;
+  }
+  const fs::path seed = member.seed;
+  bool opened = store->Seed(
+      [&](std::string* reason) -> std::unique_ptr<std::istream> {
+        if (seed.empty()) return std::make_unique<std::istringstream>(R"({"entries": []})");
+        auto in = std::make_unique<std::ifstream>(seed, std::ios::binary);
+        if (!*in) {
+          *reason = "cannot be opened";
+          return nullptr;
+        }
+        return in;
+      },
+      &problem);
+  if (!opened) return Unreadable(library, member, seed.empty() ? member.file : seed, problem), false;
+  member.size = fs::file_size(member.file, ec);
+  member.store = std::move(store);
+  return true;
 }
 
 void Libraries::LoadEmbedded() {
@@ -379,11 +447,16 @@ void Libraries::LoadEmbedded() {
     if (!member) continue;
     std::string_view content = EmbeddedDataFile(name);
     member->size = content.size();
-    member->loaded = true;
-    std::istringstream in{std::string(content)};
+    if (member->type != "CATALOG") continue;
     std::string reason;
-    if (member->type == "CATALOG" && !ReadCatalog(in, &member->entries, &reason)) {
-      member->loaded = false;
+    member->store = CatalogStore::InMemory(&reason);
+    bool seeded = member->store && member->store->Seed(
+                                       [&](std::string*) -> std::unique_ptr<std::istream> {
+                                         return std::make_unique<std::istringstream>(std::string(content));
+                                       },
+                                       &reason);
+    if (!seeded) {
+      member->store.reset();
       member->unreadable = reason;
       sim_.ReportDataProblem({name, 0, "embedded catalog: " + reason, true});
     }
@@ -403,31 +476,25 @@ Member* Libraries::AddMember(Library& library, const std::string& fileName) {
   return &member;
 }
 
-void Libraries::Unreadable(const Library& library, Member& member, const std::string& reason) {
+void Libraries::Unreadable(const Library& library, Member& member, const fs::path& file, const std::string& reason) {
   member.unreadable = reason;
-  member.loaded = false;
-  member.entries.clear();
-  sim_.ReportDataProblem({member.file.string(), 0,
+  member.store.reset();
+  sim_.ReportDataProblem({file.string(), 0,
                           "catalog " + library.libref + "." + member.name + " cannot be read (" + reason +
                               "); it is kept as it is and nothing is written to it",
                           false});
 }
 
-const std::vector<CatalogEntry>* Libraries::Entries(Member& member) {
+CatalogStore* Libraries::Catalog(Member& member) {
   if (member.type != "CATALOG" || !member.unreadable.empty()) return nullptr;
-  if (member.loaded) return &member.entries;
-  std::ifstream in(member.file, std::ios::binary);
-  std::string reason = "cannot be opened";
+  return member.store.get();
+}
+
+std::optional<std::vector<CatalogEntry>> Libraries::Entries(Member& member) {
+  CatalogStore* store = Catalog(member);
   std::vector<CatalogEntry> entries;
-  if (!in || !ReadCatalog(in, &entries, &reason)) {
-    // Changed since the host started: from now on it is left alone like any other.
-    member.unreadable = reason;
-    sim_.Record("library", "catalog " + member.name + " cannot be read: " + reason);
-    return nullptr;
-  }
-  member.entries = std::move(entries);
-  member.loaded = true;
-  return &member.entries;
+  if (!store || store->List(&entries, true) != 0) return std::nullopt;
+  return entries;
 }
 
 Library* Libraries::Find(std::string_view libref) {
@@ -449,25 +516,6 @@ Member* Libraries::FindMember(Library& library, std::string_view type, std::stri
   return it == library.members.end() ? nullptr : &it->second;
 }
 
-Status Libraries::WriteCatalog(const Library& library, const Member& member, WriteMode mode) {
-  return WriteCatalog(library, member, member.entries, mode);
-}
-
-Status Libraries::WriteCatalog(const Library& library, const Member& member,
-                               const std::vector<CatalogEntry>& entries, WriteMode mode) {
-  if (!member.unreadable.empty()) return StatusMemberUnreadable;
-  if (library.folder.empty()) return 0;
-  std::string fileName = MemberFileName(member.name, member.type);
-  if (fileName.empty()) return StatusMemberNameInvalid;
-  std::string text;
-  if (!CatalogText(entries, &text)) return StatusMemberWriteFailed;
-  WriteOutcome written = WriteFileSafely(library.folder / fileName, text, mode);
-  if (written.ok) return 0;
-  sim_.Record("library", "catalog " + library.libref + "." + member.name + " not written: " + written.problem);
-  // Something at that name that is no member (a link, a file made since the start).
-  return written.existed ? StatusMemberUnreadable : StatusMemberWriteFailed;
-}
-
 Status Libraries::CreateCatalog(Library& library, const std::string& name, Member** out) {
   std::string upper = Upper(name);
   if (!IsValidMemberName(upper.data(), static_cast<int32_t>(upper.size()))) return StatusMemberNameInvalid;
@@ -478,11 +526,29 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
   Member member;
   member.name = upper;
   member.type = "CATALOG";
-  member.loaded = true;
-  if (!library.folder.empty()) member.file = library.folder / MemberFileName(upper, "CATALOG");
-  if (Status s = WriteCatalog(library, member, WriteMode::Create)) return s;
-  std::string text;
-  member.size = library.folder.empty() || !CatalogText(member.entries, &text) ? 0 : text.size();
+  std::string problem;
+  if (library.folder.empty()) {
+    if (!OpenStore(library, member)) return StatusMemberWriteFailed;
+  } else {
+    // A seed made since the start is the user's, not a catalog to write over; a database
+    // made since, by another session, is the catalog.
+    std::error_code ec;
+    const fs::path seed = library.folder / MemberFileName(upper, "CATALOG");
+    member.file = library.folder / CatalogStoreFileName(upper);
+    const bool other = fs::exists(fs::symlink_status(member.file, ec));
+    if (fs::exists(fs::symlink_status(seed, ec)) ||
+        (other && !fs::is_regular_file(fs::symlink_status(member.file, ec)))) {
+      sim_.Record("library", "catalog " + library.libref + "." + upper + " not made: something is at its name");
+      return StatusMemberUnreadable;
+    }
+    auto store = CatalogStore::Open(member.file, !other, sim_.Options().busyMillis, &problem);
+    if (!store || !store->SeedEmpty(&problem)) {
+      sim_.Record("library", "catalog " + library.libref + "." + upper + " not made: " + problem);
+      return other ? StatusMemberUnreadable : StatusMemberWriteFailed;
+    }
+    member.size = fs::file_size(member.file, ec);
+    member.store = std::move(store);
+  }
   Member& made = library.members[{"CATALOG", upper}] = std::move(member);
   sim_.Record("library", "catalog " + library.libref + "." + upper + " created");
   if (out) *out = &made;

@@ -1,11 +1,14 @@
 // The host's libraries: each is known by its libref and holds members by type and name;
 // a member of type CATALOG holds catalog entries.  A library of the data folder is the
-// folder libraries/<libref>, a member one file in it whose extension gives its type;
-// WORK and libraries of the embedded data are held in memory.
+// folder libraries/<libref>, a member one file in it whose extension gives its type; a
+// catalog is a database (NAME.zolcatdb), made from its JSON seed (NAME.zolcat) the first
+// time it is met without one.  WORK and libraries of the embedded data are held in
+// memory.
 #pragma once
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <map>
 #include <nlohmann/json_fwd.hpp>
@@ -19,7 +22,7 @@
 #include "host/entries.h"
 #include "host/library.h"
 #include "simhost/core/sim.h"
-#include "simhost/io/safe_writer.h"
+#include "simhost/library/catalog_store.h"
 
 // An open catalog as the host keeps it.
 struct HostCatalog {
@@ -54,6 +57,7 @@ struct CatalogEntry {
   std::string description;
   std::vector<std::string> lines;
   std::optional<StoredList> lists;  // the entry's tree of named lists, when it has one
+  std::string extra;  // the seed's fields the host does not use, as a JSON object; or empty
 };
 
 }  // namespace sim
@@ -70,25 +74,25 @@ struct HostCatalogEntry {
   int serial = 0;
   bool closed = false;
   bool spoiled = false;  // a write was refused: closing keeps the old entry
-  std::vector<std::string> lines;
+  sim::EntryLines lines;
   size_t next = 0;  // the record a read gives next
   std::optional<sim::StoredList> lists;
 };
 
 namespace sim {
 
-// Known at start by its file's name and size; a catalog's entries are read when first
-// used.  A member whose file cannot be read is kept, listed and never written, so that
-// nothing of the user's is replaced.
+// Known at start by its file's name and size.  A member whose file cannot be used as it
+// is (a link, two files whose names differ only in case, a seed that is no catalog) is
+// kept, listed and never written, so that nothing of the user's is replaced.
 struct Member {
   std::string name;            // upper case
   std::string type;            // CATALOG, DATA, ...
-  std::filesystem::path file;  // empty: held in memory
+  std::filesystem::path file;  // the member's file (a catalog's database); empty: held in memory
+  std::filesystem::path seed;  // a catalog's JSON seed, when the folder holds one
   uint64_t size = 0;           // bytes of its file
-  std::string unreadable;      // why its file cannot be read; empty when it can
-  bool loaded = false;         // `entries` hold what the file holds
+  std::string unreadable;      // why its file cannot be used; empty when it can
   bool writable = true;        // false: read-only, though its library may be written
-  std::vector<CatalogEntry> entries;  // a catalog's entries
+  std::shared_ptr<CatalogStore> store;  // a catalog's entries, open for the session
 };
 
 struct Library {
@@ -102,13 +106,18 @@ struct Library {
 bool IsValidLibref(std::string_view name);
 // The member type that a file extension gives ("zolcat" is CATALOG); empty for none.
 std::string MemberTypeOfExtension(std::string_view extension);
-// The file of a member: its name in lower case with its type's extension; empty when the
-// name is no valid member name (so it can never name a path) or the type has no file.
+// The file of a member: its name in lower case with its type's extension (a catalog's
+// seed); empty when the name is no valid member name (so it can never name a path) or
+// the type has no file.
 std::string MemberFileName(std::string_view name, std::string_view type);
-// Reads a catalog file: {"entries": [{"name", "type", "description", "lines": [...]}]}.
-// One entry at a time is held while reading, so checking a large file costs little
-// memory; `out` may be null to only check.  False with the reason.
-bool ReadCatalog(std::istream& in, std::vector<CatalogEntry>* out, std::string* reason);
+// The file of a catalog's database, likewise.
+std::string CatalogStoreFileName(std::string_view name);
+// Reads a JSON catalog: {"entries": [{"name", "type", "description", "lines": [...]}]}.
+// One entry at a time is held while reading, so a large file costs little memory; each
+// goes to `each` (null: only check), which answers false to stop.  A second "entries"
+// key calls `restart`: what came before it is not the catalog's.  False with the reason.
+bool ReadCatalog(std::istream& in, const std::function<bool(CatalogEntry&&)>& each,
+                 const std::function<void()>& restart, std::string* reason);
 
 class Libraries : public Area {
  public:
@@ -122,10 +131,12 @@ class Libraries : public Area {
   Member* FindMember(Library& library, std::string_view type, std::string_view name);
   // Takes the libref away; false when it names no library.
   bool Deassign(std::string_view libref);
-  // A catalog's entries, read from its file on first use; null when the member is no
-  // catalog or its file cannot be read (it is then marked unreadable).
-  const std::vector<CatalogEntry>* Entries(Member& member);
-  // Makes an empty catalog, written to the library's folder when it has one.
+  // A catalog's store; null when the member is no catalog or cannot be used.
+  CatalogStore* Catalog(Member& member);
+  // Every entry of a catalog with its content (for fixtures and checks); nothing when it
+  // cannot be read.
+  std::optional<std::vector<CatalogEntry>> Entries(Member& member);
+  // Makes an empty catalog, its database in the library's folder when it has one.
   Status CreateCatalog(Library& library, const std::string& name, Member** out);
 
   // HostCatalogOpen and HostCatalogClose.
@@ -147,14 +158,17 @@ class Libraries : public Area {
 
  private:
   void LoadFolder(const std::filesystem::path& root);
+  void LoadLibrary(Library& library);
   void LoadEmbedded();
   // A member of that file name, or null when the name makes none.
   Member* AddMember(Library& library, const std::string& fileName);
-  void Unreadable(const Library& library, Member& member, const std::string& reason);
-  Status WriteCatalog(const Library& library, const Member& member, WriteMode mode);
-  Status WriteCatalog(const Library& library, const Member& member, const std::vector<CatalogEntry>& entries,
-                      WriteMode mode);
-  // Puts a written entry in its catalog, the file first: a failure keeps the old entry.
+  // Reports why a catalog's file cannot be used; it is then left alone.
+  void Unreadable(const Library& library, Member& member, const std::filesystem::path& file,
+                  const std::string& reason);
+  // Opens a catalog's database, made from its seed when there is none yet; false, with
+  // the member unreadable or a fatal problem reported, when it cannot be used.
+  bool OpenStore(Library& library, Member& member);
+  // Puts a written entry in its catalog: a failure keeps the old entry.
   Status ReplaceEntry(HostCatalogEntry& written);
 
   Sim& sim_;

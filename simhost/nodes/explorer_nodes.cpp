@@ -225,8 +225,11 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
     case NodeKindCatalog:
       if (Library* lib = libs.Find(node.libref))
         if (Member* m = libs.FindMember(*lib, "CATALOG", node.member))
-          if (const auto* entries = libs.Entries(*m))
-            for (const CatalogEntry& e : *entries) rows.push_back({e.name, e.description, e.type, ""});
+          if (CatalogStore* store = libs.Catalog(*m)) {
+            std::vector<CatalogEntry> entries;
+            store->List(&entries, false);
+            for (const CatalogEntry& e : entries) rows.push_back({e.name, e.description, e.type, ""});
+          }
       break;
     case NodeKindFilerefs:
       for (auto& [name, f] : sim_.area<Files>().AllFilerefs()) rows.push_back({name, "", "DISK", f.path});

@@ -1,7 +1,10 @@
 #include "simhost/registry/registry.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "simhost/registry/registry_file.h"
 
@@ -26,23 +29,45 @@ bool NameLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-size_t FoldHash::operator()(std::string_view s) const {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : s) {
-    h ^= Fold(c);
-    h *= 1099511628211ull;
-  }
-  return static_cast<size_t>(h);
-}
-
-uint64_t NextStamp() {
-  static uint64_t next = 0;
-  return ++next;
+std::string Folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(Fold(c));
+  return out;
 }
 
 }  // namespace reg
 
 namespace {
+
+// Keys are rows below their parent's row; the two roots have no row, and their keys
+// name them by these numbers as parent.  `seq` keeps the order in which a list got its
+// items; `fold` is the name in upper case, which lookups use.
+constexpr int64_t kSystemRoot = -1, kUserRoot = -2;
+
+const db::Schema kSchema{
+    0x5a4f4c52,  // "ZOLR"
+    1,
+    {
+        "CREATE TABLE meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID",
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, seq INTEGER NOT NULL, "
+        "name BLOB NOT NULL, fold BLOB NOT NULL)",
+        "CREATE UNIQUE INDEX keys_by_name ON keys(parent, fold)",
+        "CREATE INDEX keys_in_order ON keys(parent, seq, name, fold)",
+        "CREATE TABLE vals(key INTEGER NOT NULL, fold BLOB NOT NULL, seq INTEGER NOT NULL, name BLOB NOT NULL, "
+        "type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID",
+        "CREATE INDEX vals_in_order ON vals(key, seq)",
+    }};
+
+int64_t RootOf(RegistryView layer) { return layer == RegistryView::System ? kSystemRoot : kUserRoot; }
+
+Status StoreStatus(db::Outcome outcome) {
+  switch (outcome) {
+    case db::Outcome::Ok: return 0;
+    case db::Outcome::Busy: return StatusRegistryBusy;
+    case db::Outcome::Failed: break;
+  }
+  return StatusFailed;
+}
 
 bool RootLabel(std::string_view name, RegistryView* view) {
   if (reg::SameName(name, RegistrySystemLabel)) {
@@ -84,69 +109,52 @@ bool AtOrBelow(const std::vector<std::string>& inner, const std::vector<std::str
   return true;
 }
 
-// The longest path that a subtree adds below its key.
-size_t Depth(const reg::Key& key) {
-  size_t d = 0;
-  key.subkeys.ForEach([&](const reg::Key* k) { d = std::max(d, 1 + k->name.size() + Depth(*k)); });
-  return d;
-}
 size_t Depth(const RegistryTree& tree) {
   size_t d = 0;
   for (const auto& t : tree.subkeys) d = std::max(d, 1 + t.name.size() + Depth(t));
   return d;
 }
 
-// Calls f(system item, user item) once per name the two lists hold between them: the
-// system's order first, then what only the user holds.  Either list may be missing.
-template <class T, class F>
-void Merge(const reg::NamedList<T>* system, const reg::NamedList<T>* user, F&& f) {
-  if (system) system->ForEach([&](T* s) { f(s, user ? user->Find(s->name) : nullptr); });
-  if (user)
-    user->ForEach([&](T* u) {
-      if (!system || !system->Find(u->name)) f(nullptr, u);
-    });
-}
-
-// The subkey of that name, made under this spelling when there is none.
-reg::Key* Subkey(reg::Key* parent, std::string_view name, std::string_view spelling, bool* made = nullptr) {
-  if (reg::Key* key = parent->subkeys.Find(name)) return key;
-  auto key = std::make_unique<reg::Key>();
-  key->name = spelling;
-  key->parent = parent;
-  if (made) *made = true;
-  return parent->subkeys.Add(std::move(key));
-}
-
-// An overwrite keeps the value's place and spelling.
-void Put(reg::NamedList<reg::Value>& values, std::string_view name, int32_t type, std::string data) {
-  if (reg::Value* old = values.Find(name)) {
-    old->type = type;
-    old->data = std::move(data);
-    values.Touch();
-  } else {
-    values.Add(std::make_unique<reg::Value>(reg::Value{std::string(name), type, std::move(data)}));
-  }
-}
-
-template <class T>
-const reg::NamedList<T>* ListOf(const reg::Key* key, reg::NamedList<T> reg::Key::*list) {
-  return key ? &(key->*list) : nullptr;
-}
-
-void SnapshotNodes(const reg::Key* system, const reg::Key* user, bool subtree, RegistryTree* out) {
-  Merge(ListOf(system, &reg::Key::values), ListOf(user, &reg::Key::values), [&](reg::Value* s, reg::Value* u) {
-    const reg::Value* shown = u ? u : s;
-    out->values.push_back(RegistryValueData{s ? s->name : u->name, shown->type, shown->data});
-  });
-  if (!subtree) return;
-  Merge(ListOf(system, &reg::Key::subkeys), ListOf(user, &reg::Key::subkeys), [&](reg::Key* s, reg::Key* u) {
-    RegistryTree& t = out->subkeys.emplace_back();
-    t.name = s ? s->name : u->name;
-    SnapshotNodes(s, u, true, &t);
-  });
-}
-
 }  // namespace
+
+struct Registry::Statements {
+  explicit Statements(db::Database& d)
+      : findKey(d, "SELECT id, name FROM keys WHERE parent = ?1 AND fold = ?2"),
+        addKey(d,
+               "INSERT INTO keys(parent, seq, name, fold) "
+               "VALUES(?1, (SELECT coalesce(max(seq), 0) + 1 FROM keys WHERE parent = ?1), ?2, ?3)"),
+        respellKey(d, "UPDATE keys SET name = ?2, fold = ?3 WHERE id = ?1"),
+        moveKey(d,
+                "UPDATE keys SET parent = ?2, name = ?3, fold = ?4, seq = CASE WHEN parent = ?2 THEN seq "
+                "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM keys WHERE parent = ?2) END WHERE id = ?1"),
+        hasSubkeys(d, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1"),
+        listKeys(d, "SELECT id, name, fold FROM keys WHERE parent = ?1 ORDER BY seq"),
+        removeValues(d,
+                     "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent = t.id) "
+                     "DELETE FROM vals WHERE key IN t"),
+        removeKeys(d,
+                   "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent = t.id) "
+                   "DELETE FROM keys WHERE id IN t"),
+        depth(d,
+              "WITH RECURSIVE t(id, n) AS (SELECT ?1, 0 UNION ALL "
+              "SELECT k.id, t.n + 1 + length(k.name) FROM keys k JOIN t ON k.parent = t.id) SELECT max(n) FROM t"),
+        findValue(d, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2"),
+        putValue(d,
+                 "INSERT INTO vals(key, fold, seq, name, type, data) "
+                 "VALUES(?1, ?2, (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?1), ?3, ?4, ?5) "
+                 "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"),
+        deleteValue(d, "DELETE FROM vals WHERE key = ?1 AND fold = ?2"),
+        respellValue(d, "UPDATE vals SET name = ?3, fold = ?4 WHERE key = ?1 AND fold = ?2"),
+        moveValue(d,
+                  "UPDATE vals SET key = ?3, name = ?4, fold = ?5, seq = CASE WHEN key = ?3 THEN seq "
+                  "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?3) END WHERE key = ?1 AND fold = ?2"),
+        listValues(d, "SELECT name, fold, type, data FROM vals WHERE key = ?1 ORDER BY seq") {}
+
+  db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
+      findValue, putValue, deleteValue, respellValue, moveValue, listValues;
+};
+
+// ---- names and paths ----
 
 Status AppendKeyName(RegistryKeyPath& path, std::string_view name, bool mayBeRootLabel) {
   if (!ValidName(name) || name.find('\\') != std::string_view::npos) return StatusRegistryInvalid;
@@ -194,17 +202,83 @@ Status CheckValue(std::string_view name, int32_t type, std::string_view data) {
 // ---- the registry ----
 
 Registry::Registry(Sim& sim) : sim_(sim) {
-  system_.root = std::make_unique<reg::Key>();
-  user_.root = std::make_unique<reg::Key>();
   words_[RegistryRootMerged].path.view = RegistryView::Merged;
   words_[RegistryRootSystem].path.view = RegistryView::System;
   words_[RegistryRootUser].path.view = RegistryView::User;
+  OpenStore();
+}
 
-  system_.writable = false;
-  std::string seed;
-  RegistryFileError error;
-  if (sim.ReadDataFile("registry.zolxreg", &seed) && ResetRegistry(*this, seed, &error) != 0)
-    sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), error.line, error.message, true});
+Registry::~Registry() = default;
+
+void Registry::OpenStore() {
+  // The seed is read only when the store is to be filled from it, and before a store
+  // file is made, so that a seed that cannot be read leaves nothing behind.
+  RegistryFile seed;
+  bool seedRead = false, seedFailed = false;
+  auto readSeed = [&] {
+    if (seedRead) return !seedFailed;
+    seedRead = true;
+    std::string text;
+    RegistryFileError error;
+    if (!sim_.ReadDataFile("registry.zolxreg", &text)) {
+      seedFailed = true;
+    } else if (!ParseRegistryFile(text, &seed, &error)) {
+      sim_.ReportDataProblem({sim_.DataFilePath("registry.zolxreg"), error.line, error.message, true});
+      seedFailed = true;
+    }
+    return !seedFailed;
+  };
+  auto fill = [&](std::string* problem) {
+    if (!readSeed()) return false;
+    // The seed is the host's own: it goes in whatever the layers' access.
+    const bool system = systemWritable_, user = userWritable_;
+    systemWritable_ = userWritable_ = true;
+    RegistryFileError error;
+    Status s = ImportRegistryFile(*this, seed, RegistryImport{RegistryView::System, true}, &error);
+    systemWritable_ = system;
+    userWritable_ = user;
+    if (s == 0) return true;
+    *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
+    return false;
+  };
+
+  std::string problem;
+  const std::string& dataDir = sim_.Options().dataDir;
+  if (!dataDir.empty()) {
+    const std::filesystem::path file = std::filesystem::path(dataDir) / kRegistryStoreFile;
+    struct stat st{};
+    const bool present = ::lstat(file.c_str(), &st) == 0;
+    if (present || readSeed()) {
+      db_ = db::Database::Open(file, kSchema, true, sim_.Options().busyMillis, &problem);
+      if (db_) {
+        q_ = std::make_unique<Statements>(*db_);
+        if (db_->Seed(fill, &problem)) return;
+      }
+      if (!seedFailed) sim_.ReportDataProblem({file.string(), 0, problem, true});
+    }
+  } else {
+    // The embedded seed is the same for every host of the process: filled once, copied.
+    static std::string image;
+    if (!image.empty() && (db_ = db::Database::FromImage(image, &problem))) {
+      q_ = std::make_unique<Statements>(*db_);
+      return;
+    }
+    db_ = db::Database::InMemory(kSchema, &problem);
+    if (db_) {
+      q_ = std::make_unique<Statements>(*db_);
+      if (db_->Seed(fill, &problem)) {
+        image = db_->Image();
+        return;
+      }
+    }
+    if (!seedFailed) sim_.ReportDataProblem({"registry", 0, problem, true});
+  }
+  // The host does not run on such data; what remains of the session sees an empty
+  // registry held in memory.
+  q_.reset();
+  db_ = db::Database::InMemory(kSchema, &problem);
+  if (!db_) throw std::runtime_error("the registry cannot be held in memory: " + problem);
+  q_ = std::make_unique<Statements>(*db_);
 }
 
 void Registry::Account(std::vector<std::string>& problems) const {
@@ -222,6 +296,27 @@ void Registry::Account(std::vector<std::string>& problems) const {
     problems.push_back("registry key " + std::to_string(key) + " (" + label + ") never closed");
 }
 
+template <class F>
+Status Registry::Reading(F&& f) const {
+  db::Transaction read(*db_, db::Transaction::Read);
+  if (!read.ok()) return StoreStatus(read.Begun());
+  Status s = f();
+  Status stored = StoreStatus(read.Commit());
+  return stored ? stored : s;
+}
+
+template <class F>
+Status Registry::Changing(F&& f) {
+  db::Transaction change(*db_, db::Transaction::Write);
+  if (!change.ok()) return StoreStatus(change.Begun());
+  if (Status s = f()) return s;  // nothing of it is kept
+  Status stored = StoreStatus(change.Commit());
+  if (stored) sim_.Record("registry", "change not kept: " + db_->Problem());
+  return stored;
+}
+
+Status Registry::AsOneChange(const std::function<Status()>& change) { return Changing(change); }
+
 Registry::Word* Registry::Find(RegistryKey key) {
   auto it = words_.find(key);
   if (it != words_.end()) return &it->second;
@@ -229,12 +324,18 @@ Registry::Word* Registry::Find(RegistryKey key) {
   return nullptr;
 }
 
-reg::Key* Registry::FindIn(RegistryView layer, const std::vector<std::string>& names) const {
-  reg::Key* key = Layer(layer).root.get();
-  for (const auto& name : names) {
-    key = key->subkeys.Find(name);
-    if (!key) return nullptr;
-  }
+int64_t Registry::FindKey(int64_t parent, std::string_view name, std::string* spelling) const {
+  db::Use q(q_->findKey);
+  q->Bind(1, parent).BindBlob(2, reg::Folded(name));
+  if (!q->Step()) return 0;
+  if (spelling) spelling->assign(q->Blob(1));
+  return q->Int(0);
+}
+
+int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& names) const {
+  int64_t key = RootOf(layer);
+  for (const auto& name : names)
+    if ((key = FindKey(key, name, nullptr)) == 0) return 0;
   return key;
 }
 
@@ -268,34 +369,113 @@ Status Registry::Both(RegistryKey source, RegistryKey target, Word** from, Word*
   return Injected((*to)->path);
 }
 
-Status Registry::Listed(RegistryKey key, const Listing** out) {
+// ---- what this session changed, for the listings it keeps ----
+
+void Registry::ListChanged(int64_t key) { listChanged_[key] = ++stamp_; }
+
+bool Registry::LocallyCurrent(const Listing& l) const {
+  if (removedAt_ > l.builtAt) return false;
+  if ((l.nodes.system == 0 || l.nodes.user == 0) && createdAt_ > l.builtAt) return false;
+  for (int64_t id : {l.nodes.system, l.nodes.user}) {
+    if (id == 0) continue;
+    auto it = listChanged_.find(id);
+    if (it != listChanged_.end() && it->second > l.builtAt) return false;
+  }
+  return true;
+}
+
+void Registry::Merged(int64_t system, int64_t user, bool values, std::vector<Item>* out) const {
+  out->clear();
+  // Keys: id, name, fold.  Values: name, fold, type, data.
+  const int nameAt = values ? 0 : 1, foldAt = values ? 1 : 2;
+  db::Statement& list = values ? q_->listValues : q_->listKeys;
+  auto read = [&](int64_t key, auto&& each) {
+    if (key == 0) return;
+    db::Use q(list);
+    q->Bind(1, key);
+    while (q->Step()) {
+      Item item;
+      item.name.assign(q->Blob(nameAt));
+      if (values) {
+        item.type = static_cast<int32_t>(q->Int(2));
+        item.data.assign(q->Blob(3));
+      } else {
+        item.id = q->Int(0);
+      }
+      each(std::move(item), q->Blob(foldAt));
+    }
+  };
+  // The system's items come first, shown with the user's data where the user holds the
+  // same name; then what only the user holds.  The user's folded names are kept in one
+  // block, found through a table made once they are all read.
+  std::vector<Item> own;
+  std::string folds;
+  std::vector<size_t> foldEnds;
+  read(user, [&](Item item, std::string_view fold) {
+    folds.append(fold);
+    foldEnds.push_back(folds.size());
+    own.push_back(std::move(item));
+  });
+  std::unordered_map<std::string_view, size_t> byFold;
+  byFold.reserve(own.size());
+  for (size_t i = 0; i < own.size(); ++i) {
+    const size_t begin = i ? foldEnds[i - 1] : 0;
+    byFold.emplace(std::string_view(folds).substr(begin, foldEnds[i] - begin), i);
+  }
+  std::vector<bool> shown(own.size(), false);
+  read(system, [&](Item item, std::string_view fold) {
+    item.system = item.id;
+    auto it = byFold.empty() ? byFold.end() : byFold.find(fold);
+    if (it != byFold.end()) {
+      Item& u = own[it->second];
+      shown[it->second] = true;
+      item.user = u.id;
+      if (values) {
+        item.type = u.type;
+        item.data = std::move(u.data);
+      }
+    }
+    out->push_back(std::move(item));
+  });
+  for (size_t i = 0; i < own.size(); ++i) {
+    if (shown[i]) continue;
+    own[i].user = own[i].id;
+    out->push_back(std::move(own[i]));
+  }
+}
+
+Status Registry::Listed(RegistryKey key, int64_t index, bool values, const Listing** out) {
   Word* w = Find(key);
   if (!w) return StatusRegistryBadKey;
   if (Status s = Injected(w->path)) return s;
-  Nodes n = Find(w->path);
-  if (!n.Exists()) return StatusKeyNotFound;
-  std::array<uint64_t, 4> stamps{n.system ? n.system->subkeys.stamp() : 0, n.system ? n.system->values.stamp() : 0,
-                                 n.user ? n.user->subkeys.stamp() : 0, n.user ? n.user->values.stamp() : 0};
   Listing& l = w->listing;
   *out = &l;
-  if (l.stamps == stamps) return 0;
-  l.subkeys.clear();
-  l.values.clear();
-  size_t longestSubkey = 0, longestName = 0, longestData = 0;
-  Merge(ListOf(n.system, &reg::Key::subkeys), ListOf(n.user, &reg::Key::subkeys), [&](reg::Key* s, reg::Key* u) {
-    l.subkeys.emplace_back(s, u);
-    longestSubkey = std::max(longestSubkey, (s ? s : u)->name.size());
+  const int64_t next = values ? l.nextValue : l.nextKey;
+  if (l.valid && index > 0 && index == next && LocallyCurrent(l)) return 0;
+  return Reading([&]() -> Status {
+    const db::Database::Version version = db_->CurrentVersion();
+    if (l.valid && version.committed == l.version.committed && LocallyCurrent(l)) return 0;
+    l.valid = false;
+    Nodes n = Find(w->path);
+    if (!n.Exists()) return StatusKeyNotFound;
+    Merged(n.system, n.user, false, &l.subkeys);
+    Merged(n.system, n.user, true, &l.values);
+    size_t longestSubkey = 0, longestName = 0, longestData = 0;
+    for (const Item& k : l.subkeys) longestSubkey = std::max(longestSubkey, k.name.size());
+    for (const Item& v : l.values) {
+      longestName = std::max(longestName, v.name.size());
+      longestData = std::max(longestData, v.data.size());
+    }
+    l.info = KeyInfo{static_cast<int32_t>(l.subkeys.size()), static_cast<int32_t>(longestSubkey),
+                     static_cast<int32_t>(l.values.size()), static_cast<int32_t>(longestName),
+                     static_cast<int32_t>(longestData)};
+    l.nodes = n;
+    l.version = version;
+    l.builtAt = stamp_;
+    l.valid = true;
+    l.nextKey = l.nextValue = -1;
+    return 0;
   });
-  Merge(ListOf(n.system, &reg::Key::values), ListOf(n.user, &reg::Key::values), [&](reg::Value* s, reg::Value* u) {
-    l.values.emplace_back(s, u);
-    longestName = std::max(longestName, (s ? s : u)->name.size());
-    longestData = std::max(longestData, (u ? u : s)->data.size());
-  });
-  l.info = KeyInfo{static_cast<int32_t>(l.subkeys.size()), static_cast<int32_t>(longestSubkey),
-                   static_cast<int32_t>(l.values.size()), static_cast<int32_t>(longestName),
-                   static_cast<int32_t>(longestData)};
-  l.stamps = stamps;
-  return 0;
 }
 
 RegistryKey Registry::NewWord(RegistryKeyPath path) {
@@ -309,25 +489,66 @@ RegistryKey Registry::NewWord(RegistryKeyPath path) {
   return key;
 }
 
-reg::Key* Registry::Ensure(const RegistryKeyPath& path, bool* created) {
-  reg::Key* key = Layer(WriteLayer(path.view)).root.get();
-  const reg::Key* spelling = path.view == RegistryView::Merged ? system_.root.get() : nullptr;
+int64_t Registry::Ensure(const RegistryKeyPath& path, bool* created) {
+  int64_t key = RootOf(WriteLayer(path.view));
+  int64_t spelling = path.view == RegistryView::Merged ? kSystemRoot : 0;
+  std::string spelled;
   if (created) *created = false;
   for (const auto& name : path.names) {
-    if (spelling) spelling = spelling->subkeys.Find(name);
-    key = Subkey(key, name, spelling ? spelling->name : name, created);
+    if (spelling) spelling = FindKey(spelling, name, &spelled);
+    int64_t sub = FindKey(key, name, nullptr);
+    if (sub == 0) {
+      const std::string_view made = spelling ? std::string_view(spelled) : std::string_view(name);
+      db::Use q(q_->addKey);
+      q->Bind(1, key).BindBlob(2, made).BindBlob(3, reg::Folded(made));
+      q->Step();
+      sub = sqlite3_last_insert_rowid(db_->handle());
+      ListChanged(key);
+      createdAt_ = stamp_;
+      if (created) *created = true;
+    }
+    key = sub;
   }
   return key;
 }
 
-Status Registry::WriteTarget(const RegistryKeyPath& path, reg::Key** out) {
+Status Registry::WriteTarget(const RegistryKeyPath& path, int64_t* out) {
   Nodes n = Find(path);
   if (!n.Exists()) return StatusKeyNotFound;
   RegistryView layer = WriteLayer(path.view);
   if (!Writable(layer)) return StatusRegistryReadOnly;
-  reg::Key* key = layer == RegistryView::System ? n.system : n.user;
+  int64_t key = layer == RegistryView::System ? n.system : n.user;
   *out = key ? key : Ensure(path, nullptr);
   return 0;
+}
+
+void Registry::Put(int64_t key, std::string_view name, int32_t type, std::string_view data) {
+  db::Use q(q_->putValue);
+  q->Bind(1, key).BindBlob(2, reg::Folded(name)).BindBlob(3, name).Bind(4, type).BindBlob(5, data);
+  q->Step();
+  ListChanged(key);
+}
+
+bool Registry::FindValue(int64_t key, std::string_view name, Item* out) const {
+  if (key == 0) return false;
+  db::Use q(q_->findValue);
+  q->Bind(1, key).BindBlob(2, reg::Folded(name));
+  if (!q->Step()) return false;
+  if (out) {
+    out->name.assign(q->Blob(0));
+    out->type = static_cast<int32_t>(q->Int(1));
+    out->data.assign(q->Blob(2));
+  }
+  return true;
+}
+
+void Registry::RemoveKey(int64_t key) {
+  for (db::Statement* s : {&q_->removeValues, &q_->removeKeys}) {
+    db::Use q(*s);
+    q->Bind(1, key);
+    q->Step();
+  }
+  removedAt_ = ++stamp_;
 }
 
 // ---- key words ----
@@ -352,7 +573,7 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
   RegistryKeyPath& target = openScratch_;
   if (Status s = PathBelow(parent, path, &target)) return s;
   if (Status s = Injected(target)) return s;
-  if (!Find(target).Exists()) return StatusKeyNotFound;
+  if (Status s = Reading([&] { return Find(target).Exists() ? 0 : StatusKeyNotFound; })) return s;
   *key = NewWord(target);
   return 0;
 }
@@ -368,7 +589,8 @@ Status Registry::Create(RegistryKey parent, std::string_view path, RegistryKey* 
 
 RegistryKey Registry::StandingWord(std::string_view path) {
   RegistryKeyPath target;
-  if (PathBelow(RegistryRootMerged, path, &target) != 0 || !Find(target).Exists()) return 0;
+  if (PathBelow(RegistryRootMerged, path, &target) != 0) return 0;
+  if (Reading([&] { return Find(target).Exists() ? 0 : StatusKeyNotFound; }) != 0) return 0;
   auto it = standing_.find(std::string(path));
   if (it != standing_.end() && words_.count(it->second)) return it->second;
   const RegistryKey key = NewWord(std::move(target));
@@ -385,49 +607,50 @@ Status Registry::Close(RegistryKey key) {
   return StatusRegistryBadKey;
 }
 
-// A value as the merged view shows it: the user's data under the system's spelling.
-Registry::ValueRef Registry::Shown(const reg::Value* system, const reg::Value* user) {
-  const reg::Value* data = user ? user : system;
-  return ValueRef{(system ? system : user)->name, data->type, data->data};
-}
-
 Status Registry::QueryValue(RegistryKey key, std::string_view name, ValueRef* out) {
   Word* w = Find(key);
   if (!w) return StatusRegistryBadKey;
   if (!ValidName(name)) return StatusRegistryInvalid;
   if (Status s = Injected(w->path)) return s;
-  Nodes n = Find(w->path);
-  if (!n.Exists()) return StatusKeyNotFound;
-  reg::Value* s = n.system ? n.system->values.Find(name) : nullptr;
-  reg::Value* u = n.user ? n.user->values.Find(name) : nullptr;
-  if (!s && !u) return StatusValueNotFound;
-  *out = Shown(s, u);
-  return 0;
+  return Reading([&]() -> Status {
+    Nodes n = Find(w->path);
+    if (!n.Exists()) return StatusKeyNotFound;
+    // A value as the merged view shows it: the user's data under the system's spelling.
+    Item system, user;
+    const bool inSystem = FindValue(n.system, name, &system), inUser = FindValue(n.user, name, &user);
+    if (!inSystem && !inUser) return StatusValueNotFound;
+    const Item& data = inUser ? user : system;
+    valueName_ = (inSystem ? system : user).name;
+    valueData_ = data.data;
+    *out = ValueRef{valueName_, data.type, valueData_};
+    return 0;
+  });
 }
 
 Status Registry::EnumKey(RegistryKey key, int64_t index, std::string_view* name) {
   const Listing* l;
-  if (Status s = Listed(key, &l)) return s;
+  if (Status s = Listed(key, index, false, &l)) return s;
   if (index < 0) return StatusRegistryInvalid;
   if (static_cast<size_t>(index) >= l->subkeys.size()) return StatusNoMoreEntries;
-  const auto& [s, u] = l->subkeys[static_cast<size_t>(index)];
-  *name = (s ? s : u)->name;
+  *name = l->subkeys[static_cast<size_t>(index)].name;
+  words_[key].listing.nextKey = index + 1;
   return 0;
 }
 
 Status Registry::EnumValue(RegistryKey key, int64_t index, ValueRef* out) {
   const Listing* l;
-  if (Status s = Listed(key, &l)) return s;
+  if (Status s = Listed(key, index, true, &l)) return s;
   if (index < 0) return StatusRegistryInvalid;
   if (static_cast<size_t>(index) >= l->values.size()) return StatusNoMoreEntries;
-  const auto& [s, u] = l->values[static_cast<size_t>(index)];
-  *out = Shown(s, u);
+  const Item& v = l->values[static_cast<size_t>(index)];
+  *out = ValueRef{v.name, v.type, v.data};
+  words_[key].listing.nextValue = index + 1;
   return 0;
 }
 
 Status Registry::QueryKeyInfo(RegistryKey key, KeyInfo* out) {
   const Listing* l;
-  if (Status s = Listed(key, &l)) return s;
+  if (Status s = Listed(key, -1, false, &l)) return s;
   *out = l->info;
   return 0;
 }
@@ -452,7 +675,7 @@ Status Registry::KeyFlags(RegistryKey key, uint32_t* flags) {
   Word* w = Find(key);
   if (!w) return StatusRegistryBadKey;
   if (Status s = Injected(w->path)) return s;
-  if (!Find(w->path).Exists()) return StatusKeyNotFound;
+  if (Status s = Reading([&] { return Find(w->path).Exists() ? 0 : StatusKeyNotFound; })) return s;
   *flags = Writable(WriteLayer(w->path.view)) ? RegistryWritable : RegistryReadOnly;
   return 0;
 }
@@ -483,17 +706,19 @@ Status Registry::Holders(RegistryKey key, std::string_view valueName, std::array
   if (!w) return StatusRegistryBadKey;
   if (!valueName.empty() && !ValidName(valueName)) return StatusRegistryInvalid;
   if (Status s = Injected(w->path)) return s;
-  const reg::Key* s = FindIn(RegistryView::System, w->path.names);
-  const reg::Key* u = FindIn(RegistryView::User, w->path.names);
-  if (!s && !u) return StatusKeyNotFound;
-  bool inSystem = s != nullptr, inUser = u != nullptr;
-  if (!valueName.empty()) {
-    inSystem = s && s->values.Find(valueName);
-    inUser = u && u->values.Find(valueName);
-    if (!inSystem && !inUser) return StatusValueNotFound;
-  }
-  *out = {inUser ? RegistryRootUser : 0, inSystem ? RegistryRootSystem : 0};
-  return 0;
+  return Reading([&]() -> Status {
+    const int64_t s = FindIn(RegistryView::System, w->path.names);
+    const int64_t u = FindIn(RegistryView::User, w->path.names);
+    if (!s && !u) return StatusKeyNotFound;
+    bool inSystem = s != 0, inUser = u != 0;
+    if (!valueName.empty()) {
+      inSystem = FindValue(s, valueName, nullptr);
+      inUser = FindValue(u, valueName, nullptr);
+      if (!inSystem && !inUser) return StatusValueNotFound;
+    }
+    *out = {inUser ? RegistryRootUser : 0, inSystem ? RegistryRootSystem : 0};
+    return 0;
+  });
 }
 
 Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::string_view newPath, bool keep) {
@@ -504,27 +729,44 @@ Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::stri
   if (from.names.empty() || to.names.empty() || WriteLayer(to.view) != layer) return StatusRegistryRefused;
   if (Status s = Injected(from)) return s;
   if (Status s = Injected(to)) return s;
-  reg::Key* key = FindIn(layer, from.names);
-  if (!key) return StatusKeyNotFound;
-  const std::string& newName = to.names.back();
-  if (to.names.size() == from.names.size() && AtOrBelow(to.names, from.names)) {
-    // The same key: at most a new spelling.
-    if (key->name == newName) return 0;
+  return Changing([&]() -> Status {
+    const int64_t key = FindIn(layer, from.names);
+    if (!key) return StatusKeyNotFound;
+    const std::string& newName = to.names.back();
+    if (to.names.size() == from.names.size() && AtOrBelow(to.names, from.names)) {
+      // The same key: at most a new spelling.
+      std::string spelled;
+      FindKey(FindIn(layer, {from.names.begin(), from.names.end() - 1}), from.names.back(), &spelled);
+      if (spelled == newName) return 0;
+      if (!Writable(layer)) return StatusRegistryReadOnly;
+      db::Use q(q_->respellKey);
+      q->Bind(1, key).BindBlob(2, newName).BindBlob(3, reg::Folded(newName));
+      q->Step();
+      removedAt_ = ++stamp_;
+      return 0;
+    }
+    if (AtOrBelow(to.names, from.names) || AtOrBelow(from.names, to.names)) return StatusRegistryRefused;
+    RegistryKeyPath parent{to.view, {to.names.begin(), to.names.end() - 1}};
+    if (!Find(parent).Exists()) return StatusKeyNotFound;
+    if (JoinedLength(to.names) + SubtreeDepth(key) > static_cast<size_t>(RegistryPathMax))
+      return StatusRegistryInvalid;
+    if (keep && Find(to).Exists()) return StatusTargetExists;
     if (!Writable(layer)) return StatusRegistryReadOnly;
-    key->parent->subkeys.Rename(key, newName);
-    return 0;
-  }
-  if (AtOrBelow(to.names, from.names) || AtOrBelow(from.names, to.names)) return StatusRegistryRefused;
-  RegistryKeyPath parent{to.view, {to.names.begin(), to.names.end() - 1}};
-  if (!Find(parent).Exists()) return StatusKeyNotFound;
-  if (JoinedLength(to.names) + Depth(*key) > static_cast<size_t>(RegistryPathMax)) return StatusRegistryInvalid;
-  if (keep && Find(to).Exists()) return StatusTargetExists;
-  if (!Writable(layer)) return StatusRegistryReadOnly;
 
-  if (reg::Key* replaced = FindIn(layer, to.names)) replaced->parent->subkeys.Take(replaced);
-  reg::Key* newParent = Ensure(parent, nullptr);
-  key->parent->subkeys.MoveTo(key, newParent->subkeys, newName)->parent = newParent;
-  return 0;
+    if (int64_t replaced = FindIn(layer, to.names)) RemoveKey(replaced);
+    const int64_t newParent = Ensure(parent, nullptr);
+    db::Use q(q_->moveKey);
+    q->Bind(1, key).Bind(2, newParent).BindBlob(3, newName).BindBlob(4, reg::Folded(newName));
+    q->Step();
+    removedAt_ = ++stamp_;
+    return 0;
+  });
+}
+
+size_t Registry::SubtreeDepth(int64_t key) const {
+  db::Use q(q_->depth);
+  q->Bind(1, key);
+  return q->Step() ? static_cast<size_t>(q->Int(0)) : 0;
 }
 
 Status Registry::RenameValue(RegistryKey key, std::string_view oldName, RegistryKey target,
@@ -532,74 +774,101 @@ Status Registry::RenameValue(RegistryKey key, std::string_view oldName, Registry
   if (!ValidName(oldName) || !ValidName(newName)) return StatusRegistryInvalid;
   Word *from, *to;
   if (Status s = Both(key, target, &from, &to)) return s;
-  Nodes destination = Find(to->path);
-  if (!Find(from->path).Exists() || !destination.Exists()) return StatusKeyNotFound;
-  RegistryView sourceLayer = WriteLayer(from->path.view), targetLayer = WriteLayer(to->path.view);
-  reg::Key* source = FindIn(sourceLayer, from->path.names);
-  reg::Value* value = source ? source->values.Find(oldName) : nullptr;
-  if (!value) return StatusValueNotFound;
+  return Changing([&]() -> Status {
+    Nodes destination = Find(to->path);
+    if (!Find(from->path).Exists() || !destination.Exists()) return StatusKeyNotFound;
+    RegistryView sourceLayer = WriteLayer(from->path.view), targetLayer = WriteLayer(to->path.view);
+    const int64_t source = FindIn(sourceLayer, from->path.names);
+    Item value;
+    if (!FindValue(source, oldName, &value)) return StatusValueNotFound;
 
-  bool sameKey = sourceLayer == targetLayer && from->path.names.size() == to->path.names.size() &&
-                 AtOrBelow(from->path.names, to->path.names);
-  if (sameKey && reg::SameName(oldName, newName)) {
-    if (value->name == newName) return 0;
+    bool sameKey = sourceLayer == targetLayer && from->path.names.size() == to->path.names.size() &&
+                   AtOrBelow(from->path.names, to->path.names);
+    if (sameKey && reg::SameName(oldName, newName)) {
+      if (value.name == newName) return 0;
+      if (!Writable(sourceLayer)) return StatusRegistryReadOnly;
+      db::Use q(q_->respellValue);
+      q->Bind(1, source).BindBlob(2, reg::Folded(oldName)).BindBlob(3, newName).BindBlob(4, reg::Folded(newName));
+      q->Step();
+      ListChanged(source);
+      return 0;
+    }
+    bool exists = FindValue(destination.user, newName, nullptr) || FindValue(destination.system, newName, nullptr);
+    if (keep && exists) return StatusTargetExists;
     if (!Writable(sourceLayer)) return StatusRegistryReadOnly;
-    source->values.Rename(value, std::string(newName));
-    return 0;
-  }
-  bool exists = (destination.user && destination.user->values.Find(newName)) ||
-                (destination.system && destination.system->values.Find(newName));
-  if (keep && exists) return StatusTargetExists;
-  if (!Writable(sourceLayer)) return StatusRegistryReadOnly;
-  reg::Key* into;
-  if (Status s = WriteTarget(to->path, &into)) return s;
+    int64_t into;
+    if (Status s = WriteTarget(to->path, &into)) return s;
 
-  if (into->values.Find(newName)) {
-    Put(into->values, newName, value->type, std::move(value->data));
-    source->values.Take(value);
-  } else {
-    source->values.MoveTo(value, into->values, std::string(newName));
-  }
-  return 0;
+    if (FindValue(into, newName, nullptr)) {
+      // The value there keeps its place and spelling.
+      Put(into, newName, value.type, value.data);
+      db::Use q(q_->deleteValue);
+      q->Bind(1, source).BindBlob(2, reg::Folded(oldName));
+      q->Step();
+    } else {
+      db::Use q(q_->moveValue);
+      q->Bind(1, source).BindBlob(2, reg::Folded(oldName)).Bind(3, into).BindBlob(4, newName);
+      q->BindBlob(5, reg::Folded(newName));
+      q->Step();
+    }
+    ListChanged(source);
+    ListChanged(into);
+    return 0;
+  });
 }
 
 Status Registry::CopyValue(RegistryKey source, std::string_view name, RegistryKey target,
                            std::string_view targetName, bool keep) {
-  ValueRef value;
-  if (Status s = QueryValue(source, name, &value)) return s;
-  ValueRef existing;
-  Status probe = QueryValue(target, targetName, &existing);
-  if (probe == 0 && keep) return StatusTargetExists;
-  if (probe != 0 && probe != StatusValueNotFound) return probe;
-  // The source may be the target itself: take the bytes before writing.
-  return SetValue(target, targetName, value.type, std::string(value.data));
+  return Changing([&]() -> Status {
+    ValueRef value;
+    if (Status s = QueryValue(source, name, &value)) return s;
+    // The source may be the target itself: take the bytes before writing.
+    const int32_t type = value.type;
+    const std::string data(value.data);
+    ValueRef existing;
+    Status probe = QueryValue(target, targetName, &existing);
+    if (probe == 0 && keep) return StatusTargetExists;
+    if (probe != 0 && probe != StatusValueNotFound) return probe;
+    return SetValue(target, targetName, type, data);
+  });
 }
 
 Status Registry::CopyKey(RegistryKey source, RegistryKey target, bool keep) {
   Word *from, *to;
   if (Status s = Both(source, target, &from, &to)) return s;
   if (from->path.names.empty()) return StatusRegistryRefused;
-  if (!Find(to->path).Exists()) return StatusKeyNotFound;
-  RegistryTree tree;
-  if (Status s = Snapshot(from->path, true, &tree)) return s;
+  return Changing([&]() -> Status {
+    if (!Find(to->path).Exists()) return StatusKeyNotFound;
+    RegistryTree tree;
+    if (Status s = Snapshot(from->path, true, &tree)) return s;
 
-  RegistryKeyPath destination = to->path;
-  destination.names.push_back(tree.name);
-  RegistryView layer = WriteLayer(destination.view);
-  bool sourceShowsLayer = from->path.view == RegistryView::Merged || from->path.view == layer;
-  if (sourceShowsLayer && AtOrBelow(destination.names, from->path.names)) return StatusRegistryRefused;
-  if (JoinedLength(destination.names) + Depth(tree) > static_cast<size_t>(RegistryPathMax))
-    return StatusRegistryInvalid;
-  if (keep && Find(destination).Exists()) return StatusTargetExists;
-  if (!Writable(layer)) return StatusRegistryReadOnly;
-  WriteTree(Ensure(destination, nullptr), tree);
-  return 0;
+    RegistryKeyPath destination = to->path;
+    destination.names.push_back(tree.name);
+    RegistryView layer = WriteLayer(destination.view);
+    bool sourceShowsLayer = from->path.view == RegistryView::Merged || from->path.view == layer;
+    if (sourceShowsLayer && AtOrBelow(destination.names, from->path.names)) return StatusRegistryRefused;
+    if (JoinedLength(destination.names) + Depth(tree) > static_cast<size_t>(RegistryPathMax))
+      return StatusRegistryInvalid;
+    if (keep && Find(destination).Exists()) return StatusTargetExists;
+    if (!Writable(layer)) return StatusRegistryReadOnly;
+    WriteTree(Ensure(destination, nullptr), tree);
+    return 0;
+  });
 }
 
-void Registry::WriteTree(reg::Key* key, const RegistryTree& tree) {
-  for (const auto& v : tree.values) Put(key->values, v.name, v.type, v.data);
+void Registry::WriteTree(int64_t key, const RegistryTree& tree) {
+  for (const auto& v : tree.values) Put(key, v.name, v.type, v.data);
   for (const auto& sub : tree.subkeys) {
-    WriteTree(Subkey(key, sub.name, sub.name), sub);
+    int64_t child = FindKey(key, sub.name, nullptr);
+    if (child == 0) {
+      db::Use q(q_->addKey);
+      q->Bind(1, key).BindBlob(2, sub.name).BindBlob(3, reg::Folded(sub.name));
+      q->Step();
+      child = sqlite3_last_insert_rowid(db_->handle());
+      ListChanged(key);
+      createdAt_ = stamp_;
+    }
+    WriteTree(child, sub);
   }
 }
 
@@ -609,11 +878,12 @@ Status Registry::CreatePath(const RegistryKeyPath& key, bool* created) {
   if (created) *created = false;
   if (Status s = CheckKeyPath(key)) return s;
   if (Status s = Injected(key)) return s;
-  if (Find(key).Exists()) return 0;
-  RegistryView layer = WriteLayer(key.view);
-  if (!Writable(layer)) return StatusRegistryReadOnly;
-  Ensure(key, created);
-  return 0;
+  return Changing([&]() -> Status {
+    if (Find(key).Exists()) return 0;
+    if (!Writable(WriteLayer(key.view))) return StatusRegistryReadOnly;
+    Ensure(key, created);
+    return 0;
+  });
 }
 
 Status Registry::SetValueAt(const RegistryKeyPath& key, std::string_view name, int32_t type,
@@ -621,66 +891,104 @@ Status Registry::SetValueAt(const RegistryKeyPath& key, std::string_view name, i
   if (Status s = CheckKeyPath(key)) return s;
   if (Status s = CheckValue(name, type, data)) return s;
   if (Status s = Injected(key)) return s;
-  reg::Key* into;
-  if (Status s = WriteTarget(key, &into)) return s;
-  Put(into->values, name, type, std::string(data));
-  return 0;
+  return Changing([&]() -> Status {
+    int64_t into;
+    if (Status s = WriteTarget(key, &into)) return s;
+    Put(into, name, type, data);
+    return 0;
+  });
 }
 
 Status Registry::DeleteValueAt(const RegistryKeyPath& key, std::string_view name) {
   if (Status s = CheckKeyPath(key)) return s;
   if (!ValidName(name)) return StatusRegistryInvalid;
   if (Status s = Injected(key)) return s;
-  if (!Find(key).Exists()) return StatusKeyNotFound;
-  RegistryView layer = WriteLayer(key.view);
-  reg::Key* from = FindIn(layer, key.names);
-  reg::Value* value = from ? from->values.Find(name) : nullptr;
-  if (!value) return StatusValueNotFound;
-  if (!Writable(layer)) return StatusRegistryReadOnly;
-  from->values.Take(value);
-  return 0;
+  return Changing([&]() -> Status {
+    if (!Find(key).Exists()) return StatusKeyNotFound;
+    RegistryView layer = WriteLayer(key.view);
+    const int64_t from = FindIn(layer, key.names);
+    if (!FindValue(from, name, nullptr)) return StatusValueNotFound;
+    if (!Writable(layer)) return StatusRegistryReadOnly;
+    db::Use q(q_->deleteValue);
+    q->Bind(1, from).BindBlob(2, reg::Folded(name));
+    q->Step();
+    ListChanged(from);
+    return 0;
+  });
 }
 
 Status Registry::RemoveAt(const RegistryKeyPath& key, bool subtree) {
   if (Status s = CheckKeyPath(key)) return s;
   if (key.names.empty()) return StatusRegistryRefused;
   if (Status s = Injected(key)) return s;
-  RegistryView layer = WriteLayer(key.view);
-  reg::Key* gone = FindIn(layer, key.names);
-  if (!gone) return StatusKeyNotFound;
-  if (!subtree && gone->subkeys.size() > 0) return StatusKeyHasSubkeys;
-  if (!Writable(layer)) return StatusRegistryReadOnly;
-  gone->parent->subkeys.Take(gone);
-  return 0;
+  return Changing([&]() -> Status {
+    RegistryView layer = WriteLayer(key.view);
+    const int64_t gone = FindIn(layer, key.names);
+    if (!gone) return StatusKeyNotFound;
+    if (!subtree) {
+      db::Use q(q_->hasSubkeys);
+      q->Bind(1, gone);
+      if (q->Step()) return StatusKeyHasSubkeys;
+    }
+    if (!Writable(layer)) return StatusRegistryReadOnly;
+    RemoveKey(gone);
+    return 0;
+  });
+}
+
+void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, RegistryTree* out) const {
+  std::vector<Item> items;
+  Merged(system, user, true, &items);
+  for (Item& v : items) out->values.push_back(RegistryValueData{std::move(v.name), v.type, std::move(v.data)});
+  if (!subtree) return;
+  Merged(system, user, false, &items);
+  for (Item& k : items) {
+    RegistryTree& t = out->subkeys.emplace_back();
+    t.name = std::move(k.name);
+    SnapshotNodes(k.system, k.user, true, &t);
+  }
 }
 
 Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree* out) const {
   if (Status s = CheckKeyPath(key)) return s;
-  Nodes n = Find(key);
-  if (!n.Exists()) return StatusKeyNotFound;
-  *out = RegistryTree{};
-  if (!key.names.empty()) out->name = (n.system ? n.system : n.user)->name;
-  SnapshotNodes(n.system, n.user, subtree, out);
-  return 0;
+  return Reading([&]() -> Status {
+    Nodes n = Find(key);
+    if (!n.Exists()) return StatusKeyNotFound;
+    *out = RegistryTree{};
+    if (!key.names.empty()) {
+      RegistryKeyPath spelled;
+      Spelled(key, &spelled);
+      out->name = spelled.names.back();
+    }
+    SnapshotNodes(n.system, n.user, subtree, out);
+    return 0;
+  });
 }
 
 Status Registry::Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const {
-  if (!Find(key).Exists()) return StatusKeyNotFound;
-  // Level by level, as the merged lists spell them.
-  const reg::Key* s = key.view != RegistryView::User ? system_.root.get() : nullptr;
-  const reg::Key* u = key.view != RegistryView::System ? user_.root.get() : nullptr;
-  *out = RegistryKeyPath{key.view, {}};
-  for (const auto& name : key.names) {
-    if (s) s = s->subkeys.Find(name);
-    if (u) u = u->subkeys.Find(name);
-    out->names.push_back((s ? s : u)->name);
-  }
-  return 0;
+  return Reading([&]() -> Status {
+    if (!Find(key).Exists()) return StatusKeyNotFound;
+    // Level by level, as the merged lists spell them.
+    int64_t s = key.view != RegistryView::User ? kSystemRoot : 0;
+    int64_t u = key.view != RegistryView::System ? kUserRoot : 0;
+    *out = RegistryKeyPath{key.view, {}};
+    std::string systemName, userName;
+    for (const auto& name : key.names) {
+      if (s) s = FindKey(s, name, &systemName);
+      if (u) u = FindKey(u, name, &userName);
+      out->names.push_back(s ? systemName : userName);
+    }
+    return 0;
+  });
 }
 
-void Registry::Clear() {
-  system_.root = std::make_unique<reg::Key>();
-  user_.root = std::make_unique<reg::Key>();
+Status Registry::Clear() {
+  return Changing([&]() -> Status {
+    db_->Exec("DELETE FROM vals");
+    db_->Exec("DELETE FROM keys");
+    removedAt_ = ++stamp_;
+    return 0;
+  });
 }
 
 }  // namespace sim

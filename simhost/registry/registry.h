@@ -1,5 +1,10 @@
 // The host registry: a system layer, a user layer and the merged view over both.
 //
+// Both layers are one database: registry.zoldb in the data folder, built from the text
+// seed registry.zolxreg the first time (the embedded seed without either), or held in
+// memory without a data folder.  Every read asks the store, so a session sees what
+// another one committed; every change is one transaction.
+//
 // Reads through the merged view see the union; a user value hides a system value of the
 // same name, and lists show the system's order first, then what only the user holds.
 // Writes through the merged view go to the user layer, which gets its copy of the key's
@@ -8,6 +13,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,7 +23,7 @@
 
 #include "host/registry.h"
 #include "simhost/core/sim.h"
-#include "simhost/registry/store.h"
+#include "simhost/store/sqlite.h"
 
 namespace sim {
 
@@ -55,9 +62,22 @@ std::string KeyPathLabel(const RegistryKeyPath& path);
 // Type and size: 8 bytes for doubles, 4 for integers.
 Status CheckValue(std::string_view name, int32_t type, std::string_view data);
 
+// The store's file in a data folder.
+inline constexpr char kRegistryStoreFile[] = "registry.zoldb";
+
+namespace reg {
+constexpr unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+// Names compare without regard to case (the host's upper-case table: ASCII).
+bool SameName(std::string_view a, std::string_view b);
+std::string Folded(std::string_view name);
+// Orders without regard to case, then by the bytes, so that the order is total.
+bool NameLess(std::string_view a, std::string_view b);
+}  // namespace reg
+
 class Registry : public Area {
  public:
   explicit Registry(Sim& sim);
+  ~Registry() override;
   void Account(std::vector<std::string>& problems) const override;
 
   // ---- key words ----
@@ -77,7 +97,7 @@ class Registry : public Area {
     int32_t type = 0;
     std::string_view data;
   };
-  // The views stay valid until the registry changes.
+  // The views stay valid until the next call of the registry.
   Status QueryValue(RegistryKey key, std::string_view name, ValueRef* out);
   Status EnumKey(RegistryKey key, int64_t index, std::string_view* name);
   Status EnumValue(RegistryKey key, int64_t index, ValueRef* out);
@@ -111,10 +131,16 @@ class Registry : public Area {
   // the system has the key).
   Status Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const;
 
-  bool Writable(RegistryView layer) const { return Layer(layer).writable; }
-  void SetWritable(RegistryView layer, bool writable) { Layer(layer).writable = writable; }
-  // Empties both layers; key words stay open and find nothing.
-  void Clear();
+  // Whether a layer may be changed: the session's setting, not the store's.
+  bool Writable(RegistryView layer) const { return LayerWritable(layer); }
+  void SetWritable(RegistryView layer, bool writable) {
+    (layer == RegistryView::System ? systemWritable_ : userWritable_) = writable;
+  }
+  // Empties both layers, in one change; key words stay open and find nothing.
+  Status Clear();
+  // Runs `change` as one change of the store (what a registry file's import does): all
+  // of it is committed, or none of it when it answers a failure.
+  Status AsOneChange(const std::function<Status()>& change);
 
   // ---- breakage ----
   // The next operation on the key at `path` (names below any root, '\' between them)
@@ -122,21 +148,31 @@ class Registry : public Area {
   void FailKeyPath(const std::string& path, Status status = StatusFailed);
 
  private:
-  struct LayerState {
-    std::unique_ptr<reg::Key> root;
-    bool writable = true;
-  };
+  // A key's rows in the two layers; 0 where a layer lacks it.
   struct Nodes {
-    reg::Key* system = nullptr;
-    reg::Key* user = nullptr;
+    int64_t system = 0;
+    int64_t user = 0;
     bool Exists() const { return system || user; }
   };
-  // What a key word lists, cached under the stamps of the lists it was built from.
+  struct Item {
+    std::string name;  // as the view spells it
+    int32_t type = 0;
+    std::string data;  // the value shown
+    int64_t id = 0;    // a key's row in the layer it was read from
+    int64_t system = 0, user = 0;  // a merged key's rows
+  };
+  // What a key word lists, as of the committed store it was read from.  Reading it by
+  // ascending index goes on in that listing, as a cursor does; any other read (another
+  // index, the key's information) first checks it against the store.
   struct Listing {
-    std::array<uint64_t, 4> stamps{};
-    std::vector<std::pair<reg::Key*, reg::Key*>> subkeys;  // system, user
-    std::vector<std::pair<reg::Value*, reg::Value*>> values;
+    bool valid = false;
+    db::Database::Version version;
+    Nodes nodes;
+    uint64_t builtAt = 0;  // the session's change stamp when it was read
+    std::vector<Item> subkeys;
+    std::vector<Item> values;
     KeyInfo info;
+    int64_t nextKey = -1, nextValue = -1;  // the index a sequential read asks next
   };
   struct Word {
     RegistryKeyPath path;
@@ -146,36 +182,67 @@ class Registry : public Area {
     std::string path;
     Status status;
   };
+  struct Statements;
 
-  LayerState& Layer(RegistryView layer) { return layer == RegistryView::System ? system_ : user_; }
-  const LayerState& Layer(RegistryView layer) const { return layer == RegistryView::System ? system_ : user_; }
+  bool LayerWritable(RegistryView layer) const {
+    return layer == RegistryView::System ? systemWritable_ : userWritable_;
+  }
   static RegistryView WriteLayer(RegistryView view) {
     return view == RegistryView::System ? RegistryView::System : RegistryView::User;
   }
+  void OpenStore();
+  // A read of several statements sees one committed state; a change is one transaction.
+  template <class F>
+  Status Reading(F&& f) const;
+  template <class F>
+  Status Changing(F&& f);
   Word* Find(RegistryKey key);
-  reg::Key* FindIn(RegistryView layer, const std::vector<std::string>& names) const;
+  int64_t FindKey(int64_t parent, std::string_view name, std::string* spelling) const;
+  int64_t FindIn(RegistryView layer, const std::vector<std::string>& names) const;
   Nodes Find(const RegistryKeyPath& path) const;
   Status Injected(const RegistryKeyPath& path);
   // The words of a two-key operation, which counts as an operation on each key.
   Status Both(RegistryKey source, RegistryKey target, Word** from, Word** to);
-  Status Listed(RegistryKey key, const Listing** out);
-  static ValueRef Shown(const reg::Value* system, const reg::Value* user);
+  // `index`: the index a listing read asks for, or -1 for the key's information.
+  Status Listed(RegistryKey key, int64_t index, bool values, const Listing** out);
   // The key a write through `path` changes, made on the user side for the merged view.
-  Status WriteTarget(const RegistryKeyPath& path, reg::Key** out);
+  Status WriteTarget(const RegistryKeyPath& path, int64_t* out);
   // The key a write to `path` lands on, made with its missing ancestors; the user's copy
   // of what the merged view shows is spelled as the system spells it.
-  reg::Key* Ensure(const RegistryKeyPath& path, bool* created);
+  int64_t Ensure(const RegistryKeyPath& path, bool* created);
   RegistryKey NewWord(RegistryKeyPath path);
-  void WriteTree(reg::Key* key, const RegistryTree& tree);
+  void WriteTree(int64_t key, const RegistryTree& tree);
+  // An overwrite keeps the value's place and spelling.
+  void Put(int64_t key, std::string_view name, int32_t type, std::string_view data);
+  bool FindValue(int64_t key, std::string_view name, Item* out) const;
+  void RemoveKey(int64_t key);
+  // The longest path that a subtree adds below its key.
+  size_t SubtreeDepth(int64_t key) const;
+  // The items of a key in the merged order: the system's first, then what only the user
+  // holds; either row may be 0.
+  void Merged(int64_t system, int64_t user, bool values, std::vector<Item>* out) const;
+  void SnapshotNodes(int64_t system, int64_t user, bool subtree, RegistryTree* out) const;
+  // What this session changed, so that its listings of other keys stay: another
+  // session's changes show in the store's version, this session's own do not.
+  void ListChanged(int64_t key);
+  bool LocallyCurrent(const Listing& l) const;
 
   Sim& sim_;
-  LayerState system_;
-  LayerState user_;
+  std::unique_ptr<db::Database> db_;
+  std::unique_ptr<Statements> q_;
+  bool systemWritable_ = false;
+  bool userWritable_ = true;
   std::unordered_map<RegistryKey, Word> words_;  // the three predefined keys, then opened ones
   std::unordered_map<std::string, RegistryKey> standing_;  // by path below the merged root
   RegistryKey nextWord_ = 0x10000;
   // Where Open resolves its path: a key that is not there costs no allocation.
   RegistryKeyPath openScratch_;
+  // What QueryValue hands out.
+  std::string valueName_, valueData_;
+  uint64_t stamp_ = 0;       // this session's changes so far
+  uint64_t removedAt_ = 0;   // the last change that removed, moved or respelled a key
+  uint64_t createdAt_ = 0;   // the last change that made a key
+  std::unordered_map<int64_t, uint64_t> listChanged_;  // by key row: its lists' last change
   std::vector<PlannedFailure> failures_;
 };
 

@@ -412,6 +412,8 @@ Status ImportRegistryFile(Registry& registry, const RegistryFile& file, const Re
       return fail(section.line, std::string("the ") + (system ? "system" : "user") + " registry is read-only",
                   StatusRegistryReadOnly);
   }
+  // All of the file, or nothing of it.
+  return registry.AsOneChange([&]() -> Status {
   for (const auto& section : file.sections) {
     RegistryKeyPath key = keyOf(section);
     Status s = 0;
@@ -439,6 +441,7 @@ Status ImportRegistryFile(Registry& registry, const RegistryFile& file, const Re
     }
   }
   return 0;
+  });
 }
 
 Status LoadRegistryText(Registry& registry, std::string_view text, const RegistryImport& options,
@@ -451,11 +454,13 @@ Status LoadRegistryText(Registry& registry, std::string_view text, const Registr
 Status ResetRegistry(Registry& registry, std::string_view text, RegistryFileError* error) {
   RegistryFile file;
   if (!ParseRegistryFile(text, &file, error)) return StatusRegistryInvalid;
-  registry.Clear();
   bool system = registry.Writable(RegistryView::System), user = registry.Writable(RegistryView::User);
   registry.SetWritable(RegistryView::System, true);
   registry.SetWritable(RegistryView::User, true);
-  Status s = ImportRegistryFile(registry, file, RegistryImport{RegistryView::System, true}, error);
+  Status s = registry.AsOneChange([&]() -> Status {
+    if (Status cleared = registry.Clear()) return cleared;
+    return ImportRegistryFile(registry, file, RegistryImport{RegistryView::System, true}, error);
+  });
   registry.SetWritable(RegistryView::System, system);
   registry.SetWritable(RegistryView::User, user);
   return s;

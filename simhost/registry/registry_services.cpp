@@ -4,31 +4,13 @@
 
 #include "host/host_folders.h"
 #include "host/menu_items.h"
-#include "simhost/io/safe_writer.h"
 #include "simhost/registry/registry.h"
-#include "simhost/registry/registry_file.h"
 
 namespace sim {
 
 namespace {
 
 Registry& R() { return Sim::Current().area<Registry>(); }
-
-// A host that runs over a data folder keeps its registry there: after each change the
-// whole registry, both layers, replaces the folder's registry file.
-Status Kept(Status status) {
-  Sim& sim = Sim::Current();
-  if (status != 0 || sim.Options().dataDir.empty()) return status;
-  RegistryFile file;
-  for (RegistryView view : {RegistryView::System, RegistryView::User}) {
-    RegistryFile part;
-    if (ExportRegistryFile(R(), RegistryKeyPath{view, {}}, false, &part) != 0) return status;
-    for (auto& section : part.sections) file.sections.push_back(std::move(section));
-  }
-  WriteOutcome written = WriteFileSafely(sim.DataFilePath("registry.zolxreg"), WriteRegistryFile(file));
-  if (!written.ok) sim.Record("registry", "not kept in the data folder: " + written.problem);
-  return status;
-}
 
 // A caller's text and its length; null is allowed only for an empty text.
 bool Text(const char* p, int32_t n, std::string_view* out) {
@@ -93,7 +75,7 @@ Status CreateKey(SessionHandle, uint32_t parent, const char* path, int32_t pathL
   bool created = false;
   Status s = R().Create(parent, p, key, &created);
   if (s == 0 && disposition) *disposition = created ? RegistryKeyCreated : RegistryKeyExisted;
-  return created ? Kept(s) : s;
+  return s;
 }
 
 Status CloseKey(SessionHandle, uint32_t key) { return R().Close(key); }
@@ -113,7 +95,7 @@ Status SetValue(SessionHandle, uint32_t key, const char* name, int32_t nameLengt
                 int32_t dataLength, int32_t) {
   std::string_view n, d;
   if (!Text(name, nameLength, &n) || !Bytes(data, dataLength, &d)) return StatusRegistryInvalid;
-  return Kept(R().SetValue(key, n, type, d));
+  return R().SetValue(key, n, type, d);
 }
 
 Status EnumKey(SessionHandle, uint32_t key, int32_t index, char* name, int32_t* nameLength, uint32_t) {
@@ -146,19 +128,19 @@ Status QueryKeyInfo(SessionHandle, uint32_t key, int32_t* subkeys, int32_t* long
 Status DeleteKey(SessionHandle, uint32_t parent, const char* path, int32_t pathLength, int32_t) {
   std::string_view p;
   if (!Text(path, pathLength, &p)) return StatusRegistryInvalid;
-  return Kept(R().DeleteKey(parent, p, false));
+  return R().DeleteKey(parent, p, false);
 }
 
 Status DeleteValue(SessionHandle, uint32_t key, const char* name, int32_t nameLength, int32_t) {
   std::string_view n;
   if (!Text(name, nameLength, &n)) return StatusRegistryInvalid;
-  return Kept(R().DeleteValue(key, n));
+  return R().DeleteValue(key, n);
 }
 
 Status RemoveKey(SessionHandle, uint32_t parent, const char* path, int32_t pathLength, int32_t) {
   std::string_view p;
   if (!Text(path, pathLength, &p)) return StatusRegistryInvalid;
-  return Kept(R().DeleteKey(parent, p, true));
+  return R().DeleteKey(parent, p, true);
 }
 
 Status KeyFlags(SessionHandle, uint32_t key, uint32_t* flags) {
@@ -198,25 +180,25 @@ Status RenameKey(SessionHandle, uint32_t root, const char* oldPath, int32_t oldL
                  int32_t newLength, int32_t keep, int32_t) {
   std::string_view from, to;
   if (!Text(oldPath, oldLength, &from) || !Text(newPath, newLength, &to)) return StatusRegistryInvalid;
-  return Kept(R().RenameKey(root, from, to, keep != 0));
+  return R().RenameKey(root, from, to, keep != 0);
 }
 
 Status RenameValue(SessionHandle, uint32_t key, const char* oldName, int32_t oldLength, uint32_t targetKey,
                    const char* newName, int32_t newLength, int32_t keep, int32_t) {
   std::string_view from, to;
   if (!Text(oldName, oldLength, &from) || !Text(newName, newLength, &to)) return StatusRegistryInvalid;
-  return Kept(R().RenameValue(key, from, targetKey, to, keep != 0));
+  return R().RenameValue(key, from, targetKey, to, keep != 0);
 }
 
 Status CopyEntry(SessionHandle, uint32_t sourceKey, const char* sourceName, int32_t sourceLength, uint32_t targetKey,
                  const char* targetName, int32_t targetLength, int32_t keep, int32_t) {
   std::string_view from, to;
   if (!Text(sourceName, sourceLength, &from) || !Text(targetName, targetLength, &to)) return StatusRegistryInvalid;
-  return Kept(R().CopyValue(sourceKey, from, targetKey, to, keep != 0));
+  return R().CopyValue(sourceKey, from, targetKey, to, keep != 0);
 }
 
 Status CopyKeyContents(SessionHandle, uint32_t sourceKey, uint32_t targetKey, int32_t keep, int32_t) {
-  return Kept(R().CopyKey(sourceKey, targetKey, keep != 0));
+  return R().CopyKey(sourceKey, targetKey, keep != 0);
 }
 
 Status ObjectMenuKey(void* root) {

@@ -6,6 +6,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/commands/tokenizer.h"
 #include "simhost/controls/controls.h"
+#include "simhost/controls/tree.h"
 #include "simhost/windows/frames.h"
 
 namespace sim {
@@ -506,6 +507,9 @@ std::string DrawFrames(Sim& sim) {
     if (!f->messageLine.empty()) add("  message " + Quoted(f->messageLine));
     for (SimControl* c : controls.In(*f)) {
       std::string line = "  " + controls.Describe(*c);
+      if (c->tree && !c->tree->title.empty()) line += " title " + Quoted(c->tree->title);
+      if (auto title = c->otherTexts.find(zolzu2::attr::TitleText); !c->module && title != c->otherTexts.end())
+        line += " title " + Quoted(title->second);
       if (c->module) {
         line += " (module control)";
       } else if (c->cls != ClassButton || c->text.empty()) {
@@ -518,7 +522,7 @@ std::string DrawFrames(Sim& sim) {
           for (size_t k = 0; k < c->columns.size(); ++k) line += (k ? ", " : " ") + Quoted(c->columns[k].heading);
           line += "; " + std::to_string(c->rows.size()) + " rows";
           if (c->viewMode == kViewDetails) line += "; details";
-        } else {
+        } else if (!c->tree) {
           std::string text = Controls::Shown(*c, c->text);
           for (size_t p = 0; (p = text.find('\n', p)) != std::string::npos;) text.replace(p, 1, "\\n");
           line += " " + Quoted(text);

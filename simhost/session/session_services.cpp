@@ -52,6 +52,52 @@ int32_t FormatText(char* buffer, int32_t capacity, const char* format, const Ins
   return static_cast<int32_t>(n);
 }
 
+// The text whole, or nothing: a session's formatted text is acted on, never cut.
+int32_t FormatWhole(const char* what, char* buffer, int32_t capacity, std::string_view format, const Insert* inserts,
+                    int32_t count) {
+  if (!buffer || capacity < 0) return -1;
+  Formatted f;
+  if (!S().Format(what, std::string(format).c_str(), InsertList(inserts, count), &f)) return -1;
+  if (f.text.size() > static_cast<size_t>(capacity)) return -1;
+  std::memcpy(buffer, f.text.data(), f.text.size());
+  return static_cast<int32_t>(f.text.size());
+}
+
+bool IsSession(SessionHandle session, const char* service) {
+  HostContext* ctx = S().Context();
+  if (session == ctx->session || (session && session == ctx->alternateSession)) return true;
+  S().Fault(std::string(service) + " for something that is not a session");
+  return false;
+}
+
+int32_t SessionFormatSized(SessionHandle session, char* buffer, int32_t capacity, const char* format,
+                           int32_t formatLength, const Insert* inserts, int32_t count) {
+  if (!IsSession(session, "HostSessionFormatSized") || !format || formatLength < 0) return -1;
+  return FormatWhole("session format", buffer, capacity, std::string_view(format, static_cast<size_t>(formatLength)),
+                     inserts, count);
+}
+
+int32_t SessionFormatText(SessionHandle session, char* buffer, int32_t capacity, const char* format,
+                          const Insert* inserts, int32_t count) {
+  if (!IsSession(session, "HostSessionFormatText") || !format) return -1;
+  return FormatWhole("session format", buffer, capacity, format, inserts, count);
+}
+
+int32_t FormatHex(const void* value, int32_t size, int32_t width, int32_t, char* buffer) {
+  if (!value || !buffer || (size != 1 && size != 2 && size != 4 && size != 8) || width < 1 || width > 16) return -1;
+  uint64_t v = 0;
+  const auto* bytes = static_cast<const unsigned char*>(value);
+  for (int32_t i = size - 1; i >= 0; --i) v = v << 8 | bytes[i];
+  const std::string format = "%0" + std::to_string(width) + "x";
+  const Insert hex = ins::Hex(v);
+  Formatted f;
+  if (!S().Format("HostFormatHex", format.c_str(), std::span<const Insert>(&hex, 1), &f) ||
+      f.text.size() != static_cast<size_t>(width))
+    return -1;
+  std::memcpy(buffer, f.text.data(), f.text.size());
+  return width;
+}
+
 }  // namespace
 
 MacroVarEntry& SessionArea::SetVariable(const std::string& name, std::string value) {
@@ -88,6 +134,9 @@ void BindSessionServices(Sim& sim) {
   sim.Bind<host::svc::HostGetOutputDestination>(&GetOutputDestination);
   sim.Bind<host::svc::HostStreamWrite>(&StreamWrite);
   sim.Bind<host::svc::HostFormatText>(&FormatText);
+  sim.Bind<host::svc::HostSessionFormatSized>(&SessionFormatSized);
+  sim.Bind<host::svc::HostSessionFormatText>(&SessionFormatText);
+  sim.Bind<host::svc::HostFormatHex>(&FormatHex);
 }
 
 }  // namespace sim

@@ -12,6 +12,7 @@
 #include "simhost/library/libraries.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/host_test.h"
+#include "tests/support/catalog_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -152,9 +153,9 @@ class FolderEntries : public zoltest::HostTest {
     EXPECT_EQ(HostCatalogEntryClose(handle, 0), 0u);
     HostCatalogClose(catalog, 0);
   }
-  // The catalog file as the JSON library reads it: the entry's list tree.
+  // The entry's list tree as the catalog's database holds it.
   json Stored(const std::string& entry = "MAIN") {
-    json file = json::parse(std::ifstream(dir_ / "desk.zolcat"));
+    json file = zoltest::CatalogJson(dir_ / "desk.zolcatdb");
     for (const json& e : file["entries"])
       if (e["name"] == entry) return e.value("lists", json());
     return json();

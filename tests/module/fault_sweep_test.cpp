@@ -23,6 +23,7 @@
 #include "host/files.h"
 #include "host/host_folders.h"
 #include "host/nodes.h"
+#include "host/regedit.h"
 #include "host/selectors.h"
 #include "module/host_calls.h"
 #include "simhost/commands/commands.h"
@@ -300,6 +301,23 @@ PathRecord PathOf(const std::string& text) {
   return r;
 }
 
+// The registry editor in a node-list control of a frame of its own, with the view the
+// window owns: `start` plants it, the control then comes down with what it made.
+void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start) {
+  TestFrame frame("Registry Editor");
+  RegeditView view{};
+  view.registryHandle = zolzu2::Session();
+  ControlAttribute create[] = {AttrInt(zolzu2::attr::Width, 400), AttrInt(zolzu2::attr::Height, 300),
+                               AttrPtr(zolzu2::attr::CallbackData, &view)};
+  ControlHandle* control = nullptr;
+  HostCreateControl(&control, frame.window(), frame.window(), ClassNodeList, create, 3, nullptr);
+  if (!control) return;
+  d.Arm();
+  start(control);
+  d.Disarm();
+  ControlDestroy(control);
+}
+
 // A selector of the class made in a frame of its own with a creation list of each kind of
 // value, set again, read and destroyed.
 void SelectorControl(Drive& d, int32_t cls) {
@@ -504,6 +522,19 @@ const Row kRows[] = {
        CallRoutine<routine::FavoriteNodeInit>(made, list, 4);
        d.Disarm();
        if (made) ControlDestroy(made);
+     },
+     true},
+    {"RegeditOpen",
+     [](Drive& d) { RegistryEditor(d, [](ControlHandle* c) { CallRoutine<routine::RegeditOpen>(c, nullptr, 0); }); },
+     true},
+    {"RegeditOpenKeyNode",
+     [](Drive& d) {
+       RegistryEditor(d, [](ControlHandle* c) {
+         ControlAttribute records[] = {AttrStr(0, "CORE\\REGEDIT"), AttrStr(0, "Editor"),
+                                       ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}, AttrInt(0, 0),
+                                       AttrInt(0, 0)};
+         CallRoutine<routine::RegeditOpenKeyNode>(c, records, 5);
+       });
      },
      true},
     {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},

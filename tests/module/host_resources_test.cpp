@@ -44,7 +44,9 @@ class HostResourcesTest : public zoltest::HostTest {
   std::vector<std::string> Memo() {
     auto& libraries = host().area<sim::Libraries>();
     sim::Member* notes = libraries.FindMember(*libraries.Find("WORK"), "CATALOG", "NOTES");
-    for (const auto& e : *libraries.Entries(*notes))
+    // The entries are read afresh from the catalog's store: kept while they are walked.
+    const auto entries = libraries.Entries(*notes);
+    for (const auto& e : entries.value())
       if (e.name == "MEMO") return e.lines;
     return {};
   }

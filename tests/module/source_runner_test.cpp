@@ -10,6 +10,7 @@
 #include "host/entries.h"
 #include "simhost/library/libraries.h"
 #include "simhost/submit/submit.h"
+#include "tests/support/catalog_files.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
@@ -38,7 +39,7 @@ class SourceRunnerTest : public zoltest::HostTest {
   void Catalog(const std::vector<std::pair<std::string, Lines>>& entries) {
     nlohmann::json all = nlohmann::json::array();
     for (const auto& [type, lines] : entries) all.push_back({{"name", "report"}, {"type", type}, {"lines", lines}});
-    std::ofstream(data_.Path() + "/libraries/sales/q1.zolcat") << nlohmann::json{{"entries", all}}.dump();
+    zoltest::WriteCatalogSeed(data_.Path() + "/libraries/sales/q1.zolcat", nlohmann::json{{"entries", all}}.dump());
     // The host reads its libraries when it starts.
     TearDown();
     HostTest::SetUp();
@@ -54,7 +55,7 @@ class SourceRunnerTest : public zoltest::HostTest {
     auto& libraries = host().area<sim::Libraries>();
     sim::Library* library = libraries.Find("SALES");
     sim::Member* member = library ? libraries.FindMember(*library, "CATALOG", "Q1") : nullptr;
-    const auto* entries = member ? libraries.Entries(*member) : nullptr;
+    auto entries = member ? libraries.Entries(*member) : std::nullopt;
     if (entries)
       for (const auto& e : *entries)
         if (e.name == "REPORT" && e.type == type) return e.lines;

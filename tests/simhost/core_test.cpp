@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 
 #include "module/host_calls.h"
@@ -18,6 +19,39 @@ TEST(Formatter, DirectivesTakeInsertsOfTheirKind) {
   EXPECT_EQ(f.text, "ZOLHELP.SALES [ab] -7 z 100%");
 }
 
+TEST(Formatter, RealAndHexadecimalInserts) {
+  struct Case {
+    const char* format;
+    Insert insert;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"%02x", ins::Hex(0x0a), "0a"},
+      {"%2x", ins::Hex(0x0a), " a"},
+      {"%08X", ins::Hex(0xbeef), "0000BEEF"},
+      {"%x", ins::Hex(0xffffffffffffffffull), "ffffffffffffffff"},
+      {"%g", ins::Real(4294967295.0), "4.29497e+09"},
+      {"%.3f", ins::Real(2.0 / 3), "0.667"},
+      {"%r", ins::Real(0.1), "0.1"},
+      {"%r", ins::Real(1e300), "1e300"},
+      {"%r", ins::Real(-0.0), "-0"},
+      {"%r", ins::Real(123456789.0), "123456789"},
+  };
+  for (const Case& c : cases) {
+    sim::Formatted f = sim::FormatWithInserts(c.format, std::span<const Insert>(&c.insert, 1));
+    ASSERT_TRUE(f.ok) << c.format << ": " << f.problem;
+    EXPECT_EQ(f.text, c.text) << c.format;
+  }
+  // The shortest text reads back to the same bits, also far out and below the normal range.
+  for (double v : {1e-40, 4.9406564584124654e-324, 1.7976931348623157e308, -2.2250738585072014e-308, 0.3}) {
+    const Insert in = ins::Real(v);
+    sim::Formatted f = sim::FormatWithInserts("%r", std::span<const Insert>(&in, 1));
+    const double back = std::strtod(f.text.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << f.text;
+    EXPECT_EQ(f.text.find('+'), std::string::npos) << f.text;
+  }
+}
+
 TEST(Formatter, RefusesMissingOrMistypedInserts) {
   struct Case {
     const char* format;
@@ -33,12 +67,40 @@ TEST(Formatter, RefusesMissingOrMistypedInserts) {
       {"%n", {}, "unknown directive %n"},
       {"%b", {ins::Field("x", 1)}, "directive %b needs a width"},
       {"50%", {}, "format ends inside a directive"},
+      {"%x", {ins::Int(10)}, "directive %x given a integer"},
+      {"%g", {ins::Hex(10)}, "directive %g given a unsigned integer"},
+      {"%.2x", {ins::Hex(10)}, "unknown directive %.2x"},
+      {"%.2r", {ins::Real(1)}, "unknown directive %.2r"},
+      {"%05d", {ins::Int(1)}, "unknown directive %05d"},
   };
   for (const Case& c : cases) {
     sim::Formatted f = sim::FormatWithInserts(c.format, c.inserts);
     EXPECT_FALSE(f.ok) << c.format;
     EXPECT_EQ(f.problem, c.problem) << c.format;
   }
+}
+
+TEST_F(CoreTest, SessionFormatsWriteTheWholeTextOrNothing) {
+  char buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  const Insert byte = ins::Hex(0x0a);
+  EXPECT_EQ(HostSessionFormatSized(zolzu2::Session(), buffer, 3, "%02x,", 4, &byte, 1), 2);
+  EXPECT_EQ(std::string(buffer, 3), "0a#");
+  EXPECT_EQ(HostSessionFormatSized(zolzu2::Session(), buffer, 1, "%02x", 4, &byte, 1), -1);
+  EXPECT_EQ(buffer[0], '0');  // untouched since the last call
+  const Insert big = ins::Real(3e9);
+  EXPECT_EQ(HostSessionFormatText(zolzu2::Session(), buffer, 12, "%g", &big, 1), 5);
+  EXPECT_EQ(std::string(buffer, 5), "3e+09");
+
+  const uint32_t seven = 7, wide = 0x12345678;
+  EXPECT_EQ(HostFormatHex(&seven, 4, 8, 0, buffer), 8);
+  EXPECT_EQ(std::string(buffer, 8), "00000007");
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(HostFormatHex(&wide, 4, 6, 0, buffer), -1);  // 8 digits do not fit 6
+  EXPECT_EQ(HostFormatHex(&wide, 3, 8, 0, buffer), -1);
+  EXPECT_EQ(buffer[0], '#');
+  EXPECT_EQ(HostFormatHex(&wide, 2, 4, 0, buffer), 4);  // the low two bytes
+  EXPECT_EQ(std::string(buffer, 4), "5678");
 }
 
 TEST_F(CoreTest, LogLineClassAndRefusal) {

@@ -1,6 +1,7 @@
 // Bad data folders: what cannot be used is reported by file (and line), never replaced
 // by a default, and nothing of the user's is written over.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -46,6 +47,16 @@ class DataFolderTest : public ::testing::Test {
     fs::create_directories((dir_ / name).parent_path());
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
+  // A database of a table the host does not know, cut short when asked.
+  void Database(const std::string& name, bool cut) {
+    fs::create_directories((dir_ / name).parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / name).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(zeroblob(20000))", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    if (cut) fs::resize_file(dir_ / name, fs::file_size(dir_ / name) / 2);
+  }
   std::unique_ptr<sim::Sim> Start() { return std::make_unique<sim::Sim>(sim::SimOptions{dir_.string()}); }
   fs::path dir_;
 };
@@ -76,7 +87,20 @@ TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
        "messages.txt", 3, "not a message line"},
       {"messages bad status", [](DataFolderTest& t) { t.Write("messages.txt", "status 12 ERROR: x\n"); },
        "messages.txt", 1, "hexadecimal"},
+      {"messages empty", [](DataFolderTest& t) { t.Write("messages.txt", ""); }, "messages.txt", 0, "is empty"},
       {"libraries a file", [](DataFolderTest& t) { t.Write("libraries", "x"); }, "libraries", 0, "not a folder"},
+      {"registry store no database", [](DataFolderTest& t) { t.Write("registry.zoldb", "ZOLXREG 1\n"); },
+       "registry.zoldb", 0, "is not a database"},
+      {"registry store cut short", [](DataFolderTest& t) { t.Database("registry.zoldb", true); },
+       "registry.zoldb", 0, "cut short"},
+      {"registry store of another schema", [](DataFolderTest& t) { t.Database("registry.zoldb", false); },
+       "registry.zoldb", 0, "does not know"},
+      {"catalog store no database",
+       [](DataFolderTest& t) { t.Write("libraries/sales/q1.zolcatdb", std::string(4096, 'x')); },
+       "libraries/sales/q1.zolcatdb", 0, "is not a database"},
+      {"catalog store of another schema",
+       [](DataFolderTest& t) { t.Database("libraries/sales/q1.zolcatdb", false); },
+       "libraries/sales/q1.zolcatdb", 0, "does not know"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,11 +156,12 @@ TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
     ASSERT_NE(bad, nullptr);
     EXPECT_FALSE(bad->unreadable.empty());
     EXPECT_EQ(bad->size, c.text.size());
-    EXPECT_EQ(libraries.Entries(*bad), nullptr);
-    ASSERT_NE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "GOOD")), nullptr);
+    EXPECT_FALSE(libraries.Entries(*bad));
+    ASSERT_TRUE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "GOOD")));
     for (uint32_t mode : {CatalogUpdate, CatalogRead})
       EXPECT_EQ(OpenAndClose("SALES   ", "bad", mode), StatusMemberUnreadable);
     EXPECT_EQ(ReadAll(dir_ / "libraries/sales/bad.zolcat"), c.text);
+    EXPECT_FALSE(fs::exists(dir_ / "libraries/sales/bad.zolcatdb"));
     EXPECT_TRUE(host->Accounting().empty());
   }
 }
@@ -164,30 +189,104 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   EXPECT_EQ(OpenAndClose("SALES   ", "q1", CatalogUpdate), CatalogCreated);
 }
 
-TEST_F(DataFolderTest, MembersAreReadOnFirstUse) {
+TEST_F(DataFolderTest, ASeedIsTakenInOnceAndOtherMembersAreNotRead) {
   Write("libraries/sales/q1.zolcat",
         R"({"other": [[[[1]]]], "entries": [{"name": "a", "type": "source", "lines": ["x", 2, ["y"]],
             "extra": {"deep": [[[[[]]]]]}}]})");
   Write("libraries/sales/big.zoldat", std::string(4096, 'd'));
+  {
+    auto host = Start();
+    EXPECT_TRUE(host->DataProblems().empty());
+    sim::Libraries& libraries = host->area<sim::Libraries>();
+    sim::Library& sales = *libraries.Find("SALES");
+    EXPECT_EQ(libraries.FindMember(sales, "DATA", "BIG")->size, 4096u);
+    auto entries = libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1"));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->at(0).lines, std::vector<std::string>{"x"});
+  }
+  // The database made from the seed is the catalog from then on: the seed, spoilt or
+  // not, is neither read again nor written.
+  Write("libraries/sales/q1.zolcat", "{");
   auto host = Start();
   EXPECT_TRUE(host->DataProblems().empty());
   sim::Libraries& libraries = host->area<sim::Libraries>();
-  sim::Library& sales = *libraries.Find("SALES");
-  sim::Member* q1 = libraries.FindMember(sales, "CATALOG", "Q1");
-  EXPECT_FALSE(q1->loaded);
-  EXPECT_EQ(libraries.FindMember(sales, "DATA", "BIG")->size, 4096u);
-  const auto* entries = libraries.Entries(*q1);
-  ASSERT_NE(entries, nullptr);
-  ASSERT_EQ(entries->size(), 1u);
-  EXPECT_EQ(entries->at(0).lines, std::vector<std::string>{"x"});
-
-  // Spoilt after the start: found out on first use, and from then on left alone.
-  sim::Member* late = libraries.FindMember(sales, "CATALOG", "Q1");
-  late->loaded = false;
-  Write("libraries/sales/q1.zolcat", "{");
-  EXPECT_EQ(libraries.Entries(*late), nullptr);
-  EXPECT_EQ(OpenAndClose("SALES   ", "q1", CatalogUpdate), StatusMemberUnreadable);
+  auto entries = libraries.Entries(*libraries.FindMember(*libraries.Find("SALES"), "CATALOG", "Q1"));
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 1u);
   EXPECT_EQ(ReadAll(dir_ / "libraries/sales/q1.zolcat"), "{");
+}
+
+}  // namespace
+
+namespace {
+
+// An entry's row, every column and line, as the catalog's database holds it.
+std::string RawEntry(const fs::path& db, const std::string& name) {
+  sqlite3* handle = nullptr;
+  std::string out;
+  if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) return "<no database>";
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(handle,
+                     "SELECT e.name, e.type, e.description, e.created, e.lists, e.extra, l.n, l.text "
+                     "FROM entries e LEFT JOIN lines l ON l.entry = e.id WHERE e.name = ?1 ORDER BY l.n",
+                     -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(q) == SQLITE_ROW)
+    for (int i = 0; i < sqlite3_column_count(q); ++i) {
+      const char* p = static_cast<const char*>(sqlite3_column_blob(q, i));
+      out.append(p ? p : "<null>", p ? static_cast<size_t>(sqlite3_column_bytes(q, i)) : 6).append("|");
+    }
+  sqlite3_finalize(q);
+  sqlite3_close(handle);
+  return out;
+}
+
+TEST_F(DataFolderTest, AnEntryKeepsWhatTheHostDoesNotUseWhenAnotherIsWritten) {
+  Write("libraries/sales/q1.zolcat",
+        R"({"entries": [{"name": "a", "type": "source", "lines": ["x"], "note": {"by": "me", "n": [1, 2.5]}},
+                        {"name": "b", "type": "source", "lines": ["y"]}]})");
+  const fs::path db = dir_ / "libraries/sales/q1.zolcatdb";
+  auto host = Start();
+  ASSERT_TRUE(host->DataProblems().empty());
+  const std::string before = RawEntry(db, "A");
+  EXPECT_NE(before.find(R"({"by":"me","n":[1,2.5]})"), std::string::npos) << before;
+  sim::Libraries& libraries = host->area<sim::Libraries>();
+  sim::CatalogStore* store = libraries.Catalog(*libraries.FindMember(*libraries.Find("SALES"), "CATALOG", "Q1"));
+  sim::EntryLines lines;
+  lines.push_back("z");
+  ASSERT_EQ(store->Write("B", "SOURCE", lines, std::nullopt), 0);
+  ASSERT_EQ(store->Write("C", "LOG", lines, std::nullopt), 0);
+  EXPECT_EQ(RawEntry(db, "A"), before);
+}
+
+TEST_F(DataFolderTest, ACatalogIsOneWhateverTheCaseOfItsFilesNames) {
+  Write("libraries/sales/Costs.zolcat", R"({"entries": [{"name": "a", "type": "source", "lines": ["x"]}]})");
+  for (int run = 0; run < 2; ++run) {
+    auto host = Start();
+    EXPECT_TRUE(host->DataProblems().empty());
+    sim::Libraries& libraries = host->area<sim::Libraries>();
+    sim::Library& sales = *libraries.Find("SALES");
+    EXPECT_EQ(sales.members.size(), 1u);
+    auto entries = libraries.Entries(*libraries.FindMember(sales, "CATALOG", "costs"));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->size(), 1u);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "libraries/sales/costs.zolcatdb"));
+
+  // Two seeds whose names differ only in case: neither is taken, neither is changed.
+  Write("libraries/other/Q2.zolcat", R"({"entries": []})");
+  Write("libraries/other/q2.zolcat", "not a catalog");
+  auto host = Start();
+  ASSERT_EQ(host->DataProblems().size(), 1u);
+  const sim::DataProblem& p = host->DataProblems()[0];
+  EXPECT_FALSE(p.fatal);
+  EXPECT_TRUE(p.reason.find("Q2.zolcat and q2.zolcat") != std::string::npos ||
+              p.reason.find("q2.zolcat and Q2.zolcat") != std::string::npos)
+      << p.reason;
+  EXPECT_EQ(OpenAndClose("OTHER   ", "q2", CatalogUpdate), StatusMemberUnreadable);
+  EXPECT_EQ(ReadAll(dir_ / "libraries/other/q2.zolcat"), "not a catalog");
+  EXPECT_FALSE(fs::exists(dir_ / "libraries/other/q2.zolcatdb"));
 }
 
 }  // namespace

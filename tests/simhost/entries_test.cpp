@@ -1,3 +1,4 @@
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "simhost/library/libraries.h"
+#include "tests/support/catalog_files.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
 
@@ -71,16 +73,14 @@ class EntryTest : public zoltest::HostTest {
     std::ofstream(root_ / "libraries" / "sales" / "q1.zolcat")
         << R"({"entries": [{"name": "report", "type": "source", "lines": ["data x;", "run;"]}]})";
     options_.dataDir = root_.string();
+    options_.busyMillis = 50;
     HostTest::SetUp();
   }
   void TearDown() override {
     HostTest::TearDown();
     fs::remove_all(root_);
   }
-  nlohmann::json CatalogFile() {
-    std::ifstream in(root_ / "libraries" / "sales" / "q1.zolcat");
-    return nlohmann::json::parse(in);
-  }
+  nlohmann::json CatalogFile() { return zoltest::CatalogJson(root_ / "libraries" / "sales" / "q1.zolcatdb"); }
   sim::Libraries& libraries() { return host().area<sim::Libraries>(); }
   // A fresh host over the same data folder, the module bound to it.
   void Fresh() {
@@ -146,19 +146,33 @@ TEST_F(EntryTest, AnAbandonedRefusedOrUnwritableWriteKeepsTheOldEntry) {
   EXPECT_EQ(WriteLine(e, std::string(EntryRecordLength + 1, 'x')), StatusRecordTooLong);
   ASSERT_EQ(WriteLine(e, "after"), 0);
   EXPECT_EQ(HostCatalogEntryClose(e, 0), StatusEntryNotReplaced);
-  // A text JSON cannot carry.
-  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryWrite, &e), 0);
-  ASSERT_EQ(WriteLine(e, "\xff\xfe"), 0);
-  EXPECT_EQ(HostCatalogEntryClose(e, 0), StatusMemberWriteFailed);
-  // The catalog file cannot be written (its library's folder went away).
+  // Another session holds the catalog's lock past the host's wait.
   ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryWrite, &e), 0);
   ASSERT_EQ(WriteLine(e, "lost too"), 0);
-  fs::rename(root_ / "libraries" / "sales", root_ / "moved");
-  EXPECT_NE(HostCatalogEntryClose(e, 0), 0);
-  fs::rename(root_ / "moved", root_ / "libraries" / "sales");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((root_ / "libraries" / "sales" / "q1.zolcatdb").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), StatusMemberBusy);
+  sqlite3_close(other);
   EXPECT_EQ(CatalogFile(), before);
   ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryRead, &e), 0);
   EXPECT_EQ(ReadLines(e), (std::vector<std::string>{"data x;", "run;"}));
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+}
+
+TEST_F(EntryTest, LinesAreKeptByteForByte) {
+  const std::vector<std::string> lines = {std::string("a\0b", 3), "\xff\xfe", "two\nlines", "", "  "};
+  CatalogHandle cat = OpenCatalog("SALES   ", "Q1", CatalogUpdate);
+  EntryHandle e;
+  ASSERT_EQ(OpenEntry(cat, "BYTES", "SOURCE  ", EntryWrite, &e), 0);
+  for (const std::string& line : lines) ASSERT_EQ(WriteLine(e, line), 0);
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+  Fresh();
+  cat = OpenCatalog("SALES   ", "Q1", CatalogRead);
+  ASSERT_EQ(OpenEntry(cat, "BYTES", "SOURCE  ", EntryRead, &e), 0);
+  EXPECT_EQ(ReadLines(e), lines);
   EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
   EXPECT_EQ(HostCatalogClose(cat, 0), 0);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "simhost/library/libraries.h"
+#include "tests/support/catalog_files.h"
 #include "tests/support/host_test.h"
 
 namespace {
@@ -122,8 +123,8 @@ TEST_F(LibraryFolderTest, LibrariesAreFoldersAndMembersTheFilesInThem) {
   EXPECT_EQ(sales->members.size(), 3u);  // Q1, and BROKEN and SECRET kept unreadable
   sim::Member* q1 = libraries().FindMember(*sales, "CATALOG", "Q1");
   ASSERT_NE(q1, nullptr);
-  const std::vector<sim::CatalogEntry>* entries = libraries().Entries(*q1);
-  ASSERT_NE(entries, nullptr);
+  auto entries = libraries().Entries(*q1);
+  ASSERT_TRUE(entries);
   ASSERT_EQ(entries->size(), 1u);
   EXPECT_EQ(entries->at(0).name, "REPORT");
   EXPECT_EQ(entries->at(0).type, "SOURCE");
@@ -137,9 +138,8 @@ TEST_F(LibraryFolderTest, ANewCatalogIsWrittenIntoTheLibrarysFolder) {
   Opened o = Open("SALES   ", "Q2", CatalogUpdate);
   EXPECT_EQ(o.answer, CatalogCreated);
   EXPECT_EQ(HostCatalogClose(o.handle, 0), 0);
-  std::ifstream in(root_ / "libraries" / "sales" / "q2.zolcat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("\"entries\""), std::string::npos);
+  EXPECT_EQ(zoltest::CatalogJson(root_ / "libraries" / "sales" / "q2.zolcatdb"),
+            nlohmann::json({{"entries", nlohmann::json::array()}}));
   for (const auto& e : fs::directory_iterator(root_ / "libraries" / "sales"))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);
 }

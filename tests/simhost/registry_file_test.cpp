@@ -215,6 +215,9 @@ TEST(RegistrySeed, TheDataFolderSuppliesTheSeed) {
     EXPECT_FALSE(registry.Writable(RegistryView::System));
     EXPECT_TRUE(host->Accounting().empty());
   }
+  // A seed is read when the store is made from it: a folder without a store yet.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
   {
     auto host = seedWith("ZOLXREG 1\n[K]\n\"v\"=signed:seven\n");
     ASSERT_EQ(host->DataProblems().size(), 1u);

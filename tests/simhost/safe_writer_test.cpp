@@ -129,12 +129,12 @@ TEST_F(SafeWriterTest, AWriterKilledAnywhereLeavesOneWholeFile) {
   sim::Library* sales = libraries.Find("SALES");
   ASSERT_NE(sales, nullptr);
   EXPECT_EQ(sales->members.size(), 1u);
-  const auto* entries = libraries.Entries(*libraries.FindMember(*sales, "CATALOG", "Q1"));
-  ASSERT_NE(entries, nullptr);
+  auto entries = libraries.Entries(*libraries.FindMember(*sales, "CATALOG", "Q1"));
+  ASSERT_TRUE(entries);
   EXPECT_TRUE(entries->at(0).lines.size() == 2000 || entries->at(0).lines.size() == 3000);
   EXPECT_TRUE(sim::WriteFileSafely(target, a).ok);
   for (const std::string& name : Names(target.parent_path()))
-    EXPECT_TRUE(name == "q1.zolcat" || sim::IsWriterTemporary(name)) << name;
+    EXPECT_TRUE(name == "q1.zolcat" || name.starts_with("q1.zolcatdb") || sim::IsWriterTemporary(name)) << name;
 }
 
 }  // namespace

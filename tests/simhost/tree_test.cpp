@@ -90,6 +90,29 @@ TEST_F(TreeTest, DeleteTellsEveryNodeDescendantsFirst) {
   EXPECT_EQ(Drawn(), (std::vector<std::string>{"   b"}));
 }
 
+TEST_F(TreeTest, RemovingChildrenKeepsTheNodeCollapsedForTheNextExpansion) {
+  NodeRecord* top = Chain({"a"});
+  Insert(nullptr, top, TreeInsertLast);
+  ControlAttribute a = Rec(&top[0]);
+  // Without children yet it stays as it is: expanded.
+  ASSERT_EQ(ControlMethods(tree_, TreeExpand, &a, 1), 0);
+  ASSERT_EQ(ControlMethods(tree_, TreeRemoveChildren, &a, 1), 0);
+  NodeRecord* kids = Chain({"k1", "k2"});
+  Insert(&top[0], kids, TreeInsertLast);
+  NodeRecord* grandchild = Chain({"g"});
+  Insert(&kids[1], grandchild, TreeInsertLast);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{" - a", "     k1", "   + k2", "       g"}));
+  g_events.clear();
+  ASSERT_EQ(ControlMethods(tree_, TreeRemoveChildren, &a, 1), 0);
+  auto ext = [](const NodeRecord& r) { return "kind 8 ext " + std::to_string(reinterpret_cast<intptr_t>(r.extension)); };
+  EXPECT_EQ(g_events, (std::vector<std::string>{ext(kids[0]), ext(grandchild[0]), ext(kids[1])}));
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"   a"}));
+  // Collapsed: expanding it again is told again.
+  g_events.clear();
+  ASSERT_EQ(ControlMethods(tree_, TreeExpand, &a, 1), 0);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"kind 4"}));
+}
+
 TEST_F(TreeTest, WalkingAnswersCopiesThatNameTheirNode) {
   NodeRecord* top = Chain({"a", "b"});
   Insert(nullptr, top, TreeInsertLast);

@@ -1,6 +1,7 @@
 #include "tests/support/programs.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -119,6 +121,93 @@ ProgramRun RunPrograms(const std::vector<std::vector<std::string>>& stages, Outp
   }
   if (!run.error.empty()) run.status = -1;
   return run;
+}
+
+ProgramSession::ProgramSession(const std::vector<std::string>& argv, bool built) {
+  if (argv.empty()) {
+    error_ = "no program named";
+    return;
+  }
+  const std::vector<std::string>& listed = ListedPrograms();
+  const bool isListed = std::find(listed.begin(), listed.end(), argv[0]) != listed.end();
+  if (!(built ? argv[0].front() == '/' && ::access(argv[0].c_str(), X_OK) == 0 : isListed)) {
+    error_ = "\"" + argv[0] + "\" is neither in tools/programs.list nor a program of the build";
+    return;
+  }
+  const std::string program = built ? argv[0] : FindOnPath(argv[0]);
+  // Not inherited by another session, which would keep this one's input open.
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    error_ = std::string("no pipe: ") + std::strerror(errno);
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (rc != 0) {
+    error_ = "cannot start \"" + argv[0] + "\": " + std::strerror(rc);
+    ::close(in[1]);
+    ::close(out[0]);
+    return;
+  }
+  pid_ = pid;
+  to_ = ::fdopen(in[1], "w");
+  from_ = ::fdopen(out[0], "r");
+}
+
+ProgramSession::~ProgramSession() {
+  if (pid_ > 0) Wait();
+}
+
+void ProgramSession::WriteLine(const std::string& line) {
+  if (!to_) return;
+  std::fprintf(static_cast<FILE*>(to_), "%s\n", line.c_str());
+  std::fflush(static_cast<FILE*>(to_));
+}
+
+bool ProgramSession::ReadLine(std::string* line) {
+  line->clear();
+  if (!from_) return false;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, static_cast<FILE*>(from_))) {
+    *line += buffer;
+    if (!line->empty() && line->back() == '\n') {
+      line->pop_back();
+      return true;
+    }
+  }
+  return !line->empty();
+}
+
+int ProgramSession::Wait() {
+  if (pid_ <= 0) return -1;
+  if (to_) std::fclose(static_cast<FILE*>(to_));
+  to_ = nullptr;
+  std::string line;
+  while (ReadLine(&line)) {
+  }
+  if (from_) std::fclose(static_cast<FILE*>(from_));
+  from_ = nullptr;
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ProgramSession::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  Wait();
 }
 
 }  // namespace zoltest

@@ -20,6 +20,33 @@ enum class Output { Keep, Discard };
 ProgramRun RunPrograms(const std::vector<std::vector<std::string>>& stages, Output output = Output::Keep);
 inline ProgramRun RunProgram(const std::vector<std::string>& argv) { return RunPrograms({argv}); }
 
+// A program driven step by step: its input is written a line at a time and its output
+// read as it comes.  A program of the list, or one the build made (`built`: an absolute
+// path to a target of this build, such as the runner).
+class ProgramSession {
+ public:
+  ProgramSession(const std::vector<std::string>& argv, bool built);
+  ~ProgramSession();
+  ProgramSession(const ProgramSession&) = delete;
+  ProgramSession& operator=(const ProgramSession&) = delete;
+
+  const std::string& error() const { return error_; }  // why it did not start
+  void WriteLine(const std::string& line);
+  // The next line of its output, without its end; false at the end.
+  bool ReadLine(std::string* line);
+  // Ends its input, reads its output to the end, and answers its exit status (-1 for a
+  // signal).
+  int Wait();
+  // Kills it (SIGKILL) and reaps it.
+  void Kill();
+
+ private:
+  int pid_ = -1;
+  void* to_ = nullptr;    // FILE*
+  void* from_ = nullptr;  // FILE*
+  std::string error_;
+};
+
 // The programs tools/programs.list names.
 const std::vector<std::string>& ListedPrograms();
 // Where the PATH has the program, or empty.

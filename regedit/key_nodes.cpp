@@ -1,0 +1,215 @@
+// Key nodes: what each stands for, its key for one piece of work, its tree item, and what
+// the editor reads of the node-list control around it.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "host/explorer.h"
+#include "module/composite_control.h"
+#include "module/item_state.h"
+#include "regedit/regedit.h"
+
+// The tree items of nodes handed over together, with their labels behind them.  The tree
+// links the items themselves, so the block lives until the last of its nodes is deleted.
+struct RegeditItemBatch {
+  int64_t users;
+  MemoryPool* pool;
+  NodeRecord items[1];  // as many as were handed over, then the labels' bytes
+};
+
+namespace zolzu2 {
+
+namespace {
+
+bool WholeLabel(const RegeditKeyNode& node, const char* label) {
+  return EqualIgnoreCase(node.keyPath, static_cast<int32_t>(node.keyPathLength), label,
+                         static_cast<int32_t>(std::strlen(label)));
+}
+
+MemoryPool* PoolOf(const RegeditView* view) { return view->registryHandle->owner.pool; }
+
+bool MakeCallbacks(RegeditView* view) {
+  if (!view->treeEvents && MakeCallback(&RegeditTreeEvent, &view->treeEvents, view->registryHandle) != 0)
+    return false;
+  if (!view->listEvents && MakeCallback(RegeditCalleeTable().listEvent, &view->listEvents, view->registryHandle) != 0)
+    return false;
+  return true;
+}
+
+// The pair goes with the last node; made for nodes the tree then refused, it goes at once.
+void ReleaseUnusedCallbacks(RegeditView* view) {
+  if (view->liveNodes == 0) ReleaseCallbacks({&view->treeEvents, &view->listEvents});
+}
+
+ControlAttribute CallbackArg(CallbackHandle h) {
+  return ControlAttribute{0, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(h)), nullptr};
+}
+
+}  // namespace
+
+RegeditRole RegeditRoleOf(const RegeditKeyNode& node) {
+  if (node.nodeFlags & RegeditNodeTop) return RegeditRole::Top;
+  if (node.nodeFlags & RegeditNodeMerged) return RegeditRole::MergedRoot;
+  if (WholeLabel(node, RegistrySystemLabel) || WholeLabel(node, RegistryUserLabel)) return RegeditRole::Root;
+  return RegeditRole::Key;
+}
+
+RegeditNodeKey::RegeditNodeKey(RegeditKeyNode& node) : node_(node) {
+  if (node.openKey != 0) return;
+  switch (RegeditRoleOf(node)) {
+    case RegeditRole::Top: status_ = StatusKeyNotFound; return;
+    case RegeditRole::MergedRoot: return;
+    default: break;
+  }
+  status_ = HostRegistryOpenKey(node.ownerView->registryHandle, node.rootKey, node.keyPath,
+                                static_cast<int32_t>(node.keyPathLength), &node.openKey);
+  if (status_ != 0) node.openKey = 0;
+  opened_ = status_ == 0;
+}
+
+Status RegeditNodeKey::Close() {
+  if (!opened_) return 0;
+  opened_ = false;
+  const Status s = HostRegistryCloseKey(node_.ownerView->registryHandle, node_.openKey);
+  node_.openKey = 0;
+  return s == 0 ? 0 : StatusFailed;
+}
+
+RegeditNodeKey::~RegeditNodeKey() { Close(); }
+
+RegeditKeyNode* RegeditNodeOfItem(const NodeRecord* item) {
+  if (!item || !item->extension || item->extension->nodeKind != NodeKindRegistryKey) return nullptr;
+  return reinterpret_cast<RegeditKeyNode*>(static_cast<uintptr_t>(item->extension->nodeData));
+}
+
+TextPiece RegeditItemLabel(const NodeRecord* item) {
+  if (!item || !item->name || item->length <= 0) return TextPiece{"", 0};
+  return TextPiece{item->name, item->length};
+}
+
+RegeditKeyNode* RegeditNewNode(RegeditView* view) {
+  auto* node = static_cast<RegeditKeyNode*>(AllocatorAlloc(PoolOf(view), sizeof(RegeditKeyNode), PoolFlagsRecord));
+  if (!node) return nullptr;
+  std::memset(node, 0, sizeof *node);
+  node->ownerView = view;
+  return node;
+}
+
+void RegeditDropNode(RegeditKeyNode* node) {
+  if (!node) return;
+  RegeditView* view = node->ownerView;
+  // Only a node made from a path keeps its key open.
+  if (node->openKey != 0) HostRegistryCloseKey(view->registryHandle, node->openKey);
+  if (RegeditItemBatch* batch = node->batch; batch && --batch->users <= 0) PoolFree(batch->pool, batch);
+  PoolFree(PoolOf(view), node);
+}
+
+Status RegeditAddItems(ControlHandle* control, RegeditView* view, NodeRecord* parent, const RegeditNewItem* made,
+                       int32_t count, int32_t closedIcon, int32_t openIcon, NodeRecord** items) {
+  // The control takes no empty batch: nothing to add is no failure.
+  if (count <= 0) return 0;
+  if (!MakeCallbacks(view)) {
+    ReleaseUnusedCallbacks(view);
+    HostReportReturnCode(0, StatusFailed);
+    return StatusFailed;
+  }
+  int64_t textBytes = 0;
+  for (int32_t i = 0; i < count; ++i) textBytes += made[i].label.length;
+  const int64_t head = static_cast<int64_t>(offsetof(RegeditItemBatch, items));
+  const int64_t itemBytes = int64_t{count} * static_cast<int64_t>(sizeof(NodeRecord));
+  PoolBlock<RegeditItemBatch> batch(PoolOf(view), head + itemBytes + textBytes, PoolFlagsRecord);
+  HostBlock<uint32_t> kinds(int64_t{count} * static_cast<int64_t>(sizeof(uint32_t)));
+  HostBlock<uint64_t> data(int64_t{count} * static_cast<int64_t>(sizeof(uint64_t)));
+  if (!batch || !kinds || !data) {
+    ReleaseUnusedCallbacks(view);
+    return StatusOutOfMemory;
+  }
+  std::memset(batch.get(), 0, static_cast<size_t>(head + itemBytes));
+  batch.get()->pool = PoolOf(view);
+  char* text = reinterpret_cast<char*>(batch.get()) + head + itemBytes;
+  for (int32_t i = 0; i < count; ++i) {
+    NodeRecord& item = batch.get()->items[i];
+    const TextPiece& label = made[i].label;
+    if (label.length > 0) std::memcpy(text, label.text, static_cast<size_t>(label.length));
+    item.name = text;
+    item.length = label.length;
+    text += label.length;
+    item.closedIcon = closedIcon;
+    item.openIcon = openIcon;
+    item.flagA = static_cast<int32_t>(made[i].node->hasSubkeys);
+    kinds.get()[i] = NodeKindRegistryKey;
+    data.get()[i] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(made[i].node));
+  }
+  ControlAttribute add[] = {
+      ItemArg(parent),
+      AttrArray(0, AttrIntArray, count, kinds.get()),
+      AttrArray(0, AttrNodeRecords, count, batch.get()->items),
+      AttrArray(0, AttrNodeData, count, data.get()),
+      CallbackArg(view->treeEvents),
+      CallbackArg(view->listEvents),
+      AttrI16(0, 0),  // in the order given: the editor sorted them
+  };
+  if (Status s = ControlMethods(control, NodeAdd, add, static_cast<int32_t>(std::size(add))); s != 0) {
+    ReleaseUnusedCallbacks(view);
+    return s;
+  }
+  batch.get()->users = count;
+  for (int32_t i = 0; i < count; ++i) made[i].node->batch = batch.get();
+  if (items) *items = batch.get()->items;
+  batch.Release();
+  view->liveNodes += count;
+  return 0;
+}
+
+void RegeditSelectAndExpand(ControlHandle* tree, NodeRecord* item) {
+  ControlAttribute select = ItemArg(item, attr::CurrentNode);
+  ControlMethods(tree, TreeSelect, &select, 1);
+  ControlAttribute expand = ItemArg(item, attr::CurrentNode);
+  ControlMethods(tree, TreeExpand, &expand, 1);
+}
+
+RegeditScene::RegeditScene(ControlHandle* control)
+    : read_{AttrQuery(attr::NodeListWindow, AttrPointer), AttrQuery(attr::CallbackData, AttrPointer),
+            AttrQuery(attr::NodeListTree, AttrPointer), AttrQuery(attr::NodeListView, AttrPointer),
+            AttrQuery(attr::CurrentNode, AttrNodeRecord)},
+      answers_(control, read_, static_cast<int32_t>(std::size(read_))) {
+  if (ControlGetAttributes(control, read_, static_cast<int32_t>(std::size(read_))) != 0)
+    for (ControlAttribute& a : read_) a.value = 0;
+  for (ControlAttribute& a : read_)
+    if (a.status != 0) a.value = 0;
+}
+
+RegeditRow RegeditSelectedRow(ControlHandle* list) {
+  RegeditRow row;
+  if (!list) return row;
+  ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
+  ControlGetAttributes(list, &selection, 1);
+  {
+    HandedOut given(list, &selection, 1);
+    if (selection.status != 0 || selection.value < 1 || !selection.pointer) return row;
+    row.number = static_cast<const int32_t*>(selection.pointer)[0];
+  }
+  ControlAttribute read[] = {AttrInt(0, row.number), AttrInt(0, 0), AttrQuery(0, AttrTextList),
+                             AttrQuery(0, AttrPointer), AttrQuery(0, AttrShort)};
+  HandedOut given(list, read, static_cast<int32_t>(std::size(read)));
+  if (ControlMethods(list, ListReadRow, read, static_cast<int32_t>(std::size(read))) != 0) {
+    row.number = 0;
+    return row;
+  }
+  row.icon = static_cast<int32_t>(read[3].value);
+  const auto* cells = static_cast<const TextItem*>(read[2].pointer);
+  if (read[2].value > 0 && cells && cells[0].text) {
+    row.labelLength = static_cast<int32_t>(std::min<uint32_t>(cells[0].length, RegeditTextBuffer - 1));
+    std::memcpy(row.label, cells[0].text, static_cast<size_t>(row.labelLength));
+  }
+  return row;
+}
+
+void RegeditRowMenuState(HostFrame* window, ControlHandle* list) {
+  const RegeditRow row = RegeditSelectedRow(list);
+  const int32_t valueItems = row.number == 0 || row.subkey() ? 1 : 0;
+  for (int32_t item : {RegeditItem1929, RegeditItem1933, RegeditItem1935}) YUGRITM(window, item, valueItems);
+  for (int32_t item : {RegeditItem1928, RegeditItem1932, RegeditItem1934}) YUGRITM(window, item, 0);
+}
+
+}  // namespace zolzu2

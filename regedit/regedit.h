@@ -1,0 +1,196 @@
+// The registry editor: a key tree and a value list inside the Explorer's node-list
+// control, which the window that embeds it hands over with a view record (host/regedit.h).
+// Every item of the tree carries a key node; the node-list control calls the editor back
+// through one pair of callbacks per view for whatever happens to the items and the rows.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "host/regedit.h"
+#include "host/registry.h"
+#include "module/host_resources.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+// ---- names, icons and menu items ----
+
+inline constexpr char RegeditTopLabel[] = "ZOL_REGISTRY";
+inline constexpr char RegeditInitKey[] = "CORE\\REGEDIT\\INIT";
+inline constexpr char RegeditTreeMenuKey[] = "CORE\\REGEDIT\\MENUS\\TREEVIEW";
+// A key that holds this value with the one byte Y (either case) is not shown.
+inline constexpr char RegeditHideValue[] = "hide_this_key";
+
+inline constexpr int32_t RegeditClosedIcon = 328;
+inline constexpr int32_t RegeditOpenIcon = 327;  // also every subkey row of the value list
+
+// The value list's icons, by the type of the value shown.
+enum RegeditValueIcon : int32_t {
+  RegeditIconLink = 98,
+  RegeditIconBinary = 620,  // and every type the editor does not know
+  RegeditIconDouble = 621,
+  RegeditIconHex = 622,  // unsigned, shown in hexadecimal
+  RegeditIconSigned = 623,
+  RegeditIconUnsigned = 624,
+  RegeditIconString = 625,
+};
+
+// Items of the editor window's menu.  The editor knows them only by their numbers, which
+// the window's menu definition gives them.
+enum RegeditMenuItem : int32_t {
+  RegeditItem1928 = 1928, RegeditItem1929 = 1929, RegeditItem1932 = 1932, RegeditItem1933 = 1933,
+  RegeditItem1934 = 1934, RegeditItem1935 = 1935, RegeditItem2704 = 2704, RegeditItem2706 = 2706,
+  RegeditItem2709 = 2709, RegeditItem2710 = 2710, RegeditItem2711 = 2711, RegeditItem2712 = 2712,
+  RegeditItem2715 = 2715, RegeditItem2716 = 2716, RegeditItem2717 = 2717, RegeditItem2718 = 2718,
+  RegeditItem2719 = 2719, RegeditItem2720 = 2720, RegeditItem2721 = 2721, RegeditItem2723 = 2723,
+  RegeditItem2724 = 2724, RegeditItem2756 = 2756,
+};
+
+// An attribute that names a tree item (value type 26).
+inline ControlAttribute ItemArg(const NodeRecord* item, int16_t code = 0) {
+  return ControlAttribute{code, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(item)), nullptr};
+}
+
+// ---- key nodes ----
+
+// What a key node stands for.  Told by the node's flags and by whole labels: a key named
+// HKEY_SYSTEM_ROOT_OLD is a key like any other.
+enum class RegeditRole {
+  Key,         // a key below a root
+  Top,         // ZOL_REGISTRY of the two-root view: no key at all
+  Root,        // HKEY_SYSTEM_ROOT or HKEY_USER_ROOT
+  MergedRoot,  // the one root of the merged view: key 0, never opened
+};
+RegeditRole RegeditRoleOf(const RegeditKeyNode& node);
+
+// The node's key for one piece of work: its own open key, or the key opened here (below
+// its root, by its path) and closed when this goes, its openKey back to 0.  The top node
+// has none (StatusKeyNotFound); the merged root's is key 0.
+class RegeditNodeKey {
+ public:
+  explicit RegeditNodeKey(RegeditKeyNode& node);
+  ~RegeditNodeKey();
+  RegeditNodeKey(const RegeditNodeKey&) = delete;
+  RegeditNodeKey& operator=(const RegeditNodeKey&) = delete;
+  Status status() const { return status_; }
+  uint32_t key() const { return node_.openKey; }
+  // Closes a key opened here now; StatusFailed when the host refuses.
+  Status Close();
+
+ private:
+  RegeditKeyNode& node_;
+  Status status_ = 0;
+  bool opened_ = false;
+};
+
+// The key node an item of the editor's tree carries; null for any other item.
+RegeditKeyNode* RegeditNodeOfItem(const NodeRecord* item);
+// The item's label: its text in the tree.
+TextPiece RegeditItemLabel(const NodeRecord* item);
+
+// A new key node of the view, zero-filled, from the view's pool; null when there is no
+// room.  Not the tree's until RegeditAddItems handed it over.
+RegeditKeyNode* RegeditNewNode(RegeditView* view);
+// Gives back a node the tree does not hold.
+void RegeditDropNode(RegeditKeyNode* node);
+
+// A node about to become a tree item, with the label the item shows.
+struct RegeditNewItem {
+  RegeditKeyNode* node;
+  TextPiece label;
+};
+// Hands key nodes to the node-list control as items below `parent` (null: the top
+// level), in the order given; *items (when asked for) gets their tree items, in that
+// order.  On success the tree holds the nodes; on a failure they are still the caller's.
+Status RegeditAddItems(ControlHandle* control, RegeditView* view, NodeRecord* parent, const RegeditNewItem* made,
+                       int32_t count, int32_t closedIcon, int32_t openIcon, NodeRecord** items = nullptr);
+// Makes the item the tree's current one (tree message 46), then expands it (24).
+void RegeditSelectAndExpand(ControlHandle* tree, NodeRecord* item);
+
+// ---- what the editor reads of its node-list control ----
+
+// The node-list control's window (8193), view (26), tree (8200), value list (8199) and
+// current item (88), read at once and given back when this goes.
+class RegeditScene {
+ public:
+  explicit RegeditScene(ControlHandle* control);
+  RegeditScene(const RegeditScene&) = delete;
+  RegeditScene& operator=(const RegeditScene&) = delete;
+
+  HostFrame* window() const { return static_cast<HostFrame*>(AttrValuePointer(read_[0])); }
+  RegeditView* view() const { return static_cast<RegeditView*>(AttrValuePointer(read_[1])); }
+  ControlHandle* tree() const { return static_cast<ControlHandle*>(AttrValuePointer(read_[2])); }
+  ControlHandle* list() const { return static_cast<ControlHandle*>(AttrValuePointer(read_[3])); }
+  NodeRecord* current() const { return static_cast<NodeRecord*>(AttrValuePointer(read_[4])); }
+
+ private:
+  ControlAttribute read_[5];
+  HandedOut answers_;
+};
+
+// The selected row of the value list (list attribute 83) with its icon and label (list
+// message 44); number 0 when none is selected.
+struct RegeditRow {
+  int32_t number = 0;
+  int32_t icon = 0;
+  int32_t labelLength = 0;
+  char label[RegeditTextBuffer] = {};
+  bool subkey() const { return number > 0 && (icon == RegeditOpenIcon || icon == RegeditClosedIcon); }
+};
+RegeditRow RegeditSelectedRow(ControlHandle* list);
+
+// Greys or enables the items that act on the value list's selected row: no row or a
+// subkey row greys those of values.
+void RegeditRowMenuState(HostFrame* window, ControlHandle* list);
+
+// ---- the editor's work ----
+
+// Viewtype, Viewhex and Fullstatus of CORE\REGEDIT\INIT (merged registry) into the view;
+// a value that cannot be read leaves its field and those after it as they were.
+void RegeditReadViewOptions(RegeditView* view);
+// The subkeys of a node's key as items below its item, once.
+Status RegeditExpandKey(ControlHandle* control, RegeditKeyNode* node, NodeRecord* item);
+// Has the root items (the two roots, or the merged root) read their subkeys again.
+void RegeditAddRootNodes(HostFrame* window, ControlHandle* tree, uint32_t viewType);
+// Makes the item current, removes its children and expands it, so that its subkeys are
+// read again.
+void RegeditRefreshItem(ControlHandle* tree, NodeRecord* item);
+// Where the last '\' of a key path is, 0 when it has none.
+int32_t RegeditKeyPathTail(const char* text, int32_t length);
+// Fills the value list with the node's subkeys and values.
+Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node);
+// The text the value list shows for a value's data, appended to `out`; answers the
+// row's icon.  Every text reads back to the bytes stored.
+int32_t RegeditValueText(const RegeditView& view, int32_t type, const unsigned char* data, int32_t length,
+                         std::string& out);
+
+// The node-list control's callback of the editor's tree items.
+Status RegeditTreeEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+
+// ---- the parts of the editor that act on its menus, commands and label edits ----
+
+// What a menu answer or a command changed, so that the caller refills what shows it.
+enum class RegeditChange { None, NewValue, NewKey, Other };
+
+// The work the tree's events hand on, reached through this one table: wiring/ fills it,
+// a slot not built yet answers StatusNotSupported (a menu answer or a change no caller
+// acts on), and a test puts a recorder in a slot for a while (tests/support/override.h).
+struct RegeditCallees {
+  // Shows a pop-up menu read from the registry key below key 0; answers the position of
+  // the item chosen plus one, 0 for none.  `states` holds an entry per position: 0 greys.
+  int32_t (*popupMenu)(ControlHandle* control, RegeditKeyNode* node, const char* menuKey, ControlHandle* target,
+                       const int32_t* states);
+  // Carries out an answer of the tree's pop-up menu.
+  RegeditChange (*treeMenuAction)(ControlHandle* control, RegeditKeyNode* node, int32_t answer);
+  // The current command word of the window; *changed 1 when the list must be read again.
+  Status (*dispatchCommand)(ControlHandle* control, RegeditKeyNode* node, int32_t* changed);
+  // Renames the key at oldPath to newPath, both below the current item's root, as a label
+  // edit asks.
+  void (*renameKeyInPlace)(ControlHandle* control, const char* oldPath, int32_t oldLength, const char* newPath,
+                           int32_t newLength);
+  // The value list's events, the view's second callback.
+  NodeHandler* listEvent;
+};
+RegeditCallees& RegeditCalleeTable();
+
+}  // namespace zolzu2

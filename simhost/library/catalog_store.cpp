@@ -1,0 +1,238 @@
+#include "simhost/library/catalog_store.h"
+
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "host/entries.h"
+#include "host/library.h"
+#include "simhost/library/libraries.h"
+
+namespace sim {
+
+namespace {
+
+const db::Schema kSchema{
+    0x5a4f4c43,  // "ZOLC"
+    1,
+    {
+        "CREATE TABLE meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID",
+        // `lists`: the entry's tree of named lists as JSON, or NULL; `extra`: the fields of
+        // the seed's entry that the host does not use, as a JSON object, or NULL.
+        "CREATE TABLE entries(id INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, "
+        "description BLOB NOT NULL, created INTEGER NOT NULL, modified INTEGER NOT NULL, lists TEXT, extra TEXT, "
+        "UNIQUE(name, type))",
+        "CREATE TABLE lines(entry INTEGER NOT NULL, n INTEGER NOT NULL, text BLOB NOT NULL, PRIMARY KEY(entry, n)) "
+        "WITHOUT ROWID",
+    }};
+
+Status ReadStatus(db::Outcome outcome) {
+  return outcome == db::Outcome::Ok ? 0 : outcome == db::Outcome::Busy ? StatusMemberBusy : StatusMemberUnreadable;
+}
+
+Status WriteStatus(db::Outcome outcome) {
+  return outcome == db::Outcome::Ok ? 0 : outcome == db::Outcome::Busy ? StatusMemberBusy : StatusMemberWriteFailed;
+}
+
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+std::vector<std::string> EntryLines::ToVector() const {
+  std::vector<std::string> out;
+  out.reserve(size());
+  for (size_t i = 0; i < size(); ++i) out.emplace_back((*this)[i]);
+  return out;
+}
+
+struct CatalogStore::Statements {
+  explicit Statements(db::Database& d)
+      : find(d, "SELECT id, lists FROM entries WHERE name = ?1 AND type = ?2"),
+        add(d,
+            "INSERT INTO entries(name, type, description, created, modified, lists, extra) "
+            "VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6)"),
+        update(d, "UPDATE entries SET modified = ?2, lists = ?3 WHERE id = ?1"),
+        clearLines(d, "DELETE FROM lines WHERE entry = ?1"),
+        addLine(d, "INSERT INTO lines(entry, n, text) VALUES(?1, ?2, ?3)"),
+        lines(d, "SELECT text FROM lines WHERE entry = ?1 ORDER BY n"),
+        list(d, "SELECT id, name, type, description, lists FROM entries ORDER BY id") {}
+  db::Statement find, add, update, clearLines, addLine, lines, list;
+};
+
+CatalogStore::CatalogStore(std::unique_ptr<db::Database> db)
+    : db_(std::move(db)), q_(std::make_unique<Statements>(*db_)) {}
+
+CatalogStore::~CatalogStore() = default;
+
+std::unique_ptr<CatalogStore> CatalogStore::Open(const std::filesystem::path& file, bool create, int busyMillis,
+                                                 std::string* problem) {
+  auto db = db::Database::Open(file, kSchema, create, busyMillis, problem);
+  return db ? std::unique_ptr<CatalogStore>(new CatalogStore(std::move(db))) : nullptr;
+}
+
+std::unique_ptr<CatalogStore> CatalogStore::InMemory(std::string* problem) {
+  auto db = db::Database::InMemory(kSchema, problem);
+  return db ? std::unique_ptr<CatalogStore>(new CatalogStore(std::move(db))) : nullptr;
+}
+
+bool CatalogStore::SeedEmpty(std::string* reason) {
+  return db_->Seed([](std::string*) { return true; }, reason);
+}
+
+bool CatalogStore::Seed(const SeedOpener& open, std::string* reason) {
+  return db_->Seed(
+      [&](std::string* problem) {
+        std::unique_ptr<std::istream> seed = open(problem);
+        if (!seed) return false;
+        std::istream& json = *seed;
+        const int64_t now = Now();
+        bool stored = true;
+        bool read = ReadCatalog(
+            json,
+            [&](CatalogEntry&& e) {
+              // Of two entries of one name and type, the first is the one readers met.
+              {
+                db::Use q(q_->find);
+                q->BindText(1, e.name).BindText(2, e.type);
+                if (q->Step()) return true;
+              }
+              {
+                db::Use q(q_->add);
+                q->BindText(1, e.name).BindText(2, e.type).BindBlob(3, e.description).Bind(4, now);
+                if (e.lists) {
+                  q->BindText(5, StoredListToJson(*e.lists).dump());
+                } else {
+                  q->BindNull(5);
+                }
+                if (e.extra.empty()) {
+                  q->BindNull(6);
+                } else {
+                  q->BindText(6, e.extra);
+                }
+                q->Step();
+              }
+              const int64_t id = sqlite3_last_insert_rowid(db_->handle());
+              for (size_t n = 0; n < e.lines.size(); ++n) {
+                db::Use q(q_->addLine);
+                q->Bind(1, id).Bind(2, static_cast<int64_t>(n)).BindBlob(3, e.lines[n]);
+                q->Step();
+              }
+              stored = db_->OutcomeOf() == db::Outcome::Ok;
+              return stored;
+            },
+            [&] { db_->Exec("DELETE FROM lines; DELETE FROM entries"); }, problem);
+        if (read && !stored) *problem = db_->Problem();
+        return read && stored;
+      },
+      reason);
+}
+
+Status CatalogStore::List(std::vector<CatalogEntry>* out, bool withContent) {
+  out->clear();
+  db::Transaction read(*db_, db::Transaction::Read);
+  if (!read.ok()) return ReadStatus(read.Begun());
+  std::vector<int64_t> ids;
+  {
+    db::Use q(q_->list);
+    while (q->Step()) {
+      CatalogEntry& e = out->emplace_back();
+      ids.push_back(q->Int(0));
+      e.name.assign(q->Blob(1));
+      e.type.assign(q->Blob(2));
+      e.description.assign(q->Blob(3));
+      if (withContent && !q->IsNull(4)) {
+        StoredList tree;
+        std::string why;
+        if (StoredListFromJson(nlohmann::json::parse(q->Blob(4), nullptr, false), &tree, &why)) e.lists = std::move(tree);
+      }
+    }
+  }
+  for (size_t i = 0; withContent && i < ids.size(); ++i) {
+    db::Use q(q_->lines);
+    q->Bind(1, ids[i]);
+    while (q->Step()) (*out)[i].lines.emplace_back(q->Blob(0));
+  }
+  return ReadStatus(read.Commit());
+}
+
+Status CatalogStore::Read(std::string_view name, std::string_view type, EntryContent* out) {
+  *out = EntryContent{};
+  db::Transaction read(*db_, db::Transaction::Read);
+  if (!read.ok()) return ReadStatus(read.Begun());
+  int64_t id = 0;
+  {
+    db::Use q(q_->find);
+    q->BindText(1, name).BindText(2, type);
+    if (q->Step()) {
+      id = q->Int(0);
+      if (!q->IsNull(1)) {
+        StoredList tree;
+        std::string why;
+        auto json = nlohmann::json::parse(q->Blob(1), nullptr, false);
+        if (!StoredListFromJson(json, &tree, &why)) return StatusMemberUnreadable;
+        out->lists = std::move(tree);
+      }
+    }
+  }
+  if (id == 0) return read.Commit() == db::Outcome::Ok ? StatusEntryNotFound : ReadStatus(db_->OutcomeOf());
+  {
+    db::Use q(q_->lines);
+    q->Bind(1, id);
+    while (q->Step()) out->lines.push_back(q->Blob(0));
+  }
+  return ReadStatus(read.Commit());
+}
+
+Status CatalogStore::Write(std::string_view name, std::string_view type, const EntryLines& lines,
+                           const std::optional<StoredList>& lists) {
+  // What the lists column cannot hold (a text that is not UTF-8, a number that is not
+  // finite, a tree too deep) is refused before anything is written.
+  std::string listsJson;
+  if (lists) {
+    if (!StoredListFits(*lists)) return StatusMemberWriteFailed;
+    try {
+      listsJson = StoredListToJson(*lists).dump();
+    } catch (const nlohmann::json::exception&) {
+      return StatusMemberWriteFailed;
+    }
+  }
+  db::Transaction change(*db_, db::Transaction::Write);
+  if (!change.ok()) return WriteStatus(change.Begun());
+  const int64_t now = Now();
+  int64_t id = 0;
+  {
+    db::Use q(q_->find);
+    q->BindText(1, name).BindText(2, type);
+    if (q->Step()) id = q->Int(0);
+  }
+  auto bindLists = [&](db::Statement& s, int at) {
+    if (lists) {
+      s.BindText(at, listsJson);
+    } else {
+      s.BindNull(at);
+    }
+  };
+  if (id != 0) {
+    db::Use u(q_->update);
+    u->Bind(1, id).Bind(2, now);
+    bindLists(*u, 3);
+    u->Step();
+    db::Use c(q_->clearLines);
+    c->Bind(1, id);
+    c->Step();
+  } else {
+    db::Use q(q_->add);
+    q->BindText(1, name).BindText(2, type).BindBlob(3, "").Bind(4, now);
+    bindLists(*q, 5);
+    q->BindNull(6);
+    q->Step();
+    id = sqlite3_last_insert_rowid(db_->handle());
+  }
+  for (size_t n = 0; n < lines.size(); ++n) {
+    db::Use q(q_->addLine);
+    q->Bind(1, id).Bind(2, static_cast<int64_t>(n)).BindBlob(3, lines[n]);
+    q->Step();
+  }
+  return WriteStatus(change.Commit());
+}
+
+}  // namespace sim

@@ -1,0 +1,94 @@
+// A catalog's entries in its database (NAME.zolcatdb in its library's folder, or held in
+// memory): one row per entry with its name, type, description, dates, its tree of named
+// lists and the fields of its seed the host does not use, and one row per line.  An
+// entry is read and written whole, each write one transaction, so a change to one entry
+// never touches another's rows.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/status.h"
+#include "simhost/store/sqlite.h"
+
+namespace sim {
+
+struct StoredListItem;
+using StoredList = std::vector<StoredListItem>;
+struct CatalogEntry;
+
+// An entry's line records, kept in one block: a read holds the entry as it was when it
+// was opened at little more than its own size.
+class EntryLines {
+ public:
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](size_t i) const {
+    const size_t begin = i ? ends_[i - 1] : 0;
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+  void push_back(std::string_view line) {
+    bytes_.append(line);
+    ends_.push_back(bytes_.size());
+  }
+  std::vector<std::string> ToVector() const;
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> ends_;
+};
+
+// An entry as a read hands it over.
+struct EntryContent {
+  EntryLines lines;
+  std::optional<StoredList> lists;
+};
+
+class CatalogStore {
+ public:
+  // The catalog's database file, made (empty) when `create` and it is missing; null with
+  // the reason when it is no catalog database of the host's.
+  static std::unique_ptr<CatalogStore> Open(const std::filesystem::path& file, bool create, int busyMillis,
+                                            std::string* problem);
+  static std::unique_ptr<CatalogStore> InMemory(std::string* problem);
+  ~CatalogStore();
+
+  // Takes in a JSON catalog, the form seeds and fixtures are written in, once: a store
+  // filled before keeps what it holds, and `open` is not called.  False with the reason
+  // when the seed cannot be opened (`open` answers null) or is no catalog; nothing of it
+  // is kept then.
+  using SeedOpener = std::function<std::unique_ptr<std::istream>(std::string* reason)>;
+  bool Seed(const SeedOpener& open, std::string* reason);
+  // Marks an empty store filled, for a catalog made without a seed.
+  bool SeedEmpty(std::string* reason);
+
+  // Every entry, in the order they were made: names, types and descriptions, and their
+  // content when `withContent`.
+  Status List(std::vector<CatalogEntry>* out, bool withContent);
+  // StatusEntryNotFound when there is no such entry.
+  Status Read(std::string_view name, std::string_view type, EntryContent* out);
+  // Replaces the entry's content (or makes the entry); its description, its making date
+  // and the fields the host does not use stay as they were.
+  Status Write(std::string_view name, std::string_view type, const EntryLines& lines,
+               const std::optional<StoredList>& lists);
+
+  const std::string& Problem() const { return db_->Problem(); }
+
+ private:
+  struct Statements;
+  explicit CatalogStore(std::unique_ptr<db::Database> db);
+
+  std::unique_ptr<db::Database> db_;
+  std::unique_ptr<Statements> q_;
+};
+
+// A catalog database's file name ("name.zolcatdb"), and whether a file name is one.
+inline constexpr char kCatalogStoreExtension[] = "zolcatdb";
+
+}  // namespace sim

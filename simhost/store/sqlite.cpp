@@ -1,0 +1,355 @@
+#include "simhost/store/sqlite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace sim::db {
+
+namespace {
+
+constexpr char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
+
+uint32_t BigEndian(const unsigned char* p, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+off_t SizeOf(const std::filesystem::path& file) {
+  struct stat st{};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+}  // namespace
+
+std::string CheckDatabaseFile(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::string("cannot be opened: ") + std::strerror(errno);
+  struct stat st{};
+  unsigned char header[100];
+  ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, header, sizeof header, 0) : -1;
+  ::close(fd);
+  if (n < 0) return S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+  if (st.st_size == 0) return {};  // SQLite takes an empty file as an empty database
+  if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+    return "is not a database";
+  uint32_t pageSize = BigEndian(header + 16, 2);
+  if (pageSize == 1) pageSize = 65536;
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return "is not a database: its page size is damaged";
+  // A log beside the file holds pages not yet copied back; SQLite completes the file
+  // from it, so only a file without one must be whole.
+  std::filesystem::path wal = file;
+  wal += "-wal";
+  if (SizeOf(wal) > 0) return {};
+  // The page count in the header holds when its change counter matches.
+  const uint32_t pages = BigEndian(header + 28, 4);
+  const bool counted = pages != 0 && BigEndian(header + 24, 4) == BigEndian(header + 92, 4);
+  if (st.st_size % pageSize != 0 || (counted && static_cast<uint64_t>(st.st_size) < uint64_t{pages} * pageSize))
+    return "is cut short: it holds " + std::to_string(st.st_size) + " bytes of the " +
+           std::to_string(uint64_t{pages} * pageSize) + " its header counts";
+  return {};
+}
+
+bool IsDatabaseCompanion(std::string_view fileName) {
+  for (std::string_view suffix : {"-wal", "-shm", "-journal"})
+    if (fileName.size() > suffix.size() && fileName.ends_with(suffix)) return true;
+  return false;
+}
+
+// ---- statements ----
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+sqlite3_stmt* Statement::Prepared() {
+  if (!stmt_ && sql_) {
+    int rc = sqlite3_prepare_v3(db_->handle(), sql_, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+    if (rc != SQLITE_OK) db_->Failed(rc);
+  }
+  return stmt_;
+}
+
+Statement& Statement::Bind(int index, int64_t value) {
+  if (int rc = sqlite3_bind_int64(Prepared(), index, value)) db_->Failed(rc);
+  return *this;
+}
+
+Statement& Statement::BindBlob(int index, std::string_view bytes) {
+  // A zero-length blob, not NULL, for an empty text.
+  int rc = sqlite3_bind_blob64(Prepared(), index, bytes.data() ? bytes.data() : "", bytes.size(), SQLITE_TRANSIENT);
+  if (rc) db_->Failed(rc);
+  return *this;
+}
+
+Statement& Statement::BindText(int index, std::string_view text) {
+  int rc = sqlite3_bind_text64(Prepared(), index, text.data() ? text.data() : "", text.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+  if (rc) db_->Failed(rc);
+  return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+  if (int rc = sqlite3_bind_null(Prepared(), index)) db_->Failed(rc);
+  return *this;
+}
+
+bool Statement::Step() {
+  if (!Prepared()) return false;
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) db_->Failed(rc);
+  return false;
+}
+
+void Statement::Reset() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+std::string_view Statement::Blob(int column) const {
+  const void* p = sqlite3_column_blob(stmt_, column);
+  int n = sqlite3_column_bytes(stmt_, column);
+  return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+}
+
+// ---- databases ----
+
+Database::~Database() {
+  dataVersion_.reset();
+  // Closing the last connection copies the log back into the file and removes it.
+  sqlite3_close_v2(db_);
+}
+
+void Database::Failed(int code) {
+  if (depth_ > 0) failed_ = true;
+  code_ = code;
+  problem_ = sqlite3_errmsg(db_);
+}
+
+Outcome Database::OutcomeOf() const {
+  const int primary = code_ & 0xff;
+  if (primary == SQLITE_OK) return Outcome::Ok;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? Outcome::Busy : Outcome::Failed;
+}
+
+bool Database::Exec(const char* sql) {
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Failed(rc);
+  return rc == SQLITE_OK;
+}
+
+Database::Version Database::CurrentVersion() {
+  if (!dataVersion_) dataVersion_ = std::make_unique<Statement>(*this, "PRAGMA data_version");
+  Use q(*dataVersion_);
+  return Version{q->Step() ? q->Int(0) : -1, localChanges_};
+}
+
+bool Database::Prepare(const Schema& schema, bool inMemory, std::string* problem) {
+  // What the file holds now: its mark and its tables.
+  auto read = [&](uint32_t* application, int* version, std::set<std::string>* statements) {
+    Statement a(*this, "PRAGMA application_id"), v(*this, "PRAGMA user_version"),
+        s(*this, "SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL");
+    *application = a.Step() ? static_cast<uint32_t>(a.Int(0)) : 0;
+    *version = v.Step() ? static_cast<int>(v.Int(0)) : 0;
+    statements->clear();
+    while (s.Step()) statements->emplace(s.Blob(0));
+    return code_ == SQLITE_OK;
+  };
+  auto known = [&](uint32_t application, int version, const std::set<std::string>& statements) {
+    std::set<std::string> expected(schema.statements.begin(), schema.statements.end());
+    if (statements.empty() && application == 0) return true;
+    if (application != schema.application || version != schema.version || statements != expected) {
+      *problem = "holds a database the host does not know (another schema or version)";
+      return false;
+    }
+    return true;
+  };
+  uint32_t application = 0;
+  int version = 0;
+  std::set<std::string> statements;
+  if (!read(&application, &version, &statements)) {
+    *problem = "is not a database the host can read: " + problem_;
+    return false;
+  }
+  if (!known(application, version, statements)) return false;
+  // Readers go on while a change is written, and a change waits for no reader.
+  if (!inMemory) {
+    Statement wal(*this, "PRAGMA journal_mode=WAL");
+    if (!wal.Step() || wal.Blob(0) != "wal") {
+      *problem = "cannot be used: its log cannot be set up: " + problem_;
+      return false;
+    }
+  }
+  Exec("PRAGMA synchronous=FULL");
+  if (!statements.empty()) return true;
+
+  // No tables yet: made in one change; another session that makes them at the same time
+  // waits, then finds them made.
+  Transaction made(*this, Transaction::Write);
+  if (!made.ok()) {
+    *problem = "cannot be made: " + problem_;
+    return false;
+  }
+  if (!read(&application, &version, &statements) || !known(application, version, statements)) {
+    if (problem->empty()) *problem = "is not a database the host can read: " + problem_;
+    return false;
+  }
+  if (!statements.empty()) return made.Commit() == Outcome::Ok;
+  for (const char* sql : schema.statements) Exec(sql);
+  Exec(("PRAGMA application_id=" + std::to_string(static_cast<int32_t>(schema.application))).c_str());
+  Exec(("PRAGMA user_version=" + std::to_string(schema.version)).c_str());
+  if (made.Commit() != Outcome::Ok) {
+    *problem = "cannot be made: " + problem_;
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Database> Database::InMemory(const Schema& schema, std::string* problem) {
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    *problem = handle ? sqlite3_errmsg(handle) : "out of memory";
+    sqlite3_close_v2(handle);
+    return nullptr;
+  }
+  std::unique_ptr<Database> db(new Database(handle));
+  if (!db->Prepare(schema, true, problem)) return nullptr;
+  return db;
+}
+
+std::unique_ptr<Database> Database::FromImage(std::string_view image, std::string* problem) {
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    *problem = handle ? sqlite3_errmsg(handle) : "out of memory";
+    sqlite3_close_v2(handle);
+    return nullptr;
+  }
+  std::unique_ptr<Database> db(new Database(handle));
+  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+  if (!bytes) {
+    *problem = "out of memory";
+    return nullptr;
+  }
+  std::memcpy(bytes, image.data(), image.size());
+  if (int rc = sqlite3_deserialize(handle, "main", bytes, static_cast<sqlite3_int64>(image.size()),
+                                   static_cast<sqlite3_int64>(image.size()),
+                                   SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)) {
+    *problem = sqlite3_errstr(rc);
+    return nullptr;
+  }
+  return db;
+}
+
+std::string Database::Image() {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
+  std::string out(reinterpret_cast<const char*>(bytes), bytes ? static_cast<size_t>(size) : 0);
+  sqlite3_free(bytes);
+  return out;
+}
+
+std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, const Schema& schema, bool create,
+                                         int busyMillis, std::string* problem) {
+  problem->clear();
+  struct stat st{};
+  if (::stat(file.c_str(), &st) == 0) {
+    *problem = CheckDatabaseFile(file);
+    if (!problem->empty()) return nullptr;
+  } else if (!create) {
+    *problem = "does not exist";
+    return nullptr;
+  }
+  sqlite3* handle = nullptr;
+  // The host runs on one thread: no locking between threads on the connection.
+  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+  if (int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr); rc != SQLITE_OK) {
+    *problem = std::string("cannot be opened: ") + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
+    sqlite3_close_v2(handle);
+    return nullptr;
+  }
+  std::unique_ptr<Database> db(new Database(handle));
+  sqlite3_busy_timeout(handle, busyMillis);
+  sqlite3_extended_result_codes(handle, 1);
+  if (!db->Prepare(schema, false, problem)) return nullptr;
+  return db;
+}
+
+bool Database::Seeded() {
+  Statement q(*this, "SELECT 1 FROM meta WHERE name = 'seeded'");
+  return q.Step();
+}
+
+bool Database::Seed(const Fill& fill, std::string* problem) {
+  if (Seeded()) return true;
+  Transaction t(*this, Transaction::Write);
+  if (!t.ok()) {
+    *problem = "cannot be filled: " + problem_;
+    return false;
+  }
+  if (Seeded()) return true;
+  if (!fill(problem)) return false;
+  Exec("INSERT INTO meta(name, value) VALUES('seeded', 1)");
+  if (t.Commit() != Outcome::Ok) {
+    if (problem->empty()) *problem = "cannot be filled: " + problem_;
+    return false;
+  }
+  return true;
+}
+
+// ---- transactions ----
+
+Transaction::Transaction(Database& db, Kind kind) : db_(db), write_(kind == Write) {
+  if (db_.depth_ == 0) {
+    db_.failed_ = false;
+    db_.code_ = SQLITE_OK;
+    db_.problem_.clear();
+    if (!db_.Exec(write_ ? "BEGIN IMMEDIATE" : "BEGIN")) return;
+  } else if (write_) {
+    // A change inside a change: what it did goes back by itself when it is refused.
+    if (!db_.Exec("SAVEPOINT inner")) return;
+    nested_ = true;
+  }
+  ++db_.depth_;
+  began_ = true;
+}
+
+Transaction::~Transaction() {
+  if (!began_ || done_) return;
+  --db_.depth_;
+  if (nested_) {
+    sqlite3_exec(db_.db_, "ROLLBACK TO inner; RELEASE inner", nullptr, nullptr, nullptr);
+    return;
+  }
+  if (db_.depth_ == 0) sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Outcome Transaction::Begun() const { return began_ ? Outcome::Ok : db_.OutcomeOf(); }
+
+Outcome Transaction::Commit() {
+  if (!began_) return db_.OutcomeOf();
+  if (done_) return db_.failed_ ? db_.OutcomeOf() : Outcome::Ok;
+  done_ = true;
+  if (--db_.depth_ > 0) {
+    if (nested_ && !db_.failed_) db_.Exec("RELEASE inner");
+    return db_.failed_ ? db_.OutcomeOf() : Outcome::Ok;
+  }
+  if (db_.failed_) {
+    sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return db_.OutcomeOf();
+  }
+  int rc = sqlite3_exec(db_.db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    db_.Failed(rc);
+    sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return db_.OutcomeOf();
+  }
+  if (write_) ++db_.localChanges_;
+  return Outcome::Ok;
+}
+
+}  // namespace sim::db

@@ -1,0 +1,53 @@
+// The registry editor in a node-list control of a test's frame, with the view the
+// embedding window owns, and the registry filled from registry-file text.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/regedit.h"
+#include "regedit/regedit.h"
+#include "simhost/controls/controls.h"
+#include "simhost/controls/tree.h"
+#include "simhost/registry/registry_file.h"
+#include "tests/support/test_frame.h"
+
+namespace zoltest {
+
+class RegeditTest : public FrameTest {
+ protected:
+  static constexpr char kTitle[] = "Registry Editor";
+  RegeditTest() : FrameTest(kTitle) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  // Sections in registry-file form added to the seed (unprefixed: the system registry).
+  void AddKeys(const std::string& sections);
+  // The registry is exactly these sections.
+  void ResetKeys(const std::string& sections);
+  Status Open() { return CallRoutine<routine::RegeditOpen>(control_, nullptr, 0); }
+  // A fresh control and view, for a second start in one test.
+  void Recreate();
+
+  sim::Controls& controls() { return host().area<sim::Controls>(); }
+  sim::SimControl& Tree() { return *Control(kTitle, "tree#1"); }
+  sim::SimControl* List() { return Control(kTitle, "list#1"); }
+  NodeRecord* Item(const std::vector<std::string>& path) { return controls().NodeByPath(Tree(), path); }
+  RegeditKeyNode* Node(const std::vector<std::string>& path) { return zolzu2::RegeditNodeOfItem(Item(path)); }
+  // The tree's expansion and selection as a user makes them.
+  void Expand(const std::vector<std::string>& path);
+  void Select(const std::vector<std::string>& path);
+  // The tree's event on an item, whether or not the tree thinks it expanded.
+  void Fire(uint32_t kind, const std::vector<std::string>& path, std::vector<ControlAttribute> more = {});
+  // The labels of an item's children in the tree's order (top level for an empty path).
+  std::vector<std::string> Children(const std::vector<std::string>& path);
+  // The value list's rows: label, then data text.
+  std::vector<std::pair<std::string, std::string>> Rows();
+  int32_t Grey(int32_t item) { return Frame(kTitle)->menuItems[item].grey; }
+  // Boxes answered since the test began.
+  size_t Boxes();
+
+  RegeditView view_{};
+  ControlHandle* control_ = nullptr;
+};
+
+}  // namespace zoltest
