@@ -397,6 +397,13 @@ TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {
   ASSERT_EQ(HostCopyPath(src.data(), Len(src), target.data(), Len(target), session()), 0);
   EXPECT_EQ(zoltest::TempFolder::Read(target), big);
   EXPECT_EQ(fs::status(target).permissions(), fs::status(src).permissions());
+  // A new file takes the source's mode too, whatever the process's mask.
+  const mode_t mask = ::umask(077);
+  const std::string fresh = dir_ / "fresh";
+  ASSERT_EQ(HostCopyPath(src.data(), Len(src), fresh.data(), Len(fresh), session()), 0);
+  ::umask(mask);
+  EXPECT_EQ(zoltest::TempFolder::Read(fresh), big);
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::status(src).permissions());
 
   // The same file under another name is refused, also through a linked folder.
   dir_.Link("alias", dir_.Path());
@@ -409,6 +416,11 @@ TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {
   files().FailPath(kept, sim::FileOp::Copy, EIO);
   EXPECT_EQ(HostCopyPath(src.data(), Len(src), kept.data(), Len(kept), session()), StatusHostFileError);
   EXPECT_EQ(zoltest::TempFolder::Read(kept), "old");
+  // One that fails half way where nothing was leaves nothing.
+  const std::string none = dir_ / "none";
+  files().FailPath(none, sim::FileOp::Copy, EIO);
+  EXPECT_EQ(HostCopyPath(src.data(), Len(src), none.data(), Len(none), session()), StatusHostFileError);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(none)));
   for (const auto& e : fs::directory_iterator(dir_.Path()))
     EXPECT_EQ(e.path().filename().string().find(".zoltmp"), std::string::npos);
 
