@@ -126,8 +126,7 @@ Status WriteStatus(int error) {
 // A file that is there is replaced through the host's one writer: a failed copy leaves it as it was.
 template <class Fill>
 Status ReplaceThroughTemporary(const std::string& target, mode_t mode, Fill fill) {
-  WriteOutcome written = WriteFileSafely(target, [&](int fd) { return fill(fd, target); }, WriteMode::Replace,
-                                         static_cast<int>(mode), WriteFlush::WhenReplacing);
+  WriteOutcome written = WriteFileSafely(target, fill, WriteMode::Replace, static_cast<int>(mode));
   return written.ok ? 0 : WriteStatus(written.error);
 }
 
@@ -223,9 +222,8 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
   if (!S_ISREG(a.st_mode)) return StatusHostFileError;
   const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return FileStatus(errno);
-  s = targetThere ? ReplaceThroughTemporary(to, a.st_mode & 07777,
-                                             [&](int out, const std::string&) { return CopyBytes(in, out, fail, failError); })
-                  : CreateWhole(to, a.st_mode & 07777, [&](int out) { return CopyBytes(in, out, fail, failError); });
+  const auto copy = [&](int out) { return CopyBytes(in, out, fail, failError); };
+  s = targetThere ? ReplaceThroughTemporary(to, a.st_mode & 07777, copy) : CreateWhole(to, a.st_mode & 07777, copy);
   close(in);
   return s;
 }

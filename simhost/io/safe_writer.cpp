@@ -74,8 +74,7 @@ WriteOutcome WriteFileSafely(const fs::path& target, std::string_view content, W
   return WriteFileSafely(target, [content](int fd) { return WriteAll(fd, content); }, mode);
 }
 
-WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, WriteMode mode, int permissions,
-                             WriteFlush flush) {
+WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, WriteMode mode, int permissions) {
   WriteOutcome out;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string name = target.filename().string();
@@ -117,8 +116,7 @@ WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, Writ
   if (permissions >= 0 && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0)
     return fail(temporary, "cannot set its mode", errno);
   if (int error = fill(fd)) return fail(temporary, "cannot write", error);
-  const bool durable = flush == WriteFlush::Always || hadTarget;
-  if (durable && ::fsync(fd) != 0) return fail(temporary, "cannot flush", errno);
+  if (::fsync(fd) != 0) return fail(temporary, "cannot flush", errno);
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return fail(temporary, "cannot write", errno);
@@ -129,7 +127,7 @@ WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, Writ
   }
   // The rename lives in the folder: flush it too.  Some file systems cannot flush a
   // folder; the file itself is in place by now either way.
-  int dir = durable ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

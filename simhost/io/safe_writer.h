@@ -1,7 +1,7 @@
 // The one way the simulated host writes a file of the user's.  The text goes to a new
 // temporary file beside the target (a unique name, created exclusively, never through a
 // symbolic link), is flushed to disk and renamed over the target, and the folder is
-// flushed (a caller may leave a new file unflushed, below); so a reader, a failure or a killed process sees the old file or the new one,
+// flushed; so a reader, a failure or a killed process sees the old file or the new one,
 // never a mix, and a failure leaves no temporary behind.
 #pragma once
 #include <filesystem>
@@ -26,22 +26,12 @@ struct WriteOutcome {
 WriteOutcome WriteFileSafely(const std::filesystem::path& target, std::string_view content,
                              WriteMode mode = WriteMode::Replace);
 
-// When the new file and its folder are flushed to disk before the call returns.
-enum class WriteFlush {
-  Always,
-  // Only when a file is replaced, whose old text a crash must not lose; a new file is
-  // left to the system as other copying tools leave it, which makes copying many small
-  // files as fast as theirs.
-  WhenReplacing,
-};
-
 // Writes what `fill` puts into the open temporary (it answers 0, or the errno that stops
 // the write), for content that is not held in memory, such as a copy.  The new file takes
 // `permissions` when given (>= 0), else those of the file it replaces.
 using WriteFill = std::function<int(int fd)>;
 WriteOutcome WriteFileSafely(const std::filesystem::path& target, const WriteFill& fill,
-                             WriteMode mode = WriteMode::Replace, int permissions = -1,
-                             WriteFlush flush = WriteFlush::Always);
+                             WriteMode mode = WriteMode::Replace, int permissions = -1);
 
 // Whether a file name is one of the writer's temporaries: a run killed in the middle of a
 // write leaves them, and whoever lists a folder skips them.
