@@ -34,6 +34,21 @@ inline constexpr MessageId FolderExists{ExplorerSet, 318};    // %*s: the path
 inline constexpr MessageId FolderCounts{ExplorerSet, 643};    // %d files, %d folders
 inline constexpr MessageId NoFileTypeCommand{ExplorerSet, 117};  // %s: the file type
 
+// Copying and deleting host files and folders.
+inline constexpr MessageId CopyOntoItself{ExplorerSet, 668};      // %*s: the path
+inline constexpr MessageId CopyMessageTitle{ExplorerSet, 94};
+inline constexpr MessageId ExistsQuestionTitle{ExplorerSet, 712};  // of FolderExists, asked before a copy
+inline constexpr MessageId CopyRefusedTitle{ExplorerSet, 720};
+inline constexpr MessageId TargetIsFile{ExplorerSet, 718};  // %*s: the folder to make
+inline constexpr MessageId TargetIsFileNote{ExplorerSet, 719};
+inline constexpr MessageId TargetBothKinds{ExplorerSet, 721};  // %*s: the target
+inline constexpr MessageId TargetBothKindsNote{ExplorerSet, 722};
+inline constexpr MessageId TargetIsFolder{ExplorerSet, 723};  // %*s: the target
+inline constexpr MessageId TargetIsFolderNote{ExplorerSet, 724};
+inline constexpr MessageId TargetNotAFolder{ExplorerSet, 764};  // %*s: the target folder
+inline constexpr MessageId EntryNotCopied{ExplorerSet, 671};    // %*s: the entry
+inline constexpr MessageId EntryNotCopiedNote{ExplorerSet, 634};
+
 // Keys on Explorer items.
 inline constexpr MessageId DeleteLibraryQuestion{ExplorerSet, 22};  // %8b: the libref
 inline constexpr MessageId DeleteCatalogQuestion{ExplorerSet, 25};  // %8b.%*s

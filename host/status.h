@@ -42,3 +42,5 @@ inline constexpr Status StatusPathExists = static_cast<Status>(0x8000102eu);
 inline constexpr Status StatusFolderNotEmpty = static_cast<Status>(0x8000102fu);
 inline constexpr Status StatusUnknownFormat = static_cast<Status>(0x80001030u);
 inline constexpr Status StatusFormatUnreadable = static_cast<Status>(0x80001031u);
+// A folder copy that skipped entries the user let go: the copy is incomplete.
+inline constexpr Status StatusPartialCopy = 0x1040;

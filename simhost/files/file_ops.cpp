@@ -119,16 +119,54 @@ Status RemovePath(const char* path, int32_t length, SessionHandle) {
   return unlink(p.c_str()) == 0 ? 0 : StatusRemoveFailed;
 }
 
-// A copy goes through the host's one writer: a failed copy leaves the old target as it was.
+Status WriteStatus(int error) {
+  return error == EACCES || error == EPERM ? StatusAccessDenied : StatusHostFileError;
+}
+
+// A file that is there is replaced through the host's one writer: a failed copy leaves it as it was.
 template <class Fill>
 Status ReplaceThroughTemporary(const std::string& target, mode_t mode, Fill fill) {
-  WriteOutcome written = WriteFileSafely(target, [&](int fd) { return fill(fd, target); }, WriteMode::Replace,
-                                         static_cast<int>(mode));
-  if (written.ok) return 0;
-  return written.error == EACCES || written.error == EPERM ? StatusAccessDenied : StatusHostFileError;
+  WriteOutcome written = WriteFileSafely(target, fill, WriteMode::Replace, static_cast<int>(mode));
+  return written.ok ? 0 : WriteStatus(written.error);
+}
+
+// Where nothing is at the target, the copy is made under its own name, created only if
+// still absent, and unlinked again when it fails: there is no old file to keep.
+template <class Fill>
+Status CreateWhole(const std::string& target, mode_t mode, Fill fill) {
+  const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (out < 0) return WriteStatus(errno);
+  // The source's mode as it is, as a replaced copy gets it, whatever the process's mask.
+  int error = fchmod(out, mode) != 0 ? errno : fill(out);
+  if (close(out) != 0 && error == 0) error = errno;
+  if (error == 0) return 0;
+  unlink(target.c_str());
+  return WriteStatus(error);
+}
+
+// The kernel copies within itself where it can; 0, or an errno.
+int CopyInKernel(int from, int to, bool* unsupported) {
+  *unsupported = false;
+  for (bool first = true;; first = false) {
+    const ssize_t n = copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) return 0;
+    if (errno == EINTR) continue;
+    // Not between these two files: nothing is written yet, the bytes are copied by hand.
+    if (first && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      *unsupported = true;
+      return 0;
+    }
+    return errno;
+  }
 }
 
 int CopyBytes(int from, int to, bool failMidway, int failError) {
+  if (!failMidway) {
+    bool unsupported = false;
+    const int error = CopyInKernel(from, to, &unsupported);
+    if (!unsupported) return error;
+  }
   char buf[1 << 16];
   bool wrote = false;
   for (;;) {
@@ -157,7 +195,8 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
   if (!Resolve(source, sourceLength, &from, &s) || !Resolve(target, targetLength, &to, &s)) return s;
   struct stat a {}, b {};
   if (lstat(from.c_str(), &a) != 0) return FileStatus(errno);
-  if (lstat(to.c_str(), &b) == 0) {
+  const bool targetThere = lstat(to.c_str(), &b) == 0;
+  if (targetThere) {
     if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return StatusSameFile;
     if (S_ISDIR(b.st_mode)) return StatusHostFileError;
   }
@@ -183,8 +222,8 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
   if (!S_ISREG(a.st_mode)) return StatusHostFileError;
   const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return FileStatus(errno);
-  s = ReplaceThroughTemporary(to, a.st_mode & 07777,
-                              [&](int out, const std::string&) { return CopyBytes(in, out, fail, failError); });
+  const auto copy = [&](int out) { return CopyBytes(in, out, fail, failError); };
+  s = targetThere ? ReplaceThroughTemporary(to, a.st_mode & 07777, copy) : CreateWhole(to, a.st_mode & 07777, copy);
   close(in);
   return s;
 }

@@ -71,8 +71,13 @@ Status FileInfo(int32_t, const char* name8, SessionHandle, int32_t item, int32_t
     info->attributes = S_ISDIR(st.st_mode) ? FileAttributeFolder : FileAttributeFile;
   }
   if (item != FileInfoAttributes) {
-    info->path = f->path.c_str();
-    info->pathLength = static_cast<int32_t>(f->path.size());
+    // The full path names the file itself: two texts of one file answer one path.
+    if (f->fullPath.empty()) {
+      Status s = 0;
+      if (!PhysicalPath(f->path, &f->fullPath, &s)) return s;
+    }
+    info->path = f->fullPath.c_str();
+    info->pathLength = static_cast<int32_t>(f->fullPath.size());
   }
   return 0;
 }
@@ -131,7 +136,7 @@ Status Files::Assign(char* name8, std::string_view path) {
     std::memset(name8, ' ', FilerefNameLength);
     std::memcpy(name8, key.data(), key.size());
   }
-  filerefs_[key] = Fileref{std::move(resolved)};
+  filerefs_[key] = Fileref{std::move(resolved), {}};
   return 0;
 }
 

@@ -36,7 +36,8 @@ class Files : public Area {
   void Account(std::vector<std::string>& problems) const override;
 
   struct Fileref {
-    std::string path;  // absolute, as HostFileInfo gives it
+    std::string path;              // absolute, "." and ".." taken as text
+    mutable std::string fullPath;  // what HostFileInfo answers, made when first asked
   };
 
   // ---- filerefs: names are upper-cased and trimmed ----
@@ -126,6 +127,9 @@ class Files : public Area {
 // current folder, "." and empty components dropped, ".." taken back one component.
 // False for an empty text, a NUL inside or a result longer than HostPathMax.
 bool ResolvePath(std::string_view text, std::string* out, Status* status);
+// The path with every link of its folders resolved; its last component stays as it is,
+// so that a link names itself.  Folders that do not exist yet are kept as text.
+bool PhysicalPath(const std::string& resolved, std::string* out, Status* status);
 // An errno as a host status.
 Status FileStatus(int error);
 // The name field as a fileref name: trimmed of blanks and zero bytes, upper-cased.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "simhost/files/files.h"
 
@@ -175,6 +176,41 @@ bool ResolvePath(std::string_view text, std::string* out, Status* status) {
   }
   *out = std::move(result);
   return true;
+}
+
+bool PhysicalPath(const std::string& resolved, std::string* out, Status* status) {
+  *status = 0;
+  if (resolved == "/") {
+    *out = resolved;
+    return true;
+  }
+  // The folder part is resolved by the longest part of it that exists; what follows
+  // that part does not exist, so it holds no link to resolve.
+  const size_t cut = resolved.find_last_of('/');
+  std::string folder = cut == 0 ? "/" : resolved.substr(0, cut);
+  std::string rest = resolved.substr(cut);
+  for (;;) {
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
+    if (real) {
+      std::string full = real.get();
+      if (full == "/") full.clear();
+      full += rest;
+      if (full.size() > static_cast<size_t>(HostPathMax)) {
+        *status = StatusPathTooLong;
+        return false;
+      }
+      *out = std::move(full);
+      return true;
+    }
+    // A link loop or a folder that cannot be searched: the path is named as given.
+    if ((errno != ENOENT && errno != ENOTDIR) || folder == "/") {
+      *out = resolved;
+      return true;
+    }
+    const size_t up = folder.find_last_of('/');
+    rest = folder.substr(up) + rest;
+    folder = up == 0 ? "/" : folder.substr(0, up);
+  }
 }
 
 Status FileStatus(int error) {

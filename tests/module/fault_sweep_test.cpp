@@ -279,6 +279,28 @@ void ItemKey(Drive& d, const std::function<void(uint32_t)>& body) {
   HostRegistryCloseKey(session, parent);
 }
 
+// A folder holding a tree to copy (src/a with a file and a sub-folder) and a target
+// that holds part of it already (dst/a/f1), and a frame whose window owns the questions.
+void HostFiles(Drive& d, const std::function<void(const zoltest::TempFolder&, HostFrame*)>& body) {
+  zoltest::TempFolder dir;
+  dir.Folder("src/a/sub");
+  dir.File("src/a/f1", "new");
+  dir.File("src/a/sub/f2", "new");
+  dir.Link("src/a/link", "f1");
+  dir.Folder("dst/a");
+  dir.File("dst/a/f1", "old");
+  TestFrame frame("Explorer");
+  d.Arm();
+  body(dir, frame.get());
+  d.Disarm();
+}
+PathRecord PathOf(const std::string& text) {
+  PathRecord r{};
+  r.firstLength = r.length = text.size();
+  r.text = text.data();
+  return r;
+}
+
 // The registry editor in a node-list control of a frame of its own, with the view the
 // window owns: `start` plants it, the control then comes down with what it made.
 void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start) {
@@ -817,6 +839,52 @@ const Row kRows[] = {
        d.Disarm();
      },
      true},
+    {"HostFileCopyToFolder",
+     [](Drive& d) {
+       d.steps("answer ok");
+       HostFiles(d, [](const zoltest::TempFolder& dir, HostFrame* window) {
+         const std::string source = dir / "src/a/f1", folder = dir / "dst/a";
+         CallRoutine<routine::HostFileCopyToFolder>(PathOf(source), PathOf(folder), 1, window, 0);
+       });
+     },
+     true},
+    {"HostFileTransferItem",
+     [](Drive& d) {
+       d.steps("answer ok");
+       HostFiles(d, [](const zoltest::TempFolder& dir, HostFrame* window) {
+         const std::string source = dir / "src/a/f1", folder = dir / "dst/a", name = "f1";
+         CallRoutine<routine::HostFileTransferItem>(PathOf(source), PathOf(folder), PathOf(name), 0, window, 0);
+       });
+     },
+     true},
+    {"HostFolderTransfer",
+     [](Drive& d) {
+       d.steps("answer yes\nanswer ok");
+       HostFiles(d, [](const zoltest::TempFolder& dir, HostFrame* window) {
+         const std::string source = dir / "src/a", folder = dir / "dst";
+         int32_t state = 1;
+         CallRoutine<routine::HostFolderTransfer>(PathOf(source), PathOf(folder), window, &state);
+       });
+     },
+     true},
+    {"HostFolderTransferLevel",
+     [](Drive& d) {
+       d.steps("answer yes\nanswer ok");
+       HostFiles(d, [](const zoltest::TempFolder& dir, HostFrame* window) {
+         const std::string source = dir / "src/a", folder = dir / "dst", name = "a";
+         int32_t state = 1;
+         CallRoutine<routine::HostFolderTransferLevel>(PathOf(source), PathOf(folder), PathOf(name), window, &state);
+       });
+     },
+     true},
+    {"HostFolderDeleteTree",
+     [](Drive& d) {
+       HostFiles(d, [](const zoltest::TempFolder& dir, HostFrame* window) {
+         const std::string tree = dir / "src";
+         CallRoutine<routine::HostFolderDeleteTree>(PathOf(tree), window);
+       });
+     },
+     true},
     {"FileSelectorCreate", [](Drive& d) { SelectorControl(d, ClassFileSelector); }, true},
     {"LibrarySelectorCreate", [](Drive& d) { SelectorControl(d, ClassLibrarySelector); }, true},
     {"EntrySelectorCreate", [](Drive& d) { SelectorControl(d, ClassEntrySelector); }, true},
@@ -836,7 +904,7 @@ const std::set<std::string> kGiveBack = {
     "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
     "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
-    "HostClipboardClose",
+    "HostClipboardClose",   "HostListFree",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps

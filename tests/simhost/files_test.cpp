@@ -169,6 +169,29 @@ TEST_F(FilesTest, PathsAreResolvedFromTheCurrentFolderAndTheirDots) {
   HostDeassignFileref(field, session());
 }
 
+// The full path names the file itself: the links of its folders are resolved, its last
+// component is not, and a folder that does not exist yet is kept as written.
+TEST_F(FilesTest, FullPathsResolveTheLinksOfTheirFolders) {
+  dir_.Folder("folder/sub");
+  dir_.Link("to-folder", dir_ / "folder");
+  dir_.Link("to-sub", "folder/sub");
+  const std::string real = fs::canonical(dir_.Path()).string();
+  const std::pair<std::string, std::string> cases[] = {
+      {dir_ / "to-folder/x", real + "/folder/x"},
+      {dir_ / "to-folder", real + "/to-folder"},
+      {dir_ / "to-sub/../y", real + "/y"},  // ".." is taken as written, before the link
+      {dir_ / "to-folder/new/deeper", real + "/folder/new/deeper"},
+      {dir_ / "to-folder/sub/", real + "/folder/sub"},
+  };
+  for (const auto& [text, full] : cases) {
+    std::string f = Assign(text);
+    FileInfoRecord info{};
+    ASSERT_EQ(HostFileInfo(0, f.data(), session(), FileInfoPath, 0, &info), 0) << text;
+    EXPECT_EQ(std::string(info.path, static_cast<size_t>(info.pathLength)), full) << text;
+    Deassign(f);
+  }
+}
+
 TEST_F(FilesTest, ListingHoldsEveryEntryOnceTypedWithoutFollowingLinks) {
   const std::vector<std::string> names = {"it's", "say \"hi\"", "a;b", "100%", " lead and trail ", "\xff\xfe-raw",
                                           std::string(40, 'n')};
@@ -374,6 +397,13 @@ TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {
   ASSERT_EQ(HostCopyPath(src.data(), Len(src), target.data(), Len(target), session()), 0);
   EXPECT_EQ(zoltest::TempFolder::Read(target), big);
   EXPECT_EQ(fs::status(target).permissions(), fs::status(src).permissions());
+  // A new file takes the source's mode too, whatever the process's mask.
+  const mode_t mask = ::umask(077);
+  const std::string fresh = dir_ / "fresh";
+  ASSERT_EQ(HostCopyPath(src.data(), Len(src), fresh.data(), Len(fresh), session()), 0);
+  ::umask(mask);
+  EXPECT_EQ(zoltest::TempFolder::Read(fresh), big);
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::status(src).permissions());
 
   // The same file under another name is refused, also through a linked folder.
   dir_.Link("alias", dir_.Path());
@@ -386,6 +416,11 @@ TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {
   files().FailPath(kept, sim::FileOp::Copy, EIO);
   EXPECT_EQ(HostCopyPath(src.data(), Len(src), kept.data(), Len(kept), session()), StatusHostFileError);
   EXPECT_EQ(zoltest::TempFolder::Read(kept), "old");
+  // One that fails half way where nothing was leaves nothing.
+  const std::string none = dir_ / "none";
+  files().FailPath(none, sim::FileOp::Copy, EIO);
+  EXPECT_EQ(HostCopyPath(src.data(), Len(src), none.data(), Len(none), session()), StatusHostFileError);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(none)));
   for (const auto& e : fs::directory_iterator(dir_.Path()))
     EXPECT_EQ(e.path().filename().string().find(".zoltmp"), std::string::npos);
 

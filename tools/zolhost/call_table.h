@@ -206,6 +206,7 @@ inline const char* StatusName(int32_t s) {
       {StatusNotSupported, "StatusNotSupported"},
       {StatusOk, "StatusOk"},
       {StatusOutOfMemory, "StatusOutOfMemory"},
+      {StatusPartialCopy, "StatusPartialCopy"},
       {StatusPathExists, "StatusPathExists"},
       {StatusPathInvalid, "StatusPathInvalid"},
       {StatusPathNotFound, "StatusPathNotFound"},

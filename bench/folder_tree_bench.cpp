@@ -1,0 +1,169 @@
+// Copying and deleting a folder tree through the module, against the tools a user would
+// run for the same job, whole process against whole process: `cp -r` and `rm -r`.
+//
+// One generated tree: 10,000 files in 100 folders (10 folders of 9 sub-folders each, 100
+// files in every folder), each file of 0 to 64 KB.  Each round copies the tree with
+// routine 41 and with `cp -r` into fresh folders, then deletes both copies, with routine
+// 42 and with `rm -r`; the two sides take turns at going first.  "ratio" is the module's
+// time over the tool's in the best round of each ("ratio_mean" over the mean of the
+// rounds); "listings" the most folder listings the module held at once, which is the
+// depth of the deepest path, not the size of the tree.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_session.h"
+#include "host/routines.h"
+#include "simhost/core/sim.h"
+#include "simhost/files/files.h"
+#include "tests/support/programs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFolders = 10, kSubFolders = 9, kFilesPerFolder = 100;
+constexpr uint32_t kLargestFile = 64 * 1024;
+
+const fs::path& Tree() {
+  static const fs::path root = [] {
+    const fs::path base = fs::temp_directory_path() / "zol-bench-tree";
+    const fs::path tree = base / "tree";
+    if (!fs::exists(base / "done")) {
+      fs::remove_all(base);
+      uint32_t seed = 12345;
+      const std::string bytes(kLargestFile, 'z');
+      auto fill = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        for (int i = 0; i < kFilesPerFolder; ++i) {
+          seed = seed * 1664525u + 1013904223u;
+          std::ofstream(folder / ("file_" + std::to_string(i) + ".dat"), std::ios::binary)
+              .write(bytes.data(), static_cast<std::streamsize>(seed % (kLargestFile + 1)));
+        }
+      };
+      for (int f = 0; f < kFolders; ++f) {
+        const fs::path top = tree / ("folder_" + std::to_string(f));
+        fill(top);
+        for (int s = 0; s < kSubFolders; ++s) fill(top / ("sub_" + std::to_string(s)));
+      }
+      std::ofstream(base / "done");
+    }
+    return tree;
+  }();
+  return root;
+}
+
+template <class R, class... A>
+Status Call(sim::Sim& host, A... args) {
+  auto entry = reinterpret_cast<typename R::Sig*>(host.Context()->modules[ModuleSlotIndex(ModuleNumber)].routines[R::number]);
+  return entry(args...);
+}
+
+PathRecord Record(const std::string& text) {
+  PathRecord r{};
+  r.firstLength = r.length = text.size();
+  r.text = text.data();
+  return r;
+}
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The tool's whole process, start-up included; 0 when it failed.
+double Process(const std::vector<std::string>& argv) {
+  const auto t0 = Clock::now();
+  if (zoltest::RunPrograms({argv}, zoltest::Output::Discard).status != 0) return 0;
+  return Seconds(t0);
+}
+
+// The most listings held at once, seen at every read.
+size_t g_mostListings = 0;
+sim::Sim* g_host = nullptr;
+Status (*g_folderRead)(void*, const char*, const char*, int32_t, HostFolderEntry**) = nullptr;
+Status CountingFolderRead(void* directory, const char* name8, const char* filter8, int32_t flag,
+                          HostFolderEntry** listing) {
+  const Status s = g_folderRead(directory, name8, filter8, flag, listing);
+  g_mostListings = std::max(g_mostListings, g_host->area<sim::Files>().LiveListings());
+  return s;
+}
+
+void CopyAndDeleteTree(benchmark::State& state) {
+  const fs::path& tree = Tree();
+  const fs::path work = fs::temp_directory_path() / "zol-bench-tree-work";
+  sim::Sim host;
+  zolbench::StartWithFrame(host, "Explorer");
+  g_host = &host;
+  g_folderRead = sim::Trampoline<host::svc::HostFolderRead>::impl;
+  host.Bind<host::svc::HostFolderRead>(&CountingFolderRead);
+
+  const std::string source = tree.string();
+  const std::string byModule = (work / "module").string(), byTool = (work / "tool").string();
+  std::vector<double> copyModule, copyTool, deleteModule, deleteTool;
+  bool failed = false;
+  int round = 0;
+  for (auto _ : state) {
+    fs::remove_all(work);
+    fs::create_directories(byModule);
+    fs::create_directories(byTool);
+    const bool moduleFirst = round++ % 2 == 0;
+    double m = 0, t = 0;
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == moduleFirst) {
+        const auto t0 = Clock::now();
+        failed |= Call<routine::HostFolderTransfer>(host, Record(source), Record(byModule),
+                                                    static_cast<HostFrame*>(nullptr), static_cast<int32_t*>(nullptr)) != 0;
+        m = Seconds(t0);
+      } else {
+        t = Process({"cp", "-r", source, byTool + "/"});
+      }
+    }
+    copyModule.push_back(m);
+    copyTool.push_back(t);
+    const std::string copied = byModule + "/tree";
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == moduleFirst) {
+        const auto t0 = Clock::now();
+        failed |= Call<routine::HostFolderDeleteTree>(host, Record(copied), static_cast<HostFrame*>(nullptr)) != 0;
+        m = Seconds(t0);
+      } else {
+        t = Process({"rm", "-r", byTool + "/tree"});
+      }
+    }
+    deleteModule.push_back(m);
+    deleteTool.push_back(t);
+    host.ClearTranscript();
+    state.SetIterationTime(copyModule.back() + m);
+  }
+  fs::remove_all(work);
+  host.Bind<host::svc::HostFolderRead>(g_folderRead);
+  if (failed) state.SkipWithError("a copy or a delete failed");
+  // The best round of each side: on a machine others share, the rounds that nothing else
+  // slowed down.  The means follow.
+  auto best = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
+  auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
+  };
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  state.counters["copy_ratio"] = ratio(best(copyModule), best(copyTool));
+  state.counters["delete_ratio"] = ratio(best(deleteModule), best(deleteTool));
+  state.counters["copy_ratio_mean"] = ratio(mean(copyModule), mean(copyTool));
+  state.counters["delete_ratio_mean"] = ratio(mean(deleteModule), mean(deleteTool));
+  state.counters["copy_s"] = best(copyModule);
+  state.counters["cp_s"] = best(copyTool);
+  state.counters["delete_s"] = best(deleteModule);
+  state.counters["rm_s"] = best(deleteTool);
+  state.counters["listings"] = static_cast<double>(g_mostListings);
+}
+
+}  // namespace
+
+BENCHMARK(CopyAndDeleteTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+// What the object operations offer the rest of the module besides their routines: the
+// state a run over several selected items carries from one copy or delete to the next,
+// and the checks and notices the host-file workers share.
+#pragma once
+#include <cstdint>
+
+#include "host/files.h"
+#include "host/status.h"
+
+namespace zolzu2 {
+
+// TransferConfirmState: one word a caller keeps over a run of selected items and hands,
+// by address, to each copy, folder transfer and delete of the run.
+inline constexpr int32_t TransferAsk = 1;        // ask before replacing or merging
+inline constexpr int32_t TransferYesToAll = 0;   // the user said Yes to all: ask no more
+inline constexpr int32_t TransferCancelled = -1;  // the user cancelled: the run stops
+
+// ReplaceMode of a file copy: how an existing target is treated.
+inline constexpr int32_t ReplaceAsk = 0;       // refused, or replaced after the user's OK
+inline constexpr int32_t ReplaceAfterYes = 6;  // as ReplaceAsk, within a folder the user let merge
+inline constexpr int32_t ReplaceAll = 8;       // with no notice asked for, replaced without a question
+
+// StatusFailed when the target folder is the source folder or lies inside it, by their
+// texts or by the paths the host resolves them to (links, "." and ".."); 0 otherwise.
+// Shows nothing.
+Status TargetInsideSourceCheck(PathRecord source, PathRecord target);
+
+// Tells the open views on the event bus that a host path was added or removed.
+void PostPathNotice(uint32_t action, const char* path, int32_t length);
+
+}  // namespace zolzu2
