@@ -109,6 +109,17 @@ inline constexpr MessageId RegistryTitle{ExplorerSet, 122};      // also the mer
 inline constexpr MessageId RegistryDefaultValue{ExplorerSet, 127};  // how the value "@" is listed
 inline constexpr MessageId RegistryKeyContents{ExplorerSet, 573};   // %*s: the key's label
 inline constexpr MessageId RegistryNameHasSeparator{ExplorerSet, 832};  // and 833
+inline constexpr MessageId RegistrySignedTitle{ExplorerSet, 142};   // a value dialog's title, by type
+inline constexpr MessageId RegistryUnsignedTitle{ExplorerSet, 143};
+inline constexpr MessageId RegistryStringTitle{ExplorerSet, 222};   // also a link's
+inline constexpr MessageId RegistryBinaryTitle{ExplorerSet, 320};
+inline constexpr MessageId RegistryDoubleTitle{ExplorerSet, 520};
+inline constexpr MessageId RegistryValuesReadOnly{ExplorerSet, 235};   // and 236
+inline constexpr MessageId RegistryRootUnchangeable{ExplorerSet, 503};
+inline constexpr MessageId RegistryFindTitle{ExplorerSet, 568};
+
+// A command word the window does not know: %s, the word.
+inline constexpr MessageId CommandNotValid{142, 47};
 
 // Registry key prefixes of stored library definitions: the usual one and the second.
 inline constexpr int32_t LibraryDefinitionSet = 634;

@@ -227,6 +227,7 @@ enum TreeMessage : int32_t {
   TreeClear = 3,
   TreeInsert = 6,  // {26 parent or before}, {26 first of a chain}, {9 where}
   TreeDelete = 7,
+  TreePopupMenu = 8,  // as a list's: the six entries of ListPopupMenu
   TreeRefresh = 9,  // the node-list control redisplays its view
   TreePrepare = 21,
   TreeRemoveChildren = 21,  // what 21 does: the node's children go, and it is collapsed

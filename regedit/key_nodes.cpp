@@ -26,8 +26,6 @@ bool WholeLabel(const RegeditKeyNode& node, const char* label) {
                          static_cast<int32_t>(std::strlen(label)));
 }
 
-MemoryPool* PoolOf(const RegeditView* view) { return view->registryHandle->owner.pool; }
-
 bool MakeCallbacks(RegeditView* view) {
   if (!view->treeEvents && MakeCallback(&RegeditTreeEvent, &view->treeEvents, view->registryHandle) != 0)
     return false;
@@ -88,7 +86,7 @@ TextPiece RegeditItemLabel(const NodeRecord* item) {
 }
 
 RegeditKeyNode* RegeditNewNode(RegeditView* view) {
-  auto* node = static_cast<RegeditKeyNode*>(AllocatorAlloc(PoolOf(view), sizeof(RegeditKeyNode), PoolFlagsRecord));
+  auto* node = static_cast<RegeditKeyNode*>(AllocatorAlloc(RegeditPoolOf(*view), sizeof(RegeditKeyNode), PoolFlagsRecord));
   if (!node) return nullptr;
   std::memset(node, 0, sizeof *node);
   node->ownerView = view;
@@ -101,7 +99,7 @@ void RegeditDropNode(RegeditKeyNode* node) {
   // Only a node made from a path keeps its key open.
   if (node->openKey != 0) HostRegistryCloseKey(view->registryHandle, node->openKey);
   if (RegeditItemBatch* batch = node->batch; batch && --batch->users <= 0) PoolFree(batch->pool, batch);
-  PoolFree(PoolOf(view), node);
+  PoolFree(RegeditPoolOf(*view), node);
 }
 
 Status RegeditAddItems(ControlHandle* control, RegeditView* view, NodeRecord* parent, const RegeditNewItem* made,
@@ -117,7 +115,7 @@ Status RegeditAddItems(ControlHandle* control, RegeditView* view, NodeRecord* pa
   for (int32_t i = 0; i < count; ++i) textBytes += made[i].label.length;
   const int64_t head = static_cast<int64_t>(offsetof(RegeditItemBatch, items));
   const int64_t itemBytes = int64_t{count} * static_cast<int64_t>(sizeof(NodeRecord));
-  PoolBlock<RegeditItemBatch> batch(PoolOf(view), head + itemBytes + textBytes, PoolFlagsRecord);
+  PoolBlock<RegeditItemBatch> batch(RegeditPoolOf(*view), head + itemBytes + textBytes, PoolFlagsRecord);
   HostBlock<uint32_t> kinds(int64_t{count} * static_cast<int64_t>(sizeof(uint32_t)));
   HostBlock<uint64_t> data(int64_t{count} * static_cast<int64_t>(sizeof(uint64_t)));
   if (!batch || !kinds || !data) {
@@ -125,7 +123,7 @@ Status RegeditAddItems(ControlHandle* control, RegeditView* view, NodeRecord* pa
     return StatusOutOfMemory;
   }
   std::memset(batch.get(), 0, static_cast<size_t>(head + itemBytes));
-  batch.get()->pool = PoolOf(view);
+  batch.get()->pool = RegeditPoolOf(*view);
   char* text = reinterpret_cast<char*>(batch.get()) + head + itemBytes;
   for (int32_t i = 0; i < count; ++i) {
     NodeRecord& item = batch.get()->items[i];
@@ -205,11 +203,18 @@ RegeditRow RegeditSelectedRow(ControlHandle* list) {
   return row;
 }
 
-void RegeditRowMenuState(HostFrame* window, ControlHandle* list) {
-  const RegeditRow row = RegeditSelectedRow(list);
+void RegeditRowMenuState(HostFrame* window, const RegeditRow& row) {
   const int32_t valueItems = row.number == 0 || row.subkey() ? 1 : 0;
   for (int32_t item : {RegeditItem1929, RegeditItem1933, RegeditItem1935}) YUGRITM(window, item, valueItems);
   for (int32_t item : {RegeditItem1928, RegeditItem1932, RegeditItem1934}) YUGRITM(window, item, 0);
+}
+
+bool RegeditEditedText(const ControlAttribute* list, int32_t count, TextPiece* text) {
+  if (!list || count < 2) return false;
+  const ControlAttribute& a = list[1];
+  if ((a.valueType != AttrText && a.valueType != AttrTextAlt) || a.value < 0 || a.value > INT32_MAX) return false;
+  *text = TextPiece{static_cast<const char*>(a.pointer), static_cast<int32_t>(a.value)};
+  return true;
 }
 
 }  // namespace zolzu2

@@ -189,19 +189,23 @@ void RegeditRefreshItem(ControlHandle* tree, NodeRecord* item) {
   ControlMethods(tree, TreeExpand, &expand, 1);
 }
 
+NodeRecord* RegeditFindItem(ControlHandle* tree, NodeRecord* parent, const char* label, int32_t length,
+                            void* compare) {
+  ControlAttribute entries[] = {
+      ItemArg(parent), AttrStr(0, label, length), AttrInt(0, parent ? TreeFindChildren : TreeFindTop),
+      ControlAttribute{0, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(compare)), nullptr},
+      ItemArg(nullptr)};
+  // The tree's answer is only lent: the item is its own record.
+  HandedOut answer(tree, entries, static_cast<int32_t>(std::size(entries)));
+  ControlMethods(tree, TreeFind, entries, static_cast<int32_t>(std::size(entries)));
+  const auto* found = static_cast<const NodeRecord*>(AttrValuePointer(entries[4]));
+  return found ? static_cast<NodeRecord*>(found->item) : nullptr;
+}
+
 void RegeditAddRootNodes(HostFrame*, ControlHandle* tree, uint32_t viewType) {
   auto* compare = reinterpret_cast<void*>(HostServiceAddress<host::svc::HostItemTextCompare>());
-  // The tree's item of that label below `parent` (the top level for null), as its own
-  // record: the tree's answer is only lent.
-  auto find = [&](NodeRecord* parent, const char* label) -> NodeRecord* {
-    ControlAttribute entries[] = {
-        ItemArg(parent), AttrStr(0, label), AttrInt(0, parent ? TreeFindChildren : TreeFindTop),
-        ControlAttribute{0, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(compare)), nullptr},
-        ItemArg(nullptr)};
-    HandedOut answer(tree, entries, static_cast<int32_t>(std::size(entries)));
-    ControlMethods(tree, TreeFind, entries, static_cast<int32_t>(std::size(entries)));
-    const auto* found = static_cast<const NodeRecord*>(AttrValuePointer(entries[4]));
-    return found ? static_cast<NodeRecord*>(found->item) : nullptr;
+  auto find = [&](NodeRecord* parent, const char* label) {
+    return RegeditFindItem(tree, parent, label, static_cast<int32_t>(std::strlen(label)), compare);
   };
   NodeRecord* top = find(nullptr, RegeditTopLabel);
   if (viewType != RegeditTwoRoots) {

@@ -17,7 +17,13 @@ namespace zolzu2 {
 
 inline constexpr char RegeditTopLabel[] = "ZOL_REGISTRY";
 inline constexpr char RegeditInitKey[] = "CORE\\REGEDIT\\INIT";
+// The pop-up menus, which a site may reword, reorder or cut down: one value per item.
 inline constexpr char RegeditTreeMenuKey[] = "CORE\\REGEDIT\\MENUS\\TREEVIEW";
+inline constexpr char RegeditNewValueMenuKey[] = "CORE\\REGEDIT\\MENUS\\LISTVIEWNEW";
+inline constexpr char RegeditRowMenuKey[] = "CORE\\REGEDIT\\MENUS\\LISTVIEW";
+// Entries of the state vectors the tree and the list hand to the pop-up menu.
+inline constexpr int32_t RegeditTreeMenuStates = 16;
+inline constexpr int32_t RegeditListMenuStates = 13;
 // A key that holds this value with the one byte Y (either case) is not shown.
 inline constexpr char RegeditHideValue[] = "hide_this_key";
 
@@ -83,10 +89,16 @@ class RegeditNodeKey {
   bool opened_ = false;
 };
 
+// Whether the node's registry was read-only when its access was last read.
+inline bool RegeditReadOnly(const RegeditKeyNode& node) { return (node.rootFlags & RegistryReadOnly) != 0; }
+
 // The key node an item of the editor's tree carries; null for any other item.
 RegeditKeyNode* RegeditNodeOfItem(const NodeRecord* item);
 // The item's label: its text in the tree.
 TextPiece RegeditItemLabel(const NodeRecord* item);
+
+// The view's memory pool: its registry handle's.
+inline MemoryPool* RegeditPoolOf(const RegeditView& view) { return view.registryHandle->owner.pool; }
 
 // A new key node of the view, zero-filled, from the view's pool; null when there is no
 // room.  Not the tree's until RegeditAddItems handed it over.
@@ -106,6 +118,10 @@ Status RegeditAddItems(ControlHandle* control, RegeditView* view, NodeRecord* pa
                        int32_t count, int32_t closedIcon, int32_t openIcon, NodeRecord** items = nullptr);
 // Makes the item the tree's current one (tree message 46), then expands it (24).
 void RegeditSelectAndExpand(ControlHandle* tree, NodeRecord* item);
+// The tree's item of that label below `parent` (the top level for null), found with the
+// compare routine (null: the tree's own compare); null when there is none.
+NodeRecord* RegeditFindItem(ControlHandle* tree, NodeRecord* parent, const char* label, int32_t length,
+                            void* compare);
 
 // ---- what the editor reads of its node-list control ----
 
@@ -141,7 +157,14 @@ RegeditRow RegeditSelectedRow(ControlHandle* list);
 
 // Greys or enables the items that act on the value list's selected row: no row or a
 // subkey row greys those of values.
-void RegeditRowMenuState(HostFrame* window, ControlHandle* list);
+void RegeditRowMenuState(HostFrame* window, const RegeditRow& row);
+inline void RegeditRowMenuState(HostFrame* window, ControlHandle* list) {
+  RegeditRowMenuState(window, RegeditSelectedRow(list));
+}
+
+// The text of a label edit: the second entry of the event's data, when it is a text (its
+// pointer may still be null).
+bool RegeditEditedText(const ControlAttribute* list, int32_t count, TextPiece* text);
 
 // ---- the editor's work ----
 
@@ -159,6 +182,8 @@ void RegeditRefreshItem(ControlHandle* tree, NodeRecord* item);
 int32_t RegeditKeyPathTail(const char* text, int32_t length);
 // Fills the value list with the node's subkeys and values.
 Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node);
+// The same with the editor busy meanwhile, as after a change.
+Status RegeditRefillValueList(ControlHandle* control, RegeditKeyNode* node);
 // The text the value list shows for a value's data, appended to `out`; answers the
 // row's icon.  Every text reads back to the bytes stored.
 int32_t RegeditValueText(const RegeditView& view, int32_t type, const unsigned char* data, int32_t length,
@@ -167,29 +192,86 @@ int32_t RegeditValueText(const RegeditView& view, int32_t type, const unsigned c
 // The node-list control's callback of the editor's tree items.
 Status RegeditTreeEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
 
-// ---- the parts of the editor that act on its menus, commands and label edits ----
+// ---- menus, commands and the value list's events ----
 
 // What a menu answer or a command changed, so that the caller refills what shows it.
 enum class RegeditChange { None, NewValue, NewKey, Other };
 
-// The work the tree's events hand on, reached through this one table: wiring/ fills it,
-// a slot not built yet answers StatusNotSupported (a menu answer or a change no caller
-// acts on), and a test puts a recorder in a slot for a while (tests/support/override.h).
+// Flags of a value's editing: a new value (one of that name is never overwritten), its
+// number in hexadecimal, a change of a value that exists, the dialog shown again.
+inline constexpr int32_t RegeditEditNew = 1;
+inline constexpr int32_t RegeditEditHex = 2;
+inline constexpr int32_t RegeditEditModify = 4;
+inline constexpr int32_t RegeditEditAgain = 8;
+
+// The kinds of value a menu or a command makes.
+enum class RegeditNewValueKind { String, Binary, DoubleWord, Unsigned, Signed, Double, Link };
+// Asks for a new value of that kind in the node's key; *accepted 1 when one was written.
+Status RegeditMakeNewValue(HostFrame* window, RegeditKeyNode& node, RegeditNewValueKind kind, int32_t* accepted);
+
+// The registry-file commands.
+enum class RegeditFileCommand { Import, Export, Uninstall, Compare };
+
+// Shows a pop-up menu read from the registry key below key 0 on `target` (the tree or
+// the list); answers the position of the item chosen plus one, 0 for none.  `states` holds
+// an entry per position the caller acts on: 0 greys; a position past them is greyed.
+int32_t RegeditPopupMenu(ControlHandle* control, RegeditKeyNode* node, const char* menuKey, ControlHandle* target,
+                         const int32_t* states, int32_t stateCount);
+// Carries out an answer of the tree's pop-up menu, of the list's new-value menu, and of
+// the list's menu of the selected row.
+RegeditChange RegeditTreeMenuAction(ControlHandle* control, RegeditKeyNode* node, int32_t answer);
+RegeditChange RegeditNewValueMenuAction(ControlHandle* control, RegeditKeyNode* node, int32_t answer);
+RegeditChange RegeditRowMenuAction(ControlHandle* control, RegeditKeyNode* node, int32_t answer,
+                                   const RegeditRow& row);
+// Find next, or Find while nothing was searched for yet.
+Status RegeditFindAgain(ControlHandle* control, const RegeditView& view);
+// The window's current command word; *changed 1 when the list must be read again.
+Status RegeditDispatchCommand(ControlHandle* control, RegeditKeyNode* node, int32_t* changed);
+// The node-list control's callback of the value list's rows.
+Status RegeditListEvent(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+
+// The work the editor's events, menus and commands hand on, reached through this one
+// table: wiring/ fills it, a slot not built yet answers StatusNotSupported (a menu answer
+// or a change no caller acts on), and a test puts a recorder in a slot for a while
+// (tests/support/override.h).  `accepted` is set to 1 when the value list must be read
+// again.
 struct RegeditCallees {
-  // Shows a pop-up menu read from the registry key below key 0; answers the position of
-  // the item chosen plus one, 0 for none.  `states` holds an entry per position: 0 greys.
   int32_t (*popupMenu)(ControlHandle* control, RegeditKeyNode* node, const char* menuKey, ControlHandle* target,
-                       const int32_t* states);
-  // Carries out an answer of the tree's pop-up menu.
+                       const int32_t* states, int32_t stateCount);
   RegeditChange (*treeMenuAction)(ControlHandle* control, RegeditKeyNode* node, int32_t answer);
-  // The current command word of the window; *changed 1 when the list must be read again.
   Status (*dispatchCommand)(ControlHandle* control, RegeditKeyNode* node, int32_t* changed);
+  // The value list's events, the view's second callback.
+  NodeHandler* listEvent;
+
+  // Value dialogs and typed editing.  `title` is terminated; `name` holds
+  // RegeditTextBuffer bytes and `data` *dataSize.
+  Status (*editValue)(HostFrame* window, RegeditKeyNode* node, const char* title, char* name, char* data,
+                      int32_t* dataSize, int32_t type, int32_t flags, int32_t* accepted);
+  // The value of the list's selected row.
+  Status (*modifyValue)(ControlHandle* control, RegeditKeyNode* node, int32_t* accepted);
+
+  // New keys, deletion, copy and paste, renaming.  A subkey named to deleteKey is one of
+  // the current key's; none: the current key.  kind 0 is a key, 1 a value; fromTreeMenu 1
+  // ignores a subkey row of the value list.
+  Status (*newKey)(ControlHandle* control, int32_t* accepted);
+  Status (*deleteKey)(ControlHandle* control, const char* subkey, int32_t subkeyLength, int32_t* accepted);
+  Status (*deleteValue)(ControlHandle* control, RegeditKeyNode* node, int32_t* accepted);
+  void (*copyItem)(ControlHandle* control, int32_t kind, int32_t fromTreeMenu);
+  void (*pasteItem)(ControlHandle* control, int32_t fromTreeMenu);
+  void (*renameItem)(ControlHandle* control, int32_t kind, int32_t fromTreeMenu);
   // Renames the key at oldPath to newPath, both below the current item's root, as a label
   // edit asks.
   void (*renameKeyInPlace)(ControlHandle* control, const char* oldPath, int32_t oldLength, const char* newPath,
                            int32_t newLength);
-  // The value list's events, the view's second callback.
-  NodeHandler* listEvent;
+  // Renames the value of the list's selected row, as a label edit asks.
+  void (*renameValueInPlace)(ControlHandle* control, const char* name, int32_t length);
+
+  // Registry files, the Options dialog and Find.
+  Status (*registryFile)(ControlHandle* control, RegeditKeyNode* node, RegeditFileCommand command);
+  // 0 when it was accepted.
+  Status (*optionsDialog)(ControlHandle* control);
+  Status (*findFirst)(ControlHandle* control);
+  Status (*findNext)(ControlHandle* control);
 };
 RegeditCallees& RegeditCalleeTable();
 

@@ -31,7 +31,6 @@ constexpr int32_t kWritableSet[] = {RegeditItem1928, RegeditItem1932, RegeditIte
 
 constexpr int32_t kTitleCapacity = 60;
 constexpr int32_t kStatusCapacity = 254;
-constexpr int32_t kTreeMenuStates = 16;
 constexpr int32_t kTopGreyedStates = 11;       // the top node: entries 0 to 10
 constexpr int32_t kReadOnlyGreyedStates = 12;  // a read-only registry: entries 0 to 11 ...
 constexpr int32_t kCopyKeyState = 8;           // ... but copy key
@@ -45,8 +44,6 @@ void GreyReadOnlySet(HostFrame* window) {
   SetItems(window, kTopNodeSet, 1);
   SetItems(window, kReadOnlyExtra, 1);
 }
-
-bool ReadOnly(const RegeditKeyNode& node) { return (node.rootFlags & RegistryReadOnly) != 0; }
 
 // The list's title for the item: 614/573 with the item's label.
 int32_t ListTitle(const NodeRecord* item, char* out) {
@@ -71,11 +68,6 @@ bool ListShows(ControlHandle* list, const NodeRecord* item) {
   HandedOut given(list, &read, 1);
   return read.status == 0 && EqualIgnoreCase(static_cast<const char*>(read.pointer), static_cast<int32_t>(read.value),
                                              title, n);
-}
-
-void Refill(ControlHandle* control, RegeditKeyNode& node) {
-  BusyWhile busy(BusyRegistryEditor);
-  RegeditFillValueList(control, &node);
 }
 
 // The key's full name on the control's status line: the registry's prefix, then the
@@ -114,7 +106,7 @@ void MenuState(HostFrame* window, RegeditKeyNode& node) {
     return;
   }
   HostRegistryKeyFlags(view.registryHandle, node.rootKey, &node.rootFlags);
-  if (ReadOnly(node)) GreyReadOnlySet(window);
+  if (RegeditReadOnly(node)) GreyReadOnlySet(window);
   else SetItems(window, kWritableSet, 0);
 }
 
@@ -138,21 +130,21 @@ Status TreeMenu(ControlHandle* control, RegeditKeyNode& eventNode) {
   NodeRecord* item = scene.current();
   RegeditKeyNode* found = RegeditNodeOfItem(item);
   RegeditKeyNode& node = found ? *found : eventNode;
-  int32_t states[kTreeMenuStates];
+  int32_t states[RegeditTreeMenuStates];
   std::fill(std::begin(states), std::end(states), 1);
   if (RegeditRoleOf(node) == RegeditRole::Top) {
     std::fill(states, states + kTopGreyedStates, 0);
-  } else if (node.ownerView->viewType == RegeditTwoRoots && ReadOnly(node)) {
+  } else if (node.ownerView->viewType == RegeditTwoRoots && RegeditReadOnly(node)) {
     std::fill(states, states + kReadOnlyGreyedStates, 0);
     states[kCopyKeyState] = 1;
   }
   RegeditCallees& callees = RegeditCalleeTable();
-  const int32_t answer = callees.popupMenu(control, &node, RegeditTreeMenuKey, scene.tree(), states);
+  const int32_t answer = callees.popupMenu(control, &node, RegeditTreeMenuKey, scene.tree(), states, RegeditTreeMenuStates);
   switch (callees.treeMenuAction(control, &node, answer)) {
     case RegeditChange::NewValue:
-      if (ListShows(scene.list(), item)) Refill(control, node);
+      if (ListShows(scene.list(), item)) RegeditRefillValueList(control, &node);
       break;
-    case RegeditChange::NewKey: Refill(control, node); break;
+    case RegeditChange::NewKey: RegeditRefillValueList(control, &node); break;
     default: break;
   }
   return 0;
@@ -173,8 +165,7 @@ Status Removed(RegeditKeyNode& node) {
 Status LabelEdited(ControlHandle* control, RegeditKeyNode& node, ControlAttribute* list, int32_t count) {
   TextPiece label = count > 0 ? RegeditItemLabel(static_cast<const NodeRecord*>(AttrValuePointer(list[0])))
                               : TextPiece{"", 0};
-  if (count > 1 && (list[1].valueType == AttrText || list[1].valueType == AttrTextAlt) && list[1].value >= 0)
-    label = TextPiece{static_cast<const char*>(list[1].pointer), static_cast<int32_t>(list[1].value)};
+  RegeditEditedText(list, count, &label);
   if (label.length > 0 && !label.text) return StatusFailed;
   HostFrame* window = RegeditScene(control).window();
   if (!RegistryKeyNameAllowed(label.text, label.length)) {
@@ -252,10 +243,7 @@ Status Planted(ControlHandle* control, RegeditKeyNode& node) {
 Status Command(ControlHandle* control, RegeditKeyNode& node) {
   int32_t changed = 0;
   Status status = RegeditCalleeTable().dispatchCommand(control, &node, &changed);
-  if (changed) {
-    BusyWhile busy(BusyRegistryEditor);
-    status = RegeditFillValueList(control, &node);
-  }
+  if (changed) status = RegeditRefillValueList(control, &node);
   RegeditScene scene(control);
   if (!scene.list()) return status;
   RegeditRowMenuState(scene.window(), scene.list());

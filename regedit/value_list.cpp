@@ -247,4 +247,9 @@ Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node) {
   return status;
 }
 
+Status RegeditRefillValueList(ControlHandle* control, RegeditKeyNode* node) {
+  BusyWhile busy(BusyRegistryEditor);
+  return RegeditFillValueList(control, node);
+}
+
 }  // namespace zolzu2

@@ -80,11 +80,27 @@ HostFolderCallees& HostFolderCalleeTable() {
 
 RegeditCallees& RegeditCalleeTable() {
   static RegeditCallees table{
-      .popupMenu = kNotBuilt,
-      .treeMenuAction = kNotBuilt,
-      .dispatchCommand = kNotBuilt,
+      .popupMenu = &RegeditPopupMenu,
+      .treeMenuAction = &RegeditTreeMenuAction,
+      .dispatchCommand = &RegeditDispatchCommand,
+      .listEvent = &RegeditListEvent,
+      // Value dialogs and typed editing.
+      .editValue = kNotBuilt,
+      .modifyValue = kNotBuilt,
+      // New keys, deletion, copy and paste, renaming.
+      .newKey = kNotBuilt,
+      .deleteKey = kNotBuilt,
+      .deleteValue = kNotBuilt,
+      .copyItem = kNotBuilt,
+      .pasteItem = kNotBuilt,
+      .renameItem = kNotBuilt,
       .renameKeyInPlace = kNotBuilt,
-      .listEvent = kNotBuilt,
+      .renameValueInPlace = kNotBuilt,
+      // Registry files, the Options dialog and Find.
+      .registryFile = kNotBuilt,
+      .optionsDialog = kNotBuilt,
+      .findFirst = kNotBuilt,
+      .findNext = kNotBuilt,
   };
   return table;
 }

@@ -138,6 +138,12 @@ CommandRecord* Commands::NextToken() {
   return &record_;
 }
 
+void Commands::UpperCaseWord() {
+  if (token_ >= current_.tokens.size() || current_.tokens[token_].kind != TokenName) return;
+  current_.tokens[token_].text = Upper(current_.tokens[token_].text);
+  Point(token_);
+}
+
 void Commands::EndCommand() { Point(current_.tokens.size()); }
 
 std::vector<std::string> Commands::TakeQueued() {

@@ -39,6 +39,9 @@ class Commands : public Area {
   void MakeClosing();
 
   CommandRecord* Current() { return &record_; }
+  // Upper-cases the current token when it is a name, as the windows that take command
+  // words read them.
+  void UpperCaseWord();
   CommandRecord* NextToken();
   void EndCommand();
 

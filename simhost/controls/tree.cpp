@@ -388,6 +388,8 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       if (window && window->control) sim_.area<ExplorerNodes>().DataSetRoot(window->control, list, count);
       return 0;
     }
+    case TreePopupMenu:
+      return PopupMenu(c, list, count);
     case TreeRefresh:
     case TreeHost2025:
       sim_.Record("tree", Describe(c) + " message " + std::to_string(message));

@@ -82,6 +82,7 @@ void RegeditWindows::Run() {
     if (frames.WaitEvent(*frame) != FrameEventCommand) continue;
     const int32_t number = commands.Current()->number;
     if (number == ::CommandEnd || number == CommandCancel || number == CommandHostClose) break;
+    commands.UpperCaseWord();
     ControlMethods(control, NodeNotifyCurrent, nullptr, 0);
   }
 }

@@ -1,7 +1,7 @@
 // The host's registry editor window: the REGEDIT word opens a frame whose node-list
 // control holds a view for the editor, and the control plants the editor (its node
-// message 0x2008).  The window's loop hands every other command to the control, which
-// passes it to the editor, and ends on END, CANCEL and the host's closing command; so
+// message 0x2008).  The window's loop hands every other command to the control, its word
+// upper-cased, which passes it to the editor, and ends on END, CANCEL and the host's closing command; so
 // ";END;REGEDIT;" opens it again.
 #pragma once
 #include <cstdint>

@@ -122,7 +122,7 @@ TEST_F(RegeditTest, AKeyNodeFromAPathKeepsItsKeyOpenUntilItsItemGoes) {
   EXPECT_EQ(node->rootKey, RegistryRootMerged);
   EXPECT_NE(node->rootFlags & RegistryWritable, 0u);
   // Started, then expanded below its kept key; the children's paths follow its own.
-  EXPECT_EQ(Children({"Editor settings"}), (Names{"INIT", "SAMPLES"}));
+  EXPECT_EQ(Children({"Editor settings"}), (Names{"INIT", "MENUS", "SAMPLES"}));
   EXPECT_EQ(KeyPath(Node({"Editor settings", "INIT"})), "CORE\\REGEDIT\\INIT");
   // The key goes with the item: the teardown finds no key open.
 }

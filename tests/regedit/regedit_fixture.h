@@ -13,6 +13,14 @@
 
 namespace zoltest {
 
+// Items of the tree by their path of labels.
+using RegeditPath = std::vector<std::string>;
+inline const RegeditPath kTop{"ZOL_REGISTRY"};
+inline const RegeditPath kSystem{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT"};
+inline const RegeditPath kUser{"ZOL_REGISTRY", "HKEY_USER_ROOT"};
+inline const RegeditPath kRegedit{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "CORE", "REGEDIT"};
+inline const RegeditPath kSamples{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "CORE", "REGEDIT", "SAMPLES"};
+
 class RegeditTest : public FrameTest {
  protected:
   static constexpr char kTitle[] = "Registry Editor";

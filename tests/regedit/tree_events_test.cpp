@@ -9,12 +9,11 @@
 namespace {
 
 using zoltest::RegeditTest;
-using Path = std::vector<std::string>;
-
-const Path kTop{"ZOL_REGISTRY"};
-const Path kSystem{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT"};
-const Path kUser{"ZOL_REGISTRY", "HKEY_USER_ROOT"};
-const Path kRegedit{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "CORE", "REGEDIT"};
+using Path = zoltest::RegeditPath;
+using zoltest::kTop;
+using zoltest::kSystem;
+using zoltest::kUser;
+using zoltest::kRegedit;
 
 constexpr int32_t kTopNodeSet[] = {2709, 2711, 2712, 2715, 2716, 2717, 2718, 2719, 2720, 2721, 2723, 2724};
 constexpr int32_t kWritableSet[] = {1928, 1932, 1934, 2704, 2711, 2712, 2715, 2716,
@@ -119,9 +118,10 @@ std::vector<std::vector<int32_t>>& MenuStates() {
   static std::vector<std::vector<int32_t>> states;
   return states;
 }
-int32_t RecordMenu(ControlHandle*, RegeditKeyNode*, const char* key, ControlHandle*, const int32_t* states) {
+int32_t RecordMenu(ControlHandle*, RegeditKeyNode*, const char* key, ControlHandle*, const int32_t* states,
+                   int32_t count) {
   EXPECT_STREQ(key, "CORE\\REGEDIT\\MENUS\\TREEVIEW");
-  MenuStates().emplace_back(states, states + 16);
+  MenuStates().emplace_back(states, states + count);
   return 5;
 }
 zolzu2::RegeditChange NewKeyMade(ControlHandle*, RegeditKeyNode*, int32_t answer) {
