@@ -209,7 +209,7 @@ TEST_F(ListTest, RowListsThatDisagreeAreRefused) {
   constexpr int16_t p = attr::ByPosition;
   ControlAttribute add[] = {AttrInt(p, -1), AttrArray(p, AttrIntArray, 2, icons), AttrRowList(p, 1, 2, rows)};
   EXPECT_EQ(ControlMethods(list_, ListAddRows, add, 3), StatusFailed);
-  EXPECT_EQ(ControlMethods(list_, ListReplaceSelectedRow, add, 3), StatusNotSupported);
+  EXPECT_EQ(ControlMethods(list_, ListReplaceSelectedRow, add, 3), StatusFailed);
   EXPECT_EQ(TakeFaults().size(), 2u);
 }
 
