@@ -7,6 +7,7 @@
 
 #include "host/records.h"
 #include "host/windows.h"
+#include "module/host_resources.h"
 
 namespace zolzu2 {
 
@@ -91,6 +92,8 @@ int32_t OptionsRootShownAs(const char* name, int32_t length, char* out, int32_t 
 // option is 0.
 bool OptionsRootHidden(const char* name, int32_t length, bool solutions);
 bool OptionsSolutionsOn();
+// CORE\EXPLORER\INIT and its number of keys.
+Status OptionsOpenInit(OpenKey& init, int32_t* keys);
 // Replaces a page-4 row's state by its opposite (or by `on`) and answers whether it did.
 bool OptionsSwitchRow(ExplorerOptionsRecord* record, int32_t row, const bool* on);
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "explorer_options/explorer_options.h"
-#include "host/favorites.h"
 #include "host/registry.h"
 #include "module/host_resources.h"
 #include "module/routines.h"
@@ -78,11 +77,7 @@ Status ExplorerInitNodesWrite(ExplorerOptionsRecord* r) {
   if (ControlGetAttributes(r->list, &count, 1) != 0 || count.status != 0) return StatusFailed;
   OpenKey init;
   int32_t keys = 0;
-  Status s = HostRegistryOpenKey(Session(), RegistryRootMerged, ExplorerInitKey,
-                                 static_cast<int32_t>(std::strlen(ExplorerInitKey)), init.out());
-  if (s == 0 && !init) s = StatusFailed;
-  if (s == 0)
-    s = HostRegistryQueryKeyInfo(Session(), init.get(), &keys, nullptr, nullptr, nullptr, nullptr, RegistryReadFlags);
+  Status s = OptionsOpenInit(init, &keys);
   const bool solutions = OptionsSolutionsOn();
   int32_t next = 1;
   for (int64_t row = 1; s == 0 && row <= count.value; ++row) {

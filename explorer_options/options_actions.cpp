@@ -25,9 +25,18 @@ ExplorerOptionsRecord* RecordOf(ControlEvent* event) {
   return event != nullptr ? static_cast<ExplorerOptionsRecord*>(event->data) : nullptr;
 }
 
-void NothingSelected(ExplorerOptionsRecord* r) {
-  MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::OptionsNothingSelected.number, 1, msg::KeyMessageTitle.number,
-                    BoxIconStop);
+// The record of a button's press; null for any other event.
+ExplorerOptionsRecord* Pressed(ControlEvent* event) {
+  return event != nullptr && event->kind == EventPressed ? RecordOf(event) : nullptr;
+}
+
+// The first selected row; 0, after telling the user so, when none is.
+int32_t SelectedOrTold(ExplorerOptionsRecord* r) {
+  const int32_t row = OptionsSelectedRow(r->list);
+  if (row == 0)
+    MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::OptionsNothingSelected.number, 1, msg::KeyMessageTitle.number,
+                      BoxIconStop);
+  return row;
 }
 
 void Refill(ExplorerOptionsRecord* r) { ExplorerOptionsFillPage(r, static_cast<int32_t>(r->page) - 1); }
@@ -225,12 +234,10 @@ bool OptionsRunTypeEditor(ExplorerOptionsRecord* record, int32_t mode, const Opt
 }
 
 Status ExplorerOptionsAdd(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  ExplorerOptionsRecord* r = RecordOf(event);
-  if (r == nullptr || event->kind != EventPressed) return 0;
+  ExplorerOptionsRecord* r = Pressed(event);
+  if (r == nullptr) return 0;
   if (r->page == PageRoots) {
-    const int32_t row = OptionsSelectedRow(r->list);
-    if (row == 0) NothingSelected(r);
-    else ExplorerInitNodeOn(r, row);
+    if (const int32_t row = SelectedOrTold(r); row != 0) ExplorerInitNodeOn(r, row);
     return 0;
   }
   char type[OptionsTextCapacity] = {};
@@ -250,13 +257,9 @@ Status ExplorerOptionsAdd(ControlHandle*, ControlEvent* event, ControlAttribute*
 }
 
 Status ExplorerOptionsModify(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  ExplorerOptionsRecord* r = RecordOf(event);
-  if (r == nullptr || event->kind != EventPressed) return 0;
-  const int32_t row = OptionsSelectedRow(r->list);
-  if (row == 0) {
-    NothingSelected(r);
-    return 0;
-  }
+  ExplorerOptionsRecord* r = Pressed(event);
+  const int32_t row = r != nullptr ? SelectedOrTold(r) : 0;
+  if (row == 0) return 0;
   Status s = 0;
   if (!ModifyRow(r, row, &s)) return s;
   OptionsSelectRow(r->list, row);
@@ -265,13 +268,9 @@ Status ExplorerOptionsModify(ControlHandle*, ControlEvent* event, ControlAttribu
 }
 
 Status ExplorerOptionsReset(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  ExplorerOptionsRecord* r = RecordOf(event);
-  if (r == nullptr || event->kind != EventPressed) return 0;
-  const int32_t row = OptionsSelectedRow(r->list);
-  if (row == 0) {
-    NothingSelected(r);
-    return 0;
-  }
+  ExplorerOptionsRecord* r = Pressed(event);
+  const int32_t row = r != nullptr ? SelectedOrTold(r) : 0;
+  if (row == 0) return 0;
   if (!OptionsReadRow(r->list, row).read) return OptionsRowUnreadable(r);
   if (r->page == PageRoots) {
     ExplorerInitNodeOff(r, row);

@@ -143,12 +143,7 @@ Status RootRows(ExplorerOptionsRecord* r, std::vector<PageRow>& rows) {
   const bool solutions = OptionsSolutionsOn();
   OpenKey init;
   int32_t count = 0;
-  Status s = HostRegistryOpenKey(Session(), RegistryRootMerged, ExplorerInitKey,
-                                 static_cast<int32_t>(std::strlen(ExplorerInitKey)), init.out());
-  if (s == 0 && !init) s = StatusFailed;
-  if (s == 0)
-    s = HostRegistryQueryKeyInfo(Session(), init.get(), &count, nullptr, nullptr, nullptr, nullptr, RegistryReadFlags);
-  if (s != 0) {
+  if (Status s = OptionsOpenInit(init, &count); s != 0) {
     MessageBoxStatus(r->frame, s);
     return StatusFailed;
   }
@@ -182,6 +177,15 @@ void SetLabel(ControlHandle* label, msg::MessageId id) {
 }
 
 }  // namespace
+
+Status OptionsOpenInit(OpenKey& init, int32_t* keys) {
+  Status s = HostRegistryOpenKey(Session(), RegistryRootMerged, ExplorerInitKey,
+                                 static_cast<int32_t>(std::strlen(ExplorerInitKey)), init.out());
+  if (s == 0 && !init) s = StatusFailed;
+  if (s == 0)
+    s = HostRegistryQueryKeyInfo(Session(), init.get(), keys, nullptr, nullptr, nullptr, nullptr, RegistryReadFlags);
+  return s;
+}
 
 bool OptionsSolutionsOn() {
   double value = 1;

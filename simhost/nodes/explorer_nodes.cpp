@@ -8,8 +8,6 @@
 #include "host/favorites.h"
 #include "host/host_folders.h"
 #include "host/image.h"
-#include "simhost/controls/controls.h"
-#include "simhost/controls/tree.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
@@ -106,6 +104,8 @@ std::unique_ptr<ExplorerNodes::Node> ExplorerNodes::Make(uint32_t kind, std::str
 ExplorerNodes::Node* ExplorerNodes::Add(ControlHandle* control, NodeRecord* parent, std::unique_ptr<Node> node,
                                         bool sorted) {
   Node* n = node.get();
+  n->control = control;
+  n->top = parent == nullptr;
   n->handler = sim_.MakeHostCallback(&NodeHandlerEntry, n, "host node handler");
   n->viewHandler = sim_.MakeHostCallback(&ViewHandlerEntry, n, "host view handler");
   n->record.name = n->name.data();
@@ -150,17 +150,13 @@ void ExplorerNodes::Roots(ControlHandle* control, bool librariesCurrent) {
                    false);
   Registry& registry = sim_.area<Registry>();
   ControlHandle* tree = Child(control, zolzu2::attr::NodeListTree);
-  // Roots built again (the module removed its Explorer item): the other roots go too.
-  if (SimControl* t = tree ? sim_.area<Controls>().Find(tree) : nullptr; t && t->tree) {
-    std::vector<NodeRecord*> old;
-    for (NodeRecord* r = t->tree->top; r; r = r->next) {
-      auto it = nodes_.find(r->nodeData);
-      if (it != nodes_.end() && it->second->data.kind == NodeKindLibraries) old.push_back(r);
-    }
-    for (NodeRecord* r : old) {
-      ControlAttribute at = AttrArray(0, AttrNodeRecord, reinterpret_cast<intptr_t>(r), nullptr);
-      ControlMethods(tree, TreeDelete, &at, 1);
-    }
+  // Roots built again (the module removed its Explorer item): the host's other roots go too.
+  std::vector<NodeRecord*> old;
+  for (auto& [data, n] : nodes_)
+    if (n->control == control && n->top && n->data.kind == NodeKindLibraries) old.push_back(&n->record);
+  for (NodeRecord* r : old) {
+    ControlAttribute at = AttrArray(0, AttrNodeRecord, reinterpret_cast<intptr_t>(r), nullptr);
+    if (tree) ControlMethods(tree, TreeDelete, &at, 1);
   }
   if (root && RootSwitchedOn(registry, "Files")) {
     std::string favorites = text(zolzu2::msg::FavoritesNodeName.number, "Favorite Folders");
