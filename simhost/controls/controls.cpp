@@ -314,9 +314,9 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
   if (!c.callback) return 0;
   // Children of a node-list control have their records written past the first 24 bytes.
   NodeEvent record{kind, 0, c.data, value, 0, reinterpret_cast<uintptr_t>(c.data), 0, nullptr};
-  auto& event = *reinterpret_cast<ControlEvent*>(&record);
+  auto* event = reinterpret_cast<ControlEvent*>(&record);
   if (c.cls != ClassList && c.cls != ClassChoice)
-    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, nullptr, 0);
+    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, nullptr, 0);
   // The row's copy lives through the callback, whatever the callback does to the list.
   ListRow copy;
   if (c.cls == ClassChoice && row > 0 && row <= static_cast<int32_t>(c.items.size())) copy.cells = {c.items[row - 1]};
@@ -331,7 +331,7 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
       AttrPtr(attr::ByPosition, copy.userData),
       AttrArray(attr::Selection, AttrIntArray, static_cast<int64_t>(selection.size()), selection.data()),
   };
-  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, data, RowEventEntries);
+  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, data, RowEventEntries);
 }
 
 bool Controls::Type(SimControl& c, const std::string& text) {
@@ -374,7 +374,7 @@ bool Controls::Press(SimControl& c) {
     return false;
   }
   if (c.cls == ClassCheckBox) c.state = !c.state;
-  Fire(c, EventPressed, 0, 0);
+  Fire(c, EventPressed, c.cls == ClassCheckBox ? c.state : 0, 0);
   return true;
 }
 
@@ -509,6 +509,10 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
     ControlAttribute& a = list[i];
     a.status = 0;
     if (c.tree && TreeSetAttribute(c, a)) continue;
+    if (a.code == attr::CheckState && c.cls == ClassCheckBox) {
+      c.state = a.value != 0;
+      continue;
+    }
     bool ok = true;
     std::string text;
     std::vector<std::string> items;
@@ -612,6 +616,10 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
     };
     std::vector<int32_t> selection;
     if ((c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a)) continue;
+    if (a.code == attr::CheckState && c.cls == ClassCheckBox) {
+      a.value = c.state;
+      continue;
+    }
     switch (a.code) {
       case attr::Enabled: a.value = c.greyed ? 0 : 1; break;
       case attr::CallbackData: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(c.data)); break;

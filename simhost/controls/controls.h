@@ -161,6 +161,7 @@ class Controls : public Area {
   Status Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row);
   void* HandOut(SimControl& c, size_t bytes, std::string what);
   Status AddRows(SimControl& c, ControlAttribute* list, int32_t count);
+  Status ReplaceRows(SimControl& c, ControlAttribute* list, int32_t count);
   Status ReadRow(SimControl& c, ControlAttribute* list, int32_t count);
   Status PopupMenu(SimControl& c, ControlAttribute* list, int32_t count);
   std::vector<int32_t> Selection(const SimControl& c) const;

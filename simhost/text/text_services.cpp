@@ -266,7 +266,11 @@ std::string MenuItemShown(std::string_view text) {
   return out;
 }
 
-TextArea::TextArea(Sim& sim) : sim_(sim) { SetOption(std::string("MSGCASE"), "0"); }
+TextArea::TextArea(Sim& sim) : sim_(sim) {
+  SetOption(std::string("MSGCASE"), "0");
+  // No solutions are installed: the Explorer offers no SOLUTIONS root.
+  SetOption(std::string("SOLUTIONS"), "0");
+}
 
 void TextArea::SetOption(const std::string& name, std::string value) { namedOptions_[Upper(name)] = std::move(value); }
 void TextArea::RemoveOption(const std::string& name) { namedOptions_.erase(Upper(name)); }
