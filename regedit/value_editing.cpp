@@ -303,8 +303,17 @@ Status RegeditModifyValue(ControlHandle* control, RegeditKeyNode* node, int32_t*
     return s;
   }
   std::string text;
-  if (type == RegistryString || type == RegistryLink) text.assign(reinterpret_cast<const char*>(bytes.get()), length);
-  else RegeditValueText(view, type, bytes.get(), length, text);
+  if (type == RegistryString || type == RegistryLink) {
+    // A field's text ends at a zero byte: such a value would be saved cut.
+    if (std::memchr(bytes.get(), '\0', static_cast<size_t>(length))) {
+      MessageBoxCatalog(window, msg::RegistryValueDataInvalid.set, msg::RegistryValueDataInvalid.number, 1,
+                        msg::RegistryTitle.number, BoxIconStop);
+      return StatusFailed;
+    }
+    text.assign(reinterpret_cast<const char*>(bytes.get()), static_cast<size_t>(length));
+  } else {
+    RegeditValueText(view, type, bytes.get(), length, text);
+  }
   if (text.size() > static_cast<size_t>(EntryFieldTextMax)) {
     MessageBoxStatus(window, StatusFieldOverflow);
     return StatusFieldOverflow;

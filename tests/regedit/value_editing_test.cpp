@@ -238,6 +238,13 @@ TEST_F(ValueEditingTest, AValueThatIsGoneOrNotSelectedIsNotEdited) {
   EXPECT_EQ(BoxesWith("The registry value was not found."), 1u);
   EXPECT_EQ(accepted, 0);
   EXPECT_EQ(node()->openKey, 0u);
+  // A string that holds a zero byte would be saved cut at it: it is not opened.
+  const std::string zero("a\0b", 3);
+  Write("z", RegistryString, zero);
+  Steps("answer ok");
+  EXPECT_EQ(Modify("z"), StatusFailed);
+  EXPECT_EQ(BoxesWith("The value data is not valid"), 1u);
+  EXPECT_EQ(Read("z"), (Stored{0, RegistryString, zero}));
 }
 
 }  // namespace
