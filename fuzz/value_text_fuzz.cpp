@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto* text = reinterpret_cast<const char*>(data);
   const auto length = static_cast<int32_t>(size);
   for (int32_t type = 0; type <= 7; ++type)
-    for (int32_t flags : {0, RegeditEditHex}) zolzu2::RegeditCheckValueText(text, length, type, flags);
+    for (int32_t flags : {0, zolzu2::RegeditEditHex}) zolzu2::RegeditCheckValueText(text, length, type, flags);
   zolzu2::RegeditCheckDoubleText(text, length);
   uint32_t number = 0;
   zolzu2::RegeditReadUnsigned(text, length, true, &number);
