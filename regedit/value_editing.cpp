@@ -315,8 +315,8 @@ Status RegeditModifyValue(ControlHandle* control, RegeditKeyNode* node, int32_t*
     RegeditValueText(view, type, bytes.get(), length, text);
   }
   if (text.size() > static_cast<size_t>(EntryFieldTextMax)) {
-    MessageBoxStatus(window, StatusFieldOverflow);
-    return StatusFieldOverflow;
+    MessageBoxStatus(window, StatusValueTooLarge);
+    return StatusValueTooLarge;
   }
   // The text and its terminator, in no less room than a new value of the type gets.
   const int32_t least = type == RegistryBinary                              ? 8192

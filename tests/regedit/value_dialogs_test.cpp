@@ -153,6 +153,13 @@ TEST_F(ValueDialogTest, AnInvalidOrTooLargeNumberKeepsTheDialog) {
   EXPECT_EQ(cancelled.accepted, 0);
 }
 
+TEST_F(ValueDialogTest, ASecondPressSubmitsNothing) {
+  Steps("type \"n\" in entry#1\npress \"OK\" twice");
+  EXPECT_EQ(Sub(0).accepted, 1);
+  EXPECT_EQ(Transcript("command").size(), 1u);
+  EXPECT_TRUE(TakeQueuedCommands().empty());
+}
+
 TEST_F(ValueDialogTest, EnterIsOkExceptOnTheFixedSizeDisplay) {
   Steps("type \"n\" in entry#1\ntype \"d\" in entry#2\nenter in entry#2");
   Answer a = Sub(0);

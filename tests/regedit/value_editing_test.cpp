@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "host/fields.h"
 #include "module/host_calls.h"
 #include "tests/regedit/regedit_fixture.h"
 
@@ -238,6 +239,12 @@ TEST_F(ValueEditingTest, AValueThatIsGoneOrNotSelectedIsNotEdited) {
   EXPECT_EQ(BoxesWith("The registry value was not found."), 1u);
   EXPECT_EQ(accepted, 0);
   EXPECT_EQ(node()->openKey, 0u);
+  // A binary whose text would not fit a field is not opened either.
+  const std::string huge(EntryFieldTextMax / 3 + 1, '\x5a');
+  Write("h", RegistryBinary, huge);
+  Steps("answer ok");
+  EXPECT_EQ(Modify("h"), StatusValueTooLarge);
+  EXPECT_EQ(BoxesWith("The registry value is larger"), 1u);
   // A string that holds a zero byte would be saved cut at it: it is not opened.
   const std::string zero("a\0b", 3);
   Write("z", RegistryString, zero);
