@@ -116,6 +116,17 @@ inline constexpr MessageId RegistryBinaryTitle{ExplorerSet, 320};
 inline constexpr MessageId RegistryDoubleTitle{ExplorerSet, 520};
 inline constexpr MessageId RegistryValuesReadOnly{ExplorerSet, 235};   // and 236
 inline constexpr MessageId RegistryRootUnchangeable{ExplorerSet, 503};
+// The value dialogs and the editing of values.
+inline constexpr MessageId RegistryValueExists{ExplorerSet, 146};      // and 147
+inline constexpr MessageId RegistryValueNotChanged{ExplorerSet, 148};
+inline constexpr MessageId RegistryValueDataInvalid{ExplorerSet, 225};
+inline constexpr MessageId RegistryBaseTitle{ExplorerSet, 228};
+inline constexpr MessageId RegistryValueNameMissing{ExplorerSet, 270};
+inline constexpr MessageId RegistryNoValueSelected{ExplorerSet, 272};
+inline constexpr MessageId RegistryValueNameLabel{ExplorerSet, 682};
+inline constexpr MessageId RegistryValueDataLabel{ExplorerSet, 683};
+inline constexpr MessageId RegistryHexadecimal{ExplorerSet, 684};
+inline constexpr MessageId RegistryDecimal{ExplorerSet, 685};
 inline constexpr MessageId RegistryFindTitle{ExplorerSet, 568};
 
 // The Explorer Options window.

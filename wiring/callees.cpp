@@ -86,8 +86,8 @@ RegeditCallees& RegeditCalleeTable() {
       .dispatchCommand = &RegeditDispatchCommand,
       .listEvent = &RegeditListEvent,
       // Value dialogs and typed editing.
-      .editValue = kNotBuilt,
-      .modifyValue = kNotBuilt,
+      .editValue = &RegeditEditValue,
+      .modifyValue = &RegeditModifyValue,
       // New keys, deletion, copy and paste, renaming.
       .newKey = kNotBuilt,
       .deleteKey = kNotBuilt,

@@ -379,13 +379,15 @@ bool Controls::Press(SimControl& c) {
 }
 
 bool Controls::Select(SimControl& c, const std::vector<int32_t>& rows) {
-  if (c.cls == ClassChoice) {
+  if (c.Chooses()) {
     if (rows.size() > 1 || (rows.size() == 1 && (rows[0] < 1 || rows[0] > static_cast<int32_t>(c.items.size())))) {
       sim_.Fault(Describe(c) + " has no such item");
       return false;
     }
+    const int32_t before = c.chosen;
     c.chosen = rows.empty() ? 0 : rows[0];
-    Fire(c, EventPressed, c.chosen, c.chosen);
+    // A radio group tells only of a change.
+    if (c.cls == ClassChoice || c.chosen != before) Fire(c, EventPressed, c.chosen, c.chosen);
     return true;
   }
   if (c.cls == ClassEntry && rows.size() == 2) {
@@ -462,7 +464,7 @@ bool Controls::Step(SimControl& c, bool up) {
 }
 
 int32_t Controls::RowByText(const SimControl& c, const std::string& text) const {
-  if (c.cls == ClassChoice) {
+  if (c.Chooses()) {
     for (size_t i = 0; i < c.items.size(); ++i)
       if (c.items[i] == text) return static_cast<int32_t>(i + 1);
     return 0;
@@ -584,7 +586,7 @@ void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
 
 std::vector<int32_t> Controls::Selection(const SimControl& c) const {
   std::vector<int32_t> out;
-  if (c.cls == ClassChoice) {
+  if (c.Chooses()) {
     if (c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size())) out.push_back(c.chosen);
     return out;
   }
@@ -631,7 +633,7 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       case attr::Height: a.value = h; break;
       case attr::Text:
         // A choice's text is its chosen item.
-        if (c.cls == ClassChoice && c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size()))
+        if (c.Chooses() && c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size()))
           text(c.items[c.chosen - 1], Labelled("text", a.code));
         else
           text(c.text, Labelled("text", a.code));
