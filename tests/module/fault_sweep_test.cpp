@@ -1064,7 +1064,7 @@ const std::set<std::string> kGiveBack = {
     "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
     "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
-    "HostClipboardClose",   "HostListFree",
+    "HostClipboardClose",   "HostListFree",          "HostTableClose",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps
