@@ -7,6 +7,7 @@
 #include "explorer/explorer_window.h"
 #include "host/attributes.h"
 #include "host/messages.h"
+#include "module/member_requests.h"
 #include "module/composite_control.h"
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
@@ -378,7 +379,7 @@ int32_t ExecutiveWindowCheck(uint32_t** out) {
       char name8[8];
       CopyBlankPadded(t->text, std::min(t->length, 8), name8, 8);
       UpcaseInPlace(name8, 8);
-      if (std::memcmp(name8, kNewName, 8) == 0 || HostLibraryCheck(name8) == 0) return ExecutiveCheckOpen;
+      if (std::memcmp(name8, kNewName, 8) == 0 || CheckLibrary(name8) == 0) return ExecutiveCheckOpen;
       char shown[8];
       const int32_t n = Capitalised(name8, static_cast<int32_t>(TrimmedLength(name8, 8)), shown, sizeof shown);
       OnActiveWindow(kNotLibrary, ins::Text(shown, n));

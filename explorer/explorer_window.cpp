@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/attributes.h"
+#include "module/member_requests.h"
 #include "module/composite_control.h"
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
@@ -165,7 +166,7 @@ Status LibraryOption(OptionTokens& t, WindowOptions& o, int32_t kind) {
   const CommandRecord* v = ValueOf(t);
   if (v == nullptr) return kind == 2 ? Refuse238() : 0;
   if (!NameInto(v, o.libref, 8)) return Refuse238();
-  if (HostLibraryCheck(o.libref) != 0) return RefuseLibref(o.libref);
+  if (CheckLibrary(o.libref) != 0) return RefuseLibref(o.libref);
   o.kind = kind;
   if (kind == 2) return 0;
   t.Next();
@@ -178,13 +179,14 @@ Status LibraryOption(OptionTokens& t, WindowOptions& o, int32_t kind) {
   if (kind == 3) return OpenCatalogCheck(o.libref, o.name);
   o.noTree = true;
   void* table = nullptr;
-  const Status s = HostTableOpen(o.libref, &o.name, "DATA    ", 0x40000001u, &table);
+  MemberOpenRequest request = MakeMemberOpenRequest(o.libref, o.name.text, o.name.length, kDataType, TableOpenExistsTest);
+  const Status s = HostTableOpen(&table, &request);
   if (s != 0 || table == nullptr) {
     HostReportReturnCode(0, s != 0 ? s : StatusFailed);
     HostEndCommand();
     return StatusFailed;
   }
-  HostTableClose(table);
+  HostTableClose(table, 0);
   return 0;
 }
 
@@ -404,7 +406,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   if (libref != nullptr) {
     std::memcpy(o.libref, libref, 8);
     UpcaseName8(o.libref);
-    if (HostLibraryCheck(o.libref) != 0) return RefuseLibref(o.libref);
+    if (CheckLibrary(o.libref) != 0) return RefuseLibref(o.libref);
     o.kind = 2;
     if (catalog != nullptr && catalog->length > 0 && catalog->length <= 32) {
       o.name = *catalog;

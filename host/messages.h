@@ -49,6 +49,16 @@ inline constexpr MessageId TargetNotAFolder{ExplorerSet, 764};  // %*s: the targ
 inline constexpr MessageId EntryNotCopied{ExplorerSet, 671};    // %*s: the entry
 inline constexpr MessageId EntryNotCopiedNote{ExplorerSet, 634};
 
+// Member operations.
+inline constexpr MessageId MemberOntoItself{ExplorerSet, 18};      // %8b.%*s: the target
+inline constexpr MessageId ReplaceMemberQuestion{ExplorerSet, 20};  // %8b.%*s: the target
+inline constexpr MessageId ProfileNotDeleted{ExplorerSet, 47};
+inline constexpr MessageId ProfileNotRenamed{ExplorerSet, 53};
+inline constexpr MessageId NoCaseVariantChosen{ExplorerSet, 535};  // %d %s %8b %8b: count, name, type, libref
+inline constexpr MessageId CaseVariantsTitle{ExplorerSet, 545};
+inline constexpr MessageId CaseVariantsNote{ExplorerSet, 737};
+inline constexpr MessageId GoOnQuestion{ExplorerSet, 725};
+
 // Keys on Explorer items.
 inline constexpr MessageId DeleteLibraryQuestion{ExplorerSet, 22};  // %8b: the libref
 inline constexpr MessageId DeleteCatalogQuestion{ExplorerSet, 25};  // %8b.%*s

@@ -65,11 +65,12 @@ Status RecFileRename(ControlHandle*, void*, const void*) {
   g_calls->push_back("file rename");
   return 0;
 }
-Status RecDeleteMember(HostFrame*, const char* libref, const void* name, const char* type, int32_t*) {
+Status RecDeleteMember(HostFrame*, const char* libref, const CountedName* name, const char* type, int32_t*) {
   g_calls->push_back("delete member " + Field(libref) + " " + Counted(name) + " " + Field(type));
   return 0;
 }
-Status RecRenameMember(HostFrame*, const char* libref, const void* oldName, const char* type, const void* newName) {
+Status RecRenameMember(HostFrame*, const char* libref, const CountedName* oldName, const char* type,
+                       CountedName* newName) {
   g_calls->push_back("rename member " + Field(libref) + " " + Counted(oldName) + " " + Field(type) + " " +
                      Counted(newName));
   return 0;
