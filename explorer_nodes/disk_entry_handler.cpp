@@ -343,6 +343,9 @@ Status Renamed(Notice& n, const PathNoticeHead& head, const char* text) {
     set = n.Nodes(oldPath, oldLength, &count);
     roots = true;
   }
+  // Whatever list is current may show the renamed path (also one whose node the tree has
+  // renamed already): it is listed again.
+  if (count > 0 && n.HasCurrent()) n.Refresh();
   Status answer = 0;
   for (int32_t i = 0; i < count && answer == 0; ++i) {
     NodeRecord* node = set[i];
@@ -357,8 +360,6 @@ Status Renamed(Notice& n, const PathNoticeHead& head, const char* text) {
       }
     }
     answer = FollowNewPath(n, target, newPath, newLength, newName, newNameLength);
-    // Any node may list the renamed one: the current one's list is refreshed.
-    if (n.HasCurrent()) n.Refresh();
   }
   FreeSet(set);
   return answer;
