@@ -507,7 +507,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     list[n++] = AttrI16(attr::NodeListChildShown, static_cast<int16_t>(saved[4]));
   }
   const int32_t cls = o.style == 1 ? ClassNodeListStyle1 : ClassNodeListMain;
-  if (HostCreateControl(&built.control, window, 0, cls, list, n, nullptr) != 0 || built.control == nullptr) {
+  if (HostCreateControl(&built.control, window, pane, cls, list, n, nullptr) != 0 || built.control == nullptr) {
     built.control = nullptr;
     return StatusFailed;
   }
@@ -542,10 +542,8 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
       if (ExplorerOpenIconKeys() != 0) {
         return StatusFailed;
       }
-      if (msgcase == 0.0) {
-        HostLowerCaseTail(lib, 8);
-        if (o.kind == 3) HostLowerCase(nameText, o.name.length);
-      }
+      if (msgcase == 0.0 && o.kind == 2) HostLowerCaseTail(lib, 8);
+      if (msgcase == 0.0 && o.kind == 3) HostLowerCase(lib, 8), HostLowerCase(nameText, o.name.length);
       if (nodeLength == 0) {
         nodeText = o.kind == 2 ? lib : nameText;
         nodeLength = static_cast<int32_t>(o.kind == 2 ? TrimmedLength(lib, 8) : o.name.length);
@@ -776,8 +774,9 @@ void ExplorerLoop(ExplorerFrame& w, ExplorerEventHook hook, const ExplorerLoopSt
                                 a[2].value != 0 ? ControlFocusTarget(b) : tree};
       if (HostFocusMove(w.window, ring, 2, event == FrameEventFocusNext ? 1 : 0) == 0 && ring[1] != nullptr)
         ControlSetFocus(ring[1]);
-    } else if (event == FrameEventSecondWindow || event == FrameEventIgnored1 || event == FrameEventIgnored2) {
-      // The host's wait takes the second window's event itself.
+    } else if (event == FrameEventSecondWindow) {
+      if (w.frame->other != nullptr) HostWindowWaitEvent(w.frame->other);
+    } else if (event == FrameEventIgnored1 || event == FrameEventIgnored2) {
     } else {
       HostSetMessageLine(w.frame, " ", 1, 0);
       if (hook != nullptr) hook(w.frame, event);

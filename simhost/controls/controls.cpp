@@ -222,6 +222,7 @@ Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, Sim
   }
   SimControl& c = Make(parent, cls, true);
   c.callback = callback;
+  c.parentArgument = parentArg;
   creating_.push_back(&c);
   ControlHandle* made = nullptr;
   Status s = create(&made, &parent.record, parentArg, static_cast<uint32_t>(cls), list, count, callback);

@@ -58,6 +58,7 @@ struct SimControl {
   ControlMethodTable methods{};
   ControlHandle* moduleHandle = nullptr;  // a module control: the handle its create routine made
   SimControl* parent = nullptr;           // the module control that created this one
+  void* parentArgument = nullptr;         // a module control: the frame, pane or window its creator named
   SimWindow* window = nullptr;
   int32_t cls = 0;
   int serial = 0;
@@ -83,6 +84,7 @@ struct SimControl {
   int32_t chosen = 0;              // a choice's or a radio group's item, 1-based
   std::vector<ListColumn> columns;
   std::vector<uint32_t> menuFlags;  // the flag words of the latest pop-up menu shown
+  std::vector<uint32_t> menuWords;  // and its item words
   std::vector<ListRow> rows;
   int32_t viewMode = 0;
   std::map<int16_t, ControlAttribute> other;  // codes the host keeps without a meaning

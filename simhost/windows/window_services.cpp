@@ -104,6 +104,14 @@ int32_t FrameWaitEvent(HostFrame* frame) {
   return F().WaitEvent(*f);
 }
 
+// The second window's events come from its frame's steps: the wait takes the next one.
+int32_t WindowWaitEvent(HostWindow* window) {
+  SimWindow* w = F().LiveWindow(window, "HostWindowWaitEvent");
+  if (!w) return StatusFailed;
+  S().Record("event", Quoted(w->frame->title) + ": waits on its second window");
+  return F().WaitEvent(*w->frame);
+}
+
 Status FrameClose(HostFrame* frame) {
   SimFrame* f = F().Live(frame, "HostFrameClose");
   if (!f) return StatusFailed;
@@ -265,6 +273,7 @@ void BindWindowServices(Sim& sim) {
   sim.Bind<host::svc::HostModalUnblock>(&ModalUnblock);
   sim.Bind<host::svc::HostFrameShow>(&FrameShow);
   sim.Bind<host::svc::HostFrameWaitEvent>(&FrameWaitEvent);
+  sim.Bind<host::svc::HostWindowWaitEvent>(&WindowWaitEvent);
   sim.Bind<host::svc::HostFrameClose>(&FrameClose);
   sim.Bind<host::svc::HostFrameDestroy>(&FrameDestroy);
   sim.Bind<host::svc::HostSessionRefresh>(&SessionRefresh);

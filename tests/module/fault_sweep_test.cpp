@@ -95,6 +95,17 @@ void OpenExplorer(Drive& d, const char* options, const char* steps) {
   d.Disarm();
 }
 
+// An Explorer opened on a folder with two files and a sub-folder, running the steps: the
+// workers that have no routine of their own are reached through the commands and keys.
+void FolderExplorer(Drive& d, const char* steps) {
+  zoltest::TempFolder dir;
+  dir.Folder("sub");
+  dir.File("a.txt");
+  dir.File("b.txt");
+  const std::string options = "DIR='" + dir.Path() + "' NODE=data";
+  OpenExplorer(d, options.c_str(), steps);
+}
+
 // A node-list control in an Explorer frame over a folder with a file and a sub-folder; the
 // body makes nodes, which are then selected, expanded and destroyed with the control.
 void FolderNodes(Drive& d,
@@ -590,6 +601,14 @@ const Row kRows[] = {
      },
      true},
     {"RegeditEditValue", [](Drive& d) { ValueEditing(d); }, true},
+    // Workers outside the vector, through the window that reaches them.
+    {"COPYSELS",
+     [](Drive& d) { FolderExplorer(d, "select \"a.txt\" \"b.txt\" in list#1\ncommand \"COPYSELS\"\nclose"); }, true},
+    {"OPENITEM", [](Drive& d) { FolderExplorer(d, "command \"OPENITEM *.txt\"\nclose"); }, true},
+    {"SELECT", [](Drive& d) { FolderExplorer(d, "command \"SELECT COL=1 a*\"\nclose"); }, true},
+    {"FolderKeyEvent",
+     [](Drive& d) { FolderExplorer(d, "node expand \"data\" in tree#1\nnode key \"data\" 80 in tree#1\nclose"); },
+     true},
     {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerExecutive",
