@@ -314,9 +314,9 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
   if (!c.callback) return 0;
   // Children of a node-list control have their records written past the first 24 bytes.
   NodeEvent record{kind, 0, c.data, value, 0, reinterpret_cast<uintptr_t>(c.data), 0, nullptr};
-  auto& event = *reinterpret_cast<ControlEvent*>(&record);
+  auto* event = reinterpret_cast<ControlEvent*>(&record);
   if (c.cls != ClassList && c.cls != ClassChoice)
-    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, nullptr, 0);
+    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, nullptr, 0);
   // The row's copy lives through the callback, whatever the callback does to the list.
   ListRow copy;
   if (c.cls == ClassChoice && row > 0 && row <= static_cast<int32_t>(c.items.size())) copy.cells = {c.items[row - 1]};
@@ -331,7 +331,7 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
       AttrPtr(attr::ByPosition, copy.userData),
       AttrArray(attr::Selection, AttrIntArray, static_cast<int64_t>(selection.size()), selection.data()),
   };
-  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, data, RowEventEntries);
+  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, data, RowEventEntries);
 }
 
 bool Controls::Type(SimControl& c, const std::string& text) {
@@ -576,6 +576,33 @@ void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
   handedOut_[block] = Handout{&c, std::move(what)};
   std::erase(released_, reinterpret_cast<uintptr_t>(block));
   return block;
+}
+
+void Controls::StoreItemAttributes(SimControl& c, ItemAttributes& kept, ControlAttribute* list, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    list[i].status = 0;
+    if (!kept.Store(list[i])) {
+      list[i].status = static_cast<uint32_t>(StatusFailed);
+      sim_.Fault("item attribute " + std::to_string(list[i].code) + " for " + Describe(c) + " it cannot read");
+    }
+  }
+}
+
+void Controls::AnswerItemAttributes(SimControl& c, const ItemAttributes& kept, ControlAttribute* list, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const ItemAttributes::Kept* k = kept.Find(list[i].code);
+    if (!k) {
+      list[i].status = static_cast<uint32_t>(StatusAttributeUnsupported);
+      list[i].value = 0;
+      list[i].pointer = nullptr;
+      continue;
+    }
+    list[i].status = 0;
+    void* block = ItemAttributes::HasBlock(*k)
+                      ? HandOut(c, ItemAttributes::BlockBytes(*k), "item attribute " + std::to_string(k->code))
+                      : nullptr;
+    ItemAttributes::Answer(*k, block, list[i]);
+  }
 }
 
 std::vector<int32_t> Controls::Selection(const SimControl& c) const {
