@@ -55,6 +55,8 @@ class ExplorerNodes : public Area {
     CallbackHandle viewHandler = nullptr;
     CallbackHandle drag = nullptr;     // the node's drag-and-drop callback
     CallbackHandle rowDrag = nullptr;  // that of the rows its view lists
+    ControlHandle* control = nullptr;  // the node-list control it was added to
+    bool top = false;                  // added at the top level
   };
 
   // Makes a node of that kind; the caller fills what the kind needs before it is added.
