@@ -215,7 +215,7 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
     ControlAttribute state = AttrI16(item::State, 1);
     ControlSetItemAttributes(tree, record->item, &state, 1);
     const bool dropEntries = in.keepCase || !given || in.count < 4;
-    SetNodeItemAttributes(tree, record->item, root->handles.itemCallback, entry, isFolder, dropEntries, false);
+    SetNodeItemAttributes(tree, record->item, root->handles.itemCallback, entry, isFolder, dropEntries, false, window);
   }
   return 0;
 }

@@ -15,6 +15,9 @@ inline constexpr MessageId QuestionTitle{ExplorerSet, 50};
 inline constexpr MessageId NewCatalogTitle{ExplorerSet, 90};
 inline constexpr MessageId NewCatalogPrompt{ExplorerSet, 91};  // %8b: the library
 inline constexpr MessageId ExplorerTitle{ExplorerSet, 93};
+inline constexpr MessageId DragHint{ExplorerSet, 27};       // %s: the library or catalog
+inline constexpr MessageId FileDragHint{ExplorerSet, 667};  // %s: the folder or favourite
+inline constexpr MessageId DragNameTooLong{ExplorerSet, 990};  // %*s: a row's name over 32 characters
 inline constexpr MessageId NewCatalogName{ExplorerSet, 100};
 inline constexpr MessageId CatalogExists{ExplorerSet, 107};
 inline constexpr MessageId OkLabel{ExplorerSet, 680};

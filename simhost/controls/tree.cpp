@@ -23,7 +23,7 @@ Controls& C() { return S().area<Controls>(); }
 constexpr size_t kMaxChain = 1 << 20;  // a chain longer than this is a loop
 
 // Item codes the tree keeps for an item.
-constexpr int16_t kItemCodes[] = {0, 4, 5, 7, 8, 13, 14, 15, 16, 26, 31, 32, 106};
+constexpr int16_t kItemCodes[] = {0, 4, 5, 6, 7, 8, 13, 14, 15, 16, 21, 22, 24, 26, 31, 32, 106};
 bool ItemCode(int16_t code) { return std::find(std::begin(kItemCodes), std::end(kItemCodes), code) != std::end(kItemCodes); }
 // Codes that hold an item callback, called with the drag-and-drop message numbers.
 constexpr int16_t kItemCallbackCodes[] = {7, 8, 16, 31, 32};
@@ -91,6 +91,7 @@ Status ItemAdd(ControlHandle* h, void** item, ControlAttribute* list, int32_t co
 Status ItemSet(ControlHandle* h, void* item, ControlAttribute* list, int32_t count);
 Status ItemGet(ControlHandle* h, void* item, ControlAttribute* list, int32_t count);
 Status ItemDelete(ControlHandle* h, void* item);
+Status ItemRelease(ControlHandle* h, void* item, ControlAttribute* list, int32_t count);
 
 }  // namespace
 
@@ -104,7 +105,8 @@ void Controls::MakeItemMethods(SimControl& c) {
   slot[SlotSetItemAttributes] = sim_.MakeHostCallback(&ItemSet, &c, label);
   slot[SlotGetItemAttributes] = sim_.MakeHostCallback(&ItemGet, &c, label);
   slot[SlotDeleteItem] = sim_.MakeHostCallback(&ItemDelete, &c, label);
-  for (int s = SlotAddItem; s <= SlotDeleteItem; ++s) sim_.AllowLiveCallback(slot[s]);
+  slot[SlotReleaseItemAttributes] = sim_.MakeHostCallback(&ItemRelease, &c, label);
+  for (int s = SlotAddItem; s <= SlotReleaseItemAttributes; ++s) sim_.AllowLiveCallback(slot[s]);
 }
 
 Status Controls::FireNode(SimControl& c, uint32_t kind, int64_t value, std::vector<ControlAttribute> entries) {
@@ -432,30 +434,19 @@ TreeItem* TreeItemOf(SimControl& c, void* item) {
 Status StoreItemAttributes(SimControl& c, void* item, TreeItem& t, ControlAttribute* list, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     ControlAttribute& a = list[i];
-    a.status = 0;
     if (!ItemCode(a.code)) {
       a.status = static_cast<uint32_t>(StatusAttributeUnsupported);
       continue;
     }
-    t.attrs[a.code] = a;
-    std::string text;
-    std::vector<std::string> names;
-    if ((a.valueType == AttrText || a.valueType == AttrTextAlt) &&
-        ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text))
-      t.texts[a.code] = text;
-    else if (a.valueType == AttrTextList && ReadItems(a, names) && !names.empty())
-      t.texts[a.code] = names[0];
-    else
-      t.texts.erase(a.code);
+    C().StoreItemAttributes(c, t.attrs, &a, 1);
   }
   // An item callback fills the item's information as soon as it is set.
   for (int16_t code : kItemCallbackCodes) {
-    auto it = t.attrs.find(code);
-    if (it == t.attrs.end()) continue;
+    if (!t.attrs.Has(code)) continue;
     bool justSet = false;
     for (int32_t i = 0; i < count; ++i) justSet |= list[i].code == code;
     if (!justSet) continue;
-    InvokeCallback<ItemCallback>(reinterpret_cast<CallbackHandle>(AttrValuePointer(it->second)), 1, item, c.Handle());
+    InvokeCallback<ItemCallback>(reinterpret_cast<CallbackHandle>(t.attrs.Pointer(code)), 1, item, c.Handle());
     break;
   }
   return 0;
@@ -506,8 +497,15 @@ Status ItemGet(ControlHandle* h, void* item, ControlAttribute* list, int32_t cou
   if (!c->tree) return C().GetListItem(*c, item, list, count);
   TreeItem* t = TreeItemOf(*c, item);
   if (!t) return StatusFailed;
-  ReadItemAttributes(t->attrs, list, count);
+  C().AnswerItemAttributes(*c, t->attrs, list, count);
   return 0;
+}
+
+// Gives back what a get of the item's attributes handed out.
+Status ItemRelease(ControlHandle* h, void*, ControlAttribute* list, int32_t count) {
+  SimControl* c = ItemControl(h);
+  if (!c || count < 0 || (count > 0 && !list)) return StatusFailed;
+  return C().Cleanup(*c, list, count);
 }
 
 Status ItemDelete(ControlHandle* h, void* item) {

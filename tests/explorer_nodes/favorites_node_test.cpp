@@ -68,14 +68,14 @@ TEST_F(FavoritesNodeTest, BecomingCurrentMakesTwoColumnsAndListsTheFavoritesInTr
     const auto& attrs = view->rows[r].attrs;
     const bool folder = r != 1;
     SCOPED_TRACE(r);
-    ASSERT_TRUE(attrs.count(zolzu2::item::CallbackData));
-    EXPECT_NE(attrs.at(zolzu2::item::CallbackData).value, 0);
+    ASSERT_TRUE(attrs.Has(zolzu2::item::CallbackData));
+    EXPECT_NE(attrs.Pointer(zolzu2::item::CallbackData), nullptr);
     for (int16_t code : {zolzu2::item::CallbackDrag, zolzu2::item::CallbackDrop, zolzu2::item::CallbackCopy,
                          zolzu2::item::CallbackProperties})
-      EXPECT_EQ(attrs.at(code).value, attrs.at(zolzu2::item::CallbackData).value);
-    EXPECT_EQ(attrs.at(zolzu2::item::OpenLook).value, folder ? zolzu2::item::OpenLookMask : 0);
-    EXPECT_EQ(attrs.count(zolzu2::item::FolderLook), folder ? 1u : 0u);
-    EXPECT_EQ(view->rows[r].texts.at(zolzu2::item::DragFormats), "_DND_FILE");
+      EXPECT_EQ(attrs.Pointer(code), attrs.Pointer(zolzu2::item::CallbackData));
+    EXPECT_EQ(attrs.Find(zolzu2::item::OpenLook)->value, folder ? zolzu2::item::OpenLookMask : 0);
+    EXPECT_EQ(attrs.Has(zolzu2::item::FolderLook), folder);
+    EXPECT_EQ(*attrs.Texts(zolzu2::item::DragFormats), std::vector<std::string>{"_DND_FILE"});
   }
 }
 

@@ -19,6 +19,10 @@
 
 #include "host/attributes.h"
 #include "explorer_nodes/folder_entries.h"
+#include "explorer_nodes/host_folders.h"
+#include "host/explorer.h"
+#include "module/explorer_record.h"
+#include "simhost/library/libraries.h"
 #include "host/entries.h"
 #include "host/files.h"
 #include "host/host_folders.h"
@@ -314,6 +318,63 @@ PathRecord PathOf(const std::string& text) {
   r.text = text.data();
   return r;
 }
+
+// A list of the driver's own in a frame, with a row per path under the name, description,
+// type and path columns, all selected; the first row's item carries the record and the
+// hint window.  `drag` gets the list and the item, the frame's owner first.
+void DragList(Drive& d, const std::function<void*(HostFrame*, ControlHandle*)>& record,
+              const std::function<void(ControlHandle*, void*)>& drag) {
+  TestFrame frame("Explorer");
+  ControlHandle* list = nullptr;
+  HostCreateControl(&list, frame.window(), 0, ClassList, nullptr, 0, nullptr);
+  if (!list) return;
+  for (const char* title : {"Name", "Description", "Type", "Path"}) {
+    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 80), AttrStr(0, title)};
+    ControlMethods(list, ListAddColumn, column, 3);
+  }
+  TextItem a[] = {{5, 0, "SALES"}, {0, 0, ""}, {4, 0, "DATA"}, {6, 0, "/tmp/a"}};
+  TextItem b[] = {{3, 0, "CAT"}, {0, 0, ""}, {7, 0, "CATALOG"}, {6, 0, "/tmp/b"}};
+  TextItem* rows[] = {a, b};
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 2, 4, rows)};
+  ControlMethods(list, ListAddRows, add, 3);
+  ControlMethods(list, ListSelectAll, nullptr, 0);
+  ControlAttribute attrs[] = {AttrPtr(zolzu2::item::Record, record(frame.get(), list)), AttrPtr(ItemHintWindow, frame.get())};
+  sim::Controls& controls = d.host.area<sim::Controls>();
+  void* item = controls.GiveRowItem(*controls.Find(list), 0, attrs, 2);
+  d.Arm();
+  drag(list, item);
+  d.Disarm();
+  ControlDestroy(list);
+}
+
+// Every message of a drag, the start twice, as the host may send them.
+template <class R>
+void DragMessages(ControlHandle* list, void* item) {
+  for (int32_t m : {DragStarts, DragDataWanted, DragOver, DragLeft, DragStarts, DragEnded, DragCancelled})
+    CallRoutine<R>(m, item, list);
+}
+
+// A member list's records: its view, node info and data, living as long as the driver.
+struct MemberList {
+  NodeObject view{};
+  NodeEntry info{};
+  NodeData data{};
+  void* Make(HostFrame* frame, ControlHandle* explorer, uint32_t kind) {
+    static const char* const reps[RepresentationCount] = {"T", "C", "E", "O"};
+    view.owner = frame->owner;
+    view.explorer = explorer;
+    for (int r = 0; r < RepresentationCount; ++r) view.representations[r] = reps[r];
+    std::memcpy(view.libref, "WORK    ", 8);
+    view.catalogLength = 3;
+    std::memcpy(view.catalog, "CAT", 3);
+    std::strcpy(info.name, "CAT");
+    info.libref = view.libref;
+    data.object = &view;
+    data.entry = &info;
+    data.kind = kind;
+    return &data;
+  }
+};
 
 // The registry editor in a node-list control of a frame of its own, with the view the
 // window owns: `start` plants it, the control then comes down with what it made.
@@ -1068,6 +1129,46 @@ const Row kRows[] = {
     {"LibrarySelectorCreate", [](Drive& d) { SelectorControl(d, ClassLibrarySelector); }, true},
     {"EntrySelectorCreate", [](Drive& d) { SelectorControl(d, ClassEntrySelector); }, true},
     {"MemberSelectorCreate", [](Drive& d) { SelectorControl(d, ClassMemberSelector); }, true},
+    {"MemberDragSource",
+     [](Drive& d) {
+       d.host.area<sim::Libraries>().Assign("WORK");
+       MemberList m;
+       zolzu2::ReachExplorerRecord()->explorerDebug = 1;
+       DragList(d, [&](HostFrame* f, ControlHandle* c) { return m.Make(f, c, NodeKindLibrary); },
+                [&](ControlHandle* list, void* item) {
+                  DragMessages<routine::MemberDragSource>(list, item);
+                  m.data.kind = NodeKindCatalog;
+                  DragMessages<routine::MemberDragSource>(list, item);
+                });
+     },
+     true},
+    {"CatalogDragSource",
+     [](Drive& d) {
+       MemberList m;
+       DragList(d, [&](HostFrame* f, ControlHandle* c) { return m.Make(f, c, NodeKindCatalog); },
+                DragMessages<routine::CatalogDragSource>);
+     },
+     true},
+    {"HostFileDndCallback",
+     [](Drive& d) {
+       zolzu2::HostFolderRoot root{};
+       HostFolderEntry entry{};
+       entry.path = "/tmp/reports";
+       entry.pathLength = 12;
+       zolzu2::HostFolderNodeData node{};
+       node.root = &root;
+       node.entry = &entry;
+       DragList(d, [&](HostFrame*, ControlHandle*) { return &node; }, DragMessages<routine::HostFileDndCallback>);
+       zolzu2::FreeDragPaths(&root);
+     },
+     true},
+    {"FavoriteDndCallback",
+     [](Drive& d) {
+       HostFolderEntry favorite{};
+       std::strcpy(favorite.name, "Reports");
+       DragList(d, [&](HostFrame*, ControlHandle*) { return &favorite; }, DragMessages<routine::FavoriteDndCallback>);
+     },
+     true},
     {"IconSelector",
      [](Drive& d) {
        sim::InstallSiblings(d.host);
