@@ -314,9 +314,10 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
   if (!c.callback) return 0;
   // Children of a node-list control have their records written past the first 24 bytes.
   NodeEvent record{kind, 0, c.data, value, 0, reinterpret_cast<uintptr_t>(c.data), 0, nullptr};
-  auto& event = *reinterpret_cast<ControlEvent*>(&record);
+  // Handed over as a pointer only: the callee reads the front as its ControlEvent.
+  auto* event = reinterpret_cast<ControlEvent*>(&record);
   if (c.cls != ClassList && c.cls != ClassChoice)
-    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, nullptr, 0);
+    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, nullptr, 0);
   // The row's copy lives through the callback, whatever the callback does to the list.
   ListRow copy;
   if (c.cls == ClassChoice && row > 0 && row <= static_cast<int32_t>(c.items.size())) copy.cells = {c.items[row - 1]};
@@ -331,7 +332,7 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
       AttrPtr(attr::ByPosition, copy.userData),
       AttrArray(attr::Selection, AttrIntArray, static_cast<int64_t>(selection.size()), selection.data()),
   };
-  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, data, RowEventEntries);
+  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, data, RowEventEntries);
 }
 
 bool Controls::Type(SimControl& c, const std::string& text) {
