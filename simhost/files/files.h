@@ -110,7 +110,6 @@ class Files : public Area {
   uint32_t nextName_ = 1;
   std::unordered_map<const void*, Listing> listings_;
   std::map<void*, std::unique_ptr<std::string>> objects_;
-  std::map<std::string, int32_t> typeIcons_;
   std::map<std::string, int32_t> fileIcons_;
   std::set<std::string> unknownFormats_;
   int32_t quoteMaxOutput_ = 32767;
