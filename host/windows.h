@@ -181,6 +181,7 @@ enum HostControlClass : int32_t {
   ClassFilerefProperties = 8203,
   ClassLibraryOptions = 8204,
   ClassLibraryAssignment = 8205,
+  ClassPropertyTree = 8206,  // the host's: a tree of property nodes and a list pane per node
   ClassSampleComposite = 8209,
 };
 // The host's own classes are numbered below this.

@@ -1,4 +1,5 @@
 #include "simhost/controls/controls.h"
+#include "simhost/controls/property_tree.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -201,6 +202,7 @@ Status Controls::Create(ControlHandle** out, SimWindow& window, void* parent, in
   c.detail = detail;
   if (cls == ClassTree) MakeTree(c);
   MakeMethods(c);
+  if (cls == ClassPropertyTree) MakePropertyTree(c);
   c.callback = callback;
   SetAttributes(c, list, count);
   *out = &c.handle;
@@ -247,6 +249,11 @@ Status Controls::Release(ControlHandle* handle) {
   c.destroyed = true;
   if (c.window->record.control == handle) c.window->record.control = nullptr;
   if (c.window->focus == &c) c.window->focus = nullptr;
+  // A property page gives no callback handle back: they stay with their owner, which
+  // releases them when it ends.
+  if (c.cls >= ClassLibraryProperties && c.cls <= ClassFilerefProperties && handle->methods)
+    for (CallbackHandle h : handle->methods->slot)
+      if (h) sim_.AllowLiveCallback(h);
   return 0;
 }
 
@@ -260,6 +267,7 @@ void Controls::ReleaseRefused(ControlHandle* handle) {
 }
 
 void Controls::Destroy(SimControl& c) {
+  if (c.props && c.props->control == &c && !c.destroyed) DestroyPropertyTree(c);
   c.destroyed = true;
   sim_.FreeCallbacksOf(&c);
   if (c.window->focus == &c) c.window->focus = nullptr;
@@ -508,6 +516,7 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
   for (int32_t i = 0; i < count; ++i) {
     ControlAttribute& a = list[i];
     a.status = 0;
+    if (c.props && PropertySetAttribute(c, a)) continue;
     if (c.tree && TreeSetAttribute(c, a)) continue;
     bool ok = true;
     std::string text;
@@ -611,7 +620,8 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       a.pointer = block;
     };
     std::vector<int32_t> selection;
-    if ((c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a)) continue;
+    if ((c.props && PropertyGetAttribute(c, a)) || (c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a))
+      continue;
     switch (a.code) {
       case attr::Enabled: a.value = c.greyed ? 0 : 1; break;
       case attr::CallbackData: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(c.data)); break;
