@@ -191,8 +191,13 @@ Status Controls::Create(ControlHandle** out, SimWindow& window, void* parent, in
     sim_.Fault("HostCreateControl with a bad attribute list");
     return StatusFailed;
   }
+  // Class 8206 names two controls: the property tree when a property page makes it, the
+  // node-list control's second style otherwise.
+  const bool propertyTree = cls == ClassPropertyTree && !creating_.empty() &&
+                            creating_.back()->cls >= ClassLibraryProperties &&
+                            creating_.back()->cls <= ClassFilerefProperties;
   auto module = classes_.find(cls);
-  if (module != classes_.end())
+  if (module != classes_.end() && !propertyTree)
     return CreateModule(module->second, out, window, parent, cls, list, count, callback);
   // Every host class gets the generic control, so that classes with protocols of their
   // own (trees, content lists) can be added one at a time.
