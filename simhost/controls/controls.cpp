@@ -327,9 +327,9 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
   if (!c.callback) return 0;
   // Children of a node-list control have their records written past the first 24 bytes.
   NodeEvent record{kind, 0, c.data, value, 0, reinterpret_cast<uintptr_t>(c.data), 0, nullptr};
-  auto& event = *reinterpret_cast<ControlEvent*>(&record);
+  auto* event = reinterpret_cast<ControlEvent*>(&record);
   if (c.cls != ClassList && c.cls != ClassChoice)
-    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, nullptr, 0);
+    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, nullptr, 0);
   // The row's copy lives through the callback, whatever the callback does to the list.
   ListRow copy;
   if (c.cls == ClassChoice && row > 0 && row <= static_cast<int32_t>(c.items.size())) copy.cells = {c.items[row - 1]};
@@ -344,7 +344,7 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
       AttrPtr(attr::ByPosition, copy.userData),
       AttrArray(attr::Selection, AttrIntArray, static_cast<int64_t>(selection.size()), selection.data()),
   };
-  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, data, RowEventEntries);
+  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, data, RowEventEntries);
 }
 
 bool Controls::Type(SimControl& c, const std::string& text) {
@@ -387,18 +387,20 @@ bool Controls::Press(SimControl& c) {
     return false;
   }
   if (c.cls == ClassCheckBox) c.state = !c.state;
-  Fire(c, EventPressed, 0, 0);
+  Fire(c, EventPressed, c.cls == ClassCheckBox ? c.state : 0, 0);
   return true;
 }
 
 bool Controls::Select(SimControl& c, const std::vector<int32_t>& rows) {
-  if (c.cls == ClassChoice) {
+  if (c.Chooses()) {
     if (rows.size() > 1 || (rows.size() == 1 && (rows[0] < 1 || rows[0] > static_cast<int32_t>(c.items.size())))) {
       sim_.Fault(Describe(c) + " has no such item");
       return false;
     }
+    const int32_t before = c.chosen;
     c.chosen = rows.empty() ? 0 : rows[0];
-    Fire(c, EventPressed, c.chosen, c.chosen);
+    // A radio group tells only of a change.
+    if (c.cls == ClassChoice || c.chosen != before) Fire(c, EventPressed, c.chosen, c.chosen);
     return true;
   }
   if (c.cls == ClassEntry && rows.size() == 2) {
@@ -475,7 +477,7 @@ bool Controls::Step(SimControl& c, bool up) {
 }
 
 int32_t Controls::RowByText(const SimControl& c, const std::string& text) const {
-  if (c.cls == ClassChoice) {
+  if (c.Chooses()) {
     for (size_t i = 0; i < c.items.size(); ++i)
       if (c.items[i] == text) return static_cast<int32_t>(i + 1);
     return 0;
@@ -523,6 +525,10 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
     a.status = 0;
     if (c.props && PropertySetAttribute(c, a)) continue;
     if (c.tree && TreeSetAttribute(c, a)) continue;
+    if (a.code == attr::CheckState && c.cls == ClassCheckBox) {
+      c.state = a.value != 0;
+      continue;
+    }
     bool ok = true;
     std::string text;
     std::vector<std::string> items;
@@ -594,7 +600,7 @@ void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
 
 std::vector<int32_t> Controls::Selection(const SimControl& c) const {
   std::vector<int32_t> out;
-  if (c.cls == ClassChoice) {
+  if (c.Chooses()) {
     if (c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size())) out.push_back(c.chosen);
     return out;
   }
@@ -627,6 +633,10 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
     std::vector<int32_t> selection;
     if ((c.props && PropertyGetAttribute(c, a)) || (c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a))
       continue;
+    if (a.code == attr::CheckState && c.cls == ClassCheckBox) {
+      a.value = c.state;
+      continue;
+    }
     switch (a.code) {
       case attr::Enabled: a.value = c.greyed ? 0 : 1; break;
       case attr::CallbackData: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(c.data)); break;
@@ -638,7 +648,7 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       case attr::Height: a.value = h; break;
       case attr::Text:
         // A choice's text is its chosen item.
-        if (c.cls == ClassChoice && c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size()))
+        if (c.Chooses() && c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size()))
           text(c.items[c.chosen - 1], Labelled("text", a.code));
         else
           text(c.text, Labelled("text", a.code));

@@ -81,8 +81,8 @@ struct SimControl {
   char mask = 0;           // Mask: shown in place of each character typed
   bool readOnly = false;   // ReadOnly, on an entry field
   double increment = 1.0;  // Increment: a numeric field's step
-  ItemList items;  // a choice's names
-  int32_t chosen = 0;              // a choice's item, 1-based
+  ItemList items;  // a choice's or a radio group's names
+  int32_t chosen = 0;              // a choice's or a radio group's item, 1-based
   std::vector<ListColumn> columns;
   std::vector<uint32_t> menuFlags;  // the flag words of the latest pop-up menu shown
   std::vector<ListRow> rows;
@@ -98,6 +98,8 @@ struct SimControl {
 
   ControlHandle* Handle() { return module ? moduleHandle : &handle; }
   SimFrame* Frame() const;
+  // A choice or a radio group: one of its items is chosen.
+  bool Chooses() const { return cls == ClassChoice || cls == ClassRadioGroup; }
 };
 
 class Controls : public Area {
@@ -175,6 +177,7 @@ class Controls : public Area {
   Status Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row);
   void* HandOut(SimControl& c, size_t bytes, std::string what);
   Status AddRows(SimControl& c, ControlAttribute* list, int32_t count);
+  Status ReplaceRows(SimControl& c, ControlAttribute* list, int32_t count);
   Status ReadRow(SimControl& c, ControlAttribute* list, int32_t count);
   Status PopupMenu(SimControl& c, ControlAttribute* list, int32_t count);
   std::vector<int32_t> Selection(const SimControl& c) const;

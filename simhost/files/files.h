@@ -129,7 +129,6 @@ class Files : public Area {
     std::map<void*, std::unique_ptr<char[]>> entries;  // read and not yet freed
   };
   std::map<void*, std::unique_ptr<FactFolder>> folders_;
-  std::map<std::string, int32_t> typeIcons_;
   std::map<std::string, int32_t> fileIcons_;
   std::set<std::string> unknownFormats_;
   int32_t quoteMaxOutput_ = 32767;

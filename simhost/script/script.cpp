@@ -515,7 +515,7 @@ std::string DrawFrames(Sim& sim) {
       if (c->module) {
         line += " (module control)";
       } else if (c->cls != ClassButton || c->text.empty()) {
-        if (c->cls == ClassChoice) {
+        if (c->Chooses()) {
           line += " items";
           for (size_t k = 0; k < c->items.size(); ++k) line += (k ? ", " : " ") + Quoted(c->items[k]);
           if (c->chosen) line += "; item " + std::to_string(c->chosen);

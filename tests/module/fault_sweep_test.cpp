@@ -28,6 +28,7 @@
 #include "host/regedit.h"
 #include "host/selectors.h"
 #include "module/host_calls.h"
+#include "regedit/regedit.h"
 #include "simhost/commands/commands.h"
 #include "simhost/controls/property_tree.h"
 #include "simhost/controls/tree.h"
@@ -321,6 +322,35 @@ void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start) 
   ControlDestroy(control);
 }
 
+// A new binary value and a change of it through their dialogs, in the merged registry's
+// CORE key.
+void ValueEditing(Drive& d) {
+  TestFrame frame("Registry Editor");
+  RegeditView view{};
+  view.registryHandle = zolzu2::Session();
+  RegeditKeyNode node{};
+  node.rootKey = RegistryRootMerged;
+  std::memcpy(node.keyPath, "CORE", 4);
+  node.keyPathLength = 4;
+  node.ownerView = &view;
+  d.steps("type \"made\" in entry#1\ntype \"01 02\" in entry#2\npress \"OK\"\ntype \"0a\" in entry#2\npress \"OK\"");
+  d.Arm();
+  for (int32_t flags : {zolzu2::RegeditEditNew, zolzu2::RegeditEditModify}) {
+    // A change starts from the name and text of the value made first.
+    const bool change = flags == zolzu2::RegeditEditModify;
+    char name[RegeditTextBuffer] = {};
+    std::string data(8192, '\0');
+    if (change) {
+      std::memcpy(name, "made", 4);
+      std::memcpy(data.data(), "01,02", 5);
+    }
+    int32_t size = 8192, accepted = 0;
+    zolzu2::RegeditEditValue(frame.get(), &node, "Binary Value", name, data.data(), &size, RegistryBinary, flags,
+                             &accepted);
+  }
+  d.Disarm();
+}
+
 // A selector of the class made in a frame of its own with a creation list of each kind of
 // value, set again, read and destroyed.
 void SelectorControl(Drive& d, int32_t cls) {
@@ -576,6 +606,7 @@ const Row kRows[] = {
        });
      },
      true},
+    {"RegeditEditValue", [](Drive& d) { ValueEditing(d); }, true},
     {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerExecutive",
