@@ -286,7 +286,7 @@ TEST_F(HostFolderMenusTest, NodeMenuOfPlainAndFavoriteRoots) {
 }
 
 TEST_F(HostFolderMenusTest, HostServicesOfTheMenus) {
-  // The style: the seed's "V8" padded, another value, one too long for the field.
+  // The style: the seed's "V8" padded, another value, one too long for the field (not cut).
   char style[8];
   zolzu2::GetPropSheetStyle(style);
   EXPECT_EQ(std::string(style, 8), "V8      ");
@@ -295,7 +295,7 @@ TEST_F(HostFolderMenusTest, HostServicesOfTheMenus) {
   EXPECT_EQ(std::string(style, 8), "V9      ");
   SetStyle("TOOLONGSTYLE");
   zolzu2::GetPropSheetStyle(style);
-  EXPECT_EQ(std::string(style, 8), "V8      ");
+  EXPECT_EQ(std::string(style, 8), "        ");
 
   // The menu key: the host's own key, which a close leaves open; 0 without file menus.
   zolzu2::HostFolderRoot root{};
