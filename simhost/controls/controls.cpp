@@ -201,6 +201,7 @@ Status Controls::Create(ControlHandle** out, SimWindow& window, void* parent, in
   c.detail = detail;
   if (cls == ClassTree) MakeTree(c);
   MakeMethods(c);
+  if (cls == ClassBrowseList) MakeBrowse(c);
   c.callback = callback;
   SetAttributes(c, list, count);
   *out = &c.handle;
@@ -260,7 +261,9 @@ void Controls::ReleaseRefused(ControlHandle* handle) {
 }
 
 void Controls::Destroy(SimControl& c) {
+  if (c.destroyed) return;
   c.destroyed = true;
+  if (c.browse) DestroyBrowse(c);
   sim_.FreeCallbacksOf(&c);
   if (c.window->focus == &c) c.window->focus = nullptr;
 }
@@ -294,6 +297,7 @@ std::vector<SimControl*> Controls::In(const SimFrame& frame) const {
 
 std::string Controls::ClassName(int32_t cls) {
   if (cls >= 0 && cls < static_cast<int32_t>(std::size(kClassNames)) && kClassNames[cls]) return kClassNames[cls];
+  if (cls == ClassBrowseList) return "browse";
   return std::to_string(cls);
 }
 
@@ -314,9 +318,9 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
   if (!c.callback) return 0;
   // Children of a node-list control have their records written past the first 24 bytes.
   NodeEvent record{kind, 0, c.data, value, 0, reinterpret_cast<uintptr_t>(c.data), 0, nullptr};
-  auto& event = *reinterpret_cast<ControlEvent*>(&record);
+  auto* event = reinterpret_cast<ControlEvent*>(&record);
   if (c.cls != ClassList && c.cls != ClassChoice)
-    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, nullptr, 0);
+    return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, nullptr, 0);
   // The row's copy lives through the callback, whatever the callback does to the list.
   ListRow copy;
   if (c.cls == ClassChoice && row > 0 && row <= static_cast<int32_t>(c.items.size())) copy.cells = {c.items[row - 1]};
@@ -331,7 +335,7 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
       AttrPtr(attr::ByPosition, copy.userData),
       AttrArray(attr::Selection, AttrIntArray, static_cast<int64_t>(selection.size()), selection.data()),
   };
-  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), &event, data, RowEventEntries);
+  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, data, RowEventEntries);
 }
 
 bool Controls::Type(SimControl& c, const std::string& text) {
@@ -509,6 +513,7 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
     ControlAttribute& a = list[i];
     a.status = 0;
     if (c.tree && TreeSetAttribute(c, a)) continue;
+    if (c.browse && BrowseSetAttribute(c, a)) continue;
     bool ok = true;
     std::string text;
     std::vector<std::string> items;
@@ -611,7 +616,7 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       a.pointer = block;
     };
     std::vector<int32_t> selection;
-    if ((c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a)) continue;
+    if ((c.tree && TreeGetAttribute(c, a)) || (c.browse && BrowseGetAttribute(c, a)) || ListGetAttribute(c, a)) continue;
     switch (a.code) {
       case attr::Enabled: a.value = c.greyed ? 0 : 1; break;
       case attr::CallbackData: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(c.data)); break;

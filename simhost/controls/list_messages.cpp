@@ -17,6 +17,7 @@ std::string MenuText(const std::string& s) { return MenuItemShown(s); }
 Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count) {
   if (count < 0 || (count > 0 && !list)) return StatusFailed;
   if (c.tree) return TreeMethods(c, message, list, count);
+  if (c.browse) return BrowseMethods(c, message, list, count);
   bool handled = false;
   Status answer = ListMethods(c, message, list, count, &handled);
   if (handled) return answer;
