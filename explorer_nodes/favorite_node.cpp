@@ -221,7 +221,7 @@ Status FavoriteNodeInit(ControlHandle* control, ControlAttribute* list, int32_t 
   }
   // The node handler frees it when the tree lets the node go.
   made.Release();
-  ControlAttribute subscribe[] = {NodeEntry(&record), AttrInt(0, FavoriteEventMask), Callback(listener),
+  ControlAttribute subscribe[] = {NodeEntry(&record), ControlAttribute{0, 0, AttrMask, 0, 0, FavoriteEventMask, nullptr}, Callback(listener),
                                   Entry(AttrPointer, block)};
   if (ControlMethods(control, NodeSubscribe, subscribe, 4) != 0) ReleaseCallbacks({&listener});
   if (record.item) {

@@ -144,7 +144,8 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
   pathText[pathLength] = '\0';
   const bool isFolder = PathIsFolder(pathText, pathLength);
 
-  if (Status s = HostAssignFileref(node->fileref, Session(), kBlankName, pathText, pathLength, 0); s != 0) {
+  // A positive status is a warning: the fileref is assigned all the same.
+  if (Status s = HostAssignFileref(node->fileref, Session(), kBlankName, pathText, pathLength, 0); s < 0) {
     SetBlankPadded(node->fileref, "");
     ReleaseNode(node);
     MessageBoxStatus(window, s);

@@ -32,6 +32,7 @@ inline constexpr int16_t SelectedRows = 85;  // the selected rows' cells (count,
 inline constexpr int16_t NumberFlagC = 90;
 inline constexpr int16_t FieldMode = 93;  // integers: the entry field's mode
 inline constexpr int16_t NumberFlagB = 97;
+inline constexpr int16_t CheckState = 100;  // a check box: 1 set, 0 clear
 inline constexpr int16_t SelectionCount = 104;
 inline constexpr int16_t ViewMode = 105;  // 0 small icons, 1 large icons, 2 details, 3 list
 inline constexpr int16_t Layout = 118;  // 1 while a control is laid out

@@ -10,3 +10,7 @@ inline constexpr int32_t TypeLength = 8;         // a member, catalog-entry or h
 inline constexpr int32_t NameLength = 32;        // a catalog, member or entry name
 inline constexpr int32_t PathTextSize = 260;     // a path's text buffer, its terminator included
 inline constexpr int32_t TextBufferSize = 300;   // a message, title or command text buffer
+
+// The most characters an entry field of the host holds.  A value whose text would be
+// longer is refused, never shown cut.
+inline constexpr int32_t EntryFieldTextMax = 1 << 20;

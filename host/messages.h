@@ -49,6 +49,16 @@ inline constexpr MessageId TargetNotAFolder{ExplorerSet, 764};  // %*s: the targ
 inline constexpr MessageId EntryNotCopied{ExplorerSet, 671};    // %*s: the entry
 inline constexpr MessageId EntryNotCopiedNote{ExplorerSet, 634};
 
+// Member operations.
+inline constexpr MessageId MemberOntoItself{ExplorerSet, 18};      // %8b.%*s: the target
+inline constexpr MessageId ReplaceMemberQuestion{ExplorerSet, 20};  // %8b.%*s: the target
+inline constexpr MessageId ProfileNotDeleted{ExplorerSet, 47};
+inline constexpr MessageId ProfileNotRenamed{ExplorerSet, 53};
+inline constexpr MessageId NoCaseVariantChosen{ExplorerSet, 535};  // %d %s %8b %8b: count, name, type, libref
+inline constexpr MessageId CaseVariantsTitle{ExplorerSet, 545};
+inline constexpr MessageId CaseVariantsNote{ExplorerSet, 737};
+inline constexpr MessageId GoOnQuestion{ExplorerSet, 725};
+
 // Keys on Explorer items.
 inline constexpr MessageId DeleteLibraryQuestion{ExplorerSet, 22};  // %8b: the libref
 inline constexpr MessageId DeleteCatalogQuestion{ExplorerSet, 25};  // %8b.%*s
@@ -116,7 +126,56 @@ inline constexpr MessageId RegistryBinaryTitle{ExplorerSet, 320};
 inline constexpr MessageId RegistryDoubleTitle{ExplorerSet, 520};
 inline constexpr MessageId RegistryValuesReadOnly{ExplorerSet, 235};   // and 236
 inline constexpr MessageId RegistryRootUnchangeable{ExplorerSet, 503};
+// The value dialogs and the editing of values.
+inline constexpr MessageId RegistryValueExists{ExplorerSet, 146};      // and 147
+inline constexpr MessageId RegistryValueNotChanged{ExplorerSet, 148};
+inline constexpr MessageId RegistryValueDataInvalid{ExplorerSet, 225};
+inline constexpr MessageId RegistryBaseTitle{ExplorerSet, 228};
+inline constexpr MessageId RegistryValueNameMissing{ExplorerSet, 270};
+inline constexpr MessageId RegistryNoValueSelected{ExplorerSet, 272};
+inline constexpr MessageId RegistryValueNameLabel{ExplorerSet, 682};
+inline constexpr MessageId RegistryValueDataLabel{ExplorerSet, 683};
+inline constexpr MessageId RegistryHexadecimal{ExplorerSet, 684};
+inline constexpr MessageId RegistryDecimal{ExplorerSet, 685};
 inline constexpr MessageId RegistryFindTitle{ExplorerSet, 568};
+
+// The Explorer Options window.
+inline constexpr MessageId OptionsTitle{ExplorerSet, 298};
+inline constexpr MessageId OptionsTabMembers{ExplorerSet, 299};
+inline constexpr MessageId OptionsTabEntries{ExplorerSet, 300};
+inline constexpr MessageId OptionsTabFiles{ExplorerSet, 301};
+inline constexpr MessageId OptionsTabRoots{ExplorerSet, 314};
+inline constexpr MessageId OptionsListLabel{ExplorerSet, 407};    // the types that have an icon
+inline constexpr MessageId OptionsUnsetLabel{ExplorerSet, 549};   // the types that have none
+inline constexpr MessageId OptionsColumnType{ExplorerSet, 408};
+inline constexpr MessageId OptionsColumnDescription{ExplorerSet, 409};
+inline constexpr MessageId OptionsResetQuestion{ExplorerSet, 414};
+inline constexpr MessageId OptionsResetTitle{ExplorerSet, 839};
+inline constexpr MessageId OptionsTabHelp{ExplorerSet, 415};
+inline constexpr MessageId OptionsListHelp{ExplorerSet, 416};
+inline constexpr MessageId OptionsAddHelp{ExplorerSet, 417};
+inline constexpr MessageId OptionsModifyHelp{ExplorerSet, 418};
+inline constexpr MessageId OptionsResetHelp{ExplorerSet, 419};
+inline constexpr MessageId OptionsToggleHelp{ExplorerSet, 420};
+inline constexpr MessageId OptionsNothingSelected{ExplorerSet, 424};
+inline constexpr MessageId OptionsNotOpened{ExplorerSet, 577};
+inline constexpr MessageId HelpLabel{ExplorerSet, 686};
+inline constexpr MessageId OptionsAddLabel{ExplorerSet, 690};
+inline constexpr MessageId OptionsModifyLabel{ExplorerSet, 691};
+inline constexpr MessageId OptionsResetLabel{ExplorerSet, 692};
+inline constexpr MessageId OptionsToggleLabel{ExplorerSet, 693};
+inline constexpr MessageId OptionsLongestLabel{ExplorerSet, 696};  // only sizes the buttons
+inline constexpr MessageId OptionsCloseLabel{ExplorerSet, 708};    // OK's label once a change is stored
+// The Explorer's initial root nodes as page 4 shows them.
+inline constexpr MessageId RootFilerefs{ExplorerSet, 208};
+inline constexpr MessageId RootFiles{ExplorerSet, 134};
+inline constexpr MessageId RootLibraries{ExplorerSet, 2};
+inline constexpr MessageId RootExtensions{ExplorerSet, 809};
+inline constexpr MessageId RootResults{ExplorerSet, 547};
+// The member and catalog-entry types: message 1 their count (members: plus one), then one
+// type per message.
+inline constexpr int32_t MemberTypeSet = 617;
+inline constexpr int32_t EntryTypeSet = 64;
 
 // A command word the window does not know: %s, the word.
 inline constexpr MessageId CommandNotValid{142, 47};

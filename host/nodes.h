@@ -32,7 +32,8 @@ struct NodeRecord {
   int32_t flagA;
   int32_t flagB;
   NodeExtension* extension;  // the node-list control's record of the node
-  uint64_t treeWords[3];
+  uint64_t expanded;  // the tree's word: nonzero once the node was expanded
+  uint64_t treeWords[2];
   int32_t state;        // words the tree reads on a change; -1 there means unchanged
   int32_t overlayIcon;
   int32_t selectedIcon;
@@ -45,7 +46,7 @@ static_assert(offsetof(NodeRecord, name) == 32 && offsetof(NodeRecord, length) =
 static_assert(offsetof(NodeRecord, openIcon) == 44 && offsetof(NodeRecord, closedIcon) == 48);
 static_assert(offsetof(NodeRecord, nodeData) == 56 && offsetof(NodeRecord, item) == 64);
 static_assert(offsetof(NodeRecord, flagA) == 72 && offsetof(NodeRecord, flagB) == 76);
-static_assert(offsetof(NodeRecord, extension) == 80);
+static_assert(offsetof(NodeRecord, extension) == 80 && offsetof(NodeRecord, expanded) == 88);
 static_assert(offsetof(NodeRecord, state) == 112 && offsetof(NodeRecord, overlayIcon) == 116);
 static_assert(offsetof(NodeRecord, selectedIcon) == 120);
 static_assert(offsetof(NodeRecord, name) == offsetof(NamedRecord, text));

@@ -400,3 +400,17 @@ inline constexpr int32_t BoxOkCancel = 1, BoxAbortRetryIgnore = 2, BoxYesNoCance
                          BoxYesYesToAllNoCancel = 7;
 inline constexpr int32_t AnswerOk = 1, AnswerCancel = 2, AnswerAbort = 3, AnswerRetry = 4, AnswerIgnore = 5,
                          AnswerYes = 6, AnswerNo = 7, AnswerYesToAll = 8;
+
+// A number to read from text (HostReadNumberRequest of module/host_calls.h), zero-filled
+// before use: the text with its width, and where the 8-byte result goes.
+struct NumberReadRequest {
+  uint32_t width;     // the text's length
+  uint32_t decimals;  // 0
+  const char* text;
+  uint32_t textLength;
+  double* result;
+  uint32_t resultSize;  // 8
+  struct HostSession* session;
+};
+static_assert(offsetof(NumberReadRequest, text) == 8 && offsetof(NumberReadRequest, result) == 24);
+static_assert(offsetof(NumberReadRequest, session) == 40 && sizeof(NumberReadRequest) == 48);

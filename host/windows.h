@@ -239,11 +239,12 @@ enum ListMessage : int32_t {
   ListClearRows = 3,
   ListAddColumn = 4,
   ListPopupMenu = 8,
+  ListFindRow = 11,  // {row answer}, {1}, {the first cell's text}
   ListSelectText = 13,
   ListSelectAll = 19,
   ListClearSelection = 33,
   ListRowSelected = 34,
-  ListReplaceSelectedRow = 42,
+  ListReplaceSelectedRow = 42,  // rows, icons (-1 keeps), cells (empty keeps), data (-1 keeps)
   ListReadRow = 44,
 };
 // Methods messages of entry fields: 13 (ListSelectText) selects from the first value to

@@ -62,6 +62,15 @@ int32_t MessageText(char* buffer, int32_t capacity, msg::MessageId id, I... inse
   return MessageText(buffer, capacity, id.set, id.number, inserts...);
 }
 
+// Reads the request's number through HostReadNumber: the text's first textLength bytes
+// into the 8-byte result.  A request the service cannot take is refused.
+inline Status HostReadNumberRequest(const NumberReadRequest& request) {
+  if (request.text == nullptr || request.result == nullptr || request.resultSize != sizeof(double) ||
+      request.textLength > static_cast<uint32_t>(INT32_MAX))
+    return StatusFailed;
+  return HostReadNumber(request.text, static_cast<int32_t>(request.textLength), request.result);
+}
+
 template <class... I>
 Status IssueMessage(int32_t set, int32_t id, I... inserts) {
   std::array<Insert, sizeof...(I)> list{inserts...};

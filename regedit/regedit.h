@@ -209,6 +209,53 @@ enum class RegeditNewValueKind { String, Binary, DoubleWord, Unsigned, Signed, D
 // Asks for a new value of that kind in the node's key; *accepted 1 when one was written.
 Status RegeditMakeNewValue(HostFrame* window, RegeditKeyNode& node, RegeditNewValueKind kind, int32_t* accepted);
 
+// ---- value dialogs and typed editing ----
+
+// The window name both value dialogs save their size under.
+inline constexpr char RegeditSubDialogName[] = "Registry Sub-Dialog";
+// The characters of a 32-bit number's text in the dialogs: a sign and ten digits, or
+// eight hexadecimal digits.
+inline constexpr int32_t RegeditNumberText = 12;
+
+// Text checks of the dialogs' data, trailing blanks ignored; an empty text passes.
+int32_t HexDigitValue(char c);  // 0 for a character that is no hexadecimal digit
+bool RegeditCheckSignedText(const char* text, int32_t length);
+bool RegeditCheckDoubleText(const char* text, int32_t length);
+// By value type; for unsigned values, RegeditEditHex in flags asks for hexadecimal digits.
+bool RegeditCheckValueText(const char* text, int32_t length, int32_t type, int32_t flags);
+// An unsigned value's text as its number: up to 8 hexadecimal digits (an empty text is 0),
+// or decimal from 0 to 4294967295; StatusFieldOverflow beyond, the host's status when no
+// decimal number is there.
+Status RegeditReadUnsigned(const char* text, int32_t length, bool hex, uint32_t* number);
+// A binary value's text as its bytes: pairs of hexadecimal digits, separated by blanks and
+// commas, into `out` (at least length / 2 bytes).  Answers the byte count, -1 when the
+// text is no such pairs.
+int32_t RegeditParseBinaryText(const char* text, int32_t length, unsigned char* out);
+
+// The value's name and data as text: `name` holds RegeditTextBuffer bytes, `data` at
+// least `capacity`.  Flags are those of the editing.  0 accepted, StatusCancelled, or
+// StatusFailed when the dialog cannot be made; *accepted 1 only when accepted.
+Status RegeditSubDialog(HostFrame* parent, const char* title, int32_t titleLength, char* name, int32_t* nameLength,
+                        char* data, int32_t* dataLength, int32_t capacity, int32_t flags, int32_t* accepted);
+// The same for an unsigned value with the base to read it in: the number goes to *number,
+// the base the user left the dialog in to the hexadecimal bit of *flags.  `data` holds at
+// least RegeditNumberText bytes.
+Status RegeditValueDialog(HostFrame* parent, const char* title, int32_t titleLength, char* name,
+                          int32_t* nameLength, char* data, int32_t* dataLength, uint32_t* number, int32_t* flags,
+                          int32_t* accepted);
+// The value dialog's radio group: turns the data text into the base chosen.
+Status RegeditValueDataCheck(ControlHandle* group, ControlEvent* event, ControlAttribute* list, int32_t count);
+
+// Creates (RegeditEditNew) or changes (RegeditEditModify) a value of the node's key
+// through the dialog of its type, until a write succeeds or the user cancels.  `name`
+// holds RegeditTextBuffer bytes, `data` *dataSize (the caller's text for a change).
+Status RegeditEditValue(HostFrame* window, RegeditKeyNode* node, const char* title, char* name, char* data,
+                        int32_t* dataSize, int32_t type, int32_t flags, int32_t* accepted);
+// The value a row of the value list stands for: "(Default)" is the value "@".
+const char* RegeditRowValueName(const RegeditRow& row, int32_t* length);
+// Changes the value of the value list's selected row; 1 when none is selected.
+Status RegeditModifyValue(ControlHandle* control, RegeditKeyNode* node, int32_t* accepted);
+
 // The registry-file commands.
 enum class RegeditFileCommand { Import, Export, Uninstall, Compare };
 

@@ -9,6 +9,7 @@
 #include "explorer_nodes/favorites.h"
 #include "explorer_nodes/host_folder_menus.h"
 #include "explorer_nodes/host_folders.h"
+#include "explorer_options/explorer_options.h"
 #include "module/not_built.h"
 #include "module/routine_vector.h"
 #include "regedit/regedit.h"
@@ -34,7 +35,7 @@ ExplorerWorkers& Workers() {
       .newFolderItem = Routine<routine::ExplorerNewFolderItem>,
       .newCommandItem = Routine<routine::ExplorerNewCommandItem>,
       .newPointerItem = &ExplorerNewPointerItem,
-      .optionsWindow = kNotBuilt,
+      .optionsWindow = &ExplorerOptionsWindow,
       .copySelections = &ExplorerCopySelections,
       .pasteSelections = kNotBuilt,
       .duplicateSelections = kNotBuilt,
@@ -85,8 +86,8 @@ RegeditCallees& RegeditCalleeTable() {
       .dispatchCommand = &RegeditDispatchCommand,
       .listEvent = &RegeditListEvent,
       // Value dialogs and typed editing.
-      .editValue = kNotBuilt,
-      .modifyValue = kNotBuilt,
+      .editValue = &RegeditEditValue,
+      .modifyValue = &RegeditModifyValue,
       // New keys, deletion, copy and paste, renaming.
       .newKey = kNotBuilt,
       .deleteKey = kNotBuilt,
@@ -101,6 +102,13 @@ RegeditCallees& RegeditCalleeTable() {
       .optionsDialog = kNotBuilt,
       .findFirst = kNotBuilt,
       .findNext = kNotBuilt,
+  };
+  return table;
+}
+
+ExplorerOptionsCallees& ExplorerOptionsCalleeTable() {
+  static ExplorerOptionsCallees table{
+      .typeEditor = kNotBuilt,
   };
   return table;
 }

@@ -223,6 +223,7 @@ Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, Sim
   }
   SimControl& c = Make(parent, cls, true);
   c.callback = callback;
+  c.parentArgument = parentArg;
   creating_.push_back(&c);
   ControlHandle* made = nullptr;
   Status s = create(&made, &parent.record, parentArg, static_cast<uint32_t>(cls), list, count, callback);
@@ -378,18 +379,20 @@ bool Controls::Press(SimControl& c) {
     return false;
   }
   if (c.cls == ClassCheckBox) c.state = !c.state;
-  Fire(c, EventPressed, 0, 0);
+  Fire(c, EventPressed, c.cls == ClassCheckBox ? c.state : 0, 0);
   return true;
 }
 
 bool Controls::Select(SimControl& c, const std::vector<int32_t>& rows) {
-  if (c.cls == ClassChoice) {
+  if (c.Chooses()) {
     if (rows.size() > 1 || (rows.size() == 1 && (rows[0] < 1 || rows[0] > static_cast<int32_t>(c.items.size())))) {
       sim_.Fault(Describe(c) + " has no such item");
       return false;
     }
+    const int32_t before = c.chosen;
     c.chosen = rows.empty() ? 0 : rows[0];
-    Fire(c, EventPressed, c.chosen, c.chosen);
+    // A radio group tells only of a change.
+    if (c.cls == ClassChoice || c.chosen != before) Fire(c, EventPressed, c.chosen, c.chosen);
     return true;
   }
   if (c.cls == ClassEntry && rows.size() == 2) {
@@ -466,7 +469,7 @@ bool Controls::Step(SimControl& c, bool up) {
 }
 
 int32_t Controls::RowByText(const SimControl& c, const std::string& text) const {
-  if (c.cls == ClassChoice) {
+  if (c.Chooses()) {
     for (size_t i = 0; i < c.items.size(); ++i)
       if (c.items[i] == text) return static_cast<int32_t>(i + 1);
     return 0;
@@ -514,6 +517,10 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
     a.status = 0;
     if (c.tree && TreeSetAttribute(c, a)) continue;
     if (c.browse && BrowseSetAttribute(c, a)) continue;
+    if (a.code == attr::CheckState && c.cls == ClassCheckBox) {
+      c.state = a.value != 0;
+      continue;
+    }
     bool ok = true;
     std::string text;
     std::vector<std::string> items;
@@ -585,7 +592,7 @@ void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
 
 std::vector<int32_t> Controls::Selection(const SimControl& c) const {
   std::vector<int32_t> out;
-  if (c.cls == ClassChoice) {
+  if (c.Chooses()) {
     if (c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size())) out.push_back(c.chosen);
     return out;
   }
@@ -617,6 +624,11 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
     };
     std::vector<int32_t> selection;
     if ((c.tree && TreeGetAttribute(c, a)) || (c.browse && BrowseGetAttribute(c, a)) || ListGetAttribute(c, a)) continue;
+    if ((c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a)) continue;
+    if (a.code == attr::CheckState && c.cls == ClassCheckBox) {
+      a.value = c.state;
+      continue;
+    }
     switch (a.code) {
       case attr::Enabled: a.value = c.greyed ? 0 : 1; break;
       case attr::CallbackData: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(c.data)); break;
@@ -628,7 +640,7 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       case attr::Height: a.value = h; break;
       case attr::Text:
         // A choice's text is its chosen item.
-        if (c.cls == ClassChoice && c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size()))
+        if (c.Chooses() && c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size()))
           text(c.items[c.chosen - 1], Labelled("text", a.code));
         else
           text(c.text, Labelled("text", a.code));

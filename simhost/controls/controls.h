@@ -59,6 +59,7 @@ struct SimControl {
   ControlMethodTable methods{};
   ControlHandle* moduleHandle = nullptr;  // a module control: the handle its create routine made
   SimControl* parent = nullptr;           // the module control that created this one
+  void* parentArgument = nullptr;         // a module control: the frame, pane or window its creator named
   SimWindow* window = nullptr;
   int32_t cls = 0;
   int serial = 0;
@@ -80,10 +81,11 @@ struct SimControl {
   char mask = 0;           // Mask: shown in place of each character typed
   bool readOnly = false;   // ReadOnly, on an entry field
   double increment = 1.0;  // Increment: a numeric field's step
-  ItemList items;  // a choice's names
-  int32_t chosen = 0;              // a choice's item, 1-based
+  ItemList items;  // a choice's or a radio group's names
+  int32_t chosen = 0;              // a choice's or a radio group's item, 1-based
   std::vector<ListColumn> columns;
   std::vector<uint32_t> menuFlags;  // the flag words of the latest pop-up menu shown
+  std::vector<uint32_t> menuWords;  // and its item words
   std::vector<ListRow> rows;
   int32_t viewMode = 0;
   std::map<int16_t, ControlAttribute> other;  // codes the host keeps without a meaning
@@ -95,6 +97,8 @@ struct SimControl {
 
   ControlHandle* Handle() { return module ? moduleHandle : &handle; }
   SimFrame* Frame() const;
+  // A choice or a radio group: one of its items is chosen.
+  bool Chooses() const { return cls == ClassChoice || cls == ClassRadioGroup; }
 };
 
 class Controls : public Area {
@@ -163,6 +167,7 @@ class Controls : public Area {
   Status Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row);
   void* HandOut(SimControl& c, size_t bytes, std::string what);
   Status AddRows(SimControl& c, ControlAttribute* list, int32_t count);
+  Status ReplaceRows(SimControl& c, ControlAttribute* list, int32_t count);
   Status ReadRow(SimControl& c, ControlAttribute* list, int32_t count);
   Status PopupMenu(SimControl& c, ControlAttribute* list, int32_t count);
   std::vector<int32_t> Selection(const SimControl& c) const;

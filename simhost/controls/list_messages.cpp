@@ -100,6 +100,20 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
     case ListReadRow:
       if (c.cls == ClassList) return ReadRow(c, list, count);
       break;
+    case ListFindRow:
+      if (c.cls == ClassList && count >= 3) {
+        std::string wanted;
+        if (!ReadText(static_cast<uint64_t>(list[2].value), static_cast<const char*>(list[2].pointer), wanted))
+          return StatusFailed;
+        list[0].value = 0;
+        for (size_t r = 0; r < c.rows.size() && list[0].value == 0; ++r)
+          if (!c.rows[r].cells.empty() && c.rows[r].cells[0] == wanted) list[0].value = static_cast<int64_t>(r + 1);
+        return 0;
+      }
+      break;
+    case ListReplaceSelectedRow:
+      if (c.cls == ClassList) return ReplaceRows(c, list, count);
+      break;
     default:
       break;
   }
@@ -141,6 +155,53 @@ Status Controls::AddRows(SimControl& c, ControlAttribute* list, int32_t count) {
   return 0;
 }
 
+Status Controls::ReplaceRows(SimControl& c, ControlAttribute* list, int32_t count) {
+  auto refuse = [&](const char* why) {
+    sim_.Fault(std::string("rows replaced in ") + Describe(c) + ": " + why);
+    return StatusFailed;
+  };
+  if (count < 3) return refuse("fewer than three attributes");
+  const int64_t n = list[0].value;
+  const auto* numbers = static_cast<const int32_t*>(list[0].pointer);
+  const ControlAttribute& cells = list[2];
+  if (n < 0 || n > kMaxRows || (n > 0 && !numbers)) return refuse("no rows");
+  if (cells.valueType != AttrList || cells.value != n || (n > 0 && !cells.pointer))
+    return refuse("cell rows that differ from the row count");
+  const ControlAttribute& icons = list[1];
+  if (icons.pointer && icons.value != n) return refuse("icon count differs from the row count");
+  const ControlAttribute* data = count > 3 ? &list[3] : nullptr;
+  if (data && data->pointer && data->value != n) return refuse("user-data count differs from the row count");
+  for (int64_t i = 0; i < n; ++i)
+    if (numbers[i] < 1 || numbers[i] > static_cast<int32_t>(c.rows.size())) return refuse("a row it does not have");
+  // All is checked before any row changes.
+  auto* rowPointers = static_cast<TextItem* const*>(cells.pointer);
+  std::vector<std::vector<std::string>> texts(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const TextItem* row = rowPointers[i];
+    if (!row) return refuse("a null row");
+    for (uint32_t k = 0; k < cells.reserved1; ++k) {
+      std::string s;
+      if (!ReadText(row[k].length, row[k].text, s)) return refuse("a cell it cannot read");
+      texts[i].push_back(std::move(s));
+    }
+  }
+  for (int64_t i = 0; i < n; ++i) {
+    ListRow& row = c.rows[numbers[i] - 1];
+    if (icons.pointer && static_cast<const int32_t*>(icons.pointer)[i] != -1)
+      row.icon = static_cast<const int32_t*>(icons.pointer)[i];
+    for (size_t k = 0; k < texts[i].size(); ++k) {
+      if (texts[i][k].empty()) continue;
+      if (k >= row.cells.size()) row.cells.resize(k + 1);
+      row.cells[k] = std::move(texts[i][k]);
+    }
+    if (data && data->pointer) {
+      void* datum = static_cast<void* const*>(data->pointer)[i];
+      if (reinterpret_cast<intptr_t>(datum) != -1) row.userData = datum;
+    }
+  }
+  return 0;
+}
+
 Status Controls::ReadRow(SimControl& c, ControlAttribute* list, int32_t count) {
   if (count < 3) return StatusFailed;
   int64_t r = list[0].value;
@@ -166,6 +227,9 @@ Status Controls::PopupMenu(SimControl& c, ControlAttribute* list, int32_t count)
   auto* flags = static_cast<const uint32_t*>(list[1].pointer);
   c.menuFlags.assign(items.size(), 0);
   if (flags) c.menuFlags.assign(flags, flags + items.size());
+  const auto* words = static_cast<const uint32_t*>(list[2].pointer);
+  c.menuWords.assign(items.size(), 0);
+  if (words && list[2].value == list[0].value) c.menuWords.assign(words, words + items.size());
   SimFrame& frame = *c.Frame();
   std::string shown = Quoted(frame.title) + " " + Describe(c) + ":";
   for (size_t i = 0; i < items.size(); ++i) {

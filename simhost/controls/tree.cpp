@@ -61,6 +61,32 @@ void Forget(SimControl& c, const std::vector<NodeRecord*>& gone) {
                                              {AttrArray(0, AttrPointer, reinterpret_cast<intptr_t>(e), nullptr)});
 }
 
+// The sibling from `first` on whose text matches: through the compare an entry gives (a
+// callback handle, or the address of the host's own compare routine), else by text,
+// ignoring case and trailing blanks.  The first match, unless a later one has the text
+// exactly: "b" finds b before B.
+NodeRecord* FindAmong(TreeState& t, NodeRecord* first, const std::string& wanted, void* given) {
+  auto* routine = given == reinterpret_cast<void*>(&Trampoline<svc::HostItemTextCompare>::Call)
+                      ? &Trampoline<svc::HostItemTextCompare>::Call
+                      : nullptr;
+  auto compare = routine ? nullptr : reinterpret_cast<CallbackHandle>(given);
+  std::vector<NodeRecord*> candidates;
+  for (NodeRecord* r = first; r; r = r->next) candidates.push_back(r);
+  const auto length = static_cast<int32_t>(wanted.size());
+  NodeRecord* found = nullptr;
+  for (NodeRecord* r : candidates) {
+    // A compare callback may have taken nodes out.
+    if (!t.items.count(r)) continue;
+    bool match = routine   ? routine(static_cast<void*>(r), wanted.data(), length) == 1
+                 : compare ? InvokeCallback<TreeFindCompare>(compare, static_cast<void*>(r), wanted.data(), length) == 1
+                           : SameIgnoringCase(TrimRight(t.items.at(r)->text), TrimRight(wanted));
+    if (!match) continue;
+    if (!found) found = r;
+    if (t.items.count(r) && TrimRight(t.items.at(r)->text) == TrimRight(wanted)) return r;
+  }
+  return found && t.items.count(found) ? found : nullptr;
+}
+
 Status ItemAdd(ControlHandle* h, void** item, ControlAttribute* list, int32_t count);
 Status ItemSet(ControlHandle* h, void* item, ControlAttribute* list, int32_t count);
 Status ItemGet(ControlHandle* h, void* item, ControlAttribute* list, int32_t count);
@@ -164,6 +190,7 @@ bool Controls::TreeExpand(SimControl& c, NodeRecord* node) {
   TreeItem& item = *c.tree->items.at(node);
   if (item.expanded) return true;
   item.expanded = true;
+  node->expanded = 1;
   FireNode(c, TreeEventExpanded, 0, {AttrArray(0, AttrNodeRecord, reinterpret_cast<intptr_t>(node), nullptr)});
   return true;
 }
@@ -290,18 +317,25 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       for (NodeRecord* child = a->firstChild; child; child = child->next) PostOrder(child, gone);
       a->firstChild = nullptr;
       t.items.at(a)->expanded = false;
+      a->expanded = 0;
       Forget(c, gone);
       return 0;
     }
     case TreeChildByName: {
-      if (!need(3) || !node(0, &a)) return refuse("no parent it holds");
+      // (parent, name, 0, compare or none, answer): the child answers in the fifth entry.
+      if (!need(5) || !node(0, &a)) return refuse("five entries with a parent it holds");
       std::string wanted;
       if (!ReadText(static_cast<uint64_t>(list[1].value), static_cast<const char*>(list[1].pointer), wanted))
         return refuse("a name it cannot read");
-      NodeRecord* found = nullptr;
-      for (NodeRecord* r = t.FirstOf(a); r && !found; r = r->next)
-        if (SameIgnoringCase(TrimRight(t.items.at(r)->text), TrimRight(wanted))) found = r;
-      return answer(2, found, "child (22)");
+      NodeRecord* found = FindAmong(t, t.FirstOf(a), wanted, Value(list[3]));
+      if (!found) {
+        list[4].value = 0;
+        list[4].pointer = nullptr;
+        return 0;
+      }
+      answer(4, found, "child (22)");
+      list[4].status = static_cast<uint32_t>(AnswerToRelease);
+      return 0;
     }
     case TreeParentOrTop:
       if (!need(2) || !node(0, &a)) return refuse("no node it holds");
@@ -344,29 +378,7 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       if (list[2].value != TreeFindTop && list[2].value != TreeFindChildren) return refuse("an unknown scope");
       // Below no node is the top level.
       NodeRecord* first = list[2].value == TreeFindTop || !a ? t.top : a->firstChild;
-      // The compare is a callback handle or the address of the host's own compare routine.
-      void* given = Value(list[3]);
-      auto* routine = given == reinterpret_cast<void*>(&Trampoline<svc::HostItemTextCompare>::Call)
-                          ? &Trampoline<svc::HostItemTextCompare>::Call
-                          : nullptr;
-      auto compare = routine ? nullptr : reinterpret_cast<CallbackHandle>(given);
-      NodeRecord* found = nullptr;
-      std::vector<NodeRecord*> candidates;
-      for (NodeRecord* r = first; r; r = r->next) candidates.push_back(r);
-      // The first match, unless a later one has the text exactly: "b" finds b before B.
-      for (NodeRecord* r : candidates) {
-        if (!t.items.count(r)) continue;
-        const auto length = static_cast<int32_t>(wanted.size());
-        bool match = routine   ? routine(static_cast<void*>(r), wanted.data(), length) == 1
-                     : compare ? InvokeCallback<TreeFindCompare>(compare, static_cast<void*>(r), wanted.data(), length) == 1
-                               : SameIgnoringCase(TrimRight(t.items.at(r)->text), TrimRight(wanted));
-        if (!match) continue;
-        if (!found) found = r;
-        if (t.items.count(r) && TrimRight(t.items.at(r)->text) == TrimRight(wanted)) {
-          found = r;
-          break;
-        }
-      }
+      NodeRecord* found = FindAmong(t, first, wanted, Value(list[3]));
       if (!found || !t.items.count(found)) {
         list[4].value = 0;
         list[4].pointer = nullptr;

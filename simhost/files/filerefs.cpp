@@ -100,17 +100,10 @@ Status ReleaseFolderRoot(void* root) {
   return 0;
 }
 
-// The host's own registrations; a test may change them.
-constexpr std::pair<const char*, int32_t> kDefaultTypeIcons[] = {
-    {FolderEntryTypeFolder, 19}, {FileTypeDot, 20}, {FileTypeUnknown, 21}, {FileTypeBlank, 22},
-    {"TXT     ", 23}, {"CSV     ", 24}, {"LOG     ", 25}, {"HTML    ", 26}, {"PDF     ", 27},
-};
-
 }  // namespace
 
 Files::Files(Sim& sim) : sim_(sim), savedDirectory_(sim.Session()->directory) {
   sim.Session()->directory = &directory_;
-  for (const auto& [type, icon] : kDefaultTypeIcons) SetTypeIcon(type, icon);
 }
 
 Files::~Files() { sim_.Session()->directory = savedDirectory_; }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/library.h"
 #include "simhost/core/sim.h"
 
 namespace sim {
@@ -53,6 +54,8 @@ class Files : public Area {
   bool IsDirectory(const void* p) const { return p == &directory_; }
   // `paths` holds the entries' paths in order, each ended by a NUL.
   HostFolderEntry* MakeListing(std::vector<HostFolderEntry> entries, std::string paths);
+  // A list of member matches; each detail text is pointed at by its item.
+  MemberMatchItem* MakeMatchList(std::vector<MemberMatchItem> items, std::vector<std::string> details);
   Status FreeListing(const void* head);
   // The entries of a folder as the host's listing reads them (by lstat: a link is a file),
   // sorted by name, "." and ".." left out: name and whether it is a folder.
@@ -106,6 +109,8 @@ class Files : public Area {
   struct Listing {
     std::vector<HostFolderEntry> entries;
     std::string paths;
+    std::vector<MemberMatchItem> matches;
+    std::vector<std::string> details;
   };
   Sim& sim_;
   void* savedDirectory_;
@@ -114,7 +119,6 @@ class Files : public Area {
   uint32_t nextName_ = 1;
   std::unordered_map<const void*, Listing> listings_;
   std::map<void*, std::unique_ptr<std::string>> objects_;
-  std::map<std::string, int32_t> typeIcons_;
   std::map<std::string, int32_t> fileIcons_;
   std::set<std::string> unknownFormats_;
   int32_t quoteMaxOutput_ = 32767;

@@ -10,6 +10,7 @@
 #include "host/image.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
+#include "simhost/registry/registry.h"
 #include "simhost/text/text_area.h"
 
 namespace sim {
@@ -40,6 +41,20 @@ ControlAttribute Handle(CallbackHandle h) {
 std::string TextArg(const ControlAttribute* list, int32_t count, int32_t i) {
   if (i >= count || !list[i].pointer || list[i].value <= 0 || list[i].value > 4096) return {};
   return Trimmed(static_cast<const char*>(list[i].pointer), static_cast<size_t>(list[i].value));
+}
+
+// Whether CORE\EXPLORER\INIT switches the root on: the first value of one of its keys
+// 1, 2, ... names it with data that begins with "On".  A host without the key builds
+// every root.
+bool RootSwitchedOn(Registry& registry, std::string_view root) {
+  RegistryKeyPath init{RegistryView::Merged, {"CORE", "EXPLORER", "INIT"}};
+  RegistryTree keys;
+  if (registry.Snapshot(init, true, &keys) != 0) return true;
+  for (int n = 1; n <= static_cast<int>(keys.subkeys.size()); ++n)
+    for (const RegistryTree& key : keys.subkeys)
+      if (key.name == std::to_string(n) && !key.values.empty() && reg::SameName(key.values[0].name, root))
+        return key.values[0].data.rfind("On", 0) == 0;
+  return false;
 }
 
 ControlHandle* Child(ControlHandle* control, int16_t code) {
@@ -89,6 +104,8 @@ std::unique_ptr<ExplorerNodes::Node> ExplorerNodes::Make(uint32_t kind, std::str
 ExplorerNodes::Node* ExplorerNodes::Add(ControlHandle* control, NodeRecord* parent, std::unique_ptr<Node> node,
                                         bool sorted) {
   Node* n = node.get();
+  n->control = control;
+  n->top = parent == nullptr;
   n->handler = sim_.MakeHostCallback(&NodeHandlerEntry, n, "host node handler");
   n->viewHandler = sim_.MakeHostCallback(&ViewHandlerEntry, n, "host view handler");
   n->record.name = n->name.data();
@@ -131,19 +148,30 @@ void ExplorerNodes::Roots(ControlHandle* control, bool librariesCurrent) {
   Node* root = Add(control, nullptr,
                    Make(HostNodeKindExplorerRoot, text(zolzu2::msg::ExplorerRootName.number, "Explorer"), "", ""),
                    false);
-  if (root) {
+  Registry& registry = sim_.area<Registry>();
+  ControlHandle* tree = Child(control, zolzu2::attr::NodeListTree);
+  // Roots built again (the module removed its Explorer item): the host's other roots go too.
+  std::vector<NodeRecord*> old;
+  for (auto& [data, n] : nodes_)
+    if (n->control == control && n->top && n->data.kind == NodeKindLibraries) old.push_back(&n->record);
+  for (NodeRecord* r : old) {
+    ControlAttribute at = AttrArray(0, AttrNodeRecord, reinterpret_cast<intptr_t>(r), nullptr);
+    if (tree) ControlMethods(tree, TreeDelete, &at, 1);
+  }
+  if (root && RootSwitchedOn(registry, "Files")) {
     std::string favorites = text(zolzu2::msg::FavoritesNodeName.number, "Favorite Folders");
     ControlAttribute init[] = {NodeArg(0, &root->record),
                                AttrStr(0, favorites.data(), static_cast<int64_t>(favorites.size()))};
     ControlMethods(control, NodeFavoriteInit, init, 2);
   }
-  Node* libraries = Add(control, nullptr, Make(NodeKindLibraries, text(kLibrariesText, "Libraries"), "", ""), false);
+  Node* libraries = RootSwitchedOn(registry, "Libraries")
+                        ? Add(control, nullptr, Make(NodeKindLibraries, text(kLibrariesText, "Libraries"), "", ""), false)
+                        : nullptr;
   if (libraries)
     for (auto& [libref, library] : sim_.area<Libraries>().All())
       Add(control, &libraries->record, Make(NodeKindLibrary, ShownLibrary(libref), libref, ""), true);
   // The window starts on a node, so that its view shows something and typed words reach it.
-  Node* current = librariesCurrent ? libraries : root;
-  ControlHandle* tree = Child(control, zolzu2::attr::NodeListTree);
+  Node* current = librariesCurrent && libraries ? libraries : root;
   if (!current || !tree) return;
   ControlAttribute select = NodeArg(zolzu2::attr::CurrentNode, &current->record);
   ControlMethods(tree, TreeSelect, &select, 1);

@@ -53,6 +53,8 @@ class ExplorerNodes : public Area {
     bool expanded = false;
     CallbackHandle handler = nullptr;
     CallbackHandle viewHandler = nullptr;
+    ControlHandle* control = nullptr;  // the node-list control it was added to
+    bool top = false;                  // added at the top level
   };
 
   // Makes a node of that kind; the caller fills what the kind needs before it is added.

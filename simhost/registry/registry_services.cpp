@@ -5,6 +5,7 @@
 #include "host/host_folders.h"
 #include "host/menu_items.h"
 #include "simhost/registry/registry.h"
+#include "simhost/registry/type_icons.h"
 
 namespace sim {
 
@@ -211,6 +212,7 @@ Status ObjectMenuKey(void* root) {
 }  // namespace
 
 void BindRegistryServices(Sim& sim) {
+  BindTypeIconServices(sim);
   // Read when the host starts, so that a bad registry file is known before the first step.
   sim.area<Registry>();
   sim.Bind<host::svc::HostRegistryOpenKey>(&OpenKey);

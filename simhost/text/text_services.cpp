@@ -116,9 +116,11 @@ int32_t DbcsFitLength(DbcsScan* scan, int32_t length) {
 
 // ---- common ----
 
-Status TextToInteger(const char* text, int32_t length, int32_t flags, int32_t* used, int32_t* value) {
+// The decimal integer of HostTextToInteger and HostTextToInteger64, within [-(max + 1), max].
+Status ScanInteger(const char* text, int32_t length, int32_t flags, int64_t max, int32_t* used, int64_t* value,
+                   Status overflowStatus) {
   int32_t usedOut = 0;
-  int32_t valueOut = 0;
+  int64_t valueOut = 0;
   Status status = StatusFailed;
   if (text) {
     const int32_t n = length < 0 ? static_cast<int32_t>(std::strlen(text)) : length;
@@ -127,16 +129,19 @@ Status TextToInteger(const char* text, int32_t length, int32_t flags, int32_t* u
     bool negative = false;
     if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     const int32_t digitsFrom = i;
+    // Accumulated as a negative number, whose range holds the most negative value too.
+    const int64_t limit = -max - (negative ? 1 : 0);
     int64_t v = 0;
     bool overflow = false;
     for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
       if (overflow) continue;
-      v = v * 10 + (text[i] - '0');
-      overflow = v > int64_t{2147483647} + (negative ? 1 : 0);
+      const int digit = text[i] - '0';
+      if (v < (limit + digit) / 10) overflow = true;
+      else v = v * 10 - digit;
     }
     if (i > digitsFrom && !overflow) {
       usedOut = i;
-      valueOut = static_cast<int32_t>(negative ? -v : v);
+      valueOut = negative ? v : -v;
       status = 0;
       if (flags & 1) {
         int32_t j = i;
@@ -149,11 +154,23 @@ Status TextToInteger(const char* text, int32_t length, int32_t flags, int32_t* u
       }
     } else if (overflow) {
       usedOut = i;
+      status = overflowStatus;
     }
   }
   if (used) *used = usedOut;
   if (value) *value = valueOut;
   return status;
+}
+
+Status TextToInteger(const char* text, int32_t length, int32_t flags, int32_t* used, int32_t* value) {
+  int64_t v = 0;
+  const Status s = ScanInteger(text, length, flags, INT32_MAX, used, &v, StatusFailed);
+  if (value) *value = static_cast<int32_t>(v);
+  return s;
+}
+
+Status TextToInteger64(const char* text, int32_t length, int32_t flags, int32_t* used, int64_t* value) {
+  return ScanInteger(text, length, flags, INT64_MAX, used, value, StatusFieldOverflow);
 }
 
 Status GetOptionValueText(const char* name, int32_t number, int32_t, char* buffer, int32_t* length, SessionHandle) {
@@ -266,7 +283,11 @@ std::string MenuItemShown(std::string_view text) {
   return out;
 }
 
-TextArea::TextArea(Sim& sim) : sim_(sim) { SetOption(std::string("MSGCASE"), "0"); }
+TextArea::TextArea(Sim& sim) : sim_(sim) {
+  SetOption(std::string("MSGCASE"), "0");
+  // No solutions are installed: the Explorer offers no SOLUTIONS root.
+  SetOption(std::string("SOLUTIONS"), "0");
+}
 
 void TextArea::SetOption(const std::string& name, std::string value) { namedOptions_[Upper(name)] = std::move(value); }
 void TextArea::RemoveOption(const std::string& name) { namedOptions_.erase(Upper(name)); }
@@ -303,6 +324,7 @@ void BindTextServices(Sim& sim) {
   sim.Bind<host::svc::HostDbcsCharAt>(&DbcsCharAt);
   sim.Bind<host::svc::HostDbcsFitLength>(&DbcsFitLength);
   sim.Bind<host::svc::HostTextToInteger>(&TextToInteger);
+  sim.Bind<host::svc::HostTextToInteger64>(&TextToInteger64);
   sim.Bind<host::svc::HostGetOptionValueText>(&GetOptionValueText);
   sim.Bind<host::svc::HostOptionFoundBracket>(&OptionFoundBracket);
   sim.Bind<host::svc::HostOptionFoundCall>(&OptionFoundCall);

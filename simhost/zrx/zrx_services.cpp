@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +67,9 @@ Status ReadNumber(const char* text, int32_t length, double* value) {
   char* end = nullptr;
   errno = 0;
   double v = std::strtod(begin, &end);
-  if (end == begin || errno == ERANGE) return StatusFailed;
+  // Underflow is reported for every subnormal, which is a number all the same; only an
+  // overflow, or a text whose digits all vanished, holds none.
+  if (end == begin || (errno == ERANGE && (std::isinf(v) || v == 0))) return StatusFailed;
   while (*end == ' ') ++end;
   if (*end != '\0') return StatusFailed;
   *value = v;

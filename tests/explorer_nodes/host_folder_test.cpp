@@ -85,6 +85,20 @@ TEST_F(HostFolderTest, AKeyNameThatDoesNotFitIsRefusedNotCut) {
   EXPECT_EQ(std::string(Data(Node({"Fits"}))->keyName), fits);
 }
 
+// Only a negative status of the fileref's assignment fails the init: a positive one is the
+// host's warning.
+TEST_F(HostFolderTest, OnlyANegativeAssignStatusFailsTheInit) {
+  // The second assignment of an init is the node's (the first tests whether it is a folder).
+  host().FailService<sim::svc::HostAssignFileref>(2, 0x1234);
+  EXPECT_EQ(Init({NoParent(), Text("Warned"), Text(dir_.Path()), Text("")}), 0);
+  ASSERT_NE(Node({"Warned"}), nullptr);
+  EXPECT_EQ(std::string(Data(Node({"Warned"}))->fileref, FilerefNameLength), std::string(FilerefNameLength, ' '));
+  host().FailService<sim::svc::HostAssignFileref>(2, StatusFailed);
+  Steps("answer ok");
+  EXPECT_EQ(Init({NoParent(), Text("Refused"), Text(dir_.Path()), Text("")}), StatusFailed);
+  EXPECT_EQ(Node({"Refused"}), nullptr);
+}
+
 TEST_F(HostFolderTest, ListingCountsAndSortsTheRows) {
   dir_.File("b.txt", "12345");
   dir_.File("A.csv", "");

@@ -141,7 +141,7 @@ TEST_F(NewFavoriteTest, ExpmsgOffersTheFilesRootOnceAndTellsTheWindows) {
   EXPECT_EQ(Posts("{32, 1, 1}"), 0);
   auto& reg = host().area<sim::Registry>();
   RegistryKey k = 0;
-  ASSERT_EQ(reg.Open(RegistryRootMerged, "CORE\\EXPLORER\\INIT\\1", &k), 0);
+  ASSERT_EQ(reg.Open(RegistryRootMerged, "CORE\\EXPLORER\\INIT\\2", &k), 0);
   sim::Registry::ValueRef v;
   ASSERT_EQ(reg.QueryValue(k, "Files", &v), 0);
   EXPECT_EQ(v.data, "Off");
@@ -150,7 +150,7 @@ TEST_F(NewFavoriteTest, ExpmsgOffersTheFilesRootOnceAndTellsTheWindows) {
   Answer("Second", folder);
   Steps("answer yes");
   ASSERT_EQ(NewFavorite(1), 0);
-  ASSERT_EQ(reg.Open(RegistryRootMerged, "CORE\\EXPLORER\\INIT\\1", &k), 0);
+  ASSERT_EQ(reg.Open(RegistryRootMerged, "CORE\\EXPLORER\\INIT\\2", &k), 0);
   ASSERT_EQ(reg.QueryValue(k, "Files", &v), 0);
   EXPECT_EQ(v.data, "On");
   reg.Close(k);

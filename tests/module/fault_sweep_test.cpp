@@ -26,6 +26,9 @@
 #include "host/regedit.h"
 #include "host/selectors.h"
 #include "module/host_calls.h"
+#include "module/member_requests.h"
+#include "regedit/regedit.h"
+#include "simhost/library/libraries.h"
 #include "simhost/commands/commands.h"
 #include "simhost/controls/tree.h"
 #include "simhost/siblings/siblings.h"
@@ -90,6 +93,17 @@ void OpenExplorer(Drive& d, const char* options, const char* steps) {
   d.Arm();
   CallRoutine<routine::ExplorerRunWindow>(nullptr, nullptr, nullptr, nullptr);
   d.Disarm();
+}
+
+// An Explorer opened on a folder with two files and a sub-folder, running the steps: the
+// workers that have no routine of their own are reached through the commands and keys.
+void FolderExplorer(Drive& d, const char* steps) {
+  zoltest::TempFolder dir;
+  dir.Folder("sub");
+  dir.File("a.txt");
+  dir.File("b.txt");
+  const std::string options = "DIR='" + dir.Path() + "' NODE=data";
+  OpenExplorer(d, options.c_str(), steps);
 }
 
 // A node-list control in an Explorer frame over a folder with a file and a sub-folder; the
@@ -318,6 +332,35 @@ void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start) 
   ControlDestroy(control);
 }
 
+// A new binary value and a change of it through their dialogs, in the merged registry's
+// CORE key.
+void ValueEditing(Drive& d) {
+  TestFrame frame("Registry Editor");
+  RegeditView view{};
+  view.registryHandle = zolzu2::Session();
+  RegeditKeyNode node{};
+  node.rootKey = RegistryRootMerged;
+  std::memcpy(node.keyPath, "CORE", 4);
+  node.keyPathLength = 4;
+  node.ownerView = &view;
+  d.steps("type \"made\" in entry#1\ntype \"01 02\" in entry#2\npress \"OK\"\ntype \"0a\" in entry#2\npress \"OK\"");
+  d.Arm();
+  for (int32_t flags : {zolzu2::RegeditEditNew, zolzu2::RegeditEditModify}) {
+    // A change starts from the name and text of the value made first.
+    const bool change = flags == zolzu2::RegeditEditModify;
+    char name[RegeditTextBuffer] = {};
+    std::string data(8192, '\0');
+    if (change) {
+      std::memcpy(name, "made", 4);
+      std::memcpy(data.data(), "01,02", 5);
+    }
+    int32_t size = 8192, accepted = 0;
+    zolzu2::RegeditEditValue(frame.get(), &node, "Binary Value", name, data.data(), &size, RegistryBinary, flags,
+                             &accepted);
+  }
+  d.Disarm();
+}
+
 // A selector of the class made in a frame of its own with a creation list of each kind of
 // value, set again, read and destroyed.
 void SelectorControl(Drive& d, int32_t cls) {
@@ -343,6 +386,26 @@ void SelectorControl(Drive& d, int32_t cls) {
     ControlDestroy(made);
   }
   d.Disarm();
+}
+
+// A library of members held in memory whose names keep their case, with Sales and SALES,
+// and WORK.A and WORK.B.
+void CaseVariants(Drive& d) {
+  sim::Libraries& libs = d.host.area<sim::Libraries>();
+  sim::Library& cased = libs.Assign("CASED");
+  cased.traits.keepsCase = true;
+  for (const char* name : {"Sales", "SALES"}) {
+    sim::Member m;
+    m.name = name;
+    m.type = "DATA";
+    libs.PutMember(cased, std::move(m));
+  }
+  for (const char* name : {"A", "B"}) {
+    sim::Member m;
+    m.name = name;
+    m.type = "DATA";
+    libs.PutMember(*libs.Find("WORK"), std::move(m));
+  }
 }
 
 struct Row {
@@ -546,6 +609,15 @@ const Row kRows[] = {
          CallRoutine<routine::RegeditOpenKeyNode>(c, records, 5);
        });
      },
+     true},
+    {"RegeditEditValue", [](Drive& d) { ValueEditing(d); }, true},
+    // Workers outside the vector, through the window that reaches them.
+    {"COPYSELS",
+     [](Drive& d) { FolderExplorer(d, "select \"a.txt\" \"b.txt\" in list#1\ncommand \"COPYSELS\"\nclose"); }, true},
+    {"OPENITEM", [](Drive& d) { FolderExplorer(d, "command \"OPENITEM *.txt\"\nclose"); }, true},
+    {"SELECT", [](Drive& d) { FolderExplorer(d, "command \"SELECT COL=1 a*\"\nclose"); }, true},
+    {"FolderKeyEvent",
+     [](Drive& d) { FolderExplorer(d, "node expand \"data\" in tree#1\nnode key \"data\" 80 in tree#1\nclose"); },
      true},
     {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
@@ -841,6 +913,113 @@ const Row kRows[] = {
        });
      },
      true},
+    {"ResolveMemberName",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 2");
+       char name[5] = {'s', 'a', 'l', 'e', 's'};
+       d.Arm();
+       CallRoutine<routine::ResolveMemberName>("CASED   ", name, 5, "DATA    ");
+       d.Disarm();
+     },
+     true},
+    {"MemberOpExecute",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 1");
+       MemberRequest from = zolzu2::MakeMemberRequest("CASED   ", "SALES", 5, "DATA    ");
+       MemberRequest to = zolzu2::MakeMemberRequest("CASED   ", "New", 3, "DATA    ");
+       d.Arm();
+       CallRoutine<routine::MemberOpExecute>(&from, &to, nullptr, 0.0, MemberOperationDefault);
+       d.Disarm();
+     },
+     true},
+    {"MemberOpDelete",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 2");
+       MemberRequest r = zolzu2::MakeMemberRequest("CASED   ", "SALES", 5, "DATA    ");
+       d.Arm();
+       CallRoutine<routine::MemberOpDelete>(&r, nullptr, 0.0, MemberOperationDefault);
+       d.Disarm();
+     },
+     true},
+    {"MemberOpData",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 1");
+       MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("CASED   ", "SALES", 5, "DATA    ", TableOpenInput);
+       void* table = nullptr;
+       d.Arm();
+       CallRoutine<routine::MemberOpData>(&table, &r);
+       d.Disarm();
+       if (table) HostTableClose(table, 0);
+     },
+     true},
+    {"CopyCatalogMembers",
+     [](Drive& d) {
+       sim::Libraries& libs = d.host.area<sim::Libraries>();
+       libs.CreateCatalog(*libs.Find("WORK"), "SRC", nullptr);
+       libs.CreateCatalog(*libs.Find("WORK"), "DST", nullptr);
+       d.steps("answer ok");
+       TestFrame window("Explorer");
+       const CountedName from{3, "SRC"}, to{3, "DST"};
+       d.Arm();
+       CallRoutine<routine::CopyCatalogMembers>(window.get(), "WORK    ", &from, "WORK    ", &to, nullptr);
+       d.Disarm();
+     },
+     true},
+    {"CopyDataMembers",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       CaseVariants(d);
+       d.steps("answer yes");
+       TestFrame window("Explorer");
+       CountedName from{1, "A"}, to{1, "B"};
+       int32_t state = 1;
+       d.Arm();
+       CallRoutine<routine::CopyDataMembers>(window.get(), "WORK    ", &from, "WORK    ", &to, &state);
+       d.Disarm();
+     },
+     true},
+    {"CopyMembersOfType",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       CaseVariants(d);
+       d.steps("list 1");
+       TestFrame window("Explorer");
+       CountedName from{5, "SALES"};
+       const CountedName to{1, "C"};
+       d.Arm();
+       CallRoutine<routine::CopyMembersOfType>(window.get(), "CASED   ", &from, "DATA    ", "WORK    ", &to, nullptr);
+       d.Disarm();
+     },
+     true},
+    {"DeleteMember",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 1");
+       TestFrame window("Explorer");
+       const CountedName name{5, "SALES"};
+       int32_t state = 1;
+       d.Arm();
+       CallRoutine<routine::DeleteMember>(window.get(), "CASED   ", &name, "DATA    ", &state);
+       d.Disarm();
+     },
+     true},
+    {"RenameMember",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 1");
+       TestFrame window("Explorer");
+       const CountedName name{5, "SALES"};
+       CountedName renamed{3, "New"};
+       d.Arm();
+       CallRoutine<routine::RenameMember>(window.get(), "CASED   ", &name, "DATA    ", &renamed);
+       d.Disarm();
+     },
+     true},
+    {"LibraryDefinitionExists", [](Drive&) { CallRoutine<routine::LibraryDefinitionExists>("MYLIB", 5); }},
     {"DeleteLibraryDefinition",
      [](Drive& d) {
        CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "", 0, 0);
@@ -914,7 +1093,7 @@ const std::set<std::string> kGiveBack = {
     "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
     "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
-    "HostClipboardClose",   "HostListFree",
+    "HostClipboardClose",   "HostListFree",          "HostTableClose",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps

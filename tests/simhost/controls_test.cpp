@@ -120,8 +120,9 @@ TEST_F(ControlsTest, TypingIsBoundedAndReachesTheCallback) {
   Make(ClassCheckBox, {AttrStr(attr::Text, "Keep")}, Recorder());
   Steps("type \"abcdef\" in entry#1\nenter in entry#1\nup number#1\ndown number#1\npress \"Keep\"");
   for (int i = 0; i < 5; ++i) HostFrameWaitEvent(frame());
+  // A check box's press carries its new state.
   EXPECT_EQ(events, (std::vector<std::string>{"changed value 0", "enter value 0", "up value 0", "down value 0",
-                                              "pressed value 0"}));
+                                              "pressed value 1"}));
   ControlAttribute text = AttrQuery(attr::Text, AttrText);
   ControlHandle* field = Control("Controls", "entry#1")->Handle();
   ControlGetAttributes(field, &text, 1);
@@ -209,7 +210,7 @@ TEST_F(ListTest, RowListsThatDisagreeAreRefused) {
   constexpr int16_t p = attr::ByPosition;
   ControlAttribute add[] = {AttrInt(p, -1), AttrArray(p, AttrIntArray, 2, icons), AttrRowList(p, 1, 2, rows)};
   EXPECT_EQ(ControlMethods(list_, ListAddRows, add, 3), StatusFailed);
-  EXPECT_EQ(ControlMethods(list_, ListReplaceSelectedRow, add, 3), StatusNotSupported);
+  EXPECT_EQ(ControlMethods(list_, ListReplaceSelectedRow, add, 3), StatusFailed);
   EXPECT_EQ(TakeFaults().size(), 2u);
 }
 

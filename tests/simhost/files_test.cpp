@@ -434,8 +434,10 @@ TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {
 }
 
 TEST_F(FilesTest, TypeIconsAnswerOnlyWhatIsRegistered) {
-  for (const char* t : {"FOLDER  ", ".       ", "UNKNOWN ", "        ", "TXT     ", "txt     "})
+  for (const char* t : {"FOLDER  ", ".       ", "UNKNOWN ", "TXT     ", "txt     "})
     EXPECT_NE(HostLookupFileTypeIcon(t, 0), NoIcon) << t;
+  // The registrations are keys named by the type: a blank type names none.
+  EXPECT_EQ(HostLookupFileTypeIcon("        ", 0), NoIcon);
   EXPECT_EQ(HostLookupFileTypeIcon("VERYLONG", 0), NoIcon);
   files().SetTypeIcon("VERYLONG", 77);
   EXPECT_EQ(HostLookupFileTypeIcon("VERYLONG", 0), 77);

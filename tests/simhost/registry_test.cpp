@@ -38,9 +38,14 @@ TEST_F(RegistryTest, SeedHoldsWhatTheFirstWindowsRead) {
   OpenedKey first(*global, SubkeyName(*global, 0));
   EXPECT_EQ(ReadValue(*first, "Name").data, "Library");
 
-  // The seed is the system's, but for a favourite folder of the user's.
+  // The seed is the system's, but for a favourite folder and a file-type icon of the user's.
   const std::string user = Dump(RegistryView::User);
-  EXPECT_EQ(user.find("[HKEY_USER_ROOT\\CORE\\EXPLORER\\FOLDERS\\EXPLORER1]"), user.rfind("[HKEY"));
+  const size_t folder = user.find("[HKEY_USER_ROOT\\CORE\\EXPLORER\\FOLDERS\\EXPLORER1]");
+  const size_t icon = user.find("[HKEY_USER_ROOT\\CORE\\EXPLORER\\ICONS\\FILES\\ZOL]");
+  ASSERT_NE(folder, std::string::npos);
+  ASSERT_NE(icon, std::string::npos);
+  // Only their ancestors stand before them.
+  EXPECT_EQ(user.rfind("[HKEY"), std::max(folder, icon));
   uint32_t flags = 0;
   EXPECT_EQ(HostRegistryKeyFlags(Caller(), RegistryRootSystem, &flags), 0);
   EXPECT_EQ(flags, RegistryReadOnly);

@@ -38,6 +38,43 @@ TEST_F(TextServicesTest, TextToIntegerReadsASignedNumberAndReportsWhatItUsed) {
   }
 }
 
+TEST_F(TextServicesTest, TextToInteger64ReadsTheWholeRangeAndReportsOverflow) {
+  struct Case {
+    const char* text;
+    Status status;
+    int64_t value;
+    int32_t used;
+  };
+  const Case cases[] = {
+      {"4294967295", 0, 4294967295, 10},
+      {" 9223372036854775807", 0, INT64_MAX, 20},
+      {"-9223372036854775808", 0, INT64_MIN, 20},
+      {"9223372036854775808", StatusFieldOverflow, 0, 19},
+      {"99999999999999999999x", StatusFieldOverflow, 0, 20},
+      {"", StatusFailed, 0, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t used = -1;
+    int64_t value = -1;
+    EXPECT_EQ(HostTextToInteger64(c.text, -1, 0, &used, &value), c.status) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(used, c.used) << c.text;
+  }
+}
+
+TEST_F(TextServicesTest, ReadNumberTakesSubnormalsAndRefusesWhatIsNoNumber) {
+  const std::pair<const char*, double> read[] = {{"4.9e-324", 4.9e-324}, {" 1e-40 ", 1e-40}, {"-0", -0.0}};
+  for (auto [text, want] : read) {
+    double value = 1;
+    EXPECT_EQ(HostReadNumber(text, static_cast<int32_t>(std::strlen(text)), &value), 0) << text;
+    EXPECT_EQ(std::memcmp(&value, &want, sizeof value), 0) << text;
+  }
+  for (const char* text : {"1e400", "1e-400", "", "1 2"}) {
+    double value = 0;
+    EXPECT_NE(HostReadNumber(text, static_cast<int32_t>(std::strlen(text)), &value), 0) << text;
+  }
+}
+
 TEST_F(TextServicesTest, MemberNameRule) {
   const struct {
     std::string name;

@@ -1,0 +1,118 @@
+// Switching the Explorer's initial root nodes from page 4: only the switched node's key is
+// written, each row to the key of its own node.
+#include <string>
+#include <vector>
+
+#include "host/registry.h"
+#include "tests/explorer_options/options_fixture.h"
+
+namespace {
+
+using Keys = std::vector<std::string>;
+
+class InitNodesTest : public zoltest::OptionsTest {
+ protected:
+  void SetUp() override {
+    OptionsTest::SetUp();
+    InitKeys({{"Filerefs", "On"}, {"Files", "Off"}, {"Libraries", "On"}});
+  }
+};
+
+TEST_F(InitNodesTest, AddAndResetSwitchTheSelectedNodeAndTheFlagReachesTheCaller) {
+  uint32_t flag = 0;
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 2 in list#1\npress \"Add...\"", "press \"Close\"", &flag), 0);
+  EXPECT_EQ(StoredInit(), (Keys{"Filerefs=On", "Files=On", "Libraries=On"}));
+  EXPECT_EQ(seen_.rows.at(1), "Favorite Folders|On|156");
+  EXPECT_EQ(seen_.ok, "Close");
+  EXPECT_TRUE(seen_.cancelGreyed);
+  EXPECT_EQ(flag, 1u);
+
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 1 in list#1\npress \"Reset\"", "press \"Close\"", &flag), 0);
+  EXPECT_EQ(StoredInit(), (Keys{"Filerefs=Off", "Files=On", "Libraries=On"}));
+  EXPECT_EQ(flag, 1u);
+}
+
+TEST_F(InitNodesTest, ASwitchToTheStateShownDoesNothing) {
+  uint32_t flag = 0;
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 3 in list#1\npress \"Add...\"\nselect 2 in list#1\npress \"Reset\"",
+                 "press \"OK\"", &flag),
+            0);
+  EXPECT_EQ(StoredInit(), (Keys{"Filerefs=On", "Files=Off", "Libraries=On"}));
+  EXPECT_EQ(seen_.ok, "OK");
+  EXPECT_FALSE(seen_.cancelGreyed);
+  EXPECT_EQ(flag, 0u);
+}
+
+TEST_F(InitNodesTest, DataNeitherOnNorOffSwitchedOnBecomesOn) {
+  InitKeys({{"Libraries", "x"}});
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 1 in list#1\npress \"Add...\""), StatusCancelled);
+  EXPECT_EQ(StoredInit(), Keys{"Libraries=On"});
+}
+
+TEST_F(InitNodesTest, NodesShownAlikeEachTakeTheirOwnSwitch) {
+  InitKeys({{"Libraries2", "Off"}, {"Libraries", "Off"}});
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 1 in list#1\npress \"Add...\""), StatusCancelled);
+  EXPECT_EQ(StoredInit(), (Keys{"Libraries2=On", "Libraries=Off"}));
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 2 in list#1\npress \"Add...\""), StatusCancelled);
+  EXPECT_EQ(StoredInit(), (Keys{"Libraries2=On", "Libraries=On"}));
+}
+
+TEST_F(InitNodesTest, HiddenKeysKeepTheirValuesAndAreNotOpenedPastTheLastRow) {
+  // Files hidden on the fixed-size display holds a number; SOLUTIONS, hidden and last,
+  // would fail its next open.
+  InitKeys({{"Filerefs", "Off"}, {"Files", "Off"}, {"Libraries", "Off"}, {"SOLUTIONS", "On"}});
+  registry().SetWritable(sim::RegistryView::System, true);
+  const int32_t number = 5;
+  ASSERT_EQ(registry().SetValueAt({sim::RegistryView::System, {"CORE", "EXPLORER", "INIT", "2"}}, "Files",
+                                  RegistrySigned, std::string(reinterpret_cast<const char*>(&number), 4)),
+            0);
+  registry().SetWritable(sim::RegistryView::System, false);
+  display().flags |= DisplayFixedSize;
+  Midway([this] { registry().FailKeyPath("CORE\\EXPLORER\\INIT\\4"); }, "press \"Add...\"");
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 2 in list#1"), StatusCancelled);
+  EXPECT_EQ(seen_.rows, (std::vector<std::string>{"File Shortcuts|Off|523", "Libraries|On|156"}));
+  // The planned failure is still waiting for the key's first open.
+  RegistryKey key = 0;
+  EXPECT_NE(registry().Open(RegistryRootMerged, "CORE\\EXPLORER\\INIT\\4", &key), 0);
+  if (key != 0) registry().Close(key);
+  EXPECT_EQ(StoredInit(), (Keys{"Filerefs=Off", "Files=(type 5)", "Libraries=On", "SOLUTIONS=On"}));
+}
+
+TEST_F(InitNodesTest, ARefusedWriteIsShownAndNothingCounts) {
+  registry().SetWritable(sim::RegistryView::User, false);
+  uint32_t flag = 0;
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 2 in list#1\npress \"Add...\"\nanswer ok", "press \"OK\"", &flag), 0);
+  EXPECT_TRUE(host().TranscriptHas("box", "read-only"));
+  EXPECT_EQ(StoredInit(), (Keys{"Filerefs=On", "Files=Off", "Libraries=On"}));
+  // The list shows what is stored, and the window is not in its changed state.
+  EXPECT_EQ(seen_.rows.at(1), "Favorite Folders|Off|523");
+  EXPECT_EQ(seen_.ok, "OK");
+  EXPECT_EQ(flag, 0u);
+}
+
+TEST_F(InitNodesTest, ARowWhoseKeyIsGoneIsReported) {
+  Midway([this] { InitKeys({{"Filerefs", "On"}, {"Results", "Off"}, {"Libraries", "On"}}); },
+         "press \"Add...\"\nanswer ok");
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 2 in list#1"), StatusCancelled);
+  EXPECT_TRUE(host().TranscriptHas("box", "registry key was not found"));
+  EXPECT_EQ(StoredInit(), (Keys{"Filerefs=On", "Results=Off", "Libraries=On"}));
+}
+
+TEST_F(InitNodesTest, ADoubleClickSwitchesAndWritesWithoutTheChangedState) {
+  uint32_t flag = 0;
+  ASSERT_EQ(Open("select 4 in choice#1\nactivate 3 in list#1", "press \"OK\"", &flag), 0);
+  EXPECT_EQ(StoredInit(), (Keys{"Filerefs=On", "Files=Off", "Libraries=Off"}));
+  EXPECT_EQ(seen_.rows.at(2), "Libraries|Off|523");
+  EXPECT_EQ(seen_.selected, std::vector<int32_t>{3});
+  EXPECT_EQ(seen_.ok, "OK");
+  EXPECT_FALSE(seen_.cancelGreyed);
+  EXPECT_EQ(flag, 1u);
+}
+
+TEST_F(InitNodesTest, ThePopupMenuSwitchesTheSelectedNode) {
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 1 in list#1\npopup list#1\npick 2"), StatusCancelled);
+  EXPECT_EQ(StoredInit(), (Keys{"Filerefs=Off", "Files=Off", "Libraries=On"}));
+  EXPECT_EQ(seen_.ok, "Close");
+}
+
+}  // namespace
