@@ -265,8 +265,8 @@ TEST_F(SelectorDialogTest, FocusEventsMoveAlongTheRing) {
 // ---- the type lists ----
 
 TEST_F(SelectorDialogTest, MemberTypesFollowTheFilterAndTheMode) {
-  const std::vector<std::string> all = {"Catalog (CATALOG)", "Data table (DATA)", "View (VIEW)",
-                                        "Table (TABLE)",     "Stored program (PROGRAM)", "Item store (ITEMSTOR)"};
+  const std::vector<std::string> all = {"Data table (DATA)",        "Data view (VIEW)", "Catalog (CATALOG)",
+                                        "Stored program (PROGRAM)", "Index (INDEX)",    "Item store (ITEMSTOR)"};
   struct Case {
     const char* what;
     int32_t mode;
@@ -278,12 +278,13 @@ TEST_F(SelectorDialogTest, MemberTypesFollowTheFilterAndTheMode) {
   };
   std::vector<std::string> withAll = all;
   withAll.push_back("All available types");
-  const std::vector<std::string> butCatalog(all.begin() + 1, all.end());
+  std::vector<std::string> butCatalog = all;
+  butCatalog.erase(butCatalog.begin() + 2);
   const Case cases[] = {
       {"no filter", 1, {}, 0, withAll, 7, {}},
-      {"save", 2, {}, 0, all, 1, {"CATALOG"}},
+      {"save", 2, {}, 0, all, 1, {"DATA"}},
       {"leave out CATALOG", 1, {"CATALOG"}, -1, butCatalog, 1, {"DATA"}},
-      {"keep two", 1, {"VIEW", "DATA"}, 2, {"Data table (DATA)", "View (VIEW)"}, 2, {"VIEW"}},
+      {"keep two", 1, {"VIEW", "DATA"}, 2, {"Data table (DATA)", "Data view (VIEW)"}, 2, {"VIEW"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -382,7 +383,7 @@ TEST_F(SelectorDialogTest, ChoosingATypeFiltersTheList) {
   sim::SimControl* innerList = Sim(static_cast<ControlHandle*>(AttrValuePointer(inner)));
   ASSERT_NE(innerList, nullptr);
   EXPECT_EQ(innerList->rows.size(), 2u);
-  ASSERT_TRUE(Controls().Select(*Sim(d.typeList), {2}));  // Data table (DATA)
+  ASSERT_TRUE(Controls().Select(*Sim(d.typeList), {1}));  // Data table (DATA)
   ASSERT_EQ(innerList->rows.size(), 1u);
   EXPECT_EQ(innerList->rows[0].cells[0], "SALES");
   EXPECT_EQ(Controls().BrowsePlaceName(*list), "Libraries > TYPED");
