@@ -27,6 +27,26 @@ struct CatalogOpenRequest {
 static_assert(offsetof(CatalogOpenRequest, name) == 8 && offsetof(CatalogOpenRequest, mode) == 312);
 static_assert(sizeof(CatalogOpenRequest) == 368);
 
+// A listing of a catalog's entries of one type; only the host reads it.
+struct HostCatalogDir;
+using CatalogDirHandle = HostCatalogDir*;
+
+// One record of a catalog listing: the entry's name, blank padded, and its length.
+struct CatalogDirRecord {
+  char name[NameLength];
+  int16_t nameLength;
+  char type[TypeLength];
+  uint8_t reserved[6];
+};
+static_assert(offsetof(CatalogDirRecord, nameLength) == 32 && offsetof(CatalogDirRecord, type) == 34);
+static_assert(sizeof(CatalogDirRecord) == 48);
+
+// A name HostMemberLookup found: a chain of nodes from the caller's pool.
+struct LookupName {
+  LookupName* next;
+  CountedName name;
+};
+
 // A member as the host's member services, the table open and the member copy take it.
 // The builder zero-fills it and upper-cases the libref and the type; a TABLE member goes
 // as "DATA    ".  A name longer than NameLength travels in the long-name fields.
@@ -121,6 +141,8 @@ inline constexpr Status StatusMemberWriteFailed = static_cast<Status>(0x8001c005
 // Something of the user's is at that name and cannot be read; it is never written.
 inline constexpr Status StatusMemberUnreadable = static_cast<Status>(0x8001c006u);
 // Another session held the member's lock past the host's wait; nothing was changed.
+// HostCatalogDirNext after the last record.
+inline constexpr Status StatusEndOfListing = 0x1c00b;
 inline constexpr Status StatusMemberBusy = static_cast<Status>(0x8001c00au);
 // The name resolution's answer when no member matched or the lookup failed: callers that
 // only care about a cancelled choice go on.

@@ -68,9 +68,36 @@ inline constexpr int16_t SelectorOption8240 = 8240;
 inline constexpr int16_t SelectorDescriptionOption = 8248;  // the description field in Save mode
 inline constexpr int16_t SelectorDescription = 8254;        // description text, at most 256 bytes
 
-// The host's browsing list (the selector dialog's main list).
+// What the selector dialog gives its children beyond the common codes.
+inline constexpr int16_t IconNumber = 45;     // an icon button's icon
+inline constexpr int16_t FieldLook = 50;      // entry fields: 38
+inline constexpr int16_t LabelLook = 69;      // labels: 12
+inline constexpr int16_t EventKinds = 93;     // the events a field's or list's callback receives
+inline constexpr int16_t LabelFor = 97;       // a label's field or list
+inline constexpr int16_t IconButton = 102;    // 1: the button shows an icon
+
+// The host's browsing list (the selector dialog's main list).  Its filters are the
+// selector's codes 8215 to 8219 and 8234 to 8236, its selection look ListLook.
 inline constexpr int16_t BrowseInnerList = 8199;  // its list of rows (a ControlHandle*)
+inline constexpr int16_t BrowsePlaces = 8200;     // its tree of places (a ControlHandle*)
+inline constexpr int16_t BrowseNameWidth = 8226;  // the name column's width in pixels
+inline constexpr int16_t BrowseOption8233 = 8233;
+inline constexpr int16_t BrowseEntries = 8237;     // 1: catalogs open to their entries
+inline constexpr int16_t BrowseWindowObject = 8245;  // the window object whose queue tells of changes
+inline constexpr int16_t BrowseOption8250 = 8250;
+inline constexpr int16_t BrowseOption8296 = 8296;
+inline constexpr int16_t BrowseOption8298 = 8298;
+inline constexpr int16_t BrowsePlace = 88;  // a place, of messages 46 and others
 }  // namespace zolzu2::attr
 
 // Messages of the browsing list.
 inline constexpr int32_t BrowseRefresh = 9;  // list again under the lists it was given
+inline constexpr int32_t BrowseFindPlace = 22;  // parent, name, 2, filter callback, answer: the place
+inline constexpr int32_t BrowseOpenPlace = 24;
+inline constexpr int32_t BrowseMakeCurrent = 46;  // BrowsePlace: the place to show
+inline constexpr int32_t BrowseStartLibraries = 8196;  // two empty records: start at the libraries
+inline constexpr int32_t BrowseWindowEvent = 8204;     // a window event the dialog did not take
+inline constexpr int32_t BrowseStartFiles = 8205;      // handle 0, empty counted text: start at the folders
+
+// The filter of BrowseFindPlace: nonzero keeps the place.
+using PlaceFilterCallback = int32_t(void* place, void* data);

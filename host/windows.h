@@ -145,6 +145,9 @@ struct ControlExtent {
   int32_t height;
 };
 
+// A handler of a window's events (HostWindowAddHandler): the window, its data, the event.
+using WindowHandlerCallback = Status(HostWindow* window, void* data, int32_t event);
+
 // What HostFrameWaitEvent answers.
 inline constexpr int32_t FrameEventNone = 0;        // a user action the host handled
 inline constexpr int32_t FrameEventSecondWindow = 1005;
@@ -153,6 +156,7 @@ inline constexpr int32_t FrameEventFocusPrevious = 11;
 inline constexpr int32_t FrameEventCloseRequest = 1023;
 inline constexpr int32_t FrameEventCommand = 0x400;  // a command is ready: HostCurrentCommandToken
 inline constexpr int32_t FrameEventResized = 1027;
+inline constexpr int32_t FrameEventFontChanged = 1037;
 inline constexpr int32_t FrameEventFileChange = 1043;
 
 // ---- controls ----------------------------------------------------------------------------
@@ -185,6 +189,11 @@ enum HostControlClass : int32_t {
   // it; the same number is the node-list control's second style (host/nodes.h).
   ClassPropertyTree = 8206,
   ClassSampleComposite = 8209,
+  // The host's browsing list: places beside the list of what the current place holds (the
+  // selector dialog's main list).  Its own number is the node-list control's (ClassNodeList,
+  // 0x2005), which the module implements; until the dialog's main list is that control, the
+  // host offers the browsing list under this number.
+  ClassBrowseList = 0x12005,
 };
 // The host's own classes are numbered below this.
 inline constexpr int32_t HostClassCount = ClassRadioGroup + 1;

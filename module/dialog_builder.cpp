@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace zolzu2 {
 
@@ -12,6 +13,23 @@ ControlAttribute& Entry(std::vector<ControlAttribute>& list, int16_t code) {
   for (ControlAttribute& a : list)
     if (a.code == code) return a;
   return list.emplace_back(AttrInt(code, 0));
+}
+
+// The entry's attributes with what the builder completes: the Y below another control and
+// the Width of an inset one.
+void Complete(const DialogControl& c, std::vector<ControlAttribute>& scratch, int32_t width) {
+  scratch.assign(c.attributes.begin(), c.attributes.end());
+  scratch.insert(scratch.end(), c.more.begin(), c.more.end());
+  if (c.below.control != nullptr) {
+    ControlHandle* above = *c.below.control;
+    int32_t edge = c.below.absent;
+    if (above != nullptr) {
+      const ControlBox box = BoxOf(above);
+      edge = c.below.edge == Edge::Top ? box.y : c.below.edge == Edge::Height ? box.height : box.y + box.height;
+    }
+    Entry(scratch, attr::Y).value += edge;
+  }
+  if (c.inset != 0) Entry(scratch, attr::Width).value = width - c.inset;
 }
 
 }  // namespace
@@ -57,21 +75,37 @@ Status Dialog::Make(const DialogControl& c) {
   ControlHandle** out = c.out != nullptr ? c.out : &made;
   *out = nullptr;
   if (c.skip) return 0;
-  scratch_.assign(c.attributes.begin(), c.attributes.end());
-  scratch_.insert(scratch_.end(), c.more.begin(), c.more.end());
-  if (c.below.control != nullptr) {
-    ControlHandle* above = *c.below.control;
-    int32_t edge = c.below.absent;
-    if (above != nullptr) {
-      const ControlBox box = BoxOf(above);
-      edge = c.below.edge == Edge::Top ? box.y : c.below.edge == Edge::Height ? box.height : box.y + box.height;
-    }
-    Entry(scratch_, attr::Y).value += edge;
-  }
-  if (c.inset != 0) Entry(scratch_, attr::Width).value = width_ - c.inset;
+  Complete(c, scratch_, width_);
   CallbackHandle callback = c.callback;
   if (c.event != nullptr && modal_.Callback(c.event, &callback) != 0) return StatusFailed;
-  return modal_.AddControl(out, c.cls, scratch_.data(), static_cast<int32_t>(scratch_.size()), callback);
+  const Status s = modal_.AddControl(out, c.cls, scratch_.data(), static_cast<int32_t>(scratch_.size()), callback);
+  return c.optional ? 0 : s;
+}
+
+Status AddControls(HostWindow* window, std::span<const DialogControl> controls) {
+  std::vector<ControlAttribute> scratch;
+  for (const DialogControl& c : controls) {
+    ControlHandle* made = nullptr;
+    ControlHandle** out = c.out != nullptr ? c.out : &made;
+    *out = nullptr;
+    if (c.skip) continue;
+    if (c.event != nullptr) return StatusFailed;
+    Complete(c, scratch, 0);
+    const Status s =
+        HostCreateControl(out, window, nullptr, c.cls, scratch.data(), static_cast<int32_t>(scratch.size()), c.callback);
+    if (s < 0 || *out == nullptr) {
+      *out = nullptr;
+      if (!c.optional) return StatusFailed;
+    }
+  }
+  return 0;
+}
+
+Status TakeDownControls(std::span<ControlHandle** const> made) {
+  Status s = 0;
+  for (auto it = made.rbegin(); it != made.rend(); ++it)
+    if (**it != nullptr) s |= ControlDestroy(std::exchange(**it, nullptr));
+  return s;
 }
 
 Status Dialog::Place() {

@@ -47,6 +47,7 @@ struct DialogControl {
   Below below{};
   int32_t inset = 0;  // nonzero: as wide as the client area less this (attribute Width)
   bool skip = false;
+  bool optional = false;  // a control the host cannot make stays null; the rest goes on
 };
 
 // The frame, and where it stands: centred on the parent (only its row when centreColumn
@@ -126,6 +127,17 @@ class Dialog {
   int32_t width_ = 0, height_ = 0;
   std::vector<ControlAttribute> scratch_;
 };
+
+// Controls of a table made in a window the builder does not own (a composite control's
+// parent window, beside what else the window holds).  The callbacks are the caller's
+// (`callback`; an entry with an `event` is refused), since they go with the caller and not
+// with a frame.  Each made control goes where its entry's `out` says, so the caller holds
+// what it must take down.  StatusFailed at the first control that cannot be made (other
+// than an optional one); what was made stays.
+Status AddControls(HostWindow* window, std::span<const DialogControl> controls);
+// Destroys the controls that such tables made, newest first, and clears their fields;
+// the window's other controls stay.  Answers the OR of the Destroy statuses.
+Status TakeDownControls(std::span<ControlHandle** const> made);
 
 // The row and column that centre a frame of that size on the parent.
 void CentreOn(const HostFrame& parent, int32_t rows, int32_t columns, int32_t* row, int32_t* column);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "module/composite_control.h"
+#include "module/dialog_builder.h"
 #include "module/pool_memory.h"
 #include "selectors/selector_record.h"
 
@@ -19,6 +20,16 @@ void FreeCells(MemoryPool* pool, SelectorCell* cells, int32_t count) {
 
 MemoryPool* DialogPool(const SelectorDialogRecord* dialog) { return dialog->poolOwner->pool; }
 
+// Widths and heights of no more character cells than these are raised to them.
+constexpr int32_t kDefaultWidthCells = 62, kLeastWidthCells = 15;
+constexpr int32_t kDefaultHeightCells = 15, kLeastHeightCells = 10;
+
+int32_t Sized(int32_t value, uint32_t cell, int32_t defaultCells, int32_t leastCells) {
+  const auto c = static_cast<int32_t>(cell);
+  if (value == 0) return defaultCells * c;
+  return value < leastCells * c ? leastCells * c : value;
+}
+
 }  // namespace
 
 Status SelectorDialogRun(HostWindow* parent, SelectorControlRecord* record, DialogKind kind, void* notificationData,
@@ -33,11 +44,19 @@ Status SelectorDialogRun(HostWindow* parent, SelectorControlRecord* record, Dial
   dialog->notificationCallback = notificationCallback;
   dialog->poolOwner = parent->frame->owner;
   record->dialog = dialog;
-  return 0;
-}
-
-Status SelectorDialogLayout(SelectorDialogRecord*) {
-  // The dialog places no child of its own: those an owner sees stay where they were put.
+  SelectorControlRecord& r = *record;
+  r.width = Sized(r.width, r.cellWidth, kDefaultWidthCells, kLeastWidthCells);
+  r.height = Sized(r.height, r.cellHeight, kDefaultHeightCells, kLeastHeightCells);
+  if (SelectorDialogCreate(dialog) != 0) return StatusFailed;
+  SelectorDialogLayout(dialog);
+  SelectorTypeLists(dialog);
+  // The initial names are chosen once the dialog is at work; the start is complete here.
+  r.dialogBuilt = 1;
+  ControlAttribute shown[] = {AttrI16(attr::Shown, static_cast<int16_t>(r.shown))};
+  SelectorApplyAttributes(record, shown, 1);
+  ControlAttribute enabled[] = {AttrI16(attr::Enabled, static_cast<int16_t>(r.enabled))};
+  SelectorApplyAttributes(record, enabled, 1);
+  if (dialog->nameField != nullptr) ControlSetFocus(dialog->nameField);
   return 0;
 }
 
@@ -63,15 +82,22 @@ Status SelectorFreeDialogData(SelectorControlRecord* record) {
   FreeCells(pool, d->typeItems, d->typeItemCount);
   d->typeItems = nullptr;
   d->typeItemCount = 0;
+  if (d->handlerRegistration != 0) HostWindowRemoveHandler(std::exchange(d->handlerRegistration, 0));
+  // The frame stops watching the queue whose handle goes with the record.
+  if (d->queueFrame != nullptr && d->queueFrame->eventQueue == reinterpret_cast<void**>(&d->notificationHandle)) {
+    d->queueFrame->eventQueue = nullptr;
+    d->queueFrame->queueFlag = 0;
+  }
+  d->queueFrame = nullptr;
   ControlHandle** const children[] = {
-      &d->goUp,           &d->goUpText,      &d->createLibrary, &d->createLibraryText, &d->createCatalog,
-      &d->createCatalogText, &d->toggleDetails, &d->toggleDetailsText, &d->heading,   &d->nameLabel,
-      &d->descriptionLabel, &d->typeLabel,    &d->typeList,      &d->nameField,       &d->descriptionField,
-      &d->mainList,       &d->ok,            &d->cancel,        &d->advanced,        &d->browse,
+      &d->heading,   &d->goUp,          &d->goUpText,      &d->createLibrary,     &d->createLibraryText,
+      &d->createCatalog, &d->createCatalogText, &d->toggleDetails, &d->toggleDetailsText, &d->mainList,
+      &d->nameLabel, &d->nameField,     &d->descriptionLabel, &d->descriptionField, &d->typeLabel,
+      &d->typeList,  &d->ok,            &d->cancel,        &d->advanced,          &d->browse,
   };
-  Status s = 0;
-  for (ControlHandle** child : children)
-    if (*child != nullptr) s |= ControlDestroy(std::exchange(*child, nullptr));
+  const Status s = TakeDownControls(children);
+  ReleaseCallbacks({&d->handlerCallback, &d->buttonCallback, &d->nameFieldCallback, &d->descriptionCallback,
+                    &d->listCallback, &d->typeCallback, &d->filterCallback});
   return s;
 }
 

@@ -139,6 +139,17 @@ struct SelectorDialogRecord {
   uint64_t notificationHandle;
   ControlHandle** focusRing;
   int32_t focusRingCount;
+  // The dialog's callbacks, made once and released with it.
+  CallbackHandle handlerCallback;
+  CallbackHandle buttonCallback;
+  CallbackHandle nameFieldCallback;
+  CallbackHandle descriptionCallback;
+  CallbackHandle listCallback;
+  CallbackHandle typeCallback;
+  CallbackHandle filterCallback;
+  // The frame told to watch notificationHandle; it forgets it when the dialog goes.
+  HostFrame* queueFrame;
+  int32_t rebuilt;  // the type lists were built again once for want of items
 };
 
 // ---- the selector controls (selector_control.cpp, selector_attributes.cpp) ----
@@ -167,12 +178,33 @@ Status SelectorNotifyOwner(ControlHandle* control, ControlEvent* event, ControlA
 
 // ---- the dialog (selector_dialog.cpp) ----
 
-// Builds the dialog for the control in its parent window: StatusFailed when there is no
-// parent or no record could be had.
+// Builds the dialog for the control in its parent window and starts it: StatusFailed when
+// there is no parent, no record could be had, or a child could not be made.
 Status SelectorDialogRun(HostWindow* parent, SelectorControlRecord* record, DialogKind kind, void* notificationData,
                          CallbackHandle notificationCallback);
+// Makes the children in the selector's parent window, hidden, and the focus ring.
+Status SelectorDialogCreate(SelectorDialogRecord* dialog);
 // Lays the children out in the selector's area.
 Status SelectorDialogLayout(SelectorDialogRecord* dialog);
+// The parent window's events: the focus ring, a new layout, or the main list's turn.
+Status SelectorDialogHandler(HostWindow* window, void* dialog, int32_t event);
+// Answers 1 whatever it is given: a filter that keeps everything.
+Status DefaultTrueCallback();
+// Fills the type list (types or engines) and filters the main list by its first choice.
+Status SelectorTypeLists(SelectorDialogRecord* dialog);
+// The type list's callback: the chosen item becomes the main list's filter.
+Status SelectorTypeChosen(ControlHandle* control, ControlEvent* event, ControlAttribute* list, int32_t count);
+// The callbacks of the buttons, the name and description fields and the main list.
+Status SelectorButtonAction(ControlHandle* control, ControlEvent* event, ControlAttribute* list, int32_t count);
+Status SelectorNameFieldEvent(ControlHandle* control, ControlEvent* event, ControlAttribute* list, int32_t count);
+Status SelectorDescriptionEvent(ControlHandle* control, ControlEvent* event, ControlAttribute* list, int32_t count);
+Status SelectorListEvent(ControlHandle* control, ControlEvent* event, ControlAttribute* list, int32_t count);
+// A text of the selector set, or the literal when the catalog has none; at most 255 bytes
+// into the buffer, whose length is answered.
+int32_t SelectorLabel(int32_t id, const char* literal, char* buffer);
+inline constexpr int32_t SelectorLabelMax = 255;
+// The selector's mode.
+inline bool SaveMode(const SelectorControlRecord& r) { return r.mode == SelectorModeSave; }
 // Destroys the dialog's children and frees what it made; answers the OR of the children's
 // Destroy statuses.  The dialog record itself stays for the control to free.
 Status SelectorFreeDialogData(SelectorControlRecord* record);

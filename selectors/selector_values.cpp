@@ -33,7 +33,6 @@ namespace {
 
 constexpr int32_t kListsTaken = 25;
 constexpr int32_t kSplitTextMax = static_cast<int32_t>(sizeof(SplitPart::text)) - 1;
-constexpr int32_t kLabelMax = 255;
 
 bool IsListCode(int16_t code) {
   switch (code) {
@@ -221,18 +220,6 @@ bool FixedSizeDisplay() {
   return d != nullptr && (d->flags & DisplayFixedSize) != 0;
 }
 
-// The catalog's text, or the literal when it has none.
-int32_t SelectorLabel(msg::MessageId id, const char* literal, char* buffer) {
-  const char* text = nullptr;
-  int32_t length = 0;
-  if (HostMessageTextPointer(id.set, id.number, &text, &length) != 0 || text == nullptr || length <= 0) {
-    text = literal;
-    length = static_cast<int32_t>(StrLenSafe(literal));
-  }
-  length = std::min(length, kLabelMax);
-  std::memcpy(buffer, text, static_cast<size_t>(length));
-  return length;
-}
 
 Status SetOne(ControlHandle* child, ControlAttribute a) {
   return child != nullptr ? ControlSetAttributes(child, &a, 1) : 0;
@@ -288,10 +275,10 @@ Status ApplyToCommonChildren(const SelectorControlRecord& r, const SelectorDialo
 }
 
 void LabelOk(const SelectorControlRecord& r, const SelectorDialogRecord& d) {
-  char label[kLabelMax + 1];
-  const int32_t n = r.mode == SelectorModeOpen   ? SelectorLabel(msg::SelectorOpenLabel, "Open", label)
-                    : r.mode == SelectorModeSave ? SelectorLabel(msg::SelectorSaveLabel, "Save", label)
-                                                 : SelectorLabel(msg::SelectorOkLabel, "Ok", label);
+  char label[SelectorLabelMax + 1];
+  const int32_t n = r.mode == SelectorModeOpen   ? SelectorLabel(msg::SelectorOpenLabel.number, "Open", label)
+                    : r.mode == SelectorModeSave ? SelectorLabel(msg::SelectorSaveLabel.number, "Save", label)
+                                                 : SelectorLabel(msg::SelectorOkLabel.number, "Ok", label);
   SetOne(d.ok, ControlAttribute{attr::Text, 0, AttrTextAlt, 0, 0, n, label});
 }
 
@@ -314,6 +301,18 @@ bool LaysOut(int16_t code) {
 }
 
 }  // namespace
+
+int32_t SelectorLabel(int32_t id, const char* literal, char* buffer) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (HostMessageTextPointer(msg::SelectorSet, id, &text, &length) != 0 || text == nullptr || length <= 0) {
+    text = literal;
+    length = static_cast<int32_t>(StrLenSafe(literal));
+  }
+  length = std::min(length, SelectorLabelMax);
+  std::memcpy(buffer, text, static_cast<size_t>(length));
+  return length;
+}
 
 Status SelectorApplyAttributes(SelectorControlRecord* record, ControlAttribute* list, int32_t count) {
   const SelectorControlRecord& r = *record;

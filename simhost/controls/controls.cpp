@@ -208,6 +208,7 @@ Status Controls::Create(ControlHandle** out, SimWindow& window, void* parent, in
   if (cls == ClassTree) MakeTree(c);
   MakeMethods(c);
   if (cls == ClassPropertyTree) MakePropertyTree(c);
+  if (cls == ClassBrowseList) MakeBrowse(c);
   c.callback = callback;
   SetAttributes(c, list, count);
   *out = &c.handle;
@@ -274,7 +275,9 @@ void Controls::ReleaseRefused(ControlHandle* handle) {
 
 void Controls::Destroy(SimControl& c) {
   if (c.props && c.props->control == &c && !c.destroyed) DestroyPropertyTree(c);
+  if (c.destroyed) return;
   c.destroyed = true;
+  if (c.browse) DestroyBrowse(c);
   sim_.FreeCallbacksOf(&c);
   if (c.window->focus == &c) c.window->focus = nullptr;
 }
@@ -308,6 +311,7 @@ std::vector<SimControl*> Controls::In(const SimFrame& frame) const {
 
 std::string Controls::ClassName(int32_t cls) {
   if (cls >= 0 && cls < static_cast<int32_t>(std::size(kClassNames)) && kClassNames[cls]) return kClassNames[cls];
+  if (cls == ClassBrowseList) return "browse";
   return std::to_string(cls);
 }
 
@@ -526,6 +530,7 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
     a.status = 0;
     if (c.props && PropertySetAttribute(c, a)) continue;
     if (c.tree && TreeSetAttribute(c, a)) continue;
+    if (c.browse && BrowseSetAttribute(c, a)) continue;
     if (a.code == attr::CheckState && c.cls == ClassCheckBox) {
       c.state = a.value != 0;
       continue;
@@ -659,7 +664,8 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       a.pointer = block;
     };
     std::vector<int32_t> selection;
-    if ((c.props && PropertyGetAttribute(c, a)) || (c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a))
+    if ((c.props && PropertyGetAttribute(c, a)) || (c.tree && TreeGetAttribute(c, a)) ||
+        (c.browse && BrowseGetAttribute(c, a)) || ListGetAttribute(c, a))
       continue;
     if (a.code == attr::CheckState && c.cls == ClassCheckBox) {
       a.value = c.state;

@@ -27,6 +27,7 @@ struct SimFrame;
 struct TreeState;  // simhost/controls/tree.h
 struct PropertyTreeState;  // simhost/controls/property_tree.h
 struct PropertyNode;
+struct BrowseState;  // simhost/controls/browse_list.cpp
 
 struct ListRow {
   std::vector<std::string> cells;
@@ -83,6 +84,7 @@ struct SimControl {
   std::shared_ptr<PropertyTreeState> props;  // a property tree, its tree of nodes, or a node's list pane
   PropertyNode* paneOf = nullptr;            // a list pane: its node
   int32_t topRow = 1;                        // a list pane's position word (80)
+  std::shared_ptr<BrowseState> browse;  // the browsing list: its places, rows and filters
   bool detail = false;              // a list made as the detail list (class 8)
   std::vector<ListRow> listItems;   // a detail list's items that are not rows
 
@@ -186,6 +188,20 @@ class Controls : public Area {
   bool TreeGetAttribute(SimControl& c, ControlAttribute& a);
   Status TreeMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count);
   void* TreeAnswer(SimControl& c, NodeRecord* node, const char* what);
+  // The browsing list (simhost/controls/browse_list.cpp).
+  void MakeBrowse(SimControl& c);
+  bool BrowseSetAttribute(SimControl& c, ControlAttribute& a);
+  bool BrowseGetAttribute(SimControl& c, ControlAttribute& a);
+  Status BrowseMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count);
+  void DestroyBrowse(SimControl& c);
+
+ public:
+  // The place a browsing list shows, as a person reads it ("Libraries > WORK").
+  std::string BrowsePlaceName(const SimControl& c) const;
+  // The browsing list's copy of the filter of that code: its names, empty for none.
+  std::vector<std::string> BrowseFilter(const SimControl& c, int16_t code) const;
+
+ private:
   // Lists (simhost/controls/content_lists.cpp): what a tree and a list share with the
   // node-list control.
   Status ListMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count, bool* handled);

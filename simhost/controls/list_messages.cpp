@@ -23,6 +23,7 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
     if (handled) return s;
   }
   if (c.tree) return TreeMethods(c, message, list, count);
+  if (c.browse) return BrowseMethods(c, message, list, count);
   bool handled = false;
   Status answer = ListMethods(c, message, list, count, &handled);
   if (handled) return answer;

@@ -134,6 +134,14 @@ Status LogLine(const char* format, const Insert* inserts, int32_t count) {
 
 MemoryPool* PoolCreate(void*, int64_t, uint32_t) { return S().pools().Create("created", nullptr, true); }
 
+MemoryPool* CreateSubPool(MemoryPool* parent, int64_t, uint32_t) {
+  if (!S().pools().Find(parent)) {
+    S().Fault("HostCreateSubPool of something that is not a pool");
+    return nullptr;
+  }
+  return S().pools().Create("sub-pool", parent, true);
+}
+
 Status PoolDestroy(MemoryPool* pool) {
   SimPool* p = S().pools().Find(pool);
   if (!p || !p->created) {
@@ -171,6 +179,7 @@ void BindCoreServices(Sim& sim) {
   sim.Bind<host::svc::HostSystemMessage>(&SystemMessage);
   sim.Bind<host::svc::HostPoolCreate>(&PoolCreate);
   sim.Bind<host::svc::HostPoolDestroy>(&PoolDestroy);
+  sim.Bind<host::svc::HostCreateSubPool>(&CreateSubPool);
   sim.Bind<host::svc::HostErrorPending>(&ErrorPending);
   sim.Bind<host::svc::HostAllocate>(&Allocate);
   sim.Bind<host::svc::HostFree>(&Free);

@@ -123,6 +123,21 @@ int32_t ListCount(const void* list) { return list ? F().CountListing(list) : 0; 
 
 }  // namespace
 
+Status Files::ListFolder(const std::string& folder, std::vector<std::pair<std::string, bool>>* entries) {
+  int error = 0;
+  if (PathFails(folder, FileOp::List, &error)) return FileStatus(error);
+  std::string names;
+  std::vector<Found> found;
+  if (Status s = ReadFolder(folder, false, &names, &found)) return s;
+  entries->reserve(found.size());
+  for (const Found& x : found) {
+    std::string name = names.substr(x.nameAt, x.nameLength);
+    if (name == "." || name == "..") continue;
+    entries->emplace_back(std::move(name), S_ISDIR(x.mode));
+  }
+  return 0;
+}
+
 HostFolderEntry* Files::MakeListing(std::vector<HostFolderEntry> entries, std::string paths) {
   HostFolderEntry* head = entries.data();
   Listing& l = listings_[head];

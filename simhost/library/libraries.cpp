@@ -530,6 +530,8 @@ Library& Libraries::Assign(const std::string& libref, fs::path folder) {
   Library& library = libraries_[Upper(libref)];
   library.libref = Upper(libref);
   library.folder = std::move(folder);
+  // The help library is the host's own: nothing of the user's is written into it.
+  library.writable = library.libref != "ZOLHELP";
   library.folderText = library.folder.string();
   return library;
 }
@@ -701,6 +703,8 @@ void Libraries::Account(std::vector<std::string>& problems) const {
   for (auto& e : entries_)
     if (!e->closed)
       problems.push_back("entry " + e->libref + "." + e->catalog + "." + e->name + "." + e->type + " never closed");
+  for (auto& d : dirs_)
+    if (!d->closed) problems.push_back("listing of catalog " + d->catalog + " never closed");
 }
 
 namespace {
@@ -725,6 +729,7 @@ void BindLibraryServices(Sim& sim) {
   sim.Bind<host::svc::HostCatalogOpen>(&CatalogOpen);
   sim.Bind<host::svc::HostCatalogClose>(&CatalogClose);
   BindEntryServices(sim);
+  BindCatalogListingServices(sim);
   BindMemberServices(sim);
 }
 

@@ -62,6 +62,14 @@ struct CatalogEntry {
 
 }  // namespace sim
 
+// An open listing of a catalog's entries of one type: the names as they were at the open.
+struct HostCatalogDir {
+  std::string catalog;  // libref.name, for the accounting
+  std::vector<std::string> names;
+  size_t next = 0;
+  bool closed = false;
+};
+
 // An open catalog entry.  A read works on the entry as it was at the open; a write
 // gathers the new content, which replaces the entry when the handle is closed whole.
 struct HostCatalogEntry {
@@ -187,6 +195,17 @@ class Libraries : public Area {
   HostCatalogEntry* LiveEntry(HostCatalogEntry* entry, const char* service);
   int OpenEntries() const;
 
+  // The open catalog a handle names; null, with a fault naming the service, for anything
+  // else.
+  HostCatalog* LiveCatalog(HostCatalog* catalog, const char* service);
+  // The entry names of one type of a catalog member, in the catalog's order.
+  Status EntryNames(Library& library, const std::string& catalog, const std::string& type,
+                    std::vector<std::string>* names);
+  // HostCatalogDirOpen ... Close.
+  Status OpenDir(HostCatalog* catalog, const std::string& type, HostCatalogDir** out);
+  Status NextDir(HostCatalogDir* dir, CatalogDirRecord* record);
+  Status CloseDir(HostCatalogDir* dir);
+
   void Account(std::vector<std::string>& problems) const override;
 
  private:
@@ -209,6 +228,7 @@ class Libraries : public Area {
   std::map<std::string, std::string> aliases_;  // a second libref on a library's folder
   std::deque<std::unique_ptr<HostCatalog>> catalogs_;  // closed handles stay readable
   std::deque<std::unique_ptr<HostCatalogEntry>> entries_;  // likewise
+  std::deque<std::unique_ptr<HostCatalogDir>> dirs_;        // likewise
 };
 
 // The stored lists as the catalog file holds them, and back; false with the reason for a
@@ -225,5 +245,6 @@ void BindMemberServices(Sim& sim);
 // library and name.
 Status CopyMemberRequest(const MemberRequest* source, const MemberRequest* target);
 void BindEntryServices(Sim& sim);
+void BindCatalogListingServices(Sim& sim);
 
 }  // namespace sim

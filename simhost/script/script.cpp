@@ -428,6 +428,8 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
       return FrameEventCommand;
     case Action::Event:
       sim_.Record("event", where + ": event " + std::to_string(step.numbers[0]));
+      // A window's own handlers take its events; the loop then has nothing to do.
+      if (sim_.area<Frames>().DispatchToHandlers(frame, static_cast<int32_t>(step.numbers[0]))) return FrameEventNone;
       return static_cast<int32_t>(step.numbers[0]);
     case Action::Node:
     case Action::Row:
@@ -540,6 +542,7 @@ std::string DrawFrames(Sim& sim) {
       if (c->tree && !c->tree->title.empty()) line += " title " + Quoted(c->tree->title);
       if (auto title = c->otherTexts.find(zolzu2::attr::TitleText); !c->module && title != c->otherTexts.end())
         line += " title " + Quoted(title->second);
+      if (c->browse) line += " place " + Quoted(controls.BrowsePlaceName(*c));
       if (c->module) {
         line += " (module control)";
       } else if (c->cls != ClassButton || c->text.empty()) {

@@ -319,7 +319,26 @@ int Frames::BusyCount(int32_t kind) const {
   return it == busy_.end() ? 0 : it->second;
 }
 
+uint64_t Frames::AddHandler(SimWindow& window, CallbackHandle handler, void* data) {
+  handlers_[++nextHandler_] = Handler{&window, handler, data};
+  return nextHandler_;
+}
+
+bool Frames::RemoveHandler(uint64_t registration) { return handlers_.erase(registration) == 1; }
+
+bool Frames::DispatchToHandlers(SimFrame& frame, int32_t event) {
+  std::vector<Handler> called;
+  for (auto& [id, h] : handlers_)
+    if (h.window->frame == &frame) called.push_back(h);
+  for (const Handler& h : called)
+    InvokeCallback<WindowHandlerCallback>(h.callback, &h.window->record, h.data, event);
+  return !called.empty();
+}
+
 void Frames::Account(std::vector<std::string>& problems) const {
+  for (auto& [id, h] : handlers_)
+    problems.push_back("window handler " + std::to_string(id) + " of " + Quoted(h.window->frame->title) +
+                       " never removed");
   for (auto& f : frames_)
     if (!f->destroyed) problems.push_back("frame " + Quoted(f->title) + " never destroyed");
   for (auto& [parent, n] : blocks_) {

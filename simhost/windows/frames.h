@@ -104,6 +104,13 @@ class Frames : public Area {
 
   void Account(std::vector<std::string>& problems) const override;
 
+  // Handlers of window events (HostWindowAddHandler), by their registration.
+  uint64_t AddHandler(SimWindow& window, CallbackHandle handler, void* data);
+  bool RemoveHandler(uint64_t registration);
+  int Handlers() const { return static_cast<int>(handlers_.size()); }
+  // Gives the event to the handlers of the frame's windows; false when it has none.
+  bool DispatchToHandlers(SimFrame& frame, int32_t event);
+
   // A frame's loop that waits this often is endless: from then on every wait answers the
   // closing command.
   static constexpr int kMaxWaits = 10000;
@@ -125,6 +132,13 @@ class Frames : public Area {
   std::map<int32_t, int> busy_;
   std::vector<OpenBox> boxes_;
   int modalFrames_ = 0;
+  struct Handler {
+    SimWindow* window;
+    CallbackHandle callback;
+    void* data;
+  };
+  std::map<uint64_t, Handler> handlers_;
+  uint64_t nextHandler_ = 0;
   std::vector<std::function<void(SimFrame&)>> beforeDestroy_;
 };
 

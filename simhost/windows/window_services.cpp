@@ -255,6 +255,20 @@ int32_t TextWidth(const char* text, int32_t length) {
   return length * (font.charWidth ? font.charWidth : F().display().cellWidth);
 }
 
+Status WindowAddHandler(uint64_t* registration, void* object, CallbackHandle handler, void* data, int32_t) {
+  if (!registration || !handler) return StatusFailed;
+  SimWindow* w = F().LiveWindow(static_cast<HostWindow*>(object), "HostWindowAddHandler");
+  if (!w) return StatusFailed;
+  *registration = F().AddHandler(*w, handler, data);
+  return 0;
+}
+
+Status WindowRemoveHandler(uint64_t registration) {
+  if (F().RemoveHandler(registration)) return 0;
+  S().Fault("HostWindowRemoveHandler of a registration that is not live");
+  return StatusFailed;
+}
+
 DisplayRecord* DisplayContext() { return &F().display(); }
 
 void SetBusy(int32_t kind, int32_t on) { F().SetBusy(kind, on != 0); }
@@ -290,6 +304,10 @@ void BindWindowServices(Sim& sim) {
   sim.Bind<host::svc::HostTextWidth>(&TextWidth);
   sim.Bind<host::svc::HostDisplayContext>(&DisplayContext);
   sim.Bind<host::svc::HostSetBusy>(&SetBusy);
+  sim.Bind<host::svc::HostWindowAddHandler>(&WindowAddHandler);
+  sim.Bind<host::svc::HostWindowRemoveHandler>(&WindowRemoveHandler);
+  // The caller lets go of its registration even when the host refuses the removal.
+  sim.OnRefused<host::svc::HostWindowRemoveHandler>(&WindowRemoveHandler);
 }
 
 }  // namespace sim

@@ -651,6 +651,16 @@ const Row kRows[] = {
        CallRoutine<routine::SortNameRows>(rows, narrow, wide, 2, 2);
      }},
     {"NextUniqueNumber", [](Drive&) { CallRoutine<routine::NextUniqueNumber>(); }},
+    {"EngineListRead",
+     [](Drive& d) {
+       MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+       Name8* names = nullptr;
+       d.Arm();
+       if (pool != nullptr) CallRoutine<routine::EngineListRead>(pool, &names, 1);
+       d.Disarm();
+       if (pool != nullptr) HostPoolDestroy(pool);
+     },
+     true},
     {"CompositeCreate",
      [](Drive& d) {
        TestFrame frame("Sample");

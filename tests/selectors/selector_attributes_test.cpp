@@ -30,14 +30,18 @@ class SelectorAttributesTest : public zoltest::SelectorTest {
 
 TEST_F(SelectorAttributesTest, SizesAtOrBelowTheirLeastAreNotTaken) {
   ControlHandle* selector = Selector(ClassMemberSelector);
-  const int32_t wide = 15 * Display().cellWidth, tall = 10 * Display().cellHeight;
+  // The least counts the cells of the font the dialog laid out with.
+  const auto wide = static_cast<int32_t>(15 * Record(selector).cellWidth);
+  const auto tall = static_cast<int32_t>(10 * Record(selector).cellHeight);
   struct Case {
     int16_t code;
     int32_t value;
     int64_t kept;
   };
-  for (const Case& c : {Case{attr::Width, wide, 0}, Case{attr::Width, wide + 1, wide + 1},
-                        Case{attr::Height, tall, 0}, Case{attr::Height, tall + 1, tall + 1}}) {
+  // The dialog gave the selector its default size: a value refused leaves it.
+  const int64_t width = Get(selector, attr::Width).value, height = Get(selector, attr::Height).value;
+  for (const Case& c : {Case{attr::Width, wide, width}, Case{attr::Width, wide + 1, wide + 1},
+                        Case{attr::Height, tall, height}, Case{attr::Height, tall + 1, tall + 1}}) {
     EXPECT_EQ(Set(selector, {AttrInt(c.code, c.value)}), 0);
     EXPECT_EQ(Statuses(), std::vector<uint32_t>{0});
     EXPECT_EQ(Get(selector, c.code).value, c.kept) << c.code << "=" << c.value;

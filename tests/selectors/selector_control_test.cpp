@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "module/composite_control.h"
+#include "simhost/script/script.h"
 #include "tests/selectors/selector_fixture.h"
 
 namespace {
@@ -21,8 +22,10 @@ TEST_F(SelectorControlTest, CreateRoutinesWriteTheirKindsDefaults) {
     std::map<int16_t, int64_t> answers;
     std::vector<int16_t> unsupported;
   };
-  const std::map<int16_t, int64_t> common = {{attr::X, 8},      {attr::Y, 8},         {attr::Width, 0},
-                                             {attr::Height, 0}, {attr::Enabled, 1},   {attr::Shown, 1},
+  // The dialog sizes a selector given no size: 62 by 15 character cells.
+  const int64_t width = 62 * Display().cellWidth, height = 15 * Display().cellHeight;
+  const std::map<int16_t, int64_t> common = {{attr::X, 8},      {attr::Y, 8},         {attr::Width, width},
+                                             {attr::Height, height}, {attr::Enabled, 1},   {attr::Shown, 1},
                                              {attr::SelectorCount, 1}, {attr::SelectorMode, 0},
                                              {attr::SelectorOwnButtons, 0}};
   const Case cases[] = {
@@ -47,7 +50,8 @@ TEST_F(SelectorControlTest, CreateRoutinesWriteTheirKindsDefaults) {
     const SelectorControlRecord& r = Record(selector);
     EXPECT_EQ(r.noOwnButtons, 1u);
     EXPECT_EQ(r.dialogState, 1u);
-    EXPECT_EQ(r.cellWidth, static_cast<uint32_t>(Display().cellWidth));
+    // The layout keeps the cell of the current font.
+    EXPECT_EQ(r.cellWidth, static_cast<uint32_t>(host().area<sim::Frames>().font().charWidth));
     ASSERT_NE(r.dialog, nullptr);
     EXPECT_EQ(r.dialog->control, &r);
     EXPECT_EQ(static_cast<int32_t>(r.dialog->kind), c.cls);
@@ -77,12 +81,13 @@ TEST_F(SelectorControlTest, SizeMethodsGoThroughTheSelectorsAttributes) {
     EXPECT_EQ(ControlGetSize(selector, &x, &y, &w, &h), 0);
     return std::vector<int32_t>{x, y, w, h};
   };
+  const int32_t wide = 62 * Display().cellWidth;
   EXPECT_EQ(ControlSetSize(selector, -1, -1, -1, -1), 0);
-  EXPECT_EQ(size(), (std::vector<int32_t>{8, 8, 0, 0}));
+  EXPECT_EQ(size(), (std::vector<int32_t>{8, 8, wide, 15 * Display().cellHeight}));
   EXPECT_EQ(ControlSetSize(selector, -1, -1, -1, tall), 0);
-  EXPECT_EQ(size(), (std::vector<int32_t>{8, 8, 0, tall}));
+  EXPECT_EQ(size(), (std::vector<int32_t>{8, 8, wide, tall}));
   EXPECT_EQ(ControlSetSize(selector, -1, 40, -1, -1), 0);
-  EXPECT_EQ(size(), (std::vector<int32_t>{8, 40, 0, tall}));
+  EXPECT_EQ(size(), (std::vector<int32_t>{8, 40, wide, tall}));
   EXPECT_EQ(ControlGetSize(selector, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
@@ -142,6 +147,8 @@ TEST_F(SelectorControlTest, TheDialogsNotificationReachesTheOwnerWithItsData) {
 }
 
 TEST_F(SelectorControlTest, AThousandSelectorsLeaveNothingBehind) {
+  // The engine filter names no engine: each library dialog says so in a box.
+  host().area<sim::Script>().Allow(sim::UnscriptedBox);
   const int64_t blocks = FrameBlocks();
   const int callbacks = host().LiveCallbacks();
   const TextList names({"WORK.CLASS", "WORK.SALES"}), types({"DATA", "VIEW"}), two({"maps.geo", "WORK.TOOLS"});

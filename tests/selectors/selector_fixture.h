@@ -57,7 +57,7 @@ class SelectorTest : public FrameTest {
   }
   const DisplayRecord& Display() { return host().area<sim::Frames>().display(); }
 
-  // The dialog's children as host controls, in the selector's dialog record: the kind's
+  // The dialog's children as plain host controls, in the selector's dialog record: the kind's
   // tool buttons in their icon forms, OK, Cancel, Advanced..., Browse..., and a main list
   // whose inner list is `rows` (none when `withRows` is false).
   struct Children {
@@ -73,6 +73,8 @@ class SelectorTest : public FrameTest {
     sim::SimControl* createLibrary;
   };
   Children Dialog(ControlHandle* selector, bool withRows = true) {
+    // The dialog's own children go first: these take their places.
+    zolzu2::SelectorFreeDialogData(&Record(selector));
     SelectorDialogRecord& d = *Record(selector).dialog;
     auto make = [this](int32_t cls, const char* text) {
       ControlHandle* c = nullptr;

@@ -1,0 +1,298 @@
+// The host's browsing list: places (the libraries with their catalogs, or the file
+// shortcuts with their folders) and an inner list of what the current place holds, one row
+// [name, -, type, description] each, sorted by name and kept to the filters its owner set.
+// Listing a place costs its size and one sort.
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "host/selectors.h"
+#include "simhost/controls/controls.h"
+#include "simhost/controls/item_texts.h"
+#include "simhost/files/files.h"
+#include "simhost/library/libraries.h"
+
+namespace sim {
+
+namespace attr = zolzu2::attr;
+
+namespace {
+
+enum class PlaceKind { Libraries, Library, Catalog, Shortcuts, Folder };
+
+constexpr int32_t kPlaceSet = 614, kLibrariesName = 2, kShortcutsName = 208;
+constexpr char kCatalogType[] = "Catalog\u2026";
+
+}  // namespace
+
+struct BrowsePlace {
+  PlaceKind kind;
+  std::string name;    // as the tree shows it
+  std::string libref;  // of a library or catalog place
+  std::string catalog;
+  std::string folder;  // of a folder place
+  BrowsePlace* parent = nullptr;
+};
+
+struct BrowseState {
+  SimControl* inner = nullptr;   // the rows
+  SimControl* places = nullptr;  // the tree of places
+  std::deque<BrowsePlace> known;  // every place met, stable for the handles handed out
+  std::vector<BrowsePlace*> top;
+  BrowsePlace* current = nullptr;
+  // The filters by code, each with the sign of its count (below 0: the names left out).
+  std::map<int16_t, std::pair<int64_t, std::vector<std::string>>> filters;
+  int windowObject = 0;  // its address is the list's window object
+
+  BrowsePlace* Add(BrowsePlace place) {
+    known.push_back(std::move(place));
+    return &known.back();
+  }
+  bool Holds(const void* p) const {
+    for (const BrowsePlace& k : known)
+      if (&k == p) return true;
+    return false;
+  }
+};
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+
+std::string CatalogText(int32_t set, int32_t id) {
+  std::string text;
+  S().CatalogText(set, id, {}, &text);
+  return text;
+}
+
+bool IsFilterCode(int16_t code) {
+  return (code >= attr::SelectorEngines && code <= attr::SelectorFileList) || code == attr::SelectorLibraries ||
+         code == attr::SelectorFileValues;
+}
+
+// Whether the filter of that code keeps the name; no filter, or an empty one, keeps all.
+bool Keeps(const BrowseState& b, int16_t code, const std::string& name) {
+  auto it = b.filters.find(code);
+  if (it == b.filters.end() || it->second.second.empty()) return true;
+  bool listed = false;
+  for (const std::string& f : it->second.second) listed = listed || SameIgnoringCase(Trimmed(f.data(), f.size()), name);
+  return it->second.first < 0 ? !listed : listed;
+}
+
+std::string Extension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : Upper(name.substr(dot + 1));
+}
+
+// The children of a place, made the first time they are asked for.
+std::vector<BrowsePlace*> Children(BrowseState& b, BrowsePlace* parent) {
+  std::vector<BrowsePlace*> out;
+  if (parent == nullptr) return b.top;
+  for (BrowsePlace& k : b.known)
+    if (k.parent == parent) out.push_back(&k);
+  if (!out.empty()) return out;
+  switch (parent->kind) {
+    case PlaceKind::Libraries:
+      for (auto& [libref, library] : S().area<Libraries>().All())
+        out.push_back(b.Add({PlaceKind::Library, libref, libref, "", "", parent}));
+      break;
+    case PlaceKind::Library:
+      if (Library* library = S().area<Libraries>().Find(parent->libref))
+        for (auto& [key, member] : library->members)
+          if (key.first == "CATALOG")
+            out.push_back(b.Add({PlaceKind::Catalog, member.name, parent->libref, member.name, "", parent}));
+      break;
+    case PlaceKind::Shortcuts:
+      for (auto& [name, ref] : S().area<Files>().AllFilerefs())
+        out.push_back(b.Add({PlaceKind::Folder, name, "", "", ref.path, parent}));
+      break;
+    case PlaceKind::Catalog:
+    case PlaceKind::Folder: break;
+  }
+  return out;
+}
+
+// The rows of the current place under the filters.
+void List(BrowseState& b) {
+  std::vector<ListRow> rows;
+  auto row = [&rows](std::string name, std::string type, std::string description) {
+    ListRow r;
+    r.cells = {std::move(name), "", std::move(type), std::move(description)};
+    rows.push_back(std::move(r));
+  };
+  BrowsePlace* place = b.current;
+  Libraries& libraries = S().area<Libraries>();
+  const bool entries = [&b] {
+    auto it = b.filters.find(attr::BrowseEntries);
+    return it != b.filters.end() && it->second.first != 0;
+  }();
+  switch (place != nullptr ? place->kind : PlaceKind::Catalog) {
+    case PlaceKind::Libraries:
+      for (auto& [libref, library] : libraries.All())
+        if (Keeps(b, attr::SelectorEngines, "BASE") && Keeps(b, attr::SelectorLibraries, libref))
+          row(libref, "Library", library.folder.string());
+      break;
+    case PlaceKind::Library:
+      if (Library* library = place ? libraries.Find(place->libref) : nullptr)
+        for (auto& [key, member] : library->members) {
+          if (key.first == "CATALOG") {
+            if (entries || Keeps(b, attr::SelectorMemberTypes, key.first)) row(member.name, kCatalogType, "");
+          } else if (!entries && Keeps(b, attr::SelectorMemberTypes, key.first)) {
+            row(member.name, key.first, "");
+          }
+        }
+      break;
+    case PlaceKind::Catalog: {
+      Library* library = place ? libraries.Find(place->libref) : nullptr;
+      Member* member = library ? libraries.FindMember(*library, "CATALOG", place->catalog) : nullptr;
+      if (auto all = member ? libraries.Entries(*member) : std::nullopt)
+        for (CatalogEntry& e : *all)
+          if (Keeps(b, attr::SelectorEntryTypes, e.type)) row(e.name, e.type, e.description);
+      break;
+    }
+    case PlaceKind::Shortcuts:
+      for (auto& [name, ref] : S().area<Files>().AllFilerefs()) row(name, "Folder", ref.path);
+      break;
+    case PlaceKind::Folder: {
+      std::vector<std::pair<std::string, bool>> found;
+      S().area<Files>().ListFolder(place->folder, &found);
+      for (auto& [name, folder] : found) {
+        if (folder) {
+          row(name, "Folder", "");
+        } else {
+          std::string type = Extension(name);
+          if (Keeps(b, attr::SelectorFileList, type)) row(name, std::move(type), "");
+        }
+      }
+      break;
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const ListRow& x, const ListRow& y) { return Upper(x.cells[0]) < Upper(y.cells[0]); });
+  b.inner->rows = std::move(rows);
+}
+
+// The counted name of a record (type 1 or 24), or empty.
+std::string NameOf(const ControlAttribute& a) {
+  std::string text;
+  if (a.pointer != nullptr) ReadText(static_cast<uint64_t>(std::max<int64_t>(a.value, 0)), static_cast<const char*>(a.pointer), text);
+  return text;
+}
+
+}  // namespace
+
+void Controls::MakeBrowse(SimControl& c) {
+  auto state = std::make_shared<BrowseState>();
+  SimControl& inner = Make(*c.window, ClassList, false);
+  MakeMethods(inner);
+  inner.columns = {{"Name"}, {""}, {"Type"}, {"Description"}};
+  inner.viewMode = 2;
+  SimControl& places = Make(*c.window, ClassTree, false);
+  MakeTree(places);
+  MakeMethods(places);
+  state->inner = &inner;
+  state->places = &places;
+  c.browse = std::move(state);
+}
+
+void Controls::DestroyBrowse(SimControl& c) {
+  for (SimControl* part : {c.browse->inner, c.browse->places})
+    if (!part->destroyed) Destroy(*part);
+}
+
+bool Controls::BrowseSetAttribute(SimControl& c, ControlAttribute& a) {
+  BrowseState& b = *c.browse;
+  if (a.code == attr::BrowseEntries) {
+    b.filters[a.code] = {a.value, {}};
+    return false;
+  }
+  if (!IsFilterCode(a.code)) return false;
+  const int64_t n = a.value < 0 ? -a.value : a.value;
+  std::vector<std::string> names;
+  if (n > kMaxRows || (n > 0 && a.pointer == nullptr)) {
+    a.status = static_cast<uint32_t>(StatusFailed);
+    sim_.Fault("SetAttributes " + std::to_string(a.code) + " of " + Describe(c) + " with a list it cannot read");
+    return true;
+  }
+  // The catalog items (value type 3) are kept by count alone.
+  if (a.valueType == AttrTextList) {
+    const auto* items = static_cast<const TextItem*>(a.pointer);
+    for (int64_t i = 0; i < n; ++i) {
+      std::string s;
+      if (ReadText(items[i].length, items[i].text, s)) names.push_back(std::move(s));
+    }
+  }
+  b.filters[a.code] = {a.value, std::move(names)};
+  return false;  // kept as well, so that it reads back
+}
+
+bool Controls::BrowseGetAttribute(SimControl& c, ControlAttribute& a) {
+  BrowseState& b = *c.browse;
+  switch (a.code) {
+    case attr::BrowseInnerList: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(&b.inner->handle)); return true;
+    case attr::BrowsePlaces: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(&b.places->handle)); return true;
+    case attr::BrowseWindowObject: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(&b.windowObject)); return true;
+    case attr::BrowsePlace: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(b.current)); return true;
+    default: return false;
+  }
+}
+
+Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count) {
+  BrowseState& b = *c.browse;
+  switch (message) {
+    case BrowseStartLibraries: {
+      if (b.top.empty() || b.top[0]->kind != PlaceKind::Libraries)
+        b.top.insert(b.top.begin(), b.Add({PlaceKind::Libraries, CatalogText(kPlaceSet, kLibrariesName), "", "", "", nullptr}));
+      b.current = b.top[0];
+      List(b);
+      return 0;
+    }
+    case BrowseStartFiles:
+      b.top.push_back(b.Add({PlaceKind::Shortcuts, CatalogText(kPlaceSet, kShortcutsName), "", "", "", nullptr}));
+      return 0;
+    case BrowseFindPlace: {
+      if (count < 5) return StatusFailed;
+      void* parent = AttrValuePointer(list[0]);
+      if (parent != nullptr && !b.Holds(parent)) return StatusFailed;
+      const std::string name = NameOf(list[1]);
+      auto* filter = static_cast<CallbackHandle>(AttrValuePointer(list[3]));
+      list[4].value = 0;
+      for (BrowsePlace* p : Children(b, static_cast<BrowsePlace*>(parent))) {
+        if (!SameIgnoringCase(p->name, name)) continue;
+        if (filter != nullptr && InvokeCallback<PlaceFilterCallback>(filter, static_cast<void*>(p), c.data) == 0)
+          continue;
+        list[4].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
+        return 0;
+      }
+      return 0;
+    }
+    case BrowseMakeCurrent:
+    case BrowseOpenPlace: {
+      for (int32_t i = 0; i < count; ++i)
+        if (list[i].code == attr::BrowsePlace && b.Holds(AttrValuePointer(list[i])))
+          b.current = static_cast<BrowsePlace*>(AttrValuePointer(list[i]));
+      List(b);
+      return 0;
+    }
+    case BrowseRefresh:
+      List(b);
+      return 0;
+    default:
+      // Window events and the rest change nothing shown here.
+      return 0;
+  }
+}
+
+std::vector<std::string> Controls::BrowseFilter(const SimControl& c, int16_t code) const {
+  auto it = c.browse->filters.find(code);
+  return it == c.browse->filters.end() ? std::vector<std::string>() : it->second.second;
+}
+
+std::string Controls::BrowsePlaceName(const SimControl& c) const {
+  std::string out;
+  for (const BrowsePlace* p = c.browse->current; p != nullptr; p = p->parent)
+    out = p->name + (out.empty() ? "" : " > " + out);
+  return out;
+}
+
+}  // namespace sim
