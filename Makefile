@@ -7,7 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run shell test test-sanitize fuzz-smoke bench-memory clean
+.PHONY: setup build run shell test test-sanitize fuzz-smoke bench-memory bench-folder clean
 
 setup:
 	@tools/setup.sh
@@ -51,6 +51,11 @@ fuzz-smoke: setup
 # alone (not part of the tests: it writes some 450 MB to a temporary folder).
 bench-memory: build
 	@python3 bench/memory_peak.py $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so
+
+# zolhost opening an Explorer on a folder of 100,000 files against `ls -l` on it, whole
+# process against whole process: wall time and peak memory (makes the folder once).
+bench-folder: build
+	@python3 bench/folder_vs_ls.py $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -28,9 +28,11 @@ struct Cell {
   const char* text;
   int32_t length;
 };
-Cell CellOf(const TextItem* row, int64_t cells, int32_t index) {
+// A cell without its trailing blanks; a path cell whole, as a file name may end in blanks.
+Cell CellOf(const TextItem* row, int64_t cells, int32_t index, bool trimmed = true) {
   if (row == nullptr || index >= cells || row[index].text == nullptr) return {"", 0};
-  return {row[index].text, static_cast<int32_t>(TrimmedLength(row[index].text, row[index].length))};
+  const int32_t length = std::max<int32_t>(static_cast<int32_t>(row[index].length), 0);
+  return {row[index].text, trimmed ? static_cast<int32_t>(TrimmedLength(row[index].text, length)) : length};
 }
 
 // The host-file selection from these paths, all or nothing: a path that does not fit its
@@ -117,6 +119,18 @@ int32_t ClipboardRow(char* line, const TextItem* row, int64_t cells, int32_t use
   return n;
 }
 
+// The selection holds every row; the clipboard does not: the user hears how many are missing.
+void TellLeftOut(HostFrame* window, int32_t leftOut) {
+  char text[200];
+  const Insert in[] = {ins::Int(leftOut), ins::Int(kRowBuffer - 1)};
+  const int32_t n =
+      HostFormatText(text, sizeof text, "%d of the selected rows were not put on the clipboard: longer than %d bytes.",
+                     in, 2);
+  if (n <= 0 || n >= static_cast<int32_t>(sizeof text)) return;
+  text[n] = '\0';
+  MessageBoxText(window, text, BoxIconExclamation, nullptr);
+}
+
 }  // namespace
 
 Status ExplorerCopySelections(HostFrame* window, ControlHandle*, ControlHandle*, ControlHandle* list,
@@ -149,14 +163,15 @@ Status ExplorerCopySelections(HostFrame* window, ControlHandle*, ControlHandle*,
     // Nothing selected in a folder: the folder itself.
     const auto* folder = reinterpret_cast<const HostFolderEntry*>(node->entry);
     const Cell path = folder != nullptr && folder->path != nullptr ? Cell{folder->path, folder->pathLength} : Cell{"", 0};
-    if (path.length <= 0 || !ReplaceHostFileSelection(record, &path, 1)) MessageBoxStatus(window, StatusPathTooLong);
+    if (path.length <= 0) MessageBoxStatus(window, StatusPathNotFound);
+    else if (!ReplaceHostFileSelection(record, &path, 1)) MessageBoxStatus(window, StatusPathTooLong);
     return 0;
   }
   if (kind == NodeKindHostFolder) {
     HostBlock<Cell> paths(static_cast<int64_t>(count) * sizeof(Cell));
     bool replaced = false;
     if (paths) {
-      for (int32_t r = 0; r < count; ++r) paths.get()[r] = CellOf(selected[r], cells, 3);
+      for (int32_t r = 0; r < count; ++r) paths.get()[r] = CellOf(selected[r], cells, 3, false);
       replaced = ReplaceHostFileSelection(record, paths.get(), count);
     }
     if (!replaced) {
@@ -176,15 +191,18 @@ Status ExplorerCopySelections(HostFrame* window, ControlHandle*, ControlHandle*,
   HostBlock<char> line, work;
   if (clipboard) line = HostBlock<char>(kRowBuffer), work = HostBlock<char>(kRowBuffer);
   const int32_t used = kind == NodeKindFilerefs ? 4 : 5;
+  int32_t leftOut = 0;
   for (int32_t r = 0; r < count; ++r) {
     if (line && work) {
       const int32_t n = ClipboardRow(line.get(), selected[r], cells, used);
       if (n >= 0) HostClipboardWrite(3, n, line.get(), work.get(), Session());
+      else ++leftOut;
     }
     if (kind != NodeKindHostFolder)
       FillItem(record->pasteBuffer.items[r], kind, *node, CellOf(selected[r], cells, 0), CellOf(selected[r], cells, 2));
   }
   if (clipboard) HostClipboardClose(Session());
+  if (leftOut > 0) TellLeftOut(window, leftOut);
   return 0;
 }
 

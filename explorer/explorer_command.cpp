@@ -215,6 +215,9 @@ struct Cell {
   int32_t length;
   const char* text;
 };
+// Host-folder rows make property-sheet commands of at most this many bytes.
+constexpr int32_t kFolderCommandLimit = 292;
+
 Cell RowCell(const TextItem* row, int32_t cells, int32_t index) {
   if (row == nullptr || index >= cells) return {0, ""};
   return {static_cast<int32_t>(row[index].length), row[index].text ? row[index].text : ""};
@@ -237,12 +240,14 @@ Status ShowProperties(ControlHandle* control, NodeData* node, const Snapshot& s)
     return 0;
   }
   const auto* list = static_cast<TextItem* const*>(rows.pointer);
-  const int32_t cells = std::max<int32_t>(static_cast<int32_t>(rows.reserved1), 4);
+  // A row has the cells the list says, no more: a favourites row has two.
+  const auto cells = static_cast<int32_t>(std::min<uint64_t>(rows.reserved1, INT32_MAX));
   const uint32_t kind = node != nullptr ? node->kind : 0;
   for (int64_t r = 0; r < rows.value; ++r) {
-    const Cell name = RowCell(list[r], cells, 0), type = RowCell(list[r], cells, 2);
+    const Cell name = RowCell(list[r], cells, 0);
     char command[1100];
     int32_t n = -1;
+    int32_t limit = static_cast<int32_t>(sizeof command) - 1;
     auto put = [&](std::initializer_list<Insert> inserts, const char* format) {
       n = HostFormatText(command, sizeof command, format, inserts.begin(), static_cast<int32_t>(inserts.size()));
     };
@@ -251,6 +256,7 @@ Status ShowProperties(ControlHandle* control, NodeData* node, const Snapshot& s)
       if (q.ok()) put({ins::Text(q.text, q.length)}, ";DMPROPSHEET %*s TYPE=LIBRARY;");
     } else if (kind == NodeKindLibrary && node->entry != nullptr) {
       // library.member.type is one token: quote it whole.
+      const Cell type = RowCell(list[r], cells, 2);
       char dotted[400];
       const int32_t m = HostFormatText(dotted, sizeof dotted, "%s.%*s.%*s",
                                        std::array<Insert, 3>{ins::CStr(node->entry->name),
@@ -262,6 +268,7 @@ Status ShowProperties(ControlHandle* control, NodeData* node, const Snapshot& s)
       if (m > 0 && m < static_cast<int32_t>(sizeof dotted) && q.ok())
         put({ins::Text(q.text, q.length)}, ";DMPROPSHEET %*s;");
     } else if (kind == NodeKindCatalog && node->entry != nullptr && node->entry->libref != nullptr) {
+      const Cell type = RowCell(list[r], cells, 2);
       char dotted[400];
       const int32_t m = HostFormatText(dotted, sizeof dotted, "%8b.%s.%*s.%*s",
                                        std::array<Insert, 4>{ins::Field(node->entry->libref, 8),
@@ -284,13 +291,14 @@ Status ShowProperties(ControlHandle* control, NodeData* node, const Snapshot& s)
       if (HostLookupFormat(Session(), "$QUOTE", 6, FormatKindFormat, 0, &format) == 0 &&
           HostApplyCharacterFormat(format.formatId, path.text, path.length, quoted, sizeof quoted, &q) == 0 && q > 0)
         put({ins::Text(quoted, TrimmedLength(quoted, q))}, ";DMPROPSHEET %*s;");
+      limit = kFolderCommandLimit;
     } else {
       selected.GiveBack();
       WindowMessage(s.window, 0, 1, 614, 845);
       return 0;
     }
     // A name that would not fit the command is refused, never cut.
-    if (n > 0 && n < static_cast<int32_t>(sizeof command)) HostSubmitCommand(command, n, 0, 0);
+    if (n > 0 && n <= limit) HostSubmitCommand(command, n, 0, 0);
   }
   selected.GiveBack();
   ControlAttribute blank = AttrStr(attr::NodeListText3, " ", 1);
@@ -408,8 +416,8 @@ void FindOrExpand(Tokens& t, const Snapshot& s) {
     HostEndCommand();
   };
   if (t.End() || s.tree == nullptr) return nothing();
-  void* item = s.current;
-  if (item != nullptr) {
+  auto* item = static_cast<NodeRecord*>(s.current);
+  if (item != nullptr && item->expanded == 0) {
     ControlAttribute e = NodeEntryAttr(0, item);
     ControlMethods(s.tree, TreeExpand, &e, 1);
   }

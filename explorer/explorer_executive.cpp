@@ -7,6 +7,7 @@
 #include "explorer/explorer_window.h"
 #include "host/attributes.h"
 #include "host/messages.h"
+#include "module/member_requests.h"
 #include "module/composite_control.h"
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
@@ -112,11 +113,13 @@ struct ItemSearch {
   }
 };
 
-void MakeCurrent(ControlHandle* tree, NodeRecord* node) {
+// A library is made current and then selected; a catalog the other way round.
+void MakeCurrent(ControlHandle* tree, NodeRecord* node, bool selectFirst) {
   ControlAttribute current = Node(attr::CurrentNode, node);
-  ControlSetAttributes(tree, &current, 1);
   ControlAttribute select = Node(attr::CurrentNode, node);
-  ControlMethods(tree, TreeSelect, &select, 1);
+  if (selectFirst) ControlMethods(tree, TreeSelect, &select, 1);
+  ControlSetAttributes(tree, &current, 1);
+  if (!selectFirst) ControlMethods(tree, TreeSelect, &select, 1);
 }
 
 // Moves the tree to the library (and catalog) the command named; unknown ones are said on
@@ -139,14 +142,14 @@ void GoToLibrary(HostFrame* frame, ControlHandle* tree, const char* name8, const
       HostWindowMessage(frame, 0, 1, msg::ExplorerSet, kNotLibrary, &insert, 1);
     }
   } else if (!catalogGiven) {
-    MakeCurrent(tree, found);
+    MakeCurrent(tree, found, false);
   } else {
     ControlAttribute expand = Node(0, found);
     ControlMethods(tree, TreeExpand, &expand, 1);
     ItemSearch inner(tree);
     NodeRecord* cat = catalogLength > 0 ? inner.Find(found, catalog, catalogLength, TreeFindChildren) : nullptr;
     if (cat) {
-      MakeCurrent(tree, cat);
+      MakeCurrent(tree, cat, true);
     } else {
       char lib[LibrefLength], shownCatalog[NameLength];
       const int32_t l = Capitalised(name8, nameLength, lib, sizeof lib);
@@ -296,7 +299,7 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
                              AttrInt(attr::NodeListFlag206a, 1),
                              AttrInt(attr::NodeListSplit, restore ? saved[1] : 0)};
   const int32_t count = restore && saved[1] != 0 ? 14 : 13;
-  if (HostCreateControl(&w.control, w.window, 0, ClassNodeListMain, list, count, nullptr) != 0 || !w.control) {
+  if (HostCreateControl(&w.control, w.window, pane, ClassNodeListMain, list, count, nullptr) != 0 || !w.control) {
     w.control = nullptr;
     return fail();
   }
@@ -358,7 +361,7 @@ void ExplorerExecutive(const char* libref, const CountedName* catalog, ExplorerE
   ControlGetAttributes(w.control, look, 2);
   auto* view = static_cast<ControlHandle*>(AttrValuePointer(look[1]));
   if (look[0].value != 0 && tree) ControlSetFocus(tree);
-  else if (view) ControlSetFocus(ControlFocusTarget(view));
+  else if (view) ControlSetFocus(view);
   ExplorerLoop(w, hook, style);
 }
 
@@ -378,7 +381,7 @@ int32_t ExecutiveWindowCheck(uint32_t** out) {
       char name8[8];
       CopyBlankPadded(t->text, std::min(t->length, 8), name8, 8);
       UpcaseInPlace(name8, 8);
-      if (std::memcmp(name8, kNewName, 8) == 0 || HostLibraryCheck(name8) == 0) return ExecutiveCheckOpen;
+      if (std::memcmp(name8, kNewName, 8) == 0 || CheckLibrary(name8) == 0) return ExecutiveCheckOpen;
       char shown[8];
       const int32_t n = Capitalised(name8, static_cast<int32_t>(TrimmedLength(name8, 8)), shown, sizeof shown);
       OnActiveWindow(kNotLibrary, ins::Text(shown, n));

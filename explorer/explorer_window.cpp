@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/attributes.h"
+#include "module/member_requests.h"
 #include "module/composite_control.h"
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
@@ -165,7 +166,7 @@ Status LibraryOption(OptionTokens& t, WindowOptions& o, int32_t kind) {
   const CommandRecord* v = ValueOf(t);
   if (v == nullptr) return kind == 2 ? Refuse238() : 0;
   if (!NameInto(v, o.libref, 8)) return Refuse238();
-  if (HostLibraryCheck(o.libref) != 0) return RefuseLibref(o.libref);
+  if (CheckLibrary(o.libref) != 0) return RefuseLibref(o.libref);
   o.kind = kind;
   if (kind == 2) return 0;
   t.Next();
@@ -178,13 +179,14 @@ Status LibraryOption(OptionTokens& t, WindowOptions& o, int32_t kind) {
   if (kind == 3) return OpenCatalogCheck(o.libref, o.name);
   o.noTree = true;
   void* table = nullptr;
-  const Status s = HostTableOpen(o.libref, &o.name, "DATA    ", 0x40000001u, &table);
+  MemberOpenRequest request = MakeMemberOpenRequest(o.libref, o.name.text, o.name.length, kDataType, TableOpenExistsTest);
+  const Status s = HostTableOpen(&table, &request);
   if (s != 0 || table == nullptr) {
     HostReportReturnCode(0, s != 0 ? s : StatusFailed);
     HostEndCommand();
     return StatusFailed;
   }
-  HostTableClose(table);
+  HostTableClose(table, 0);
   return 0;
 }
 
@@ -404,7 +406,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   if (libref != nullptr) {
     std::memcpy(o.libref, libref, 8);
     UpcaseName8(o.libref);
-    if (HostLibraryCheck(o.libref) != 0) return RefuseLibref(o.libref);
+    if (CheckLibrary(o.libref) != 0) return RefuseLibref(o.libref);
     o.kind = 2;
     if (catalog != nullptr && catalog->length > 0 && catalog->length <= 32) {
       o.name = *catalog;
@@ -505,7 +507,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     list[n++] = AttrI16(attr::NodeListChildShown, static_cast<int16_t>(saved[4]));
   }
   const int32_t cls = o.style == 1 ? ClassNodeListStyle1 : ClassNodeListMain;
-  if (HostCreateControl(&built.control, window, 0, cls, list, n, nullptr) != 0 || built.control == nullptr) {
+  if (HostCreateControl(&built.control, window, pane, cls, list, n, nullptr) != 0 || built.control == nullptr) {
     built.control = nullptr;
     return StatusFailed;
   }
@@ -540,10 +542,8 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
       if (ExplorerOpenIconKeys() != 0) {
         return StatusFailed;
       }
-      if (msgcase == 0.0) {
-        HostLowerCaseTail(lib, 8);
-        if (o.kind == 3) HostLowerCase(nameText, o.name.length);
-      }
+      if (msgcase == 0.0 && o.kind == 2) HostLowerCaseTail(lib, 8);
+      if (msgcase == 0.0 && o.kind == 3) HostLowerCase(lib, 8), HostLowerCase(nameText, o.name.length);
       if (nodeLength == 0) {
         nodeText = o.kind == 2 ? lib : nameText;
         nodeLength = static_cast<int32_t>(o.kind == 2 ? TrimmedLength(lib, 8) : o.name.length);
@@ -774,8 +774,9 @@ void ExplorerLoop(ExplorerFrame& w, ExplorerEventHook hook, const ExplorerLoopSt
                                 a[2].value != 0 ? ControlFocusTarget(b) : tree};
       if (HostFocusMove(w.window, ring, 2, event == FrameEventFocusNext ? 1 : 0) == 0 && ring[1] != nullptr)
         ControlSetFocus(ring[1]);
-    } else if (event == FrameEventSecondWindow || event == FrameEventIgnored1 || event == FrameEventIgnored2) {
-      // The host's wait takes the second window's event itself.
+    } else if (event == FrameEventSecondWindow) {
+      if (w.frame->other != nullptr) HostWindowWaitEvent(w.frame->other);
+    } else if (event == FrameEventIgnored1 || event == FrameEventIgnored2) {
     } else {
       HostSetMessageLine(w.frame, " ", 1, 0);
       if (hook != nullptr) hook(w.frame, event);

@@ -69,7 +69,7 @@ Status Refuse(const char* action, const char* why) {
 
 // The item the view shows at a row, and its answer to give back.
 struct ViewItem {
-  ControlAttribute read[4] = {AttrInt(0, 0), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrInt(0, 0)};
+  ControlAttribute read[4] = {AttrInt(0, 0), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrQuery(0, AttrMask)};
   HandedOut handedOut;
   const ContentViewItem* item = nullptr;
   ViewItem(ControlHandle* view, int64_t row) : handedOut(view, read, 4) {

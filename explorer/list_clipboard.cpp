@@ -239,7 +239,6 @@ int32_t ParseCopyOptions(char* pre, char* post, char* th, char* td, char* nl) {
   };
   const Option options[] = {{"POST", 4, post, 255}, {"PRE", 3, pre, 255}, {"TH", 2, th, 127},
                             {"TD", 2, td, 127},     {"NL", 2, nl, 127}};
-  bool formatInvalid = false;
   for (; !IsEnd(t); t = HostNextCommandToken()) {
     char word[16] = {};
     const int32_t wordLength = std::min(t->length, 15);
@@ -255,7 +254,7 @@ int32_t ParseCopyOptions(char* pre, char* post, char* th, char* td, char* nl) {
       } else if (EqualIgnoreCase(t->text, t->length, "HTML", 4)) {
         mode = ModeHtml;
       } else {
-        formatInvalid = true;
+        mode = ModeInvalid;
       }
       continue;
     }
@@ -273,9 +272,9 @@ int32_t ParseCopyOptions(char* pre, char* post, char* th, char* td, char* nl) {
     CopyValue(t, o->buffer, o->capacity);
     mode = ModeCustom;
   }
-  // An unknown FORMAT= stays invalid whatever follows; the user's formats take the cell
-  // once (TH=, TD=) or nothing (NL=).
-  if (formatInvalid || !CellFormatValid(th) || !CellFormatValid(td) || !LineFormatValid(nl)) return ModeInvalid;
+  // The last option says the mode: FORMAT=XML PRE=x is the user's own format.  The user's
+  // formats take the cell once (TH=, TD=) or nothing (NL=).
+  if (!CellFormatValid(th) || !CellFormatValid(td) || !LineFormatValid(nl)) return ModeInvalid;
   return mode;
 }
 

@@ -697,13 +697,16 @@ Status MakeChildren(NodeListControl* self) {
   ControlAttribute label[] = {AttrInt(attr::X, x + 4), AttrInt(attr::Y, y), AttrInt(attr::Width, self->split),
                               AttrPtr(attr::CallbackData, self), AttrI16(attr::Shown, 0),
                               AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0))};
-  if (HostCreateControl(&self->label, w, w, ClassText, label, 6, self->outlineEvents) != 0) return StatusFailed;
+  // A positive answer is a warning; a child that did not come back is a failure all the same.
+  if (HostCreateControl(&self->label, w, w, ClassText, label, 6, self->outlineEvents) < 0 || !self->label)
+    return StatusFailed;
   ControlAttribute outline[] = {AttrInt(attr::X, x), AttrInt(attr::Y, y), AttrInt(attr::Width, self->at.width),
                                 AttrPtr(attr::CallbackData, self),
                                 AttrI16(attr::Shown, static_cast<int16_t>(self->attr61)),
                                 AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)),
                                 AttrI16(attr::ListValue, 0), outlineMode};
-  if (HostCreateControl(&self->outline, w, w, ClassChoice, outline, 8, self->outlineEvents) != 0) return StatusFailed;
+  if (HostCreateControl(&self->outline, w, w, ClassChoice, outline, 8, self->outlineEvents) < 0 || !self->outline)
+    return StatusFailed;
   int32_t outlineHeight = 0;
   ControlGetSize(self->outline, nullptr, nullptr, nullptr, &outlineHeight);
   self->bandHeight = static_cast<uint32_t>(outlineHeight + kBandGap);
@@ -714,7 +717,8 @@ Status MakeChildren(NodeListControl* self) {
                              AttrI16(attr::Shown, 0), AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)),
                              outlineMode, AttrI16(attr::TreeButtons, 1),
                              AttrArray(attr::DragText, AttrFlags16, 1, kDragMark)};
-  if (HostCreateControl(&self->tree, w, w, ClassTree, tree, 11, self->treeEvents) != 0) return StatusFailed;
+  if (HostCreateControl(&self->tree, w, w, ClassTree, tree, 11, self->treeEvents) < 0 || !self->tree)
+    return StatusFailed;
   int32_t treeWidth = 0;
   ControlGetSize(self->tree, nullptr, nullptr, &treeWidth, nullptr);
   self->split = static_cast<uint32_t>(treeWidth);
@@ -729,7 +733,8 @@ Status MakeChildren(NodeListControl* self) {
                              AttrPtr(attr::CallbackData, self),
                              AttrI16(attr::Shown, static_cast<int16_t>(self->attr61)),
                              AttrI16(attr::Enabled, static_cast<int16_t>(self->attr0)), outlineMode};
-  return HostCreateControl(&self->view, w, w, self->viewClass, view, 8, self->viewEvents) != 0 ? StatusFailed : 0;
+  const Status made = HostCreateControl(&self->view, w, w, self->viewClass, view, 8, self->viewEvents);
+  return made < 0 || !self->view ? StatusFailed : 0;
 }
 
 }  // namespace

@@ -101,6 +101,19 @@ struct Command {
     length = n > 0 && n <= limit ? n : -1;
     return length > 0;
   }
+  // A command of the user's configuration as one whole command: ";", it, ";", so that
+  // the commands of two rows never run together.
+  bool Whole(int32_t limit) {
+    if (length <= 0) return false;
+    const bool lead = text[0] != ';', trail = text[length - 1] != ';';
+    const int32_t n = length + (lead ? 1 : 0) + (trail ? 1 : 0);
+    if (n > limit || n >= static_cast<int32_t>(sizeof text)) return (length = -1) > 0;
+    if (lead) std::memmove(text + 1, text, static_cast<size_t>(length)), text[0] = ';';
+    if (trail) text[n - 1] = ';';
+    length = n;
+    text[n] = '\0';
+    return true;
+  }
 };
 
 // A value for a format's directive by the quoting rule: inside the format's own quotes
@@ -126,29 +139,28 @@ void RefuseTypeFormat(HostFrame* window, const char* type8) {
 // A per-type command of the host (member or entry types) with the inserts the format may
 // use, in order, each given twice as the host's formats expect.  The directives must take
 // no more inserts than given, each of its kind; a name that would change the command
-// where it lands (bare, with a quote, ';' or blank) leaves the row to its property sheet.
-enum class TypeFormat { Made, Refused, Unsafe };
-TypeFormat FormatTypeCommand(Command& c, const char* format, const Insert* given, int32_t count) {
+// where it lands (bare, with a quote, ';' or blank) refuses the command.
+bool FormatTypeCommand(Command& c, const char* format, const Insert* given, int32_t count) {
   FormatDirective d[16];
   const int32_t n = ReadFormatDirectives(format, d, 16);
-  if (n < 0 || n > 2 * count) return TypeFormat::Refused;
+  if (n < 0 || n > 2 * count) return false;
   Insert inserts[16];
   char doubled[16][80];
   for (int32_t i = 0; i < n; ++i) {
     const Insert& in = given[i % count];
     const bool field = in.kind == InsertField;
     if (field ? d[i].conversion != 'b' || d[i].width > in.length : d[i].conversion != 's')
-      return TypeFormat::Refused;
+      return false;
     const char* text = static_cast<const char*>(in.pointer);
     const int32_t length = field ? static_cast<int32_t>(TrimmedLength(text, in.length)) : in.length;
     inserts[i] = in;
     if (PlainCommandText(text, length)) continue;
-    if (field || d[i].quote == 0) return TypeFormat::Unsafe;
+    if (field || d[i].quote == 0) return false;
     const int32_t m = DoubleQuotesIn(text, length, d[i].quote, doubled[i], sizeof doubled[i]);
-    if (m < 0) return TypeFormat::Unsafe;
+    if (m < 0) return false;
     inserts[i] = ins::Text(doubled[i], m);
   }
-  return c.Format(format, inserts, n, TextBufferSize) ? TypeFormat::Made : TypeFormat::Refused;
+  return c.Format(format, inserts, n, TextBufferSize) && c.Whole(TextBufferSize);
 }
 
 // A property sheet for "a.b.c": the dotted name is one token.
@@ -196,11 +208,10 @@ bool MemberRow(Command& c, const RowContext& x, Cell name, Cell type) {
     std::memset(query, 0, sizeof query);
     if (HostMemberTypeQuery(type8, query, sizeof query - 1) == 0 && query[0] != '\0') {
       const Insert given[] = {ins::Field(lib8, 8), ins::Text(name.text, name.length), ins::Field(type8, 8)};
-      switch (FormatTypeCommand(c, query, given, 3)) {
-        case TypeFormat::Made: return true;
-        case TypeFormat::Refused: RefuseTypeFormat(x.window, type8); return false;
-        case TypeFormat::Unsafe: break;
-      }
+      // A name the command cannot take safely is refused as a bad format is.
+      if (FormatTypeCommand(c, query, given, 3)) return true;
+      RefuseTypeFormat(x.window, type8);
+      return false;
     }
   }
   char dotted[kWorkBuffer];
@@ -223,11 +234,10 @@ bool EntryRow(Command& c, const RowContext& x, Cell name, Cell type) {
     if (HostEntryTypeQuery(type8, query, sizeof query - 1) == 0 && query[0] != '\0') {
       const Insert given[] = {ins::Field(entry->libref, 8), ins::Text(catalog, catalogLength),
                               ins::Text(name.text, name.length), ins::Field(type8, 8)};
-      switch (FormatTypeCommand(c, query, given, 4)) {
-        case TypeFormat::Made: return true;
-        case TypeFormat::Refused: RefuseTypeFormat(x.window, type8); return false;
-        case TypeFormat::Unsafe: break;
-      }
+      // A name the command cannot take safely is refused as a bad format is.
+      if (FormatTypeCommand(c, query, given, 4)) return true;
+      RefuseTypeFormat(x.window, type8);
+      return false;
     }
   }
   char dotted[kWorkBuffer];
@@ -280,7 +290,7 @@ bool HostFileRow(Command& c, const RowContext& x, Cell name, Cell type, Cell pat
       if (n == 1 && !QuoteForDirective(d[0], path.text, path.length, value, sizeof value - 1, &v)) return false;
       value[std::max(v, 0)] = '\0';
       const Insert in = ins::CStr(value);
-      return c.Format(command, &in, n, kFolderCommandLimit);
+      return c.Format(command, &in, n, kFolderCommandLimit) && c.Whole(kFolderCommandLimit);
     }
   }
   const Insert in = ins::Text(quoted, q);

@@ -21,6 +21,7 @@ namespace {
 constexpr int32_t kFormatCapacity = 256;
 constexpr int32_t kMemberTextSize = 44;
 constexpr int32_t kEntryTextSize = 83;
+constexpr int32_t kMemberFieldWidth = 41;  // libref.member, before the type
 constexpr char kDiskEngine[] = "DISK    ";
 constexpr char kHome[] = "~";
 
@@ -166,17 +167,21 @@ Status BrowseSelector(ControlEvent* event, int32_t textSize, bool member) {
   const Status s = RunSelector<R>(&request);
   MemoryPool* pool = Session()->owner.pool;
   if (s == 0 && chosen && count > 0) {
-    // The whole text of the first pick; a member gets its (blank) type after a period.
-    std::string text(chosen, static_cast<size_t>(TrimmedLength(chosen, textSize)));
-    if (member) text += ".";
+    // The first pick: a member's libref.member field with its (blank) type after a period,
+    // an entry's libref.catalog.entry.type field whole.
+    static const char kBlankType[TypeLength] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     char upper[kFormatCapacity];
-    const auto n = static_cast<int32_t>(std::min<size_t>(text.size(), sizeof upper));
-    std::memcpy(upper, text.data(), static_cast<size_t>(n));
-    UpcaseInPlace(upper, n);
-    SetText(f.path, upper, n);
-    SetText(f.name, upper, n);
-    CaretAt(f.path, n + 1);
-    MakeAvailable(f.ok);
+    const Insert memberInserts[] = {ins::Field(chosen, kMemberFieldWidth), ins::Field(kBlankType, TypeLength)};
+    const Insert entryInsert = ins::Field(chosen, textSize);
+    const int32_t n = member ? HostFormatText(upper, sizeof upper, "%41b.%8b", memberInserts, 2)
+                             : HostFormatText(upper, sizeof upper, "%83b", &entryInsert, 1);
+    if (n >= 0 && n < static_cast<int32_t>(sizeof upper)) {
+      UpcaseInPlace(upper, n);
+      SetText(f.path, upper, n);
+      SetText(f.name, upper, n);
+      CaretAt(f.path, n + 1);
+      MakeAvailable(f.ok);
+    }
   }
   if (pool && chosen) PoolFree(pool, chosen);
   if (pool && extra) PoolFree(pool, extra);

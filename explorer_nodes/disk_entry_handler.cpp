@@ -116,10 +116,14 @@ struct Notice {
     ControlAttribute a{attr::NodeListRefresh, 0, AttrShort, 0, 0, 1, nullptr};
     ControlSetAttributes(control, &a, 1);
   }
-  bool IsCurrent(const NodeRecord* node) {
+  const NodeRecord* Current() {
     ControlAttribute a = AttrQuery(attr::CurrentNode, AttrNodeRecord);
     ControlGetAttributes(control, &a, 1);
-    const auto* current = static_cast<const NodeRecord*>(AttrValuePointer(a));
+    return static_cast<const NodeRecord*>(AttrValuePointer(a));
+  }
+  bool HasCurrent() { return Current() != nullptr; }
+  bool IsCurrent(const NodeRecord* node) {
+    const NodeRecord* current = Current();
     return current && node && current->extension && current->extension == node->extension;
   }
   NodeRecord** Nodes(const char* path, int32_t length, int32_t* count) {
@@ -189,6 +193,10 @@ Status Added(Notice& n, const PathNoticeHead& head, const char* text) {
   if (!Split(info.path, info.pathLength, name, &nameLength, folder, &folderLength, &s)) return s;
   int32_t count = 0;
   NodeRecord** nodes = n.Nodes(folder, folderLength, &count);
+  // The child node keeps the path as the notice gave it; one given by its fileref alone
+  // is the fileref's.
+  const char* given = head.length > 0 ? text : info.path;
+  const int32_t givenLength = head.length > 0 ? static_cast<int32_t>(head.length) : info.pathLength;
   if (query != 0) {
     // A file: the list of its folder shows it at the next refresh.
     for (int32_t i = 0; i < count; ++i)
@@ -207,7 +215,7 @@ Status Added(Notice& n, const PathNoticeHead& head, const char* text) {
       if (!search.Find(n, parent, name, nameLength)) {
         ControlAttribute add[] = {NodeArgument(parent),
                                   ControlAttribute{0, 0, AttrTextAlt, 0, 0, nameLength, name},
-                                  ControlAttribute{0, 0, AttrTextAlt, 0, 0, info.pathLength, const_cast<char*>(info.path)},
+                                  ControlAttribute{0, 0, AttrTextAlt, 0, 0, givenLength, const_cast<char*>(given)},
                                   AttrPtr(0, d->root)};
         ControlMethods(n.control, NodeHostFolderInitKeepCase, add, 4);
       }
@@ -302,9 +310,7 @@ Status FollowNewPath(Notice& n, const NodeRecord* target, const char* path, int3
   if (!SetNameCopy(d, name, nameLength)) return StatusFailed;
   // Sub-folders listed again at the next expansion; not while the old ones are shown.
   if (!target->firstChild) d->expanded = 0;
-  NodeRecord change{};
-  change.item = target->item;
-  change.extension = target->extension;
+  NodeRecord change = *target;
   change.name = d->nameCopy;
   change.length = d->nameLength;
   change.openIcon = target->openIcon;
@@ -337,10 +343,12 @@ Status Renamed(Notice& n, const PathNoticeHead& head, const char* text) {
     set = n.Nodes(oldPath, oldLength, &count);
     roots = true;
   }
+  // Whatever list is current may show the renamed path (also one whose node the tree has
+  // renamed already): it is listed again.
+  if (count > 0 && n.HasCurrent()) n.Refresh();
   Status answer = 0;
   for (int32_t i = 0; i < count && answer == 0; ++i) {
     NodeRecord* node = set[i];
-    if (!roots && n.IsCurrent(node)) n.Refresh();
     ChildSearch renamed(n), existing(n);
     NodeRecord* target = roots ? node : renamed.Find(n, node, oldName, oldNameLength);
     if (!target) continue;
@@ -352,11 +360,6 @@ Status Renamed(Notice& n, const PathNoticeHead& head, const char* text) {
       }
     }
     answer = FollowNewPath(n, target, newPath, newLength, newName, newNameLength);
-    if (roots && n.IsCurrent(target)) n.Refresh();
-  }
-  if (!roots) {
-    for (int32_t i = 0; i < count; ++i)
-      if (n.IsCurrent(set[i])) n.Refresh();
   }
   FreeSet(set);
   return answer;

@@ -108,7 +108,8 @@ Status FavoriteDnd(int32_t message, void* item, ControlHandle* control) {
 
 // Gives a favourite's row its drag-and-drop attributes; the row's item is kept in the
 // child's folder entry.
-void AddDndItem(ControlHandle* view, NodeExtension* extension, HostFolderEntry* e, CallbackHandle dnd) {
+void AddDndItem(ControlHandle* view, NodeExtension* extension, HostFolderEntry* e, CallbackHandle dnd,
+                HostFrame* window) {
   static const TextItem kDragFormat{sizeof DragFormatFile - 1, 0, DragFormatFile};
   const bool folder = PathIsFolder(e->path, e->pathLength);
   const auto cb = static_cast<int64_t>(reinterpret_cast<intptr_t>(dnd));
@@ -125,6 +126,7 @@ void AddDndItem(ControlHandle* view, NodeExtension* extension, HostFolderEntry* 
     attrs.push_back(ControlAttribute{code, 0, AttrCallback, 0, 0, cb, nullptr});
   attrs.push_back(AttrPtr(item::Record, e));
   attrs.push_back(AttrPtr(item::Entry, extension));
+  attrs.push_back(AttrPtr(ItemHintWindow, window));
   ControlAddItem(view, &e->item, attrs.data(), static_cast<int32_t>(attrs.size()));
 }
 
@@ -221,7 +223,7 @@ Status FavoriteNodeInit(ControlHandle* control, ControlAttribute* list, int32_t 
   }
   // The node handler frees it when the tree lets the node go.
   made.Release();
-  ControlAttribute subscribe[] = {NodeEntry(&record), AttrInt(0, FavoriteEventMask), Callback(listener),
+  ControlAttribute subscribe[] = {NodeEntry(&record), ControlAttribute{0, 0, AttrMask, 0, 0, FavoriteEventMask, nullptr}, Callback(listener),
                                   Entry(AttrPointer, block)};
   if (ControlMethods(control, NodeSubscribe, subscribe, 4) != 0) ReleaseCallbacks({&listener});
   if (record.item) {
@@ -323,11 +325,13 @@ Status FavoriteListContents(ControlHandle* control, NodeRecord* node) {
                             AttrArray(0, AttrFlags16, 0, nullptr)};
   ControlMethods(view, ListAddRows, add, 5);
   // One transfer callback serves every row; the node gives it back when it leaves the tree.
+  auto* window = Attribute<HostFrame>(control, attr::NodeListWindow);
   auto* block = node->extension ? reinterpret_cast<FavoritesNodeBlock*>(node->extension->nodeData) : nullptr;
   if (block && !block->dnd && MakeCallback(&FavoriteDnd, &block->dnd, HandleOwner(control)) != 0) block->dnd = nullptr;
   for (const Child& child : children) {
     const HostFolderNodeData* data = DataOf(child.record);
-    if (block && block->dnd && data && data->entry) AddDndItem(view, child.record.extension, data->entry, block->dnd);
+    if (block && block->dnd && data && data->entry)
+      AddDndItem(view, child.record.extension, data->entry, block->dnd, window);
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "explorer_nodes/host_folders.h"
 #include "host/attributes.h"
 #include "host/registry.h"
+#include "module/member_requests.h"
 #include "module/command_text.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"
@@ -121,7 +122,7 @@ void AssignLibrary(HostFrame* window, const std::string& name, const std::string
     SetBlankPadded({proposal, LibrefLength + 1}, {proposal, static_cast<size_t>(length)});
     char libref[LibrefLength];
     LibrefField(proposal, &length, libref);
-    if (HostLibraryCheck(libref) == 0) {
+    if (CheckLibrary(libref) == 0) {
       char shown[LibrefLength + 1] = {};
       std::memcpy(shown, libref, static_cast<size_t>(TrimmedLength(libref, LibrefLength)));
       char text[TextBufferSize];

@@ -104,10 +104,12 @@ Status List(const NodeScene& c, HostFolderNodeData* node) {
             ControlAttribute{item::CallbackDrop, 0, AttrCallback, 0, 0, cb, nullptr},
             ControlAttribute{item::CallbackCopy, 0, AttrCallback, 0, 0, cb, nullptr},
             ControlAttribute{item::CallbackProperties, 0, AttrCallback, 0, 0, cb, nullptr},
-            AttrPtr(item::Record, e),
+            // The listing's node: its root keeps what a drag from the list collects.
+            AttrPtr(item::Record, node),
             ControlAttribute{item::DropEffect, 0, AttrMask, 0, 0, item::DropEffectNone, nullptr},
-            AttrPtr(item::Entry, e)};
-        ControlAddItem(c.view, &e->item, attrs, 12);
+            AttrPtr(item::Entry, e),
+            AttrPtr(ItemHintWindow, c.window)};
+        ControlAddItem(c.view, &e->item, attrs, 13);
         if (!IsDotName(e->name)) ++folders;
       } else if (!IsDotName(e->name)) {
         ++files;
@@ -204,7 +206,7 @@ Status Expand(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self) {
       continue;
     }
     HostFolderEntry* e = data[i]->entry;
-    SetNodeItemAttributes(c.tree, r.item, root->handles.itemCallback, e, e->isFolder != 0, true, true);
+    SetNodeItemAttributes(c.tree, r.item, root->handles.itemCallback, e, e->isFolder != 0, true, true, c.window);
   }
   if (--shared->users <= 0) PoolFree(pool, shared);
   node->expanded = 1;

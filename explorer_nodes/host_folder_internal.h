@@ -37,9 +37,10 @@ void NodeTakesFileref(HostFolderNodeData* node, AssignedFileref& fresh);
 Status SendAdd(ControlHandle* control, NodeRecord* parent, const HostFolderHandles& handles, NodeRecord* records,
                HostFolderNodeData** data, int32_t n);
 // The item attributes of a tree node: the folder look for folders, the drop entries when
-// asked, the drag entry, the item callback under its five codes and the node's entry.
+// asked, the drag entry, the item callback under its five codes, the node's entry and the
+// window that shows the drag hints.
 Status SetNodeItemAttributes(ControlHandle* tree, void* item, CallbackHandle callback, HostFolderEntry* entry,
-                             bool isFolder, bool dropEntries, bool child);
+                             bool isFolder, bool dropEntries, bool child, HostFrame* window);
 // Empties the list view of the listing's items and gives the listing and its
 // drag-and-drop handle back; with ownItem also of the folder's own item and its handle.
 void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem);

@@ -90,8 +90,8 @@ Status FolderKeyEvent(ControlHandle* control, void* nodeData, ControlAttribute* 
       if (node->ownsRoot) {
         callees.folderRegistryMarkDeleted(node, &name, window);
       } else {
-        int32_t answer = 0;
-        callees.hostFileDelete(control, node, &info, &answer);
+        int32_t state = 1;
+        callees.hostFileDelete(control, node, &info, &state);
       }
       break;
     case 'R':

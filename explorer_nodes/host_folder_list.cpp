@@ -143,8 +143,9 @@ Status HostFolderListColumns(ControlHandle* control, HostFolderNodeData* node) {
                             Callback(item::CallbackProperties, dnd),
                             AttrArray(item::DropFormats, AttrTextList, 1, &kDragFormat),
                             AttrArray(item::DragFormats, AttrTextList, 1, &kDragFormat),
-                            AttrPtr(item::Record, node)};
-  ControlAddItem(view, &root->listItem, own, 10);
+                            AttrPtr(item::Record, node),
+                            AttrPtr(ItemHintWindow, window)};
+  ControlAddItem(view, &root->listItem, own, 11);
   return 0;
 }
 

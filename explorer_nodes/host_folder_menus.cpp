@@ -429,9 +429,10 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
   PathRecord named{};
   named.firstLength = named.length = std::min<uint64_t>(name.size(), sizeof nameCopy);
   named.text = nameCopy;
-  PathRecord folderPath{};
-  folderPath.firstLength = folderPath.length = folder.size();
-  folderPath.text = folder.data();
+  // Routines 38 and 39 take the path as the key handler hands it: a file-information record.
+  FileInfoRecord folderPath{};
+  folderPath.path = folder.data();
+  folderPath.pathLength = static_cast<int32_t>(folder.size());
   const KeyEventCallees& callees = KeyEventCalleeTable();
   switch (chosen) {
     case 0: break;

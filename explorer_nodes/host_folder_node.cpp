@@ -144,7 +144,8 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
   pathText[pathLength] = '\0';
   const bool isFolder = PathIsFolder(pathText, pathLength);
 
-  if (Status s = HostAssignFileref(node->fileref, Session(), kBlankName, pathText, pathLength, 0); s != 0) {
+  // A positive status is a warning: the fileref is assigned all the same.
+  if (Status s = HostAssignFileref(node->fileref, Session(), kBlankName, pathText, pathLength, 0); s < 0) {
     SetBlankPadded(node->fileref, "");
     ReleaseNode(node);
     MessageBoxStatus(window, s);
@@ -214,7 +215,7 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
     ControlAttribute state = AttrI16(item::State, 1);
     ControlSetItemAttributes(tree, record->item, &state, 1);
     const bool dropEntries = in.keepCase || !given || in.count < 4;
-    SetNodeItemAttributes(tree, record->item, root->handles.itemCallback, entry, isFolder, dropEntries, false);
+    SetNodeItemAttributes(tree, record->item, root->handles.itemCallback, entry, isFolder, dropEntries, false, window);
   }
   return 0;
 }

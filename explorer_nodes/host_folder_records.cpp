@@ -25,6 +25,7 @@ ControlAttribute Formats(int16_t code) { return AttrArray(code, AttrTextList, 1,
 
 void FreeRoot(HostFolderRoot* root) {
   MemoryPool* pool = root->owner->pool;
+  FreeDragPaths(root);
   EmptyListView(root, nullptr, true);
   ReleaseHandles(&root->handles);
   HostReleaseFolderRoot(root);
@@ -32,6 +33,13 @@ void FreeRoot(HostFolderRoot* root) {
 }
 
 }  // namespace
+
+void FreeDragPaths(HostFolderRoot* root) {
+  for (int32_t i = 0; root->dragPaths != nullptr && i < root->dragPathCount; ++i) HostFree(root->dragPaths[i].data);
+  if (root->dragPaths != nullptr) HostFree(root->dragPaths);
+  root->dragPaths = nullptr;
+  root->dragPathCount = 0;
+}
 
 bool PathIsFolder(const char* path, int32_t length) {
   PathRecord r{};
@@ -121,8 +129,8 @@ Status SendAdd(ControlHandle* control, NodeRecord* parent, const HostFolderHandl
 }
 
 Status SetNodeItemAttributes(ControlHandle* tree, void* item, CallbackHandle callback, HostFolderEntry* entry,
-                             bool isFolder, bool dropEntries, bool child) {
-  ControlAttribute list[12];
+                             bool isFolder, bool dropEntries, bool child, HostFrame* window) {
+  ControlAttribute list[13];
   int32_t n = 0;
   const ControlAttribute entryAttr = AttrPtr(item::Record, entry);
   auto callbacks = [&] {
@@ -155,6 +163,7 @@ Status SetNodeItemAttributes(ControlHandle* tree, void* item, CallbackHandle cal
     callbacks();
     list[n++] = entryAttr;
   }
+  list[n++] = AttrPtr(ItemHintWindow, window);
   return ControlSetItemAttributes(tree, item, list, n);
 }
 

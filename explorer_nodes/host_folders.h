@@ -43,6 +43,11 @@ struct HostFolderRoot {
   CallbackHandle dndHandle;  // the drag-and-drop handle of the listing shown
   CallbackHandle listItemHandle;  // that of the folder's own item
   HostFolderHandles handles;
+  // The paths of the rows a drag from the list carries, from its start to the moment its
+  // data is handed over or it ends: an array of buffers, each path in a block of its own.
+  DndBuffer* dragPaths;
+  int32_t dragPathCount;
+  uint32_t reserved2;
 };
 static_assert(offsetof(HostFolderRoot, owner) == 8 && offsetof(HostFolderRoot, listItem) == 16);
 static_assert(offsetof(HostFolderRoot, menuKey) == HostFolderRootMenuKeyAt && offsetof(HostFolderRoot, widths) == 28);
@@ -95,6 +100,9 @@ struct HostFolderRow {
 static_assert(sizeof(HostFolderCell) == sizeof(TextItem) && sizeof(HostFolderRow) == 5 * sizeof(TextItem));
 static_assert(offsetof(HostFolderCell, text) == offsetof(TextItem, text));
 static_assert(offsetof(HostFolderRow, name) == 0 && offsetof(HostFolderCell, text) == offsetof(NameCell, text));
+
+// Gives back a drag's path list and leaves it empty.
+void FreeDragPaths(HostFolderRoot* root);
 
 // The node handler of every host-folder node.
 Status HostFolderNodeHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/files.h"
+#include "host/records.h"
 #include "host/status.h"
 
 namespace zolzu2 {
@@ -27,5 +28,9 @@ Status TargetInsideSourceCheck(PathRecord source, PathRecord target);
 
 // Tells the open views on the event bus that a host path was added or removed.
 void PostPathNotice(uint32_t action, const char* path, int32_t length);
+
+// The drag-and-drop callback of a host-folder node of the tree (message, item, tree):
+// hands over the folder's own path under "_DND_FILE" and shows the hints.
+Status HostFolderDndCallback(int32_t message, void* item, ControlHandle* control);
 
 }  // namespace zolzu2

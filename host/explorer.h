@@ -54,21 +54,34 @@ enum ExplorerMenuItem : int32_t {
 };
 
 // The object a library or catalog node shows.
+// The view of a member or entry list (ExplorerView): what a drag from its rows reads.
+enum DragRepresentation : int32_t {
+  RepresentationTable = 0,    // one TABLE row
+  RepresentationCatalog = 1,  // one CATALOG row
+  RepresentationEntries = 2,  // rows of a catalog's entries
+  RepresentationOthers = 3,   // any other selection of members
+  RepresentationCount = 4,
+};
 struct NodeObject {
-  uint8_t reserved[64];
+  ControlHandle* explorer;  // the Explorer control, whose status text (0x200c) shows hints
+  HostOwner* owner;         // its pool serves drag records
+  const char* representations[RepresentationCount];  // NUL-terminated
+  uint8_t reserved[16];
   char libref[LibrefLength];  // blank padded
   int16_t catalogLength;
   char catalog[NameLength];
   uint8_t flag;  // nonzero: the object has options of its own
   uint8_t reserved2[5];
 };
+static_assert(offsetof(NodeObject, owner) == 8 && offsetof(NodeObject, representations) == 16);
 static_assert(offsetof(NodeObject, libref) == 64 && offsetof(NodeObject, catalogLength) == 72);
 static_assert(offsetof(NodeObject, catalog) == 74 && offsetof(NodeObject, flag) == 106);
 static_assert(sizeof(NodeObject) == 112);
 
 // The tree entry of a library or catalog node.
+inline constexpr uint32_t NodeInfoLibrary = 1, NodeInfoCatalog = 2;
 struct NodeEntry {
-  uint32_t reserved;
+  uint32_t nodeKind;    // NodeInfoLibrary or NodeInfoCatalog
   char name[236];       // NUL-terminated
   const char* libref;   // catalog nodes: the catalog's 8-byte libref
 };

@@ -27,6 +27,83 @@ struct CatalogOpenRequest {
 static_assert(offsetof(CatalogOpenRequest, name) == 8 && offsetof(CatalogOpenRequest, mode) == 312);
 static_assert(sizeof(CatalogOpenRequest) == 368);
 
+// A member as the host's member services, the table open and the member copy take it.
+// The builder zero-fills it and upper-cases the libref and the type; a TABLE member goes
+// as "DATA    ".  A name longer than NameLength travels in the long-name fields.
+struct MemberRequest {
+  char libref[LibrefLength];  // blank padded
+  uint8_t reserved0[40];
+  int16_t nameLength;  // 0 when the long-name fields are used
+  char name[NameLength];
+  char type[TypeLength];  // blank padded
+  uint8_t reserved1[6];
+  int16_t longNameLength;
+  uint8_t reserved2[6];
+  const char* longName;
+  uint16_t flags;  // MemberLongName
+  uint8_t reserved3[6];
+};
+static_assert(sizeof(MemberRequest) == 120);
+static_assert(offsetof(MemberRequest, nameLength) == 48 && offsetof(MemberRequest, name) == 50);
+static_assert(offsetof(MemberRequest, type) == 82 && offsetof(MemberRequest, longNameLength) == 96);
+static_assert(offsetof(MemberRequest, longName) == 104 && offsetof(MemberRequest, flags) == 112);
+inline constexpr uint16_t MemberLongName = 1;
+
+// The longer form that HostTableOpen takes; the host writes back the libref and the name
+// of the member it opened.
+struct MemberOpenRequest {
+  MemberRequest member;
+  uint32_t openFlags;  // TableOpen*
+  uint8_t reserved0[12];
+  int64_t position;  // -1
+  uint32_t one;      // 1
+  uint8_t reserved1[748];
+};
+static_assert(sizeof(MemberOpenRequest) == 896);
+static_assert(offsetof(MemberOpenRequest, openFlags) == 120 && offsetof(MemberOpenRequest, position) == 136 &&
+              offsetof(MemberOpenRequest, one) == 144);
+inline constexpr uint32_t TableOpenInput = 1;
+inline constexpr uint32_t TableOpenExactName = 2;  // the name needs no case resolution
+inline constexpr uint32_t TableOpenExistsTest = 0x40000001u;
+
+// What HostLibraryCheck tells of a libref.
+struct LibraryInfo {
+  char libref[LibrefLength];
+  char engine[8];  // the library's engine name, blank padded
+  const char* path;  // the library's folder, not terminated
+  const void* capabilities;  // null here
+  uint32_t pathLength;
+  uint8_t reserved0[4];
+  char placeWord[8];  // equal for two librefs on one folder
+  uint32_t flags;     // LibraryTakesNoMembers
+  uint8_t reserved1[220];
+};
+static_assert(sizeof(LibraryInfo) == 272);
+static_assert(offsetof(LibraryInfo, engine) == 8 && offsetof(LibraryInfo, path) == 16 &&
+              offsetof(LibraryInfo, capabilities) == 24 && offsetof(LibraryInfo, pathLength) == 32 &&
+              offsetof(LibraryInfo, placeWord) == 40 && offsetof(LibraryInfo, flags) == 48);
+inline constexpr uint32_t LibraryTakesNoMembers = 1;
+
+// The name HostMemberMatches looks for.
+struct MemberPattern {
+  char libref[LibrefLength];
+  int32_t length;
+  const char* name;
+};
+
+// One member HostMemberMatches found, in a list given back with HostListFree.
+struct MemberMatchItem {
+  MemberMatchItem* next;
+  int32_t nameLength;
+  char name[NameLength];  // as the library stores it
+  int32_t detailLength;
+  const char* detail;  // what tells the member apart for the user (its size)
+};
+
+// The last argument of HostMemberOperation and HostTableMemberOperation that makes them a
+// rename (with a target) or a delete.
+inline constexpr int32_t MemberOperationDefault = -1003;
+
 // HostCatalogOpen in update mode answers one of these, or a failure status (negative).
 inline constexpr int32_t CatalogExisted = 0;
 inline constexpr int32_t CatalogCreated = 1;
@@ -45,3 +122,8 @@ inline constexpr Status StatusMemberWriteFailed = static_cast<Status>(0x8001c005
 inline constexpr Status StatusMemberUnreadable = static_cast<Status>(0x8001c006u);
 // Another session held the member's lock past the host's wait; nothing was changed.
 inline constexpr Status StatusMemberBusy = static_cast<Status>(0x8001c00au);
+// The name resolution's answer when no member matched or the lookup failed: callers that
+// only care about a cancelled choice go on.
+inline constexpr Status StatusNoMemberMatched = 1;
+// A rename found a member of the new name; neither was changed.
+inline constexpr Status StatusMemberExists = static_cast<Status>(0x8001c00bu);

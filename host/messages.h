@@ -15,6 +15,9 @@ inline constexpr MessageId QuestionTitle{ExplorerSet, 50};
 inline constexpr MessageId NewCatalogTitle{ExplorerSet, 90};
 inline constexpr MessageId NewCatalogPrompt{ExplorerSet, 91};  // %8b: the library
 inline constexpr MessageId ExplorerTitle{ExplorerSet, 93};
+inline constexpr MessageId DragHint{ExplorerSet, 27};       // %s: the library or catalog
+inline constexpr MessageId FileDragHint{ExplorerSet, 667};  // %s: the folder or favourite
+inline constexpr MessageId DragNameTooLong{ExplorerSet, 990};  // %*s: a row's name over 32 characters
 inline constexpr MessageId NewCatalogName{ExplorerSet, 100};
 inline constexpr MessageId CatalogExists{ExplorerSet, 107};
 inline constexpr MessageId OkLabel{ExplorerSet, 680};
@@ -48,6 +51,16 @@ inline constexpr MessageId TargetIsFolderNote{ExplorerSet, 724};
 inline constexpr MessageId TargetNotAFolder{ExplorerSet, 764};  // %*s: the target folder
 inline constexpr MessageId EntryNotCopied{ExplorerSet, 671};    // %*s: the entry
 inline constexpr MessageId EntryNotCopiedNote{ExplorerSet, 634};
+
+// Member operations.
+inline constexpr MessageId MemberOntoItself{ExplorerSet, 18};      // %8b.%*s: the target
+inline constexpr MessageId ReplaceMemberQuestion{ExplorerSet, 20};  // %8b.%*s: the target
+inline constexpr MessageId ProfileNotDeleted{ExplorerSet, 47};
+inline constexpr MessageId ProfileNotRenamed{ExplorerSet, 53};
+inline constexpr MessageId NoCaseVariantChosen{ExplorerSet, 535};  // %d %s %8b %8b: count, name, type, libref
+inline constexpr MessageId CaseVariantsTitle{ExplorerSet, 545};
+inline constexpr MessageId CaseVariantsNote{ExplorerSet, 737};
+inline constexpr MessageId GoOnQuestion{ExplorerSet, 725};
 
 // Keys on Explorer items.
 inline constexpr MessageId DeleteLibraryQuestion{ExplorerSet, 22};  // %8b: the libref

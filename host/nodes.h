@@ -32,7 +32,8 @@ struct NodeRecord {
   int32_t flagA;
   int32_t flagB;
   NodeExtension* extension;  // the node-list control's record of the node
-  uint64_t treeWords[3];
+  uint64_t expanded;  // the tree's word: nonzero once the node was expanded
+  uint64_t treeWords[2];
   int32_t state;        // words the tree reads on a change; -1 there means unchanged
   int32_t overlayIcon;
   int32_t selectedIcon;
@@ -45,7 +46,7 @@ static_assert(offsetof(NodeRecord, name) == 32 && offsetof(NodeRecord, length) =
 static_assert(offsetof(NodeRecord, openIcon) == 44 && offsetof(NodeRecord, closedIcon) == 48);
 static_assert(offsetof(NodeRecord, nodeData) == 56 && offsetof(NodeRecord, item) == 64);
 static_assert(offsetof(NodeRecord, flagA) == 72 && offsetof(NodeRecord, flagB) == 76);
-static_assert(offsetof(NodeRecord, extension) == 80);
+static_assert(offsetof(NodeRecord, extension) == 80 && offsetof(NodeRecord, expanded) == 88);
 static_assert(offsetof(NodeRecord, state) == 112 && offsetof(NodeRecord, overlayIcon) == 116);
 static_assert(offsetof(NodeRecord, selectedIcon) == 120);
 static_assert(offsetof(NodeRecord, name) == offsetof(NamedRecord, text));
@@ -161,6 +162,22 @@ enum ItemDragMessage : int32_t {
 inline constexpr int16_t ItemAccepts = 4, ItemOffers = 13, ItemOperations = 14, ItemDropRepresentation = 21,
                          ItemDropOperation = 22, ItemDragData = 24;
 inline constexpr int64_t DropMove = 1, DropCopy = 2;
+// The window whose message line shows a drag's hints (item attribute 6, a pointer).
+inline constexpr int16_t ItemHintWindow = 6;
+// What a source lets the drop do with its data (item attribute 14).
+inline constexpr int64_t DragAllowsNothing = 0, DragAllowsCopy = 2, DragAllowsCopyOrMove = 3;
+// One buffer of a drag's data (item attribute 24, value type 16: a count and an array of
+// these).  A member or entry drag hands over one buffer of LibraryItemRefs; a file drag one
+// buffer per path, its bytes without a terminator.
+struct DndBuffer {
+  uint64_t reserved;
+  uint64_t byteCount;  // a 32-bit count in an 8-byte word
+  void* data;
+};
+static_assert(sizeof(DndBuffer) == 24 && offsetof(DndBuffer, byteCount) == 8 && offsetof(DndBuffer, data) == 16);
+inline constexpr uint32_t AttrBufferList = 16;  // item attribute 24's value type
+// The representation of host paths.
+inline constexpr char DragRepresentationFile[] = "_DND_FILE";
 // A drag-and-drop transfer callback: (control, item, attributes of the transfer, count).
 using TransferCallback = Status(ControlHandle* control, void* item, ControlAttribute* list, int32_t count);
 // The window manager's check of an executive window number (the command's argument is

@@ -316,6 +316,14 @@ inline Status ControlSetItemAttributes(ControlHandle* c, void* item, ControlAttr
 inline Status ControlDeleteItem(ControlHandle* c, void* item) {
   return InvokeCallback<method::DeleteItem>(MethodSlot(c, SlotDeleteItem), c, item);
 }
+// Fills the values of the item's attributes; what it hands out goes back with
+// ControlReleaseItemAttributes and the same list.
+inline Status ControlGetItemAttributes(ControlHandle* c, void* item, ControlAttribute* list, int32_t n) {
+  return InvokeCallback<method::GetItemAttributes>(MethodSlot(c, SlotGetItemAttributes), c, item, list, n);
+}
+inline Status ControlReleaseItemAttributes(ControlHandle* c, void* item, ControlAttribute* list, int32_t n) {
+  return InvokeCallback<method::ReleaseItemAttributes>(MethodSlot(c, SlotReleaseItemAttributes), c, item, list, n);
+}
 
 // One registration of the listener list: a control told of events by id.
 struct ListenerNode {

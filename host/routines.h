@@ -8,6 +8,7 @@
 #include "host/explorer.h"
 #include "host/files.h"
 #include "host/folders.h"
+#include "host/library.h"
 #include "host/nodes.h"
 #include "host/records.h"
 #include "host/status.h"

@@ -194,22 +194,24 @@ class PoolBlock {
   T* block_;
 };
 
-// A folder listing from HostFolderRead, given back when this goes unless the records
-// made from it keep it.
-class FolderListing {
+// A list the host made (a folder listing, member matches), given back with HostListFree
+// when this goes unless the records made from it keep it.
+template <class T>
+class HostList {
  public:
-  explicit FolderListing(HostFolderEntry* list) : list_(list) {}
-  ~FolderListing() {
+  explicit HostList(T* list) : list_(list) {}
+  ~HostList() {
     if (list_ != nullptr) HostListFree(Session()->directory, list_);
   }
-  FolderListing(const FolderListing&) = delete;
-  FolderListing& operator=(const FolderListing&) = delete;
-  HostFolderEntry* get() const { return list_; }
-  HostFolderEntry* Release() { return std::exchange(list_, nullptr); }
+  HostList(const HostList&) = delete;
+  HostList& operator=(const HostList&) = delete;
+  T* get() const { return list_; }
+  T* Release() { return std::exchange(list_, nullptr); }
 
  private:
-  HostFolderEntry* list_;
+  T* list_;
 };
+using FolderListing = HostList<HostFolderEntry>;
 
 // What a control handed out in an attribute list (texts, lists, found items), whether
 // through GetAttributes or one of its methods, given back through the control's

@@ -70,18 +70,53 @@ Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const ch
   return result;
 }
 
+// The libref without its trailing blanks, upper-cased, in `out`; false when that is no
+// libref: empty, longer than a libref, or holding what would reach another key.
+bool LibrefKeyName(const char* name, int32_t length, char* out, int32_t* outLength) {
+  if (!name || length < 0) return false;
+  const int32_t n = static_cast<int32_t>(TrimmedLength(name, length));
+  if (n < 1 || n > LibrefLength || !RegistryKeyNameAllowed(name, n)) return false;
+  std::memcpy(out, name, static_cast<size_t>(n));
+  UpcaseInPlace(out, n);
+  *outLength = n;
+  return true;
+}
+
+int32_t LibraryDefinitionExists(const char* name, int32_t length) {
+  char libref[LibrefLength];
+  int32_t n = 0;
+  if (!LibrefKeyName(name, length, libref, &n)) return 0;
+  char key[kKeyPrefixCapacity + LibrefLength];
+  const int32_t prefixLength = MessageText(key, kKeyPrefixCapacity, msg::LibraryDefinitionKey);
+  std::memcpy(key + prefixLength, libref, static_cast<size_t>(n));
+  HostUpperCase(key, prefixLength + n);
+  OpenKey handle;
+  return HostRegistryOpenKey(Session(), RegistryRootMerged, key, prefixLength + n, handle.out()) == 0 ? 1 : 0;
+}
+
 Status DeleteLibraryDefinition(const char* name, int32_t length) {
-  // As for writing: the name is the key's last name, never another key's path.
-  if (length > LibrefLength || !RegistryKeyNameAllowed(name, length)) return StatusRegistryInvalid;
+  // The name is a key's last name, never another key's path (an empty one would name
+  // the parent).
+  char libref[LibrefLength];
+  int32_t n = 0;
+  if (!LibrefKeyName(name, length, libref, &n)) return StatusRegistryInvalid;
   Status s = StatusKeyNotFound;
   for (const msg::MessageId prefix : {msg::LibraryDefinitionKey, msg::LibraryDefinitionKeyAlt}) {
-    char key[kKeyPrefixCapacity + LibrefLength];
-    const int32_t prefixLength = MessageText(key, kKeyPrefixCapacity, prefix.set, prefix.number);
-    std::memcpy(key + prefixLength, name, static_cast<size_t>(length));
-    const int32_t keyLength = prefixLength + length;
-    HostUpperCase(key, keyLength);
-    s = HostRegistryDeleteKey(Session(), RegistryRootMerged, key, keyLength, 0);
-    if (!StatusIs(s, StatusKeyNotFound)) break;
+    char parent[kKeyPrefixCapacity];
+    // The definition's parent: the text less its separator.
+    const int32_t parentLength = MessageText(parent, kKeyPrefixCapacity, prefix) - 1;
+    if (parentLength <= 0) return StatusKeyNotFound;
+    OpenKey key;
+    if (Status opened = HostRegistryOpenKey(Session(), RegistryRootMerged, parent, parentLength, key.out()))
+      return StatusIs(opened, StatusKeyNotFound) ? 0 : opened;
+    s = HostRegistryDeleteKey(Session(), key.get(), libref, n, 0);
+    key.Close();
+    if (s == 0) return 0;
+    if (!StatusIs(s, StatusKeyNotFound)) {
+      const Insert inserts[] = {ins::Int(n), ins::Text(libref, n)};
+      HostSetStatusInserts(inserts, 2);
+      return s;
+    }
   }
   return s;
 }

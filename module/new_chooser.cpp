@@ -2,10 +2,12 @@
 // object, one row each; the chosen item's command is submitted with the library and the
 // name filled in.  And the request for the host's library assignment dialog.
 #include <cstring>
+#include <string>
 
 #include "host/explorer.h"
 #include "host/registry.h"
 #include "module/command_text.h"
+#include "module/format_check.h"
 #include "module/host_resources.h"
 #include "module/message_boxes.h"
 #include "module/pool_memory.h"
@@ -73,12 +75,43 @@ bool CommandFormatFits(const char* format) {
   return true;
 }
 
-// The names go into the command as they are: refuse one that the command processor
-// would read as more than a name.
-bool PlainName(const char* text, int32_t length) {
-  for (int32_t i = 0; i < length; ++i)
-    if (text[i] == ';' || text[i] == '\'' || text[i] == '"' || text[i] == '\0') return false;
-  return true;
+// The item's command with the library and the name in it, each by the quoting rule: bare
+// when it is a plain name, its quote doubled inside the format's own quotes, quoted as a
+// token elsewhere.  The length written, or -1 when a name holds a NUL or the command
+// would not fit: nothing is cut.
+int32_t FormatItemCommand(const char* format, const char* libref, const char* name, char* out, int32_t capacity) {
+  FormatDirective d[2];
+  const int32_t n = ReadFormatDirectives(format, d, 2);
+  if (n < 0) return -1;
+  // Each field directive becomes %*s with its value, ready for the command.
+  std::string counted;
+  for (const char* p = format; *p != '\0'; ++p) {
+    counted += *p;
+    if (*p != '%') continue;
+    if (p[1] == '%') {
+      counted += *++p;
+      continue;
+    }
+    while (*p != 'b') ++p;
+    counted += "*s";
+  }
+  const char* fields[] = {libref, name};
+  char values[2][2 * NameLength + 3];
+  Insert inserts[2];
+  for (int32_t i = 0; i < n; ++i) {
+    const char* text = fields[i];
+    const auto length = static_cast<int32_t>(TrimmedLength(text, d[i].width));
+    if (std::memchr(text, '\0', static_cast<size_t>(length)) != nullptr) return -1;
+    int32_t m = length;
+    if (PlainCommandText(text, length)) std::memcpy(values[i], text, static_cast<size_t>(length));
+    else if (d[i].quote != 0) m = DoubleQuotesIn(text, length, d[i].quote, values[i], sizeof values[i]);
+    else m = QuoteCommandText(text, length, '\'', values[i], sizeof values[i]);
+    if (m < 0) return -1;
+    inserts[i] = ins::Text(values[i], m);
+  }
+  const int32_t made = HostFormatText(out, capacity, counted.c_str(), inserts, n);
+  // A command that fills the buffer may have been cut: refuse it.
+  return made > 0 && made < capacity ? made : -1;
 }
 
 // The blocks of the rows, taken from the session's pool and given back in one go.
@@ -164,15 +197,9 @@ void ReadItems(uint32_t key, ChooserArrays& a, int32_t longestSubkey, bool upper
 // Formats the chosen item's command and submits it.
 void SubmitItem(HostFrame* frame, const char* format, const char* libref, const char* name) {
   if (format == nullptr || format[0] == '\0') return;
-  if (!CommandFormatFits(format) || !PlainName(libref, LibrefLength) || !PlainName(name, NameLength)) {
-    MessageBoxText(frame, "The command of this New item cannot be used.", BoxIconStop, nullptr);
-    return;
-  }
   char command[kCommandCapacity];
-  const Insert inserts[] = {ins::Field(libref, LibrefLength), ins::Field(name, NameLength)};
-  const int32_t n = HostFormatText(command, kCommandCapacity, format, inserts, 2);
-  // A command that fills the buffer may have been cut: refuse it.
-  if (n <= 0 || n >= kCommandCapacity) {
+  const int32_t n = CommandFormatFits(format) ? FormatItemCommand(format, libref, name, command, kCommandCapacity) : -1;
+  if (n <= 0) {
     MessageBoxText(frame, "The command of this New item cannot be used.", BoxIconStop, nullptr);
     return;
   }

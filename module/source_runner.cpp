@@ -215,7 +215,9 @@ Status RunSourceEntry(HostFrame* window, const char* libref, const void* catalog
   // A host that did not take the reader has nothing to run.
   Status run = HostSubmitSetReader(context, &block);
   SubmitResult result{};
-  if (run == 0) run = HostSubmitRun(context, &result);
+  // A run that failed took place all the same: its log is what explains the failure.
+  const bool ran = run == 0;
+  if (ran) run = HostSubmitRun(context, &result);
   if (window != nullptr) {
     opened.blocked = HostModalBlock(window) == 0;
     HostWindowUpdate(window);
@@ -230,7 +232,7 @@ Status RunSourceEntry(HostFrame* window, const char* libref, const void* catalog
     if (writer != nullptr) HostFreeCallbackHandle(writer);
   // The reader's state and handles, when the host did not close the reader, go with it.
   HostFreeSubmitContext(context);
-  if (run == 0) opened.KeepCaptures();
+  if (ran) opened.KeepCaptures();
   return run;
 }
 

@@ -9,6 +9,7 @@
 #include "explorer_nodes/favorites.h"
 #include "explorer_nodes/host_folder_menus.h"
 #include "explorer_nodes/host_folders.h"
+#include "explorer_ops/object_ops.h"
 #include "explorer_options/explorer_options.h"
 #include "module/not_built.h"
 #include "module/routine_vector.h"
@@ -66,7 +67,7 @@ KeyEventCallees& KeyEventCalleeTable() {
 HostFolderCallees& HostFolderCalleeTable() {
   static HostFolderCallees table{
       .viewHandler = &HostFolderViewHandler,
-      .itemCallback = kNotBuilt,
+      .itemCallback = &HostFolderDndCallback,
       .dndCallback = Routine<routine::HostFileDndCallback>,
       .nodeCommand = &HostFolderNodeCommand,
       .keyEvent = &FolderKeyEvent,

@@ -63,14 +63,14 @@ Status Bus::Next(HostListener* listener, BusEvent* event, const InterestRecord**
   return 0;
 }
 
-int Bus::Post(const InterestRecord& header, const void* data, int64_t length) {
+int Bus::Post(const InterestRecord& header, const void* data, int64_t length, const void* onlyFor) {
   BusPost post;
   post.serial = ++serial_;
   post.header = header;
   if (length > 0) post.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
   int taken = 0;
   for (auto& l : listeners_) {
-    if (!l->live) continue;
+    if (!l->live || (onlyFor && l->user != onlyFor)) continue;
     bool passes = std::any_of(l->interests.begin(), l->interests.end(), [&](const InterestRecord& i) {
       return InterestPasses(header, i.word);
     });

@@ -36,8 +36,9 @@ class Bus : public Area {
   Status Subscribe(HostOwner* owner, void* session, HostListener** out, void* user);
   Status Interests(HostListener* listener, InterestRecord* const* interests, int32_t count);
   Status Next(HostListener* listener, BusEvent* event, const InterestRecord** header, int64_t* a, int64_t* b);
-  // Copies the post to every listener whose interests pass it; answers how many took it.
-  int Post(const InterestRecord& header, const void* data, int64_t length);
+  // Copies the post to every listener whose interests pass it (only to the one whose user
+  // data is `onlyFor`, when given); answers how many took it.
+  int Post(const InterestRecord& header, const void* data, int64_t length, const void* onlyFor = nullptr);
   Status Unsubscribe(HostListener* listener);
   // Whether a live listener of the owner holds posts not announced yet; marks them.
   bool Announce(const HostOwner* owner);

@@ -80,19 +80,6 @@ bool Controls::ListGetAttribute(SimControl& c, ControlAttribute& a) {
 
 namespace {
 
-// The host's copy of an item attribute that is a text, or the first of a list of texts.
-void KeepText(ListRow& row, const ControlAttribute& a) {
-  std::string text;
-  std::vector<std::string> names;
-  if ((a.valueType == AttrText || a.valueType == AttrTextAlt) &&
-      ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text))
-    row.texts[a.code] = text;
-  else if (a.valueType == AttrTextList && ReadItems(a, names) && !names.empty())
-    row.texts[a.code] = names[0];
-  else
-    row.texts.erase(a.code);
-}
-
 ListRow* RowOf(SimControl& c, void* item) {
   for (auto* rows : {&c.rows, &c.listItems})
     for (auto& r : *rows)
@@ -111,10 +98,8 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
     if (list[i].code == zolzu2::attr::Text &&
         ReadText(static_cast<uint64_t>(list[i].value), static_cast<const char*>(list[i].pointer), text))
       row.cells.push_back(std::move(text));
-    else {
-      row.attrs[list[i].code] = list[i];
-      KeepText(row, list[i]);
-    }
+    else
+      StoreItemAttributes(c, row.attrs, &list[i], 1);
     if (list[i].code == kItemEntry) entry = AttrValuePointer(list[i]);
   }
   *item = reinterpret_cast<void*>(static_cast<uintptr_t>(row.item));
@@ -124,7 +109,6 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
       if (r.userData == entry && !r.item) {
         r.item = row.item;
         r.attrs = std::move(row.attrs);
-        r.texts = std::move(row.texts);
         return 0;
       }
   } else if (c.detail && row.cells.empty()) {
@@ -134,6 +118,14 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
   }
   c.rows.push_back(std::move(row));
   return 0;
+}
+
+void* Controls::GiveRowItem(SimControl& c, size_t row, ControlAttribute* list, int32_t count) {
+  if (row >= c.rows.size()) return nullptr;
+  ListRow& r = c.rows[row];
+  if (!r.item) r.item = NextItem();
+  StoreItemAttributes(c, r.attrs, list, count);
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(r.item));
 }
 
 bool Controls::SortByColumn(SimControl& c, const std::string& heading) {
@@ -171,18 +163,14 @@ Status Controls::NotHeld(const SimControl& c) {
 Status Controls::SetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count) {
   ListRow* row = RowOf(c, item);
   if (!row) return NotHeld(c);
-  for (int32_t i = 0; i < count; ++i) {
-    list[i].status = 0;
-    row->attrs[list[i].code] = list[i];
-    KeepText(*row, list[i]);
-  }
+  StoreItemAttributes(c, row->attrs, list, count);
   return 0;
 }
 
 Status Controls::GetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count) {
   ListRow* row = RowOf(c, item);
   if (!row) return NotHeld(c);
-  ReadItemAttributes(row->attrs, list, count);
+  AnswerItemAttributes(c, row->attrs, list, count);
   return 0;
 }
 

@@ -222,6 +222,7 @@ Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, Sim
   }
   SimControl& c = Make(parent, cls, true);
   c.callback = callback;
+  c.parentArgument = parentArg;
   creating_.push_back(&c);
   ControlHandle* made = nullptr;
   Status s = create(&made, &parent.record, parentArg, static_cast<uint32_t>(cls), list, count, callback);
@@ -582,6 +583,33 @@ void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
   handedOut_[block] = Handout{&c, std::move(what)};
   std::erase(released_, reinterpret_cast<uintptr_t>(block));
   return block;
+}
+
+void Controls::StoreItemAttributes(SimControl& c, ItemAttributes& kept, ControlAttribute* list, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    list[i].status = 0;
+    if (!kept.Store(list[i])) {
+      list[i].status = static_cast<uint32_t>(StatusFailed);
+      sim_.Fault("item attribute " + std::to_string(list[i].code) + " for " + Describe(c) + " it cannot read");
+    }
+  }
+}
+
+void Controls::AnswerItemAttributes(SimControl& c, const ItemAttributes& kept, ControlAttribute* list, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const ItemAttributes::Kept* k = kept.Find(list[i].code);
+    if (!k) {
+      list[i].status = static_cast<uint32_t>(StatusAttributeUnsupported);
+      list[i].value = 0;
+      list[i].pointer = nullptr;
+      continue;
+    }
+    list[i].status = 0;
+    void* block = ItemAttributes::HasBlock(*k)
+                      ? HandOut(c, ItemAttributes::BlockBytes(*k), "item attribute " + std::to_string(k->code))
+                      : nullptr;
+    ItemAttributes::Answer(*k, block, list[i]);
+  }
 }
 
 std::vector<int32_t> Controls::Selection(const SimControl& c) const {

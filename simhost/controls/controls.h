@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "host/windows.h"
+#include "simhost/controls/item_attributes.h"
 #include "simhost/controls/item_list.h"
 #include "simhost/core/sim.h"
 
 namespace sim {
+
+// A drag that the user gives up over its target: no drop.
+inline constexpr int64_t DragWithoutDrop = 0;
 
 struct SimWindow;
 struct SimFrame;
@@ -27,25 +31,9 @@ struct ListRow {
   int32_t icon = 0;
   void* userData = nullptr;
   bool selected = false;
-  uint64_t item = 0;                          // the row's item handle, once asked for
-  std::map<int16_t, ControlAttribute> attrs;  // item attributes
-  std::map<int16_t, std::string> texts;       // the host's copies of those that are texts or name lists
+  uint64_t item = 0;     // the row's item handle, once asked for
+  ItemAttributes attrs;  // item attributes
 };
-
-// Answers a get-attributes call on an item from the attributes it keeps by code.
-inline void ReadItemAttributes(const std::map<int16_t, ControlAttribute>& attrs, ControlAttribute* list,
-                               int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    auto it = attrs.find(list[i].code);
-    if (it == attrs.end()) {
-      list[i].status = static_cast<uint32_t>(StatusAttributeUnsupported);
-      continue;
-    }
-    list[i].status = 0;
-    list[i].value = it->second.value;
-    list[i].pointer = it->second.pointer;
-  }
-}
 
 struct ListColumn {
   std::string heading;
@@ -58,6 +46,7 @@ struct SimControl {
   ControlMethodTable methods{};
   ControlHandle* moduleHandle = nullptr;  // a module control: the handle its create routine made
   SimControl* parent = nullptr;           // the module control that created this one
+  void* parentArgument = nullptr;         // a module control: the frame, pane or window its creator named
   SimWindow* window = nullptr;
   int32_t cls = 0;
   int serial = 0;
@@ -83,6 +72,7 @@ struct SimControl {
   int32_t chosen = 0;              // a choice's or a radio group's item, 1-based
   std::vector<ListColumn> columns;
   std::vector<uint32_t> menuFlags;  // the flag words of the latest pop-up menu shown
+  std::vector<uint32_t> menuWords;  // and its item words
   std::vector<ListRow> rows;
   int32_t viewMode = 0;
   std::map<int16_t, ControlAttribute> other;  // codes the host keeps without a meaning
@@ -190,19 +180,27 @@ class Controls : public Area {
   // The tree drawn as indented lines; "*" marks the current node, "+" a collapsed one.
   std::vector<std::string> DrawTree(const SimControl& tree) const;
   // A drag from an item (a tree's node or a list's row item) onto another, with the
-  // operation the user chose (DropMove or DropCopy); true when it ended in a drop.
+  // operation the user chose (DropMove or DropCopy, or DragWithoutDrop when the user gives
+  // it up over the target); true when it ended in a drop.
   bool Drag(SimControl& from, void* source, SimControl& to, void* target, int64_t operation);
   // Calls an item's callback, when it has one, with a drag message.
   Status TellItem(SimControl& c, void* item, int32_t message);
   struct KeptItem {
-    std::map<int16_t, ControlAttribute>* attrs = nullptr;
-    std::map<int16_t, std::string>* texts = nullptr;
+    ItemAttributes* attrs = nullptr;
     int32_t row = 0;  // of a list's item: its row
   };
+  // Stores an item's attributes as copies; one that cannot be read gets a failed status.
+  void StoreItemAttributes(SimControl& c, ItemAttributes& kept, ControlAttribute* list, int32_t count);
+  // Answers a get of an item's attributes: texts, lists and buffers in blocks handed out,
+  // which the item's release method (or CleanupResources) gives back.
+  void AnswerItemAttributes(SimControl& c, const ItemAttributes& kept, ControlAttribute* list, int32_t count);
   KeptItem ItemOf(SimControl& c, void* item);
   // Sorts the rows by the column of that heading, through its converter when it has one
   // (ascending, equal keys keep their order); false when the list has no such column.
   bool SortByColumn(SimControl& c, const std::string& heading);
+  // The host's own rows: the row (from 0) gets an item, if it has none, with these
+  // attributes; its handle, or null when the list has no such row.
+  void* GiveRowItem(SimControl& c, size_t row, ControlAttribute* list, int32_t count);
   // Item slots of a list: an item is a row, named by a handle that stays with it.
   Status AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count);
   Status SetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count);

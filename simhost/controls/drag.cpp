@@ -1,16 +1,16 @@
 // A drag from one item onto another as the host runs it.  The source item's callback
 // hears that a drag starts (6) and that its data is wanted (1); the target's hears the
-// pointer over it (2), then that the hint ends, with the drop (4) or, when it accepts
-// another representation than the source offers, without (3); a drop sets the chosen
-// operation (22) and representation (21) on the target item and raises the drop event
-// (10) of its control, which names the item (a tree) or the row (a list); last the source
-// hears that the drag is over (5).
+// pointer over it (2), then that the hint ends: with the drop (4), without it when it
+// accepts none of the representations the source offers (3), or when the user gives the
+// drag up there (7).  A drop moves the source's data (24) to the target item with the
+// chosen operation (22) and representation (21) and raises the drop event (10) of its
+// control, which names the item (a tree) or the row (a list); last the source hears that
+// the drag is over (5).
 #include <string>
 
 #include "host/nodes.h"
 #include "simhost/controls/controls.h"
 #include "simhost/controls/tree.h"
-#include "simhost/controls/item_texts.h"
 
 namespace sim {
 
@@ -25,14 +25,15 @@ Controls::KeptItem Controls::ItemOf(SimControl& c, void* item) {
   if (c.tree) {
     NodeRecord* r = c.tree->Resolve(item);
     if (!r) return {};
-    TreeItem& t = *c.tree->items.at(r);
-    return {&t.attrs, &t.texts, 0};
+    return {&c.tree->items.at(r)->attrs, 0};
   }
   int32_t n = 0;
   for (ListRow& row : c.rows) {
     ++n;
-    if (row.item && row.item == reinterpret_cast<uintptr_t>(item)) return {&row.attrs, &row.texts, n};
+    if (row.item && row.item == reinterpret_cast<uintptr_t>(item)) return {&row.attrs, n};
   }
+  for (ListRow& own : c.listItems)
+    if (own.item == reinterpret_cast<uintptr_t>(item)) return {&own.attrs, 0};
   return {};
 }
 
@@ -40,19 +41,34 @@ Status Controls::TellItem(SimControl& c, void* item, int32_t message) {
   KeptItem kept = ItemOf(c, item);
   if (!kept.attrs) return 0;
   for (int16_t code : kItemCallbackCodes) {
-    auto it = kept.attrs->find(code);
-    if (it == kept.attrs->end() || !AttrValuePointer(it->second)) continue;
+    auto* callback = static_cast<CallbackHandle>(kept.attrs->Pointer(code));
+    if (!callback) continue;
     sim_.Record("drag", Describe(c) + " item callback: message " + std::to_string(message));
-    return InvokeCallback<ItemCallback>(reinterpret_cast<CallbackHandle>(AttrValuePointer(it->second)), message, item,
-                                        c.Handle());
+    return InvokeCallback<ItemCallback>(callback, message, item, c.Handle());
   }
   return 0;
 }
 
+namespace {
+
+// The first representation the source offers that the target accepts; false for none.
+bool Match(const ItemAttributes& source, const ItemAttributes& target, std::string* representation) {
+  const std::vector<std::string>* offered = source.Texts(ItemOffers);
+  const std::vector<std::string>* accepted = target.Texts(ItemAccepts);
+  if (!offered || !accepted) return false;
+  for (const std::string& o : *offered)
+    for (const std::string& a : *accepted)
+      if (SameIgnoringCase(a, o)) {
+        *representation = o;
+        return true;
+      }
+  return false;
+}
+
+}  // namespace
+
 bool Controls::Drag(SimControl& from, void* source, SimControl& to, void* target, int64_t operation) {
-  KeptItem src = ItemOf(from, source);
-  KeptItem dst = ItemOf(to, target);
-  if (!src.attrs || !dst.attrs) {
+  if (!ItemOf(from, source).attrs || !ItemOf(to, target).attrs) {
     sim_.Fault("a drag between items the controls do not hold");
     return false;
   }
@@ -61,33 +77,41 @@ bool Controls::Drag(SimControl& from, void* source, SimControl& to, void* target
     return false;
   }
   TellItem(from, source, DragDataWanted);
-  // Item slots may have changed the rows: look the items up again.
-  src = ItemOf(from, source);
-  dst = ItemOf(to, target);
+  TellItem(to, target, DragOver);
+  // Callbacks may have changed the rows: look the items up again.
+  KeptItem src = ItemOf(from, source);
+  KeptItem dst = ItemOf(to, target);
   if (!src.attrs || !dst.attrs) {
     sim_.Fault("a drag whose items went away");
     return false;
   }
-  auto offered = src.texts->find(ItemOffers);
-  auto accepted = dst.texts->find(ItemAccepts);
-  const std::string representation = offered == src.texts->end() ? std::string() : offered->second;
-  TellItem(to, target, DragOver);
-  if (accepted != dst.texts->end() && !SameIgnoringCase(accepted->second, representation)) {
-    TellItem(to, target, DragLeft);
+  // The source's data is the host's until the drop hands it to the target.
+  ItemAttributes::Kept data;
+  const bool haveData = src.attrs->Find(ItemDragData) != nullptr;
+  if (haveData) data = *src.attrs->Find(ItemDragData);
+  src.attrs->Erase(ItemDragData);
+  std::string representation;
+  const bool accepted = Match(*src.attrs, *dst.attrs, &representation);
+  if (!accepted || operation == DragWithoutDrop) {
+    if (!accepted) sim_.Record("drag", Describe(to) + " accepts nothing the source offers");
+    TellItem(to, target, accepted ? DragCancelled : DragLeft);
     TellItem(from, source, DragEnded);
     return false;
   }
   TellItem(to, target, DragDropped);
-  // The host's own texts: they live as long as the item.
-  std::string& kept = (*ItemOf(to, target).texts)[ItemDropRepresentation];
-  kept = representation;
-  KeptItem at = ItemOf(to, target);
-  (*at.attrs)[ItemDropOperation] = AttrInt(ItemDropOperation, operation);
-  (*at.attrs)[ItemDropRepresentation] = AttrStr(ItemDropRepresentation, kept.data(), static_cast<int64_t>(kept.size()));
+  dst = ItemOf(to, target);
+  if (!dst.attrs) {
+    sim_.Fault("a drag whose target went away");
+    return false;
+  }
+  if (haveData) dst.attrs->Put(data);
+  else dst.attrs->Erase(ItemDragData);
+  dst.attrs->Put({ItemDropOperation, AttrMask, operation, {}});
+  dst.attrs->Put({ItemDropRepresentation, AttrText, 0, {representation}});
   if (to.tree)
     FireNode(to, TreeEventDrop, 0, {AttrPtr(0, target)});
   else
-    FireNode(to, TreeEventDrop, at.row, {AttrInt(0, at.row)});
+    FireNode(to, TreeEventDrop, dst.row, {AttrInt(0, dst.row)});
   TellItem(from, source, DragEnded);
   return true;
 }

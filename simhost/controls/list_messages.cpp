@@ -226,6 +226,9 @@ Status Controls::PopupMenu(SimControl& c, ControlAttribute* list, int32_t count)
   auto* flags = static_cast<const uint32_t*>(list[1].pointer);
   c.menuFlags.assign(items.size(), 0);
   if (flags) c.menuFlags.assign(flags, flags + items.size());
+  const auto* words = static_cast<const uint32_t*>(list[2].pointer);
+  c.menuWords.assign(items.size(), 0);
+  if (words && list[2].value == list[0].value) c.menuWords.assign(words, words + items.size());
   SimFrame& frame = *c.Frame();
   std::string shown = Quoted(frame.title) + " " + Describe(c) + ":";
   for (size_t i = 0; i < items.size(); ++i) {

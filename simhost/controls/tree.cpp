@@ -23,7 +23,7 @@ Controls& C() { return S().area<Controls>(); }
 constexpr size_t kMaxChain = 1 << 20;  // a chain longer than this is a loop
 
 // Item codes the tree keeps for an item.
-constexpr int16_t kItemCodes[] = {0, 4, 5, 7, 8, 13, 14, 15, 16, 26, 31, 32, 106};
+constexpr int16_t kItemCodes[] = {0, 4, 5, 6, 7, 8, 13, 14, 15, 16, 21, 22, 24, 26, 31, 32, 106};
 bool ItemCode(int16_t code) { return std::find(std::begin(kItemCodes), std::end(kItemCodes), code) != std::end(kItemCodes); }
 // Codes that hold an item callback, called with the drag-and-drop message numbers.
 constexpr int16_t kItemCallbackCodes[] = {7, 8, 16, 31, 32};
@@ -61,10 +61,37 @@ void Forget(SimControl& c, const std::vector<NodeRecord*>& gone) {
                                              {AttrArray(0, AttrPointer, reinterpret_cast<intptr_t>(e), nullptr)});
 }
 
+// The sibling from `first` on whose text matches: through the compare an entry gives (a
+// callback handle, or the address of the host's own compare routine), else by text,
+// ignoring case and trailing blanks.  The first match, unless a later one has the text
+// exactly: "b" finds b before B.
+NodeRecord* FindAmong(TreeState& t, NodeRecord* first, const std::string& wanted, void* given) {
+  auto* routine = given == reinterpret_cast<void*>(&Trampoline<svc::HostItemTextCompare>::Call)
+                      ? &Trampoline<svc::HostItemTextCompare>::Call
+                      : nullptr;
+  auto compare = routine ? nullptr : reinterpret_cast<CallbackHandle>(given);
+  std::vector<NodeRecord*> candidates;
+  for (NodeRecord* r = first; r; r = r->next) candidates.push_back(r);
+  const auto length = static_cast<int32_t>(wanted.size());
+  NodeRecord* found = nullptr;
+  for (NodeRecord* r : candidates) {
+    // A compare callback may have taken nodes out.
+    if (!t.items.count(r)) continue;
+    bool match = routine   ? routine(static_cast<void*>(r), wanted.data(), length) == 1
+                 : compare ? InvokeCallback<TreeFindCompare>(compare, static_cast<void*>(r), wanted.data(), length) == 1
+                           : SameIgnoringCase(TrimRight(t.items.at(r)->text), TrimRight(wanted));
+    if (!match) continue;
+    if (!found) found = r;
+    if (t.items.count(r) && TrimRight(t.items.at(r)->text) == TrimRight(wanted)) return r;
+  }
+  return found && t.items.count(found) ? found : nullptr;
+}
+
 Status ItemAdd(ControlHandle* h, void** item, ControlAttribute* list, int32_t count);
 Status ItemSet(ControlHandle* h, void* item, ControlAttribute* list, int32_t count);
 Status ItemGet(ControlHandle* h, void* item, ControlAttribute* list, int32_t count);
 Status ItemDelete(ControlHandle* h, void* item);
+Status ItemRelease(ControlHandle* h, void* item, ControlAttribute* list, int32_t count);
 
 }  // namespace
 
@@ -78,7 +105,8 @@ void Controls::MakeItemMethods(SimControl& c) {
   slot[SlotSetItemAttributes] = sim_.MakeHostCallback(&ItemSet, &c, label);
   slot[SlotGetItemAttributes] = sim_.MakeHostCallback(&ItemGet, &c, label);
   slot[SlotDeleteItem] = sim_.MakeHostCallback(&ItemDelete, &c, label);
-  for (int s = SlotAddItem; s <= SlotDeleteItem; ++s) sim_.AllowLiveCallback(slot[s]);
+  slot[SlotReleaseItemAttributes] = sim_.MakeHostCallback(&ItemRelease, &c, label);
+  for (int s = SlotAddItem; s <= SlotReleaseItemAttributes; ++s) sim_.AllowLiveCallback(slot[s]);
 }
 
 Status Controls::FireNode(SimControl& c, uint32_t kind, int64_t value, std::vector<ControlAttribute> entries) {
@@ -164,6 +192,7 @@ bool Controls::TreeExpand(SimControl& c, NodeRecord* node) {
   TreeItem& item = *c.tree->items.at(node);
   if (item.expanded) return true;
   item.expanded = true;
+  node->expanded = 1;
   FireNode(c, TreeEventExpanded, 0, {AttrArray(0, AttrNodeRecord, reinterpret_cast<intptr_t>(node), nullptr)});
   return true;
 }
@@ -290,18 +319,25 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       for (NodeRecord* child = a->firstChild; child; child = child->next) PostOrder(child, gone);
       a->firstChild = nullptr;
       t.items.at(a)->expanded = false;
+      a->expanded = 0;
       Forget(c, gone);
       return 0;
     }
     case TreeChildByName: {
-      if (!need(3) || !node(0, &a)) return refuse("no parent it holds");
+      // (parent, name, 0, compare or none, answer): the child answers in the fifth entry.
+      if (!need(5) || !node(0, &a)) return refuse("five entries with a parent it holds");
       std::string wanted;
       if (!ReadText(static_cast<uint64_t>(list[1].value), static_cast<const char*>(list[1].pointer), wanted))
         return refuse("a name it cannot read");
-      NodeRecord* found = nullptr;
-      for (NodeRecord* r = t.FirstOf(a); r && !found; r = r->next)
-        if (SameIgnoringCase(TrimRight(t.items.at(r)->text), TrimRight(wanted))) found = r;
-      return answer(2, found, "child (22)");
+      NodeRecord* found = FindAmong(t, t.FirstOf(a), wanted, Value(list[3]));
+      if (!found) {
+        list[4].value = 0;
+        list[4].pointer = nullptr;
+        return 0;
+      }
+      answer(4, found, "child (22)");
+      list[4].status = static_cast<uint32_t>(AnswerToRelease);
+      return 0;
     }
     case TreeParentOrTop:
       if (!need(2) || !node(0, &a)) return refuse("no node it holds");
@@ -344,29 +380,7 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       if (list[2].value != TreeFindTop && list[2].value != TreeFindChildren) return refuse("an unknown scope");
       // Below no node is the top level.
       NodeRecord* first = list[2].value == TreeFindTop || !a ? t.top : a->firstChild;
-      // The compare is a callback handle or the address of the host's own compare routine.
-      void* given = Value(list[3]);
-      auto* routine = given == reinterpret_cast<void*>(&Trampoline<svc::HostItemTextCompare>::Call)
-                          ? &Trampoline<svc::HostItemTextCompare>::Call
-                          : nullptr;
-      auto compare = routine ? nullptr : reinterpret_cast<CallbackHandle>(given);
-      NodeRecord* found = nullptr;
-      std::vector<NodeRecord*> candidates;
-      for (NodeRecord* r = first; r; r = r->next) candidates.push_back(r);
-      // The first match, unless a later one has the text exactly: "b" finds b before B.
-      for (NodeRecord* r : candidates) {
-        if (!t.items.count(r)) continue;
-        const auto length = static_cast<int32_t>(wanted.size());
-        bool match = routine   ? routine(static_cast<void*>(r), wanted.data(), length) == 1
-                     : compare ? InvokeCallback<TreeFindCompare>(compare, static_cast<void*>(r), wanted.data(), length) == 1
-                               : SameIgnoringCase(TrimRight(t.items.at(r)->text), TrimRight(wanted));
-        if (!match) continue;
-        if (!found) found = r;
-        if (t.items.count(r) && TrimRight(t.items.at(r)->text) == TrimRight(wanted)) {
-          found = r;
-          break;
-        }
-      }
+      NodeRecord* found = FindAmong(t, first, wanted, Value(list[3]));
       if (!found || !t.items.count(found)) {
         list[4].value = 0;
         list[4].pointer = nullptr;
@@ -420,30 +434,19 @@ TreeItem* TreeItemOf(SimControl& c, void* item) {
 Status StoreItemAttributes(SimControl& c, void* item, TreeItem& t, ControlAttribute* list, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     ControlAttribute& a = list[i];
-    a.status = 0;
     if (!ItemCode(a.code)) {
       a.status = static_cast<uint32_t>(StatusAttributeUnsupported);
       continue;
     }
-    t.attrs[a.code] = a;
-    std::string text;
-    std::vector<std::string> names;
-    if ((a.valueType == AttrText || a.valueType == AttrTextAlt) &&
-        ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text))
-      t.texts[a.code] = text;
-    else if (a.valueType == AttrTextList && ReadItems(a, names) && !names.empty())
-      t.texts[a.code] = names[0];
-    else
-      t.texts.erase(a.code);
+    C().StoreItemAttributes(c, t.attrs, &a, 1);
   }
   // An item callback fills the item's information as soon as it is set.
   for (int16_t code : kItemCallbackCodes) {
-    auto it = t.attrs.find(code);
-    if (it == t.attrs.end()) continue;
+    if (!t.attrs.Has(code)) continue;
     bool justSet = false;
     for (int32_t i = 0; i < count; ++i) justSet |= list[i].code == code;
     if (!justSet) continue;
-    InvokeCallback<ItemCallback>(reinterpret_cast<CallbackHandle>(AttrValuePointer(it->second)), 1, item, c.Handle());
+    InvokeCallback<ItemCallback>(reinterpret_cast<CallbackHandle>(t.attrs.Pointer(code)), 1, item, c.Handle());
     break;
   }
   return 0;
@@ -494,8 +497,15 @@ Status ItemGet(ControlHandle* h, void* item, ControlAttribute* list, int32_t cou
   if (!c->tree) return C().GetListItem(*c, item, list, count);
   TreeItem* t = TreeItemOf(*c, item);
   if (!t) return StatusFailed;
-  ReadItemAttributes(t->attrs, list, count);
+  C().AnswerItemAttributes(*c, t->attrs, list, count);
   return 0;
+}
+
+// Gives back what a get of the item's attributes handed out.
+Status ItemRelease(ControlHandle* h, void*, ControlAttribute* list, int32_t count) {
+  SimControl* c = ItemControl(h);
+  if (!c || count < 0 || (count > 0 && !list)) return StatusFailed;
+  return C().Cleanup(*c, list, count);
 }
 
 Status ItemDelete(ControlHandle* h, void* item) {

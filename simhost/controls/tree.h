@@ -8,14 +8,14 @@
 #include <unordered_map>
 
 #include "host/nodes.h"
+#include "simhost/controls/item_attributes.h"
 
 namespace sim {
 
 struct TreeItem {
   std::string text;  // the label; a rename points the record's name here
   bool expanded = false;
-  std::map<int16_t, ControlAttribute> attrs;  // item attributes, by code
-  std::map<int16_t, std::string> texts;       // those of them that are texts or name lists
+  ItemAttributes attrs;  // item attributes, by code
   std::unique_ptr<NodeRecord> own;            // an item the host made (AddItem)
 };
 

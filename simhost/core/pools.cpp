@@ -132,18 +132,20 @@ std::span<const std::byte> Pools::BlockBytes(const void* block) const {
 }
 
 void Pools::Account(std::vector<std::string>& problems, std::span<const void* const> kept) const {
+  auto left = [&](const auto& p) {
+    size_t n = 0;
+    for (auto& [block, size] : p->blocks)
+      if (std::find(kept.begin(), kept.end(), block) == kept.end()) ++n;
+    return n;
+  };
   for (auto& p : pools_) {
     if (p->created && !p->destroyed)
       problems.push_back("pool " + p->label + " was created and never destroyed (" +
                          std::to_string(p->blocks.size()) + " blocks)");
-    if (p->label == "session" || p->label == "host") {
-      size_t left = 0;
-      for (auto& [block, size] : p->blocks)
-        if (std::find(kept.begin(), kept.end(), block) == kept.end()) ++left;
-      if (left) problems.push_back(std::to_string(left) + " block(s) of the " + p->label + " pool never freed");
-    }
-    if (p.get() == scratch_ && !p->blocks.empty())
-      problems.push_back(std::to_string(p->blocks.size()) + " scratch block(s) from HostAllocate never freed");
+    if (p->label == "session" || p->label == "host")
+      if (size_t n = left(p)) problems.push_back(std::to_string(n) + " block(s) of the " + p->label + " pool never freed");
+    if (p.get() == scratch_)
+      if (size_t n = left(p)) problems.push_back(std::to_string(n) + " scratch block(s) from HostAllocate never freed");
   }
 }
 

@@ -363,20 +363,26 @@ std::vector<std::string> Sim::TakeFaults() {
 std::vector<std::string> Sim::Accounting() const {
   std::vector<std::string> problems;
   for (auto& f : faults_) problems.push_back("fault: " + f);
-  // The block the module hangs on the display-manager state lives as long as the session.
-  const void* const kept[] = {dm_.explorerRecord};
-  pools_.Account(problems, kept);
-  // So do the host-owned handles such a block holds (a session that listed a folder keeps
-  // its column converters): found by their addresses in the block, whatever its layout.
+  // The block the module hangs on the display-manager state lives as long as the session,
+  // and so does what it holds, two levels down (the paste buffer's array and the texts of
+  // its paths): found by their addresses in the blocks, whatever their layout.
   std::set<const void*> sessionHeld;
-  for (const void* block : kept) {
-    const std::span<const std::byte> bytes = pools_.BlockBytes(block);
-    for (size_t at = 0; at + sizeof(void*) <= bytes.size(); at += alignof(void*)) {
-      const void* word = nullptr;
-      std::memcpy(&word, bytes.data() + at, sizeof word);
-      sessionHeld.insert(word);
+  std::vector<const void*> kept;
+  if (dm_.explorerRecord) kept.push_back(dm_.explorerRecord);
+  for (size_t level = 0, from = 0; level < 3; ++level) {
+    const size_t to = kept.size();
+    for (size_t i = from; i < to; ++i) {
+      const std::span<const std::byte> bytes = pools_.BlockBytes(kept[i]);
+      for (size_t at = 0; at + sizeof(void*) <= bytes.size(); at += alignof(void*)) {
+        const void* word = nullptr;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if (!sessionHeld.insert(word).second) continue;
+        if (level < 2 && word && !pools_.BlockBytes(word).empty()) kept.push_back(word);
+      }
     }
+    from = to;
   }
+  pools_.Account(problems, kept);
   for (auto& c : callbacks_) {
     if (c.record.owner == &hostOwner_ && sessionHeld.count(&c.record)) continue;
     if (!c.record.live || allowedLive_.count(&c.record)) continue;

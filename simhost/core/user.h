@@ -32,6 +32,9 @@ class User {
   virtual std::optional<Reply> Pick(const SimFrame& frame) = 0;
   // The path chosen in the host's Open dialog (its title given); none when unanswered.
   virtual std::optional<Reply> Choose(const std::string& dialog) { return std::nullopt; }
+  // The line (numbered from 1) chosen in the host's list chooser of that title; none
+  // when unanswered.
+  virtual std::optional<Reply> ChooseFromList(const std::string& title) { return std::nullopt; }
 };
 
 }  // namespace sim

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/library.h"
 #include "simhost/core/sim.h"
 
 namespace sim {
@@ -52,6 +53,8 @@ class Files : public Area {
   bool IsDirectory(const void* p) const { return p == &directory_; }
   // `paths` holds the entries' paths in order, each ended by a NUL.
   HostFolderEntry* MakeListing(std::vector<HostFolderEntry> entries, std::string paths);
+  // A list of member matches; each detail text is pointed at by its item.
+  MemberMatchItem* MakeMatchList(std::vector<MemberMatchItem> items, std::vector<std::string> details);
   Status FreeListing(const void* head);
   int32_t CountListing(const void* head) const;
   size_t LiveListings() const { return listings_.size(); }
@@ -102,6 +105,8 @@ class Files : public Area {
   struct Listing {
     std::vector<HostFolderEntry> entries;
     std::string paths;
+    std::vector<MemberMatchItem> matches;
+    std::vector<std::string> details;
   };
   Sim& sim_;
   void* savedDirectory_;

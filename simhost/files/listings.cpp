@@ -143,6 +143,22 @@ HostFolderEntry* Files::MakeListing(std::vector<HostFolderEntry> entries, std::s
   return head;
 }
 
+MemberMatchItem* Files::MakeMatchList(std::vector<MemberMatchItem> items, std::vector<std::string> details) {
+  if (items.empty()) return nullptr;
+  MemberMatchItem* head = items.data();
+  Listing& l = listings_[head];
+  l.matches = std::move(items);
+  l.details = std::move(details);
+  const size_t n = l.matches.size();
+  for (size_t i = 0; i < n; ++i) {
+    MemberMatchItem& m = l.matches[i];
+    m.next = i + 1 < n ? &l.matches[i + 1] : nullptr;
+    m.detail = i < l.details.size() ? l.details[i].c_str() : "";
+    m.detailLength = i < l.details.size() ? static_cast<int32_t>(l.details[i].size()) : 0;
+  }
+  return head;
+}
+
 Status Files::FreeListing(const void* head) {
   if (listings_.erase(head)) return 0;
   sim_.Fault("free of something that is not a listing the host made");
@@ -155,7 +171,7 @@ int32_t Files::CountListing(const void* head) const {
     sim_.Fault("count of something that is not a listing the host made");
     return 0;
   }
-  return static_cast<int32_t>(it->second.entries.size());
+  return static_cast<int32_t>(it->second.entries.size() + it->second.matches.size());
 }
 
 void BindListingServices(Sim& sim) {

@@ -74,6 +74,11 @@ std::unique_ptr<CatalogStore> CatalogStore::InMemory(std::string* problem) {
   return db ? std::unique_ptr<CatalogStore>(new CatalogStore(std::move(db))) : nullptr;
 }
 
+std::unique_ptr<CatalogStore> CatalogStore::FromImage(std::string_view image, std::string* problem) {
+  auto db = db::Database::FromImage(image, problem);
+  return db ? std::unique_ptr<CatalogStore>(new CatalogStore(std::move(db))) : nullptr;
+}
+
 bool CatalogStore::SeedEmpty(std::string* reason) {
   return db_->Seed([](std::string*) { return true; }, reason);
 }

@@ -57,6 +57,10 @@ class CatalogStore {
   static std::unique_ptr<CatalogStore> Open(const std::filesystem::path& file, bool create, int busyMillis,
                                             std::string* problem);
   static std::unique_ptr<CatalogStore> InMemory(std::string* problem);
+  // A copy held in memory of another store's Image().
+  static std::unique_ptr<CatalogStore> FromImage(std::string_view image, std::string* problem);
+  // The whole database as bytes, its changes all in.
+  std::string Image() { return db_->Image(); }
   ~CatalogStore();
 
   // Takes in a JSON catalog, the form seeds and fixtures are written in, once: a store

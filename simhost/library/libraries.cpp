@@ -281,16 +281,16 @@ std::string MemberTypeOfExtension(std::string_view extension) {
   return {};
 }
 
-std::string MemberFileName(std::string_view name, std::string_view type) {
+std::string MemberFileName(std::string_view name, std::string_view type, bool keepsCase) {
   if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return {};
   for (auto [ext, t] : kMemberTypes)
-    if (type == t) return Lower(name) + "." + ext;
+    if (type == t) return (keepsCase ? std::string(name) : Lower(name)) + "." + ext;
   return {};
 }
 
-std::string CatalogStoreFileName(std::string_view name) {
+std::string CatalogStoreFileName(std::string_view name, bool keepsCase) {
   if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return {};
-  return Lower(name) + "." + kCatalogStoreExtension;
+  return (keepsCase ? std::string(name) : Lower(name)) + "." + kCatalogStoreExtension;
 }
 
 Libraries::Libraries(Sim& sim) : sim_(sim) {
@@ -314,7 +314,7 @@ Libraries::Libraries(Sim& sim) : sim_(sim) {
     Member profile;
     profile.name = ProfileCatalog;
     profile.type = "CATALOG";
-    Member& made = user->members[{"CATALOG", ProfileCatalog}] = std::move(profile);
+    Member& made = PutMember(*user, std::move(profile));
     OpenStore(*user, made);
   }
 }
@@ -355,7 +355,8 @@ void Libraries::LoadLibrary(Library& library) {
     if (IsWriterTemporary(fileName) || db::IsDatabaseCompanion(fileName)) continue;
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos) continue;
-    const std::string name = Upper(fileName.substr(0, dot)), extension = Lower(fileName.substr(dot + 1));
+    const std::string stem = fileName.substr(0, dot), extension = Lower(fileName.substr(dot + 1));
+    const std::string name = library.traits.keepsCase ? stem : Upper(stem);
     const std::string type = MemberTypeOfExtension(extension);
     if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) continue;
     Found& f = found[{type, name}];
@@ -364,9 +365,10 @@ void Libraries::LoadLibrary(Library& library) {
   // Only names and sizes are read here; a catalog's database is opened (and made from
   // its seed when it has none), a member of another type is not opened at all.
   for (auto& [key, f] : found) {
-    Member& member = library.members[key];
-    member.type = key.first;
-    member.name = key.second;
+    Member made;
+    made.type = key.first;
+    made.name = key.second;
+    Member& member = PutMember(library, std::move(made));
     for (auto* same : {&f.files, &f.seeds}) {
       if (same->size() < 2) continue;
       std::string names;
@@ -377,7 +379,8 @@ void Libraries::LoadLibrary(Library& library) {
     }
     if (!member.unreadable.empty()) continue;
     if (!f.seeds.empty()) member.seed = f.seeds.front().path();
-    member.file = f.files.empty() ? library.folder / CatalogStoreFileName(member.name) : f.files.front().path();
+    member.file = f.files.empty() ? library.folder / CatalogStoreFileName(member.name, library.traits.keepsCase)
+                                  : f.files.front().path();
     const fs::directory_entry& used = f.files.empty() ? f.seeds.front() : f.files.front();
     if (used.is_symlink(ec)) {
       member.unreadable = "a symbolic link, which is not followed";
@@ -470,10 +473,10 @@ Member* Libraries::AddMember(Library& library, const std::string& fileName) {
   std::string type = MemberTypeOfExtension(fileName.substr(dot + 1));
   if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return nullptr;
   if (FindMember(library, type, name)) return nullptr;
-  Member& member = library.members[{type, name}];
-  member.name = name;
-  member.type = type;
-  return &member;
+  Member made;
+  made.name = name;
+  made.type = type;
+  return &PutMember(library, std::move(made));
 }
 
 void Libraries::Unreadable(const Library& library, Member& member, const fs::path& file, const std::string& reason) {
@@ -498,22 +501,90 @@ std::optional<std::vector<CatalogEntry>> Libraries::Entries(Member& member) {
 }
 
 Library* Libraries::Find(std::string_view libref) {
-  auto it = libraries_.find(Upper(libref));
+  std::string key = Upper(libref);
+  if (auto alias = aliases_.find(key); alias != aliases_.end()) key = alias->second;
+  auto it = libraries_.find(key);
   return it == libraries_.end() ? nullptr : &it->second;
+}
+
+Library* Libraries::Attach(const std::string& libref, const fs::path& folder, LibraryTraits traits) {
+  const std::string name = Upper(libref);
+  if (Find(name)) return nullptr;
+  struct stat wanted{};
+  if (::stat(folder.c_str(), &wanted) == 0)
+    for (auto& [key, library] : libraries_) {
+      struct stat st{};
+      if (library.folder.empty() || ::stat(library.folder.c_str(), &st) != 0) continue;
+      if (st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) {
+        aliases_[name] = key;
+        return &library;
+      }
+    }
+  Library& library = Assign(name, folder);
+  library.traits = std::move(traits);
+  LoadLibrary(library);
+  return &library;
 }
 
 Library& Libraries::Assign(const std::string& libref, fs::path folder) {
   Library& library = libraries_[Upper(libref)];
   library.libref = Upper(libref);
   library.folder = std::move(folder);
+  library.folderText = library.folder.string();
   return library;
 }
 
-bool Libraries::Deassign(std::string_view libref) { return libraries_.erase(Upper(libref)) > 0; }
+bool Libraries::Deassign(std::string_view libref) {
+  if (aliases_.erase(Upper(libref))) return true;
+  return libraries_.erase(Upper(libref)) > 0;
+}
+
+std::string Libraries::NameKey(const Library& library, std::string_view name) {
+  return library.traits.keepsCase ? std::string(name) : Upper(name);
+}
 
 Member* Libraries::FindMember(Library& library, std::string_view type, std::string_view name) {
-  auto it = library.members.find({Upper(type), Upper(name)});
-  return it == library.members.end() ? nullptr : &it->second;
+  auto it = library.members.find({Upper(type), NameKey(library, name)});
+  if (it != library.members.end()) return &it->second;
+  if (!library.traits.keepsCase) return nullptr;
+  auto [first, last] = library.folded.equal_range({Upper(type), Upper(name)});
+  return first != last && std::next(first) == last ? first->second : nullptr;
+}
+
+std::vector<Member*> Libraries::Matches(Library& library, std::string_view type, std::string_view name) {
+  std::vector<Member*> out;
+  if (!library.traits.keepsCase) {
+    if (Member* m = FindMember(library, type, name)) out.push_back(m);
+    return out;
+  }
+  auto [first, last] = library.folded.equal_range({Upper(type), Upper(name)});
+  for (auto it = first; it != last; ++it) out.push_back(it->second);
+  return out;
+}
+
+Member& Libraries::PutMember(Library& library, Member member) {
+  const std::pair<std::string, std::string> key{member.type, NameKey(library, member.name)};
+  auto [it, made] = library.members.insert_or_assign(key, std::move(member));
+  if (made && library.traits.keepsCase) library.folded.emplace(std::pair{key.first, Upper(key.second)}, &it->second);
+  return it->second;
+}
+
+void Libraries::DropMember(Library& library, Member& member) {
+  const std::pair<std::string, std::string> key{member.type, NameKey(library, member.name)};
+  auto [first, last] = library.folded.equal_range({key.first, Upper(key.second)});
+  for (auto it = first; it != last; ++it)
+    if (it->second == &member) {
+      library.folded.erase(it);
+      break;
+    }
+  library.members.erase(key);
+}
+
+bool Libraries::IsOpen(const Library& library, const Member& member) const {
+  if (member.type != "CATALOG") return false;
+  for (auto& c : catalogs_)
+    if (!c->closed && c->libref == library.libref && c->name == member.name) return true;
+  return false;
 }
 
 Status Libraries::CreateCatalog(Library& library, const std::string& name, Member** out) {
@@ -549,7 +620,7 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
     member.size = fs::file_size(member.file, ec);
     member.store = std::move(store);
   }
-  Member& made = library.members[{"CATALOG", upper}] = std::move(member);
+  Member& made = PutMember(library, std::move(member));
   sim_.Record("library", "catalog " + library.libref + "." + upper + " created");
   if (out) *out = &made;
   return 0;
@@ -654,6 +725,7 @@ void BindLibraryServices(Sim& sim) {
   sim.Bind<host::svc::HostCatalogOpen>(&CatalogOpen);
   sim.Bind<host::svc::HostCatalogClose>(&CatalogClose);
   BindEntryServices(sim);
+  BindMemberServices(sim);
 }
 
 }  // namespace sim

@@ -95,23 +95,34 @@ struct Member {
   std::shared_ptr<CatalogStore> store;  // a catalog's entries, open for the session
 };
 
+// How a library is assigned: whether its member names keep their case, and its engine.
+struct LibraryTraits {
+  bool keepsCase = false;
+  std::string engine = "V9";
+};
+
 struct Library {
   std::string libref;            // upper case
   std::filesystem::path folder;  // empty: held in memory
+  std::string folderText;        // the folder as HostLibraryCheck hands it out
   bool writable = true;
-  std::map<std::pair<std::string, std::string>, Member> members;  // by (type, name)
+  LibraryTraits traits;
+  // By (type, name): the name upper-cased, or as stored where names keep their case.
+  std::map<std::pair<std::string, std::string>, Member> members;
+  // Where names keep their case: the members by (type, upper-cased name).
+  std::multimap<std::pair<std::string, std::string>, Member*> folded;
 };
 
 // A libref: 1 to 8 characters, a letter or '_' first, then letters, digits or '_'.
 bool IsValidLibref(std::string_view name);
 // The member type that a file extension gives ("zolcat" is CATALOG); empty for none.
 std::string MemberTypeOfExtension(std::string_view extension);
-// The file of a member: its name in lower case with its type's extension (a catalog's
-// seed); empty when the name is no valid member name (so it can never name a path) or
-// the type has no file.
-std::string MemberFileName(std::string_view name, std::string_view type);
+// The file of a member: its name in lower case (as it is, where names keep their case)
+// with its type's extension (a catalog's seed); empty when the name is no valid member
+// name (so it can never name a path) or the type has no file.
+std::string MemberFileName(std::string_view name, std::string_view type, bool keepsCase = false);
 // The file of a catalog's database, likewise.
-std::string CatalogStoreFileName(std::string_view name);
+std::string CatalogStoreFileName(std::string_view name, bool keepsCase = false);
 // Reads a JSON catalog: {"entries": [{"name", "type", "description", "lines": [...]}]}.
 // One entry at a time is held while reading, so a large file costs little memory; each
 // goes to `each` (null: only check), which answers false to stop.  A second "entries"
@@ -128,7 +139,29 @@ class Libraries : public Area {
   std::map<std::string, Library>& All() { return libraries_; }
   // Assigns a libref to a folder, or to memory when the folder is empty.
   Library& Assign(const std::string& libref, std::filesystem::path folder = {});
+  // Assigns a libref to a folder and reads its members; a libref on a folder that another
+  // libref names already (by identity) names that library too.  Null when the libref is
+  // taken by another library.
+  Library* Attach(const std::string& libref, const std::filesystem::path& folder, LibraryTraits traits = {});
+  // The member of that name: the name upper-cased, or, where names keep their case, as
+  // given (else the one member whose name differs only in case).
   Member* FindMember(Library& library, std::string_view type, std::string_view name);
+  // The members whose names equal the name, case ignored.
+  std::vector<Member*> Matches(Library& library, std::string_view type, std::string_view name);
+  // The key of a member's name in its library.
+  static std::string NameKey(const Library& library, std::string_view name);
+  Member& PutMember(Library& library, Member member);
+  void DropMember(Library& library, Member& member);
+  // Whether an open catalog handle names the member.
+  bool IsOpen(const Library& library, const Member& member) const;
+
+  // The member copied to `name` in `to`, replacing a member of that name in one step
+  // (WriteFileSafely): a copy that fails leaves the old one.  Never onto its source.
+  Status CopyMember(Member& source, Library& to, const std::string& name);
+  Status DeleteMember(Library& library, Member& member);
+  // Never onto another member; a name that differs only in case renames the member where
+  // names keep their case.
+  Status RenameMember(Library& library, Member& member, const std::string& name);
   // Takes the libref away; false when it names no library.
   bool Deassign(std::string_view libref);
   // A catalog's store; null when the member is no catalog or cannot be used.
@@ -173,6 +206,7 @@ class Libraries : public Area {
 
   Sim& sim_;
   std::map<std::string, Library> libraries_;
+  std::map<std::string, std::string> aliases_;  // a second libref on a library's folder
   std::deque<std::unique_ptr<HostCatalog>> catalogs_;  // closed handles stay readable
   std::deque<std::unique_ptr<HostCatalogEntry>> entries_;  // likewise
 };
@@ -186,6 +220,10 @@ nlohmann::json StoredListToJson(const StoredList& list);
 bool StoredListFits(const StoredList& list, int level = 1);
 
 void BindLibraryServices(Sim& sim);
+void BindMemberServices(Sim& sim);
+// The member copy of the ZOLZCPY stand-in: the source request's member to the target's
+// library and name.
+Status CopyMemberRequest(const MemberRequest* source, const MemberRequest* target);
 void BindEntryServices(Sim& sim);
 
 }  // namespace sim

@@ -63,6 +63,32 @@ ControlHandle* Child(ControlHandle* control, int16_t code) {
   return static_cast<ControlHandle*>(AttrValuePointer(a));
 }
 
+// The representations of the lists' drags: TABLE rows, CATALOG rows, entries, others.
+constexpr const char* kRepresentations[RepresentationCount] = {"_DND_TABLE", "_DND_CATALOG", "_DND_ENTRY",
+                                                               "_DND_MEMBER"};
+const TextItem kAllMembers[] = {{10, 0, kRepresentations[RepresentationTable]},
+                                {12, 0, kRepresentations[RepresentationCatalog]},
+                                {11, 0, kRepresentations[RepresentationOthers]},
+                                {9, 0, DragRepresentationFile}};
+const TextItem kEntries[] = {{10, 0, kRepresentations[RepresentationEntries]}};
+const TextItem kCatalogItself[] = {{12, 0, kRepresentations[RepresentationCatalog]}};
+
+ControlAttribute Callback(int16_t code, CallbackHandle h) {
+  return ControlAttribute{code, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(h)), nullptr};
+}
+
+// The item attributes every drag item of a node carries: its record, the hint window and
+// the callback under its five codes.
+std::vector<ControlAttribute> DragAttributes(NodeData* data, HostFrame* window, CallbackHandle callback) {
+  std::vector<ControlAttribute> list = {AttrPtr(zolzu2::item::Record, data), AttrPtr(ItemHintWindow, window)};
+  for (int16_t code : {zolzu2::item::CallbackData, zolzu2::item::CallbackDrag, zolzu2::item::CallbackDrop,
+                       zolzu2::item::CallbackCopy, zolzu2::item::CallbackProperties})
+    list.push_back(Callback(code, callback));
+  return list;
+}
+
+std::string Field(const char* text, size_t width) { return Trimmed(text, strnlen(text, width)); }
+
 }  // namespace
 
 std::string ExplorerNodes::ShownLibrary(const std::string& libref) {
@@ -125,12 +151,81 @@ ExplorerNodes::Node* ExplorerNodes::Add(ControlHandle* control, NodeRecord* pare
                             Handle(n->viewHandler),
                             AttrI16(0, sorted ? 1 : 0)};
   ControlMethods(control, NodeAdd, add, 7);
-  if (n->record.item) return n;
+  if (n->record.item) {
+    Dress(control, *n);
+    return n;
+  }
   // Not in the tree: no removal will ever give it back.
   sim_.FreeCallback(n->handler);
   sim_.FreeCallback(n->viewHandler);
   nodes_.erase(&n->data);
   return nullptr;
+}
+
+template <class R>
+CallbackHandle ExplorerNodes::DragCallback(Node& node) {
+  auto* routine = sim_.ModuleRoutine<R>();
+  if (!routine) return nullptr;
+  return sim_.MakeCallback(reinterpret_cast<RoutineEntry>(routine), host::SignatureTag<ItemCallback>(), &node,
+                           "drag callback");
+}
+
+void ExplorerNodes::Dress(ControlHandle* control, Node& n) {
+  const uint32_t kind = n.data.kind;
+  if (kind != NodeKindLibrary && kind != NodeKindCatalog) return;
+  auto* window = static_cast<HostFrame*>(static_cast<void*>(Child(control, zolzu2::attr::NodeListWindow)));
+  n.object.explorer = control;
+  n.object.owner = window ? window->owner : nullptr;
+  for (int r = 0; r < RepresentationCount; ++r) n.object.representations[r] = kRepresentations[r];
+  n.entry.nodeKind = kind == NodeKindLibrary ? NodeInfoLibrary : NodeInfoCatalog;
+  ControlHandle* tree = Child(control, zolzu2::attr::NodeListTree);
+  n.drag = kind == NodeKindLibrary ? DragCallback<routine::MemberDragSource>(n) : DragCallback<routine::CatalogDragSource>(n);
+  n.rowDrag = DragCallback<routine::MemberDragSource>(n);
+  if (!tree || !n.drag) return;
+  std::vector<ControlAttribute> list = DragAttributes(&n.data, window, n.drag);
+  // A library takes members and files; a catalog takes entries and is dragged itself.
+  if (kind == NodeKindLibrary) {
+    list.push_back(AttrArray(ItemAccepts, AttrTextList, std::size(kAllMembers), kAllMembers));
+  } else {
+    list.push_back(AttrArray(ItemAccepts, AttrTextList, std::size(kEntries), kEntries));
+    list.push_back(AttrArray(ItemOffers, AttrTextList, std::size(kCatalogItself), kCatalogItself));
+    list.push_back(ControlAttribute{ItemOperations, 0, AttrMask, 0, 0, DragAllowsCopyOrMove, nullptr});
+  }
+  ControlSetItemAttributes(tree, n.record.item, list.data(), static_cast<int32_t>(list.size()));
+}
+
+void ExplorerNodes::DescribeDrop(ControlHandle* control, const Node& node, ControlAttribute* list, int32_t count) {
+  ControlHandle* tree = Child(control, zolzu2::attr::NodeListTree);
+  const auto* target = count > 1 ? static_cast<const NodeRecord*>(AttrValuePointer(list[1])) : nullptr;
+  if (!tree || !target) return;
+  ControlAttribute drop[] = {AttrQuery(ItemDragData, AttrBufferList), AttrQuery(ItemDropRepresentation, AttrText),
+                             AttrQuery(ItemDropOperation, AttrMask)};
+  ControlGetItemAttributes(tree, target->item, drop, 3);
+  const std::string representation =
+      drop[1].status == 0 && drop[1].pointer ? std::string(static_cast<const char*>(drop[1].pointer),
+                                                           static_cast<size_t>(std::max<int64_t>(drop[1].value, 0)))
+                                             : std::string();
+  std::string text = "drop on " + Quoted(node.name) + ": " + (drop[2].value == DropMove ? "move" : "copy") + " as " +
+                     representation + ":";
+  const auto* buffers = drop[0].status == 0 ? static_cast<const DndBuffer*>(drop[0].pointer) : nullptr;
+  for (int64_t b = 0; buffers && b < drop[0].value; ++b) {
+    const char* bytes = static_cast<const char*>(buffers[b].data);
+    if (SameIgnoringCase(representation, DragRepresentationFile)) {
+      text += " " + Quoted(std::string(bytes, buffers[b].byteCount));
+      continue;
+    }
+    for (uint64_t at = 0; at + sizeof(LibraryItemRef) <= buffers[b].byteCount; at += sizeof(LibraryItemRef)) {
+      LibraryItemRef ref;
+      std::memcpy(&ref, bytes + at, sizeof ref);
+      text += " " + Field(ref.libref, LibrefLength) + "." +
+              std::string(ref.name, static_cast<size_t>(std::clamp<int16_t>(ref.nameLength, 0, NameLength)));
+      if (ref.entryLength > 0)
+        text += "." + std::string(ref.entryName, static_cast<size_t>(std::min<int16_t>(ref.entryLength, NameLength)));
+      text += "(" + Field(ref.type, TypeLength) + ")";
+    }
+  }
+  ControlReleaseItemAttributes(tree, target->item, drop, 3);
+  sim_.Record("node", text);
 }
 
 ExplorerNodes::Node* ExplorerNodes::Find(const NodeEvent* event) {
@@ -278,9 +373,23 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
     for (int k = 0; k < kCells; ++k) items[r][k] = TextItem{static_cast<uint32_t>(rows[r][k].size()), 0, rows[r][k].c_str()};
     pointers[r] = items[r].data();
   }
+  // Each row belongs to the node; an item for the node's entry goes to its first row
+  // without one, so the rows get theirs in order.
+  const auto word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&node.data));
+  std::vector<uint64_t> entries(rows.size(), word);
   ControlAttribute add[] = {AttrInt(0, ListAppend), AttrArray(0, AttrIntArray, 0, nullptr),
-                            AttrRowList(0, static_cast<int64_t>(rows.size()), kCells, pointers.data())};
-  ControlMethods(view, ListAddRows, add, 3);
+                            AttrRowList(0, static_cast<int64_t>(rows.size()), kCells, pointers.data()),
+                            AttrArray(0, AttrNodeData, static_cast<int64_t>(rows.size()), entries.data())};
+  ControlMethods(view, ListAddRows, add, 4);
+  // Members and entries are dragged through the module's drag source.
+  if (!node.rowDrag || (node.data.kind != NodeKindLibrary && node.data.kind != NodeKindCatalog)) return;
+  auto* window = static_cast<HostFrame*>(static_cast<void*>(Child(control, zolzu2::attr::NodeListWindow)));
+  std::vector<ControlAttribute> attrs = DragAttributes(const_cast<NodeData*>(&node.data), window, node.rowDrag);
+  attrs.push_back(AttrPtr(zolzu2::item::Entry, &node.data));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    void* item = nullptr;
+    ControlAddItem(view, &item, attrs.data(), static_cast<int32_t>(attrs.size()));
+  }
 }
 
 template <class R, class... A>
@@ -304,7 +413,12 @@ Status ExplorerNodes::OnNodeEvent(ControlHandle* control, NodeEvent* event, Cont
       if (count < 2 || !list) return StatusFailed;
       return CallRoutine<routine::MemberKeyEvent>(control, &n->data, list);
     case NodeNotified: return CallRoutine<routine::ExplorerCommand>(control, &n->data);
+    case TreeEventDrop:
+      DescribeDrop(control, *n, list, count);
+      return CallRoutine<routine::MemberDropHandler>(control, static_cast<void*>(event), list);
     case TreeEventRemoved:
+      for (CallbackHandle h : {n->drag, n->rowDrag})
+        if (h) sim_.FreeCallback(h);
       nodes_.erase(&n->data);
       return NodeReleaseHandles;
     default: return 0;

@@ -53,6 +53,8 @@ class ExplorerNodes : public Area {
     bool expanded = false;
     CallbackHandle handler = nullptr;
     CallbackHandle viewHandler = nullptr;
+    CallbackHandle drag = nullptr;     // the node's drag-and-drop callback
+    CallbackHandle rowDrag = nullptr;  // that of the rows its view lists
     ControlHandle* control = nullptr;  // the node-list control it was added to
     bool top = false;                  // added at the top level
   };
@@ -64,6 +66,13 @@ class ExplorerNodes : public Area {
   // holds it.  Null when the tree did not take it.
   Node* Add(ControlHandle* control, NodeRecord* parent, std::unique_ptr<Node> node, bool sorted);
   Node* Find(const NodeEvent* event);
+  // The view and the drag callbacks of a library or catalog node, once in the tree.
+  void Dress(ControlHandle* control, Node& node);
+  // The item callback of the module's routine R, owned by the node; null without one.
+  template <class R>
+  CallbackHandle DragCallback(Node& node);
+  // Tells the transcript what a drop on the node hands over.
+  void DescribeDrop(ControlHandle* control, const Node& node, ControlAttribute* list, int32_t count);
   void ShowView(ControlHandle* control);
   void Fill(ControlHandle* control, const Node& node);
   void AddCatalogs(ControlHandle* control, Node& library);

@@ -105,8 +105,9 @@ int64_t Nodes::NodeMessage(int32_t message, ControlHandle* control, ControlAttri
   return it == answers_.end() ? 0 : it->second;
 }
 
-// The Files root: a favourites node named as the host names it, filled by the change event
-// that every favourites node hears.
+// The Files root: a favourites node named as the host names it, filled by a change event
+// for every favourite.  The event goes to this window's control alone: the favourites
+// nodes of other windows have their favourites already.
 void Nodes::FilesRoot(ControlHandle* control, ControlAttribute* list) {
   std::string name = "Favorite Folders";
   if (auto text = sim_.messages().Text(zolzu2::msg::FavoritesNodeName.set, zolzu2::msg::FavoritesNodeName.number))
@@ -116,7 +117,7 @@ void Nodes::FilesRoot(ControlHandle* control, ControlAttribute* list) {
       ControlAttribute{0, 0, AttrText, 0, 0, static_cast<int64_t>(name.size()), name.data()}};
   ControlMethods(control, NodeFavoriteInit, init, 2);
   const InterestRecord header{{FavoriteEventMask, FavoriteSubkindFolder, FavoriteFlagAdded}};
-  sim_.area<Bus>().Post(header, nullptr, 0);
+  sim_.area<Bus>().Post(header, nullptr, 0, control->instance);
 }
 
 // The tree's items are its node records; their name is the item's text.

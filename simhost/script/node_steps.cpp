@@ -27,7 +27,8 @@ const std::map<std::string, NodeVerb> kNodeVerbs = {
 };
 
 // A drag: the source's path (or row) with its control, "onto", the target's path (or row)
-// with its control when it is another one, and "move" for a move.  One control named
+// with its control when it is another one, and "move" for a move or "cancel" for a drag
+// given up over the target.  One control named
 // only at the end holds both.  numbers[0] counts the
 // source's texts, numbers[1] is the operation.
 std::string ParseDrag(Step& step, const std::vector<NodeWord>& words) {
@@ -43,6 +44,8 @@ std::string ParseDrag(Step& step, const std::vector<NodeWord>& words) {
       onto = true;
     } else if (SameIgnoringCase(w.text, "move") && onto && i + 1 == words.size()) {
       operation = DropMove;
+    } else if (SameIgnoringCase(w.text, "cancel") && onto && i + 1 == words.size()) {
+      operation = DragWithoutDrop;
     } else if (SameIgnoringCase(w.text, "in") && i + 1 < words.size()) {
       auto ref = ParseControlRef(words[i + 1].quoted ? "\"" + words[i + 1].text + "\"" : words[i + 1].text);
       if (!ref) return Quoted(words[i + 1].text) + " names no control";
@@ -167,7 +170,12 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
         return node ? node->item : nullptr;
       }
       const int32_t row = path.size() == 1 ? controls.RowByText(ctl, path[0]) : 0;
-      return row ? reinterpret_cast<void*>(static_cast<uintptr_t>(ctl.rows[row - 1].item)) : nullptr;
+      if (!row) return nullptr;
+      // A row without an item of its own is dragged, or dropped on, through the list's.
+      const uint64_t item = ctl.rows[row - 1].item ? ctl.rows[row - 1].item
+                            : ctl.listItems.empty() ? 0
+                                                    : ctl.listItems.front().item;
+      return reinterpret_cast<void*>(static_cast<uintptr_t>(item));
     };
     void* source = itemOf(*c, {step.texts.begin() + 1, split});
     void* target = itemOf(*to, {split, step.texts.end()});

@@ -85,8 +85,13 @@ constexpr Verb kVerbs[] = {
     {"activate", Action::Activate}, {"popup", Action::Popup}, {"up", Action::Up},         {"down", Action::Down},
     {"pick", Action::Pick},       {"answer", Action::Answer}, {"command", Action::Command}, {"close", Action::Close},
     {"event", Action::Event},     {"node", Action::Node},     {"row", Action::Row},       {"post", Action::Post},
-    {"choose", Action::Choose},
+    {"choose", Action::Choose},   {"list", Action::List},
 };
+
+// The steps that answer a question the host asks rather than act in a frame.
+bool IsAnswerStep(Action a) {
+  return a == Action::Pick || a == Action::Answer || a == Action::Choose || a == Action::List;
+}
 
 const char* VerbName(Action a) {
   for (auto& v : kVerbs)
@@ -141,7 +146,7 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
 
   // "in CONTROL" at the end, for the steps that act on a control.
   bool controlStep = step.action != Action::Pick && step.action != Action::Answer && step.action != Action::Command &&
-                     step.action != Action::Choose &&
+                     step.action != Action::Choose && step.action != Action::List &&
                      step.action != Action::Close && step.action != Action::Event;
   if (controlStep && !args.empty() && SameIgnoringCase(args.back().text, "twice") && args.back().kind == Lexeme::Word) {
     step.repeat = 2;
@@ -204,6 +209,9 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
       break;
     case Action::Choose:
       if (values != 1 || !step.numbers.empty()) return fail("needs one quoted path or none");
+      break;
+    case Action::List:
+      if (values != 1 || !step.texts.empty()) return fail("needs one line number or none");
       break;
     default:
       if (values != 0) return fail("takes no value");
@@ -275,7 +283,7 @@ Script::Verdict Script::ForOtherWaiter(const Step& step) const {
 std::optional<Step> Script::NextFor(const SimFrame& frame) {
   Frames& frames = sim_.area<Frames>();
   return Scan([&](const Step& s) {
-    if (s.action == Action::Pick || s.action == Action::Answer || s.action == Action::Choose) return Verdict::Stop;
+    if (IsAnswerStep(s.action)) return Verdict::Stop;
     if (!s.frame) return Verdict::Take;
     return frames.ByTitle(*s.frame) == &frame ? Verdict::Take : Verdict::Skip;
   });
@@ -284,7 +292,7 @@ std::optional<Step> Script::NextFor(const SimFrame& frame) {
 std::optional<Step> Script::AnswerFor(const std::string& boxTitle) {
   return Scan([&](const Step& s) {
     if (s.action == Action::Answer) return !s.frame || *s.frame == boxTitle ? Verdict::Take : Verdict::Skip;
-    if (s.action == Action::Pick || s.action == Action::Choose) return Verdict::Stop;
+    if (IsAnswerStep(s.action)) return Verdict::Stop;
     return ForOtherWaiter(s);
   });
 }
@@ -292,7 +300,15 @@ std::optional<Step> Script::AnswerFor(const std::string& boxTitle) {
 std::optional<Step> Script::ChooseFor() {
   return Scan([&](const Step& s) {
     if (s.action == Action::Choose) return Verdict::Take;
-    if (s.action == Action::Pick || s.action == Action::Answer) return Verdict::Stop;
+    if (IsAnswerStep(s.action)) return Verdict::Stop;
+    return ForOtherWaiter(s);
+  });
+}
+
+std::optional<Step> Script::ListFor() {
+  return Scan([&](const Step& s) {
+    if (s.action == Action::List) return Verdict::Take;
+    if (IsAnswerStep(s.action)) return Verdict::Stop;
     return ForOtherWaiter(s);
   });
 }
@@ -302,7 +318,7 @@ std::optional<Step> Script::PickFor(const SimFrame& frame) {
   return Scan([&](const Step& s) {
     if (s.action == Action::Pick)
       return !s.frame || frames.ByTitle(*s.frame) == &frame ? Verdict::Take : Verdict::Skip;
-    if (s.action == Action::Answer || s.action == Action::Choose) return Verdict::Stop;
+    if (IsAnswerStep(s.action)) return Verdict::Stop;
     return ForOtherWaiter(s);
   });
 }
@@ -347,6 +363,15 @@ std::optional<Reply> Script::Choose(const std::string& dialog) {
   std::optional<Step> step = ChooseFor();
   if (!step) {
     Unanswered(UnscriptedDialog, "file dialog " + Quoted(dialog) + " shown with no choose step");
+    return std::nullopt;
+  }
+  return ReplyOf(*step);
+}
+
+std::optional<Reply> Script::ChooseFromList(const std::string& title) {
+  std::optional<Step> step = ListFor();
+  if (!step) {
+    Unanswered(UnscriptedList, "list chooser " + Quoted(title) + " shown with no list step");
     return std::nullopt;
   }
   return ReplyOf(*step);
@@ -408,7 +433,9 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
     case Action::Post:
       return ApplyNodeStep(sim_, step, frame);
     case Action::Choose:
-      sim_.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": no file dialog is shown");
+    case Action::List:
+      sim_.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": no " +
+                 (step.action == Action::List ? "list chooser" : "file dialog") + " is shown");
       return FrameEventNone;
     default:
       break;
@@ -483,7 +510,8 @@ void Script::Unexpected(std::vector<std::string>& problems) const {
   for (auto& u : unanswered_) problems.push_back("unscripted: " + u);
   const std::pair<Unscripted, const char*> kinds[] = {
       {UnscriptedWait, "a wait with no step"}, {UnscriptedBox, "a message box with no answer step"},
-      {UnscriptedMenu, "a pop-up menu with no pick step"}, {UnscriptedDialog, "a file dialog with no choose step"}};
+      {UnscriptedMenu, "a pop-up menu with no pick step"}, {UnscriptedDialog, "a file dialog with no choose step"},
+      {UnscriptedList, "a list chooser with no list step"}};
   for (auto& [kind, what] : kinds)
     if ((expected_ & kind) && !(happened_ & kind)) problems.push_back(std::string("expected ") + what + ", none came");
 }

@@ -25,6 +25,7 @@
 //                                       "heading" sorts by that column
 //   post N N N ["data"]                 post on the event bus (its three header words)
 //   choose "path" | none                what the host's Open dialog answers (none: Cancel)
+//   list N | none                       the line (from 1) chosen in the host's list chooser
 //
 // A control C is a quoted label ("Save"), a class and its index among the frame's
 // controls of that class (entry#1, button#2, list#1, or 8201#1), or #n, the frame's n-th
@@ -48,7 +49,7 @@ struct SimFrame;
 struct SimControl;
 
 enum class Action { Type, Enter, Press, Select, Activate, Popup, Up, Down, Pick, Answer, Command, Close, Event,
-                    Node, Row, Post, Choose };
+                    Node, Row, Post, Choose, List };
 
 struct ControlRef {
   enum Kind { Focused, Label, ClassIndex, Ordinal } kind = Focused;
@@ -84,7 +85,8 @@ enum Unscripted : unsigned {
   UnscriptedBox = 2,   // a message box: Cancel, No or its only button
   UnscriptedMenu = 4,  // a pop-up menu: nothing picked
   UnscriptedDialog = 8,  // the host's Open dialog: cancelled
-  UnscriptedAny = UnscriptedWait | UnscriptedBox | UnscriptedMenu | UnscriptedDialog,
+  UnscriptedList = 16,   // the host's list chooser: none chosen
+  UnscriptedAny = UnscriptedWait | UnscriptedBox | UnscriptedMenu | UnscriptedDialog | UnscriptedList,
 };
 
 class Script : public Area, public User {
@@ -108,6 +110,7 @@ class Script : public Area, public User {
   std::optional<Step> AnswerFor(const std::string& boxTitle);
   std::optional<Step> PickFor(const SimFrame& frame);
   std::optional<Step> ChooseFor();
+  std::optional<Step> ListFor();
 
   // The user as the windows ask for them; an unanswered question is a problem at the end
   // unless it was expected or allowed.
@@ -115,6 +118,7 @@ class Script : public Area, public User {
   std::optional<Reply> Answer(const std::string& boxTitle) override;
   std::optional<Reply> Pick(const SimFrame& frame) override;
   std::optional<Reply> Choose(const std::string& dialog) override;
+  std::optional<Reply> ChooseFromList(const std::string& title) override;
   // These kinds must happen at least once (a test that drives the host's own answers).
   void Expect(unsigned kinds) { expected_ |= kinds; }
   // These kinds may happen (a person's run, a sweep of failures).

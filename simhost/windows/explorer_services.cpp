@@ -119,26 +119,54 @@ Status FrameSetCatalogEntry(HostFrame* frame, const char* libref, const char* ca
   return 0;
 }
 
-Status LibraryCheck(const char* libref) {
-  return libref && S().area<Libraries>().Find(Name8(libref)) ? 0 : StatusLibraryNotAssigned;
+void Padded(char* field, std::string_view text) {
+  std::memset(field, ' ', 8);
+  std::memcpy(field, text.data(), std::min<size_t>(text.size(), 8));
 }
 
-Status TableOpen(const char* libref, const CountedName* member, const char* type, uint32_t, void** table) {
+Status LibraryCheck(SessionHandle, LibraryInfo* info) {
+  if (!info) return StatusFailed;
+  Library* lib = S().area<Libraries>().Find(Name8(info->libref));
+  if (!lib) return StatusLibraryNotAssigned;
+  Padded(info->engine, lib->traits.engine);
+  info->path = lib->folderText.c_str();
+  info->pathLength = static_cast<uint32_t>(lib->folderText.size());
+  info->capabilities = nullptr;
+  // Librefs on one folder are one library, named by its first libref.
+  Padded(info->placeWord, lib->libref);
+  info->flags = lib->writable ? 0 : LibraryTakesNoMembers;
+  return 0;
+}
+
+Status TableOpen(void** table, MemberOpenRequest* request) {
   if (!table) return StatusFailed;
   *table = nullptr;
-  if (!libref || !member || !type || member->length < 1 || member->length > 32) return StatusFailed;
+  if (!request) return StatusFailed;
+  MemberRequest& r = request->member;
+  const bool longName = (r.flags & MemberLongName) != 0;
+  const int32_t length = longName ? r.longNameLength : r.nameLength;
+  const char* text = longName ? r.longName : r.name;
+  if (!text || length < 1 || length > 32) return StatusFailed;
   Libraries& libs = S().area<Libraries>();
-  Library* lib = libs.Find(Name8(libref));
+  Library* lib = libs.Find(Name8(r.libref));
   if (!lib) return StatusLibraryNotAssigned;
-  Member* m = libs.FindMember(*lib, Name8(type), std::string(member->text, static_cast<size_t>(member->length)));
+  std::string type = Upper(Name8(r.type));
+  if (type == "TABLE") type = "DATA";
+  Member* m = libs.FindMember(*lib, type, std::string(text, static_cast<size_t>(length)));
   if (!m) return StatusMemberNotFound;
+  // The member opened, as the library names it.
+  Padded(r.libref, Upper(Name8(r.libref)));
+  r.flags = static_cast<uint16_t>(r.flags & ~MemberLongName);
+  r.nameLength = static_cast<int16_t>(m->name.size());
+  std::memset(r.name, 0, sizeof r.name);
+  std::memcpy(r.name, m->name.data(), m->name.size());
   *table = m;
   X().openTables.insert(m);
   ++X().tablesOpened;
   return 0;
 }
 
-Status TableClose(void* table) {
+Status TableClose(void* table, int32_t) {
   if (!X().openTables.erase(table)) {
     S().Fault("HostTableClose of a table that is not open");
     return StatusFailed;

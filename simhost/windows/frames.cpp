@@ -127,6 +127,8 @@ SimWindow* Frames::AddWindow(SimFrame& frame, uint32_t style) {
   w->record.owner = &frame.owner;
   frame.windows.push_back(std::move(w));
   SimWindow* made = frame.windows.back().get();
+  // A frame's second window is the one its events may ask a wait on.
+  if (frame.windows.size() == 2) frame.record.other = &made->record;
   windowIndex_[&made->record] = made;
   return made;
 }

@@ -104,6 +104,14 @@ int32_t FrameWaitEvent(HostFrame* frame) {
   return F().WaitEvent(*f);
 }
 
+// The second window's events come from its frame's steps: the wait takes the next one.
+int32_t WindowWaitEvent(HostWindow* window) {
+  SimWindow* w = F().LiveWindow(window, "HostWindowWaitEvent");
+  if (!w) return StatusFailed;
+  S().Record("event", Quoted(w->frame->title) + ": waits on its second window");
+  return F().WaitEvent(*w->frame);
+}
+
 Status FrameClose(HostFrame* frame) {
   SimFrame* f = F().Live(frame, "HostFrameClose");
   if (!f) return StatusFailed;
@@ -188,6 +196,39 @@ int32_t MessageBox(HostFrame* window, const MessageLineList* lines, const char* 
   return F().MessageBox(std::move(text), Text(title, titleLength), style);
 }
 
+// The lines to choose are those that begin with their number, a period and a blank.
+Status ChooseFromList(HostFrame* window, const char* text, const char* title, int32_t*, int32_t* chosen, int32_t) {
+  if (window && !F().Live(window, "HostChooseFromList")) return StatusFailed;
+  if (!text || !chosen) return StatusFailed;
+  const std::string heading = title ? title : "";
+  int32_t shown = 0;
+  std::string lines;
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    const size_t digits = line.find_first_not_of("0123456789");
+    if (digits > 0 && digits != std::string_view::npos && line.substr(digits, 2) == ". ") ++shown;
+    if (!line.empty()) lines += " " + Quoted(std::string(line));
+  }
+  S().Record("chooser", Quoted(heading) + ":" + lines);
+  User* user = S().user();
+  std::optional<Reply> reply = user ? user->ChooseFromList(heading) : std::nullopt;
+  *chosen = shown;
+  if (reply && !reply->none) {
+    const int64_t n = reply->numbers.empty() ? 0 : reply->numbers[0];
+    if (n >= 1 && n <= shown) {
+      *chosen = static_cast<int32_t>(n - 1);
+    } else {
+      S().Fault(reply->origin + " is no line of the list " + Quoted(heading));
+    }
+  }
+  S().Record("chooser", Quoted(heading) + " -> " +
+                            (*chosen == shown ? std::string("none") : std::to_string(*chosen + 1)) +
+                            (reply ? "" : " (unscripted)"));
+  return 0;
+}
+
 Status SetItemState(HostFrame* window, int32_t item, int32_t value) {
   SimFrame* f = F().Live(window, "HostSetItemState");
   if (!f) return StatusFailed;
@@ -222,6 +263,7 @@ void SetBusy(int32_t kind, int32_t on) { F().SetBusy(kind, on != 0); }
 
 void BindWindowServices(Sim& sim) {
   sim.Bind<host::svc::HostBeginWindowBuild>(&BeginWindowBuild);
+  sim.Bind<host::svc::HostChooseFromList>(&ChooseFromList);
   sim.Bind<host::svc::HostFrameCheck>(&FrameCheck);
   sim.Bind<host::svc::HostFrameCreate>(&FrameCreate);
   sim.Bind<host::svc::HostFrameSetGeometry>(&FrameSetGeometry);
@@ -231,6 +273,7 @@ void BindWindowServices(Sim& sim) {
   sim.Bind<host::svc::HostModalUnblock>(&ModalUnblock);
   sim.Bind<host::svc::HostFrameShow>(&FrameShow);
   sim.Bind<host::svc::HostFrameWaitEvent>(&FrameWaitEvent);
+  sim.Bind<host::svc::HostWindowWaitEvent>(&WindowWaitEvent);
   sim.Bind<host::svc::HostFrameClose>(&FrameClose);
   sim.Bind<host::svc::HostFrameDestroy>(&FrameDestroy);
   sim.Bind<host::svc::HostSessionRefresh>(&SessionRefresh);

@@ -165,3 +165,34 @@ TEST_F(CopySelectionsTest, OtherListsGoToTheClipboardCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file name may end in blanks: the selection keeps the path as the row gives it.  A row
+// too long for a clipboard line stays out of the clipboard, and the user hears how many
+// did.  A folder node without a path says so.
+TEST_F(CopySelectionsTest, HostPathsAsGivenRowsLeftOutAreCountedAFolderWithoutAPathIsSaid) {
+  HostFolderEntry folder{};
+  folder.path = "/data";
+  folder.pathLength = 5;
+  NodeData folderNode = Node(NodeKindHostFolder, reinterpret_cast<NodeEntry*>(&folder));
+  const std::string wide(1100, 'w');
+  MakeList({"Name", "Size", "Type", "Path", "Date"},
+           {{"a  ", "1", "", "/data/a  ", "d"}, {wide, "", "txt", "/data/w", "d"}, {wide, "", "txt", "/data/v", "d"}});
+  SelectRows({1, 2, 3});
+  Steps("answer ok");
+  Copy(&folderNode);
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"/data/a  ", "/data/w", "/data/v"}));
+  EXPECT_EQ(Clipboard(), std::vector<std::string>{"\"a\",\"1\",\"\",\"/data/a\",\"d\""});
+  EXPECT_TRUE(host().TranscriptHas("box", "2 of the selected rows were not put on the clipboard"));
+
+  HostFolderEntry pathless{};
+  NodeData bare = Node(NodeKindHostFolder, reinterpret_cast<NodeEntry*>(&pathless));
+  SelectRows({});
+  Steps("answer ok");
+  Copy(&bare);
+  EXPECT_TRUE(host().TranscriptHas("box", "The path does not exist."));
+  EXPECT_FALSE(host().TranscriptHas("box", "The path is too long."));
+}
+
+}  // namespace

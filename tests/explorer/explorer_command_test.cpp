@@ -215,6 +215,39 @@ TEST_F(ExplorerCommandTest, ShowPropsQueuesOneCommandPerSelectedMemberWithoutRun
   ControlDestroy(list);
 }
 
+// A host-folder row's property sheet names its path; a command over 292 bytes is refused
+// whole.  A favourites row has two cells, and only those are read.
+TEST_F(ExplorerCommandTest, ShowPropsOfHostFilesRefusesLongCommandsAndReadsOnlyTheCellsARowHas) {
+  const std::string shortPath = "/tmp/a.txt", longPath = "/tmp/" + std::string(280, 'x');
+  const struct {
+    uint32_t kind;
+    int32_t cells;
+    std::vector<std::string> queued;
+    bool refused;  // 614/845: no property sheet for the kind
+  } cases[] = {{NodeKindHostFolder, 4, {"DMPROPSHEET \"" + shortPath + "\""}, false},
+               {NodeKindFavoriteFolder, 2, {}, true}};
+  for (const auto& c : cases) {
+    ControlHandle* list = nullptr;
+    ASSERT_EQ(HostCreateControl(&list, window(), 0, ClassList, nullptr, 0, nullptr), 0);
+    const auto shortLength = static_cast<uint32_t>(shortPath.size()), longLength = static_cast<uint32_t>(longPath.size());
+    TextItem a[] = {{5, 0, "a.txt"}, {shortLength, 0, shortPath.c_str()}, {4, 0, "TEXT"}, {shortLength, 0, shortPath.c_str()}};
+    TextItem b[] = {{5, 0, "b.txt"}, {longLength, 0, longPath.c_str()}, {4, 0, "TEXT"}, {longLength, 0, longPath.c_str()}};
+    TextItem* rows[] = {a, b};
+    ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 2, c.cells, rows)};
+    ASSERT_EQ(ControlMethods(list, ListAddRows, add, 3), 0);
+    ControlMethods(list, ListSelectAll, nullptr, 0);
+    main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
+    NodeData node{};
+    node.kind = c.kind;
+    EXPECT_EQ(Run("SHOWPROPS", &node), 0);
+    std::vector<std::string> queued;
+    for (const std::string& q : TakeQueuedCommands()) queued.push_back(q.substr(0, q.rfind(" (")));
+    EXPECT_EQ(queued, c.queued) << c.kind;
+    EXPECT_EQ(host().TranscriptHas("message", "This item has no property sheet."), c.refused) << c.kind;
+    ControlDestroy(list);
+  }
+}
+
 TEST_F(ExplorerCommandTest, ExpDebugTogglesAndLogs) {
   EXPECT_EQ(Run("EXPDEBUG"), 0);
   EXPECT_EQ(Record()->explorerDebug, 1u);
@@ -235,11 +268,13 @@ TEST_F(ExplorerCommandTest, PasteSelsReachesItsWorker) {
 }
 
 TEST_F(ExplorerCommandTest, ANodeKindBetweenNineAndThirteenActsAsNoNode) {
-  main_.values[zolzu2::attr::NodeListCurrentKind] = 10;
   NodeData node{};
   node.kind = NodeKindLibrary;
-  EXPECT_EQ(Run("PASTESELS", &node), 0);
-  EXPECT_EQ(calls_, std::vector<std::string>{"paste kind 0"});
+  for (int64_t kind : {8, 9, 13, 14}) {
+    main_.values[zolzu2::attr::NodeListCurrentKind] = kind;
+    EXPECT_EQ(Run("PASTESELS", &node), 0);
+  }
+  EXPECT_EQ(calls_, (std::vector<std::string>{"paste kind 2", "paste kind 0", "paste kind 0", "paste kind 2"}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "simhost/text/text_area.h"
 #include "simhost/windows/explorer_host.h"
 #include "tests/support/override.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -417,6 +418,73 @@ TEST_F(ExplorerWindowTest, KeysInAWindowOnWorkRunActionsAndProtectWork) {
   EXPECT_TRUE(host().TranscriptHas("command", "VIEWTABLE WORK.'CLASS'"));
   EXPECT_TRUE(host().TranscriptHas("message", "The key D does not delete the library WORK: it is protected."));
   EXPECT_NE(host().area<sim::Libraries>().Find("WORK"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What FIND and EXPAND left behind, seen at the next event: the current node's name and
+// whether the window's "nothing done" bit was set (cleared again for the next command).
+std::vector<std::string>* g_found = nullptr;
+int32_t FoundHook(HostFrame* frame, int32_t event) {
+  if (event != FrameEventCommand && event != 77) return 1;
+  ControlAttribute current = AttrQuery(zolzu2::attr::CurrentNode, AttrNodeRecord);
+  ControlGetAttributes(frame->client->control, &current, 1);
+  const auto* node = static_cast<const NodeRecord*>(AttrValuePointer(current));
+  std::string name = node && node->name ? std::string(node->name, static_cast<size_t>(node->length)) : "-";
+  g_found->push_back(name + ((frame->state & ExplorerFlagBeep) ? " (nothing)" : ""));
+  frame->state &= ~ExplorerFlagBeep;
+  return 1;
+}
+
+TEST_F(ExplorerWindowTest, FindAndExpandSelectTheNamedChildOfTheCurrentNode) {
+  zoltest::TempFolder dir;
+  dir.Folder("data/alpha/inner");
+  dir.Folder("data/beta");
+  std::vector<std::string> found;
+  g_found = &found;
+  Steps("command \"FIND beta\"\n"
+        "command \"FIND\"\n"
+        "command \"FIND gamma\"\n"
+        "node select \"data\" in tree#1\n"
+        "command \"EXPAND alpha\"\n"
+        "command \"FIND inner\"\n"
+        "event 77\n"
+        "close");
+  Open("DIR='" + dir / "data" + "' NODE=data", &FoundHook);
+  g_found = nullptr;
+  // Each entry is what the steps before it left: the first is the window as it opened (the
+  // loop sets the bit as it starts), the fourth after FIND gamma and the node select.
+  EXPECT_EQ(found, (std::vector<std::string>{"data (nothing)", "beta", "beta (nothing)", "data (nothing)", "alpha",
+                                             "inner"}));
+}
+
+}  // namespace
+
+namespace {
+
+// On the first event 77: whether the main control was made in the window's pane, and a
+// second window for the frame.  Every event 77 is counted.
+int g_seventySevens = 0;
+bool g_inPane = false;
+int32_t SecondWindowHook(HostFrame* frame, int32_t event) {
+  if (event != 77 || ++g_seventySevens > 1) return 1;
+  const sim::SimControl* main = sim::Sim::Current().area<sim::Controls>().Find(frame->client->control);
+  g_inPane = main && main->parentArgument == frame->client;
+  HostWindow* second = nullptr;
+  HostFrameCreateWindow(frame, &second, 1, 1, 10, 10, 0);
+  return 1;
+}
+
+TEST_F(ExplorerWindowTest, TheControlIsMadeInThePaneAndEvent1005WaitsOnTheSecondWindow) {
+  g_seventySevens = 0;
+  // The second 77 is the second window's: the loop does not see it.
+  Steps("event 77\nevent 1005\nevent 77\nevent 77\nclose");
+  Open("LIB=WORK", &SecondWindowHook);
+  EXPECT_TRUE(g_inPane);
+  EXPECT_EQ(g_seventySevens, 2);
+  EXPECT_TRUE(host().TranscriptHas("event", "\"Contents of 'Work'\": waits on its second window"));
 }
 
 }  // namespace

@@ -56,20 +56,21 @@ Status RecPropEntry(HostFrame*, const char* libref, const void* catalog, const v
                      Field(type));
   return 0;
 }
-Status RecFileDelete(ControlHandle*, void*, const void* path, int32_t*) {
-  const auto* info = static_cast<const FileInfoRecord*>(path);
-  g_calls->push_back("file delete " + std::string(info->path, static_cast<size_t>(info->pathLength)));
+Status RecFileDelete(ControlHandle*, void*, const FileInfoRecord* info, int32_t* state) {
+  g_calls->push_back("file delete " + std::string(info->path, static_cast<size_t>(info->pathLength)) + " state " +
+                     std::to_string(*state));
   return 0;
 }
-Status RecFileRename(ControlHandle*, void*, const void*) {
+Status RecFileRename(ControlHandle*, void*, const FileInfoRecord*) {
   g_calls->push_back("file rename");
   return 0;
 }
-Status RecDeleteMember(HostFrame*, const char* libref, const void* name, const char* type, int32_t*) {
+Status RecDeleteMember(HostFrame*, const char* libref, const CountedName* name, const char* type, int32_t*) {
   g_calls->push_back("delete member " + Field(libref) + " " + Counted(name) + " " + Field(type));
   return 0;
 }
-Status RecRenameMember(HostFrame*, const char* libref, const void* oldName, const char* type, const void* newName) {
+Status RecRenameMember(HostFrame*, const char* libref, const CountedName* oldName, const char* type,
+                       CountedName* newName) {
   g_calls->push_back("rename member " + Field(libref) + " " + Counted(oldName) + " " + Field(type) + " " +
                      Counted(newName));
   return 0;
@@ -436,7 +437,7 @@ TEST_F(KeyEventsTest, FolderNodesDeleteRenameAndRunTheFolderAction) {
   zolzu2::FolderKeyEvent(&main_.handle, &folder, event, 2);
   event[0].value = 'r';
   zolzu2::FolderKeyEvent(&main_.handle, &folder, event, 2);
-  EXPECT_EQ(calls_, (std::vector<std::string>{"file delete " + path, "propsheet fileref " + Field(fileref),
+  EXPECT_EQ(calls_, (std::vector<std::string>{"file delete " + path + " state 1", "propsheet fileref " + Field(fileref),
                                               "mark deleted Top", "favourite rename Top"}));
   // No action for the key: the window signals.
   event[0].value = 'z';

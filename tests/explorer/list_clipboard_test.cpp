@@ -97,7 +97,8 @@ TEST_F(ListClipboardTest, OptionsChooseTheShapeOrAreRefused) {
       {"COPYSELS FORMAT=HTML", false, 0, {"<table border=1>", "</tr><tr><td>3</td> <td>4</td>", "</tr></table>"}},
       {"COPYSELS TD='[%*s]' NL=';' PRE='<' POST='>'", false, 0, {"<", "[3] [4] ;", ">"}},
       {"DMCOPYLSV FORMAT=XML", true, StatusFailed, {}},
-      {"DMCOPYLSV FORMAT=XML PRE=x", true, StatusFailed, {}},
+      {"DMCOPYLSV FORMAT=XML PRE=x", true, 0, {"x", "A, B,", "1, 2,", "3, 4,", ""}},  // the last option wins
+      {"DMCOPYLSV PRE=x FORMAT=XML", true, StatusFailed, {}},
       {"DMCOPYLSV COLOR=RED", true, StatusFailed, {}},
       {"DMCOPYLSV PRE", true, StatusFailed, {}},
       {"DMCOPYLSV TD='%*s %*s'", true, StatusFailed, {}},

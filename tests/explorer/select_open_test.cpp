@@ -255,3 +255,31 @@ TEST_F(SelectOpenTest, TwoSelectedLibrariesOpenTwoExplorerWindowsWhenRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each row's type command reaches the host as a command of its own, and a name that the
+// command cannot take safely is refused with a message instead of opened otherwise.
+TEST_F(SelectOpenTest, TypeCommandsAreWholeCommandsAndUnsafeNamesAreRefused) {
+  HostFolderEntry folder{};
+  NodeData files = Node(NodeKindHostFolder, reinterpret_cast<NodeEntry*>(&folder));
+  MakeList({"Name", "Size", "Type", "Path", "Date"},
+           {{"a.txt", "1", "txt", "/data/a.txt", ""}, {"b.txt", "1", "txt", "/data/b.txt", ""}});
+  FileCommand("VIEWLOG FILE='%s'");
+  SelectRows({1, 2});
+  EXPECT_EQ(Open("OPENITEM", &files), 0);
+  EXPECT_EQ(TakeQueuedCommands(),
+            (std::vector<std::string>{"VIEWLOG FILE='/data/a.txt'", "VIEWLOG FILE='/data/b.txt'"}));
+
+  NodeEntry entry{};
+  std::strcpy(entry.name, "WORK");
+  NodeData library = Node(NodeKindLibrary, &entry);
+  MakeList({"Name", "Size", "Type"}, {{"My;Data", "", "DATA"}});
+  SelectRows({1});
+  Steps("answer ok");
+  EXPECT_EQ(Open("OPENITEM", &library), 0);
+  EXPECT_TRUE(TakeQueuedCommands().empty());
+  EXPECT_TRUE(host().TranscriptHas("box", "The command of the file type DATA cannot be used."));
+}
+
+}  // namespace

@@ -1,5 +1,12 @@
 // The Browse buttons: what a pick writes into the prompt's fields.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "explorer_nodes/favorites.h"
+#include "module/host_calls.h"
+#include "module/pool_memory.h"
+#include "tests/support/override.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -77,6 +84,58 @@ TEST_F(BrowseButtonsTest, AFilePickOffersAValidFilerefName) {
   EXPECT_EQ(Sim(name_).text, "SUMMARY_");
   EXPECT_EQ(Sim(name_).caret, 9);
   EXPECT_FALSE(host().TranscriptHas("dialog", " from "));
+}
+
+}  // namespace
+
+namespace {
+
+// A selector window's request as the buttons hand it over.
+struct Request {
+  HostFrame* parent;
+  SessionHandle session;
+  uint32_t flag1, flag2;
+  char** chosen;
+  uint32_t* count;
+  char** extra;
+};
+std::string g_pick;
+// A selector that hands back one pick, a blank-filled text from the session's pool.
+Status PickOne(void* request, size_t width) {
+  auto* r = static_cast<Request*>(request);
+  char* text = static_cast<char*>(zolzu2::AllocatorAlloc(zolzu2::Session()->owner.pool, 100, PoolFlagsRecord));
+  std::memset(text, ' ', 100);
+  std::memcpy(text, g_pick.data(), std::min(g_pick.size(), width));
+  *r->chosen = text;
+  *r->count = 1;
+  return 0;
+}
+Status PickMember(void* request) { return PickOne(request, 44); }
+Status PickEntry(void* request) { return PickOne(request, 83); }
+
+// A member pick fills both fields as its libref.member field and a blank type after a
+// period, an entry pick as its whole field; both upper-cased, OK made available.
+TEST_F(BrowseButtonsTest, ASelectorPickFillsBothFieldsUpperCased) {
+  zoltest::Overrides overrides;
+  overrides.SetRoutine<routine::MemberSelectorWindow>(&PickMember);
+  overrides.SetRoutine<routine::EntrySelectorWindow>(&PickEntry);
+  const struct {
+    decltype(&zolzu2::BrowseMemberButton) button;
+    std::string pick, expected;
+  } cases[] = {
+      {&zolzu2::BrowseMemberButton, "work.sales", "WORK.SALES."},
+      // Past the 41 bytes of libref.member the text is not the member's.
+      {&zolzu2::BrowseMemberButton, "work." + std::string(36, 'm') + "xyz", "WORK." + std::string(36, 'M') + "."},
+      {&zolzu2::BrowseEntryButton, "work.cat.report.source", "WORK.CAT.REPORT.SOURCE"},
+  };
+  for (const auto& c : cases) {
+    g_pick = c.pick;
+    Sim(ok_).greyed = true;
+    EXPECT_EQ(Press(c.button), 0) << c.pick;
+    EXPECT_EQ(Sim(path_).text, c.expected) << c.pick;
+    EXPECT_EQ(Sim(name_).text, c.expected) << c.pick;
+    EXPECT_FALSE(Sim(ok_).greyed) << c.pick;
+  }
 }
 
 }  // namespace

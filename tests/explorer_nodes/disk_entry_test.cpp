@@ -198,6 +198,31 @@ TEST_F(DiskEntryTest, ARenamedRootTakesPathFilerefAndNameAndOnlyItIsTouched) {
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"new.txt", "y"}));
 }
 
+// An added folder's node keeps the path as the notice spelled it; a rename anywhere
+// refreshes whatever list is current, also one of a node the rename does not touch.
+TEST_F(DiskEntryTest, AnAddedPathIsKeptAsGivenAndARenameRefreshesTheCurrentList) {
+  dir_.Folder("a");
+  dir_.Folder("x");
+  NodeRecord* root = Root("Top", dir_.Path());
+  Expand(root);
+  // A node of the same folder not expanded yet lists the new one when it is expanded.
+  NodeRecord* other = RootIn(control_, "Other", dir_.Path());
+  const std::string spelled = dir_.Path() + "/./b";
+  dir_.Folder("b");
+  Post(PathAdded, spelled);
+  Pump(control_);
+  ASSERT_NE(Node({"Top", "b"}), nullptr) << ::testing::PrintToString(Drawn());
+  EXPECT_EQ(PathOf(Node({"Top", "b"})), spelled);
+  EXPECT_EQ(Children(other), std::vector<std::string>{});
+  Select(Node({"Top", "x"}));
+  EXPECT_EQ(RowNames(), std::vector<std::string>{});
+  dir_.File("x/new.txt");
+  fs::rename(dir_ / "a", dir_ / "c");
+  Post(PathRenamed, dir_ / "c", dir_ / "a");
+  Pump(control_);
+  EXPECT_EQ(RowNames(), std::vector<std::string>{"new.txt"});
+}
+
 TEST_F(DiskEntryTest, ThreeHundredAndOneNodesOfOnePathAllFollow) {
   dir_.Folder("x");
   for (int i = 0; i < 301; ++i) RootIn(control_, "n" + std::to_string(i), dir_ / "x");

@@ -40,6 +40,7 @@ TEST_F(FavoritesMenuTest, MenuFlagsFollowTheNodeAndTheSelection) {
   EXPECT_EQ(MenuFlags(nullptr), (std::vector<uint32_t>{8, 4, 0, 4, 0, 4, 1}));
   SelectRows({});
   EXPECT_EQ(MenuFlags(nullptr), (std::vector<uint32_t>{9, 5, 1, 5, 1, 4, 1}));
+  EXPECT_EQ(View()->menuWords, (std::vector<uint32_t>{0, 96, 21, 0, 0, 0, 0}));
 }
 
 TEST_F(FavoritesMenuTest, OpeningARowSelectsItsNodeAndAnswersCancelled) {

@@ -1,8 +1,11 @@
 // The favourites node: its init, its list of favourites, its change listener, its menus.
+#include <algorithm>
 #include <cstring>
 
 #include "host/registry.h"
 #include "simhost/commands/commands.h"
+#include "simhost/controls/controls.h"
+#include "simhost/windows/frames.h"
 #include "simhost/nodes/nodes.h"
 #include "simhost/text/text_area.h"
 #include "tests/explorer_nodes/favorites_support.h"
@@ -65,14 +68,14 @@ TEST_F(FavoritesNodeTest, BecomingCurrentMakesTwoColumnsAndListsTheFavoritesInTr
     const auto& attrs = view->rows[r].attrs;
     const bool folder = r != 1;
     SCOPED_TRACE(r);
-    ASSERT_TRUE(attrs.count(zolzu2::item::CallbackData));
-    EXPECT_NE(attrs.at(zolzu2::item::CallbackData).value, 0);
+    ASSERT_TRUE(attrs.Has(zolzu2::item::CallbackData));
+    EXPECT_NE(attrs.Pointer(zolzu2::item::CallbackData), nullptr);
     for (int16_t code : {zolzu2::item::CallbackDrag, zolzu2::item::CallbackDrop, zolzu2::item::CallbackCopy,
                          zolzu2::item::CallbackProperties})
-      EXPECT_EQ(attrs.at(code).value, attrs.at(zolzu2::item::CallbackData).value);
-    EXPECT_EQ(attrs.at(zolzu2::item::OpenLook).value, folder ? zolzu2::item::OpenLookMask : 0);
-    EXPECT_EQ(attrs.count(zolzu2::item::FolderLook), folder ? 1u : 0u);
-    EXPECT_EQ(view->rows[r].texts.at(zolzu2::item::DragFormats), "_DND_FILE");
+      EXPECT_EQ(attrs.Pointer(code), attrs.Pointer(zolzu2::item::CallbackData));
+    EXPECT_EQ(attrs.Find(zolzu2::item::OpenLook)->value, folder ? zolzu2::item::OpenLookMask : 0);
+    EXPECT_EQ(attrs.Has(zolzu2::item::FolderLook), folder);
+    EXPECT_EQ(*attrs.Texts(zolzu2::item::DragFormats), std::vector<std::string>{"_DND_FILE"});
   }
 }
 
@@ -182,4 +185,53 @@ TEST_F(FilesWindowTest, TheFilesRootShowsTheFavoritesOfTheRegistry) {
   EXPECT_TRUE(host().TranscriptHas("bus", "post {32, 1, 1} of 0 bytes"));
 }
 
+
+// The lines of a window's tree without their marks, found by the window's title.
+std::vector<std::string> TreeLines(const std::string& title) {
+  sim::Sim& sim = sim::Sim::Current();
+  sim::SimFrame* frame = sim.area<sim::Frames>().ByTitle(title);
+  if (!frame || !frame->record.client || !frame->record.client->control) return {"no window " + title};
+  ControlAttribute tree = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(frame->record.client->control, &tree, 1);
+  sim::Controls& controls = sim.area<sim::Controls>();
+  std::vector<std::string> lines;
+  for (std::string line : controls.DrawTree(*controls.Find(static_cast<ControlHandle*>(AttrValuePointer(tree)))))
+    lines.push_back(line.substr(line.find_first_not_of(" *+-")));
+  return lines;
+}
+
+TEST_F(FilesWindowTest, TwoFilesWindowsShowEachFavoriteOnceAfterAnAddAndARename) {
+  const std::string f = Folder("f"), g = Folder("g");
+  SetFavorites({{"EXPLORER0", "Mine", f}});
+  // At each "event 77" the tree of the window that took it.
+  std::vector<std::vector<std::string>> trees;
+  host().EchoTranscript([&](const sim::TranscriptLine& l) {
+    const size_t at = l.text.find(": event 77");
+    if (l.kind != "event" || at == std::string::npos || l.text[0] != '"') return;
+    trees.push_back(TreeLines(l.text.substr(1, l.text.rfind('"', at) - 1)));
+  });
+  auto& commands = host().area<sim::Commands>();
+  commands.Submit("EXPROOT FILES;");
+  commands.TakeNext();
+  commands.NextToken();
+  // The second window opens inside the first, adds a favourite and renames the first one.
+  Steps("command \"EXPROOT FILES\"\n"
+        "command \"NEWFAVOR\"\n"
+        "type \"Theirs\" in entry#1\ntype \"" + g + "\" in entry#2\npress \"OK\"\n"
+        "select \"Mine\" in list#1\n"
+        "command \"RENAME\"\n"
+        "type \"Ours\" in entry#1\npress \"OK\"\n"
+        "event 77\n"
+        "close\n"
+        "event 77\n"
+        "close");
+  zoltest::CallRoutine<routine::ExplorerRunWindow>(nullptr, nullptr, nullptr, nullptr);
+  host().EchoTranscript(nullptr);
+  ASSERT_EQ(trees.size(), 2u);
+  for (const auto& lines : trees) {
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Ours"), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Theirs"), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Mine"), 0) << ::testing::PrintToString(lines);
+  }
+}
 }  // namespace

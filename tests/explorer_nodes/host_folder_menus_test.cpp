@@ -45,12 +45,16 @@ struct Recorders {
                                                                         : "properties of nothing");
     return 0;
   }
-  static Status Rename(ControlHandle*, void*, const void* path) {
-    Calls().push_back("rename " + Named(static_cast<const PathRecord*>(path)));
+  // Routines 38 and 39 read the path as a file-information record, whoever calls them.
+  static std::string Path(const FileInfoRecord* r) {
+    return r && r->path ? std::string(r->path, static_cast<size_t>(r->pathLength)) : "-";
+  }
+  static Status Rename(ControlHandle*, void*, const FileInfoRecord* path) {
+    Calls().push_back("rename " + Path(path));
     return 0;
   }
-  static Status Delete(ControlHandle*, void*, const void* path, int32_t* answer) {
-    Calls().push_back("delete " + Named(static_cast<const PathRecord*>(path)) + " answer " + std::to_string(*answer));
+  static Status Delete(ControlHandle*, void*, const FileInfoRecord* path, int32_t* state) {
+    Calls().push_back("delete " + Path(path) + " state " + std::to_string(*state));
     return 0;
   }
   static Status MarkDeleted(void*, PathRecord* name, HostFrame*) {
@@ -274,6 +278,8 @@ TEST_F(HostFolderMenusTest, NodeMenuOfPlainAndFavoriteRoots) {
   Steps("pick none");
   EXPECT_EQ(zolzu2::HostFolderNodeCommand(control_, Data(plain), plain), 0);
   EXPECT_EQ(View().menuFlags, (std::vector<uint32_t>{D, S, G, S | G, G, S | G, 0, G, S, G}));
+  // The explore item and the delete item carry the host menu's words.
+  EXPECT_EQ(View().menuWords, (std::vector<uint32_t>{0, 96, 0, 0, 21, 0, 0, 0, 0, 0}));
 
   NodeRecord* favorite = Root("Pinned", dir_.Path(), "EXPLORER4");
   Steps("pick \"Delete\"");
@@ -528,6 +534,30 @@ TEST_F(HostFolderDialogsTest, AssignFilerefReplacesOnlyOnYes) {
   ListPick(root, "pick \"Assign File Shortcut...\"\ntype \"report\" in entry#1\npress \"OK\"\nanswer yes");
   EXPECT_EQ(host().area<sim::Files>().Find("REPORT  ")->path, dir_.Path() + "/report.txt");
   EXPECT_EQ(HostDeassignFileref("REPORT  ", zolzu2::Session()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The node menu and the folder's key handler hand routines 38 and 39 the same record: the
+// folder's path as a file-information record, and a confirmation state of 1.
+TEST_F(HostFolderMenusTest, MenuAndKeysHandDeleteAndRenameTheSameRecord) {
+  const std::string sub = Folder("sub");
+  NodeRecord* root = Root();
+  Expand(root);
+  NodeRecord* child = Node({"Docs", "sub"});
+  ASSERT_NE(child, nullptr);
+  Steps("pick \"Delete\"");
+  EXPECT_EQ(zolzu2::HostFolderNodeCommand(control_, Data(child), child), 0);
+  Steps("pick \"Rename\"");
+  EXPECT_EQ(zolzu2::HostFolderNodeCommand(control_, Data(child), child), 0);
+  for (int32_t key : {'D', 'R'}) {
+    ControlAttribute event[] = {AttrInt(0, key), AttrPtr(0, child)};
+    EXPECT_EQ(zolzu2::FolderKeyEvent(control_, Data(child), event, 2), 0);
+  }
+  const std::string del = "delete " + sub + " state 1", ren = "rename " + sub;
+  EXPECT_EQ(Calls(), (std::vector<std::string>{del, ren, del, ren}));
 }
 
 }  // namespace

@@ -46,14 +46,14 @@ TEST_F(HostFolderTest, InitsMakeTheNodeTheirArgumentsAsk) {
     EXPECT_EQ(d->entry->isFolder, c.isFolder);
     EXPECT_EQ(d->entry->kindKnown, 1);
     auto& attrs = Item(r).attrs;
-    EXPECT_TRUE(attrs.count(zolzu2::item::DragFormats));
-    EXPECT_EQ(attrs.count(zolzu2::item::DropEffect) == 1, c.drop);
-    EXPECT_EQ(attrs.count(zolzu2::item::DropFormats) == 1, c.drop);
+    EXPECT_TRUE(attrs.Has(zolzu2::item::DragFormats));
+    EXPECT_EQ(attrs.Has(zolzu2::item::DropEffect), c.drop);
+    EXPECT_EQ(attrs.Has(zolzu2::item::DropFormats), c.drop);
     if (c.drop) {
-      EXPECT_EQ(attrs.at(zolzu2::item::DropEffect).value, c.isFolder ? 3 : 2);
+      EXPECT_EQ(attrs.Find(zolzu2::item::DropEffect)->value, c.isFolder ? 3 : 2);
     }
-    EXPECT_EQ(attrs.count(zolzu2::item::FolderLook) == 1, c.isFolder == 1);
-    EXPECT_EQ(AttrValuePointer(attrs.at(zolzu2::item::Record)), d->entry);
+    EXPECT_EQ(attrs.Has(zolzu2::item::FolderLook), c.isFolder == 1);
+    EXPECT_EQ(attrs.Pointer(zolzu2::item::Record), d->entry);
   }
   // The empty path is the current folder, and it is one.
   auto* d = Data(Node({"Favorite Folders"}));
@@ -70,7 +70,7 @@ TEST_F(HostFolderTest, MessageCaseUpperCasesOnlyTheFirstInit) {
   ASSERT_EQ(CallRoutine<routine::HostFolderNodeInitKeepCase>(control_, list.data(), 0), 0);
   NodeRecord* inner = Node({"DOCS", "inner"});
   ASSERT_NE(inner, nullptr);
-  EXPECT_EQ(Item(inner).attrs.at(zolzu2::item::DropEffect).value, 3);
+  EXPECT_EQ(Item(inner).attrs.Find(zolzu2::item::DropEffect)->value, 3);
   EXPECT_EQ(inner->closedIcon, 19);
   // No shared root: refused, nothing made.
   list[3] = AttrPtr(0, nullptr);
@@ -83,6 +83,20 @@ TEST_F(HostFolderTest, AKeyNameThatDoesNotFitIsRefusedNotCut) {
   EXPECT_EQ(Node({"Long"}), nullptr);
   ASSERT_EQ(Init({NoParent(), Text("Fits"), Text(dir_.Path()), Text(fits)}), 0);
   EXPECT_EQ(std::string(Data(Node({"Fits"}))->keyName), fits);
+}
+
+// Only a negative status of the fileref's assignment fails the init: a positive one is the
+// host's warning.
+TEST_F(HostFolderTest, OnlyANegativeAssignStatusFailsTheInit) {
+  // The second assignment of an init is the node's (the first tests whether it is a folder).
+  host().FailService<sim::svc::HostAssignFileref>(2, 0x1234);
+  EXPECT_EQ(Init({NoParent(), Text("Warned"), Text(dir_.Path()), Text("")}), 0);
+  ASSERT_NE(Node({"Warned"}), nullptr);
+  EXPECT_EQ(std::string(Data(Node({"Warned"}))->fileref, FilerefNameLength), std::string(FilerefNameLength, ' '));
+  host().FailService<sim::svc::HostAssignFileref>(2, StatusFailed);
+  Steps("answer ok");
+  EXPECT_EQ(Init({NoParent(), Text("Refused"), Text(dir_.Path()), Text("")}), StatusFailed);
+  EXPECT_EQ(Node({"Refused"}), nullptr);
 }
 
 TEST_F(HostFolderTest, ListingCountsAndSortsTheRows) {

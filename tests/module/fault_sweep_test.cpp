@@ -19,6 +19,10 @@
 
 #include "host/attributes.h"
 #include "explorer_nodes/folder_entries.h"
+#include "explorer_nodes/host_folders.h"
+#include "host/explorer.h"
+#include "module/explorer_record.h"
+#include "simhost/library/libraries.h"
 #include "host/entries.h"
 #include "host/files.h"
 #include "host/host_folders.h"
@@ -26,7 +30,9 @@
 #include "host/regedit.h"
 #include "host/selectors.h"
 #include "module/host_calls.h"
+#include "module/member_requests.h"
 #include "regedit/regedit.h"
+#include "simhost/library/libraries.h"
 #include "simhost/commands/commands.h"
 #include "simhost/controls/tree.h"
 #include "simhost/siblings/siblings.h"
@@ -91,6 +97,17 @@ void OpenExplorer(Drive& d, const char* options, const char* steps) {
   d.Arm();
   CallRoutine<routine::ExplorerRunWindow>(nullptr, nullptr, nullptr, nullptr);
   d.Disarm();
+}
+
+// An Explorer opened on a folder with two files and a sub-folder, running the steps: the
+// workers that have no routine of their own are reached through the commands and keys.
+void FolderExplorer(Drive& d, const char* steps) {
+  zoltest::TempFolder dir;
+  dir.Folder("sub");
+  dir.File("a.txt");
+  dir.File("b.txt");
+  const std::string options = "DIR='" + dir.Path() + "' NODE=data";
+  OpenExplorer(d, options.c_str(), steps);
 }
 
 // A node-list control in an Explorer frame over a folder with a file and a sub-folder; the
@@ -302,6 +319,63 @@ PathRecord PathOf(const std::string& text) {
   return r;
 }
 
+// A list of the driver's own in a frame, with a row per path under the name, description,
+// type and path columns, all selected; the first row's item carries the record and the
+// hint window.  `drag` gets the list and the item, the frame's owner first.
+void DragList(Drive& d, const std::function<void*(HostFrame*, ControlHandle*)>& record,
+              const std::function<void(ControlHandle*, void*)>& drag) {
+  TestFrame frame("Explorer");
+  ControlHandle* list = nullptr;
+  HostCreateControl(&list, frame.window(), 0, ClassList, nullptr, 0, nullptr);
+  if (!list) return;
+  for (const char* title : {"Name", "Description", "Type", "Path"}) {
+    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 80), AttrStr(0, title)};
+    ControlMethods(list, ListAddColumn, column, 3);
+  }
+  TextItem a[] = {{5, 0, "SALES"}, {0, 0, ""}, {4, 0, "DATA"}, {6, 0, "/tmp/a"}};
+  TextItem b[] = {{3, 0, "CAT"}, {0, 0, ""}, {7, 0, "CATALOG"}, {6, 0, "/tmp/b"}};
+  TextItem* rows[] = {a, b};
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 2, 4, rows)};
+  ControlMethods(list, ListAddRows, add, 3);
+  ControlMethods(list, ListSelectAll, nullptr, 0);
+  ControlAttribute attrs[] = {AttrPtr(zolzu2::item::Record, record(frame.get(), list)), AttrPtr(ItemHintWindow, frame.get())};
+  sim::Controls& controls = d.host.area<sim::Controls>();
+  void* item = controls.GiveRowItem(*controls.Find(list), 0, attrs, 2);
+  d.Arm();
+  drag(list, item);
+  d.Disarm();
+  ControlDestroy(list);
+}
+
+// Every message of a drag, the start twice, as the host may send them.
+template <class R>
+void DragMessages(ControlHandle* list, void* item) {
+  for (int32_t m : {DragStarts, DragDataWanted, DragOver, DragLeft, DragStarts, DragEnded, DragCancelled})
+    CallRoutine<R>(m, item, list);
+}
+
+// A member list's records: its view, node info and data, living as long as the driver.
+struct MemberList {
+  NodeObject view{};
+  NodeEntry info{};
+  NodeData data{};
+  void* Make(HostFrame* frame, ControlHandle* explorer, uint32_t kind) {
+    static const char* const reps[RepresentationCount] = {"T", "C", "E", "O"};
+    view.owner = frame->owner;
+    view.explorer = explorer;
+    for (int r = 0; r < RepresentationCount; ++r) view.representations[r] = reps[r];
+    std::memcpy(view.libref, "WORK    ", 8);
+    view.catalogLength = 3;
+    std::memcpy(view.catalog, "CAT", 3);
+    std::strcpy(info.name, "CAT");
+    info.libref = view.libref;
+    data.object = &view;
+    data.entry = &info;
+    data.kind = kind;
+    return &data;
+  }
+};
+
 // The registry editor in a node-list control of a frame of its own, with the view the
 // window owns: `start` plants it, the control then comes down with what it made.
 void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start) {
@@ -373,6 +447,26 @@ void SelectorControl(Drive& d, int32_t cls) {
     ControlDestroy(made);
   }
   d.Disarm();
+}
+
+// A library of members held in memory whose names keep their case, with Sales and SALES,
+// and WORK.A and WORK.B.
+void CaseVariants(Drive& d) {
+  sim::Libraries& libs = d.host.area<sim::Libraries>();
+  sim::Library& cased = libs.Assign("CASED");
+  cased.traits.keepsCase = true;
+  for (const char* name : {"Sales", "SALES"}) {
+    sim::Member m;
+    m.name = name;
+    m.type = "DATA";
+    libs.PutMember(cased, std::move(m));
+  }
+  for (const char* name : {"A", "B"}) {
+    sim::Member m;
+    m.name = name;
+    m.type = "DATA";
+    libs.PutMember(*libs.Find("WORK"), std::move(m));
+  }
 }
 
 struct Row {
@@ -568,6 +662,14 @@ const Row kRows[] = {
      },
      true},
     {"RegeditEditValue", [](Drive& d) { ValueEditing(d); }, true},
+    // Workers outside the vector, through the window that reaches them.
+    {"COPYSELS",
+     [](Drive& d) { FolderExplorer(d, "select \"a.txt\" \"b.txt\" in list#1\ncommand \"COPYSELS\"\nclose"); }, true},
+    {"OPENITEM", [](Drive& d) { FolderExplorer(d, "command \"OPENITEM *.txt\"\nclose"); }, true},
+    {"SELECT", [](Drive& d) { FolderExplorer(d, "command \"SELECT COL=1 a*\"\nclose"); }, true},
+    {"FolderKeyEvent",
+     [](Drive& d) { FolderExplorer(d, "node expand \"data\" in tree#1\nnode key \"data\" 80 in tree#1\nclose"); },
+     true},
     {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerExecutive",
@@ -862,6 +964,113 @@ const Row kRows[] = {
        });
      },
      true},
+    {"ResolveMemberName",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 2");
+       char name[5] = {'s', 'a', 'l', 'e', 's'};
+       d.Arm();
+       CallRoutine<routine::ResolveMemberName>("CASED   ", name, 5, "DATA    ");
+       d.Disarm();
+     },
+     true},
+    {"MemberOpExecute",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 1");
+       MemberRequest from = zolzu2::MakeMemberRequest("CASED   ", "SALES", 5, "DATA    ");
+       MemberRequest to = zolzu2::MakeMemberRequest("CASED   ", "New", 3, "DATA    ");
+       d.Arm();
+       CallRoutine<routine::MemberOpExecute>(&from, &to, nullptr, 0.0, MemberOperationDefault);
+       d.Disarm();
+     },
+     true},
+    {"MemberOpDelete",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 2");
+       MemberRequest r = zolzu2::MakeMemberRequest("CASED   ", "SALES", 5, "DATA    ");
+       d.Arm();
+       CallRoutine<routine::MemberOpDelete>(&r, nullptr, 0.0, MemberOperationDefault);
+       d.Disarm();
+     },
+     true},
+    {"MemberOpData",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 1");
+       MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("CASED   ", "SALES", 5, "DATA    ", TableOpenInput);
+       void* table = nullptr;
+       d.Arm();
+       CallRoutine<routine::MemberOpData>(&table, &r);
+       d.Disarm();
+       if (table) HostTableClose(table, 0);
+     },
+     true},
+    {"CopyCatalogMembers",
+     [](Drive& d) {
+       sim::Libraries& libs = d.host.area<sim::Libraries>();
+       libs.CreateCatalog(*libs.Find("WORK"), "SRC", nullptr);
+       libs.CreateCatalog(*libs.Find("WORK"), "DST", nullptr);
+       d.steps("answer ok");
+       TestFrame window("Explorer");
+       const CountedName from{3, "SRC"}, to{3, "DST"};
+       d.Arm();
+       CallRoutine<routine::CopyCatalogMembers>(window.get(), "WORK    ", &from, "WORK    ", &to, nullptr);
+       d.Disarm();
+     },
+     true},
+    {"CopyDataMembers",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       CaseVariants(d);
+       d.steps("answer yes");
+       TestFrame window("Explorer");
+       CountedName from{1, "A"}, to{1, "B"};
+       int32_t state = 1;
+       d.Arm();
+       CallRoutine<routine::CopyDataMembers>(window.get(), "WORK    ", &from, "WORK    ", &to, &state);
+       d.Disarm();
+     },
+     true},
+    {"CopyMembersOfType",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       CaseVariants(d);
+       d.steps("list 1");
+       TestFrame window("Explorer");
+       CountedName from{5, "SALES"};
+       const CountedName to{1, "C"};
+       d.Arm();
+       CallRoutine<routine::CopyMembersOfType>(window.get(), "CASED   ", &from, "DATA    ", "WORK    ", &to, nullptr);
+       d.Disarm();
+     },
+     true},
+    {"DeleteMember",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 1");
+       TestFrame window("Explorer");
+       const CountedName name{5, "SALES"};
+       int32_t state = 1;
+       d.Arm();
+       CallRoutine<routine::DeleteMember>(window.get(), "CASED   ", &name, "DATA    ", &state);
+       d.Disarm();
+     },
+     true},
+    {"RenameMember",
+     [](Drive& d) {
+       CaseVariants(d);
+       d.steps("list 1");
+       TestFrame window("Explorer");
+       const CountedName name{5, "SALES"};
+       CountedName renamed{3, "New"};
+       d.Arm();
+       CallRoutine<routine::RenameMember>(window.get(), "CASED   ", &name, "DATA    ", &renamed);
+       d.Disarm();
+     },
+     true},
+    {"LibraryDefinitionExists", [](Drive&) { CallRoutine<routine::LibraryDefinitionExists>("MYLIB", 5); }},
     {"DeleteLibraryDefinition",
      [](Drive& d) {
        CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "", 0, 0);
@@ -920,6 +1129,46 @@ const Row kRows[] = {
     {"LibrarySelectorCreate", [](Drive& d) { SelectorControl(d, ClassLibrarySelector); }, true},
     {"EntrySelectorCreate", [](Drive& d) { SelectorControl(d, ClassEntrySelector); }, true},
     {"MemberSelectorCreate", [](Drive& d) { SelectorControl(d, ClassMemberSelector); }, true},
+    {"MemberDragSource",
+     [](Drive& d) {
+       d.host.area<sim::Libraries>().Assign("WORK");
+       MemberList m;
+       zolzu2::ReachExplorerRecord()->explorerDebug = 1;
+       DragList(d, [&](HostFrame* f, ControlHandle* c) { return m.Make(f, c, NodeKindLibrary); },
+                [&](ControlHandle* list, void* item) {
+                  DragMessages<routine::MemberDragSource>(list, item);
+                  m.data.kind = NodeKindCatalog;
+                  DragMessages<routine::MemberDragSource>(list, item);
+                });
+     },
+     true},
+    {"CatalogDragSource",
+     [](Drive& d) {
+       MemberList m;
+       DragList(d, [&](HostFrame* f, ControlHandle* c) { return m.Make(f, c, NodeKindCatalog); },
+                DragMessages<routine::CatalogDragSource>);
+     },
+     true},
+    {"HostFileDndCallback",
+     [](Drive& d) {
+       zolzu2::HostFolderRoot root{};
+       HostFolderEntry entry{};
+       entry.path = "/tmp/reports";
+       entry.pathLength = 12;
+       zolzu2::HostFolderNodeData node{};
+       node.root = &root;
+       node.entry = &entry;
+       DragList(d, [&](HostFrame*, ControlHandle*) { return &node; }, DragMessages<routine::HostFileDndCallback>);
+       zolzu2::FreeDragPaths(&root);
+     },
+     true},
+    {"FavoriteDndCallback",
+     [](Drive& d) {
+       HostFolderEntry favorite{};
+       std::strcpy(favorite.name, "Reports");
+       DragList(d, [&](HostFrame*, ControlHandle*) { return &favorite; }, DragMessages<routine::FavoriteDndCallback>);
+     },
+     true},
     {"IconSelector",
      [](Drive& d) {
        sim::InstallSiblings(d.host);
@@ -935,7 +1184,7 @@ const std::set<std::string> kGiveBack = {
     "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
     "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
-    "HostClipboardClose",   "HostListFree",
+    "HostClipboardClose",   "HostListFree",          "HostTableClose",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps

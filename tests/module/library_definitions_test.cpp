@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -66,6 +67,43 @@ TEST_F(LibraryDefinitionTest, LibrefsThatWouldReachAnotherKeyAreRefusedBeforeThe
   for (const std::string& bad : {std::string("a\\b"), std::string("ninechars"), std::string(), std::string("a\0b", 3)})
     EXPECT_EQ(Write(bad, "V9", 0), StatusRegistryInvalid) << bad;
   EXPECT_EQ(host().CallCount("HostRegistryCreateKey"), 0);
+}
+
+struct DefinitionCase {
+  const char* what;
+  std::string name;
+  int32_t flag;  // where the definition is written; -1: nowhere
+  Status expected;
+};
+
+// A definition is found by the libref without its trailing blanks, under the first parent
+// key and then the second; a name that is no libref touches no key.
+TEST_F(LibraryDefinitionTest, DefinitionsAreDeletedWhereTheyAre) {
+  const DefinitionCase cases[] = {
+      {"padded five letters", "sales   ", 0, 0},
+      {"only under the second parent", "Other", 1, 0},
+      {"under neither", "nothere", -1, StatusKeyNotFound},
+  };
+  for (const DefinitionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string trimmed = c.name.substr(0, c.name.find_last_not_of(' ') + 1);
+    if (c.flag >= 0) {
+      ASSERT_EQ(Write(trimmed, "V9", c.flag), 0);
+    }
+    EXPECT_EQ(CallRoutine<routine::LibraryDefinitionExists>(c.name.data(), Len(c.name)), c.flag == 0 ? 1 : 0);
+    EXPECT_TRUE(StatusIs(CallRoutine<routine::DeleteLibraryDefinition>(c.name.data(), Len(c.name)), c.expected));
+    EXPECT_EQ(CallRoutine<routine::LibraryDefinitionExists>(c.name.data(), Len(c.name)), 0);
+    std::string upper = trimmed;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    OpenedKey alt(RegistryRootMerged, "CORE\\LIBRARIES\\STARTUP\\" + upper);
+    EXPECT_NE(alt.status(), 0);
+  }
+  const int64_t deletes = host().CallCount("HostRegistryDeleteKey");
+  ASSERT_EQ(Write("keep", "V9", 0), 0);
+  for (const std::string& bad : {std::string(), std::string("        "), std::string("ninechars"), std::string("a\\b")})
+    EXPECT_EQ(CallRoutine<routine::DeleteLibraryDefinition>(bad.data(), Len(bad)), StatusRegistryInvalid) << bad;
+  EXPECT_EQ(host().CallCount("HostRegistryDeleteKey"), deletes);
+  EXPECT_EQ(CallRoutine<routine::LibraryDefinitionExists>("keep", 4), 1);
 }
 
 class FileTypeTest : public zoltest::HostTest {};

@@ -81,11 +81,12 @@ TEST_F(NewChooserTest, ACommandFormatThatDoesNotFitItsInsertsIsRefused) {
   EXPECT_TRUE(TakeFaults().empty());
 }
 
-TEST_F(NewChooserTest, ANameThatWouldEndTheCommandIsRefused) {
+TEST_F(NewChooserTest, ANameThatWouldEndTheCommandGoesInQuoted) {
   CountedName name{4, "A;B'"};
-  Steps("select 1 in list#1\npress \"OK\"\nanswer ok");
+  Steps("select 1 in list#1\npress \"OK\"");
   EXPECT_EQ(Choose(4, "WORK    ", &name), StatusCancelled);
-  EXPECT_TRUE(TakeQueuedCommands().empty());
+  // The queue splits at ';' outside quotes: one command, the name one token in it.
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"VIEWTABLE WORK.'A;B''' NEW"});
 }
 
 TEST_F(NewChooserTest, SubmitLibAssignRunsTheHostsDialog) {

@@ -83,6 +83,16 @@ TEST_F(SourceRunnerTest, ARunReplacesTheLogAndTheOutput) {
   EXPECT_TRUE(host().TranscriptHas("submit", "result of 3 lines forwarded"));
 }
 
+// A run that fails took place: its log and output replace the earlier ones, and explain it.
+TEST_F(SourceRunnerTest, AFailedRunStillReplacesTheLogAndTheOutput) {
+  Catalog({{"SOURCE", {"echo partial"}}, {"LOG", kOldLog}, {"OUTPUT", kOldOutput}});
+  host().FailService<sim::svc::HostSubmitRun>(1);
+  EXPECT_EQ(Run(), StatusFailed);
+  EXPECT_NE(Entry("LOG"), kOldLog);
+  EXPECT_NE(Entry("OUTPUT"), kOldOutput);
+  EXPECT_EQ(host().area<sim::Libraries>().OpenEntries(), 0);
+}
+
 TEST_F(SourceRunnerTest, TheReaderDeliversWholeLinesWithoutTheirTrailingBlanks) {
   struct Case {
     std::string line;
@@ -130,7 +140,6 @@ TEST_F(SourceRunnerTest, FailuresKeepTheEarlierCaptures) {
       {"a refused begin", false,
        [](sim::Sim& h) { h.FailService<sim::svc::HostSubmitBegin>(1, static_cast<int32_t>(0x8001ABCDu)); },
        static_cast<int16_t>(0xABCD)},
-      {"a failed run", false, [](sim::Sim& h) { h.FailService<sim::svc::HostSubmitRun>(1); }, StatusFailed},
       {"a capture that cannot be opened", false,
        [](sim::Sim& h) { h.FailService<sim::svc::HostCatalogEntryOpen>(3); }, StatusFailed},
   };

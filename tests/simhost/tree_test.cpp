@@ -277,9 +277,10 @@ TEST_F(TreeTest, ADragTellsSourceAndTargetItemsAndDropsWhereTheRepresentationIsA
   }
   // The drop left the operation and the representation on the target item.
   ControlAttribute get[] = {AttrQuery(ItemDropOperation), AttrQuery(ItemDropRepresentation, AttrText)};
-  InvokeCallback<method::GetItemAttributes>(tree_->methods->slot[SlotGetItemAttributes], tree_, top[1].item, get, 2);
+  ControlGetItemAttributes(tree_, top[1].item, get, 2);
   EXPECT_EQ(get[0].value, DropMove);
   EXPECT_EQ(std::string(static_cast<const char*>(get[1].pointer), static_cast<size_t>(get[1].value)), "_DND_FILE");
+  ControlReleaseItemAttributes(tree_, top[1].item, get, 2);
   // The script's step: a drag onto the node of another path, as a copy.
   auto step = sim::ParseStep("node drag \"from\" onto \"onto\" in tree#1");
   ASSERT_TRUE(step.step) << step.error;

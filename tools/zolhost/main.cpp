@@ -25,6 +25,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
+#include "simhost/library/libraries.h"
 #include "simhost/script/script.h"
 #include "simhost/siblings/siblings.h"
 #include "simhost/windows/frames.h"
@@ -47,7 +48,9 @@ const char kUsage[] =
     "                 takes it: integers (decimal or 0x hex), \"texts\", buffer:N (N zero\n"
     "                 bytes), &N (a number the routine may write), &name (keeps a handle\n"
     "                 it stores under that name), name:NAME (a counted name of at most 32\n"
-    "                 characters), record:Type{field=value ..} (a record filled by\n"
+    "                 characters), name8:NAME (a blank-padded 8-byte field, such as a\n"
+    "                 libref or a type; a quoted text goes over as it is, with its NUL),\n"
+    "                 record:Type{field=value ..} (a record filled by\n"
     "                 field), frame (the top frame), window (its client window), a kept\n"
     "                 name, null; what the routine wrote prints after it\n"
     "  help call N    list routine N's parameters and their kinds\n"
@@ -56,6 +59,8 @@ const char kUsage[] =
     "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
     "  show           draw every open frame, and a message box that waits for its\n"
     "                 answer, as text\n"
+    "  temp library NAME \"folder\" [keeps-case]\n"
+    "                 make the folder and assign the libref to it\n"
     "  temp folder \"a/b\".. | temp file \"a/f\" \"text\"\n"
     "                 make folders (with their parents) or a file in the session's\n"
     "                 temporary folder, made at the first use and removed at exit;\n"
@@ -309,6 +314,7 @@ class Runner {
   // `temp folder "name"..` and `temp file "name" "text"`: made in the session's temporary
   // folder, which relative host paths are taken from once it exists.
   bool Temp(const std::vector<Word>& words) {
+    if (words.size() >= 4 && !words[1].quoted && words[1].text == "library") return TempLibrary(words);
     const bool folder = words.size() >= 3 && !words[1].quoted && words[1].text == "folder";
     const bool file = words.size() == 4 && !words[1].quoted && words[1].text == "file";
     if (!folder && !file) return Error("temp needs folder \"name\".. or file \"name\" \"text\"");
@@ -322,6 +328,24 @@ class Runner {
       if (file) std::printf("temp: file %s (%zu bytes)\n", sim::Quoted(name).c_str(), words[3].text.size());
       else std::printf("temp: folder %s\n", sim::Quoted(name).c_str());
     }
+    return true;
+  }
+
+  // `temp library NAME "folder" [keeps-case]`: a folder of the temporary folder assigned
+  // as a library; with keeps-case its member names keep their case.
+  bool TempLibrary(const std::vector<Word>& words) {
+    const bool keeps = words.size() == 5 && !words[4].quoted && words[4].text == "keeps-case";
+    if (words[2].quoted || !words[3].quoted || (words.size() == 5 && !keeps) || words.size() > 5)
+      return Error("temp library needs a libref, a quoted folder and maybe keeps-case");
+    if (std::string why = temp_.MakeFolder(words[3].text); !why.empty()) return Error(why);
+    host_.area<sim::Files>().SetCurrentFolder(temp_.Path());
+    sim::LibraryTraits traits;
+    traits.keepsCase = keeps;
+    if (!sim::IsValidLibref(words[2].text) ||
+        !host_.area<sim::Libraries>().Attach(words[2].text, std::filesystem::path(temp_.Path()) / words[3].text, traits))
+      return Error("temp library: " + sim::Quoted(words[2].text) + " is no free libref");
+    std::printf("temp: library %s on %s%s\n", sim::Upper(words[2].text).c_str(), sim::Quoted(words[3].text).c_str(),
+                keeps ? ", names keep their case" : "");
     return true;
   }
 
@@ -381,7 +405,15 @@ class Runner {
         return {};
       case calls::Kind::TextIn:
         if (null) return {};
-        if (!w.quoted) return "needs a quoted text or null, not " + w.text;
+        if (!w.quoted && w.text.rfind("name8:", 0) == 0 && w.text.size() - 6 <= 8) {
+          // A blank-padded 8-byte field (a libref, a type).
+          char field[8];
+          std::memset(field, ' ', sizeof field);
+          std::memcpy(field, w.text.data() + 6, w.text.size() - 6);
+          word = Keep(field, sizeof field);
+          return {};
+        }
+        if (!w.quoted) return "needs a quoted text, name8:NAME or null, not " + w.text;
         word = Keep(w.text.c_str(), w.text.size() + 1);
         return {};
       case calls::Kind::TextOut:

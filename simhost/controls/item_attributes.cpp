@@ -1,0 +1,107 @@
+#include "simhost/controls/item_attributes.h"
+
+#include <cstring>
+
+#include "simhost/controls/item_texts.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint64_t kMaxBufferBytes = uint64_t{1} << 30;
+
+bool IsTextType(uint32_t t) { return t == AttrText || t == AttrTextAlt; }
+
+bool ReadBuffers(const ControlAttribute& a, std::vector<std::string>& out) {
+  out.clear();
+  if (a.value < 0 || a.value > kMaxRows || (a.value > 0 && !a.pointer)) return false;
+  const auto* buffers = static_cast<const DndBuffer*>(a.pointer);
+  for (int64_t i = 0; i < a.value; ++i) {
+    const DndBuffer& b = buffers[i];
+    if (b.byteCount > kMaxBufferBytes || (b.byteCount > 0 && !b.data)) return false;
+    out.emplace_back(static_cast<const char*>(b.data), static_cast<size_t>(b.byteCount));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ItemAttributes::Store(const ControlAttribute& a) {
+  Kept k;
+  k.code = a.code;
+  k.valueType = a.valueType;
+  if (IsTextType(a.valueType)) {
+    std::string text;
+    if (!ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text)) return false;
+    k.texts.push_back(std::move(text));
+  } else if (a.valueType == AttrTextList) {
+    if (!ReadItems(a, k.texts)) return false;
+  } else if (a.valueType == AttrBufferList && a.code == ItemDragData) {
+    if (!ReadBuffers(a, k.texts)) return false;
+  } else {
+    k.value = a.value;
+  }
+  kept_[a.code] = std::move(k);
+  return true;
+}
+
+const ItemAttributes::Kept* ItemAttributes::Find(int16_t code) const {
+  auto it = kept_.find(code);
+  return it == kept_.end() ? nullptr : &it->second;
+}
+
+void* ItemAttributes::Pointer(int16_t code) const {
+  const Kept* k = Find(code);
+  return k && !HasBlock(*k) ? reinterpret_cast<void*>(static_cast<intptr_t>(k->value)) : nullptr;
+}
+
+const std::vector<std::string>* ItemAttributes::Texts(int16_t code) const {
+  const Kept* k = Find(code);
+  return k && (IsTextType(k->valueType) || k->valueType == AttrTextList) ? &k->texts : nullptr;
+}
+
+bool ItemAttributes::HasBlock(const Kept& k) {
+  return IsTextType(k.valueType) || k.valueType == AttrTextList ||
+         (k.valueType == AttrBufferList && k.code == ItemDragData);
+}
+
+size_t ItemAttributes::BlockBytes(const Kept& k) {
+  if (IsTextType(k.valueType)) return k.texts.empty() ? 1 : k.texts[0].size() + 1;
+  std::vector<const std::string*> texts;
+  for (const auto& t : k.texts) texts.push_back(&t);
+  if (k.valueType == AttrTextList) return ItemsBytes(texts);
+  size_t n = k.texts.size() * sizeof(DndBuffer);
+  for (const auto& t : k.texts) n += t.size() + 1;
+  return n;
+}
+
+void ItemAttributes::Answer(const Kept& k, void* block, ControlAttribute& a) {
+  if (!block) {
+    a.value = k.value;
+    a.pointer = nullptr;
+    return;
+  }
+  a.pointer = block;
+  if (IsTextType(k.valueType)) {
+    const std::string& text = k.texts.empty() ? std::string() : k.texts[0];
+    std::memcpy(block, text.data(), text.size());
+    a.value = static_cast<int64_t>(text.size());
+    return;
+  }
+  a.value = static_cast<int64_t>(k.texts.size());
+  if (k.valueType == AttrTextList) {
+    std::vector<const std::string*> texts;
+    for (const auto& t : k.texts) texts.push_back(&t);
+    FillItems(block, texts);
+    return;
+  }
+  auto* buffers = static_cast<DndBuffer*>(block);
+  char* bytes = reinterpret_cast<char*>(buffers + k.texts.size());
+  for (size_t i = 0; i < k.texts.size(); ++i) {
+    std::memcpy(bytes, k.texts[i].data(), k.texts[i].size());
+    buffers[i] = DndBuffer{0, k.texts[i].size(), bytes};
+    bytes += k.texts[i].size() + 1;
+  }
+}
+
+}  // namespace sim

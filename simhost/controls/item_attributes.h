@@ -1,0 +1,48 @@
+// The attributes a tree or list keeps for one item, by code, as copies: a set may free
+// what it handed in at once.  Texts (types 1 and 24), lists of texts (23) and buffer
+// lists (16, a drag's data) keep their bytes; every other type keeps its value word.  A
+// get answers texts, lists and buffers in blocks it hands out (Controls::HandOut), which
+// go back with the item's release method.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/nodes.h"
+
+namespace sim {
+
+class ItemAttributes {
+ public:
+  struct Kept {
+    int16_t code = 0;
+    uint32_t valueType = 0;
+    int64_t value = 0;               // scalar types: the value word
+    std::vector<std::string> texts;  // text: one; list of texts and buffer list: each
+  };
+
+  // False when the attribute's texts or buffers cannot be read; nothing is kept then.
+  bool Store(const ControlAttribute& a);
+  const Kept* Find(int16_t code) const;
+  bool Has(int16_t code) const { return kept_.count(code) != 0; }
+  // The value word (a pointer, a callback, a number); null or 0 when not kept.
+  void* Pointer(int16_t code) const;
+  // The texts of a text or a list of texts; null when the code holds none.
+  const std::vector<std::string>* Texts(int16_t code) const;
+  void Put(Kept k) { kept_[k.code] = std::move(k); }
+  void Erase(int16_t code) { kept_.erase(code); }
+  const std::map<int16_t, Kept>& All() const { return kept_; }
+
+  // Whether a kept attribute is answered in a handed-out block.
+  static bool HasBlock(const Kept& k);
+  static size_t BlockBytes(const Kept& k);
+  // Fills the answer (value and pointer) from the block of BlockBytes bytes, or from the
+  // value word when it needs none (block null).
+  static void Answer(const Kept& k, void* block, ControlAttribute& a);
+
+ private:
+  std::map<int16_t, Kept> kept_;
+};
+
+}  // namespace sim

@@ -1,0 +1,303 @@
+// Copying, deleting and renaming members, and the services that ask for it: the case
+// rule of a library, the members that match a name, the member operations and the copy
+// of a catalog.  Every member written goes through WriteFileSafely, so a copy that fails
+// leaves the old member; a name that could be no file name is refused before any file
+// is touched.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "simhost/files/files.h"
+#include "simhost/io/safe_writer.h"
+#include "simhost/library/libraries.h"
+#include "simhost/text/text_area.h"
+
+namespace sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ValidName(const std::string& name) { return IsValidMemberName(name.data(), static_cast<int32_t>(name.size())); }
+
+// Where a member of that name and type is kept in the library's folder.
+fs::path FileFor(const Library& library, const std::string& type, const std::string& name) {
+  const bool keeps = library.traits.keepsCase;
+  return library.folder / (type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps));
+}
+
+// One file under two names (a link, another spelling of its folder) is one member.
+bool SameFile(const fs::path& a, const fs::path& b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  struct stat sa{}, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Copies the open file into the temporary the writer made.
+int CopyInto(int from, int to) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
+Status Libraries::CopyMember(Member& source, Library& to, const std::string& name) {
+  if (!source.unreadable.empty()) return StatusMemberUnreadable;
+  if (!ValidName(name)) return StatusMemberNameInvalid;
+  if (!to.writable) return StatusLibraryReadOnly;
+  auto found = to.members.find({source.type, NameKey(to, name)});
+  Member* old = found == to.members.end() ? nullptr : &found->second;
+  if (old == &source) return StatusSameFile;
+  if (old && !old->unreadable.empty()) return StatusMemberUnreadable;
+  if (old && IsOpen(to, *old)) return StatusMemberBusy;
+  const bool catalog = source.type == "CATALOG";
+
+  Member made;
+  made.name = old ? old->name : name;
+  made.type = source.type;
+  made.size = source.size;
+  std::string problem;
+  std::string image;
+  if (catalog) {
+    if (!source.store) return StatusMemberUnreadable;
+    image = source.store->Image();
+    made.size = image.size();
+  }
+  if (to.folder.empty()) {
+    if (catalog && !(made.store = CatalogStore::FromImage(image, &problem))) return StatusMemberWriteFailed;
+  } else {
+    made.file = old && !old->file.empty() ? old->file : FileFor(to, made.type, made.name);
+    if (old) made.seed = old->seed;
+    if (SameFile(source.file, made.file)) return StatusSameFile;
+    Files& files = sim_.area<Files>();
+    const std::string target = made.file.string();
+    int fd = -1;
+    if (!catalog && !source.file.empty()) {
+      fd = ::open(source.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return StatusMemberUnreadable;
+    }
+    // The old catalog's connection is closed first, so that nothing of it is written
+    // after the new file is in place; it is opened again when the copy fails.
+    if (old && catalog) old->store.reset();
+    const WriteOutcome w = WriteFileSafely(made.file, [&](int out) -> int {
+      int error = 0;
+      if (files.PathFails(target, FileOp::Copy, &error)) return error ? error : EIO;
+      if (catalog) return ::write(out, image.data(), image.size()) == static_cast<ssize_t>(image.size()) ? 0 : EIO;
+      return fd >= 0 ? CopyInto(fd, out) : 0;
+    });
+    if (fd >= 0) ::close(fd);
+    if (!w.ok) {
+      if (old && catalog) OpenStore(to, *old);
+      sim_.Record("library", "member " + to.libref + "." + made.name + " not written: " + w.problem);
+      return StatusMemberWriteFailed;
+    }
+    std::error_code ec;
+    made.size = fs::file_size(made.file, ec);
+    if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
+  }
+  sim_.Record("library", source.type + " " + source.name + " copied to " + to.libref + "." + made.name);
+  if (old) {
+    *old = std::move(made);
+  } else {
+    PutMember(to, std::move(made));
+  }
+  return 0;
+}
+
+Status Libraries::DeleteMember(Library& library, Member& member) {
+  if (!library.writable) return StatusLibraryReadOnly;
+  if (!member.unreadable.empty()) return StatusMemberUnreadable;
+  if (IsOpen(library, member)) return StatusMemberBusy;
+  if (!member.file.empty()) {
+    int error = 0;
+    if (sim_.area<Files>().PathFails(member.file.string(), FileOp::Remove, &error)) return StatusMemberWriteFailed;
+    member.store.reset();
+    std::error_code ec;
+    if (!fs::remove(member.file, ec) && ec) return StatusMemberWriteFailed;
+    for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(member.file.string() + companion), ec);
+    if (!member.seed.empty()) fs::remove(member.seed, ec);
+  }
+  sim_.Record("library", member.type + " " + library.libref + "." + member.name + " deleted");
+  DropMember(library, member);
+  return 0;
+}
+
+Status Libraries::RenameMember(Library& library, Member& member, const std::string& name) {
+  if (!ValidName(name)) return StatusMemberNameInvalid;
+  if (!library.writable) return StatusLibraryReadOnly;
+  if (!member.unreadable.empty()) return StatusMemberUnreadable;
+  if (IsOpen(library, member)) return StatusMemberBusy;
+  const std::string newName = library.traits.keepsCase ? name : Upper(name);
+  if (newName == member.name) return 0;
+  if (library.members.count({member.type, NameKey(library, newName)})) return StatusMemberExists;
+  Member moved = member;
+  moved.name = newName;
+  if (!member.file.empty()) {
+    int error = 0;
+    if (sim_.area<Files>().PathFails(member.file.string(), FileOp::Rename, &error)) return StatusMemberWriteFailed;
+    moved.file = FileFor(library, member.type, newName);
+    const bool catalog = member.type == "CATALOG";
+    if (catalog) member.store.reset();
+    // Never over a file of the user's that is no member.
+    if (::renameat2(AT_FDCWD, member.file.c_str(), AT_FDCWD, moved.file.c_str(), RENAME_NOREPLACE) != 0) {
+      if (catalog) OpenStore(library, member);
+      return errno == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
+    }
+    if (!member.seed.empty()) {
+      moved.seed = library.folder / MemberFileName(newName, "CATALOG", library.traits.keepsCase);
+      if (::renameat2(AT_FDCWD, member.seed.c_str(), AT_FDCWD, moved.seed.c_str(), RENAME_NOREPLACE) != 0)
+        moved.seed.clear();
+    }
+    moved.store.reset();
+    if (catalog && !OpenStore(library, moved)) return StatusMemberWriteFailed;
+  }
+  sim_.Record("library", member.type + " " + library.libref + "." + member.name + " renamed to " + newName);
+  DropMember(library, member);
+  PutMember(library, std::move(moved));
+  return 0;
+}
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+Libraries& L() { return S().area<Libraries>(); }
+
+std::string TypeOf(const char* type8) {
+  std::string type = Upper(Trimmed(type8, TypeLength));
+  return type == "TABLE" ? "DATA" : type;
+}
+
+// The name a request carries; empty when it carries none it could.
+std::string NameOf(const MemberRequest& r) {
+  if (r.flags & MemberLongName)
+    return r.longName && r.longNameLength > 0 ? std::string(r.longName, static_cast<size_t>(r.longNameLength))
+                                              : std::string();
+  if (r.nameLength < 1 || r.nameLength > NameLength) return {};
+  return std::string(r.name, static_cast<size_t>(r.nameLength));
+}
+
+int32_t KeepsNameCase(const char* libref8) {
+  Library* library = libref8 ? L().Find(Trimmed(libref8, LibrefLength)) : nullptr;
+  return library && library->traits.keepsCase ? 1 : 0;
+}
+
+Status MemberMatches(void* directory, const char* libref8, const char* type8, int32_t, const MemberPattern* pattern,
+                     int32_t, MemberMatchItem** list, int32_t) {
+  Files& files = S().area<Files>();
+  if (!files.IsDirectory(directory)) {
+    S().Fault("member matches asked with something that is not the session's directory object");
+    return StatusFailed;
+  }
+  if (!list || !libref8 || !type8 || !pattern || !pattern->name || pattern->length < 1 ||
+      pattern->length > NameLength)
+    return StatusFailed;
+  *list = nullptr;
+  Library* library = L().Find(Trimmed(libref8, LibrefLength));
+  if (!library) return StatusLibraryNotAssigned;
+  std::vector<MemberMatchItem> items;
+  std::vector<std::string> details;
+  for (Member* m : L().Matches(*library, TypeOf(type8), std::string(pattern->name, static_cast<size_t>(pattern->length)))) {
+    MemberMatchItem item{};
+    item.nameLength = static_cast<int32_t>(m->name.size());
+    std::memcpy(item.name, m->name.data(), m->name.size());
+    items.push_back(item);
+    details.push_back(std::to_string(m->size) + " bytes");
+  }
+  *list = files.MakeMatchList(std::move(items), std::move(details));
+  return 0;
+}
+
+// The library and the member a request names, or why not.
+Status Locate(const MemberRequest* request, Library** library, Member** member) {
+  if (!request) return StatusFailed;
+  *library = L().Find(Trimmed(request->libref, LibrefLength));
+  if (!*library) return StatusLibraryNotAssigned;
+  const std::string name = NameOf(*request);
+  if (name.empty()) return StatusMemberNameInvalid;
+  *member = L().FindMember(**library, TypeOf(request->type), name);
+  return *member ? 0 : StatusMemberNotFound;
+}
+
+Status MemberOperation(SessionHandle, MemberRequest* request, MemberRequest* target, void*, double, int32_t integer) {
+  if (integer != MemberOperationDefault || !target) return StatusNotSupported;
+  Library* library = nullptr;
+  Member* member = nullptr;
+  if (Status s = Locate(request, &library, &member)) return s;
+  return L().RenameMember(*library, *member, NameOf(*target));
+}
+
+Status TableMemberOperation(SessionHandle, MemberRequest* request, void*, double, int32_t integer) {
+  if (integer != MemberOperationDefault) return StatusNotSupported;
+  Library* library = nullptr;
+  Member* member = nullptr;
+  if (Status s = Locate(request, &library, &member)) return s;
+  return L().DeleteMember(*library, *member);
+}
+
+Status CatalogCopyMembers(CatalogHandle source, const char* targetLibref8, const CountedName* target) {
+  if (!source || source->closed || !targetLibref8 || !target || target->length < 1 || target->length > NameLength)
+    return StatusFailed;
+  Library* from = L().Find(source->libref);
+  Member* member = from ? L().FindMember(*from, "CATALOG", source->name) : nullptr;
+  Library* to = L().Find(Trimmed(targetLibref8, LibrefLength));
+  if (!member) return StatusMemberNotFound;
+  if (!to) return StatusLibraryNotAssigned;
+  return L().CopyMember(*member, *to, std::string(target->text, static_cast<size_t>(target->length)));
+}
+
+Status SetOptionValue(const char* name, int32_t nameLength, int32_t kind, const void* value, SessionHandle) {
+  if (!name || nameLength <= 0 || !value || kind != OptionValueNumber) return StatusFailed;
+  double number = 0;
+  std::memcpy(&number, value, sizeof number);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", number);
+  S().area<TextArea>().SetOption(std::string(name, static_cast<size_t>(nameLength)), text);
+  return 0;
+}
+
+}  // namespace
+
+// The member copy's stand-in, used by the ZOLZCPY sibling.
+Status CopyMemberRequest(const MemberRequest* source, const MemberRequest* target) {
+  Library* from = nullptr;
+  Member* member = nullptr;
+  if (Status s = Locate(source, &from, &member)) return s;
+  if (!target) return StatusFailed;
+  Library* to = L().Find(Trimmed(target->libref, LibrefLength));
+  if (!to) return StatusLibraryNotAssigned;
+  if (TypeOf(target->type) != member->type) return StatusFailed;
+  return L().CopyMember(*member, *to, NameOf(*target));
+}
+
+void BindMemberServices(Sim& sim) {
+  namespace svc = host::svc;
+  sim.Bind<svc::HostLibraryKeepsNameCase>(&KeepsNameCase);
+  sim.Bind<svc::HostMemberMatches>(&MemberMatches);
+  sim.Bind<svc::HostMemberOperation>(&MemberOperation);
+  sim.Bind<svc::HostTableMemberOperation>(&TableMemberOperation);
+  sim.Bind<svc::HostCatalogCopyMembers>(&CatalogCopyMembers);
+  sim.Bind<svc::HostSetOptionValue>(&SetOptionValue);
+}
+
+}  // namespace sim
