@@ -154,8 +154,10 @@ class Registry : public Area {
     int64_t user = 0;
     bool Exists() const { return system || user; }
   };
-  // A key's subkeys or values in the merged order.  Names and data are held in one block
-  // of text, so that a list of 100,000 items costs a few allocations, not one per item.
+  // A key's subkeys or values in the merged order.  Reading one costs a single pass over
+  // each layer's rows, linear in its items: names and data are held in one block of text
+  // and matched through an open table, so a list of 100,000 items costs a few
+  // allocations, not one per item.
   struct Item {
     size_t name = 0, data = 0;  // where they start in the list's text
     uint32_t nameSize = 0;
