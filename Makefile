@@ -5,6 +5,9 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# Warnings stop the build of `make build`, `make test` and so of CI; WERROR=OFF lets a
+# newer compiler's new warning pass.
+WERROR ?= ON
 JOBS ?= $(shell nproc)
 
 .PHONY: setup build run shell test test-sanitize fuzz-smoke bench-memory bench-folder clean
@@ -13,7 +16,7 @@ setup:
 	@tools/setup.sh
 
 build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build

@@ -22,8 +22,6 @@ namespace {
 constexpr int32_t kRowBuffer = 1024;
 constexpr char kClipboardTarget[] = "DEFAULT ";
 
-void WindowMessage(HostFrame* window, int32_t id) { HostWindowMessage(window, 0, 1, 614, id, nullptr, 0); }
-
 struct Cell {
   const char* text;
   int32_t length;
@@ -138,7 +136,7 @@ Status ExplorerCopySelections(HostFrame* window, ControlHandle*, ControlHandle*,
   ExplorerRecord* record = ReachExplorerRecord();
   if (record == nullptr) return StatusOutOfMemory;
   if (node == nullptr) {
-    WindowMessage(window, 268);
+    WindowMessage(window, msg::NothingToCopy);
     return 0;
   }
   const uint32_t kind = node->kind;
@@ -157,7 +155,7 @@ Status ExplorerCopySelections(HostFrame* window, ControlHandle*, ControlHandle*,
   if (count == 0) {
     selectedRows.GiveBack();
     if (kind != NodeKindHostFolder) {
-      WindowMessage(window, 265);
+      WindowMessage(window, msg::SelectItemsToCopy);
       return 0;
     }
     // Nothing selected in a folder: the folder itself.

@@ -101,9 +101,6 @@ void SetShort(ControlHandle* control, int16_t code, int32_t value) {
   ControlSetAttributes(control, &a, 1);
 }
 
-void WindowMessage(HostFrame* window, int32_t flag1, int32_t flag2, int32_t set, int32_t id) {
-  HostWindowMessage(window, flag1, flag2, set, id, nullptr, 0);
-}
 
 void Submit(const char* command, bool run) {
   HostSubmitCommand(command, static_cast<int32_t>(std::strlen(command)), 0, 0);
@@ -128,14 +125,14 @@ Status NewItem(Tokens& t, HostFrame* window, int which) {
   if (!t.Prefix("KEY", 3)) return 0;
   t.Next();
   if (!t.Is(TokenKindEquals)) {
-    IssueMessage(614, 238);
+    IssueMessage(msg::OptionNotValid);
     HostEndCommand();
     return StatusFailed;
   }
   t.Next();
   // A path longer than the value field would open another key: refuse it.
   if (t.End() || t.at->length > kValueLimit) {
-    IssueMessage(614, 238);
+    IssueMessage(msg::OptionNotValid);
     HostEndCommand();
     return StatusFailed;
   }
@@ -236,7 +233,7 @@ Status ShowProperties(ControlHandle* control, NodeData* node, const Snapshot& s)
   ControlAttribute rows = AttrQuery(attr::SelectedRows, AttrList);
   HandedOut selected(s.list, &rows, 1);
   if (s.list == nullptr || ControlGetAttributes(s.list, &rows, 1) != 0 || rows.value <= 0 || rows.pointer == nullptr) {
-    WindowMessage(s.window, 0, 1, 614, 844);
+    WindowMessage(s.window, msg::NothingSelected);
     return 0;
   }
   const auto* list = static_cast<TextItem* const*>(rows.pointer);
@@ -294,7 +291,7 @@ Status ShowProperties(ControlHandle* control, NodeData* node, const Snapshot& s)
       limit = kFolderCommandLimit;
     } else {
       selected.GiveBack();
-      WindowMessage(s.window, 0, 1, 614, 845);
+      WindowMessage(s.window, msg::NoPropertySheet);
       return 0;
     }
     // A name that would not fit the command is refused, never cut.
@@ -455,7 +452,7 @@ void Select(Tokens& t, const Snapshot& s) {
   }
   pattern[patternLength] = '\0';
   if (patternLength == 0) {
-    WindowMessage(s.window, 0, 1, 614, 958);
+    WindowMessage(s.window, msg::SelectNeedsPattern);
     return;
   }
   Workers().selectMatchingRows(s.window, s.list, pattern, column);
@@ -468,11 +465,9 @@ Status UnknownWord(const Tokens& t, const Snapshot& s) {
   if (n > 0) std::memcpy(word, t.at->text, static_cast<size_t>(n));
   word[n] = '\0';
   if (t.at != nullptr && t.at->number == CommandMenuHelp) {
-    const Insert title = ins::CStr(s.window != nullptr ? s.window->title : "");
-    HostWindowMessage(s.window, 0, 1, 143, 111, &title, 1);
+    WindowMessage(s.window, msg::NoHelpFor, ins::CStr(s.window != nullptr ? s.window->title : ""));
   } else {
-    const Insert w = ins::CStr(word);
-    HostWindowMessage(s.window, 0, 1, 142, 47, &w, 1);
+    WindowMessage(s.window, msg::CommandNotValid, ins::CStr(word));
   }
   HostEndCommand();
   return StatusFailed;
@@ -507,7 +502,7 @@ Status ExplorerOptions(ControlHandle* control, NodeData* node, const Snapshot& s
   if (s.tree == nullptr) return 0;
   // Rebuild the Explorer root: delete its top-level item, ask for a new one, select it.
   char label[256];
-  const int32_t labelLength = MessageText(label, sizeof label, 614, 11);
+  const int32_t labelLength = MessageText(label, sizeof label, msg::ExplorerRootLabel);
   auto find = [&](ControlAttribute* a) {
     a[0] = NodeEntryAttr(0, nullptr);
     a[1] = AttrStr(0, label, labelLength);
@@ -583,7 +578,8 @@ Status ExplorerCommand(ControlHandle* control, NodeData* node) {
     return 0;
   }
   if (t.Exact("DMCUSTLSV")) {
-    MessageBoxCatalog(s.window, 614, 869, 1, 94, BoxIconStop);
+    MessageBoxCatalog(s.window, msg::ExplorerSet, msg::CustomViewsUnavailable.number, 1, msg::ExplorerBoxTitle.number,
+                      BoxIconStop);
     return 0;
   }
   if (t.Prefix("LARGEVIEW", 9) || t.Prefix("SMALLVIEW", 9)) {
@@ -692,7 +688,7 @@ Status ExplorerCommand(ControlHandle* control, NodeData* node) {
     return 0;
   }
   if (t.Prefix("DMCOPYLSV", 9)) {
-    if (w.copySelectionTable(s.list) == 0) WindowMessage(s.window, 1, 0, 614, 855);
+    if (w.copySelectionTable(s.list) == 0) WindowNotice(s.window, msg::ListCopied);
     return 0;
   }
   if (t.Prefix("DUPSELS", 4)) {

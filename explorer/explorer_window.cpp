@@ -74,7 +74,7 @@ constexpr int32_t kPathText = 511;
 
 // What the window shows, from the caller's arguments or the option words.
 struct WindowOptions {
-  int32_t kind = 1;
+  ExplorerWindowKind kind = WindowKindLibraries;
   int32_t icon = 385;
   bool noTree = false, dockable = false, noChild = false;
   int32_t style = 0;
@@ -104,7 +104,7 @@ struct OptionTokens {
 
 Status Refuse238() {
   char text[TextBufferSize];
-  const int32_t n = MessageText(text, sizeof text - 1, 614, 238);
+  const int32_t n = MessageText(text, sizeof text - 1, msg::OptionNotValid);
   text[n] = '\0';
   MessageBoxText(nullptr, text, BoxIconStop, nullptr);
   HostEndCommand();
@@ -113,7 +113,8 @@ Status Refuse238() {
 
 Status RefuseLibref(const char* libref) {
   char text[TextBufferSize];
-  const int32_t n = MessageText(text, sizeof text - 1, 614, 237, ins::Text(libref, TrimmedLength(libref, LibrefLength)));
+  const int32_t n =
+      MessageText(text, sizeof text - 1, msg::LibrefNotAssigned, ins::Text(libref, TrimmedLength(libref, LibrefLength)));
   text[n] = '\0';
   MessageBoxText(nullptr, text, BoxIconStop, nullptr);
   HostEndCommand();
@@ -162,13 +163,13 @@ Status OpenCatalogCheck(const char* libref, const CountedName& name) {
 }
 
 // LIB=, CAT= and DAT=: the libref, and for CAT and DAT ".name".
-Status LibraryOption(OptionTokens& t, WindowOptions& o, int32_t kind) {
+Status LibraryOption(OptionTokens& t, WindowOptions& o, ExplorerWindowKind kind) {
   const CommandRecord* v = ValueOf(t);
-  if (v == nullptr) return kind == 2 ? Refuse238() : 0;
+  if (v == nullptr) return kind == WindowKindLibrary ? Refuse238() : 0;
   if (!NameInto(v, o.libref, 8)) return Refuse238();
   if (CheckLibrary(o.libref) != 0) return RefuseLibref(o.libref);
   o.kind = kind;
-  if (kind == 2) return 0;
+  if (kind == WindowKindLibrary) return 0;
   t.Next();
   if (t.at == nullptr || t.at->kind != CommandTokenPeriod) return Refuse238();
   t.Next();
@@ -176,7 +177,7 @@ Status LibraryOption(OptionTokens& t, WindowOptions& o, int32_t kind) {
   o.name.length = static_cast<int16_t>(t.at->length);
   std::memcpy(o.name.text, t.at->text, static_cast<size_t>(t.at->length));
   UpcaseInPlace(o.name.text, o.name.length);
-  if (kind == 3) return OpenCatalogCheck(o.libref, o.name);
+  if (kind == WindowKindCatalog) return OpenCatalogCheck(o.libref, o.name);
   o.noTree = true;
   void* table = nullptr;
   MemberOpenRequest request = MakeMemberOpenRequest(o.libref, o.name.text, o.name.length, kDataType, TableOpenExistsTest);
@@ -210,11 +211,11 @@ Status ReadOptions(WindowOptions& o) {
   for (; !t.End(); t.Next()) {
     Status s = 0;
     if (t.Is("EXPLORER", 6)) {
-      o.kind = 10, o.icon = 385;
+      o.kind = WindowKindExplorer, o.icon = 385;
     } else if (t.Is("REFS", 4)) {
-      o.kind = 4, o.icon = 659, o.noTree = true;
+      o.kind = WindowKindFilerefs, o.icon = 659, o.noTree = true;
     } else if (t.Is("FILES", 4)) {
-      o.kind = 5, o.icon = 657;
+      o.kind = WindowKindFiles, o.icon = 657;
     } else if (t.Is("DOCKABLE", 4)) {
       o.dockable = true;
     } else if (t.Is("NOTREE", 4)) {
@@ -222,7 +223,7 @@ Status ReadOptions(WindowOptions& o) {
     } else if (t.Is("NOCHILD", 6)) {
       o.noChild = true;
     } else if (t.Is("SOLUTIONS", 6)) {
-      o.kind = 8, o.icon = 998;
+      o.kind = WindowKindSolutions, o.icon = 998;
     } else if (t.Is("STYLE", 4) || t.Is("VIEW", 4) || t.Is("CICON", 5) || t.Is("ICON", 4)) {
       const bool style = t.Is("STYLE", 4), view = t.Is("VIEW", 4), cicon = t.Is("CICON", 5);
       const CommandRecord* v = ValueOf(t);
@@ -248,20 +249,20 @@ Status ReadOptions(WindowOptions& o) {
       s = TextOption(t, o.node, &o.nodeLength, kNodeText, true);
     } else if (t.Is("DIR", 3)) {
       s = TextOption(t, o.path, &o.pathLength, kPathText, false);
-      o.kind = 6, o.icon = 656;
+      o.kind = WindowKindFolder, o.icon = 656;
     } else if (t.Is("KEY", 3)) {
       s = TextOption(t, o.path, &o.pathLength, kPathText, false);
-      o.kind = 8, o.icon = 654;
+      o.kind = WindowKindSolutions, o.icon = 654;
     } else if (t.Is("DLL", 3)) {
       if (!NameInto(ValueOf(t), o.module, 8)) return Refuse238();
-      o.kind = 7;
+      o.kind = WindowKindModule;
     } else if (t.Is("LIB", 3)) {
-      s = LibraryOption(t, o, 2);
+      s = LibraryOption(t, o, WindowKindLibrary);
     } else if (t.Is("CAT", 3)) {
-      s = LibraryOption(t, o, 3);
-      if (s == 0 && o.kind == 3) o.noTree = true;
+      s = LibraryOption(t, o, WindowKindCatalog);
+      if (s == 0 && o.kind == WindowKindCatalog) o.noTree = true;
     } else if (t.Is("DAT", 3)) {
-      s = LibraryOption(t, o, 9);
+      s = LibraryOption(t, o, WindowKindTable);
     } else {
       return Refuse238();
     }
@@ -307,30 +308,35 @@ int32_t Title(const WindowOptions& o, int32_t number, int32_t favourites, char* 
   const int32_t cap = kTitleCapacity - 1;
   const Insert num = ins::Int(number);
   switch (o.kind) {
-    case 2:
+    case WindowKindLibrary:
       HostLowerCaseTail(lib, libLength);
-      return MessageText(title, cap, 614, 13, ins::Text(lib, libLength));
-    case 3:
-    case 9:
+      return MessageText(title, cap, msg::LibraryContentsTitle, ins::Text(lib, libLength));
+    case WindowKindCatalog:
+    case WindowKindTable:
       if (msgcase == 0.0) {
         HostLowerCase(lib, libLength);
         HostLowerCase(name, o.name.length);
       }
-      return MessageText(title, cap, 614, 14, ins::Text(lib, libLength), ins::Text(name, o.name.length));
-    case 4: return MessageText(title, cap, 614, 207);
-    case 5:
-    case 6:
-      return favourites == 0 ? MessageText(title, cap, 614, 651, sfx)
-                             : MessageText(title, cap, 614, 652, sfx, ins::Int(favourites + 1));
-    case 7:
-      if (std::memcmp(o.module, "ZOLZOMI ", 8) == 0) return MessageText(title, cap, 740, 250);
+      return MessageText(title, cap, msg::CatalogContentsTitle, ins::Text(lib, libLength),
+                         ins::Text(name, o.name.length));
+    case WindowKindFilerefs: return MessageText(title, cap, msg::FilerefsTitle);
+    case WindowKindFiles:
+    case WindowKindFolder:
+      return favourites == 0 ? MessageText(title, cap, msg::FavoritesTitle, sfx)
+                             : MessageText(title, cap, msg::FavoritesNumberedTitle, sfx, ins::Int(favourites + 1));
+    case WindowKindModule:
+      if (std::memcmp(o.module, "ZOLZOMI ", 8) == 0) return MessageText(title, cap, msg::ObjectManagerTitle);
       if (std::memcmp(o.module, "ZOLVMFF ", 8) == 0)
-        return favourites == 0 ? MessageText(title, cap, 614, 651, sfx)
-                               : MessageText(title, cap, 614, 652, sfx, ins::Int(favourites + 1));
+        return favourites == 0 ? MessageText(title, cap, msg::FavoritesTitle, sfx)
+                               : MessageText(title, cap, msg::FavoritesNumberedTitle, sfx, ins::Int(favourites + 1));
       [[fallthrough]];
-    case 8: return number == 1 ? MessageText(title, cap, 614, 249, sfx) : MessageText(title, cap, 614, 250, sfx, num);
-    case 10: return number == 1 ? MessageText(title, cap, 614, 1) : MessageText(title, cap, 614, 111, num);
-    default: return MessageText(title, cap, 614, 12);
+    case WindowKindSolutions:
+      return number == 1 ? MessageText(title, cap, msg::SolutionsTitle, sfx)
+                         : MessageText(title, cap, msg::SolutionsNumberedTitle, sfx, num);
+    case WindowKindExplorer:
+      return number == 1 ? MessageText(title, cap, msg::ExplorerFirstTitle)
+                         : MessageText(title, cap, msg::ExplorerNumberedTitle, num);
+    default: return MessageText(title, cap, msg::LibrariesTitle);
   }
 }
 
@@ -407,24 +413,24 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     std::memcpy(o.libref, libref, 8);
     UpcaseName8(o.libref);
     if (CheckLibrary(o.libref) != 0) return RefuseLibref(o.libref);
-    o.kind = 2;
+    o.kind = WindowKindLibrary;
     if (catalog != nullptr && catalog->length > 0 && catalog->length <= 32) {
       o.name = *catalog;
       UpcaseInPlace(o.name.text, o.name.length);
       if (Status s = OpenCatalogCheck(o.libref, o.name); s != 0) return s;
-      o.kind = 3, o.noTree = true;
+      o.kind = WindowKindCatalog, o.noTree = true;
     }
     HostEndCommand();
   } else if (module != nullptr) {
     std::memcpy(o.module, module, 8);
     UpcaseName8(o.module);
-    o.kind = 7;
+    o.kind = WindowKindModule;
     HostEndCommand();
     if (std::memcmp(o.module, "ZOLZOMI ", 8) == 0) o.icon = 187;
   } else if (Status s = ReadOptions(o); s != 0) {
     return s;
   }
-  if (o.kind == 3 || o.kind == 9) o.noTree = true, o.view = 2;
+  if (o.kind == WindowKindCatalog || o.kind == WindowKindTable) o.noTree = true, o.view = 2;
 
   int32_t favourites = 0;
   const int32_t number = WindowNumber(record, &favourites);
@@ -486,7 +492,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   ControlExtent extent{};
   HostGetControlExtent(f, &extent);
   char label[256];
-  const int32_t labelLength = MessageText(label, sizeof label, 614, 11);
+  const int32_t labelLength = MessageText(label, sizeof label, msg::ExplorerRootLabel);
   const int32_t cw = out->display != nullptr ? out->display->cellWidth : 8;
   const int32_t ch = out->display != nullptr ? out->display->cellHeight : 16;
   ControlAttribute list[45];
@@ -530,49 +536,50 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   char nameText[NameLength + 1] = "";
   std::memcpy(nameText, o.name.text, static_cast<size_t>(o.name.length));
   switch (o.kind) {
-    case 1:
+    case WindowKindLibraries:
       if (ExplorerOpenIconKeys() != 0) {
         return StatusFailed;
       }
       ControlMethods(control, NodeRootLibraries, nullptr, 0);
       built.HandTo(out, window);
       return 0;
-    case 2:
-    case 3: {
+    case WindowKindLibrary:
+    case WindowKindCatalog: {
       if (ExplorerOpenIconKeys() != 0) {
         return StatusFailed;
       }
-      if (msgcase == 0.0 && o.kind == 2) HostLowerCaseTail(lib, 8);
-      if (msgcase == 0.0 && o.kind == 3) HostLowerCase(lib, 8), HostLowerCase(nameText, o.name.length);
+      if (msgcase == 0.0 && o.kind == WindowKindLibrary) HostLowerCaseTail(lib, 8);
+      if (msgcase == 0.0 && o.kind == WindowKindCatalog) HostLowerCase(lib, 8), HostLowerCase(nameText, o.name.length);
       if (nodeLength == 0) {
-        nodeText = o.kind == 2 ? lib : nameText;
-        nodeLength = static_cast<int32_t>(o.kind == 2 ? TrimmedLength(lib, 8) : o.name.length);
+        nodeText = o.kind == WindowKindLibrary ? lib : nameText;
+        nodeLength = static_cast<int32_t>(o.kind == WindowKindLibrary ? TrimmedLength(lib, 8) : o.name.length);
       }
       ControlAttribute root[] = {NodeAttr(0, nullptr), Text24(nodeText, nodeLength), AttrInt(0, o.kind),
-                                 Text24(lib, 8), o.kind == 3 ? Text24(nameText, o.name.length) : Text24(nullptr, 0)};
+                                 Text24(lib, 8),
+                                 o.kind == WindowKindCatalog ? Text24(nameText, o.name.length) : Text24(nullptr, 0)};
       ControlMethods(control, NodeRootLibrary, root, 5);
       break;
     }
-    case 4: {
+    case WindowKindFilerefs: {
       char text[kNodeText];
-      if (nodeLength == 0) nodeLength = MessageText(text, sizeof text, 614, 208), nodeText = text;
+      if (nodeLength == 0) nodeLength = MessageText(text, sizeof text, msg::FilerefsRootLabel), nodeText = text;
       ControlAttribute root[] = {NodeAttr(0, nullptr), AttrStr(0, nodeText, nodeLength)};
       ControlMethods(control, NodeRootFilerefs, root, 2);
       SelectRoot(tree, nodeText, nodeLength);
       break;
     }
-    case 5: {
+    case WindowKindFiles: {
       ControlAttribute root = NodeAttr(0, nullptr);
       ControlMethods(control, NodeRootFiles, &root, 1);
       SetBlankPadded(f->helpEntry.text, "FAVFOLD");
       f->helpEntry.length = 7;
       SetBlankPadded(f->helpType.text, "WIN");
       char text[kNodeText];
-      const int32_t length = MessageText(text, sizeof text, 614, 134);
+      const int32_t length = MessageText(text, sizeof text, msg::FolderNodeName);
       SelectRoot(tree, text, length);
       break;
     }
-    case 6: {
+    case WindowKindFolder: {
       if (nodeLength == 0) nodeText = o.path, nodeLength = o.pathLength;
       ControlAttribute root[] = {NodeAttr(0, nullptr), AttrStr(0, nodeText, nodeLength),
                                  AttrStr(0, o.path, o.pathLength), AttrStr(0, "", 0), AttrInt(0, o.closedIcon),
@@ -584,7 +591,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
       SelectRoot(tree, nodeText, nodeLength);
       break;
     }
-    case 7: {
+    case WindowKindModule: {
       ControlAttribute root[] = {Text24(o.module, 8), NodeAttr(0, nullptr), Text24(nodeText, nodeLength)};
       ControlMethods(control, NodeRoutineByName, root, 3);
       ControlAttribute kind = AttrQuery(attr::NodeListCurrentKind, AttrMask);
@@ -598,7 +605,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
       built.HandTo(out, window);
       return 0;
     }
-    case 8: {
+    case WindowKindSolutions: {
       if (nodeLength == 0) nodeText = "Solutions", nodeLength = 9;
       ControlAttribute root[] = {NodeAttr(0, nullptr), AttrStr(0, nodeText, nodeLength),
                                  AttrStr(0, o.path, o.pathLength)};
@@ -606,7 +613,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
       SelectRoot(tree, nodeText, nodeLength);
       break;
     }
-    case 9: {
+    case WindowKindTable: {
       ControlAttribute root[] = {NodeAttr(0, nullptr), AttrStr(0, nameText, o.name.length), AttrStr(0, lib, 8),
                                  AttrStr(0, nameText, o.name.length)};
       ControlMethods(control, NodeRootDataSet, root, 4);
@@ -620,7 +627,8 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
       return 0;
     }
   }
-  if (o.kind == 2 || o.kind == 3 || o.kind == 9) SelectRoot(tree, nodeText, nodeLength);
+  if (o.kind == WindowKindLibrary || o.kind == WindowKindCatalog || o.kind == WindowKindTable)
+    SelectRoot(tree, nodeText, nodeLength);
   built.HandTo(out, window);
   return 0;
 }
@@ -666,7 +674,7 @@ void ExplorerRunWindow(const char* libref, const CountedName* catalog, ExplorerE
   const Status built = BuildFrame(&w, libref, catalog, module);
   if (built != 0) {
     HostSessionRefresh(Session());
-    if (built != StatusCancelled) IssueMessage(614, 15);
+    if (built != StatusCancelled) IssueMessage(msg::ExplorerNotOpened);
     return;
   }
   ExplorerRecord* record = ReachExplorerRecord();

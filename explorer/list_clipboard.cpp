@@ -157,7 +157,7 @@ Status CopyRows(ControlHandle* list, bool header) {
   char pre[256], post[256], th[128], td[128], nl[128];
   const int32_t mode = ParseCopyOptions(pre, post, th, td, nl);
   if (mode == ModeInvalid) {
-    HostWindowMessage(HostActiveWindow(), 1, 0, 614, 856, nullptr, 0);
+    WindowNotice(HostActiveWindow(), msg::CopyOptionsNotValid);
     return StatusFailed;
   }
   ControlAttribute size[] = {AttrQuery(attr::RowCount, AttrInteger), AttrQuery(attr::ColumnCount, AttrInteger)};

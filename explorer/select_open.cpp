@@ -26,8 +26,6 @@ constexpr int32_t kWorkBuffer = 520;
 constexpr int32_t kFolderCommandLimit = 292;  // commands for host-folder rows
 constexpr int32_t kTypeCommandBuffer = 260;
 
-void WindowMessage(HostFrame* window, int32_t id) { HostWindowMessage(window, 0, 1, 614, id, nullptr, 0); }
-
 int64_t ListInteger(ControlHandle* list, int16_t code) {
   ControlAttribute a = AttrQuery(code, AttrInteger);
   return ControlGetAttributes(list, &a, 1) == 0 && a.status == 0 ? a.value : 0;
@@ -47,7 +45,7 @@ Status SelectRows(HostFrame* window, ControlHandle* list, const char* pattern, i
   const int64_t columns = ListInteger(list, attr::ColumnCount);
   const int64_t rows = ListInteger(list, attr::RowCount);
   if (column < 0 || column >= columns) {
-    WindowMessage(window, 959);
+    WindowMessage(window, msg::NoSuchColumn);
     return StatusNoRows;
   }
   // "*" is the user's any-string; the engine writes it ":".
@@ -73,7 +71,7 @@ Status SelectRows(HostFrame* window, ControlHandle* list, const char* pattern, i
     if (zrxmatch(handle, cell.text, cell.length, 1, -1) > 0) matched.get()[count++] = static_cast<int32_t>(r);
   }
   if (count == 0) {
-    WindowMessage(window, 960);
+    WindowMessage(window, msg::NoItemMatches);
     return StatusNoRows;
   }
   ControlMethods(list, ListClearSelection, nullptr, 0);
@@ -131,7 +129,8 @@ void RefuseTypeFormat(HostFrame* window, const char* type8) {
   type[TypeLength] = '\0';
   UpcaseName8(type);
   char text[400];
-  const int32_t n = MessageText(text, sizeof text - 1, 614, 117, ins::Text(type, TrimmedLength(type, 8)));
+  const int32_t n =
+      MessageText(text, sizeof text - 1, msg::NoFileTypeCommand, ins::Text(type, TrimmedLength(type, 8)));
   text[std::max(n, 0)] = '\0';
   MessageBoxText(window, text, BoxIconStop, nullptr);
 }
@@ -307,7 +306,7 @@ Status SelectMatchingRows(HostFrame* window, ControlHandle* list, const char* pa
 Status OpenMatchingItems(HostFrame* window, ControlHandle* control, ControlHandle*, ControlHandle* list,
                          NodeData* node) {
   if (node == nullptr) {
-    WindowMessage(window, 957);
+    WindowMessage(window, msg::CannotOpenKind);
     return StatusNotSupported;
   }
   // Options: COL=n (1-based) and the pattern, a name or a string.
@@ -336,13 +335,13 @@ Status OpenMatchingItems(HostFrame* window, ControlHandle* control, ControlHandl
   ControlAttribute rows = AttrQuery(attr::SelectedRows, AttrList);
   HandedOut selectedRows(list, &rows, 1);
   if (list == nullptr || ControlGetAttributes(list, &rows, 1) != 0 || rows.value <= 0 || rows.pointer == nullptr) {
-    WindowMessage(window, 956);
+    WindowMessage(window, msg::NothingToOpen);
     return StatusNoRows;
   }
   const uint32_t kind = node->kind;
   if (kind != NodeKindLibraries && kind != NodeKindLibrary && kind != NodeKindCatalog && kind != NodeKindFilerefs &&
       kind != NodeKindHostFolder) {
-    WindowMessage(window, 957);
+    WindowMessage(window, msg::CannotOpenKind);
     return StatusNotSupported;
   }
   RowContext x{window, node, {}, false};

@@ -41,6 +41,21 @@ enum ExplorerNodeKind : uint32_t {
   NodeKindFavoriteFolder = 15,
 };
 
+// What an Explorer window opens on, from its caller or its option words; a library's and
+// a catalog's root node is handed the kind too.
+enum ExplorerWindowKind : int32_t {
+  WindowKindLibraries = 1,  // every library: no option
+  WindowKindLibrary = 2,    // LIB=
+  WindowKindCatalog = 3,    // CAT=
+  WindowKindFilerefs = 4,   // REFS
+  WindowKindFiles = 5,      // FILES
+  WindowKindFolder = 6,     // DIR=
+  WindowKindModule = 7,     // DLL=, or a module's own window
+  WindowKindSolutions = 8,  // SOLUTIONS, or KEY=
+  WindowKindTable = 9,      // DAT=
+  WindowKindExplorer = 10,  // EXPLORER
+};
+
 // The Explorer window's own bits in its frame's state word.
 inline constexpr uint32_t ExplorerFlagBeep = 1;  // the host signals that nothing was done
 inline constexpr uint32_t ExplorerFlagStatus = 4;

@@ -33,18 +33,59 @@ inline constexpr int32_t HostPathMax = 4096;
 inline constexpr int32_t FileInfoPath = 1;
 inline constexpr int32_t FileInfoAttributes = 64;
 inline constexpr int32_t FileInfoAttributesAndPath = 65;
-inline constexpr uint8_t FileAttributeFolder = 2;
-inline constexpr uint8_t FileAttributeFile = 4;
+inline constexpr int32_t FileInfoAll = 4095;  // every field of the record
+inline constexpr uint32_t FileAttributeFolder = 2;
+inline constexpr uint32_t FileAttributeFile = 4;
+// The kind flags of a file reference of the engine DISK.
+inline constexpr uint32_t FileKindDisk = 0x01;
+inline constexpr int32_t FileInfoNoNumber = -1;
 
 struct FileInfoRecord {
   const char* path;  // the full path; the host's, valid while the fileref is assigned
   int32_t pathLength;
-  uint8_t attributes;  // FileAttributeFolder, FileAttributeFile
-  uint8_t reserved0[3];
-  uint64_t reserved[2];
+  uint32_t kind;     // the engine's kind flags (FileInfoAll)
+  int32_t number;    // FileInfoNoNumber when there is none (FileInfoAll)
+  char type[TypeLength];  // FileInfoAll
+  uint32_t reserved0;
+  double size;  // bytes (FileInfoAll)
+  uint64_t reserved1[2];
+  double modified;      // seconds since 1970-01-01 UTC (FileInfoAll)
+  uint32_t attributes;  // FileAttributeFolder, FileAttributeFile
+  uint8_t reserved2[548];
 };
-static_assert(sizeof(FileInfoRecord) == 32);
-static_assert(offsetof(FileInfoRecord, pathLength) == 8 && offsetof(FileInfoRecord, attributes) == 12);
+static_assert(sizeof(FileInfoRecord) == 616);
+static_assert(offsetof(FileInfoRecord, pathLength) == 8 && offsetof(FileInfoRecord, kind) == 0x0c);
+static_assert(offsetof(FileInfoRecord, number) == 0x10 && offsetof(FileInfoRecord, type) == 0x14);
+static_assert(offsetof(FileInfoRecord, size) == 0x20 && offsetof(FileInfoRecord, modified) == 0x38);
+
+// HostOpenFolder: a file reference opened as a folder, whose entries are label and value
+// pairs.  The caller zero-fills the options.
+inline constexpr uint32_t FolderOpenFacts = 17;
+struct FolderOptions {
+  uint32_t option;  // FolderOpenFacts
+  uint32_t kind;    // the file's kind flags, or FileKindDisk
+  uint64_t reserved[4];
+};
+static_assert(sizeof(FolderOptions) == 40 && offsetof(FolderOptions, kind) == 4);
+
+struct FolderFact {
+  const char* label;
+  uint32_t labelLength;
+  uint32_t reserved0;
+  const char* value;
+  uint32_t valueLength;
+  uint32_t reserved1;
+};
+static_assert(sizeof(FolderFact) == 32 && offsetof(FolderFact, value) == 0x10 && offsetof(FolderFact, valueLength) == 0x18);
+
+// One entry read from an open folder; the host's until HostFreeFolderEntry.
+struct FolderFactEntry {
+  uint8_t reserved0[20];
+  int32_t count;
+  uint64_t reserved1;
+  FolderFact facts[1];  // `count` of them
+};
+static_assert(offsetof(FolderFactEntry, count) == 0x14 && offsetof(FolderFactEntry, facts) == 0x20);
 
 // The host's Open dialog: what it asks for, where it starts, what it answers.
 inline constexpr int32_t OpenFileFile = 4;
@@ -146,7 +187,9 @@ struct FormatDescriptor {
 };
 static_assert(sizeof(FormatDescriptor) == 16);
 
-// What HostApplyNumericFormat reads: a text to read into a double.  Zero elsewhere.
+// What HostApplyNumericFormat takes: for an informat, a text to read into the double; for
+// a format, the double to write into the text's `width` characters (`textLength` bytes
+// are there to write).  Zero elsewhere.
 struct NumericFormatRequest {
   uint32_t width;  // the text's length
   uint32_t decimals;

@@ -24,6 +24,47 @@ inline constexpr MessageId OkLabel{ExplorerSet, 680};
 inline constexpr MessageId CancelLabel{ExplorerSet, 681};
 inline constexpr MessageId BrowseLabel{ExplorerSet, 709};
 inline constexpr MessageId NothingSelected{ExplorerSet, 844};  // %s: what was to be acted on
+inline constexpr MessageId ExplorerBoxTitle{ExplorerSet, 94};  // the title of the Explorer's message boxes
+
+// The Explorer window: its titles by what it opens on (with %*s, the session's suffix,
+// and %d, the window's number past the first), its root labels and its option errors.
+inline constexpr MessageId ExplorerFirstTitle{ExplorerSet, 1};
+inline constexpr MessageId ExplorerNumberedTitle{ExplorerSet, 111};  // %d
+inline constexpr MessageId ExplorerRootLabel{ExplorerSet, 11};
+inline constexpr MessageId LibrariesTitle{ExplorerSet, 12};
+inline constexpr MessageId LibraryContentsTitle{ExplorerSet, 13};  // %*s: the libref
+inline constexpr MessageId CatalogContentsTitle{ExplorerSet, 14};  // %*s.%*s
+inline constexpr MessageId FilerefsTitle{ExplorerSet, 207};
+inline constexpr MessageId FilerefsRootLabel{ExplorerSet, 208};
+inline constexpr MessageId SolutionsTitle{ExplorerSet, 249};          // %*s
+inline constexpr MessageId SolutionsNumberedTitle{ExplorerSet, 250};  // %*s %d
+inline constexpr MessageId FavoritesTitle{ExplorerSet, 651};          // %*s
+inline constexpr MessageId FavoritesNumberedTitle{ExplorerSet, 652};  // %*s %d
+inline constexpr MessageId ObjectManagerTitle{740, 250};
+inline constexpr MessageId ExplorerNotOpened{ExplorerSet, 15};
+inline constexpr MessageId OptionNotValid{ExplorerSet, 238};
+inline constexpr MessageId LibrefNotAssigned{ExplorerSet, 237};  // %*s: the libref
+
+// What the Explorer's command words say in its message line.
+inline constexpr MessageId NoPropertySheet{ExplorerSet, 845};
+inline constexpr MessageId ListCopied{ExplorerSet, 855};
+inline constexpr MessageId CopyOptionsNotValid{ExplorerSet, 856};
+inline constexpr MessageId CustomViewsUnavailable{ExplorerSet, 869};
+inline constexpr MessageId NothingToOpen{ExplorerSet, 956};
+inline constexpr MessageId CannotOpenKind{ExplorerSet, 957};
+inline constexpr MessageId SelectNeedsPattern{ExplorerSet, 958};
+inline constexpr MessageId NoSuchColumn{ExplorerSet, 959};
+inline constexpr MessageId NoItemMatches{ExplorerSet, 960};
+inline constexpr MessageId SelectItemsToCopy{ExplorerSet, 265};
+inline constexpr MessageId NothingToCopy{ExplorerSet, 268};
+inline constexpr MessageId NoHelpFor{143, 111};  // %s: the window's title
+
+// The New chooser's titles by kind, and the name it offers.
+inline constexpr MessageId NewChooserTitle{ExplorerSet, 112};
+inline constexpr MessageId NewMemberTitle{ExplorerSet, 114};  // %*s: the libref
+inline constexpr MessageId NewEntryTitle{ExplorerSet, 115};   // %*s.%*s
+inline constexpr MessageId NewSolutionTitle{ExplorerSet, 368};
+inline constexpr MessageId UntitledName{ExplorerSet, 220};
 
 // Host folders in the Explorer.
 inline constexpr MessageId FolderNodeName{ExplorerSet, 134};  // the default folder node's name
@@ -39,7 +80,7 @@ inline constexpr MessageId NoFileTypeCommand{ExplorerSet, 117};  // %s: the file
 
 // Copying and deleting host files and folders.
 inline constexpr MessageId CopyOntoItself{ExplorerSet, 668};      // %*s: the path
-inline constexpr MessageId CopyMessageTitle{ExplorerSet, 94};
+inline constexpr MessageId CopyMessageTitle = ExplorerBoxTitle;
 inline constexpr MessageId ExistsQuestionTitle{ExplorerSet, 712};  // of FolderExists, asked before a copy
 inline constexpr MessageId CopyRefusedTitle{ExplorerSet, 720};
 inline constexpr MessageId TargetIsFile{ExplorerSet, 718};  // %*s: the folder to make
@@ -69,7 +110,7 @@ inline constexpr MessageId DeleteCatalogTitle{ExplorerSet, 46};
 inline constexpr MessageId RenameCatalogTitle{ExplorerSet, 51};
 inline constexpr MessageId RenameCatalogPrompt{ExplorerSet, 52};  // %s: the current name
 inline constexpr MessageId NameEmpty{ExplorerSet, 104};
-inline constexpr MessageId KeyMessageTitle{ExplorerSet, 94};
+inline constexpr MessageId KeyMessageTitle = ExplorerBoxTitle;
 inline constexpr MessageId LibraryNotChangeable{ExplorerSet, 149};  // %8b
 inline constexpr MessageId CatalogNotChangeable{ExplorerSet, 150};  // %8b.%u
 inline constexpr MessageId NoKeyAction{ExplorerSet, 263};           // %*s: the key, %8b: the type

@@ -181,6 +181,9 @@ enum HostControlClass : int32_t {
   ClassFilerefProperties = 8203,
   ClassLibraryOptions = 8204,
   ClassLibraryAssignment = 8205,
+  // The host's tree of property nodes with a list pane per node, as the property pages make
+  // it; the same number is the node-list control's second style (host/nodes.h).
+  ClassPropertyTree = 8206,
   ClassSampleComposite = 8209,
 };
 // The host's own classes are numbered below this.

@@ -184,6 +184,12 @@ Status ReleaseComposite(CompositeCore& core) {
   return s;
 }
 
+Status ReleaseCompositeBlocks(CompositeCore& core) {
+  Status s = HostReleaseInstance(core.handle);
+  FreeBlocks(core);
+  return s;
+}
+
 void AbandonComposite(CompositeCore& core) {
   ReleaseMethodHandles(core.methods);
   FreeBlocks(core);

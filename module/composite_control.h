@@ -131,6 +131,9 @@ void ReleaseCallbacks(std::initializer_list<CallbackHandle*> callbacks);
 // (HostReleaseInstance) and the instance and handle blocks to the pool.  Answers the
 // host's status; the instance is gone afterwards.
 Status ReleaseComposite(CompositeCore& core);
+// As ReleaseComposite for a control whose method handles stay with their owner, which
+// gives them back when it ends: the handle goes back to the host, the blocks to the pool.
+Status ReleaseCompositeBlocks(CompositeCore& core);
 // The end of a create that failed: as ReleaseComposite, but the host never had the handle.
 void AbandonComposite(CompositeCore& core);
 

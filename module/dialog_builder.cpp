@@ -26,7 +26,9 @@ Status Dialog::Build(const DialogSpec& spec) { return Open(spec) != 0 ? StatusFa
 Status Dialog::Open(const DialogSpec& spec) {
   spec_ = spec.frame;
   cell_ = Cells();
-  if (modal_.Create(spec_.owner, spec_.title, spec_.kind) != 0) return StatusFailed;
+  const Status made = spec_.toolkit ? modal_.CreateToolkit(spec_.owner, spec_.title)
+                                    : modal_.Create(spec_.owner, spec_.title, spec_.kind);
+  if (made != 0) return StatusFailed;
   if (Place() != 0 || modal_.MakeClient() != 0 || Add(spec.buttons) != 0) {
     modal_.End();
     return StatusFailed;
@@ -74,7 +76,9 @@ Status Dialog::Make(const DialogControl& c) {
 
 Status Dialog::Place() {
   int32_t row = spec_.row, column = spec_.column;
-  if (spec_.parent != nullptr)
+  if (spec_.parent != nullptr && spec_.onDisplay)
+    CentreOnDisplay(spec_.rows, spec_.columns, &row, &column);
+  else if (spec_.parent != nullptr)
     CentreOn(*spec_.parent, spec_.rows, spec_.columns, &row, spec_.centreColumn ? &column : nullptr);
   return modal_.Place(row, column, spec_.rows, spec_.columns);
 }
@@ -109,6 +113,12 @@ Status Dialog::MakeRoom(const Room& room) {
 void CentreOn(const HostFrame& parent, int32_t rows, int32_t columns, int32_t* row, int32_t* column) {
   if (row) *row = parent.row + parent.rows / 2 - rows / 2;
   if (column) *column = parent.column + parent.columns / 2 - columns / 2;
+}
+
+void CentreOnDisplay(int32_t rows, int32_t columns, int32_t* row, int32_t* column) {
+  const DisplayRecord& display = Display();
+  *row = std::max(1, (display.rows - rows) / 2 + 1);
+  *column = std::max(1, (display.columns - columns) / 2 + 1);
 }
 
 void FrameExtent(HostFrame* frame, int32_t* width, int32_t* height) {

@@ -50,7 +50,7 @@ struct DialogControl {
 };
 
 // The frame, and where it stands: centred on the parent (only its row when centreColumn
-// is false), else at (row, column).
+// is false), or on the display when onDisplay is set, else at (row, column).
 struct DialogFrame {
   const char* title = nullptr;
   void* owner = nullptr;        // of the frame check, the frame and the callbacks
@@ -59,6 +59,8 @@ struct DialogFrame {
   int32_t rows = 0, columns = 0;
   int32_t row = 1, column = 1;
   bool centreColumn = true;
+  bool onDisplay = false;  // with a parent, centred on the display instead
+  bool toolkit = false;    // the control toolkit's frame (ModalFrame::CreateToolkit); kind unused
 };
 
 // OK and Cancel at the bottom right: Cancel 30 pixels in from the right and `bottom`
@@ -127,6 +129,8 @@ class Dialog {
 
 // The row and column that centre a frame of that size on the parent.
 void CentreOn(const HostFrame& parent, int32_t rows, int32_t columns, int32_t* row, int32_t* column);
+// The same on the display, never above or left of its first cell.
+void CentreOnDisplay(int32_t rows, int32_t columns, int32_t* row, int32_t* column);
 // The pixel size of the frame's client area.
 void FrameExtent(HostFrame* frame, int32_t* width, int32_t* height);
 // Sets the CallbackData of a control.

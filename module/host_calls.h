@@ -81,4 +81,17 @@ Status IssueMessage(msg::MessageId id, I... inserts) {
   return IssueMessage(id.set, id.number, inserts...);
 }
 
+// A catalog text in a window's message line.
+template <class... I>
+Status WindowMessage(HostFrame* window, msg::MessageId id, I... inserts) {
+  std::array<Insert, sizeof...(I)> list{inserts...};
+  return HostWindowMessage(window, 0, 1, id.set, id.number, list.data(), static_cast<int32_t>(list.size()));
+}
+// The same for a notice that work was done (the host's other pair of flags).
+template <class... I>
+Status WindowNotice(HostFrame* window, msg::MessageId id, I... inserts) {
+  std::array<Insert, sizeof...(I)> list{inserts...};
+  return HostWindowMessage(window, 1, 0, id.set, id.number, list.data(), static_cast<int32_t>(list.size()));
+}
+
 }  // namespace zolzu2

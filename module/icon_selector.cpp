@@ -261,37 +261,18 @@ int32_t IconSelector(HostFrame* parent, int32_t initialIcon) {
   const int32_t okLength = MessageText(ok, kLabelCapacity, msg::OkLabel);
   const int32_t cancelLength = MessageText(cancel, kLabelCapacity, msg::CancelLabel);
   HostBeginWindowBuild();
-  if (HostFrameCheck(Session(), 0) != 0) return StatusFailed;
-
   const DisplayRecord& display = Display();
-  const int32_t columns = display.cellWidth < 7 ? 60 : 40;
-  const int32_t rows = display.cellHeight < 13 ? 28 : 18;
-  HostFrame* frame = nullptr;
-  HostToolkitSetMode(ToolkitModeFrames, 1);
-  if (HostToolkitFrameCreate(&frame, FrameCreateModal, title, 0) != 0 || frame == nullptr) {
-    frame = nullptr;
-    if (HostFrameCreate(Session(), &frame, FrameCreateModal, title, 0) != 0) frame = nullptr;
-  }
-  HostToolkitSetMode(ToolkitModeFrames, 0);
-  if (frame == nullptr) return StatusFailed;
-  ModalFrame modal;
-  modal.Adopt(frame, nullptr);
-  int32_t row = 1, column = 1;
-  if (parent != nullptr) {
-    row = std::max(1, (display.rows - rows) / 2 + 1);
-    column = std::max(1, (display.columns - columns) / 2 + 1);
-  }
-  if (modal.Place(row, column, rows, columns) != 0 || modal.MakeClient() != 0) return StatusFailed;
-
-  SelectorRecord r{nullptr, nullptr, nullptr, nullptr, 0, -1, frame};
-  CallbackHandle onOk = nullptr, onCancel = nullptr, onGroup = nullptr, onList = nullptr;
-  if (modal.Callback(&IconSelectorOk, &onOk) != 0 || modal.Callback(&IconSelectorCancel, &onCancel) != 0)
-    return StatusFailed;
+  const DialogSpec frameSpec{.frame = {.title = title, .owner = Session(), .parent = parent,
+                                       .rows = display.cellHeight < 13 ? 28 : 18,
+                                       .columns = display.cellWidth < 7 ? 60 : 40, .onDisplay = true,
+                                       .toolkit = true}};
+  Dialog dialog;
+  if (dialog.Open(frameSpec) != 0) return StatusFailed;
+  SelectorRecord r{nullptr, nullptr, nullptr, nullptr, 0, -1, dialog.frame()};
 
   // The chooser and its label at the top, the list below, the buttons at the bottom right.
-  const CellSize cell = Cells();
-  int32_t width = 0, height = 0;
-  FrameExtent(frame, &width, &height);
+  const CellSize cell = dialog.cell();
+  const int32_t width = dialog.width(), height = dialog.height();
   const int32_t buttonWidth = 10 * cell.width, buttonHeight = cell.height + cell.height / 2;
   const int32_t buttonY = height - buttonHeight - cell.height;
   const int32_t cancelX = width - buttonWidth - 2 * cell.width;
@@ -309,12 +290,13 @@ int32_t IconSelector(HostFrame* parent, int32_t initialIcon) {
                                            AttrPtr(attr::CallbackData, shared),
                                            AttrI16(attr::Layout, 1)};
   };
-  auto okList = button(cancelX - buttonWidth - cell.width, ok, okLength);
-  auto cancelList = button(cancelX, cancel, cancelLength);
-  if (modal.AddControl(&r.ok, ClassButton, okList.data(), 7, onOk) != 0 ||
-      modal.AddControl(&r.cancel, ClassButton, cancelList.data(), 7, onCancel) != 0)
-    return StatusFailed;
-  modal.BlockParent(parent);
+  const auto okList = button(cancelX - buttonWidth - cell.width, ok, okLength);
+  const auto cancelList = button(cancelX, cancel, cancelLength);
+  const DialogControl buttons[] = {
+      {.cls = ClassButton, .out = &r.ok, .attributes = okList, .event = &IconSelectorOk},
+      {.cls = ClassButton, .out = &r.cancel, .attributes = cancelList, .event = &IconSelectorCancel},
+  };
+  if (dialog.Add(buttons) != 0) return StatusFailed;
 
   char groupNames[IconTableMaxGroups + 1][kLabelCapacity];
   TextItem names[IconTableMaxGroups + 1];
@@ -331,30 +313,35 @@ int32_t IconSelector(HostFrame* parent, int32_t initialIcon) {
     names[nameCount] = TextItem{static_cast<uint32_t>(n), 0, groupNames[nameCount]};
     ++nameCount;
   }
-  ControlAttribute chooserList[] = {AttrInt(attr::X, cell.width),        AttrInt(attr::Y, chooserY),
-                                    AttrInt(attr::Width, inner),         AttrInt(attr::Height, chooserHeight),
-                                    AttrPtr(attr::CallbackData, shared), AttrArray(attr::Names, AttrTextList, nameCount, names),
-                                    AttrInt(attr::Selected, 1)};
-  ControlAttribute iconList[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, listY), AttrInt(attr::Width, inner),
-                                 AttrInt(attr::Height, listHeight), AttrPtr(attr::CallbackData, shared)};
+  const ControlAttribute chooserList[] = {AttrInt(attr::X, cell.width),
+                                          AttrInt(attr::Y, chooserY),
+                                          AttrInt(attr::Width, inner),
+                                          AttrInt(attr::Height, chooserHeight),
+                                          AttrPtr(attr::CallbackData, shared),
+                                          AttrArray(attr::Names, AttrTextList, nameCount, names),
+                                          AttrInt(attr::Selected, 1)};
+  const ControlAttribute iconList[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, listY),
+                                       AttrInt(attr::Width, inner), AttrInt(attr::Height, listHeight),
+                                       AttrPtr(attr::CallbackData, shared)};
   char groupLabel[kTextCapacity], listLabel[kTextCapacity];
-  ControlAttribute groupLabelList[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, cell.height / 2),
-                                       AttrStr(attr::Text, groupLabel, MessageText(groupLabel, kTextCapacity, msg::IconGroupLabel))};
-  ControlAttribute listLabelList[] = {AttrInt(attr::X, cell.width), AttrInt(attr::Y, listLabelY),
-                                      AttrStr(attr::Text, listLabel, MessageText(listLabel, kTextCapacity, msg::IconListLabel))};
-  ControlHandle *label1 = nullptr, *label2 = nullptr;
-  if (modal.Callback(&IconSelectorGroupEvent, &onGroup) != 0 ||
-      modal.AddControl(&r.chooser, ClassChoice, chooserList, std::size(chooserList), onGroup) != 0 ||
-      modal.Callback(&IconSelectorListEvent, &onList) != 0 ||
-      modal.AddControl(&r.list, ClassList, iconList, std::size(iconList), onList) != 0 ||
-      modal.AddControl(&label1, ClassText, groupLabelList, std::size(groupLabelList), nullptr) != 0 ||
-      modal.AddControl(&label2, ClassText, listLabelList, std::size(listLabelList), nullptr) != 0)
-    return StatusFailed;
+  const ControlAttribute groupLabelList[] = {
+      AttrInt(attr::X, cell.width), AttrInt(attr::Y, cell.height / 2),
+      AttrStr(attr::Text, groupLabel, MessageText(groupLabel, kTextCapacity, msg::IconGroupLabel))};
+  const ControlAttribute listLabelList[] = {
+      AttrInt(attr::X, cell.width), AttrInt(attr::Y, listLabelY),
+      AttrStr(attr::Text, listLabel, MessageText(listLabel, kTextCapacity, msg::IconListLabel))};
+  const DialogControl body[] = {
+      {.cls = ClassChoice, .out = &r.chooser, .attributes = chooserList, .event = &IconSelectorGroupEvent},
+      {.cls = ClassList, .out = &r.list, .attributes = iconList, .event = &IconSelectorListEvent},
+      {.cls = ClassText, .attributes = groupLabelList},
+      {.cls = ClassText, .attributes = listLabelList},
+  };
+  if (dialog.Fill({.frame = frameSpec.frame, .body = body}) != 0) return StatusFailed;
 
   SetInt(r.list, attr::ViewMode, view);
   IconSelectorFillGroup(r.list, 0);
   ControlSetGreyed(r.ok, 1);
-  if (modal.Show() != 0) return StatusFailed;
+  if (dialog.Show() != 0) return StatusFailed;
 
   if (initialIcon != -1) {
     int32_t group = -1, position = -1;
@@ -381,7 +368,7 @@ int32_t IconSelector(HostFrame* parent, int32_t initialIcon) {
   }
 
   ControlHandle* ring[] = {r.chooser, r.list, r.ok, r.cancel};
-  const int32_t closing = modal.Run(ring, 4, r.chooser, kOkBoxClosing);
+  const int32_t closing = dialog.Run(ring, r.chooser, kOkBoxClosing);
   return closing == CommandEnd ? r.chosen : -1;
 }
 

@@ -50,6 +50,20 @@ Status ModalFrame::Create(void* owner, const char* title, const FrameKind& kind)
   return 0;
 }
 
+Status ModalFrame::CreateToolkit(void* owner, const char* title) {
+  if (HostFrameCheck(owner, 0) != 0) return StatusFailed;
+  HostFrame* made = nullptr;
+  HostToolkitSetMode(ToolkitModeFrames, 1);
+  if (HostToolkitFrameCreate(&made, FrameCreateModal, title, 0) != 0 || made == nullptr) {
+    made = nullptr;
+    if (HostFrameCreate(owner, &made, FrameCreateModal, title, 0) != 0) made = nullptr;
+  }
+  HostToolkitSetMode(ToolkitModeFrames, 0);
+  if (made == nullptr) return StatusFailed;
+  frame_ = made;
+  return 0;
+}
+
 void ModalFrame::Adopt(HostFrame* frame, HostWindow* window) {
   End();
   frame_ = frame;

@@ -49,6 +49,9 @@ class ModalFrame {
 
   // HostFrameCheck and HostFrameCreate for the owner, then the frame's kind words.
   Status Create(void* owner, const char* title, const FrameKind& kind);
+  // HostFrameCheck, then the control toolkit's own frame, or a plain one where the host
+  // makes none; the host's kind words stay.
+  Status CreateToolkit(void* owner, const char* title);
   // Takes over a frame that another routine built (and no longer ends).
   void Adopt(HostFrame* frame, HostWindow* window);
   Status Place(int32_t row, int32_t column, int32_t rows, int32_t columns);

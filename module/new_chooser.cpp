@@ -223,7 +223,7 @@ Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, C
   char field[NameLength];
   SetBlankPadded(field, "");
   if (name == nullptr) {
-    MessageText(field, NameLength, 614, 220);
+    MessageText(field, NameLength, msg::UntitledName);
   } else {
     const int32_t n = std::clamp<int32_t>(name->length, 0, NameLength);
     if (n >= 1 && n <= NameLength - 1) name->text[n] = '\0';
@@ -244,36 +244,30 @@ Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, C
   char title[TextBufferSize + 1] = "";
   int32_t titleLength = 0;
   switch (kind) {
-    case 3: titleLength = MessageText(title, 50, 614, 112); break;
-    case 4: titleLength = MessageText(title, 300, 614, 114, libInsert); break;
-    case 5: titleLength = MessageText(title, 300, 614, 115, libInsert, nameInsert); break;
-    case 9: titleLength = MessageText(title, 50, 614, 368); break;
+    case 3: titleLength = MessageText(title, 50, msg::NewChooserTitle); break;
+    case 4: titleLength = MessageText(title, 300, msg::NewMemberTitle, libInsert); break;
+    case 5: titleLength = MessageText(title, 300, msg::NewEntryTitle, libInsert, nameInsert); break;
+    case 9: titleLength = MessageText(title, 50, msg::NewSolutionTitle); break;
     default: break;
   }
   title[titleLength] = '\0';
 
-  HostFrame* frame = nullptr;
-  HostWindow* window = nullptr;
+  Dialog dialog;
   ControlHandle *save = nullptr, *cancel = nullptr;
-  int32_t width = 0, height = 0;
-  if (PromptListDialog(parent, 18, 40, &frame, &window, title, &save, &cancel, &width, &height, 297) != 0)
-    return StatusFailed;
-  ModalFrame modal;
-  modal.Adopt(frame, window);
-  modal.BlockParent(parent);
+  if (OpenPromptList(dialog, parent, 18, 40, title, 297, &save, &cancel) != 0) return StatusFailed;
   uint32_t once = 0;
   SetCallbackData(save, &once);
   SetCallbackData(cancel, &once);
 
-  ChooserData data{save, nullptr, 0, frame};
-  CallbackHandle callback = nullptr;
-  if (modal.Callback(&NewChooserListEvent, &callback) != 0) return StatusFailed;
-  const int32_t saveHeight = Height(save);
-  ControlAttribute listAttributes[] = {
-      AttrInt(attr::X, 10), AttrInt(attr::Y, 10), AttrInt(attr::Height, height - (saveHeight + 40)),
-      AttrInt(attr::Width, width - 20), AttrPtr(attr::CallbackData, &data)};
+  ChooserData data{save, nullptr, 0, dialog.frame()};
   ControlHandle* list = nullptr;
-  if (modal.AddControl(&list, ClassList, listAttributes, 5, callback) != 0) return StatusFailed;
+  // The list fills the client area above the buttons.
+  const ControlAttribute listAttributes[] = {
+      AttrInt(attr::X, 10), AttrInt(attr::Y, 10), AttrInt(attr::Height, dialog.height() - (Height(save) + 40)),
+      AttrInt(attr::Width, dialog.width() - 20), AttrPtr(attr::CallbackData, &data)};
+  const DialogControl body[] = {
+      {.cls = ClassList, .out = &list, .attributes = listAttributes, .event = &NewChooserListEvent}};
+  if (dialog.Fill({.body = body}) != 0) return StatusFailed;
   const int32_t listWidth = BoxOf(list).width;
   for (const int32_t columnWidth : {listWidth / 2, listWidth / 2 - 10}) {
     ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, columnWidth), AttrStr(0, "   ", 3), AttrInt(0, 0),
@@ -303,10 +297,10 @@ Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, C
     ControlSetAttributes(list, &select, 1);
   }
 
-  if (modal.Show() != 0) return StatusFailed;
+  if (dialog.Show() != 0) return StatusFailed;
   ControlSetFocus(list);
   ControlHandle* ring[] = {list, save, cancel};
-  const int32_t closing = modal.Run(ring, 3, list, kSaveBoxClosing);
+  const int32_t closing = dialog.Run(ring, list, kSaveBoxClosing);
   // A double click chooses even when the host answers the closed frame with its own close.
   if (closing == CommandSave || data.chosenFlag != 0) {
     const char* command = data.chosenFlag != 0 ? data.chosen : nullptr;
@@ -317,7 +311,7 @@ Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, C
       if (selection.value > 0 && numbers != nullptr && numbers[0] >= 1 && numbers[0] <= rowCount)
         command = arrays.commands[numbers[0] - 1];
     }
-    SubmitItem(frame, command, libref != nullptr ? libref : "Work    ", field);
+    SubmitItem(dialog.frame(), command, libref != nullptr ? libref : "Work    ", field);
   }
   return StatusCancelled;
 }

@@ -263,9 +263,8 @@ Status PromptNameDialog(HostFrame* parent, const char* libref) {
   return StatusCancelled;
 }
 
-Status PromptListDialog(HostFrame* parent, int32_t rows, int32_t columns, HostFrame** frame, HostWindow** window,
-                        const char* title, ControlHandle** save, ControlHandle** cancel, int32_t* width,
-                        int32_t* height, int32_t icon) {
+Status OpenPromptList(Dialog& dialog, HostFrame* parent, int32_t rows, int32_t columns, const char* title,
+                      int32_t icon, ControlHandle** save, ControlHandle** cancel) {
   HostBeginWindowBuild();
   PromptBoxSize(&rows, &columns, true);
   ButtonLabels labels;
@@ -286,15 +285,22 @@ Status PromptListDialog(HostFrame* parent, int32_t rows, int32_t columns, HostFr
       .buttons = buttons,
       .bar = {.ok = &ok, .cancel = &no, .bottom = 20, .gap = Cells().width},
   };
-  Dialog dialog;
   if (dialog.Open(spec) != 0) return StatusFailed;
   // Until the caller gives the buttons its once-flag, they hold the frame.
   SetCallbackData(ok, dialog.frame());
   SetCallbackData(no, dialog.frame());
-  *frame = dialog.frame();
-  *window = dialog.window();
   *save = ok;
   *cancel = no;
+  return 0;
+}
+
+Status PromptListDialog(HostFrame* parent, int32_t rows, int32_t columns, HostFrame** frame, HostWindow** window,
+                        const char* title, ControlHandle** save, ControlHandle** cancel, int32_t* width,
+                        int32_t* height, int32_t icon) {
+  Dialog dialog;
+  if (OpenPromptList(dialog, parent, rows, columns, title, icon, save, cancel) != 0) return StatusFailed;
+  *frame = dialog.frame();
+  *window = dialog.window();
   if (width) *width = dialog.width();
   if (height) *height = dialog.height();
   dialog.Release();

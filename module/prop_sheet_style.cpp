@@ -4,7 +4,6 @@
 
 #include "host/registry.h"
 #include "module/host_resources.h"
-#include "module/text.h"
 
 namespace zolzu2 {
 
@@ -13,19 +12,23 @@ constexpr char kPropertiesKey[] = "CORE\\EXPLORER\\CONFIGURATION\\PROPERTIES";
 constexpr char kStyleValue[] = "Style";
 }  // namespace
 
-void GetPropSheetStyle(char* style8) {
-  if (!style8) return;
-  std::memcpy(style8, DefaultPropSheetStyle, StyleLength);
+Status GetPropSheetStyle(char* style8) {
+  if (!style8) return StatusFailed;
+  std::memset(style8, ' ', StyleLength);
   OpenKey key;
-  if (HostRegistryOpenKey(Session(), RegistryRootMerged, kPropertiesKey, sizeof kPropertiesKey - 1, key.out()) != 0 ||
-      !key)
-    return;
+  const Status opened =
+      HostRegistryOpenKey(Session(), RegistryRootMerged, kPropertiesKey, sizeof kPropertiesKey - 1, key.out());
+  if (opened != 0 || !key) {
+    std::memcpy(style8, DefaultPropSheetStyle, StyleLength);
+    return opened;
+  }
+  // The host never cuts: a value longer than the field is not read and the blanks stay.
   char value[StyleLength];
   int32_t type = 0, length = sizeof value;
-  // A longer value does not fit and is not cut: the default stays.
-  if (HostRegistryQueryValue(Session(), key.get(), kStyleValue, sizeof kStyleValue - 1, &type, value, &length, 0, 0) == 0 &&
-      type == RegistryString && length > 0 && length <= StyleLength)
-    SetBlankPadded({style8, StyleLength}, {value, static_cast<size_t>(length)});
+  const Status read =
+      HostRegistryQueryValue(Session(), key.get(), kStyleValue, sizeof kStyleValue - 1, &type, value, &length, 0, 0);
+  if (read == 0 && length > 0 && length <= StyleLength) std::memcpy(style8, value, static_cast<size_t>(length));
+  return read;
 }
 
 }  // namespace zolzu2

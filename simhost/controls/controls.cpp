@@ -1,4 +1,5 @@
 #include "simhost/controls/controls.h"
+#include "simhost/controls/property_tree.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -190,8 +191,13 @@ Status Controls::Create(ControlHandle** out, SimWindow& window, void* parent, in
     sim_.Fault("HostCreateControl with a bad attribute list");
     return StatusFailed;
   }
+  // Class 8206 names two controls: the property tree when a property page makes it, the
+  // node-list control's second style otherwise.
+  const bool propertyTree = cls == ClassPropertyTree && !creating_.empty() &&
+                            creating_.back()->cls >= ClassLibraryProperties &&
+                            creating_.back()->cls <= ClassFilerefProperties;
   auto module = classes_.find(cls);
-  if (module != classes_.end())
+  if (module != classes_.end() && !propertyTree)
     return CreateModule(module->second, out, window, parent, cls, list, count, callback);
   // Every host class gets the generic control, so that classes with protocols of their
   // own (trees, content lists) can be added one at a time.
@@ -201,6 +207,7 @@ Status Controls::Create(ControlHandle** out, SimWindow& window, void* parent, in
   c.detail = detail;
   if (cls == ClassTree) MakeTree(c);
   MakeMethods(c);
+  if (cls == ClassPropertyTree) MakePropertyTree(c);
   c.callback = callback;
   SetAttributes(c, list, count);
   *out = &c.handle;
@@ -248,6 +255,11 @@ Status Controls::Release(ControlHandle* handle) {
   c.destroyed = true;
   if (c.window->record.control == handle) c.window->record.control = nullptr;
   if (c.window->focus == &c) c.window->focus = nullptr;
+  // A property page gives no callback handle back: they stay with their owner, which
+  // releases them when it ends.
+  if (c.cls >= ClassLibraryProperties && c.cls <= ClassFilerefProperties && handle->methods)
+    for (CallbackHandle h : handle->methods->slot)
+      if (h) sim_.AllowLiveCallback(h);
   return 0;
 }
 
@@ -261,6 +273,7 @@ void Controls::ReleaseRefused(ControlHandle* handle) {
 }
 
 void Controls::Destroy(SimControl& c) {
+  if (c.props && c.props->control == &c && !c.destroyed) DestroyPropertyTree(c);
   c.destroyed = true;
   sim_.FreeCallbacksOf(&c);
   if (c.window->focus == &c) c.window->focus = nullptr;
@@ -511,6 +524,7 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
   for (int32_t i = 0; i < count; ++i) {
     ControlAttribute& a = list[i];
     a.status = 0;
+    if (c.props && PropertySetAttribute(c, a)) continue;
     if (c.tree && TreeSetAttribute(c, a)) continue;
     if (a.code == attr::CheckState && c.cls == ClassCheckBox) {
       c.state = a.value != 0;
@@ -645,7 +659,8 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       a.pointer = block;
     };
     std::vector<int32_t> selection;
-    if ((c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a)) continue;
+    if ((c.props && PropertyGetAttribute(c, a)) || (c.tree && TreeGetAttribute(c, a)) || ListGetAttribute(c, a))
+      continue;
     if (a.code == attr::CheckState && c.cls == ClassCheckBox) {
       a.value = c.state;
       continue;

@@ -25,6 +25,8 @@ inline constexpr int64_t DragWithoutDrop = 0;
 struct SimWindow;
 struct SimFrame;
 struct TreeState;  // simhost/controls/tree.h
+struct PropertyTreeState;  // simhost/controls/property_tree.h
+struct PropertyNode;
 
 struct ListRow {
   std::vector<std::string> cells;
@@ -78,6 +80,9 @@ struct SimControl {
   std::map<int16_t, ControlAttribute> other;  // codes the host keeps without a meaning
   std::map<int16_t, std::string> otherTexts;
   std::shared_ptr<TreeState> tree;  // class 6: its nodes
+  std::shared_ptr<PropertyTreeState> props;  // a property tree, its tree of nodes, or a node's list pane
+  PropertyNode* paneOf = nullptr;            // a list pane: its node
+  int32_t topRow = 1;                        // a list pane's position word (80)
   bool detail = false;              // a list made as the detail list (class 8)
   std::vector<ListRow> listItems;   // a detail list's items that are not rows
 
@@ -124,6 +129,15 @@ class Controls : public Area {
   bool Activate(SimControl& c, int32_t row);
   bool Popup(SimControl& c);
   bool Step(SimControl& c, bool up);
+  // On a property tree (simhost/controls/property_tree.cpp): a node by its path of texts,
+  // made current (set up the first time, then filled) or expanded; the current node's row
+  // picked, activated, asked for a menu, or given a key its pane passes on.
+  PropertyNode* PropertyNodeByPath(SimControl& c, const std::vector<std::string>& path);
+  bool PropertySelect(SimControl& c, PropertyNode* node);
+  bool PropertyExpand(SimControl& c, PropertyNode* node);
+  bool PropertyRowAction(SimControl& c, int32_t row, uint32_t event, uint32_t key);
+  // The nodes drawn as indented lines; "*" marks the current one.
+  std::vector<std::string> DrawPropertyTree(const SimControl& c) const;
   // The 1-based numbers of rows (or choice items) whose first cell is the text; 0 if none.
   int32_t RowByText(const SimControl& c, const std::string& text) const;
 
@@ -159,6 +173,14 @@ class Controls : public Area {
   std::vector<int32_t> Selection(const SimControl& c) const;
   // The tree (simhost/controls/tree.cpp) and the item slots of trees and lists.
   void MakeTree(SimControl& c);
+  void MakePropertyTree(SimControl& c);
+  bool PropertySetAttribute(SimControl& c, ControlAttribute& a);
+  bool PropertyGetAttribute(SimControl& c, ControlAttribute& a);
+  Status PropertyMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count, bool* handled);
+  void DestroyPropertyTree(SimControl& c);
+  Status PaneMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count, bool* handled);
+  Status RaiseNodeEvent(SimControl& c, PropertyNode* node, uint32_t code, bool second, uint32_t key = 0);
+  void DropNodes(SimControl& c, const std::vector<PropertyNode*>& gone);
   void MakeItemMethods(SimControl& c);
   bool TreeSetAttribute(SimControl& c, ControlAttribute& a);
   bool TreeGetAttribute(SimControl& c, ControlAttribute& a);

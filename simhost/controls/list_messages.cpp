@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "simhost/controls/controls.h"
+#include "simhost/controls/property_tree.h"
 #include "simhost/controls/item_texts.h"
 #include "simhost/text/text_area.h"
 #include "simhost/windows/frames.h"
@@ -16,6 +17,11 @@ std::string MenuText(const std::string& s) { return MenuItemShown(s); }
 
 Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count) {
   if (count < 0 || (count > 0 && !list)) return StatusFailed;
+  if (c.props) {
+    bool handled = false;
+    const Status s = PropertyMethods(c, message, list, count, &handled);
+    if (handled) return s;
+  }
   if (c.tree) return TreeMethods(c, message, list, count);
   bool handled = false;
   Status answer = ListMethods(c, message, list, count, &handled);

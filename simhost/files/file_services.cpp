@@ -8,6 +8,7 @@ void BindListingServices(Sim& sim);
 void BindFileOperationServices(Sim& sim);
 void BindFileTypeServices(Sim& sim);
 void BindFormatServices(Sim& sim);
+void BindFolderFactServices(Sim& sim);
 
 void BindFileServices(Sim& sim) {
   sim.area<Files>();  // hangs the directory object on the session
@@ -17,6 +18,7 @@ void BindFileServices(Sim& sim) {
   BindFileOperationServices(sim);
   BindFileTypeServices(sim);
   BindFormatServices(sim);
+  BindFolderFactServices(sim);
 }
 
 }  // namespace sim

@@ -2,6 +2,7 @@
 // the information, existence and folder tests asked through them; file objects.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,7 +60,7 @@ Status FindFileref(const char* name8, SessionHandle) {
 
 Status FileInfo(int32_t, const char* name8, SessionHandle, int32_t item, int32_t, FileInfoRecord* info) {
   if (!info) return StatusFailed;
-  if (item != FileInfoPath && item != FileInfoAttributes && item != FileInfoAttributesAndPath)
+  if (item != FileInfoPath && item != FileInfoAttributes && item != FileInfoAttributesAndPath && item != FileInfoAll)
     return StatusNotSupported;
   const Files::Fileref* f = name8 ? F().Find(name8) : nullptr;
   if (!f) return StatusFilerefUnassigned;
@@ -69,6 +70,14 @@ Status FileInfo(int32_t, const char* name8, SessionHandle, int32_t item, int32_t
     struct stat st {};
     if (lstat(f->path.c_str(), &st) != 0) return FileStatus(errno);
     info->attributes = S_ISDIR(st.st_mode) ? FileAttributeFolder : FileAttributeFile;
+    if (item == FileInfoAll) {
+      info->kind = f->kind;
+      info->number = f->number;
+      const std::string type = f->type.empty() ? FileType8(f->path, S_ISDIR(st.st_mode)) : f->type;
+      std::memcpy(info->type, type.data(), std::min(type.size(), sizeof info->type));
+      info->size = S_ISDIR(st.st_mode) ? 0.0 : static_cast<double>(st.st_size);
+      info->modified = static_cast<double>(st.st_mtime);
+    }
   }
   if (item != FileInfoAttributes) {
     // The full path names the file itself: two texts of one file answer one path.
@@ -113,6 +122,11 @@ void Files::Account(std::vector<std::string>& problems) const {
   for (const auto& [head, l] : listings_)
     problems.push_back("folder listing of " + std::to_string(l.entries.size()) + " entries never freed");
   for (const auto& [object, path] : objects_) problems.push_back("file object of " + *path + " never released");
+  for (const auto& [handle, folder] : folders_) {
+    problems.push_back("folder of facts of " + folder->path + " never closed");
+    if (!folder->entries.empty())
+      problems.push_back(std::to_string(folder->entries.size()) + " entries of " + folder->path + " never freed");
+  }
 }
 
 Status Files::Assign(char* name8, std::string_view path) {
@@ -129,13 +143,24 @@ Status Files::Assign(char* name8, std::string_view path) {
     std::memset(name8, ' ', FilerefNameLength);
     std::memcpy(name8, key.data(), key.size());
   }
-  filerefs_[key] = Fileref{std::move(resolved), {}};
+  Fileref made;
+  made.path = std::move(resolved);
+  filerefs_[key] = std::move(made);
   return 0;
 }
 
 Status Files::Deassign(const char* name8) {
   if (!name8) return StatusFilerefUnassigned;
   return filerefs_.erase(FilerefKey(name8)) ? 0 : StatusFilerefUnassigned;
+}
+
+bool Files::SetFilerefFacts(const std::string& name, uint32_t kind, int32_t number, const std::string& type8) {
+  auto it = filerefs_.find(Upper(name));
+  if (it == filerefs_.end()) return false;
+  it->second.kind = kind;
+  it->second.number = number;
+  it->second.type = type8.empty() ? std::string() : (type8 + std::string(8, ' ')).substr(0, 8);
+  return true;
 }
 
 const Files::Fileref* Files::Find(const char* name8) const {

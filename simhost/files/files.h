@@ -39,12 +39,19 @@ class Files : public Area {
   struct Fileref {
     std::string path;              // absolute, "." and ".." taken as text
     mutable std::string fullPath;  // what HostFileInfo answers, made when first asked
+    // What HostFileInfo answers beyond the path's own facts; a test may set them.
+    uint32_t kind = FileKindDisk;
+    int32_t number = FileInfoNoNumber;
+    std::string type;  // 8 bytes; empty: the extension's
   };
 
   // ---- filerefs: names are upper-cased and trimmed ----
   Status Assign(char* name8, std::string_view path);
   Status Deassign(const char* name8);
   const Fileref* Find(const char* name8) const;
+  // The kind flags, number and type (8 bytes, or empty for the extension's) the host
+  // answers for an assigned fileref.
+  bool SetFilerefFacts(const std::string& name, uint32_t kind, int32_t number, const std::string& type8);
   size_t LiveFilerefs() const { return filerefs_.size(); }
   const std::unordered_map<std::string, Fileref>& AllFilerefs() const { return filerefs_; }
 
@@ -58,6 +65,13 @@ class Files : public Area {
   Status FreeListing(const void* head);
   int32_t CountListing(const void* head) const;
   size_t LiveListings() const { return listings_.size(); }
+
+  // ---- filerefs opened as folders of facts, and the entries read from them ----
+  Status OpenFolder(const std::string& path, void** folder);
+  Status ReadFolderEntry(void* folder, FolderFactEntry** entry);
+  Status FreeFolderEntry(void* folder, FolderFactEntry* entry);
+  Status CloseFolder(void* folder);
+  size_t OpenFolders() const { return folders_.size(); }
 
   // ---- file objects ----
   void* NewObject(const std::string& path);
@@ -115,6 +129,11 @@ class Files : public Area {
   uint32_t nextName_ = 1;
   std::unordered_map<const void*, Listing> listings_;
   std::map<void*, std::unique_ptr<std::string>> objects_;
+  struct FactFolder {
+    std::string path;
+    std::map<void*, std::unique_ptr<char[]>> entries;  // read and not yet freed
+  };
+  std::map<void*, std::unique_ptr<FactFolder>> folders_;
   std::map<std::string, int32_t> fileIcons_;
   std::set<std::string> unknownFormats_;
   int32_t quoteMaxOutput_ = 32767;
@@ -142,6 +161,9 @@ std::string FilerefKey(const char* name8);
 // Date texts as the listing writes them and NLDATM and DATETIME read them, in UTC:
 // "YYYY-MM-DD HH:MM:SS".  Values are seconds since 1970-01-01.
 std::string DateText(int64_t seconds);
+// The type of a file as the host names it: its extension upper-cased in 8 bytes, "FOLDER  "
+// for a folder, "UNKNOWN " without one.
+std::string FileType8(const std::string& path, bool folder);
 bool ReadDateText(std::string_view text, double* seconds);
 
 void BindFileServices(Sim& sim);

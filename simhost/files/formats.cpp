@@ -1,6 +1,7 @@
 // The host's formats that the module asks for by name: SIZEKMG reads a size with an
 // optional K, M or G (powers of 1024); NLDATM and DATETIME read the date texts that
-// listings write; $QUOTE puts a text in double quotes, doubling those inside.
+// listings write, and as formats write a date-time as such a text; $QUOTE puts a text in
+// double quotes, doubling those inside.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,14 @@ namespace {
 Sim& S() { return Sim::Current(); }
 Files& F() { return S().area<Files>(); }
 
-enum FormatId : int32_t { FormatSizeKmg = 1, FormatNlDatm = 2, FormatDateTime = 3, FormatQuote = 4 };
+enum FormatId : int32_t {
+  FormatSizeKmg = 1,
+  FormatNlDatm = 2,
+  FormatDateTime = 3,
+  FormatQuote = 4,
+  FormatNlDatmOut = 5,
+  FormatDateTimeOut = 6,
+};
 
 struct KnownFormat {
   const char* name;
@@ -28,7 +36,20 @@ constexpr KnownFormat kFormats[] = {
     {"NLDATM", FormatKindInformat, FormatNlDatm, 40},
     {"DATETIME", FormatKindInformat, FormatDateTime, 40},
     {"$QUOTE", FormatKindFormat, FormatQuote, kQuoteMaxOutput},
+    {"NLDATM", FormatKindFormat, FormatNlDatmOut, 19},
+    {"DATETIME", FormatKindFormat, FormatDateTimeOut, 19},
 };
+
+// A date-time written right-justified in the request's width.
+Status WriteDate(const NumericFormatRequest* r) {
+  if (!r->text || r->width == 0 || r->textLength < r->width) return StatusFailed;
+  const std::string t = DateText(static_cast<int64_t>(*r->value));
+  if (t.size() > r->width) return StatusFieldOverflow;
+  char* out = const_cast<char*>(r->text);
+  std::memset(out, ' ', r->width - t.size());
+  std::memcpy(out + (r->width - t.size()), t.data(), t.size());
+  return 0;
+}
 
 Status LookupFormat(void*, const char* name, int32_t nameLength, int32_t kind, int32_t, FormatDescriptor* d) {
   if (!name || nameLength <= 0 || !d) return StatusUnknownFormat;
@@ -80,6 +101,11 @@ bool ReadSize(std::string_view t, double* value) {
 
 Status ApplyNumericFormat(const NumericFormatRequest* r, int32_t formatId) {
   if (!r || !r->value || r->valueSize != sizeof(double) || (!r->text && r->textLength > 0)) return StatusFailed;
+  if (formatId == FormatNlDatmOut || formatId == FormatDateTimeOut) {
+    for (const KnownFormat& f : kFormats)
+      if (f.id == formatId) F().CountFormatRead(f.name);
+    return WriteDate(r);
+  }
   std::string_view text(r->text ? r->text : "", r->textLength);
   if (r->width > 0 && r->width < text.size()) text = text.substr(0, r->width);
   for (const KnownFormat& f : kFormats)

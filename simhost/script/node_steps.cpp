@@ -8,6 +8,7 @@
 #include "host/nodes.h"
 #include "simhost/bus/bus.h"
 #include "simhost/controls/controls.h"
+#include "simhost/controls/property_tree.h"
 #include "simhost/controls/tree.h"
 #include "simhost/files/files.h"
 #include "simhost/script/script.h"
@@ -191,6 +192,30 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
   sim.Record("event", where + " " + controls.Describe(*c) + ": " + step.source);
   if (c->greyed || !c->shown) return FrameEventNone;
 
+  if (c->props) {
+    // A property tree: its nodes, and the rows of the current node's list pane.
+    if (step.action == Action::Node) {
+      PropertyNode* node = controls.PropertyNodeByPath(*c, path);
+      if (!node) return fault(controls.Describe(*c) + " has no node at that path");
+      if (verb == NodeVerb::Select) controls.PropertySelect(*c, node);
+      else if (verb == NodeVerb::Expand) controls.PropertyExpand(*c, node);
+      else return fault("a property node is selected or expanded");
+      return FrameEventNone;
+    }
+    const PropertyNode* current = c->props->current;
+    const int32_t row = current && current->pane ? controls.RowByText(*current->pane, path[0]) : 0;
+    if (!row) return fault(controls.Describe(*c) + " shows no row " + Quoted(path[0]));
+    switch (verb) {
+      case NodeVerb::Select: controls.PropertyRowAction(*c, row, 0, 0); break;
+      case NodeVerb::Expand: controls.PropertyRowAction(*c, row, zolzu2::prop::RowAct, 0); break;
+      case NodeVerb::Menu: controls.PropertyRowAction(*c, row, zolzu2::prop::RowPopup, 0); break;
+      case NodeVerb::Key:
+        controls.PropertyRowAction(*c, row, zolzu2::prop::RowKey, static_cast<uint32_t>(key));
+        break;
+      default: return fault("a row of a property tree is selected, expanded, keyed or asked for its menu");
+    }
+    return FrameEventNone;
+  }
   if (step.action == Action::Node) {
     if (!c->tree) return fault(controls.Describe(*c) + " is not a tree");
     NodeRecord* node = controls.NodeByPath(*c, path);

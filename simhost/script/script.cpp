@@ -6,6 +6,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/commands/tokenizer.h"
 #include "simhost/controls/controls.h"
+#include "simhost/controls/property_tree.h"
 #include "simhost/controls/tree.h"
 #include "simhost/windows/frames.h"
 
@@ -534,6 +535,7 @@ std::string DrawFrames(Sim& sim) {
         std::to_string(r.row) + "," + std::to_string(r.column) + " (" + state + ")");
     if (!f->messageLine.empty()) add("  message " + Quoted(f->messageLine));
     for (SimControl* c : controls.In(*f)) {
+      if (c->props && c->props->tree == c) continue;  // drawn with its property tree
       std::string line = "  " + controls.Describe(*c);
       if (c->tree && !c->tree->title.empty()) line += " title " + Quoted(c->tree->title);
       if (auto title = c->otherTexts.find(zolzu2::attr::TitleText); !c->module && title != c->otherTexts.end())
@@ -550,7 +552,7 @@ std::string DrawFrames(Sim& sim) {
           for (size_t k = 0; k < c->columns.size(); ++k) line += (k ? ", " : " ") + Quoted(c->columns[k].heading);
           line += "; " + std::to_string(c->rows.size()) + " rows";
           if (c->viewMode == kViewDetails) line += "; details";
-        } else if (!c->tree) {
+        } else if (!c->tree && !c->props) {
           std::string text = Controls::Shown(*c, c->text);
           for (size_t p = 0; (p = text.find('\n', p)) != std::string::npos;) text.replace(p, 1, "\\n");
           line += " " + Quoted(text);
@@ -565,6 +567,8 @@ std::string DrawFrames(Sim& sim) {
       add(line);
       if (c->tree)
         for (const std::string& node : controls.DrawTree(*c)) add("    " + node);
+      if (c->props && c->props->control == c)
+        for (const std::string& node : controls.DrawPropertyTree(*c)) add("    " + node);
       for (size_t k = 0; c->cls == ClassList && k < c->rows.size(); ++k) {
         std::string row = "    " + std::to_string(k + 1) + ":";
         for (auto& cell : c->rows[k].cells) row += " " + Quoted(cell);

@@ -23,6 +23,9 @@
 //                                       properties, drop (simhost/script/node_steps.cpp)
 //   row V "text" [N] [to "new"] in C    the same on a list row, and delete, up; sort
 //                                       "heading" sorts by that column
+//                                       On a property tree (class 8206): node select or
+//                                       expand on its nodes; row select, expand (a double
+//                                       click), menu and key on the current node's rows
 //   post N N N ["data"]                 post on the event bus (its three header words)
 //   choose "path" | none                what the host's Open dialog answers (none: Cancel)
 //   list N | none                       the line (from 1) chosen in the host's list chooser

@@ -129,7 +129,10 @@ class Frames : public Area {
 };
 
 // Thrown out of a frame's wait to stop a loop that ignores the closing command: the
-// fault is recorded, and the test or runner that called the module catches it.
+// fault is recorded, and the test or runner that called the module catches it.  It is the
+// one exception that crosses the module's boundary, unwinding the module's frames from
+// the host's wait back to its caller; the module's guards give back what those frames
+// held.  Only a faulty loop meets it, where the real host would wait for ever.
 struct LoopStopped : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

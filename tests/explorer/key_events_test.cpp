@@ -12,6 +12,7 @@
 #include "simhost/registry/registry.h"
 #include "simhost/windows/frames.h"
 #include "tests/support/override.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -120,15 +121,15 @@ class KeyEventsTest : public zoltest::FrameTest {
     overrides_.Set(c.favoriteFolderRename, &RecFavoriteRename);
     // Texts that show their inserts plainly.
     auto& m = host().messages();
-    m.Set(614, 22, "delete %8b?");
-    m.Set(614, 25, "delete catalog %8b.%*s?");
-    m.Set(614, 104, "empty name");
-    m.Set(614, 149, "149 %8b");
-    m.Set(614, 150, "150 %8b.%u");
-    m.Set(614, 263, "263 %*s %8b");
-    m.Set(614, 579, "579 %8b");
-    m.Set(614, 580, "580 %*s %8b");
-    m.Set(614, 581, "581 %8b.%u");
+    m.Set(msg::DeleteLibraryQuestion, "delete %8b?");
+    m.Set(msg::DeleteCatalogQuestion, "delete catalog %8b.%*s?");
+    m.Set(msg::NameEmpty, "empty name");
+    m.Set(msg::LibraryNotChangeable, "149 %8b");
+    m.Set(msg::CatalogNotChangeable, "150 %8b.%u");
+    m.Set(msg::NoKeyAction, "263 %*s %8b");
+    m.Set(msg::LibraryReadOnly, "579 %8b");
+    m.Set(msg::LibraryProtected, "580 %*s %8b");
+    m.Set(msg::CatalogReadOnly, "581 %8b.%u");
     ASSERT_EQ(HostCreateControl(&view_, window(), window(), ClassList, nullptr, 0, nullptr), 0);
     main_.handle.instance = &main_;
     main_.handle.methods = &main_.methods;
@@ -179,12 +180,7 @@ class KeyEventsTest : public zoltest::FrameTest {
   std::vector<std::string> Messages() { return Transcript("message"); }
   bool Said(const std::string& text) { return host().TranscriptHas("message", "\"Explorer 1\": " + text); }
   void SetAction(const char* kind, const char* type, const char* key, const std::string& action) {
-    const std::string path = std::string("CORE\\EXPLORER\\KEYEVENTS\\") + kind + "\\" + type;
-    uint32_t k = 0;
-    double d = 0;
-    ASSERT_EQ(HostRegistryCreateKey(Caller(), 0, path.data(), static_cast<int32_t>(path.size()), &k, &d, 0), 0);
-    HostRegistrySetValue(Caller(), k, key, 1, RegistryString, action.data(), static_cast<int32_t>(action.size()), 0);
-    HostRegistryCloseKey(Caller(), k);
+    zoltest::SetRegistryText(std::string("CORE\\EXPLORER\\KEYEVENTS\\") + kind + "\\" + type, key, action);
   }
   static SessionHandle Caller() { return sim::Sim::Current().Session(); }
 

@@ -20,7 +20,7 @@ class SelectOpenTest : public zoltest::ContentListTest {
     ContentListTest::SetUp();
     main_.instance = &main_;
     main_.methods = &methods_;
-    host().messages().Set(614, 117, "The command of the file type %*s cannot be used.");
+    host().messages().Set(msg::NoFileTypeCommand, "The command of the file type %*s cannot be used.");
   }
   Status Open(const std::string& command, NodeData* node) {
     MakeCurrent(command);

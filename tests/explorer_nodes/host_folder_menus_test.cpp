@@ -22,6 +22,7 @@
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
 #include "tests/explorer_nodes/host_folder_fixture.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -108,26 +109,10 @@ class HostFolderMenusTest : public zoltest::HostFolderTest {
     return lines.empty() ? std::vector<std::string>{} : std::vector<std::string>{lines[lines.size() - 2]};
   }
   void SetMenuValue(const std::string& type, const std::string& name, const std::string& data) {
-    const std::string path = std::string(FileMenusKey) + "\\" + type;
-    uint32_t key = 0;
-    double disposition = 0;
-    ASSERT_EQ(HostRegistryCreateKey(zolzu2::Session(), RegistryRootMerged, path.data(), static_cast<int32_t>(path.size()),
-                                    &key, &disposition, 0),
-              0);
-    EXPECT_EQ(HostRegistrySetValue(zolzu2::Session(), key, name.data(), static_cast<int32_t>(name.size()),
-                                   RegistryString, data.data(), static_cast<int32_t>(data.size()), 0),
-              0);
-    HostRegistryCloseKey(zolzu2::Session(), key);
+    zoltest::SetRegistryText(std::string(FileMenusKey) + "\\" + type, name, data);
   }
   void SetStyle(const std::string& style) {
-    const std::string path = "CORE\\EXPLORER\\CONFIGURATION\\PROPERTIES";
-    uint32_t key = 0;
-    double disposition = 0;
-    HostRegistryCreateKey(zolzu2::Session(), RegistryRootMerged, path.data(), static_cast<int32_t>(path.size()), &key,
-                          &disposition, 0);
-    HostRegistrySetValue(zolzu2::Session(), key, "Style", 5, RegistryString, style.data(),
-                         static_cast<int32_t>(style.size()), 0);
-    HostRegistryCloseKey(zolzu2::Session(), key);
+    zoltest::SetRegistryText("CORE\\EXPLORER\\CONFIGURATION\\PROPERTIES", "Style", style);
   }
   void File(const std::string& name) { std::ofstream(dir_.Path() + "/" + name) << "x"; }
   std::string Folder(const std::string& name) {
@@ -301,7 +286,7 @@ TEST_F(HostFolderMenusTest, NodeMenuOfPlainAndFavoriteRoots) {
 }
 
 TEST_F(HostFolderMenusTest, HostServicesOfTheMenus) {
-  // The style: the seed's "V8" padded, another value, one too long for the field.
+  // The style: the seed's "V8" padded, another value, one too long for the field (not cut).
   char style[8];
   zolzu2::GetPropSheetStyle(style);
   EXPECT_EQ(std::string(style, 8), "V8      ");
@@ -310,7 +295,7 @@ TEST_F(HostFolderMenusTest, HostServicesOfTheMenus) {
   EXPECT_EQ(std::string(style, 8), "V9      ");
   SetStyle("TOOLONGSTYLE");
   zolzu2::GetPropSheetStyle(style);
-  EXPECT_EQ(std::string(style, 8), "V8      ");
+  EXPECT_EQ(std::string(style, 8), "        ");
 
   // The menu key: the host's own key, which a close leaves open; 0 without file menus.
   zolzu2::HostFolderRoot root{};
@@ -372,15 +357,9 @@ class HostFolderDialogsTest : public HostFolderMenusTest {
   }
   void WriteFavorite(int n, const std::string& name, int32_t deleted = 0) {
     const std::string path = std::string(FavoriteFoldersKey) + "\\EXPLORER" + std::to_string(n);
-    uint32_t k = 0;
-    double d = 0;
-    HostRegistryCreateKey(zolzu2::Session(), RegistryRootMerged, path.data(), static_cast<int32_t>(path.size()), &k, &d,
-                          0);
-    HostRegistrySetValue(zolzu2::Session(), k, "Name", 4, RegistryString, name.data(),
-                         static_cast<int32_t>(name.size()), 0);
-    HostRegistrySetValue(zolzu2::Session(), k, "Path", 4, RegistryString, "/tmp", 4, 0);
-    if (deleted) HostRegistrySetValue(zolzu2::Session(), k, "Deleted", 7, RegistrySigned, &deleted, 4, 0);
-    HostRegistryCloseKey(zolzu2::Session(), k);
+    zoltest::SetRegistryText(path, "Name", name);
+    zoltest::SetRegistryText(path, "Path", "/tmp");
+    if (deleted) zoltest::SetRegistryNumber(path, "Deleted", deleted);
   }
 };
 

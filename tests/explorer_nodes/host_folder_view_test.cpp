@@ -9,6 +9,7 @@
 #include "simhost/registry/registry.h"
 #include "simhost/core/sim.h"
 #include "tests/explorer_nodes/host_folder_fixture.h"
+#include "tests/support/registry_values.h"
 
 namespace {
 
@@ -39,13 +40,8 @@ class HostFolderViewTest : public HostFolderTest {
                                          static_cast<int32_t>(list.size()));
   }
   void SetCommand(const std::string& type, const std::string& format) {
-    auto& registry = host().area<sim::Registry>();
-    registry.SetWritable(sim::RegistryView::System, true);
-    RegistryKey key = 0;
-    bool created = false;
-    ASSERT_EQ(registry.Create(RegistryRootSystem, std::string(kFilesKey) + "\\" + type, &key, &created), 0);
-    ASSERT_EQ(registry.SetValue(key, "@", RegistryString, format), 0);
-    registry.Close(key);
+    host().area<sim::Registry>().SetWritable(sim::RegistryView::System, true);
+    zoltest::SetRegistryText(std::string(kFilesKey) + "\\" + type, "@", format, sim::RegistryView::System);
   }
   void RemoveCommand(const std::string& type) {
     host().area<sim::Registry>().SetWritable(sim::RegistryView::System, true);

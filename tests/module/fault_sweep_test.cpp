@@ -27,6 +27,8 @@
 #include "host/files.h"
 #include "host/host_folders.h"
 #include "host/nodes.h"
+#include "host/properties.h"
+#include "host/registry.h"
 #include "host/regedit.h"
 #include "host/selectors.h"
 #include "module/host_calls.h"
@@ -34,6 +36,7 @@
 #include "regedit/regedit.h"
 #include "simhost/library/libraries.h"
 #include "simhost/commands/commands.h"
+#include "simhost/controls/property_tree.h"
 #include "simhost/controls/tree.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/host_test.h"
@@ -475,6 +478,42 @@ struct Row {
   bool arms = false;  // the driver calls Arm() and Disarm() itself
 };
 
+// The property entries queue their commands with style V9.
+void QueuedPropertySheets(Drive& d) {
+  const char key[] = "CORE\\EXPLORER\\CONFIGURATION\\PROPERTIES";
+  uint32_t k = 0;
+  double disposition = 0;
+  HostRegistryCreateKey(zolzu2::Session(), RegistryRootMerged, key, sizeof key - 1, &k, &disposition, 0);
+  HostRegistrySetValue(zolzu2::Session(), k, "Style", 5, RegistryString, "V9", 2, 0);
+  HostRegistryCloseKey(zolzu2::Session(), k);
+}
+
+// A file-reference page over a file of the test's, both nodes filled.
+void FilerefPage(Drive& d) {
+  zoltest::TempFolder dir;
+  const std::string path = dir.File("a.txt", "some text");
+  char name[9] = "PAGEFILE";
+  HostAssignFileref(name, zolzu2::Session(), "DISK    ", path.data(), static_cast<int32_t>(path.size()), 0);
+  {
+    TestFrame frame("Fileref Properties");
+    ControlAttribute list[] = {AttrInt(zolzu2::attr::X, 0), AttrInt(zolzu2::attr::Y, 0),
+                               AttrInt(zolzu2::attr::Width, 300), AttrInt(zolzu2::attr::Height, 200),
+                               AttrStr(zolzu2::prop::Libref, "PAGEFILE", 8)};
+    ControlHandle* made = nullptr;
+    d.Arm();
+    if (HostCreateControl(&made, frame.window(), 0, ClassFilerefProperties, list, 5, nullptr) == 0) {
+      ControlAttribute inner = AttrQuery(zolzu2::prop::InnerControl, AttrPointer);
+      ControlGetAttributes(made, &inner, 1);
+      sim::Controls& controls = d.host.area<sim::Controls>();
+      if (sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(inner))))
+        controls.PropertySelect(*tree, controls.PropertyNodeByPath(*tree, {"Contents"}));
+      ControlDestroy(made);
+    }
+    d.Disarm();
+  }
+  HostDeassignFileref(name, zolzu2::Session());
+}
+
 const Row kRows[] = {
     {"ModuleTerm", [](Drive&) { CallRoutine<routine::ModuleTerm>(); }},
     {"MessageBoxCatalog",
@@ -727,6 +766,35 @@ const Row kRows[] = {
                       CallRoutine<routine::HostFolderNodeInitKeepCase>(control, inner.data(), 0);
                       dd.Disarm();
                     }); },
+     true},
+    {"FilerefPropertiesCreate", [](Drive& d) { FilerefPage(d); }, true},
+    {"PropSheetLibrary",
+     [](Drive& d) {
+       QueuedPropertySheets(d);
+       d.Arm();
+       CallRoutine<routine::PropSheetLibrary>(nullptr, "WORK    ");
+       d.Disarm();
+       d.host.area<sim::Commands>().TakeQueued();
+     },
+     true},
+    {"PropSheetFileref",
+     [](Drive& d) {
+       QueuedPropertySheets(d);
+       d.Arm();
+       CallRoutine<routine::PropSheetFileref>(nullptr, "MY'FILE ");
+       d.Disarm();
+       d.host.area<sim::Commands>().TakeQueued();
+     },
+     true},
+    {"PropSheetCatalogEntry",
+     [](Drive& d) {
+       QueuedPropertySheets(d);
+       const CountedName catalog{4, "CATS"}, entry{1, "E"};
+       d.Arm();
+       CallRoutine<routine::PropSheetCatalogEntry>(nullptr, "WORK    ", &catalog, &entry, "FORMAT  ");
+       d.Disarm();
+       d.host.area<sim::Commands>().TakeQueued();
+     },
      true},
     {"HostFolderCommand", [](Drive& d) { FolderMenu(d, false); }, true},
     {"HostFolderNodeCommand", [](Drive& d) { FolderMenu(d, true); }, true},

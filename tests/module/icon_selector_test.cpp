@@ -9,6 +9,7 @@
 #include "simhost/siblings/icon_table.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/host_test.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -74,12 +75,7 @@ class IconSelectorTest : public zoltest::HostTest {
   }
 
   void StoreView(int32_t view) {
-    sim::RegistryKeyPath key{sim::RegistryView::User, {"CORE", "EXPLORER", "CONFIGURATION"}};
-    auto& registry = host().area<sim::Registry>();
-    ASSERT_EQ(registry.CreatePath(key, nullptr), 0);
-    ASSERT_EQ(registry.SetValueAt(key, "Icon Selector View", RegistrySigned,
-                                  std::string(reinterpret_cast<const char*>(&view), sizeof view)),
-              0);
+    zoltest::SetRegistryNumber("CORE\\EXPLORER\\CONFIGURATION", "Icon Selector View", view, sim::RegistryView::User);
   }
   int32_t StoredView() {
     sim::RegistryKeyPath key{sim::RegistryView::Merged, {"CORE", "EXPLORER", "CONFIGURATION"}};
@@ -161,6 +157,33 @@ TEST_F(IconSelectorTest, AnswersTheIconChosen) {
     if (std::string(c.steps).empty()) ExpectUnscripted(sim::UnscriptedWait);
     EXPECT_EQ(Open(-1, c.steps, c.last), c.result) << c.steps << " / " << c.last;
     EXPECT_TRUE(TakeQueuedCommands().empty()) << c.steps;
+  }
+}
+
+TEST_F(IconSelectorTest, StandsCentredOnTheDisplayWhenItHasAParent) {
+  struct Case {
+    const char* what;
+    int32_t cellWidth, cellHeight;
+    bool parent;
+    const char* geometry;  // rows x columns at row, column
+  } cases[] = {
+      {"a parent", 8, 16, true, "18x40 at 12,41"},
+      {"no parent", 8, 16, false, "18x40 at 1,1"},
+      {"small cells", 6, 12, true, "28x60 at 7,31"},
+  };
+  for (const Case& c : cases) {
+    auto& display = host().area<sim::Frames>().display();
+    display.cellWidth = c.cellWidth;
+    display.cellHeight = c.cellHeight;
+    zoltest::TestFrame parent;
+    Open(-1, "", "close", c.parent ? parent.get() : nullptr);
+    const sim::SimFrame* f = host().area<sim::Frames>().Made(kTitle);
+    ASSERT_NE(f, nullptr) << c.what;
+    const HostFrame& r = f->record;
+    EXPECT_EQ(std::to_string(r.rows) + "x" + std::to_string(r.columns) + " at " + std::to_string(r.row) + "," +
+                  std::to_string(r.column),
+              c.geometry)
+        << c.what;
   }
 }
 

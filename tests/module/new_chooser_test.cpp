@@ -6,6 +6,7 @@
 #include "host/registry.h"
 #include "simhost/controls/controls.h"
 #include "simhost/text/text_area.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -18,16 +19,6 @@ class NewChooserTest : public zoltest::HostTest {
   Status Choose(int32_t kind, const char* libref = nullptr, CountedName* name = nullptr) {
     TestFrame parent;
     return CallRoutine<routine::ExplorerNewChooser>(parent.get(), kind, libref, name);
-  }
-  void SetString(const std::string& path, const std::string& name, const std::string& value) {
-    uint32_t key = 0;
-    double disposition = 0;
-    SessionHandle caller = host().Session();
-    ASSERT_EQ(HostRegistryCreateKey(caller, 0, path.data(), static_cast<int32_t>(path.size()), &key, &disposition, 0),
-              0);
-    HostRegistrySetValue(caller, key, name.data(), static_cast<int32_t>(name.size()), RegistryString, value.data(),
-                         static_cast<int32_t>(value.size()), 0);
-    HostRegistryCloseKey(caller, key);
   }
   std::vector<std::string> Commands() { return Transcript("command"); }
 };
@@ -62,8 +53,8 @@ TEST_F(NewChooserTest, ADoubleClickSubmitsOnce) {
 
 TEST_F(NewChooserTest, MessageCaseShowsNamesUpperCasedAndKeepsTheCommandsCase) {
   host().area<sim::TextArea>().SetOption(std::string("MSGCASE"), "1");
-  SetString("CORE\\EXPLORER\\NEW\\GLOBAL\\3", "Name", "Mixed Case");
-  SetString("CORE\\EXPLORER\\NEW\\GLOBAL\\3", "Command", "Echo %8b");
+  zoltest::SetRegistryText("CORE\\EXPLORER\\NEW\\GLOBAL\\3", "Name", "Mixed Case");
+  zoltest::SetRegistryText("CORE\\EXPLORER\\NEW\\GLOBAL\\3", "Command", "Echo %8b");
   // The row is found by its shown text.
   Steps("select \"MIXED CASE\" in list#1\npress \"OK\"");
   EXPECT_EQ(Choose(3), StatusCancelled);
@@ -72,7 +63,7 @@ TEST_F(NewChooserTest, MessageCaseShowsNamesUpperCasedAndKeepsTheCommandsCase) {
 
 TEST_F(NewChooserTest, ACommandFormatThatDoesNotFitItsInsertsIsRefused) {
   for (const char* format : {"X %s", "X %9b", "X %8b %32b %8b", "X %d"}) {
-    SetString("CORE\\EXPLORER\\NEW\\SOLUTION\\1", "Command", format);
+    zoltest::SetRegistryText("CORE\\EXPLORER\\NEW\\SOLUTION\\1", "Command", format);
     Steps("press \"OK\"\nanswer ok");
     EXPECT_EQ(Choose(9), StatusCancelled);
     EXPECT_TRUE(TakeQueuedCommands().empty()) << format;

@@ -4,6 +4,7 @@
 
 #include "simhost/registry/registry.h"
 #include "tests/module/prompt_support.h"
+#include "tests/support/registry_values.h"
 
 namespace {
 
@@ -181,12 +182,7 @@ TEST_F(TwoFieldPromptTest, PlacementFollowsTheParent) {
 }
 
 TEST_F(TwoFieldPromptTest, AFrameTooLowForItsFieldsGrows) {
-  const sim::RegistryKeyPath key{sim::RegistryView::User, {"CORE", "WINDOWS", "SIZES", "Prompt Box"}};
-  const int32_t rows = 8;
-  ASSERT_EQ(host().area<sim::Registry>().CreatePath(key, nullptr), 0);
-  ASSERT_EQ(host().area<sim::Registry>().SetValueAt(key, "NUMROWS", RegistrySigned,
-                                                    std::string(reinterpret_cast<const char*>(&rows), 4)),
-            0);
+  ASSERT_TRUE(zoltest::SetRegistryNumber("CORE\\WINDOWS\\SIZES\\Prompt Box", "NUMROWS", 8, sim::RegistryView::User));
   int32_t cancelTop = 0, field2Top = 0;
   When("event", "press", [&] {
     cancelTop = Control("Prompt Box", "\"Cancel\"")->y;

@@ -1,0 +1,171 @@
+#include "properties/property_page.h"
+
+#include <cstring>
+#include <new>
+#include <span>
+#include <string_view>
+
+#include "module/host_calls.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+PageHead& Page(void* instance) { return *static_cast<PageHead*>(instance); }
+
+bool IsTextType(uint32_t type) { return type == AttrText || type == AttrTextAlt; }
+
+// A name attribute's text, refused when it would not fit its field: a page must never
+// show or act on a name other than the one it was given.
+bool TakeText(const ControlAttribute& a, std::string_view* text) {
+  if (!IsTextType(a.valueType) || a.value < 0 || (a.value > 0 && !a.pointer)) return false;
+  *text = std::string_view(static_cast<const char*>(a.pointer), static_cast<size_t>(a.value));
+  return true;
+}
+
+// Stores into the blank-padded field; answers the entry's status.
+uint32_t StoreName(const ControlAttribute& a, std::span<char> field, int16_t* length) {
+  std::string_view text;
+  if (!TakeText(a, &text)) return static_cast<uint32_t>(StatusAttributeUnsupported);
+  const int64_t used = TrimmedLength(text.data(), static_cast<int64_t>(text.size()));
+  if (used > static_cast<int64_t>(field.size())) return static_cast<uint32_t>(StatusFieldOverflow);
+  const std::string_view kept = text.substr(0, std::min(text.size(), field.size()));
+  SetBlankPadded(field, kept);
+  if (length) *length = static_cast<int16_t>(kept.size());
+  return 0;
+}
+
+// A name code of the class: its entry's status, or StatusAttributeUnsupported.
+uint32_t SetName(PageHead& p, const ControlAttribute& a) {
+  PageNames& n = p.names;
+  switch (a.code) {
+    case prop::Libref:
+      if (p.codes & PageTakesLibref) return StoreName(a, n.libref, nullptr);
+      break;
+    case prop::MemberName:
+      if (p.codes & PageTakesName) return StoreName(a, n.name, &n.nameLength);
+      break;
+    case prop::EntryName:
+      if (p.codes & PageTakesEntry) return StoreName(a, n.entry, &n.entryLength);
+      break;
+    case prop::Type:
+      if (p.codes & PageTakesType) return StoreName(a, n.type, nullptr);
+      break;
+    case prop::InnerControl:
+      if (p.codes & PageAcceptsInner) return 0;
+      break;
+    case prop::BrowseOnly: {
+      std::string_view text;
+      if (!(p.codes & PageTakesBrowseOnly) || !TakeText(a, &text)) break;
+      n.browseOnly = !text.empty() && text[0] == 'B' ? 1 : 0;
+      return 0;
+    }
+    default:
+      break;
+  }
+  return static_cast<uint32_t>(StatusAttributeUnsupported);
+}
+
+// The geometry the child is laid out in: the page's own.
+void PassGeometry(PageHead& p) {
+  if (!p.inner) return;
+  ControlAttribute at[] = {AttrInt(attr::X, p.at.x), AttrInt(attr::Y, p.at.y), AttrInt(attr::Width, p.at.width),
+                           AttrInt(attr::Height, p.at.height)};
+  ControlSetAttributes(p.inner, at, 4);
+}
+
+}  // namespace
+
+Status PageSetAttributes(void* instance, ControlAttribute* list, int32_t count) {
+  PageHead& p = Page(instance);
+  for (int32_t i = 0; list && i < count; ++i) {
+    ControlAttribute& a = list[i];
+    a.status = 0;
+    if (p.at.Set(a)) continue;
+    if (a.code == attr::Enabled) {
+      p.value0 = static_cast<int16_t>(a.value);
+    } else if (a.code == attr::Shown) {
+      p.value61 = static_cast<int16_t>(a.value);
+    } else {
+      a.status = SetName(p, a);
+    }
+  }
+  if (!p.core.creating) PassGeometry(p);
+  return 0;
+}
+
+Status PageGetAttributes(void* instance, ControlAttribute* list, int32_t count) {
+  PageHead& p = Page(instance);
+  WalkAttributes(list, count, [&p](ControlAttribute& a) {
+    if (p.at.Get(a)) return true;
+    switch (a.code) {
+      case attr::Enabled: a.value = static_cast<int16_t>(p.value0); return true;
+      case attr::Shown: a.value = static_cast<int16_t>(p.value61); return true;
+      case prop::InnerControl: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(p.inner)); return true;
+      default: return false;
+    }
+  });
+  return 0;
+}
+
+Status PageSetState(void* instance, int32_t flag) {
+  ControlSetState(Page(instance).inner, flag == 0 ? 1 : 0);
+  return 0;
+}
+
+Status PageSetGreyed(void* instance, int32_t value) {
+  ControlSetGreyed(Page(instance).inner, value);
+  return 0;
+}
+
+Status PageGetState(void* instance) { return ControlGetState(Page(instance).inner) == 0 ? 1 : 0; }
+
+Status PageMethods(ControlHandle*, int32_t, ControlAttribute*, int32_t) { return DefaultMethodFail(); }
+Status PageCleanupResources(ControlHandle*, ControlAttribute*, int32_t) { return DefaultMethodFail(); }
+Status PageSetFocus(ControlHandle*) { return DefaultMethodFail(); }
+
+Status PageDestroyCommon(PageHead& page) {
+  DestroyChildren({&page.inner});
+  ReleaseCompositeBlocks(page.core);
+  return 0;
+}
+
+Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent, uint32_t word,
+                  ControlAttribute* list, int32_t count) {
+  if (!out) return StatusFailed;
+  CompositeCore* core = OpenComposite(parent, word, cls.recordSize, *cls.methods, [](void* p) { new (p) PageHead{}; });
+  if (!core) return StatusFailed;
+  // Every field a page does not set starts as zero.
+  std::memset(reinterpret_cast<char*>(core) + sizeof(PageHead), 0, static_cast<size_t>(cls.recordSize) - sizeof(PageHead));
+  PageHead& page = *reinterpret_cast<PageHead*>(core);
+  page.codes = cls.codes;
+  std::memset(page.names.libref, ' ', sizeof page.names.libref);
+  std::memset(page.names.name, ' ', sizeof page.names.name);
+  std::memset(page.names.entry, ' ', sizeof page.names.entry);
+  std::memset(page.names.type, ' ', sizeof page.names.type);
+  ApplyCreationAttributes(page.core, list, count);
+  bool fits = true;
+  for (int32_t i = 0; list && i < count; ++i) fits = fits && list[i].status != static_cast<uint32_t>(StatusFieldOverflow);
+  CallbackHandle events = nullptr;
+  ControlAttribute child[] = {AttrInt(attr::X, page.at.x), AttrInt(attr::Y, page.at.y),
+                              AttrInt(attr::Width, page.at.width), AttrInt(attr::Height, page.at.height),
+                              AttrInt(attr::ViewMode, cls.treeViewMode)};
+  if (!fits || MakeAnyArgumentsCallback(&DefaultMethodFail, &events, HostOwnerOf()) != 0 || !events ||
+      HostCreateControl(&page.inner, parent, nullptr, ClassPropertyTree, child, 5, events) != 0 || !page.inner) {
+    ReleaseCallbacks({&events});
+    page.inner = nullptr;
+    AbandonComposite(page.core);
+    return StatusFailed;
+  }
+  if (cls.build(page, parent, list, count) != 0) {
+    DestroyChildren({&page.inner});
+    ReleaseCallbacks({&events});
+    AbandonComposite(page.core);
+    return StatusFailed;
+  }
+  *out = page.core.handle;
+  return 0;
+}
+
+}  // namespace zolzu2

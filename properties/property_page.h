@@ -1,0 +1,72 @@
+// The property pages (control classes 8200 to 8203): composite controls whose one child,
+// the host's property tree, shows everything.  Every page record starts with PageHead;
+// the frame keeps the geometry and the two 16-bit values, answers the attributes of its
+// class and passes three methods on to the child.
+#pragma once
+#include <cstdint>
+
+#include "host/properties.h"
+#include "module/composite_control.h"
+
+namespace zolzu2 {
+
+// The names a page's creator gives it, by class.
+enum PageNameCodes : uint32_t {
+  PageTakesLibref = 1,       // 8241
+  PageTakesName = 2,         // 8242: a member or catalog name
+  PageTakesEntry = 4,        // 8243
+  PageTakesType = 8,         // 8244
+  PageAcceptsInner = 16,     // 8249 set: taken and ignored
+  PageTakesBrowseOnly = 32,  // 8251
+};
+
+struct PageNames {
+  char libref[LibrefLength];
+  int16_t nameLength;
+  char name[NameLength];
+  int16_t entryLength;
+  char entry[NameLength];
+  char type[TypeLength];
+  uint32_t browseOnly;
+};
+
+struct PageHead {
+  CompositeCore core;  // its `creating` is set while the creation list is applied
+  ControlGeometry at;
+  int32_t value0;   // attribute 0, sign-extended from 16 bits
+  int32_t value61;  // attribute 61, the same
+  uint32_t codes;   // PageNameCodes of the class
+  PageNames names;
+  ControlHandle* inner;  // the property tree
+};
+
+// What makes one page class: its record, its names, its node set-up, its own Destroy
+// steps, and the list-pane option of its property tree (attribute 105).
+struct PageClass {
+  int64_t recordSize;
+  uint32_t codes;
+  int32_t treeViewMode;
+  // After the child is made: take what the creation list gave and add the nodes.  A
+  // failure ends the creation with nothing left.
+  Status (*build)(PageHead& page, HostWindow* parent, const ControlAttribute* list, int32_t count);
+  const CompositeMethodSet* methods;
+};
+
+// The frame's methods, shared by every page class.
+Status PageSetAttributes(void* instance, ControlAttribute* list, int32_t count);
+Status PageGetAttributes(void* instance, ControlAttribute* list, int32_t count);
+Status PageSetState(void* instance, int32_t flag);
+Status PageSetGreyed(void* instance, int32_t value);
+Status PageGetState(void* instance);
+Status PageMethods(ControlHandle* control, int32_t message, ControlAttribute* list, int32_t count);
+Status PageCleanupResources(ControlHandle* control, ControlAttribute* list, int32_t count);
+Status PageSetFocus(ControlHandle* control);
+// The common end of a page's Destroy: the child goes, the handle back to the host, the
+// record and handle to the pool.  The page's callback handles stay with their owner.
+Status PageDestroyCommon(PageHead& page);
+
+// The create routine's common steps, with the page's own between them.
+Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent, uint32_t word,
+                  ControlAttribute* list, int32_t count);
+
+}  // namespace zolzu2

@@ -1,0 +1,115 @@
+#include "properties/property_tree.h"
+
+#include <memory>
+
+#include "module/composite_control.h"
+#include "module/host_calls.h"
+
+namespace zolzu2 {
+
+namespace {
+
+ControlAttribute NodeRef(int16_t code, void* p) {
+  return ControlAttribute{code, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
+}
+
+constexpr int32_t kNodeTextCapacity = 64;
+constexpr int32_t kListPaneKind = 4;
+
+}  // namespace
+
+Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpec* nodes, int32_t count,
+                        PropertyNodeCallback* page, PropertyNodeCallback* second, void* owner, bool select) {
+  if (!tree || !nodes || count <= 0) return StatusFailed;
+  std::vector<uint32_t> ids(static_cast<size_t>(count));
+  std::vector<PropertyNodeDescriptor> descriptors(static_cast<size_t>(count));
+  std::vector<void*> data(static_cast<size_t>(count));
+  std::vector<std::unique_ptr<char[]>> texts;
+  for (int32_t i = 0; i < count; ++i) {
+    const PropertyNodeSpec& n = nodes[i];
+    texts.push_back(std::make_unique<char[]>(kNodeTextCapacity));
+    const int32_t length = MessageText(texts.back().get(), kNodeTextCapacity, n.text);
+    if (length <= 0) return StatusFailed;
+    ids[i] = n.id;
+    descriptors[i] = PropertyNodeDescriptor{};
+    descriptors[i].text = texts.back().get();
+    descriptors[i].textLength = static_cast<uint32_t>(length);
+    descriptors[i].icon = n.icon;
+    descriptors[i].icon2 = n.icon2;
+    descriptors[i].flag = n.flag;
+    data[i] = n.userData;
+  }
+  CallbackHandle pageCallback = nullptr, secondCallback = nullptr;
+  const Status made = second ? MakeCallback(second, &secondCallback, owner)
+                              : MakeAnyArgumentsCallback(&DefaultMethodFail, &secondCallback, owner);
+  if (made != 0 || !secondCallback || MakeCallback(page, &pageCallback, owner) != 0 || !pageCallback) {
+    ReleaseCallbacks({&pageCallback, &secondCallback});
+    return StatusFailed;
+  }
+  ControlAttribute add[] = {NodeRef(0, parent),
+                            AttrArray(0, AttrIntArray, count, ids.data()),
+                            AttrArray(0, AttrNodeRecords, count, descriptors.data()),
+                            AttrArray(0, AttrNodeData, count, data.data()),
+                            AttrPtr(0, pageCallback),
+                            AttrPtr(0, secondCallback),
+                            AttrI16(0, 0)};
+  add[4].valueType = add[5].valueType = AttrCallback;
+  // The handles go with the nodes from here on, and with their owner at the latest.
+  if (ControlMethods(tree, prop::AddNodes, add, 7) != 0) return StatusFailed;
+  if (select) {
+    ControlAttribute current[] = {NodeRef(prop::CurrentNode, &descriptors[0])};
+    ControlMethods(tree, prop::SelectNode, current, 1);
+  }
+  return 0;
+}
+
+Status SetUpListPane(ControlHandle* control, int32_t headingCapacity) {
+  ControlAttribute ask[] = {AttrInt(0, kListPaneKind), AttrQuery(0, AttrPointer), AttrI16(prop::PaneOption, 0)};
+  ControlMethods(control, prop::ListPaneOf, ask, 3);
+  auto* pane = static_cast<ControlHandle*>(AttrValuePointer(ask[1]));
+  if (!pane) return 0;
+  int32_t width = 0;
+  ControlGetSize(pane, nullptr, nullptr, &width, nullptr);
+  const struct {
+    msg::MessageId heading;
+    int32_t width;
+    int16_t flag;
+  } columns[] = {{{msg::ExplorerSet, 132}, width / 2, 1}, {{msg::ExplorerSet, 133}, width, 0}};
+  auto heading = std::make_unique<char[]>(static_cast<size_t>(headingCapacity));
+  for (const auto& c : columns) {
+    const int32_t n = MessageText(heading.get(), headingCapacity, c.heading);
+    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, c.width), AttrStr(0, heading.get(), n), AttrInt(0, 0),
+                                 AttrI16(0, c.flag), AttrPtr(0, nullptr)};
+    column[5].valueType = AttrCallback;
+    ControlMethods(pane, ListAddColumn, column, 6);
+  }
+  return 0;
+}
+
+PaneOfEvent PaneOf(ControlHandle* control) {
+  ControlAttribute ask[] = {AttrQuery(prop::ListPane, AttrPointer), AttrQuery(prop::Window, AttrPointer)};
+  ControlGetAttributes(control, ask, 2);
+  return PaneOfEvent{ask[0].status == 0 ? static_cast<ControlHandle*>(AttrValuePointer(ask[0])) : nullptr,
+                     ask[1].status == 0 ? static_cast<HostFrame*>(AttrValuePointer(ask[1])) : nullptr};
+}
+
+Status ShowRows(ControlHandle* pane, const std::vector<PaneRow>& rows) {
+  if (!pane) return StatusFailed;
+  ControlMethods(pane, ListClearRows, nullptr, 0);
+  const auto n = static_cast<int64_t>(rows.size());
+  std::vector<uint32_t> ids(rows.size(), 0);
+  std::vector<PropertyRow> cells(rows.size());
+  std::vector<TextItem*> pointers(rows.size());
+  std::vector<void*> data(rows.size(), nullptr);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    cells[i].label = TextItem{static_cast<uint32_t>(rows[i].label.size()), 0, rows[i].label.data()};
+    cells[i].value = TextItem{static_cast<uint32_t>(rows[i].value.size()), 0, rows[i].value.data()};
+    pointers[i] = &cells[i].label;
+  }
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, n, ids.data()),
+                            AttrRowList(0, n, 2, pointers.data()), AttrArray(0, AttrNodeData, n, data.data()),
+                            AttrArray(0, AttrFlags16, 0, nullptr)};
+  return ControlMethods(pane, ListAddRows, add, 5);
+}
+
+}  // namespace zolzu2
