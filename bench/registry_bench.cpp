@@ -61,6 +61,12 @@ class Folder {
   fs::path path_;
 };
 
+// A value of the user's Big, written anew.
+constexpr char kTouch[] =
+    "INSERT INTO vals(key, fold, seq, name, type, data) VALUES((SELECT id FROM keys WHERE parent = -2 AND "
+    "fold = CAST('BIG' AS BLOB)), CAST('TOUCHED' AS BLOB), 1, CAST('touched' AS BLOB), 3, randomblob(4)) "
+    "ON CONFLICT(key, fold) DO UPDATE SET data = excluded.data";
+
 void MergedEnumKey(benchmark::State& state) {
   Folder folder;
   sim::Sim host(sim::SimOptions{folder.path()});
@@ -70,14 +76,14 @@ void MergedEnumKey(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open(folder.store().c_str(), &db);
   sqlite3_stmt* select = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM keys WHERE parent IN (SELECT id FROM keys WHERE fold = 'BIG')", -1,
+  sqlite3_prepare_v2(db, "SELECT name FROM keys WHERE parent IN "
+                     "(SELECT id FROM keys WHERE parent IN (-1, -2) AND fold = CAST('BIG' AS BLOB))", -1,
                      &select, nullptr);
   char buffer[256];
   double measured = 0, reference = 0;
   for (auto _ : state) {
-    // A change by another session, so that each enumeration reads the store afresh.
-    registry.SetValueAt(sim::RegistryKeyPath{sim::RegistryView::User, {"Big"}}, "touched", RegistrySigned,
-                        std::string(4, '\0'));
+    // A change committed by another session, so that each enumeration reads the store afresh.
+    if (sqlite3_exec(db, kTouch, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
     double t = Seconds([&] {
       for (int i = 0; i < kSubkeys; ++i) {
         std::string_view name;
@@ -88,13 +94,16 @@ void MergedEnumKey(benchmark::State& state) {
     });
     state.SetIterationTime(t);
     measured += t;
+    int rows = 0;
     reference += Seconds([&] {
-      while (sqlite3_step(select) == SQLITE_ROW) {
+      for (; sqlite3_step(select) == SQLITE_ROW; ++rows) {
         std::memcpy(buffer, sqlite3_column_blob(select, 0), static_cast<size_t>(sqlite3_column_bytes(select, 0)));
         benchmark::DoNotOptimize(buffer);
       }
       sqlite3_reset(select);
     });
+    // Both layers' rows: a reference that reads fewer times nothing.
+    if (rows < kSubkeys) std::abort();
   }
   state.counters["ratio"] = measured / reference;
   sqlite3_finalize(select);

@@ -115,6 +115,53 @@ size_t Depth(const RegistryTree& tree) {
   return d;
 }
 
+// Positions of names in a list, found without regard to case: an open table kept at
+// most half full, the names themselves held by the list.  Each slot keeps its name's hash,
+// so that a probe reads a name only when the hashes agree.  A layer's names are unique.
+class NameIndex {
+ public:
+  explicit NameIndex(size_t count) {
+    int bits = 4;
+    while ((size_t{1} << bits) < 2 * count) ++bits;
+    slots_.assign(size_t{1} << bits, Slot{});
+    mask_ = slots_.size() - 1;
+    shift_ = 64 - bits;
+  }
+  void Add(uint32_t position, std::string_view name) {
+    const uint64_t hash = Hash(name);
+    size_t at = hash >> shift_;
+    while (slots_[at].position != kEmpty) at = (at + 1) & mask_;
+    slots_[at] = Slot{static_cast<uint32_t>(hash), position};
+  }
+  // The position whose name (given by `nameAt`) is `name`, or -1.
+  template <class NameAt>
+  int64_t Find(std::string_view name, NameAt&& nameAt) const {
+    const uint64_t hash = Hash(name);
+    for (size_t at = hash >> shift_;; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.position == kEmpty) return -1;
+      if (slot.hash == static_cast<uint32_t>(hash) && reg::SameName(nameAt(slot.position), name))
+        return slot.position;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    uint32_t hash = 0;  // the low half of the name's hash; the high bits pick the slot
+    uint32_t position = kEmpty;
+  };
+  // FNV-1a over the folded bytes, its bits spread by a multiply.
+  static uint64_t Hash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : name) h = (h ^ reg::Fold(c)) * 1099511628211ull;
+    return h * 0x9e3779b97f4a7c15ull;
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  int shift_ = 64;
+};
+
 }  // namespace
 
 struct Registry::Statements {
@@ -128,7 +175,7 @@ struct Registry::Statements {
                 "UPDATE keys SET parent = ?2, name = ?3, fold = ?4, seq = CASE WHEN parent = ?2 THEN seq "
                 "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM keys WHERE parent = ?2) END WHERE id = ?1"),
         hasSubkeys(d, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1"),
-        listKeys(d, "SELECT id, name, fold FROM keys WHERE parent = ?1 ORDER BY seq"),
+        listKeys(d, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY seq"),
         removeValues(d,
                      "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent = t.id) "
                      "DELETE FROM vals WHERE key IN t"),
@@ -148,7 +195,7 @@ struct Registry::Statements {
         moveValue(d,
                   "UPDATE vals SET key = ?3, name = ?4, fold = ?5, seq = CASE WHEN key = ?3 THEN seq "
                   "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?3) END WHERE key = ?1 AND fold = ?2"),
-        listValues(d, "SELECT name, fold, type, data FROM vals WHERE key = ?1 ORDER BY seq") {}
+        listValues(d, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq") {}
 
   db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
       findValue, putValue, deleteValue, respellValue, moveValue, listValues;
@@ -384,96 +431,91 @@ bool Registry::LocallyCurrent(const Listing& l) const {
   return true;
 }
 
-void Registry::Merged(int64_t system, int64_t user, bool values, std::vector<Item>* out) const {
-  out->clear();
-  // Keys: id, name, fold.  Values: name, fold, type, data.
-  const int nameAt = values ? 0 : 1, foldAt = values ? 1 : 2;
-  db::Statement& list = values ? q_->listValues : q_->listKeys;
-  auto read = [&](int64_t key, auto&& each) {
+void Registry::Merged(int64_t system, int64_t user, bool values, List* out) const {
+  out->text.clear();
+  std::vector<Item>& items = out->items;
+  items.clear();
+  // Keys: id, name.  Values: name, type, data.
+  db::Statement& rows = values ? q_->listValues : q_->listKeys;
+  auto read = [&](int64_t key, int64_t Item::*layer) {
     if (key == 0) return;
-    db::Use q(list);
+    db::Use q(rows);
     q->Bind(1, key);
     while (q->Step()) {
-      Item item;
-      item.name.assign(q->Blob(nameAt));
+      Item& item = items.emplace_back();
+      const std::string_view name = q->Blob(values ? 0 : 1);
+      item.name = out->text.size();
+      item.nameSize = static_cast<uint32_t>(name.size());
+      out->text.append(name);
       if (values) {
-        item.type = static_cast<int32_t>(q->Int(2));
-        item.data.assign(q->Blob(3));
+        const std::string_view data = q->Blob(2);
+        item.type = static_cast<int32_t>(q->Int(1));
+        item.data = out->text.size();
+        item.dataSize = data.size();
+        out->text.append(data);
       } else {
-        item.id = q->Int(0);
+        item.*layer = q->Int(0);
       }
-      each(std::move(item), q->Blob(foldAt));
     }
   };
-  // The system's items come first, shown with the user's data where the user holds the
-  // same name; then what only the user holds.  The user's folded names are kept in one
-  // block, found through a table made once they are all read.
-  std::vector<Item> own;
-  std::string folds;
-  std::vector<size_t> foldEnds;
-  read(user, [&](Item item, std::string_view fold) {
-    folds.append(fold);
-    foldEnds.push_back(folds.size());
-    own.push_back(std::move(item));
-  });
-  std::unordered_map<std::string_view, size_t> byFold;
-  byFold.reserve(own.size());
-  for (size_t i = 0; i < own.size(); ++i) {
-    const size_t begin = i ? foldEnds[i - 1] : 0;
-    byFold.emplace(std::string_view(folds).substr(begin, foldEnds[i] - begin), i);
-  }
-  std::vector<bool> shown(own.size(), false);
-  read(system, [&](Item item, std::string_view fold) {
-    item.system = item.id;
-    auto it = byFold.empty() ? byFold.end() : byFold.find(fold);
-    if (it != byFold.end()) {
-      Item& u = own[it->second];
-      shown[it->second] = true;
-      item.user = u.id;
-      if (values) {
-        item.type = u.type;
-        item.data = std::move(u.data);
-      }
+  // The user's items are read first, so that each of the system's finds its name among
+  // them as it is read; the list is then turned so that the system's come first.
+  read(user, &Item::user);
+  const size_t own = items.size();
+  NameIndex byName(own);
+  for (size_t i = 0; i < own; ++i) byName.Add(static_cast<uint32_t>(i), out->Name(items[i]));
+  std::vector<bool> shown(own, false);
+  read(system, &Item::system);
+  for (size_t i = own; i < items.size(); ++i) {
+    const int64_t at = byName.Find(out->Name(items[i]), [&](uint32_t j) { return out->Name(items[j]); });
+    if (at < 0) continue;
+    const Item& u = items[static_cast<size_t>(at)];
+    shown[static_cast<size_t>(at)] = true;
+    items[i].user = u.user;
+    if (values) {
+      items[i].type = u.type;
+      items[i].data = u.data;
+      items[i].dataSize = u.dataSize;
     }
-    out->push_back(std::move(item));
-  });
-  for (size_t i = 0; i < own.size(); ++i) {
-    if (shown[i]) continue;
-    own[i].user = own[i].id;
-    out->push_back(std::move(own[i]));
+  }
+  std::rotate(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(own), items.end());
+  size_t kept = items.size() - own;
+  for (size_t i = 0; i < own; ++i)
+    if (!shown[i]) items[kept++] = items[items.size() - own + i];
+  items.resize(kept);
+
+  out->longestName = out->longestData = 0;
+  for (const Item& item : items) {
+    out->longestName = std::max<size_t>(out->longestName, item.nameSize);
+    out->longestData = std::max(out->longestData, item.dataSize);
   }
 }
 
-Status Registry::Listed(RegistryKey key, int64_t index, bool values, const Listing** out) {
+Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out) {
   Word* w = Find(key);
   if (!w) return StatusRegistryBadKey;
   if (Status s = Injected(w->path)) return s;
-  Listing& l = w->listing;
-  *out = &l;
-  const int64_t next = values ? l.nextValue : l.nextKey;
-  if (l.valid && index > 0 && index == next && LocallyCurrent(l)) return 0;
+  *out = w;
+  if (which != Lists::Both) {
+    const Listing& l = which == Lists::Values ? w->values : w->subkeys;
+    if (l.valid && index > 0 && index == l.next && LocallyCurrent(l)) return 0;
+  }
   return Reading([&]() -> Status {
     const db::Database::Version version = db_->CurrentVersion();
-    if (l.valid && version.committed == l.version.committed && LocallyCurrent(l)) return 0;
-    l.valid = false;
-    Nodes n = Find(w->path);
-    if (!n.Exists()) return StatusKeyNotFound;
-    Merged(n.system, n.user, false, &l.subkeys);
-    Merged(n.system, n.user, true, &l.values);
-    size_t longestSubkey = 0, longestName = 0, longestData = 0;
-    for (const Item& k : l.subkeys) longestSubkey = std::max(longestSubkey, k.name.size());
-    for (const Item& v : l.values) {
-      longestName = std::max(longestName, v.name.size());
-      longestData = std::max(longestData, v.data.size());
+    for (const bool values : {false, true}) {
+      if (which == (values ? Lists::Subkeys : Lists::Values)) continue;
+      Listing& l = values ? w->values : w->subkeys;
+      if (l.valid && version.committed == l.version.committed && LocallyCurrent(l)) continue;
+      l.valid = false;
+      const Nodes n = Find(w->path);
+      if (!n.Exists()) return StatusKeyNotFound;
+      Merged(n.system, n.user, values, &l.list);
+      l.nodes = n;
+      l.version = version;
+      l.builtAt = stamp_;
+      l.valid = true;
+      l.next = -1;
     }
-    l.info = KeyInfo{static_cast<int32_t>(l.subkeys.size()), static_cast<int32_t>(longestSubkey),
-                     static_cast<int32_t>(l.values.size()), static_cast<int32_t>(longestName),
-                     static_cast<int32_t>(longestData)};
-    l.nodes = n;
-    l.version = version;
-    l.builtAt = stamp_;
-    l.valid = true;
-    l.nextKey = l.nextValue = -1;
     return 0;
   });
 }
@@ -529,7 +571,7 @@ void Registry::Put(int64_t key, std::string_view name, int32_t type, std::string
   ListChanged(key);
 }
 
-bool Registry::FindValue(int64_t key, std::string_view name, Item* out) const {
+bool Registry::FindValue(int64_t key, std::string_view name, RegistryValueData* out) const {
   if (key == 0) return false;
   db::Use q(q_->findValue);
   q->Bind(1, key).BindBlob(2, reg::Folded(name));
@@ -616,10 +658,10 @@ Status Registry::QueryValue(RegistryKey key, std::string_view name, ValueRef* ou
     Nodes n = Find(w->path);
     if (!n.Exists()) return StatusKeyNotFound;
     // A value as the merged view shows it: the user's data under the system's spelling.
-    Item system, user;
+    RegistryValueData system, user;
     const bool inSystem = FindValue(n.system, name, &system), inUser = FindValue(n.user, name, &user);
     if (!inSystem && !inUser) return StatusValueNotFound;
-    const Item& data = inUser ? user : system;
+    const RegistryValueData& data = inUser ? user : system;
     valueName_ = (inSystem ? system : user).name;
     valueData_ = data.data;
     *out = ValueRef{valueName_, data.type, valueData_};
@@ -628,30 +670,35 @@ Status Registry::QueryValue(RegistryKey key, std::string_view name, ValueRef* ou
 }
 
 Status Registry::EnumKey(RegistryKey key, int64_t index, std::string_view* name) {
-  const Listing* l;
-  if (Status s = Listed(key, index, false, &l)) return s;
+  Word* w;
+  if (Status s = Listed(key, Lists::Subkeys, index, &w)) return s;
   if (index < 0) return StatusRegistryInvalid;
-  if (static_cast<size_t>(index) >= l->subkeys.size()) return StatusNoMoreEntries;
-  *name = l->subkeys[static_cast<size_t>(index)].name;
-  words_[key].listing.nextKey = index + 1;
+  const List& list = w->subkeys.list;
+  if (static_cast<size_t>(index) >= list.items.size()) return StatusNoMoreEntries;
+  *name = list.Name(list.items[static_cast<size_t>(index)]);
+  w->subkeys.next = index + 1;
   return 0;
 }
 
 Status Registry::EnumValue(RegistryKey key, int64_t index, ValueRef* out) {
-  const Listing* l;
-  if (Status s = Listed(key, index, true, &l)) return s;
+  Word* w;
+  if (Status s = Listed(key, Lists::Values, index, &w)) return s;
   if (index < 0) return StatusRegistryInvalid;
-  if (static_cast<size_t>(index) >= l->values.size()) return StatusNoMoreEntries;
-  const Item& v = l->values[static_cast<size_t>(index)];
-  *out = ValueRef{v.name, v.type, v.data};
-  words_[key].listing.nextValue = index + 1;
+  const List& list = w->values.list;
+  if (static_cast<size_t>(index) >= list.items.size()) return StatusNoMoreEntries;
+  const Item& v = list.items[static_cast<size_t>(index)];
+  *out = ValueRef{list.Name(v), v.type, list.Data(v)};
+  w->values.next = index + 1;
   return 0;
 }
 
 Status Registry::QueryKeyInfo(RegistryKey key, KeyInfo* out) {
-  const Listing* l;
-  if (Status s = Listed(key, -1, false, &l)) return s;
-  *out = l->info;
+  Word* w;
+  if (Status s = Listed(key, Lists::Both, -1, &w)) return s;
+  const List &subkeys = w->subkeys.list, &values = w->values.list;
+  *out = KeyInfo{static_cast<int32_t>(subkeys.items.size()), static_cast<int32_t>(subkeys.longestName),
+                 static_cast<int32_t>(values.items.size()), static_cast<int32_t>(values.longestName),
+                 static_cast<int32_t>(values.longestData)};
   return 0;
 }
 
@@ -779,7 +826,7 @@ Status Registry::RenameValue(RegistryKey key, std::string_view oldName, Registry
     if (!Find(from->path).Exists() || !destination.Exists()) return StatusKeyNotFound;
     RegistryView sourceLayer = WriteLayer(from->path.view), targetLayer = WriteLayer(to->path.view);
     const int64_t source = FindIn(sourceLayer, from->path.names);
-    Item value;
+    RegistryValueData value;
     if (!FindValue(source, oldName, &value)) return StatusValueNotFound;
 
     bool sameKey = sourceLayer == targetLayer && from->path.names.size() == to->path.names.size() &&
@@ -937,14 +984,15 @@ Status Registry::RemoveAt(const RegistryKeyPath& key, bool subtree) {
 }
 
 void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, RegistryTree* out) const {
-  std::vector<Item> items;
-  Merged(system, user, true, &items);
-  for (Item& v : items) out->values.push_back(RegistryValueData{std::move(v.name), v.type, std::move(v.data)});
+  List list;
+  Merged(system, user, true, &list);
+  for (const Item& v : list.items)
+    out->values.push_back(RegistryValueData{std::string(list.Name(v)), v.type, std::string(list.Data(v))});
   if (!subtree) return;
-  Merged(system, user, false, &items);
-  for (Item& k : items) {
+  Merged(system, user, false, &list);
+  for (const Item& k : list.items) {
     RegistryTree& t = out->subkeys.emplace_back();
-    t.name = std::move(k.name);
+    t.name = list.Name(k);
     SnapshotNodes(k.system, k.user, true, &t);
   }
 }

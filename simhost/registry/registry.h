@@ -154,30 +154,41 @@ class Registry : public Area {
     int64_t user = 0;
     bool Exists() const { return system || user; }
   };
+  // A key's subkeys or values in the merged order.  Reading one costs a single pass over
+  // each layer's rows, linear in its items: names and data are held in one block of text
+  // and matched through an open table, so a list of 100,000 items costs a few
+  // allocations, not one per item.
   struct Item {
-    std::string name;  // as the view spells it
+    size_t name = 0, data = 0;  // where they start in the list's text
+    uint32_t nameSize = 0;
     int32_t type = 0;
-    std::string data;  // the value shown
-    int64_t id = 0;    // a key's row in the layer it was read from
-    int64_t system = 0, user = 0;  // a merged key's rows
+    size_t dataSize = 0;
+    int64_t system = 0, user = 0;  // a key's rows in the two layers; 0 where one lacks it
   };
-  // What a key word lists, as of the committed store it was read from.  Reading it by
-  // ascending index goes on in that listing, as a cursor does; any other read (another
-  // index, the key's information) first checks it against the store.
+  struct List {
+    std::string text;
+    std::vector<Item> items;
+    size_t longestName = 0, longestData = 0;
+    std::string_view Name(const Item& item) const { return std::string_view(text).substr(item.name, item.nameSize); }
+    std::string_view Data(const Item& item) const { return std::string_view(text).substr(item.data, item.dataSize); }
+  };
+  // One list of a key word, as of the committed store it was read from.  Reading it by
+  // ascending index goes on in that list, as a cursor does; any other read (another
+  // index, the key's information) first checks it against the store.  A word's two lists
+  // are read apart, each when first asked for.
   struct Listing {
     bool valid = false;
     db::Database::Version version;
     Nodes nodes;
     uint64_t builtAt = 0;  // the session's change stamp when it was read
-    std::vector<Item> subkeys;
-    std::vector<Item> values;
-    KeyInfo info;
-    int64_t nextKey = -1, nextValue = -1;  // the index a sequential read asks next
+    List list;
+    int64_t next = -1;  // the index a sequential read asks next
   };
   struct Word {
     RegistryKeyPath path;
-    Listing listing;
+    Listing subkeys, values;
   };
+  enum class Lists : uint8_t { Subkeys, Values, Both };
   struct PlannedFailure {
     std::string path;
     Status status;
@@ -203,8 +214,9 @@ class Registry : public Area {
   Status Injected(const RegistryKeyPath& path);
   // The words of a two-key operation, which counts as an operation on each key.
   Status Both(RegistryKey source, RegistryKey target, Word** from, Word** to);
-  // `index`: the index a listing read asks for, or -1 for the key's information.
-  Status Listed(RegistryKey key, int64_t index, bool values, const Listing** out);
+  // The word with `which` of its lists as the store holds them, unless `index` goes on in
+  // a sequential read of the list (Both, for the key's information, always checks).
+  Status Listed(RegistryKey key, Lists which, int64_t index, Word** out);
   // The key a write through `path` changes, made on the user side for the merged view.
   Status WriteTarget(const RegistryKeyPath& path, int64_t* out);
   // The key a write to `path` lands on, made with its missing ancestors; the user's copy
@@ -214,13 +226,14 @@ class Registry : public Area {
   void WriteTree(int64_t key, const RegistryTree& tree);
   // An overwrite keeps the value's place and spelling.
   void Put(int64_t key, std::string_view name, int32_t type, std::string_view data);
-  bool FindValue(int64_t key, std::string_view name, Item* out) const;
+  bool FindValue(int64_t key, std::string_view name, RegistryValueData* out) const;
   void RemoveKey(int64_t key);
   // The longest path that a subtree adds below its key.
   size_t SubtreeDepth(int64_t key) const;
-  // The items of a key in the merged order: the system's first, then what only the user
-  // holds; either row may be 0.
-  void Merged(int64_t system, int64_t user, bool values, std::vector<Item>* out) const;
+  // The items of a key in the merged order: the system's first (a value with the user's
+  // data where the user holds its name), then what only the user holds; either row may
+  // be 0.  One pass over each layer's rows; `out` keeps its capacity from list to list.
+  void Merged(int64_t system, int64_t user, bool values, List* out) const;
   void SnapshotNodes(int64_t system, int64_t user, bool subtree, RegistryTree* out) const;
   // What this session changed, so that its listings of other keys stay: another
   // session's changes show in the store's version, this session's own do not.

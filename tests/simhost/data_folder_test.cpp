@@ -11,6 +11,7 @@
 #include <string>
 
 #include "simhost/library/libraries.h"
+#include "simhost/registry/registry.h"
 
 namespace {
 
@@ -287,6 +288,45 @@ TEST_F(DataFolderTest, ACatalogIsOneWhateverTheCaseOfItsFilesNames) {
   EXPECT_EQ(OpenAndClose("OTHER   ", "q2", CatalogUpdate), StatusMemberUnreadable);
   EXPECT_EQ(ReadAll(dir_ / "libraries/other/q2.zolcat"), "not a catalog");
   EXPECT_FALSE(fs::exists(dir_ / "libraries/other/q2.zolcatdb"));
+}
+
+TEST_F(DataFolderTest, AListReadByAscendingIndexIsReadAsItWasAtItsFirstItem) {
+  Write("registry.zolxreg",
+        "ZOLXREG 1\n[HKEY_SYSTEM_ROOT\\K\\B]\n[HKEY_SYSTEM_ROOT\\K\\c]\n[HKEY_USER_ROOT\\K]\n\"v\"=signed:1\n"
+        "[HKEY_USER_ROOT\\K\\a]\n[HKEY_USER_ROOT\\K\\b]\n");
+  auto host = Start();
+  sim::Registry& registry = host->area<sim::Registry>();
+  RegistryKey k = 0;
+  ASSERT_EQ(registry.Open(RegistryRootMerged, "K", &k), 0);
+  auto name = [&](int64_t index) {
+    std::string_view n;
+    const Status s = registry.EnumKey(k, index, &n);
+    return s ? "<" + std::to_string(s) + ">" : std::string(n);
+  };
+  EXPECT_EQ(name(0), "B");
+  // Another session removes the system's c and adds the user's Z.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / sim::kRegistryStoreFile).c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "DELETE FROM keys WHERE fold = CAST('C' AS BLOB);"
+                         "INSERT INTO keys(parent, seq, name, fold) SELECT id, 9, CAST('Z' AS BLOB), "
+                         "CAST('Z' AS BLOB) FROM keys WHERE parent = -2 AND fold = CAST('K' AS BLOB)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  // The values, read meanwhile, are read afresh; the subkeys go on as they were.
+  sim::Registry::ValueRef value;
+  EXPECT_EQ(registry.EnumValue(k, 0, &value), 0);
+  EXPECT_EQ(value.name, "v");
+  EXPECT_EQ(name(1), "c");
+  EXPECT_EQ(name(2), "a");
+  EXPECT_EQ(name(3), "<" + std::to_string(StatusNoMoreEntries) + ">");
+  // A read from the start, or the key's information, sees the commit.
+  sim::Registry::KeyInfo info;
+  ASSERT_EQ(registry.QueryKeyInfo(k, &info), 0);
+  EXPECT_EQ(info.subkeys, 3);
+  EXPECT_EQ(name(0) + name(1) + name(2), "BaZ");
+  registry.Close(k);
 }
 
 }  // namespace
