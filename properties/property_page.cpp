@@ -127,7 +127,7 @@ Status PageSetFocus(ControlHandle*) { return DefaultMethodFail(); }
 
 Status PageDestroyCommon(PageHead& page) {
   DestroyChildren({&page.inner});
-  ReleaseCompositeBlocks(page.core);
+  ReleaseComposite(page.core);
   return 0;
 }
 

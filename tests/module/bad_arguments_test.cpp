@@ -31,6 +31,10 @@ std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (const calls::Routine& r : calls::kRoutines) {
     if (!r.name || r.placeholder) continue;
+    // A property page's child is the host's property tree only when the host makes the
+    // page; called straight through the vector, the page would get the node-list control,
+    // so the sweep leaves it out.
+    if (std::string_view(r.name) == "FilerefPropertiesCreate") continue;
     for (size_t i = 0; i < r.params.size(); ++i) {
       const calls::Param& p = r.params[i];
       if ((calls::IsPointer(p) && p.kind != calls::Kind::Unused) || p.kind == calls::Kind::Path)
@@ -143,7 +147,7 @@ TEST_P(BadArguments, AnswerWithoutHarm) {
   if (std::string_view(r.result) == "Status") {
     EXPECT_TRUE(calls::IsStatus(static_cast<int32_t>(result))) << "answered " << result;
   }
-  EXPECT_TRUE(TakeFaults().empty());
+  EXPECT_EQ(TakeFaults(), std::vector<std::string>{});
   // A control that a create routine made when called straight through the vector is not
   // one the host made: the sweep destroys it, and the host refuses its release.
   for (size_t i = 0; i < r.params.size(); ++i) {

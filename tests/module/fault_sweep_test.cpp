@@ -1262,7 +1262,8 @@ const std::set<std::string> kGiveBack = {
     "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
     "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
-    "HostClipboardClose",   "HostListFree",          "HostTableClose",
+    "HostClipboardClose",   "HostListFree",          "HostTableClose",        "HostFreeFolderEntry",
+    "HostCloseFolder",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps
@@ -1274,6 +1275,8 @@ std::vector<std::string> Counted(std::vector<std::string> problems, const std::s
     if (fault && p.rfind("fault: script line ", 0) == 0) continue;
     if (!fault && kGiveBack.count(service)) continue;
     if (service == "HostFrameClose" && p.find("destroyed without being closed") != std::string::npos) continue;
+    // A refused entry free leaves the entry with the module; the folder's close then finds it.
+    if (service == "HostFreeFolderEntry" && p.find("with entries not freed") != std::string::npos) continue;
     out.push_back(std::move(p));
   }
   return out;
