@@ -1,6 +1,10 @@
 // What the benchmarks that run the module's windows share: the module loaded and started
 // in a fresh host, and a modal frame with its client window to put controls in.
 #pragma once
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
 #include "host/image.h"
 #include "module/host_calls.h"
 #include "simhost/core/sim.h"
@@ -17,6 +21,28 @@ inline HostFrame* StartWithFrame(sim::Sim& host, const char* title) {
   HostFrameSetGeometry(frame, 1, 1, 40, 100);
   HostFrameCreateWindow(frame, &frame->client, 1, 1, 999, 999, 0);
   return frame;
+}
+
+// Times the module's side and the reference on the same work, round after round, after
+// `prepare` (untimed) each round: the rounds' time is the module's, "ratio" the module's
+// total over the reference's.
+template <class Prepare, class Module, class Reference>
+void MeasureAgainst(benchmark::State& state, Prepare prepare, Module module, Reference reference) {
+  using Clock = std::chrono::steady_clock;
+  double moduleTime = 0, referenceTime = 0;
+  for (auto _ : state) {
+    prepare();
+    auto t0 = Clock::now();
+    module();
+    auto t1 = Clock::now();
+    reference();
+    auto t2 = Clock::now();
+    const double m = std::chrono::duration<double>(t1 - t0).count();
+    moduleTime += m;
+    referenceTime += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(m);
+  }
+  state.counters["ratio"] = referenceTime > 0 ? moduleTime / referenceTime : 0;
 }
 
 }  // namespace zolbench

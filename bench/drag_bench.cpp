@@ -26,7 +26,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 struct Rows {
   std::vector<std::vector<std::string>> cells;  // name, description, type, path
@@ -114,19 +113,7 @@ Bench& B() {
 
 template <class Module, class Reference>
 void Measure(benchmark::State& state, Module module, Reference reference) {
-  double moduleTime = 0, referenceTime = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    module();
-    auto t1 = Clock::now();
-    reference();
-    auto t2 = Clock::now();
-    const double m = std::chrono::duration<double>(t1 - t0).count();
-    moduleTime += m;
-    referenceTime += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(m);
-  }
-  state.counters["ratio"] = referenceTime > 0 ? moduleTime / referenceTime : 0;
+  zolbench::MeasureAgainst(state, [] {}, module, reference);
   state.counters["per_row"] =
       benchmark::Counter(static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -24,7 +24,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRows = 100000, kColumns = 5;
 
 struct Bench {
@@ -74,27 +73,10 @@ Bench& B() {
 
 // Times the module's job and the reference's, each iteration after `prepare`; the
 // benchmark's time is the module's, "ratio" the module's over the reference's.
-template <class Prepare, class Module, class Reference>
-void Measure(benchmark::State& state, Prepare prepare, Module module, Reference reference) {
-  double moduleTime = 0, referenceTime = 0;
-  for (auto _ : state) {
-    prepare();
-    auto t0 = Clock::now();
-    module();
-    auto t1 = Clock::now();
-    reference();
-    auto t2 = Clock::now();
-    const double m = std::chrono::duration<double>(t1 - t0).count();
-    moduleTime += m;
-    referenceTime += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(m);
-  }
-  state.counters["ratio"] = referenceTime > 0 ? moduleTime / referenceTime : 0;
-}
 
 void Select(benchmark::State& state) {
   Bench& b = B();
-  Measure(
+  zolbench::MeasureAgainst(
       state, [] {}, [&] { zolzu2::SelectMatchingRows(b.frame, b.list, "abc*", 0); },
       [&] {
         MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
@@ -128,7 +110,7 @@ std::string Rfc4180(const std::vector<std::vector<std::string>>& rows) {
 
 void CopyCsv(benchmark::State& state) {
   Bench& b = B();
-  Measure(
+  zolbench::MeasureAgainst(
       state,
       [&] {
         auto& commands = b.host.area<sim::Commands>();
