@@ -52,12 +52,13 @@ void DefaultWidths(int32_t* widths) {
   const bool measured = display && display->fontFlag != 0 && HostGetFont(-1, &font) == 0 && font.charWidth != 0;
   const int32_t cell = display ? display->cellWidth : 0;
   for (int32_t i = 0; i < HostFolderColumnCount; ++i) {
-    if (!measured) {
+    // A width the host could not measure (a failure status) falls back to the cells.
+    const int32_t w = measured ? HostTextWidth(kMs, kColumns[i].ms) : -1;
+    if (w < 0) {
       widths[i] = kColumns[i].cells * cell;
     } else {
-      const int32_t w = HostTextWidth(kMs, kColumns[i].ms);
       // The date column is a tenth wider than its run.
-      widths[i] = i == kDateColumn ? static_cast<int32_t>(w * 11 / 10) : w;
+      widths[i] = i == kDateColumn ? static_cast<int32_t>(int64_t{w} * 11 / 10) : w;
     }
   }
 }
