@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "explorer_options/explorer_options.h"
+#include "host/host_folders.h"
 #include "host/registry.h"
 #include "module/host_resources.h"
 #include "module/routines.h"
@@ -15,7 +16,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kBusyKind = 8;
 constexpr int32_t kValueCapacity = 256;
 
 bool BeginsWithOn(const char* text, int32_t length) { return length >= 2 && HostCompareText(text, "On", 2) == 0; }
@@ -72,7 +72,7 @@ bool OptionsSwitchRow(ExplorerOptionsRecord* r, int32_t row, const bool* on) {
 }
 
 Status ExplorerInitNodesWrite(ExplorerOptionsRecord* r) {
-  BusyWhile busy(kBusyKind);
+  BusyWhile busy(BusyFolders);
   ControlAttribute count = AttrQuery(attr::RowCount);
   if (ControlGetAttributes(r->list, &count, 1) != 0 || count.status != 0) return StatusFailed;
   OpenKey init;

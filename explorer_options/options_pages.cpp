@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "explorer_options/explorer_options.h"
+#include "host/host_folders.h"
 #include "host/favorites.h"
 #include "host/files.h"
 #include "host/menu_items.h"
@@ -27,7 +28,6 @@ constexpr int32_t kFileKeyCapacity = 32;
 constexpr int32_t kRootCapacity = 256;
 constexpr int32_t kShownCapacity = 100;
 constexpr int32_t kLabelCapacity = 50;
-constexpr int32_t kBusyKind = 8;
 
 // A row before it goes to the list; the cells point into it.
 struct PageRow {
@@ -210,7 +210,7 @@ bool OptionsRootHidden(const char* name, int32_t length, bool solutions) {
 Status ExplorerOptionsFillPage(ExplorerOptionsRecord* r, int32_t pageIndex) {
   if (r == nullptr || r->list == nullptr) return StatusFailed;
   ControlMethods(r->list, ListClearRows, nullptr, 0);
-  BusyWhile busy(kBusyKind);
+  BusyWhile busy(BusyFolders);
   const auto page = static_cast<uint32_t>(pageIndex + 1);
   std::vector<PageRow> rows;
   if (page == PageMembers || page == PageEntries) {

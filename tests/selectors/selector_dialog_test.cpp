@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "host/messages.h"
 #include "module/dialog_builder.h"
 #include "simhost/library/libraries.h"
 #include "simhost/script/script.h"
@@ -311,7 +312,7 @@ TEST_F(SelectorDialogTest, AnUnmatchedFilterIsDroppedOnceWithABox) {
 
 // The table itself empty: the lists are built again once, and stay empty.
 TEST_F(SelectorDialogTest, AnEmptyTypeTableShowsOneBoxAndAnEmptyList) {
-  host().messages().Set(617, 1, "1");
+  host().messages().Set(zolzu2::msg::MemberTypeSet, 1, "1");
   const TextList filter({"DATA"});
   ControlHandle* selector = Selector(ClassMemberSelector, {AttrInt(attr::SelectorMode, 2), filter.As(attr::SelectorMemberTypes)});
   EXPECT_EQ(Boxes().size(), 2u);  // one box, shown and answered
