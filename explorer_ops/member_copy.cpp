@@ -103,31 +103,15 @@ bool Usable(const char* libref, const CountedName* name) {
   return libref && name && name->length >= 1 && name->length <= NameLength;
 }
 
-// A catalog handle closed when this goes.
-class OpenCatalog {
- public:
-  OpenCatalog() = default;
-  ~OpenCatalog() {
-    if (handle_) HostCatalogClose(handle_, 0);
-  }
-  OpenCatalog(const OpenCatalog&) = delete;
-  OpenCatalog& operator=(const OpenCatalog&) = delete;
-  int32_t Open(const char* libref, const CountedName& name) {
-    CatalogOpenRequest request{};
-    std::memcpy(request.libref, libref, LibrefLength);
-    UpcaseInPlace(request.libref, LibrefLength);
-    request.name = name;
-    request.mode = CatalogRead;
-    return HostCatalogOpen(&request, &handle_);
-  }
-  CatalogHandle get() const { return handle_; }
-  void Close() {
-    if (handle_) HostCatalogClose(std::exchange(handle_, nullptr), 0);
-  }
-
- private:
-  CatalogHandle handle_ = nullptr;
-};
+// Opens a catalog for reading into the guard that closes it.
+int32_t OpenForReading(OpenCatalog& catalog, const char* libref, const CountedName& name) {
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, libref, LibrefLength);
+  UpcaseInPlace(request.libref, LibrefLength);
+  request.name = name;
+  request.mode = CatalogRead;
+  return catalog.Open(&request);
+}
 
 bool MemberExists(CopyKind kind, const char* libref, const CountedName& name, const char* type) {
   if (kind == CopyKind::Data) {
@@ -177,14 +161,14 @@ Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, Co
   OpenCatalog from;
   bool exists = false;
   if (kind == CopyKind::Catalog) {
-    const int32_t opened = from.Open(source.libref, *sourceName);
+    const int32_t opened = OpenForReading(from, source.libref, *sourceName);
     if (!from.get()) {
       const Status s = opened != 0 ? opened : StatusFailed;
       MessageBoxStatus(window, s);
       return s;
     }
     OpenCatalog to;
-    to.Open(target.libref, *targetName);
+    OpenForReading(to, target.libref, *targetName);
     exists = to.get() != nullptr;
   } else {
     exists = MemberExists(kind, target.libref, *targetName, type);
