@@ -292,14 +292,14 @@ Status CopyCatalogEntries(HostFrame* window, const char* libref, const CountedNa
       return s;
     }
   }
-  const EntryPlace source8{source.libref, catalog, from.get(), *entry, type};
-  const EntryPlace target8{target.libref, targetCatalog, to.get(), *targetEntry, targetType};
+  const EntryPlace sourcePlace{source.libref, catalog, from.get(), *entry, type};
+  const EntryPlace targetPlace{target.libref, targetCatalog, to.get(), *targetEntry, targetType};
   if (EntryOpens(to.get(), targetName, type)) {
     if (AskReplaceEntry(window, targetLibref, *targetCatalog, *targetEntry, targetType, state) != 0)
       return StatusFailed;
-    return ReplaceEntry(window, source8, target8);
+    return ReplaceEntry(window, sourcePlace, targetPlace);
   }
-  const Status s = CopyEntry(source8, target8);
+  const Status s = CopyEntry(sourcePlace, targetPlace);
   if (s != 0) MessageBoxStatus(window, s);
   return s;
 }

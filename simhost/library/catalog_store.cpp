@@ -167,30 +167,17 @@ Status CatalogStore::List(std::vector<CatalogEntry>* out, bool withContent) {
 
 Status CatalogStore::Read(std::string_view name, std::string_view type, EntryContent* out) {
   *out = EntryContent{};
-  db::Transaction read(*db_, db::Transaction::Read);
-  if (!read.ok()) return ReadStatus(read.Begun());
-  int64_t id = 0;
-  {
-    db::Use q(q_->find);
-    q->BindText(1, name).BindText(2, type);
-    if (q->Step()) {
-      id = q->Int(0);
-      if (!q->IsNull(1)) {
-        StoredList tree;
-        std::string why;
-        auto json = nlohmann::json::parse(q->Blob(1), nullptr, false);
-        if (!StoredListFromJson(json, &tree, &why)) return StatusMemberUnreadable;
-        out->lists = std::move(tree);
-      }
-    }
+  StoredEntry whole;
+  if (Status s = Get(name, type, &whole)) return s;
+  if (whole.lists) {
+    StoredList tree;
+    std::string why;
+    if (!StoredListFromJson(nlohmann::json::parse(*whole.lists, nullptr, false), &tree, &why))
+      return StatusMemberUnreadable;
+    out->lists = std::move(tree);
   }
-  if (id == 0) return read.Commit() == db::Outcome::Ok ? StatusEntryNotFound : ReadStatus(db_->OutcomeOf());
-  {
-    db::Use q(q_->lines);
-    q->Bind(1, id);
-    while (q->Step()) out->lines.push_back(q->Blob(0));
-  }
-  return ReadStatus(read.Commit());
+  out->lines = std::move(whole.lines);
+  return 0;
 }
 
 Status CatalogStore::Write(std::string_view name, std::string_view type, const EntryLines& lines,

@@ -12,6 +12,7 @@
 #include "simhost/library/libraries.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/catalog_files.h"
+#include "tests/explorer_ops/ops_support.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -19,25 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using zoltest::CallRoutine;
-
-CountedName Name(const std::string& text) {
-  CountedName n{};
-  n.length = static_cast<int16_t>(text.size());
-  std::memcpy(n.text, text.data(), text.size());
-  return n;
-}
+using zoltest::Count;
+using zoltest::Name;
 
 DescriptionRecord Description(const std::string& text) {
   DescriptionRecord d{};
   d.length = static_cast<int16_t>(text.size());
   std::memcpy(d.text, text.data(), text.size());
   return d;
-}
-
-size_t Count(const std::vector<std::string>& lines, const std::string& fragment) {
-  size_t n = 0;
-  for (const auto& l : lines) n += l.find(fragment) != std::string::npos;
-  return n;
 }
 
 class EntryOpsTest : public zoltest::FrameTest {
