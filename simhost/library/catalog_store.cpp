@@ -293,50 +293,46 @@ Status CatalogStore::Insert(const StoredEntry& e) {
   return WriteStatus(change.Commit());
 }
 
-Status CatalogStore::Remove(std::string_view name, std::string_view type) {
-  db::Transaction change(*db_, db::Transaction::Write);
-  if (!change.ok()) return WriteStatus(change.Begun());
+Status CatalogStore::ChangeEntry(std::string_view name, std::string_view type,
+                                 const std::function<Status(int64_t id)>& change) {
+  db::Transaction write(*db_, db::Transaction::Write);
+  if (!write.ok()) return WriteStatus(write.Begun());
   const int64_t id = IdOf(name, type);
   if (id == 0) return StatusEntryNotFound;
-  {
+  if (Status s = change(id)) return s;
+  return WriteStatus(write.Commit());
+}
+
+Status CatalogStore::Remove(std::string_view name, std::string_view type) {
+  return ChangeEntry(name, type, [&](int64_t id) {
     db::Use c(q_->clearLines);
     c->Bind(1, id);
     c->Step();
-  }
-  {
     db::Use q(q_->remove);
     q->Bind(1, id);
     q->Step();
-  }
-  return WriteStatus(change.Commit());
+    return 0;
+  });
 }
 
 Status CatalogStore::Rename(std::string_view name, std::string_view type, std::string_view newName) {
-  db::Transaction change(*db_, db::Transaction::Write);
-  if (!change.ok()) return WriteStatus(change.Begun());
-  const int64_t id = IdOf(name, type);
-  if (id == 0) return StatusEntryNotFound;
-  if (newName == name) return WriteStatus(change.Commit());
-  if (IdOf(newName, type) != 0) return StatusEntryExists;
-  {
+  return ChangeEntry(name, type, [&](int64_t id) -> Status {
+    if (newName == name) return 0;
+    if (IdOf(newName, type) != 0) return StatusEntryExists;
     db::Use q(q_->rename);
     q->Bind(1, id).BindText(2, newName).Bind(3, Now());
     q->Step();
-  }
-  return WriteStatus(change.Commit());
+    return 0;
+  });
 }
 
 Status CatalogStore::SetDescription(std::string_view name, std::string_view type, std::string_view description) {
-  db::Transaction change(*db_, db::Transaction::Write);
-  if (!change.ok()) return WriteStatus(change.Begun());
-  const int64_t id = IdOf(name, type);
-  if (id == 0) return StatusEntryNotFound;
-  {
+  return ChangeEntry(name, type, [&](int64_t id) {
     db::Use q(q_->describe);
     q->Bind(1, id).BindBlob(2, description).Bind(3, Now());
     q->Step();
-  }
-  return WriteStatus(change.Commit());
+    return 0;
+  });
 }
 
 std::optional<std::string> CatalogStore::FindByHead(std::string_view type, std::string_view head, int64_t n) {

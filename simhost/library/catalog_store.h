@@ -111,6 +111,9 @@ class CatalogStore {
   struct Statements;
   // The entry's row id, 0 when there is none; inside the caller's transaction.
   int64_t IdOf(std::string_view name, std::string_view type);
+  // One change of the entry's row: StatusEntryNotFound without one; a nonzero answer of
+  // `change` rolls it back.
+  Status ChangeEntry(std::string_view name, std::string_view type, const std::function<Status(int64_t id)>& change);
   explicit CatalogStore(std::unique_ptr<db::Database> db);
 
   std::unique_ptr<db::Database> db_;
