@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/selectors.h"
 #include "simhost/controls/controls.h"
@@ -48,8 +49,14 @@ struct BrowseState {
   std::deque<BrowsePlace> known;  // every place met, stable for the handles handed out
   std::vector<BrowsePlace*> top;
   BrowsePlace* current = nullptr;
-  // The filters by code, each with the sign of its count (below 0: the names left out).
-  std::map<int16_t, std::pair<int64_t, std::vector<std::string>>> filters;
+  // The filters by code, each with the sign of its count (below 0: the names left out),
+  // its names as given and their keys (trimmed, upper-cased) to test a row in one look.
+  struct Filter {
+    int64_t count = 0;
+    std::vector<std::string> names;
+    std::unordered_set<std::string> keys;
+  };
+  std::map<int16_t, Filter> filters;
   int windowObject = 0;  // its address is the list's window object
   BrowsePlaceInfo info{};  // the latest place described, valid until the next
 
@@ -82,10 +89,9 @@ bool IsFilterCode(int16_t code) {
 // Whether the filter of that code keeps the name; no filter, or an empty one, keeps all.
 bool Keeps(const BrowseState& b, int16_t code, const std::string& name) {
   auto it = b.filters.find(code);
-  if (it == b.filters.end() || it->second.second.empty()) return true;
-  bool listed = false;
-  for (const std::string& f : it->second.second) listed = listed || SameIgnoringCase(Trimmed(f.data(), f.size()), name);
-  return it->second.first < 0 ? !listed : listed;
+  if (it == b.filters.end() || it->second.keys.empty()) return true;
+  const bool listed = it->second.keys.count(Upper(name)) != 0;
+  return it->second.count < 0 ? !listed : listed;
 }
 
 std::string Extension(const std::string& name) {
@@ -133,7 +139,7 @@ void List(BrowseState& b) {
   Libraries& libraries = S().area<Libraries>();
   const bool entries = [&b] {
     auto it = b.filters.find(attr::BrowseEntries);
-    return it != b.filters.end() && it->second.first != 0;
+    return it != b.filters.end() && it->second.count != 0;
   }();
   switch (place != nullptr ? place->kind : PlaceKind::Catalog) {
     case PlaceKind::Libraries:
@@ -176,9 +182,15 @@ void List(BrowseState& b) {
       break;
     }
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const ListRow& x, const ListRow& y) { return Upper(x.cells[0]) < Upper(y.cells[0]); });
-  b.inner->rows = std::move(rows);
+  // By name in any case: each key made once, not at each comparison.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) keys.emplace_back(Upper(rows[i].cells[0]), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<ListRow>& shown = b.inner->rows;
+  shown.clear();
+  shown.reserve(rows.size());
+  for (auto& [key, i] : keys) shown.push_back(std::move(rows[i]));
   ++b.listed;
 }
 
@@ -239,7 +251,7 @@ bool Controls::BrowseSetAttribute(SimControl& c, ControlAttribute& a) {
     default: break;
   }
   if (a.code == attr::BrowseEntries) {
-    b.filters[a.code] = {a.value, {}};
+    b.filters[a.code] = {a.value, {}, {}};
     return false;
   }
   if (!IsFilterCode(a.code)) return false;
@@ -258,7 +270,11 @@ bool Controls::BrowseSetAttribute(SimControl& c, ControlAttribute& a) {
       if (ReadText(items[i].length, items[i].text, s)) names.push_back(std::move(s));
     }
   }
-  b.filters[a.code] = {a.value, std::move(names)};
+  BrowseState::Filter& f = b.filters[a.code];
+  f.count = a.value;
+  f.keys.clear();
+  for (const std::string& name : names) f.keys.insert(Upper(Trimmed(name.data(), name.size())));
+  f.names = std::move(names);
   return false;  // kept as well, so that it reads back
 }
 
@@ -437,7 +453,7 @@ Status Controls::BrowseDefault(SimControl& inner, uint32_t kind, int32_t row, St
 
 std::vector<std::string> Controls::BrowseFilter(const SimControl& c, int16_t code) const {
   auto it = c.browse->filters.find(code);
-  return it == c.browse->filters.end() ? std::vector<std::string>() : it->second.second;
+  return it == c.browse->filters.end() ? std::vector<std::string>() : it->second.names;
 }
 
 std::string Controls::BrowsePlaceName(const SimControl& c) const {

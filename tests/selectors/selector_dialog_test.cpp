@@ -472,9 +472,11 @@ TEST_F(SelectorDialogTest, TheBrowsingListWalksItsPlacesAndFindsRows) {
   ControlSetAttributes(d.mainList, &view, 1);
   EXPECT_EQ(Sim(inner)->viewMode, 3);
 
-  // A catalog row opened, its event left to the list: the catalog becomes the place.
-  ASSERT_TRUE(Controls().Activate(*Sim(inner), 3));
-  EXPECT_EQ(Controls().BrowsePlaceName(*Sim(d.mainList)), "Libraries > TREES > FOREST");
+  // A library opened at the top, its event left to the list: the library becomes the place.
+  ControlAttribute top = AttrPtr(attr::BrowsePlace, root);
+  ASSERT_EQ(ControlMethods(tree, BrowseMakeCurrent, &top, 1), 0);
+  ASSERT_TRUE(Controls().Activate(*Sim(inner), Controls().RowByText(*Sim(inner), "TREES")));
+  EXPECT_EQ(Controls().BrowsePlaceName(*Sim(d.mainList)), "Libraries > TREES");
   ControlDestroy(selector);
 }
 
