@@ -129,11 +129,17 @@ std::vector<BrowsePlace*> Children(BrowseState& b, BrowsePlace* parent) {
 
 // The rows of the current place under the filters.
 void List(BrowseState& b) {
-  std::vector<ListRow> rows;
+  // The rows are made where they are shown: the list's storage is reused from listing to
+  // listing.
+  std::vector<ListRow>& rows = b.inner->rows;
+  rows.clear();
   auto row = [&rows](std::string name, std::string type, std::string description) {
-    ListRow r;
-    r.cells = {std::move(name), "", std::move(type), std::move(description)};
-    rows.push_back(std::move(r));
+    std::vector<std::string>& cells = rows.emplace_back().cells;
+    cells.reserve(4);
+    cells.push_back(std::move(name));
+    cells.emplace_back();
+    cells.push_back(std::move(type));
+    cells.push_back(std::move(description));
   };
   BrowsePlace* place = b.current;
   Libraries& libraries = S().area<Libraries>();
@@ -149,7 +155,7 @@ void List(BrowseState& b) {
       break;
     case PlaceKind::Library:
       if (Library* library = place ? libraries.Find(place->libref) : nullptr)
-        for (auto& [key, member] : library->members) {
+        for (rows.reserve(library->members.size()); auto& [key, member] : library->members) {
           if (key.first == "CATALOG") {
             if (entries || Keeps(b, attr::SelectorMemberTypes, key.first)) row(member.name, kCatalogType, "");
           } else if (!entries && Keeps(b, attr::SelectorMemberTypes, key.first)) {
@@ -171,26 +177,37 @@ void List(BrowseState& b) {
     case PlaceKind::Folder: {
       std::vector<std::pair<std::string, bool>> found;
       S().area<Files>().ListFolder(place->folder, &found);
+      rows.reserve(found.size());
       for (auto& [name, folder] : found) {
         if (folder) {
-          row(name, "Folder", "");
+          row(std::move(name), "Folder", "");
         } else {
           std::string type = Extension(name);
-          if (Keeps(b, attr::SelectorFileList, type)) row(name, std::move(type), "");
+          if (Keeps(b, attr::SelectorFileList, type)) row(std::move(name), std::move(type), "");
         }
       }
       break;
     }
   }
-  // By name in any case: each key made once, not at each comparison.
+  // By name in any case: each key made once, not at each comparison; the rows are then
+  // put in that order in place, one cycle of the permutation at a time.
   std::vector<std::pair<std::string, size_t>> keys;
   keys.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) keys.emplace_back(Upper(rows[i].cells[0]), i);
   std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  std::vector<ListRow>& shown = b.inner->rows;
-  shown.clear();
-  shown.reserve(rows.size());
-  for (auto& [key, i] : keys) shown.push_back(std::move(rows[i]));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].second == i || keys[i].second == SIZE_MAX) continue;
+    ListRow held = std::move(rows[i]);
+    size_t at = i;
+    while (keys[at].second != i) {
+      const size_t from = keys[at].second;
+      rows[at] = std::move(rows[from]);
+      keys[at].second = SIZE_MAX;
+      at = from;
+    }
+    rows[at] = std::move(held);
+    keys[at].second = SIZE_MAX;
+  }
   ++b.listed;
 }
 
