@@ -230,12 +230,11 @@ struct Resolver {
     MakeCurrent(catalog);
   }
 
-  // Whether names keep their case in the library shown or the one typed.
+  // Whether names keep their case in the library searched: the one typed, else the one
+  // shown.
   bool KeepsCase() const {
-    char shown[kLongestLibref];
-    std::memcpy(shown, place.libref, kLongestLibref);
-    const bool typed = levels >= 2 && HostLibraryKeepsNameCase(parts[0].text) != 0;
-    return typed || (hasPlace && shown[0] != '\0' && HostLibraryKeepsNameCase(shown) != 0);
+    if (levels >= 2) return HostLibraryKeepsNameCase(parts[0].text) != 0;
+    return hasPlace && place.libref[0] != '\0' && HostLibraryKeepsNameCase(place.libref) != 0;
   }
 
   bool Look() {
