@@ -3,11 +3,13 @@
 // the rows, against std::filesystem::directory_iterator plus std::stable_sort of the same
 // number of names ("ratio": the dialog's time over the reference's).  Choosing a member
 // type lists the library again under the filter: its time per member should not grow
-// with n (the fitted complexity).
+// with n (the fitted complexity).  OK with every row of the library selected builds the
+// result table, against copying the same cells into a std::vector.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "bench/bench_session.h"
 #include "host/selectors.h"
@@ -29,10 +31,11 @@ struct Dialog {
   ControlHandle* selector = nullptr;
   ControlHandle* tree = nullptr;
 
-  explicit Dialog(int32_t cls) {
+  explicit Dialog(int32_t cls, int32_t count = 1) {
     frame = zolbench::StartWithFrame(host, "Selector");
-    ControlAttribute mode = AttrInt(zolzu2::attr::SelectorMode, SelectorModeOpen);
-    HostCreateControl(&selector, frame->client, frame->client, cls, &mode, 1, nullptr);
+    ControlAttribute create[] = {AttrInt(zolzu2::attr::SelectorMode, SelectorModeOpen),
+                                 AttrInt(zolzu2::attr::SelectorCount, count)};
+    HostCreateControl(&selector, frame->client, frame->client, cls, create, 2, nullptr);
     ControlAttribute places = AttrQuery(zolzu2::attr::BrowsePlaces, AttrPointer);
     ControlGetAttributes(MainList(), &places, 1);
     tree = static_cast<ControlHandle*>(AttrValuePointer(places));
@@ -54,11 +57,12 @@ struct Dialog {
     ControlAttribute current = AttrPtr(zolzu2::attr::BrowsePlace, place);
     ControlMethods(tree, BrowseMakeCurrent, &current, 1);
   }
-  size_t Rows() {
+  ControlHandle* Inner() {
     ControlAttribute inner = AttrQuery(zolzu2::attr::BrowseInnerList, AttrPointer);
     ControlGetAttributes(MainList(), &inner, 1);
-    return host.area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(inner)))->rows.size();
+    return static_cast<ControlHandle*>(AttrValuePointer(inner));
   }
+  size_t Rows() { return host.area<sim::Controls>().Find(Inner())->rows.size(); }
 };
 
 // A library of n members of four types, held in memory.
@@ -108,8 +112,32 @@ void ChooseType(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 
+void OkOnAllRows(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  Dialog d(ClassMemberSelector, static_cast<int32_t>(n));
+  d.Show(MemberLibrary(d, n));
+  std::vector<int32_t> all(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) all[static_cast<size_t>(i)] = i + 1;
+  ControlAttribute selection = AttrArray(zolzu2::attr::Selection, AttrIntArray, n, all.data());
+  ControlSetAttributes(d.Inner(), &selection, 1);
+  zolzu2::SelectorDialogRecord& record = d.Record();
+  const std::vector<sim::ListRow>& rows = d.host.area<sim::Controls>().Find(d.Inner())->rows;
+  ControlEvent ok{8195, 0, &record, 0};
+  zolbench::MeasureAgainst(
+      state, [&] { zolzu2::SelectorFreeResultRows(&record); },
+      [&] { zolzu2::SelectorButtonAction(record.ok, &ok, nullptr, 0); },
+      [&] {
+        std::vector<std::vector<std::string>> copied;
+        copied.reserve(rows.size());
+        for (const sim::ListRow& r : rows) copied.emplace_back(r.cells.begin(), r.cells.end());
+        benchmark::DoNotOptimize(copied.data());
+      });
+  if (record.resultRowCount != n) state.SkipWithError("the result is not every row");
+}
+
 }  // namespace
 
+BENCHMARK(OkOnAllRows)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MemberDialog)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FileDialog)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ChooseType)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

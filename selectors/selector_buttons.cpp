@@ -45,39 +45,32 @@ void TooMany(const SelectorDialogRecord& d, int32_t secondId) {
   HostMessageBox(WindowOf(*d.control), &list, title, titleLength, BoxIconStop);
 }
 
-// A copy of the text from the dialog's pool, for a cell of the result table.
-bool CopyCell(MemoryPool* pool, SelectorCell& cell, const char* text, int32_t length) {
-  cell = SelectorCell{0, 0, nullptr};
-  if (length <= 0) return true;
-  auto* copy = static_cast<char*>(AllocatorAlloc(pool, length, PoolFlagsText));
-  if (copy == nullptr) return false;
-  std::memcpy(copy, text, static_cast<size_t>(length));
-  cell = SelectorCell{static_cast<uint32_t>(length), 0, copy};
-  return true;
-}
-
-// The result table made of rows of `cells` cells, each filled by `fill(row, cell)`;
-// false when a block cannot be had (the rows made so far are freed).
+// The result table made of rows of `cells` cells, each filled by `fill(row, cell)`.  A
+// row is one block: its cells, then their texts.  False when a block cannot be had (the
+// rows made so far are freed).
 template <class Fill>
 bool MakeRows(SelectorDialogRecord& d, int32_t rows, int32_t cells, Fill fill) {
   MemoryPool* pool = PoolOf(d);
   d.resultRows = static_cast<SelectorCell**>(AllocatorAlloc(pool, rows * int64_t{sizeof(SelectorCell*)}, PoolFlagsRecord));
   if (d.resultRows == nullptr) return false;
   d.resultCells = cells;
+  const int64_t head = cells * int64_t{sizeof(SelectorCell)};
   for (int32_t i = 0; i < rows; ++i) {
-    auto* row = static_cast<SelectorCell*>(AllocatorAlloc(pool, cells * int64_t{sizeof(SelectorCell)}, PoolFlagsRecord));
+    int64_t bytes = head;
+    for (int32_t k = 0; k < cells; ++k) bytes += fill(i, k).length;
+    auto* row = static_cast<SelectorCell*>(AllocatorAlloc(pool, bytes, PoolFlagsRecord));
     if (row == nullptr) {
       SelectorFreeResultRows(&d);
       return false;
     }
     d.resultRows[i] = row;
     d.resultRowCount = i + 1;
+    char* text = reinterpret_cast<char*>(row) + head;
     for (int32_t k = 0; k < cells; ++k) {
       const TextItem t = fill(i, k);
-      if (!CopyCell(pool, row[k], t.text, static_cast<int32_t>(t.length))) {
-        SelectorFreeResultRows(&d);
-        return false;
-      }
+      row[k] = SelectorCell{t.length, 0, t.length > 0 ? text : nullptr};
+      if (t.length > 0) std::memcpy(text, t.text, t.length);
+      text += t.length;
     }
   }
   return true;

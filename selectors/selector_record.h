@@ -124,7 +124,7 @@ struct SelectorDialogRecord {
   SelectorControlRecord* control;
   void* notificationData;
   CallbackHandle notificationCallback;
-  SelectorCell** resultRows;  // rows of `resultCells` cells each
+  SelectorCell** resultRows;  // rows of `resultCells` cells each, a row one block with its texts
   int32_t resultRowCount;
   int32_t resultCells;
   HostOwner* poolOwner;
