@@ -55,26 +55,16 @@ int32_t SelectorKindCode(DialogKind kind) {
   return KindCodeFile;
 }
 
-ChildText::ChildText(ControlHandle* child) : child_(child), a_(AttrQuery(attr::Text, AttrText)) {
+ChildAttribute::ChildAttribute(ControlHandle* child, int16_t code, uint32_t type)
+    : child_(child), a_(AttrQuery(code, type)) {
   if (child_ == nullptr || ControlGetAttributes(child_, &a_, 1) != 0 || a_.status != 0) {
     a_.pointer = nullptr;
     a_.value = 0;
   }
 }
 
-ChildText::~ChildText() {
+ChildAttribute::~ChildAttribute() {
   if (child_ != nullptr && a_.pointer != nullptr) ControlCleanupResources(child_, &a_, 1);
-}
-
-SelectedRowCells::SelectedRowCells(ControlHandle* inner) : inner_(inner), a_(AttrQuery(attr::SelectedRows, AttrList)) {
-  if (inner_ == nullptr || ControlGetAttributes(inner_, &a_, 1) != 0 || a_.status != 0) {
-    a_.pointer = nullptr;
-    a_.value = 0;
-  }
-}
-
-SelectedRowCells::~SelectedRowCells() {
-  if (inner_ != nullptr && a_.pointer != nullptr) ControlCleanupResources(inner_, &a_, 1);
 }
 
 }  // namespace zolzu2

@@ -260,31 +260,34 @@ bool SelectorCurrentPlace(const SelectorDialogRecord& d, BrowsePlaceInfo* place)
 // OK and Advanced... greyed or not, as the dialog's own buttons show it.
 void SelectorGreyAccept(const SelectorDialogRecord& d, bool grey);
 
-// A child's text (attribute 43), given back to the child when this goes.
-class ChildText {
+// An attribute a child hands out (a text, a selection), given back to the child when this
+// goes; empty when the child has none.
+class ChildAttribute {
  public:
-  explicit ChildText(ControlHandle* child);
-  ~ChildText();
-  ChildText(const ChildText&) = delete;
-  ChildText& operator=(const ChildText&) = delete;
-  const char* data() const { return a_.pointer != nullptr ? static_cast<const char*>(a_.pointer) : ""; }
-  int32_t size() const { return a_.pointer != nullptr && a_.value > 0 ? static_cast<int32_t>(a_.value) : 0; }
-  // Absent, empty, or beginning with a NUL or a blank.
-  bool Blank() const { return size() == 0 || data()[0] == '\0' || data()[0] == ' '; }
+  ChildAttribute(ControlHandle* child, int16_t code, uint32_t type);
+  ~ChildAttribute();
+  ChildAttribute(const ChildAttribute&) = delete;
+  ChildAttribute& operator=(const ChildAttribute&) = delete;
 
- private:
+ protected:
   ControlHandle* child_;
   ControlAttribute a_;
 };
 
-// The inner list's selection: the rows (85, cells of each) and their number, given back
-// to the list when this goes.
-class SelectedRowCells {
+// A child's text (attribute 43).
+class ChildText : public ChildAttribute {
  public:
-  explicit SelectedRowCells(ControlHandle* inner);
-  ~SelectedRowCells();
-  SelectedRowCells(const SelectedRowCells&) = delete;
-  SelectedRowCells& operator=(const SelectedRowCells&) = delete;
+  explicit ChildText(ControlHandle* child) : ChildAttribute(child, attr::Text, AttrText) {}
+  const char* data() const { return a_.pointer != nullptr ? static_cast<const char*>(a_.pointer) : ""; }
+  int32_t size() const { return a_.pointer != nullptr && a_.value > 0 ? static_cast<int32_t>(a_.value) : 0; }
+  // Absent, empty, or beginning with a NUL or a blank.
+  bool Blank() const { return size() == 0 || data()[0] == '\0' || data()[0] == ' '; }
+};
+
+// The inner list's selected rows (85): the cells of each.
+class SelectedRowCells : public ChildAttribute {
+ public:
+  explicit SelectedRowCells(ControlHandle* inner) : ChildAttribute(inner, attr::SelectedRows, AttrList) {}
   int32_t count() const { return a_.value > 0 && a_.pointer != nullptr ? static_cast<int32_t>(a_.value) : 0; }
   int32_t cells() const { return static_cast<int32_t>(a_.reserved1); }
   const TextItem* row(int32_t i) const { return static_cast<TextItem* const*>(a_.pointer)[i]; }
@@ -292,10 +295,6 @@ class SelectedRowCells {
   TextItem cell(int32_t i, int32_t k) const {
     return k < cells() && row(i)[k].text != nullptr ? row(i)[k] : TextItem{0, 0, nullptr};
   }
-
- private:
-  ControlHandle* inner_;
-  ControlAttribute a_;
 };
 
 // ---- what the user's name and actions decide (selector_resolve.cpp, selector_buttons.cpp,

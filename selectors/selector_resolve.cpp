@@ -217,8 +217,7 @@ struct Resolver {
       levels = 0;
       return;
     }
-    Open(library);
-    MakeCurrent(library);
+    Show(library);
     if (levels < 3) return;
     void* catalog = FindPlace(library, parts[1].text, parts[1].length);
     if (catalog == nullptr) {
@@ -226,8 +225,11 @@ struct Resolver {
       levels = 0;
       return;
     }
-    Open(catalog);
-    MakeCurrent(catalog);
+    Show(catalog);
+  }
+  void Show(void* place) {
+    Open(place);
+    MakeCurrent(place);
   }
 
   // Whether names keep their case in the library searched: the one typed, else the one
@@ -273,14 +275,16 @@ struct Resolver {
   }
 
   // ---- reports ----
-  int32_t Box(int32_t firstId, int32_t secondId) {
+  // Two lines under the problem title, the first with the insert (the typed text when
+  // none is given); answers the button pressed.
+  int32_t Box(int32_t firstId, int32_t secondId, Insert insert = {}, int32_t style = BoxIconStop) {
+    if (insert.kind == 0) insert = ins::Text(text, length);
     char first[SelectorLabelMax], second[SelectorLabelMax], title[SelectorLabelMax];
-    MessageLine lines[] = {
-        {static_cast<uint32_t>(MessageText(first, sizeof first, kSet, firstId, ins::Text(text, length))), 0, first},
-        {static_cast<uint32_t>(MessageText(second, sizeof second, kSet, secondId)), 0, second}};
-    MessageLineList list{secondId != 0 ? 2u : 1u, 0, lines};
+    MessageLine lines[] = {{static_cast<uint32_t>(MessageText(first, sizeof first, kSet, firstId, insert)), 0, first},
+                           {static_cast<uint32_t>(MessageText(second, sizeof second, kSet, secondId)), 0, second}};
+    MessageLineList list{2, 0, lines};
     const int32_t titleLength = MessageText(title, sizeof title, kSet, kProblemTitle);
-    return HostMessageBox(Window(), &list, title, titleLength, BoxIconStop);
+    return HostMessageBox(Window(), &list, title, titleLength, style);
   }
   void OneLine(int32_t id, const char* insert, int32_t insertLength) {
     char line[SelectorLabelMax + 1], title[SelectorLabelMax + 1];
@@ -297,15 +301,8 @@ struct Resolver {
     }
     const SplitPart& catalog = parts[1];
     const bool named = catalogNamed && catalog.length > 0;
-    char first[SelectorLabelMax], second[SelectorLabelMax], title[SelectorLabelMax];
-    MessageLine lines[] = {
-        {static_cast<uint32_t>(MessageText(first, sizeof first, kSet, 38,
-                                           named ? ins::Text(catalog.text, catalog.length) : ins::Text(text, length))),
-         0, first},
-        {static_cast<uint32_t>(MessageText(second, sizeof second, kSet, 77)), 0, second}};
-    MessageLineList list{2, 0, lines};
-    const int32_t titleLength = MessageText(title, sizeof title, kSet, kProblemTitle);
-    if (HostMessageBox(Window(), &list, title, titleLength, BoxIconStop | BoxYesNo) != AnswerYes || !named) {
+    const Insert insert = named ? ins::Text(catalog.text, catalog.length) : ins::Text(text, length);
+    if (Box(38, 77, insert, BoxIconStop | BoxYesNo) != AnswerYes || !named) {
       SelectAllText(d.nameField);
       return code;
     }
