@@ -105,7 +105,8 @@ class Action {
     if (c == d_.advanced) return Result(kind, 0);
     if (c == d_.goUp || c == d_.goUpText) return GoUp();
     if (c == d_.createLibrary || c == d_.createLibraryText) {
-      SubmitLibAssign(r_.parent, const_cast<char*>("        "));
+      char blank[LibrefLength + 1] = "        ";
+      SubmitLibAssign(r_.parent, blank);
       ControlMethods(inner_, BrowseRefresh, nullptr, 0);
       return 0;
     }

@@ -359,6 +359,10 @@ Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute*
   *handled = true;
   if (&c == b.inner) {
     if (message == ListFindRow) return FindRow(b, list, count);
+    if (message == BrowseRefresh) {
+      List(b);
+      return 0;
+    }
     *handled = false;
     return 0;
   }

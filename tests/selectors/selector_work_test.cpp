@@ -398,6 +398,10 @@ TEST_F(SelectorWorkTest, TheListKeepsTheFieldsInStep) {
   // Event 5: the list's own menu unless the selector was given a catalog list.
   ControlEvent popup{5, 0, &D(s), 0};
   EXPECT_EQ(zolzu2::SelectorListEvent(D(s).mainList, &popup, nullptr, 0), StatusNotSupported);
+  const zoltest::TextList catalogs({"lib.mycat"});
+  ControlHandle* listed = Make(ClassMemberSelector, 1, {catalogs.As(attr::SelectorCatalogItems)});
+  ControlEvent asked{5, 0, &D(listed), 0};
+  EXPECT_EQ(zolzu2::SelectorListEvent(D(listed).mainList, &asked, nullptr, 0), 0);
 }
 
 // Without its own OK and Cancel, a selector reports each selection to its owner.
