@@ -119,7 +119,7 @@ void OptionsTest::Look() {
         seen_.addGreyed = c->greyed;
       } else if (c->text == "Modify...") {
         seen_.modifyGreyed = c->greyed;
-      } else if (c->text == "Reset") {
+      } else if (c->text == "Remove") {
         seen_.resetGreyed = c->greyed;
       }
     }
