@@ -123,8 +123,11 @@ Status ShowMenu(TypeEditorRecord* r) {
   }
 }
 
-TypeEditorRecord* Pressed(ControlEvent* event) {
-  return event != nullptr && event->kind == EventPressed ? static_cast<TypeEditorRecord*>(event->data) : nullptr;
+// A button runs its operation on a press.
+Status OnPress(ControlEvent* event, Status (*operation)(TypeEditorRecord*)) {
+  if (event != nullptr && event->kind == EventPressed && event->data != nullptr)
+    operation(static_cast<TypeEditorRecord*>(event->data));
+  return 0;
 }
 
 }  // namespace
@@ -254,20 +257,19 @@ Status TypeEditorDefaultAction(TypeEditorRecord* r) {
 }
 
 Status TypeEditorAddButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  if (TypeEditorRecord* r = Pressed(event)) TypeEditorAddAction(r);
-  return 0;
+  return OnPress(event, &TypeEditorAddAction);
 }
 Status TypeEditorModifyButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  if (TypeEditorRecord* r = Pressed(event)) TypeEditorModifyAction(r);
-  return 0;
+  return OnPress(event, &TypeEditorModifyAction);
 }
 Status TypeEditorRemoveButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  if (TypeEditorRecord* r = Pressed(event)) TypeEditorRemoveAction(r);
-  return 0;
+  return OnPress(event, &TypeEditorRemoveAction);
 }
 Status TypeEditorDefaultButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  if (TypeEditorRecord* r = Pressed(event)) TypeEditorDefaultAction(r);
-  return 0;
+  return OnPress(event, &TypeEditorDefaultAction);
+}
+Status TypeEditorResetButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
+  return OnPress(event, &TypeEditorResetAction);
 }
 
 Status TypeEditorListEvent(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {

@@ -359,10 +359,5 @@ Status TypeEditorResetAction(TypeEditorRecord* r) {
   return 0;
 }
 
-Status TypeEditorResetButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  if (event != nullptr && event->kind == EventPressed && event->data != nullptr)
-    TypeEditorResetAction(static_cast<TypeEditorRecord*>(event->data));
-  return 0;
-}
 
 }  // namespace zolzu2

@@ -15,6 +15,7 @@
 #include "simhost/registry/type_icons.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/registry_values.h"
+#include "tests/explorer_options/options_fixture.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -69,14 +70,7 @@ class TypeEditorTest : public zoltest::HostTest {
              const std::string& last = "close") {
     seen_ = Seen{};
     if (!steps.empty()) Steps(steps);
-    std::vector<sim::Step> tail;
-    size_t start = 0;
-    while (start < last.size()) {
-      size_t end = last.find('\n', start);
-      if (end == std::string::npos) end = last.size();
-      if (auto step = sim::ParseStep(last.substr(start, end - start)).step) tail.push_back(*step);
-      start = end + 1;
-    }
+    std::vector<sim::Step> tail = zoltest::ParseSteps(last);
     bool looked = false;
     host().area<sim::Script>().SetFeeder([&]() -> std::optional<sim::Step> {
       if (!looked) {
