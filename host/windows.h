@@ -240,6 +240,7 @@ inline ControlAttribute AttrRowList(int16_t code, int64_t rows, uint32_t cellsPe
 // Messages of the host's list controls (the Methods slot).
 enum ListMessage : int32_t {
   ListAddRows = 1,
+  ListDeleteRows = 2,  // {the first row}, {the number of rows}
   ListClearRows = 3,
   ListAddColumn = 4,
   ListPopupMenu = 8,

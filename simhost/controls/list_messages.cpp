@@ -35,6 +35,14 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
     case ListAddRows:
       if (c.cls == ClassList) return AddRows(c, list, count);
       break;
+    case ListDeleteRows:
+      if (c.cls == ClassList && count >= 2) {
+        const int64_t first = list[0].value, n = list[1].value, size = static_cast<int64_t>(c.rows.size());
+        if (first < 1 || n < 0 || first > size || n > size - first + 1) return StatusFailed;
+        c.rows.erase(c.rows.begin() + (first - 1), c.rows.begin() + (first - 1 + n));
+        return 0;
+      }
+      break;
     case ListClearRows:
       if (rows) {
         c.rows.clear();

@@ -102,6 +102,15 @@ int32_t DbcsCharAt(DbcsScan* scan, int32_t index) {
   return width;
 }
 
+int32_t DbcsFindChar(DbcsScan* scan, char byte) {
+  if (!scan || !scan->text) return -1;
+  const int32_t n = scan->limit - 1;
+  // The scan's offset starts a character: the second byte of a pair is never compared.
+  for (int32_t at = std::max(scan->offset, 0); at < n; at += CharWidth(scan->text, at, n))
+    if (scan->text[at] == byte && CharWidth(scan->text, at, n) == 1) return at;
+  return -1;
+}
+
 int32_t DbcsFitLength(DbcsScan* scan, int32_t length) {
   if (!scan || !scan->text || length <= 0) return 0;
   const int32_t n = std::min(length, scan->limit - 1);
@@ -328,6 +337,7 @@ void BindTextServices(Sim& sim) {
   sim.Bind<host::svc::HostDbcsEqual>(&DbcsEqual);
   sim.Bind<host::svc::HostDbcsCharAt>(&DbcsCharAt);
   sim.Bind<host::svc::HostDbcsFitLength>(&DbcsFitLength);
+  sim.Bind<host::svc::HostDbcsFindChar>(&DbcsFindChar);
   sim.Bind<host::svc::HostTextToInteger>(&TextToInteger);
   sim.Bind<host::svc::HostTextToInteger64>(&TextToInteger64);
   sim.Bind<host::svc::HostGetOptionValueText>(&GetOptionValueText);
