@@ -359,7 +359,7 @@ Status RenameCatalogEntry(HostFrame* window, const char* libref, const CountedNa
   Status after = 0;
   if (description) {
     const EntryRequest request = EntryRequestOf(opened.get(), renamed, type, EntryRead, false);
-    after = HostCatalogEntrySetAttr(&request, 0, EntryAttrDescription, description);
+    after = HostCatalogEntrySetAttr(&request, 0, EntryItemDescription, description);
     if (after != 0) {
       ShowStatus(window, after);
     } else {

@@ -55,6 +55,14 @@ inline constexpr uint16_t LineRecordKind = 145;
 // keeps the entry as it was before the open.
 inline constexpr int32_t EntryCloseDiscard = 1;
 
+// An item of an entry, as HostCatalogEntryAttr answers it.
+inline constexpr int32_t EntryItemDescription = 5;
+inline constexpr int32_t EntryItemTextMax = 256;
+struct EntryItemText {
+  uint16_t length;
+  char text[EntryItemTextMax];
+};
+
 // HostCatalogEntryRead past the last record.  Compared after StatusCodeMask.
 inline constexpr Status StatusEndOfEntry = 0x1c00a;
 inline constexpr Status StatusEntryNotFound = static_cast<Status>(0x8001c007u);
@@ -65,11 +73,8 @@ inline constexpr Status StatusEntryNotReplaced = static_cast<Status>(0x8001c009u
 // A copy or a rename found an entry of the target's name and type; nothing was changed.
 inline constexpr Status StatusEntryExists = static_cast<Status>(0x8001c00cu);
 
-// HostCatalogEntrySetAttr items.
-inline constexpr int32_t EntryAttrDescription = 5;  // value: a DescriptionRecord
-
-// An entry's description as the rename and the attribute set take it.
-inline constexpr int32_t DescriptionLength = 256;
+// An entry's description as the rename and HostCatalogEntrySetAttr take it.
+inline constexpr int32_t DescriptionLength = EntryItemTextMax;
 struct DescriptionRecord {
   int16_t length;  // 0 to DescriptionLength
   char text[DescriptionLength];  // `length` bytes, not terminated

@@ -46,7 +46,7 @@ std::vector<std::string> EntryLines::ToVector() const {
 
 struct CatalogStore::Statements {
   explicit Statements(db::Database& d)
-      : find(d, "SELECT id, lists FROM entries WHERE name = ?1 AND type = ?2"),
+      : find(d, "SELECT id, lists, description FROM entries WHERE name = ?1 AND type = ?2"),
         add(d,
             "INSERT INTO entries(name, type, description, created, modified, lists, extra) "
             "VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6)"),
@@ -177,6 +177,7 @@ Status CatalogStore::Read(std::string_view name, std::string_view type, EntryCon
     out->lists = std::move(tree);
   }
   out->lines = std::move(whole.lines);
+  out->description = std::move(whole.description);
   return 0;
 }
 

@@ -62,6 +62,7 @@ Status Libraries::OpenEntry(EntryRequest& request, HostCatalogEntry** out) {
       EntryContent content;
       if (Status s = store->Read(name, type, &content)) return s;
       handle->lines = std::move(content.lines);
+      handle->description = std::move(content.description);
       handle->lists = std::move(content.lists);
       break;
     }
@@ -287,10 +288,18 @@ Status RenameService(const EntryRequest* from, const EntryRequest* to, int32_t) 
 
 Status SetAttrService(const EntryRequest* request, int32_t, int32_t item, const void* value) {
   if (!Given(request, "HostCatalogEntrySetAttr") || !Given(value, "HostCatalogEntrySetAttr")) return StatusFailed;
-  if (item != EntryAttrDescription) return StatusAttributeUnsupported;
+  if (item != EntryItemDescription) return StatusAttributeUnsupported;
   const auto* d = static_cast<const DescriptionRecord*>(value);
   if (d->length < 0 || d->length > DescriptionLength) return StatusFieldOverflow;
   return L().SetEntryDescription(*request, std::string_view(d->text, static_cast<size_t>(d->length)));
+}
+
+Status AttrService(EntryHandle entry, int32_t item, EntryItemText* answer) {
+  HostCatalogEntry* e = L().LiveEntry(entry, "HostCatalogEntryAttr");
+  if (!e || !answer || item != EntryItemDescription) return StatusFailed;
+  answer->length = static_cast<uint16_t>(std::min<size_t>(e->description.size(), sizeof answer->text));
+  std::memcpy(answer->text, e->description.data(), answer->length);
+  return 0;
 }
 
 }  // namespace
@@ -300,6 +309,7 @@ void BindEntryServices(Sim& sim) {
   sim.Bind<host::svc::HostCatalogEntryCopy>(&CopyService);
   sim.Bind<host::svc::HostCatalogEntryRename>(&RenameService);
   sim.Bind<host::svc::HostCatalogEntrySetAttr>(&SetAttrService);
+  sim.Bind<host::svc::HostCatalogEntryAttr>(&AttrService);
   sim.Bind<host::svc::HostCatalogEntryOpen>(&OpenService);
   sim.Bind<host::svc::HostCatalogEntryClose>(&CloseService);
   sim.Bind<host::svc::HostCatalogEntryRead>(&ReadService);
