@@ -96,6 +96,9 @@ inline constexpr MessageId EntryNotCopiedNote{ExplorerSet, 634};
 // Member operations.
 inline constexpr MessageId MemberOntoItself{ExplorerSet, 18};      // %8b.%*s: the target
 inline constexpr MessageId ReplaceMemberQuestion{ExplorerSet, 20};  // %8b.%*s: the target
+// %8b.%*s.%*s %8b: the target libref, catalog, entry and type
+inline constexpr MessageId EntryOntoItself{ExplorerSet, 19};
+inline constexpr MessageId ReplaceEntryQuestion{ExplorerSet, 21};
 inline constexpr MessageId ProfileNotDeleted{ExplorerSet, 47};
 inline constexpr MessageId ProfileNotRenamed{ExplorerSet, 53};
 inline constexpr MessageId NoCaseVariantChosen{ExplorerSet, 535};  // %d %s %8b %8b: count, name, type, libref

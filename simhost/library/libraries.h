@@ -195,6 +195,16 @@ class Libraries : public Area {
   // else.
   HostCatalogEntry* LiveEntry(HostCatalogEntry* entry, const char* service);
   int OpenEntries() const;
+  // The store of an open catalog, for a service that reads it or (`change`) changes it;
+  // null with the status why (a fault for a handle that is no open catalog).
+  CatalogStore* StoreOf(HostCatalog* catalog, const char* service, bool change, Status* why);
+  // The name and type a request names, upper-cased and checked.
+  static Status EntryKey(const EntryRequest& request, std::string* name, std::string* type);
+  // HostCatalogEntryDelete, Copy, Rename and SetAttr, each one change of its catalog.
+  Status DeleteEntry(const EntryRequest& request);
+  Status CopyEntry(const EntryRequest& source, const EntryRequest& target);
+  Status RenameEntry(const EntryRequest& from, const EntryRequest& to);
+  Status SetEntryDescription(const EntryRequest& request, std::string_view description);
 
   // The open catalog a handle names; null, with a fault naming the service, for anything
   // else.

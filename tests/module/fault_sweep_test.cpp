@@ -472,6 +472,22 @@ void CaseVariants(Drive& d) {
   }
 }
 
+// Catalogs SRC and DST of WORK, each with a SOURCE entry PROG and a GRSEG entry PIC; DST
+// also holds a CLASS entry SHAPE.
+void EntryCatalogs(Drive& d) {
+  sim::Libraries& libs = d.host.area<sim::Libraries>();
+  for (const char* name : {"SRC", "DST"}) {
+    sim::Member* made = nullptr;
+    libs.CreateCatalog(*libs.Find("WORK"), name, &made);
+    sim::EntryLines lines;
+    lines.push_back(name);
+    sim::CatalogStore& store = *libs.Catalog(*made);
+    store.Write("PROG", "SOURCE", lines, std::nullopt);
+    store.Write("PIC", "GRSEG", lines, std::nullopt);
+    if (std::string_view(name) == "DST") store.Write("SHAPE", "CLASS", lines, std::nullopt);
+  }
+}
+
 struct Row {
   const char* routine;
   std::function<void(Drive&)> drive;
@@ -1145,6 +1161,49 @@ const Row kRows[] = {
        CountedName renamed{3, "New"};
        d.Arm();
        CallRoutine<routine::RenameMember>(window.get(), "CASED   ", &name, "DATA    ", &renamed);
+       d.Disarm();
+     },
+     true},
+    {"CopyCatalogEntries",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       EntryCatalogs(d);
+       d.steps("answer ok\nanswer ok");
+       TestFrame window("Explorer");
+       const CountedName from{3, "SRC"}, to{3, "DST"}, prog{4, "PROG"}, pic{3, "PIC"};
+       d.Arm();
+       CallRoutine<routine::CopyCatalogEntries>(window.get(), "WORK    ", &from, &prog, "SOURCE  ", "WORK    ", &to,
+                                                &prog, "SOURCE  ", nullptr);
+       CallRoutine<routine::CopyCatalogEntries>(window.get(), "WORK    ", &from, &pic, "GRSEG   ", "WORK    ", &to,
+                                                &pic, "GRSEG   ", nullptr);
+       d.Disarm();
+     },
+     true},
+    {"DeleteCatalogEntry",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       EntryCatalogs(d);
+       d.steps("answer yes");
+       TestFrame window("Explorer");
+       // The graphics entry is not there: the run asks whether to go on.
+       const CountedName cat{3, "DST"}, prog{4, "PROG"}, gone{4, "GONE"};
+       int32_t state = 1;
+       d.Arm();
+       CallRoutine<routine::DeleteCatalogEntry>(window.get(), "WORK    ", &cat, &gone, "GRSEG   ", &state);
+       CallRoutine<routine::DeleteCatalogEntry>(window.get(), "WORK    ", &cat, &prog, "SOURCE  ", &state);
+       d.Disarm();
+     },
+     true},
+    {"RenameCatalogEntry",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       EntryCatalogs(d);
+       TestFrame window("Explorer");
+       const CountedName cat{3, "DST"}, shape{5, "SHAPE"};
+       CountedName figure{6, "Figure"};
+       DescriptionRecord about{5, "About"};
+       d.Arm();
+       CallRoutine<routine::RenameCatalogEntry>(window.get(), "WORK    ", &cat, &shape, "CLASS   ", &figure, &about);
        d.Disarm();
      },
      true},

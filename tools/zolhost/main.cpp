@@ -59,6 +59,8 @@ const char kUsage[] =
     "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
     "  show           draw every open frame, and a message box that waits for its\n"
     "                 answer, as text\n"
+    "  catalog LIBREF.NAME\n"
+    "                 print the catalog's entries: name, type, description, lines\n"
     "  temp library NAME \"folder\" [keeps-case]\n"
     "                 make the folder and assign the libref to it\n"
     "  temp folder \"a/b\".. | temp file \"a/f\" \"text\"\n"
@@ -249,6 +251,8 @@ class Runner {
       std::fputs(temp_.Mask(sim::DrawFrames(host_)).c_str(), stdout);
     } else if (verb == "temp") {
       if (!Temp(words)) return false;
+    } else if (verb == "catalog") {
+      if (!PrintCatalog(words)) return false;
     } else if (verb == "call") {
       if (!Call(words, scratch.outs)) return false;
     } else if (zolhost::ControlSteps::Takes(verb)) {
@@ -332,6 +336,25 @@ class Runner {
       if (file) std::printf("temp: file %s (%zu bytes)\n", sim::Quoted(name).c_str(), words[3].text.size());
       else std::printf("temp: folder %s\n", sim::Quoted(name).c_str());
     }
+    return true;
+  }
+
+  // `catalog LIBREF.NAME`: the catalog's entries in the order they were made, each with
+  // its description and its number of lines.
+  bool PrintCatalog(const std::vector<Word>& words) {
+    const size_t dot = words.size() == 2 ? words[1].text.find('.') : std::string::npos;
+    if (dot == std::string::npos) return Error("catalog needs LIBREF.NAME");
+    sim::Libraries& libs = host_.area<sim::Libraries>();
+    const std::string libref = sim::Upper(words[1].text.substr(0, dot)), name = sim::Upper(words[1].text.substr(dot + 1));
+    sim::Library* library = libs.Find(libref);
+    sim::Member* member = library ? libs.FindMember(*library, "CATALOG", name) : nullptr;
+    const auto entries = member ? libs.Entries(*member) : std::nullopt;
+    if (!entries) return Error("catalog: " + libref + "." + name + " is no catalog that can be read");
+    std::printf("catalog: %s.%s, %zu entr%s\n", libref.c_str(), name.c_str(), entries->size(),
+                entries->size() == 1 ? "y" : "ies");
+    for (const sim::CatalogEntry& e : *entries)
+      std::printf("catalog:   %s.%s %s, %zu line%s\n", e.name.c_str(), e.type.c_str(), sim::Quoted(e.description).c_str(),
+                  e.lines.size(), e.lines.size() == 1 ? "" : "s");
     return true;
   }
 
