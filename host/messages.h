@@ -106,6 +106,33 @@ inline constexpr MessageId CaseVariantsTitle{ExplorerSet, 545};
 inline constexpr MessageId CaseVariantsNote{ExplorerSet, 737};
 inline constexpr MessageId GoOnQuestion{ExplorerSet, 725};
 
+// Deleting the Explorer's selection and host files and folders.
+inline constexpr MessageId FolderQuestionFirst{ExplorerSet, 1};      // %*s: the path, where the text takes it
+inline constexpr MessageId DeleteSeveralQuestion{ExplorerSet, 41};
+inline constexpr MessageId DeletingMember{ExplorerSet, 42};          // %8b.%*s
+inline constexpr MessageId DeletingEntry{ExplorerSet, 43};           // %8b.%u.%*s.%*s
+inline constexpr MessageId DeleteNothingSelected{ExplorerSet, 45};
+inline constexpr MessageId DeleteEntryQuestion{ExplorerSet, 26};     // %8b.%s.%*s.%*s
+inline constexpr MessageId DeleteMemberQuestion{ExplorerSet, 25};    // %8b.%*s
+inline constexpr MessageId DeleteItemQuestion{ExplorerSet, 221};     // %*s: the name
+inline constexpr MessageId DeleteSelectedItems{ExplorerSet, 258};
+inline constexpr MessageId DeleteFilerefQuestion{ExplorerSet, 532};  // %8b
+inline constexpr MessageId FolderNotEmpty{ExplorerSet, 716};
+inline constexpr MessageId FolderDeleteAll{ExplorerSet, 717};
+inline constexpr MessageId FavoriteDeleteTitle{ExplorerSet, 730};
+inline constexpr MessageId TreeNotDeleted{ExplorerSet, 764};         // %*s: the folder
+inline constexpr MessageId DeleteRefused{ExplorerSet, 828};
+
+// Renaming the Explorer's selection and host files and folders.
+inline constexpr MessageId DescriptionLabel{ExplorerSet, 6};
+inline constexpr MessageId LibraryNotRenamed{ExplorerSet, 116};
+inline constexpr MessageId GoOnAfterRename{ExplorerSet, 739};
+inline constexpr MessageId PathAndNameTooLong{ExplorerSet, 757};
+inline constexpr MessageId FolderOntoFile{ExplorerSet, 760};
+inline constexpr MessageId FileOntoFolder{ExplorerSet, 761};
+inline constexpr MessageId RenameRefused{ExplorerSet, 829};
+inline constexpr MessageId RenameTitle{ExplorerSet, 840};
+
 // Keys on Explorer items.
 inline constexpr MessageId DeleteLibraryQuestion{ExplorerSet, 22};  // %8b: the libref
 inline constexpr MessageId DeleteCatalogQuestion{ExplorerSet, 25};  // %8b.%*s

@@ -58,8 +58,8 @@ KeyEventCallees& KeyEventCalleeTable() {
       .hostFileDelete = Routine<routine::HostFileDelete>,
       .deleteMember = Routine<routine::DeleteMember>,
       .renameMember = Routine<routine::RenameMember>,
-      .folderRegistryMarkDeleted = kNotBuilt,
-      .favoriteFolderRename = kNotBuilt,
+      .folderRegistryMarkDeleted = &FolderRegistryMarkDeleted,
+      .favoriteFolderRename = &FavoriteFolderRename,
   };
   return table;
 }
@@ -75,7 +75,7 @@ HostFolderCallees& HostFolderCalleeTable() {
       .folderCommand = &HostFolderCommand,
       .listKeys = &MemberListKeys,
       .copyMoveFromMenu = Routine<routine::HostFileCopyMoveFromMenu>,
-      .registryRenamePath = kNotBuilt,
+      .registryRenamePath = &FolderRegistryRenamePath,
   };
   return table;
 }

@@ -35,6 +35,13 @@ Status AssignFileref(char* name8, SessionHandle, const char* engine8, const char
 
 Status DeassignFileref(const char* name8, SessionHandle) { return F().Deassign(name8); }
 
+// Nothing to ready here; the call is recorded so that its order shows.
+Status PrepareDeassign(const char* name, int32_t length) {
+  if (!name || length < 0 || length > FilerefNameLength) return StatusFilerefUnassigned;
+  S().Record("files", "prepare deassign " + std::string(name, static_cast<size_t>(length)));
+  return 0;
+}
+
 Status LstatFileref(const char* name8, struct stat* st, const Files::Fileref** f) {
   *f = name8 ? F().Find(name8) : nullptr;
   if (!*f) return StatusFilerefUnassigned;
@@ -223,6 +230,7 @@ void Files::PostPathNotice(uint32_t action, const std::string& oldPath, const st
 void BindFilerefServices(Sim& sim) {
   sim.Bind<host::svc::HostAssignFileref>(&AssignFileref);
   sim.Bind<host::svc::HostDeassignFileref>(&DeassignFileref);
+  sim.Bind<host::svc::HostFilerefPrepareDeassign>(&PrepareDeassign);
   sim.Bind<host::svc::HostFilerefExists>(&FilerefExists);
   sim.Bind<host::svc::HostFilerefIsFolder>(&FilerefIsFolder);
   sim.Bind<host::svc::HostFindFileref>(&FindFileref);

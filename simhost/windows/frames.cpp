@@ -305,13 +305,8 @@ void Frames::Unblock(const HostFrame* parent) {
 }
 
 void Frames::SetBusy(int32_t kind, bool on) {
-  int& n = busy_[kind];
-  // Off without on is harmless: the state is already off.
-  if (on) {
-    ++n;
-  } else if (n > 0) {
-    --n;
-  }
+  // A state, not a count: a walk switches it on for each item and off once at its end.
+  busy_[kind] = on ? 1 : 0;
 }
 
 int Frames::BusyCount(int32_t kind) const {

@@ -40,6 +40,7 @@
 #include "simhost/controls/tree.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/host_test.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -280,6 +281,48 @@ void KeyEvents(Drive& d, const char* name, const char* type, const std::function
   body(&scene.handle);
   d.Disarm();
   d.host.area<sim::Commands>().TakeQueued();
+  ControlDestroy(view);
+  d.host.FreeCallbacksOf(&scene);
+}
+
+Status KeySceneSet(void*, ControlAttribute*, int32_t) { return 0; }
+
+// The Explorer control as the deletes of its selection see it: its window, a list of
+// these rows (name, second, type, path), all selected, as its view and tree, and the kind
+// of what the list shows.
+void ExplorerSelection(Drive& d, int64_t kind, const std::vector<std::vector<std::string>>& rows,
+                       const std::function<void(ControlHandle*)>& body) {
+  TestFrame frame("Explorer");
+  ControlHandle* view = nullptr;
+  HostCreateControl(&view, frame.window(), frame.window(), ClassList, nullptr, 0, nullptr);
+  if (!view) return;
+  std::deque<std::vector<TextItem>> cells;
+  std::vector<TextItem*> list;
+  std::vector<int32_t> numbers;
+  for (const auto& r : rows) {
+    auto& c = cells.emplace_back();
+    for (const auto& t : r) c.push_back(TextItem{static_cast<uint32_t>(t.size()), 0, t.c_str()});
+    list.push_back(c.data());
+    numbers.push_back(static_cast<int32_t>(list.size()));
+  }
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr),
+                            AttrRowList(0, static_cast<int64_t>(list.size()), 4, list.data())};
+  ControlMethods(view, ListAddRows, add, 3);
+  ControlAttribute select = AttrArray(zolzu2::attr::Selection, AttrIntArray, static_cast<int64_t>(numbers.size()),
+                                      numbers.data());
+  ControlSetAttributes(view, &select, 1);
+  KeyScene scene;
+  scene.handle.instance = &scene;
+  scene.handle.methods = &scene.methods;
+  scene.methods.slot[SlotGetAttributes] = d.host.MakeHostCallback(&KeySceneGet, &scene);
+  scene.methods.slot[SlotSetAttributes] = d.host.MakeHostCallback(&KeySceneSet, &scene);
+  scene.values = {{zolzu2::attr::NodeListWindow, reinterpret_cast<intptr_t>(frame.get())},
+                  {zolzu2::attr::NodeListView, reinterpret_cast<intptr_t>(view)},
+                  {zolzu2::attr::NodeListTree, reinterpret_cast<intptr_t>(view)},
+                  {zolzu2::attr::NodeListCurrentKind, kind}};
+  d.Arm();
+  body(&scene.handle);
+  d.Disarm();
   ControlDestroy(view);
   d.host.FreeCallbacksOf(&scene);
 }
@@ -1259,6 +1302,82 @@ const Row kRows[] = {
        HostFiles(d, [](const zoltest::TempFolder& dir, HostFrame* window) {
          const std::string tree = dir / "src";
          CallRoutine<routine::HostFolderDeleteTree>(PathOf(tree), window);
+       });
+     },
+     true},
+    {"HostFileDelete",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       dir.Folder("src/a/sub");
+       dir.File("src/a/f1");
+       const std::string folder = dir / "src/a", file = dir.File("f2");
+       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Path", folder);
+       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Name", "Swept");
+       d.steps("answer ok\nanswer yes");
+       ExplorerSelection(d, ContentKindHostFiles, {{"a", "", "", folder}, {"f2", "", "", file}},
+                         [](ControlHandle* control) {
+                           int32_t state = 1;
+                           CallRoutine<routine::HostFileDelete>(control, nullptr, nullptr, &state);
+                         });
+     },
+     true},
+    {"ExplorerDeleteSelections",
+     [](Drive& d) {
+       CaseVariants(d);
+       NodeEntry entry{};
+       std::memcpy(entry.name, "WORK    ", 9);
+       NodeObject object{};
+       std::memcpy(object.libref, "WORK    ", 8);
+       NodeData node{};
+       node.kind = NodeKindLibrary;
+       node.entry = &entry;
+       node.object = &object;
+       d.steps("answer ok\nanswer yes");
+       ExplorerSelection(d, -1, {{"A", "", "DATA", ""}, {"B", "", "DATA", ""}}, [&](ControlHandle* control) {
+         CallRoutine<routine::ExplorerDeleteSelections>(control, &node, nullptr);
+       });
+     },
+     true},
+    {"ExplorerDeleteSelections",
+     [](Drive& d) {
+       for (const char* key : {"EXPLORER7", "EXPLORER8"}) {
+         zoltest::SetRegistryText(std::string("CORE\\EXPLORER\\FOLDERS\\") + key, "Path", "/p");
+         zoltest::SetRegistryText(std::string("CORE\\EXPLORER\\FOLDERS\\") + key, "Name", key);
+       }
+       d.steps("answer ok");
+       ExplorerSelection(d, ContentKindFavorites, {{"EXPLORER7", "", "", ""}, {"explorer8", "", "", ""}},
+                         [](ControlHandle* control) {
+                           CallRoutine<routine::ExplorerDeleteSelections>(control, nullptr, nullptr);
+                         });
+     },
+     true},
+    {"HostFileRename",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       const std::string folder = dir.Folder("old"), file = dir.File("f");
+       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Path", folder);
+       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Name", "Swept");
+       d.steps("type \"new\" in entry#1\npress \"OK\"\ntype \"g\" in entry#1\npress \"OK\"");
+       ExplorerSelection(d, ContentKindHostFiles, {{"old", "", "", folder}, {"f", "", "", file}},
+                         [](ControlHandle* control) {
+                           CallRoutine<routine::HostFileRename>(control, nullptr, nullptr);
+                         });
+     },
+     true},
+    {"ExplorerRenameSelection",
+     [](Drive& d) {
+       CaseVariants(d);
+       NodeEntry entry{};
+       std::memcpy(entry.name, "WORK    ", 9);
+       NodeObject object{};
+       std::memcpy(object.libref, "WORK    ", 8);
+       NodeData node{};
+       node.kind = NodeKindLibrary;
+       node.entry = &entry;
+       node.object = &object;
+       d.steps("type \"A2\" in entry#1\npress \"OK\"\ntype \"B\" in entry#1\npress \"OK\"");
+       ExplorerSelection(d, -1, {{"A", "", "DATA", ""}, {"B", "", "DATA", ""}}, [&](ControlHandle* control) {
+         CallRoutine<routine::ExplorerRenameSelection>(control, &node, nullptr);
        });
      },
      true},
