@@ -59,12 +59,6 @@ const fs::path& Tree() {
   return root;
 }
 
-template <class R, class... A>
-Status Call(sim::Sim& host, A... args) {
-  auto entry = reinterpret_cast<typename R::Sig*>(host.Context()->modules[ModuleSlotIndex(ModuleNumber)].routines[R::number]);
-  return entry(args...);
-}
-
 PathRecord Record(const std::string& text) {
   PathRecord r{};
   r.firstLength = r.length = text.size();
@@ -115,7 +109,7 @@ void CopyAndDeleteTree(benchmark::State& state) {
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == moduleFirst) {
         const auto t0 = Clock::now();
-        failed |= Call<routine::HostFolderTransfer>(host, Record(source), Record(byModule),
+        failed |= zolbench::Call<routine::HostFolderTransfer>(host, Record(source), Record(byModule),
                                                     static_cast<HostFrame*>(nullptr), static_cast<int32_t*>(nullptr)) != 0;
         m = Seconds(t0);
       } else {
@@ -128,7 +122,7 @@ void CopyAndDeleteTree(benchmark::State& state) {
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == moduleFirst) {
         const auto t0 = Clock::now();
-        failed |= Call<routine::HostFolderDeleteTree>(host, Record(copied), static_cast<HostFrame*>(nullptr)) != 0;
+        failed |= zolbench::Call<routine::HostFolderDeleteTree>(host, Record(copied), static_cast<HostFrame*>(nullptr)) != 0;
         m = Seconds(t0);
       } else {
         t = Process({"rm", "-r", byTool + "/tree"});
