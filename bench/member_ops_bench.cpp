@@ -16,17 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/against_tools.h"
 #include "bench/bench_session.h"
 #include "host/routines.h"
 #include "simhost/core/sim.h"
 #include "simhost/library/libraries.h"
 #include "simhost/siblings/siblings.h"
-#include "tests/support/programs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using zolbench::Clock;
+using zolbench::Process;
+using zolbench::Seconds;
 
 constexpr int kMembers = 10000;
 constexpr uint32_t kLargestMember = 4 * 1024;
@@ -53,15 +55,6 @@ const fs::path& Source() {
     return source;
   }();
   return folder;
-}
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// The tool's whole process, start-up included; 0 when it failed.
-double Process(const std::vector<std::string>& argv) {
-  const auto t0 = Clock::now();
-  if (zoltest::RunPrograms({argv}, zoltest::Output::Discard).status != 0) return 0;
-  return Seconds(t0);
 }
 
 CountedName Counted(const std::string& text) {
@@ -141,21 +134,8 @@ void CopyAndDeleteMembers(benchmark::State& state) {
   libraries.Deassign("DST");
   fs::remove_all(work);
   if (failed) state.SkipWithError("a copy or a delete failed");
-  auto best = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
-  auto mean = [](const std::vector<double>& v) {
-    double sum = 0;
-    for (double x : v) sum += x;
-    return v.empty() ? 0 : sum / static_cast<double>(v.size());
-  };
-  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-  state.counters["copy_ratio"] = ratio(best(copyModule), best(copyTool));
-  state.counters["delete_ratio"] = ratio(best(deleteModule), best(deleteTool));
-  state.counters["copy_ratio_mean"] = ratio(mean(copyModule), mean(copyTool));
-  state.counters["delete_ratio_mean"] = ratio(mean(deleteModule), mean(deleteTool));
-  state.counters["copy_s"] = best(copyModule);
-  state.counters["cp_s"] = best(copyTool);
-  state.counters["delete_s"] = best(deleteModule);
-  state.counters["rm_s"] = best(deleteTool);
+  zolbench::ReportRounds(state, "copy", copyModule, "cp", copyTool);
+  zolbench::ReportRounds(state, "delete", deleteModule, "rm", deleteTool);
 }
 
 }  // namespace
