@@ -29,6 +29,13 @@ inline HostFrame* StartWithFrame(sim::Sim& host, const char* title) {
   return frame;
 }
 
+// Calls routine R of the module's vector as the host does.
+template <class R, class... A>
+Status Call(sim::Sim& host, A... args) {
+  auto entry = reinterpret_cast<typename R::Sig*>(host.Context()->modules[ModuleSlotIndex(ModuleNumber)].routines[R::number]);
+  return entry(args...);
+}
+
 // Times the module's side and the reference on the same work, round after round, after
 // `prepare` (untimed) each round: the rounds' time is the module's, "ratio" the module's
 // total over the reference's.

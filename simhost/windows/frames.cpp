@@ -219,6 +219,7 @@ int Frames::Blocks(const HostFrame* parent) const {
 
 int32_t Frames::WaitEvent(SimFrame& frame) {
   Commands& commands = sim_.area<Commands>();
+  const WindowLoops::Waiting waiting(sim_.area<WindowLoops>(), frame);
   if (++frame.waits == kMaxWaits)
     sim_.Fault("the loop of " + Quoted(frame.title) + " waited " + std::to_string(kMaxWaits) +
                " times: it gets the closing command from now on");

@@ -142,10 +142,10 @@ void FolderNodes(Drive& d,
   ControlDestroy(control);
 }
 
-// A host-folder root made and current, so that its list shows the folder; the menu is
-// asked for on the list's first row or on the root node, and a new folder made from it.
-void FolderMenu(Drive& d, bool ofNode) {
-  FolderNodes(d, [ofNode](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
+// A host-folder root made and current, so that its list shows the folder with its first
+// row selected; the body then acts on the tree, the list and the root node.
+void CurrentFolder(Drive& d, const std::function<void(ControlHandle*, sim::SimControl&, sim::SimControl&, NodeRecord*)>& body) {
+  FolderNodes(d, [&body](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
     CallRoutine<routine::HostFolderNodeInit>(control, list.data(), 4);
     auto& controls = dd.host.area<sim::Controls>();
     auto part = [&](int16_t code) {
@@ -161,14 +161,23 @@ void FolderMenu(Drive& d, bool ofNode) {
     sim::SimControl* view = part(zolzu2::attr::NodeListView);
     if (!view) return;
     if (!view->rows.empty()) controls.Select(*view, {1});
-    dd.steps("pick \"New Folder...\"\ntype \"made\" in entry#1\npress \"OK\"");
-    dd.Arm();
+    body(control, *tree, *view, top);
+  });
+}
+
+// The menu asked for on the list's first row or on the root node, and a new folder made
+// from it.
+void FolderMenu(Drive& d, bool ofNode) {
+  CurrentFolder(d, [&d, ofNode](ControlHandle*, sim::SimControl& tree, sim::SimControl& view, NodeRecord* top) {
+    auto& controls = d.host.area<sim::Controls>();
+    d.steps("pick \"New Folder...\"\ntype \"made\" in entry#1\npress \"OK\"");
+    d.Arm();
     if (ofNode)
-      controls.FireNode(*tree, FolderEventMenu, 0,
+      controls.FireNode(tree, FolderEventMenu, 0,
                         {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(top), nullptr}});
     else
-      controls.Popup(*view);
-    dd.Disarm();
+      controls.Popup(view);
+    d.Disarm();
   });
 }
 
@@ -777,6 +786,38 @@ const Row kRows[] = {
     {"SELECT", [](Drive& d) { FolderExplorer(d, "command \"SELECT COL=1 a*\"\nclose"); }, true},
     {"FolderKeyEvent",
      [](Drive& d) { FolderExplorer(d, "node expand \"data\" in tree#1\nnode key \"data\" 80 in tree#1\nclose"); },
+     true},
+    {"MemberListKeys",
+     [](Drive& d) {
+       // E on a text file runs the action the registry gives its type.
+       CurrentFolder(d, [&d](ControlHandle* control, sim::SimControl&, sim::SimControl&, NodeRecord* top) {
+         if (!top->extension) return;
+         void* node = reinterpret_cast<void*>(static_cast<uintptr_t>(top->extension->nodeData));
+         ControlAttribute key[] = {AttrInt(0, 'e'), AttrInt(0, 1)};
+         d.Arm();
+         zolzu2::MemberListKeys(control, node, key, 2);
+         d.Disarm();
+         d.host.area<sim::Commands>().TakeQueued();
+       });
+     },
+     true},
+    {"NEWFILEREF",
+     [](Drive& d) {
+       FolderExplorer(d, "command \"NEWFILEREF\"\ntype \"sweep\" in entry#1\ntype \"/tmp\" in entry#2\n"
+                         "press \"OK\"\nclose");
+       HostDeassignFileref("SWEEP   ", d.host.Session());
+     },
+     true},
+    {"NEWPOINTER",
+     [](Drive& d) {
+       FolderExplorer(d, "command \"NEWPOINTER TYPE=0 KEY='CORE\\EXPLORER\\FOLDERS\\EXPLORER0'\"\n"
+                         "type \"Report\" in entry#1\ntype \"/data/report.txt\" in entry#2\npress \"OK\"\nclose");
+     },
+     true},
+    {"NEWFAVOR",
+     [](Drive& d) {
+       FolderExplorer(d, "command \"NEWFAVOR\"\ntype \"Sweep\" in entry#1\ntype \"/tmp\" in entry#2\npress \"OK\"\nclose");
+     },
      true},
     {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},

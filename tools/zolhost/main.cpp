@@ -211,15 +211,17 @@ class Runner {
   // Reads one line and runs it when it is a runner step; a user step comes back in
   // `step`.  False at the end of the script or after an error.
   bool Read(std::optional<sim::Step>& step) {
-    // Lines are read inside the windows that calls open, one depth of nesting for each:
-    // each depth keeps its own scratch from line to line, so a line costs no allocation
-    // once they have grown.
-    if (depth_ == scratch_.size()) scratch_.emplace_back();
-    Scratch& scratch = scratch_[depth_];
-    struct Nested {
-      size_t& depth;
-      ~Nested() { --depth; }
-    } nested{++depth_};
+    // Lines are read inside the windows that calls open, and inside modeless windows that
+    // take turns: each read holds a scratch of its own until it returns, taken from those
+    // no read holds, so a line costs no allocation once they have grown.
+    if (freeScratch_.empty()) freeScratch_.push_back(&scratch_.emplace_back());
+    Scratch& scratch = *freeScratch_.back();
+    freeScratch_.pop_back();
+    struct Held {
+      std::vector<Scratch*>& free;
+      Scratch& scratch;
+      ~Held() { free.push_back(&scratch); }
+    } held{freeScratch_, scratch};
     std::string& line = scratch.line;
     if (prompt_) {
       std::fputs(host_.area<sim::Frames>().AnyOpen() ? "zolhost (a window waits)> " : "zolhost> ", stderr);
@@ -692,8 +694,8 @@ class Runner {
     std::vector<Word> words;
     std::vector<Out> outs;
   };
-  std::deque<Scratch> scratch_;  // by depth; a deque, so that a deeper one leaves the others in place
-  size_t depth_ = 0;
+  std::deque<Scratch> scratch_;  // a deque, so that a new one leaves the others in place
+  std::vector<Scratch*> freeScratch_;  // those no read holds
 
   static constexpr int64_t kLargestBuffer = 1 << 20;
   std::vector<std::unique_ptr<char[]>> kept_;
