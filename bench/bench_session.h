@@ -6,7 +6,10 @@
 #include <chrono>
 
 #include "host/image.h"
+#include "host/regedit.h"
 #include "module/host_calls.h"
+#include "module/routines.h"
+#include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
 
 extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
@@ -21,6 +24,19 @@ inline HostFrame* StartWithFrame(sim::Sim& host, const char* title) {
   HostFrameSetGeometry(frame, 1, 1, 40, 100);
   HostFrameCreateWindow(frame, &frame->client, 1, 1, 999, 999, 0);
   return frame;
+}
+
+// The registry editor started in a node-list control of the frame, with the view the
+// window owns; answers the control's tree.
+inline sim::SimControl* OpenRegistryEditor(sim::Sim& host, HostFrame* frame, RegeditView& view,
+                                           ControlHandle** control) {
+  view.registryHandle = zolzu2::Session();
+  ControlAttribute create[] = {AttrInt(39, 1000), AttrInt(40, 600), AttrPtr(26, &view)};
+  HostCreateControl(control, frame->client, frame->client, ClassNodeList, create, 3, nullptr);
+  zolzu2::RegeditOpen(*control, nullptr, 0);
+  ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(*control, &t, 1);
+  return host.area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(t)));
 }
 
 // Times the module's side and the reference on the same work, round after round, after
