@@ -28,11 +28,6 @@ class CopyPasteTest : public RegeditTest {
     Select(kU);
   }
   void Unselect() { controls().Select(*List(), {}); }
-  size_t BoxesWith(const std::string& text) {
-    size_t n = 0;
-    for (const std::string& line : Transcript("box")) n += line.find(text) != std::string::npos;
-    return n;
-  }
 };
 
 TEST_F(CopyPasteTest, AValueGoesOntoTheSelectedRowOrUnderItsOwnName) {

@@ -34,11 +34,6 @@ class KeyChangesTest : public RegeditTest {
     ASSERT_EQ(Open(), 0);
     Select({"ZOL_REGISTRY", "B"});
   }
-  size_t BoxesWith(const std::string& text) {
-    size_t n = 0;
-    for (const std::string& line : Transcript("box")) n += line.find(text) != std::string::npos;
-    return n;
-  }
 };
 
 TEST_F(KeyChangesTest, ANewKeyShowsOnceAndAnExistingNameIsSaid) {

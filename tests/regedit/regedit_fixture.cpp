@@ -150,4 +150,10 @@ size_t RegeditTest::Boxes() {
   return n;
 }
 
+size_t RegeditTest::BoxesWith(const std::string& text) {
+  size_t n = 0;
+  for (const std::string& line : Transcript("box")) n += line.find(text) != std::string::npos;
+  return n;
+}
+
 }  // namespace zoltest

@@ -63,8 +63,9 @@ class RegeditTest : public FrameTest {
   // A key with its subtree as the sections of a registry file, named as the tree shows it below the
   // top ("HKEY_USER_ROOT\\U"); empty when there is no such key.
   std::string Key(const std::string& path);
-  // Boxes answered since the test began.
+  // Boxes answered since the test began; those with the text.
   size_t Boxes();
+  size_t BoxesWith(const std::string& text);
 
   RegeditView view_{};
   ControlHandle* control_ = nullptr;

@@ -24,11 +24,6 @@ class RenamesTest : public RegeditTest {
     Expand(kUser);
     Select(kU);
   }
-  size_t BoxesWith(const std::string& text) {
-    size_t n = 0;
-    for (const std::string& line : Transcript("box")) n += line.find(text) != std::string::npos;
-    return n;
-  }
   static std::string Typed(const std::string& name) {
     return "type \"" + name + "\" in entry#1\npress \"OK\"\n";
   }
