@@ -212,6 +212,34 @@ inline constexpr MessageId RegistryValueDataLabel{ExplorerSet, 683};
 inline constexpr MessageId RegistryHexadecimal{ExplorerSet, 684};
 inline constexpr MessageId RegistryDecimal{ExplorerSet, 685};
 inline constexpr MessageId RegistryFindTitle{ExplorerSet, 568};
+// New keys, deletion, copy and paste, renaming.  Questions of several lines go on with the
+// numbers after the first.
+inline constexpr MessageId RegistryNewKeyTitle{ExplorerSet, 245};
+inline constexpr MessageId RegistryNewKeyPrompt{ExplorerSet, 60};
+inline constexpr MessageId RegistryKeyNameMissing{ExplorerSet, 271};
+inline constexpr MessageId RegistryNameAllBlanks{ExplorerSet, 837};
+inline constexpr MessageId RegistryNameTrailingBlanks{ExplorerSet, 640};
+inline constexpr MessageId RegistryKeyExists{ExplorerSet, 224};
+inline constexpr MessageId RegistryKeyNotDeletable{ExplorerSet, 128};
+inline constexpr MessageId RegistryNoKeySelected{ExplorerSet, 424};
+inline constexpr MessageId RegistryRemoveQuestion{ExplorerSet, 414};
+inline constexpr MessageId RegistryRemoveTitle{ExplorerSet, 839};
+inline constexpr MessageId RegistryDeleteKeyQuestion{ExplorerSet, 498};
+inline constexpr MessageId RegistryDeleteUsersKey{ExplorerSet, 521};     // 3 lines
+inline constexpr MessageId RegistryKeyNotUsers{ExplorerSet, 524};        // 2 lines
+inline constexpr MessageId RegistryDeleteUsersValue{ExplorerSet, 526};   // 3 lines
+inline constexpr MessageId RegistryValueNotUsers{ExplorerSet, 529};      // 2 lines
+inline constexpr MessageId RegistryNotCopyable{ExplorerSet, 585};
+inline constexpr MessageId RegistryReplaceQuestion{ExplorerSet, 604};
+inline constexpr MessageId RegistryMergeKeyQuestion{ExplorerSet, 631};   // 4 lines
+inline constexpr MessageId RegistryRenameTitle{ExplorerSet, 840};
+inline constexpr MessageId RegistryRenamePrompt{ExplorerSet, 583};
+inline constexpr MessageId RegistryNotRenamable{ExplorerSet, 584};
+inline constexpr MessageId RegistryRenameReadOnly{ExplorerSet, 591};     // 2 lines
+inline constexpr MessageId RegistryRenameUsersKey{ExplorerSet, 593};     // 4 lines
+inline constexpr MessageId RegistryValueOnlySystem{ExplorerSet, 597};    // 2 lines
+inline constexpr MessageId RegistryRenameUsersValue{ExplorerSet, 599};   // 5 lines
+inline constexpr MessageId RegistryLongPathQuestion{ExplorerSet, 605};   // 4 lines
 
 // The Explorer Options window.
 inline constexpr MessageId OptionsTitle{ExplorerSet, 298};

@@ -36,8 +36,10 @@
 #include "regedit/regedit.h"
 #include "simhost/library/libraries.h"
 #include "simhost/commands/commands.h"
+#include "simhost/controls/controls.h"
 #include "simhost/controls/property_tree.h"
 #include "simhost/controls/tree.h"
+#include "simhost/registry/registry.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/host_test.h"
 #include "tests/support/registry_values.h"
@@ -432,8 +434,10 @@ struct MemberList {
 };
 
 // The registry editor in a node-list control of a frame of its own, with the view the
-// window owns: `start` plants it, the control then comes down with what it made.
-void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start) {
+// window owns: `start` plants it (after `setUp`, whose calls do not fail), the control
+// then comes down with what it made.
+void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start,
+                    const std::function<void(ControlHandle*)>& setUp = {}) {
   TestFrame frame("Registry Editor");
   RegeditView view{};
   view.registryHandle = zolzu2::Session();
@@ -442,10 +446,12 @@ void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start) 
   ControlHandle* control = nullptr;
   HostCreateControl(&control, frame.window(), frame.window(), ClassNodeList, create, 3, nullptr);
   if (!control) return;
+  if (setUp) setUp(control);
   d.Arm();
   start(control);
   d.Disarm();
   ControlDestroy(control);
+  RegeditViewRelease(view);
 }
 
 // A new binary value and a change of it through their dialogs, in the merged registry's
@@ -475,6 +481,33 @@ void ValueEditing(Drive& d) {
                              &accepted);
   }
   d.Disarm();
+}
+
+// The key commands of the editor on the user's key U, through its routines with the
+// current item U: a new key, a copy of U pasted into U (refused), the new key deleted,
+// U renamed.
+void KeyCommands(Drive& d) {
+  d.host.area<sim::Registry>().CreatePath(sim::RegistryKeyPath{sim::RegistryView::User, {"U"}}, nullptr);
+  const auto setUp = [&d](ControlHandle* control) {
+    CallRoutine<routine::RegeditOpen>(control, nullptr, 0);
+    ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+    ControlGetAttributes(control, &t, 1);
+    auto& controls = d.host.area<sim::Controls>();
+    sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(t)));
+    if (!tree) return;
+    controls.TreeExpand(*tree, controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_USER_ROOT"}));
+    if (NodeRecord* u = controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"})) controls.TreeSelect(*tree, u);
+    d.steps("type \"K\" in entry#1\npress \"OK\"\nanswer ok\nanswer ok\ntype \"U2\" in entry#1\npress \"OK\"");
+  };
+  const auto commands = [](ControlHandle* control) {
+    int32_t accepted = 0;
+    zolzu2::RegeditNewKey(control, &accepted);
+    zolzu2::RegeditCopyItem(control, 0, 1);
+    zolzu2::RegeditPasteItem(control, 1);
+    zolzu2::RegeditDeleteKey(control, "K", 1, &accepted);
+    zolzu2::RegeditRenameItem(control, 0, 1);
+  };
+  RegistryEditor(d, commands, setUp);
 }
 
 // A selector of the class made in a frame of its own with a creation list of each kind of
@@ -779,6 +812,7 @@ const Row kRows[] = {
      },
      true},
     {"RegeditEditValue", [](Drive& d) { ValueEditing(d); }, true},
+    {"RegeditKeyCommands", [](Drive& d) { KeyCommands(d); }, true},
     // Workers outside the vector, through the window that reaches them.
     {"COPYSELS",
      [](Drive& d) { FolderExplorer(d, "select \"a.txt\" \"b.txt\" in list#1\ncommand \"COPYSELS\"\nclose"); }, true},
