@@ -114,6 +114,17 @@ int32_t DbcsFitLength(DbcsScan* scan, int32_t length) {
   return at;
 }
 
+int32_t DbcsFindChar(DbcsScan* scan, int32_t length, char byte) {
+  if (!scan || !scan->text) return -1;
+  const int32_t n = std::min(length, scan->limit - 1);
+  for (int32_t at = scan->offset; at >= 0 && at < n;) {
+    const int32_t width = CharWidth(scan->text, at, n);
+    if (width == 1 && scan->text[at] == byte) return at;
+    at += width;
+  }
+  return -1;
+}
+
 // ---- common ----
 
 // The decimal integer of HostTextToInteger and HostTextToInteger64, within [-(max + 1), max].
@@ -299,6 +310,10 @@ const std::string* TextArea::Option(std::string_view name) const {
 
 void TextArea::SetNationalLanguage(bool on) { sim_.Context()->dm->nationalLanguage = on ? 1 : 0; }
 void TextArea::SetDoubleByte(bool on) { sim_.Context()->dm->doubleByte = on ? 1 : 0; }
+void TextArea::SetDoubleByteCode(int code) {
+  sim_.Context()->dm->nationalLanguage = code != 0 ? 1 : 0;
+  sim_.Context()->dm->doubleByte = static_cast<uint8_t>(code);
+}
 
 const std::string* TextArea::Option(int32_t number) const {
   auto it = options_.find(number);
@@ -323,6 +338,7 @@ void BindTextServices(Sim& sim) {
   sim.Bind<host::svc::HostDbcsEqual>(&DbcsEqual);
   sim.Bind<host::svc::HostDbcsCharAt>(&DbcsCharAt);
   sim.Bind<host::svc::HostDbcsFitLength>(&DbcsFitLength);
+  sim.Bind<host::svc::HostDbcsFindChar>(&DbcsFindChar);
   sim.Bind<host::svc::HostTextToInteger>(&TextToInteger);
   sim.Bind<host::svc::HostTextToInteger64>(&TextToInteger64);
   sim.Bind<host::svc::HostGetOptionValueText>(&GetOptionValueText);

@@ -198,6 +198,12 @@ void ControlSteps::PrintStatuses(const std::string& what, Status s, const std::v
     if (a.status != 0) std::printf("  %d: %s\n", a.code, StatusText(static_cast<Status>(a.status)).c_str());
 }
 
+sim::SimFrame* ControlSteps::Frame(const std::string& title) const {
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+    if (!(*it)->destroyed && (*it)->title == title) return *it;
+  return nullptr;
+}
+
 void ControlSteps::CloseFrames() {
   auto& frames = host_.area<sim::Frames>();
   for (sim::SimFrame* frame : frames_)
