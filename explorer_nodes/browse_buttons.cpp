@@ -95,7 +95,7 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
   ReadSelection(f.name, &first, &end);
   const StartFolder start{static_cast<uint32_t>(home.size()), home.data()};
   OpenFileResult result{};
-  const Status chosen = HostOpenFileDialog(window, &result, 0, home.empty() ? nullptr : &start, 0, 0, mode);
+  const Status chosen = HostOpenFileDialog(window, &result, 0, home.empty() ? nullptr : &start, nullptr, nullptr, mode);
   fileref.Deassign();
   if (chosen != 0 || !result.path || result.length <= 0) return 0;
   const std::string path(result.path, static_cast<size_t>(result.length));

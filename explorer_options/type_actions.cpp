@@ -90,7 +90,7 @@ std::string Cleaned(std::string label) {
   DbcsScan scan{};
   HostDbcsScanInit(&scan, label.data(), static_cast<int32_t>(label.size()));
   HostDbcsCharAt(&scan, 0);
-  const int32_t semi = HostDbcsFindChar(&scan, ';');
+  const int32_t semi = HostDbcsFindChar(&scan, static_cast<int32_t>(label.size()), ';');
   if (semi >= 0 && static_cast<size_t>(semi) < label.size()) label.erase(static_cast<size_t>(semi), 1);
   return ShownItem(label.data(), static_cast<int32_t>(label.size()));
 }

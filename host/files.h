@@ -95,6 +95,15 @@ struct StartFolder {
   const char* path;
 };
 static_assert(sizeof(StartFolder) == 16 && offsetof(StartFolder, path) == 8);
+struct MessageLine;
+
+// A filter list of the Open dialog: `count` texts (patterns, or the names shown for them).
+struct FileFilterList {
+  int32_t count;
+  uint32_t reserved;
+  const MessageLine* items;
+};
+static_assert(sizeof(FileFilterList) == 16 && offsetof(FileFilterList, items) == 8);
 struct OpenFileResult {
   const char* path;
   int32_t length;

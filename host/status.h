@@ -21,6 +21,9 @@ inline constexpr Status StatusListReturned = 0x4825;
 inline constexpr Status StatusCallbackFailed = 0x4826;
 // An engine routine or a choice routine that a library option line names failed.
 inline constexpr Status StatusRoutineFailed = static_cast<Status>(0x8013d099u);
+// HostLoadRoutine: no routine of that name; the routine's module cannot be loaded.
+inline constexpr Status StatusRoutineNotFound = static_cast<Status>(0x80002802u);
+inline constexpr Status StatusRoutineModuleMissing = static_cast<Status>(0x80002804u);
 
 // Host statuses are compared after masking.
 constexpr uint32_t StatusCode(Status s) { return static_cast<uint32_t>(s) & StatusCodeMask; }

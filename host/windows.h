@@ -44,6 +44,9 @@ struct FontRecord {
 static_assert(sizeof(FontRecord) == 80 && offsetof(FontRecord, ascent) == 64);
 static_assert(offsetof(FontRecord, descent) == 68 && offsetof(FontRecord, charWidth) == 72);
 
+// A text measure of the host (HostCreateTextMeasure); opaque to the module.
+struct TextMeasure;
+
 // ---- frames and windows ----------------------------------------------------------------
 
 struct HostWindow;

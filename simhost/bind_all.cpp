@@ -4,6 +4,7 @@
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
+#include "simhost/nodes/conditions.h"
 #include "simhost/regedit/regedit_window.h"
 #include "simhost/registry/registry.h"
 #include "simhost/script/script.h"
@@ -36,6 +37,7 @@ void BindAllAreas(Sim& sim) {
   BindFileServices(sim);
   BindBusServices(sim);
   BindNodeServices(sim);
+  BindConditionServices(sim);
   BindExplorerServices(sim);
   BindFavoriteServices(sim);
   BindToolkitServices(sim);

@@ -235,7 +235,9 @@ Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, Sim
   ControlHandle* made = nullptr;
   Status s = create(&made, &parent.record, parentArg, static_cast<uint32_t>(cls), list, count, callback);
   creating_.pop_back();
-  if (s != 0 || !made) {
+  // A routine that hands out a handle has made the control, also when it answers a
+  // failure of what the control holds.
+  if (!made) {
     c.destroyed = true;
     return s != 0 ? s : StatusFailed;
   }
@@ -243,7 +245,7 @@ Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, Sim
   index_[made] = &c;
   if (!parent.record.control) parent.record.control = made;
   *out = made;
-  return 0;
+  return s;
 }
 
 Status Controls::Release(ControlHandle* handle) {

@@ -2,6 +2,8 @@
 // dotted name into its parts, as callers ask before they write into a library.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
@@ -115,9 +117,21 @@ Status LibraryLockHolders(void* directory, int32_t, int32_t, const char* libref8
   return 0;
 }
 
+// The engine names the host takes for another engine's.
+Status EngineCanonicalName(const char* engine, int32_t length, char* name8) {
+  if (!name8 || length < 0 || (length > 0 && !engine)) return StatusFailed;
+  static const std::map<std::string, std::string> kAliases = {{"V9", "BASE"}, {"FLAT", "FLATF"}};
+  std::string name = Upper(Trimmed(engine, static_cast<size_t>(std::min(length, 8))));
+  if (auto it = kAliases.find(name); it != kAliases.end()) name = it->second;
+  std::memset(name8, ' ', 8);
+  std::memcpy(name8, name.data(), std::min<size_t>(name.size(), 8));
+  return 0;
+}
+
 }  // namespace
 
 void BindLibraryAccessServices(Sim& sim) {
+  sim.Bind<host::svc::HostEngineCanonicalName>(&EngineCanonicalName);
   sim.Bind<host::svc::HostLibraryIsWritable>(&LibraryIsWritable);
   sim.Bind<host::svc::HostMemberIsWritable>(&MemberIsWritable);
   sim.Bind<host::svc::HostLibraryDeassign>(&LibraryDeassign);

@@ -76,7 +76,7 @@ Status Nodes::Load(void** routine, const char* name8) {
   auto it = routines_.find(key);
   if (it == routines_.end()) {
     sim_.Record("routine", "cannot load " + Quoted(key));
-    return StatusFailed;
+    return StatusRoutineNotFound;
   }
   *routine = &it->second;
   return 0;

@@ -32,6 +32,19 @@ Status GetMacroVar(SessionHandle session, int32_t, const char* name, int32_t len
   return *entry ? 0 : StatusFailed;
 }
 
+Status SetMacroVarNumber(SessionHandle session, int32_t, const char* name, int32_t length, int64_t value) {
+  HostContext* ctx = S().Context();
+  if (session != ctx->session && session != ctx->alternateSession) {
+    S().Fault("HostSetMacroVarNumber for something that is not a session");
+    return StatusFailed;
+  }
+  if (!name || length <= 0) return StatusFailed;
+  const std::string variable(name, static_cast<size_t>(length));
+  A().SetVariable(variable, std::to_string(value));
+  S().Record("variable", variable + " = " + std::to_string(value));
+  return 0;
+}
+
 HostStream* GetOutputDestination(int32_t number) { return A().Destination(number); }
 
 Status StreamWrite(HostStream* stream, const char* text, int32_t length) {
@@ -131,6 +144,7 @@ void SessionArea::Write(const HostStream& stream, std::string_view text) {
 void BindSessionServices(Sim& sim) {
   sim.Bind<host::svc::HostFindSession>(&FindSession);
   sim.Bind<host::svc::HostGetMacroVar>(&GetMacroVar);
+  sim.Bind<host::svc::HostSetMacroVarNumber>(&SetMacroVarNumber);
   sim.Bind<host::svc::HostGetOutputDestination>(&GetOutputDestination);
   sim.Bind<host::svc::HostStreamWrite>(&StreamWrite);
   sim.Bind<host::svc::HostFormatText>(&FormatText);

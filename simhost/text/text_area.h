@@ -17,6 +17,8 @@ class TextArea : public Area {
   // The display manager's national-language state and its double-byte mode.
   void SetNationalLanguage(bool on);
   void SetDoubleByte(bool on);
+  // The national-language record's double-byte character set: 1 to 4, or 0 for none.
+  void SetDoubleByteCode(int code);
 
   // System options as text, by number; an option never set does not exist.
   void SetOption(int32_t number, std::string value) { options_[number] = std::move(value); }

@@ -28,8 +28,23 @@ std::string Trimmed(const char* text, size_t n) {
   return s;
 }
 
-Status OpenFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const StartFolder* start, int32_t, int32_t,
-                      int32_t mode) {
+// The filters as the dialog lists them: "Text files (*.txt), All Files (*)".
+std::string Filters(const FileFilterList* patterns, const FileFilterList* names) {
+  if (!patterns || patterns->count <= 0 || !patterns->items) return {};
+  std::string out;
+  for (int32_t i = 0; i < patterns->count && i < 16; ++i) {
+    const MessageLine& p = patterns->items[i];
+    const std::string pattern = p.text ? std::string(p.text, p.length) : std::string();
+    std::string name;
+    if (names && names->items && i < names->count && names->items[i].text)
+      name = std::string(names->items[i].text, names->items[i].length);
+    out += (i ? ", " : "") + (name.empty() ? pattern : name + " (" + pattern + ")");
+  }
+  return out;
+}
+
+Status OpenFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const StartFolder* start,
+                      const FileFilterList* patterns, const FileFilterList* names, int32_t mode) {
   if (!result || (mode != OpenFileFile && mode != OpenFileFolder)) {
     S().Fault("HostOpenFileDialog without a result or with mode " + std::to_string(mode));
     return StatusFailed;
@@ -39,7 +54,9 @@ Status OpenFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const 
   std::string from;
   if (start && start->path && start->length > 0) from = std::string(start->path, start->length);
   const char* title = mode == OpenFileFolder ? "Browse for Folder" : "Open";
-  S().Record("dialog", std::string(title) + (from.empty() ? "" : " from " + Quoted(from)));
+  const std::string filters = Filters(patterns, names);
+  S().Record("dialog", std::string(title) + (from.empty() ? "" : " from " + Quoted(from)) +
+                           (filters.empty() ? "" : " with filters " + filters));
   User* user = S().user();
   std::optional<Reply> reply = user ? user->Choose(title) : std::nullopt;
   if (!reply || reply->none || reply->texts.empty()) {

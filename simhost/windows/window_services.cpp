@@ -1,5 +1,9 @@
 // Window-manager, font and display services.
 #include <cstring>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "simhost/commands/commands.h"
 #include "simhost/windows/frames.h"
@@ -255,6 +259,52 @@ int32_t TextWidth(const char* text, int32_t length) {
   return length * (font.charWidth ? font.charWidth : F().display().cellWidth);
 }
 
+// Text measures made and not yet freed, counted so that each is given back.
+struct TextMeasures : Area {
+  explicit TextMeasures(Sim&) {}
+  std::set<const TextMeasure*> live;
+  std::deque<FontRecord> fonts;  // a measure is its font, kept while the host lives
+  void Account(std::vector<std::string>& problems) const override {
+    if (!live.empty()) problems.push_back(std::to_string(live.size()) + " text measures made and never freed");
+  }
+};
+
+Status CreateTextMeasure(SessionHandle session, const FontRecord* font, TextMeasure** out) {
+  if (!out || !font) return StatusFailed;
+  *out = nullptr;
+  if (session != Sim::Current().Session()) {
+    Sim::Current().Fault("HostCreateTextMeasure for something that is not the session");
+    return StatusFailed;
+  }
+  auto& m = Sim::Current().area<TextMeasures>();
+  m.fonts.push_back(*font);
+  auto* made = reinterpret_cast<TextMeasure*>(&m.fonts.back());
+  m.live.insert(made);
+  *out = made;
+  return 0;
+}
+
+// A proportional display measures in pixels, a character-cell one in cells.
+int32_t MeasureText(TextMeasure* measure, const char* text, int32_t length) {
+  auto& m = Sim::Current().area<TextMeasures>();
+  if (!m.live.count(measure)) {
+    Sim::Current().Fault("HostMeasureText with a measure that is not live");
+    return 0;
+  }
+  if (!text || length <= 0) return 0;
+  if (F().display().fontFlag == 0) return length;
+  const auto* font = reinterpret_cast<const FontRecord*>(measure);
+  return length * (font->charWidth ? font->charWidth : F().display().cellWidth);
+}
+
+Status FreeTextMeasure(TextMeasure* measure) {
+  if (Sim::Current().area<TextMeasures>().live.erase(measure) == 0) {
+    Sim::Current().Fault("HostFreeTextMeasure of a measure that is not live");
+    return StatusFailed;
+  }
+  return 0;
+}
+
 Status WindowAddHandler(uint64_t* registration, void* object, CallbackHandle handler, void* data, int32_t) {
   if (!registration || !handler) return StatusFailed;
   SimWindow* w = F().LiveWindow(static_cast<HostWindow*>(object), "HostWindowAddHandler");
@@ -302,6 +352,9 @@ void BindWindowServices(Sim& sim) {
   sim.Bind<host::svc::HostGreyItem>(&GreyItem);
   sim.Bind<host::svc::HostGetFont>(&GetFont);
   sim.Bind<host::svc::HostTextWidth>(&TextWidth);
+  sim.Bind<host::svc::HostCreateTextMeasure>(&CreateTextMeasure);
+  sim.Bind<host::svc::HostMeasureText>(&MeasureText);
+  sim.Bind<host::svc::HostFreeTextMeasure>(&FreeTextMeasure);
   sim.Bind<host::svc::HostDisplayContext>(&DisplayContext);
   sim.Bind<host::svc::HostSetBusy>(&SetBusy);
   sim.Bind<host::svc::HostWindowAddHandler>(&WindowAddHandler);

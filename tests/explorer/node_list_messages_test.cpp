@@ -197,7 +197,7 @@ TEST_F(NodeMessagesTest, RoutinesByName) {
   // A routine that cannot be loaded: its status is reported and answered.
   std::vector<ControlAttribute> unknown = {AttrStr(0, "NOSUCHRT"), AttrInt(0, 0)};
   const int64_t reports = host().CallCount("HostReportReturnCode");
-  EXPECT_EQ(Message(NodeRoutineByName, unknown), StatusFailed);
+  EXPECT_EQ(Message(NodeRoutineByName, unknown), StatusRoutineNotFound);
   EXPECT_EQ(host().CallCount("HostReportReturnCode"), reports + 1);
   EXPECT_EQ(Message(NodeRoutineByName, {AttrStr(0, "X")}), StatusFailed);  // one record
   // Names longer than 8 use their first 8 characters.

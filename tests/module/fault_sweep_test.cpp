@@ -30,10 +30,12 @@
 #include "host/properties.h"
 #include "host/registry.h"
 #include "host/regedit.h"
+#include "host/library_options.h"
 #include "host/selectors.h"
 #include "module/host_calls.h"
 #include "module/member_requests.h"
 #include "regedit/regedit.h"
+#include "selectors/lib_option.h"
 #include "simhost/library/libraries.h"
 #include "simhost/commands/commands.h"
 #include "simhost/controls/controls.h"
@@ -531,6 +533,35 @@ void SelectorControl(Drive& d, int32_t cls) {
                                 AttrArray(zolzu2::attr::SelectorLibraries, AttrTextList, 1, names)};
     ControlSetAttributes(made, again, 3);
     ControlAttribute read[] = {AttrQuery(zolzu2::attr::SelectorHeading), AttrQuery(zolzu2::attr::SelectorChosenCount)};
+    ControlGetAttributes(made, read, 2);
+    ControlDestroy(made);
+  }
+  d.Disarm();
+}
+
+// A library options control made for BASE, read, switched to FLATF (a choice routine
+// lists its encodings), browsed from and destroyed.
+void LibraryOptions(Drive& d) {
+  TestFrame frame("Options");
+  ControlAttribute list[] = {AttrInt(zolzu2::attr::X, 10), AttrInt(zolzu2::attr::Width, 300),
+                             AttrStr(zolzu2::attr::Text, "BASE")};
+  ControlHandle* made = nullptr;
+  d.steps("choose \"/data\"");
+  d.Arm();
+  HostCreateControl(&made, frame.window(), frame.window(), ClassLibraryOptions, list, 3, nullptr);
+  if (made) {
+    ControlAttribute read[] = {AttrQuery(zolzu2::attr::LibraryPositional), AttrQuery(zolzu2::attr::LibraryKeywords),
+                               AttrQuery(zolzu2::attr::FocusList)};
+    ControlGetAttributes(made, read, 3);
+    const auto* focus = static_cast<ControlHandle* const*>(read[2].pointer);
+    if (read[2].value > 1 && focus != nullptr) {
+      ControlEvent press{};
+      press.kind = EventPressed;
+      // The folder's Browse... button follows its field.
+      zolzu2::LibOptionBrowse(focus[1], &press, nullptr, 0);
+    }
+    ControlAttribute flat = AttrStr(zolzu2::attr::Text, "FLATF");
+    ControlSetAttributes(made, &flat, 1);
     ControlGetAttributes(made, read, 2);
     ControlDestroy(made);
   }
@@ -1460,6 +1491,7 @@ const Row kRows[] = {
     {"LibrarySelectorCreate", [](Drive& d) { SelectorControl(d, ClassLibrarySelector); }, true},
     {"EntrySelectorCreate", [](Drive& d) { SelectorControl(d, ClassEntrySelector); }, true},
     {"MemberSelectorCreate", [](Drive& d) { SelectorControl(d, ClassMemberSelector); }, true},
+    {"LibOptionCreate", LibraryOptions, true},
     {"MemberDragSource",
      [](Drive& d) {
        d.host.area<sim::Libraries>().Assign("WORK");
@@ -1516,7 +1548,7 @@ const std::set<std::string> kGiveBack = {
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
     "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
     "HostClipboardClose",   "HostListFree",          "HostTableClose",        "HostFreeFolderEntry",
-    "HostCloseFolder",
+    "HostCloseFolder",       "HostFreeTextMeasure",   "HostPopConditionHandler",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps

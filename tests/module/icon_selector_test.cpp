@@ -263,7 +263,7 @@ TEST_F(IconSelectorTest, AMissingIconRoutineOrTableShowsNoWindow) {
   EXPECT_EQ(Open(101), -1);
   EXPECT_FALSE(seen_.shown);
   EXPECT_EQ(host().area<sim::Frames>().Made(kTitle), nullptr);
-  EXPECT_EQ(Transcript("return-code"), (std::vector<std::string>{"0x8000480c", "0x8000480c"}));
+  EXPECT_EQ(Transcript("return-code"), (std::vector<std::string>{"0x8000480c", "0x80002802"}));
   EXPECT_TRUE(host().TranscriptHas("routine", "cannot load \"ZOLZGRP \""));
 }
 
