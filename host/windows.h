@@ -11,6 +11,7 @@
 
 inline constexpr uint32_t DisplayFixedSize = 0x8000;        // dialogs take a fixed size
 inline constexpr uint32_t DisplayNoBoxPrologue = 0x800000;  // message boxes skip the display prologue
+inline constexpr uint32_t DisplayListsOpenPlaces = 0x400000;  // lists open a place the user selects themselves
 
 struct DisplayRecord {
   uint8_t reserved0[8];

@@ -22,9 +22,12 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
     const Status s = PropertyMethods(c, message, list, count, &handled);
     if (handled) return s;
   }
-  if (c.tree) return TreeMethods(c, message, list, count);
-  if (c.browse) return BrowseMethods(c, message, list, count);
   bool handled = false;
+  if (c.browse) {
+    const Status s = BrowseMethods(c, message, list, count, &handled);
+    if (handled) return s;
+  }
+  if (c.tree) return TreeMethods(c, message, list, count);
   Status answer = ListMethods(c, message, list, count, &handled);
   if (handled) return answer;
   bool rows = c.cls == ClassList || c.cls == ClassChoice;

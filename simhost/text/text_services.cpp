@@ -244,6 +244,11 @@ Status CheckMemberName(const MemberNameRequest* request) {
   return IsValidMemberName(request->name.text, request->name.length) ? 0 : StatusFailed;
 }
 
+Status CheckName(int32_t kind, const char* text, int32_t length) {
+  if (kind != NameKindEntry || text == nullptr) return StatusFailed;
+  return IsValidMemberName(text, length) ? 0 : StatusFailed;
+}
+
 }  // namespace
 
 MenuItemParts ParseMenuItem(std::string_view text) {
@@ -339,6 +344,7 @@ void BindTextServices(Sim& sim) {
   sim.Bind<host::svc::HostOptionFoundBracket>(&OptionFoundBracket);
   sim.Bind<host::svc::HostOptionFoundCall>(&OptionFoundCall);
   sim.Bind<host::svc::HostCheckMemberName>(&CheckMemberName);
+  sim.Bind<host::svc::HostCheckName>(&CheckName);
   sim.Bind<host::svc::HostGetOptionValue>(&GetOptionValue);
   sim.Bind<host::svc::HostLowerCase>(&LowerCase);
   sim.Bind<host::svc::HostLowerCaseText>(&LowerCaseText);
