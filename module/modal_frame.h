@@ -55,8 +55,9 @@ class ModalFrame {
   // Takes over a frame that another routine built (and no longer ends).
   void Adopt(HostFrame* frame, HostWindow* window);
   Status Place(int32_t row, int32_t column, int32_t rows, int32_t columns);
-  // The client window, marked as a dialog's; then HostWindowUpdate.
-  Status MakeClient();
+  // The client window made with that style, then marked with the bits (a dialog's); then
+  // HostWindowUpdate.
+  Status MakeClient(uint32_t style = 0, uint32_t bits = WindowStyleDialog);
 
   // A callback that goes with the frame.
   template <class F>
@@ -75,6 +76,9 @@ class ModalFrame {
   void End();
   // Leaves the frame, not yet shown nor its parent blocked, to the caller, who ends it.
   void Release();
+  // The host lifts the parent's block itself (it asked the window to close): End leaves
+  // it alone.
+  void LeaveBlockToHost() { blocked_ = false; }
 
   HostFrame* frame() const { return frame_; }
   HostWindow* window() const { return window_; }

@@ -208,7 +208,7 @@ constexpr CompositeMethodSet kFilerefMethods = {
     .setFocus = &PageSetFocus,
 };
 
-constexpr PageClass kFilerefPage{sizeof(FilerefPage), 0, 2, &BuildFilerefPage, &kFilerefMethods};
+constexpr PageClass kFilerefPage{sizeof(FilerefPage), 0, 2, nullptr, &BuildFilerefPage, &kFilerefMethods};
 
 }  // namespace
 

@@ -46,6 +46,9 @@ struct PageClass {
   int64_t recordSize;
   uint32_t codes;
   int32_t treeViewMode;
+  // Before the child is made, with the creation list applied: a failure ends the creation
+  // with nothing made.  May be null.
+  Status (*check)(PageHead& page, HostWindow* parent);
   // After the child is made: take what the creation list gave and add the nodes.  A
   // failure ends the creation with nothing left.
   Status (*build)(PageHead& page, HostWindow* parent, const ControlAttribute* list, int32_t count);
