@@ -96,7 +96,7 @@ struct LibraryInfo {
   uint32_t pathLength;
   uint32_t levelFlags;  // LibraryLevels, LibraryLevelReadOnly
   char placeWord[8];  // equal for two librefs on one folder
-  uint32_t flags;     // LibraryTakesNoMembers
+  uint32_t flags;     // LibraryTakesNoMembers, LibraryReadOnly
   uint8_t reserved1[4];
   uint32_t levelCount;  // with LibraryLevels
   uint8_t reserved2[196];
@@ -140,6 +140,7 @@ inline const LibraryInfoItem* LibraryInfoItems(const LibraryInfoNode* node) {
   return reinterpret_cast<const LibraryInfoItem*>(node + 1);
 }
 inline constexpr uint32_t LibraryTakesNoMembers = 1;
+inline constexpr uint32_t LibraryReadOnly = 0x1000;  // nothing can be saved in it
 
 // The name HostMemberMatches looks for.
 struct MemberPattern {

@@ -50,7 +50,7 @@ void FillLevel(const Library& library, size_t level, LibraryInfo* info) {
   info->levelFlags = (LevelCount(library) > 1 ? LibraryLevels : 0) | (LevelReadOnly(library, level) ? LibraryLevelReadOnly : 0);
   info->levelCount = static_cast<uint32_t>(LevelCount(library));
   Padded8(info->placeWord, library.libref);
-  info->flags = library.writable ? 0 : LibraryTakesNoMembers;
+  info->flags = library.writable ? 0 : LibraryTakesNoMembers | LibraryReadOnly;
 }
 
 size_t& Position(void** context) { return *reinterpret_cast<size_t*>(context); }

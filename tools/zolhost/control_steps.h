@@ -19,6 +19,7 @@
 
 #include "host/records.h"
 #include "simhost/core/sim.h"
+#include "simhost/script/script.h"
 #include "tools/zolhost/arguments.h"
 
 namespace sim {
@@ -40,6 +41,10 @@ class ControlSteps {
   // Takes down the frames the steps opened, with the controls left in them, and the owner
   // callback the controls were given.
   void CloseFrames();
+  // The runner's own frame that a user step is for: the one it names, or, for a step that
+  // names none, the frame opened last when it is the runner's.  Null for any other step:
+  // it waits for a window of the module.
+  sim::SimFrame* FrameFor(const sim::Step& step) const;
 
  private:
   std::string OpenFrame(const std::vector<Word>& words);
