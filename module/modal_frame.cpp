@@ -10,11 +10,15 @@ namespace zolzu2 {
 namespace {
 
 Status OnPress(ControlEvent* event, const char* command) {
-  if (event != nullptr && event->kind == EventPressed) SubmitOnce(static_cast<uint32_t*>(event->data), command);
-  return 0;
+  return SubmitOnPress(event, command, event != nullptr ? static_cast<uint32_t*>(event->data) : nullptr);
 }
 
 }  // namespace
+
+Status SubmitOnPress(const ControlEvent* event, const char* command, uint32_t* once) {
+  if (event != nullptr && event->kind == EventPressed) SubmitOnce(once, command);
+  return 0;
+}
 
 void SubmitOnce(uint32_t* once, const char* command) {
   if (once != nullptr) {

@@ -28,6 +28,9 @@ inline constexpr int32_t kOkBoxClosing[] = {CommandEnd, CommandHostClose, Comman
 // Without a flag it always submits.
 void SubmitOnce(uint32_t* once, const char* command);
 
+// When the event is a press: submits the command and runs it, at most once with a flag.
+Status SubmitOnPress(const ControlEvent* event, const char* command, uint32_t* once = nullptr);
+
 // Button callbacks whose data (CallbackData) is the window's once-flag: they submit
 // ";SAVE;", ";END;" or ";CANCEL;" when pressed.
 Status SaveButton(ControlHandle* button, ControlEvent* event, ControlAttribute* data, int32_t count);

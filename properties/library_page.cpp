@@ -227,8 +227,6 @@ Status FillLevelNode(ControlHandle* control, NodeBlock& block) {
   return 0;
 }
 
-Status LibraryPropertiesDestroy(ControlHandle* control) { return PageDestroyCommon(*InstanceOf<PageHead>(control)); }
-
 // The libref must name a library before anything is made.
 Status CheckLibrary(PageHead& head, HostWindow* parent) {
   LibraryPage& p = reinterpret_cast<LibraryPage&>(head);
@@ -265,19 +263,7 @@ Status BuildLibraryPage(PageHead& head, HostWindow*, const ControlAttribute*, in
   return 0;
 }
 
-constexpr CompositeMethodSet kLibraryMethods = {
-    .setAttributes = &PageSetAttributes,
-    .getAttributes = &PageGetAttributes,
-    .setState = &PageSetState,
-    .setGreyed = &PageSetGreyed,
-    .getState = &PageGetState,
-    .destroy = &LibraryPropertiesDestroy,
-    .methods = &PageMethods,
-    .getSize = &ControlGetGeometry,
-    .setSize = &ControlSetGeometry,
-    .cleanupResources = &PageCleanupResources,
-    .setFocus = &PageSetFocus,
-};
+constexpr CompositeMethodSet kLibraryMethods = PageMethodSet(&PageDestroy);
 
 constexpr PageClass kLibraryPage{sizeof(LibraryPage), PageTakesLibref, 2, &CheckLibrary, &BuildLibraryPage,
                                  &kLibraryMethods};

@@ -123,21 +123,12 @@ Status QueueSheetCommand(HostFrame* window, const char* command, int32_t length)
   return 0;
 }
 
-namespace {
-
-Status SubmitWhenPressed(const ControlEvent* event, const char* command) {
-  if (event && event->kind == EventPressed) SubmitOnce(nullptr, command);
-  return 0;
-}
-
-}  // namespace
-
 Status EndButtonCallback(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  return SubmitWhenPressed(event, ";END;");
+  return SubmitOnPress(event, ";END;");
 }
 
 Status CancelButtonCallback(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  return SubmitWhenPressed(event, ";CANCEL;");
+  return SubmitOnPress(event, ";CANCEL;");
 }
 
 bool QueuedSheetStyle(const char* style8, bool ignoreCase) {

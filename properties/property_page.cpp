@@ -131,6 +131,8 @@ Status PageDestroyCommon(PageHead& page) {
   return 0;
 }
 
+Status PageDestroy(ControlHandle* control) { return PageDestroyCommon(*InstanceOf<PageHead>(control)); }
+
 Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent, uint32_t word,
                   ControlAttribute* list, int32_t count) {
   if (!out) return StatusFailed;

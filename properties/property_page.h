@@ -68,6 +68,26 @@ Status PageSetFocus(ControlHandle* control);
 // record and handle to the pool.  The page's callback handles stay with their owner.
 Status PageDestroyCommon(PageHead& page);
 
+// A page's Destroy that has nothing of its own to give back.
+Status PageDestroy(ControlHandle* control);
+
+// The methods of a page class: the frame's, and its Destroy.
+constexpr CompositeMethodSet PageMethodSet(method::Destroy* destroy) {
+  return CompositeMethodSet{
+      .setAttributes = &PageSetAttributes,
+      .getAttributes = &PageGetAttributes,
+      .setState = &PageSetState,
+      .setGreyed = &PageSetGreyed,
+      .getState = &PageGetState,
+      .destroy = destroy,
+      .methods = &PageMethods,
+      .getSize = &ControlGetGeometry,
+      .setSize = &ControlSetGeometry,
+      .cleanupResources = &PageCleanupResources,
+      .setFocus = &PageSetFocus,
+  };
+}
+
 // The create routine's common steps, with the page's own between them.
 Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent, uint32_t word,
                   ControlAttribute* list, int32_t count);
