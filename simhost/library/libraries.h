@@ -105,15 +105,27 @@ struct Member {
 };
 
 // How a library is assigned: whether its member names keep their case, and its engine.
+// A library folder may say so in its settings file (kLibrarySettingsFile), with whether
+// it is read-only, its capability bits and the folders of its further levels.
 struct LibraryTraits {
   bool keepsCase = false;
   std::string engine = "V9";
+  bool readOnly = false;
+  uint32_t capabilities = 0;
+  std::vector<std::filesystem::path> levels;  // after the library's own folder
 };
+inline constexpr char kLibrarySettingsFile[] = ".library.json";
+// Reads a settings file: {"readOnly", "keepsCase", "engine", "capabilities", "levels":
+// [folders, relative to the library's]}; keys it lacks keep what `traits` holds.  False
+// with the reason for a file of another shape.
+bool ReadLibrarySettings(std::istream& in, const std::filesystem::path& folder, LibraryTraits* traits,
+                         std::string* reason);
 
 struct Library {
   std::string libref;            // upper case
   std::filesystem::path folder;  // empty: held in memory
   std::string folderText;        // the folder as HostLibraryCheck hands it out
+  std::vector<std::string> levelTexts;  // its further levels' folders, likewise
   bool writable = true;
   LibraryTraits traits;
   // By (type, name): the name upper-cased, or as stored where names keep their case.
@@ -217,6 +229,11 @@ class Libraries : public Area {
   Status NextDir(HostCatalogDir* dir, CatalogDirRecord* record);
   Status CloseDir(HostCatalogDir* dir);
 
+  // The facts of one level as HostLibraryInfoGet lists them (level 1 the library's own
+  // folder), given back with FreeInfo; null when the level has no folder to tell of.
+  LibraryInfoNode* MakeInfo(const Library& library, size_t level);
+  bool FreeInfo(LibraryInfoNode* list);
+
   void Account(std::vector<std::string>& problems) const override;
 
  private:
@@ -240,6 +257,12 @@ class Libraries : public Area {
   std::deque<std::unique_ptr<HostCatalog>> catalogs_;  // closed handles stay readable
   std::deque<std::unique_ptr<HostCatalogEntry>> entries_;  // likewise
   std::deque<std::unique_ptr<HostCatalogDir>> dirs_;        // likewise
+  // A facts list handed out: its texts and the blocks of its nodes.
+  struct InfoList {
+    std::vector<std::string> texts;
+    std::vector<std::unique_ptr<char[]>> nodes;
+  };
+  std::map<LibraryInfoNode*, std::unique_ptr<InfoList>> infoLists_;
 };
 
 // The stored lists as the catalog file holds them, and back; false with the reason for a
@@ -257,5 +280,8 @@ void BindMemberServices(Sim& sim);
 Status CopyMemberRequest(const MemberRequest* source, const MemberRequest* target);
 void BindEntryServices(Sim& sim);
 void BindCatalogListingServices(Sim& sim);
+void BindLibraryLevelServices(Sim& sim);
+// HostLibraryCheck's answer: the record filled for the libref it names (level 1).
+Status FillLibraryCheck(LibraryInfo* info);
 
 }  // namespace sim

@@ -160,6 +160,10 @@ void Frames::Destroy(SimFrame& frame) {
   frame.record.itemStates = nullptr;
   sim_.pools().Destroy(frame.pool);
   frame.destroyed = true;
+  if (frame.closeRequested && frame.blockedParent) {
+    sim_.Record("frame", "the host lifts the block taken for " + Quoted(frame.title));
+    Unblock(frame.blockedParent);
+  }
   if (frame.modal) --modalFrames_;
 }
 
@@ -229,6 +233,7 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
       frame.posted.pop_front();
       frame.idle = false;
       sim_.Record("event", Quoted(frame.title) + ": posted " + std::to_string(event));
+      if (event == FrameEventCloseRequest) frame.closeRequested = true;
       return event;
     }
     if (commands.TakeNextForWindow()) {
@@ -248,6 +253,7 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
     if (std::optional<int32_t> event = user ? user->Act(frame) : std::nullopt) {
       frame.idle = false;
       if (*event == FrameEventNone && commands.TakeNextForWindow()) return FrameEventCommand;
+      if (*event == FrameEventCloseRequest) frame.closeRequested = true;
       return *event;
     }
   }
@@ -294,7 +300,15 @@ int32_t Frames::MessageBox(std::vector<std::string> lines, std::string title, in
   return answer;
 }
 
-void Frames::Block(const HostFrame* parent) { ++blocks_[parent]; }
+void Frames::Block(const HostFrame* parent) {
+  ++blocks_[parent];
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+    SimFrame& f = **it;
+    if (f.destroyed || &f.record == parent) continue;
+    if (!f.blockedParent) f.blockedParent = parent;
+    break;
+  }
+}
 
 void Frames::Unblock(const HostFrame* parent) {
   auto it = blocks_.find(parent);
@@ -303,6 +317,11 @@ void Frames::Unblock(const HostFrame* parent) {
     return;
   }
   --it->second;
+  for (auto f = frames_.rbegin(); f != frames_.rend(); ++f)
+    if ((*f)->blockedParent == parent) {
+      (*f)->blockedParent = nullptr;
+      break;
+    }
 }
 
 void Frames::SetBusy(int32_t kind, bool on) {

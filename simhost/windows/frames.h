@@ -47,6 +47,10 @@ struct SimFrame {
   };
   std::map<int32_t, MenuItem> menuItems;  // the states the module set, by item number
   std::deque<int32_t> posted;  // events put into its loop, answered before anything else
+  // The parent blocked while this frame was the newest, not yet unblocked; the host lifts
+  // that block itself when the frame goes after the host asked it to close.
+  const HostFrame* blockedParent = nullptr;
+  bool closeRequested = false;  // its loop was given FrameEventCloseRequest
 };
 
 class Frames : public Area {

@@ -44,7 +44,9 @@ class MemberOpsTest : public zoltest::FrameTest {
     folder_.Folder("plain");
     folder_.Folder("cased");
     libs().Attach("PLAIN", folder_ / "plain");
-    libs().Attach("CASED", folder_ / "cased", sim::LibraryTraits{true, "V9"});
+    sim::LibraryTraits cased;
+    cased.keepsCase = true;
+    libs().Attach("CASED", folder_ / "cased", cased);
   }
   void TearDown() override {
     EXPECT_EQ(host().area<sim::Files>().LiveListings(), 0u);

@@ -646,6 +646,42 @@ void FilerefPage(Drive& d) {
   HostDeassignFileref(name, zolzu2::Session());
 }
 
+// A library page over a library of two levels: the library node expanded and a level
+// node filled, then the page destroyed.
+void LibraryPage(Drive& d) {
+  zoltest::TempFolder dir;
+  sim::LibraryTraits traits;
+  traits.levels.emplace_back(dir.Folder("second"));
+  d.host.area<sim::Libraries>().Attach("TWOLEVEL", dir.Folder("first"), traits);
+  TestFrame frame("Library Properties");
+  ControlAttribute list[] = {AttrInt(zolzu2::attr::X, 0), AttrInt(zolzu2::attr::Y, 0),
+                             AttrInt(zolzu2::attr::Width, 300), AttrInt(zolzu2::attr::Height, 200),
+                             AttrStr(zolzu2::prop::Libref, "TWOLEVEL", 8)};
+  ControlHandle* made = nullptr;
+  d.Arm();
+  if (HostCreateControl(&made, frame.window(), 0, ClassLibraryProperties, list, 5, nullptr) == 0) {
+    ControlAttribute inner = AttrQuery(zolzu2::prop::InnerControl, AttrPointer);
+    ControlGetAttributes(made, &inner, 1);
+    sim::Controls& controls = d.host.area<sim::Controls>();
+    if (sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(inner)));
+        tree && !tree->props->top.empty()) {
+      controls.PropertyExpand(*tree, tree->props->top[0]);
+      if (!tree->props->top[0]->children.empty()) controls.PropertySelect(*tree, tree->props->top[0]->children.back());
+    }
+    ControlDestroy(made);
+  }
+  d.Disarm();
+}
+
+// A classic property dialog over a parent: laid out again, told of a command, ended.
+void ClassicDialog(Drive& d, const std::function<void(HostFrame*)>& open) {
+  TestFrame parent("Explorer", 2, 5, 30, 100);
+  d.steps("event 10\nevent 1027\nevent 1043\ncommand \"OTHER\"\ncommand \";END;\"");
+  d.Arm();
+  open(parent.get());
+  d.Disarm();
+}
+
 const Row kRows[] = {
     {"ModuleTerm", [](Drive&) { CallRoutine<routine::ModuleTerm>(); }},
     {"MessageBoxCatalog",
@@ -943,6 +979,20 @@ const Row kRows[] = {
                     }); },
      true},
     {"FilerefPropertiesCreate", [](Drive& d) { FilerefPage(d); }, true},
+    {"LibraryPropertiesCreate", [](Drive& d) { LibraryPage(d); }, true},
+    {"PropSheetLibrary",
+     [](Drive& d) { ClassicDialog(d, [](HostFrame* parent) { CallRoutine<routine::PropSheetLibrary>(parent, "work    "); }); },
+     true},
+    {"PropSheetFileref",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       const std::string path = dir.File("a.txt", "some text");
+       char name[9] = "SHEETREF";
+       HostAssignFileref(name, zolzu2::Session(), "DISK    ", path.data(), static_cast<int32_t>(path.size()), 0);
+       ClassicDialog(d, [](HostFrame* parent) { CallRoutine<routine::PropSheetFileref>(parent, "sheetref"); });
+       HostDeassignFileref(name, zolzu2::Session());
+     },
+     true},
     {"PropSheetLibrary",
      [](Drive& d) {
        QueuedPropertySheets(d);
