@@ -1488,7 +1488,7 @@ const Row kRows[] = {
        node.kind = NodeKindLibrary;
        node.entry = &entry;
        node.object = &object;
-       d.steps("answer ok\nanswer yes");
+       d.steps("answer ok");
        ExplorerSelection(d, -1, {{"A", "", "DATA", ""}, {"B", "", "DATA", ""}}, [&](ControlHandle* control) {
          CallRoutine<routine::ExplorerDeleteSelections>(control, &node, nullptr);
        });
