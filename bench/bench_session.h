@@ -44,7 +44,8 @@ Status Call(sim::Sim& host, A... args) {
 inline sim::SimControl* OpenRegistryEditor(sim::Sim& host, HostFrame* frame, RegeditView& view,
                                            ControlHandle** control) {
   view.registryHandle = zolzu2::Session();
-  ControlAttribute create[] = {AttrInt(39, 1000), AttrInt(40, 600), AttrPtr(26, &view)};
+  ControlAttribute create[] = {AttrInt(zolzu2::attr::Width, 1000), AttrInt(zolzu2::attr::Height, 600),
+                               AttrPtr(zolzu2::attr::CallbackData, &view)};
   HostCreateControl(control, frame->client, frame->client, ClassNodeList, create, 3, nullptr);
   zolzu2::RegeditOpen(*control, nullptr, 0);
   ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
