@@ -521,10 +521,8 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
   if (kind == TreeEventRemoved) {
     ext = count > 0 ? static_cast<NodeExtension*>(AttrValuePointer(list[0])) : nullptr;
     if (!ext) return StatusFailed;
-  } else if (kind != TreeEventResized && kind != TreeEventDrop && kind != TreeEventProperties) {
-    // A key gives its character first and the node second.
-    const int32_t at = kind == TreeEventKey ? 1 : 0;
-    node = count > at ? NodeValue(list[at]) : nullptr;
+  } else if (kind != TreeEventResized && kind != TreeEventDrop && kind != TreeEventKey) {
+    node = count > 0 ? NodeValue(list[0]) : nullptr;
     if (!node || !node->extension) return StatusFailed;
     ext = node->extension;
     ext->node = node;
@@ -551,8 +549,8 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
       if (ext->nodeHandler) SendNode(ext->nodeHandler, me, event, list, count);
       return 0;
     }
-    case TreeEventExpanded: case TreeEventMenu: case TreeEventKey: case TreeEventLabelEdit:
-    case TreeEventRenamed: case TreeEventDrag:
+    case TreeEventExpanded: case TreeEventMenu: case TreeEventNode7: case TreeEventLabelEdit:
+    case TreeEventRenamed: case TreeEventProperties:
       event->nodeData = ext->nodeData;
       if (ext->nodeHandler) SendNode(ext->nodeHandler, me, event, list, count);
       return 0;
@@ -596,7 +594,8 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
       if (to->nodeHandler) SendNode(to->nodeHandler, me, event, find, 2);
       return 0;
     }
-    case TreeEventProperties: {
+    case TreeEventKey: {
+      // A key gives its character first and the node second.
       NodeRecord* target = count > 1 ? NodeValue(list[1]) : nullptr;
       if (!target || !target->extension) return StatusFailed;
       event->nodeData = target->extension->nodeData;

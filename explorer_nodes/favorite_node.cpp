@@ -250,7 +250,7 @@ Status FavoriteNodeHandler(ControlHandle* control, NodeEvent* event, ControlAttr
         HostFree(block);
       }
       return NodeReleaseHandles;
-    case TreeEventProperties:
+    case TreeEventKey:
       if (auto* parent = static_cast<HostWindow*>(event->parent); parent && parent->frame)
         parent->frame->state |= FrameStateEvent;
       return 0;

@@ -224,7 +224,7 @@ Status FavoriteViewHandler(ControlHandle* control, NodeEvent* event, ControlAttr
     }
     case TreeEventDrop:
       return FavoriteFileCopyMove(control, event, list, count);
-    case TreeEventProperties:
+    case TreeEventKey:
       if (auto* parent = static_cast<HostWindow*>(event->parent); parent && parent->frame)
         parent->frame->state |= FrameStateEvent;
       return 0;

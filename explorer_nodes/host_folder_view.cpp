@@ -36,10 +36,10 @@ enum ViewEvent : uint32_t {
   ViewMenu = 5,
   ViewOpened = 9,
   ViewDrop = 10,
-  ViewKey = 15,
-  ViewDelete = 19,
-  ViewRenamed = 21,
-  ViewProperties = 32,
+  ViewKey = TreeEventKey,
+  ViewDelete = ListEventDeleteKey,
+  ViewRenamed = TreeEventRenamed,
+  ViewProperties = TreeEventProperties,
 };
 
 struct ViewScene {

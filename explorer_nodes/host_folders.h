@@ -50,7 +50,8 @@ struct HostFolderRoot {
   uint32_t reserved2;
 };
 static_assert(offsetof(HostFolderRoot, owner) == 8 && offsetof(HostFolderRoot, listItem) == 16);
-static_assert(offsetof(HostFolderRoot, menuKey) == HostFolderRootMenuKeyAt && offsetof(HostFolderRoot, widths) == 28);
+static_assert(offsetof(HostFolderRoot, menuKey) == HostFolderRootMenuKeyAt && offsetof(HostFolderRoot, widths) == HostFolderRootWidthsAt);
+static_assert(HostFolderColumnCount == HostFolderRootWidthCount);
 static_assert(offsetof(HostFolderRoot, busy) == 48 && offsetof(HostFolderRoot, underDefaultRoot) == 52);
 static_assert(offsetof(HostFolderRoot, listing) == 56);
 

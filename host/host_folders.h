@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "host/nodes.h"
 
 namespace zolzu2::item {
 // Item attributes of tree nodes and list items (AddItem, SetItemAttributes).
@@ -26,14 +27,14 @@ inline constexpr int64_t FolderLookMask = 2, OpenLookMask = 3;
 
 // The tree's events as node handlers of host folders read them.
 enum HostFolderEvent : uint32_t {
-  FolderEventSelected = 1,
-  FolderEventExpanded = 4,
-  FolderEventMenu = 5,
-  FolderEventRemoved = 8,
-  FolderEventDrop = 10,
-  FolderEventKey = 15,  // the node is the second argument
-  FolderEventRenamed = 21,
-  FolderEventProperties = 32,
+  FolderEventSelected = TreeEventSelected,
+  FolderEventExpanded = TreeEventExpanded,
+  FolderEventMenu = TreeEventMenu,
+  FolderEventRemoved = TreeEventRemoved,
+  FolderEventDrop = TreeEventDrop,
+  FolderEventKey = TreeEventKey,
+  FolderEventRenamed = TreeEventRenamed,
+  FolderEventProperties = TreeEventProperties,
 };
 
 // Messages of the tree and the detail list that host-folder nodes send.
@@ -54,6 +55,10 @@ inline constexpr int64_t ColumnAlignLeft = 0, ColumnAlignNumber = 2;
 
 // Where the host writes the menu-key word in a host-folder root (HostObjectMenuKey).
 inline constexpr size_t HostFolderRootMenuKeyAt = 24;
+// Where a host-folder root keeps its five column widths, which the host reads when the
+// root is released.
+inline constexpr size_t HostFolderRootWidthsAt = 28;
+inline constexpr int32_t HostFolderRootWidthCount = 5;
 
 // Busy kind of the Explorer's folder work.
 inline constexpr int32_t BusyFolders = 8;

@@ -275,13 +275,13 @@ enum TreeEventKind : uint32_t {
   TreeEventExpanded = 4,
   TreeEventMenu = 5,
   TreeEventResized = 6,
-  TreeEventKey = 7,
+  TreeEventNode7 = 7,  // passed to the node's handler as it comes; no handler acts on it
   TreeEventRemoved = 8,
   TreeEventDrop = 10,
-  TreeEventProperties = 15,
+  TreeEventKey = 15,  // the character first, the node (tree) or row (view) second
   TreeEventLabelEdit = 20,
   TreeEventRenamed = 21,
-  TreeEventDrag = 32,
+  TreeEventProperties = 32,
   ListEventDeleteKey = 19,
   ListEventUp = 28,
 };

@@ -128,6 +128,12 @@ Files::Files(Sim& sim) : sim_(sim), savedDirectory_(sim.Session()->directory) {
   sim.Session()->directory = &directory_;
 }
 
+void Files::NoteRootRelease(const void* root) {
+  ReleasedRoot r{root, {}};
+  if (root) std::memcpy(r.widths.data(), static_cast<const char*>(root) + HostFolderRootWidthsAt, sizeof r.widths);
+  releasedRoots_.push_back(r);
+}
+
 void Files::AssignDataFilerefs(const std::string& dataDir) {
   const std::filesystem::path file = std::filesystem::path(dataDir) / "filerefs.json";
   std::error_code ec;

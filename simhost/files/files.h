@@ -5,6 +5,7 @@
 // taken from the current folder (the runner's own unless one is set).  Nothing here
 // follows a symbolic link: a link to a folder is listed, typed and removed as a link.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host_folders.h"
 #include "host/library.h"
 #include "simhost/core/sim.h"
 
@@ -124,9 +126,13 @@ class Files : public Area {
   void SetCurrentFolder(std::string folder) { currentFolder_ = std::move(folder); }
   const std::string& CurrentFolder() const { return currentFolder_; }
 
-  // ---- the folder-root releases the module reported ----
-  void NoteRootRelease(const void* root) { releasedRoots_.push_back(root); }
-  const std::vector<const void*>& ReleasedRoots() const { return releasedRoots_; }
+  // ---- the folder-root releases the module reported, with the widths each root kept ----
+  struct ReleasedRoot {
+    const void* root;
+    std::array<int32_t, HostFolderRootWidthCount> widths;
+  };
+  void NoteRootRelease(const void* root);
+  const std::vector<ReleasedRoot>& ReleasedRoots() const { return releasedRoots_; }
 
  private:
   struct Listing {
@@ -153,7 +159,7 @@ class Files : public Area {
   std::map<std::string, int64_t> formatReads_;
   std::multimap<std::pair<std::string, FileOp>, int> pathFaults_;
   std::vector<PostedPathNotice> notices_;
-  std::vector<const void*> releasedRoots_;
+  std::vector<ReleasedRoot> releasedRoots_;
   std::string currentFolder_;
 };
 

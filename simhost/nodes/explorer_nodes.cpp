@@ -408,7 +408,6 @@ Status ExplorerNodes::OnNodeEvent(ControlHandle* control, NodeEvent* event, Cont
       if (n->data.kind == NodeKindLibrary) AddCatalogs(control, *n);
       return 0;
     case TreeEventKey:
-    case TreeEventProperties:
       // A key on the node: the character first, the node second.
       if (count < 2 || !list) return StatusFailed;
       return CallRoutine<routine::MemberKeyEvent>(control, &n->data, list);

@@ -230,7 +230,7 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
         break;
       case NodeVerb::Key: controls.FireNode(*c, TreeEventKey, key, {AttrInt(0, key), Record(node)}); break;
       case NodeVerb::Menu: controls.FireNode(*c, TreeEventMenu, 0, {Record(node)}); break;
-      case NodeVerb::Properties: controls.FireNode(*c, TreeEventProperties, 0, {AttrInt(0, 0), Record(node)}); break;
+      case NodeVerb::Properties: controls.FireNode(*c, TreeEventProperties, 0, {Record(node)}); break;
       case NodeVerb::Drop: controls.FireNode(*c, TreeEventDrop, 0, {AttrPtr(0, node->item)}); break;
       default: break;
     }

@@ -17,6 +17,7 @@
 #include "simhost/text/text_area.h"
 #include "simhost/windows/explorer_host.h"
 #include "tests/support/override.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -418,6 +419,29 @@ TEST_F(ExplorerWindowTest, KeysInAWindowOnWorkRunActionsAndProtectWork) {
   EXPECT_TRUE(host().TranscriptHas("command", "VIEWTABLE WORK.'CLASS'"));
   EXPECT_TRUE(host().TranscriptHas("message", "The key D does not delete the library WORK: it is protected."));
   EXPECT_NE(host().area<sim::Libraries>().Find("WORK"), nullptr);
+}
+
+// The same through the host-folder nodes: a key on a file row reaches the folder's row
+// keys, a key on the folder's node its node keys, and a properties request on a row is
+// not taken for a key.
+TEST_F(ExplorerWindowTest, KeysOnAFoldersRowsAndNodeReachTheirHandlers) {
+  zoltest::TempFolder dir;
+  dir.Folder("data");
+  const std::string file = dir.File("data/a.txt"), typeless = dir.File("data/notes");
+  zoltest::SetRegistryText("CORE\\EXPLORER\\KEYEVENTS\\FILES\\TXT", "E", "VIEWLOG FILE='%s'");
+  zoltest::SetRegistryText("CORE\\EXPLORER\\KEYEVENTS\\FILES\\*", "E", "VIEWANY FILE='%s'");
+  zoltest::SetRegistryText("CORE\\EXPLORER\\KEYEVENTS\\FILES\\FOLDER", "O", "VIEWDIR DIR='%s'");
+  Steps("node select \"data\" in tree#1\n"
+        "row key \"a.txt\" 101 in list#1\n"
+        "row key \"notes\" 101 in list#1\n"
+        "node key \"data\" 111 in tree#1\n"
+        "row properties \"a.txt\" in list#1\n"
+        "close");
+  Open("DIR='" + dir / "data" + "' NODE=data");
+  EXPECT_TRUE(host().TranscriptHas("command", "VIEWLOG FILE='" + file + "'"));
+  EXPECT_TRUE(host().TranscriptHas("command", "VIEWANY FILE='" + typeless + "'"));  // a file without a type
+  EXPECT_TRUE(host().TranscriptHas("command", "VIEWDIR DIR='" + dir / "data" + "'"));
+  EXPECT_TRUE(host().TranscriptHas("command", "SHOWPROPS"));
 }
 
 }  // namespace

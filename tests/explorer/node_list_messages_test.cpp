@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,24 @@ TEST_F(NodeMessagesTest, SubscriptionsGetThePostsTheirMasksPass) {
   EXPECT_EQ(g_delivered[1].user, 2u);
   EXPECT_EQ(g_delivered[1].data, "two");
   EXPECT_EQ(g_delivered[1].header[1], 2u);
+}
+
+// The bus hands the control every post one of its subscriptions takes; each other
+// subscription still gets only what its own masks 1 and 2 pass.
+TEST_F(NodeMessagesTest, EachSubscriptionChecksItsOwnMasksOneAndTwo) {
+  g_delivered.clear();
+  CallbackHandle fn = Handle(&Listen);
+  ASSERT_EQ(Subscribe(nullptr, fn, 1, {0x10}), 0);
+  ASSERT_EQ(Subscribe(nullptr, fn, 2, {0x10, 2}), 0);
+  ASSERT_EQ(Subscribe(nullptr, fn, 3, {0x10, 0, 8}), 0);
+  Post(0x10, 1, 4, "first only");
+  Post(0x10, 2, 4, "mask 1");
+  Post(0x10, 1, 8, "mask 2");
+  EXPECT_EQ(Message(NodePumpEvents, {}), 0);
+  std::vector<std::string> got;
+  for (const Delivered& d : g_delivered) got.push_back(std::to_string(d.user) + " " + d.data);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"1 first only", "1 mask 1", "1 mask 2", "2 mask 1", "3 mask 2"}));
 }
 
 TEST_F(NodeMessagesTest, APostStepIsAnnouncedOnceToTheWaitingFrame) {

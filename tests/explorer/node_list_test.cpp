@@ -21,7 +21,7 @@ struct Seen {
 
 struct Favourites {
   static Status Handler(ControlHandle*, NodeEvent* e, ControlAttribute*, int32_t) {
-    if (e->kind == TreeEventProperties) frame = static_cast<HostWindow*>(e->parent)->frame;
+    if (e->kind == TreeEventKey) frame = static_cast<HostWindow*>(e->parent)->frame;
     return 0;
   }
   static inline HostFrame* frame = nullptr;
@@ -186,13 +186,13 @@ TEST_F(NodeListControlTest, ACallbackOnTheTreeReadsKindAndAttribute26) {
   EXPECT_EQ(Seen::last.data, control_->instance);
 }
 
-TEST_F(NodeListControlTest, APropertiesHandlerReachesTheFrameThroughTheParent) {
+TEST_F(NodeListControlTest, AKeyHandlerReachesTheFrameThroughTheParent) {
   Create();
   ASSERT_EQ(Add(nullptr, {"favourites"}, false, {15}, 7, Handle(&Favourites::Handler)), 0);
   NodeRecord* node = Node({"favourites"});
   host().area<sim::Controls>().FireNode(
-      Tree(), TreeEventProperties, 0,
-      {AttrInt(0, 0), ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(node), nullptr}});
+      Tree(), TreeEventKey, 0,
+      {AttrInt(0, 'x'), ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(node), nullptr}});
   EXPECT_EQ(Favourites::frame, frame());
 }
 

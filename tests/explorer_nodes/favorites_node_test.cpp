@@ -147,6 +147,13 @@ TEST_F(FavoritesNodeTest, TheListFollowsAnAddOnlyWhileTheNodeIsCurrent) {
   SetFavorites({{"EXPLORER0", "First", f}, {"EXPLORER1", "Second", f}});
   Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER1");
   EXPECT_EQ(Rows().size(), 2u);
+  // With a favourite's own folder shown, an add leaves that listing alone.
+  Select(Node({"Explorer", "Favorite Folders", "First"}));
+  const int64_t reads = host().CallCount<host::svc::HostFolderRead>();
+  SetFavorites({{"EXPLORER0", "First", f}, {"EXPLORER1", "Second", f}, {"EXPLORER2", "Third", f}});
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER2");
+  EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"First", "Second", "Third"}));
+  EXPECT_EQ(host().CallCount<host::svc::HostFolderRead>(), reads);
 }
 
 TEST_F(FavoritesNodeTest, RenamingWithMsgcaseOnLeavesOneNodeWithTheNewName) {

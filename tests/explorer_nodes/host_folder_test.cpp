@@ -172,6 +172,13 @@ TEST_F(HostFolderTest, ColumnWidthsDefaultKeepZeroAndSurviveAnotherKind) {
   widths.clear();
   for (auto& c : View().columns) widths.push_back(c.width);
   EXPECT_EQ(widths, (std::vector<int32_t>{80, 0, 80, 333, 96}));
+  // Destroyed while shown in columns, the root hands the host the widths as they are then.
+  View().columns[4].width = 44;
+  ASSERT_EQ(Message(TreeDelete, {NodeOf(root)}), 0);
+  const auto& released = host().area<sim::Files>().ReleasedRoots();
+  ASSERT_EQ(released.size(), 1u);
+  EXPECT_EQ(std::vector<int32_t>(released[0].widths.begin(), released[0].widths.end()),
+            (std::vector<int32_t>{80, 0, 80, 333, 44}));
 }
 
 TEST_F(HostFolderTest, RenameOntoAnExistingFolderAsksFirst) {

@@ -886,7 +886,10 @@ const Row kRows[] = {
     {"OPENITEM", [](Drive& d) { FolderExplorer(d, "command \"OPENITEM *.txt\"\nclose"); }, true},
     {"SELECT", [](Drive& d) { FolderExplorer(d, "command \"SELECT COL=1 a*\"\nclose"); }, true},
     {"FolderKeyEvent",
-     [](Drive& d) { FolderExplorer(d, "node expand \"data\" in tree#1\nnode key \"data\" 80 in tree#1\nclose"); },
+     [](Drive& d) {
+       // P opens the folder's property sheet, which the first close ends.
+       FolderExplorer(d, "node expand \"data\" in tree#1\nnode key \"data\" 80 in tree#1\nclose\nclose");
+     },
      true},
     {"MemberListKeys",
      [](Drive& d) {
