@@ -1,10 +1,12 @@
 // The detail list of a host folder: its five columns, and the rows of a listing.
 //
-// A listing of n entries is turned into rows in one pass (host calls per entry: the type
-// icon, the file's own icon, the split of its path, its size), sorted once (n log n) and
-// handed to the list with one message; the rows' texts live in one block for the call.
+// A listing of n entries is turned into rows in one pass (host calls per entry: the split
+// of its path, the file's own icon, its size; a type's icon once per type), sorted once
+// (n log n) and handed to the list with one message; the rows' texts live in one block
+// for the call.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "explorer_nodes/host_folder_internal.h"
 #include "host/host_folders.h"
@@ -68,6 +70,23 @@ ControlAttribute Callback(int16_t code, CallbackHandle h) {
 }
 
 bool TypeBlank(const char* type) { return type[0] == ' ' || type[0] == '\0'; }
+
+// The icons of the types one listing shows, each asked of the host once: a folder's
+// files mostly share a few types, and the registry does not change while rows are made.
+class TypeIcons {
+ public:
+  int32_t Of(const char* type8) {
+    uint64_t key = 0;
+    std::memcpy(&key, type8, sizeof key);
+    auto [at, added] = icons_.try_emplace(key, NoIcon);
+    if (added) at->second = HostLookupFileTypeIcon(type8, 0);
+    return at->second;
+  }
+
+ private:
+  std::unordered_map<uint64_t, int32_t> icons_;
+};
+static_assert(TypeLength == sizeof(uint64_t));
 
 int32_t ShownTypeLength(const char* type) {
   int32_t n = 0;
@@ -184,33 +203,34 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
 
   const int32_t folderIcon = HostLookupFileTypeIcon(FolderEntryTypeFolder, 0);
   const int32_t unknownIcon = HostLookupFileTypeIcon(FileTypeUnknown, 0);
+  TypeIcons typeIcons;
   int32_t count = 0;
   for (HostFolderEntry* e = list; e && count < n; e = e->next) {
     if (!NameShown(e->name, dotIcon)) continue;
     int32_t icon = NoIcon;
     char type[TypeLength];
     SetBlankPadded(type, "");
+    // A path the host cannot split names no row.
+    char last[PathTextSize];
+    int32_t lastLength = sizeof last;
+    if (!e->path || e->pathLength <= 0 ||
+        HostSplitPath(last, &lastLength, e->path, e->pathLength, nullptr, nullptr) != 0 || lastLength <= 0 ||
+        lastLength > e->pathLength)
+      continue;
     const bool folder = HostCompareText(e->type, FolderEntryTypeFolder, FolderTypeCompareLength) == 0;
     if (folder) {
       if (folderIcon == NoIcon) continue;  // folders then reach the list as items of their own
       icon = FolderIconClosed;
     } else {
-      if (!e->path || e->pathLength <= 0) continue;
-      const int32_t typeIcon = HostFileTypeIcon(e->path, e->pathLength, type);
+      const char* iconType = FileTypeOfName(last, lastLength, type);
       ControlAttribute ask[] = {ControlAttribute{FileIconPath, 0, AttrTextAlt, 0, 0, e->pathLength,
                                                  const_cast<char*>(e->path)},
                                 AttrInt(FileIconAnswer, 0)};
       if (HostQueryFileIcon(ask, 2) == 0) icon = static_cast<int32_t>(ask[1].value);
-      else if (!TypeBlank(e->type)) icon = HostLookupFileTypeIcon(e->type, 0);
-      else icon = typeIcon;
+      else icon = typeIcons.Of(TypeBlank(e->type) ? iconType : e->type);
       // A file the status text counts is listed, with the icon of an unknown type.
       if (icon == NoIcon) icon = unknownIcon;
     }
-    char last[PathTextSize];
-    int32_t lastLength = sizeof last;
-    if (!e->path || HostSplitPath(last, &lastLength, e->path, e->pathLength, nullptr, nullptr) != 0 ||
-        lastLength <= 0 || lastLength > e->pathLength)
-      continue;
     HostFolderRow& r = rows[count];
     char* sizeText = texts + int64_t{count} * kTextsPerRow;
     char* typeText = sizeText + kSizeWidth;
@@ -245,9 +265,10 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
     icons[count] = icon;
     entries[count] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e));
     flags[count] = 1;
-    // The node handler finds out whether it is a folder.
-    e->isFolder = 1;
-    e->kindKnown = 0;
+    // The node handler finds out whether it is a folder, unless the host's listing said
+    // so already: a second look at each of a large folder's files would cost a lookup of
+    // its path to give the same answer.
+    if (!e->kindKnown) e->isFolder = 1;
     ++count;
   }
   SortNamesByCollation(reinterpret_cast<NameCell**>(pointers), icons, entries, flags, count);

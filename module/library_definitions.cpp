@@ -121,6 +121,22 @@ Status DeleteLibraryDefinition(const char* name, int32_t length) {
   return s;
 }
 
+const char* FileTypeOfName(const char* last, int32_t length, char* type) {
+  int32_t dot = length - 1;
+  while (dot >= 0 && last[dot] != '.') --dot;
+  if (dot < 0) {
+    std::memcpy(type, FileTypeBlank, TypeLength);
+    return FileTypeUnknown;
+  }
+  if (last[0] == '.') {
+    std::memcpy(type, FileTypeDot, TypeLength);
+  } else {
+    CopyBlankPadded(last + dot + 1, std::min(length - dot - 1, TypeLength), type, TypeLength);
+    UpcaseInPlace(type, TypeLength);
+  }
+  return type;
+}
+
 int32_t HostFileTypeIcon(const char* name, int32_t length, char* type) {
   char unwanted[TypeLength];
   if (!type) type = unwanted;  // a caller that asks for the icon only
@@ -130,23 +146,10 @@ int32_t HostFileTypeIcon(const char* name, int32_t length, char* type) {
   int32_t lastLength = sizeof last;
   if (HostSplitPath(last, &lastLength, name, length, nullptr, nullptr) != 0 || lastLength <= 0)
     return IconOf(FileTypeUnknown);
-
-  int32_t dot = lastLength - 1;
-  while (dot >= 0 && last[dot] != '.') --dot;
   char found[TypeLength];
-  if (dot < 0) {
-    std::memcpy(type, FileTypeBlank, TypeLength);
-    return IconOf(FileTypeUnknown);
-  }
-  if (last[0] == '.') {
-    std::memcpy(found, FileTypeDot, TypeLength);
-  } else {
-    const int32_t n = std::min(lastLength - dot - 1, TypeLength);
-    CopyBlankPadded(last + dot + 1, n, found, TypeLength);
-    UpcaseInPlace(found, TypeLength);
-  }
+  const char* shown = FileTypeOfName(last, lastLength, found);
   std::memcpy(type, found, TypeLength);
-  return IconOf(found);
+  return IconOf(shown == found ? type : shown);
 }
 
 Status ForwardToPrintModule9(void* argument) {

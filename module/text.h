@@ -111,4 +111,10 @@ double RoundHalfUp(double x);
 // integer after "keyword=".  A '*' in the option's word matches the rest of the keyword.
 int32_t HostOptionHasKeyword(const char* keyword);
 
+// The file type that the last component of a path gives, into an 8-byte field: its
+// extension upper-cased, ".       " for a name that begins with a dot, blanks for a name
+// without one.  Answers the type whose icon the file shows: the field, or UNKNOWN's type
+// for a name without a dot.
+const char* FileTypeOfName(const char* last, int32_t length, char* type);
+
 }  // namespace zolzu2

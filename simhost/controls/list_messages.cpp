@@ -167,6 +167,11 @@ Status Controls::AddRows(SimControl& c, ControlAttribute* list, int32_t count) {
     if (data && data->pointer) made[i].userData = static_cast<void* const*>(data->pointer)[i];
   }
   int64_t at = list[0].value;
+  // An empty list takes the rows as made: a large folder's rows are not held twice.
+  if (c.rows.empty()) {
+    c.rows = std::move(made);
+    return 0;
+  }
   auto where = at < 1 || at > static_cast<int64_t>(c.rows.size()) ? c.rows.end() : c.rows.begin() + (at - 1);
   c.rows.insert(where, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
   return 0;
