@@ -398,9 +398,10 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
       entry.nodeKind = NodeInfoLibrary;
       std::memcpy(entry.name, row[0].data(), std::min(row[0].size(), sizeof entry.name - 1));
       ControlAttribute attrs[] = {AttrPtr(zolzu2::item::Record, &entry), AttrPtr(ItemHintWindow, window),
-                                  AttrArray(ItemAccepts, AttrTextList, std::size(kAllMembers), kAllMembers)};
+                                  AttrArray(ItemAccepts, AttrTextList, std::size(kAllMembers), kAllMembers),
+                                  AttrPtr(zolzu2::item::Entry, &node.data)};
       void* item = nullptr;
-      ControlAddItem(view, &item, attrs, 3);
+      ControlAddItem(view, &item, attrs, 4);
     }
     return;
   }
