@@ -95,14 +95,6 @@ void RemoveSource(PathText source, HostFrame* window) {
   PostPathNotice(PathRemoved, source.text, source.length);
 }
 
-bool IsFolder(PathText source) {
-  AssignedFileref fileref(kZeroFileref);
-  if (fileref.Assign(FilerefEngineDisk, source.text, source.length) != 0) return false;
-  FileInfoRecord info{};
-  return HostFileInfo(0, fileref.name(), Session(), FileInfoAttributes, 0, &info) == 0 &&
-         (info.attributes & FileAttributeFolder) != 0;
-}
-
 // One dropped path: 0 to go on with the next, StatusFailed when the drop must end.
 Status TransferPath(Worker worker, HostFrame* window, PathText source, PathText target, int64_t operation,
                     int32_t* state) {
@@ -119,7 +111,7 @@ Status TransferPath(Worker worker, HostFrame* window, PathText source, PathText 
   const int32_t n = MessageText(text, sizeof text, move ? msg::MovingFile : msg::CopyingFile,
                                 ins::Text(source.text, source.length), ins::Text(target.text, target.length));
   ShowHint(window, text, n);
-  const Status copied = IsFolder(source)
+  const Status copied = IsHostFolder(source)
                             ? HostFolderTransfer(RecordOf(source), RecordOf(target), window, state)
                             : HostFileCopyToFolder(RecordOf(source), RecordOf(target), 1, window, ReplaceAsk);
   if (copied != 0) {
