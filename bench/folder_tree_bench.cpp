@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/against_tools.h"
+#include "bench/bench_data.h"
 #include "bench/bench_session.h"
 #include "host/routines.h"
 #include "simhost/core/sim.h"
@@ -29,37 +30,6 @@ namespace fs = std::filesystem;
 using zolbench::Clock;
 using zolbench::Process;
 using zolbench::Seconds;
-
-constexpr int kFolders = 10, kSubFolders = 9, kFilesPerFolder = 100;
-constexpr uint32_t kLargestFile = 64 * 1024;
-
-const fs::path& Tree() {
-  static const fs::path root = [] {
-    const fs::path base = fs::temp_directory_path() / "zol-bench-tree";
-    const fs::path tree = base / "tree";
-    if (!fs::exists(base / "done")) {
-      fs::remove_all(base);
-      uint32_t seed = 12345;
-      const std::string bytes(kLargestFile, 'z');
-      auto fill = [&](const fs::path& folder) {
-        fs::create_directories(folder);
-        for (int i = 0; i < kFilesPerFolder; ++i) {
-          seed = seed * 1664525u + 1013904223u;
-          std::ofstream(folder / ("file_" + std::to_string(i) + ".dat"), std::ios::binary)
-              .write(bytes.data(), static_cast<std::streamsize>(seed % (kLargestFile + 1)));
-        }
-      };
-      for (int f = 0; f < kFolders; ++f) {
-        const fs::path top = tree / ("folder_" + std::to_string(f));
-        fill(top);
-        for (int s = 0; s < kSubFolders; ++s) fill(top / ("sub_" + std::to_string(s)));
-      }
-      std::ofstream(base / "done");
-    }
-    return tree;
-  }();
-  return root;
-}
 
 PathRecord Record(const std::string& text) {
   PathRecord r{};
@@ -80,7 +50,7 @@ Status CountingFolderRead(void* directory, const char* name8, const char* filter
 }
 
 void CopyAndDeleteTree(benchmark::State& state) {
-  const fs::path& tree = Tree();
+  const fs::path& tree = zolbench::FileTree();
   const fs::path work = fs::temp_directory_path() / "zol-bench-tree-work";
   sim::Sim host;
   zolbench::StartWithFrame(host, "Explorer");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/against_tools.h"
+#include "bench/bench_data.h"
 #include "bench/bench_session.h"
 #include "host/routines.h"
 #include "simhost/core/sim.h"
@@ -30,33 +31,6 @@ using zolbench::Clock;
 using zolbench::Process;
 using zolbench::Seconds;
 
-constexpr int kMembers = 10000;
-constexpr uint32_t kLargestMember = 4 * 1024;
-
-std::string MemberName(int i) { return "m" + std::to_string(100000 + i); }
-
-// The source library's folder, made once and kept between runs.
-const fs::path& Source() {
-  static const fs::path folder = [] {
-    const fs::path base = fs::temp_directory_path() / "zol-bench-members";
-    const fs::path source = base / "source";
-    if (!fs::exists(base / "done")) {
-      fs::remove_all(base);
-      fs::create_directories(source);
-      uint32_t seed = 4242;
-      const std::string bytes(kLargestMember, 'd');
-      for (int i = 0; i < kMembers; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        std::ofstream(source / sim::MemberFileName(MemberName(i), "DATA", false), std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(seed % (kLargestMember + 1)));
-      }
-      std::ofstream(base / "done");
-    }
-    return source;
-  }();
-  return folder;
-}
-
 CountedName Counted(const std::string& text) {
   CountedName n{};
   n.length = static_cast<int16_t>(text.size());
@@ -65,7 +39,7 @@ CountedName Counted(const std::string& text) {
 }
 
 void CopyAndDeleteMembers(benchmark::State& state) {
-  const fs::path& source = Source();
+  const fs::path& source = zolbench::MemberFolder();
   const fs::path work = fs::temp_directory_path() / "zol-bench-members-work";
   const fs::path byModule = work / "module", byTool = work / "tool";
   sim::Sim host;
@@ -77,8 +51,8 @@ void CopyAndDeleteMembers(benchmark::State& state) {
     return;
   }
   std::vector<std::string> names, files;
-  for (int i = 0; i < kMembers; ++i) {
-    names.push_back(MemberName(i));
+  for (int i = 0; i < zolbench::kMembers; ++i) {
+    names.push_back(zolbench::MemberName(i));
     files.push_back((source / sim::MemberFileName(names.back(), "DATA", false)).string());
   }
   std::vector<double> copyModule, copyTool, deleteModule, deleteTool;

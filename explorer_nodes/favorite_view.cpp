@@ -198,8 +198,6 @@ void WriteName(HostFrame* window, const HostFolderNodeData* data, const std::str
 
 }  // namespace
 
-Status FavoriteFileCopyMove(ControlHandle*, NodeEvent*, ControlAttribute*, int32_t) { return StatusNotSupported; }
-
 Status FavoriteViewHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
   const Parts p = PartsOf(control);
   if (!p.view || !p.current || !p.tree || !event) return StatusFailed;
@@ -223,7 +221,7 @@ Status FavoriteViewHandler(ControlHandle* control, NodeEvent* event, ControlAttr
       return OpenSelected(p.tree, p.current, rows) ? StatusCancelled : 0;
     }
     case TreeEventDrop:
-      return FavoriteFileCopyMove(control, event, list, count);
+      return HostFolderCalleeTable().favoriteCopyMove(control, event, list, count);
     case TreeEventKey:
       if (auto* parent = static_cast<HostWindow*>(event->parent); parent && parent->frame)
         parent->frame->state |= FrameStateEvent;

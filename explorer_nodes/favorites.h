@@ -56,7 +56,4 @@ Status FavoriteNodesAdd(ControlHandle* tree, ControlHandle* control, const char*
 Status FavoriteNodeRemove(ControlHandle* tree, ControlHandle* control, const char* name, int32_t length);
 int32_t FavoriteNameMatch(void* item, const char* text, int32_t length);
 
-// Files dropped on a favourite: not built yet (the object operations).
-Status FavoriteFileCopyMove(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
-
 }  // namespace zolzu2

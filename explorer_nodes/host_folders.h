@@ -155,6 +155,8 @@ struct HostFolderCallees {
   Status (*listKeys)(ControlHandle* control, void* node, ControlAttribute* list, int32_t count);
   // A transfer onto the list view: (control, event, arguments).
   routine::HostFileCopyMoveFromMenu::Sig* copyMoveFromMenu;
+  // A transfer onto a favourite folder's row: (control, event, arguments, count).
+  Status (*favoriteCopyMove)(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
   // Favourite-folder records follow a renamed path: (old path, length, new path, length).
   Status (*registryRenamePath)(const char* oldPath, int32_t oldLength, const char* newPath, int32_t newLength);
 };

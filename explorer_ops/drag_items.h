@@ -29,6 +29,36 @@ class DragItem {
   ControlAttribute fetched_[2];
 };
 
+// What a drop left on the item that took it: the data (24), the operation (22), the
+// representation (21) and, for a row, its record (26); all given back when this goes.
+class DroppedItem {
+ public:
+  DroppedItem(ControlHandle* control, void* item, bool withRecord);
+  ~DroppedItem();
+  DroppedItem(const DroppedItem&) = delete;
+  DroppedItem& operator=(const DroppedItem&) = delete;
+
+  // The buffers of the data; none when the drop left no data.
+  const DndBuffer* buffers() const;
+  int64_t count() const;
+  int64_t operation() const { return fetched_[1].status == 0 ? fetched_[1].value : 0; }
+  std::string_view representation() const;
+  void* record() const;
+
+ private:
+  ControlHandle* control_;
+  void* item_;
+  ControlAttribute fetched_[4];
+  int32_t count_;
+};
+
+// A part of the Explorer control (attr::NodeListWindow, NodeListView, NodeListTree); null
+// when it has none.
+void* ExplorerPart(ControlHandle* control, int16_t code);
+
+// The identifier of the item a drop event names: the value of its first argument.
+inline void* DropTarget(const ControlAttribute* list) { return list != nullptr ? AttrValuePointer(list[0]) : nullptr; }
+
 // Puts the text on the window's message line and redraws the window.
 void ShowHint(HostFrame* window, const char* text, int32_t length);
 // The hint of a message with one text insert (at most `capacity` bytes).

@@ -52,6 +52,14 @@ Status ReadCopyPaths(const PathRecord& source, const PathRecord& folder, const P
   return 0;
 }
 
+bool IsHostFolder(PathText path) {
+  AssignedFileref fileref(kZeroFileref);
+  if (fileref.Assign(FilerefEngineDisk, path.text, path.length) != 0) return false;
+  FileInfoRecord info{};
+  return HostFileInfo(0, fileref.name(), Session(), FileInfoAttributes, 0, &info) == 0 &&
+         (info.attributes & FileAttributeFolder) != 0;
+}
+
 bool FullPathOf(PathText path, std::string* out) {
   AssignedFileref fileref;
   if (fileref.Assign(FilerefEngineDisk, path.text, path.length) != 0) return false;

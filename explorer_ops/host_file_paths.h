@@ -41,6 +41,8 @@ bool FullPathOf(PathText path, std::string* out);
 // 0 when the path exists, asked through a fileref of its own; a path that cannot be
 // assigned one counts as missing.
 Status PathExists(PathText path);
+// Whether the host says the path is a folder (asked through a fileref of its own).
+bool IsHostFolder(PathText path);
 // Whether two texts name one path: equal as blank-padded texts, or with one full path.
 bool SamePath(PathText a, PathText b);
 // Whether the full path `inner` is `outer` or lies below it, component by component.

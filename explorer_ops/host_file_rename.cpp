@@ -36,14 +36,6 @@ std::optional<SplitPath> Split(PathText path) {
                    std::string(name, static_cast<size_t>(nameLength))};
 }
 
-bool IsFolder(PathText path) {
-  AssignedFileref fileref(kZeroFileref);
-  if (fileref.Assign(FilerefEngineDisk, path.text, path.length) != 0) return false;
-  FileInfoRecord info{};
-  return HostFileInfo(0, fileref.name(), Session(), FileInfoAttributes, 0, &info) == 0 &&
-         (info.attributes & FileAttributeFolder) != 0;
-}
-
 PathText TextOf(const std::string& s) { return PathText{s.data(), static_cast<int32_t>(s.size())}; }
 
 // One rename of one path, asked for until it is done, declined or cannot be done.
@@ -115,7 +107,7 @@ class Renaming {
 
   // The new path exists: a file and a folder would change places, or the status.
   void Exists() {
-    const bool oldFolder = IsFolder(TextOf(oldPath_)), newFolder = IsFolder(PathText{newPath_, newLength_});
+    const bool oldFolder = IsHostFolder(TextOf(oldPath_)), newFolder = IsHostFolder(PathText{newPath_, newLength_});
     if (oldFolder != newFolder) {
       const msg::MessageId text = oldFolder ? msg::FolderOntoFile : msg::FileOntoFolder;
       MessageBoxCatalog(window_, text.set, text.number, 1, msg::ExplorerBoxTitle.number, BoxIconStop);

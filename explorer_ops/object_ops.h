@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/files.h"
+#include "host/nodes.h"
 #include "host/records.h"
 #include "host/status.h"
 #include "host/windows.h"
@@ -27,12 +28,24 @@ inline constexpr int32_t ReplaceAll = 8;       // with no notice asked for, repl
 // Shows nothing.
 Status TargetInsideSourceCheck(PathRecord source, PathRecord target);
 
+// A host file copied into the library's folder as a DATA or CATALOG member, by its
+// extension and the type table of the library's engine: 0 copied; 1 refused with a
+// message shown; StatusCancelled declined or refused as the user was told; a host status
+// otherwise.  `libref8` is 8 bytes; the window is needed.
+Status DropHostFileIntoLibrary(PathRecord source, const char* libref8, int32_t notify, HostFrame* window,
+                               int32_t replaceMode);
+
 // Tells the open views on the event bus that a host path was added or removed.
 void PostPathNotice(uint32_t action, const char* path, int32_t length);
 
 // The drag-and-drop callback of a host-folder node of the tree (message, item, tree):
 // hands over the folder's own path under "_DND_FILE" and shows the hints.
 Status HostFolderDndCallback(int32_t message, void* item, ControlHandle* control);
+
+// Host files and folders dropped on a folder node of the tree, or on a favourite folder:
+// copied, or moved, into the folder.  (control, drop event, arguments, count.)
+Status HostFileCopyMove(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+Status FavoriteFileCopyMove(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
 
 // The favourite folders kept in step with host paths and with what the user does to
 // them.  The node is a favourite's HostFolderNodeData; the name, the Name it shows.

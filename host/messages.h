@@ -79,6 +79,16 @@ inline constexpr MessageId FolderCounts{ExplorerSet, 643};    // %d files, %d fo
 inline constexpr MessageId NoFileTypeCommand{ExplorerSet, 117};  // %s: the file type
 
 // Copying and deleting host files and folders.
+inline constexpr MessageId CopyingFile{ExplorerSet, 665};  // %*s to %*s: the source, the target folder
+inline constexpr MessageId MovingFile{ExplorerSet, 666};   // likewise
+inline constexpr MessageId TargetInsideSource{ExplorerSet, 672};  // %*s: the path
+// Drops on libraries and catalogs.
+inline constexpr MessageId DropCopyMember{ExplorerSet, 28};  // %8b.%*s to %8b.%*s
+inline constexpr MessageId DropMoveMember{ExplorerSet, 29};
+inline constexpr MessageId DropCopyEntry{ExplorerSet, 30};  // %8b.%*s.%*s.%8b to %8b.%*s.%*s.%8b
+inline constexpr MessageId DropMoveEntry{ExplorerSet, 31};
+inline constexpr MessageId FileTypeNotMember{ExplorerSet, 954};
+inline constexpr MessageId LibraryTakesNoFiles{ExplorerSet, 955};
 inline constexpr MessageId CopyOntoItself{ExplorerSet, 668};      // %*s: the path
 inline constexpr MessageId CopyMessageTitle = ExplorerBoxTitle;
 inline constexpr MessageId ExistsQuestionTitle{ExplorerSet, 712};  // of FolderExists, asked before a copy

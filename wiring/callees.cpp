@@ -71,10 +71,11 @@ HostFolderCallees& HostFolderCalleeTable() {
       .dndCallback = Routine<routine::HostFileDndCallback>,
       .nodeCommand = &HostFolderNodeCommand,
       .keyEvent = &FolderKeyEvent,
-      .copyMove = kNotBuilt,
+      .copyMove = &HostFileCopyMove,
       .folderCommand = &HostFolderCommand,
       .listKeys = &MemberListKeys,
       .copyMoveFromMenu = Routine<routine::HostFileCopyMoveFromMenu>,
+      .favoriteCopyMove = &FavoriteFileCopyMove,
       .registryRenamePath = &FolderRegistryRenamePath,
   };
   return table;

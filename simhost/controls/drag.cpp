@@ -4,7 +4,7 @@
 // accepts none of the representations the source offers (3), or when the user gives the
 // drag up there (7).  A drop moves the source's data (24) to the target item with the
 // chosen operation (22) and representation (21) and raises the drop event (10) of its
-// control, which names the item (a tree) or the row (a list); last the source hears that
+// control, which names the item (and, in a list, tells the row); last the source hears that
 // the drag is over (5).
 #include <string>
 
@@ -108,10 +108,8 @@ bool Controls::Drag(SimControl& from, void* source, SimControl& to, void* target
   else dst.attrs->Erase(ItemDragData);
   dst.attrs->Put({ItemDropOperation, AttrMask, operation, {}});
   dst.attrs->Put({ItemDropRepresentation, AttrText, 0, {representation}});
-  if (to.tree)
-    FireNode(to, TreeEventDrop, 0, {AttrPtr(0, target)});
-  else
-    FireNode(to, TreeEventDrop, dst.row, {AttrInt(0, dst.row)});
+  // The event names the item that took the drop; a list's also tells its row.
+  FireNode(to, TreeEventDrop, to.tree ? 0 : dst.row, {AttrPtr(0, target)});
   TellItem(from, source, DragEnded);
   return true;
 }

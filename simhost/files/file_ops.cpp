@@ -225,6 +225,7 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
   const auto copy = [&](int out) { return CopyBytes(in, out, fail, failError); };
   s = targetThere ? ReplaceThroughTemporary(to, a.st_mode & 07777, copy) : CreateWhole(to, a.st_mode & 07777, copy);
   close(in);
+  if (s == 0) F().FileCopied(to);
   return s;
 }
 

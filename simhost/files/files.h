@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -122,6 +123,12 @@ class Files : public Area {
   void PostPathNotice(uint32_t action, const std::string& oldPath, const std::string& path);
   const std::vector<PostedPathNotice>& PathNotices() const { return notices_; }
 
+  // ---- who else keeps files: told of each file the host's copy service made ----
+  void OnFileCopied(std::function<void(const std::string& path)> watcher) { copyWatchers_.push_back(std::move(watcher)); }
+  void FileCopied(const std::string& path) {
+    for (auto& w : copyWatchers_) w(path);
+  }
+
   // ---- the folder that relative paths are taken from (empty: the runner's own) ----
   void SetCurrentFolder(std::string folder) { currentFolder_ = std::move(folder); }
   const std::string& CurrentFolder() const { return currentFolder_; }
@@ -159,6 +166,7 @@ class Files : public Area {
   std::map<std::string, int64_t> formatReads_;
   std::multimap<std::pair<std::string, FileOp>, int> pathFaults_;
   std::vector<PostedPathNotice> notices_;
+  std::vector<std::function<void(const std::string&)>> copyWatchers_;
   std::vector<ReleasedRoot> releasedRoots_;
   std::string currentFolder_;
 };

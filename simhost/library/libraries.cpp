@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "simhost/core/data.h"
+#include "simhost/files/files.h"
 #include "simhost/io/safe_writer.h"
 #include "simhost/store/sqlite.h"
 #include "simhost/text/text_area.h"
@@ -316,6 +317,39 @@ Libraries::Libraries(Sim& sim) : sim_(sim) {
     profile.type = "CATALOG";
     Member& made = PutMember(*user, std::move(profile));
     OpenStore(*user, made);
+  }
+  sim_.area<Files>().OnFileCopied([this](const std::string& path) { FileArrived(path); });
+}
+
+void Libraries::FileArrived(const fs::path& file) {
+  struct stat folder{};
+  if (::stat(file.parent_path().c_str(), &folder) != 0) return;
+  for (auto& [key, library] : libraries_) {
+    struct stat st{};
+    if (library.folder.empty() || ::stat(library.folder.c_str(), &st) != 0 || st.st_dev != folder.st_dev ||
+        st.st_ino != folder.st_ino)
+      continue;
+    const std::string fileName = file.filename().string();
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos) return;
+    const std::string extension = Lower(fileName.substr(dot + 1));
+    const std::string type = MemberTypeOfExtension(extension);
+    const std::string name = library.traits.keepsCase ? fileName.substr(0, dot) : Upper(fileName.substr(0, dot));
+    if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return;
+    std::error_code ec;
+    Member* member = FindMember(library, type, name);
+    if (member == nullptr) {
+      Member made;
+      made.name = name;
+      made.type = type;
+      const bool seed = type == "CATALOG" && extension != kCatalogStoreExtension;
+      made.file = seed ? library.folder / CatalogStoreFileName(name, library.traits.keepsCase) : file;
+      if (seed) made.seed = file;
+      member = &PutMember(library, std::move(made));
+      if (type == "CATALOG") OpenStore(library, *member);
+    }
+    if (type != "CATALOG") member->size = fs::file_size(file, ec);
+    return;
   }
 }
 

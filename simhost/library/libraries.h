@@ -237,6 +237,8 @@ class Libraries : public Area {
   void Account(std::vector<std::string>& problems) const override;
 
  private:
+  // A file made in a library's folder becomes its member at once.
+  void FileArrived(const std::filesystem::path& file);
   void LoadFolder(const std::filesystem::path& root);
   void LoadLibrary(Library& library);
   void LoadEmbedded();

@@ -194,18 +194,25 @@ void ExplorerNodes::Dress(ControlHandle* control, Node& n) {
   ControlSetItemAttributes(tree, n.record.item, list.data(), static_cast<int32_t>(list.size()));
 }
 
-void ExplorerNodes::DescribeDrop(ControlHandle* control, const Node& node, ControlAttribute* list, int32_t count) {
-  ControlHandle* tree = Child(control, zolzu2::attr::NodeListTree);
-  const auto* target = count > 1 ? static_cast<const NodeRecord*>(AttrValuePointer(list[1])) : nullptr;
-  if (!tree || !target) return;
+void ExplorerNodes::DescribeDrop(ControlHandle* control, ControlHandle* through, void* item) {
+  if (!through || !item) return;
+  std::string name;
+  ControlAttribute record = AttrQuery(zolzu2::item::Record, AttrPointer);
+  ControlGetItemAttributes(through, item, &record, 1);
+  if (auto* data = static_cast<const NodeData*>(AttrValuePointer(record)); record.status == 0 && data) {
+    auto it = nodes_.find(data);
+    if (it != nodes_.end()) name = it->second->name;
+    else name = Field(reinterpret_cast<const NodeEntry*>(data)->name, sizeof(NodeEntry::name));
+  }
+  ControlReleaseItemAttributes(through, item, &record, 1);
   ControlAttribute drop[] = {AttrQuery(ItemDragData, AttrBufferList), AttrQuery(ItemDropRepresentation, AttrText),
                              AttrQuery(ItemDropOperation, AttrMask)};
-  ControlGetItemAttributes(tree, target->item, drop, 3);
+  ControlGetItemAttributes(through, item, drop, 3);
   const std::string representation =
       drop[1].status == 0 && drop[1].pointer ? std::string(static_cast<const char*>(drop[1].pointer),
                                                            static_cast<size_t>(std::max<int64_t>(drop[1].value, 0)))
                                              : std::string();
-  std::string text = "drop on " + Quoted(node.name) + ": " + (drop[2].value == DropMove ? "move" : "copy") + " as " +
+  std::string text = "drop on " + Quoted(name) + ": " + (drop[2].value == DropMove ? "move" : "copy") + " as " +
                      representation + ":";
   const auto* buffers = drop[0].status == 0 ? static_cast<const DndBuffer*>(drop[0].pointer) : nullptr;
   for (int64_t b = 0; buffers && b < drop[0].value; ++b) {
@@ -224,7 +231,7 @@ void ExplorerNodes::DescribeDrop(ControlHandle* control, const Node& node, Contr
       text += "(" + Field(ref.type, TypeLength) + ")";
     }
   }
-  ControlReleaseItemAttributes(tree, target->item, drop, 3);
+  ControlReleaseItemAttributes(through, item, drop, 3);
   sim_.Record("node", text);
 }
 
@@ -381,9 +388,25 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
                             AttrRowList(0, static_cast<int64_t>(rows.size()), kCells, pointers.data()),
                             AttrArray(0, AttrNodeData, static_cast<int64_t>(rows.size()), entries.data())};
   ControlMethods(view, ListAddRows, add, 4);
+  auto* window = static_cast<HostFrame*>(static_cast<void*>(Child(control, zolzu2::attr::NodeListWindow)));
+  if (node.data.kind == NodeKindLibraries) {
+    // A library's row takes what its node takes; its record names the library.
+    Node& libraries = const_cast<Node&>(node);
+    libraries.rowEntries.clear();
+    for (const auto& row : rows) {
+      NodeEntry& entry = libraries.rowEntries.emplace_back();
+      entry.nodeKind = NodeInfoLibrary;
+      std::memcpy(entry.name, row[0].data(), std::min(row[0].size(), sizeof entry.name - 1));
+      ControlAttribute attrs[] = {AttrPtr(zolzu2::item::Record, &entry), AttrPtr(ItemHintWindow, window),
+                                  AttrArray(ItemAccepts, AttrTextList, std::size(kAllMembers), kAllMembers),
+                                  AttrPtr(zolzu2::item::Entry, &node.data)};
+      void* item = nullptr;
+      ControlAddItem(view, &item, attrs, 4);
+    }
+    return;
+  }
   // Members and entries are dragged through the module's drag source.
   if (!node.rowDrag || (node.data.kind != NodeKindLibrary && node.data.kind != NodeKindCatalog)) return;
-  auto* window = static_cast<HostFrame*>(static_cast<void*>(Child(control, zolzu2::attr::NodeListWindow)));
   std::vector<ControlAttribute> attrs = DragAttributes(const_cast<NodeData*>(&node.data), window, node.rowDrag);
   attrs.push_back(AttrPtr(zolzu2::item::Entry, &node.data));
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -413,7 +436,9 @@ Status ExplorerNodes::OnNodeEvent(ControlHandle* control, NodeEvent* event, Cont
       return CallRoutine<routine::MemberKeyEvent>(control, &n->data, list);
     case NodeNotified: return CallRoutine<routine::ExplorerCommand>(control, &n->data);
     case TreeEventDrop:
-      DescribeDrop(control, *n, list, count);
+      if (count > 1 && list)
+        if (const auto* target = static_cast<const NodeRecord*>(AttrValuePointer(list[1])))
+          DescribeDrop(control, Child(control, zolzu2::attr::NodeListTree), target->item);
       return CallRoutine<routine::MemberDropHandler>(control, static_cast<void*>(event), list);
     case TreeEventRemoved:
       for (CallbackHandle h : {n->drag, n->rowDrag})
@@ -430,6 +455,10 @@ Status ExplorerNodes::OnViewEvent(ControlHandle* control, NodeEvent* event, Cont
   // A key on a row: the character first, the row second.
   if (event->kind == TreeEventKey && list && count >= 2)
     return CallRoutine<routine::EntryKeyEvent>(control, &n->data, list);
+  if (event->kind == TreeEventDrop && list && count >= 1) {
+    DescribeDrop(control, Child(control, zolzu2::attr::NodeListView), AttrValuePointer(list[0]));
+    return CallRoutine<routine::MemberDropHandlerAlt>(control, static_cast<void*>(event), list);
+  }
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ class ExplorerNodes : public Area {
     CallbackHandle rowDrag = nullptr;  // that of the rows its view lists
     ControlHandle* control = nullptr;  // the node-list control it was added to
     bool top = false;                  // added at the top level
+    std::deque<NodeEntry> rowEntries;  // the libraries node: its rows' records, which take drops
   };
 
   // Makes a node of that kind; the caller fills what the kind needs before it is added.
@@ -71,8 +73,8 @@ class ExplorerNodes : public Area {
   // The item callback of the module's routine R, owned by the node; null without one.
   template <class R>
   CallbackHandle DragCallback(Node& node);
-  // Tells the transcript what a drop on the node hands over.
-  void DescribeDrop(ControlHandle* control, const Node& node, ControlAttribute* list, int32_t count);
+  // Records in the transcript what a drop on the item hands over.
+  void DescribeDrop(ControlHandle* control, ControlHandle* through, void* item);
   void ShowView(ControlHandle* control);
   void Fill(ControlHandle* control, const Node& node);
   void AddCatalogs(ControlHandle* control, Node& library);

@@ -257,7 +257,14 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
     case NodeVerb::Key: controls.FireNode(*c, TreeEventKey, key, {AttrInt(0, key), AttrInt(0, row)}); break;
     case NodeVerb::Menu: controls.FireNode(*c, TreeEventMenu, row, {AttrInt(0, row)}); break;
     case NodeVerb::Properties: controls.FireNode(*c, TreeEventProperties, row, {AttrInt(0, row)}); break;
-    case NodeVerb::Drop: controls.FireNode(*c, TreeEventDrop, row, {AttrInt(0, row)}); break;
+    case NodeVerb::Drop: {
+      // Dropped on the row's item, or on the list's own item for a row without one.
+      const uint64_t item = c->rows[row - 1].item ? c->rows[row - 1].item
+                            : c->listItems.empty() ? 0
+                                                   : c->listItems.front().item;
+      controls.FireNode(*c, TreeEventDrop, row, {AttrPtr(0, reinterpret_cast<void*>(static_cast<uintptr_t>(item)))});
+      break;
+    }
     case NodeVerb::Delete: controls.FireNode(*c, ListEventDeleteKey, row, {AttrInt(0, row)}); break;
     case NodeVerb::Up: controls.FireNode(*c, ListEventUp, row, {AttrInt(0, row)}); break;
     default: break;

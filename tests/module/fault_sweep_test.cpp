@@ -406,6 +406,44 @@ void DragList(Drive& d, const std::function<void*(HostFrame*, ControlHandle*)>& 
   ControlDestroy(list);
 }
 
+// A drop on an item of the Explorer's list, which serves as its tree too: the item
+// carries the buffers, the operation, the representation and the record; `drop` gets the
+// scene's control, a drop event naming the node, and the item with the node beside it.
+void DropOnItem(Drive& d, const std::vector<std::string>& buffers, int64_t operation, const char* representation,
+                void* record, void* node, const std::function<void(ControlHandle*, NodeEvent*, ControlAttribute*)>& drop) {
+  ExplorerSelection(d, -1, {}, [&](ControlHandle* control) {
+    ControlAttribute viewAttr = AttrQuery(zolzu2::attr::NodeListView, AttrPointer);
+    ControlGetAttributes(control, &viewAttr, 1);
+    auto* view = static_cast<ControlHandle*>(AttrValuePointer(viewAttr));
+    std::vector<DndBuffer> list;
+    for (const std::string& b : buffers) list.push_back(DndBuffer{0, b.size(), const_cast<char*>(b.data())});
+    ControlAttribute attrs[] = {
+        ControlAttribute{ItemDragData, 0, AttrBufferList, 0, 0, static_cast<int64_t>(list.size()), list.data()},
+        ControlAttribute{ItemDropOperation, 0, AttrMask, 0, 0, operation, nullptr},
+        AttrStr(ItemDropRepresentation, representation), AttrPtr(zolzu2::item::Record, record)};
+    void* item = nullptr;
+    ControlAddItem(view, &item, attrs, record ? 4 : 3);
+    NodeEvent event{TreeEventDrop, 0, nullptr, 0, 0, reinterpret_cast<uintptr_t>(node), 0, nullptr};
+    ControlAttribute args[] = {AttrPtr(0, item), AttrPtr(0, node)};
+    drop(control, &event, args);
+    if (item) ControlDeleteItem(view, item);
+  });
+}
+
+// Two member records of WORK, A and B, as a drag hands them over.
+std::string WorkRecords() {
+  std::string bytes;
+  for (const char* name : {"A", "B"}) {
+    LibraryItemRef r{};
+    std::memcpy(r.libref, "WORK    ", 8);
+    r.nameLength = 1;
+    r.name[0] = name[0];
+    std::memcpy(r.type, "DATA    ", 8);
+    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  return bytes;
+}
+
 // Every message of a drag, the start twice, as the host may send them.
 template <class R>
 void DragMessages(ControlHandle* list, void* item) {
@@ -1576,6 +1614,54 @@ const Row kRows[] = {
        node.entry = &entry;
        DragList(d, [&](HostFrame*, ControlHandle*) { return &node; }, DragMessages<routine::HostFileDndCallback>);
        zolzu2::FreeDragPaths(&root);
+     },
+     true},
+    {"MemberDropHandler",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       CaseVariants(d);
+       d.host.area<sim::Libraries>().Assign("DST");
+       NodeEntry entry{};
+       std::strcpy(entry.name, "DST");
+       NodeData node{};
+       node.kind = NodeKindLibrary;
+       node.entry = &entry;
+       DropOnItem(d, {WorkRecords()}, DropMove, "_DND_MEMBER", nullptr, &node,
+                  [](ControlHandle* control, NodeEvent* event, ControlAttribute* item) {
+                    CallRoutine<routine::MemberDropHandler>(control, event, item);
+                  });
+     },
+     true},
+    {"MemberDropHandlerAlt",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       dir.Folder("lib");
+       const std::string file = dir.File("a.zoldat", "a");
+       d.host.area<sim::Libraries>().Attach("FILES", dir / "lib");
+       NodeEntry entry{};
+       entry.nodeKind = NodeInfoLibrary;
+       std::strcpy(entry.name, "FILES");
+       DropOnItem(d, {file}, DropCopy, "_DND_FILE", &entry, nullptr,
+                  [](ControlHandle* control, NodeEvent* event, ControlAttribute* item) {
+                    CallRoutine<routine::MemberDropHandlerAlt>(control, event, item);
+                  });
+     },
+     true},
+    {"HostFileCopyMoveFromMenu",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       dir.Folder("src/a/sub");
+       dir.File("src/a/f1", "new");
+       const std::string source = dir / "src/a", file = dir.File("src/g", "g"), target = dir.Folder("dst");
+       HostFolderEntry folder{};
+       folder.path = target.c_str();
+       folder.pathLength = static_cast<int32_t>(target.size());
+       zolzu2::HostFolderNodeData node{};
+       node.entry = &folder;
+       DropOnItem(d, {source, file}, DropMove, "_DND_FILE", &node, &node,
+                  [](ControlHandle* control, NodeEvent* event, ControlAttribute* item) {
+                    CallRoutine<routine::HostFileCopyMoveFromMenu>(control, event, item);
+                  });
      },
      true},
     {"FavoriteDndCallback",
