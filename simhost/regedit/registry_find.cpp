@@ -221,7 +221,15 @@ Status Find(ControlHandle* control, const char* text, int32_t flags) {
   for (const std::string& name : hit->place.names) {
     if (!item) break;
     controls.TreeExpand(*tree, item);
-    item = Child(t, item, name);
+    NodeRecord* child = Child(t, item, name);
+    if (!child) {
+      // A key made since the level was read: the level is read again.
+      ControlAttribute level{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(item)), nullptr};
+      controls.Methods(*tree, TreeRemoveChildren, &level, 1);
+      controls.TreeExpand(*tree, item);
+      child = Child(t, item, name);
+    }
+    item = child;
   }
   if (!item) {
     S().Fault("HostRegistryFind: the tree does not show the key it found");

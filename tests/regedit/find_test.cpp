@@ -51,11 +51,14 @@ TEST_F(FindTest, FindAndFindNextGoInTheTreesOrderToTheEnd) {
   Find("type \"needle\" in entry#1\npress \"Find\"");
   EXPECT_EQ(std::string(view_.findText), "needle");
   EXPECT_EQ(Where(), "A / has NEEDLE");
-  const char* next[] = {"needle key", "B / data"};
-  for (const char* expected : next) {
-    Type("FINDNEXT");
-    EXPECT_EQ(Where(), expected);
-  }
+  Type("FINDNEXT");
+  EXPECT_EQ(Where(), "needle key");
+  // A key made since A was expanded is found all the same, and shown.
+  AddKeys("[HKEY_USER_ROOT\\A\\z needle]\n");
+  Type("FINDNEXT");
+  EXPECT_EQ(Where(), "z needle");
+  Type("FINDNEXT");
+  EXPECT_EQ(Where(), "B / data");
   // C is hidden; the search stops at the end and says so.
   Type("FINDNEXT");
   EXPECT_EQ(Where(), "B / data");
