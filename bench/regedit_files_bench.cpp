@@ -16,6 +16,7 @@
 #include "bench/against_tools.h"
 #include "bench/bench_session.h"
 #include "regedit/regedit.h"
+#include "simhost/controls/tree.h"
 #include "simhost/registry/registry.h"
 #include "simhost/siblings/siblings.h"
 

@@ -218,22 +218,30 @@ Status Find(ControlHandle* control, const char* text, int32_t flags) {
     controls.TreeExpand(*tree, item);
     item = Child(t, item, hit->place.view == RegistryView::System ? "HKEY_SYSTEM_ROOT" : "HKEY_USER_ROOT");
   }
+  bool shown = item != nullptr;
   for (const std::string& name : hit->place.names) {
     if (!item) break;
     controls.TreeExpand(*tree, item);
     NodeRecord* child = Child(t, item, name);
+    // A key made after its level was read is not in the tree until the user refreshes it:
+    // the search stops at the deepest level shown.
     if (!child) {
-      // A key made since the level was read: the level is read again.
-      ControlAttribute level{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(item)), nullptr};
-      controls.Methods(*tree, TreeRemoveChildren, &level, 1);
-      controls.TreeExpand(*tree, item);
-      child = Child(t, item, name);
+      shown = false;
+      break;
     }
     item = child;
   }
   if (!item) {
-    S().Fault("HostRegistryFind: the tree does not show the key it found");
+    S().Fault("HostRegistryFind: the tree has no top item");
     return StatusFailed;
+  }
+  if (!shown) {
+    if (SimFrame* frame = tree->Frame()) {
+      frame->messageLine = "Found below a key the tree shows without it: refresh to see it";
+      S().Record("message", Quoted(frame->title) + ": " + frame->messageLine);
+    }
+    controls.TreeSelect(*tree, item);
+    return 0;
   }
   controls.TreeSelect(*tree, item);
   if (hit->row > 0) controls.Select(*list, {hit->row});

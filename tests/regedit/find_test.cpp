@@ -53,10 +53,6 @@ TEST_F(FindTest, FindAndFindNextGoInTheTreesOrderToTheEnd) {
   EXPECT_EQ(Where(), "A / has NEEDLE");
   Type("FINDNEXT");
   EXPECT_EQ(Where(), "needle key");
-  // A key made since A was expanded is found all the same, and shown.
-  AddKeys("[HKEY_USER_ROOT\\A\\z needle]\n");
-  Type("FINDNEXT");
-  EXPECT_EQ(Where(), "z needle");
   Type("FINDNEXT");
   EXPECT_EQ(Where(), "B / data");
   // C is hidden; the search stops at the end and says so.
