@@ -40,17 +40,7 @@ int32_t Length(msg::MessageId id) {
   return MessageText(text, kTitleCapacity, id);
 }
 
-// A control's help line, given only when the text has one.
-struct HelpText {
-  explicit HelpText(msg::MessageId id) : length(MessageText(text, kTitleCapacity, id)) {}
-  std::span<const ControlAttribute> entry() {
-    attribute = AttrStr(attr::SecondText, text, length);
-    return length > 0 ? std::span<const ControlAttribute>(&attribute, 1) : std::span<const ControlAttribute>();
-  }
-  char text[kTitleCapacity];
-  int32_t length;
-  ControlAttribute attribute{};
-};
+using HelpText = HelpLine<kTitleCapacity>;
 
 Status Submit(ControlEvent* event, const char* command) {
   if (event != nullptr && event->kind == EventPressed)

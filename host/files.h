@@ -111,8 +111,10 @@ static_assert(sizeof(FileFilterList) == 16 && offsetof(FileFilterList, items) ==
 struct OpenFileResult {
   const char* path;
   int32_t length;
-  uint32_t reserved;
+  uint32_t flags;  // what the user ticked in the dialog: OpenFileKeyOnly
 };
+// The Save dialog's option to write the key alone, without its subkeys.
+inline constexpr uint32_t OpenFileKeyOnly = 2;
 static_assert(sizeof(OpenFileResult) == 16 && offsetof(OpenFileResult, length) == 8);
 
 // HostTestPathType: the type asked about.

@@ -222,6 +222,32 @@ inline constexpr MessageId RegistryValueDataLabel{ExplorerSet, 683};
 inline constexpr MessageId RegistryHexadecimal{ExplorerSet, 684};
 inline constexpr MessageId RegistryDecimal{ExplorerSet, 685};
 inline constexpr MessageId RegistryFindTitle{ExplorerSet, 568};
+// Registry files, the Options dialog and Find.
+inline constexpr MessageId RegistryFilesName{ExplorerSet, 246};  // the file dialogs' "*.zolxreg"
+inline constexpr MessageId AllFilesName{ExplorerSet, 502};
+inline constexpr MessageId RegeditOkLabel{ExplorerSet, 78};
+inline constexpr MessageId RegeditCancelLabel{ExplorerSet, 79};
+inline constexpr MessageId RegeditHelpLabel{ExplorerSet, 275};
+inline constexpr MessageId RegeditOptionsTitle{ExplorerSet, 505};
+inline constexpr MessageId RegeditTwoRootsChoice{ExplorerSet, 506};
+inline constexpr MessageId RegeditMergedChoice{ExplorerSet, 507};
+inline constexpr MessageId RegeditViewTypeTitle{ExplorerSet, 508};
+inline constexpr MessageId RegeditViewTypeHelp{ExplorerSet, 509};
+inline constexpr MessageId RegeditSystemLabel{ExplorerSet, 510};  // its help line follows, as each box's
+inline constexpr MessageId RegeditStatusLabel{ExplorerSet, 512};
+inline constexpr MessageId RegeditHexLabel{ExplorerSet, 514};
+inline constexpr MessageId RegeditResetLabel{ExplorerSet, 516};
+inline constexpr MessageId RegeditResetHelp{ExplorerSet, 517};
+inline constexpr MessageId RegeditFindTextHelp{ExplorerSet, 559};
+inline constexpr MessageId RegeditFindScopeLabel{ExplorerSet, 560};
+inline constexpr MessageId RegeditFindKeysHelp{ExplorerSet, 562};
+inline constexpr MessageId RegeditFindNamesHelp{ExplorerSet, 564};
+inline constexpr MessageId RegeditFindDataHelp{ExplorerSet, 566};
+inline constexpr MessageId RegeditFindTextLabel{ExplorerSet, 703};
+inline constexpr MessageId RegeditFindKeysLabel{ExplorerSet, 704};
+inline constexpr MessageId RegeditFindNamesLabel{ExplorerSet, 705};
+inline constexpr MessageId RegeditFindDataLabel{ExplorerSet, 706};
+inline constexpr MessageId RegeditFindButton{ExplorerSet, 707};
 // New keys, deletion, copy and paste, renaming.  Questions of several lines go on with the
 // numbers after the first.
 inline constexpr MessageId RegistryNewKeyTitle{ExplorerSet, 245};

@@ -33,6 +33,8 @@ inline constexpr double RegistryKeyExisted = 2.0;
 // KeyFlags answers one of the first two; SetKeyFlags takes RegistrySetAccess plus one.
 inline constexpr uint32_t RegistryReadOnly = 2;
 inline constexpr uint32_t RegistryWritable = 4;
+// Where HostRegistryFind looks.
+inline constexpr int32_t RegistryFindKeys = 1, RegistryFindValueNames = 16, RegistryFindValueData = 32;
 inline constexpr uint32_t RegistrySetAccess = 16;
 
 // The flags word the module passes to its registry reads (values, key information and
@@ -61,4 +63,6 @@ inline constexpr Status StatusRegistryRefused = static_cast<Status>(0x8001b00bu)
 inline constexpr Status StatusNoMoreEntries = static_cast<Status>(0x8001b00cu);
 // Another session held the registry's lock past the host's wait; nothing was changed.
 inline constexpr Status StatusRegistryBusy = static_cast<Status>(0x8001b00du);
+// The registry-file module's compare: the registry does not hold what the file says.
+inline constexpr Status StatusRegistryDiffers = static_cast<Status>(0x8001b00eu);
 inline constexpr Status StatusTargetExists = static_cast<Status>(0x8001f89du);     // keep flag 1

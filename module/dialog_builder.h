@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/attributes.h"
+#include "host/messages.h"
 #include "module/host_resources.h"
 #include "module/modal_frame.h"
 
@@ -131,6 +132,20 @@ class Dialog {
   CellSize cell_{};
   int32_t width_ = 0, height_ = 0;
   std::vector<ControlAttribute> scratch_;
+};
+
+// A control's help line from the catalog, as the entry a DialogControl's `more` takes;
+// none when the catalog's text is empty.
+template <int32_t Capacity>
+struct HelpLine {
+  explicit HelpLine(msg::MessageId id) : length(MessageText(text, Capacity, id)) {}
+  std::span<const ControlAttribute> entry() {
+    attribute = AttrStr(attr::SecondText, text, length);
+    return length > 0 ? std::span<const ControlAttribute>(&attribute, 1) : std::span<const ControlAttribute>();
+  }
+  char text[Capacity];
+  int32_t length;
+  ControlAttribute attribute{};
 };
 
 // Controls of a table made in a window the builder does not own (a composite control's

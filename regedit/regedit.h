@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/files.h"
 #include "host/messages.h"
 #include "host/regedit.h"
 #include "host/registry.h"
@@ -13,6 +14,8 @@
 #include "module/text.h"
 
 namespace zolzu2 {
+
+class Dialog;
 
 // ---- names, icons and menu items ----
 
@@ -174,6 +177,8 @@ bool RegeditEditedText(const ControlAttribute* list, int32_t count, TextPiece* t
 // Viewtype, Viewhex and Fullstatus of CORE\REGEDIT\INIT (merged registry) into the view;
 // a value that cannot be read leaves its field and those after it as they were.
 void RegeditReadViewOptions(RegeditView* view);
+// A 4-byte option value of an open key; false when it cannot be read.
+bool RegeditReadOption(SessionHandle caller, uint32_t key, const char* name, uint32_t* value);
 // The subkeys of a node's key as items below its item, once.
 Status RegeditExpandKey(ControlHandle* control, RegeditKeyNode* node, NodeRecord* item);
 // Has the root items (the two roots, or the merged root) read their subkeys again.
@@ -328,6 +333,53 @@ void RegeditRenameValueInPlace(ControlHandle* control, const char* name, int32_t
 
 // The registry-file commands.
 enum class RegeditFileCommand { Import, Export, Uninstall, Compare };
+
+// ---- registry files, the Options dialog and Find ----
+
+// REGIMPORT, REGEXPORT, REGUNINSTALL and REGCOMPARE: the file from the host's dialog, then
+// the bridge; an import and an uninstall have the roots read again.  A dialog cancelled
+// answers its status and does nothing else.
+Status RegeditRegistryFile(ControlHandle* control, RegeditKeyNode* node, RegeditFileCommand command);
+// The bridges to the registry-file module: each answers the module's status, or the status
+// (shown) of the fileref or of loading the module.
+Status RegeditImportFile(ControlHandle* control, HostFrame* window, RegeditKeyNode* node, const char* path,
+                         int32_t length);
+// The current item's key, alone when the Save dialog's key-only flag was ticked.
+Status RegeditExportFile(ControlHandle* control, const OpenFileResult* result);
+Status RegeditUninstallFile(ControlHandle* control, const char* path, int32_t length);
+Status RegeditCompareFile(ControlHandle* control, const char* path, int32_t length);
+
+// What the Options and the Find dialog share: three button labels from the catalog (at
+// most 50 bytes each), the buttons placed side by side at the bottom right as wide as the
+// widest label, and the frame's help reference (ZOLHELP.BASE.REGEDIT.<type>).
+class RegeditButtonLabels {
+ public:
+  RegeditButtonLabels(msg::MessageId first, msg::MessageId second, msg::MessageId third);
+  ControlAttribute text(int32_t i) const;
+  int32_t widest() const;
+
+ private:
+  static constexpr int32_t kCapacity = 50;
+  char texts_[3][kCapacity] = {};
+  int32_t lengths_[3] = {};
+};
+void RegeditPlaceButtons(Dialog& dialog, ControlHandle* const (&row)[3], int32_t widest);
+void RegeditSetHelp(HostFrame* frame, const char* type);
+
+// REGOPT: 0 when accepted, StatusCancelled, or StatusFailed when it cannot be built.
+Status RegeditOptionsDialog(ControlHandle* control);
+
+// The Find dialog: `text` holds RegeditTextBuffer bytes, shown in the field; on acceptance
+// it holds the text without trailing blanks (terminated), *textLength its length and
+// *accepted 1.  The scope boxes change the view's findFlags at once.
+Status RegeditFindDialog(HostFrame* parent, const char* title, int32_t titleLength, RegeditView* view, char* text,
+                         int32_t* textLength, int32_t* accepted);
+// Find: asks for a text and searches for it, remembering it for Find next.
+Status RegeditFindFirst(ControlHandle* control);
+// Find next: the remembered text, from after the current hit.
+Status RegeditFindNext(ControlHandle* control);
+// The host's search flags of the view's scope bits.
+int32_t RegeditFindHostFlags(uint32_t findFlags);
 
 // Shows a pop-up menu read from the registry key below key 0 on `target` (the tree or
 // the list); answers the position of the item chosen plus one, 0 for none.  `states` holds

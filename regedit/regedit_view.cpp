@@ -19,8 +19,9 @@ constexpr int32_t kKeyTitleCapacity = 60;
 
 constexpr int32_t Length(const char* text) { return static_cast<int32_t>(std::char_traits<char>::length(text)); }
 
-// An integer option of CORE\REGEDIT\INIT; false when it cannot be read as 4 bytes.
-bool ReadOption(SessionHandle caller, uint32_t key, const char* name, uint32_t* value) {
+}  // namespace
+
+bool RegeditReadOption(SessionHandle caller, uint32_t key, const char* name, uint32_t* value) {
   int32_t type = 0;
   int32_t read = 0;
   int32_t length = sizeof read;
@@ -30,6 +31,8 @@ bool ReadOption(SessionHandle caller, uint32_t key, const char* name, uint32_t* 
   *value = static_cast<uint32_t>(read);
   return true;
 }
+
+namespace {
 
 bool KnownViewType(uint32_t viewType) { return viewType == RegeditTwoRoots || viewType == RegeditMergedView; }
 
@@ -79,10 +82,10 @@ void RegeditReadViewOptions(RegeditView* view) {
                           init.out()) != 0)
     return;
   uint32_t viewType = 0;
-  if (!ReadOption(view->registryHandle, init.get(), "Viewtype", &viewType) || !KnownViewType(viewType)) return;
+  if (!RegeditReadOption(view->registryHandle, init.get(), "Viewtype", &viewType) || !KnownViewType(viewType)) return;
   view->viewType = viewType;
-  if (!ReadOption(view->registryHandle, init.get(), "Viewhex", &view->viewHex)) return;
-  ReadOption(view->registryHandle, init.get(), "Fullstatus", &view->fullStatus);
+  if (!RegeditReadOption(view->registryHandle, init.get(), "Viewhex", &view->viewHex)) return;
+  RegeditReadOption(view->registryHandle, init.get(), "Fullstatus", &view->fullStatus);
 }
 
 Status RegeditOpen(ControlHandle* control, ControlAttribute*, int32_t) {
@@ -97,7 +100,7 @@ Status RegeditOpen(ControlHandle* control, ControlAttribute*, int32_t) {
       MessageBoxStatus(nullptr, s);
       return StatusFailed;
     }
-    if (!ReadOption(session, init.get(), "Viewtype", &stored)) stored = RegeditTwoRoots;
+    if (!RegeditReadOption(session, init.get(), "Viewtype", &stored)) stored = RegeditTwoRoots;
   }
   if (stored == RegeditMergedView) {
     // The merged registry is a key node without a path; its start answers for itself.

@@ -100,10 +100,10 @@ RegeditCallees& RegeditCalleeTable() {
       .renameKeyInPlace = &RegeditRenameKeyInPlace,
       .renameValueInPlace = &RegeditRenameValueInPlace,
       // Registry files, the Options dialog and Find.
-      .registryFile = kNotBuilt,
-      .optionsDialog = kNotBuilt,
-      .findFirst = kNotBuilt,
-      .findNext = kNotBuilt,
+      .registryFile = &RegeditRegistryFile,
+      .optionsDialog = &RegeditOptionsDialog,
+      .findFirst = &RegeditFindFirst,
+      .findNext = &RegeditFindNext,
   };
   return table;
 }

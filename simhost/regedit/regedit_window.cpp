@@ -92,7 +92,10 @@ void RegeditWindows::Run() {
   }
 }
 
+void BindRegistryFind(Sim& sim);
+
 void BindRegeditWindow(Sim& sim) {
+  BindRegistryFind(sim);
   sim.area<Commands>().SetHostWindow(HostWordRegedit, [&sim] { sim.area<RegeditWindows>().Run(); });
 }
 

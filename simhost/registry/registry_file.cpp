@@ -395,52 +395,149 @@ Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, 
   return 0;
 }
 
-Status ImportRegistryFile(Registry& registry, const RegistryFile& file, const RegistryImport& options,
-                          RegistryFileError* error) {
-  auto keyOf = [&](const RegistryFileSection& section) {
-    RegistryKeyPath key = section.key;
-    if (key.view == RegistryView::Merged) key.view = options.unprefixed;
-    return key;
-  };
-  auto fail = [&](int line, std::string message, Status status) {
-    *error = RegistryFileError{line, std::move(message)};
-    return status;
-  };
+namespace {
+
+RegistryKeyPath KeyOf(const RegistryFileSection& section, const RegistryImport& options) {
+  RegistryKeyPath key = section.key;
+  if (key.view == RegistryView::Merged) key.view = options.unprefixed;
+  return key;
+}
+
+Status Refused(RegistryFileError* error, int line, std::string message, Status status) {
+  *error = RegistryFileError{line, std::move(message)};
+  return status;
+}
+
+std::string Refusal(const RegistryKeyPath& key, Status s) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(s));
+  return "the registry refused " + KeyPathLabel(key) + " (" + code + ")";
+}
+
+// Every section may be written: its layer is, and a system one only with the option.
+Status CheckAccess(const Registry& registry, const RegistryFile& file, const RegistryImport& options,
+                   RegistryFileError* error) {
   for (const auto& section : file.sections) {
-    bool system = keyOf(section).view == RegistryView::System;
+    const bool system = KeyOf(section, options).view == RegistryView::System;
     if ((system && !options.systemWritable) || !registry.Writable(system ? RegistryView::System : RegistryView::User))
-      return fail(section.line, std::string("the ") + (system ? "system" : "user") + " registry is read-only",
-                  StatusRegistryReadOnly);
-  }
-  // All of the file, or nothing of it.
-  return registry.AsOneChange([&]() -> Status {
-  for (const auto& section : file.sections) {
-    RegistryKeyPath key = keyOf(section);
-    Status s = 0;
-    if (section.remove) {
-      s = registry.RemoveAt(key, true);
-      if (s == StatusKeyNotFound) s = 0;
-    } else {
-      s = registry.CreatePath(key, nullptr);
-    }
-    int line = section.line;
-    for (size_t i = 0; s == 0 && i < section.values.size(); ++i) {
-      const RegistryFileValue& v = section.values[i];
-      line = v.line;
-      if (v.remove) {
-        s = registry.DeleteValueAt(key, v.value.name);
-        if (s == StatusValueNotFound) s = 0;
-      } else {
-        s = registry.SetValueAt(key, v.value.name, v.value.type, v.value.data);
-      }
-    }
-    if (s != 0) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(s));
-      return fail(line, "the registry refused " + KeyPathLabel(key) + " (" + code + ")", s);
-    }
+      return Refused(error, section.line, std::string("the ") + (system ? "system" : "user") + " registry is read-only",
+                     StatusRegistryReadOnly);
   }
   return 0;
+}
+
+std::string ItemLabel(const RegistryKeyPath& key, const RegistryFileValue* value) {
+  std::string label = "[" + KeyPathLabel(key) + "]";
+  if (value) label += " " + (value->value.name == RegistryDefaultValue ? std::string("@") : "\"" + value->value.name + "\"");
+  return label;
+}
+
+const RegistryValueData* ValueNamed(const RegistryTree& tree, std::string_view name) {
+  for (const auto& v : tree.values)
+    if (reg::SameName(v.name, name)) return &v;
+  return nullptr;
+}
+
+}  // namespace
+
+Status ImportRegistryFile(Registry& registry, const RegistryFile& file, const RegistryImport& options,
+                          RegistryFileError* error) {
+  if (Status s = CheckAccess(registry, file, options, error)) return s;
+  // All of the file, or nothing of it.
+  return registry.AsOneChange([&]() -> Status {
+    for (const auto& section : file.sections) {
+      const RegistryKeyPath key = KeyOf(section, options);
+      Status s = 0;
+      if (section.remove) {
+        s = registry.RemoveAt(key, true);
+        if (s == StatusKeyNotFound) s = 0;
+      } else {
+        s = registry.CreatePath(key, nullptr);
+      }
+      if (s == 0 && options.applied) options.applied((section.remove ? "deleted " : "") + ItemLabel(key, nullptr));
+      int line = section.line;
+      for (size_t i = 0; s == 0 && i < section.values.size(); ++i) {
+        const RegistryFileValue& v = section.values[i];
+        line = v.line;
+        if (v.remove) {
+          s = registry.DeleteValueAt(key, v.value.name);
+          if (s == StatusValueNotFound) s = 0;
+        } else {
+          s = registry.SetValueAt(key, v.value.name, v.value.type, v.value.data);
+        }
+        if (s == 0 && options.applied) options.applied((v.remove ? "deleted " : "") + ItemLabel(key, &v));
+      }
+      if (s != 0) return Refused(error, line, Refusal(key, s), s);
+    }
+    return 0;
+  });
+}
+
+int CompareRegistryFile(const Registry& registry, const RegistryFile& file, const RegistryImport& options,
+                        const std::function<void(const std::string&)>& difference) {
+  int differences = 0;
+  auto differ = [&](const std::string& what) {
+    ++differences;
+    if (difference) difference(what);
+  };
+  RegistryTree tree;
+  for (const auto& section : file.sections) {
+    const RegistryKeyPath key = KeyOf(section, options);
+    const bool there = registry.Snapshot(key, false, &tree) == 0;
+    if (section.remove) {
+      if (there) differ(ItemLabel(key, nullptr) + " is there");
+      continue;
+    }
+    if (!there) {
+      differ(ItemLabel(key, nullptr) + " is missing");
+      continue;
+    }
+    for (const auto& v : section.values) {
+      const RegistryValueData* found = ValueNamed(tree, v.value.name);
+      if (v.remove) {
+        if (found) differ(ItemLabel(key, &v) + " is there");
+      } else if (!found) {
+        differ(ItemLabel(key, &v) + " is missing");
+      } else if (found->type != v.value.type || found->data != v.value.data) {
+        differ(ItemLabel(key, &v) + " is different");
+      }
+    }
+  }
+  return differences;
+}
+
+Status UninstallRegistryFile(Registry& registry, const RegistryFile& file, const RegistryImport& options,
+                             RegistryFileError* error) {
+  if (Status s = CheckAccess(registry, file, options, error)) return s;
+  return registry.AsOneChange([&]() -> Status {
+    for (const auto& section : file.sections) {
+      if (section.remove) continue;
+      const RegistryKeyPath key = KeyOf(section, options);
+      for (const auto& v : section.values) {
+        if (v.remove) continue;
+        Status s = registry.DeleteValueAt(key, v.value.name);
+        if (s == StatusValueNotFound || s == StatusKeyNotFound) continue;
+        if (s != 0) return Refused(error, v.line, Refusal(key, s), s);
+        if (options.applied) options.applied("removed " + ItemLabel(key, &v));
+      }
+    }
+    // Deepest first, so that a key whose subkeys went is empty in its turn.
+    std::vector<const RegistryFileSection*> keys;
+    for (const auto& section : file.sections)
+      if (!section.remove) keys.push_back(&section);
+    std::stable_sort(keys.begin(), keys.end(), [](const RegistryFileSection* a, const RegistryFileSection* b) {
+      return a->key.names.size() > b->key.names.size();
+    });
+    RegistryTree tree;
+    for (const RegistryFileSection* section : keys) {
+      const RegistryKeyPath key = KeyOf(*section, options);
+      if (key.names.empty() || registry.Snapshot(key, false, &tree) != 0 || !tree.values.empty()) continue;
+      const Status s = registry.RemoveAt(key, false);
+      if (s == StatusKeyHasSubkeys || s == StatusKeyNotFound) continue;
+      if (s != 0) return Refused(error, section->line, Refusal(key, s), s);
+      if (options.applied) options.applied("removed " + ItemLabel(key, nullptr));
+    }
+    return 0;
   });
 }
 

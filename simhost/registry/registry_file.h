@@ -15,6 +15,7 @@
 // Lines end in LF or CRLF; blanks around a line are ignored.  Quoted texts escape \\, \"
 // and \xHH.  Key headers percent-encode %, ], control bytes and a leading '-'.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,11 +57,23 @@ Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, 
 struct RegistryImport {
   RegistryView unprefixed = RegistryView::Merged;  // where sections without a root prefix go
   bool systemWritable = false;                     // system sections are refused otherwise
+  // Told of each item as it is applied ("[key]" or the key and a value's name).
+  std::function<void(const std::string&)> applied = nullptr;
 };
 // Checks the whole file against the options before it writes anything.  Deleting what
 // does not exist is not an error.
 Status ImportRegistryFile(Registry& registry, const RegistryFile& file, const RegistryImport& options,
                           RegistryFileError* error);
+// Whether the registry holds what the file says: each key and value that is missing or
+// different (and each that the file deletes but is there) is told to `difference`.
+// Answers how many there were.
+int CompareRegistryFile(const Registry& registry, const RegistryFile& file, const RegistryImport& options,
+                        const std::function<void(const std::string&)>& difference);
+// Removes the values the file lists, then the keys it lists that are left with neither
+// values nor subkeys, deepest first: all of it or, at the first refusal, nothing.
+// Checked against the options as an import is.
+Status UninstallRegistryFile(Registry& registry, const RegistryFile& file, const RegistryImport& options,
+                             RegistryFileError* error);
 // Parse and import; a syntax error answers StatusRegistryInvalid.
 Status LoadRegistryText(Registry& registry, std::string_view text, const RegistryImport& options,
                         RegistryFileError* error);

@@ -210,7 +210,8 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
       if (step.texts.size() != 1 || values != 1) return fail("needs one quoted command text");
       break;
     case Action::Choose:
-      if (values != 1 || !step.numbers.empty()) return fail("needs one quoted path or none");
+      if (step.none ? values != 1 : step.texts.size() != 1 || step.numbers.size() > 1)
+        return fail("needs one quoted path (and its flags) or none");
       break;
     case Action::List:
       if (values != 1 || !step.texts.empty()) return fail("needs one line number or none");

@@ -27,7 +27,8 @@
 //                                       expand on its nodes; row select, expand (a double
 //                                       click), menu and key on the current node's rows
 //   post N N N ["data"]                 post on the event bus (its three header words)
-//   choose "path" | none                what the host's Open dialog answers (none: Cancel)
+//   choose "path" [N] | none            what the host's Open or Save dialog answers: the
+//                                       path and the flags ticked (none: Cancel)
 //   list N | none                       the line (from 1) chosen in the host's list chooser
 //
 // A control C is a quoted label ("Save"), a class and its index among the frame's

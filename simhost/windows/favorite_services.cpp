@@ -1,4 +1,4 @@
-// The host's Open dialog (answered by the user's choose step), the compare routine of the
+// The host's Open and Save dialogs (answered by the user's choose step), the compare routine of the
 // tree's finds, and library assignment over a host folder.
 #include <filesystem>
 #include <string>
@@ -43,17 +43,14 @@ std::string Filters(const FileFilterList* patterns, const FileFilterList* names)
   return out;
 }
 
-Status OpenFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const StartFolder* start,
-                      const FileFilterList* patterns, const FileFilterList* names, int32_t mode) {
-  if (!result || (mode != OpenFileFile && mode != OpenFileFolder)) {
-    S().Fault("HostOpenFileDialog without a result or with mode " + std::to_string(mode));
-    return StatusFailed;
-  }
+// The Open and the Save dialog: the user's choose step answers a path and, after it, the
+// flags word of what the user ticked.
+Status FileDialog(const char* service, const char* title, HostFrame* window, OpenFileResult* result,
+                  const StartFolder* start, const FileFilterList* patterns, const FileFilterList* names) {
   *result = OpenFileResult{};
-  if (window && !S().area<Frames>().Live(window, "HostOpenFileDialog")) return StatusFailed;
+  if (window && !S().area<Frames>().Live(window, service)) return StatusFailed;
   std::string from;
   if (start && start->path && start->length > 0) from = std::string(start->path, start->length);
-  const char* title = mode == OpenFileFolder ? "Browse for Folder" : "Open";
   const std::string filters = Filters(patterns, names);
   S().Record("dialog", std::string(title) + (from.empty() ? "" : " from " + Quoted(from)) +
                            (filters.empty() ? "" : " with filters " + filters));
@@ -65,10 +62,31 @@ Status OpenFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const 
   }
   OpenDialogs& d = S().area<OpenDialogs>();
   d.chosen = reply->texts[0];
-  S().Record("dialog", std::string(title) + " -> " + Quoted(d.chosen));
   result->path = d.chosen.data();
   result->length = static_cast<int32_t>(d.chosen.size());
+  result->flags = reply->numbers.empty() ? 0 : static_cast<uint32_t>(reply->numbers[0]);
+  S().Record("dialog", std::string(title) + " -> " + Quoted(d.chosen) +
+                           (result->flags ? " flags " + std::to_string(result->flags) : ""));
   return 0;
+}
+
+Status OpenFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const StartFolder* start,
+                      const FileFilterList* patterns, const FileFilterList* names, int32_t mode) {
+  if (!result || (mode != OpenFileFile && mode != OpenFileFolder)) {
+    S().Fault("HostOpenFileDialog without a result or with mode " + std::to_string(mode));
+    return StatusFailed;
+  }
+  return FileDialog("HostOpenFileDialog", mode == OpenFileFolder ? "Browse for Folder" : "Open", window, result,
+                    start, patterns, names);
+}
+
+Status SaveFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const StartFolder* start,
+                      const FileFilterList* patterns, const FileFilterList* names, int32_t mode) {
+  if (!result || mode != 0) {
+    S().Fault("HostSaveFileDialog without a result or with mode " + std::to_string(mode));
+    return StatusFailed;
+  }
+  return FileDialog("HostSaveFileDialog", "Save As", window, result, start, patterns, names);
 }
 
 Status LibraryAssign(SessionHandle, const char* libref8, const char*, const char* path, int32_t pathLength, int32_t,
@@ -95,6 +113,7 @@ Status LibraryAssign(SessionHandle, const char* libref8, const char*, const char
 void BindFavoriteServices(Sim& sim) {
   namespace svc = host::svc;
   sim.Bind<svc::HostOpenFileDialog>(&OpenFileDialog);
+  sim.Bind<svc::HostSaveFileDialog>(&SaveFileDialog);
   sim.Bind<svc::HostLibraryAssign>(&LibraryAssign);
 }
 

@@ -550,6 +550,40 @@ void KeyCommands(Drive& d) {
   RegistryEditor(d, commands, setUp);
 }
 
+// The registry files, Find and the Options dialog on the user's key U: an export, its
+// import, a find through the dialog and Find next, and Options accepted as it stands.
+void FilesFindOptions(Drive& d) {
+  sim::InstallSiblings(d.host);
+  d.host.area<sim::Registry>().CreatePath(sim::RegistryKeyPath{sim::RegistryView::User, {"U"}}, nullptr);
+  zoltest::TempFolder folder;
+  const std::string file = folder / "u.zolxreg";
+  const auto setUp = [&](ControlHandle* control) {
+    CallRoutine<routine::RegeditOpen>(control, nullptr, 0);
+    ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+    ControlGetAttributes(control, &t, 1);
+    auto& controls = d.host.area<sim::Controls>();
+    sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(t)));
+    if (!tree) return;
+    controls.TreeExpand(*tree, controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_USER_ROOT"}));
+    if (NodeRecord* u = controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"})) controls.TreeSelect(*tree, u);
+    d.steps("choose \"" + file + "\"\nchoose \"" + file +
+            "\"\npress \"Key names\"\ntype \"U\" in entry#1\npress \"Find\"\npress \"OK\"");
+  };
+  const auto commands = [&d, &file](ControlHandle* control) {
+    ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+    ControlGetAttributes(control, &t, 1);
+    sim::SimControl* tree = d.host.area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(t)));
+    RegeditKeyNode* node = tree ? zolzu2::RegeditNodeOfItem(tree->tree->current) : nullptr;
+    if (!node) return;
+    zolzu2::RegeditRegistryFile(control, node, zolzu2::RegeditFileCommand::Export);
+    zolzu2::RegeditImportFile(control, nullptr, node, file.c_str(), static_cast<int32_t>(file.size()));
+    zolzu2::RegeditFindFirst(control);
+    zolzu2::RegeditFindNext(control);
+    zolzu2::RegeditOptionsDialog(control);
+  };
+  RegistryEditor(d, commands, setUp);
+}
+
 // A selector of the class made in a frame of its own with a creation list of each kind of
 // value, set again, read and destroyed.
 void SelectorControl(Drive& d, int32_t cls) {
@@ -918,6 +952,7 @@ const Row kRows[] = {
      true},
     {"RegeditEditValue", [](Drive& d) { ValueEditing(d); }, true},
     {"RegeditKeyCommands", [](Drive& d) { KeyCommands(d); }, true},
+    {"RegeditFilesFindOptions", [](Drive& d) { FilesFindOptions(d); }, true},
     // Workers outside the vector, through the window that reaches them.
     {"COPYSELS",
      [](Drive& d) { FolderExplorer(d, "select \"a.txt\" \"b.txt\" in list#1\ncommand \"COPYSELS\"\nclose"); }, true},

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "tests/simhost/registry_support.h"
 
@@ -195,6 +197,136 @@ TEST_F(RegistryTest, ImportDeletesAndWritesMergedSectionsToTheUser) {
   EXPECT_EQ(Dump(RegistryView::User), "ZOLXREG 1\n\n[HKEY_USER_ROOT\\K]\n\"stay\"=signed:3\n\"new\"=string:\"n\"\n");
   OpenedKey k(RegistryRootMerged, "K");
   EXPECT_EQ(ReadValue(*k, "sys").data, Signed(1));  // deletes through the merged view leave the system's
+}
+
+// Random key trees with every value type: export, read and import give the same text
+// and the same registry.
+TEST_F(RegistryTest, RandomTreesRoundTrip) {
+  const std::string alphabet = std::string("aZ09 \"%]\\-@#[") + "\x7f\x80\xc3\xa9\xff\t";
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    Load("ZOLXREG 1\n");
+    registry().SetWritable(RegistryView::System, true);
+    std::mt19937 random(seed);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    auto name = [&] {
+      std::string n;
+      for (size_t i = 0, length = 1 + pick(8); i < length; ++i) {
+        const char c = alphabet[pick(alphabet.size())];
+        if (c != '\\') n += c;
+      }
+      return n.empty() ? std::string("k") : n;
+    };
+    auto bytes = [&](size_t length) {
+      std::string b;
+      for (size_t i = 0; i < length; ++i) b += static_cast<char>(pick(256));
+      return b;
+    };
+    const double doubles[] = {-0.0, 5e-324, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1.0 / 3, -1e300};
+    std::vector<RegistryKeyPath> keys;
+    for (RegistryView layer : {RegistryView::System, RegistryView::User}) keys.push_back({layer, {}});
+    for (int k = 0; k < 40; ++k) {
+      RegistryKeyPath key = keys[pick(keys.size())];
+      key.names.push_back(name());
+      if (registry().CreatePath(key, nullptr) != 0) continue;  // a name the registry refuses
+      keys.push_back(key);
+      for (size_t v = 0, count = pick(5); v < count; ++v) {
+        const int32_t types[] = {RegistryString, RegistryLink, RegistryBinary, RegistryUnsigned, RegistrySigned,
+                                 RegistryDouble};
+        const int32_t type = types[pick(std::size(types))];
+        std::string data;
+        switch (type) {
+          case RegistryString:
+          case RegistryLink: data = bytes(pick(6)); break;
+          case RegistryBinary: data = bytes(pick(2) ? pick(300) : 0); break;
+          case RegistryDouble: data = Double(pick(2) ? doubles[pick(std::size(doubles))] : random() / 7.0); break;
+          default: data = bytes(4);
+        }
+        registry().SetValueAt(key, pick(4) ? name() : std::string("@"), type, data);
+      }
+    }
+    registry().SetWritable(RegistryView::System, false);
+    const std::string system = Dump(RegistryView::System), user = Dump(RegistryView::User);
+    for (const std::string* text : {&system, &user}) {
+      sim::RegistryFile file;
+      sim::RegistryFileError error;
+      ASSERT_TRUE(sim::ParseRegistryFile(*text, &file, &error)) << seed << " " << error.line << ": " << error.message;
+      EXPECT_EQ(sim::WriteRegistryFile(file), *text) << seed;
+    }
+    Load(system);
+    sim::RegistryFileError error;
+    ASSERT_EQ(sim::LoadRegistryText(registry(), user, {}, &error), 0) << seed << " " << error.message;
+    EXPECT_EQ(Dump(RegistryView::System), system) << seed;
+    EXPECT_EQ(Dump(RegistryView::User), user) << seed;
+  }
+}
+
+TEST_F(RegistryTest, ARefusalLateInALargeImportLeavesTheRegistryAsItWas) {
+  Load("ZOLXREG 1\n[HKEY_USER_ROOT\\Keep]\n\"v\"=signed:1\n");
+  std::string text = "ZOLXREG 1\n";
+  for (int k = 0; k < 900; ++k) {
+    text += "[HKEY_USER_ROOT\\Big\\K" + std::to_string(k) + "]\n";
+    for (int v = 0; v < 99; ++v) text += "\"v" + std::to_string(v) + "\"=signed:" + std::to_string(v) + "\n";
+  }
+  sim::RegistryFile file;
+  sim::RegistryFileError error;
+  ASSERT_TRUE(sim::ParseRegistryFile(text, &file, &error));
+  const std::string before = Dump(RegistryView::User);
+  // Key 900 is the file's 90,000th item (a key and 99 values each).
+  registry().FailKeyPath("Big\\K899");
+  EXPECT_EQ(sim::ImportRegistryFile(registry(), file, {}, &error), StatusFailed);
+  EXPECT_EQ(error.line, 899 * 100 + 2);
+  EXPECT_EQ(Dump(RegistryView::User), before);
+}
+
+TEST_F(RegistryTest, CompareTellsEachDifferenceAndUninstallRemovesWhatTheFileLists) {
+  Load(R"(ZOLXREG 1
+[HKEY_USER_ROOT\App]
+"keep"=signed:1
+"same"=signed:2
+"changed"=string:"new"
+[HKEY_USER_ROOT\App\Empty]
+"gone"=signed:3
+[HKEY_USER_ROOT\App\Full]
+"own"=signed:4
+"listed"=signed:5
+)");
+  const char listed[] = R"(ZOLXREG 1
+[HKEY_USER_ROOT\App]
+"same"=signed:2
+"changed"=string:"old"
+"missing"=signed:9
+[HKEY_USER_ROOT\App\Empty]
+"gone"=signed:3
+[HKEY_USER_ROOT\App\Full]
+"listed"=signed:5
+[HKEY_USER_ROOT\Absent]
+[-HKEY_USER_ROOT\App\Full]
+)";
+  sim::RegistryFile file;
+  sim::RegistryFileError error;
+  ASSERT_TRUE(sim::ParseRegistryFile(listed, &file, &error));
+  std::vector<std::string> told;
+  EXPECT_EQ(sim::CompareRegistryFile(registry(), file, {}, [&](const std::string& d) { told.push_back(d); }), 4);
+  EXPECT_EQ(told, (std::vector<std::string>{"[HKEY_USER_ROOT\\App] \"changed\" is different",
+                                            "[HKEY_USER_ROOT\\App] \"missing\" is missing",
+                                            "[HKEY_USER_ROOT\\Absent] is missing",
+                                            "[HKEY_USER_ROOT\\App\\Full] is there"}));
+  // Uninstall: the values go, then the keys left empty; App keeps "keep", Full its own.
+  ASSERT_EQ(sim::UninstallRegistryFile(registry(), file, {}, &error), 0) << error.message;
+  EXPECT_EQ(Dump(RegistryView::User),
+            "ZOLXREG 1\n\n[HKEY_USER_ROOT\\App]\n\"keep\"=signed:1\n\n[HKEY_USER_ROOT\\App\\Full]\n\"own\"=signed:4\n");
+  // A refusal part way leaves everything as it was.
+  Load(R"(ZOLXREG 1
+[HKEY_USER_ROOT\App]
+"same"=signed:2
+[HKEY_USER_ROOT\App\Full]
+"listed"=signed:5
+)");
+  const std::string before = Dump(RegistryView::User);
+  registry().FailKeyPath("App\\Full");
+  EXPECT_EQ(sim::UninstallRegistryFile(registry(), file, {}, &error), StatusFailed);
+  EXPECT_EQ(Dump(RegistryView::User), before);
 }
 
 TEST(RegistrySeed, TheDataFolderSuppliesTheSeed) {

@@ -85,7 +85,8 @@ const char kUsage[] =
     "  [\"Frame title\":] type \"text\" [in C] | enter [C] | press C [twice]\n"
     "  select N.. | \"text\".. | none in C | activate N | \"text\" in C | popup C | up C | down C\n"
     "  pick N | \"text\" | none       answer ok|cancel|yes|no|abort|retry|ignore|yes-to-all|N\n"
-    "  command \"text\" | close | event N | post N N N [\"data\"] | choose \"path\" | none (Open dialog)\n"
+    "  command \"text\" | close | event N | post N N N [\"data\"] | choose \"path\" [FLAGS] | none\n"
+    "                 (choose: the Open or Save dialog's answer)\n"
     "  node select|expand|edit|key N|menu|properties|drop \"path\".. in tree#1\n"
     "  node rename \"path\".. to \"new\" in tree#1   row V \"text\" in list#1 (V also delete, up)\n"
     "  where C is a label (\"OK\"), class#index (entry#1, button#2, list#1) or #n.\n";

@@ -1,0 +1,255 @@
+// The registry editor's search (HostRegistryFind): one depth-first pass over the keys in
+// the order the editor's tree shows them, from after the current row or key, never
+// wrapping.  Cost: one snapshot of the searched registry and one case-folded substring
+// test per key name, value name and value text, O(size of the registry); a hit costs one
+// expansion per level of its path.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <bit>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/attributes.h"
+#include "host/regedit.h"
+#include "host/services.h"
+#include "simhost/controls/controls.h"
+#include "simhost/controls/tree.h"
+#include "simhost/registry/registry.h"
+#include "simhost/regedit/regedit_window.h"
+#include "simhost/windows/frames.h"
+
+namespace sim {
+
+namespace {
+
+Sim& S() { return Sim::Current(); }
+
+// The editor hides a key that holds this value with the one byte Y.
+constexpr char kHideValue[] = "hide_this_key";
+constexpr char kTopLabel[] = "ZOL_REGISTRY";
+constexpr uint32_t kSignBit = 0x80000000u;
+
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool Hidden(const RegistryTree& key) {
+  return std::any_of(key.values.begin(), key.values.end(), [](const RegistryValueData& v) {
+    return reg::SameName(v.name, kHideValue) && v.data.size() == 1 && (v.data[0] == 'Y' || v.data[0] == 'y');
+  });
+}
+
+uint64_t LittleEndian(const std::string& data, size_t bytes) {
+  uint64_t v = 0;
+  for (size_t i = std::min(bytes, data.size()); i-- > 0;) v = v << 8 | static_cast<unsigned char>(data[i]);
+  return v;
+}
+
+std::string FormatOne(const char* format, const Insert& insert) {
+  Formatted out;
+  return S().Format("HostRegistryFind", format, std::span<const Insert>(&insert, 1), &out) ? out.text : std::string();
+}
+
+// A value's data as the editor's value list shows it.
+std::string DataText(const RegistryValueData& v, bool viewHex) {
+  switch (v.type) {
+    case RegistryString:
+    case RegistryLink: return "\"" + v.data + "\"";
+    case RegistrySigned:
+      return v.data.size() < 4 ? std::string() : std::to_string(static_cast<int32_t>(LittleEndian(v.data, 4)));
+    case RegistryUnsigned: {
+      if (v.data.size() < 4) return {};
+      const auto value = static_cast<uint32_t>(LittleEndian(v.data, 4));
+      if (viewHex) return FormatOne("%08x", ins::Hex(value));
+      return value < kSignBit ? std::to_string(value) : FormatOne("%g", ins::Real(static_cast<double>(value)));
+    }
+    case RegistryDouble: {
+      if (v.data.size() < sizeof(double)) return {};
+      return FormatOne("%r", ins::Real(std::bit_cast<double>(LittleEndian(v.data, 8))));
+    }
+    default: {
+      std::string out;
+      char pair[4];
+      for (size_t i = 0; i < v.data.size(); ++i) {
+        std::snprintf(pair, sizeof pair, i ? ",%02x" : "%02x", static_cast<unsigned char>(v.data[i]));
+        out += pair;
+      }
+      return out;
+    }
+  }
+}
+
+// Where the search stands: the key shown (its layer and names) and the value row selected
+// in it, if any.
+struct Place {
+  RegistryView view = RegistryView::Merged;
+  std::vector<std::string> names;
+  int32_t row = 0;  // the list's selected row (subkey rows first, then values), 0 for none
+};
+
+struct Hit {
+  Place place;
+  int32_t row = 0;  // the value's row in the list, 0 for a key
+};
+
+class Search {
+ public:
+  Search(const std::string& text, int32_t flags, bool viewHex, const Place& from)
+      : text_(Folded(text)), flags_(flags), viewHex_(viewHex), from_(from) {}
+
+  // The first hit after the start in the subtree of `key` (at `view`, `names`).
+  std::optional<Hit> In(RegistryView view, const RegistryTree& key, std::vector<std::string>& names) {
+    const bool isStart = !started_ && view == from_.view && SamePath(names, from_.names);
+    if (!names.empty() && started_ && (flags_ & RegistryFindKeys) && Matches(key.name)) return Hit{{view, names, 0}, 0};
+    std::vector<const RegistryTree*> shown;
+    for (const RegistryTree& t : key.subkeys)
+      if (!Hidden(t)) shown.push_back(&t);
+    std::sort(shown.begin(), shown.end(),
+              [](const RegistryTree* a, const RegistryTree* b) { return reg::NameLess(a->name, b->name); });
+    const auto firstValueRow = static_cast<int32_t>(shown.size()) + 1;
+    // A value row selected: the search goes on after it; else with the key's values.
+    if (isStart && from_.row < firstValueRow) started_ = true;
+    for (size_t i = 0; i < key.values.size(); ++i) {
+      const int32_t row = firstValueRow + static_cast<int32_t>(i);
+      if (started_ && ValueMatches(key.values[i])) return Hit{{view, names, row}, row};
+      if (isStart && from_.row == row) started_ = true;
+    }
+    for (const RegistryTree* t : shown) {
+      names.push_back(t->name);
+      std::optional<Hit> hit = In(view, *t, names);
+      names.pop_back();
+      if (hit) return hit;
+    }
+    return std::nullopt;
+  }
+  // The start is not in the searched tree (the top node): everything is after it.
+  void StartAtOnce() { started_ = true; }
+
+ private:
+  static bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), reg::SameName);
+  }
+  bool Matches(std::string_view s) const { return Folded(s).find(text_) != std::string::npos; }
+  bool ValueMatches(const RegistryValueData& v) const {
+    return ((flags_ & RegistryFindValueNames) && Matches(v.name)) ||
+           ((flags_ & RegistryFindValueData) && Matches(DataText(v, viewHex_)));
+  }
+
+  std::string text_;
+  int32_t flags_;
+  bool viewHex_;
+  Place from_;
+  bool started_ = false;
+};
+
+std::string Label(const TreeState& tree, NodeRecord* item) {
+  std::string text = tree.items.at(item)->text;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+NodeRecord* Child(const TreeState& tree, NodeRecord* parent, const std::string& label) {
+  for (NodeRecord* r = parent ? parent->firstChild : tree.top; r; r = r->next)
+    if (reg::SameName(Label(tree, r), label)) return r;
+  return nullptr;
+}
+
+RegistryView ViewOfRoot(const std::string& label) {
+  return label == "HKEY_SYSTEM_ROOT" ? RegistryView::System : RegistryView::User;
+}
+
+Status Find(ControlHandle* control, const char* text, int32_t flags) {
+  if (!control || !text || text[0] == '\0') return StatusFailed;
+  ControlAttribute read[] = {AttrQuery(zolzu2::attr::CallbackData, AttrPointer), AttrQuery(zolzu2::attr::NodeListTree, AttrPointer),
+                             AttrQuery(zolzu2::attr::NodeListView, AttrPointer)};
+  const Status got = ControlGetAttributes(control, read, 3);
+  auto* view = static_cast<RegeditView*>(AttrValuePointer(read[0]));
+  auto* treeHandle = static_cast<ControlHandle*>(AttrValuePointer(read[1]));
+  auto* listHandle = static_cast<ControlHandle*>(AttrValuePointer(read[2]));
+  ControlCleanupResources(control, read, 3);
+  Controls& controls = S().area<Controls>();
+  SimControl* tree = got == 0 ? controls.Find(treeHandle) : nullptr;
+  SimControl* list = got == 0 ? controls.Find(listHandle) : nullptr;
+  if (!view || !tree || !tree->tree || !list) {
+    S().Fault("HostRegistryFind on a control that is not the registry editor's");
+    return StatusFailed;
+  }
+  const TreeState& t = *tree->tree;
+  const bool twoRoots = view->viewType == RegeditTwoRoots;
+
+  // Where the search starts: the current item's key and the list's value row.
+  std::vector<std::string> labels;
+  for (NodeRecord* r = t.current; r; r = r->parent) labels.insert(labels.begin(), Label(t, r));
+  Place from;
+  const size_t skip = twoRoots ? 2 : 1;
+  if (twoRoots && labels.size() >= 2) from.view = ViewOfRoot(labels[1]);
+  if (labels.size() > skip) from.names.assign(labels.begin() + static_cast<long>(skip), labels.end());
+
+  Registry& registry = S().area<Registry>();
+  std::vector<RegistryView> layers =
+      twoRoots ? std::vector{RegistryView::System, RegistryView::User} : std::vector{RegistryView::Merged};
+  std::vector<RegistryTree> roots(layers.size());
+  for (size_t i = 0; i < layers.size(); ++i) registry.Snapshot(RegistryKeyPath{layers[i], {}}, true, &roots[i]);
+  for (size_t i = 0; i < list->rows.size() && from.row == 0; ++i)
+    if (list->rows[i].selected) from.row = static_cast<int32_t>(i + 1);
+
+  Search search(text, flags, view->viewHex != 0, from);
+  if (twoRoots && labels.size() < 2) search.StartAtOnce();
+  std::optional<Hit> hit;
+  for (size_t i = 0; i < layers.size() && !hit; ++i) {
+    std::vector<std::string> names;
+    hit = search.In(layers[i], roots[i], names);
+  }
+  if (!hit) {
+    if (SimFrame* frame = tree->Frame()) {
+      frame->messageLine = "Not found: " + std::string(text);
+      S().Record("message", Quoted(frame->title) + ": " + frame->messageLine);
+    }
+    return 0;
+  }
+
+  // Down to the hit as a user would go: each level expanded, the key selected, then its row.
+  NodeRecord* item = Child(t, nullptr, kTopLabel);
+  if (twoRoots && item) {
+    controls.TreeExpand(*tree, item);
+    item = Child(t, item, hit->place.view == RegistryView::System ? "HKEY_SYSTEM_ROOT" : "HKEY_USER_ROOT");
+  }
+  bool shown = item != nullptr;
+  for (const std::string& name : hit->place.names) {
+    if (!item) break;
+    controls.TreeExpand(*tree, item);
+    NodeRecord* child = Child(t, item, name);
+    // A key made after its level was read is not in the tree until the user refreshes it:
+    // the search stops at the deepest level shown.
+    if (!child) {
+      shown = false;
+      break;
+    }
+    item = child;
+  }
+  if (!item) {
+    S().Fault("HostRegistryFind: the tree has no top item");
+    return StatusFailed;
+  }
+  if (!shown) {
+    if (SimFrame* frame = tree->Frame()) {
+      frame->messageLine = "Found below a key the tree shows without it: refresh to see it";
+      S().Record("message", Quoted(frame->title) + ": " + frame->messageLine);
+    }
+    controls.TreeSelect(*tree, item);
+    return 0;
+  }
+  controls.TreeSelect(*tree, item);
+  if (hit->row > 0) controls.Select(*list, {hit->row});
+  return 0;
+}
+
+}  // namespace
+
+void BindRegistryFind(Sim& sim) { sim.Bind<host::svc::HostRegistryFind>(&Find); }
+
+}  // namespace sim
