@@ -12,6 +12,7 @@
 #include "simhost/siblings/siblings.h"
 #include "simhost/submit/submit.h"
 #include "simhost/text/text_area.h"
+#include "simhost/options/option_store.h"
 #include "simhost/zrx/zrx_area.h"
 
 namespace sim {
@@ -26,6 +27,7 @@ void BindToolkitServices(Sim& sim);
 void BindLibraryAccessServices(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
+  BindOptionServices(sim);
   BindTextServices(sim);
   BindRegistryServices(sim);
   BindWindowServices(sim);
