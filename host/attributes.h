@@ -24,6 +24,7 @@ inline constexpr int16_t NumberText = 64;
 inline constexpr int16_t Increment = 67;   // a numeric field's step, a double
 inline constexpr int16_t LineLength = 69;  // given to typed inputs: the shown line's length
 inline constexpr int16_t MaxLength = 70;
+inline constexpr int16_t ControlClass = 71;  // read only: the control's class
 inline constexpr int16_t SecondText = 75;
 inline constexpr int16_t NumberFlagA = 77;  // 77, 97 and 90: a numeric field's own flags
 inline constexpr int16_t ReadOnly = 78;
@@ -39,6 +40,7 @@ inline constexpr int16_t SelectionCount = 104;
 inline constexpr int16_t ViewMode = 105;  // 0 small icons, 1 large icons, 2 details, 3 list
 inline constexpr int16_t Layout = 118;  // 1 while a control is laid out
 inline constexpr int16_t DefaultButton = 119;
+inline constexpr int16_t Caret = 121;  // a field's insertion point: before the 1-based character
 // A focus chain's neighbours (pointers to their ControlHandles), one per direction.
 inline constexpr int16_t NextControl = 8266;
 inline constexpr int16_t PreviousControl = 8267;

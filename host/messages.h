@@ -369,6 +369,42 @@ inline constexpr MessageId SelectorOkLabel{SelectorSet, 10};
 inline constexpr MessageId SelectorSaveLabel{SelectorSet, 12};
 inline constexpr MessageId SelectorOpenLabel{SelectorSet, 76};
 
+// The Options window (set 633) and the option group it never shows.
+inline constexpr int32_t OptionsSet = 633;
+inline constexpr MessageId HiddenOptionGroup{220, 302};
+inline constexpr MessageId SysOptionsTitle{OptionsSet, 3};
+inline constexpr MessageId SysOptionsNameHeader{OptionsSet, 4};
+inline constexpr MessageId SysOptionsDescriptionHeader{OptionsSet, 5};
+inline constexpr MessageId SysOptionsValueHeader{OptionsSet, 6};
+inline constexpr MessageId SysOptionsRootListTitle{OptionsSet, 8};
+inline constexpr MessageId SysOptionsGroupListTitle{OptionsSet, 9};     // %*s: the group's label
+inline constexpr MessageId SysOptionsSubgroupListTitle{OptionsSet, 10};  // %*s: the subgroup's label
+inline constexpr MessageId SysOptionsOneSubgroup{OptionsSet, 14};
+inline constexpr MessageId SysOptionsOneOption{OptionsSet, 15};
+inline constexpr MessageId SysOptionsFalseItem{OptionsSet, 20};
+inline constexpr MessageId SysOptionsTrueItem{OptionsSet, 21};
+inline constexpr MessageId SysOptionsRootCounted{OptionsSet, 22};
+inline constexpr MessageId SysOptionsRootStatus{OptionsSet, 23};  // %*s: 633/22, %d: the rows
+inline constexpr MessageId SysOptionsModifyItem{OptionsSet, 24};  // also the edit prompt's title
+inline constexpr MessageId SysOptionsResetItem{OptionsSet, 25};
+inline constexpr MessageId SysOptionsOpenItem{OptionsSet, 28};
+inline constexpr MessageId SysOptionsFindItem{OptionsSet, 29};
+inline constexpr MessageId SysOptionsFindTitle{OptionsSet, 32};
+inline constexpr MessageId SysOptionsNameLabel{OptionsSet, 33};
+inline constexpr MessageId SysOptionsNotFound{OptionsSet, 34};  // %*s: the name entered
+inline constexpr MessageId SysOptionsNotFoundHint{OptionsSet, 35};
+inline constexpr MessageId SysOptionsValueLabel{OptionsSet, 36};
+inline constexpr MessageId SysOptionsRefused{OptionsSet, 37};  // %*s: the option's name
+inline constexpr MessageId SysOptionsRefusedMissing{OptionsSet, 38};
+inline constexpr MessageId SysOptionsRefusedSyntax{OptionsSet, 39};
+inline constexpr MessageId SysOptionsRefusedWarning{OptionsSet, 40};
+inline constexpr MessageId SysOptionsRefusedRange{OptionsSet, 41};
+inline constexpr MessageId SysOptionsRefusedChoice{OptionsSet, 42};
+inline constexpr MessageId SysOptionsRefusedTitle{OptionsSet, 43};
+inline constexpr MessageId SysOptionsRefusedTooLong{OptionsSet, 44};
+inline constexpr MessageId SysOptionsSubgroupsCounted{OptionsSet, 45};  // %d
+inline constexpr MessageId SysOptionsOptionsCounted{OptionsSet, 46};    // %d
+
 constexpr bool operator==(MessageId a, MessageId b) { return a.set == b.set && a.number == b.number; }
 
 }  // namespace zolzu2::msg

@@ -11,6 +11,7 @@
 #include "host/folders.h"
 #include "host/library.h"
 #include "host/nodes.h"
+#include "host/options.h"
 #include "host/records.h"
 #include "host/status.h"
 #include "host/windows.h"

@@ -13,6 +13,7 @@
 #include "host/files.h"
 #include "host/library.h"
 #include "host/nodes.h"
+#include "host/options.h"
 #include "host/records.h"
 #include "host/status.h"
 #include "host/submit.h"

@@ -249,6 +249,7 @@ enum ListMessage : int32_t {
   ListAddColumn = 4,
   ListPopupMenu = 8,
   ListFindRow = 11,  // {row answer}, {1}, {the first cell's text}
+  ListSetColumnWidth = 40,  // {column}, {width}, {header text}, {-1}, {16-bit 1}, {empty callback}
   ListSelectText = 13,
   ListSelectAll = 19,
   ListClearSelection = 33,

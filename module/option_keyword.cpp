@@ -26,7 +26,7 @@ int32_t HostOptionHasKeyword(const char* keyword) {
   // One byte beyond the capacity keeps the terminator inside the buffer.
   char value[kValueCapacity + 1];
   int32_t length = kValueCapacity;
-  if (HostGetOptionValueText(nullptr, OptionKeywords, 0, value, &length, Session()) != 0) return 0;
+  if (HostGetOptionValueText(nullptr, 0, OptionKeywords, 0, 0, value, &length, nullptr, Session()) != 0) return 0;
   if (length <= 0 || length > kValueCapacity) return 0;
   value[length] = '\0';
 

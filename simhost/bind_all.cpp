@@ -12,6 +12,8 @@
 #include "simhost/siblings/siblings.h"
 #include "simhost/submit/submit.h"
 #include "simhost/text/text_area.h"
+#include "simhost/options/option_store.h"
+#include "simhost/options/options_window.h"
 #include "simhost/zrx/zrx_area.h"
 
 namespace sim {
@@ -26,6 +28,7 @@ void BindToolkitServices(Sim& sim);
 void BindLibraryAccessServices(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
+  BindOptionServices(sim);
   BindTextServices(sim);
   BindRegistryServices(sim);
   BindWindowServices(sim);
@@ -46,6 +49,7 @@ void BindAllAreas(Sim& sim) {
   BindLibraryAccessServices(sim);
   BindClipboardServices(sim);
   BindRegeditWindow(sim);
+  BindOptionsWindow(sim);
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();

@@ -107,6 +107,7 @@ int32_t CommandNumber(const std::vector<Token>& tokens) {
       {"DMPROPSHEET", HostWordPropertySheet}, {"LIBASSIGN", HostWordLibAssign}, {"DMFILEASS", HostWordFileAssign},
       {"DMEXPOPT", HostWordExplorerOptions}, {"XWA", HostWordXwa},
       {"REGEDIT", HostWordRegedit},
+      {"OPTIONS", HostWordOptions},
   };
   for (const auto& [word, number] : kHostWords)
     if (SameIgnoringCase(w, word)) return number;

@@ -44,6 +44,20 @@ Status Controls::ListMethods(SimControl& c, int32_t message, ControlAttribute* l
     switch (message) {
       case ListRedisplay:
         return 0;
+      case ListSetColumnWidth: {
+        // {column}, {width}, {header text}: the header text replaces the column's.
+        if (count < 3 || list[0].value < 1 || list[0].value > static_cast<int64_t>(c.columns.size()) ||
+            list[1].value < 0) {
+          sim_.Fault("column width for " + Describe(c) + " of no column");
+          return StatusFailed;
+        }
+        ListColumn& col = c.columns[static_cast<size_t>(list[0].value - 1)];
+        std::string heading;
+        if (list[2].pointer && ReadText(static_cast<uint64_t>(list[2].value), static_cast<const char*>(list[2].pointer), heading))
+          col.heading = std::move(heading);
+        col.width = static_cast<int32_t>(list[1].value);
+        return 0;
+      }
       case ListReadColumn: {
         if (count < 3 || list[0].value < 1 || list[0].value > static_cast<int64_t>(c.columns.size())) {
           sim_.Fault("column message to " + Describe(c) + " for no column");

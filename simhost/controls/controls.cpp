@@ -1,4 +1,5 @@
 #include "simhost/controls/controls.h"
+#include "simhost/core/pools.h"
 #include "simhost/controls/property_tree.h"
 
 #include <algorithm>
@@ -486,13 +487,16 @@ bool Controls::Step(SimControl& c, bool up) {
     sim_.Fault("cannot step " + Describe(c));
     return false;
   }
-  // The field steps its value by its increment, then tells its callback.
+  // The field tells its callback; one that sets the text itself has stepped the value,
+  // else the field steps it by its increment.
+  const uint64_t writes = c.textWrites;
+  Fire(c, up ? EventStepUp : EventStepDown, 0, 0);
+  if (!C().Find(c.Handle()) || c.textWrites != writes) return true;
   double value = IsNumber(c.text) ? std::strtod(c.text.c_str(), nullptr) : 0.0;
   value += up ? c.increment : -c.increment;
   char formatted[64];
   std::snprintf(formatted, sizeof formatted, "%.15g", value);
   c.text = formatted;
-  Fire(c, up ? EventStepUp : EventStepDown, 0, 0);
   return true;
 }
 
@@ -561,8 +565,18 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       case attr::Width: c.width = static_cast<int32_t>(a.value); c.sized = true; break;
       case attr::Height: c.height = static_cast<int32_t>(a.value); c.sized = true; break;
       case attr::Text:
-        if ((ok = IsText(a.valueType) && ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text)))
+        if ((ok = IsText(a.valueType) && ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text))) {
           c.text = std::move(text);
+          ++c.textWrites;
+        }
+        break;
+      case attr::Caret:
+        // Before the 1-based character: the insertion point's 0-based index.
+        c.caret = static_cast<int32_t>(std::clamp<int64_t>(a.value - 1, 0, static_cast<int64_t>(c.text.size())));
+        break;
+      case attr::TopRow:
+        if ((ok = c.cls == ClassList && a.value >= 1 && a.value <= static_cast<int64_t>(c.rows.size())))
+          c.topRow = static_cast<int32_t>(a.value);
         break;
       case attr::SecondText:
         if ((ok = IsText(a.valueType) && ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text)))
@@ -711,6 +725,9 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       case attr::Selected: a.value = c.chosen; break;
       case attr::Shown: a.value = c.shown ? 1 : 0; break;
       case attr::MaxLength: a.value = c.maxLength; break;
+      case attr::ControlClass: a.value = c.cls; break;
+      case attr::Caret: a.value = c.caret + 1; break;
+      case attr::TopRow: a.value = c.topRow; break;
       case attr::Selection: {
         selection = Selection(c);
         void* block = HandOut(c, selection.size() * sizeof(int32_t), Labelled("selection", a.code));
@@ -775,7 +792,9 @@ Status Controls::Cleanup(SimControl& c, ControlAttribute* list, int32_t count) {
       // Attribute lists also carry the module's own pointers; only a text the control
       // handed out and got back before is a fault.
       if (IsText(list[i].valueType) || list[i].valueType == AttrTextList || list[i].valueType == AttrList) {
-        if (std::find(released_.begin(), released_.end(), reinterpret_cast<uintptr_t>(p)) != released_.end())
+        // A live pool block at a released address is the module's own text, not the old one.
+        if (std::find(released_.begin(), released_.end(), reinterpret_cast<uintptr_t>(p)) != released_.end() &&
+            sim_.pools().BlockBytes(p).empty())
           sim_.Fault("CleanupResources of " + Describe(c) + " gives back a text twice");
       }
       continue;

@@ -70,6 +70,7 @@ struct SimControl {
   std::string text2;  // SecondText
   int32_t maxLength = 0;
   int32_t selectFrom = 0, selectTo = 0;
+  uint64_t textWrites = 0;  // SetAttributes of its text, counted
   int32_t caret = 0;       // an entry field's insertion point (EntrySetCaret)
   char mask = 0;           // Mask: shown in place of each character typed
   bool readOnly = false;   // ReadOnly, on an entry field

@@ -46,6 +46,7 @@ class Messages {
   std::optional<std::string_view> Text(int32_t set, int32_t id) const;
   std::optional<std::string_view> StatusText(uint32_t status) const;
   void Set(int32_t set, int32_t id, std::string text) { texts_[{set, id}] = std::move(text); }
+  void Remove(int32_t set, int32_t id) { texts_.erase({set, id}); }
   void Set(zolzu2::msg::MessageId id, std::string text) { Set(id.set, id.number, std::move(text)); }
   void SetStatusText(uint32_t status, std::string text) { statusTexts_[status] = std::move(text); }
 

@@ -20,9 +20,10 @@ class TextArea : public Area {
   // The national-language record's double-byte character set: 1 to 4, or 0 for none.
   void SetDoubleByteCode(int code);
 
-  // System options as text, by number; an option never set does not exist.
-  void SetOption(int32_t number, std::string value) { options_[number] = std::move(value); }
-  void RemoveOption(int32_t number) { options_.erase(number); }
+  // System options as text, by number; an option never set does not exist.  They live
+  // in the option store (simhost/options), as do the options by name.
+  void SetOption(int32_t number, std::string value);
+  void RemoveOption(int32_t number);
   const std::string* Option(int32_t number) const;
   // System options by name (names compare ignoring case).
   void SetOption(const std::string& name, std::string value);
@@ -31,8 +32,6 @@ class TextArea : public Area {
 
  private:
   Sim& sim_;
-  std::map<int32_t, std::string> options_;
-  std::map<std::string, std::string> namedOptions_;
 };
 
 // A menu item text read by the syntax of host/menu_items.h.

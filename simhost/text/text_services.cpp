@@ -4,6 +4,8 @@
 #include <string>
 
 #include "simhost/text/text_area.h"
+#include "simhost/core/pools.h"
+#include "simhost/options/option_store.h"
 
 namespace sim {
 
@@ -184,11 +186,25 @@ Status TextToInteger64(const char* text, int32_t length, int32_t flags, int32_t*
   return ScanInteger(text, length, flags, INT64_MAX, used, value, StatusFieldOverflow);
 }
 
-Status GetOptionValueText(const char* name, int32_t number, int32_t, char* buffer, int32_t* length, SessionHandle) {
+Status GetOptionValueText(const char* name, int32_t nameLength, int32_t number, int32_t, int32_t flags, char* buffer,
+                          int32_t* length, char** pooled, SessionHandle session) {
   if (!length) return StatusFailed;
-  const std::string* text = name ? nullptr : S().area<TextArea>().Option(number);
+  const TextArea& area = S().area<TextArea>();
+  const std::string* text =
+      !name ? area.Option(number) : nameLength > 0 ? area.Option(std::string_view(name, static_cast<size_t>(nameLength))) : nullptr;
   if (!text) return StatusFailed;
   const int32_t size = static_cast<int32_t>(text->size());
+  if (flags & OptionTextPooled) {
+    if (!pooled || !session) return StatusFailed;
+    *pooled = nullptr;
+    SimPool* pool = S().pools().Find(session->owner.pool);
+    auto* block = pool ? static_cast<char*>(S().pools().Allocate(pool, std::max(size, 1), PoolFlagsText)) : nullptr;
+    if (!block) return StatusOutOfMemory;
+    std::memcpy(block, text->data(), text->size());
+    *pooled = block;
+    *length = size;
+    return 0;
+  }
   if (!buffer || size > *length) {
     *length = size;
     return StatusFailed;
@@ -299,19 +315,14 @@ std::string MenuItemShown(std::string_view text) {
   return out;
 }
 
-TextArea::TextArea(Sim& sim) : sim_(sim) {
-  SetOption(std::string("MSGCASE"), "0");
-  // No solutions are installed: the Explorer offers no SOLUTIONS root.
-  SetOption(std::string("SOLUTIONS"), "0");
-}
+TextArea::TextArea(Sim& sim) : sim_(sim) {}
 
-void TextArea::SetOption(const std::string& name, std::string value) { namedOptions_[Upper(name)] = std::move(value); }
-void TextArea::RemoveOption(const std::string& name) { namedOptions_.erase(Upper(name)); }
-
-const std::string* TextArea::Option(std::string_view name) const {
-  auto it = namedOptions_.find(Upper(name));
-  return it == namedOptions_.end() ? nullptr : &it->second;
-}
+void TextArea::SetOption(const std::string& name, std::string value) { sim_.area<OptionStore>().Set(name, std::move(value)); }
+void TextArea::RemoveOption(const std::string& name) { sim_.area<OptionStore>().Remove(name); }
+const std::string* TextArea::Option(std::string_view name) const { return sim_.area<OptionStore>().Value(name); }
+void TextArea::SetOption(int32_t number, std::string value) { sim_.area<OptionStore>().SetNumbered(number, std::move(value)); }
+void TextArea::RemoveOption(int32_t number) { sim_.area<OptionStore>().RemoveNumbered(number); }
+const std::string* TextArea::Option(int32_t number) const { return sim_.area<OptionStore>().Numbered(number); }
 
 void TextArea::SetNationalLanguage(bool on) { sim_.Context()->dm->nationalLanguage = on ? 1 : 0; }
 void TextArea::SetDoubleByte(bool on) { sim_.Context()->dm->doubleByte = on ? 1 : 0; }
@@ -320,10 +331,6 @@ void TextArea::SetDoubleByteCode(int code) {
   sim_.Context()->dm->doubleByte = static_cast<uint8_t>(code);
 }
 
-const std::string* TextArea::Option(int32_t number) const {
-  auto it = options_.find(number);
-  return it == options_.end() ? nullptr : &it->second;
-}
 
 bool IsDbcsLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 

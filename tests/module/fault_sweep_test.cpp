@@ -494,6 +494,30 @@ void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start,
   RegeditViewRelease(view);
 }
 
+// The Options window in a node-list control of a frame of its own, with a group expanded
+// and a subgroup's options listed; the control then comes down with every node.
+void OptionsWindow(Drive& d) {
+  TestFrame frame("Options");
+  ControlAttribute create[] = {AttrInt(zolzu2::attr::Width, 400), AttrInt(zolzu2::attr::Height, 300)};
+  ControlHandle* control = nullptr;
+  HostCreateControl(&control, frame.window(), frame.window(), ClassNodeList, create, 2, nullptr);
+  if (!control) return;
+  static char top[] = "";
+  ControlAttribute pair[] = {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, top}, AttrStr(0, "Options")};
+  d.Arm();
+  CallRoutine<routine::OptionsWindowOpen>(control, pair);
+  auto& controls = d.host.area<sim::Controls>();
+  ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(control, &t, 1);
+  if (sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(t)))) {
+    if (NodeRecord* group = controls.NodeByPath(*tree, {"Options", "Environment control"})) controls.TreeExpand(*tree, group);
+    if (NodeRecord* sub = controls.NodeByPath(*tree, {"Options", "Environment control", "Display"}))
+      controls.TreeSelect(*tree, sub);
+  }
+  d.Disarm();
+  ControlDestroy(control);
+}
+
 // A new binary value and a change of it through their dialogs, in the merged registry's
 // CORE key.
 void ValueEditing(Drive& d) {
@@ -937,6 +961,7 @@ const Row kRows[] = {
        if (made) ControlDestroy(made);
      },
      true},
+    {"OptionsWindowOpen", [](Drive& d) { OptionsWindow(d); }, true},
     {"RegeditOpen",
      [](Drive& d) { RegistryEditor(d, [](ControlHandle* c) { CallRoutine<routine::RegeditOpen>(c, nullptr, 0); }); },
      true},

@@ -95,13 +95,13 @@ TEST_F(TextServicesTest, OptionTextsAreCopiedWholeOrRefused) {
   host().area<sim::TextArea>().SetOption(4163, "trace back");
   char buffer[16];
   int32_t length = sizeof buffer;
-  ASSERT_EQ(HostGetOptionValueText(nullptr, 4163, 0, buffer, &length, host().Session()), 0);
+  ASSERT_EQ(HostGetOptionValueText(nullptr, 0, 4163, 0, 0, buffer, &length, nullptr, host().Session()), 0);
   EXPECT_EQ(std::string(buffer, length), "trace back");
   length = 5;
-  EXPECT_EQ(HostGetOptionValueText(nullptr, 4163, 0, buffer, &length, host().Session()), StatusFailed);
+  EXPECT_EQ(HostGetOptionValueText(nullptr, 0, 4163, 0, 0, buffer, &length, nullptr, host().Session()), StatusFailed);
   EXPECT_EQ(length, 10);
   length = sizeof buffer;
-  EXPECT_EQ(HostGetOptionValueText(nullptr, 9999, 0, buffer, &length, host().Session()), StatusFailed);
+  EXPECT_EQ(HostGetOptionValueText(nullptr, 0, 9999, 0, 0, buffer, &length, nullptr, host().Session()), StatusFailed);
 }
 
 TEST_F(TextServicesTest, CompareTextIgnoresCaseOverTheGivenLength) {
