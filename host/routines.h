@@ -12,6 +12,7 @@
 #include "host/library.h"
 #include "host/nodes.h"
 #include "host/records.h"
+#include "host/selectors.h"
 #include "host/status.h"
 #include "host/windows.h"
 

@@ -190,11 +190,13 @@ Status SelectorWindowRun(const SelectorWindowSpec& spec, const ReadBack& readBac
   }
   Status result = StatusCancelled;
   for (;;) {
-    const int32_t closing = WaitForClose(frame, !spec.fileRun);
-    if (closing == CommandCancel) break;
+    if (WaitForClose(frame, !spec.fileRun) == CommandCancel) break;
     // The read-back may keep the window open for another choice.
-    result = readBack ? readBack(control) : 0;
-    if (result != SelectorKeepOpen) break;
+    const std::optional<Status> read = readBack ? readBack(control) : std::optional<Status>(0);
+    if (read.has_value()) {
+      result = *read;
+      break;
+    }
   }
   HostFrameClose(frame);
   if (spec.endCommandFirst) HostEndCommand();

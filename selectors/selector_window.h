@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "module/host_calls.h"
 
@@ -25,10 +26,9 @@ struct SelectorWindowSpec {
   bool endCommandFirst = false;   // the command ends right after the frame closes
 };
 
-// A read-back answers the window's result, or this to keep the window open for another
-// choice.
-inline constexpr Status SelectorKeepOpen = 1;
-using ReadBack = std::function<Status(ControlHandle* selector)>;
+// A read-back answers the window's result, or nothing to keep the window open for
+// another choice.
+using ReadBack = std::function<std::optional<Status>(ControlHandle* selector)>;
 
 // Blocks the parent, builds and shows the frame, waits for the selector's OK or Cancel,
 // reads the choice back on OK, and takes everything down on every path.  StatusCancelled

@@ -77,20 +77,7 @@ class SelectorWorkTest : public zoltest::SelectorTest {
   sim::SimControl& Rows(ControlHandle* s) {
     return *Sim(zolzu2::SelectorChildOf(D(s).mainList, attr::BrowseInnerList));
   }
-  // Shows the place at that path under the libraries ({} : the libraries themselves).
-  void Show(ControlHandle* s, std::vector<std::string> path) {
-    void* place = nullptr;
-    path.insert(path.begin(), "Libraries");
-    for (const std::string& name : path) {
-      ControlAttribute find[] = {AttrPtr(0, place), AttrStr(0, name.data(), static_cast<int64_t>(name.size())),
-                                 AttrInt(0, 2), AttrPtr(0, nullptr), AttrQuery(0, AttrPointer)};
-      ASSERT_EQ(ControlMethods(Tree(s), place == nullptr ? BrowseFindPlace : BrowseFindInside, find, 5), 0);
-      place = AttrValuePointer(find[4]);
-      ASSERT_NE(place, nullptr) << name;
-    }
-    ControlAttribute current = AttrPtr(attr::BrowsePlace, place);
-    ASSERT_EQ(ControlMethods(Tree(s), BrowseMakeCurrent, &current, 1), 0);
-  }
+  void Show(ControlHandle* s, std::vector<std::string> path) { ShowPlace(s, std::move(path)); }
   std::string Place(ControlHandle* s) { return Controls().BrowsePlaceName(*Sim(D(s).mainList)); }
   std::vector<std::string> Selected(ControlHandle* s) {
     std::vector<std::string> names;
@@ -98,11 +85,7 @@ class SelectorWorkTest : public zoltest::SelectorTest {
       if (r.selected) names.push_back(r.cells[0]);
     return names;
   }
-  void Select(ControlHandle* s, std::vector<std::string> names) {
-    std::vector<int32_t> rows;
-    for (const std::string& n : names) rows.push_back(Controls().RowByText(Rows(s), n));
-    ASSERT_TRUE(Controls().Select(Rows(s), rows));
-  }
+  void Select(ControlHandle* s, std::vector<std::string> names) { SelectRows(s, names); }
   int32_t Resolve(ControlHandle* s, const std::string& text, int32_t report = 1) {
     zolzu2::SplitPart a{}, b{}, c{};
     return zolzu2::SelectorResolveName(&D(s), text.data(), static_cast<int32_t>(text.size()), report, &a, &b, &c);
