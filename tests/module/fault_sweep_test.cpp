@@ -525,6 +525,22 @@ void SelectorLibraries(Drive& d) {
   libs.Attach("DST", dir.Folder("dst"));
 }
 
+// The library or file window asked for two names, chosen by the steps.
+template <class R>
+void NameListWindow(Drive& d, const char* steps) {
+  SelectorLibraries(d);
+  TestFrame parent("Explorer");
+  char* names = nullptr;
+  int32_t count = 0;
+  LibrarySelectorRequest q{};
+  q.parent = parent.get();
+  q.count = 2;
+  q.resultNames = &names;
+  q.resultCount = &count;
+  d.steps(steps);
+  if (CallRoutine<R>(&q) == 0) zolzu2::PoolFree(parent.get()->owner->pool, names);
+}
+
 // A selector of the class made in a frame of its own with a creation list of each kind of
 // value, set again, read and destroyed.
 void SelectorControl(Drive& d, int32_t cls) {
@@ -1616,32 +1632,8 @@ const Row kRows[] = {
        }
      }},
     {"LibrarySelectorWindow",
-     [](Drive& d) {
-       SelectorLibraries(d);
-       TestFrame parent("Explorer");
-       char* names = nullptr;
-       int32_t count = 0;
-       LibrarySelectorRequest q{};
-       q.parent = parent.get();
-       q.count = 2;
-       q.resultNames = &names;
-       q.resultCount = &count;
-       d.steps("select \"SRC\" \"DST\" in list#1\npress \"Ok\"");
-       if (CallRoutine<routine::LibrarySelectorWindow>(&q) == 0) zolzu2::PoolFree(parent.get()->owner->pool, names);
-     }},
-    {"FileSelectorWindow",
-     [](Drive& d) {
-       TestFrame parent("Explorer");
-       char* names = nullptr;
-       int32_t count = 0;
-       FileSelectorRequest q{};
-       q.parent = parent.get();
-       q.count = 1;
-       q.resultNames = &names;
-       q.resultCount = &count;
-       d.steps("close");
-       if (CallRoutine<routine::FileSelectorWindow>(&q) == 0) zolzu2::PoolFree(parent.get()->owner->pool, names);
-     }},
+     [](Drive& d) { NameListWindow<routine::LibrarySelectorWindow>(d, "select \"SRC\" \"DST\" in list#1\npress \"Ok\""); }},
+    {"FileSelectorWindow", [](Drive& d) { NameListWindow<routine::FileSelectorWindow>(d, "close"); }},
     {"MemberSelectorWindow",
      [](Drive& d) {
        SelectorLibraries(d);
