@@ -12,6 +12,7 @@
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"
+#include "module/modal_frame.h"
 #include "module/item_state.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
@@ -361,18 +362,8 @@ struct Built {
 }  // namespace
 
 void ExplorerLoadKeys(HostFrame* frame) {
-  CatalogOpenRequest request{};
-  std::memcpy(request.libref, "ZOLHELP ", 8);
-  request.name.length = 4;
-  std::memcpy(request.name.text, "CORE", 4);
-  request.mode = CatalogRead;
-  OpenCatalog catalog;
-  catalog.Open(&request);
-  CountedName entry{8, "EXPLORER"};
-  if (HostKeysLoad(Session(), 0, catalog.get(), &entry, &frame->keys, &entry, "HELP    ") == -1) {
-    HostKeysFree(&frame->keys);
-    frame->keys = nullptr;
-  }
+  static constexpr const char* kKeys[] = {"EXPLORER"};
+  LoadFrameKeys(frame, kKeys);
 }
 
 namespace {

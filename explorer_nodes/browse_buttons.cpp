@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "explorer_nodes/favorites.h"
 #include "host/attributes.h"
@@ -129,42 +130,35 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
   return 0;
 }
 
-// What a selector window is handed and hands back.
-struct SelectorRequest {
-  HostFrame* parent;
-  SessionHandle session;
-  uint32_t flag1;
-  uint32_t flag2;
-  char** chosen;       // out: the chosen texts, blank filled, from the session's pool
-  uint32_t* count;     // out
-  char** extra;        // out: member selector only, not read
-  uint64_t reserved[8];
-};
-
 template <class R>
-Status RunSelector(SelectorRequest* request) {
-  // Through the vector, as the host would: a selector not built yet answers as its
-  // placeholder does.
-  return RoutineEntryOf<R>()(request);
-}
-
-// Member and entry: a selector window, and its first pick in both fields.
-template <class R>
-Status BrowseSelector(ControlEvent* event, int32_t textSize, bool member) {
+Status BrowseSelector(ControlEvent* event, int32_t textSize) {
+  constexpr bool member = std::is_same_v<R, routine::MemberSelectorWindow>;
   PromptFields f;
   if (!event || event->kind != EventPressed || !FieldsOf(event, &f)) return 0;
   HostFrame* window = HostActiveWindow();
   char* chosen = nullptr;
   char* extra = nullptr;
-  uint32_t count = 0;
-  SelectorRequest request{};
-  request.parent = window;
-  request.session = Session();
-  request.flag1 = request.flag2 = 1;
-  request.chosen = &chosen;
-  request.count = &count;
-  if (member) request.extra = &extra;
-  const Status s = RunSelector<R>(&request);
+  int32_t count = 0;
+  // One item, to open; the names come from the session's pool.
+  auto ask = [&](auto& request) {
+    request.parent = window;
+    request.poolOwner = &Session()->owner;
+    request.count = 1;
+    request.mode = SelectorModeOpen;
+    request.resultNames = &chosen;
+    request.resultCount = &count;
+    // Through the vector, as the host would.
+    return RoutineEntryOf<R>()(&request);
+  };
+  Status s = 0;
+  if constexpr (member) {
+    MemberSelectorRequest request{};
+    request.resultDescriptions = &extra;
+    s = ask(request);
+  } else {
+    EntrySelectorRequest request{};
+    s = ask(request);
+  }
   MemoryPool* pool = Session()->owner.pool;
   if (s == 0 && chosen && count > 0) {
     // The first pick: a member's libref.member field with its (blank) type after a period,
@@ -199,11 +193,11 @@ Status BrowseFileButton(ControlHandle*, ControlEvent* event, ControlAttribute*, 
 }
 
 Status BrowseMemberButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  return BrowseSelector<routine::MemberSelectorWindow>(event, kMemberTextSize, true);
+  return BrowseSelector<routine::MemberSelectorWindow>(event, kMemberTextSize);
 }
 
 Status BrowseEntryButton(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
-  return BrowseSelector<routine::EntrySelectorWindow>(event, kEntryTextSize, false);
+  return BrowseSelector<routine::EntrySelectorWindow>(event, kEntryTextSize);
 }
 
 }  // namespace zolzu2

@@ -13,6 +13,7 @@
 #include "host/nodes.h"
 #include "host/options.h"
 #include "host/records.h"
+#include "host/selectors.h"
 #include "host/status.h"
 #include "host/windows.h"
 

@@ -8,6 +8,7 @@
 
 #include "host/fields.h"
 #include "host/records.h"
+#include "host/windows.h"
 
 // Attribute SelectorMode: what the dialog is for; any other value is a plain choice.
 enum SelectorModeValue : uint32_t {
@@ -115,3 +116,136 @@ struct BrowsePlaceInfo {
 
 // The filter of BrowseFindPlace: nonzero keeps the place.
 using PlaceFilterCallback = int32_t(void* place, void* data);
+
+// ---- request blocks of the selector windows (routines 2, 3, 4, 9 and 24) ----
+// Name lists the caller gives are arrays of 8-byte blank-padded names (44- or 83-byte
+// texts where said); a count keeps its sign for the selector, its absolute value sizes the
+// array.  Results come from the pool of `poolOwner` (the parent frame's when null).
+
+// The library window (2) and the file window (24).
+struct LibrarySelectorRequest {
+  HostFrame* parent;
+  HostOwner* poolOwner;
+  const char* heading;
+  uint32_t headingLength;  // 0: the window's own heading, by the count
+  int32_t count;           // items that may be chosen
+  void* ownerHook;         // the Advanced... function, or null
+  const char* first;       // libraries: engines shown; files: the selector's values
+  int32_t firstCount;
+  const char* second;  // libraries: engines filtered; files: file types
+  int32_t secondCount;
+  const char* initial;  // initial names, used when the count is above 0
+  int32_t initialCount;
+  char** resultNames;    // out: count 8-byte names; null: nothing is read back
+  int32_t* resultCount;  // out
+  void* ownerData;
+};
+using FileSelectorRequest = LibrarySelectorRequest;
+static_assert(offsetof(LibrarySelectorRequest, headingLength) == 24 && offsetof(LibrarySelectorRequest, ownerHook) == 32);
+static_assert(offsetof(LibrarySelectorRequest, firstCount) == 48 && offsetof(LibrarySelectorRequest, second) == 56);
+static_assert(offsetof(LibrarySelectorRequest, initial) == 72 && offsetof(LibrarySelectorRequest, resultNames) == 88);
+static_assert(offsetof(LibrarySelectorRequest, ownerData) == 104 && sizeof(LibrarySelectorRequest) == 112);
+
+inline constexpr int32_t SelectorMemberTextSize = 44;  // library.member, blank padded
+inline constexpr int32_t SelectorEntryTextSize = 83;   // library.catalog.entry.type
+inline constexpr int32_t SelectorCatalogTextSize = 41;  // library.catalog
+inline constexpr int32_t SelectorDescriptionSize = 256;
+
+// The member window (4).
+struct MemberSelectorRequest {
+  HostFrame* parent;
+  HostOwner* poolOwner;
+  const char* heading;
+  uint32_t headingLength;  // 0: the window's own heading
+  int32_t count;
+  uint32_t mode;           // SelectorModeValue
+  void* ownerHook;         // with it, ownerData reaches the selector
+  const char* libraries;   // 8-byte names
+  int32_t libraryCount;
+  const char* twoLevel;    // 44-byte library.name texts
+  int32_t twoLevelCount;
+  const char* memberTypes;  // 8-byte names
+  int32_t memberTypeCount;
+  const char* secondTypes;  // 8-byte names
+  int32_t secondTypeCount;
+  const char* initial;      // 44-byte library.member texts
+  int32_t initialCount;
+  char** resultNames;         // out: count 44-byte texts; null: nothing is read back
+  int32_t* resultCount;       // out
+  char** resultTypes;         // out, may be null: count 8-byte types
+  char** resultDescriptions;  // out, may be null: count 256-byte descriptions, or null
+  void* ownerData;
+};
+static_assert(offsetof(MemberSelectorRequest, heading) == 16 && offsetof(MemberSelectorRequest, headingLength) == 24);
+static_assert(offsetof(MemberSelectorRequest, count) == 28 && offsetof(MemberSelectorRequest, mode) == 32);
+static_assert(offsetof(MemberSelectorRequest, ownerHook) == 40 && offsetof(MemberSelectorRequest, libraries) == 48);
+static_assert(offsetof(MemberSelectorRequest, initial) == 112 && offsetof(MemberSelectorRequest, resultNames) == 128);
+static_assert(offsetof(MemberSelectorRequest, resultDescriptions) == 152 && sizeof(MemberSelectorRequest) == 168);
+
+// A description in and out of the entry window: at most 256 bytes.
+struct SelectorDescriptionBuffer {
+  int16_t length;
+  char text[SelectorDescriptionSize];
+};
+
+// The entry window (3).
+struct EntrySelectorRequest {
+  HostFrame* parent;
+  HostOwner* poolOwner;
+  const char* heading;
+  uint32_t headingLength;
+  int32_t count;
+  uint32_t mode;
+  void* ownerHook;
+  const char* entryTypes;  // 8-byte names
+  int32_t entryTypeCount;
+  const char* catalog;     // 41-byte library.catalog, blank padded; null: none
+  const char* initial;     // 83-byte full entry names
+  int32_t initialCount;
+  SelectorDescriptionBuffer* description;  // may be null
+  char** resultNames;                      // out: count 83-byte names; null: nothing is read back
+  int32_t* resultCount;
+  void* ownerData;
+};
+static_assert(offsetof(EntrySelectorRequest, ownerHook) == 40 && offsetof(EntrySelectorRequest, catalog) == 64);
+static_assert(offsetof(EntrySelectorRequest, initial) == 72 && offsetof(EntrySelectorRequest, description) == 88);
+static_assert(offsetof(EntrySelectorRequest, resultNames) == 96 && sizeof(EntrySelectorRequest) == 120);
+
+// A member (or a catalog) named in place, read and written by the member-or-entry window.
+struct MemberReference {
+  char libref[LibrefLength];
+  uint8_t reserved[40];
+  int16_t nameLength;
+  char name[NameLength];
+  char type[TypeLength];
+};
+static_assert(offsetof(MemberReference, nameLength) == 48 && offsetof(MemberReference, name) == 50);
+static_assert(offsetof(MemberReference, type) == 82 && sizeof(MemberReference) == 90);
+
+// Flags of the member-or-entry window.
+enum MemberOrEntryFlags : uint32_t {
+  MemberOrEntryNewEntry = 0x1,    // entry kind: a new entry name is taken
+  MemberOrEntryData = 0x2,        // member kind, DATA members listed
+  MemberOrEntryView = 0x4,        // member kind, VIEW members listed
+  MemberOrEntryShortEntry = 0x8,  // Save mode: an entry name over 8 characters is refused
+  MemberOrEntryLowerCase = 0x10,  // names written back in lower case
+  MemberOrEntryNewMember = 0x200,  // a new name is taken; a Save makes the catalog first
+};
+
+// The member-or-entry window (9).
+struct MemberOrEntrySelectorRequest {
+  HostFrame* parent;
+  void* unused;
+  const char* heading;
+  uint32_t headingLength;
+  uint32_t mode;
+  void* ownerHook;
+  MemberReference* reference;  // in: where to start; out: what was chosen
+  char* entryType;             // 8 bytes, in and out
+  CountedName* entryName;      // in and out
+  uint32_t flags;              // MemberOrEntryFlags
+  void* ownerData;
+};
+static_assert(offsetof(MemberOrEntrySelectorRequest, mode) == 28 && offsetof(MemberOrEntrySelectorRequest, ownerHook) == 32);
+static_assert(offsetof(MemberOrEntrySelectorRequest, entryName) == 56 && offsetof(MemberOrEntrySelectorRequest, flags) == 64);
+static_assert(offsetof(MemberOrEntrySelectorRequest, ownerData) == 72 && sizeof(MemberOrEntrySelectorRequest) == 80);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "module/command_text.h"
+#include "module/host_resources.h"
 
 namespace zolzu2 {
 
@@ -41,6 +42,23 @@ const DisplayRecord& Display() {
 }
 
 bool FixedSizeDisplay() { return (Display().flags & DisplayFixedSize) != 0; }
+
+void LoadFrameKeys(HostFrame* frame, std::span<const char* const> entries) {
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, "ZOLHELP ", LibrefLength);
+  request.name.length = 4;
+  std::memcpy(request.name.text, "CORE", 4);
+  request.mode = CatalogRead;
+  OpenCatalog catalog;
+  catalog.Open(&request);
+  for (const char* name : entries) {
+    CountedName entry{static_cast<int16_t>(std::strlen(name)), {}};
+    std::memcpy(entry.text, name, static_cast<size_t>(entry.length));
+    if (HostKeysLoad(Session(), 0, catalog.get(), &entry, &frame->keys, &entry, "HELP    ") != -1) return;
+    HostKeysFree(&frame->keys);
+    frame->keys = nullptr;
+  }
+}
 
 Status ModalFrame::Create(void* owner, const char* title, const FrameKind& kind) {
   if (HostFrameCheck(owner, 0) != 0) return StatusFailed;

@@ -43,6 +43,10 @@ const DisplayRecord& Display();
 // Dialogs take a fixed size (and skip some conveniences) on this display.
 bool FixedSizeDisplay();
 
+// Loads the first of the catalog entries of ZOLHELP.CORE that has function keys as the
+// frame's keys; the frame has none when no entry has them.
+void LoadFrameKeys(HostFrame* frame, std::span<const char* const> entries);
+
 class ModalFrame {
  public:
   ModalFrame() = default;

@@ -120,6 +120,12 @@ T& Field(SelectorControlRecord& r, size_t offset) {
   return *reinterpret_cast<T*>(reinterpret_cast<char*>(&r) + offset);
 }
 
+// The cell of the result rows that a list of the chosen items holds: the type column's,
+// or the name's.
+int32_t ChosenColumn(int16_t code) {
+  return code == attr::SelectorChosenTypeColumn || code == attr::SelectorChosenTypes ? 2 : 0;
+}
+
 size_t Answered(const AttributeRow& row) { return row.answered != SIZE_MAX ? row.answered : row.field; }
 
 // A text entry's bytes; none when it holds no text.
@@ -290,6 +296,17 @@ Status SelectorGetAttributes(const SelectorVariant& v, SelectorControlRecord& r,
       continue;
     }
     const size_t at = Answered(*row);
+    if (row->rule == Rule::ChosenList || row->rule == Rule::ChosenText) {
+      Status s = 0;
+      if (row->code == attr::SelectorChosenDescriptions) s = SelectorReturnDescriptions(r, a);
+      else if (row->rule == Rule::ChosenList)
+        s = SelectorReturnCells(r, Field<TextItem*>(r, row->field), ChosenColumn(row->code), a);
+      else if (row->code == attr::SelectorFullName) s = SelectorReturnFullName(r, v.column == ColumnEntry, a);
+      else SelectorReturnPlace(r, row->code, a);
+      if (s == StatusListReturned) result = s;
+      else if (s != 0) return s;  // what follows is not answered
+      continue;
+    }
     int64_t value = 0;
     const void* pointer = nullptr;
     switch (row->rule) {
@@ -325,7 +342,7 @@ Status SelectorGetAttributes(const SelectorVariant& v, SelectorControlRecord& r,
         pointer = r.catalogItems.items;
         break;
       case Rule::ChosenCount: value = r.dialog != nullptr ? r.dialog->resultRowCount : 0; break;
-      case Rule::ChosenList:  // nothing chosen
+      case Rule::ChosenList:  // answered above
       case Rule::ChosenText:
       case Rule::CatalogName: break;
     }
@@ -363,6 +380,8 @@ Status SelectorCleanupResources(const SelectorVariant& v, SelectorControlRecord&
   };
   if (list == nullptr) {
     for (const AttributeRow& row : kAttributes) release(row);
+    if (r.fullName != nullptr) PoolFree(pool, r.fullName);
+    r.fullName = nullptr;
     return 0;
   }
   for (int32_t i = 0; i < count; ++i)

@@ -88,6 +88,7 @@ struct SelectorControlRecord {
   CountedName catalogName;             // 8229
   SelectorValueList initialEntries;    // 8231
   SelectorValueList initialMembers;    // 8230
+  char* fullName;  // answer of SelectorFullName, kept until it is asked again
   SelectorDialogRecord* dialog;
   uint32_t dialogBuilt;
   ControlMethodTable methods;
@@ -175,6 +176,19 @@ Status SelectorCleanupResources(const SelectorVariant& v, SelectorControlRecord&
 // The dialog tells the selector's owner through this: the event's data becomes the owner
 // data, and the owner callback, when there is one, gets the event.
 Status SelectorNotifyOwner(ControlHandle* control, ControlEvent* event, ControlAttribute* list, int32_t count);
+
+// ---- the choice handed to the owner (selector_readback.cpp) ----
+
+// A list of one cell of every result row (its texts copied), kept in `returned` in place
+// of the one returned before: StatusListReturned, 0 when nothing was chosen, StatusFailed
+// without memory.
+Status SelectorReturnCells(SelectorControlRecord& r, TextItem*& returned, int32_t cell, ControlAttribute& a);
+// The chosen members' descriptions; a host failure while reading them ends the call.
+Status SelectorReturnDescriptions(SelectorControlRecord& r, ControlAttribute& a);
+// library.[catalog.]name.type of the first chosen item.
+Status SelectorReturnFullName(SelectorControlRecord& r, bool withCatalog, ControlAttribute& a);
+// The library (SelectorChosenLibrary) or catalog the choice was made in.
+void SelectorReturnPlace(SelectorControlRecord& r, int16_t code, ControlAttribute& a);
 
 // ---- the dialog (selector_dialog.cpp) ----
 

@@ -103,6 +103,14 @@ Status KeysLoad(void*, int32_t, CatalogHandle catalog, const CountedName* entry,
   if (!keys) return StatusFailed;
   *keys = nullptr;
   if (!catalog || !entry) return -1;
+  // The keys are a KEYS entry of the catalog: one that is not there answers -1.
+  Status why = 0;
+  CatalogStore* store =
+      S().area<Libraries>().StoreOf(static_cast<HostCatalog*>(catalog), "HostKeysLoad", false, &why);
+  const int16_t length = std::clamp<int16_t>(entry->length, 0, NameLength);
+  EntryContent content;
+  if (!store || store->Read(std::string_view(entry->text, static_cast<size_t>(length)), "KEYS", &content) != 0)
+    return -1;
   *keys = &g_keys;
   return 0;
 }

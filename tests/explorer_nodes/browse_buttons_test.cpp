@@ -90,28 +90,22 @@ TEST_F(BrowseButtonsTest, AFilePickOffersAValidFilerefName) {
 
 namespace {
 
-// A selector window's request as the buttons hand it over.
-struct Request {
-  HostFrame* parent;
-  SessionHandle session;
-  uint32_t flag1, flag2;
-  char** chosen;
-  uint32_t* count;
-  char** extra;
-};
 std::string g_pick;
-// A selector that hands back one pick, a blank-filled text from the session's pool.
-Status PickOne(void* request, size_t width) {
-  auto* r = static_cast<Request*>(request);
-  char* text = static_cast<char*>(zolzu2::AllocatorAlloc(zolzu2::Session()->owner.pool, 100, PoolFlagsRecord));
+// A selector that hands back one pick, a blank-filled text from the request's pool; it
+// was asked for one item, to open.
+template <class Request>
+Status PickOne(Request* r, size_t width) {
+  EXPECT_EQ(r->count, 1);
+  EXPECT_EQ(r->mode, SelectorModeOpen);
+  char* text = static_cast<char*>(zolzu2::AllocatorAlloc(r->poolOwner->pool, 100, PoolFlagsRecord));
   std::memset(text, ' ', 100);
   std::memcpy(text, g_pick.data(), std::min(g_pick.size(), width));
-  *r->chosen = text;
-  *r->count = 1;
+  *r->resultNames = text;
+  *r->resultCount = 1;
   return 0;
 }
-Status PickMember(void* request) { return PickOne(request, 44); }
-Status PickEntry(void* request) { return PickOne(request, 83); }
+Status PickMember(MemberSelectorRequest* request) { return PickOne(request, 44); }
+Status PickEntry(EntrySelectorRequest* request) { return PickOne(request, 83); }
 
 // A member pick fills both fields as its libref.member field and a blank type after a
 // period, an entry pick as its whole field; both upper-cased, OK made available.

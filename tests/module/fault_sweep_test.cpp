@@ -608,6 +608,35 @@ void FilesFindOptions(Drive& d) {
   RegistryEditor(d, commands, setUp);
 }
 
+// Libraries SRC (a data member and a catalog of entries) and DST for the selector windows.
+void SelectorLibraries(Drive& d) {
+  auto& libs = d.host.area<sim::Libraries>();
+  if (libs.Find("SRC") != nullptr) return;
+  static zoltest::TempFolder dir;
+  dir.Folder("src");
+  dir.Folder("dst");
+  dir.File("src/class.zoldat");
+  dir.File("src/cat.zolcat", R"({"entries": [{"name": "prog", "type": "source", "description": "", "lines": []}]})");
+  libs.Attach("SRC", dir.Folder("src"));
+  libs.Attach("DST", dir.Folder("dst"));
+}
+
+// The library or file window asked for two names, chosen by the steps.
+template <class R>
+void NameListWindow(Drive& d, const char* steps) {
+  SelectorLibraries(d);
+  TestFrame parent("Explorer");
+  char* names = nullptr;
+  int32_t count = 0;
+  LibrarySelectorRequest q{};
+  q.parent = parent.get();
+  q.count = 2;
+  q.resultNames = &names;
+  q.resultCount = &count;
+  d.steps(steps);
+  if (CallRoutine<R>(&q) == 0) zolzu2::PoolFree(parent.get()->owner->pool, names);
+}
+
 // A selector of the class made in a frame of its own with a creation list of each kind of
 // value, set again, read and destroyed.
 void SelectorControl(Drive& d, int32_t cls) {
@@ -1731,6 +1760,81 @@ const Row kRows[] = {
        DragList(d, [&](HostFrame*, ControlHandle*) { return &favorite; }, DragMessages<routine::FavoriteDndCallback>);
      },
      true},
+    {"FileSelectorRun",
+     [](Drive& d) {
+       TestFrame parent("Explorer");
+       d.steps("command \";SAVE;\"\ncommand \";END;\"");
+       CallRoutine<routine::FileSelectorRun>(parent.get());
+     }},
+    {"SelectorFrameCreate",
+     [](Drive& d) {
+       HostFrame* frame = nullptr;
+       HostWindow* window = nullptr;
+       ControlHandle* control = nullptr;
+       char title[256];
+       int32_t width = 0, height = 0;
+       if (CallRoutine<routine::SelectorFrameCreate>(nullptr, &frame, &window, &control, &width, &height, 66u, title,
+                                                     nullptr, static_cast<uint32_t>(ClassMemberSelector), nullptr, 0,
+                                                     707u) == 0) {
+         ControlDestroy(control);
+         HostFrameDestroy(frame);
+       }
+     }},
+    {"LibrarySelectorWindow",
+     [](Drive& d) { NameListWindow<routine::LibrarySelectorWindow>(d, "select \"SRC\" \"DST\" in list#1\npress \"Ok\""); }},
+    {"FileSelectorWindow", [](Drive& d) { NameListWindow<routine::FileSelectorWindow>(d, "close"); }},
+    {"MemberSelectorWindow",
+     [](Drive& d) {
+       SelectorLibraries(d);
+       TestFrame parent("Explorer");
+       char *names = nullptr, *types = nullptr, *descriptions = nullptr;
+       int32_t count = 0;
+       MemberSelectorRequest q{};
+       q.parent = parent.get();
+       q.count = 2;
+       q.resultNames = &names;
+       q.resultCount = &count;
+       q.resultTypes = &types;
+       q.resultDescriptions = &descriptions;
+       d.steps("close");
+       if (CallRoutine<routine::MemberSelectorWindow>(&q) == 0)
+         for (char* block : {names, types, descriptions})
+           if (block != nullptr) zolzu2::PoolFree(parent.get()->owner->pool, block);
+     }},
+    {"EntrySelectorWindow",
+     [](Drive& d) {
+       SelectorLibraries(d);
+       TestFrame parent("Explorer");
+       char* names = nullptr;
+       int32_t count = 0;
+       const char catalog[42] = "SRC.CAT                                  ";
+       SelectorDescriptionBuffer description{};
+       EntrySelectorRequest q{};
+       q.parent = parent.get();
+       q.count = 1;
+       q.mode = SelectorModeSave;
+       q.catalog = catalog;
+       q.description = &description;
+       q.resultNames = &names;
+       q.resultCount = &count;
+       d.steps("close");
+       if (CallRoutine<routine::EntrySelectorWindow>(&q) == 0) zolzu2::PoolFree(parent.get()->owner->pool, names);
+     }},
+    {"MemberOrEntrySelectorWindow",
+     [](Drive& d) {
+       SelectorLibraries(d);
+       TestFrame parent("Explorer");
+       MemberReference ref{};
+       std::memset(&ref, ' ', sizeof ref);
+       std::memcpy(ref.libref, "SRC     ", 8);
+       ref.nameLength = 0;
+       MemberOrEntrySelectorRequest q{};
+       q.parent = parent.get();
+       q.reference = &ref;
+       q.flags = MemberOrEntryData;
+       d.steps("close");
+       CallRoutine<routine::MemberOrEntrySelectorWindow>(&q);
+     }},
     {"IconSelector",
      [](Drive& d) {
        sim::InstallSiblings(d.host);

@@ -57,6 +57,31 @@ class SelectorTest : public FrameTest {
   }
   const DisplayRecord& Display() { return host().area<sim::Frames>().display(); }
 
+  // The selector's main list shows the place at that path under the libraries ({}: the
+  // libraries themselves), and the rows of those names are selected.
+  void ShowPlace(ControlHandle* s, std::vector<std::string> path) {
+    ControlHandle* tree = zolzu2::SelectorChildOf(Record(s).dialog->mainList, attr::BrowsePlaces);
+    void* place = nullptr;
+    path.insert(path.begin(), "Libraries");
+    for (const std::string& name : path) {
+      ControlAttribute find[] = {AttrPtr(0, place), AttrStr(0, name.data(), static_cast<int64_t>(name.size())),
+                                 AttrInt(0, 2), AttrPtr(0, nullptr), AttrQuery(0, AttrPointer)};
+      ASSERT_EQ(ControlMethods(tree, place == nullptr ? BrowseFindPlace : BrowseFindInside, find, 5), 0);
+      place = AttrValuePointer(find[4]);
+      ASSERT_NE(place, nullptr) << name;
+    }
+    ControlAttribute current = AttrPtr(attr::BrowsePlace, place);
+    ASSERT_EQ(ControlMethods(tree, BrowseMakeCurrent, &current, 1), 0);
+  }
+  void SelectRows(ControlHandle* s, const std::vector<std::string>& names) {
+    auto& controls = host().area<sim::Controls>();
+    sim::SimControl& rows =
+        *controls.Find(zolzu2::SelectorChildOf(Record(s).dialog->mainList, attr::BrowseInnerList));
+    std::vector<int32_t> at;
+    for (const std::string& n : names) at.push_back(controls.RowByText(rows, n));
+    ASSERT_TRUE(controls.Select(rows, at));
+  }
+
   // The dialog's children as plain host controls, in the selector's dialog record: the kind's
   // tool buttons in their icon forms, OK, Cancel, Advanced..., Browse..., and a main list
   // whose inner list is `rows` (none when `withRows` is false).

@@ -38,6 +38,7 @@ class SelectorWorkTest : public zoltest::SelectorTest {
     temp_.Folder("lib");
     temp_.File("lib/mem.zoldat");
     temp_.File("lib/other.zoldat");
+    temp_.File("lib/look.zolview");
     temp_.File("lib/mycat.zolcat",
                R"({"entries": [{"name": "entry", "type": "source", "description": "The entry's words", "lines": []},
                                {"name": "second", "type": "source", "description": "", "lines": []}]})");
@@ -76,20 +77,7 @@ class SelectorWorkTest : public zoltest::SelectorTest {
   sim::SimControl& Rows(ControlHandle* s) {
     return *Sim(zolzu2::SelectorChildOf(D(s).mainList, attr::BrowseInnerList));
   }
-  // Shows the place at that path under the libraries ({} : the libraries themselves).
-  void Show(ControlHandle* s, std::vector<std::string> path) {
-    void* place = nullptr;
-    path.insert(path.begin(), "Libraries");
-    for (const std::string& name : path) {
-      ControlAttribute find[] = {AttrPtr(0, place), AttrStr(0, name.data(), static_cast<int64_t>(name.size())),
-                                 AttrInt(0, 2), AttrPtr(0, nullptr), AttrQuery(0, AttrPointer)};
-      ASSERT_EQ(ControlMethods(Tree(s), place == nullptr ? BrowseFindPlace : BrowseFindInside, find, 5), 0);
-      place = AttrValuePointer(find[4]);
-      ASSERT_NE(place, nullptr) << name;
-    }
-    ControlAttribute current = AttrPtr(attr::BrowsePlace, place);
-    ASSERT_EQ(ControlMethods(Tree(s), BrowseMakeCurrent, &current, 1), 0);
-  }
+  void Show(ControlHandle* s, std::vector<std::string> path) { ShowPlace(s, std::move(path)); }
   std::string Place(ControlHandle* s) { return Controls().BrowsePlaceName(*Sim(D(s).mainList)); }
   std::vector<std::string> Selected(ControlHandle* s) {
     std::vector<std::string> names;
@@ -97,11 +85,7 @@ class SelectorWorkTest : public zoltest::SelectorTest {
       if (r.selected) names.push_back(r.cells[0]);
     return names;
   }
-  void Select(ControlHandle* s, std::vector<std::string> names) {
-    std::vector<int32_t> rows;
-    for (const std::string& n : names) rows.push_back(Controls().RowByText(Rows(s), n));
-    ASSERT_TRUE(Controls().Select(Rows(s), rows));
-  }
+  void Select(ControlHandle* s, std::vector<std::string> names) { SelectRows(s, names); }
   int32_t Resolve(ControlHandle* s, const std::string& text, int32_t report = 1) {
     zolzu2::SplitPart a{}, b{}, c{};
     return zolzu2::SelectorResolveName(&D(s), text.data(), static_cast<int32_t>(text.size()), report, &a, &b, &c);
@@ -429,6 +413,66 @@ TEST_F(SelectorWorkTest, ASelectedEntryBringsItsDescription) {
   Select(s, {"SECOND"});
   EXPECT_EQ(Field(D(s).nameField), "SECOND");
   EXPECT_EQ(Field(D(s).descriptionField), "");  // emptied with the name, not filled
+}
+
+// The choice read back: nothing before an OK; after it the chosen cells, copied, so that
+// a list kept across the next OK still reads what it read.
+TEST_F(SelectorWorkTest, TheChoiceIsReadBackAndOutlivesTheNextOk) {
+  ControlHandle* e = Make(ClassEntrySelector, 1);
+  ControlAttribute before[] = {AttrQuery(attr::SelectorChosenCount), AttrQuery(attr::SelectorChosenEntries),
+                               AttrQuery(attr::SelectorFullName)};
+  EXPECT_EQ(ControlGetAttributes(e, before, 3), 0);
+  EXPECT_EQ(before[0].value, 0);
+  EXPECT_EQ(before[1].value, 0);
+  EXPECT_EQ(before[1].pointer, nullptr);
+  EXPECT_EQ(before[2].value, 0);
+
+  // 83: library.catalog.name.type of the first row, sized to its texts.
+  Show(e, {"LIB", "MYCAT"});
+  Select(e, {"ENTRY"});
+  ASSERT_TRUE(Controls().Press(*Sim(D(e).ok)));
+  ControlAttribute full[] = {AttrQuery(attr::SelectorFullName), AttrQuery(attr::SelectorChosenLibrary),
+                             AttrQuery(attr::SelectorChosenCatalog)};
+  EXPECT_EQ(ControlGetAttributes(e, full, 3), 0);
+  const std::string type = Rows(e).rows[static_cast<size_t>(Controls().RowByText(Rows(e), "ENTRY"))].cells[2];
+  EXPECT_EQ(std::string(static_cast<const char*>(full[0].pointer), static_cast<size_t>(full[0].value)),
+            "LIB.MYCAT.ENTRY." + type);
+  EXPECT_EQ(std::string(static_cast<const char*>(full[1].pointer), static_cast<size_t>(full[1].value)), "LIB     ");
+  EXPECT_EQ(std::string(static_cast<const char*>(full[2].pointer), static_cast<size_t>(full[2].value)), "MYCAT");
+
+  // Library selector: the unsupported code decides the answer when it comes last.
+  ControlHandle* l = Make(ClassLibrarySelector, 1, {AttrInt(attr::SelectorCount, 2)});
+  Select(l, {"LIB", "FIXED"});
+  ASSERT_TRUE(Controls().Press(*Sim(D(l).ok)));
+  ControlAttribute three[] = {AttrQuery(attr::SelectorChosenCount), AttrQuery(attr::SelectorChosenLibraries),
+                              AttrQuery(9999)};
+  EXPECT_EQ(ControlGetAttributes(l, three, 3), StatusAttributesIgnored);
+  EXPECT_EQ(three[0].value, 2);
+  EXPECT_EQ(zoltest::Texts(three[1]), (std::vector<std::string>{"FIXED", "LIB"}));
+  EXPECT_EQ(three[2].status, static_cast<uint32_t>(StatusAttributeUnsupported));
+  ControlAttribute first[] = {AttrQuery(9999), AttrQuery(attr::SelectorChosenLibraries)};
+  EXPECT_EQ(ControlGetAttributes(l, first, 2), StatusListReturned);
+  // The list read last is the one kept: a second OK frees the rows, not the list.
+  Select(l, {"CASED"});
+  ASSERT_TRUE(Controls().Press(*Sim(D(l).ok)));
+  EXPECT_EQ(zoltest::Texts(first[1]), (std::vector<std::string>{"FIXED", "LIB"}));
+  ControlAttribute release = AttrQuery(attr::SelectorChosenLibraries);
+  EXPECT_EQ(ControlCleanupResources(l, &release, 1), 0);
+  EXPECT_EQ(Record(l).returnedFirstCells, nullptr);
+}
+
+// Member descriptions: a type that has none gives an empty one.
+TEST_F(SelectorWorkTest, AViewMemberHasNoDescription) {
+  ControlHandle* m = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, 2)});
+  Show(m, {"LIB"});
+  Select(m, {"LOOK", "MEM"});
+  ASSERT_TRUE(Controls().Press(*Sim(D(m).ok)));
+  ControlAttribute a[] = {AttrQuery(attr::SelectorChosenMembers), AttrQuery(attr::SelectorChosenTypes),
+                          AttrQuery(attr::SelectorChosenDescriptions)};
+  EXPECT_EQ(ControlGetAttributes(m, a, 3), StatusListReturned);
+  EXPECT_EQ(zoltest::Texts(a[0]), (std::vector<std::string>{"LOOK", "MEM"}));
+  ASSERT_EQ(a[2].value, 2);
+  EXPECT_EQ(zoltest::Texts(a[2])[0], "");
 }
 
 }  // namespace

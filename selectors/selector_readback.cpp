@@ -1,0 +1,142 @@
+// What a selector hands its owner of the user's choice: lists of the chosen items' cells,
+// the full name of the first, and the chosen members' descriptions.  Every list is one
+// pool block holding its pairs and their texts, so that it stays whole after the dialog
+// frees or remakes its result rows, and goes back to the pool in one piece.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "module/host_calls.h"
+#include "module/pool_memory.h"
+#include "module/text.h"
+#include "selectors/selector_record.h"
+
+namespace zolzu2 {
+
+namespace {
+
+// The cells of the rows, copied with their texts into one block; null when it cannot be had.
+template <class CellOf>
+TextItem* CopyCells(MemoryPool* pool, int32_t rows, CellOf cellOf) {
+  int64_t bytes = rows * int64_t{sizeof(TextItem)};
+  for (int32_t i = 0; i < rows; ++i) bytes += cellOf(i).length;
+  auto* pairs = static_cast<TextItem*>(AllocatorAlloc(pool, bytes, PoolFlagsRecord));
+  if (pairs == nullptr) return nullptr;
+  char* text = reinterpret_cast<char*>(pairs + rows);
+  for (int32_t i = 0; i < rows; ++i) {
+    const TextItem cell = cellOf(i);
+    pairs[i] = TextItem{cell.length, 0, cell.length > 0 ? text : nullptr};
+    if (cell.length > 0) std::memcpy(text, cell.text, cell.length);
+    text += cell.length;
+  }
+  return pairs;
+}
+
+TextItem CellOf(const SelectorDialogRecord& d, int32_t row, int32_t cell) {
+  if (cell >= d.resultCells || d.resultRows[row][cell].text == nullptr) return TextItem{0, 0, nullptr};
+  return d.resultRows[row][cell];
+}
+
+int32_t RowCount(const SelectorControlRecord& r) {
+  return r.dialog != nullptr && r.dialog->resultRows != nullptr ? r.dialog->resultRowCount : 0;
+}
+
+void ReleaseReturned(MemoryPool* pool, TextItem*& returned) {
+  if (returned != nullptr) PoolFree(pool, returned);
+  returned = nullptr;
+}
+
+
+// The description of a chosen member: a catalog's own, a data member's label, nothing for
+// the other types.
+// NOT BUILT YET: catalogs and data members are read once the host's catalog query and
+// table attributes are there; until then they have no description either.
+Status Describe(const char*, const TextItem&, const TextItem&, std::string& into) {
+  into.clear();
+  return 0;
+}
+
+}  // namespace
+
+Status SelectorReturnCells(SelectorControlRecord& r, TextItem*& returned, int32_t cell, ControlAttribute& a) {
+  MemoryPool* pool = SelectorPool(&r);
+  ReleaseReturned(pool, returned);
+  const int32_t rows = RowCount(r);
+  a = ControlAttribute{a.code, 0, AttrTextList, 0, 0, 0, nullptr};
+  if (rows == 0) return 0;
+  const SelectorDialogRecord& d = *r.dialog;
+  returned = CopyCells(pool, rows, [&d, cell](int32_t i) { return CellOf(d, i, cell); });
+  if (returned == nullptr) return StatusFailed;
+  a.value = rows;
+  a.pointer = returned;
+  return StatusListReturned;
+}
+
+Status SelectorReturnDescriptions(SelectorControlRecord& r, ControlAttribute& a) {
+  MemoryPool* pool = SelectorPool(&r);
+  ReleaseReturned(pool, r.returnedDescriptions);
+  const int32_t rows = RowCount(r);
+  a = ControlAttribute{a.code, 0, AttrTextList, 0, 0, 0, nullptr};
+  if (rows == 0) return 0;
+  const SelectorDialogRecord& d = *r.dialog;
+  std::vector<std::string> descriptions(static_cast<size_t>(rows));
+  for (int32_t i = 0; i < rows; ++i) {
+    const Status s = Describe(r.currentLibrary.text, CellOf(d, i, 0), CellOf(d, i, 2), descriptions[static_cast<size_t>(i)]);
+    if (s != 0) return s;
+  }
+  r.returnedDescriptions = CopyCells(pool, rows, [&descriptions](int32_t i) {
+    const std::string& t = descriptions[static_cast<size_t>(i)];
+    return TextItem{static_cast<uint32_t>(t.size()), 0, t.data()};
+  });
+  if (r.returnedDescriptions == nullptr) return StatusFailed;
+  a.value = rows;
+  a.pointer = r.returnedDescriptions;
+  return StatusListReturned;
+}
+
+Status SelectorReturnFullName(SelectorControlRecord& r, bool withCatalog, ControlAttribute& a) {
+  MemoryPool* pool = SelectorPool(&r);
+  if (r.fullName != nullptr) PoolFree(pool, r.fullName);
+  r.fullName = nullptr;
+  a = ControlAttribute{a.code, 0, AttrTextAlt, 0, 0, 0, nullptr};
+  if (RowCount(r) == 0) return 0;
+  const SelectorDialogRecord& d = *r.dialog;
+  const TextItem name = CellOf(d, 0, 0), type = CellOf(d, 0, 2);
+  const int32_t library = TrimmedLength(r.currentLibrary.text, LibrefLength);
+  const int32_t catalog = withCatalog ? std::clamp<int32_t>(r.currentCatalog.length, 0, NameLength) : 0;
+  const int64_t bytes = library + 1 + (withCatalog ? catalog + 1 : 0) + name.length + 1 + type.length;
+  r.fullName = static_cast<char*>(AllocatorAlloc(pool, bytes, PoolFlagsText));
+  if (r.fullName == nullptr) return StatusFailed;
+  char* at = r.fullName;
+  auto put = [&at](const char* text, size_t length) {
+    if (length > 0) std::memcpy(at, text, length);
+    at += length;
+  };
+  put(r.currentLibrary.text, static_cast<size_t>(library));
+  put(".", 1);
+  if (withCatalog) {
+    put(r.currentCatalog.text, static_cast<size_t>(catalog));
+    put(".", 1);
+  }
+  put(name.text, name.length);
+  put(".", 1);
+  put(type.text, type.length);
+  a.value = bytes;
+  a.pointer = r.fullName;
+  return 0;
+}
+
+void SelectorReturnPlace(SelectorControlRecord& r, int16_t code, ControlAttribute& a) {
+  a = ControlAttribute{a.code, 0, AttrTextAlt, 0, 0, 0, nullptr};
+  if (RowCount(r) == 0) return;
+  if (code == attr::SelectorChosenLibrary) {
+    a.value = LibrefLength;
+    a.pointer = r.currentLibrary.text;
+  } else {
+    a.value = std::clamp<int32_t>(r.currentCatalog.length, 0, NameLength);
+    a.pointer = r.currentCatalog.text;
+  }
+}
+
+}  // namespace zolzu2

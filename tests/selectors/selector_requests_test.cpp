@@ -1,0 +1,216 @@
+// The selector windows called with request blocks: what the block makes of the selector,
+// and the choice written back in the caller's fixed-width fields.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "module/host_calls.h"
+#include "module/pool_memory.h"
+#include "simhost/library/libraries.h"
+#include "simhost/script/script.h"
+#include "tests/selectors/selector_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using zoltest::CallRoutine;
+
+class SelectorRequestTest : public zoltest::SelectorTest {
+ protected:
+  void SetUp() override {
+    SelectorTest::SetUp();
+    temp_.Folder("lib");
+    temp_.File("lib/class.zoldat");
+    temp_.File("lib/look.zolview");
+    temp_.File("lib/tools.zolcat",
+               R"({"entries": [{"name": "program1", "type": "source", "description": "", "lines": []},
+                               {"name": "longername", "type": "source", "description": "", "lines": []}]})");
+    temp_.Folder("maps");
+    auto& libraries = host().area<sim::Libraries>();
+    ASSERT_NE(libraries.Attach("LIB", temp_ / "lib"), nullptr);
+    ASSERT_NE(libraries.Attach("MAPS", temp_ / "maps"), nullptr);
+  }
+  void TearDown() override {
+    for (char* block : results_) zolzu2::PoolFree(frame()->owner->pool, block);
+    SelectorTest::TearDown();
+  }
+  // Runs `look` on the window's selector once the window is shown.
+  void AtShow(const std::string& title, uint32_t cls, std::function<void(ControlHandle*)> look) {
+    host().EchoTranscript([this, title, cls, look, done = false](const sim::TranscriptLine& l) mutable {
+      if (done || l.kind != "frame" || l.text.find("shown \"" + title + "\"") == std::string::npos) return;
+      done = true;
+      look(Control(title, std::to_string(cls) + "#1")->moduleHandle);
+    });
+  }
+  // Once shown, the window's list shows the place and has those rows selected.
+  void Choose(const std::string& title, uint32_t cls, std::vector<std::string> place, std::vector<std::string> rows) {
+    AtShow(title, cls, [this, place, rows](ControlHandle* s) {
+      ShowPlace(s, place);
+      SelectRows(s, rows);
+    });
+  }
+  std::string Heading(ControlHandle* s) { return std::string(Record(s).heading, Record(s).headingLength); }
+  std::string Fields(const char* fields, int32_t i, int32_t width) {
+    return std::string(fields + static_cast<ptrdiff_t>(i) * width, static_cast<size_t>(width));
+  }
+  char* Keep(char* block) {
+    if (block != nullptr) results_.push_back(block);
+    return block;
+  }
+
+  zoltest::TempFolder temp_;
+  std::vector<char*> results_;
+};
+
+TEST_F(SelectorRequestTest, TheLibraryWindowHeadsByCountAndWritesEightByteNames) {
+  char* names = nullptr;
+  int32_t count = -1;
+  LibrarySelectorRequest q{};
+  q.parent = frame();
+  q.count = 1;
+  q.resultNames = &names;
+  q.resultCount = &count;
+  std::string heading;
+  AtShow("Select a Library", ClassLibrarySelector, [&](ControlHandle* s) { heading = Heading(s); });
+  // Accepted with nothing chosen (OK is greyed; the host's close accepts).
+  Steps("close");
+  EXPECT_EQ(CallRoutine<routine::LibrarySelectorWindow>(&q), StatusCancelled);
+  EXPECT_EQ(heading, "Select a Library");
+  EXPECT_EQ(count, 0);
+
+  q.count = 3;
+  AtShow("Select a Library", ClassLibrarySelector, [&](ControlHandle* s) {
+    heading = Heading(s);
+    SelectRows(s, {"LIB", "MAPS"});
+  });
+  Steps("press \"Ok\"");
+  EXPECT_EQ(CallRoutine<routine::LibrarySelectorWindow>(&q), 0);
+  EXPECT_EQ(heading, "Select up to 3 Libraries");
+  ASSERT_EQ(count, 2);
+  Keep(names);
+  EXPECT_EQ(Fields(names, 0, 8) + Fields(names, 1, 8), "LIB     MAPS    ");
+}
+
+TEST_F(SelectorRequestTest, TheMemberWindowDerivesItsDefaultLibrary) {
+  const char initial[45] = "LIB.CLASS                                   ";
+  const char one[] = "MAPS    ", two[] = "MAPS    LIB     ";
+  struct Case {
+    const char* libraries;
+    int32_t libraryCount;
+    int32_t initialCount;
+    std::string expected;
+  };
+  const Case cases[] = {{nullptr, 0, 1, "LIB     "}, {one, 1, 0, "MAPS    "}, {two, 2, 0, std::string(8, '\0')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    MemberSelectorRequest q{};
+    q.parent = frame();
+    q.count = 1;
+    q.libraries = c.libraries;
+    q.libraryCount = c.libraryCount;
+    q.initial = initial;
+    q.initialCount = c.initialCount;
+    std::string library, heading;
+    AtShow("Select a Member", ClassMemberSelector, [&](ControlHandle* s) {
+      library = std::string(Record(s).defaultLibrary.text, 8);
+      heading = Heading(s);
+    });
+    Steps("press \"Cancel\"");
+    EXPECT_EQ(CallRoutine<routine::MemberSelectorWindow>(&q), StatusCancelled);
+    EXPECT_EQ(library, c.expected);
+    EXPECT_EQ(heading, "Select an Item");
+  }
+}
+
+TEST_F(SelectorRequestTest, TheMemberWindowWritesNamesTypesAndDescriptions) {
+  char *names = nullptr, *types = nullptr, *descriptions = nullptr;
+  int32_t count = 0;
+  MemberSelectorRequest q{};
+  q.parent = frame();
+  q.count = 2;
+  q.mode = SelectorModeOpen;
+  q.resultNames = &names;
+  q.resultCount = &count;
+  q.resultTypes = &types;
+  q.resultDescriptions = &descriptions;
+  Choose("Open", ClassMemberSelector, {"LIB"}, {"CLASS", "LOOK"});
+  Steps("press \"Open\"");
+  ASSERT_EQ(CallRoutine<routine::MemberSelectorWindow>(&q), 0);
+  Keep(names), Keep(types), Keep(descriptions);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(Fields(names, 0, 44), "LIB.CLASS" + std::string(35, ' '));
+  EXPECT_EQ(Fields(names, 1, 44), "LIB.LOOK" + std::string(36, ' '));
+  EXPECT_EQ(Fields(types, 0, 8) + Fields(types, 1, 8), "DATA    VIEW    ");
+  ASSERT_NE(descriptions, nullptr);
+  EXPECT_EQ(Fields(descriptions, 1, 256), std::string(256, ' '));
+}
+
+TEST_F(SelectorRequestTest, TheEntryWindowTakesItsCatalogTextAndWritesFullNames) {
+  char* names = nullptr;
+  int32_t count = 0;
+  const char catalog[42] = "LIB.TOOLS                                ";
+  EntrySelectorRequest q{};
+  q.parent = frame();
+  q.count = 1;
+  q.catalog = catalog;
+  q.resultNames = &names;
+  q.resultCount = &count;
+  std::vector<std::string> seen;
+  AtShow("Select a Catalog Entry", ClassEntrySelector, [&](ControlHandle* s) {
+    const zolzu2::SelectorControlRecord& r = Record(s);
+    ShowPlace(s, {"LIB", "TOOLS"});
+    SelectRows(s, {"PROGRAM1"});
+    seen = {std::string(r.defaultLibrary.text, 8), std::string(r.catalogName.text, static_cast<size_t>(r.catalogName.length)),
+            std::to_string(r.libraries.count), std::to_string(r.catalogItems.count)};
+  });
+  Steps("press \"Ok\"");
+  ASSERT_EQ(CallRoutine<routine::EntrySelectorWindow>(&q), 0);
+  Keep(names);
+  EXPECT_EQ(seen, (std::vector<std::string>{"LIB     ", "TOOLS", "1", "1"}));
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(Fields(names, 0, 83).substr(0, 21), "LIB.TOOLS.PROGRAM1.SO");
+}
+
+TEST_F(SelectorRequestTest, TheMemberOrEntryWindowWritesOneNameInPlace) {
+  // Member kind, lower case: the name lower-cased, the libref as chosen.
+  MemberReference ref{};
+  std::memset(&ref, ' ', sizeof ref);
+  ref.nameLength = 0;
+  MemberOrEntrySelectorRequest q{};
+  q.parent = frame();
+  q.reference = &ref;
+  q.flags = MemberOrEntryData | MemberOrEntryView | MemberOrEntryLowerCase;
+  std::vector<std::string> types;
+  AtShow("Select a Member", ClassMemberSelector, [&](ControlHandle* s) {
+    ShowPlace(s, {"LIB"});
+    SelectRows(s, {"CLASS"});
+    for (int32_t i = 0; i < Record(s).memberTypes.count; ++i)
+      types.emplace_back(Record(s).memberTypes.items[i].text, Record(s).memberTypes.items[i].length);
+  });
+  Steps("press \"Ok\"");
+  EXPECT_EQ(CallRoutine<routine::MemberOrEntrySelectorWindow>(&q), 1);
+  EXPECT_EQ(types, (std::vector<std::string>{"DATA    ", "VIEW    "}));
+  EXPECT_EQ(std::string(ref.libref, 8), "LIB     ");
+  EXPECT_EQ(std::string(ref.name, static_cast<size_t>(ref.nameLength)), "class");
+  EXPECT_EQ(std::string(ref.type, 8), "DATA    ");
+
+  // Entry kind in Save mode with short entry names: a long one is refused, the window stays.
+  host().area<sim::Script>().Allow(sim::UnscriptedBox);
+  CountedName entry{};
+  char type[8];
+  std::memset(type, ' ', 8);
+  q.flags = MemberOrEntryShortEntry;
+  q.mode = SelectorModeSave;
+  q.entryName = &entry;
+  q.entryType = type;
+  Choose("Save Member", ClassEntrySelector, {"LIB", "TOOLS"}, {"LONGERNAME"});
+  Steps("press \"Save\"\nanswer yes\nanswer ok\nselect \"PROGRAM1\" in list#1\npress \"Save\"\nanswer yes");
+  EXPECT_EQ(CallRoutine<routine::MemberOrEntrySelectorWindow>(&q), 1);
+  EXPECT_NE(host().TranscriptOf("box").empty(), true);
+  EXPECT_EQ(std::string(ref.name, static_cast<size_t>(ref.nameLength)), "TOOLS");
+  EXPECT_EQ(std::string(ref.type, 8), "CATALOG ");
+  EXPECT_EQ(std::string(entry.text, static_cast<size_t>(entry.length)), "PROGRAM1");
+}
+
+}  // namespace
