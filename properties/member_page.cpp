@@ -2,8 +2,11 @@
 // kind for the page's whole life (a table for update when its library allows and nobody
 // asked for browsing, else for input), and shown as tabs.  The dialog's closing command,
 // still current when the page is destroyed, decides what becomes of the tabs' edits.
+#include <algorithm>
 #include <array>
+#include <algorithm>
 #include <cstring>
+#include <algorithm>
 #include <string_view>
 
 #include "host/library.h"

@@ -3,7 +3,9 @@
 // V9) or run the classic member dialog; routine 30 runs the data-member dialog, whose
 // tree also gets the root node of the columns.  The dialog holds the member page with OK
 // and Cancel for the kinds whose label can change, else Close.
+#include <algorithm>
 #include <cstring>
+#include <algorithm>
 #include <string_view>
 
 #include "host/library.h"
@@ -54,11 +56,23 @@ PageNamesList NamesOf(const char* libref8, const char* name, int32_t length, con
                        Name(prop::Type, type8, TrimmedLength(type8, TypeLength)), ControlAttribute{}},
                       3};
   if (mode) {
-    names.list[3] = AttrPtr(prop::BrowseOnly, mode);
-    names.list[3].valueType = AttrTerminated;
+    names.list[3] = ControlAttribute{prop::BrowseOnly, 0, AttrTerminated, 0, 0, 0, const_cast<char*>(mode)};
     names.count = 4;
   }
   return names;
+}
+
+// "libref.name" for a title, each name lower-cased by `lower` (whole, or but its first
+// character); the name is at most a name field's.
+int32_t ShownNames(char* shown, const char* libref8, const char* name, int32_t length,
+                   Status (*lower)(char*, int32_t)) {
+  char shownLibref[LibrefLength], shownName[NameLength];
+  std::memcpy(shownLibref, libref8, LibrefLength);
+  lower(shownLibref, LibrefLength);
+  std::memcpy(shownName, name, static_cast<size_t>(length));
+  if (length > 0) lower(shownName, length);
+  const Insert both[] = {ins::Field(shownLibref, LibrefLength), ins::Text(shownName, length)};
+  return std::max(0, HostSessionFormatText(Session(), shown, kShownCapacity, "%8b.%*s", both, 2));
 }
 
 Status MemberSheet(HostFrame* parent, char* libref, const char* name, int32_t length, const char* type8,
@@ -97,14 +111,8 @@ Status MemberSheet(HostFrame* parent, char* libref, const char* name, int32_t le
     return StatusFailed;
   }
   // The title shows the names as names: a capital, then lower case.
-  char shownLibref[LibrefLength], shownName[NameLength];
-  std::memcpy(shownLibref, upper, LibrefLength);
-  HostLowerCaseTail(shownLibref, LibrefLength);
-  std::memcpy(shownName, name, static_cast<size_t>(length));
-  HostLowerCaseTail(shownName, length);
   char shown[kShownCapacity];
-  const Insert both[] = {ins::Field(shownLibref, LibrefLength), ins::Text(shownName, length)};
-  const int32_t shownLength = std::max(0, HostSessionFormatText(Session(), shown, kShownCapacity, "%8b.%*s", both, 2));
+  const int32_t shownLength = ShownNames(shown, upper, name, length, HostLowerCaseTail);
   const PageNamesList names = NamesOf(upper, name, length, type8, mode);
   return ClassicPropertyDialog({.kind = &kMemberDialog,
                                 .parent = parent,
@@ -138,14 +146,8 @@ Status PropSheetDataMember(HostFrame* window, const char* libref, const CountedN
   char upper[LibrefLength];
   std::memcpy(upper, libref, LibrefLength);
   UpcaseInPlace(upper, LibrefLength);
-  char shownLibref[LibrefLength], shownName[NameLength];
-  std::memcpy(shownLibref, upper, LibrefLength);
-  HostLowerCase(shownLibref, LibrefLength);
-  std::memcpy(shownName, member->text, static_cast<size_t>(member->length));
-  if (member->length > 0) HostLowerCase(shownName, member->length);
   char shown[kShownCapacity];
-  const Insert both[] = {ins::Field(shownLibref, LibrefLength), ins::Text(shownName, member->length)};
-  const int32_t shownLength = std::max(0, HostSessionFormatText(Session(), shown, kShownCapacity, "%8b.%*s", both, 2));
+  const int32_t shownLength = ShownNames(shown, upper, member->text, member->length, HostLowerCase);
   const PageNamesList names = NamesOf(upper, member->text, member->length, type, mode);
   return ClassicPropertyDialog({.kind = &kDataMemberDialog,
                                 .parent = window,

@@ -2,9 +2,13 @@
 // added.  A tab joins the table when its content is built; a member's kind decides which
 // rows apply, and a table that answers 0 for its indexes or its constraints gets no such
 // tab.
+#include <algorithm>
 #include <array>
+#include <algorithm>
 #include <cstring>
+#include <algorithm>
 #include <span>
+#include <algorithm>
 #include <vector>
 
 #include "module/host_calls.h"

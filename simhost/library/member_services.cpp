@@ -186,7 +186,8 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
     const bool catalog = member.type == "CATALOG";
     // The description goes first, so that a member is never left without its own.
     const fs::path description = DescriptionFile(member), movedDescription = DescriptionFile(moved);
-    const bool described = IsTableType(member.type) && fs::exists(fs::symlink_status(description));
+    std::error_code ec;
+    const bool described = IsTableType(member.type) && fs::exists(fs::symlink_status(description, ec));
     if (described && ::renameat2(AT_FDCWD, description.c_str(), AT_FDCWD, movedDescription.c_str(),
                                  RENAME_NOREPLACE) != 0)
       return errno == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;

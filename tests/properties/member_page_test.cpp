@@ -1,12 +1,14 @@
 // The member page and its General tab on a test frame, and its classic sheets, over a
 // library of a real folder: how the member is opened by its kind, what the tabs show, and
 // what the dialog's end makes of the label edit.
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/properties.h"
@@ -70,8 +72,7 @@ class MemberPageTest : public zoltest::FrameTest {
       list.back().valueType = AttrTextAlt;
     }
     if (mode) {
-      list.push_back(AttrPtr(prop::BrowseOnly, mode));
-      list.back().valueType = AttrTerminated;
+      list.push_back(ControlAttribute{prop::BrowseOnly, 0, AttrTerminated, 0, 0, 0, const_cast<char*>(mode)});
     }
     return HostCreateControl(&page_, window(), nullptr, ClassMemberProperties, list.data(),
                              static_cast<int32_t>(list.size()), nullptr);

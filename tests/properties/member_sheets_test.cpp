@@ -17,7 +17,6 @@
 namespace {
 
 using zoltest::CallRoutine;
-namespace routine = host::routine;
 
 constexpr char kPropertiesKey[] = "CORE\\EXPLORER\\CONFIGURATION\\PROPERTIES";
 
