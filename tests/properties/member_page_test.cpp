@@ -109,7 +109,7 @@ class MemberPageTest : public zoltest::FrameTest {
 TEST_F(MemberPageTest, AReadOnlyLibraryOpensForInputOnceAndSaysSo) {
   Attach(true);
   ASSERT_EQ(Create("SCHOOL", "class", "DATA"), 0);
-  EXPECT_EQ(host().CallCount<svc::HostTableOpen>(), 1);
+  EXPECT_EQ(host().CallCount<sim::svc::HostTableOpen>(), 1);
   EXPECT_EQ(Page().head.names.browseOnly, 1u);
   EXPECT_EQ(Title(), "Member Properties [Browse]");
   EXPECT_EQ(Page().columnCount, 5u);
@@ -120,10 +120,10 @@ TEST_F(MemberPageTest, AReadOnlyLibraryOpensForInputOnceAndSaysSo) {
 
 TEST_F(MemberPageTest, BrowsingInAWritableLibraryOpensForInputAndIsNotRetried) {
   Attach();
-  host().FailService<svc::HostTableOpen>(1, StatusMemberBusy);
+  host().FailService<sim::svc::HostTableOpen>(1, StatusMemberBusy);
   Steps("answer ok");
   EXPECT_EQ(Create("SCHOOL", "CLASS", "DATA", "Browse"), StatusFailed);
-  EXPECT_EQ(host().CallCount<svc::HostTableOpen>(), 1);
+  EXPECT_EQ(host().CallCount<sim::svc::HostTableOpen>(), 1);
   EXPECT_EQ(page_, nullptr);
 }
 
@@ -141,30 +141,30 @@ TEST_F(MemberPageTest, KindsOpenWhatTheyShow) {
   Libraries().CreateCatalog(*Libraries().Find("SCHOOL"), "REPORTS", nullptr);
   // An unknown type is shown as a catalog.
   ASSERT_EQ(Create("SCHOOL", "REPORTS", "GRAPH"), 0);
-  EXPECT_EQ(host().CallCount<svc::HostCatalogOpen>(), 1);
+  EXPECT_EQ(host().CallCount<sim::svc::HostCatalogOpen>(), 1);
   EXPECT_EQ(Page().kind, zolzu2::MemberKind::Catalog);
   ControlDestroy(std::exchange(page_, nullptr));
   // ITEMSTOR opens nothing and shows an empty General tab.
   ASSERT_EQ(Create("SCHOOL", "STORE", "ITEMSTOR"), 0);
-  EXPECT_EQ(host().CallCount<svc::HostTableOpen>(), 0);
+  EXPECT_EQ(host().CallCount<sim::svc::HostTableOpen>(), 0);
   EXPECT_EQ(Page().member, nullptr);
   EXPECT_EQ(Tabs(), std::vector<std::string>{"General"});
   EXPECT_TRUE(Rows().empty());
   ControlDestroy(std::exchange(page_, nullptr));
   // The profile catalog is the host's: borrowed, never opened or closed here.
   ASSERT_EQ(Create("ZOLUSER", "PROFILE", "CATALOG"), 0);
-  EXPECT_EQ(host().CallCount<svc::HostCatalogOpen>(), 1);
-  EXPECT_EQ(host().CallCount<svc::HostProfileCatalog>(), 1);
+  EXPECT_EQ(host().CallCount<sim::svc::HostCatalogOpen>(), 1);
+  EXPECT_EQ(host().CallCount<sim::svc::HostProfileCatalog>(), 1);
   ControlDestroy(std::exchange(page_, nullptr));
-  EXPECT_EQ(host().CallCount<svc::HostCatalogClose>(), 1);
+  EXPECT_EQ(host().CallCount<sim::svc::HostCatalogClose>(), 1);
 }
 
 TEST_F(MemberPageTest, AFailureAfterTheOpenLeavesNothingOpen) {
   Attach();
   // The page's own control is the first made, its tree the second.
-  host().FailService<svc::HostCreateControl>(2);
+  host().FailService<sim::svc::HostCreateControl>(2);
   EXPECT_EQ(Create("SCHOOL", "CLASS", "DATA"), StatusFailed);
-  host().FailService<svc::HostTableColumnCount>(1);
+  host().FailService<sim::svc::HostTableColumnCount>(1);
   Steps("answer ok");
   EXPECT_EQ(Create("SCHOOL", "CLASS", "DATA"), StatusFailed);
   EXPECT_EQ(page_, nullptr);

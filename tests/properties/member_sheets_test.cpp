@@ -117,7 +117,7 @@ TEST_F(MemberSheetsTest, StyleV9QueuesOneTokenAfterTheCheck) {
   char type[] = "DATA    ";
   EXPECT_EQ(CallRoutine<routine::PropSheetMemberRef>(nullptr, libref.data(), &ref, type, nullptr), 0);
   EXPECT_TRUE(host().TranscriptHas("library", "member check SCHOOL.a\"b;c"));
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{";DMPROPSHEET SCHOOL  .\"a\"\"b;c\".DATA    ;"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"DMPROPSHEET SCHOOL  .\"a\"\"b;c\".DATA"});
   // A refused check queues nothing.
   std::string unknown = "NOLIB   ";
   Steps("answer ok");
