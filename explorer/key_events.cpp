@@ -108,6 +108,15 @@ void NoAction(HostFrame* window, const Insert& keyInsert, const char* type8) {
 
 // N, D and P on a library, alike in the list of libraries and in the tree; false for a
 // key they do not take.
+// The member sheet may write the libref it was given (a blank one names WORK): it gets
+// a copy.
+Status ShowMemberProperties(HostFrame* window, const char* libref8, const CountedName& name, const char* type8) {
+  char libref[LibrefLength];
+  std::memcpy(libref, libref8, LibrefLength);
+  KeyEventCalleeTable().propSheetMember(window, libref, &name, type8, nullptr);
+  return 0;
+}
+
 bool LibraryKey(HostFrame* window, int32_t key, const Insert& keyInsert, const char* libref) {
   const Insert librefInsert = ins::Field(libref, LibrefLength);
   switch (key) {
@@ -299,7 +308,7 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
         else if (key == 'D') workers.deleteSelections(control, node, v.Row());
         else workers.renameSelection(control, node, v.Row());
         return 0;
-      case 'P': callees.propSheetMember(window, libref, &name, type, 0); return 0;
+      case 'P': return ShowMemberProperties(window, libref, name, type);
       default: {
         const KeyActionInsert values[] = {{LibrefLength, libref, LibrefLength},
                                           {0, name.text, nameLength},
@@ -443,7 +452,7 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
         }
         return 0;
       }
-      case 'P': callees.propSheetMember(window, libref, &catalog, kCatalogType, 0); return 0;
+      case 'P': return ShowMemberProperties(window, libref, catalog, kCatalogType);
       default: {
         const KeyActionInsert values[] = {{LibrefLength, libref, LibrefLength},
                                           {0, nodeName, nodeNameLength},

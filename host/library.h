@@ -82,9 +82,21 @@ struct MemberOpenRequest {
 static_assert(sizeof(MemberOpenRequest) == 896);
 static_assert(offsetof(MemberOpenRequest, openFlags) == 120 && offsetof(MemberOpenRequest, position) == 136 &&
               offsetof(MemberOpenRequest, one) == 144);
-inline constexpr uint32_t TableOpenInput = 1;
-inline constexpr uint32_t TableOpenExactName = 2;  // the name needs no case resolution
+// The open word: the whole word decides (the update words carry the input bit too).
+inline constexpr uint32_t TableOpenUpdate = 0x1c000008u;
+inline constexpr uint32_t TableOpenUpdateShort = 0x4000001u;  // the Member Property Sheet's
+inline constexpr uint32_t TableOpenRead = 0x2000001u;
 inline constexpr uint32_t TableOpenExistsTest = 0x40000001u;
+// The caller's own bit, never the host's: the name needs no case resolution.
+inline constexpr uint32_t TableOpenExactName = 2;
+
+// A member name by reference: its length, then a pointer to its characters (which may be
+// longer than a name field).
+struct MemberNameRef {
+  int16_t length;
+  const char* text;
+};
+static_assert(sizeof(MemberNameRef) == 16 && offsetof(MemberNameRef, text) == 8);
 
 // What HostLibraryCheck tells of a libref, and HostLibraryLevelNext of one level of it.
 // The host writes nothing past LibraryRequestSize, so a caller may pass that much only.

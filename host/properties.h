@@ -92,12 +92,14 @@ static_assert(sizeof(PropertyRow) == 32 && offsetof(PropertyRow, value) == 16);
 struct PageEvent {
   uint32_t code;  // prop::NodeEventCode
   uint32_t reserved0;
-  uint64_t reserved1;
+  void* record;  // RowAct: the host's record of the act, whose word at RowActMarkOffset a page marks
   uint32_t key;  // RowKey: the key pressed
   uint32_t reserved2;
   uint64_t reserved3;
   void* userData;  // what the page gave with the node
 };
+// A page that takes no action on a row marks the act in bit 0 of this word of `record`.
+inline constexpr size_t RowActMarkOffset = 64;
 static_assert(sizeof(PageEvent) == 40 && offsetof(PageEvent, key) == 16 && offsetof(PageEvent, userData) == 0x20);
 
 // The event's data record: for NodeExpand, the host's reference of the node expanded.

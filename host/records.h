@@ -148,6 +148,7 @@ enum AttributeType : uint32_t {
   AttrFlags16 = 20,  // count and 16-bit values
   AttrTextList = 23,  // count and TextItem array
   AttrTextAlt = 24,
+  AttrTerminated = 25,  // a NUL-terminated text
   AttrNodeRecord = 26,
   AttrList = 27,
   AttrNodeRecords = 28,

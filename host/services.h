@@ -17,6 +17,7 @@
 #include "host/records.h"
 #include "host/status.h"
 #include "host/submit.h"
+#include "host/tables.h"
 #include "host/windows.h"
 
 namespace host {

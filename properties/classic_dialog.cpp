@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "host/properties.h"
@@ -9,6 +10,7 @@
 #include "module/item_state.h"
 #include "module/modal_frame.h"
 #include "module/pool_memory.h"
+#include "module/text.h"
 #include "properties/prop_sheet_commands.h"
 
 namespace zolzu2 {
@@ -29,6 +31,9 @@ constexpr int32_t kGreyedItems[] = {2573, 2511, 2011, 2516, 2528, 2524, 2010, 25
 constexpr int32_t kClosing[] = {CommandHostClose, CommandEnd, CommandCancel};
 
 constexpr ClassicButton kCloseButton[] = {{{msg::ExplorerSet, 262}, &EndButtonCallback}};
+constexpr msg::MessageId kRootNode{msg::ExplorerSet, 86};
+constexpr int32_t kRootNodeKind = 2;
+constexpr char kSuffixVariable[] = "__EXECUTIVE_SUFFIX";
 
 ControlAttribute TextAlt(int16_t code, const char* text, int64_t length) {
   ControlAttribute a = AttrStr(code, text, length);
@@ -41,6 +46,24 @@ void* InnerAttribute(ControlHandle* inner, int16_t code) {
   ControlAttribute a = AttrQuery(code, AttrPointer);
   ControlGetAttributes(inner, &a, 1);
   return a.status == 0 ? AttrValuePointer(a) : nullptr;
+}
+
+// The tree's root node, the columns, handled by the tree itself; shown at once.
+void AddRootNode(ControlHandle* tree) {
+  if (!tree) return;
+  char text[kTitleCapacity];
+  const int32_t n = MessageText(text, kTitleCapacity, kRootNode);
+  ControlAttribute add[] = {AttrInt(0, 0), AttrStr(0, text, n), AttrInt(0, kRootNodeKind),
+                            AttrPtr(0, HostTreeNodeHandler()), AttrInt(0, 0)};
+  add[0].valueType = add[4].valueType = AttrNodeRecord;
+  add[3].valueType = AttrCallback;
+  if (ControlMethods(tree, prop::ChildByText, add, 5) != 0) return;
+  if (void* node = AttrValuePointer(add[4])) {
+    ControlAttribute select = AttrPtr(prop::CurrentNode, node);
+    select.valueType = AttrNodeRecord;
+    ControlMethods(tree, prop::SelectNode, &select, 1);
+    ControlCleanupResources(tree, add, 5);
+  }
 }
 
 // What one dialog made, and how it is laid out and taken down.
@@ -81,7 +104,8 @@ Status ClassicDialog::Build() {
   HostOwner* owner = spec_.parent && spec_.parent->owner ? spec_.parent->owner : &Session()->owner;
   void* creator = kind_.ownerCreatesFrame ? static_cast<void*>(owner) : static_cast<void*>(Session());
   char title[kTitleCapacity];
-  const int32_t n = MessageText(title, kTitleCapacity - 1, msg::ExplorerSet, 135, spec_.titleInsert);
+  int32_t n = MessageText(title, kTitleCapacity - 1, msg::ExplorerSet, 135, spec_.titleInsert);
+  if (spec_.executiveSuffix) n = AppendExecutiveSuffix(title, n, kTitleCapacity - 1);
   title[n] = '\0';
   DialogSpec spec;
   spec.frame.title = title;
@@ -172,6 +196,7 @@ Status ClassicDialog::Run() {
   focus[0] = static_cast<ControlHandle*>(InnerAttribute(inner, kind_.firstControl));
   for (int32_t i = 0; i < ButtonCount(); ++i) focus[2 + i] = button_[i];
   const int32_t focusCount = 2 + ButtonCount();
+  if (kind_.rootNode) AddRootNode(static_cast<ControlHandle*>(InnerAttribute(inner, prop::Tree)));
   dialog_.BlockParent();
   HostSetBusy(kind_.busyAroundBuild ? 8 : 4, 0);
   if (dialog_.Show() != 0) return Fail();
@@ -247,7 +272,8 @@ const ClassicDialogKind kLibraryDialog{.ownerCreatesFrame = true,
                                        .firstControl = prop::FirstControl,
                                        .fullLoop = true,
                                        .busyAroundBuild = true,
-                                       .buttonRow = ClassicButtonRow::ByMode};
+                                       .buttonRow = ClassicButtonRow::ByMode,
+                                       .rootNode = false};
 
 const ClassicDialogKind kFilerefDialog{.ownerCreatesFrame = true,
                                        .windowStyle = kClientStyle,
@@ -257,7 +283,43 @@ const ClassicDialogKind kFilerefDialog{.ownerCreatesFrame = true,
                                        .firstControl = prop::FirstControl,
                                        .fullLoop = false,
                                        .busyAroundBuild = true,
-                                       .buttonRow = ClassicButtonRow::Fixed};
+                                       .buttonRow = ClassicButtonRow::Fixed,
+                                       .rootNode = false};
+
+const ClassicDialogKind kMemberDialog{.ownerCreatesFrame = false,
+                                      .windowStyle = 0,
+                                      .buttons = kCloseButton,
+                                      .labelBeforeLayout = true,
+                                      .pageClass = ClassMemberProperties,
+                                      .firstControl = prop::FirstControl,
+                                      .fullLoop = true,
+                                      .busyAroundBuild = false,
+                                      .buttonRow = ClassicButtonRow::ByMode,
+                                      .rootNode = false};
+
+const ClassicDialogKind kDataMemberDialog{.ownerCreatesFrame = false,
+                                          .windowStyle = 0,
+                                          .buttons = kCloseButton,
+                                          .labelBeforeLayout = true,
+                                          .pageClass = ClassMemberProperties,
+                                          .firstControl = prop::FirstControl,
+                                          .fullLoop = true,
+                                          .busyAroundBuild = false,
+                                          .buttonRow = ClassicButtonRow::ByMode,
+                                          .rootNode = true};
+
+int32_t AppendExecutiveSuffix(char* title, int32_t length, int32_t capacity) {
+  const MacroVarEntry* suffix = nullptr;
+  if (HostGetMacroVar(Session(), 0, kSuffixVariable, static_cast<int32_t>(sizeof kSuffixVariable - 1), &suffix, 0) !=
+          0 ||
+      !suffix || !suffix->value)
+    suffix = nullptr;
+  const std::string head(title, static_cast<size_t>(std::max(length, 0)));
+  return JoinPieces(title, capacity, -1,
+                    {{head.data(), static_cast<int32_t>(head.size())},
+                     {" ", 1},
+                     {suffix ? suffix->value : "", suffix ? suffix->length : 0}});
+}
 
 Status ClassicPropertyDialog(const ClassicDialogSpec& spec) {
   if (!spec.kind) return StatusFailed;

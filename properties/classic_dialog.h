@@ -35,10 +35,13 @@ struct ClassicDialogKind {
   bool fullLoop;         // the inner control takes file changes and other commands
   bool busyAroundBuild;  // busy kind 8 on after the build and off before the show; else kind 4 off
   ClassicButtonRow buttonRow;
+  bool rootNode;  // the page's tree gets a root node (the columns) before the loop
 };
 
 extern const ClassicDialogKind kLibraryDialog;
 extern const ClassicDialogKind kFilerefDialog;
+extern const ClassicDialogKind kMemberDialog;
+extern const ClassicDialogKind kDataMemberDialog;
 
 struct ClassicDialogSpec {
   const ClassicDialogKind* kind = nullptr;
@@ -47,7 +50,12 @@ struct ClassicDialogSpec {
   uint32_t icon = 0;
   std::span<const ControlAttribute> pageNames{};  // after the page's geometry
   std::span<const ClassicButton> buttons{};       // none: the kind's
+  bool executiveSuffix = false;  // the title ends with a blank and the session's suffix
 };
+
+// Appends a blank and the value of the session's __EXECUTIVE_SUFFIX (nothing when it is
+// not set) to the title, each piece cut to the room left; answers the new length.
+int32_t AppendExecutiveSuffix(char* title, int32_t length, int32_t capacity);
 
 // Builds, shows and runs the dialog until a closing command or the host's close request.
 // 0 however it ended (the page reads the command in its Destroy); StatusFailed when it

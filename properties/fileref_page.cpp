@@ -192,7 +192,7 @@ Status BuildFilerefPage(PageHead& head, HostWindow*, const ControlAttribute* lis
 
 constexpr CompositeMethodSet kFilerefMethods = PageMethodSet(&PageDestroy);
 
-constexpr PageClass kFilerefPage{sizeof(FilerefPage), 0, 2, nullptr, &BuildFilerefPage, &kFilerefMethods};
+constexpr PageClass kFilerefPage{sizeof(FilerefPage), 0, 2, nullptr, &BuildFilerefPage, &kFilerefMethods, nullptr};
 
 }  // namespace
 

@@ -266,7 +266,7 @@ Status BuildLibraryPage(PageHead& head, HostWindow*, const ControlAttribute*, in
 constexpr CompositeMethodSet kLibraryMethods = PageMethodSet(&PageDestroy);
 
 constexpr PageClass kLibraryPage{sizeof(LibraryPage), PageTakesLibref, 2, &CheckLibrary, &BuildLibraryPage,
-                                 &kLibraryMethods};
+                                 &kLibraryMethods, nullptr};
 
 }  // namespace
 

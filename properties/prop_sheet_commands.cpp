@@ -102,14 +102,14 @@ int32_t EntrySheetCommand(const char* libref8, const CountedName& catalog, const
       .Into(out, capacity);
 }
 
-int32_t MemberSheetCommand(const char* libref8, const CountedName& member, const char* type8, char* out,
+int32_t MemberSheetCommand(const char* libref8, const char* member, int32_t length, const char* type8, char* out,
                            int32_t capacity) {
   SheetCommand c;
   c.Plain(libref8, LibrefLength).Literal(".");
-  if (member.length < 0 || member.length > NameLength)
+  if (length < 0 || (length > 0 && !member))
     c.Plain(nullptr, -1);
   else
-    c.Quoted(member.text, member.length, '"');
+    c.Quoted(member, length, '"');
   return c.Literal(".").Plain(type8, TypeLength).Literal(";").Into(out, capacity);
 }
 

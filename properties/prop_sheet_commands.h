@@ -28,8 +28,9 @@ int32_t FilerefSheetCommand(const char* fileref8, char* out, int32_t capacity);
 // ";DMPROPSHEET libref.catalog.entry.type;": the catalog and entry over their lengths.
 int32_t EntrySheetCommand(const char* libref8, const CountedName& catalog, const CountedName& entry,
                           const char* type8, char* out, int32_t capacity);
-// ";DMPROPSHEET libref."member".type;", the member over its length, quoted.
-int32_t MemberSheetCommand(const char* libref8, const CountedName& member, const char* type8, char* out,
+// ";DMPROPSHEET libref."member".type;", the member over its length (which may pass a name
+// field's), quoted.
+int32_t MemberSheetCommand(const char* libref8, const char* member, int32_t length, const char* type8, char* out,
                            int32_t capacity);
 
 // Queues what a builder made.  A refused name is told in a message box on the window and

@@ -56,8 +56,11 @@ uint32_t SetName(PageHead& p, const ControlAttribute& a) {
       if (p.codes & PageAcceptsInner) return 0;
       break;
     case prop::BrowseOnly: {
+      // The mode text comes as a terminated text; a counted one is taken too.
       std::string_view text;
-      if (!(p.codes & PageTakesBrowseOnly) || !TakeText(a, &text)) break;
+      if (a.valueType == AttrTerminated && a.pointer) text = static_cast<const char*>(a.pointer);
+      else if (!TakeText(a, &text)) break;
+      if (!(p.codes & PageTakesBrowseOnly)) break;
       n.browseOnly = !text.empty() && text[0] == 'B' ? 1 : 0;
       return 0;
     }
@@ -161,12 +164,14 @@ Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent,
       HostCreateControl(&page.inner, parent, nullptr, ClassPropertyTree, child, 5, events) != 0 || !page.inner) {
     ReleaseCallbacks({&events});
     page.inner = nullptr;
+    if (cls.release) cls.release(page);
     AbandonComposite(page.core);
     return StatusFailed;
   }
   if (cls.build(page, parent, list, count) != 0) {
     DestroyChildren({&page.inner});
     ReleaseCallbacks({&events});
+    if (cls.release) cls.release(page);
     AbandonComposite(page.core);
     return StatusFailed;
   }

@@ -53,6 +53,8 @@ struct PageClass {
   // failure ends the creation with nothing left.
   Status (*build)(PageHead& page, HostWindow* parent, const ControlAttribute* list, int32_t count);
   const CompositeMethodSet* methods;
+  // Gives back what `check` took when the creation fails after it.  May be null.
+  void (*release)(PageHead& page);
 };
 
 // The frame's methods, shared by every page class.

@@ -13,6 +13,7 @@
 #include "explorer_options/explorer_options.h"
 #include "module/not_built.h"
 #include "module/routine_vector.h"
+#include "properties/member_page.h"
 #include "regedit/regedit.h"
 
 namespace zolzu2 {
@@ -104,6 +105,13 @@ RegeditCallees& RegeditCalleeTable() {
       .optionsDialog = &RegeditOptionsDialog,
       .findFirst = &RegeditFindFirst,
       .findNext = &RegeditFindNext,
+  };
+  return table;
+}
+
+MemberPageCallees& MemberPageCalleeTable() {
+  static MemberPageCallees table{
+      .resolveMemberName = Routine<routine::ResolveMemberName>,
   };
   return table;
 }

@@ -50,7 +50,14 @@ Status Controls::RaiseNodeEvent(SimControl& c, PropertyNode* node, uint32_t code
   event.userData = node->userData;
   PageEventData data{};
   data.node = &node->descriptor;
-  return InvokeCallback<PropertyNodeCallback>(h, c.Handle(), &event, &data);
+  // A row's act comes with the host's record of it, which a page may mark as not taken.
+  uint8_t act[RowActMarkOffset + 64]{};
+  if (code == prop::RowAct) event.record = act;
+  const Status answer = InvokeCallback<PropertyNodeCallback>(h, c.Handle(), &event, &data);
+  uint32_t mark = 0;
+  std::memcpy(&mark, act + RowActMarkOffset, sizeof mark);
+  if (mark & 1) sim_.Record("event", Describe(c) + ": the act is marked as not taken");
+  return answer;
 }
 
 bool Controls::PropertySelect(SimControl& c, PropertyNode* node) {

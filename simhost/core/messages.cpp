@@ -133,6 +133,11 @@ Formatted FormatWithInserts(std::string_view format, std::span<const Insert> ins
     }
     if (i >= format.size()) return Refuse("format ends inside a directive");
     char conv = format[i++];
+    // %ll: a 64-bit integer, written as %d writes it.
+    if (conv == 'l' && i < format.size() && format[i] == 'l') {
+      conv = 'd';
+      ++i;
+    }
     std::string directive(format.substr(start, i - start));
     if (star && conv != 's') return Refuse("unknown directive " + directive);
     const bool real = conv == 'f' || conv == 'g' || conv == 'r';

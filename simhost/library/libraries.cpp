@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "simhost/core/data.h"
 #include "simhost/files/files.h"
+#include "simhost/io/read_file.h"
 #include "simhost/io/safe_writer.h"
 #include "simhost/store/sqlite.h"
 #include "simhost/text/text_area.h"
@@ -271,6 +273,12 @@ bool ReadCatalog(std::istream& in, const std::function<bool(CatalogEntry&&)>& ea
   return true;
 }
 
+bool IsTableType(std::string_view type) { return type == "DATA" || type == "TABLE" || type == "VIEW"; }
+
+fs::path DescriptionFile(const Member& member) {
+  return member.file.empty() ? fs::path() : fs::path(member.file.string() + kDescriptionSuffix);
+}
+
 bool IsValidLibref(std::string_view name) {
   return name.size() <= 8 && IsValidMemberName(name.data(), static_cast<int32_t>(name.size()));
 }
@@ -471,6 +479,20 @@ void Libraries::LoadLibrary(Library& library) {
       member.size = used.file_size(ec);
       if (member.type == "CATALOG") OpenStore(library, member);
     }
+    const fs::path description = DescriptionFile(member);
+    if (member.unreadable.empty() && IsTableType(member.type) && fs::exists(fs::symlink_status(description, ec))) {
+      // A link is not followed: the description is what the folder holds.
+      std::string text, problem;
+      if (fs::is_symlink(fs::symlink_status(description, ec)))
+        problem = "is a symbolic link, which is not followed";
+      else if (ReadWholeFile(description, &text, &problem) != ReadOutcome::Read && problem.empty())
+        problem = "cannot be read";
+      if (problem.empty()) {
+        LoadDescription(library, member, text, description.string());
+      } else {
+        UnreadableTable(library, member, description.string(), problem);
+      }
+    }
   }
 }
 
@@ -517,7 +539,12 @@ bool Libraries::OpenStore(Library& library, Member& member) {
 }
 
 void Libraries::LoadEmbedded() {
+  std::vector<std::string> descriptions;
   for (const std::string& name : EmbeddedDataFiles()) {
+    if (name.ends_with(kDescriptionSuffix)) {
+      descriptions.push_back(name);
+      continue;
+    }
     const std::string prefix = "libraries/";
     if (name.rfind(prefix, 0) != 0) continue;
     std::string rest = name.substr(prefix.size());
@@ -545,6 +572,37 @@ void Libraries::LoadEmbedded() {
       sim_.ReportDataProblem({name, 0, "embedded catalog: " + reason, true});
     }
   }
+  for (const std::string& name : descriptions) {
+    const std::string memberFile = name.substr(0, name.size() - std::strlen(kDescriptionSuffix));
+    const size_t slash = memberFile.rfind('/'), dot = memberFile.rfind('.');
+    const size_t libStart = std::strlen("libraries/");
+    if (slash == std::string::npos || dot == std::string::npos || dot < slash || slash < libStart) continue;
+    Library* library = Find(memberFile.substr(libStart, slash - libStart));
+    Member* member = library ? FindMember(*library, MemberTypeOfExtension(memberFile.substr(dot + 1)),
+                                          memberFile.substr(slash + 1, dot - slash - 1))
+                             : nullptr;
+    if (member && IsTableType(member->type)) LoadDescription(*library, *member, EmbeddedDataFile(name), name);
+  }
+}
+
+void Libraries::LoadDescription(const Library& library, Member& member, std::string_view text,
+                                const std::string& file) {
+  auto description = std::make_shared<TableDescription>();
+  std::string reason;
+  if (ReadTableDescription(text, description.get(), &reason)) {
+    member.description = std::move(description);
+    return;
+  }
+  UnreadableTable(library, member, file, reason);
+}
+
+void Libraries::UnreadableTable(const Library& library, Member& member, const std::string& file,
+                                const std::string& reason) {
+  member.unreadable = "its description " + reason;
+  sim_.ReportDataProblem({file, 0,
+                          "table " + library.libref + "." + member.name + " cannot be read (" + member.unreadable +
+                              "); it is kept as it is and nothing is written to it",
+                          false});
 }
 
 Member* Libraries::AddMember(Library& library, const std::string& fileName) {
@@ -664,9 +722,10 @@ void Libraries::DropMember(Library& library, Member& member) {
 }
 
 bool Libraries::IsOpen(const Library& library, const Member& member) const {
+  if (member.tableHandles > 0) return true;
   if (member.type != "CATALOG") return false;
   for (auto& c : catalogs_)
-    if (!c->closed && c->libref == library.libref && c->name == member.name) return true;
+    if (!c->closed && c.get() != profile_ && c->libref == library.libref && c->name == member.name) return true;
   return false;
 }
 
@@ -749,6 +808,10 @@ int32_t Libraries::OpenCatalog(const CatalogOpenRequest& request, HostCatalog** 
 }
 
 Status Libraries::CloseCatalog(HostCatalog* catalog) {
+  if (catalog && catalog == profile_) {
+    sim_.Fault("HostCatalogClose of the profile catalog, which the host keeps open");
+    return StatusFailed;
+  }
   for (auto& c : catalogs_) {
     if (c.get() != catalog) continue;
     if (c->closed) {
@@ -764,14 +827,26 @@ Status Libraries::CloseCatalog(HostCatalog* catalog) {
 
 int Libraries::OpenCatalogs() const {
   int n = 0;
-  for (auto& c : catalogs_) n += c->closed ? 0 : 1;
+  for (auto& c : catalogs_) n += c->closed || c.get() == profile_ ? 0 : 1;
   return n;
+}
+
+HostCatalog* Libraries::ProfileHandle() {
+  if (!profile_) {
+    CatalogOpenRequest request{};
+    std::memcpy(request.libref, ProfileLibref, LibrefLength);
+    request.name.length = static_cast<int16_t>(std::strlen(ProfileCatalog));
+    std::memcpy(request.name.text, ProfileCatalog, std::strlen(ProfileCatalog));
+    request.mode = CatalogRead;
+    if (OpenCatalog(request, &profile_) != 0) profile_ = nullptr;
+  }
+  return profile_;
 }
 
 std::vector<std::string> Libraries::Holders(std::string_view libref) const {
   std::vector<std::string> out;
   for (auto& c : catalogs_)
-    if (!c->closed && SameIgnoringCase(c->libref, libref)) out.push_back("catalog " + c->libref + "." + c->name);
+    if (!c->closed && c.get() != profile_ && SameIgnoringCase(c->libref, libref)) out.push_back("catalog " + c->libref + "." + c->name);
   for (auto& e : entries_)
     if (!e->closed && SameIgnoringCase(e->libref, libref))
       out.push_back("entry " + e->libref + "." + e->catalog + "." + e->name + "." + e->type);
@@ -780,7 +855,7 @@ std::vector<std::string> Libraries::Holders(std::string_view libref) const {
 
 void Libraries::Account(std::vector<std::string>& problems) const {
   for (auto& c : catalogs_)
-    if (!c->closed) problems.push_back("catalog " + c->libref + "." + c->name + " never closed");
+    if (!c->closed && c.get() != profile_) problems.push_back("catalog " + c->libref + "." + c->name + " never closed");
   for (auto& e : entries_)
     if (!e->closed)
       problems.push_back("entry " + e->libref + "." + e->catalog + "." + e->name + "." + e->type + " never closed");
@@ -813,6 +888,7 @@ void BindLibraryServices(Sim& sim) {
   BindEntryServices(sim);
   BindCatalogListingServices(sim);
   BindMemberServices(sim);
+  BindTableServices(sim);
 }
 
 }  // namespace sim

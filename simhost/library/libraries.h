@@ -23,6 +23,7 @@
 #include "host/library.h"
 #include "simhost/core/sim.h"
 #include "simhost/library/catalog_store.h"
+#include "simhost/library/table_description.h"
 
 // An open catalog as the host keeps it.
 struct HostCatalog {
@@ -102,7 +103,17 @@ struct Member {
   std::string unreadable;      // why its file cannot be used; empty when it can
   bool writable = true;        // false: read-only, though its library may be written
   std::shared_ptr<CatalogStore> store;  // a catalog's entries, open for the session
+  // A DATA, TABLE or VIEW member's description (its file's name with ".json" added);
+  // null: an empty table.  Never changed in place: a write puts a new one.
+  std::shared_ptr<const TableDescription> description;
+  int tableHandles = 0;       // open table handles
+  bool updateHandle = false;  // one of them may change it
 };
+
+// Whether members of the type have a description.
+bool IsTableType(std::string_view type);
+// Where a member's description lies; empty for a member held in memory.
+std::filesystem::path DescriptionFile(const Member& member);
 
 // How a library is assigned: whether its member names keep their case, and its engine.
 // A library folder may say so in its settings file (kLibrarySettingsFile), with whether
@@ -173,7 +184,7 @@ class Libraries : public Area {
   static std::string NameKey(const Library& library, std::string_view name);
   Member& PutMember(Library& library, Member member);
   void DropMember(Library& library, Member& member);
-  // Whether an open catalog handle names the member.
+  // Whether an open catalog or table handle names the member.
   bool IsOpen(const Library& library, const Member& member) const;
 
   // The member copied to `name` in `to`, replacing a member of that name in one step
@@ -197,6 +208,9 @@ class Libraries : public Area {
   int32_t OpenCatalog(const CatalogOpenRequest& request, HostCatalog** out);
   Status CloseCatalog(HostCatalog* catalog);
   int OpenCatalogs() const;
+  // The profile catalog's handle, which the host keeps open for the session: lent, never
+  // closed by anyone else, and counted among no one's open catalogs.
+  HostCatalog* ProfileHandle();
   // What holds the library now: its open catalogs and catalog entries, one text each.
   std::vector<std::string> Holders(std::string_view libref) const;
 
@@ -244,6 +258,13 @@ class Libraries : public Area {
   void LoadEmbedded();
   // A member of that file name, or null when the name makes none.
   Member* AddMember(Library& library, const std::string& fileName);
+  // Reads a table member's description, when it has one; one that cannot be read makes
+  // the member unreadable, reported.
+  void LoadDescription(const Library& library, Member& member, std::string_view text, const std::string& file);
+  void UnreadableTable(const Library& library, Member& member, const std::string& file, const std::string& reason);
+  // Writes a copied table's description beside the copy; false, the copy keeping the old
+  // member's description, when it cannot be written.
+  bool CopyDescription(const Member& source, Member& made, const Member* old);
   // Reports why a catalog's file cannot be used; it is then left alone.
   void Unreadable(const Library& library, Member& member, const std::filesystem::path& file,
                   const std::string& reason);
@@ -257,6 +278,7 @@ class Libraries : public Area {
   std::map<std::string, Library> libraries_;
   std::map<std::string, std::string> aliases_;  // a second libref on a library's folder
   std::deque<std::unique_ptr<HostCatalog>> catalogs_;  // closed handles stay readable
+  HostCatalog* profile_ = nullptr;
   std::deque<std::unique_ptr<HostCatalogEntry>> entries_;  // likewise
   std::deque<std::unique_ptr<HostCatalogDir>> dirs_;        // likewise
   // A facts list handed out: its texts and the blocks of its nodes.
@@ -283,6 +305,7 @@ Status CopyMemberRequest(const MemberRequest* source, const MemberRequest* targe
 void BindEntryServices(Sim& sim);
 void BindCatalogListingServices(Sim& sim);
 void BindLibraryLevelServices(Sim& sim);
+void BindTableServices(Sim& sim);
 // HostLibraryCheck's answer: the record filled for the libref it names (level 1).
 Status FillLibraryCheck(LibraryInfo* info);
 

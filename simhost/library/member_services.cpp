@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "simhost/files/files.h"
+#include "simhost/io/read_file.h"
 #include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
 #include "simhost/text/text_area.h"
@@ -62,6 +63,27 @@ int CopyInto(int from, int to) {
 
 }  // namespace
 
+bool Libraries::CopyDescription(const Member& source, Member& made, const Member* old) {
+  const fs::path target = DescriptionFile(made);
+  std::error_code ec;
+  if (!source.description) {
+    // The copy replaces the member whole: no description left from the old one.
+    if (!fs::remove(target, ec) && ec) return false;
+    return true;
+  }
+  // The source's own file, byte for byte, when it has one.
+  std::string content, problem;
+  const fs::path from = DescriptionFile(source);
+  if (from.empty() || fs::is_symlink(fs::symlink_status(from, ec)) ||
+      ReadWholeFile(from, &content, &problem) != ReadOutcome::Read)
+    content = WriteTableDescription(*source.description);
+  const WriteOutcome w = WriteFileSafely(target, content);
+  if (w.ok) return true;
+  sim_.Record("library", "member " + made.name + " written without its description: " + w.problem);
+  made.description = old ? old->description : nullptr;
+  return false;
+}
+
 Status Libraries::CopyMember(Member& source, Library& to, const std::string& name) {
   if (!source.unreadable.empty()) return StatusMemberUnreadable;
   if (!ValidName(name)) return StatusMemberNameInvalid;
@@ -77,6 +99,8 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
   made.name = old ? old->name : name;
   made.type = source.type;
   made.size = source.size;
+  made.description = source.description;
+  bool described = true;
   std::string problem;
   std::string image;
   if (catalog) {
@@ -115,6 +139,7 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
     std::error_code ec;
     made.size = fs::file_size(made.file, ec);
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
+    if (IsTableType(made.type)) described = CopyDescription(source, made, old);
   }
   sim_.Record("library", source.type + " " + source.name + " copied to " + to.libref + "." + made.name);
   if (old) {
@@ -122,7 +147,7 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
   } else {
     PutMember(to, std::move(made));
   }
-  return 0;
+  return described ? 0 : StatusMemberWriteFailed;
 }
 
 Status Libraries::DeleteMember(Library& library, Member& member) {
@@ -137,6 +162,7 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     if (!fs::remove(member.file, ec) && ec) return StatusMemberWriteFailed;
     for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(member.file.string() + companion), ec);
     if (!member.seed.empty()) fs::remove(member.seed, ec);
+    if (IsTableType(member.type)) fs::remove(DescriptionFile(member), ec);
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " deleted");
   DropMember(library, member);
@@ -158,11 +184,20 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
     if (sim_.area<Files>().PathFails(member.file.string(), FileOp::Rename, &error)) return StatusMemberWriteFailed;
     moved.file = FileFor(library, member.type, newName);
     const bool catalog = member.type == "CATALOG";
+    // The description goes first, so that a member is never left without its own.
+    const fs::path description = DescriptionFile(member), movedDescription = DescriptionFile(moved);
+    std::error_code ec;
+    const bool described = IsTableType(member.type) && fs::exists(fs::symlink_status(description, ec));
+    if (described && ::renameat2(AT_FDCWD, description.c_str(), AT_FDCWD, movedDescription.c_str(),
+                                 RENAME_NOREPLACE) != 0)
+      return errno == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
     if (catalog) member.store.reset();
     // Never over a file of the user's that is no member.
     if (::renameat2(AT_FDCWD, member.file.c_str(), AT_FDCWD, moved.file.c_str(), RENAME_NOREPLACE) != 0) {
+      const int error = errno;
       if (catalog) OpenStore(library, member);
-      return errno == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
+      if (described) ::renameat2(AT_FDCWD, movedDescription.c_str(), AT_FDCWD, description.c_str(), RENAME_NOREPLACE);
+      return error == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
     }
     if (!member.seed.empty()) {
       moved.seed = library.folder / MemberFileName(newName, "CATALOG", library.traits.keepsCase);

@@ -24,12 +24,6 @@ class ExplorerHost : public Area {
   // (2 opens one through routine 54, 0 brings window m forward, 1 ends there).  Answers
   // what the check answered, -1 without a check.
   int32_t ExecutiveCommand(Sim& sim, const std::string& argument);
-  std::set<const void*> openTables;
-  int tablesOpened = 0;
-  int tablesClosed = 0;
-  void Account(std::vector<std::string>& problems) const override {
-    if (!openTables.empty()) problems.push_back(std::to_string(openTables.size()) + " table(s) left open");
-  }
 };
 
 // The valid name that HostMakeValidName makes of a text (kind 2: at most 8 characters,

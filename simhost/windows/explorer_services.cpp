@@ -127,49 +127,8 @@ Status FrameSetCatalogEntry(HostFrame* frame, const char* libref, const char* ca
   return 0;
 }
 
-void Padded(char* field, std::string_view text) {
-  std::memset(field, ' ', 8);
-  std::memcpy(field, text.data(), std::min<size_t>(text.size(), 8));
-}
 
 Status LibraryCheck(SessionHandle, LibraryInfo* info) { return info ? FillLibraryCheck(info) : StatusFailed; }
-
-Status TableOpen(void** table, MemberOpenRequest* request) {
-  if (!table) return StatusFailed;
-  *table = nullptr;
-  if (!request) return StatusFailed;
-  MemberRequest& r = request->member;
-  const bool longName = (r.flags & MemberLongName) != 0;
-  const int32_t length = longName ? r.longNameLength : r.nameLength;
-  const char* text = longName ? r.longName : r.name;
-  if (!text || length < 1 || length > 32) return StatusFailed;
-  Libraries& libs = S().area<Libraries>();
-  Library* lib = libs.Find(Name8(r.libref));
-  if (!lib) return StatusLibraryNotAssigned;
-  std::string type = Upper(Name8(r.type));
-  if (type == "TABLE") type = "DATA";
-  Member* m = libs.FindMember(*lib, type, std::string(text, static_cast<size_t>(length)));
-  if (!m) return StatusMemberNotFound;
-  // The member opened, as the library names it.
-  Padded(r.libref, Upper(Name8(r.libref)));
-  r.flags = static_cast<uint16_t>(r.flags & ~MemberLongName);
-  r.nameLength = static_cast<int16_t>(m->name.size());
-  std::memset(r.name, 0, sizeof r.name);
-  std::memcpy(r.name, m->name.data(), m->name.size());
-  *table = m;
-  X().openTables.insert(m);
-  ++X().tablesOpened;
-  return 0;
-}
-
-Status TableClose(void* table, int32_t) {
-  if (!X().openTables.erase(table)) {
-    S().Fault("HostTableClose of a table that is not open");
-    return StatusFailed;
-  }
-  ++X().tablesClosed;
-  return 0;
-}
 
 Status LowerCaseTail(char* text, int32_t length) {
   for (int32_t i = 1; text && i < length; ++i)
@@ -277,8 +236,6 @@ void BindExplorerServices(Sim& sim) {
   sim.Bind<svc::HostKeysFree>(&KeysFree);
   sim.Bind<svc::HostFrameSetCatalogEntry>(&FrameSetCatalogEntry);
   sim.Bind<svc::HostLibraryCheck>(&LibraryCheck);
-  sim.Bind<svc::HostTableOpen>(&TableOpen);
-  sim.Bind<svc::HostTableClose>(&TableClose);
   sim.Bind<svc::HostLowerCaseTail>(&LowerCaseTail);
   sim.Bind<svc::HostMakeValidName>(&MakeValidNameService);
   sim.Bind<svc::HostOnOffValue>(&OnOffValue);

@@ -98,6 +98,17 @@ Status FrameShow(HostFrame* frame) {
   return 0;
 }
 
+Status FrameSetTitle(HostFrame* frame, const char* title, int32_t length) {
+  SimFrame* f = F().Live(frame, "HostFrameSetTitle");
+  if (!f || !title || length < 0 || length > 255) return StatusFailed;
+  const std::string old = f->title;
+  f->title.assign(title, static_cast<size_t>(length));
+  f->record.title = f->title.c_str();
+  f->record.titleLength = length;
+  S().Record("frame", "\"" + old + "\" retitled \"" + f->title + "\"");
+  return 0;
+}
+
 int32_t FrameWaitEvent(HostFrame* frame) {
   SimFrame* f = F().Live(frame, "HostFrameWaitEvent");
   if (!f) {
@@ -336,6 +347,7 @@ void BindWindowServices(Sim& sim) {
   sim.Bind<host::svc::HostModalBlock>(&ModalBlock);
   sim.Bind<host::svc::HostModalUnblock>(&ModalUnblock);
   sim.Bind<host::svc::HostFrameShow>(&FrameShow);
+  sim.Bind<host::svc::HostFrameSetTitle>(&FrameSetTitle);
   sim.Bind<host::svc::HostFrameWaitEvent>(&FrameWaitEvent);
   sim.Bind<host::svc::HostWindowWaitEvent>(&WindowWaitEvent);
   sim.Bind<host::svc::HostFrameClose>(&FrameClose);

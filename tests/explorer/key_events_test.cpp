@@ -48,7 +48,7 @@ Status RecPropFileref(HostFrame*, const char* fileref) {
   g_calls->push_back("propsheet fileref " + Field(fileref));
   return 0;
 }
-Status RecPropMember(HostFrame*, const char* libref, const void* member, const char* type, int32_t) {
+Status RecPropMember(HostFrame*, char* libref, const CountedName* member, const char* type, const char*) {
   g_calls->push_back("propsheet member " + Field(libref) + " " + Counted(member) + " " + Field(type));
   return 0;
 }

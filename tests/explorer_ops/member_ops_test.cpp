@@ -184,7 +184,7 @@ TEST_F(MemberOpsTest, MemberOpDataOpensWithoutLookupWhenTheNameIsExact) {
     const int64_t lookups = host().CallCount("HostMemberMatches");
     MemberOpenRequest request =
         zolzu2::MakeMemberOpenRequest("CASED   ", exact ? "Sales" : "SALES", 5, "DATA    ",
-                                      exact ? TableOpenExactName | TableOpenInput : TableOpenInput);
+                                      exact ? TableOpenExactName | TableOpenRead : TableOpenRead);
     void* table = nullptr;
     EXPECT_EQ(CallRoutine<routine::MemberOpData>(&table, &request), 0);
     ASSERT_NE(table, nullptr);
@@ -192,7 +192,7 @@ TEST_F(MemberOpsTest, MemberOpDataOpensWithoutLookupWhenTheNameIsExact) {
     EXPECT_EQ(std::string(request.member.name, 5), "Sales");
     EXPECT_EQ(host().CallCount("HostMemberMatches") - lookups, exact ? 0 : 1);
   }
-  MemberOpenRequest missing = zolzu2::MakeMemberOpenRequest("CASED   ", "NONE", 4, "DATA    ", TableOpenInput);
+  MemberOpenRequest missing = zolzu2::MakeMemberOpenRequest("CASED   ", "NONE", 4, "DATA    ", TableOpenRead);
   void* table = reinterpret_cast<void*>(1);
   EXPECT_EQ(CallRoutine<routine::MemberOpData>(&table, &missing), zolzu2::StatusNameNotResolved);
   EXPECT_EQ(table, nullptr);

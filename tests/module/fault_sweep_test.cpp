@@ -1422,7 +1422,7 @@ const Row kRows[] = {
      [](Drive& d) {
        CaseVariants(d);
        d.steps("list 1");
-       MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("CASED   ", "SALES", 5, "DATA    ", TableOpenInput);
+       MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("CASED   ", "SALES", 5, "DATA    ", TableOpenRead);
        void* table = nullptr;
        d.Arm();
        CallRoutine<routine::MemberOpData>(&table, &r);

@@ -143,12 +143,12 @@ TEST_F(PropSheetStyleTest, NamesReachNoFurtherThanTheirPlace) {
 TEST_F(PropSheetStyleTest, MemberCommandQuotesTheMember) {
   char out[zolzu2::PropSheetCommandMax + 1];
   const CountedName member = Counted("My \"big\" table");
-  const int32_t n = zolzu2::MemberSheetCommand("work    ", member, "DATA    ", out, sizeof out);
+  const int32_t n = zolzu2::MemberSheetCommand("work    ", member.text, member.length, "DATA    ", out, sizeof out);
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(out, n), ";DMPROPSHEET work    .\"My \"\"big\"\" table\".DATA    ;");
-  EXPECT_EQ(zolzu2::MemberSheetCommand("wo'k    ", member, "DATA    ", out, sizeof out), zolzu2::SheetNameRefused);
+  EXPECT_EQ(zolzu2::MemberSheetCommand("wo'k    ", member.text, member.length, "DATA    ", out, sizeof out), zolzu2::SheetNameRefused);
   // Never cut: a buffer too small refuses the whole command.
-  EXPECT_EQ(zolzu2::MemberSheetCommand("work    ", member, "DATA    ", out, 20), zolzu2::SheetCommandTooLong);
+  EXPECT_EQ(zolzu2::MemberSheetCommand("work    ", member.text, member.length, "DATA    ", out, 20), zolzu2::SheetCommandTooLong);
 }
 
 TEST_F(PropSheetStyleTest, ButtonsSubmitOnlyWhenPressed) {

@@ -1,0 +1,165 @@
+// An open table (a DATA, TABLE or VIEW member) as the table services hand it out: the
+// open words, the attribute codes, the information record, a column's description and
+// a constraint of the chain.  Only the host reads a table handle.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "host/fields.h"
+#include "host/status.h"
+
+// The longest label a table keeps.
+inline constexpr int32_t TableLabelLength = 256;
+
+// HostTableAttribute's codes and what `value` points at for each.
+enum TableAttributeCode : int32_t {
+  TableInfo = 1,          // TableInfoRecord, filled
+  TableLibref = 11,       // char[8], the libref of the member opened
+  TableMemberName = 12,   // CountedName, the member opened
+  TableLabel = 14,        // TableLabelText, the label
+  TableSetLabel = 22,     // TableLabelText, the new label (update handles)
+  TableIndexCount = 34,   // int32_t, the number of indexes
+  TableConstraintCount = 86,  // int32_t, the number of integrity constraints
+};
+
+// A label as the table attributes take and give it.
+struct TableLabelText {
+  int16_t length;
+  char text[TableLabelLength];
+};
+static_assert(sizeof(TableLabelText) == 258);
+
+// What HostTableAttribute(TableInfo) tells of the table; fields not named here are zero.
+struct TableInfoRecord {
+  char libref[8];
+  int16_t nameLength;
+  char name[NameLength];
+  uint8_t reserved0[22];
+  char type[8];
+  uint8_t reserved1[8];
+  int64_t rows;  // -1: not known
+  uint8_t reserved2[12];
+  int32_t pages;
+  char engine[8];
+  double created;   // seconds, the host's date-time
+  double modified;
+  int32_t columns;
+  uint8_t reserved3[16];
+  int32_t pageSize;
+  uint8_t reserved4[8];
+  int16_t labelLength;
+  char label[TableLabelLength];
+  uint8_t reserved5[2];
+  int32_t rowLength;
+  uint8_t reserved6[8];
+  int64_t deletedRows;
+  uint8_t reserved7[28];
+  int32_t sortCount;
+  const int32_t* sort;  // column numbers, negative descending; lives with the handle
+  uint8_t reserved8[8];
+  uint32_t flags;       // TableInfoFlags
+  uint8_t reserved9[72];
+  char compression[8];  // "YES", "CHAR" or "BINARY", blank padded
+  uint8_t reserved10[56];
+  uint32_t auditFlags;  // bits 1, 2, 3 and 5 (values 2, 4, 8, 32)
+  uint8_t reserved11[72];
+};
+static_assert(sizeof(TableInfoRecord) == 704);
+static_assert(offsetof(TableInfoRecord, nameLength) == 8 && offsetof(TableInfoRecord, type) == 64 &&
+              offsetof(TableInfoRecord, rows) == 80 && offsetof(TableInfoRecord, pages) == 100 &&
+              offsetof(TableInfoRecord, engine) == 104 && offsetof(TableInfoRecord, created) == 112 &&
+              offsetof(TableInfoRecord, modified) == 120 && offsetof(TableInfoRecord, columns) == 128 &&
+              offsetof(TableInfoRecord, pageSize) == 148 && offsetof(TableInfoRecord, labelLength) == 160 &&
+              offsetof(TableInfoRecord, rowLength) == 420 && offsetof(TableInfoRecord, deletedRows) == 432 &&
+              offsetof(TableInfoRecord, sortCount) == 468 && offsetof(TableInfoRecord, sort) == 472 &&
+              offsetof(TableInfoRecord, flags) == 488 && offsetof(TableInfoRecord, compression) == 564 &&
+              offsetof(TableInfoRecord, auditFlags) == 628);
+enum TableInfoFlags : uint32_t {
+  TableReusesSpace = 0x1,
+  TableCompressed = 0x400,
+  TablePointAccess = 0x800,
+};
+
+// A column as HostColumnDescribe gives it: the host's memory, which lives with the
+// handle; an edit writes into it and HostColumnUpdate makes it the column's.
+struct ColumnDescription {
+  uint8_t reserved0[12];
+  int16_t formatWidth;
+  int16_t formatDecimals;
+  int16_t informatWidth;
+  int16_t informatDecimals;
+  uint8_t reserved1[16];
+  int32_t length;
+  uint8_t reserved2[4];
+  int16_t nameLength;
+  int16_t labelLength;
+  uint8_t type;  // ColumnNumeric or ColumnCharacter
+  uint8_t reserved3[23];
+  char* name;
+  char* label;
+  uint8_t reserved4[32];
+  char* format;
+  char* informat;
+  int16_t formatLength;
+  int16_t informatLength;
+  uint8_t reserved5[4];
+};
+static_assert(offsetof(ColumnDescription, formatWidth) == 12 && offsetof(ColumnDescription, informatWidth) == 16 &&
+              offsetof(ColumnDescription, length) == 36 && offsetof(ColumnDescription, nameLength) == 44 &&
+              offsetof(ColumnDescription, labelLength) == 46 && offsetof(ColumnDescription, type) == 48 &&
+              offsetof(ColumnDescription, name) == 72 && offsetof(ColumnDescription, label) == 80 &&
+              offsetof(ColumnDescription, format) == 120 && offsetof(ColumnDescription, informat) == 128 &&
+              offsetof(ColumnDescription, formatLength) == 136 && offsetof(ColumnDescription, informatLength) == 138);
+inline constexpr uint8_t ColumnNumeric = 1;
+inline constexpr uint8_t ColumnCharacter = 2;
+// The widest name, label and format a column's description holds.
+inline constexpr int32_t ColumnNameMax = NameLength;
+inline constexpr int32_t ColumnFormatMax = NameLength;
+// HostColumnDescribe of a number the table has no column of, compared after StatusCodeMask.
+inline constexpr Status StatusNoSuchColumn = 0x1f874;
+
+// One constraint of the chain HostTableTabQuery gives, in the host's memory.  On the call
+// the first one holds the table handle and the size word.
+struct ConstraintEntry {
+  int32_t kind;  // 1, 2, 4, 8 or 16
+  uint8_t reserved0[4];
+  void* table;       // on the call
+  int32_t sizeWord;  // on the call: ConstraintSizeWord
+  uint8_t reserved1[4];
+  const char* name;
+  int16_t nameLength;
+  uint8_t reserved2[6];
+  const void* columns;  // int16_t numbers; kind 2: the condition text
+  int32_t columnCount;
+  int32_t action1;
+  int32_t action2;
+  uint8_t reserved3[4];
+  char refLibref[8];  // first byte 0: references no table
+  uint8_t reserved4[40];
+  int16_t refNameLength;
+  char refName[NameLength];
+  uint8_t reserved5[78];
+  ConstraintEntry* next;
+  void* referring;
+  uint8_t reserved6[48];
+  int32_t flags;
+  uint8_t reserved7[4];
+  const char* message;
+  int32_t messageLength;
+  uint8_t reserved8[20];
+};
+static_assert(sizeof(ConstraintEntry) == 328);
+static_assert(offsetof(ConstraintEntry, table) == 8 && offsetof(ConstraintEntry, sizeWord) == 16 &&
+              offsetof(ConstraintEntry, name) == 24 && offsetof(ConstraintEntry, nameLength) == 32 &&
+              offsetof(ConstraintEntry, columns) == 40 && offsetof(ConstraintEntry, columnCount) == 48 &&
+              offsetof(ConstraintEntry, action1) == 52 && offsetof(ConstraintEntry, refLibref) == 64 &&
+              offsetof(ConstraintEntry, refNameLength) == 112 && offsetof(ConstraintEntry, refName) == 114 &&
+              offsetof(ConstraintEntry, next) == 224 && offsetof(ConstraintEntry, referring) == 232 &&
+              offsetof(ConstraintEntry, flags) == 288 && offsetof(ConstraintEntry, message) == 296 &&
+              offsetof(ConstraintEntry, messageLength) == 304);
+inline constexpr int32_t ConstraintSizeWord = 16;
+
+// HostMemberCheck: the member can be shown, but not changed.
+inline constexpr Status StatusMemberShowOnly = 0x41f820;
+// HostTableOpen in update mode while another update handle holds the member.
+inline constexpr Status StatusTableBusy = static_cast<Status>(0x8001c00cu);

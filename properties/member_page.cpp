@@ -1,0 +1,272 @@
+// The member page (class 8201).  The member is looked up by its exact name, opened by its
+// kind for the page's whole life (a table for update when its library allows and nobody
+// asked for browsing, else for input), and shown as tabs.  The dialog's closing command,
+// still current when the page is destroyed, decides what becomes of the tabs' edits.
+#include <algorithm>
+#include <array>
+#include <algorithm>
+#include <cstring>
+#include <algorithm>
+#include <string_view>
+
+#include "host/library.h"
+#include "host/properties.h"
+#include "module/host_calls.h"
+#include "module/member_requests.h"
+#include "module/pool_memory.h"
+#include "module/routines.h"
+#include "module/text.h"
+#include "properties/classic_dialog.h"
+#include "properties/member_page.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kBusyKind = 4;
+constexpr int32_t kTitleCapacity = 256;
+constexpr int32_t kSuffixCapacity = 41;
+constexpr msg::MessageId kTitle{msg::ExplorerSet, 135}, kBrowseSuffix{msg::ExplorerSet, 255};
+
+MemberPage& Of(PageHead& head) { return reinterpret_cast<MemberPage&>(head); }
+
+HostFrame* FrameOf(HostWindow* parent) { return parent ? parent->frame : nullptr; }
+
+MemberKind KindOf(const char* type8, MemberKind unchanged) {
+  static constexpr std::pair<const char*, MemberKind> kKinds[] = {
+      {"CATALOG ", MemberKind::Catalog}, {"DATA    ", MemberKind::Data}, {"TABLE   ", MemberKind::Table},
+      {"VIEW    ", MemberKind::View},    {"MDDB    ", MemberKind::Mddb}, {"ITEMSTOR", MemberKind::Itemstor},
+  };
+  for (auto [literal, kind] : kKinds)
+    if (HostCompareText(type8, literal, TypeLength) == 0) return kind;
+  return unchanged;
+}
+
+bool IsTable(MemberKind kind) { return kind == MemberKind::Data || kind == MemberKind::Table || kind == MemberKind::View; }
+
+// ZOLUSER.PROFILE, whatever the case it is written in.
+bool IsProfileCatalog(const PageNames& n) {
+  return HostCompareText(n.libref, ProfileLibref, LibrefLength) == 0 &&
+         n.nameLength == static_cast<int16_t>(std::strlen(ProfileCatalog)) &&
+         HostCompareText(n.name, ProfileCatalog, n.nameLength) == 0;
+}
+
+Status Refuse(HostFrame* frame, Status status) {
+  MessageBoxStatus(frame, status);
+  HostSetBusy(kBusyKind, 0);
+  return StatusFailed;
+}
+
+// The window's title: "libref.name Properties", then a blank and the session's suffix.
+void SetWindowTitle(HostFrame* frame, const PageNames& n) {
+  if (!frame) return;
+  char both[kSuffixCapacity];
+  const Insert names[] = {ins::Field(n.libref, LibrefLength), ins::Text(n.name, n.nameLength)};
+  const int32_t bothLength = std::max(0, HostFormatText(both, sizeof both, "%8b.%*s", names, 2));
+  char title[kTitleCapacity];
+  int32_t length = MessageText(title, kTitleCapacity - 1, kTitle, ins::Text(both, bothLength));
+  length = AppendExecutiveSuffix(title, length, kTitleCapacity - 1);
+  title[length] = '\0';
+  HostFrameSetTitle(frame, title, length);
+}
+
+// A window that shows a member for input only says so after its title.
+void AppendBrowseSuffix(HostFrame* frame) {
+  if (!frame || !frame->title) return;
+  char suffix[kSuffixCapacity];
+  const int32_t n = MessageText(suffix, kSuffixCapacity - 1, kBrowseSuffix);
+  char title[kTitleCapacity];
+  const int32_t length = JoinPieces(title, kTitleCapacity - 1, ' ',
+                                    {{frame->title, static_cast<int32_t>(std::strlen(frame->title))}, {suffix, n}});
+  title[length] = '\0';
+  HostFrameSetTitle(frame, title, length);
+}
+
+Status OpenTable(MemberPage& p, HostFrame* frame) {
+  PageNames& n = p.head.names;
+  MemberOpenRequest request{};
+  Status s = StatusFailed;
+  if (!n.browseOnly && HostLibraryIsWritable(n.libref)) {
+    request = MakeMemberOpenRequest(n.libref, n.name, n.nameLength, n.type, TableOpenUpdate);
+    s = HostTableOpen(&p.member, &request);
+  }
+  if (s != 0) {
+    request = MakeMemberOpenRequest(n.libref, n.name, n.nameLength, n.type, TableOpenRead);
+    n.browseOnly = 1;
+    s = HostTableOpen(&p.member, &request);
+    if (s != 0) {
+      p.member = nullptr;
+      return Refuse(frame, s);
+    }
+  }
+  // A page opened without a name or a libref is titled by the member the host opened.
+  bool retitle = false;
+  if (n.nameLength == 0 && request.member.nameLength > 0 && request.member.nameLength <= NameLength) {
+    n.nameLength = request.member.nameLength;
+    std::memcpy(n.name, request.member.name, static_cast<size_t>(n.nameLength));
+    retitle = true;
+  }
+  if (n.libref[0] == ' ') {
+    std::memcpy(n.libref, request.member.libref, LibrefLength);
+    retitle = true;
+  }
+  if (retitle) SetWindowTitle(frame, n);
+  if (request.openFlags == TableOpenRead) AppendBrowseSuffix(frame);
+  int32_t columns = 0;
+  if (const Status c = HostTableColumnCount(p.member, &columns); c != 0) {
+    MessageBoxStatus(frame, c);
+    HostTableClose(p.member, 0);
+    p.member = nullptr;
+    HostSetBusy(kBusyKind, 0);
+    return StatusFailed;
+  }
+  p.columnCount = static_cast<uint32_t>(columns);
+  if (n.libref[0] == ' ') HostTableAttribute(p.member, TableLibref, n.libref);
+  if (n.nameLength == 0) {
+    CountedName name{};
+    if (HostTableAttribute(p.member, TableMemberName, &name) == 0 && name.length > 0 && name.length <= NameLength) {
+      n.nameLength = name.length;
+      std::memcpy(n.name, name.text, static_cast<size_t>(name.length));
+    }
+  }
+  return 0;
+}
+
+Status OpenCatalog(MemberPage& p, HostFrame* frame) {
+  const PageNames& n = p.head.names;
+  // The host keeps the profile catalog open: its handle is lent, never opened or closed.
+  if (IsProfileCatalog(n)) {
+    p.member = HostProfileCatalog();
+    p.borrowedCatalog = true;
+    return p.member ? 0 : Refuse(frame, StatusMemberNotFound);
+  }
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, n.libref, LibrefLength);
+  request.name.length = n.nameLength;
+  std::memcpy(request.name.text, n.name, static_cast<size_t>(n.nameLength));
+  request.mode = CatalogRead;
+  CatalogHandle catalog = nullptr;
+  if (const int32_t s = HostCatalogOpen(&request, &catalog); s != 0) return Refuse(frame, s);
+  p.member = catalog;
+  return 0;
+}
+
+// Before the tree is made: the exact name, the kind, and the member opened.
+Status OpenMember(PageHead& head, HostWindow* parent) {
+  MemberPage& p = Of(head);
+  PageNames& n = head.names;
+  HostFrame* frame = FrameOf(parent);
+  p.window = frame;
+  if (MemberPageCalleeTable().resolveMemberName(n.libref, n.name, n.nameLength, n.type) == StatusCancelled) {
+    MessageBoxStatus(frame, StatusCancelled);
+    return StatusFailed;
+  }
+  p.kind = KindOf(n.type, p.kind);
+  switch (p.kind) {
+    case MemberKind::Catalog: return OpenCatalog(p, frame);
+    case MemberKind::Data:
+    case MemberKind::Table:
+    case MemberKind::View: return OpenTable(p, frame);
+    case MemberKind::Itemstor: return 0;
+    case MemberKind::Mddb: break;
+  }
+  // The multidimensional database's tabs are not here yet.
+  return Refuse(frame, StatusNotSupported);
+}
+
+// Closes what OpenMember opened, when the page is not made after all.
+void CloseMember(PageHead& head) {
+  MemberPage& p = Of(head);
+  if (!p.member) return;
+  if (p.kind == MemberKind::Catalog) {
+    if (!p.borrowedCatalog) HostCatalogClose(static_cast<CatalogHandle>(p.member), 0);
+  } else if (IsTable(p.kind)) {
+    HostTableClose(p.member, 0);
+  }
+  p.member = nullptr;
+}
+
+Status BuildMemberPage(PageHead& head, HostWindow*, const ControlAttribute*, int32_t) {
+  MemberPage& p = Of(head);
+  PageNames& n = head.names;
+  if (n.nameLength > 0) HostLowerCase(n.name, n.nameLength);
+  HostLowerCase(n.libref, LibrefLength);
+  // A tab that cannot be added leaves the page with the tabs added so far.
+  MemberPropertiesAddTabs(head.inner, &p, nullptr);
+  return 0;
+}
+
+Status MemberPropertiesDestroy(ControlHandle* control) {
+  MemberPage& p = *InstanceOf<MemberPage>(control);
+  const CommandRecord* command = HostCurrentCommandToken();
+  MemberWriteBack(p, p.window, command ? command->number : 0);
+  return PageDestroyCommon(p.head);
+}
+
+constexpr CompositeMethodSet kMemberMethods = PageMethodSet(&MemberPropertiesDestroy);
+constexpr PageClass kMemberPage{.recordSize = sizeof(MemberPage),
+                                .codes = PageTakesLibref | PageTakesName | PageTakesEntry | PageTakesType |
+                                         PageAcceptsInner | PageTakesBrowseOnly,
+                                .treeViewMode = 2,
+                                .check = &OpenMember,
+                                .build = &BuildMemberPage,
+                                .methods = &kMemberMethods,
+                                .release = &CloseMember};
+
+void FreeEdits(MemberPage& p) {
+  MemoryPool* pool = p.head.core.pool;
+  if (p.firstTab && p.firstTab->pendingEdit) {
+    PoolFree(pool, p.firstTab->pendingEdit);
+    p.firstTab->pendingEdit = nullptr;
+  }
+  if (p.columnsTab) {
+    for (auto* e = static_cast<EditedColumn*>(p.columnsTab->pendingEdit); e;) {
+      EditedColumn* next = e->next;
+      PoolFree(pool, e);
+      e = next;
+    }
+    p.columnsTab->pendingEdit = nullptr;
+  }
+  for (CreatedIndexNode* c = p.createdIndexes; c;) {
+    CreatedIndexNode* next = c->next;
+    PoolFree(pool, c);
+    c = next;
+  }
+  p.createdIndexes = nullptr;
+}
+
+}  // namespace
+
+Status MemberWriteBack(MemberPage& p, HostFrame* window, int32_t command) {
+  Status first = 0;
+  // A lost edit is never taken for a saved one: every refusal is shown.
+  auto note = [&](Status s) {
+    if (s == 0) return;
+    MessageBoxStatus(window, s);
+    if (first == 0) first = s;
+  };
+  if (IsTable(p.kind) && p.member) {
+    if (command == CommandEnd) {
+      if (p.firstTab && p.firstTab->pendingEdit) note(HostTableAttribute(p.member, TableSetLabel, p.firstTab->pendingEdit));
+      for (auto* e = p.columnsTab ? static_cast<EditedColumn*>(p.columnsTab->pendingEdit) : nullptr; e; e = e->next) {
+        ColumnDescription* description = nullptr;
+        Status s = HostColumnDescribe(p.member, e->number, &description);
+        if (s == 0) s = HostColumnUpdate(p.member, e->number, description);
+        note(s);
+      }
+    } else if (command == CommandHostClose || command == CommandCancel) {
+      for (CreatedIndexNode* c = p.createdIndexes; c; c = c->next) HostIndexDelete(p.member, c->index);
+    }
+    note(HostTableEndUpdate(p.member, 1));
+  }
+  FreeEdits(p);
+  CloseMember(p.head);
+  return first;
+}
+
+Status MemberPropertiesCreate(ControlHandle** out, HostWindow* parent, void*, uint32_t word, ControlAttribute* list,
+                              int32_t count, CallbackHandle) {
+  return CreatePage(kMemberPage, out, parent, word, list, count);
+}
+
+}  // namespace zolzu2

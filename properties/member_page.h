@@ -1,0 +1,107 @@
+// The member page (class 8201): a library member opened by its kind and shown as tabs,
+// one top-level node of the property tree each.  The record, the tab table's rows and
+// the steps every member tab shares live here; each tab's content is in its own file.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "host/messages.h"
+#include "host/properties.h"
+#include "host/routines.h"
+#include "host/tables.h"
+#include "properties/property_page.h"
+#include "properties/property_tree.h"
+
+namespace zolzu2 {
+
+enum class MemberKind : uint32_t { Catalog = 0, Data = 1, Table = 2, View = 3, Mddb = 4, Itemstor = 5 };
+
+struct MemberPage;
+
+// The user data of most tabs: the page, and the tab's edits waiting for the dialog's end
+// (the General tab's PendingLabel, the Columns tab's list of edited columns).
+struct MemberTabObject {
+  MemberPage* page;
+  void* pendingEdit;
+};
+
+// An index defined while the page is open, removed again when the dialog is cancelled.
+struct CreatedIndexNode {
+  CreatedIndexNode* next;
+  void* index;
+};
+
+// The General tab's new label, written as it is when the dialog ends with END.
+using PendingLabel = TableLabelText;
+
+// A column the Columns tab changed, newest first, each number once.
+struct EditedColumn {
+  EditedColumn* next;
+  int32_t number;
+};
+
+struct MemberPage {
+  PageHead head;  // names.browseOnly: the member changes in nothing here
+  void* member;   // the open catalog or table; null for ITEMSTOR and once closed
+  uint32_t columnCount;
+  uint32_t tabFlags;  // MemberTabsAdded
+  MemberKind kind;
+  void* mddbInfo;
+  uint32_t mddbNamesWidth;
+  MemberTabObject* firstTab;
+  MemberTabObject* columnsTab;
+  CreatedIndexNode* createdIndexes;
+  bool borrowedCatalog;  // the profile catalog: the host's handle, never closed here
+  HostFrame* window;     // the parent's frame: its title, and where refusals are shown
+};
+inline constexpr uint32_t MemberTabsAdded = 1;
+
+// What a tab's node gets as user data.
+enum class TabData { Page, Object, FirstObject, ColumnsObject };
+// When a tab is added beyond its kinds.
+enum class TabWhen { Always, HasIndexes, HasConstraints };
+
+// One row of the tab table.
+struct MemberTab {
+  uint32_t kinds;  // bits by MemberKind
+  msg::MessageId title;
+  PropertyNodeCallback* page;
+  PropertyNodeCallback* second;  // null: every event refused
+  TabData data;
+  uint32_t expandable;
+  TabWhen when;
+};
+constexpr uint32_t KindBit(MemberKind kind) { return 1u << static_cast<uint32_t>(kind); }
+
+// Adds the page's tabs of its kind, in table order, the first one selected; once per page.
+// StatusFailed when the tree or its window cannot be had, or a tab cannot be made (the tabs
+// made so far stay, and a second call adds nothing).
+Status MemberPropertiesAddTabs(ControlHandle* inner, MemberPage* page, void* unused);
+
+// A pop-up menu over a tab's list: the items' texts from the catalog, each with its state
+// (MenuItemGreyed makes it unavailable).  The chosen item's number from 1; 0 for none.
+struct MemberTabMenuItem {
+  msg::MessageId text;
+  uint32_t state;
+};
+int32_t MemberTabMenu(ControlHandle* list, std::span<const MemberTabMenuItem> items);
+
+// The General tab of DATA, TABLE, VIEW and ITEMSTOR members.
+Status MemberGeneralTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+Status MemberGeneralTabAction(ControlHandle* control, PageEvent* event, PageEventData* data);
+
+// Writes back, as the dialog's closing command asks, the edits the tabs keep, and closes
+// the member: END (3029) writes the label and the edited columns, CANCEL and the host's
+// close remove the indexes made meanwhile.  A write-back the host refuses is shown; the
+// first refusal is the answer.
+Status MemberWriteBack(MemberPage& page, HostFrame* window, int32_t command);
+
+// The routines on the page's floor that it hands work to, filled by wiring/.
+struct MemberPageCallees {
+  routine::ResolveMemberName::Sig* resolveMemberName;
+};
+MemberPageCallees& MemberPageCalleeTable();
+
+}  // namespace zolzu2

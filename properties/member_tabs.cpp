@@ -1,0 +1,135 @@
+// The member tabs: which tabs each kind of member gets, in which order, and how one is
+// added.  A tab joins the table when its content is built; a member's kind decides which
+// rows apply, and a table that answers 0 for its indexes or its constraints gets no such
+// tab.
+#include <algorithm>
+#include <array>
+#include <algorithm>
+#include <cstring>
+#include <algorithm>
+#include <span>
+#include <algorithm>
+#include <vector>
+
+#include "module/host_calls.h"
+#include "module/pool_memory.h"
+#include "module/routines.h"
+#include "properties/member_page.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr uint32_t kTabIcon = 328, kTabIcon2 = 327;
+constexpr int32_t kHeaderCapacity = 256;
+constexpr msg::MessageId kCatalogHeader{msg::ExplorerSet, 121};
+constexpr int32_t kHeaderStyle = 3;
+
+constexpr uint32_t kDataKinds = KindBit(MemberKind::Data) | KindBit(MemberKind::Table) | KindBit(MemberKind::View) |
+                                KindBit(MemberKind::Itemstor);
+
+constexpr MemberTab kTabs[] = {
+    {kDataKinds, {msg::ExplorerSet, 154}, &MemberGeneralTab, &MemberGeneralTabAction, TabData::FirstObject, 0,
+     TabWhen::Always},
+};
+
+// A table's answer to a question that decides a tab; a member without a table has none.
+bool TableSays(const MemberPage& p, TableAttributeCode code) {
+  int32_t value = 0;
+  return p.member && HostTableAttribute(p.member, code, &value) == 0 && value != 0;
+}
+
+bool Applies(const MemberPage& p, const MemberTab& tab) {
+  if (!(tab.kinds & KindBit(p.kind))) return false;
+  switch (tab.when) {
+    case TabWhen::Always: return true;
+    case TabWhen::HasIndexes: return TableSays(p, TableIndexCount);
+    case TabWhen::HasConstraints:
+      if (!TableSays(p, TableConstraintCount)) return false;
+      {
+        // Asked once before the tab is added; the tab asks again when it fills.
+        ConstraintEntry first{};
+        first.table = p.member;
+        first.sizeWord = ConstraintSizeWord;
+        HostTableTabQuery(&first);
+      }
+      return true;
+  }
+  return false;
+}
+
+// One tab: its node with its callbacks and its user data.  False when something for it
+// cannot be had; nothing of it is left then.
+bool AddTab(ControlHandle* inner, MemberPage& p, const MemberTab& tab, bool first) {
+  void* data = &p;
+  MemberTabObject* object = nullptr;
+  if (tab.data != TabData::Page) {
+    object = static_cast<MemberTabObject*>(AllocatorAlloc(p.head.core.pool, sizeof(MemberTabObject), PoolFlagsRecord));
+    if (!object) return false;
+    *object = MemberTabObject{&p, nullptr};
+    data = object;
+  }
+  const PropertyNodeSpec node{NextUniqueNumber(), tab.title, kTabIcon, kTabIcon2, tab.expandable, data};
+  if (AddPropertyNodes(inner, nullptr, &node, 1, tab.page, tab.second, HostOwnerOf(), first) != 0) {
+    if (object) PoolFree(p.head.core.pool, object);
+    return false;
+  }
+  if (tab.data == TabData::FirstObject) p.firstTab = object;
+  if (tab.data == TabData::ColumnsObject) p.columnsTab = object;
+  return true;
+}
+
+// The catalog's tabs have the libref and the catalog's name as the tree's header.
+void SetCatalogHeader(ControlHandle* inner, MemberPage& p) {
+  std::array<char, kHeaderCapacity> header{};
+  const int32_t n = MessageText(header.data(), kHeaderCapacity, kCatalogHeader);
+  ControlAttribute set[] = {AttrInt(0, 0), AttrStr(0, header.data(), n), AttrInt(0, kHeaderStyle),
+                            AttrStr(0, p.head.names.libref, LibrefLength),
+                            AttrStr(0, p.head.names.name, p.head.names.nameLength)};
+  set[0].valueType = AttrNodeRecord;
+  for (int i : {1, 3, 4}) set[i].valueType = AttrTextAlt;
+  ControlMethods(inner, prop::Header, set, 5);
+}
+
+}  // namespace
+
+int32_t MemberTabMenu(ControlHandle* list, std::span<const MemberTabMenuItem> items) {
+  constexpr int32_t kMenuTextCapacity = 200;
+  const auto n = static_cast<int64_t>(items.size());
+  std::vector<std::array<char, kMenuTextCapacity>> texts(items.size());
+  std::vector<TextItem> shown(items.size());
+  std::vector<uint32_t> states(items.size());
+  std::vector<int16_t> values(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const int32_t length =
+        LoadMessageText(texts[i].data(), kMenuTextCapacity, items[i].text.set, items[i].text.number, &values[i]);
+    shown[i] = TextItem{static_cast<uint32_t>(std::max(length, 0)), 0, texts[i].data()};
+    states[i] = items[i].state;
+  }
+  ControlAttribute menu[] = {AttrArray(0, AttrTextList, n, shown.data()), AttrArray(0, AttrIntArray, n, states.data()),
+                             AttrArray(0, AttrIntArray, 0, nullptr),     AttrArray(0, AttrTextList, 0, nullptr),
+                             AttrArray(0, AttrFlags16, n, values.data()), AttrInt(0, 0)};
+  if (ControlMethods(list, ListPopupMenu, menu, 6) != 0) return 0;
+  return static_cast<int32_t>(menu[5].value);
+}
+
+Status MemberPropertiesAddTabs(ControlHandle* inner, MemberPage* page, void*) {
+  if (!inner || !page) return StatusFailed;
+  MemberPage& p = *page;
+  if (p.tabFlags & MemberTabsAdded) return 0;
+  ControlAttribute ask[] = {AttrQuery(prop::Tree, AttrPointer), AttrQuery(prop::Window, AttrPointer)};
+  ControlGetAttributes(inner, ask, 2);
+  if (ask[0].status != 0 || !AttrValuePointer(ask[0]) || ask[1].status != 0 || !AttrValuePointer(ask[1]))
+    return StatusFailed;
+  bool first = true;
+  for (const MemberTab& tab : kTabs) {
+    if (!Applies(p, tab)) continue;
+    if (!AddTab(inner, p, tab, first)) return StatusFailed;
+    first = false;
+  }
+  if (p.kind == MemberKind::Catalog) SetCatalogHeader(inner, p);
+  p.tabFlags |= MemberTabsAdded;
+  return 0;
+}
+
+}  // namespace zolzu2

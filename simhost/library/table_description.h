@@ -1,0 +1,73 @@
+// The description of a DATA, TABLE or VIEW member: what its properties show and what
+// its label and column edits change.  It lies beside the member's file, the file's name
+// with ".json" added: {"table": {...}} with the table's facts, columns, indexes,
+// constraints and named values.  Keys the host does not know are kept where they stood,
+// so an edit writes back everything it read.
+#pragma once
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace sim {
+
+inline constexpr char kDescriptionSuffix[] = ".json";
+
+// A format or informat: "DOLLAR12.2" is name DOLLAR, width 12, decimals 2.
+struct ColumnFormat {
+  std::string name;
+  int16_t width = 0;
+  int16_t decimals = 0;
+  bool empty() const { return name.empty() && width == 0 && decimals == 0; }
+};
+// False for a text that is no format (no period, a width or decimals too large).
+bool ParseColumnFormat(std::string_view text, ColumnFormat* out);
+std::string ColumnFormatText(const ColumnFormat& format);
+
+struct TableColumn {
+  std::string name;   // as written; found by its upper-cased form
+  bool numeric = true;
+  int32_t length = 8;
+  ColumnFormat format, informat;
+  std::string label;
+  nlohmann::json extra = nlohmann::json::object();  // its keys the host does not use
+};
+
+struct TableDescription {
+  std::string label;
+  double created = 0, modified = 0;  // seconds, the host's date-time
+  int64_t rows = 0;                  // -1: not known
+  int64_t deletedRows = 0;
+  int32_t pages = 0, pageSize = 0, rowLength = 0;
+  std::string compression;  // empty (none), YES, CHAR or BINARY
+  bool reusesSpace = false, pointAccess = false;
+  uint32_t auditFlags = 0;
+  std::vector<int32_t> sort;  // column numbers, negative descending
+  std::vector<TableColumn> columns;
+  // Kept as written: the tabs that show them read them from here.
+  nlohmann::json indexes = nlohmann::json::array();
+  nlohmann::json constraints = nlohmann::json::array();
+  nlohmann::json namedValues = nlohmann::json::array();
+  nlohmann::json extraTable = nlohmann::json::object();  // the table object's unknown keys
+  nlohmann::json extraTop = nlohmann::json::object();    // the file's unknown keys
+
+  // Column number (from 1) of a name, case ignored; 0 when none.
+  int32_t Find(std::string_view name) const;
+  // After columns were added, renamed or removed.
+  void Reindex();
+
+ private:
+  std::unordered_map<std::string, int32_t> byName_;
+};
+
+// Reads a description; false, with the reason, for bad JSON or a description of the
+// wrong shape (a repeated column name, a sort on a column it lacks, a label too long).
+bool ReadTableDescription(std::string_view text, TableDescription* out, std::string* reason);
+std::string WriteTableDescription(const TableDescription& description);
+
+// Whether a column name can be a column's: 1 to 32 characters, no control characters.
+bool IsValidColumnName(std::string_view name);
+
+}  // namespace sim

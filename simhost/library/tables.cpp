@@ -1,0 +1,447 @@
+// Open tables: a handle works on its own copy of the member's description.  Label and
+// column changes go into the copy; HostTableEndUpdate writes the copy through
+// WriteFileSafely when something was committed, so a failed write or a cancelled dialog
+// leaves the member as it was; HostTableClose drops the copy.  A member has at most one
+// handle that may change it, and none in a library that takes no changes.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <unordered_map>
+
+#include "host/tables.h"
+#include "simhost/files/files.h"
+#include "simhost/io/safe_writer.h"
+#include "simhost/library/libraries.h"
+#include "simhost/text/text_area.h"
+
+// One table handle.
+struct HostTable {
+  std::string libref;  // upper case
+  std::string name;    // as the library stores it
+  std::string type;    // DATA, TABLE or VIEW
+  bool update = false;
+  bool committed = false;  // something waits for HostTableEndUpdate
+  bool closed = false;
+  sim::TableDescription copy;
+  // What the handle handed out, living as long as it does.
+  struct DescribedColumn {
+    ColumnDescription record{};
+    char name[ColumnNameMax + 1]{};
+    char label[TableLabelLength + 1]{};
+    char format[ColumnFormatMax + 1]{};
+    char informat[ColumnFormatMax + 1]{};
+  };
+  std::unordered_map<int32_t, std::unique_ptr<DescribedColumn>> described;
+  std::vector<int32_t> sort;
+  std::vector<ConstraintEntry> chain;
+  std::vector<std::string> chainTexts;
+  std::vector<std::vector<int16_t>> chainColumns;
+};
+
+namespace sim {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Sim& S() { return Sim::Current(); }
+Libraries& L() { return S().area<Libraries>(); }
+
+// The handles, and the last data member opened (an open without a name opens it again).
+class Tables : public Area {
+ public:
+  explicit Tables(Sim&) {}
+  std::vector<std::unique_ptr<HostTable>> handles;  // closed ones stay readable
+  std::string lastLibref, lastName, lastType;
+  CallbackHandle nodeHandler = nullptr;
+
+  HostTable* Live(void* table, const char* service) {
+    for (auto& h : handles)
+      if (h.get() == table && !h->closed) return h.get();
+    S().Fault(std::string(service) + " of something that is not an open table");
+    return nullptr;
+  }
+  void Account(std::vector<std::string>& problems) const override {
+    for (auto& h : handles)
+      if (!h->closed) problems.push_back("table " + h->libref + "." + h->name + " never closed");
+  }
+};
+
+Tables& T() { return S().area<Tables>(); }
+
+// The open word decides the kind of handle; the name-resolution bit is the caller's own.
+enum class OpenKind { Refused, Read, Update };
+OpenKind KindOfWord(uint32_t word) {
+  switch (word & ~TableOpenExactName) {
+    case TableOpenUpdate:
+    case TableOpenUpdateShort: return OpenKind::Update;
+    case TableOpenRead:
+    case TableOpenExistsTest: return OpenKind::Read;
+    default: return OpenKind::Refused;
+  }
+}
+
+// The member a request names; a request without a type names a table of any kind, and
+// TABLE and DATA name each other.
+Member* FindTable(Library& library, const std::string& type, const std::string& name) {
+  static const char* const kAny[] = {"DATA", "TABLE", "VIEW"};
+  static const char* const kData[] = {"DATA", "TABLE"};
+  const std::span<const char* const> types =
+      type.empty() ? std::span<const char* const>(kAny) : std::span<const char* const>(kData);
+  if (!type.empty() && type != "DATA" && type != "TABLE") return L().FindMember(library, type, name);
+  for (const char* t : types)
+    if (Member* m = L().FindMember(library, t, name)) return m;
+  return nullptr;
+}
+
+Member* MemberOf(const HostTable& t) {
+  Library* library = L().Find(t.libref);
+  return library ? L().FindMember(*library, t.type, t.name) : nullptr;
+}
+
+void Padded(char* field, size_t width, std::string_view text) {
+  std::memset(field, ' ', width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+Status TableOpen(void** table, MemberOpenRequest* request) {
+  if (!table) return StatusFailed;
+  *table = nullptr;
+  if (!request) return StatusFailed;
+  const OpenKind kind = KindOfWord(request->openFlags);
+  if (kind == OpenKind::Refused) {
+    S().Fault("HostTableOpen with the open word " + std::to_string(request->openFlags));
+    return StatusFailed;
+  }
+  MemberRequest& r = request->member;
+  const bool longName = (r.flags & MemberLongName) != 0;
+  const int32_t length = longName ? r.longNameLength : r.nameLength;
+  const char* text = longName ? r.longName : r.name;
+  std::string libref = Upper(Trimmed(r.libref, LibrefLength));
+  std::string type = Upper(Trimmed(r.type, TypeLength));
+  std::string name;
+  Tables& tables = T();
+  if (length == 0 && !longName) {
+    // No name: the session's last data member.
+    if (tables.lastName.empty()) return StatusMemberNotFound;
+    if (libref.empty()) libref = tables.lastLibref;
+    name = tables.lastName;
+    type = tables.lastType;
+  } else {
+    if (!text || length < 1 || length > NameLength) return StatusMemberNameInvalid;
+    name.assign(text, static_cast<size_t>(length));
+  }
+  Library* library = L().Find(libref);
+  if (!library) return StatusLibraryNotAssigned;
+  Member* m = FindTable(*library, type, name);
+  if (!m) return StatusMemberNotFound;
+  if (!m->unreadable.empty()) return StatusMemberUnreadable;
+  if (kind == OpenKind::Update) {
+    if (!library->writable) return StatusLibraryReadOnly;
+    if (m->updateHandle) return StatusTableBusy;
+  }
+  auto h = std::make_unique<HostTable>();
+  h->libref = library->libref;
+  h->name = m->name;
+  h->type = m->type;
+  h->update = kind == OpenKind::Update;
+  if (m->description) h->copy = *m->description;
+  h->copy.Reindex();
+  ++m->tableHandles;
+  m->updateHandle = m->updateHandle || h->update;
+  tables.lastLibref = h->libref;
+  tables.lastName = h->name;
+  tables.lastType = h->type;
+  // The member opened, as the library names it.
+  Padded(r.libref, LibrefLength, library->libref);
+  r.flags = static_cast<uint16_t>(r.flags & ~MemberLongName);
+  r.longName = nullptr;
+  r.longNameLength = 0;
+  r.nameLength = static_cast<int16_t>(m->name.size());
+  std::memset(r.name, 0, sizeof r.name);
+  std::memcpy(r.name, m->name.data(), m->name.size());
+  *table = h.get();
+  tables.handles.push_back(std::move(h));
+  return 0;
+}
+
+Status TableClose(void* table, int32_t) {
+  HostTable* t = T().Live(table, "HostTableClose");
+  if (!t) return StatusFailed;
+  t->closed = true;
+  if (Member* m = MemberOf(*t)) {
+    --m->tableHandles;
+    if (t->update) m->updateHandle = false;
+  }
+  // The copy and everything handed out go with the handle.
+  t->copy = TableDescription{};
+  t->described.clear();
+  t->chain.clear();
+  return 0;
+}
+
+Status ColumnCount(void* table, int32_t* count) {
+  HostTable* t = T().Live(table, "HostTableColumnCount");
+  if (!t || !count) return StatusFailed;
+  *count = static_cast<int32_t>(t->copy.columns.size());
+  return 0;
+}
+
+void FillInfo(HostTable& t, TableInfoRecord* info) {
+  const TableDescription& d = t.copy;
+  *info = TableInfoRecord{};
+  Padded(info->libref, sizeof info->libref, t.libref);
+  info->nameLength = static_cast<int16_t>(t.name.size());
+  std::memcpy(info->name, t.name.data(), t.name.size());
+  Padded(info->type, sizeof info->type, t.type);
+  Library* library = L().Find(t.libref);
+  Padded(info->engine, sizeof info->engine, library ? library->traits.engine : std::string());
+  info->rows = d.rows;
+  info->deletedRows = d.deletedRows;
+  info->pages = d.pages;
+  info->pageSize = d.pageSize;
+  info->rowLength = d.rowLength;
+  info->created = d.created;
+  info->modified = d.modified;
+  info->columns = static_cast<int32_t>(d.columns.size());
+  info->labelLength = static_cast<int16_t>(d.label.size());
+  std::memcpy(info->label, d.label.data(), d.label.size());
+  t.sort = d.sort;
+  info->sortCount = static_cast<int32_t>(t.sort.size());
+  info->sort = t.sort.empty() ? nullptr : t.sort.data();
+  info->flags = (d.reusesSpace ? TableReusesSpace : 0u) | (d.pointAccess ? TablePointAccess : 0u) |
+                (d.compression.empty() ? 0u : TableCompressed);
+  Padded(info->compression, sizeof info->compression, d.compression);
+  info->auditFlags = d.auditFlags;
+}
+
+Status TableAttribute(void* table, int32_t code, void* value) {
+  HostTable* t = T().Live(table, "HostTableAttribute");
+  if (!t || !value) return StatusFailed;
+  switch (code) {
+    case TableInfo: FillInfo(*t, static_cast<TableInfoRecord*>(value)); return 0;
+    case TableLibref: Padded(static_cast<char*>(value), LibrefLength, t->libref); return 0;
+    case TableMemberName: {
+      auto* name = static_cast<CountedName*>(value);
+      *name = CountedName{};
+      name->length = static_cast<int16_t>(t->name.size());
+      std::memcpy(name->text, t->name.data(), t->name.size());
+      return 0;
+    }
+    case TableLabel: {
+      auto* label = static_cast<TableLabelText*>(value);
+      *label = TableLabelText{};
+      label->length = static_cast<int16_t>(t->copy.label.size());
+      std::memcpy(label->text, t->copy.label.data(), t->copy.label.size());
+      return 0;
+    }
+    case TableSetLabel: {
+      const auto* label = static_cast<const TableLabelText*>(value);
+      if (!t->update) return StatusLibraryReadOnly;
+      if (label->length < 0 || label->length > TableLabelLength) return StatusFailed;
+      std::string text(label->text, static_cast<size_t>(label->length));
+      text.erase(text.find_last_not_of(' ') + 1);
+      t->copy.label = std::move(text);
+      t->committed = true;
+      return 0;
+    }
+    case TableIndexCount: *static_cast<int32_t*>(value) = static_cast<int32_t>(t->copy.indexes.size()); return 0;
+    case TableConstraintCount:
+      *static_cast<int32_t*>(value) = static_cast<int32_t>(t->copy.constraints.size());
+      return 0;
+    default: return StatusNotSupported;
+  }
+}
+
+// Copies text into a description's buffer; the buffers are as wide as the store allows.
+void Put(char* buffer, size_t capacity, const std::string& text, char** pointer, int16_t* length) {
+  const size_t n = std::min(text.size(), capacity - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  *pointer = buffer;
+  *length = static_cast<int16_t>(n);
+}
+
+Status ColumnDescribe(void* table, int32_t number, ColumnDescription** description) {
+  HostTable* t = T().Live(table, "HostColumnDescribe");
+  if (!t || !description) return StatusFailed;
+  *description = nullptr;
+  if (number < 1 || number > static_cast<int32_t>(t->copy.columns.size())) return StatusNoSuchColumn;
+  auto& slot = t->described[number];
+  if (!slot) {
+    // Made once: an edit written into it stays until HostColumnUpdate takes it.
+    slot = std::make_unique<HostTable::DescribedColumn>();
+    const TableColumn& c = t->copy.columns[static_cast<size_t>(number - 1)];
+    ColumnDescription& d = slot->record;
+    d.type = c.numeric ? ColumnNumeric : ColumnCharacter;
+    d.length = c.length;
+    Put(slot->name, sizeof slot->name, c.name, &d.name, &d.nameLength);
+    Put(slot->label, sizeof slot->label, c.label, &d.label, &d.labelLength);
+    Put(slot->format, sizeof slot->format, c.format.name, &d.format, &d.formatLength);
+    Put(slot->informat, sizeof slot->informat, c.informat.name, &d.informat, &d.informatLength);
+    d.formatWidth = c.format.width;
+    d.formatDecimals = c.format.decimals;
+    d.informatWidth = c.informat.width;
+    d.informatDecimals = c.informat.decimals;
+  }
+  *description = &slot->record;
+  return 0;
+}
+
+// A text of a description, refused when its length does not fit what it may hold.
+bool Take(const char* text, int16_t length, int32_t limit, std::string* out) {
+  if (length < 0 || length > limit || (length > 0 && !text)) return false;
+  out->assign(text ? text : "", static_cast<size_t>(length));
+  return true;
+}
+
+Status ColumnUpdate(void* table, int32_t number, ColumnDescription* d) {
+  HostTable* t = T().Live(table, "HostColumnUpdate");
+  if (!t || !d) return StatusFailed;
+  if (!t->update) return StatusLibraryReadOnly;
+  if (number < 1 || number > static_cast<int32_t>(t->copy.columns.size())) return StatusNoSuchColumn;
+  TableColumn c = t->copy.columns[static_cast<size_t>(number - 1)];
+  if (!Take(d->name, d->nameLength, ColumnNameMax, &c.name) || !IsValidColumnName(c.name) ||
+      !Take(d->label, d->labelLength, TableLabelLength, &c.label) ||
+      !Take(d->format, d->formatLength, ColumnFormatMax, &c.format.name) ||
+      !Take(d->informat, d->informatLength, ColumnFormatMax, &c.informat.name))
+    return StatusFailed;
+  // Never two columns of one name.
+  const int32_t holder = t->copy.Find(c.name);
+  if (holder != 0 && holder != number) return StatusFailed;
+  c.format = {Upper(c.format.name), d->formatWidth, d->formatDecimals};
+  c.informat = {Upper(c.informat.name), d->informatWidth, d->informatDecimals};
+  const bool renamed = Upper(c.name) != Upper(t->copy.columns[static_cast<size_t>(number - 1)].name);
+  t->copy.columns[static_cast<size_t>(number - 1)] = std::move(c);
+  if (renamed) t->copy.Reindex();
+  t->committed = true;
+  return 0;
+}
+
+Status TableEndUpdate(void* table, int32_t commit) {
+  HostTable* t = T().Live(table, "HostTableEndUpdate");
+  if (!t) return StatusFailed;
+  if (!t->update || commit != 1 || !t->committed) return 0;
+  Member* m = MemberOf(*t);
+  if (!m) return StatusMemberNotFound;
+  const std::string what = "table " + t->libref + "." + t->name;
+  if (!m->file.empty()) {
+    const fs::path file = DescriptionFile(*m);
+    int error = 0;
+    if (S().area<Files>().PathFails(file.string(), FileOp::Create, &error)) {
+      S().Record("library", what + " description not written: the write failed");
+      return StatusMemberWriteFailed;
+    }
+    const WriteOutcome w = WriteFileSafely(file, WriteTableDescription(t->copy));
+    if (!w.ok) {
+      S().Record("library", what + " description not written: " + w.problem);
+      return StatusMemberWriteFailed;
+    }
+  }
+  m->description = std::make_shared<const TableDescription>(t->copy);
+  t->committed = false;
+  S().Record("library", what + " description written");
+  return 0;
+}
+
+// The chain is made from the copy's constraints: {"name", "kind", "columns": [names],
+// "message"}; a column the table lacks counts as number 0.
+Status TableTabQuery(ConstraintEntry* first) {
+  if (!first) return StatusFailed;
+  HostTable* t = T().Live(first->table, "HostTableTabQuery");
+  if (!t || first->sizeWord != ConstraintSizeWord) return StatusFailed;
+  const auto& list = t->copy.constraints;
+  if (list.empty()) return StatusEndOfListing;
+  t->chain.assign(list.size(), ConstraintEntry{});
+  t->chainTexts.assign(list.size() * 2, std::string());
+  t->chainColumns.assign(list.size(), {});
+  for (size_t i = 0; i < list.size(); ++i) {
+    const nlohmann::json& c = list[i];
+    ConstraintEntry& e = t->chain[i];
+    std::string& name = t->chainTexts[2 * i];
+    std::string& message = t->chainTexts[2 * i + 1];
+    if (c.is_object()) {
+      name = c.value("name", std::string());
+      message = c.value("message", std::string());
+      e.kind = c.value("kind", 1);
+      if (auto cols = c.find("columns"); cols != c.end() && cols->is_array())
+        for (const auto& col : *cols)
+          t->chainColumns[i].push_back(
+              static_cast<int16_t>(col.is_string() ? t->copy.Find(col.get<std::string>()) : 0));
+    }
+    name.resize(std::min<size_t>(name.size(), NameLength));
+    e.name = name.data();
+    e.nameLength = static_cast<int16_t>(name.size());
+    e.message = message.data();
+    e.messageLength = static_cast<int32_t>(message.size());
+    e.columns = t->chainColumns[i].data();
+    e.columnCount = static_cast<int32_t>(t->chainColumns[i].size());
+    e.next = i + 1 < list.size() ? &t->chain[i + 1] : nullptr;
+  }
+  void* handle = first->table;
+  *first = t->chain.front();
+  first->table = handle;
+  first->sizeWord = ConstraintSizeWord;
+  return 0;
+}
+
+// No handle makes an index yet, so none has one to remove.
+Status IndexDelete(void* table, void*) {
+  T().Live(table, "HostIndexDelete");
+  return StatusFailed;
+}
+
+Status MemberCheck(SessionHandle, MemberRequest* request) {
+  if (!request) return StatusFailed;
+  Library* library = L().Find(Trimmed(request->libref, LibrefLength));
+  const bool longName = (request->flags & MemberLongName) != 0;
+  const int32_t length = longName ? request->longNameLength : request->nameLength;
+  const char* text = longName ? request->longName : request->name;
+  if (length < 1 || !text) return StatusMemberNameInvalid;
+  const std::string name(text, static_cast<size_t>(length));
+  S().Record("library", "member check " + Trimmed(request->libref, LibrefLength) + "." + name +
+                            (longName ? " (long name)" : ""));
+  if (!library) return StatusLibraryNotAssigned;
+  std::string type = Upper(Trimmed(request->type, TypeLength));
+  Member* m = length <= NameLength ? L().FindMember(*library, type, name) : nullptr;
+  if (!m && type == "DATA") m = L().FindMember(*library, "TABLE", name);
+  // A member the host does not know is the open's to report.
+  if (m && !m->unreadable.empty()) return StatusMemberUnreadable;
+  return library->writable ? 0 : StatusMemberShowOnly;
+}
+
+CatalogHandle ProfileCatalog() { return L().ProfileHandle(); }
+
+Status TreeNodeAnswer(void*, void*, void*) { return 0; }
+
+// One handler for the session, the host's to keep.
+CallbackHandle TreeNodeHandler() {
+  Tables& tables = T();
+  if (!tables.nodeHandler) {
+    Sim& s = S();
+    tables.nodeHandler = s.MakeHostCallback(&TreeNodeAnswer, s.HostOwnerRecord(), "host tree node handler");
+    s.AllowLiveCallback(tables.nodeHandler);
+  }
+  return tables.nodeHandler;
+}
+
+}  // namespace
+
+void BindTableServices(Sim& sim) {
+  namespace svc = host::svc;
+  sim.Bind<svc::HostTableOpen>(&TableOpen);
+  sim.Bind<svc::HostTableClose>(&TableClose);
+  sim.Bind<svc::HostTableColumnCount>(&ColumnCount);
+  sim.Bind<svc::HostTableAttribute>(&TableAttribute);
+  sim.Bind<svc::HostColumnDescribe>(&ColumnDescribe);
+  sim.Bind<svc::HostColumnUpdate>(&ColumnUpdate);
+  sim.Bind<svc::HostTableEndUpdate>(&TableEndUpdate);
+  sim.Bind<svc::HostTableTabQuery>(&TableTabQuery);
+  sim.Bind<svc::HostIndexDelete>(&IndexDelete);
+  sim.Bind<svc::HostMemberCheck>(&MemberCheck);
+  sim.Bind<svc::HostProfileCatalog>(&ProfileCatalog);
+  sim.Bind<svc::HostTreeNodeHandler>(&TreeNodeHandler);
+}
+
+}  // namespace sim

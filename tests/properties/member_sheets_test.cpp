@@ -1,0 +1,128 @@
+// The member entries (routines 16, 120 and 30): the type and host checks, the queued
+// command of style V9, and the classic dialog with its buttons by kind and its end.
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/registry.h"
+#include "module/host_calls.h"
+#include "simhost/controls/controls.h"
+#include "simhost/library/libraries.h"
+#include "tests/support/host_test.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using zoltest::CallRoutine;
+
+constexpr char kPropertiesKey[] = "CORE\\EXPLORER\\CONFIGURATION\\PROPERTIES";
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+CountedName Counted(const std::string& text) {
+  CountedName n{};
+  n.length = static_cast<int16_t>(text.size());
+  std::memcpy(n.text, text.data(), std::min<size_t>(text.size(), sizeof n.text));
+  return n;
+}
+
+class MemberSheetsTest : public zoltest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    dir_.File("class.zoldat", "rows");
+    dir_.File("class.zoldat.json", R"({"table": {"label": "Students"}})");
+    host().area<sim::Libraries>().Attach("SCHOOL", dir_.Path());
+  }
+  void SetStyle(const std::string& style) {
+    uint32_t key = 0;
+    double disposition = 0;
+    HostRegistryCreateKey(zolzu2::Session(), RegistryRootMerged, kPropertiesKey, sizeof kPropertiesKey - 1, &key,
+                          &disposition, 0);
+    HostRegistrySetValue(zolzu2::Session(), key, "Style", 5, RegistryString, style.data(),
+                         static_cast<int32_t>(style.size()), 0);
+    HostRegistryCloseKey(zolzu2::Session(), key);
+  }
+  Status Member(std::string& libref, const std::string& name, const char* type, const char* mode = nullptr) {
+    const CountedName member = Counted(name);
+    return CallRoutine<routine::PropSheetMember>(nullptr, libref.data(), &member, type, mode);
+  }
+  // The buttons' labels of the dialog of that title.
+  std::vector<std::string> Buttons(const std::string& title) {
+    std::vector<std::string> out;
+    if (const sim::SimFrame* f = host().area<sim::Frames>().Made(title))
+      for (const sim::SimControl* c : host().area<sim::Controls>().EverIn(*f))
+        if (c->cls == ClassButton) out.push_back(c->text);
+    return out;
+  }
+  zoltest::TempFolder dir_;
+};
+
+TEST_F(MemberSheetsTest, ABlankLibrefNamesWork) {
+  host().area<sim::Libraries>().CreateCatalog(*host().area<sim::Libraries>().Find("WORK"), "NOTES", nullptr);
+  std::string libref = "        ";
+  Steps("\"Work.Notes Properties\": command \";END;\"");
+  EXPECT_EQ(Member(libref, "NOTES", "CATALOG "), 0);
+  EXPECT_EQ(libref, "WORK    ");
+  EXPECT_EQ(Buttons("Work.Notes Properties"), std::vector<std::string>{"Close"});
+}
+
+TEST_F(MemberSheetsTest, TypesWithoutPropertiesAreRefusedWithAMessage) {
+  std::string libref = "SCHOOL  ";
+  Steps("answer ok");
+  EXPECT_EQ(Member(libref, "STORE", "ITEMSTOR"), StatusFailed);
+  ASSERT_FALSE(Transcript("box").empty());
+  EXPECT_NE(Transcript("box").front().find("This kind of member has no properties to show."), std::string::npos);
+}
+
+TEST_F(MemberSheetsTest, ButtonsByKindAndTheEndDecidesTheLabel) {
+  std::string libref = "school  ";
+  Steps("\"School.Class Properties\": row expand \"Label\" in 8206#1\n"
+        "type \"Pupils\"\npress \"OK\"\n"
+        "\"School.Class Properties\": press \"Cancel\"");
+  EXPECT_EQ(Member(libref, "CLASS", "DATA    "), 0);
+  EXPECT_EQ(Buttons("School.Class Properties"), (std::vector<std::string>{"OK", "Cancel"}));
+  EXPECT_EQ(Read(dir_ / "class.zoldat.json"), R"({"table": {"label": "Students"}})");
+  Steps("\"School.Class Properties\": row expand \"Label\" in 8206#1\n"
+        "type \"Pupils\"\npress \"OK\"\n"
+        "\"School.Class Properties\": press \"OK\"");
+  EXPECT_EQ(Member(libref, "CLASS", "TABLE   "), 0);
+  EXPECT_EQ(nlohmann::json::parse(Read(dir_ / "class.zoldat.json"))["table"]["label"], "Pupils");
+}
+
+TEST_F(MemberSheetsTest, ALongNameIsCheckedWholeThenRefusedByTheClassicDialog) {
+  std::string libref = "SCHOOL  ";
+  const std::string name(40, 'n');
+  char type[] = "DATA    ";
+  const MemberNameRef ref{static_cast<int16_t>(name.size()), name.data()};
+  Steps("answer ok");
+  EXPECT_EQ(CallRoutine<routine::PropSheetMemberRef>(nullptr, libref.data(), &ref, type, nullptr), StatusFailed);
+  EXPECT_TRUE(host().TranscriptHas("library", "member check SCHOOL." + name + " (long name)"));
+  EXPECT_NE(Transcript("box").front().find("longer than 32 characters"), std::string::npos);
+}
+
+TEST_F(MemberSheetsTest, StyleV9QueuesOneTokenAfterTheCheck) {
+  SetStyle("v9");
+  std::string libref = "SCHOOL  ";
+  const std::string name = "a\"b;c";
+  const MemberNameRef ref{static_cast<int16_t>(name.size()), name.data()};
+  char type[] = "DATA    ";
+  EXPECT_EQ(CallRoutine<routine::PropSheetMemberRef>(nullptr, libref.data(), &ref, type, nullptr), 0);
+  EXPECT_TRUE(host().TranscriptHas("library", "member check SCHOOL.a\"b;c"));
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"DMPROPSHEET SCHOOL  .\"a\"\"b;c\".DATA"});
+  // A refused check queues nothing.
+  std::string unknown = "NOLIB   ";
+  Steps("answer ok");
+  EXPECT_EQ(Member(unknown, "X", "DATA    "), StatusLibraryNotAssigned);
+  EXPECT_TRUE(TakeQueuedCommands().empty());
+}
+
+}  // namespace

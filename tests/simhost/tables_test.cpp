@@ -1,0 +1,266 @@
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "host/tables.h"
+#include "module/member_requests.h"
+#include "simhost/files/files.h"
+#include "simhost/library/libraries.h"
+#include "tests/support/host_test.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr char kClass[] = R"({
+  "note": "kept",
+  "table": {
+    "label": "Students", "rows": 19, "sort": [2, -1], "owner": "kept too",
+    "columns": [
+      {"name": "Name", "type": "char", "length": 8, "format": "$8.", "label": "Name", "colour": "kept"},
+      {"name": "Age", "type": "num", "length": 8, "format": "BEST12.", "informat": "F8.2"}
+    ],
+    "indexes": [{"name": "Name", "columns": ["Name"]}]
+  }
+})";
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TablesTest : public zoltest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    folder_.File("class.zoldat", "rows");
+    folder_.File("class.zoldat.json", kClass);
+  }
+  sim::Libraries& libraries() { return host().area<sim::Libraries>(); }
+  sim::Library* Attach(bool readOnly = false) {
+    sim::LibraryTraits traits;
+    traits.readOnly = readOnly;
+    return libraries().Attach("SCHOOL", folder_.Path(), traits);
+  }
+  void* Open(const char* name, uint32_t word, Status expected = 0) {
+    MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("SCHOOL  ", name, static_cast<int32_t>(std::strlen(name)),
+                                                        "        ", word);
+    void* table = nullptr;
+    EXPECT_EQ(HostTableOpen(&table, &r), expected) << name;
+    return table;
+  }
+  std::string Label(void* table) {
+    TableLabelText label{};
+    EXPECT_EQ(HostTableAttribute(table, TableLabel, &label), 0);
+    return std::string(label.text, static_cast<size_t>(label.length));
+  }
+  static void SetLabel(void* table, const std::string& text, Status expected = 0) {
+    TableLabelText label{};
+    label.length = static_cast<int16_t>(text.size());
+    std::memcpy(label.text, text.data(), text.size());
+    EXPECT_EQ(HostTableAttribute(table, TableSetLabel, &label), expected);
+  }
+  zoltest::TempFolder folder_;
+};
+
+TEST_F(TablesTest, ABadDescriptionIsReportedAtLoadAndTheMemberListedButNeverOpened) {
+  const struct {
+    const char* description;
+    const char* reason;
+  } cases[] = {
+      {R"({"table": {"columns": [{"name": "Age"}, {"name": "AGE"}]}})", "repeated"},
+      {R"({"table": {"columns": [{"name": "Age"}], "sort": [2]}})", "lacks"},
+      {R"({"table": {"columns": [{"name": "Age", "type": "date"}]}})", "type"},
+      {R"({"table": )", "valid JSON"},
+      {R"(["table"])", "object"},
+  };
+  for (const auto& c : cases) {
+    zoltest::TempFolder folder;
+    folder.File("bad.zoldat");
+    folder.File("bad.zoldat.json", c.description);
+    const size_t before = host().DataProblems().size();
+    sim::Library* library = libraries().Attach("BAD" + std::to_string(before), folder.Path());
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(host().DataProblems().size(), before + 1) << c.description;
+    EXPECT_NE(host().DataProblems().back().reason.find(c.reason), std::string::npos)
+        << host().DataProblems().back().reason;
+    ASSERT_NE(libraries().FindMember(*library, "DATA", "BAD"), nullptr);
+    const std::string libref8 = (library->libref + "        ").substr(0, 8);
+    MemberOpenRequest r = zolzu2::MakeMemberOpenRequest(libref8.c_str(), "BAD", 3, "DATA    ", TableOpenRead);
+    void* table = nullptr;
+    EXPECT_EQ(HostTableOpen(&table, &r), StatusMemberUnreadable);
+    EXPECT_EQ(table, nullptr);
+    EXPECT_EQ(Read(folder / "bad.zoldat.json"), c.description);
+  }
+}
+
+TEST_F(TablesTest, ACommittedLabelIsWrittenWithEveryUnknownKeyKept) {
+  Attach();
+  void* table = Open("class", TableOpenUpdate);
+  ASSERT_NE(table, nullptr);
+  SetLabel(table, "Pupils   ");
+  // A reader sees the member as it was until the write.
+  void* reader = Open("CLASS", TableOpenRead);
+  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  EXPECT_EQ(Label(reader), "Students");
+  const Json written = Json::parse(Read(folder_ / "class.zoldat.json"));
+  EXPECT_EQ(written["table"]["label"], "Pupils");
+  EXPECT_EQ(written["note"], "kept");
+  EXPECT_EQ(written["table"]["owner"], "kept too");
+  EXPECT_EQ(written["table"]["columns"][0]["colour"], "kept");
+  EXPECT_EQ(written["table"]["columns"][1]["format"], "BEST12.");
+  EXPECT_EQ(written["table"]["columns"][1]["informat"], "F8.2");
+  EXPECT_EQ(written["table"]["sort"], Json::parse("[2, -1]"));
+  for (void* t : {table, reader}) EXPECT_EQ(HostTableClose(t, 0), 0);
+  void* again = Open("class", TableOpenRead);
+  EXPECT_EQ(Label(again), "Pupils");
+  HostTableClose(again, 0);
+}
+
+TEST_F(TablesTest, NothingCommittedOrAFailedWriteLeavesTheDescriptionAsItWas) {
+  Attach();
+  void* table = Open("CLASS", TableOpenUpdate);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  SetLabel(table, "Dropped");
+  EXPECT_EQ(HostTableEndUpdate(table, 0), 0);
+  HostTableClose(table, 0);
+  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), kClass);
+
+  table = Open("CLASS", TableOpenUpdate);
+  SetLabel(table, "Lost");
+  host().area<sim::Files>().FailPath(folder_ / "class.zoldat.json", sim::FileOp::Create, EIO);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), StatusMemberWriteFailed);
+  HostTableClose(table, 0);
+  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), kClass);
+  void* reader = Open("CLASS", TableOpenRead);
+  EXPECT_EQ(Label(reader), "Students");
+  HostTableClose(reader, 0);
+}
+
+TEST_F(TablesTest, OpenWordsAndUpdateRefusals) {
+  Attach(true);
+  EXPECT_EQ(Open("CLASS", TableOpenUpdate, StatusLibraryReadOnly), nullptr);
+  void* read = Open("CLASS", TableOpenRead);
+  SetLabel(read, "No", StatusLibraryReadOnly);
+  EXPECT_EQ(Open("CLASS", 1, StatusFailed), nullptr);
+  EXPECT_EQ(TakeFaults().size(), 1u);
+  HostTableClose(read, 0);
+  libraries().Deassign("SCHOOL");
+
+  Attach();
+  void* first = Open("CLASS", TableOpenUpdateShort);
+  EXPECT_EQ(Open("CLASS", TableOpenUpdate, StatusTableBusy), nullptr);
+  void* exists = Open("CLASS", TableOpenExistsTest);
+  HostTableClose(first, 0);
+  void* second = Open("CLASS", TableOpenUpdate);
+  EXPECT_NE(second, nullptr);
+  for (void* t : {exists, second}) HostTableClose(t, 0);
+}
+
+TEST_F(TablesTest, AnEmptyNameOpensTheSessionsLastDataMember) {
+  Attach();
+  HostTableClose(Open("class", TableOpenRead), 0);
+  MemberOpenRequest r{};
+  r.openFlags = TableOpenRead;
+  r.position = -1;
+  r.one = 1;
+  std::memset(r.member.libref, ' ', 8);
+  void* table = nullptr;
+  ASSERT_EQ(HostTableOpen(&table, &r), 0);
+  EXPECT_EQ(std::string(r.member.libref, 8), "SCHOOL  ");
+  EXPECT_EQ(std::string(r.member.name, static_cast<size_t>(r.member.nameLength)), "CLASS");
+  HostTableClose(table, 0);
+}
+
+TEST_F(TablesTest, InformationColumnsAndTheirUpdate) {
+  Attach();
+  void* table = Open("CLASS", TableOpenUpdate);
+  int32_t count = 0;
+  ASSERT_EQ(HostTableColumnCount(table, &count), 0);
+  EXPECT_EQ(count, 2);
+  TableInfoRecord info{};
+  ASSERT_EQ(HostTableAttribute(table, TableInfo, &info), 0);
+  EXPECT_EQ(info.rows, 19);
+  EXPECT_EQ(info.columns, 2);
+  ASSERT_EQ(info.sortCount, 2);
+  EXPECT_EQ(info.sort[1], -1);
+  EXPECT_EQ(std::string(info.type, 8), "DATA    ");
+  int32_t indexes = 0, constraints = 0;
+  HostTableAttribute(table, TableIndexCount, &indexes);
+  HostTableAttribute(table, TableConstraintCount, &constraints);
+  EXPECT_EQ(indexes, 1);
+  EXPECT_EQ(constraints, 0);
+
+  ColumnDescription* age = nullptr;
+  ASSERT_EQ(HostColumnDescribe(table, 2, &age), 0);
+  EXPECT_EQ(std::string(age->name, static_cast<size_t>(age->nameLength)), "Age");
+  EXPECT_EQ(std::string(age->format, static_cast<size_t>(age->formatLength)), "BEST");
+  EXPECT_EQ(age->formatWidth, 12);
+  EXPECT_EQ(age->informatDecimals, 2);
+  EXPECT_EQ(StatusCode(HostColumnDescribe(table, 3, &age)), StatusCode(StatusNoSuchColumn));
+  ASSERT_EQ(HostColumnDescribe(table, 2, &age), 0);
+  // A rename onto another column's name is refused; a new name and label are taken.
+  std::memcpy(age->name, "NAME", 4);
+  age->nameLength = 4;
+  EXPECT_EQ(HostColumnUpdate(table, 2, age), StatusFailed);
+  std::memcpy(age->name, "Years", 5);
+  age->nameLength = 5;
+  std::memcpy(age->label, "In years", 8);
+  age->labelLength = 8;
+  EXPECT_EQ(HostColumnUpdate(table, 2, age), 0);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  HostTableClose(table, 0);
+  const Json written = Json::parse(Read(folder_ / "class.zoldat.json"));
+  EXPECT_EQ(written["table"]["columns"][1]["name"], "Years");
+  EXPECT_EQ(written["table"]["columns"][1]["label"], "In years");
+}
+
+TEST_F(TablesTest, CopiesRenamesAndDeletesCarryTheDescription) {
+  sim::Library* library = Attach();
+  sim::Member* member = libraries().FindMember(*library, "DATA", "CLASS");
+  ASSERT_EQ(libraries().CopyMember(*member, *library, "COPY"), 0);
+  EXPECT_EQ(Read(folder_ / "copy.zoldat"), "rows");
+  EXPECT_EQ(Read(folder_ / "copy.zoldat.json"), kClass);
+  ASSERT_EQ(libraries().RenameMember(*library, *libraries().FindMember(*library, "DATA", "CLASS"), "PUPILS"), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "class.zoldat.json"));
+  void* table = Open("PUPILS", TableOpenRead);
+  EXPECT_EQ(Label(table), "Students");
+  // An open table cannot be deleted from under its handle.
+  EXPECT_EQ(libraries().DeleteMember(*library, *libraries().FindMember(*library, "DATA", "PUPILS")),
+            StatusMemberBusy);
+  HostTableClose(table, 0);
+  ASSERT_EQ(libraries().DeleteMember(*library, *libraries().FindMember(*library, "DATA", "PUPILS")), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "pupils.zoldat.json"));
+
+  // In memory, the description goes with the copy too.
+  sim::Library& work = *libraries().Find("WORK");
+  ASSERT_EQ(libraries().CopyMember(*libraries().FindMember(*library, "DATA", "COPY"), work, "CLASS"), 0);
+  MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("WORK    ", "CLASS", 5, "DATA    ", TableOpenRead);
+  void* memory = nullptr;
+  ASSERT_EQ(HostTableOpen(&memory, &r), 0);
+  EXPECT_EQ(Label(memory), "Students");
+  HostTableClose(memory, 0);
+}
+
+TEST_F(TablesTest, AMemberWithoutADescriptionIsAnEmptyTableUntilAWrite) {
+  folder_.File("empty.zolview");
+  Attach();
+  void* table = Open("EMPTY", TableOpenUpdate);
+  int32_t count = -1;
+  HostTableColumnCount(table, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(Label(table), "");
+  SetLabel(table, "Now described");
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  HostTableClose(table, 0);
+  EXPECT_EQ(Json::parse(Read(folder_ / "empty.zolview.json"))["table"]["label"], "Now described");
+}
+
+}  // namespace
