@@ -31,6 +31,7 @@ struct HostCatalog {
   uint32_t mode = 0;
   int serial = 0;
   bool closed = false;
+  bool hostsOwn = false;  // the profile catalog the host keeps open: no caller closes it
 };
 
 namespace sim {
@@ -58,6 +59,8 @@ struct CatalogEntry {
   std::vector<std::string> lines;
   std::optional<StoredList> lists;  // the entry's tree of named lists, when it has one
   std::string extra;  // the seed's fields the host does not use, as a JSON object; or empty
+  // When the seed gives them ("YYYY-MM-DD HH:MM:SS"), in seconds; else the seeding's time.
+  std::optional<int64_t> created, modified;
 };
 
 }  // namespace sim
@@ -86,6 +89,9 @@ struct HostCatalogEntry {
   std::string description;
   size_t next = 0;  // the record a read gives next
   std::optional<sim::StoredList> lists;
+  std::optional<std::string> extra;  // the stored entry's further facts, JSON
+  int64_t created = 0, modified = 0;
+  std::optional<std::string> newDescription;  // set in EntryUpdate mode, written at the close
 };
 
 namespace sim {
@@ -193,6 +199,9 @@ class Libraries : public Area {
   // Makes an empty catalog, its database in the library's folder when it has one.
   Status CreateCatalog(Library& library, const std::string& name, Member** out);
 
+  // The names and types of a catalog member's entries (type empty: every type).
+  Status EntryNamesAndTypes(Library& library, const std::string& catalog, const std::string& type,
+                            std::vector<std::pair<std::string, std::string>>* out);
   // HostCatalogOpen and HostCatalogClose.
   int32_t OpenCatalog(const CatalogOpenRequest& request, HostCatalog** out);
   Status CloseCatalog(HostCatalog* catalog);
@@ -216,7 +225,15 @@ class Libraries : public Area {
   Status DeleteEntry(const EntryRequest& request);
   Status CopyEntry(const EntryRequest& source, const EntryRequest& target);
   Status RenameEntry(const EntryRequest& from, const EntryRequest& to);
-  Status SetEntryDescription(const EntryRequest& request, std::string_view description);
+  // Sets the description an entry open in EntryUpdate mode writes when it closes.
+  Status SetEntryDescription(HostCatalogEntry* entry, std::string_view description);
+  // Closes the handle without writing what was set in it.
+  Status AbandonEntry(HostCatalogEntry* entry);
+  // The facts of an open entry by item (HostCatalogEntryAttr).
+  Status EntryItem(HostCatalogEntry* entry, int32_t item, void* answer);
+  // HostCatalogQuery and HostProfileCatalog.
+  Status QueryCatalog(HostCatalog* catalog, int32_t mode, void* answer);
+  HostCatalog* ProfileCatalogHandle();
 
   // The open catalog a handle names; null, with a fault naming the service, for anything
   // else.
