@@ -121,10 +121,12 @@ Status PropSheetCatalogEntry(HostFrame* window, const char* libref, const void* 
   LibraryItemRef item{};
   std::memcpy(item.libref, libref, LibrefLength);
   UpcaseInPlace(item.libref, LibrefLength);
+  // Past its length a counted name holds nothing of the name: blanks there, as the
+  // title's fields show them.
   item.nameLength = catalogName.length;
-  std::memcpy(item.name, catalogName.text, NameLength);
+  CopyBlankPadded(catalogName.text, catalogName.length, item.name, NameLength);
   item.entryLength = entryName.length;
-  std::memcpy(item.entryName, entryName.text, NameLength);
+  CopyBlankPadded(entryName.text, entryName.length, item.entryName, NameLength);
   std::memcpy(item.type, type, TypeLength);
 
   LibraryInfo info{};
