@@ -10,6 +10,7 @@
 #include "host/entries.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
+#include "properties/catalog_tab.h"
 #include "properties/entry_page.h"
 #include "simhost/commands/commands.h"
 #include "simhost/controls/property_tree.h"
@@ -274,6 +275,40 @@ TEST_F(EntryPageTest, TheWriteBackRunsWithoutADialog) {
   EXPECT_EQ(zolzu2::WriteEntryDescription(frame(), names, refused), StatusFailed);
   EXPECT_EQ(Description("A"), "told");
   EXPECT_FALSE(Transcript("return-code").empty());
+}
+
+// The CATALOG member tab's rows, shown in the pane of an entry page's tree (the member
+// control that holds the tab in the dialog is another issue's): three rows, the second
+// count being the entries whose type has no icon, each type asked once.
+TEST_F(EntryPageTest, TheCatalogTabCountsEntriesOfTypesWithoutAnIcon) {
+  ASSERT_EQ(Create("CATS", "A"), 0);
+  ControlHandle* tree = &Tree().handle;
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, "PLAIN   ", 8);
+  request.name = CountedName{4, "CATS"};
+  request.mode = CatalogRead;
+  CatalogHandle catalog = nullptr;
+  ASSERT_EQ(HostCatalogOpen(&request, &catalog), 0);
+  const auto rows = [&] {
+    std::vector<std::string> out;
+    for (const sim::ListRow& r : Tree().props->current->pane->rows) out.push_back(r.cells.at(0) + "|" + r.cells.at(1));
+    return out;
+  };
+  ASSERT_EQ(HostSetEntryTypeIcon("SOURCE  ", 12, 0), 0);
+  EXPECT_EQ(zolzu2::CatalogTabEvent(tree, prop::NodeFill, catalog), 0);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Libref|PLAIN   ", "Catalog|CATS", "Entries|5 in all, 2 of types without an icon"}));
+  ASSERT_EQ(HostSetEntryTypeIcon("FORMAT  ", 13, 0), 0);
+  EXPECT_EQ(zolzu2::CatalogTabEvent(tree, prop::NodeFill, catalog), 0);  // again: no second set of rows
+  EXPECT_EQ(rows().back(), "Entries|5 in all, 0 of types without an icon");
+  host().FailService<svc::HostMemberLookup>(1);
+  ASSERT_EQ(HostSetEntryTypeIcon("FORMAT  ", NoIcon, 0), 0);
+  EXPECT_EQ(zolzu2::CatalogTabEvent(tree, prop::NodeFill, catalog), 0);  // no list: counted 0
+  EXPECT_EQ(rows().back(), "Entries|5 in all, 0 of types without an icon");
+  host().FailService<svc::HostCatalogQuery>(1);
+  EXPECT_EQ(zolzu2::CatalogTabEvent(tree, prop::NodeFill, catalog), StatusFailed);
+  EXPECT_EQ(rows().size(), 3u);  // the list keeps what it showed
+  EXPECT_EQ(zolzu2::CatalogTabEvent(tree, prop::NodeGone, catalog), StatusFailed);
+  EXPECT_EQ(HostCatalogClose(catalog, 0), 0);
 }
 
 }  // namespace
