@@ -358,8 +358,12 @@ Status RenameCatalogEntry(HostFrame* window, const char* libref, const CountedNa
   // Once renamed, a later step's failure is what the caller hears: the rename stands.
   Status after = 0;
   if (description) {
-    const EntryRequest request = EntryRequestOf(opened.get(), renamed, type, EntryRead, false);
-    after = HostCatalogEntrySetAttr(&request, 0, EntryItemDescription, description);
+    EntryRequest request = EntryRequestOf(opened.get(), renamed, type, EntryUpdate, false);
+    OpenEntry entry;
+    after = entry.Open(&request);
+    if (after == 0) after = HostCatalogEntrySetAttr(0, entry.get(), EntryItemDescription, description);
+    // The description is written when the entry closes.
+    if (const Status closed = entry.Commit(); after == 0) after = closed;
     if (after != 0) {
       ShowStatus(window, after);
     } else {

@@ -15,7 +15,10 @@ using EntryHandle = HostCatalogEntry*;
 enum EntryOpenMode : uint32_t {
   EntryRead = 1,
   EntryWrite = 2,  // a new content that replaces the entry when it is closed whole
-  EntryCopyTarget = 8,  // the target of HostCatalogEntryCopy, in a catalog open for update
+  // Read, and its items set: what was set is written when the handle closes.  Only in a
+  // library that may be changed.
+  EntryUpdate = 8,
+  EntryCopyTarget = EntryUpdate,  // the target of HostCatalogEntryCopy, in a catalog open for update
 };
 
 // Entries of lines (SOURCE, LOG, OUTPUT, ...) are stored in record format 5, records
@@ -55,13 +58,33 @@ inline constexpr uint16_t LineRecordKind = 145;
 // keeps the entry as it was before the open.
 inline constexpr int32_t EntryCloseDiscard = 1;
 
-// An item of an entry, as HostCatalogEntryAttr answers it.
-inline constexpr int32_t EntryItemDescription = 5;
+// The items of an entry HostCatalogEntryAttr answers, each into its own record.
+inline constexpr int32_t EntryItemDescription = 5;  // EntryItemText
+inline constexpr int32_t EntryItemFacts = 8;        // EntryFactsRecord
+inline constexpr int32_t EntryItemCreated = 9;      // double: seconds, as the host's date-times
+inline constexpr int32_t EntryItemModified = 10;    // double
+inline constexpr int32_t EntryItemSize = 14;        // EntrySizeRecord
 inline constexpr int32_t EntryItemTextMax = 256;
 struct EntryItemText {
   uint16_t length;
   char text[EntryItemTextMax];
 };
+struct EntryFactsRecord {
+  uint8_t reserved0[0x32];
+  int16_t number;  // 0 when the entry has none
+  uint8_t reserved1[12];
+};
+static_assert(offsetof(EntryFactsRecord, number) == 0x32 && sizeof(EntryFactsRecord) == 64);
+// The entry's space: `blockCount` blocks of `blockSize` bytes, the last holding
+// `lastBlockUsed`; no blocks for an empty entry.
+struct EntrySizeRecord {
+  uint32_t reserved0;
+  uint32_t blockSize;
+  uint32_t blockCount;
+  uint32_t lastBlockUsed;
+};
+static_assert(offsetof(EntrySizeRecord, blockSize) == 4 && offsetof(EntrySizeRecord, blockCount) == 8 &&
+              offsetof(EntrySizeRecord, lastBlockUsed) == 12);
 
 // HostCatalogEntryRead past the last record.  Compared after StatusCodeMask.
 inline constexpr Status StatusEndOfEntry = 0x1c00a;
@@ -73,7 +96,7 @@ inline constexpr Status StatusEntryNotReplaced = static_cast<Status>(0x8001c009u
 // A copy or a rename found an entry of the target's name and type; nothing was changed.
 inline constexpr Status StatusEntryExists = static_cast<Status>(0x8001c00cu);
 
-// An entry's description as the rename and HostCatalogEntrySetAttr take it.
+// An entry's description as HostCatalogEntrySetAttr takes it.
 inline constexpr int32_t DescriptionLength = EntryItemTextMax;
 struct DescriptionRecord {
   int16_t length;  // 0 to DescriptionLength

@@ -27,6 +27,25 @@ struct CatalogOpenRequest {
 static_assert(offsetof(CatalogOpenRequest, name) == 8 && offsetof(CatalogOpenRequest, mode) == 312);
 static_assert(sizeof(CatalogOpenRequest) == 368);
 
+// HostCatalogQuery modes.
+enum CatalogQueryMode : int32_t {
+  CatalogQueryInfo = 1,
+  CatalogQueryAccess = 5,
+  CatalogQueryDescription = 7,
+};
+
+// What HostCatalogQuery answers for CatalogQueryInfo.  `name` is laid out as a
+// CountedName, so it can name the catalog to the host again.
+struct CatalogInfoRecord {
+  char libref[LibrefLength];  // blank padded
+  CountedName name;
+  uint8_t reserved0[262];
+  int32_t entryCount;
+  uint8_t reserved1[60];
+};
+static_assert(offsetof(CatalogInfoRecord, name) == 8 && offsetof(CatalogInfoRecord, entryCount) == 304);
+static_assert(sizeof(CatalogInfoRecord) == 368);
+
 // A listing of a catalog's entries of one type; only the host reads it.
 struct HostCatalogDir;
 using CatalogDirHandle = HostCatalogDir*;
@@ -41,11 +60,14 @@ struct CatalogDirRecord {
 static_assert(offsetof(CatalogDirRecord, nameLength) == 32 && offsetof(CatalogDirRecord, type) == 34);
 static_assert(sizeof(CatalogDirRecord) == 48);
 
-// A name HostMemberLookup found: a chain of nodes from the caller's pool.
+// A name HostMemberLookup found, with its type: a chain of nodes from the caller's pool,
+// or from the host.
 struct LookupName {
   LookupName* next;
   CountedName name;
+  char type[TypeLength];  // blank padded
 };
+static_assert(offsetof(LookupName, name) == 8 && offsetof(LookupName, type) == 42);
 
 // A member as the host's member services, the table open and the member copy take it.
 // The builder zero-fills it and upper-cases the libref and the type; a TABLE member goes

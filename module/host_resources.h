@@ -77,14 +77,14 @@ class OpenEntry {
   // HostCatalogEntryOpen's status; StatusFailed when the host answered 0 with no entry.
   Status Open(EntryRequest* request) {
     Close();
-    write_ = request->mode == EntryWrite;
+    write_ = request->mode == EntryWrite || request->mode == EntryUpdate;
     const Status s = HostCatalogEntryOpen(request, &entry_);
     if (s != 0) entry_ = nullptr;
     return s == 0 && entry_ == nullptr ? StatusFailed : s;
   }
   EntryHandle get() const { return entry_; }
   explicit operator bool() const { return entry_ != nullptr; }
-  // Closes keeping what was written: the host's answer says whether the entry was
+  // Closes keeping what was written or set: the host's answer says whether the entry was
   // replaced.  0 when nothing is open.
   Status Commit() { return Close(0); }
   // Closes dropping what was written.

@@ -34,6 +34,8 @@ constexpr ClassicButton kCloseButton[] = {{{msg::ExplorerSet, 262}, &EndButtonCa
 constexpr msg::MessageId kRootNode{msg::ExplorerSet, 86};
 constexpr int32_t kRootNodeKind = 2;
 constexpr char kSuffixVariable[] = "__EXECUTIVE_SUFFIX";
+constexpr ClassicButton kOkCancelButtons[] = {{{msg::ExplorerSet, 78}, &EndButtonCallback},
+                                              {{msg::ExplorerSet, 79}, &CancelButtonCallback}};
 
 ControlAttribute TextAlt(int16_t code, const char* text, int64_t length) {
   ControlAttribute a = AttrStr(code, text, length);
@@ -145,7 +147,8 @@ Status ClassicDialog::MakeButtons(HostOwner* owner) {
     if (!labels[i]) made = StatusFailed;
   }
   const CellSize cell = dialog_.cell();
-  for (int32_t i = 0; i < ButtonCount() && made == 0; ++i) {
+  for (int32_t k = 0; k < ButtonCount() && made == 0; ++k) {
+    const int32_t i = kind_.buttonsMadeLastFirst ? ButtonCount() - 1 - k : k;
     const int32_t length = MessageText(labels[i], kLabelCapacity, buttons_[i].label);
     const ControlAttribute label = TextAlt(attr::Text, labels[i], length);
     const ControlAttribute layout = AttrI16(attr::Layout, 1);
@@ -267,6 +270,7 @@ Status ClassicDialog::Run() {
 const ClassicDialogKind kLibraryDialog{.ownerCreatesFrame = true,
                                        .windowStyle = kClientStyle,
                                        .buttons = kCloseButton,
+                                       .buttonsMadeLastFirst = false,
                                        .labelBeforeLayout = false,
                                        .pageClass = ClassLibraryProperties,
                                        .firstControl = prop::FirstControl,
@@ -278,6 +282,7 @@ const ClassicDialogKind kLibraryDialog{.ownerCreatesFrame = true,
 const ClassicDialogKind kFilerefDialog{.ownerCreatesFrame = true,
                                        .windowStyle = kClientStyle,
                                        .buttons = kCloseButton,
+                                       .buttonsMadeLastFirst = false,
                                        .labelBeforeLayout = false,
                                        .pageClass = ClassFilerefProperties,
                                        .firstControl = prop::FirstControl,
@@ -320,6 +325,17 @@ int32_t AppendExecutiveSuffix(char* title, int32_t length, int32_t capacity) {
                      {" ", 1},
                      {suffix ? suffix->value : "", suffix ? suffix->length : 0}});
 }
+
+const ClassicDialogKind kEntryDialog{.ownerCreatesFrame = false,
+                                     .windowStyle = 0,
+                                     .buttons = kOkCancelButtons,
+                                     .buttonsMadeLastFirst = true,
+                                     .labelBeforeLayout = true,
+                                     .pageClass = ClassEntryProperties,
+                                     .firstControl = prop::Tree,
+                                     .fullLoop = false,
+                                     .busyAroundBuild = true,
+                                     .buttonRow = ClassicButtonRow::ByMode};
 
 Status ClassicPropertyDialog(const ClassicDialogSpec& spec) {
   if (!spec.kind) return StatusFailed;

@@ -29,6 +29,7 @@ struct ClassicDialogKind {
   bool ownerCreatesFrame;  // the frame's creator: the owner, else the session
   uint32_t windowStyle;    // given when the client window is made
   std::span<const ClassicButton> buttons;  // one, or OK then Cancel
+  bool buttonsMadeLastFirst;  // made from the rightmost button to the first
   bool labelBeforeLayout;  // the button list gives its label (43) before 118
   int32_t pageClass;
   int16_t firstControl;  // the inner control's attribute for the first focus entry
@@ -42,6 +43,7 @@ extern const ClassicDialogKind kLibraryDialog;
 extern const ClassicDialogKind kFilerefDialog;
 extern const ClassicDialogKind kMemberDialog;
 extern const ClassicDialogKind kDataMemberDialog;
+extern const ClassicDialogKind kEntryDialog;
 
 struct ClassicDialogSpec {
   const ClassicDialogKind* kind = nullptr;

@@ -136,7 +136,7 @@ Status OpenCatalog(MemberPage& p, HostFrame* frame) {
   const PageNames& n = p.head.names;
   // The host keeps the profile catalog open: its handle is lent, never opened or closed.
   if (IsProfileCatalog(n)) {
-    p.member = HostProfileCatalog();
+    p.member = HostProfileCatalog(Session());
     p.borrowedCatalog = true;
     return p.member ? 0 : Refuse(frame, StatusMemberNotFound);
   }

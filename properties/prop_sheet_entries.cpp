@@ -1,13 +1,14 @@
 // The property entries of libraries, file references and catalog entries: each decides
 // between the styles first.  With style V9 it queues its DMPROPSHEET command; otherwise
-// the library and fileref entries run a classic property dialog.  The catalog-entry
-// dialog is not built yet and answers StatusNotSupported.
+// it runs a classic property dialog.
+#include <algorithm>
 #include <cstring>
 
 #include "host/files.h"
 #include "host/library.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
+#include "module/pool_memory.h"
 #include "module/prop_sheet_style.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -28,6 +29,8 @@ bool QueuedStyle() {
 bool SheetOfItsOwn(const char* fileref8) { return fileref8[0] == '#' || fileref8[0] == '$'; }
 
 constexpr uint32_t kDefaultFileIcon = 3;
+// "libref.catalog.entry.type" with the fields' blanks: 8 + 32 + 32 + 8 and three dots.
+constexpr int32_t kEntryTitleCapacity = 83;
 constexpr char kLibraryType[] = "LIBRARY ";
 
 ControlAttribute NameAttribute(const char* name8) {
@@ -105,11 +108,62 @@ Status PropSheetFileref(HostFrame* window, const char* fileref) {
 Status PropSheetCatalogEntry(HostFrame* window, const char* libref, const void* catalog, const void* entry,
                              const char* type) {
   if (!libref || !catalog || !entry || !type) return StatusFailed;
-  if (!QueuedStyle()) return StatusNotSupported;
-  char command[PropSheetCommandMax + 1];
-  return QueueSheetCommand(window, command,
-                           EntrySheetCommand(libref, *static_cast<const CountedName*>(catalog),
-                                             *static_cast<const CountedName*>(entry), type, command, sizeof command));
+  const auto& catalogName = *static_cast<const CountedName*>(catalog);
+  const auto& entryName = *static_cast<const CountedName*>(entry);
+  if (QueuedStyle()) {
+    char command[PropSheetCommandMax + 1];
+    return QueueSheetCommand(window, command, EntrySheetCommand(libref, catalogName, entryName, type, command, sizeof command));
+  }
+  // A name the host could not read back is refused, never cut.
+  if (catalogName.length < 0 || catalogName.length > NameLength || entryName.length < 0 ||
+      entryName.length > NameLength)
+    return StatusFailed;
+  LibraryItemRef item{};
+  std::memcpy(item.libref, libref, LibrefLength);
+  UpcaseInPlace(item.libref, LibrefLength);
+  // Past its length a counted name holds nothing of the name: blanks there, as the
+  // title's fields show them.
+  item.nameLength = catalogName.length;
+  CopyBlankPadded(catalogName.text, catalogName.length, item.name, NameLength);
+  item.entryLength = entryName.length;
+  CopyBlankPadded(entryName.text, entryName.length, item.entryName, NameLength);
+  std::memcpy(item.type, type, TypeLength);
+
+  LibraryInfo info{};
+  std::memcpy(info.libref, item.libref, LibrefLength);
+  if (HostLibraryCheck(Session(), &info) != 0) {
+    MessageBoxCatalog(window, msg::ExplorerSet, 92, 1, 94, BoxIconStop);
+    HostSetBusy(8, 0);
+    return StatusFailed;
+  }
+
+  // The title shows the names as names read: a capital, then lower case.
+  LibraryItemRef shown = item;
+  HostLowerCaseTail(shown.libref, LibrefLength);
+  HostLowerCaseTail(shown.type, TypeLength);
+  if (shown.nameLength > 0) HostLowerCase(shown.name, shown.nameLength);
+  if (shown.entryLength > 0) HostLowerCase(shown.entryName, shown.entryLength);
+  MemoryPool* pool = (window && window->owner ? window->owner : &Session()->owner)->pool;
+  auto* title = static_cast<char*>(AllocatorAlloc(pool, kEntryTitleCapacity, PoolFlagsRecord));
+  if (!title) return StatusFailed;
+  const Insert parts[] = {ins::Field(shown.libref, LibrefLength), ins::Field(shown.name, NameLength),
+                          ins::Field(shown.entryName, NameLength), ins::Field(shown.type, TypeLength)};
+  const int32_t n = HostFormatText(title, kEntryTitleCapacity, "%8b.%32b.%32b.%8b", parts, 4);
+  char insert[kEntryTitleCapacity];
+  const int32_t titleLength = std::clamp(n, 0, kEntryTitleCapacity);
+  std::memcpy(insert, title, static_cast<size_t>(titleLength));
+  PoolFree(pool, title);
+
+  ControlAttribute names[] = {AttrStr(prop::Libref, item.libref, TrimmedLength(item.libref, LibrefLength)),
+                              AttrStr(prop::MemberName, item.name, item.nameLength),
+                              AttrStr(prop::EntryName, item.entryName, item.entryLength),
+                              AttrStr(prop::Type, item.type, TrimmedLength(item.type, TypeLength))};
+  for (ControlAttribute& a : names) a.valueType = AttrTextAlt;
+  return ClassicPropertyDialog({.kind = &kEntryDialog,
+                                .parent = window,
+                                .titleInsert = ins::Text(insert, titleLength),
+                                .icon = static_cast<uint32_t>(HostLookupEntryTypeIcon(item.type, 0)),
+                                .pageNames = names});
 }
 
 }  // namespace zolzu2

@@ -97,6 +97,12 @@ Status SetUpListPane(ControlHandle* control, int32_t headingCapacity) {
   return 0;
 }
 
+Status SetUpLabelValuePane(ControlHandle* control, int32_t headingCapacity) {
+  ControlAttribute view = AttrInt(attr::ViewMode, 2);
+  ControlSetAttributes(control, &view, 1);
+  return SetUpListPane(control, headingCapacity);
+}
+
 PaneOfEvent PaneOf(ControlHandle* control) {
   ControlAttribute ask[] = {AttrQuery(prop::ListPane, AttrPointer), AttrQuery(prop::Window, AttrPointer)};
   ControlGetAttributes(control, ask, 2);

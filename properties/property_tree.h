@@ -32,6 +32,8 @@ Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpe
 // Event NodeSetUp: the node's list pane gets its two columns, label and value, the first
 // half the pane's width.  Answers 0; a heading that cannot be had ends it early.
 Status SetUpListPane(ControlHandle* control, int32_t headingCapacity);
+// The same, with the property tree's list option (attribute 105) set to 2 first.
+Status SetUpLabelValuePane(ControlHandle* control, int32_t headingCapacity);
 
 // What a fill needs of the control that raised the event; null where it answers none.
 struct PaneOfEvent {

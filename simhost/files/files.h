@@ -75,6 +75,8 @@ class Files : public Area {
   HostFolderEntry* MakeListing(std::vector<HostFolderEntry> entries, std::string paths);
   // A list of member matches; each detail text is pointed at by its item.
   MemberMatchItem* MakeMatchList(std::vector<MemberMatchItem> items, std::vector<std::string> details);
+  // The host's chain of entry names a lookup gives (null when there are none).
+  LookupName* MakeLookupList(std::vector<LookupName> names);
   Status FreeListing(const void* head);
   // The entries of a folder as the host's listing reads them (a link is a file), in the
   // file system's order, "." and ".." left out: name and whether it is a folder.
@@ -147,6 +149,7 @@ class Files : public Area {
     std::string paths;
     std::vector<MemberMatchItem> matches;
     std::vector<std::string> details;
+    std::vector<LookupName> names;
   };
   Sim& sim_;
   void* savedDirectory_;

@@ -184,6 +184,16 @@ MemberMatchItem* Files::MakeMatchList(std::vector<MemberMatchItem> items, std::v
   return head;
 }
 
+LookupName* Files::MakeLookupList(std::vector<LookupName> names) {
+  if (names.empty()) return nullptr;
+  LookupName* head = names.data();
+  Listing& l = listings_[head];
+  l.names = std::move(names);
+  for (size_t i = 0; i + 1 < l.names.size(); ++i) l.names[i].next = &l.names[i + 1];
+  l.names.back().next = nullptr;
+  return head;
+}
+
 Status Files::FreeListing(const void* head) {
   if (listings_.erase(head)) return 0;
   sim_.Fault("free of something that is not a listing the host made");
@@ -196,7 +206,7 @@ int32_t Files::CountListing(const void* head) const {
     sim_.Fault("count of something that is not a listing the host made");
     return 0;
   }
-  return static_cast<int32_t>(it->second.entries.size() + it->second.matches.size());
+  return static_cast<int32_t>(it->second.entries.size() + it->second.matches.size() + it->second.names.size());
 }
 
 void BindListingServices(Sim& sim) {

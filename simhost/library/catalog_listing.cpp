@@ -1,9 +1,11 @@
-// Listings of a catalog's entries of one type: the directory services that read them one
+// A catalog's facts and the listings of its entries: the query of an open catalog, the
+// profile catalog the host keeps open, the directory services that read entries one
 // record at a time, and the lookup that hands them over at once as a chain of names.
 #include <algorithm>
 #include <cstring>
 
 #include "simhost/core/pools.h"
+#include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 
 namespace sim {
@@ -17,8 +19,8 @@ HostCatalog* Libraries::LiveCatalog(HostCatalog* catalog, const char* service) {
   return catalog;
 }
 
-Status Libraries::EntryNames(Library& library, const std::string& catalog, const std::string& type,
-                             std::vector<std::string>* names) {
+Status Libraries::EntryNamesAndTypes(Library& library, const std::string& catalog, const std::string& type,
+                                     std::vector<std::pair<std::string, std::string>>* out) {
   Member* member = FindMember(library, "CATALOG", catalog);
   if (!member) return StatusMemberNotFound;
   CatalogStore* store = Catalog(*member);
@@ -26,8 +28,66 @@ Status Libraries::EntryNames(Library& library, const std::string& catalog, const
   std::vector<CatalogEntry> entries;
   if (Status s = store->List(&entries, false)) return s;
   for (CatalogEntry& e : entries)
-    if (e.type == type) names->push_back(std::move(e.name));
+    if (type.empty() || e.type == type) out->emplace_back(std::move(e.name), std::move(e.type));
   return 0;
+}
+
+Status Libraries::EntryNames(Library& library, const std::string& catalog, const std::string& type,
+                             std::vector<std::string>* names) {
+  std::vector<std::pair<std::string, std::string>> found;
+  if (Status s = EntryNamesAndTypes(library, catalog, type, &found)) return s;
+  for (auto& f : found) names->push_back(std::move(f.first));
+  return 0;
+}
+
+HostCatalog* Libraries::ProfileCatalogHandle() {
+  for (auto& c : catalogs_)
+    if (c->hostsOwn) return c.get();
+  Library* user = Find("ZOLUSER");
+  Member* member = user ? FindMember(*user, "CATALOG", ProfileCatalog) : nullptr;
+  if (!member) return nullptr;
+  auto handle = std::make_unique<HostCatalog>();
+  handle->libref = user->libref;
+  handle->name = member->name;
+  handle->mode = CatalogUpdate;
+  handle->hostsOwn = true;
+  handle->serial = static_cast<int>(catalogs_.size()) + 1;
+  catalogs_.push_back(std::move(handle));
+  return catalogs_.back().get();
+}
+
+Status Libraries::QueryCatalog(HostCatalog* catalog, int32_t mode, void* answer) {
+  if (!LiveCatalog(catalog, "HostCatalogQuery")) return StatusFailed;
+  if (!answer) {
+    sim_.Fault("HostCatalogQuery without a place for the answer");
+    return StatusFailed;
+  }
+  Library* library = Find(catalog->libref);
+  switch (mode) {
+    case CatalogQueryInfo: {
+      Member* member = library ? FindMember(*library, "CATALOG", catalog->name) : nullptr;
+      CatalogStore* store = member ? Catalog(*member) : nullptr;
+      const int64_t count = store ? store->Count() : -1;
+      if (count < 0) return StatusMemberUnreadable;
+      auto* info = static_cast<CatalogInfoRecord*>(answer);
+      *info = CatalogInfoRecord{};
+      std::memset(info->libref, ' ', sizeof info->libref);
+      std::memcpy(info->libref, catalog->libref.data(), std::min(catalog->libref.size(), sizeof info->libref));
+      info->name.length = static_cast<int16_t>(std::min<size_t>(catalog->name.size(), NameLength));
+      std::memcpy(info->name.text, catalog->name.data(), static_cast<size_t>(info->name.length));
+      info->entryCount = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+      return 0;
+    }
+    case CatalogQueryAccess:
+      *static_cast<uint32_t*>(answer) = library && library->writable ? EntryUpdate : EntryRead;
+      return 0;
+    case CatalogQueryDescription:
+      // The host keeps no description of a catalog of its own.
+      *static_cast<DescriptionRecord*>(answer) = DescriptionRecord{};
+      return 0;
+    default:
+      return StatusFailed;
+  }
 }
 
 Status Libraries::OpenDir(HostCatalog* catalog, const std::string& type, HostCatalogDir** out) {
@@ -82,35 +142,54 @@ Status DirOpen(CatalogHandle catalog, const char* type8, CatalogDirHandle* dir) 
 Status DirNext(CatalogDirHandle dir, CatalogDirRecord* record) { return L().NextDir(dir, record); }
 Status DirClose(CatalogDirHandle dir) { return L().CloseDir(dir); }
 
-Status MemberLookup(MemoryPool* pool, const char* libref8, const CountedName* catalog, const char* type8, int32_t,
+Status MemberLookup(void* where, const char* libref8, const CountedName* catalog, const char* type8, int32_t flag,
                     LookupName** list) {
   Sim& sim = Sim::Current();
-  if (!list || !libref8 || !catalog || !type8 || catalog->length < 0 || catalog->length > NameLength) {
+  if (!list || !libref8 || !catalog || catalog->length < 0 || catalog->length > NameLength || (flag && !type8)) {
     sim.Fault("HostMemberLookup without a libref, a catalog, a type or a place for the list");
     return StatusFailed;
   }
   *list = nullptr;
-  SimPool* p = sim.pools().Find(pool);
-  if (!p) {
-    sim.Fault("HostMemberLookup into something that is not a pool");
+  SimPool* p = flag ? sim.pools().Find(static_cast<MemoryPool*>(where)) : nullptr;
+  if (flag ? !p : where != sim.area<Files>().Directory()) {
+    sim.Fault(flag ? "HostMemberLookup into something that is not a pool"
+                   : "HostMemberLookup with something that is not the session's directory object");
     return StatusFailed;
   }
   Library* library = L().Find(Trimmed(libref8, 8));
   if (!library) return StatusLibraryNotAssigned;
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::string>> found;
   const std::string name = Upper(std::string_view(catalog->text, static_cast<size_t>(catalog->length)));
-  if (Status s = L().EntryNames(*library, name, Upper(Trimmed(type8, 8)), &names)) return s;
+  if (Status s = L().EntryNamesAndTypes(*library, name, type8 ? Upper(Trimmed(type8, 8)) : std::string(), &found))
+    return s;
+  auto fill = [](LookupName& node, const std::pair<std::string, std::string>& f) {
+    node.name.length = static_cast<int16_t>(std::min<size_t>(f.first.size(), NameLength));
+    std::memcpy(node.name.text, f.first.data(), static_cast<size_t>(node.name.length));
+    std::memset(node.type, ' ', sizeof node.type);
+    std::memcpy(node.type, f.second.data(), std::min(f.second.size(), sizeof node.type));
+  };
+  if (!flag) {
+    std::vector<LookupName> nodes(found.size());
+    for (size_t i = 0; i < found.size(); ++i) fill(nodes[i], found[i]);
+    *list = sim.area<Files>().MakeLookupList(std::move(nodes));
+    return 0;
+  }
   LookupName** tail = list;
-  for (const std::string& n : names) {
+  for (const auto& f : found) {
     auto* node = static_cast<LookupName*>(sim.pools().Allocate(p, sizeof(LookupName), PoolFlagZeroFill));
     if (!node) return StatusFailed;
-    node->name.length = static_cast<int16_t>(std::min<size_t>(n.size(), NameLength));
-    std::memcpy(node->name.text, n.data(), static_cast<size_t>(node->name.length));
+    fill(*node, f);
     *tail = node;
     tail = &node->next;
   }
   return 0;
 }
+
+Status CatalogQuery(CatalogHandle catalog, int32_t mode, void* answer) {
+  return L().QueryCatalog(catalog, mode, answer);
+}
+
+CatalogHandle ProfileCatalogService(SessionHandle) { return L().ProfileCatalogHandle(); }
 
 }  // namespace
 
@@ -121,6 +200,8 @@ void BindCatalogListingServices(Sim& sim) {
   // A close the host refused still ends the caller's hold on the listing.
   sim.OnRefused<host::svc::HostCatalogDirClose>(&DirClose);
   sim.Bind<host::svc::HostMemberLookup>(&MemberLookup);
+  sim.Bind<host::svc::HostCatalogQuery>(&CatalogQuery);
+  sim.Bind<host::svc::HostProfileCatalog>(&ProfileCatalogService);
 }
 
 }  // namespace sim

@@ -49,19 +49,21 @@ struct CatalogStore::Statements {
       : find(d, "SELECT id, lists, description FROM entries WHERE name = ?1 AND type = ?2"),
         add(d,
             "INSERT INTO entries(name, type, description, created, modified, lists, extra) "
-            "VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6)"),
+            "VALUES(?1, ?2, ?3, ?4, coalesce(?7, ?4), ?5, ?6)"),
         update(d, "UPDATE entries SET modified = ?2, lists = ?3 WHERE id = ?1"),
         clearLines(d, "DELETE FROM lines WHERE entry = ?1"),
         addLine(d, "INSERT INTO lines(entry, n, text) VALUES(?1, ?2, ?3)"),
         lines(d, "SELECT text FROM lines WHERE entry = ?1 ORDER BY n"),
         list(d, "SELECT id, name, type, description, lists FROM entries ORDER BY id"),
-        whole(d, "SELECT id, description, lists, extra FROM entries WHERE name = ?1 AND type = ?2"),
+        whole(d,
+              "SELECT id, description, lists, extra, created, modified FROM entries WHERE name = ?1 AND type = ?2"),
+        count(d, "SELECT count(*) FROM entries"),
         remove(d, "DELETE FROM entries WHERE id = ?1"),
         rename(d, "UPDATE entries SET name = ?2, modified = ?3 WHERE id = ?1"),
         describe(d, "UPDATE entries SET description = ?2, modified = ?3 WHERE id = ?1"),
         prefix(d,
                "SELECT name FROM entries WHERE type = ?1 AND substr(name, 1, ?3) = ?2 ORDER BY id LIMIT 1") {}
-  db::Statement find, add, update, clearLines, addLine, lines, list, whole, remove, rename, describe, prefix;
+  db::Statement find, add, update, clearLines, addLine, lines, list, whole, count, remove, rename, describe, prefix;
 };
 
 CatalogStore::CatalogStore(std::unique_ptr<db::Database> db)
@@ -108,7 +110,12 @@ bool CatalogStore::Seed(const SeedOpener& open, std::string* reason) {
               }
               {
                 db::Use q(q_->add);
-                q->BindText(1, e.name).BindText(2, e.type).BindBlob(3, e.description).Bind(4, now);
+                q->BindText(1, e.name).BindText(2, e.type).BindBlob(3, e.description).Bind(4, e.created.value_or(now));
+                if (e.modified) {
+                  q->Bind(7, *e.modified);
+                } else {
+                  q->BindNull(7);
+                }
                 if (e.lists) {
                   q->BindText(5, StoredListToJson(*e.lists).dump());
                 } else {
@@ -178,7 +185,21 @@ Status CatalogStore::Read(std::string_view name, std::string_view type, EntryCon
   }
   out->lines = std::move(whole.lines);
   out->description = std::move(whole.description);
+  out->extra = std::move(whole.extra);
+  out->created = whole.created;
+  out->modified = whole.modified;
   return 0;
+}
+
+int64_t CatalogStore::Count() {
+  db::Transaction read(*db_, db::Transaction::Read);
+  if (!read.ok()) return -1;
+  int64_t n = -1;
+  {
+    db::Use q(q_->count);
+    if (q->Step()) n = q->Int(0);
+  }
+  return read.Commit() == db::Outcome::Ok ? n : -1;
 }
 
 Status CatalogStore::Write(std::string_view name, std::string_view type, const EntryLines& lines,
@@ -253,6 +274,8 @@ Status CatalogStore::Get(std::string_view name, std::string_view type, StoredEnt
       out->description.assign(q->Blob(1));
       if (!q->IsNull(2)) out->lists.emplace(q->Blob(2));
       if (!q->IsNull(3)) out->extra.emplace(q->Blob(3));
+      out->created = q->Int(4);
+      out->modified = q->Int(5);
     }
   }
   if (id == 0) return read.Commit() == db::Outcome::Ok ? StatusEntryNotFound : ReadStatus(db_->OutcomeOf());

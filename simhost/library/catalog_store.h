@@ -49,6 +49,8 @@ struct EntryContent {
   EntryLines lines;
   std::string description;
   std::optional<StoredList> lists;
+  std::optional<std::string> extra;
+  int64_t created = 0, modified = 0;
 };
 
 // An entry whole, as a copy takes it: its lists and the seed's extra fields in their
@@ -57,6 +59,7 @@ struct StoredEntry {
   std::string name, type, description;
   std::optional<std::string> lists, extra;
   EntryLines lines;
+  int64_t created = 0, modified = 0;  // as read; a copy is made now
 };
 
 class CatalogStore {
@@ -84,6 +87,8 @@ class CatalogStore {
   // Every entry, in the order they were made: names, types and descriptions, and their
   // content when `withContent`.
   Status List(std::vector<CatalogEntry>* out, bool withContent);
+  // How many entries it holds; -1 when it cannot be read.
+  int64_t Count();
   // StatusEntryNotFound when there is no such entry.
   Status Read(std::string_view name, std::string_view type, EntryContent* out);
   // Replaces the entry's content (or makes the entry); its description, its making date

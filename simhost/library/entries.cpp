@@ -3,7 +3,10 @@
 // new content in its handle, and closing the handle whole replaces the entry in one
 // change of the catalog's store, so a failed or abandoned write keeps the old entry.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "simhost/library/libraries.h"
 #include "simhost/text/text_area.h"
@@ -58,12 +61,18 @@ Status Libraries::OpenEntry(EntryRequest& request, HostCatalogEntry** out) {
 
   auto handle = std::make_unique<HostCatalogEntry>();
   switch (request.mode) {
+    case EntryUpdate:
+      if (!library->writable) return StatusLibraryReadOnly;
+      [[fallthrough]];
     case EntryRead: {
       EntryContent content;
       if (Status s = store->Read(name, type, &content)) return s;
       handle->lines = std::move(content.lines);
       handle->description = std::move(content.description);
       handle->lists = std::move(content.lists);
+      handle->extra = std::move(content.extra);
+      handle->created = content.created;
+      handle->modified = content.modified;
       break;
     }
     case EntryWrite:
@@ -169,23 +178,38 @@ Status Libraries::RenameEntry(const EntryRequest& from, const EntryRequest& to) 
   return s;
 }
 
-Status Libraries::SetEntryDescription(const EntryRequest& request, std::string_view description) {
-  Status why = 0;
-  CatalogStore* store = StoreOf(request.catalog, "HostCatalogEntrySetAttr", true, &why);
-  if (!store) return why;
-  std::string name, type;
-  if (Status s = EntryKey(request, &name, &type)) return s;
-  const Status s = store->SetDescription(name, type, description);
-  if (s == 0)
-    sim_.Record("library", "entry " + Described(*request.catalog, name, type) + " described " +
-                               Quoted(std::string(description)));
-  return s;
+Status Libraries::SetEntryDescription(HostCatalogEntry* entry, std::string_view description) {
+  HostCatalogEntry* e = LiveEntry(entry, "HostCatalogEntrySetAttr");
+  if (!e) return StatusFailed;
+  if (e->mode != EntryUpdate) return StatusLibraryReadOnly;
+  e->newDescription.emplace(description);
+  return 0;
+}
+
+Status Libraries::AbandonEntry(HostCatalogEntry* entry) {
+  HostCatalogEntry* e = LiveEntry(entry, "HostCatalogEntryClose");
+  if (!e) return StatusFailed;
+  e->closed = true;
+  if (e->mode == EntryWrite || e->newDescription)
+    sim_.Record("library", "entry " + EntryName(*e) + " not written: its close was refused");
+  return 0;
 }
 
 Status Libraries::CloseEntry(HostCatalogEntry* entry, int32_t flags) {
   HostCatalogEntry* e = LiveEntry(entry, "HostCatalogEntryClose");
   if (!e) return StatusFailed;
   e->closed = true;
+  if (e->mode == EntryUpdate) {
+    if (!e->newDescription || (flags & EntryCloseDiscard)) return 0;
+    // The change goes in as one step of the catalog's store, or not at all.
+    Library* library = Find(e->libref);
+    Member* member = library ? FindMember(*library, "CATALOG", e->catalog) : nullptr;
+    CatalogStore* store = member && library->writable ? Catalog(*member) : nullptr;
+    const Status s = store ? store->SetDescription(e->name, e->type, *e->newDescription) : StatusLibraryReadOnly;
+    sim_.Record("library",
+                "entry " + EntryName(*e) + (s ? " not described" : " described " + Quoted(*e->newDescription)));
+    return s;
+  }
   if (e->mode != EntryWrite) return 0;
   if (flags & EntryCloseDiscard) {
     sim_.Record("library", "entry " + EntryName(*e) + " not replaced: the write was abandoned");
@@ -198,6 +222,69 @@ Status Libraries::CloseEntry(HostCatalogEntry* entry, int32_t flags) {
   Status s = ReplaceEntry(*e);
   sim_.Record("library", "entry " + EntryName(*e) + (s ? " not replaced" : " written"));
   return s;
+}
+
+namespace {
+
+constexpr uint32_t kBlockSize = 4096;
+
+// A number of the stored entry's facts, when it holds one in range.
+std::optional<int64_t> Fact(const nlohmann::json& facts, const char* key, int64_t low, int64_t high) {
+  auto it = facts.find(key);
+  if (it == facts.end() || !it->is_number_integer()) return std::nullopt;
+  const int64_t v = it->get<int64_t>();
+  return v < low || v > high ? std::nullopt : std::optional<int64_t>(v);
+}
+
+void SizeOf(const HostCatalogEntry& e, const nlohmann::json& facts, EntrySizeRecord* size) {
+  *size = EntrySizeRecord{};
+  auto blocks = facts.find("blocks");
+  if (blocks != facts.end() && blocks->is_object()) {
+    size->blockSize = static_cast<uint32_t>(Fact(*blocks, "size", 1, UINT32_MAX).value_or(kBlockSize));
+    size->blockCount = static_cast<uint32_t>(Fact(*blocks, "count", 0, UINT32_MAX).value_or(0));
+    size->lastBlockUsed = static_cast<uint32_t>(Fact(*blocks, "lastUsed", 0, size->blockSize).value_or(0));
+    return;
+  }
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < e.lines.size(); ++i) bytes += e.lines[i].size();
+  const uint64_t count = (bytes + kBlockSize - 1) / kBlockSize;
+  size->blockSize = kBlockSize;
+  size->blockCount = static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX));
+  size->lastBlockUsed = count ? static_cast<uint32_t>(bytes - (count - 1) * kBlockSize) : 0;
+}
+
+}  // namespace
+
+Status Libraries::EntryItem(HostCatalogEntry* entry, int32_t item, void* answer) {
+  HostCatalogEntry* e = LiveEntry(entry, "HostCatalogEntryAttr");
+  if (!e || !answer) return StatusFailed;
+  // The further facts a seed gave the entry: "number" (item 8), and "blocks" {"size",
+  // "count", "lastUsed"} for an entry whose content is not held as lines.
+  nlohmann::json facts = e->extra ? nlohmann::json::parse(*e->extra, nullptr, false) : nlohmann::json::object();
+  if (!facts.is_object()) facts = nlohmann::json::object();
+  switch (item) {
+    case EntryItemDescription: {
+      auto* text = static_cast<EntryItemText*>(answer);
+      text->length = static_cast<uint16_t>(std::min<size_t>(e->description.size(), sizeof text->text));
+      std::memcpy(text->text, e->description.data(), text->length);
+      return 0;
+    }
+    case EntryItemFacts: {
+      auto* record = static_cast<EntryFactsRecord*>(answer);
+      *record = EntryFactsRecord{};
+      record->number = static_cast<int16_t>(Fact(facts, "number", INT16_MIN, INT16_MAX).value_or(0));
+      return 0;
+    }
+    case EntryItemCreated:
+    case EntryItemModified:
+      *static_cast<double*>(answer) = static_cast<double>(item == EntryItemCreated ? e->created : e->modified);
+      return 0;
+    case EntryItemSize:
+      SizeOf(*e, facts, static_cast<EntrySizeRecord*>(answer));
+      return 0;
+    default:
+      return StatusFailed;
+  }
 }
 
 int Libraries::OpenEntries() const {
@@ -286,21 +373,17 @@ Status RenameService(const EntryRequest* from, const EntryRequest* to, int32_t) 
   return L().RenameEntry(*from, *to);
 }
 
-Status SetAttrService(const EntryRequest* request, int32_t, int32_t item, const void* value) {
-  if (!Given(request, "HostCatalogEntrySetAttr") || !Given(value, "HostCatalogEntrySetAttr")) return StatusFailed;
+Status SetAttrService(int32_t, EntryHandle entry, int32_t item, const void* value) {
+  if (!Given(value, "HostCatalogEntrySetAttr")) return StatusFailed;
   if (item != EntryItemDescription) return StatusAttributeUnsupported;
   const auto* d = static_cast<const DescriptionRecord*>(value);
   if (d->length < 0 || d->length > DescriptionLength) return StatusFieldOverflow;
-  return L().SetEntryDescription(*request, std::string_view(d->text, static_cast<size_t>(d->length)));
+  return L().SetEntryDescription(entry, std::string_view(d->text, static_cast<size_t>(d->length)));
 }
 
-Status AttrService(EntryHandle entry, int32_t item, EntryItemText* answer) {
-  HostCatalogEntry* e = L().LiveEntry(entry, "HostCatalogEntryAttr");
-  if (!e || !answer || item != EntryItemDescription) return StatusFailed;
-  answer->length = static_cast<uint16_t>(std::min<size_t>(e->description.size(), sizeof answer->text));
-  std::memcpy(answer->text, e->description.data(), answer->length);
-  return 0;
-}
+Status AttrService(EntryHandle entry, int32_t item, void* answer) { return L().EntryItem(entry, item, answer); }
+
+Status AbandonService(EntryHandle entry, int32_t) { return L().AbandonEntry(entry); }
 
 }  // namespace
 
@@ -312,6 +395,8 @@ void BindEntryServices(Sim& sim) {
   sim.Bind<host::svc::HostCatalogEntryAttr>(&AttrService);
   sim.Bind<host::svc::HostCatalogEntryOpen>(&OpenService);
   sim.Bind<host::svc::HostCatalogEntryClose>(&CloseService);
+  // A close the host refused ends the caller's hold; what was to be written is not.
+  sim.OnRefused<host::svc::HostCatalogEntryClose>(&AbandonService);
   sim.Bind<host::svc::HostCatalogEntryRead>(&ReadService);
   sim.Bind<host::svc::HostCatalogEntryWrite>(&WriteService);
   sim.Bind<host::svc::HostCatalogEntryRewind>(&RewindService);

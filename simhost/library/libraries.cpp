@@ -58,7 +58,7 @@ CatalogEntry CheckedEntry(const Json& e, size_t index) {
   auto type = e.find("type");
   if (name == e.end() || !name->is_string()) throw fail("has no name");
   if (type == e.end() || !type->is_string()) throw fail("has no type");
-  CatalogEntry entry{Upper(name->get<std::string>()), Upper(type->get<std::string>()), {}, {}, {}, {}};
+  CatalogEntry entry{Upper(name->get<std::string>()), Upper(type->get<std::string>()), {}, {}, {}, {}, {}, {}};
   if (!IsValidMemberName(entry.name.data(), static_cast<int32_t>(entry.name.size())))
     throw fail("has a name that is not a valid entry name: \"" + Printable(entry.name) + "\"");
   if (entry.type.empty() || entry.type.size() > 8) throw fail("has a type that is empty or longer than 8 characters");
@@ -75,11 +75,19 @@ CatalogEntry CheckedEntry(const Json& e, size_t index) {
     if (!StoredListFromJson(*lists, &tree, &why)) throw fail("has lists that cannot be read: " + why);
     entry.lists = std::move(tree);
   }
+  for (auto [key, field] : {std::pair{"created", &entry.created}, std::pair{"modified", &entry.modified}}) {
+    auto date = e.find(key);
+    if (date == e.end()) continue;
+    double seconds = 0;
+    if (!date->is_string() || !ReadDateText(date->get<std::string>(), &seconds))
+      throw fail(std::string("has a \"") + key + "\" date that is not YYYY-MM-DD HH:MM:SS");
+    *field = static_cast<int64_t>(seconds);
+  }
   // What the host does not use is kept with the entry as it was written.
   Json extra = Json::object();
   for (auto it = e.begin(); it != e.end(); ++it)
     if (it.key() != "name" && it.key() != "type" && it.key() != "description" && it.key() != "lines" &&
-        it.key() != "lists")
+        it.key() != "lists" && it.key() != "created" && it.key() != "modified")
       extra[it.key()] = it.value();
   if (!extra.empty()) entry.extra = extra.dump();
   return entry;
@@ -725,7 +733,7 @@ bool Libraries::IsOpen(const Library& library, const Member& member) const {
   if (member.tableHandles > 0) return true;
   if (member.type != "CATALOG") return false;
   for (auto& c : catalogs_)
-    if (!c->closed && c.get() != profile_ && c->libref == library.libref && c->name == member.name) return true;
+    if (!c->closed && !c->hostsOwn && c->libref == library.libref && c->name == member.name) return true;
   return false;
 }
 
@@ -808,14 +816,14 @@ int32_t Libraries::OpenCatalog(const CatalogOpenRequest& request, HostCatalog** 
 }
 
 Status Libraries::CloseCatalog(HostCatalog* catalog) {
-  if (catalog && catalog == profile_) {
-    sim_.Fault("HostCatalogClose of the profile catalog, which the host keeps open");
-    return StatusFailed;
-  }
   for (auto& c : catalogs_) {
     if (c.get() != catalog) continue;
     if (c->closed) {
       sim_.Fault("HostCatalogClose of catalog " + c->libref + "." + c->name + " closed already");
+      return StatusFailed;
+    }
+    if (c->hostsOwn) {
+      sim_.Fault("HostCatalogClose of the profile catalog, which the host keeps open");
       return StatusFailed;
     }
     c->closed = true;
@@ -827,26 +835,14 @@ Status Libraries::CloseCatalog(HostCatalog* catalog) {
 
 int Libraries::OpenCatalogs() const {
   int n = 0;
-  for (auto& c : catalogs_) n += c->closed || c.get() == profile_ ? 0 : 1;
+  for (auto& c : catalogs_) n += c->closed || c->hostsOwn ? 0 : 1;
   return n;
-}
-
-HostCatalog* Libraries::ProfileHandle() {
-  if (!profile_) {
-    CatalogOpenRequest request{};
-    std::memcpy(request.libref, ProfileLibref, LibrefLength);
-    request.name.length = static_cast<int16_t>(std::strlen(ProfileCatalog));
-    std::memcpy(request.name.text, ProfileCatalog, std::strlen(ProfileCatalog));
-    request.mode = CatalogRead;
-    if (OpenCatalog(request, &profile_) != 0) profile_ = nullptr;
-  }
-  return profile_;
 }
 
 std::vector<std::string> Libraries::Holders(std::string_view libref) const {
   std::vector<std::string> out;
   for (auto& c : catalogs_)
-    if (!c->closed && c.get() != profile_ && SameIgnoringCase(c->libref, libref)) out.push_back("catalog " + c->libref + "." + c->name);
+    if (!c->closed && !c->hostsOwn && SameIgnoringCase(c->libref, libref)) out.push_back("catalog " + c->libref + "." + c->name);
   for (auto& e : entries_)
     if (!e->closed && SameIgnoringCase(e->libref, libref))
       out.push_back("entry " + e->libref + "." + e->catalog + "." + e->name + "." + e->type);
@@ -855,7 +851,7 @@ std::vector<std::string> Libraries::Holders(std::string_view libref) const {
 
 void Libraries::Account(std::vector<std::string>& problems) const {
   for (auto& c : catalogs_)
-    if (!c->closed && c.get() != profile_) problems.push_back("catalog " + c->libref + "." + c->name + " never closed");
+    if (!c->closed && !c->hostsOwn) problems.push_back("catalog " + c->libref + "." + c->name + " never closed");
   for (auto& e : entries_)
     if (!e->closed)
       problems.push_back("entry " + e->libref + "." + e->catalog + "." + e->name + "." + e->type + " never closed");
@@ -885,6 +881,8 @@ void BindLibraryServices(Sim& sim) {
   sim.area<Libraries>();
   sim.Bind<host::svc::HostCatalogOpen>(&CatalogOpen);
   sim.Bind<host::svc::HostCatalogClose>(&CatalogClose);
+  // A close the host refused still ends the caller's hold on the catalog.
+  sim.OnRefused<host::svc::HostCatalogClose>(&CatalogClose);
   BindEntryServices(sim);
   BindCatalogListingServices(sim);
   BindMemberServices(sim);

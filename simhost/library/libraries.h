@@ -32,6 +32,7 @@ struct HostCatalog {
   uint32_t mode = 0;
   int serial = 0;
   bool closed = false;
+  bool hostsOwn = false;  // the profile catalog the host keeps open: no caller closes it
 };
 
 namespace sim {
@@ -59,6 +60,8 @@ struct CatalogEntry {
   std::vector<std::string> lines;
   std::optional<StoredList> lists;  // the entry's tree of named lists, when it has one
   std::string extra;  // the seed's fields the host does not use, as a JSON object; or empty
+  // When the seed gives them ("YYYY-MM-DD HH:MM:SS"), in seconds; else the seeding's time.
+  std::optional<int64_t> created, modified;
 };
 
 }  // namespace sim
@@ -87,6 +90,9 @@ struct HostCatalogEntry {
   std::string description;
   size_t next = 0;  // the record a read gives next
   std::optional<sim::StoredList> lists;
+  std::optional<std::string> extra;  // the stored entry's further facts, JSON
+  int64_t created = 0, modified = 0;
+  std::optional<std::string> newDescription;  // set in EntryUpdate mode, written at the close
 };
 
 namespace sim {
@@ -204,13 +210,13 @@ class Libraries : public Area {
   // Makes an empty catalog, its database in the library's folder when it has one.
   Status CreateCatalog(Library& library, const std::string& name, Member** out);
 
+  // The names and types of a catalog member's entries (type empty: every type).
+  Status EntryNamesAndTypes(Library& library, const std::string& catalog, const std::string& type,
+                            std::vector<std::pair<std::string, std::string>>* out);
   // HostCatalogOpen and HostCatalogClose.
   int32_t OpenCatalog(const CatalogOpenRequest& request, HostCatalog** out);
   Status CloseCatalog(HostCatalog* catalog);
   int OpenCatalogs() const;
-  // The profile catalog's handle, which the host keeps open for the session: lent, never
-  // closed by anyone else, and counted among no one's open catalogs.
-  HostCatalog* ProfileHandle();
   // What holds the library now: its open catalogs and catalog entries, one text each.
   std::vector<std::string> Holders(std::string_view libref) const;
 
@@ -230,7 +236,15 @@ class Libraries : public Area {
   Status DeleteEntry(const EntryRequest& request);
   Status CopyEntry(const EntryRequest& source, const EntryRequest& target);
   Status RenameEntry(const EntryRequest& from, const EntryRequest& to);
-  Status SetEntryDescription(const EntryRequest& request, std::string_view description);
+  // Sets the description an entry open in EntryUpdate mode writes when it closes.
+  Status SetEntryDescription(HostCatalogEntry* entry, std::string_view description);
+  // Closes the handle without writing what was set in it.
+  Status AbandonEntry(HostCatalogEntry* entry);
+  // The facts of an open entry by item (HostCatalogEntryAttr).
+  Status EntryItem(HostCatalogEntry* entry, int32_t item, void* answer);
+  // HostCatalogQuery and HostProfileCatalog.
+  Status QueryCatalog(HostCatalog* catalog, int32_t mode, void* answer);
+  HostCatalog* ProfileCatalogHandle();
 
   // The open catalog a handle names; null, with a fault naming the service, for anything
   // else.
@@ -278,7 +292,6 @@ class Libraries : public Area {
   std::map<std::string, Library> libraries_;
   std::map<std::string, std::string> aliases_;  // a second libref on a library's folder
   std::deque<std::unique_ptr<HostCatalog>> catalogs_;  // closed handles stay readable
-  HostCatalog* profile_ = nullptr;
   std::deque<std::unique_ptr<HostCatalogEntry>> entries_;  // likewise
   std::deque<std::unique_ptr<HostCatalogDir>> dirs_;        // likewise
   // A facts list handed out: its texts and the blocks of its nodes.

@@ -411,8 +411,6 @@ Status MemberCheck(SessionHandle, MemberRequest* request) {
   return library->writable ? 0 : StatusMemberShowOnly;
 }
 
-CatalogHandle ProfileCatalog() { return L().ProfileHandle(); }
-
 Status TreeNodeAnswer(void*, void*, void*) { return 0; }
 
 // One handler for the session, the host's to keep.
@@ -440,7 +438,6 @@ void BindTableServices(Sim& sim) {
   sim.Bind<svc::HostTableTabQuery>(&TableTabQuery);
   sim.Bind<svc::HostIndexDelete>(&IndexDelete);
   sim.Bind<svc::HostMemberCheck>(&MemberCheck);
-  sim.Bind<svc::HostProfileCatalog>(&ProfileCatalog);
   sim.Bind<svc::HostTreeNodeHandler>(&TreeNodeHandler);
 }
 

@@ -798,6 +798,45 @@ void LibraryPage(Drive& d) {
   d.Disarm();
 }
 
+// WORK.CATS.E, a catalog entry of one line.
+void EntryInWork(Drive& d) {
+  sim::Libraries& libs = d.host.area<sim::Libraries>();
+  sim::Member* catalog = libs.FindMember(*libs.Find("WORK"), "CATALOG", "CATS");
+  if (!catalog) libs.CreateCatalog(*libs.Find("WORK"), "CATS", &catalog);
+  sim::EntryLines lines;
+  lines.push_back("x;");
+  libs.Catalog(*catalog)->Write("E", "SOURCE", lines, std::nullopt);
+}
+
+// A catalog-entry page: filled, its description edited, ended with OK.
+void EntryPage(Drive& d) {
+  EntryInWork(d);
+  TestFrame frame("Entry Properties");
+  ControlAttribute list[] = {AttrInt(zolzu2::attr::X, 0),         AttrInt(zolzu2::attr::Y, 0),
+                             AttrInt(zolzu2::attr::Width, 300),   AttrInt(zolzu2::attr::Height, 200),
+                             AttrStr(zolzu2::prop::Libref, "WORK", 4), AttrStr(zolzu2::prop::MemberName, "CATS", 4),
+                             AttrStr(zolzu2::prop::EntryName, "E", 1), AttrStr(zolzu2::prop::Type, "SOURCE", 6)};
+  ControlHandle* made = nullptr;
+  d.steps("type \"new\" in entry#1\npress \"OK\"");
+  d.Arm();
+  if (HostCreateControl(&made, frame.window(), 0, ClassEntryProperties, list, 8, nullptr) == 0) {
+    ControlAttribute inner = AttrQuery(zolzu2::prop::InnerControl, AttrPointer);
+    ControlGetAttributes(made, &inner, 1);
+    sim::Controls& controls = d.host.area<sim::Controls>();
+    if (sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(inner)));
+        tree && !tree->props->top.empty()) {
+      controls.PropertySelect(*tree, tree->props->top[0]);
+      const sim::PropertyNode* node = tree->props->current;
+      if (node && node->pane && !node->pane->rows.empty())
+        controls.PropertyRowAction(*tree, static_cast<int32_t>(node->pane->rows.size()), zolzu2::prop::RowAct, 0);
+    }
+    HostSubmitCommand(";END;", 5, 0, 0);
+    d.host.area<sim::Commands>().TakeNext();
+    ControlDestroy(made);
+  }
+  d.Disarm();
+}
+
 // A classic property dialog over a parent: laid out again, told of a command, ended.
 void ClassicDialog(Drive& d, const std::function<void(HostFrame*)>& open) {
   TestFrame parent("Explorer", 2, 5, 30, 100);
@@ -1110,6 +1149,16 @@ const Row kRows[] = {
      true},
     {"FilerefPropertiesCreate", [](Drive& d) { FilerefPage(d); }, true},
     {"LibraryPropertiesCreate", [](Drive& d) { LibraryPage(d); }, true},
+    {"EntryPropertiesCreate", [](Drive& d) { EntryPage(d); }, true},
+    {"PropSheetCatalogEntry",
+     [](Drive& d) {
+       EntryInWork(d);
+       ClassicDialog(d, [](HostFrame* parent) {
+         const CountedName catalog{4, "CATS"}, entry{1, "E"};
+         CallRoutine<routine::PropSheetCatalogEntry>(parent, "work    ", &catalog, &entry, "source  ");
+       });
+     },
+     true},
     {"PropSheetLibrary",
      [](Drive& d) { ClassicDialog(d, [](HostFrame* parent) { CallRoutine<routine::PropSheetLibrary>(parent, "work    "); }); },
      true},

@@ -70,12 +70,13 @@ TEST_F(PropSheetStyleTest, ClassicStylesBuildNoCommand) {
   for (const char* style : {"", "V8", "v9", "V99"}) {
     SCOPED_TRACE(style);
     if (*style) SetStyleValue(style); else RemoveKey();
-    // The classic dialogs: the library's checks its libref first, the fileref's opens.
-    Steps("answer ok\n\"Myfile Properties\": command \";END;\"");
+    // The classic dialogs: the library's checks its libref first, the fileref's opens,
+    // the catalog entry's page finds no such catalog.
+    Steps("answer ok\n\"Myfile Properties\": command \";END;\"\nanswer ok");
     EXPECT_EQ(CallRoutine<routine::PropSheetLibrary>(nullptr, "NOSUCH  "), StatusFailed);
     EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "MYFILE  "), 0);
     EXPECT_EQ(CallRoutine<routine::PropSheetCatalogEntry>(nullptr, "WORK    ", &catalog, &entry, "FORMAT  "),
-              StatusNotSupported);
+              StatusFailed);
   }
   EXPECT_TRUE(TakeQueuedCommands().empty());
 }

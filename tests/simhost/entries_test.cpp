@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "module/host_calls.h"
+#include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "tests/support/catalog_files.h"
 #include "tests/support/host_test.h"
@@ -279,6 +281,113 @@ TEST_F(EntryTest, AnEntryLeftOpenIsReported) {
   EXPECT_EQ(HostCatalogEntryClose(e, 0), StatusFailed);
   EXPECT_EQ(TakeFaults().size(), 1u);
   EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+}
+
+// The facts of a seed's entries: its dates and number as given, its size from its lines
+// or from the blocks it declares.
+TEST_F(EntryTest, AnOpenEntryAnswersItsFacts) {
+  std::ofstream(root_ / "libraries" / "sales" / "q2.zolcat") << R"({"entries": [
+    {"name": "A", "type": "SOURCE", "lines": ["12345", "678"], "created": "2020-01-02 03:04:05",
+     "modified": "2021-06-07 08:09:10", "number": 7},
+    {"name": "B", "type": "FORMAT", "blocks": {"size": 4096, "count": 3, "lastUsed": 100}},
+    {"name": "C", "type": "SOURCE"}]})";
+  Fresh();
+  CatalogHandle cat = OpenCatalog("SALES   ", "Q2", CatalogRead);
+  struct Case {
+    const char* name;
+    const char* type;
+    int16_t number;
+    uint32_t count, last;
+  } cases[] = {{"A", "SOURCE  ", 7, 1, 8}, {"B", "FORMAT  ", 0, 3, 100}, {"C", "SOURCE  ", 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryHandle e;
+    ASSERT_EQ(OpenEntry(cat, c.name, c.type, EntryRead, &e), 0);
+    EntryFactsRecord facts{};
+    EntrySizeRecord size{};
+    EXPECT_EQ(HostCatalogEntryAttr(e, EntryItemFacts, &facts), 0);
+    EXPECT_EQ(HostCatalogEntryAttr(e, EntryItemSize, &size), 0);
+    EXPECT_EQ(facts.number, c.number);
+    EXPECT_EQ(size.blockSize, 4096u);
+    EXPECT_EQ(size.blockCount, c.count);
+    EXPECT_EQ(size.lastBlockUsed, c.last);
+    EXPECT_EQ(HostCatalogEntryAttr(e, 99, &size), StatusFailed);
+    if (c.number == 7) {
+      double created = 0, modified = 0;
+      EXPECT_EQ(HostCatalogEntryAttr(e, EntryItemCreated, &created), 0);
+      EXPECT_EQ(HostCatalogEntryAttr(e, EntryItemModified, &modified), 0);
+      EXPECT_EQ(created, 1577934245.0);
+      EXPECT_EQ(modified, 1623053350.0);
+    }
+    EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
+  }
+  CatalogInfoRecord info{};
+  ASSERT_EQ(HostCatalogQuery(cat, CatalogQueryInfo, &info), 0);
+  EXPECT_EQ(std::string(info.libref, 8), "SALES   ");
+  EXPECT_EQ(std::string(info.name.text, static_cast<size_t>(info.name.length)), "Q2");
+  EXPECT_EQ(info.entryCount, 3);
+  uint32_t access = 0;
+  ASSERT_EQ(HostCatalogQuery(cat, CatalogQueryAccess, &access), 0);
+  EXPECT_EQ(access, EntryUpdate);
+  EXPECT_EQ(HostCatalogQuery(cat, 2, &access), StatusFailed);
+
+  // Every entry, with its type, as the host's list; the pool form filters by type.
+  LookupName* list = nullptr;
+  const CountedName q2{2, "Q2"};
+  ASSERT_EQ(HostMemberLookup(host().area<sim::Files>().Directory(), "SALES   ", &q2, nullptr, 0, &list), 0);
+  std::vector<std::string> seen;
+  for (LookupName* n = list; n; n = n->next) seen.push_back(std::string(n->name.text, 1) + std::string(n->type, 8));
+  EXPECT_EQ(seen, (std::vector<std::string>{"ASOURCE  ", "BFORMAT  ", "CSOURCE  "}));
+  EXPECT_EQ(HostListFree(host().area<sim::Files>().Directory(), list), 0);
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+}
+
+TEST_F(EntryTest, ADescriptionIsWrittenWhenItsUpdateHandleCloses) {
+  const DescriptionRecord text{5, "fresh"};
+  CatalogHandle cat = OpenCatalog("SALES   ", "Q1", CatalogUpdate);
+  EntryHandle reading, e;
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryRead, &reading), 0);
+  EXPECT_EQ(HostCatalogEntrySetAttr(0, reading, EntryItemDescription, &text), StatusLibraryReadOnly);
+  EXPECT_EQ(HostCatalogEntryClose(reading, 0), 0);
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryUpdate, &e), 0);
+  EXPECT_EQ(HostCatalogEntrySetAttr(0, e, EntryItemDescription, &text), 0);
+  EXPECT_EQ(CatalogFile()["entries"][0]["description"], "");
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
+  EXPECT_EQ(CatalogFile()["entries"][0]["description"], "fresh");
+
+  // A close the host refuses ends the handle and writes nothing.
+  const DescriptionRecord other{5, "other"};
+  ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryUpdate, &e), 0);
+  EXPECT_EQ(HostCatalogEntrySetAttr(0, e, EntryItemDescription, &other), 0);
+  host().FailService<sim::svc::HostCatalogEntryClose>(1, StatusMemberWriteFailed);
+  EXPECT_EQ(HostCatalogEntryClose(e, 0), StatusMemberWriteFailed);
+  EXPECT_EQ(CatalogFile()["entries"][0]["description"], "fresh");
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+
+  // A library that takes no changes opens no entry for update.
+  libraries().Find("SALES")->writable = false;
+  cat = OpenCatalog("SALES   ", "Q1", CatalogRead);
+  uint32_t access = 0;
+  ASSERT_EQ(HostCatalogQuery(cat, CatalogQueryAccess, &access), 0);
+  EXPECT_EQ(access, EntryRead);
+  EXPECT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryUpdate, &e), StatusLibraryReadOnly);
+  EXPECT_EQ(HostCatalogClose(cat, 0), 0);
+}
+
+TEST_F(EntryTest, TheProfileCatalogStaysTheHosts) {
+  CatalogHandle profile = HostProfileCatalog(zolzu2::Session());
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(HostProfileCatalog(zolzu2::Session()), profile);
+  CatalogInfoRecord info{};
+  ASSERT_EQ(HostCatalogQuery(profile, CatalogQueryInfo, &info), 0);
+  EXPECT_EQ(std::string(info.libref, 8), "ZOLUSER ");
+  EXPECT_TRUE(host().Accounting().empty());
+  EXPECT_EQ(HostCatalogClose(profile, 0), StatusFailed);
+  EXPECT_EQ(TakeFaults().size(), 1u);
+  // A second open of its own is the caller's to close.
+  CatalogHandle second = OpenCatalog("ZOLUSER ", "PROFILE", CatalogUpdate);
+  EXPECT_NE(second, profile);
+  EXPECT_EQ(HostCatalogClose(second, 0), 0);
 }
 
 }  // namespace
