@@ -634,7 +634,10 @@ void NameListWindow(Drive& d, const char* steps) {
   q.resultNames = &names;
   q.resultCount = &count;
   d.steps(steps);
-  if (CallRoutine<R>(&q) == 0) zolzu2::PoolFree(parent.get()->owner->pool, names);
+  d.Arm();
+  const Status s = CallRoutine<R>(&q);
+  d.Disarm();
+  if (s == 0) zolzu2::PoolFree(parent.get()->owner->pool, names);
 }
 
 // A selector of the class made in a frame of its own with a creation list of each kind of
@@ -1813,8 +1816,11 @@ const Row kRows[] = {
      [](Drive& d) {
        TestFrame parent("Explorer");
        d.steps("command \";SAVE;\"\ncommand \";END;\"");
+       d.Arm();
        CallRoutine<routine::FileSelectorRun>(parent.get());
-     }},
+       d.Disarm();
+     },
+     true},
     {"SelectorFrameCreate",
      [](Drive& d) {
        HostFrame* frame = nullptr;
@@ -1830,8 +1836,9 @@ const Row kRows[] = {
        }
      }},
     {"LibrarySelectorWindow",
-     [](Drive& d) { NameListWindow<routine::LibrarySelectorWindow>(d, "select \"SRC\" \"DST\" in list#1\npress \"Ok\""); }},
-    {"FileSelectorWindow", [](Drive& d) { NameListWindow<routine::FileSelectorWindow>(d, "close"); }},
+     [](Drive& d) { NameListWindow<routine::LibrarySelectorWindow>(d, "select \"SRC\" \"DST\" in list#1\npress \"Ok\""); },
+     true},
+    {"FileSelectorWindow", [](Drive& d) { NameListWindow<routine::FileSelectorWindow>(d, "close"); }, true},
     {"MemberSelectorWindow",
      [](Drive& d) {
        SelectorLibraries(d);
@@ -1846,10 +1853,14 @@ const Row kRows[] = {
        q.resultTypes = &types;
        q.resultDescriptions = &descriptions;
        d.steps("close");
-       if (CallRoutine<routine::MemberSelectorWindow>(&q) == 0)
+       d.Arm();
+       const Status s = CallRoutine<routine::MemberSelectorWindow>(&q);
+       d.Disarm();
+       if (s == 0)
          for (char* block : {names, types, descriptions})
            if (block != nullptr) zolzu2::PoolFree(parent.get()->owner->pool, block);
-     }},
+     },
+     true},
     {"EntrySelectorWindow",
      [](Drive& d) {
        SelectorLibraries(d);
@@ -1867,8 +1878,12 @@ const Row kRows[] = {
        q.resultNames = &names;
        q.resultCount = &count;
        d.steps("close");
-       if (CallRoutine<routine::EntrySelectorWindow>(&q) == 0) zolzu2::PoolFree(parent.get()->owner->pool, names);
-     }},
+       d.Arm();
+       const Status s = CallRoutine<routine::EntrySelectorWindow>(&q);
+       d.Disarm();
+       if (s == 0) zolzu2::PoolFree(parent.get()->owner->pool, names);
+     },
+     true},
     {"MemberOrEntrySelectorWindow",
      [](Drive& d) {
        SelectorLibraries(d);
@@ -1882,8 +1897,11 @@ const Row kRows[] = {
        q.reference = &ref;
        q.flags = MemberOrEntryData;
        d.steps("close");
+       d.Arm();
        CallRoutine<routine::MemberOrEntrySelectorWindow>(&q);
-     }},
+       d.Disarm();
+     },
+     true},
     {"IconSelector",
      [](Drive& d) {
        sim::InstallSiblings(d.host);
