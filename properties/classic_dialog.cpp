@@ -294,6 +294,7 @@ const ClassicDialogKind kFilerefDialog{.ownerCreatesFrame = true,
 const ClassicDialogKind kMemberDialog{.ownerCreatesFrame = false,
                                       .windowStyle = 0,
                                       .buttons = kCloseButton,
+                                      .buttonsMadeLastFirst = false,
                                       .labelBeforeLayout = true,
                                       .pageClass = ClassMemberProperties,
                                       .firstControl = prop::FirstControl,
@@ -305,6 +306,7 @@ const ClassicDialogKind kMemberDialog{.ownerCreatesFrame = false,
 const ClassicDialogKind kDataMemberDialog{.ownerCreatesFrame = false,
                                           .windowStyle = 0,
                                           .buttons = kCloseButton,
+                                          .buttonsMadeLastFirst = false,
                                           .labelBeforeLayout = true,
                                           .pageClass = ClassMemberProperties,
                                           .firstControl = prop::FirstControl,
@@ -335,7 +337,8 @@ const ClassicDialogKind kEntryDialog{.ownerCreatesFrame = false,
                                      .firstControl = prop::Tree,
                                      .fullLoop = false,
                                      .busyAroundBuild = true,
-                                     .buttonRow = ClassicButtonRow::ByMode};
+                                     .buttonRow = ClassicButtonRow::ByMode,
+                                     .rootNode = false};
 
 Status ClassicPropertyDialog(const ClassicDialogSpec& spec) {
   if (!spec.kind) return StatusFailed;

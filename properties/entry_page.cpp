@@ -281,7 +281,8 @@ constexpr PageClass kEntryPage{sizeof(EntryPage),
                                kDetailsView,
                                nullptr,
                                &BuildEntryPage,
-                               &kEntryMethods};
+                               &kEntryMethods,
+                               nullptr};
 
 }  // namespace
 
