@@ -24,6 +24,7 @@ void BindExplorerServices(Sim& sim);
 void BindFavoriteServices(Sim& sim);
 void BindToolkitServices(Sim& sim);
 void BindLibraryAccessServices(Sim& sim);
+void BindLibraryAssignDialog(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindTextServices(sim);
@@ -45,6 +46,7 @@ void BindAllAreas(Sim& sim) {
   BindLibraryAccessServices(sim);
   BindClipboardServices(sim);
   BindRegeditWindow(sim);
+  BindLibraryAssignDialog(sim);
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
