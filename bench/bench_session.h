@@ -3,7 +3,13 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/image.h"
 #include "module/host_calls.h"
@@ -43,6 +49,34 @@ void MeasureAgainst(benchmark::State& state, Prepare prepare, Module module, Ref
     state.SetIterationTime(m);
   }
   state.counters["ratio"] = referenceTime > 0 ? moduleTime / referenceTime : 0;
+}
+
+// A folder of n files (file_K.txt, K from 0 to n-1, made in a scrambled order), made once
+// per size and kept in the temporary folder for later runs.
+inline const std::filesystem::path& NumberedFolder(int64_t n) {
+  namespace fs = std::filesystem;
+  static std::vector<std::pair<int64_t, fs::path>> made;
+  for (auto& [count, path] : made)
+    if (count == n) return path;
+  fs::path path = fs::temp_directory_path() / ("zol-bench-folder-" + std::to_string(n));
+  if (!fs::exists(path / "done")) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+    for (int64_t i = 0; i < n; ++i) std::ofstream(path / ("file_" + std::to_string((i * 7919) % n) + ".txt")) << i;
+    std::ofstream(path / "done");
+  }
+  made.emplace_back(n, path);
+  return made.back().second;
+}
+
+// The reference of a listing: the folder's names read and stably sorted; answers seconds.
+inline double ListAndSort(const std::filesystem::path& folder) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::stable_sort(names.begin(), names.end());
+  benchmark::DoNotOptimize(names.data());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 }  // namespace zolbench

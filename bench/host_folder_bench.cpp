@@ -28,21 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const fs::path& Folder(int64_t n) {
-  static std::vector<std::pair<int64_t, fs::path>> made;
-  for (auto& [count, path] : made)
-    if (count == n) return path;
-  fs::path path = fs::temp_directory_path() / ("zol-bench-folder-" + std::to_string(n));
-  if (!fs::exists(path / "done")) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-    for (int64_t i = 0; i < n; ++i) std::ofstream(path / ("file_" + std::to_string((i * 7919) % n) + ".txt")) << i;
-    std::ofstream(path / "done");
-  }
-  made.emplace_back(n, path);
-  return made.back().second;
-}
-
 struct Bench {
   sim::Sim host;
   HostFrame* frame = nullptr;
@@ -61,15 +46,6 @@ struct Bench {
     return *host.area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(a)));
   }
 };
-
-double Reference(const fs::path& folder) {
-  auto t0 = Clock::now();
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::stable_sort(names.begin(), names.end());
-  benchmark::DoNotOptimize(names.data());
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 // The same names with what a listing row shows of each: its kind, size and modification
 // time, from one lstat per entry.
@@ -104,7 +80,7 @@ double WholeProcess(const fs::path& folder) {
 }
 
 void ListFolder(benchmark::State& state) {
-  const fs::path& folder = Folder(state.range(0));
+  const fs::path& folder = zolbench::NumberedFolder(state.range(0));
   Bench bench;
   const std::string path = folder.string();
   ControlAttribute init[] = {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}, AttrStr(0, "Top"),
@@ -119,7 +95,7 @@ void ListFolder(benchmark::State& state) {
     bench.host.area<sim::Controls>().TreeSelect(tree, root);
     const double m = std::chrono::duration<double>(Clock::now() - t0).count();
     module += m;
-    reference += Reference(folder);
+    reference += zolbench::ListAndSort(folder);
     withStat += ReferenceWithStat(folder);
     whole += WholeProcess(folder);
     state.SetIterationTime(m);

@@ -4,12 +4,15 @@
 // undo, so only what the user switched is ever written.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "host/records.h"
 #include "host/windows.h"
 #include "module/host_resources.h"
 
 namespace zolzu2 {
+
+class Dialog;
 
 struct ExplorerOptionsRecord {
   HostFrame* frame;
@@ -73,6 +76,28 @@ struct OptionsRow {
   int32_t secondLength = 0;
   void* datum = nullptr;
 };
+// A row's first two cells whole, its icon and datum; false when the list gives no cells.
+struct ListRowCells {
+  std::string cell[2];
+  int32_t icon = -1;
+  void* datum = nullptr;
+};
+bool ReadListRow(ControlHandle* list, int32_t row, ListRowCells* out);
+// A small menu kept in the registry: item n (1 to 5, and not beyond the key's number of
+// values) from each value named <n>;<label>; the data is not used.
+struct SmallMenu {
+  static constexpr int32_t kItems = 5;
+  static constexpr int32_t kTextCapacity = 255;
+  char names[kItems][kTextCapacity];
+  TextItem texts[kItems] = {};
+  uint32_t flags[kItems] = {};
+  int16_t codes[kItems] = {};
+  int32_t shown = 0;  // the menu's items: the key's values, at most five
+};
+// False when the key does not open or cannot be counted.
+bool ReadSmallMenu(const char* path, SmallMenu* menu);
+// Shows the menu on the list; the item chosen, 0 for none.
+int32_t ShowSmallMenu(ControlHandle* list, SmallMenu* menu);
 // The first selected row (1-based), 0 when none is.
 int32_t OptionsSelectedRow(ControlHandle* list);
 void OptionsSelectRow(ControlHandle* list, int32_t row);
@@ -96,6 +121,22 @@ bool OptionsSolutionsOn();
 Status OptionsOpenInit(OpenKey& init, int32_t* keys);
 // Replaces a page-4 row's state by its opposite (or by `on`) and answers whether it did.
 bool OptionsSwitchRow(ExplorerOptionsRecord* record, int32_t row, const bool* on);
+
+// The frame of the Explorer Options window and of the type editor: its title, kind and
+// help reference, a size that a saved size of the options window replaces, centred on the
+// parent, with OK, Cancel and Help right-aligned on the bottom row.  Answers their size.
+struct OptionsButtons {
+  ControlHandle *ok = nullptr, *cancel = nullptr, *help = nullptr;
+  int32_t width = 0, height = 0;
+};
+Status OpenOptionsFrame(Dialog& dialog, HostFrame* parent, const char* title, int32_t rows, int32_t columns,
+                        OptionsButtons* buttons);
+
+// The type editor: add flag 1 makes a new type (the type buffer comes back with its
+// name), 0 modifies the type in the buffers; 0 after OK with `changed` set to 1,
+// StatusCancelled, or StatusFailed when the window could not be made.
+Status ExplorerTypeEditor(int32_t add, ExplorerOptionsRecord* record, char* type, char* description, int32_t* icon,
+                          uint32_t* changed);
 
 // The type editor, reached through its slot (a placeholder until it is built): mode 1
 // adds a type (the type buffer comes back with its name), mode 0 modifies the type in the

@@ -16,8 +16,6 @@ namespace {
 
 constexpr char kTypeMenuKey[] = "CORE\\EXPLORER\\MENUS\\OPTIONS";
 constexpr char kRootMenuKey[] = "CORE\\EXPLORER\\MENUS\\OPTIONS\\EXPLORER";
-constexpr int32_t kMenuItems = 5;
-constexpr int32_t kMenuTextCapacity = 255;
 
 enum MenuItem : int32_t { ItemAdd = 1, ItemModify = 2, ItemRemoveIcon = 3 };
 
@@ -81,48 +79,17 @@ bool ModifyRow(ExplorerOptionsRecord* r, int32_t row, Status* status) {
 
 Status ShowMenu(ExplorerOptionsRecord* r) {
   const int32_t selected = OptionsSelectedRow(r->list);
-  const char* path = r->page == PageRoots ? kRootMenuKey : kTypeMenuKey;
-  char names[kMenuItems][kMenuTextCapacity];
-  TextItem texts[kMenuItems] = {};
-  uint32_t flags[kMenuItems] = {};
-  int16_t codes[kMenuItems] = {};
-  int32_t shown = 0;
-  {
-    OpenKey key;
-    int32_t values = 0;
-    if (HostRegistryOpenKey(Session(), RegistryRootMerged, path, static_cast<int32_t>(std::strlen(path)), key.out()) !=
-            0 ||
-        !key ||
-        HostRegistryQueryKeyInfo(Session(), key.get(), nullptr, nullptr, &values, nullptr, nullptr,
-                                 RegistryReadFlags) != 0)
-      return 0;
-    shown = std::min(values, kMenuItems);
-    for (int32_t i = 0; i < values; ++i) {
-      char name[kMenuTextCapacity], data[kMenuTextCapacity];
-      int32_t nameLength = kMenuTextCapacity, dataLength = kMenuTextCapacity, type = 0;
-      if (HostRegistryEnumValue(Session(), key.get(), i, name, &nameLength, &type, data, &dataLength,
-                                RegistryReadFlags) != 0)
-        break;
-      int32_t word = 0, item = 0;
-      const int16_t code = HostParseMenuItemText(name, nameLength, &word, &item);
-      if (item < 1 || item > shown) continue;
-      const int32_t at = item - 1;
-      std::memcpy(names[at], name, static_cast<size_t>(nameLength));
-      texts[at] = TextItem{static_cast<uint32_t>(nameLength), 0, names[at]};
-      codes[at] = code;
-      bool enabled = selected != 0;
-      if (enabled && r->page != PageRoots)
-        enabled = item == ItemModify || (item == ItemAdd ? r->page == PageFiles : r->showUnset == 0);
-      flags[at] = enabled ? 0 : MenuItemGreyed;
-    }
+  SmallMenu menu;
+  if (!ReadSmallMenu(r->page == PageRoots ? kRootMenuKey : kTypeMenuKey, &menu)) return 0;
+  for (int32_t at = 0; at < menu.shown; ++at) {
+    if (menu.texts[at].text == nullptr) continue;
+    const int32_t item = at + 1;
+    bool enabled = selected != 0;
+    if (enabled && r->page != PageRoots)
+      enabled = item == ItemModify || (item == ItemAdd ? r->page == PageFiles : r->showUnset == 0);
+    menu.flags[at] = enabled ? 0 : MenuItemGreyed;
   }
-  if (shown <= 0) return 0;
-  constexpr int16_t p = attr::ByPosition;
-  ControlAttribute menu[] = {AttrArray(p, AttrTextList, shown, texts), AttrArray(p, AttrIntArray, shown, flags),
-                             AttrArray(p, AttrIntArray, 0, nullptr),    AttrArray(p, AttrTextList, 0, nullptr),
-                             AttrArray(p, AttrFlags16, shown, codes),   AttrInt(p, 0)};
-  if (ControlMethods(r->list, ListPopupMenu, menu, 6) != 0) return 0;
-  const int64_t chosen = menu[5].value;
+  const int32_t chosen = ShowSmallMenu(r->list, &menu);
   if (chosen == ItemAdd) {
     if (r->page == PageRoots) {
       ExplorerInitNodeOn(r, selected);
@@ -162,6 +129,46 @@ Status DoubleClick(ExplorerOptionsRecord* r) {
 
 }  // namespace
 
+bool ReadSmallMenu(const char* path, SmallMenu* menu) {
+  OpenKey key;
+  int32_t values = 0;
+  if (HostRegistryOpenKey(Session(), RegistryRootMerged, path, static_cast<int32_t>(std::strlen(path)), key.out()) !=
+          0 ||
+      !key ||
+      HostRegistryQueryKeyInfo(Session(), key.get(), nullptr, nullptr, &values, nullptr, nullptr, RegistryReadFlags) !=
+          0)
+    return false;
+  menu->shown = std::min(values, SmallMenu::kItems);
+  for (int32_t i = 0; i < values; ++i) {
+    char name[SmallMenu::kTextCapacity], data[SmallMenu::kTextCapacity];
+    int32_t nameLength = SmallMenu::kTextCapacity, dataLength = SmallMenu::kTextCapacity, type = 0;
+    if (HostRegistryEnumValue(Session(), key.get(), i, name, &nameLength, &type, data, &dataLength,
+                              RegistryReadFlags) != 0)
+      break;
+    int32_t word = 0, item = 0;
+    const int16_t code = HostParseMenuItemText(name, nameLength, &word, &item);
+    if (item < 1 || item > menu->shown) continue;
+    const int32_t at = item - 1;
+    std::memcpy(menu->names[at], name, static_cast<size_t>(nameLength));
+    menu->texts[at] = TextItem{static_cast<uint32_t>(nameLength), 0, menu->names[at]};
+    menu->codes[at] = code;
+  }
+  return true;
+}
+
+int32_t ShowSmallMenu(ControlHandle* list, SmallMenu* menu) {
+  if (menu->shown <= 0) return 0;
+  constexpr int16_t p = attr::ByPosition;
+  ControlAttribute show[] = {AttrArray(p, AttrTextList, menu->shown, menu->texts),
+                             AttrArray(p, AttrIntArray, menu->shown, menu->flags),
+                             AttrArray(p, AttrIntArray, 0, nullptr),
+                             AttrArray(p, AttrTextList, 0, nullptr),
+                             AttrArray(p, AttrFlags16, menu->shown, menu->codes),
+                             AttrInt(p, 0)};
+  if (ControlMethods(list, ListPopupMenu, show, 6) != 0) return 0;
+  return static_cast<int32_t>(show[5].value);
+}
+
 int32_t OptionsSelectedRow(ControlHandle* list) {
   ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
   HandedOut handed(list, &selection, 1);
@@ -176,23 +183,35 @@ void OptionsSelectRow(ControlHandle* list, int32_t row) {
   ControlSetAttributes(list, &a, 1);
 }
 
-OptionsRow OptionsReadRow(ControlHandle* list, int32_t row) {
-  OptionsRow out;
+bool ReadListRow(ControlHandle* list, int32_t row, ListRowCells* out) {
   constexpr int16_t p = attr::ByPosition;
   ControlAttribute read[] = {AttrInt(p, row), AttrQuery(p), AttrQuery(p, AttrTextList), AttrQuery(p, AttrPointer),
                              AttrQuery(p, AttrShort)};
   HandedOut handed(list, read, 5);
-  if (row < 1 || ControlMethods(list, ListReadRow, read, 5) != 0 || read[2].pointer == nullptr) return out;
+  if (row < 1 || ControlMethods(list, ListReadRow, read, 5) != 0 || read[2].pointer == nullptr) return false;
   const auto* cells = static_cast<const TextItem*>(read[2].pointer);
-  const auto copy = [](const TextItem& cell, char* to) {
-    const auto n = static_cast<int32_t>(std::min<uint32_t>(cell.length, OptionsTextCapacity - 1));
-    if (n > 0 && cell.text != nullptr) std::memcpy(to, cell.text, static_cast<size_t>(n));
-    return cell.text != nullptr ? n : 0;
+  for (int64_t k = 0; k < 2; ++k) {
+    out->cell[k].clear();
+    if (k < read[2].value && cells[k].text != nullptr) out->cell[k].assign(cells[k].text, cells[k].length);
+  }
+  out->icon = static_cast<int32_t>(read[1].value);
+  out->datum = AttrValuePointer(read[3]);
+  return true;
+}
+
+OptionsRow OptionsReadRow(ControlHandle* list, int32_t row) {
+  OptionsRow out;
+  ListRowCells cells;
+  if (!ReadListRow(list, row, &cells)) return out;
+  const auto copy = [](const std::string& cell, char* to) {
+    const auto n = static_cast<int32_t>(std::min<size_t>(cell.size(), OptionsTextCapacity - 1));
+    std::memcpy(to, cell.data(), static_cast<size_t>(n));
+    return n;
   };
-  if (read[2].value >= 1) out.firstLength = copy(cells[0], out.first);
-  if (read[2].value >= 2) out.secondLength = copy(cells[1], out.second);
-  out.icon = static_cast<int32_t>(read[1].value);
-  out.datum = AttrValuePointer(read[3]);
+  out.firstLength = copy(cells.cell[0], out.first);
+  out.secondLength = copy(cells.cell[1], out.second);
+  out.icon = cells.icon;
+  out.datum = cells.datum;
   out.read = true;
   return out;
 }

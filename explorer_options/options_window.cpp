@@ -103,12 +103,9 @@ void ExplorerOptionsChanged(ExplorerOptionsRecord* record) {
   SetEnabled(record->cancel, false);
 }
 
-Status ExplorerOptionsWindow(HostFrame* parent, uint32_t* rootsChanged) {
-  if (rootsChanged != nullptr) *rootsChanged = 0;
-  char title[kLabelCapacity + 1];
-  title[MessageText(title, kLabelCapacity, msg::OptionsTitle)] = '\0';
+Status OpenOptionsFrame(Dialog& dialog, HostFrame* parent, const char* title, int32_t rows, int32_t columns,
+                        OptionsButtons* b) {
   const bool fixed = FixedSizeDisplay();
-  int32_t rows = 24, columns = fixed ? 70 : 60;
   HostBeginWindowBuild();
   // A saved position is never used: the window stands centred on its parent.
   GetWindowGeometry(kGeometryName, nullptr, nullptr, &rows, &columns);
@@ -118,38 +115,33 @@ Status ExplorerOptionsWindow(HostFrame* parent, uint32_t* rootsChanged) {
   const int32_t cancelLength = MessageText(cancel, kLabelCapacity, msg::CancelLabel);
   const int32_t helpLength = MessageText(help, kLabelCapacity, msg::HelpLabel);
 
-  ExplorerOptionsRecord r{};
-  r.parent = parent;
   const ControlAttribute okList[] = {AttrInt(attr::X, 50), AttrInt(attr::Y, 50), AttrStr(attr::Text, ok, okLength)};
   const ControlAttribute cancelList[] = {AttrInt(attr::X, 50), AttrInt(attr::Y, 100),
                                          AttrStr(attr::Text, cancel, cancelLength)};
   const ControlAttribute helpList[] = {AttrInt(attr::X, 50), AttrInt(attr::Y, 150),
                                        AttrStr(attr::Text, help, helpLength)};
   const DialogControl buttons[] = {
-      {.cls = ClassButton, .out = &r.ok, .attributes = okList, .event = &ExplorerOptionsOk},
-      {.cls = ClassButton, .out = &r.cancel, .attributes = cancelList, .event = &ExplorerOptionsCancel},
-      {.cls = ClassButton, .out = &r.help, .attributes = helpList, .event = &ExplorerOptionsHelp},
+      {.cls = ClassButton, .out = &b->ok, .attributes = okList, .event = &ExplorerOptionsOk},
+      {.cls = ClassButton, .out = &b->cancel, .attributes = cancelList, .event = &ExplorerOptionsCancel},
+      {.cls = ClassButton, .out = &b->help, .attributes = helpList, .event = &ExplorerOptionsHelp},
   };
-  DialogSpec spec{.frame = {.title = title,
-                            .owner = parent != nullptr ? static_cast<void*>(parent->owner) : static_cast<void*>(Session()),
-                            .parent = parent,
-                            .kind = kOptionsFrame,
-                            .rows = rows,
-                            .columns = columns},
-                  .buttons = buttons};
-  Dialog dialog;
-  if (dialog.Open(spec) != 0) {
-    IssueMessage(msg::OptionsNotOpened);
-    return StatusFailed;
-  }
-  HostFrame* frame = r.frame = dialog.frame();
+  const DialogSpec spec{.frame = {.title = title,
+                                  .owner = parent != nullptr ? static_cast<void*>(parent->owner)
+                                                             : static_cast<void*>(Session()),
+                                  .parent = parent,
+                                  .kind = kOptionsFrame,
+                                  .rows = rows,
+                                  .columns = columns},
+                        .buttons = buttons};
+  if (dialog.Open(spec) != 0) return StatusFailed;
+  HostFrame* frame = dialog.frame();
   SetBlankPadded(frame->helpLibrary.text, "ZOLHELP");
   frame->helpCatalog.length = 4;
   SetBlankPadded(frame->helpCatalog.text, "BASE");
   frame->helpEntry.length = 8;
   SetBlankPadded(frame->helpEntry.text, "EXPLORER");
   SetBlankPadded(frame->helpType.text, "OPTIONS");
-  for (ControlHandle* b : {r.ok, r.cancel, r.help}) SetCallbackData(b, frame);
+  for (ControlHandle* button : {b->ok, b->cancel, b->help}) SetCallbackData(button, frame);
 
   // The bottom buttons, right-aligned on one row.
   const CellSize cell = dialog.cell();
@@ -161,7 +153,7 @@ Status ExplorerOptionsWindow(HostFrame* parent, uint32_t* rootsChanged) {
                       Length(msg::OptionsResetLabel), Length(msg::OptionsLongestLabel), Length(msg::OptionsCloseLabel)})
       longest = std::max(longest, n);
     w = longest * cell.width + 4;
-    bh = Height(r.cancel) + 4;
+    bh = Height(b->cancel) + 4;
     gap = 20;
     margin = 10;
   } else {
@@ -171,9 +163,35 @@ Status ExplorerOptionsWindow(HostFrame* parent, uint32_t* rootsChanged) {
     margin = cell.height;
   }
   const int32_t buttonY = H - (margin + bh);
-  ControlSetSize(r.help, W - (gap + w), buttonY, w, bh);
-  ControlSetSize(r.cancel, W - 2 * (gap + w), buttonY, w, bh);
-  ControlSetSize(r.ok, W - 3 * (gap + w), buttonY, w, bh);
+  ControlSetSize(b->help, W - (gap + w), buttonY, w, bh);
+  ControlSetSize(b->cancel, W - 2 * (gap + w), buttonY, w, bh);
+  ControlSetSize(b->ok, W - 3 * (gap + w), buttonY, w, bh);
+  b->width = w;
+  b->height = bh;
+  return 0;
+}
+
+Status ExplorerOptionsWindow(HostFrame* parent, uint32_t* rootsChanged) {
+  if (rootsChanged != nullptr) *rootsChanged = 0;
+  char title[kLabelCapacity + 1];
+  title[MessageText(title, kLabelCapacity, msg::OptionsTitle)] = '\0';
+  const bool fixed = FixedSizeDisplay();
+
+  ExplorerOptionsRecord r{};
+  r.parent = parent;
+  Dialog dialog;
+  OptionsButtons b;
+  if (OpenOptionsFrame(dialog, parent, title, 24, fixed ? 70 : 60, &b) != 0) {
+    IssueMessage(msg::OptionsNotOpened);
+    return StatusFailed;
+  }
+  r.frame = dialog.frame();
+  r.ok = b.ok;
+  r.cancel = b.cancel;
+  r.help = b.help;
+  const CellSize cell = dialog.cell();
+  const int32_t W = dialog.width(), H = dialog.height();
+  const int32_t w = b.width, bh = b.height;
 
   // The tab strip and the label above the list.
   void* record = &r;
@@ -190,8 +208,7 @@ Status ExplorerOptionsWindow(HostFrame* parent, uint32_t* rootsChanged) {
        .event = &ExplorerOptionsPageChange, .inset = 20},
       {.cls = ClassText, .out = &r.label, .attributes = labelList, .below = {&r.tab, Edge::Height}},
   };
-  spec.body = head;
-  if (dialog.Fill(spec) != 0) return StatusFailed;
+  if (dialog.Fill(DialogSpec{.body = head}) != 0) return StatusFailed;
   char titles[4][kTitleCapacity];
   TextItem tabs[4];
   const msg::MessageId tabIds[4] = {msg::OptionsTabMembers, msg::OptionsTabEntries, msg::OptionsTabFiles,

@@ -14,6 +14,7 @@ inline constexpr int16_t RowCount = 35;
 inline constexpr int16_t ColumnCount = 36;
 inline constexpr int16_t X = 37, Y = 38, Width = 39, Height = 40;
 inline constexpr int16_t Text = 43;
+inline constexpr int16_t Icon = 45;  // the icon a button shows
 inline constexpr int16_t Lines = 55;      // a multi-line field's lines (count, TextItem array)
 inline constexpr int16_t Mask = 58;       // first byte: shown in place of each character typed
 inline constexpr int16_t Selected = 60;   // a list's selected name
@@ -33,6 +34,7 @@ inline constexpr int16_t NumberFlagC = 90;
 inline constexpr int16_t FieldMode = 93;  // integers: the entry field's mode
 inline constexpr int16_t NumberFlagB = 97;
 inline constexpr int16_t CheckState = 100;  // a check box: 1 set, 0 clear
+inline constexpr int16_t ButtonStyle = 102;  // 2: an icon button
 inline constexpr int16_t SelectionCount = 104;
 inline constexpr int16_t ViewMode = 105;  // 0 small icons, 1 large icons, 2 details, 3 list
 inline constexpr int16_t Layout = 118;  // 1 while a control is laid out

@@ -54,6 +54,14 @@ inline constexpr uint16_t LineRecordKind = 145;
 // keeps the entry as it was before the open.
 inline constexpr int32_t EntryCloseDiscard = 1;
 
+// An item of an entry, as HostCatalogEntryAttr answers it.
+inline constexpr int32_t EntryItemDescription = 5;
+inline constexpr int32_t EntryItemTextMax = 256;
+struct EntryItemText {
+  uint16_t length;
+  char text[EntryItemTextMax];
+};
+
 // HostCatalogEntryRead past the last record.  Compared after StatusCodeMask.
 inline constexpr Status StatusEndOfEntry = 0x1c00a;
 inline constexpr Status StatusEntryNotFound = static_cast<Status>(0x8001c007u);

@@ -103,6 +103,7 @@ static_assert(offsetof(LibraryInfo, engine) == 8 && offsetof(LibraryInfo, path) 
               offsetof(LibraryInfo, capabilities) == 24 && offsetof(LibraryInfo, pathLength) == 32 &&
               offsetof(LibraryInfo, placeWord) == 40 && offsetof(LibraryInfo, flags) == 48);
 inline constexpr uint32_t LibraryTakesNoMembers = 1;
+inline constexpr uint32_t LibraryReadOnly = 0x1000;  // nothing can be saved in it
 
 // The name HostMemberMatches looks for.
 struct MemberPattern {

@@ -210,6 +210,35 @@ inline constexpr MessageId OptionsResetLabel{ExplorerSet, 692};
 inline constexpr MessageId OptionsToggleLabel{ExplorerSet, 693};
 inline constexpr MessageId OptionsLongestLabel{ExplorerSet, 696};  // only sizes the buttons
 inline constexpr MessageId OptionsCloseLabel{ExplorerSet, 708};    // OK's label once a change is stored
+// The type editor (its Add and Modify buttons take the options window's labels and help
+// lines; its Remove button the label of the options window's third button).
+inline constexpr MessageId TypeEditorAddTitle{ExplorerSet, 426};
+inline constexpr MessageId TypeEditorModifyTitle{ExplorerSet, 423};
+inline constexpr MessageId TypeColumnLabel{ExplorerSet, 307};
+inline constexpr MessageId TypeColumnCommand{ExplorerSet, 308};
+inline constexpr MessageId TypeActionBlank{ExplorerSet, 425};
+inline constexpr MessageId TypeLabelReserved{ExplorerSet, 433};
+inline constexpr MessageId TypeAddActionTitle{ExplorerSet, 434};
+inline constexpr MessageId TypeModifyActionTitle{ExplorerSet, 435};
+inline constexpr MessageId TypeLabelTooLong{ExplorerSet, 436};
+inline constexpr MessageId TypeResetQuestion{ExplorerSet, 445};  // four lines
+inline constexpr MessageId TypeNameBlank{ExplorerSet, 533};
+inline constexpr MessageId TypeIconNeeded{ExplorerSet, 540};  // three lines
+inline constexpr MessageId TypeIconHelp{ExplorerSet, 550};
+inline constexpr MessageId TypeNameHelp{ExplorerSet, 551};
+inline constexpr MessageId TypeDescriptionHelp{ExplorerSet, 552};
+inline constexpr MessageId TypeDefaultHelp{ExplorerSet, 553};
+inline constexpr MessageId TypeListHelp{ExplorerSet, 554};
+inline constexpr MessageId TypeSetDefaultHelp{ExplorerSet, 555};
+inline constexpr MessageId TypeResetHelp{ExplorerSet, 556};
+inline constexpr MessageId TypeIconLabel{ExplorerSet, 687};
+inline constexpr MessageId TypeRemoveLabel = OptionsResetLabel;
+inline constexpr MessageId TypeDefaultLabel{ExplorerSet, 694};
+inline constexpr MessageId TypeSetDefaultLabel{ExplorerSet, 695};
+inline constexpr MessageId TypeResetLabel = OptionsLongestLabel;
+inline constexpr MessageId TypeNameLabel{ExplorerSet, 710};
+inline constexpr MessageId TypeDescriptionLabel{ExplorerSet, 711};
+inline constexpr MessageId TypeIconRemoveQuestion{ExplorerSet, 736};
 // The Explorer's initial root nodes as page 4 shows them.
 inline constexpr MessageId RootFilerefs{ExplorerSet, 208};
 inline constexpr MessageId RootFiles{ExplorerSet, 134};

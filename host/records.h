@@ -64,6 +64,9 @@ static_assert(sizeof(NamedRecord) == 128);
 static_assert(offsetof(NamedRecord, text) == 32 && offsetof(NamedRecord, length) == 40);
 
 // The host's check of a member name in a library, for a member type.
+// Kinds of HostCheckName.
+inline constexpr int32_t NameKindEntry = 3;
+
 struct MemberNameRequest {
   char libref[LibrefLength];
   char type[TypeLength];

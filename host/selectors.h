@@ -93,11 +93,25 @@ inline constexpr int16_t BrowsePlace = 88;  // a place, of messages 46 and other
 // Messages of the browsing list.
 inline constexpr int32_t BrowseRefresh = 9;  // list again under the lists it was given
 inline constexpr int32_t BrowseFindPlace = 22;  // parent, name, 2, filter callback, answer: the place
-inline constexpr int32_t BrowseOpenPlace = 24;
+inline constexpr int32_t BrowseParentPlace = 23;  // BrowsePlace, answer: its parent or null
+inline constexpr int32_t BrowseOpenPlace = 24;    // the place: the tree shows its children
+inline constexpr int32_t BrowseFindInside = 38;   // as BrowseFindPlace, inside the parent given
 inline constexpr int32_t BrowseMakeCurrent = 46;  // BrowsePlace: the place to show
+inline constexpr int32_t BrowseDescribePlace = 8195;  // BrowsePlace, answer: its BrowsePlaceInfo
+inline constexpr int32_t BrowseCurrentPlace = 8199;   // answer: the shown place's BrowsePlaceInfo, or null
 inline constexpr int32_t BrowseStartLibraries = 8196;  // two empty records: start at the libraries
 inline constexpr int32_t BrowseWindowEvent = 8204;     // a window event the dialog did not take
 inline constexpr int32_t BrowseStartFiles = 8205;      // handle 0, empty counted text: start at the folders
+
+// What the browsing list tells of a place; the list keeps it until it describes another.
+enum BrowsePlaceKind : int32_t { BrowsePlaceLibrary = 2, BrowsePlaceCatalog = 3 };
+struct BrowsePlaceInfo {
+  int32_t root;  // 1: a place at the top of the list (the libraries, the file places)
+  int32_t kind;  // BrowsePlaceKind, or 0 for any other place
+  char libref[LibrefLength];  // blank padded; NUL for a place outside the libraries
+  uint16_t catalogLength;
+  char catalog[NameLength];
+};
 
 // The filter of BrowseFindPlace: nonzero keeps the place.
 using PlaceFilterCallback = int32_t(void* place, void* data);

@@ -11,6 +11,7 @@
 
 inline constexpr uint32_t DisplayFixedSize = 0x8000;        // dialogs take a fixed size
 inline constexpr uint32_t DisplayNoBoxPrologue = 0x800000;  // message boxes skip the display prologue
+inline constexpr uint32_t DisplayListsOpenPlaces = 0x400000;  // lists open a place the user selects themselves
 
 struct DisplayRecord {
   uint8_t reserved0[8];
@@ -242,6 +243,7 @@ inline ControlAttribute AttrRowList(int16_t code, int64_t rows, uint32_t cellsPe
 // Messages of the host's list controls (the Methods slot).
 enum ListMessage : int32_t {
   ListAddRows = 1,
+  ListDeleteRows = 2,  // {the first row}, {the number of rows}
   ListClearRows = 3,
   ListAddColumn = 4,
   ListPopupMenu = 8,

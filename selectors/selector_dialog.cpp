@@ -63,7 +63,8 @@ Status SelectorDialogRun(HostWindow* parent, SelectorControlRecord* record, Dial
 Status SelectorFreeResultRows(SelectorDialogRecord* dialog) {
   if (dialog->resultRows == nullptr) return 0;
   MemoryPool* pool = DialogPool(dialog);
-  for (int32_t i = 0; i < dialog->resultRowCount; ++i) FreeCells(pool, dialog->resultRows[i], dialog->resultCells);
+  // A row is one block with its cells' texts.
+  for (int32_t i = 0; i < dialog->resultRowCount; ++i) PoolFree(pool, dialog->resultRows[i]);
   PoolFree(pool, dialog->resultRows);
   dialog->resultRows = nullptr;
   dialog->resultRowCount = 0;

@@ -64,22 +64,6 @@ ControlAttribute Callback(int16_t code, CallbackHandle handle) {
                           nullptr};
 }
 
-void SetOne(ControlHandle* child, ControlAttribute a) {
-  if (child != nullptr) ControlSetAttributes(child, &a, 1);
-}
-
-int32_t ReadInt(ControlHandle* child, int16_t code) {
-  ControlAttribute a = AttrQuery(code);
-  if (child == nullptr || ControlGetAttributes(child, &a, 1) != 0 || a.status != 0) return 0;
-  return static_cast<int32_t>(a.value);
-}
-
-ControlHandle* ReadHandle(ControlHandle* child, int16_t code) {
-  ControlAttribute a = AttrQuery(code, AttrPointer);
-  if (child == nullptr || ControlGetAttributes(child, &a, 1) != 0 || a.status != 0) return nullptr;
-  return static_cast<ControlHandle*>(AttrValuePointer(a));
-}
-
 // The dialog's callbacks, made the first time it is built.
 Status MakeCallbacks(SelectorDialogRecord& d) {
   if (d.buttonCallback != nullptr) return 0;
@@ -264,7 +248,7 @@ Status MakeButtons(SelectorDialogRecord& d, HostWindow* window) {
   };
   if (AddControls(window, buttons) != 0) return StatusFailed;
   // The column's buttons take Advanced...'s width; without it the host sizes them.
-  const int32_t width = ReadInt(d.advanced, attr::Width);
+  const int32_t width = SelectorIntOf(d.advanced, attr::Width);
   ControlAttribute sized[] = {AttrI16(attr::Layout, 0), AttrInt(attr::Width, width)};
   for (ControlHandle* b : {d.advanced, d.cancel, d.ok, d.browse})
     if (b != nullptr) {
@@ -277,8 +261,8 @@ Status MakeButtons(SelectorDialogRecord& d, HostWindow* window) {
 void MakeFocusRing(SelectorDialogRecord& d) {
   const SelectorControlRecord& r = *d.control;
   MemoryPool* pool = d.poolOwner->pool;
-  ControlHandle* inner = ReadHandle(d.mainList, attr::BrowseInnerList);
-  ControlHandle* places = ReadHandle(d.mainList, attr::BrowsePlaces);
+  ControlHandle* inner = SelectorChildOf(d.mainList, attr::BrowseInnerList);
+  ControlHandle* places = SelectorChildOf(d.mainList, attr::BrowsePlaces);
   if (d.focusRing != nullptr) PoolFree(pool, d.focusRing);
   d.focusRingCount = 0;
   d.focusRing = static_cast<ControlHandle**>(AllocatorAlloc(pool, kRingSize * sizeof(ControlHandle*), PoolFlagsRecord));
@@ -335,7 +319,7 @@ void Place(ControlHandle* c, int32_t x, int32_t y) {
   ControlAttribute a[] = {AttrInt(attr::X, x), AttrInt(attr::Y, y)};
   ControlSetAttributes(c, a, 2);
 }
-void SetInt(ControlHandle* c, int16_t code, int32_t value) { SetOne(c, AttrInt(code, value)); }
+void SetInt(ControlHandle* c, int16_t code, int32_t value) { SelectorSetOne(c, AttrInt(code, value)); }
 
 // Rule for a label beside its field: centred on a taller field, else on the row's bottom.
 void PlaceLabel(ControlHandle* label, int32_t x0, int32_t bottom, int32_t fieldHeight) {
@@ -369,7 +353,7 @@ Status SelectorDialogLayout(SelectorDialogRecord* dialog) {
   // Top band: the heading and the tool buttons.
   SetInt(d.heading, attr::X, x0);
   const ControlBox head = d.heading != nullptr ? BoxOf(d.heading) : ControlBox{};
-  if (d.heading != nullptr && r.heading != nullptr) SetOne(d.heading, AttrStr(attr::Text, r.heading, r.headingLength));
+  if (d.heading != nullptr && r.heading != nullptr) SelectorSetOne(d.heading, AttrStr(attr::Text, r.heading, r.headingLength));
   int32_t hmax = head.height;
   ControlHandle* up = browsing ? Either(d.goUp, d.goUpText) : nullptr;
   ControlHandle* toggle = browsing ? Either(d.toggleDetails, d.toggleDetailsText) : nullptr;

@@ -124,7 +124,7 @@ struct SelectorDialogRecord {
   SelectorControlRecord* control;
   void* notificationData;
   CallbackHandle notificationCallback;
-  SelectorCell** resultRows;  // rows of `resultCells` cells each
+  SelectorCell** resultRows;  // rows of `resultCells` cells each, a row one block with its texts
   int32_t resultRowCount;
   int32_t resultCells;
   HostOwner* poolOwner;
@@ -242,5 +242,73 @@ struct SplitPart {
 // answers the parts found, 1 or 2.  With one part `second` is not touched.  No part is
 // longer than 83 bytes: none longer can be a name.
 int32_t SplitQualifiedName(const char* text, int32_t length, SplitPart* first, SplitPart* second);
+
+// ---- the children as the dialog's callbacks read and change them (selector_children.cpp) ----
+
+// A child held in a control's attribute (the main list's inner list, its tree of places).
+ControlHandle* SelectorChildOf(ControlHandle* control, int16_t code);
+// An integer attribute of a control; 0 when the control has none.
+int32_t SelectorIntOf(ControlHandle* control, int16_t code);
+// Sets one attribute of a control that may be absent.
+void SelectorSetOne(ControlHandle* control, ControlAttribute a);
+// Greys (or ungreys) a button that may be absent.
+void SelectorGrey(ControlHandle* button, bool grey);
+// A field's text becomes the given one.
+void SelectorSetText(ControlHandle* field, const char* text, int32_t length);
+// What the main list tells of its current place, copied; false when it shows none.
+bool SelectorCurrentPlace(const SelectorDialogRecord& d, BrowsePlaceInfo* place);
+// OK and Advanced... greyed or not, as the dialog's own buttons show it.
+void SelectorGreyAccept(const SelectorDialogRecord& d, bool grey);
+
+// An attribute a child hands out (a text, a selection), given back to the child when this
+// goes; empty when the child has none.
+class ChildAttribute {
+ public:
+  ChildAttribute(ControlHandle* child, int16_t code, uint32_t type);
+  ~ChildAttribute();
+  ChildAttribute(const ChildAttribute&) = delete;
+  ChildAttribute& operator=(const ChildAttribute&) = delete;
+
+ protected:
+  ControlHandle* child_;
+  ControlAttribute a_;
+};
+
+// A child's text (attribute 43).
+class ChildText : public ChildAttribute {
+ public:
+  explicit ChildText(ControlHandle* child) : ChildAttribute(child, attr::Text, AttrText) {}
+  const char* data() const { return a_.pointer != nullptr ? static_cast<const char*>(a_.pointer) : ""; }
+  int32_t size() const { return a_.pointer != nullptr && a_.value > 0 ? static_cast<int32_t>(a_.value) : 0; }
+  // Absent, empty, or beginning with a NUL or a blank.
+  bool Blank() const { return size() == 0 || data()[0] == '\0' || data()[0] == ' '; }
+};
+
+// The inner list's selected rows (85): the cells of each.
+class SelectedRowCells : public ChildAttribute {
+ public:
+  explicit SelectedRowCells(ControlHandle* inner) : ChildAttribute(inner, attr::SelectedRows, AttrList) {}
+  int32_t count() const { return a_.value > 0 && a_.pointer != nullptr ? static_cast<int32_t>(a_.value) : 0; }
+  int32_t cells() const { return static_cast<int32_t>(a_.reserved1); }
+  const TextItem* row(int32_t i) const { return static_cast<TextItem* const*>(a_.pointer)[i]; }
+  // A cell of a row; an empty item past the row's cells.
+  TextItem cell(int32_t i, int32_t k) const {
+    return k < cells() && row(i)[k].text != nullptr ? row(i)[k] : TextItem{0, 0, nullptr};
+  }
+};
+
+// ---- what the user's name and actions decide (selector_resolve.cpp, selector_buttons.cpp,
+// selector_events.cpp) ----
+
+// The dialog's kind codes, as its reports carry them.
+enum SelectorKindCode : int32_t { KindCodeMember = 4, KindCodeEntry = 5, KindCodeLibrary = 6, KindCodeFile = 7 };
+int32_t SelectorKindCode(DialogKind kind);
+
+// Interprets a typed (or initial) name by the dialog's kind: moves the list to the place it
+// names, selects the named row, reports a problem (when `report` is 1, or when it found
+// one on its own).  Answers the levels found (1 to 3), with the parts in the split
+// buffers that are given, 0, or a negative problem code.
+int32_t SelectorResolveName(SelectorDialogRecord* dialog, const char* text, int32_t length, int32_t report,
+                            SplitPart* first, SplitPart* second, SplitPart* third);
 
 }  // namespace zolzu2

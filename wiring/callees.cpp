@@ -109,7 +109,7 @@ RegeditCallees& RegeditCalleeTable() {
 
 ExplorerOptionsCallees& ExplorerOptionsCalleeTable() {
   static ExplorerOptionsCallees table{
-      .typeEditor = kNotBuilt,
+      .typeEditor = &ExplorerTypeEditor,
   };
   return table;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/selectors.h"
 #include "simhost/controls/controls.h"
@@ -32,17 +34,31 @@ struct BrowsePlace {
   std::string catalog;
   std::string folder;  // of a folder place
   BrowsePlace* parent = nullptr;
+  bool opened = false;  // the tree shows its children
 };
 
 struct BrowseState {
+  SimControl* main = nullptr;    // the browsing list itself
   SimControl* inner = nullptr;   // the rows
   SimControl* places = nullptr;  // the tree of places
+  // The rows by upper-cased first cell, each name's rows in order: a find costs the rows
+  // of that name, not the list.  Rebuilt when the rows were listed again.
+  std::unordered_map<std::string, std::vector<int32_t>> index;
+  uint64_t listed = 0, indexed = ~uint64_t{0};
+  size_t indexedRows = 0;
   std::deque<BrowsePlace> known;  // every place met, stable for the handles handed out
   std::vector<BrowsePlace*> top;
   BrowsePlace* current = nullptr;
-  // The filters by code, each with the sign of its count (below 0: the names left out).
-  std::map<int16_t, std::pair<int64_t, std::vector<std::string>>> filters;
+  // The filters by code, each with the sign of its count (below 0: the names left out),
+  // its names as given and their keys (trimmed, upper-cased) to test a row in one look.
+  struct Filter {
+    int64_t count = 0;
+    std::vector<std::string> names;
+    std::unordered_set<std::string> keys;
+  };
+  std::map<int16_t, Filter> filters;
   int windowObject = 0;  // its address is the list's window object
+  BrowsePlaceInfo info{};  // the latest place described, valid until the next
 
   BrowsePlace* Add(BrowsePlace place) {
     known.push_back(std::move(place));
@@ -73,10 +89,9 @@ bool IsFilterCode(int16_t code) {
 // Whether the filter of that code keeps the name; no filter, or an empty one, keeps all.
 bool Keeps(const BrowseState& b, int16_t code, const std::string& name) {
   auto it = b.filters.find(code);
-  if (it == b.filters.end() || it->second.second.empty()) return true;
-  bool listed = false;
-  for (const std::string& f : it->second.second) listed = listed || SameIgnoringCase(Trimmed(f.data(), f.size()), name);
-  return it->second.first < 0 ? !listed : listed;
+  if (it == b.filters.end() || it->second.keys.empty()) return true;
+  const bool listed = it->second.keys.count(Upper(name)) != 0;
+  return it->second.count < 0 ? !listed : listed;
 }
 
 std::string Extension(const std::string& name) {
@@ -114,17 +129,23 @@ std::vector<BrowsePlace*> Children(BrowseState& b, BrowsePlace* parent) {
 
 // The rows of the current place under the filters.
 void List(BrowseState& b) {
-  std::vector<ListRow> rows;
+  // The rows are made where they are shown: the list's storage is reused from listing to
+  // listing.
+  std::vector<ListRow>& rows = b.inner->rows;
+  rows.clear();
   auto row = [&rows](std::string name, std::string type, std::string description) {
-    ListRow r;
-    r.cells = {std::move(name), "", std::move(type), std::move(description)};
-    rows.push_back(std::move(r));
+    std::vector<std::string>& cells = rows.emplace_back().cells;
+    cells.reserve(4);
+    cells.push_back(std::move(name));
+    cells.emplace_back();
+    cells.push_back(std::move(type));
+    cells.push_back(std::move(description));
   };
   BrowsePlace* place = b.current;
   Libraries& libraries = S().area<Libraries>();
   const bool entries = [&b] {
     auto it = b.filters.find(attr::BrowseEntries);
-    return it != b.filters.end() && it->second.first != 0;
+    return it != b.filters.end() && it->second.count != 0;
   }();
   switch (place != nullptr ? place->kind : PlaceKind::Catalog) {
     case PlaceKind::Libraries:
@@ -134,7 +155,7 @@ void List(BrowseState& b) {
       break;
     case PlaceKind::Library:
       if (Library* library = place ? libraries.Find(place->libref) : nullptr)
-        for (auto& [key, member] : library->members) {
+        for (rows.reserve(library->members.size()); auto& [key, member] : library->members) {
           if (key.first == "CATALOG") {
             if (entries || Keeps(b, attr::SelectorMemberTypes, key.first)) row(member.name, kCatalogType, "");
           } else if (!entries && Keeps(b, attr::SelectorMemberTypes, key.first)) {
@@ -156,20 +177,38 @@ void List(BrowseState& b) {
     case PlaceKind::Folder: {
       std::vector<std::pair<std::string, bool>> found;
       S().area<Files>().ListFolder(place->folder, &found);
+      rows.reserve(found.size());
       for (auto& [name, folder] : found) {
         if (folder) {
-          row(name, "Folder", "");
+          row(std::move(name), "Folder", "");
         } else {
           std::string type = Extension(name);
-          if (Keeps(b, attr::SelectorFileList, type)) row(name, std::move(type), "");
+          if (Keeps(b, attr::SelectorFileList, type)) row(std::move(name), std::move(type), "");
         }
       }
       break;
     }
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const ListRow& x, const ListRow& y) { return Upper(x.cells[0]) < Upper(y.cells[0]); });
-  b.inner->rows = std::move(rows);
+  // By name in any case: each key made once, not at each comparison; the rows are then
+  // put in that order in place, one cycle of the permutation at a time.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) keys.emplace_back(Upper(rows[i].cells[0]), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].second == i || keys[i].second == SIZE_MAX) continue;
+    ListRow held = std::move(rows[i]);
+    size_t at = i;
+    while (keys[at].second != i) {
+      const size_t from = keys[at].second;
+      rows[at] = std::move(rows[from]);
+      keys[at].second = SIZE_MAX;
+      at = from;
+    }
+    rows[at] = std::move(held);
+    keys[at].second = SIZE_MAX;
+  }
+  ++b.listed;
 }
 
 // The counted name of a record (type 1 or 24), or empty.
@@ -181,6 +220,10 @@ std::string NameOf(const ControlAttribute& a) {
 
 }  // namespace
 
+SimControl* BrowseListOfRows(const SimControl& c) {
+  return c.browse && c.browse->inner == &c ? c.browse->main : nullptr;
+}
+
 void Controls::MakeBrowse(SimControl& c) {
   auto state = std::make_shared<BrowseState>();
   SimControl& inner = Make(*c.window, ClassList, false);
@@ -188,22 +231,44 @@ void Controls::MakeBrowse(SimControl& c) {
   inner.columns = {{"Name"}, {""}, {"Type"}, {"Description"}};
   inner.viewMode = 2;
   SimControl& places = Make(*c.window, ClassTree, false);
-  MakeTree(places);
   MakeMethods(places);
+  state->main = &c;
   state->inner = &inner;
   state->places = &places;
+  // The three share the state: the tree and the inner list answer the messages of their
+  // own that the browsing list gives them, the rest as any tree or list.
+  inner.browse = state;
+  places.browse = state;
   c.browse = std::move(state);
 }
 
 void Controls::DestroyBrowse(SimControl& c) {
+  if (c.browse->main != &c) return;
   for (SimControl* part : {c.browse->inner, c.browse->places})
     if (!part->destroyed) Destroy(*part);
 }
 
 bool Controls::BrowseSetAttribute(SimControl& c, ControlAttribute& a) {
   BrowseState& b = *c.browse;
+  if (&c == b.places && a.code == attr::BrowsePlace) {
+    if (!b.Holds(AttrValuePointer(a))) {
+      a.status = static_cast<uint32_t>(StatusFailed);
+      return true;
+    }
+    b.current = static_cast<BrowsePlace*>(AttrValuePointer(a));
+    List(b);
+    return true;
+  }
+  if (&c != b.main) return false;
+  // What the list shows its rows by goes to the inner list, and is kept to read back.
+  switch (a.code) {
+    case attr::ViewMode: b.inner->viewMode = static_cast<int32_t>(a.value); return false;
+    case attr::ListLook: b.inner->other[a.code] = a; return false;
+    case attr::BrowseNameWidth: b.inner->columns[0].width = static_cast<int32_t>(a.value); return false;
+    default: break;
+  }
   if (a.code == attr::BrowseEntries) {
-    b.filters[a.code] = {a.value, {}};
+    b.filters[a.code] = {a.value, {}, {}};
     return false;
   }
   if (!IsFilterCode(a.code)) return false;
@@ -222,12 +287,22 @@ bool Controls::BrowseSetAttribute(SimControl& c, ControlAttribute& a) {
       if (ReadText(items[i].length, items[i].text, s)) names.push_back(std::move(s));
     }
   }
-  b.filters[a.code] = {a.value, std::move(names)};
+  BrowseState::Filter& f = b.filters[a.code];
+  f.count = a.value;
+  f.keys.clear();
+  for (const std::string& name : names) f.keys.insert(Upper(Trimmed(name.data(), name.size())));
+  f.names = std::move(names);
   return false;  // kept as well, so that it reads back
 }
 
 bool Controls::BrowseGetAttribute(SimControl& c, ControlAttribute& a) {
   BrowseState& b = *c.browse;
+  if (&c == b.places) {
+    if (a.code != attr::BrowsePlace) return false;
+    a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(b.current));
+    return true;
+  }
+  if (&c != b.main) return false;
   switch (a.code) {
     case attr::BrowseInnerList: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(&b.inner->handle)); return true;
     case attr::BrowsePlaces: a.value = static_cast<int64_t>(reinterpret_cast<intptr_t>(&b.places->handle)); return true;
@@ -237,20 +312,73 @@ bool Controls::BrowseGetAttribute(SimControl& c, ControlAttribute& a) {
   }
 }
 
-Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count) {
+namespace {
+
+BrowsePlace* PlaceIn(BrowseState& b, const ControlAttribute* list, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (list[i].code == attr::BrowsePlace && b.Holds(AttrValuePointer(list[i])))
+      return static_cast<BrowsePlace*>(AttrValuePointer(list[i]));
+  return nullptr;
+}
+
+void MakeCurrent(BrowseState& b, BrowsePlace* place) {
+  b.current = place;
+  for (BrowsePlace* p = place; p != nullptr; p = p->parent) p->opened = true;
+  List(b);
+}
+
+// Message 11 of the inner list: the first row from the start row on, wrapping, whose name
+// equals the text in any case.
+Status FindRow(BrowseState& b, ControlAttribute* list, int32_t count) {
+  if (count < 3) return StatusFailed;
+  std::string wanted;
+  if (!ReadText(static_cast<uint64_t>(std::max<int64_t>(list[2].value, 0)), static_cast<const char*>(list[2].pointer),
+                wanted))
+    return StatusFailed;
+  const std::vector<ListRow>& rows = b.inner->rows;
+  if (b.indexed != b.listed || b.indexedRows != rows.size()) {
+    b.index.clear();
+    for (size_t r = 0; r < rows.size(); ++r)
+      b.index[Upper(rows[r].cells.empty() ? std::string() : rows[r].cells[0])].push_back(static_cast<int32_t>(r + 1));
+    b.indexed = b.listed;
+    b.indexedRows = rows.size();
+  }
+  list[0].value = 0;
+  auto it = b.index.find(Upper(wanted));
+  if (it == b.index.end()) return 0;
+  const int64_t from = list[1].value < 1 ? 1 : list[1].value;
+  auto at = std::lower_bound(it->second.begin(), it->second.end(), from);
+  list[0].value = at != it->second.end() ? *at : it->second.front();
+  return 0;
+}
+
+}  // namespace
+
+Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count, bool* handled) {
   BrowseState& b = *c.browse;
-  switch (message) {
-    case BrowseStartLibraries: {
-      if (b.top.empty() || b.top[0]->kind != PlaceKind::Libraries)
-        b.top.insert(b.top.begin(), b.Add({PlaceKind::Libraries, CatalogText(kPlaceSet, kLibrariesName), "", "", "", nullptr}));
-      b.current = b.top[0];
+  *handled = true;
+  if (&c == b.inner) {
+    if (message == ListFindRow) return FindRow(b, list, count);
+    if (message == BrowseRefresh) {
       List(b);
       return 0;
     }
+    *handled = false;
+    return 0;
+  }
+  switch (message) {
+    case BrowseStartLibraries:
+      if (&c != b.main) break;
+      if (b.top.empty() || b.top[0]->kind != PlaceKind::Libraries)
+        b.top.insert(b.top.begin(), b.Add({PlaceKind::Libraries, CatalogText(kPlaceSet, kLibrariesName), "", "", "", nullptr}));
+      MakeCurrent(b, b.top[0]);
+      return 0;
     case BrowseStartFiles:
+      if (&c != b.main) break;
       b.top.push_back(b.Add({PlaceKind::Shortcuts, CatalogText(kPlaceSet, kShortcutsName), "", "", "", nullptr}));
       return 0;
-    case BrowseFindPlace: {
+    case BrowseFindPlace:
+    case BrowseFindInside: {
       if (count < 5) return StatusFailed;
       void* parent = AttrValuePointer(list[0]);
       if (parent != nullptr && !b.Holds(parent)) return StatusFailed;
@@ -258,40 +386,115 @@ Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute*
       auto* filter = static_cast<CallbackHandle>(AttrValuePointer(list[3]));
       list[4].value = 0;
       for (BrowsePlace* p : Children(b, static_cast<BrowsePlace*>(parent))) {
-        if (!SameIgnoringCase(p->name, name)) continue;
-        if (filter != nullptr && InvokeCallback<PlaceFilterCallback>(filter, static_cast<void*>(p), c.data) == 0)
+        if (!SameIgnoringCase(p->name, Trimmed(name.data(), name.size()))) continue;
+        if (filter != nullptr && InvokeCallback<PlaceFilterCallback>(filter, static_cast<void*>(p), b.main->data) == 0)
           continue;
         list[4].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
         return 0;
       }
       return 0;
     }
-    case BrowseMakeCurrent:
     case BrowseOpenPlace: {
-      for (int32_t i = 0; i < count; ++i)
-        if (list[i].code == attr::BrowsePlace && b.Holds(AttrValuePointer(list[i])))
-          b.current = static_cast<BrowsePlace*>(AttrValuePointer(list[i]));
-      List(b);
+      // Opening a place shows its children in the tree; the list stays where it is.
+      BrowsePlace* place = count >= 1 && b.Holds(AttrValuePointer(list[0]))
+                               ? static_cast<BrowsePlace*>(AttrValuePointer(list[0]))
+                               : nullptr;
+      if (place == nullptr) return StatusFailed;
+      Children(b, place);
+      place->opened = true;
+      return 0;
+    }
+    case BrowseMakeCurrent: {
+      BrowsePlace* place = PlaceIn(b, list, count);
+      if (place == nullptr) return StatusFailed;
+      MakeCurrent(b, place);
+      return 0;
+    }
+    case BrowseParentPlace: {
+      BrowsePlace* place = PlaceIn(b, list, count);
+      if (place == nullptr || count < 2) return StatusFailed;
+      list[1].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(place->parent));
       return 0;
     }
     case BrowseRefresh:
       List(b);
       return 0;
-    default:
-      // Window events and the rest change nothing shown here.
+    case BrowseDescribePlace:
+    case BrowseCurrentPlace: {
+      if (&c != b.main) break;
+      BrowsePlace* place = message == BrowseCurrentPlace ? b.current : PlaceIn(b, list, count);
+      ControlAttribute* answer = nullptr;
+      for (int32_t i = 0; i < count; ++i)
+        if (list[i].code != attr::BrowsePlace) answer = &list[i];
+      if (answer == nullptr) return StatusFailed;
+      answer->value = 0;
+      if (place == nullptr) return 0;
+      BrowsePlaceInfo& info = b.info;
+      info = {};
+      info.root = place->parent == nullptr ? 1 : 0;
+      info.kind = place->kind == PlaceKind::Library ? BrowsePlaceLibrary
+                  : place->kind == PlaceKind::Catalog ? BrowsePlaceCatalog
+                                                      : 0;
+      if (!place->libref.empty()) {
+        std::memset(info.libref, ' ', sizeof info.libref);
+        std::memcpy(info.libref, place->libref.data(), std::min(place->libref.size(), sizeof info.libref));
+      }
+      info.catalogLength = static_cast<uint16_t>(std::min(place->catalog.size(), sizeof info.catalog));
+      std::memcpy(info.catalog, place->catalog.data(), info.catalogLength);
+      answer->value = static_cast<int64_t>(reinterpret_cast<intptr_t>(&info));
       return 0;
+    }
+    case BrowseWindowEvent:
+      // A window event changes nothing shown here.
+      if (&c == b.main) return 0;
+      break;
+    default: break;
   }
+  if (&c == b.main) {
+    sim_.Fault("message " + std::to_string(message) + " to " + Describe(c) + " is not supported by the host");
+    return StatusNotSupported;
+  }
+  *handled = false;
+  return 0;
+}
+
+Status Controls::BrowseDefault(SimControl& inner, uint32_t kind, int32_t row, Status answered) {
+  BrowseState& b = *inner.browse;
+  if (answered != StatusNotSupported || kind != EventActivated || b.current == nullptr || row < 1 ||
+      row > static_cast<int32_t>(inner.rows.size()))
+    return answered;
+  const std::string name = inner.rows[row - 1].cells[0];
+  for (BrowsePlace* p : Children(b, b.current))
+    if (SameIgnoringCase(p->name, name)) {
+      MakeCurrent(b, p);
+      return 0;
+    }
+  return answered;
 }
 
 std::vector<std::string> Controls::BrowseFilter(const SimControl& c, int16_t code) const {
   auto it = c.browse->filters.find(code);
-  return it == c.browse->filters.end() ? std::vector<std::string>() : it->second.second;
+  return it == c.browse->filters.end() ? std::vector<std::string>() : it->second.names;
 }
 
 std::string Controls::BrowsePlaceName(const SimControl& c) const {
   std::string out;
   for (const BrowsePlace* p = c.browse->current; p != nullptr; p = p->parent)
     out = p->name + (out.empty() ? "" : " > " + out);
+  return out;
+}
+
+std::vector<std::string> Controls::DrawPlaces(const SimControl& c) const {
+  std::vector<std::string> out;
+  if (!c.browse || c.browse->places != &c) return out;
+  const BrowseState& b = *c.browse;
+  auto draw = [&](auto&& self, const BrowsePlace* p, int depth) -> void {
+    out.push_back(std::string(2 * static_cast<size_t>(depth), ' ') + Quoted(p->name) + (p == b.current ? " *" : ""));
+    if (!p->opened) return;
+    for (const BrowsePlace& k : b.known)
+      if (k.parent == p) self(self, &k, depth + 1);
+  };
+  for (const BrowsePlace* top : b.top) draw(draw, top, 0);
   return out;
 }
 

@@ -331,9 +331,13 @@ std::string Controls::Describe(const SimControl& c) const {
 // ---- what the user does ----
 
 Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) {
-  if (!c.callback) return 0;
+  // A browsing list's rows tell the browsing list's callback, which may leave the event
+  // to the list's own default.
+  SimControl* list = BrowseListOfRows(c);
+  SimControl& told = list != nullptr ? *list : c;
+  if (!told.callback) return &told != &c ? BrowseDefault(c, kind, row, StatusNotSupported) : 0;
   // Children of a node-list control have their records written past the first 24 bytes.
-  NodeEvent record{kind, 0, c.data, value, 0, reinterpret_cast<uintptr_t>(c.data), 0, nullptr};
+  NodeEvent record{kind, 0, told.data, value, 0, reinterpret_cast<uintptr_t>(told.data), 0, nullptr};
   auto* event = reinterpret_cast<ControlEvent*>(&record);
   if (c.cls != ClassList && c.cls != ClassChoice)
     return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, nullptr, 0);
@@ -351,7 +355,8 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
       AttrPtr(attr::ByPosition, copy.userData),
       AttrArray(attr::Selection, AttrIntArray, static_cast<int64_t>(selection.size()), selection.data()),
   };
-  return InvokeCallback<ControlEventCallback>(c.callback, c.Handle(), event, data, RowEventEntries);
+  const Status s = InvokeCallback<ControlEventCallback>(told.callback, told.Handle(), event, data, RowEventEntries);
+  return &told != &c ? BrowseDefault(c, kind, row, s) : s;
 }
 
 bool Controls::Type(SimControl& c, const std::string& text) {

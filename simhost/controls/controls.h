@@ -28,6 +28,9 @@ struct TreeState;  // simhost/controls/tree.h
 struct PropertyTreeState;  // simhost/controls/property_tree.h
 struct PropertyNode;
 struct BrowseState;  // simhost/controls/browse_list.cpp
+struct SimControl;
+// The browsing list whose inner list (its rows) the control is; null for any other.
+SimControl* BrowseListOfRows(const SimControl& c);
 
 struct ListRow {
   std::vector<std::string> cells;
@@ -192,12 +195,20 @@ class Controls : public Area {
   void MakeBrowse(SimControl& c);
   bool BrowseSetAttribute(SimControl& c, ControlAttribute& a);
   bool BrowseGetAttribute(SimControl& c, ControlAttribute& a);
-  Status BrowseMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count);
+  // The browsing list's messages, and those its tree of places and inner list answer in
+  // their own way; `handled` false leaves the message to the tree or list.
+  Status BrowseMethods(SimControl& c, int32_t message, ControlAttribute* list, int32_t count, bool* handled);
   void DestroyBrowse(SimControl& c);
+  // What the browsing list does itself with an event of its rows that its callback left to
+  // it (StatusNotSupported): a row opened that is a library or catalog becomes the place.
+  Status BrowseDefault(SimControl& inner, uint32_t kind, int32_t row, Status answered);
 
  public:
   // The place a browsing list shows, as a person reads it ("Libraries > WORK").
   std::string BrowsePlaceName(const SimControl& c) const;
+  // A browsing list's tree of places drawn as indented lines, "*" on the current place;
+  // nothing for any other control.
+  std::vector<std::string> DrawPlaces(const SimControl& c) const;
   // The browsing list's copy of the filter of that code: its names, empty for none.
   std::vector<std::string> BrowseFilter(const SimControl& c, int16_t code) const;
 

@@ -22,15 +22,26 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
     const Status s = PropertyMethods(c, message, list, count, &handled);
     if (handled) return s;
   }
-  if (c.tree) return TreeMethods(c, message, list, count);
-  if (c.browse) return BrowseMethods(c, message, list, count);
   bool handled = false;
+  if (c.browse) {
+    const Status s = BrowseMethods(c, message, list, count, &handled);
+    if (handled) return s;
+  }
+  if (c.tree) return TreeMethods(c, message, list, count);
   Status answer = ListMethods(c, message, list, count, &handled);
   if (handled) return answer;
   bool rows = c.cls == ClassList || c.cls == ClassChoice;
   switch (message) {
     case ListAddRows:
       if (c.cls == ClassList) return AddRows(c, list, count);
+      break;
+    case ListDeleteRows:
+      if (c.cls == ClassList && count >= 2) {
+        const int64_t first = list[0].value, n = list[1].value, size = static_cast<int64_t>(c.rows.size());
+        if (first < 1 || n < 0 || first > size || n > size - first + 1) return StatusFailed;
+        c.rows.erase(c.rows.begin() + (first - 1), c.rows.begin() + (first - 1 + n));
+        return 0;
+      }
       break;
     case ListClearRows:
       if (rows) {

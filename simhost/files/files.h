@@ -64,8 +64,8 @@ class Files : public Area {
   // A list of member matches; each detail text is pointed at by its item.
   MemberMatchItem* MakeMatchList(std::vector<MemberMatchItem> items, std::vector<std::string> details);
   Status FreeListing(const void* head);
-  // The entries of a folder as the host's listing reads them (by lstat: a link is a file),
-  // sorted by name, "." and ".." left out: name and whether it is a folder.
+  // The entries of a folder as the host's listing reads them (a link is a file), in the
+  // file system's order, "." and ".." left out: name and whether it is a folder.
   Status ListFolder(const std::string& folder, std::vector<std::pair<std::string, bool>>* entries);
   int32_t CountListing(const void* head) const;
   size_t LiveListings() const { return listings_.size(); }

@@ -34,7 +34,12 @@ bool FoldersOnly(const char* filter8, int32_t flag) {
                           Trimmed(FolderReadFilterFolders, FilerefNameLength));
 }
 
-Status ReadFolder(const std::string& folder, bool foldersOnly, std::string* names, std::vector<Found>* out) {
+// What a read wants of each entry: everything a listing row shows, or only whether it is a
+// folder (no stat where the file system says what an entry is, and no order).
+enum class Want { Rows, FolderRows, Kinds };
+
+Status ReadFolder(const std::string& folder, Want want, std::string* names, std::vector<Found>* out) {
+  const bool foldersOnly = want == Want::FolderRows;
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP ? StatusNotAFolder : FileStatus(errno);
   DIR* dir = fdopendir(fd);
@@ -46,8 +51,12 @@ Status ReadFolder(const std::string& folder, bool foldersOnly, std::string* name
   while (const dirent* d = readdir(dir)) {
     // A folder's sub-folders need no stat of its files when the file system says what they are.
     if (foldersOnly && d->d_type != DT_DIR && d->d_type != DT_UNKNOWN) continue;
-    struct stat st;
-    if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    struct stat st {};
+    if (want == Want::Kinds && d->d_type != DT_UNKNOWN) {
+      st.st_mode = d->d_type == DT_DIR ? S_IFDIR : S_IFREG;  // a link is listed as a file
+    } else if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;  // gone meanwhile
+    }
     if (foldersOnly && !S_ISDIR(st.st_mode)) continue;
     const size_t length = std::strlen(d->d_name);
     out->push_back(Found{static_cast<uint32_t>(names->size()), static_cast<uint32_t>(length), st.st_mode,
@@ -55,6 +64,7 @@ Status ReadFolder(const std::string& folder, bool foldersOnly, std::string* name
     names->append(d->d_name, length);
   }
   closedir(dir);
+  if (want == Want::Kinds) return 0;
   // Readdir's order is the file system's; a listing is the same on every run.
   const std::string_view all(*names);
   std::sort(out->begin(), out->end(), [all](const Found& a, const Found& b) {
@@ -78,7 +88,7 @@ Status FolderRead(void* directory, const char* name8, const char* filter8, int32
   if (F().PathFails(folder, FileOp::List, &error)) return FileStatus(error);
   std::string names;
   std::vector<Found> found;
-  if (Status s = ReadFolder(folder, FoldersOnly(filter8, filterFlag), &names, &found)) return s;
+  if (Status s = ReadFolder(folder, FoldersOnly(filter8, filterFlag) ? Want::FolderRows : Want::Rows, &names, &found)) return s;
   if (found.empty()) return 0;
 
   const std::string_view prefix = folder == "/" ? std::string_view() : std::string_view(folder);
@@ -128,7 +138,7 @@ Status Files::ListFolder(const std::string& folder, std::vector<std::pair<std::s
   if (PathFails(folder, FileOp::List, &error)) return FileStatus(error);
   std::string names;
   std::vector<Found> found;
-  if (Status s = ReadFolder(folder, false, &names, &found)) return s;
+  if (Status s = ReadFolder(folder, Want::Kinds, &names, &found)) return s;
   entries->reserve(found.size());
   for (const Found& x : found) {
     std::string name = names.substr(x.nameAt, x.nameLength);

@@ -46,7 +46,7 @@ std::vector<std::string> EntryLines::ToVector() const {
 
 struct CatalogStore::Statements {
   explicit Statements(db::Database& d)
-      : find(d, "SELECT id, lists FROM entries WHERE name = ?1 AND type = ?2"),
+      : find(d, "SELECT id, lists, description FROM entries WHERE name = ?1 AND type = ?2"),
         add(d,
             "INSERT INTO entries(name, type, description, created, modified, lists, extra) "
             "VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6)"),
@@ -169,6 +169,7 @@ Status CatalogStore::Read(std::string_view name, std::string_view type, EntryCon
     q->BindText(1, name).BindText(2, type);
     if (q->Step()) {
       id = q->Int(0);
+      out->description.assign(q->Blob(2));
       if (!q->IsNull(1)) {
         StoredList tree;
         std::string why;

@@ -47,6 +47,7 @@ class EntryLines {
 // An entry as a read hands it over.
 struct EntryContent {
   EntryLines lines;
+  std::string description;
   std::optional<StoredList> lists;
 };
 

@@ -42,6 +42,7 @@ Status Libraries::OpenEntry(EntryRequest& request, HostCatalogEntry** out) {
       EntryContent content;
       if (Status s = store->Read(name, type, &content)) return s;
       handle->lines = std::move(content.lines);
+      handle->description = std::move(content.description);
       handle->lists = std::move(content.lists);
       break;
     }
@@ -170,9 +171,18 @@ Status RewindService(EntryHandle entry, int32_t record, int32_t) {
   return 0;
 }
 
+Status AttrService(EntryHandle entry, int32_t item, EntryItemText* answer) {
+  HostCatalogEntry* e = L().LiveEntry(entry, "HostCatalogEntryAttr");
+  if (!e || !answer || item != EntryItemDescription) return StatusFailed;
+  answer->length = static_cast<uint16_t>(std::min<size_t>(e->description.size(), sizeof answer->text));
+  std::memcpy(answer->text, e->description.data(), answer->length);
+  return 0;
+}
+
 }  // namespace
 
 void BindEntryServices(Sim& sim) {
+  sim.Bind<host::svc::HostCatalogEntryAttr>(&AttrService);
   sim.Bind<host::svc::HostCatalogEntryOpen>(&OpenService);
   sim.Bind<host::svc::HostCatalogEntryClose>(&CloseService);
   sim.Bind<host::svc::HostCatalogEntryRead>(&ReadService);

@@ -83,6 +83,7 @@ struct HostCatalogEntry {
   bool closed = false;
   bool spoiled = false;  // a write was refused: closing keeps the old entry
   sim::EntryLines lines;
+  std::string description;
   size_t next = 0;  // the record a read gives next
   std::optional<sim::StoredList> lists;
 };

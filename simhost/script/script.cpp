@@ -542,7 +542,7 @@ std::string DrawFrames(Sim& sim) {
       if (c->tree && !c->tree->title.empty()) line += " title " + Quoted(c->tree->title);
       if (auto title = c->otherTexts.find(zolzu2::attr::TitleText); !c->module && title != c->otherTexts.end())
         line += " title " + Quoted(title->second);
-      if (c->browse) line += " place " + Quoted(controls.BrowsePlaceName(*c));
+      if (c->browse && c->cls == ClassBrowseList) line += " place " + Quoted(controls.BrowsePlaceName(*c));
       if (c->module) {
         line += " (module control)";
       } else if (c->cls != ClassButton || c->text.empty()) {
@@ -555,7 +555,7 @@ std::string DrawFrames(Sim& sim) {
           for (size_t k = 0; k < c->columns.size(); ++k) line += (k ? ", " : " ") + Quoted(c->columns[k].heading);
           line += "; " + std::to_string(c->rows.size()) + " rows";
           if (c->viewMode == kViewDetails) line += "; details";
-        } else if (!c->tree && !c->props) {
+        } else if (!c->tree && !c->props && !c->browse) {
           std::string text = Controls::Shown(*c, c->text);
           for (size_t p = 0; (p = text.find('\n', p)) != std::string::npos;) text.replace(p, 1, "\\n");
           line += " " + Quoted(text);
@@ -570,6 +570,7 @@ std::string DrawFrames(Sim& sim) {
       add(line);
       if (c->tree)
         for (const std::string& node : controls.DrawTree(*c)) add("    " + node);
+      for (const std::string& place : controls.DrawPlaces(*c)) add("    " + place);
       if (c->props && c->props->control == c)
         for (const std::string& node : controls.DrawPropertyTree(*c)) add("    " + node);
       for (size_t k = 0; c->cls == ClassList && k < c->rows.size(); ++k) {

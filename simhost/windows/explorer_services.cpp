@@ -181,7 +181,7 @@ Status LibraryCheck(SessionHandle, LibraryInfo* info) {
   info->capabilities = nullptr;
   // Librefs on one folder are one library, named by its first libref.
   Padded(info->placeWord, lib->libref);
-  info->flags = lib->writable ? 0 : LibraryTakesNoMembers;
+  info->flags = lib->writable ? 0 : LibraryTakesNoMembers | LibraryReadOnly;
   return 0;
 }
 

@@ -27,14 +27,14 @@ TEST_F(InitNodesTest, AddAndResetSwitchTheSelectedNodeAndTheFlagReachesTheCaller
   EXPECT_TRUE(seen_.cancelGreyed);
   EXPECT_EQ(flag, 1u);
 
-  ASSERT_EQ(Open("select 4 in choice#1\nselect 1 in list#1\npress \"Reset\"", "press \"Close\"", &flag), 0);
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 1 in list#1\npress \"Remove\"", "press \"Close\"", &flag), 0);
   EXPECT_EQ(StoredInit(), (Keys{"Filerefs=Off", "Files=On", "Libraries=On"}));
   EXPECT_EQ(flag, 1u);
 }
 
 TEST_F(InitNodesTest, ASwitchToTheStateShownDoesNothing) {
   uint32_t flag = 0;
-  ASSERT_EQ(Open("select 4 in choice#1\nselect 3 in list#1\npress \"Add...\"\nselect 2 in list#1\npress \"Reset\"",
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 3 in list#1\npress \"Add...\"\nselect 2 in list#1\npress \"Remove\"",
                  "press \"OK\"", &flag),
             0);
   EXPECT_EQ(StoredInit(), (Keys{"Filerefs=On", "Files=Off", "Libraries=On"}));

@@ -28,7 +28,7 @@ class OptionsActionsTest : public zoltest::OptionsTest {
 };
 
 TEST_F(OptionsActionsTest, ResetRemovesTheUsersIconAfterAsking) {
-  ASSERT_EQ(Open("select 3 in list#1\npress \"Reset\"\nanswer ok"), StatusCancelled);
+  ASSERT_EQ(Open("select 3 in list#1\npress \"Remove\"\nanswer ok"), StatusCancelled);
   EXPECT_EQ(MemberIcon("VIEW    "), NoIcon);
   EXPECT_EQ(seen_.rows, (Rows{"CATALOG |Catalog|10", "TABLE   |Data table|6"}));
   EXPECT_EQ(seen_.ok, "Close");
@@ -37,7 +37,7 @@ TEST_F(OptionsActionsTest, ResetRemovesTheUsersIconAfterAsking) {
 }
 
 TEST_F(OptionsActionsTest, ResetCancelledChangesNothing) {
-  ASSERT_EQ(Open("select 3 in list#1\npress \"Reset\"\nanswer cancel"), StatusCancelled);
+  ASSERT_EQ(Open("select 3 in list#1\npress \"Remove\"\nanswer cancel"), StatusCancelled);
   EXPECT_EQ(MemberIcon("VIEW    "), 500);
   EXPECT_EQ(seen_.rows.size(), 3u);
   EXPECT_EQ(seen_.ok, "OK");
@@ -45,7 +45,7 @@ TEST_F(OptionsActionsTest, ResetCancelledChangesNothing) {
 
 TEST_F(OptionsActionsTest, ResetOfATypeWithoutAnIconStoresNothingButCountsAsAChange) {
   Midway([this] { sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Members, "VIEW    ", NoIcon); },
-         "press \"Reset\"\nanswer ok");
+         "press \"Remove\"\nanswer ok");
   ASSERT_EQ(Open("select 3 in list#1"), StatusCancelled);
   EXPECT_EQ(seen_.rows.size(), 3u);  // not refilled
   EXPECT_EQ(seen_.ok, "Close");
@@ -55,13 +55,13 @@ TEST_F(OptionsActionsTest, ResetOfATypeWithoutAnIconStoresNothingButCountsAsACha
 TEST_F(OptionsActionsTest, ResetTakesTheFirstEightBytesOfAFileType) {
   registry().CreatePath({sim::RegistryView::User, {"CORE", "EXPLORER", "MENUS", "FILES", "MARKDOWNX"}}, nullptr);
   ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Files, "MARKDOWN", 501), 0);
-  ASSERT_EQ(Open("select 3 in choice#1\nselect 2 in list#1\npress \"Reset\"\nanswer ok"), StatusCancelled);
+  ASSERT_EQ(Open("select 3 in choice#1\nselect 2 in list#1\npress \"Remove\"\nanswer ok"), StatusCancelled);
   EXPECT_EQ(sim::LookupTypeIcon(registry(), sim::TypeIconKind::Files, "MARKDOWN"), NoIcon);
   EXPECT_EQ(seen_.rows, (Rows{"HTML|HTML Files|26", "TXT|TXT Files|23", "ZOL|ZOL Files|662"}));
 }
 
 TEST_F(OptionsActionsTest, NothingSelectedIsToldAndChangesNothing) {
-  ASSERT_EQ(Open("press \"Modify...\"\nanswer ok\npress \"Reset\"\nanswer ok"), StatusCancelled);
+  ASSERT_EQ(Open("press \"Modify...\"\nanswer ok\npress \"Remove\"\nanswer ok"), StatusCancelled);
   EXPECT_EQ(Transcript("box").size(), 4u);  // two boxes, each shown and answered
   EXPECT_TRUE(host().TranscriptHas("box", "Select a row first."));
   EXPECT_TRUE(calls_.empty());

@@ -10,6 +10,18 @@
 
 namespace zoltest {
 
+std::vector<sim::Step> ParseSteps(const std::string& text) {
+  std::vector<sim::Step> steps;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (auto step = sim::ParseStep(text.substr(start, end - start)).step) steps.push_back(*step);
+    start = end + 1;
+  }
+  return steps;
+}
+
 std::vector<EditorCall> OptionsTest::calls_;
 bool OptionsTest::store_ = false;
 std::string OptionsTest::storeType_;
@@ -59,13 +71,7 @@ Status OptionsTest::Open(const std::string& steps, const std::string& last, uint
       auto run = std::move(midway_);
       midway_ = nullptr;
       run();
-      size_t start = 0;
-      while (start < after_.size()) {
-        size_t end = after_.find('\n', start);
-        if (end == std::string::npos) end = after_.size();
-        if (auto step = sim::ParseStep(after_.substr(start, end - start)).step) pending_.push_back(*step);
-        start = end + 1;
-      }
+      for (sim::Step& step : ParseSteps(after_)) pending_.push_back(std::move(step));
       after_.clear();
     }
     if (!pending_.empty()) {
@@ -119,7 +125,7 @@ void OptionsTest::Look() {
         seen_.addGreyed = c->greyed;
       } else if (c->text == "Modify...") {
         seen_.modifyGreyed = c->greyed;
-      } else if (c->text == "Reset") {
+      } else if (c->text == "Remove") {
         seen_.resetGreyed = c->greyed;
       }
     }

@@ -17,6 +17,9 @@ namespace zoltest {
 
 inline constexpr char kOptionsTitle[] = "Explorer Options";
 
+// The steps of a script text, one a line; blank lines and comments give none.
+std::vector<sim::Step> ParseSteps(const std::string& text);
+
 // The window as it stood when the steps were done.
 struct OptionsSeen {
   bool open = false;

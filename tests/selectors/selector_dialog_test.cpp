@@ -391,4 +391,93 @@ TEST_F(SelectorDialogTest, ChoosingATypeFiltersTheList) {
   ControlDestroy(selector);
 }
 
+// The browsing list's tree of places, its description of a place, its rows' find and the
+// looks it hands on to its rows.
+TEST_F(SelectorDialogTest, TheBrowsingListWalksItsPlacesAndFindsRows) {
+  sim::Library& lib = host().area<sim::Libraries>().Assign("TREES");
+  for (const char* name : {"OAK", "ASH", "ELM", "OAKS"})
+    lib.members[{"DATA", name}] = sim::Member{name, "DATA", {}, {}, 0, {}, true, nullptr};
+  lib.members[{"CATALOG", "FOREST"}] = sim::Member{"FOREST", "CATALOG", {}, {}, 0, {}, true, nullptr};
+  ControlHandle* selector = Selector(ClassMemberSelector, {AttrInt(attr::SelectorCount, 3)});
+  const SelectorDialogRecord& d = Dialog(selector);
+  auto handleOf = [&](int16_t code) {
+    ControlAttribute a = AttrQuery(code, AttrPointer);
+    ControlGetAttributes(d.mainList, &a, 1);
+    return static_cast<ControlHandle*>(AttrValuePointer(a));
+  };
+  ControlHandle* tree = handleOf(attr::BrowsePlaces);
+  ControlHandle* inner = handleOf(attr::BrowseInnerList);
+  auto find = [&](int32_t message, void* parent, const char* name) {
+    ControlAttribute f[] = {AttrPtr(0, parent), AttrStr(0, name), AttrInt(0, 2), AttrPtr(0, nullptr),
+                            AttrQuery(0, AttrPointer)};
+    EXPECT_EQ(ControlMethods(tree, message, f, 5), 0);
+    return AttrValuePointer(f[4]);
+  };
+  auto current = [&] {
+    ControlAttribute a = AttrQuery(attr::BrowsePlace, AttrPointer);
+    ControlGetAttributes(tree, &a, 1);
+    return AttrValuePointer(a);
+  };
+  auto info = [&](int32_t message, void* place) {
+    ControlAttribute m[] = {AttrPtr(attr::BrowsePlace, place), AttrQuery(0, AttrPointer)};
+    EXPECT_EQ(ControlMethods(d.mainList, message, message == BrowseCurrentPlace ? m + 1 : m,
+                             message == BrowseCurrentPlace ? 1 : 2),
+              0);
+    return static_cast<const BrowsePlaceInfo*>(AttrValuePointer(m[1]));
+  };
+
+  void* root = find(BrowseFindPlace, nullptr, "libraries");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(current(), root);
+  EXPECT_EQ(info(BrowseCurrentPlace, nullptr)->root, 1);
+  EXPECT_EQ(find(BrowseFindInside, root, "NOSUCH"), nullptr);
+  void* trees = find(BrowseFindInside, root, "trees   ");  // trailing blanks of a libref
+  ASSERT_NE(trees, nullptr);
+  ControlAttribute open = AttrPtr(0, trees);
+  ASSERT_EQ(ControlMethods(tree, BrowseOpenPlace, &open, 1), 0);
+  EXPECT_EQ(current(), root);  // opened, not shown
+  void* forest = find(BrowseFindInside, trees, "Forest");
+  ASSERT_NE(forest, nullptr);
+  const BrowsePlaceInfo* catalog = info(BrowseDescribePlace, forest);
+  EXPECT_EQ(catalog->kind, BrowsePlaceCatalog);
+  EXPECT_EQ(std::string(catalog->libref, 8), "TREES   ");
+  EXPECT_EQ(std::string(catalog->catalog, catalog->catalogLength), "FOREST");
+  ControlAttribute show = AttrPtr(attr::BrowsePlace, trees);
+  ASSERT_EQ(ControlMethods(tree, BrowseMakeCurrent, &show, 1), 0);
+  EXPECT_EQ(info(BrowseCurrentPlace, nullptr)->kind, BrowsePlaceLibrary);
+  ControlAttribute parent[] = {AttrPtr(attr::BrowsePlace, trees), AttrQuery(0, AttrPointer)};
+  ASSERT_EQ(ControlMethods(tree, BrowseParentPlace, parent, 2), 0);
+  EXPECT_EQ(AttrValuePointer(parent[1]), root);
+  const std::vector<std::string> drawn = {"\"Libraries\"", "  \"TREES\" *", "    \"FOREST\""};
+  std::vector<std::string> lines = Controls().DrawPlaces(*Sim(tree));
+  for (const std::string& line : drawn) EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+
+  // Rows ASH, ELM, FOREST, OAK, OAKS: a find ignores case, starts where it is told, wraps.
+  struct Find {
+    const char* name;
+    int32_t from;
+    int32_t row;
+  };
+  for (const Find& f : {Find{"oak", 1, 4}, Find{"OAK", 5, 4}, Find{"Oaks", 1, 5}, Find{"ash", 2, 1},
+                        Find{"pine", 1, 0}}) {
+    ControlAttribute m[] = {AttrQuery(0), AttrInt(0, f.from), AttrStr(0, f.name)};
+    ASSERT_EQ(ControlMethods(inner, ListFindRow, m, 3), 0);
+    EXPECT_EQ(m[0].value, f.row) << f.name << " from " << f.from;
+  }
+
+  // The list's looks reach its rows; a toggle reads back.
+  EXPECT_EQ(Sim(inner)->viewMode, 2);
+  EXPECT_EQ(Sim(inner)->other.at(attr::ListLook).value, 2);  // more than one may be chosen
+  ControlAttribute view = AttrInt(attr::ViewMode, 3);
+  ControlSetAttributes(d.mainList, &view, 1);
+  EXPECT_EQ(Sim(inner)->viewMode, 3);
+
+  // A library opened at the top, its event left to the list: the library becomes the place.
+  ControlAttribute top = AttrPtr(attr::BrowsePlace, root);
+  ASSERT_EQ(ControlMethods(tree, BrowseMakeCurrent, &top, 1), 0);
+  ASSERT_TRUE(Controls().Activate(*Sim(inner), Controls().RowByText(*Sim(inner), "TREES")));
+  EXPECT_EQ(Controls().BrowsePlaceName(*Sim(d.mainList)), "Libraries > TREES");
+  ControlDestroy(selector);
+}
+
 }  // namespace

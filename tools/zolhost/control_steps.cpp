@@ -198,9 +198,19 @@ void ControlSteps::PrintStatuses(const std::string& what, Status s, const std::v
     if (a.status != 0) std::printf("  %d: %s\n", a.code, StatusText(static_cast<Status>(a.status)).c_str());
 }
 
-sim::SimFrame* ControlSteps::Frame(const std::string& title) const {
-  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
-    if (!(*it)->destroyed && (*it)->title == title) return *it;
+sim::SimFrame* ControlSteps::FrameFor(const sim::Step& step) const {
+  if (step.action == sim::Action::Answer || step.action == sim::Action::Pick || step.action == sim::Action::Choose ||
+      step.action == sim::Action::List)
+    return nullptr;
+  auto& frames = host_.area<sim::Frames>();
+  sim::SimFrame* frame = nullptr;
+  if (step.frame) {
+    frame = frames.ByTitle(*step.frame);
+  } else if (auto open = frames.Open(); !open.empty()) {
+    frame = open.back();
+  }
+  for (sim::SimFrame* own : frames_)
+    if (own == frame && !own->destroyed && !own->closed) return own;
   return nullptr;
 }
 

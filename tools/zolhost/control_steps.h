@@ -10,8 +10,7 @@
 // A VALUE is an integer (decimal or 0x hex), a "text", or a list of texts {"a" "b"}
 // (-{...} gives the list a negative count).  Each step prints the control's status and
 // every entry's own status that is not 0; a notification the control gives its owner
-// shows in the transcript.  A user step aimed at one of these frames by its title
-// ("Title": press "Browse...") acts at once, as the user would on a frame that is shown.
+// shows in the transcript.
 #pragma once
 #include <deque>
 #include <memory>
@@ -20,6 +19,7 @@
 
 #include "host/records.h"
 #include "simhost/core/sim.h"
+#include "simhost/script/script.h"
 #include "tools/zolhost/arguments.h"
 
 namespace sim {
@@ -41,8 +41,10 @@ class ControlSteps {
   // Takes down the frames the steps opened, with the controls left in them, and the owner
   // callback the controls were given.
   void CloseFrames();
-  // The newest live frame of the steps with that title, or null.
-  sim::SimFrame* Frame(const std::string& title) const;
+  // The runner's own frame that a user step is for: the one it names, or, for a step that
+  // names none, the frame opened last when it is the runner's.  Null for any other step:
+  // it waits for a window of the module.
+  sim::SimFrame* FrameFor(const sim::Step& step) const;
 
  private:
   std::string OpenFrame(const std::vector<Word>& words);

@@ -173,8 +173,12 @@ class Runner {
     while (!failed_) {
       std::optional<sim::Step> step;
       if (!Read(step)) break;
-      // A user step at the top waits in the queue for the window it is aimed at.
-      if (step) host_.area<sim::Script>().Push(std::move(*step));
+      // A user step at the top waits in the queue for the window it is aimed at; the
+      // runner's own frames have no loop of their own, so their steps act at once.
+      if (step) {
+        if (sim::SimFrame* own = controls_.FrameFor(*step)) host_.area<sim::Script>().Apply(*step, *own);
+        else host_.area<sim::Script>().Push(std::move(*step));
+      }
       // Back in the host's command loop: it runs what was queued.
       try {
         host_.area<sim::Commands>().Run();
@@ -257,11 +261,7 @@ class Runner {
     } else {
       sim::ParsedStep parsed = sim::ParseStep(line, lineNumber_);
       if (!parsed.error.empty()) return Error(parsed.error);
-      // No loop waits in the runner's own frames: a step for one acts now.
-      if (sim::SimFrame* own = parsed.step && parsed.step->frame ? controls_.Frame(*parsed.step->frame) : nullptr)
-        host_.area<sim::Script>().Apply(*parsed.step, *own);
-      else
-        step = std::move(parsed.step);
+      step = std::move(parsed.step);
     }
     std::fflush(stdout);
     return true;

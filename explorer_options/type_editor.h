@@ -1,0 +1,88 @@
+// The type editor: the modal window in which the user edits one member, entry or file
+// type's icon, default action and pop-up menu, and the menu keys it reads and writes.
+// Private to the Explorer options windows.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "explorer_options/explorer_options.h"
+
+namespace zolzu2 {
+
+struct TypeEditorRecord {
+  HostFrame* frame;
+  HostFrame* parent;
+  ControlHandle* list;
+  ControlHandle *ok, *cancel, *help;
+  ControlHandle *add, *modify, *remove, *setDefault;
+  ControlHandle* description;
+  ControlHandle* type;
+  ControlHandle* defaultAction;
+  ControlHandle* iconButton;
+  ControlHandle* reset;
+  int32_t icon;     // what OK registers
+  uint32_t kind;    // the options window's page: 1 members, 2 entries, 3 files
+  uint32_t changed; // set by every change but Reset
+};
+
+// Icons with a meaning of their own in the editor.
+inline constexpr int32_t TypeIconNone = 647;  // the type is to have no icon of its own
+inline constexpr int32_t TypeEditorFrameIcon = 385;
+
+// The "@" of a menu key: the default action's value name, and the built-in command.
+inline constexpr char TypeMenuBuiltIn[] = "@";
+inline constexpr char TypeMenuSeparator[] = "Separator";
+// The list's limits: entries (actions and separators), and a label, so that its value
+// name ("-256;" and the label) fits the 254 bytes a name may have.
+inline constexpr int32_t TypeMenuMaxRows = 256;
+inline constexpr int32_t TypeMenuLabelMax = 249;
+inline constexpr int32_t TypeMenuTextMax = 255;
+
+// A row of the action list.
+struct TypeAction {
+  std::string label, command;
+  bool separator() const;
+};
+
+// The menu key's path for the kind and the type (its first 8 bytes, trailing blanks
+// removed); empty when the name is blank or holds the key separator.
+std::string TypeMenuKeyPath(uint32_t kind, const char* type, int32_t length);
+std::string TypeIconKeyPath(uint32_t kind, const char* type, int32_t length);
+
+// Fills the list and the default-action field from an open menu key.
+Status TypeMenuLoad(TypeEditorRecord* record, uint32_t key);
+// Writes the list into the user's menu key of the type, and registers the icon.  0 when
+// stored, or when a row could not be read (nothing written then); StatusFailed, after
+// telling the user, when the registry refused a step: the user's key is as it was.
+Status TypeMenuSave(TypeEditorRecord* record);
+Status TypeEditorResetAction(TypeEditorRecord* record);
+
+// The editor's view of its list and fields.
+std::vector<TypeAction> TypeEditorRows(ControlHandle* list, bool* complete = nullptr);
+int32_t TypeEditorRowCount(ControlHandle* list);
+bool TypeEditorReadRow(ControlHandle* list, int32_t row, TypeAction* out);
+std::string TypeEditorFieldText(ControlHandle* field, int32_t limit = TypeMenuTextMax + 1);
+void TypeEditorSetText(ControlHandle* field, const std::string& text);
+void TypeEditorEnable(ControlHandle* control, bool enabled);
+// The text of 614/127 that stands for "@" in the list and the default-action field.
+std::string TypeMenuPlaceholder();
+// "@" in place of the placeholder's text, as it is stored.
+std::string TypeMenuStored(const std::string& shown);
+
+// Callbacks of the editor's controls.
+Status TypeEditorIconChange(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);
+Status TypeEditorFieldEnter(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);
+Status TypeEditorListEvent(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);
+Status TypeEditorAddButton(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);
+Status TypeEditorModifyButton(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);
+Status TypeEditorRemoveButton(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);
+Status TypeEditorDefaultButton(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);
+Status TypeEditorResetButton(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);
+
+Status TypeEditorAddAction(TypeEditorRecord* record);
+Status TypeEditorModifyAction(TypeEditorRecord* record);
+Status TypeEditorRemoveAction(TypeEditorRecord* record);
+Status TypeEditorDefaultAction(TypeEditorRecord* record);
+
+}  // namespace zolzu2

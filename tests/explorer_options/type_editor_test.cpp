@@ -1,0 +1,489 @@
+// The type editor: its checks at OK, the menu keys it loads and writes back, Reset, and
+// the commands of its action list.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "explorer_options/explorer_options.h"
+#include "host/files.h"
+#include "host/registry.h"
+#include "simhost/registry/registry.h"
+#include "simhost/registry/type_icons.h"
+#include "simhost/siblings/siblings.h"
+#include "tests/support/registry_values.h"
+#include "tests/explorer_options/options_fixture.h"
+#include "tests/support/test_frame.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr char kTableMenu[] = "CORE\\EXPLORER\\MENUS\\MEMBERS\\TABLE";
+constexpr char kTableIcon[] = "CORE\\EXPLORER\\ICONS\\MEMBERS\\TABLE";
+constexpr char kTxtMenu[] = "CORE\\EXPLORER\\MENUS\\FILES\\TXT";
+
+// The editor as it stood when the steps were done.
+struct Seen {
+  bool open = false;
+  Lines rows;  // "label|command"
+  std::vector<int32_t> selected;
+  std::string defaultAction;
+  int32_t icon = 0;
+  std::map<std::string, bool> greyed;  // by the button's label
+  std::string type;
+  bool typeReadOnly = false;
+};
+
+sim::RegistryKeyPath PathOf(sim::RegistryView view, const std::string& path) {
+  sim::RegistryKeyPath key{view, {}};
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    key.names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return key;
+}
+
+class TypeEditorTest : public zoltest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    sim::InstallSiblings(host());
+    parent_.emplace("Explorer Options", 2, 5, 30, 100);
+  }
+  void TearDown() override {
+    parent_.reset();
+    HostTest::TearDown();
+  }
+
+  sim::Registry& registry() { return host().area<sim::Registry>(); }
+
+  // Runs the editor on a type of the page: the steps, a look at the editor, `midway`, then
+  // the lines of `last`.
+  Status Run(uint32_t page, int32_t add, const std::string& type, int32_t icon, const std::string& steps,
+             const std::string& last = "close") {
+    seen_ = Seen{};
+    if (!steps.empty()) Steps(steps);
+    std::vector<sim::Step> tail = zoltest::ParseSteps(last);
+    bool looked = false;
+    host().area<sim::Script>().SetFeeder([&]() -> std::optional<sim::Step> {
+      if (!looked) {
+        looked = true;
+        Look();
+        if (midway_) midway_();
+      }
+      if (tail.empty()) return std::nullopt;
+      sim::Step next = tail.front();
+      tail.erase(tail.begin());
+      return next;
+    });
+    zolzu2::ExplorerOptionsRecord options{};
+    options.frame = parent_->get();
+    options.page = page;
+    std::memset(type_, 0, sizeof type_);
+    char description[zolzu2::OptionsTextCapacity] = {};
+    std::strncpy(type_, type.c_str(), sizeof type_ - 1);
+    std::strncpy(description, description_.c_str(), sizeof description - 1);
+    icon_ = icon;
+    changed_ = 0;
+    const Status s = zolzu2::ExplorerTypeEditor(add, &options, type_, description, &icon_, &changed_);
+    host().area<sim::Script>().SetFeeder(nullptr);
+    midway_ = nullptr;
+    return s;
+  }
+
+  void Look() {
+    sim::SimFrame* f = Frame("Modify Type");
+    if (f == nullptr) f = Frame("Add Type");
+    if (f == nullptr) return;
+    seen_.open = true;
+    int entry = 0;
+    for (sim::SimControl* c : host().area<sim::Controls>().In(*f)) {
+      if (c->cls == ClassList) {
+        for (size_t i = 0; i < c->rows.size(); ++i) {
+          seen_.rows.push_back(c->rows[i].cells.at(0) + "|" + c->rows[i].cells.at(1));
+          if (c->rows[i].selected) seen_.selected.push_back(static_cast<int32_t>(i + 1));
+        }
+      } else if (c->cls == ClassButton) {
+        seen_.greyed[c->text] = c->greyed;
+        if (c->text == "Icon...") seen_.icon = static_cast<int32_t>(c->other[attr::Icon].value);
+      } else if (c->cls == ClassEntry) {
+        ++entry;
+        if (entry == 1) {
+          seen_.type = c->text;
+          seen_.typeReadOnly = c->readOnly;
+        } else if (entry == 3) {
+          seen_.defaultAction = c->text;
+        }
+      }
+    }
+  }
+
+  // A key's values as "name=data", in the order the layer holds them; "(none)" without the key.
+  Lines Values(sim::RegistryView view, const std::string& path) {
+    sim::RegistryTree tree;
+    if (registry().Snapshot(PathOf(view, path), false, &tree) != 0) return {"(none)"};
+    Lines out;
+    for (const sim::RegistryValueData& v : tree.values) out.push_back(v.name + "=" + v.data);
+    return out;
+  }
+  static Lines Sorted(Lines lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+  // A user key of the type's menu, made of these values.
+  void UserMenu(const std::string& path, const std::vector<std::pair<std::string, std::string>>& values) {
+    ASSERT_EQ(registry().CreatePath(PathOf(sim::RegistryView::User, path), nullptr), 0);
+    for (const auto& [name, data] : values) ASSERT_TRUE(zoltest::SetRegistryText(path, name, data, sim::RegistryView::User));
+  }
+  int32_t MemberIcon(const char* type8) { return sim::LookupTypeIcon(registry(), sim::TypeIconKind::Members, type8); }
+
+  std::optional<zoltest::TestFrame> parent_;
+  std::function<void()> midway_;
+  std::string description_;
+  Seen seen_;
+  char type_[zolzu2::OptionsTextCapacity] = {};
+  int32_t icon_ = 0;
+  uint32_t changed_ = 0;
+};
+
+// Chooses icon 102 in the icon selector.
+constexpr char kChooseIcon[] =
+    "press \"Icon...\"\n\"Select an Icon\": select 1 in choice#1\n\"Select an Icon\": activate 2 in list#1";
+
+TEST_F(TypeEditorTest, LoadsTheMenuInOrderWithTheDefaultAndTheBuiltInCommand) {
+  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 6, ""), StatusCancelled);
+  ASSERT_TRUE(seen_.open);
+  // Two separators after one action come back in the reverse of their reading order.
+  EXPECT_EQ(seen_.rows, (Lines{"&Open|(Default)", "Line after Open|Separator", "&Print|PRINT DATA=%8b.%s",
+                               "Second line|Separator", "Line after Print|Separator",
+                               "P&roperties|PROPERTIES %8b.%s"}));
+  EXPECT_EQ(seen_.defaultAction, "(Default)");
+  EXPECT_EQ(seen_.type, "TABLE   ");
+  EXPECT_TRUE(seen_.typeReadOnly);
+  EXPECT_EQ(seen_.icon, 6);
+  // The user's registry holds no copy of the key: Reset has nothing to delete.
+  EXPECT_TRUE(seen_.greyed["Reset"]);
+  EXPECT_FALSE(seen_.greyed["Remove"]);
+  EXPECT_EQ(changed_, 0u);
+}
+
+TEST_F(TypeEditorTest, OkWithNothingChangedStoresNothingButReportsAChange) {
+  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 6, "", "press \"OK\""), 0);
+  EXPECT_EQ(changed_, 1u);
+  EXPECT_EQ(Values(sim::RegistryView::User, kTableMenu), Lines{"(none)"});
+  EXPECT_TRUE(Transcript("box").empty());
+}
+
+TEST_F(TypeEditorTest, AMenuSavedUnchangedReadsBackTheSame) {
+  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 6, kChooseIcon, "press \"OK\""), 0);
+  // Separators, the mark of -2;&Print and the "@" command and default are written back.
+  EXPECT_EQ(Sorted(Values(sim::RegistryView::User, kTableMenu)), Sorted(Values(sim::RegistryView::System, kTableMenu)));
+  EXPECT_EQ(MemberIcon("TABLE   "), 102);
+}
+
+TEST_F(TypeEditorTest, UnusualNumbersListEveryActionOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> values;
+    Lines rows, saved;
+  } cases[] = {
+      {"a leading separator follows the first action",
+       {{"0;Top", "Separator"}, {"1;A", "a"}, {"2;B", "b"}},
+       {"A|a", "Top|Separator", "B|b"},
+       {"1;A=a", "1;Top=Separator", "2;B=b"}},
+      {"numbers beyond the count, gaps and duplicates",
+       {{"9;D", "d"}, {"2;B", "b"}, {"5;A", "a"}, {"2;C", "c"}},
+       {"B|b", "C|c", "A|a", "D|d"},
+       {"1;B=b", "2;C=c", "3;A=a", "4;D=d"}},
+      {"separators in a key without actions", {{"3;S", "Separator"}}, {"S|Separator"}, {"0;S=Separator"}},
+  };
+  for (const Case& c : cases) {
+    registry().RemoveAt(PathOf(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\XYZ"), true);
+    UserMenu("CORE\\EXPLORER\\MENUS\\FILES\\XYZ", c.values);
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "XYZ", 23, kChooseIcon, "press \"OK\""), 0) << c.what;
+    EXPECT_EQ(seen_.rows, c.rows) << c.what;
+    EXPECT_EQ(Values(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\XYZ"), c.saved) << c.what;
+  }
+}
+
+TEST_F(TypeEditorTest, AMarkGoesOnlyWithItsOwnLabel) {
+  UserMenu("CORE\\EXPLORER\\MENUS\\FILES\\XYZ", {{"1;Print all", "pa"}, {"-2;Print", "p"}, {"-3;Send", "s"}});
+  // A new action Send to... does not take the mark of Send.
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "XYZ", 23,
+                "press \"Add...\"\ntype \"Send to\" in entry#1\ntype \"mail\" in entry#2\npress \"OK\"",
+                "press \"OK\""),
+            0);
+  EXPECT_EQ(Values(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\XYZ"),
+            (Lines{"1;Print all=pa", "-2;Print=p", "-3;Send=s", "4;Send to=mail"}));
+}
+
+TEST_F(TypeEditorTest, TheBuiltInCommandIsShownByItsTextAndStoredAsAt) {
+  // Typed either way, the command is "@".
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "LOG", 25,
+                "press \"Add...\"\ntype \"One\" in entry#1\ntype \"@\" in entry#2\npress \"OK\"\n"
+                "press \"Add...\"\ntype \"Two\" in entry#1\ntype \"(Default)\" in entry#2\npress \"OK\"",
+                "press \"OK\""),
+            0);
+  EXPECT_EQ(seen_.rows, (Lines{"One|(Default)", "Two|(Default)"}));
+  EXPECT_EQ(seen_.defaultAction, "(Default)");
+  EXPECT_EQ(Values(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\LOG"),
+            (Lines{"1;One=@", "2;Two=@", "@=@"}));
+}
+
+TEST_F(TypeEditorTest, AnEmptyListAndDefaultLeaveAnEmptyUserKey) {
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "LOG", 25, kChooseIcon, "press \"OK\""), 0);
+  EXPECT_EQ(Values(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\LOG"), Lines{});
+}
+
+TEST_F(TypeEditorTest, ARefusedSaveKeepsTheUsersKeyAndTheEditorOpen) {
+  const std::vector<std::pair<std::string, std::string>> own = {{"1;Mine", "m"}, {"2;Yours", "y"}, {"@", "m"}};
+  struct Case {
+    const char* what;
+    std::function<void(sim::Sim&)> fail;
+  } cases[] = {
+      {"delete", [](sim::Sim& h) { h.FailService<host::svc::HostRegistryDeleteKey>(1, StatusRegistryReadOnly); }},
+      {"create", [](sim::Sim& h) { h.FailService<host::svc::HostRegistryCreateKey>(1, StatusRegistryReadOnly); }},
+      {"third write", [](sim::Sim& h) { h.FailService<host::svc::HostRegistrySetValue>(3, StatusRegistryReadOnly); }},
+  };
+  for (const Case& c : cases) {
+    registry().RemoveAt(PathOf(sim::RegistryView::User, kTxtMenu), true);
+    UserMenu(kTxtMenu, own);
+    const Lines before = Values(sim::RegistryView::User, kTxtMenu);
+    midway_ = [&] { c.fail(host()); };
+    // The save is refused and told; the editor waits, and Cancel ends it.
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 23, "select 1 in list#1\npress \"Set Default\"",
+                  "press \"OK\"\nanswer ok\npress \"Cancel\""),
+              StatusCancelled)
+        << c.what;
+    EXPECT_TRUE(host().TranscriptHas("box", "The registry is read-only.")) << c.what;
+    EXPECT_EQ(Values(sim::RegistryView::User, kTxtMenu), before) << c.what;
+  }
+}
+
+TEST_F(TypeEditorTest, ResetOfAFileTypeCopiesTheSystemsMenu) {
+  UserMenu(kTxtMenu, {{"1;Mine", "m"}});
+  ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Files, "TXT     ", 500), 0);
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 500, "press \"Reset\"\nanswer ok", "press \"Cancel\""), StatusCancelled);
+  EXPECT_EQ(Values(sim::RegistryView::User, kTxtMenu), Values(sim::RegistryView::System, kTxtMenu));
+  EXPECT_EQ(sim::LookupTypeIcon(registry(), sim::TypeIconKind::Files, "TXT     "), 23);
+  EXPECT_EQ(seen_.icon, 23);
+  EXPECT_EQ(seen_.rows, (Lines{"&Edit|NOTEPAD FILE='%s'", "&View|NOTEPAD FILE='%s' READONLY"}));
+  EXPECT_TRUE(seen_.greyed["Reset"]);
+}
+
+TEST_F(TypeEditorTest, ResetOfAMemberTypeDeletesTheUsersKeysForGood) {
+  UserMenu(kTableMenu, {{"1;Mine", "m"}});
+  ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Members, "TABLE   ", 500), 0);
+  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 500, "", "press \"Reset\"\nanswer ok\npress \"Cancel\""),
+            StatusCancelled);
+  // The merged key shows the user's action among the system's.
+  EXPECT_NE(std::find(seen_.rows.begin(), seen_.rows.end(), "Mine|m"), seen_.rows.end());
+  EXPECT_FALSE(seen_.greyed["Reset"]);
+  // Cancel does not bring them back.
+  EXPECT_EQ(Values(sim::RegistryView::User, kTableMenu), Lines{"(none)"});
+  EXPECT_EQ(Values(sim::RegistryView::User, kTableIcon), Lines{"(none)"});
+  EXPECT_EQ(MemberIcon("TABLE   "), 6);
+}
+
+TEST_F(TypeEditorTest, ResetAnsweredCancelChangesNothing) {
+  UserMenu(kTableMenu, {{"1;Mine", "m"}});
+  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 6, "press \"Reset\"\nanswer cancel"), StatusCancelled);
+  EXPECT_EQ(Values(sim::RegistryView::User, kTableMenu), Lines{"1;Mine=m"});
+  EXPECT_FALSE(seen_.greyed["Reset"]);
+}
+
+TEST_F(TypeEditorTest, AddingActions) {
+  struct Case {
+    const char* what;
+    std::string steps;
+    Lines rows;
+    std::string defaultAction;
+  } cases[] = {
+      {"the first action becomes the default",
+       "press \"Add...\"\ntype \"A\" in entry#1\ntype \"a\" in entry#2\npress \"OK\"\n"
+       "press \"Add...\"\ntype \"B\" in entry#1\ntype \"b\" in entry#2\npress \"OK\"",
+       {"A|a", "B|b"},
+       "a"},
+      {"a blank field and the label @ are refused, the texts kept",
+       "press \"Add...\"\ntype \"A\" in entry#1\npress \"OK\"\nanswer ok\ntype \"@\" in entry#1\n"
+       "type \"a\" in entry#2\npress \"OK\"\nanswer ok\ntype \"A\" in entry#1\npress \"OK\"",
+       {"A|a"},
+       "a"},
+      {"a separator is an action with the command Separator",
+       "press \"Add...\"\ntype \"Line\" in entry#1\ntype \"Separator\" in entry#2\npress \"OK\"",
+       {"Line|Separator"},
+       "Separator"},
+      {"a label whose value name would not fit is refused",
+       "press \"Add...\"\ntype \"" + std::string(250, 'L') + "\" in entry#1\ntype \"a\" in entry#2\npress \"OK\"\n"
+       "answer ok\npress \"Cancel\"",
+       {},
+       ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "LOG", 25, c.steps), StatusCancelled) << c.what;
+    EXPECT_EQ(seen_.rows, c.rows) << c.what;
+    EXPECT_EQ(seen_.defaultAction, c.defaultAction) << c.what;
+    EXPECT_EQ(seen_.greyed["Modify..."], c.rows.empty()) << c.what;
+    EXPECT_EQ(seen_.greyed["Reset"], c.rows.empty()) << c.what;
+  }
+  EXPECT_TRUE(host().TranscriptHas("box", "Enter both a label and a command."));
+  EXPECT_TRUE(host().TranscriptHas("box", "The label @ is kept for the default action: choose another."));
+  EXPECT_TRUE(host().TranscriptHas("box", "The label is too long: at most 249 characters."));
+}
+
+TEST_F(TypeEditorTest, ActionsOnTheSelectedRow) {
+  struct Case {
+    const char* what;
+    const char* steps;
+    Lines rows;
+    std::string defaultAction;
+    bool resetGreyed;
+  } cases[] = {
+      {"add after the selected row",
+       "select 1 in list#1\npress \"Add...\"\ntype \"Print\" in entry#1\ntype \"p\" in entry#2\npress \"OK\"",
+       {"&Edit|NOTEPAD FILE='%s'", "Print|p", "&View|NOTEPAD FILE='%s' READONLY"},
+       "NOTEPAD FILE='%s' READONLY",
+       false},
+      {"modifying the default's command changes the default",
+       "select 2 in list#1\nactivate 2 in list#1\ntype \"VIEW '%s'\" in entry#2\npress \"OK\"",
+       {"&Edit|NOTEPAD FILE='%s'", "&View|VIEW '%s'"},
+       "VIEW '%s'",
+       false},
+      {"removing the default makes the first row the default",
+       "select 2 in list#1\npress \"Remove\"\nanswer ok",
+       {"&Edit|NOTEPAD FILE='%s'"},
+       "NOTEPAD FILE='%s'",
+       false},
+      {"removing the last row empties the default",
+       "select 1 in list#1\npress \"Remove\"\nanswer ok\nselect 1 in list#1\npress \"Remove\"\nanswer ok",
+       {},
+       "",
+       false},
+      {"Set default on the default changes nothing",
+       "select 2 in list#1\npress \"Set Default\"",
+       {"&Edit|NOTEPAD FILE='%s'", "&View|NOTEPAD FILE='%s' READONLY"},
+       "NOTEPAD FILE='%s' READONLY",
+       true},
+      {"Set default on another row",
+       "select 1 in list#1\npress \"Set Default\"",
+       {"&Edit|NOTEPAD FILE='%s'", "&View|NOTEPAD FILE='%s' READONLY"},
+       "NOTEPAD FILE='%s'",
+       false},
+      {"nothing selected is told",
+       "press \"Modify...\"\nanswer ok\npress \"Remove\"\nanswer ok\npress \"Set Default\"\nanswer ok",
+       {"&Edit|NOTEPAD FILE='%s'", "&View|NOTEPAD FILE='%s' READONLY"},
+       "NOTEPAD FILE='%s' READONLY",
+       true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 23, c.steps), StatusCancelled) << c.what;
+    EXPECT_EQ(seen_.rows, c.rows) << c.what;
+    EXPECT_EQ(seen_.defaultAction, c.defaultAction) << c.what;
+    EXPECT_EQ(seen_.greyed["Reset"], c.resetGreyed) << c.what;
+    for (const char* b : {"Modify...", "Remove", "Set Default"}) EXPECT_EQ(seen_.greyed[b], c.rows.empty()) << c.what;
+    // Nothing reaches the registry before OK.
+    EXPECT_EQ(Values(sim::RegistryView::User, kTxtMenu), Lines{"(none)"}) << c.what;
+  }
+  EXPECT_TRUE(host().TranscriptHas("box", "Select a row first."));
+}
+
+TEST_F(TypeEditorTest, TheListsMenuEnablesAddAndFollowsResetWithoutARow) {
+  UserMenu("CORE\\EXPLORER\\MENUS\\FILES\\XYZ", {{"1;Mine", "m"}, {"2;Yours", "y"}});
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "XYZ", 23, "popup list#1\npick none\nselect 2 in list#1\npopup list#1\npick 4"),
+            StatusCancelled);
+  const Lines menus = Transcript("menu");
+  ASSERT_GE(menus.size(), 4u);
+  EXPECT_NE(menus[0].find(R"("Add...", "Modify..." (greyed), "Remove" (greyed), "Set Default" (greyed), "Reset")"),
+            std::string::npos)
+      << menus[0];
+  EXPECT_NE(menus[2].find(R"("Add...", "Modify...", "Remove", "Set Default", "Reset")"), std::string::npos) << menus[2];
+  EXPECT_EQ(seen_.defaultAction, "y");
+}
+
+TEST_F(TypeEditorTest, OkChecksTheNameAndTheIcon) {
+  struct Case {
+    const char* what;
+    uint32_t page;
+    int32_t add;
+    std::string type;
+    int32_t icon;
+    std::string steps, last;
+    Status result;
+    std::string box;  // a box the editor showed, or none
+  } cases[] = {
+      {"a blank name", zolzu2::PageFiles, 1, "", -1, "", "press \"OK\"\nanswer ok\npress \"Cancel\"", StatusCancelled,
+       "Enter a name for the type."},
+      {"a name with the key separator", zolzu2::PageFiles, 1, "", -1, "type \"A\\\\B\" in entry#1",
+       "press \"OK\"\nanswer ok\npress \"Cancel\"", StatusCancelled,
+       "A key or value name cannot contain a backslash (\\)."},
+      {"the default icon asks for one; cancelled, the editor waits", zolzu2::PageMembers, 0, "TABLE   ", 99, "",
+       "press \"OK\"\nanswer ok\n\"Select an Icon\": close\npress \"Cancel\"", StatusCancelled,
+       "This type has no icon of its own."},
+      {"a new type must choose an icon", zolzu2::PageFiles, 1, "", -1, "type \"MD\" in entry#1",
+       "enter\nanswer ok\n\"Select an Icon\": select 1 in choice#1\n\"Select an Icon\": activate 2 in list#1", 0,
+       "This type has no icon of its own."},
+      {"the type * is never asked", zolzu2::PageFiles, 0, "*", 99, "", "press \"OK\"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const size_t boxesBefore = Transcript("box").size();
+    ASSERT_EQ(Run(c.page, c.add, c.type, c.icon, c.steps, c.last), c.result) << c.what;
+    const Lines boxes = Transcript("box");
+    const Lines shown(boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end());
+    if (c.box.empty())
+      EXPECT_TRUE(shown.empty()) << c.what;
+    else
+      EXPECT_TRUE(!shown.empty() && shown[0].find(c.box) != std::string::npos) << c.what;
+  }
+  // The new type MD came back with its icon and an empty menu; * keeps its icon button off.
+  EXPECT_EQ(std::string(type_), "*");
+  EXPECT_TRUE(seen_.greyed["Icon..."]);
+  EXPECT_EQ(sim::LookupTypeIcon(registry(), sim::TypeIconKind::Files, "MD      "), 102);
+  EXPECT_EQ(Values(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\MD"), Lines{});
+}
+
+TEST_F(TypeEditorTest, TheFixedSizeDisplayDoesNotAskForAnIcon) {
+  host().area<sim::Frames>().display().flags |= 0x8000;
+  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 99, "", "press \"OK\""), 0);
+  EXPECT_TRUE(Transcript("box").empty());
+}
+
+TEST_F(TypeEditorTest, NoIconOfItsOwnAsksBeforeRemovingAndIsNeverRegistered) {
+  // 647 is chosen in the icon selector: its second group's last icon.
+  const std::string choose647 =
+      "press \"Icon...\"\n\"Select an Icon\": select 2 in choice#1\n\"Select an Icon\": activate 5 in list#1\n"
+      "press \"OK\"\nanswer ";
+  ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Members, "TABLE   ", 500), 0);
+  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 500, "", choose647 + "no"), 0);
+  EXPECT_EQ(MemberIcon("TABLE   "), 500);
+  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 500, "", choose647 + "yes"), 0);
+  EXPECT_EQ(MemberIcon("TABLE   "), 6);
+  EXPECT_TRUE(host().TranscriptHas("box", "Remove the icon registered for this type? The type then shows the default icon."));
+  // The menu was stored (the icon changed), the icon 647 never.
+  EXPECT_EQ(Sorted(Values(sim::RegistryView::User, kTableMenu)), Sorted(Values(sim::RegistryView::System, kTableMenu)));
+}
+
+TEST_F(TypeEditorTest, AddModeStoresTheNameButNotTheDescription) {
+  ASSERT_EQ(Run(zolzu2::PageFiles, 1, "", 662,
+                "type \"MDX\" in entry#1\ntype \"Markdown files\" in entry#2", "enter in entry#2"),
+            0);
+  EXPECT_EQ(std::string(type_), "MDX");
+  EXPECT_EQ(changed_, 1u);
+  EXPECT_FALSE(seen_.typeReadOnly);
+  sim::RegistryTree tree;
+  ASSERT_EQ(registry().Snapshot(PathOf(sim::RegistryView::User, "CORE"), true, &tree), 0);
+  std::function<bool(const sim::RegistryTree&)> holds = [&](const sim::RegistryTree& t) {
+    for (const auto& v : t.values)
+      if (v.data.find("Markdown") != std::string::npos) return true;
+    return std::any_of(t.subkeys.begin(), t.subkeys.end(), holds);
+  };
+  EXPECT_FALSE(holds(tree));
+}
+
+}  // namespace

@@ -1,0 +1,434 @@
+// The selector dialog at work: typed names resolved against the libraries of a data
+// folder, the buttons and the result they report, the fields' greying and the main list's
+// events, each ending with everything the dialog read given back.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "module/host_calls.h"
+#include "simhost/commands/commands.h"
+#include "simhost/library/libraries.h"
+#include "simhost/script/script.h"
+#include "simhost/windows/frames.h"
+#include "tests/selectors/selector_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using zolzu2::DialogEntry;
+using zolzu2::DialogMember;
+using zolzu2::SelectorDialogRecord;
+
+struct Told {
+  uint32_t kind;
+  int64_t value;
+};
+std::vector<Told> g_told;
+Status OwnerTold(ControlHandle*, ControlEvent* event, ControlAttribute* list, int32_t count) {
+  g_told.push_back(Told{event->kind, count > 0 && list != nullptr ? list[0].value : 0});
+  return 0;
+}
+
+class SelectorWorkTest : public zoltest::SelectorTest {
+ protected:
+  void SetUp() override {
+    SelectorTest::SetUp();
+    g_told.clear();
+    temp_.Folder("lib");
+    temp_.File("lib/mem.zoldat");
+    temp_.File("lib/other.zoldat");
+    temp_.File("lib/mycat.zolcat",
+               R"({"entries": [{"name": "entry", "type": "source", "description": "The entry's words", "lines": []},
+                               {"name": "second", "type": "source", "description": "", "lines": []}]})");
+    temp_.Folder("cased");
+    temp_.File("cased/Data.zoldat");
+    temp_.Folder("fixed");
+    temp_.File("fixed/mem.zoldat");
+    auto& libraries = host().area<sim::Libraries>();
+    sim::LibraryTraits keeps;
+    keeps.keepsCase = true;
+    ASSERT_NE(libraries.Attach("LIB", temp_ / "lib"), nullptr);
+    ASSERT_NE(libraries.Attach("CASED", temp_ / "cased", keeps), nullptr);
+    sim::Library* fixed = libraries.Attach("FIXED", temp_ / "fixed");
+    ASSERT_NE(fixed, nullptr);
+    fixed->writable = false;
+    owner_ = host().MakeHostCallback(&OwnerTold, this);
+  }
+  void TearDown() override {
+    for (ControlHandle* s : made_) ControlDestroy(s);
+    host().FreeCallbacksOf(this);
+    SelectorTest::TearDown();
+  }
+
+  // A selector with its own OK and Cancel (8238), in the mode, telling the owner.
+  ControlHandle* Make(int32_t cls, int32_t mode, std::vector<ControlAttribute> more = {}) {
+    more.push_back(AttrInt(attr::SelectorMode, mode));
+    more.push_back(AttrI16(attr::SelectorOwnButtons, 1));
+    ControlHandle* s = Selector(cls, more, owner_);
+    made_.push_back(s);
+    return s;
+  }
+  SelectorDialogRecord& D(ControlHandle* s) { return *Record(s).dialog; }
+  sim::SimControl* Sim(ControlHandle* h) { return h != nullptr ? host().area<sim::Controls>().Find(h) : nullptr; }
+  sim::Controls& Controls() { return host().area<sim::Controls>(); }
+  ControlHandle* Tree(ControlHandle* s) { return zolzu2::SelectorChildOf(D(s).mainList, attr::BrowsePlaces); }
+  sim::SimControl& Rows(ControlHandle* s) {
+    return *Sim(zolzu2::SelectorChildOf(D(s).mainList, attr::BrowseInnerList));
+  }
+  // Shows the place at that path under the libraries ({} : the libraries themselves).
+  void Show(ControlHandle* s, std::vector<std::string> path) {
+    void* place = nullptr;
+    path.insert(path.begin(), "Libraries");
+    for (const std::string& name : path) {
+      ControlAttribute find[] = {AttrPtr(0, place), AttrStr(0, name.data(), static_cast<int64_t>(name.size())),
+                                 AttrInt(0, 2), AttrPtr(0, nullptr), AttrQuery(0, AttrPointer)};
+      ASSERT_EQ(ControlMethods(Tree(s), place == nullptr ? BrowseFindPlace : BrowseFindInside, find, 5), 0);
+      place = AttrValuePointer(find[4]);
+      ASSERT_NE(place, nullptr) << name;
+    }
+    ControlAttribute current = AttrPtr(attr::BrowsePlace, place);
+    ASSERT_EQ(ControlMethods(Tree(s), BrowseMakeCurrent, &current, 1), 0);
+  }
+  std::string Place(ControlHandle* s) { return Controls().BrowsePlaceName(*Sim(D(s).mainList)); }
+  std::vector<std::string> Selected(ControlHandle* s) {
+    std::vector<std::string> names;
+    for (const sim::ListRow& r : Rows(s).rows)
+      if (r.selected) names.push_back(r.cells[0]);
+    return names;
+  }
+  void Select(ControlHandle* s, std::vector<std::string> names) {
+    std::vector<int32_t> rows;
+    for (const std::string& n : names) rows.push_back(Controls().RowByText(Rows(s), n));
+    ASSERT_TRUE(Controls().Select(Rows(s), rows));
+  }
+  int32_t Resolve(ControlHandle* s, const std::string& text, int32_t report = 1) {
+    zolzu2::SplitPart a{}, b{}, c{};
+    return zolzu2::SelectorResolveName(&D(s), text.data(), static_cast<int32_t>(text.size()), report, &a, &b, &c);
+  }
+  std::string Field(ControlHandle* field) { return Sim(field)->text; }
+  void Type(ControlHandle* s, const std::string& text) { ASSERT_TRUE(Controls().Type(*Sim(D(s).nameField), text)); }
+  void Choose(ControlHandle* s, const std::string& type) {
+    ASSERT_TRUE(Controls().Select(*Sim(D(s).typeList), {Controls().RowByText(*Sim(D(s).typeList), type)}));
+  }
+  bool Greyed(ControlHandle* h) { return Sim(h)->greyed; }
+  std::vector<std::string> Boxes() { return Transcript("box"); }
+  // The boxes' texts joined, to look for a line in.
+  std::string BoxText() {
+    std::string all;
+    for (const std::string& b : Boxes()) all += b + "\n";
+    return all;
+  }
+
+  zoltest::TempFolder temp_;
+  CallbackHandle owner_ = nullptr;
+  std::vector<ControlHandle*> made_;
+};
+
+// What a typed name gives, by kind, mode and the place shown.
+TEST_F(SelectorWorkTest, TypedNamesAreResolvedByKind) {
+  host().area<sim::Script>().Allow(sim::UnscriptedBox);
+  struct Case {
+    int32_t cls;
+    int32_t mode;
+    std::vector<std::string> at;  // the place shown; {"-"}: the libraries, before the start ended
+    std::string text;
+    int32_t report;
+    int32_t result;
+    std::vector<std::string> lines;  // the boxes' lines shown, in order
+    std::string place;               // the place shown afterwards
+    std::vector<std::string> selected;
+  };
+  const Case cases[] = {
+      {ClassLibrarySelector, 1, {}, "MYLIBRARY", 1, -10,
+       {"MYLIBRARY is not a library.", "Type the name of an assigned library"}, "Libraries", {}},
+      {ClassLibrarySelector, 2, {}, "MYLIBRARY", 1, -5, {"MYLIBRARY is not a valid library name."}, "Libraries", {}},
+      {ClassMemberSelector, 1, {}, "mem", 1, -1, {"Choose a library first"}, "Libraries", {}},
+      {ClassMemberSelector, 1, {"LIB", "MYCAT"}, "mem", 1, -13, {}, "Libraries > LIB > MYCAT", {}},
+      {ClassMemberSelector, 1, {"CASED"}, "lib.mem", 1, 2, {}, "Libraries > LIB", {"MEM"}},
+      {ClassMemberSelector, 1, {"LIB"}, "lib.mem.x", 1, -15, {"A member name holds no period"}, "Libraries > LIB", {}},
+      {ClassMemberSelector, 1, {"LIB"}, "ABCDEFGHI.mem", 1, -11, {"ABCDEFGHI.mem does not exist."}, "Libraries > LIB",
+       {}},
+      {ClassEntrySelector, 1, {"CASED"}, "lib.mycat.entry", 1, 3, {}, "Libraries > LIB > MYCAT", {"ENTRY"}},
+      {ClassEntrySelector, 1, {"CASED"}, "lib.entry", 1, -17, {"Name the catalog as well"}, "Libraries > LIB", {}},
+      // Where names keep their case, the row Data is not the typed DATA.
+      {ClassMemberSelector, 1, {"CASED"}, "DATA", 1, -11, {"DATA does not exist."}, "Libraries > CASED", {}},
+      {ClassMemberSelector, 1, {"CASED"}, "Data", 1, 1, {}, "Libraries > CASED", {"Data"}},
+      // At the start (report 0) a library and a period open the library, silently.
+      {ClassMemberSelector, 1, {"-"}, "LIB.", 0, 0, {}, "Libraries > LIB", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cls) + " " + c.text);
+    ControlHandle* s = Make(c.cls, c.mode);
+    if (c.at == std::vector<std::string>{"-"}) Record(s).dialogBuilt = 0;
+    else Show(s, c.at);
+    const size_t before = Boxes().size();
+    EXPECT_EQ(Resolve(s, c.text, c.report), c.result);
+    const std::vector<std::string> all = Boxes();
+    const std::vector<std::string> boxes(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    std::string shown;
+    for (const std::string& b : boxes) shown += b + "\n";
+    for (const std::string& line : c.lines) EXPECT_NE(shown.find(line), std::string::npos) << line << " in " << shown;
+    if (c.lines.empty()) {
+      EXPECT_TRUE(boxes.empty()) << shown;
+    }
+    EXPECT_EQ(Place(s), c.place);
+    EXPECT_EQ(Selected(s), c.selected);
+    EXPECT_EQ(D(s).accepted, c.result > 0 || (c.result == 0 && c.report == 0) ? 1 : 0);
+  }
+}
+
+// A Save-mode entry dialog asked for an entry in a catalog that is not there.
+TEST_F(SelectorWorkTest, AMissingCatalogIsMadeOnlyOnYes) {
+  auto& libraries = host().area<sim::Libraries>();
+  sim::Library& lib = *libraries.Find("LIB");
+  ControlHandle* s = Make(ClassEntrySelector, 2);
+  Show(s, {"LIB"});
+  Type(s, "lib.newcat.entry");
+  Steps("answer no");
+  EXPECT_EQ(Resolve(s, "lib.newcat.entry"), -11);
+  EXPECT_NE(BoxText().find("newcat does not exist."), std::string::npos) << BoxText();
+  EXPECT_NE(BoxText().find("Do you want to create it?"), std::string::npos);
+  EXPECT_EQ(libraries.FindMember(lib, "CATALOG", "NEWCAT"), nullptr);
+  EXPECT_EQ(Sim(D(s).nameField)->selectTo, -1);  // the whole text selected
+
+  Steps("answer yes");
+  EXPECT_EQ(Resolve(s, "lib.newcat.entry"), 3);
+  EXPECT_NE(libraries.FindMember(lib, "CATALOG", "NEWCAT"), nullptr);
+  EXPECT_EQ(Place(s), "Libraries > LIB");
+
+  // A create the host refuses: its status is shown and no catalog is closed that was not
+  // opened (the accounting at the end would see it).
+  host().FailService<host::svc::HostCatalogOpen>(1);
+  host().area<sim::Script>().Allow(sim::UnscriptedBox);
+  Steps("answer yes");
+  EXPECT_LT(Resolve(s, "lib.failcat.entry"), 0);
+  EXPECT_EQ(libraries.FindMember(lib, "CATALOG", "FAILCAT"), nullptr);
+}
+
+TEST_F(SelectorWorkTest, OkReportsTheSelectionOrTheTypedName) {
+  host().area<sim::Script>().Allow(sim::UnscriptedBox);
+  // Two rows under a count of 1 with all types shown: a box, no report.
+  ControlHandle* s = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, 1)});
+  Show(s, {"LIB"});
+  Select(s, {"MEM", "OTHER"});
+  ASSERT_TRUE(Controls().Press(*Sim(D(s).ok)));
+  EXPECT_NE(BoxText().find("Too many items are selected."), std::string::npos);
+  EXPECT_NE(BoxText().find("No more than 1 may be chosen"), std::string::npos);
+  EXPECT_TRUE(g_told.empty());
+  EXPECT_EQ(D(s).resultRowCount, 0);
+
+  // One row: its cells are the result, reported as OK.
+  Select(s, {"OTHER"});
+  EXPECT_EQ(Field(D(s).nameField), "OTHER");
+  ASSERT_TRUE(Controls().Press(*Sim(D(s).ok)));
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_EQ(g_told[0].kind, 8195u);
+  EXPECT_EQ(g_told[0].value, 1);
+  ASSERT_EQ(D(s).resultRowCount, 1);
+  EXPECT_EQ(std::string(D(s).resultRows[0][0].text, D(s).resultRows[0][0].length), "OTHER");
+  EXPECT_EQ(std::string(Record(s).currentLibrary.text, 8), "LIB     ");
+
+  // A type chosen: the typed name is the result, of that type.
+  Choose(s, "Data table (DATA)");
+  Type(s, "mem");
+  ASSERT_TRUE(Controls().Press(*Sim(D(s).ok)));
+  ASSERT_EQ(D(s).resultRowCount, 1);
+  ASSERT_EQ(D(s).resultCells, 4);
+  EXPECT_EQ(std::string(D(s).resultRows[0][0].text, D(s).resultRows[0][0].length), "mem");
+  EXPECT_EQ(std::string(D(s).resultRows[0][2].text, D(s).resultRows[0][2].length), "DATA    ");
+
+  // Cancel: an empty result, reported as 2.
+  ASSERT_TRUE(Controls().Press(*Sim(D(s).cancel)));
+  EXPECT_EQ(g_told.back().value, 2);
+  EXPECT_EQ(D(s).resultRowCount, 0);
+}
+
+// Saving over a member: the question names the library the name resolved to, as typed.
+TEST_F(SelectorWorkTest, SavingOverAMemberAsksAndNoChangesNothing) {
+  ControlHandle* s = Make(ClassMemberSelector, 2);
+  Show(s, {"CASED"});
+  Choose(s, "Data table (DATA)");
+  Type(s, "LIB.MEM");
+  Steps("answer no");
+  ASSERT_TRUE(Controls().Press(*Sim(D(s).ok)));
+  EXPECT_NE(BoxText().find("Do you want to replace Lib.Mem?"), std::string::npos) << BoxText();
+  EXPECT_TRUE(g_told.empty());
+  EXPECT_EQ(D(s).resultRowCount, 0);
+
+  Type(s, "lib.mem");
+  Steps("answer yes");
+  ASSERT_TRUE(Controls().Press(*Sim(D(s).ok)));
+  EXPECT_NE(BoxText().find("Do you want to replace lib.mem?"), std::string::npos);
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_EQ(std::string(Record(s).currentLibrary.text, 8), "LIB     ");
+
+  // A read-only library takes nothing: it says so and asks nothing.
+  const size_t boxes = Boxes().size();
+  host().area<sim::Script>().Allow(sim::UnscriptedBox);
+  Type(s, "fixed.mem");
+  ASSERT_TRUE(Controls().Press(*Sim(D(s).ok)));
+  const std::vector<std::string> all = Boxes();
+  const std::vector<std::string> after(all.begin() + static_cast<std::ptrdiff_t>(boxes), all.end());
+  ASSERT_EQ(after.size(), 2u);  // shown and answered
+  EXPECT_NE(after[0].find("read-only"), std::string::npos);
+  EXPECT_EQ(g_told.size(), 1u);
+}
+
+TEST_F(SelectorWorkTest, ToolButtonsActOnTheList) {
+  ControlHandle* s = Make(ClassMemberSelector, 1);
+  SelectorDialogRecord& d = D(s);
+  // Toggle Details: 2, 3, 2; from any other view, 1.
+  std::vector<int32_t> views;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Controls().Press(*Sim(d.toggleDetails)));
+    views.push_back(zolzu2::SelectorIntOf(d.mainList, attr::ViewMode));
+  }
+  EXPECT_EQ(views, (std::vector<int32_t>{3, 2, 3}));
+  zolzu2::SelectorSetOne(d.mainList, AttrInt(attr::ViewMode, 1));
+  ASSERT_TRUE(Controls().Press(*Sim(d.toggleDetails)));
+  EXPECT_EQ(zolzu2::SelectorIntOf(d.mainList, attr::ViewMode), 1);
+
+  // Go Up from a library shows the libraries; at the top it only sets the frame's bit.
+  Show(s, {"LIB"});
+  Type(s, "mem");
+  ASSERT_TRUE(Controls().Press(*Sim(d.goUp)));
+  EXPECT_EQ(Place(s), "Libraries");
+  EXPECT_EQ(Field(d.nameField), "");
+  EXPECT_TRUE(Greyed(d.ok));
+  frame()->state &= ~FrameStateEvent;
+  ASSERT_TRUE(Controls().Press(*Sim(d.goUp)));
+  EXPECT_EQ(Place(s), "Libraries");
+  EXPECT_EQ(frame()->state & FrameStateEvent, FrameStateEvent);
+
+  // Create Library asks the host for one (the command waits for the window) and lists again.
+  ASSERT_TRUE(Controls().Press(*Sim(d.createLibrary)));
+  const std::vector<std::string> commands = TakeQueuedCommands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_NE(commands[0].find("LIBASSIGN"), std::string::npos);
+
+  // Create Catalog at the top makes it in WORK.
+  Steps("type \"NEWCAT\"\nenter");
+  ASSERT_TRUE(Controls().Press(*Sim(d.createCatalog)));
+  sim::Library& work = *host().area<sim::Libraries>().Find("WORK");
+  EXPECT_NE(host().area<sim::Libraries>().FindMember(work, "CATALOG", "NEWCAT"), nullptr);
+}
+
+TEST_F(SelectorWorkTest, BrowseOpensAnExplorer) {
+  ControlHandle* s = Make(ClassLibrarySelector, 1);
+  ASSERT_TRUE(Controls().Press(*Sim(D(s).browse)));
+  const std::vector<std::string> commands = TakeQueuedCommands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].substr(0, commands[0].find(" (")), "EXPLORER NEW");
+}
+
+// The name field greys OK while the typed name cannot name an item here.
+TEST_F(SelectorWorkTest, TheNameFieldGreysOkByWhatIsTyped) {
+  struct Case {
+    int32_t cls;
+    std::vector<std::string> at;
+    std::string text;
+    bool greyed;
+  };
+  const Case cases[] = {
+      {ClassMemberSelector, {}, "lib.mem", false},        {ClassMemberSelector, {"LIB", "MYCAT"}, "lib.mem", false},
+      {ClassMemberSelector, {}, "mem", true},             {ClassMemberSelector, {"LIB"}, "mem", false},
+      {ClassEntrySelector, {"LIB"}, "lib.mycat.x", false}, {ClassEntrySelector, {"LIB"}, "x", true},
+      {ClassEntrySelector, {"LIB", "MYCAT"}, "x", false}, {ClassMemberSelector, {"LIB"}, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cls) + " " + c.text);
+    ControlHandle* s = Make(c.cls, 1);
+    Show(s, c.at);
+    Type(s, c.text);
+    EXPECT_EQ(Greyed(D(s).ok), c.greyed);
+  }
+}
+
+TEST_F(SelectorWorkTest, EnterOpensATypedLibraryOrAccepts) {
+  // A count of 2: "lib." opens the library.
+  ControlHandle* s = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, 2)});
+  Show(s, {"CASED"});
+  Type(s, "lib.");
+  ASSERT_TRUE(Controls().Enter(*Sim(D(s).nameField)));
+  EXPECT_EQ(Place(s), "Libraries > LIB");
+  EXPECT_TRUE(g_told.empty());
+
+  // A count of 1: Enter is OK.
+  ControlHandle* one = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, 1)});
+  Show(one, {"LIB"});
+  Type(one, "mem");
+  ASSERT_TRUE(Controls().Enter(*Sim(D(one).nameField)));
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_EQ(g_told[0].value, 1);
+}
+
+TEST_F(SelectorWorkTest, ADescriptionKeepsItsFirst256Bytes) {
+  ControlHandle* s = Make(ClassEntrySelector, 2, {AttrI16(attr::SelectorDescriptionOption, 1)});
+  ASSERT_NE(D(s).descriptionField, nullptr);
+  Type(s, "entry");
+  ASSERT_TRUE(Controls().Type(*Sim(D(s).descriptionField), std::string(300, 'd')));
+  ControlEvent event{8195, 0, &D(s), 0};
+  EXPECT_EQ(zolzu2::SelectorDescriptionEvent(D(s).descriptionField, &event, nullptr, 0), 0);
+  EXPECT_EQ(Record(s).descriptionLength, 256);
+  EXPECT_EQ(std::string(Record(s).description, 256), std::string(256, 'd'));
+}
+
+TEST_F(SelectorWorkTest, TheListKeepsTheFieldsInStep) {
+  // At the libraries a member dialog leaves the name field empty and OK as it was.
+  ControlHandle* s = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, 3)});
+  const bool okBefore = Greyed(D(s).ok);
+  Select(s, {"LIB"});
+  EXPECT_EQ(Field(D(s).nameField), "");
+  EXPECT_EQ(Greyed(D(s).ok), okBefore);
+
+  // Count 3: two rows leave the field empty and OK enabled; one row shows its name.
+  Show(s, {"LIB"});
+  Select(s, {"MEM", "OTHER"});
+  EXPECT_EQ(Field(D(s).nameField), "");
+  EXPECT_FALSE(Greyed(D(s).ok));
+  Select(s, {"OTHER"});
+  EXPECT_EQ(Field(D(s).nameField), "OTHER");
+
+  // A double-click acts as OK.
+  ASSERT_TRUE(Controls().Activate(Rows(s), Controls().RowByText(Rows(s), "MEM")));
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_EQ(g_told[0].kind, 8195u);
+
+  // Event 5: the list's own menu unless the selector was given a catalog list.
+  ControlEvent popup{5, 0, &D(s), 0};
+  EXPECT_EQ(zolzu2::SelectorListEvent(D(s).mainList, &popup, nullptr, 0), StatusNotSupported);
+  const zoltest::TextList catalogs({"lib.mycat"});
+  ControlHandle* listed = Make(ClassMemberSelector, 1, {catalogs.As(attr::SelectorCatalogItems)});
+  ControlEvent asked{5, 0, &D(listed), 0};
+  EXPECT_EQ(zolzu2::SelectorListEvent(D(listed).mainList, &asked, nullptr, 0), 0);
+}
+
+// Without its own OK and Cancel, a selector reports each selection to its owner.
+TEST_F(SelectorWorkTest, WithoutOwnButtonsEachSelectionIsReported) {
+  ControlHandle* s = Selector(ClassMemberSelector, {AttrInt(attr::SelectorCount, 1)}, owner_);
+  made_.push_back(s);
+  Show(s, {"LIB"});
+  Select(s, {"MEM"});
+  ASSERT_FALSE(g_told.empty());
+  EXPECT_EQ(g_told.back().kind, 1u);
+  EXPECT_EQ(g_told.back().value, 4);
+}
+
+// In a Save dialog with descriptions, the selected entry's description fills the field;
+// an entry that will not open leaves it.
+TEST_F(SelectorWorkTest, ASelectedEntryBringsItsDescription) {
+  ControlHandle* s = Make(ClassEntrySelector, 2, {AttrI16(attr::SelectorDescriptionOption, 1)});
+  Show(s, {"LIB", "MYCAT"});
+  Select(s, {"ENTRY"});
+  EXPECT_EQ(Field(D(s).nameField), "ENTRY");
+  EXPECT_EQ(Field(D(s).descriptionField), "The entry's words");
+  EXPECT_EQ(std::string(Record(s).currentCatalog.text, static_cast<size_t>(Record(s).currentCatalog.length)), "MYCAT");
+
+  host().FailService<host::svc::HostCatalogEntryOpen>(1);
+  Select(s, {"SECOND"});
+  EXPECT_EQ(Field(D(s).nameField), "SECOND");
+  EXPECT_EQ(Field(D(s).descriptionField), "");  // emptied with the name, not filled
+}
+
+}  // namespace
