@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "host/image.h"
+#include "host/regedit.h"
 #include "module/host_calls.h"
+#include "module/routines.h"
+#include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
 
 extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
@@ -27,6 +30,27 @@ inline HostFrame* StartWithFrame(sim::Sim& host, const char* title) {
   HostFrameSetGeometry(frame, 1, 1, 40, 100);
   HostFrameCreateWindow(frame, &frame->client, 1, 1, 999, 999, 0);
   return frame;
+}
+
+// Calls routine R of the module's vector as the host does.
+template <class R, class... A>
+Status Call(sim::Sim& host, A... args) {
+  auto entry = reinterpret_cast<typename R::Sig*>(host.Context()->modules[ModuleSlotIndex(ModuleNumber)].routines[R::number]);
+  return entry(args...);
+}
+
+// The registry editor started in a node-list control of the frame, with the view the
+// window owns; answers the control's tree.
+inline sim::SimControl* OpenRegistryEditor(sim::Sim& host, HostFrame* frame, RegeditView& view,
+                                           ControlHandle** control) {
+  view.registryHandle = zolzu2::Session();
+  ControlAttribute create[] = {AttrInt(zolzu2::attr::Width, 1000), AttrInt(zolzu2::attr::Height, 600),
+                               AttrPtr(zolzu2::attr::CallbackData, &view)};
+  HostCreateControl(control, frame->client, frame->client, ClassNodeList, create, 3, nullptr);
+  zolzu2::RegeditOpen(*control, nullptr, 0);
+  ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(*control, &t, 1);
+  return host.area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(t)));
 }
 
 // Times the module's side and the reference on the same work, round after round, after

@@ -17,16 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/against_tools.h"
 #include "bench/bench_session.h"
 #include "host/routines.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
-#include "tests/support/programs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using zolbench::Clock;
+using zolbench::Process;
+using zolbench::Seconds;
 
 constexpr int kFolders = 10, kSubFolders = 9, kFilesPerFolder = 100;
 constexpr uint32_t kLargestFile = 64 * 1024;
@@ -59,26 +61,11 @@ const fs::path& Tree() {
   return root;
 }
 
-template <class R, class... A>
-Status Call(sim::Sim& host, A... args) {
-  auto entry = reinterpret_cast<typename R::Sig*>(host.Context()->modules[ModuleSlotIndex(ModuleNumber)].routines[R::number]);
-  return entry(args...);
-}
-
 PathRecord Record(const std::string& text) {
   PathRecord r{};
   r.firstLength = r.length = text.size();
   r.text = text.data();
   return r;
-}
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// The tool's whole process, start-up included; 0 when it failed.
-double Process(const std::vector<std::string>& argv) {
-  const auto t0 = Clock::now();
-  if (zoltest::RunPrograms({argv}, zoltest::Output::Discard).status != 0) return 0;
-  return Seconds(t0);
 }
 
 // The most listings held at once, seen at every read.
@@ -115,7 +102,7 @@ void CopyAndDeleteTree(benchmark::State& state) {
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == moduleFirst) {
         const auto t0 = Clock::now();
-        failed |= Call<routine::HostFolderTransfer>(host, Record(source), Record(byModule),
+        failed |= zolbench::Call<routine::HostFolderTransfer>(host, Record(source), Record(byModule),
                                                     static_cast<HostFrame*>(nullptr), static_cast<int32_t*>(nullptr)) != 0;
         m = Seconds(t0);
       } else {
@@ -128,7 +115,7 @@ void CopyAndDeleteTree(benchmark::State& state) {
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == moduleFirst) {
         const auto t0 = Clock::now();
-        failed |= Call<routine::HostFolderDeleteTree>(host, Record(copied), static_cast<HostFrame*>(nullptr)) != 0;
+        failed |= zolbench::Call<routine::HostFolderDeleteTree>(host, Record(copied), static_cast<HostFrame*>(nullptr)) != 0;
         m = Seconds(t0);
       } else {
         t = Process({"rm", "-r", byTool + "/tree"});
@@ -142,23 +129,8 @@ void CopyAndDeleteTree(benchmark::State& state) {
   fs::remove_all(work);
   host.Bind<host::svc::HostFolderRead>(g_folderRead);
   if (failed) state.SkipWithError("a copy or a delete failed");
-  // The best round of each side: on a machine others share, the rounds that nothing else
-  // slowed down.  The means follow.
-  auto best = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
-  auto mean = [](const std::vector<double>& v) {
-    double sum = 0;
-    for (double x : v) sum += x;
-    return v.empty() ? 0 : sum / static_cast<double>(v.size());
-  };
-  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-  state.counters["copy_ratio"] = ratio(best(copyModule), best(copyTool));
-  state.counters["delete_ratio"] = ratio(best(deleteModule), best(deleteTool));
-  state.counters["copy_ratio_mean"] = ratio(mean(copyModule), mean(copyTool));
-  state.counters["delete_ratio_mean"] = ratio(mean(deleteModule), mean(deleteTool));
-  state.counters["copy_s"] = best(copyModule);
-  state.counters["cp_s"] = best(copyTool);
-  state.counters["delete_s"] = best(deleteModule);
-  state.counters["rm_s"] = best(deleteTool);
+  zolbench::ReportRounds(state, "copy", copyModule, "cp", copyTool);
+  zolbench::ReportRounds(state, "delete", deleteModule, "rm", deleteTool);
   state.counters["listings"] = static_cast<double>(g_mostListings);
 }
 

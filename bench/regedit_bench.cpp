@@ -60,13 +60,7 @@ struct Editor {
     registry.CreatePath(init, nullptr);
     registry.SetValueAt(init, "Viewtype",
                         RegistrySigned, std::string(reinterpret_cast<const char*>(&type), sizeof type));
-    view.registryHandle = zolzu2::Session();
-    ControlAttribute create[] = {AttrInt(39, 1000), AttrInt(40, 600), AttrPtr(26, &view)};
-    HostCreateControl(&control, frame->client, frame->client, ClassNodeList, create, 3, nullptr);
-    zolzu2::RegeditOpen(control, nullptr, 0);
-    ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
-    ControlGetAttributes(control, &t, 1);
-    tree = host.area<sim::Controls>().Find(static_cast<ControlHandle*>(AttrValuePointer(t)));
+    tree = zolbench::OpenRegistryEditor(host, frame, view, &control);
     auto& controls = host.area<sim::Controls>();
     if (viewType == RegeditTwoRoots) {
       controls.TreeExpand(*tree, controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT"}));

@@ -78,6 +78,8 @@ struct ViewItem {
     if (read[2].value >= ContentViewItemCells && read[2].pointer)
       item = static_cast<const ContentViewItem*>(read[2].pointer);
   }
+  // The row under the cursor as the workers take it: its cells in the pointer field.
+  ControlAttribute* Row() { return &read[2]; }
   // A cell as a blank-padded field of `width`; false when it does not fit.
   static bool Field(const TextItem& cell, char* out, int32_t width) {
     const auto n = static_cast<int32_t>(TrimmedLength(cell.text, cell.length));
@@ -294,8 +296,8 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
       case 'D':
       case 'R':
         if (!HostLibraryIsWritable(libref)) Message(window, msg::LibraryReadOnly, &librefInsert, 1);
-        else if (key == 'D') workers.deleteSelections(control, node, v.read);
-        else workers.renameSelection(control, node, v.read);
+        else if (key == 'D') workers.deleteSelections(control, node, v.Row());
+        else workers.renameSelection(control, node, v.Row());
         return 0;
       case 'P': callees.propSheetMember(window, libref, &name, type, 0); return 0;
       default: {
@@ -324,8 +326,8 @@ Status EntryKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* e
     case 'D':
     case 'R':
       if (!HostMemberIsWritable(libref, &catalog)) Message(window, msg::CatalogReadOnly, catalogInserts, 2);
-      else if (key == 'D') workers.deleteSelections(control, node, v.read);
-      else workers.renameSelection(control, node, v.read);
+      else if (key == 'D') workers.deleteSelections(control, node, v.Row());
+      else workers.renameSelection(control, node, v.Row());
       return 0;
     case 'P': callees.propSheetCatalogEntry(window, libref, &catalog, &name, type); return 0;
     default: {

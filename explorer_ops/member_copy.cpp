@@ -28,27 +28,16 @@ constexpr int32_t kCopyWhat = 19, kCopyHow = 2;
 
 enum class CopyKind { Catalog, Data, OfType };
 
-struct Side {
-  char libref[LibrefLength];
-  LibraryInfo info;
-  bool known;  // the host knows the libref
-};
-
 // The two libraries as the host sees them, GENERIC off while it is asked and set back
 // to what it was before anything else is done.
-void CheckLibraries(Side& source, Side& target) {
+void CheckLibraries(LibrarySide& source, LibrarySide& target) {
   double kept = 0;
   const bool read = HostGetOptionValue(kGeneric, 7, 0, 0, OptionValueNumber, &kept, 0, Session()) == 0;
   const double off = 0;
   if (read) HostSetOptionValue(kGeneric, 7, OptionValueNumber, &off, Session());
-  source.known = CheckLibrary(source.libref, &source.info) == 0;
-  target.known = CheckLibrary(target.libref, &target.info) == 0;
+  source.Check();
+  target.Check();
   if (read) HostSetOptionValue(kGeneric, 7, OptionValueNumber, &kept, Session());
-}
-
-bool SameLibrary(const Side& a, const Side& b) {
-  if (std::memcmp(a.libref, b.libref, LibrefLength) == 0) return true;
-  return a.known && b.known && std::memcmp(a.info.placeWord, b.info.placeWord, sizeof a.info.placeWord) == 0;
 }
 
 // Names are the same member's by the target library's rule: exactly where names keep
@@ -70,33 +59,16 @@ Status RefuseOntoItself(HostFrame* window, const char* libref, const CountedName
   return StatusFailed;
 }
 
-// The replace question by the caller's run state: 0 to replace, StatusFailed not to.
-Status AskReplace(HostFrame* window, const char* libref, const CountedName& name, bool messageCase, int32_t* state) {
-  if (state && *state != TransferAsk) {
-    *state = TransferYesToAll;
-    return 0;
-  }
-  if (!window) return StatusFailed;
+// The replace question of a member copy: 0 to replace, StatusFailed not to.
+Status AskReplaceMember(HostFrame* window, const char* libref, const CountedName& name, bool messageCase,
+                        int32_t* state) {
+  if (!window || (state && *state != TransferAsk)) return AskReplace(window, nullptr, state);
   CountedName shown = name;
   if (messageCase) ApplyMessageCase(shown.text, shown.length);
-  char text[kQuestionSize], title[kTitleSize];
+  char text[kQuestionSize];
   text[MessageText(text, kQuestionSize - 1, msg::ReplaceMemberQuestion, ins::Field(libref, LibrefLength),
                    ins::Text(shown.text, shown.length))] = '\0';
-  title[MessageText(title, kTitleSize - 1, msg::ExplorerTitle)] = '\0';
-  if (!state) return MessageBoxText(window, text, kConfirmStyle, title) == AnswerOk ? 0 : StatusFailed;
-  switch (MessageBoxText(window, text, kMergeStyle, title)) {
-    case AnswerOk:
-    case AnswerYes:
-      return 0;
-    case AnswerYesToAll:
-      *state = TransferYesToAll;
-      return 0;
-    case AnswerCancel:
-      *state = TransferCancelled;
-      return StatusFailed;
-    default:
-      return StatusFailed;
-  }
+  return AskReplace(window, text, state);
 }
 
 bool Usable(const char* libref, const CountedName* name) {
@@ -135,11 +107,7 @@ bool MemberExists(CopyKind kind, const char* libref, const CountedName& name, co
 Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, CountedName* sourceName,
                   const char* type8, const char* targetLibref, CountedName* targetName, int32_t* state) {
   if (kind != CopyKind::Catalog) host::LoadSibling<host::sib::module::ZOLZCPY>();
-  Side source{}, target{};
-  std::memcpy(source.libref, sourceLibref, LibrefLength);
-  std::memcpy(target.libref, targetLibref, LibrefLength);
-  UpcaseInPlace(source.libref, LibrefLength);
-  UpcaseInPlace(target.libref, LibrefLength);
+  LibrarySide source(sourceLibref), target(targetLibref);
   CheckLibraries(source, target);
   if (kind == CopyKind::Data && HostLibraryKeepsNameCase(sourceLibref) == 0) {
     UpcaseInPlace(sourceName->text, sourceName->length);
@@ -175,7 +143,7 @@ Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, Co
   }
   if (exists) {
     const bool messageCase = kind == CopyKind::Catalog || HostLibraryKeepsNameCase(target.libref) == 0;
-    if (AskReplace(window, target.libref, *targetName, messageCase, state) != 0) return StatusFailed;
+    if (AskReplaceMember(window, target.libref, *targetName, messageCase, state) != 0) return StatusFailed;
   }
   // The profile catalog is never replaced, whichever routine is asked.
   if (std::memcmp(type, kCatalogType, TypeLength) == 0 && NamesProfileCatalog(target.libref, *targetName, type))
@@ -196,6 +164,42 @@ Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, Co
 }
 
 }  // namespace
+
+LibrarySide::LibrarySide(const char* libref8) {
+  std::memcpy(libref, libref8, LibrefLength);
+  UpcaseInPlace(libref, LibrefLength);
+}
+
+void LibrarySide::Check() { known = CheckLibrary(libref, &info) == 0; }
+
+bool SameLibrary(const LibrarySide& a, const LibrarySide& b) {
+  if (std::memcmp(a.libref, b.libref, LibrefLength) == 0) return true;
+  return a.known && b.known && std::memcmp(a.info.placeWord, b.info.placeWord, sizeof a.info.placeWord) == 0;
+}
+
+Status AskReplace(HostFrame* window, const char* question, int32_t* state) {
+  if (state && *state != TransferAsk) {
+    *state = TransferYesToAll;
+    return 0;
+  }
+  if (!window) return StatusFailed;
+  char title[kTitleSize];
+  title[MessageText(title, kTitleSize - 1, msg::ExplorerTitle)] = '\0';
+  if (!state) return MessageBoxText(window, question, kConfirmStyle, title) == AnswerOk ? 0 : StatusFailed;
+  switch (MessageBoxText(window, question, kMergeStyle, title)) {
+    case AnswerOk:
+    case AnswerYes:
+      return 0;
+    case AnswerYesToAll:
+      *state = TransferYesToAll;
+      return 0;
+    case AnswerCancel:
+      *state = TransferCancelled;
+      return StatusFailed;
+    default:
+      return StatusFailed;
+  }
+}
 
 Status CopyCatalogMembers(HostFrame* window, const char* libref, const CountedName* member, const char* targetLibref,
                           const CountedName* targetMember, int32_t* state) {

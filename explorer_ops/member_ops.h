@@ -23,4 +23,22 @@ bool NamesProfileCatalog(const char* libref8, const CountedName& name, const cha
 // Tells the user (when there is a window) that the profile catalog stays; StatusFailed.
 Status RefuseProfileCatalog(HostFrame* window, msg::MessageId text);
 
+// A copy's library as the host knows it: the libref upper-cased and, once checked, what
+// HostLibraryCheck told of it.
+struct LibrarySide {
+  explicit LibrarySide(const char* libref8);
+  void Check();
+  char libref[LibrefLength];
+  LibraryInfo info{};
+  bool known = false;  // the host knows the libref
+};
+// One library: the same libref, or two librefs on one folder as the host identifies it.
+bool SameLibrary(const LibrarySide& a, const LibrarySide& b);
+
+// The replace question by the caller's run state (TransferConfirmState): 0 to replace,
+// StatusFailed not to.  Without a state it asks OK/Cancel and writes no state; with a
+// state other than TransferAsk it replaces without asking.  Without a window nothing is
+// replaced that would be asked about.  `question` is needed only when it asks.
+Status AskReplace(HostFrame* window, const char* question, int32_t* state);
+
 }  // namespace zolzu2

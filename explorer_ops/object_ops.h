@@ -7,6 +7,7 @@
 #include "host/files.h"
 #include "host/records.h"
 #include "host/status.h"
+#include "host/windows.h"
 
 namespace zolzu2 {
 
@@ -32,5 +33,12 @@ void PostPathNotice(uint32_t action, const char* path, int32_t length);
 // The drag-and-drop callback of a host-folder node of the tree (message, item, tree):
 // hands over the folder's own path under "_DND_FILE" and shows the hints.
 Status HostFolderDndCallback(int32_t message, void* item, ControlHandle* control);
+
+// The favourite folders kept in step with host paths and with what the user does to
+// them.  The node is a favourite's HostFolderNodeData; the name, the Name it shows.
+Status FolderRegistryPurge(const char* path, int32_t length);
+Status FolderRegistryRenamePath(const char* oldPath, int32_t oldLength, const char* newPath, int32_t newLength);
+Status FolderRegistryMarkDeleted(void* node, PathRecord* name, HostFrame* window);
+Status FavoriteFolderRename(void* node, PathRecord* name, HostFrame* window);
 
 }  // namespace zolzu2

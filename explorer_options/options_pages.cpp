@@ -14,6 +14,7 @@
 #include "host/files.h"
 #include "host/menu_items.h"
 #include "host/registry.h"
+#include "module/host_order_sort.h"
 #include "module/host_resources.h"
 #include "module/modal_frame.h"
 #include "module/routines.h"
@@ -126,7 +127,7 @@ void FileRows(const ExplorerOptionsRecord* r, std::vector<PageRow>& rows) {
     if (n > 0) row.second.assign(description, static_cast<size_t>(std::min(n, kDescriptionCapacity)));
     named.emplace_back(std::string(name, static_cast<size_t>(length)), std::move(row));
   }
-  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+  HostOrderSort(named, [](const auto& a, const auto& b) {
     const auto n = static_cast<int32_t>(std::min(a.first.size(), b.first.size()));
     const int32_t order = HostCompareText(a.first.data(), b.first.data(), n);
     return order != 0 ? order < 0 : a.first.size() < b.first.size();

@@ -90,7 +90,7 @@ std::string Cleaned(std::string label) {
   DbcsScan scan{};
   HostDbcsScanInit(&scan, label.data(), static_cast<int32_t>(label.size()));
   HostDbcsCharAt(&scan, 0);
-  const int32_t semi = HostDbcsFindChar(&scan, ';');
+  const int32_t semi = HostDbcsFindChar(&scan, static_cast<int32_t>(label.size()), ';');
   if (semi >= 0 && static_cast<size_t>(semi) < label.size()) label.erase(static_cast<size_t>(semi), 1);
   return ShownItem(label.data(), static_cast<int32_t>(label.size()));
 }
@@ -108,6 +108,7 @@ Status ShowMenu(TypeEditorRecord* r) {
   const bool resetEnabled =
       ControlGetAttributes(r->reset, &resetState, 1) == 0 && resetState.status == 0 && resetState.value == 1;
   for (int32_t at = 0; at < menu.shown; ++at) {
+    if (menu.texts[at].text == nullptr) continue;
     const std::string item = ShownItem(menu.texts[at].text, static_cast<int32_t>(menu.texts[at].length));
     bool enabled = (!add.empty() && BeginsWith(item, add)) || selected != 0;
     if (!reset.empty() && BeginsWith(item, reset)) enabled = resetEnabled;

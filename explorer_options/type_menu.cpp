@@ -323,14 +323,14 @@ Status TypeEditorResetAction(TypeEditorRecord* r) {
     HostRegistryDeleteKey(Session(), RegistryRootUser, path->data(), static_cast<int32_t>(path->size()), 0);
 
   if (r->kind == PageFiles) {
-    // A file type keeps a copy of the system's menu of its own.
-    OpenKey system, copy;
+    // A file type keeps a menu key of its own, a copy of the system's: the file page
+    // lists the types by these keys.
+    OpenKey copy, system;
     std::vector<MenuValue> values;
     int32_t longestName = 0, longestData = 0;
-    if (Open(RegistryRootSystem, menuPath, system) == 0 && system &&
+    if (CreateUserKey(menuPath, copy) == 0 && copy && Open(RegistryRootSystem, menuPath, system) == 0 && system &&
         HostRegistryQueryKeyInfo(Session(), system.get(), nullptr, nullptr, nullptr, &longestName, &longestData,
-                                 RegistryReadFlags) == 0 &&
-        CreateUserKey(menuPath, copy) == 0 && copy) {
+                                 RegistryReadFlags) == 0) {
       ReadValues(system.get(), std::max(longestName, 1), longestData + 1, &values);
       for (const MenuValue& v : values)
         if (WriteValue(copy.get(), v.name, v.type, v.data) != 0) break;

@@ -1,7 +1,7 @@
 // Fuzz target: a data folder as a user's machine may hold it.  The input is the registry
-// seed, the message catalog, one catalog's seed, the registry's database and that
-// catalog's database, split at lines "%%"; the host starts on that folder and reads the
-// catalog's entries.  Whatever the files hold, the start must not crash, and a catalog
+// seed, the message catalog, one catalog's seed, the registry's database, that catalog's
+// database, the library's settings file and the folder's filerefs, split at lines "%%";
+// the host starts on that folder and reads the catalog's entries.  Whatever the files hold, the start must not crash, and a catalog
 // the start found usable must be readable.
 #include <unistd.h>
 
@@ -56,17 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool hasCatalog = NextPiece(rest, catalog);
   bool hasRegistryStore = NextPiece(rest, registryStore);
   bool hasCatalogStore = NextPiece(rest, catalogStore);
+  std::string_view settings, filerefs;
+  bool hasSettings = NextPiece(rest, settings);
+  bool hasFilerefs = NextPiece(rest, filerefs);
   const fs::path& folder = Folder();
   Put(folder / "registry.zolxreg", hasRegistry, registry);
   Put(folder / "messages.txt", hasMessages, messages);
   Put(folder / "libraries" / "lib" / "cat.zolcat", hasCatalog, catalog);
   Put(folder / "registry.zoldb", hasRegistryStore, registryStore);
   Put(folder / "libraries" / "lib" / "cat.zolcatdb", hasCatalogStore, catalogStore);
+  Put(folder / "libraries" / "lib" / sim::kLibrarySettingsFile, hasSettings, settings);
+  Put(folder / "filerefs.json", hasFilerefs, filerefs);
 
   sim::Sim host(sim::SimOptions{folder.string()});
   sim::Libraries& libraries = host.area<sim::Libraries>();
   sim::Library* lib = libraries.Find("LIB");
   if (!lib) std::abort();
+  // Settings that were read give one level per folder they name, after the library's own.
+  if (lib->levelTexts.size() != lib->traits.levels.size()) std::abort();
   if (sim::Member* member = libraries.FindMember(*lib, "CATALOG", "CAT")) {
     // The check at start and the reading on first use agree on every file.
     // A database may be damaged past what a start looks at; a seed's is whole.

@@ -15,6 +15,7 @@ using EntryHandle = HostCatalogEntry*;
 enum EntryOpenMode : uint32_t {
   EntryRead = 1,
   EntryWrite = 2,  // a new content that replaces the entry when it is closed whole
+  EntryCopyTarget = 8,  // the target of HostCatalogEntryCopy, in a catalog open for update
 };
 
 // Entries of lines (SOURCE, LOG, OUTPUT, ...) are stored in record format 5, records
@@ -69,3 +70,25 @@ inline constexpr Status StatusEntryNotFound = static_cast<Status>(0x8001c007u);
 inline constexpr Status StatusRecordTooLong = static_cast<Status>(0x8001c008u);
 // A write that an earlier refused record spoiled: the entry is kept as it was.
 inline constexpr Status StatusEntryNotReplaced = static_cast<Status>(0x8001c009u);
+// A copy or a rename found an entry of the target's name and type; nothing was changed.
+inline constexpr Status StatusEntryExists = static_cast<Status>(0x8001c00cu);
+
+// An entry's description as the rename and HostCatalogEntrySetAttr take it.
+inline constexpr int32_t DescriptionLength = EntryItemTextMax;
+struct DescriptionRecord {
+  int16_t length;  // 0 to DescriptionLength
+  char text[DescriptionLength];  // `length` bytes, not terminated
+};
+static_assert(offsetof(DescriptionRecord, text) == 2 && sizeof(DescriptionRecord) == 258);
+
+// The graphics module's name for a catalog: the constant 32, the name's length and its
+// text.
+struct GraphicsCatalog {
+  uint64_t constant;  // GraphicsCatalogConstant
+  uint64_t nameLength;
+  const char* name;
+};
+static_assert(sizeof(GraphicsCatalog) == 24);
+inline constexpr uint64_t GraphicsCatalogConstant = 32;
+// Graphics entries are named by 8 bytes, the first of the entry's name, blank padded.
+inline constexpr int32_t GraphicsNameLength = 8;

@@ -41,6 +41,11 @@ enum ExplorerNodeKind : uint32_t {
   NodeKindFavoriteFolder = 15,
 };
 
+// What the Explorer's list shows, as its control tells (NodeListCurrentKind): the deletes
+// and renames of the selection act by it.
+inline constexpr int64_t ContentKindFilerefs = 8, ContentKindHostFiles = 14, ContentKindFavorites = 15,
+                         ContentKindRefused = 17;
+
 // What an Explorer window opens on, from its caller or its option words; a library's and
 // a catalog's root node is handed the kind too.
 enum ExplorerWindowKind : int32_t {

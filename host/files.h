@@ -36,6 +36,8 @@ inline constexpr int32_t FileInfoAttributesAndPath = 65;
 inline constexpr int32_t FileInfoAll = 4095;  // every field of the record
 inline constexpr uint32_t FileAttributeFolder = 2;
 inline constexpr uint32_t FileAttributeFile = 4;
+// The fileref is shown by its own name rather than its file's (FileInfoAll).
+inline constexpr uint32_t FileAttributeOwnName = 0x10;
 // The kind flags of a file reference of the engine DISK.
 inline constexpr uint32_t FileKindDisk = 0x01;
 inline constexpr int32_t FileInfoNoNumber = -1;
@@ -50,13 +52,15 @@ struct FileInfoRecord {
   double size;  // bytes (FileInfoAll)
   uint64_t reserved1[2];
   double modified;      // seconds since 1970-01-01 UTC (FileInfoAll)
-  uint32_t attributes;  // FileAttributeFolder, FileAttributeFile
-  uint8_t reserved2[548];
+  uint32_t attributes;  // FileAttributeFolder, FileAttributeFile, FileAttributeOwnName
+  char engine[8];       // the fileref's engine, blank padded (FileInfoAll)
+  uint8_t reserved2[540];
 };
 static_assert(sizeof(FileInfoRecord) == 616);
 static_assert(offsetof(FileInfoRecord, pathLength) == 8 && offsetof(FileInfoRecord, kind) == 0x0c);
 static_assert(offsetof(FileInfoRecord, number) == 0x10 && offsetof(FileInfoRecord, type) == 0x14);
 static_assert(offsetof(FileInfoRecord, size) == 0x20 && offsetof(FileInfoRecord, modified) == 0x38);
+static_assert(offsetof(FileInfoRecord, attributes) == 0x40 && offsetof(FileInfoRecord, engine) == 0x44);
 
 // HostOpenFolder: a file reference opened as a folder, whose entries are label and value
 // pairs.  The caller zero-fills the options.

@@ -86,22 +86,59 @@ inline constexpr uint32_t TableOpenInput = 1;
 inline constexpr uint32_t TableOpenExactName = 2;  // the name needs no case resolution
 inline constexpr uint32_t TableOpenExistsTest = 0x40000001u;
 
-// What HostLibraryCheck tells of a libref.
+// What HostLibraryCheck tells of a libref, and HostLibraryLevelNext of one level of it.
+// The host writes nothing past LibraryRequestSize, so a caller may pass that much only.
 struct LibraryInfo {
   char libref[LibrefLength];
-  char engine[8];  // the library's engine name, blank padded
-  const char* path;  // the library's folder, not terminated
+  char engine[8];  // the library's (a level's) engine name, blank padded
+  const char* path;  // the library's (a level's) folder, not terminated
   const void* capabilities;  // null here
   uint32_t pathLength;
-  uint8_t reserved0[4];
+  uint32_t levelFlags;  // LibraryLevels, LibraryLevelReadOnly
   char placeWord[8];  // equal for two librefs on one folder
-  uint32_t flags;     // LibraryTakesNoMembers
-  uint8_t reserved1[220];
+  uint32_t flags;     // LibraryTakesNoMembers, LibraryReadOnly
+  uint8_t reserved1[4];
+  uint32_t levelCount;  // with LibraryLevels
+  uint8_t reserved2[196];
+  uint8_t callerOnly[16];  // the host never writes here
 };
 static_assert(sizeof(LibraryInfo) == 272);
 static_assert(offsetof(LibraryInfo, engine) == 8 && offsetof(LibraryInfo, path) == 16 &&
               offsetof(LibraryInfo, capabilities) == 24 && offsetof(LibraryInfo, pathLength) == 32 &&
-              offsetof(LibraryInfo, placeWord) == 40 && offsetof(LibraryInfo, flags) == 48);
+              offsetof(LibraryInfo, levelFlags) == 0x24 && offsetof(LibraryInfo, placeWord) == 40 &&
+              offsetof(LibraryInfo, flags) == 48 && offsetof(LibraryInfo, levelCount) == 0x38);
+inline constexpr size_t LibraryRequestSize = 256;
+static_assert(offsetof(LibraryInfo, callerOnly) == LibraryRequestSize);
+inline constexpr uint32_t LibraryLevels = 0x1;            // the library has several levels
+inline constexpr uint32_t LibraryLevelReadOnly = 0x1000;  // the library (level) takes no changes
+// HostLibraryLevelNext after the last level, compared after StatusCodeMask.
+inline constexpr uint32_t LibraryNoMoreLevels = 0x801;
+// HostLibraryInfoGet: the level has no facts to give (no list).
+inline constexpr Status StatusLibraryNoInfo = static_cast<Status>(0x8000080bu);
+
+// One fact of a level, as HostLibraryInfoGet lists them: label and value, not terminated.
+struct LibraryInfoItem {
+  const char* label;
+  uint32_t labelLength;
+  uint32_t reserved0;
+  const char* value;
+  uint32_t valueLength;
+  uint32_t reserved1;
+};
+static_assert(sizeof(LibraryInfoItem) == 32 && offsetof(LibraryInfoItem, value) == 0x10 &&
+              offsetof(LibraryInfoItem, valueLength) == 0x18);
+
+// A node of the facts list: `count` items follow the node's head.
+struct LibraryInfoNode {
+  LibraryInfoNode* next;
+  uint8_t reserved0[12];
+  int32_t count;
+  uint8_t reserved1[8];
+};
+static_assert(sizeof(LibraryInfoNode) == 0x20 && offsetof(LibraryInfoNode, count) == 0x14);
+inline const LibraryInfoItem* LibraryInfoItems(const LibraryInfoNode* node) {
+  return reinterpret_cast<const LibraryInfoItem*>(node + 1);
+}
 inline constexpr uint32_t LibraryTakesNoMembers = 1;
 inline constexpr uint32_t LibraryReadOnly = 0x1000;  // nothing can be saved in it
 

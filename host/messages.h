@@ -96,12 +96,42 @@ inline constexpr MessageId EntryNotCopiedNote{ExplorerSet, 634};
 // Member operations.
 inline constexpr MessageId MemberOntoItself{ExplorerSet, 18};      // %8b.%*s: the target
 inline constexpr MessageId ReplaceMemberQuestion{ExplorerSet, 20};  // %8b.%*s: the target
+// %8b.%*s.%*s %8b: the target libref, catalog, entry and type
+inline constexpr MessageId EntryOntoItself{ExplorerSet, 19};
+inline constexpr MessageId ReplaceEntryQuestion{ExplorerSet, 21};
 inline constexpr MessageId ProfileNotDeleted{ExplorerSet, 47};
 inline constexpr MessageId ProfileNotRenamed{ExplorerSet, 53};
 inline constexpr MessageId NoCaseVariantChosen{ExplorerSet, 535};  // %d %s %8b %8b: count, name, type, libref
 inline constexpr MessageId CaseVariantsTitle{ExplorerSet, 545};
 inline constexpr MessageId CaseVariantsNote{ExplorerSet, 737};
 inline constexpr MessageId GoOnQuestion{ExplorerSet, 725};
+
+// Deleting the Explorer's selection and host files and folders.
+inline constexpr MessageId FolderQuestionFirst{ExplorerSet, 1};      // %*s: the path, where the text takes it
+inline constexpr MessageId DeleteSeveralQuestion{ExplorerSet, 41};
+inline constexpr MessageId DeletingMember{ExplorerSet, 42};          // %8b.%*s
+inline constexpr MessageId DeletingEntry{ExplorerSet, 43};           // %8b.%u.%*s.%*s
+inline constexpr MessageId DeleteNothingSelected{ExplorerSet, 45};
+inline constexpr MessageId DeleteEntryQuestion{ExplorerSet, 26};     // %8b.%s.%*s.%*s
+inline constexpr MessageId DeleteMemberQuestion{ExplorerSet, 25};    // %8b.%*s
+inline constexpr MessageId DeleteItemQuestion{ExplorerSet, 221};     // %*s: the name
+inline constexpr MessageId DeleteSelectedItems{ExplorerSet, 258};
+inline constexpr MessageId DeleteFilerefQuestion{ExplorerSet, 532};  // %8b
+inline constexpr MessageId FolderNotEmpty{ExplorerSet, 716};
+inline constexpr MessageId FolderDeleteAll{ExplorerSet, 717};
+inline constexpr MessageId FavoriteDeleteTitle{ExplorerSet, 730};
+inline constexpr MessageId TreeNotDeleted{ExplorerSet, 764};         // %*s: the folder
+inline constexpr MessageId DeleteRefused{ExplorerSet, 828};
+
+// Renaming the Explorer's selection and host files and folders.
+inline constexpr MessageId DescriptionLabel{ExplorerSet, 6};
+inline constexpr MessageId LibraryNotRenamed{ExplorerSet, 116};
+inline constexpr MessageId GoOnAfterRename{ExplorerSet, 739};
+inline constexpr MessageId PathAndNameTooLong{ExplorerSet, 757};
+inline constexpr MessageId FolderOntoFile{ExplorerSet, 760};
+inline constexpr MessageId FileOntoFolder{ExplorerSet, 761};
+inline constexpr MessageId RenameRefused{ExplorerSet, 829};
+inline constexpr MessageId RenameTitle{ExplorerSet, 840};
 
 // Keys on Explorer items.
 inline constexpr MessageId DeleteLibraryQuestion{ExplorerSet, 22};  // %8b: the libref
@@ -182,6 +212,34 @@ inline constexpr MessageId RegistryValueDataLabel{ExplorerSet, 683};
 inline constexpr MessageId RegistryHexadecimal{ExplorerSet, 684};
 inline constexpr MessageId RegistryDecimal{ExplorerSet, 685};
 inline constexpr MessageId RegistryFindTitle{ExplorerSet, 568};
+// New keys, deletion, copy and paste, renaming.  Questions of several lines go on with the
+// numbers after the first.
+inline constexpr MessageId RegistryNewKeyTitle{ExplorerSet, 245};
+inline constexpr MessageId RegistryNewKeyPrompt{ExplorerSet, 60};
+inline constexpr MessageId RegistryKeyNameMissing{ExplorerSet, 271};
+inline constexpr MessageId RegistryNameAllBlanks{ExplorerSet, 837};
+inline constexpr MessageId RegistryNameTrailingBlanks{ExplorerSet, 640};
+inline constexpr MessageId RegistryKeyExists{ExplorerSet, 224};
+inline constexpr MessageId RegistryKeyNotDeletable{ExplorerSet, 128};
+inline constexpr MessageId RegistryNoKeySelected{ExplorerSet, 424};
+inline constexpr MessageId RegistryRemoveQuestion{ExplorerSet, 414};
+inline constexpr MessageId RegistryRemoveTitle{ExplorerSet, 839};
+inline constexpr MessageId RegistryDeleteKeyQuestion{ExplorerSet, 498};
+inline constexpr MessageId RegistryDeleteUsersKey{ExplorerSet, 521};     // 3 lines
+inline constexpr MessageId RegistryKeyNotUsers{ExplorerSet, 524};        // 2 lines
+inline constexpr MessageId RegistryDeleteUsersValue{ExplorerSet, 526};   // 3 lines
+inline constexpr MessageId RegistryValueNotUsers{ExplorerSet, 529};      // 2 lines
+inline constexpr MessageId RegistryNotCopyable{ExplorerSet, 585};
+inline constexpr MessageId RegistryReplaceQuestion{ExplorerSet, 604};
+inline constexpr MessageId RegistryMergeKeyQuestion{ExplorerSet, 631};   // 4 lines
+inline constexpr MessageId RegistryRenameTitle{ExplorerSet, 840};
+inline constexpr MessageId RegistryRenamePrompt{ExplorerSet, 583};
+inline constexpr MessageId RegistryNotRenamable{ExplorerSet, 584};
+inline constexpr MessageId RegistryRenameReadOnly{ExplorerSet, 591};     // 2 lines
+inline constexpr MessageId RegistryRenameUsersKey{ExplorerSet, 593};     // 4 lines
+inline constexpr MessageId RegistryValueOnlySystem{ExplorerSet, 597};    // 2 lines
+inline constexpr MessageId RegistryRenameUsersValue{ExplorerSet, 599};   // 5 lines
+inline constexpr MessageId RegistryLongPathQuestion{ExplorerSet, 605};   // 4 lines
 
 // The Explorer Options window.
 inline constexpr MessageId OptionsTitle{ExplorerSet, 298};

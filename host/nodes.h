@@ -258,6 +258,8 @@ enum TreeMessage : int32_t {
   TreePrevSibling = 30,
   TreeFind = 38,
   TreeRename = 41,
+  TreeMayEditItem = 43,    // {26 item}: answers 1 when the item's label may be changed, else 0
+  TreeMayEditLabels = 45,  // {integer 0}: answers 1 while the tree's labels may be changed
   TreeSelect = 46,
   TreeRootDataSet = NodeRootDataSet,
   TreeHost2025 = 0x2025,

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "host/entries.h"
 #include "host/folders.h"
 #include "host/records.h"
 

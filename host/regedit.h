@@ -32,12 +32,35 @@ struct RegeditView {
   CallbackHandle listEvents;
   int64_t liveNodes;
 };
+// Where COPYKEY or COPYVAL found its item: nothing is read until the paste.  Made from
+// the view's pool on the first copy and kept for the view's life.
+struct RegeditCopyBuffer {
+  uint32_t parentKey;  // the rootKey of the node the item was copied from
+  char path[RegeditTextBuffer];  // below parentKey; not terminated
+  uint32_t pathLength;           // 0: nothing to paste
+  char valueName[RegeditTextBuffer];
+  uint32_t valueNameLength;  // 0: a key was copied
+};
+static_assert(offsetof(RegeditCopyBuffer, pathLength) == 260 && offsetof(RegeditCopyBuffer, valueName) == 264);
+static_assert(offsetof(RegeditCopyBuffer, valueNameLength) == 520 && sizeof(RegeditCopyBuffer) == 524);
+
 static_assert(offsetof(RegeditView, registryHandle) == 8 && offsetof(RegeditView, systemWritable) == 16);
 static_assert(offsetof(RegeditView, viewType) == 28 && offsetof(RegeditView, findText) == 36);
 static_assert(offsetof(RegeditView, copyBuffer) == 296 && sizeof(RegeditView) == 328);
 
+// What the window that owns a view gives back when the view goes: the copy buffer, a
+// block of the registry handle's pool.
+inline void RegeditViewRelease(RegeditView& view) {
+  if (view.copyBuffer && view.registryHandle) {
+    MemoryPool* pool = view.registryHandle->owner.pool;
+    pool->free(pool, view.copyBuffer, 0, PoolFlagsFree);
+  }
+  view.copyBuffer = nullptr;
+}
+
 // HostSetBusy's kind while the editor works.
 inline constexpr int32_t BusyRegistryEditor = 4;
+inline constexpr int32_t BusyRegistryPaste = 8;
 
 inline constexpr uint32_t RegeditTwoRoots = 1;    // ZOL_REGISTRY over HKEY_SYSTEM_ROOT and HKEY_USER_ROOT
 inline constexpr uint32_t RegeditMergedView = 2;  // one root for the merged registry

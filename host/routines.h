@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/context.h"
+#include "host/entries.h"
 #include "host/explorer.h"
 #include "host/files.h"
 #include "host/folders.h"

@@ -116,7 +116,8 @@ struct HostFrame {
   int32_t queueFlag;   // 1: the wait also wakes on eventQueue's notifications
   void* keys;          // the function keys the module loaded for the frame
   void** eventQueue;
-  uint8_t reserved1[360];
+  HostFrame* container;  // the frame this one is shown in, when the host names one
+  uint8_t reserved1[352];
   ItemStateRecord* itemStates;  // the module's list of menu item states, freed with the frame
   uint8_t reserved2[96];
 };

@@ -47,7 +47,7 @@ Status Dialog::Open(const DialogSpec& spec) {
   const Status made = spec_.toolkit ? modal_.CreateToolkit(spec_.owner, spec_.title)
                                     : modal_.Create(spec_.owner, spec_.title, spec_.kind);
   if (made != 0) return StatusFailed;
-  if (Place() != 0 || modal_.MakeClient() != 0 || Add(spec.buttons) != 0) {
+  if (Place() != 0 || modal_.MakeClient(spec_.windowStyle, spec_.windowBits) != 0 || Add(spec.buttons) != 0) {
     modal_.End();
     return StatusFailed;
   }

@@ -62,6 +62,8 @@ struct DialogFrame {
   bool centreColumn = true;
   bool onDisplay = false;  // with a parent, centred on the display instead
   bool toolkit = false;    // the control toolkit's frame (ModalFrame::CreateToolkit); kind unused
+  uint32_t windowStyle = 0;                // the client window's style when it is made
+  uint32_t windowBits = WindowStyleDialog;  // then set in its style word
 };
 
 // OK and Cancel at the bottom right: Cancel 30 pixels in from the right and `bottom`
@@ -106,6 +108,9 @@ class Dialog {
     return modal_.Run(ring.data(), static_cast<int32_t>(ring.size()), fallback, closing);
   }
   void End() { modal_.End(); }
+  // Blocks the parent the frame names until End.
+  void BlockParent() { modal_.BlockParent(spec_.parent); }
+  void LeaveBlockToHost() { modal_.LeaveBlockToHost(); }
   // Hands the frame, unshown and its parent not blocked, to a caller that ends it.
   void Release() { modal_.Release(); }
 

@@ -10,11 +10,15 @@ namespace zolzu2 {
 namespace {
 
 Status OnPress(ControlEvent* event, const char* command) {
-  if (event != nullptr && event->kind == EventPressed) SubmitOnce(static_cast<uint32_t*>(event->data), command);
-  return 0;
+  return SubmitOnPress(event, command, event != nullptr ? static_cast<uint32_t*>(event->data) : nullptr);
 }
 
 }  // namespace
+
+Status SubmitOnPress(const ControlEvent* event, const char* command, uint32_t* once) {
+  if (event != nullptr && event->kind == EventPressed) SubmitOnce(once, command);
+  return 0;
+}
 
 void SubmitOnce(uint32_t* once, const char* command) {
   if (once != nullptr) {
@@ -74,11 +78,11 @@ Status ModalFrame::Place(int32_t row, int32_t column, int32_t rows, int32_t colu
   return HostFrameSetGeometry(frame_, row, column, rows, columns) == 0 ? 0 : StatusFailed;
 }
 
-Status ModalFrame::MakeClient() {
+Status ModalFrame::MakeClient(uint32_t style, uint32_t bits) {
   HostWindow* made = nullptr;
-  if (HostFrameCreateWindow(frame_, &made, 1, 1, 999, 999, 0) != 0 || made == nullptr) return StatusFailed;
+  if (HostFrameCreateWindow(frame_, &made, 1, 1, 999, 999, style) != 0 || made == nullptr) return StatusFailed;
   window_ = made;
-  window_->style |= WindowStyleDialog;
+  window_->style |= bits;
   frame_->client = window_;
   HostWindowUpdate(frame_);
   return 0;

@@ -28,6 +28,9 @@ inline constexpr int32_t kOkBoxClosing[] = {CommandEnd, CommandHostClose, Comman
 // Without a flag it always submits.
 void SubmitOnce(uint32_t* once, const char* command);
 
+// When the event is a press: submits the command and runs it, at most once with a flag.
+Status SubmitOnPress(const ControlEvent* event, const char* command, uint32_t* once = nullptr);
+
 // Button callbacks whose data (CallbackData) is the window's once-flag: they submit
 // ";SAVE;", ";END;" or ";CANCEL;" when pressed.
 Status SaveButton(ControlHandle* button, ControlEvent* event, ControlAttribute* data, int32_t count);
@@ -55,8 +58,9 @@ class ModalFrame {
   // Takes over a frame that another routine built (and no longer ends).
   void Adopt(HostFrame* frame, HostWindow* window);
   Status Place(int32_t row, int32_t column, int32_t rows, int32_t columns);
-  // The client window, marked as a dialog's; then HostWindowUpdate.
-  Status MakeClient();
+  // The client window made with that style, then marked with the bits (a dialog's); then
+  // HostWindowUpdate.
+  Status MakeClient(uint32_t style = 0, uint32_t bits = WindowStyleDialog);
 
   // A callback that goes with the frame.
   template <class F>
@@ -75,6 +79,9 @@ class ModalFrame {
   void End();
   // Leaves the frame, not yet shown nor its parent blocked, to the caller, who ends it.
   void Release();
+  // The host lifts the parent's block itself (it asked the window to close): End leaves
+  // it alone.
+  void LeaveBlockToHost() { blocked_ = false; }
 
   HostFrame* frame() const { return frame_; }
   HostWindow* window() const { return window_; }

@@ -7,6 +7,7 @@
 
 #include "module/blank_padded.h"
 #include "module/host_calls.h"
+#include "module/host_order_sort.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
 
@@ -108,13 +109,15 @@ void InsertionSort(uint32_t count, KeyAt keyAt, std::span<const Column> columns,
 template <class KeyAt>
 void CollationSort(uint32_t count, KeyAt keyAt, std::span<const Column> columns) {
   alignas(16) uint8_t hold[256];
-  auto* keys = static_cast<SortKey*>(HostAllocate(static_cast<int64_t>(count) * sizeof(SortKey)));
+  // The keys and the merge's work array in one block.
+  auto* keys = static_cast<SortKey*>(HostAllocate(static_cast<int64_t>(count) * 2 * sizeof(SortKey)));
   if (keys == nullptr) {
     InsertionSort(count, keyAt, columns, hold);
     return;
   }
   for (uint32_t i = 0; i < count; ++i) keys[i] = keyAt(i);
-  SortAndMove(keys, count, CollationLess, columns, hold);
+  HostOrderSort(keys, keys + count, count, CollationLess);
+  Permute(keys, count, columns, hold);
   HostFree(keys);
 }
 

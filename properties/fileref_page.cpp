@@ -168,10 +168,6 @@ Status ListDirectory(ControlHandle* control, PageEvent* event, PageEventData*) {
   return shown == 0 ? 0 : StatusFailed;
 }
 
-Status FilerefPropertiesDestroy(ControlHandle* control) {
-  return PageDestroyCommon(*InstanceOf<PageHead>(control));
-}
-
 // The name is taken from the creator's fifth entry, and only from a text.
 Status BuildFilerefPage(PageHead& head, HostWindow*, const ControlAttribute* list, int32_t count) {
   FilerefPage& p = reinterpret_cast<FilerefPage&>(head);
@@ -194,21 +190,9 @@ Status BuildFilerefPage(PageHead& head, HostWindow*, const ControlAttribute* lis
   return 0;
 }
 
-constexpr CompositeMethodSet kFilerefMethods = {
-    .setAttributes = &PageSetAttributes,
-    .getAttributes = &PageGetAttributes,
-    .setState = &PageSetState,
-    .setGreyed = &PageSetGreyed,
-    .getState = &PageGetState,
-    .destroy = &FilerefPropertiesDestroy,
-    .methods = &PageMethods,
-    .getSize = &ControlGetGeometry,
-    .setSize = &ControlSetGeometry,
-    .cleanupResources = &PageCleanupResources,
-    .setFocus = &PageSetFocus,
-};
+constexpr CompositeMethodSet kFilerefMethods = PageMethodSet(&PageDestroy);
 
-constexpr PageClass kFilerefPage{sizeof(FilerefPage), 0, 2, &BuildFilerefPage, &kFilerefMethods};
+constexpr PageClass kFilerefPage{sizeof(FilerefPage), 0, 2, nullptr, &BuildFilerefPage, &kFilerefMethods};
 
 }  // namespace
 

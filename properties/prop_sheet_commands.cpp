@@ -6,6 +6,7 @@
 
 #include "module/command_text.h"
 #include "module/host_calls.h"
+#include "module/modal_frame.h"
 #include "module/prop_sheet_style.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -120,6 +121,14 @@ Status QueueSheetCommand(HostFrame* window, const char* command, int32_t length)
   // The command runs when control is back in the host's command loop.
   HostSubmitCommand(command, length, 0, 0);
   return 0;
+}
+
+Status EndButtonCallback(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
+  return SubmitOnPress(event, ";END;");
+}
+
+Status CancelButtonCallback(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
+  return SubmitOnPress(event, ";CANCEL;");
 }
 
 bool QueuedSheetStyle(const char* style8, bool ignoreCase) {

@@ -36,6 +36,11 @@ int32_t MemberSheetCommand(const char* libref8, const CountedName& member, const
 // answers StatusFailed, as does a command that would not fit; nothing is queued then.
 Status QueueSheetCommand(HostFrame* window, const char* command, int32_t length);
 
+// The buttons of the property windows: pressed (event kind 1), they submit and run
+// ";END;" or ";CANCEL;"; the window's loop takes the command.
+Status EndButtonCallback(ControlHandle* button, ControlEvent* event, ControlAttribute* data, int32_t count);
+Status CancelButtonCallback(ControlHandle* button, ControlEvent* event, ControlAttribute* data, int32_t count);
+
 // Whether the style selects the sheets of queued commands; the member entries compare
 // the style upper-cased.
 bool QueuedSheetStyle(const char* style8, bool ignoreCase);

@@ -131,6 +131,8 @@ Status PageDestroyCommon(PageHead& page) {
   return 0;
 }
 
+Status PageDestroy(ControlHandle* control) { return PageDestroyCommon(*InstanceOf<PageHead>(control)); }
+
 Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent, uint32_t word,
                   ControlAttribute* list, int32_t count) {
   if (!out) return StatusFailed;
@@ -147,6 +149,10 @@ Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent,
   ApplyCreationAttributes(page.core, list, count);
   bool fits = true;
   for (int32_t i = 0; list && i < count; ++i) fits = fits && list[i].status != static_cast<uint32_t>(StatusFieldOverflow);
+  if (fits && cls.check && cls.check(page, parent) != 0) {
+    AbandonComposite(page.core);
+    return StatusFailed;
+  }
   CallbackHandle events = nullptr;
   ControlAttribute child[] = {AttrInt(attr::X, page.at.x), AttrInt(attr::Y, page.at.y),
                               AttrInt(attr::Width, page.at.width), AttrInt(attr::Height, page.at.height),

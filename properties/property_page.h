@@ -46,6 +46,9 @@ struct PageClass {
   int64_t recordSize;
   uint32_t codes;
   int32_t treeViewMode;
+  // Before the child is made, with the creation list applied: a failure ends the creation
+  // with nothing made.  May be null.
+  Status (*check)(PageHead& page, HostWindow* parent);
   // After the child is made: take what the creation list gave and add the nodes.  A
   // failure ends the creation with nothing left.
   Status (*build)(PageHead& page, HostWindow* parent, const ControlAttribute* list, int32_t count);
@@ -64,6 +67,26 @@ Status PageSetFocus(ControlHandle* control);
 // The common end of a page's Destroy: the child goes, the handle back to the host, the
 // record and handle to the pool.  The page's callback handles stay with their owner.
 Status PageDestroyCommon(PageHead& page);
+
+// A page's Destroy that has nothing of its own to give back.
+Status PageDestroy(ControlHandle* control);
+
+// The methods of a page class: the frame's, and its Destroy.
+constexpr CompositeMethodSet PageMethodSet(method::Destroy* destroy) {
+  return CompositeMethodSet{
+      .setAttributes = &PageSetAttributes,
+      .getAttributes = &PageGetAttributes,
+      .setState = &PageSetState,
+      .setGreyed = &PageSetGreyed,
+      .getState = &PageGetState,
+      .destroy = destroy,
+      .methods = &PageMethods,
+      .getSize = &ControlGetGeometry,
+      .setSize = &ControlSetGeometry,
+      .cleanupResources = &PageCleanupResources,
+      .setFocus = &PageSetFocus,
+  };
+}
 
 // The create routine's common steps, with the page's own between them.
 Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent, uint32_t word,

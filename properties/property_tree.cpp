@@ -19,20 +19,26 @@ constexpr int32_t kListPaneKind = 4;
 }  // namespace
 
 Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpec* nodes, int32_t count,
-                        PropertyNodeCallback* page, PropertyNodeCallback* second, void* owner, bool select) {
-  if (!tree || !nodes || count <= 0) return StatusFailed;
+                        PropertyNodeCallback* page, PropertyNodeCallback* second, void* owner, bool select,
+                        bool show) {
+  if (!tree || count < 0 || (count > 0 && !nodes)) return StatusFailed;
   std::vector<uint32_t> ids(static_cast<size_t>(count));
   std::vector<PropertyNodeDescriptor> descriptors(static_cast<size_t>(count));
   std::vector<void*> data(static_cast<size_t>(count));
   std::vector<std::unique_ptr<char[]>> texts;
   for (int32_t i = 0; i < count; ++i) {
     const PropertyNodeSpec& n = nodes[i];
-    texts.push_back(std::make_unique<char[]>(kNodeTextCapacity));
-    const int32_t length = MessageText(texts.back().get(), kNodeTextCapacity, n.text);
+    int32_t length = static_cast<int32_t>(n.literal.size());
+    const char* text = n.literal.data();
+    if (n.literal.empty()) {
+      texts.push_back(std::make_unique<char[]>(kNodeTextCapacity));
+      length = MessageText(texts.back().get(), kNodeTextCapacity, n.text);
+      text = texts.back().get();
+    }
     if (length <= 0) return StatusFailed;
     ids[i] = n.id;
     descriptors[i] = PropertyNodeDescriptor{};
-    descriptors[i].text = texts.back().get();
+    descriptors[i].text = text;
     descriptors[i].textLength = static_cast<uint32_t>(length);
     descriptors[i].icon = n.icon;
     descriptors[i].icon2 = n.icon2;
@@ -40,9 +46,10 @@ Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpe
     data[i] = n.userData;
   }
   CallbackHandle pageCallback = nullptr, secondCallback = nullptr;
-  const Status made = second ? MakeCallback(second, &secondCallback, owner)
+  // No nodes, no callbacks: nothing would ever give them back.
+  const Status made = count == 0 ? 0 : second ? MakeCallback(second, &secondCallback, owner)
                               : MakeAnyArgumentsCallback(&DefaultMethodFail, &secondCallback, owner);
-  if (made != 0 || !secondCallback || MakeCallback(page, &pageCallback, owner) != 0 || !pageCallback) {
+  if (count > 0 && (made != 0 || !secondCallback || MakeCallback(page, &pageCallback, owner) != 0 || !pageCallback)) {
     ReleaseCallbacks({&pageCallback, &secondCallback});
     return StatusFailed;
   }
@@ -56,9 +63,13 @@ Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpe
   add[4].valueType = add[5].valueType = AttrCallback;
   // The handles go with the nodes from here on, and with their owner at the latest.
   if (ControlMethods(tree, prop::AddNodes, add, 7) != 0) return StatusFailed;
-  if (select) {
+  if (select && count > 0) {
     ControlAttribute current[] = {NodeRef(prop::CurrentNode, &descriptors[0])};
     ControlMethods(tree, prop::SelectNode, current, 1);
+  }
+  if (show && count > 0) {
+    ControlAttribute shown[] = {NodeRef(prop::CurrentNode, &descriptors[0])};
+    ControlMethods(tree, prop::ShowNode, shown, 1);
   }
   return 0;
 }

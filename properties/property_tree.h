@@ -17,13 +17,17 @@ struct PropertyNodeSpec {
   uint32_t icon2;
   uint32_t flag;
   void* userData;
+  std::string_view literal{};  // when not empty, the node's text in place of the message
 };
 
 // Adds the nodes under the parent (null: at the top) with the two callbacks, which are
-// made for the owner; a null second callback answers StatusFailed to everything.  With `select`, the first node becomes the current one.  Answers
-// StatusFailed when a text, a callback or the host's answer fails.
+// made for the owner; a null second callback answers StatusFailed to everything.  With
+// `select`, the first node becomes the current one; with `show`, the tree shows it too.
+// No nodes at all is an add of none.  Answers StatusFailed when a text, a callback or the
+// host's answer fails.
 Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpec* nodes, int32_t count,
-                        PropertyNodeCallback* page, PropertyNodeCallback* second, void* owner, bool select);
+                        PropertyNodeCallback* page, PropertyNodeCallback* second, void* owner, bool select,
+                        bool show = false);
 
 // Event NodeSetUp: the node's list pane gets its two columns, label and value, the first
 // half the pane's width.  Answers 0; a heading that cannot be had ends it early.

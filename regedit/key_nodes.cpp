@@ -6,6 +6,8 @@
 
 #include "host/explorer.h"
 #include "module/composite_control.h"
+#include "module/message_boxes.h"
+#include "module/safe_names.h"
 #include "module/item_state.h"
 #include "regedit/regedit.h"
 
@@ -159,6 +161,15 @@ Status RegeditAddItems(ControlHandle* control, RegeditView* view, NodeRecord* pa
   return 0;
 }
 
+NodeRecord* RegeditParentItem(ControlHandle* tree, NodeRecord* item) {
+  ControlAttribute up[] = {ItemArg(item), ItemArg(nullptr)};
+  // The answer is only lent: the item is the tree's own record.
+  HandedOut answer(tree, up, static_cast<int32_t>(std::size(up)));
+  if (ControlMethods(tree, TreeParentOrTop, up, static_cast<int32_t>(std::size(up))) != 0) return nullptr;
+  const auto* parent = static_cast<const NodeRecord*>(AttrValuePointer(up[1]));
+  return parent ? static_cast<NodeRecord*>(parent->item) : nullptr;
+}
+
 void RegeditSelectAndExpand(ControlHandle* tree, NodeRecord* item) {
   ControlAttribute select = ItemArg(item, attr::CurrentNode);
   ControlMethods(tree, TreeSelect, &select, 1);
@@ -207,6 +218,49 @@ void RegeditRowMenuState(HostFrame* window, const RegeditRow& row) {
   const int32_t valueItems = row.number == 0 || row.subkey() ? 1 : 0;
   for (int32_t item : {RegeditItem1929, RegeditItem1933, RegeditItem1935}) YUGRITM(window, item, valueItems);
   for (int32_t item : {RegeditItem1928, RegeditItem1932, RegeditItem1934}) YUGRITM(window, item, 0);
+}
+
+void RegeditTell(HostFrame* window, msg::MessageId id, int32_t lines) {
+  MessageBoxCatalog(window, id.set, id.number, lines, msg::KeyMessageTitle.number, BoxIconStop);
+}
+
+bool RegeditAnsweredYes(HostFrame* window, msg::MessageId question) {
+  return MessageBoxCatalog(window, question.set, question.number, 1, msg::RegistryTitle.number,
+                           BoxIconExclamation | BoxYesNo) == AnswerYes;
+}
+
+Status RegeditReadHolders(SessionHandle caller, uint32_t key, TextPiece name, RegeditHolders* out) {
+  int32_t size = static_cast<int32_t>(sizeof out->words);
+  return HostRegistryQueryAttribute(caller, key, name.text, name.length, RegistryAttributeLayers, out->words, &size);
+}
+
+bool RegeditNameAllowed(HostFrame* window, TextPiece name) {
+  if (RegistryKeyNameAllowed(name.text, name.length)) return true;
+  if (name.length > 0 && FindByte(name.text, name.length, '\\') >= 0) RegeditTell(window, msg::RegistryNameHasSeparator, 2);
+  else MessageBoxStatus(window, StatusRegistryInvalid);
+  return false;
+}
+
+Status RegeditJoinKeyPath(TextPiece parent, TextPiece name, char (&out)[RegeditTextBuffer], int32_t* length) {
+  const int64_t joined = parent.length > 0 ? int64_t{parent.length} + 1 + name.length : name.length;
+  if (parent.length < 0 || name.length < 0 || joined > RegistryPathMax) return StatusPathTooLong;
+  char* at = out;
+  if (parent.length > 0) {
+    std::memcpy(at, parent.text, static_cast<size_t>(parent.length));
+    at += parent.length;
+    *at++ = '\\';
+  }
+  if (name.length > 0) std::memcpy(at, name.text, static_cast<size_t>(name.length));
+  out[joined] = '\0';
+  *length = static_cast<int32_t>(joined);
+  return 0;
+}
+
+Status RegeditSubkeyPath(const RegeditKeyNode& node, TextPiece name, char (&out)[RegeditTextBuffer],
+                         int32_t* length) {
+  const bool belowRoot = RegeditRoleOf(node) != RegeditRole::Key;
+  const TextPiece parent{node.keyPath, belowRoot ? 0 : static_cast<int32_t>(node.keyPathLength)};
+  return RegeditJoinKeyPath(parent, name, out, length);
 }
 
 bool RegeditEditedText(const ControlAttribute* list, int32_t count, TextPiece* text) {

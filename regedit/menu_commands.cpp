@@ -146,11 +146,9 @@ Status UpLevelWord(Command& c) {
   ControlHandle* tree = c.scene.tree();
   NodeRecord* current = c.scene.current();
   if (!tree || !current) return 0;
-  ControlAttribute up[] = {ItemArg(current), ItemArg(nullptr, attr::CurrentNode)};
-  HandedOut parent(tree, up, static_cast<int32_t>(std::size(up)));
-  ControlMethods(tree, TreeParentOrTop, up, static_cast<int32_t>(std::size(up)));
-  if (!AttrValuePointer(up[1])) return 0;
-  ControlAttribute select = ItemArg(static_cast<NodeRecord*>(AttrValuePointer(up[1])), attr::CurrentNode);
+  NodeRecord* parent = RegeditParentItem(tree, current);
+  if (!parent) return 0;
+  ControlAttribute select = ItemArg(parent, attr::CurrentNode);
   return ControlMethods(tree, TreeSelect, &select, 1);
 }
 Status FindWord(Command& c) { return RegeditCalleeTable().findFirst(c.control); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/messages.h"
 #include "host/regedit.h"
 #include "host/registry.h"
 #include "module/host_resources.h"
@@ -116,6 +117,8 @@ struct RegeditNewItem {
 // order.  On success the tree holds the nodes; on a failure they are still the caller's.
 Status RegeditAddItems(ControlHandle* control, RegeditView* view, NodeRecord* parent, const RegeditNewItem* made,
                        int32_t count, int32_t closedIcon, int32_t openIcon, NodeRecord** items = nullptr);
+// The item's parent in the tree (message 23); null for an item of the top level.
+NodeRecord* RegeditParentItem(ControlHandle* tree, NodeRecord* item);
 // Makes the item the tree's current one (tree message 46), then expands it (24).
 void RegeditSelectAndExpand(ControlHandle* tree, NodeRecord* item);
 // The tree's item of that label below `parent` (the top level for null), found with the
@@ -255,6 +258,73 @@ Status RegeditEditValue(HostFrame* window, RegeditKeyNode* node, const char* tit
 const char* RegeditRowValueName(const RegeditRow& row, int32_t* length);
 // Changes the value of the value list's selected row; 1 when none is selected.
 Status RegeditModifyValue(ControlHandle* control, RegeditKeyNode* node, int32_t* accepted);
+
+// ---- new keys, deletion, copy and paste, renaming ----
+
+// A message of the editor's own boxes (the stop icon, title 94): `lines` texts from `id` on.
+void RegeditTell(HostFrame* window, msg::MessageId id, int32_t lines);
+
+// A question about a name typed (Yes/No, title 122); true for Yes.
+bool RegeditAnsweredYes(HostFrame* window, msg::MessageId question);
+
+// The registries that hold a key or a value (attribute 3): two words, each 16001, 1 or 0.
+struct RegeditHolders {
+  uint32_t words[2] = {};
+  bool Has(uint32_t registry) const { return words[0] == registry || words[1] == registry; }
+};
+// Of the key itself when `name` is empty.
+Status RegeditReadHolders(SessionHandle caller, uint32_t key, TextPiece name, RegeditHolders* out);
+
+// Whether a name may become a key's (or value's) name below its parent: not empty, not
+// too long, and nothing that would reach another key.  Tells the user why not.
+bool RegeditNameAllowed(HostFrame* window, TextPiece name);
+
+// A key path below its parent's path, terminated in `out`: the name alone when `parent`
+// is empty.  StatusPathTooLong, with nothing written, when it would pass RegistryPathMax:
+// a path is never cut into the name of another key.
+Status RegeditJoinKeyPath(TextPiece parent, TextPiece name, char (&out)[RegeditTextBuffer], int32_t* length);
+// The path of a subkey of the node's key: below a root (or the top node, whose subkeys
+// are the roots) the name alone.
+Status RegeditSubkeyPath(const RegeditKeyNode& node, TextPiece name, char (&out)[RegeditTextBuffer],
+                         int32_t* length);
+
+// How a change that may replace an item ended.
+enum class RegeditReplace {
+  Done,
+  Kept,          // the item was there and the user kept it
+  Failed,        // the first attempt failed otherwise (shown)
+  RepeatFailed,  // the attempt with replacing failed (shown)
+};
+// Makes a change that may replace an item: first with the keep flag 1; when the host
+// answers that the target exists, asks `question` (OK/Cancel, `lines` texts) and on OK
+// makes it again with the keep flag 0.  Failures are shown with their status.
+RegeditReplace RegeditReplaceConfirmed(HostFrame* window, msg::MessageId question, int32_t lines,
+                                       Status (*attempt)(const void* context, int32_t keep), const void* context);
+template <class Attempt>
+RegeditReplace RegeditReplaceConfirmed(HostFrame* window, msg::MessageId question, int32_t lines,
+                                       const Attempt& attempt) {
+  return RegeditReplaceConfirmed(
+      window, question, lines,
+      [](const void* context, int32_t keep) { return (*static_cast<const Attempt*>(context))(keep); }, &attempt);
+}
+
+// NEWKEY: a subkey of the current key, by the name the user gives.
+Status RegeditNewKey(ControlHandle* control, int32_t* accepted);
+// DELVAL: the value of the list's selected row, after the user confirmed.
+Status RegeditDeleteValue(ControlHandle* control, RegeditKeyNode* node, int32_t* accepted);
+// DELKEY: the subkey named (a subkey row of the list), or the current key; *accepted is
+// always 0, for the tree and the list are brought up to date here.
+Status RegeditDeleteKey(ControlHandle* control, const char* subkey, int32_t subkeyLength, int32_t* accepted);
+// COPYKEY (kind 0) and COPYVAL (kind 1): where the item is, for a later paste.
+void RegeditCopyItem(ControlHandle* control, int32_t kind, int32_t fromTreeMenu);
+// REGPASTE: a copy of what was copied, into the current key or the list's subkey row.
+void RegeditPasteItem(ControlHandle* control, int32_t fromTreeMenu);
+// RENAMEKEY (kind 0) and RENAMEVAL (kind 1): the new name from a prompt.
+void RegeditRenameItem(ControlHandle* control, int32_t kind, int32_t fromTreeMenu);
+// The label edits of the tree and of the list.
+void RegeditRenameKeyInPlace(ControlHandle* control, const char* oldPath, int32_t oldLength, const char* newPath,
+                             int32_t newLength);
+void RegeditRenameValueInPlace(ControlHandle* control, const char* name, int32_t length);
 
 // The registry-file commands.
 enum class RegeditFileCommand { Import, Export, Uninstall, Compare };

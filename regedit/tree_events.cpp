@@ -10,7 +10,6 @@
 #include "module/item_state.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
-#include "module/safe_names.h"
 #include "regedit/regedit.h"
 
 namespace zolzu2 {
@@ -168,28 +167,16 @@ Status LabelEdited(ControlHandle* control, RegeditKeyNode& node, ControlAttribut
   RegeditEditedText(list, count, &label);
   if (label.length > 0 && !label.text) return StatusFailed;
   HostFrame* window = RegeditScene(control).window();
-  if (!RegistryKeyNameAllowed(label.text, label.length)) {
-    if (FindByte(label.text, label.length, '\\') >= 0)
-      MessageBoxCatalog(window, msg::RegistryNameHasSeparator.set, msg::RegistryNameHasSeparator.number, 2,
-                        msg::KeyMessageTitle.number, BoxIconStop);
-    else
-      MessageBoxStatus(window, StatusRegistryInvalid);
-    return 0;
-  }
+  if (!RegeditNameAllowed(window, label)) return 0;
   const int32_t tail = RegeditKeyPathTail(node.keyPath, static_cast<int32_t>(node.keyPathLength));
-  const int64_t length = tail > 0 ? int64_t{tail} + 1 + label.length : label.length;
-  if (length > RegistryPathMax) {
+  char path[RegeditTextBuffer];
+  int32_t length = 0;
+  if (RegeditJoinKeyPath(TextPiece{node.keyPath, tail}, label, path, &length) != 0) {
     MessageBoxStatus(window, StatusPathTooLong);
     return 0;
   }
-  char path[RegeditTextBuffer] = {};
-  if (tail > 0) {
-    std::memcpy(path, node.keyPath, static_cast<size_t>(tail));
-    path[tail] = '\\';
-  }
-  if (label.length > 0) std::memcpy(path + (tail > 0 ? tail + 1 : 0), label.text, static_cast<size_t>(label.length));
   RegeditCalleeTable().renameKeyInPlace(control, node.keyPath, static_cast<int32_t>(node.keyPathLength), path,
-                          static_cast<int32_t>(length));
+                                        length);
   return 0;
 }
 

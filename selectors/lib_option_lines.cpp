@@ -228,7 +228,7 @@ int32_t FindSeparator(const char* line, int32_t length, int32_t from) {
   scan.end = length + 1;
   scan.text = line;
   HostDbcsCharAt(&scan, from);
-  return HostDbcsFindChar(&scan, '|');
+  return HostDbcsFindChar(&scan, length, '|');
 }
 
 char* PoolCopy(MemoryPool* pool, const char* text, int32_t length, bool* failed) {

@@ -34,6 +34,7 @@ void BindAllAreas(Sim& sim) {
   BindCommandServices(sim);
   BindSessionServices(sim);
   BindLibraryServices(sim);
+  BindLibraryLevelServices(sim);
   BindZrxServices(sim);
   BindFileServices(sim);
   BindBusServices(sim);

@@ -58,8 +58,8 @@ KeyEventCallees& KeyEventCalleeTable() {
       .hostFileDelete = Routine<routine::HostFileDelete>,
       .deleteMember = Routine<routine::DeleteMember>,
       .renameMember = Routine<routine::RenameMember>,
-      .folderRegistryMarkDeleted = kNotBuilt,
-      .favoriteFolderRename = kNotBuilt,
+      .folderRegistryMarkDeleted = &FolderRegistryMarkDeleted,
+      .favoriteFolderRename = &FavoriteFolderRename,
   };
   return table;
 }
@@ -75,7 +75,7 @@ HostFolderCallees& HostFolderCalleeTable() {
       .folderCommand = &HostFolderCommand,
       .listKeys = &MemberListKeys,
       .copyMoveFromMenu = Routine<routine::HostFileCopyMoveFromMenu>,
-      .registryRenamePath = kNotBuilt,
+      .registryRenamePath = &FolderRegistryRenamePath,
   };
   return table;
 }
@@ -90,14 +90,14 @@ RegeditCallees& RegeditCalleeTable() {
       .editValue = &RegeditEditValue,
       .modifyValue = &RegeditModifyValue,
       // New keys, deletion, copy and paste, renaming.
-      .newKey = kNotBuilt,
-      .deleteKey = kNotBuilt,
-      .deleteValue = kNotBuilt,
-      .copyItem = kNotBuilt,
-      .pasteItem = kNotBuilt,
-      .renameItem = kNotBuilt,
-      .renameKeyInPlace = kNotBuilt,
-      .renameValueInPlace = kNotBuilt,
+      .newKey = &RegeditNewKey,
+      .deleteKey = &RegeditDeleteKey,
+      .deleteValue = &RegeditDeleteValue,
+      .copyItem = &RegeditCopyItem,
+      .pasteItem = &RegeditPasteItem,
+      .renameItem = &RegeditRenameItem,
+      .renameKeyInPlace = &RegeditRenameKeyInPlace,
+      .renameValueInPlace = &RegeditRenameValueInPlace,
       // Registry files, the Options dialog and Find.
       .registryFile = kNotBuilt,
       .optionsDialog = kNotBuilt,

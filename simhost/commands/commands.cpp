@@ -2,6 +2,7 @@
 
 #include "host/explorer.h"
 #include "host/image.h"
+#include "simhost/core/window_loops.h"
 
 namespace sim {
 
@@ -80,7 +81,8 @@ void Commands::RunHostWord() {
   auto* open = sim_.ModuleRoutine<routine::ExplorerRunWindow>();
   if (!open) return;
   if (exproot) Point(1);
-  open(nullptr, nullptr, nullptr, nullptr);
+  // Modeless: the window's loop takes turns with the others the host opened.
+  sim_.area<WindowLoops>().Begin([open] { open(nullptr, nullptr, nullptr, nullptr); });
 }
 
 bool Commands::TakeNext() {

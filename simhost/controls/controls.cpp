@@ -289,6 +289,7 @@ void Controls::DestroyIn(SimFrame& frame) {
   for (auto it = live.rbegin(); it != live.rend(); ++it) {
     SimControl* c = *it;
     if (!c->module || c->destroyed) continue;
+    ++takenDownWithFrame_;
     ControlDestroy(c->moduleHandle);
     if (!c->destroyed) {
       sim_.Fault("Destroy of " + Describe(*c) + " did not give its instance back (HostReleaseInstance)");
@@ -302,6 +303,13 @@ void Controls::DestroyIn(SimFrame& frame) {
 SimControl* Controls::Find(const ControlHandle* handle) {
   auto it = index_.find(handle);
   return it == index_.end() || it->second->destroyed ? nullptr : it->second;
+}
+
+std::vector<const SimControl*> Controls::EverIn(const SimFrame& frame) const {
+  std::vector<const SimControl*> out;
+  for (auto& c : controls_)
+    if (c->window->frame == &frame) out.push_back(c.get());
+  return out;
 }
 
 std::vector<SimControl*> Controls::In(const SimFrame& frame) const {

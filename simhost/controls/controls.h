@@ -120,6 +120,10 @@ class Controls : public Area {
   SimControl* Find(const ControlHandle* handle);
   // Live controls of a frame, oldest first.
   std::vector<SimControl*> In(const SimFrame& frame) const;
+  // Every control ever made in the frame, destroyed ones too, oldest first.
+  std::vector<const SimControl*> EverIn(const SimFrame& frame) const;
+  // Module controls that were still there when their frame went, so the host took them down.
+  int TakenDownWithFrame() const { return takenDownWithFrame_; }
   std::string Describe(const SimControl& control) const;
   // The text as a person sees it: a masked field shows its mask character.
   static std::string Shown(const SimControl& control, const std::string& text);
@@ -141,6 +145,10 @@ class Controls : public Area {
   bool PropertySelect(SimControl& c, PropertyNode* node);
   bool PropertyExpand(SimControl& c, PropertyNode* node);
   bool PropertyRowAction(SimControl& c, int32_t row, uint32_t event, uint32_t key);
+  // Raises a node event on the node's page callback, as the host does on its own.
+  Status PropertyNodeEvent(SimControl& c, PropertyNode* node, uint32_t code) {
+    return RaiseNodeEvent(c, node, code, false);
+  }
   // The nodes drawn as indented lines; "*" marks the current one.
   std::vector<std::string> DrawPropertyTree(const SimControl& c) const;
   // The 1-based numbers of rows (or choice items) whose first cell is the text; 0 if none.
@@ -262,6 +270,7 @@ class Controls : public Area {
 
   Sim& sim_;
   std::deque<std::unique_ptr<SimControl>> controls_;  // destroyed controls stay readable
+  int takenDownWithFrame_ = 0;
   std::unordered_map<const ControlHandle*, SimControl*> index_;
   std::map<int32_t, ModuleClass> classes_;
   std::vector<SimControl*> creating_;  // module controls whose create routine runs

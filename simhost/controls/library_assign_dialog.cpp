@@ -72,9 +72,11 @@ std::string Assign(ControlHandle* control) {
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
     return "The folder \"" + folder + "\" does not exist.";
-  Library* library = libraries.Attach(libref, folder, LibraryTraits{false, engine});
+  LibraryTraits traits;
+  traits.engine = engine;
+  traits.readOnly = ReadOnly(options);
+  Library* library = libraries.Attach(libref, folder, traits);
   if (library == nullptr) return "The libref " + libref + " is assigned already.";
-  if (ReadOnly(options)) library->writable = false;
   S().Record("library", libref + " assigned to " + Quoted(folder) + " with engine " + engine +
                             (library->writable ? "" : ", read-only"));
   if (define) {

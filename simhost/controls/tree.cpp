@@ -365,6 +365,13 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
         if (given->*field != NodeWordUnchanged) a->*field = given->*field;
       return 0;
     }
+    case TreeMayEditItem:
+      // Any item the tree holds may have its label changed; what the change means is its
+      // owner's to decide.
+      if (!need(1)) return refuse("no entry");
+      return t.Resolve(Value(list[0])) ? 1 : 0;
+    case TreeMayEditLabels:
+      return 1;
     case TreeFirstChild:
       if (!need(2) || !node(0, &a)) return refuse("no parent it holds");
       return answer(1, t.FirstOf(a), "first child (28)");

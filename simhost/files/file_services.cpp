@@ -11,7 +11,8 @@ void BindFormatServices(Sim& sim);
 void BindFolderFactServices(Sim& sim);
 
 void BindFileServices(Sim& sim) {
-  sim.area<Files>();  // hangs the directory object on the session
+  Files& files = sim.area<Files>();  // hangs the directory object on the session
+  if (!sim.Options().dataDir.empty()) files.AssignDataFilerefs(sim.Options().dataDir);
   BindFilerefServices(sim);
   BindPathServices(sim);
   BindListingServices(sim);

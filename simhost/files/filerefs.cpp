@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "simhost/bus/bus.h"
 #include "simhost/files/files.h"
@@ -34,6 +37,13 @@ Status AssignFileref(char* name8, SessionHandle, const char* engine8, const char
 }
 
 Status DeassignFileref(const char* name8, SessionHandle) { return F().Deassign(name8); }
+
+// Nothing to ready here; the call is recorded so that its order shows.
+Status PrepareDeassign(const char* name, int32_t length) {
+  if (!name || length < 0 || length > FilerefNameLength) return StatusFilerefUnassigned;
+  S().Record("files", "prepare deassign " + std::string(name, static_cast<size_t>(length)));
+  return 0;
+}
 
 Status LstatFileref(const char* name8, struct stat* st, const Files::Fileref** f) {
   *f = name8 ? F().Find(name8) : nullptr;
@@ -71,6 +81,9 @@ Status FileInfo(int32_t, const char* name8, SessionHandle, int32_t item, int32_t
     if (lstat(f->path.c_str(), &st) != 0) return FileStatus(errno);
     info->attributes = S_ISDIR(st.st_mode) ? FileAttributeFolder : FileAttributeFile;
     if (item == FileInfoAll) {
+      if (f->ownName) info->attributes |= FileAttributeOwnName;
+      std::memset(info->engine, ' ', sizeof info->engine);
+      std::memcpy(info->engine, f->engine.data(), std::min(f->engine.size(), sizeof info->engine));
       info->kind = f->kind;
       info->number = f->number;
       const std::string type = f->type.empty() ? FileType8(f->path, S_ISDIR(st.st_mode)) : f->type;
@@ -115,10 +128,51 @@ Files::Files(Sim& sim) : sim_(sim), savedDirectory_(sim.Session()->directory) {
   sim.Session()->directory = &directory_;
 }
 
+void Files::AssignDataFilerefs(const std::string& dataDir) {
+  const std::filesystem::path file = std::filesystem::path(dataDir) / "filerefs.json";
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return;
+  auto problem = [&](const std::string& why) { sim_.ReportDataProblem({file.string(), 0, why, false}); };
+  std::ifstream in(file, std::ios::binary);
+  const nlohmann::json all = nlohmann::json::parse(in, nullptr, false);
+  if (!in.is_open() || all.is_discarded() || !all.is_object()) return problem("is no JSON object of filerefs");
+  for (const auto& [name, value] : all.items()) {
+    const nlohmann::json* path = value.is_string() ? &value : value.is_object() && value.contains("path") ? &value["path"] : nullptr;
+    const std::string engine = value.is_object() ? value.value("engine", std::string("DISK")) : "DISK";
+    if (name.empty() || name.size() > FilerefNameLength || !path || !path->is_string() || engine.empty() ||
+        engine.size() > 8) {
+      problem("fileref \"" + name + "\" is not a name of at most 8 characters with a path and an engine");
+      continue;
+    }
+    std::filesystem::path target = path->get<std::string>();
+    if (target.is_relative()) target = std::filesystem::path(dataDir) / target;
+    char name8[FilerefNameLength];
+    std::memset(name8, ' ', sizeof name8);
+    std::memcpy(name8, name.data(), name.size());
+    if (FilerefKey(name8).empty() || filerefs_.count(FilerefKey(name8)) || Assign(name8, target.string()) != 0) {
+      problem("fileref \"" + name + "\" cannot be assigned");
+      continue;
+    }
+    Fileref& f = filerefs_[FilerefKey(name8)];
+    f.engine = Upper(engine);
+    f.ownName = value.is_object() && value.value("ownName", false);
+    f.session = true;
+  }
+}
+
+bool Files::SetFilerefEngine(const std::string& name, const std::string& engine, bool ownName) {
+  auto it = filerefs_.find(Upper(name));
+  if (it == filerefs_.end()) return false;
+  it->second.engine = Upper(engine);
+  it->second.ownName = ownName;
+  return true;
+}
+
 Files::~Files() { sim_.Session()->directory = savedDirectory_; }
 
 void Files::Account(std::vector<std::string>& problems) const {
-  for (const auto& [name, f] : filerefs_) problems.push_back("fileref " + name + " (" + f.path + ") still assigned");
+  for (const auto& [name, f] : filerefs_)
+    if (!f.session) problems.push_back("fileref " + name + " (" + f.path + ") still assigned");
   for (const auto& [head, l] : listings_)
     problems.push_back("folder listing of " + std::to_string(l.entries.size()) + " entries never freed");
   for (const auto& [object, path] : objects_) problems.push_back("file object of " + *path + " never released");
@@ -223,6 +277,7 @@ void Files::PostPathNotice(uint32_t action, const std::string& oldPath, const st
 void BindFilerefServices(Sim& sim) {
   sim.Bind<host::svc::HostAssignFileref>(&AssignFileref);
   sim.Bind<host::svc::HostDeassignFileref>(&DeassignFileref);
+  sim.Bind<host::svc::HostFilerefPrepareDeassign>(&PrepareDeassign);
   sim.Bind<host::svc::HostFilerefExists>(&FilerefExists);
   sim.Bind<host::svc::HostFilerefIsFolder>(&FilerefIsFolder);
   sim.Bind<host::svc::HostFindFileref>(&FindFileref);

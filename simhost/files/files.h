@@ -44,6 +44,9 @@ class Files : public Area {
     uint32_t kind = FileKindDisk;
     int32_t number = FileInfoNoNumber;
     std::string type;  // 8 bytes; empty: the extension's
+    std::string engine = "DISK";
+    bool ownName = false;  // HostFileInfo sets FileAttributeOwnName
+    bool session = false;  // assigned from the data folder for the whole session
   };
 
   // ---- filerefs: names are upper-cased and trimmed ----
@@ -53,6 +56,12 @@ class Files : public Area {
   // The kind flags, number and type (8 bytes, or empty for the extension's) the host
   // answers for an assigned fileref.
   bool SetFilerefFacts(const std::string& name, uint32_t kind, int32_t number, const std::string& type8);
+  // The engine and the own-name mark the host answers for an assigned fileref.
+  bool SetFilerefEngine(const std::string& name, const std::string& engine, bool ownName);
+  // Assigns the filerefs that the data folder's filerefs.json names, each a name and a
+  // path (relative to the data folder) or an object {"path", "engine", "ownName"}; they
+  // stay for the session.  Problems go to the data-problem report.
+  void AssignDataFilerefs(const std::string& dataDir);
   size_t LiveFilerefs() const { return filerefs_.size(); }
   const std::unordered_map<std::string, Fileref>& AllFilerefs() const { return filerefs_; }
 

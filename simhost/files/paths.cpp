@@ -90,6 +90,8 @@ Status JoinPath(char* result, int32_t* resultLength, const char* name, int32_t n
     base.assign(folder ? folder : "", static_cast<size_t>(folderLength));
   }
   if (n.find('\0') != std::string_view::npos || base.find('\0') != std::string::npos) return StatusPathInvalid;
+  // The name is one component of the folder: it reaches no other folder.
+  if (n.find('/') != std::string_view::npos || n == "." || n == "..") return StatusPathInvalid;
   std::string joined = base;
   if (!joined.empty() && !n.empty() && !Separator(joined.back())) joined += '/';
   joined += n;

@@ -116,7 +116,10 @@ WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, Writ
   if (permissions >= 0 && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0)
     return fail(temporary, "cannot set its mode", errno);
   if (int error = fill(fd)) return fail(temporary, "cannot write", error);
-  if (::fsync(fd) != 0) return fail(temporary, "cannot flush", errno);
+  // What replaces a file reaches the disk before it takes the old one's place, so that a
+  // crash cannot leave an empty file where the old one was; a new file has nothing to
+  // lose and is flushed as the system sees fit, as a plain copy is.
+  if (hadTarget && ::fsync(fd) != 0) return fail(temporary, "cannot flush", errno);
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return fail(temporary, "cannot write", errno);
@@ -127,7 +130,7 @@ WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, Writ
   }
   // The rename lives in the folder: flush it too.  Some file systems cannot flush a
   // folder; the file itself is in place by now either way.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = hadTarget ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

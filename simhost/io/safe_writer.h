@@ -1,8 +1,8 @@
 // The one way the simulated host writes a file of the user's.  The text goes to a new
 // temporary file beside the target (a unique name, created exclusively, never through a
-// symbolic link), is flushed to disk and renamed over the target, and the folder is
-// flushed; so a reader, a failure or a killed process sees the old file or the new one,
-// never a mix, and a failure leaves no temporary behind.
+// symbolic link) and renamed over the target; when it replaces a file, it and then the
+// folder are flushed to disk around the rename.  So a reader, a failure or a killed process
+// sees the old file or the new one, never a mix, and a failure leaves no temporary behind.
 #pragma once
 #include <filesystem>
 #include <functional>

@@ -54,8 +54,14 @@ struct CatalogStore::Statements {
         clearLines(d, "DELETE FROM lines WHERE entry = ?1"),
         addLine(d, "INSERT INTO lines(entry, n, text) VALUES(?1, ?2, ?3)"),
         lines(d, "SELECT text FROM lines WHERE entry = ?1 ORDER BY n"),
-        list(d, "SELECT id, name, type, description, lists FROM entries ORDER BY id") {}
-  db::Statement find, add, update, clearLines, addLine, lines, list;
+        list(d, "SELECT id, name, type, description, lists FROM entries ORDER BY id"),
+        whole(d, "SELECT id, description, lists, extra FROM entries WHERE name = ?1 AND type = ?2"),
+        remove(d, "DELETE FROM entries WHERE id = ?1"),
+        rename(d, "UPDATE entries SET name = ?2, modified = ?3 WHERE id = ?1"),
+        describe(d, "UPDATE entries SET description = ?2, modified = ?3 WHERE id = ?1"),
+        prefix(d,
+               "SELECT name FROM entries WHERE type = ?1 AND substr(name, 1, ?3) = ?2 ORDER BY id LIMIT 1") {}
+  db::Statement find, add, update, clearLines, addLine, lines, list, whole, remove, rename, describe, prefix;
 };
 
 CatalogStore::CatalogStore(std::unique_ptr<db::Database> db)
@@ -161,31 +167,18 @@ Status CatalogStore::List(std::vector<CatalogEntry>* out, bool withContent) {
 
 Status CatalogStore::Read(std::string_view name, std::string_view type, EntryContent* out) {
   *out = EntryContent{};
-  db::Transaction read(*db_, db::Transaction::Read);
-  if (!read.ok()) return ReadStatus(read.Begun());
-  int64_t id = 0;
-  {
-    db::Use q(q_->find);
-    q->BindText(1, name).BindText(2, type);
-    if (q->Step()) {
-      id = q->Int(0);
-      out->description.assign(q->Blob(2));
-      if (!q->IsNull(1)) {
-        StoredList tree;
-        std::string why;
-        auto json = nlohmann::json::parse(q->Blob(1), nullptr, false);
-        if (!StoredListFromJson(json, &tree, &why)) return StatusMemberUnreadable;
-        out->lists = std::move(tree);
-      }
-    }
+  StoredEntry whole;
+  if (Status s = Get(name, type, &whole)) return s;
+  if (whole.lists) {
+    StoredList tree;
+    std::string why;
+    if (!StoredListFromJson(nlohmann::json::parse(*whole.lists, nullptr, false), &tree, &why))
+      return StatusMemberUnreadable;
+    out->lists = std::move(tree);
   }
-  if (id == 0) return read.Commit() == db::Outcome::Ok ? StatusEntryNotFound : ReadStatus(db_->OutcomeOf());
-  {
-    db::Use q(q_->lines);
-    q->Bind(1, id);
-    while (q->Step()) out->lines.push_back(q->Blob(0));
-  }
-  return ReadStatus(read.Commit());
+  out->lines = std::move(whole.lines);
+  out->description = std::move(whole.description);
+  return 0;
 }
 
 Status CatalogStore::Write(std::string_view name, std::string_view type, const EntryLines& lines,
@@ -239,6 +232,120 @@ Status CatalogStore::Write(std::string_view name, std::string_view type, const E
     q->Step();
   }
   return WriteStatus(change.Commit());
+}
+
+int64_t CatalogStore::IdOf(std::string_view name, std::string_view type) {
+  db::Use q(q_->find);
+  q->BindText(1, name).BindText(2, type);
+  return q->Step() ? q->Int(0) : 0;
+}
+
+Status CatalogStore::Get(std::string_view name, std::string_view type, StoredEntry* out) {
+  *out = StoredEntry{};
+  db::Transaction read(*db_, db::Transaction::Read);
+  if (!read.ok()) return ReadStatus(read.Begun());
+  int64_t id = 0;
+  {
+    db::Use q(q_->whole);
+    q->BindText(1, name).BindText(2, type);
+    if (q->Step()) {
+      id = q->Int(0);
+      out->description.assign(q->Blob(1));
+      if (!q->IsNull(2)) out->lists.emplace(q->Blob(2));
+      if (!q->IsNull(3)) out->extra.emplace(q->Blob(3));
+    }
+  }
+  if (id == 0) return read.Commit() == db::Outcome::Ok ? StatusEntryNotFound : ReadStatus(db_->OutcomeOf());
+  out->name.assign(name);
+  out->type.assign(type);
+  {
+    db::Use q(q_->lines);
+    q->Bind(1, id);
+    while (q->Step()) out->lines.push_back(q->Blob(0));
+  }
+  return ReadStatus(read.Commit());
+}
+
+Status CatalogStore::Insert(const StoredEntry& e) {
+  db::Transaction change(*db_, db::Transaction::Write);
+  if (!change.ok()) return WriteStatus(change.Begun());
+  if (IdOf(e.name, e.type) != 0) return StatusEntryExists;
+  {
+    db::Use q(q_->add);
+    q->BindText(1, e.name).BindText(2, e.type).BindBlob(3, e.description).Bind(4, Now());
+    if (e.lists) {
+      q->BindText(5, *e.lists);
+    } else {
+      q->BindNull(5);
+    }
+    if (e.extra) {
+      q->BindText(6, *e.extra);
+    } else {
+      q->BindNull(6);
+    }
+    q->Step();
+  }
+  const int64_t id = sqlite3_last_insert_rowid(db_->handle());
+  for (size_t n = 0; n < e.lines.size(); ++n) {
+    db::Use q(q_->addLine);
+    q->Bind(1, id).Bind(2, static_cast<int64_t>(n)).BindBlob(3, e.lines[n]);
+    q->Step();
+  }
+  return WriteStatus(change.Commit());
+}
+
+Status CatalogStore::ChangeEntry(std::string_view name, std::string_view type,
+                                 const std::function<Status(int64_t id)>& change) {
+  db::Transaction write(*db_, db::Transaction::Write);
+  if (!write.ok()) return WriteStatus(write.Begun());
+  const int64_t id = IdOf(name, type);
+  if (id == 0) return StatusEntryNotFound;
+  if (Status s = change(id)) return s;
+  return WriteStatus(write.Commit());
+}
+
+Status CatalogStore::Remove(std::string_view name, std::string_view type) {
+  return ChangeEntry(name, type, [&](int64_t id) {
+    db::Use c(q_->clearLines);
+    c->Bind(1, id);
+    c->Step();
+    db::Use q(q_->remove);
+    q->Bind(1, id);
+    q->Step();
+    return 0;
+  });
+}
+
+Status CatalogStore::Rename(std::string_view name, std::string_view type, std::string_view newName) {
+  return ChangeEntry(name, type, [&](int64_t id) -> Status {
+    if (newName == name) return 0;
+    if (IdOf(newName, type) != 0) return StatusEntryExists;
+    db::Use q(q_->rename);
+    q->Bind(1, id).BindText(2, newName).Bind(3, Now());
+    q->Step();
+    return 0;
+  });
+}
+
+Status CatalogStore::SetDescription(std::string_view name, std::string_view type, std::string_view description) {
+  return ChangeEntry(name, type, [&](int64_t id) {
+    db::Use q(q_->describe);
+    q->Bind(1, id).BindBlob(2, description).Bind(3, Now());
+    q->Step();
+    return 0;
+  });
+}
+
+std::optional<std::string> CatalogStore::FindByHead(std::string_view type, std::string_view head, int64_t n) {
+  db::Transaction read(*db_, db::Transaction::Read);
+  if (!read.ok()) return std::nullopt;
+  std::optional<std::string> found;
+  {
+    db::Use q(q_->prefix);
+    q->BindText(1, type).BindText(2, head).Bind(3, n);
+    if (q->Step()) found.emplace(q->Blob(0));
+  }
+  return read.Commit() == db::Outcome::Ok ? found : std::nullopt;
 }
 
 }  // namespace sim

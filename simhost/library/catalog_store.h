@@ -51,6 +51,14 @@ struct EntryContent {
   std::optional<StoredList> lists;
 };
 
+// An entry whole, as a copy takes it: its lists and the seed's extra fields in their
+// stored forms, untouched.
+struct StoredEntry {
+  std::string name, type, description;
+  std::optional<std::string> lists, extra;
+  EntryLines lines;
+};
+
 class CatalogStore {
  public:
   // The catalog's database file, made (empty) when `create` and it is missing; null with
@@ -83,10 +91,30 @@ class CatalogStore {
   Status Write(std::string_view name, std::string_view type, const EntryLines& lines,
                const std::optional<StoredList>& lists);
 
+  // The entry with everything it holds; StatusEntryNotFound when there is none.
+  Status Get(std::string_view name, std::string_view type, StoredEntry* out);
+  // Adds the entry; StatusEntryExists, with nothing changed, when one of its name and
+  // type is there.
+  Status Insert(const StoredEntry& entry);
+  // StatusEntryNotFound when there is no such entry.
+  Status Remove(std::string_view name, std::string_view type);
+  // Never onto another entry: StatusEntryExists then.
+  Status Rename(std::string_view name, std::string_view type, std::string_view newName);
+  Status SetDescription(std::string_view name, std::string_view type, std::string_view description);
+  // The first entry of the type, in the order they were made, whose first `n` bytes of
+  // name are `head` (its whole name, when `head` is shorter): how graphics entries are
+  // found by 8 bytes.
+  std::optional<std::string> FindByHead(std::string_view type, std::string_view head, int64_t n);
+
   const std::string& Problem() const { return db_->Problem(); }
 
  private:
   struct Statements;
+  // The entry's row id, 0 when there is none; inside the caller's transaction.
+  int64_t IdOf(std::string_view name, std::string_view type);
+  // One change of the entry's row: StatusEntryNotFound without one; a nonzero answer of
+  // `change` rolls it back.
+  Status ChangeEntry(std::string_view name, std::string_view type, const std::function<Status(int64_t id)>& change);
   explicit CatalogStore(std::unique_ptr<db::Database> db);
 
   std::unique_ptr<db::Database> db_;

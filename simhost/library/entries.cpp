@@ -16,24 +16,44 @@ std::string EntryName(const HostCatalogEntry& e) { return e.libref + "." + e.cat
 
 }  // namespace
 
+Status Libraries::EntryKey(const EntryRequest& request, std::string* name, std::string* type) {
+  if (request.name.length < 1 || request.name.length > 32) return StatusMemberNameInvalid;
+  *name = Upper(std::string_view(request.name.text, static_cast<size_t>(request.name.length)));
+  *type = Upper(Trimmed(request.type, sizeof request.type));
+  if (!IsValidMemberName(name->data(), static_cast<int32_t>(name->size())) ||
+      !IsValidMemberName(type->data(), static_cast<int32_t>(type->size())))
+    return StatusMemberNameInvalid;
+  return 0;
+}
+
+CatalogStore* Libraries::StoreOf(HostCatalog* catalog, const char* service, bool change, Status* why) {
+  *why = StatusFailed;
+  auto found = std::find_if(catalogs_.begin(), catalogs_.end(), [catalog](auto& c) { return c.get() == catalog; });
+  if (found == catalogs_.end() || catalog->closed) {
+    sim_.Fault(std::string(service) + " in something that is not an open catalog");
+    return nullptr;
+  }
+  Library* library = Find(catalog->libref);
+  if (change && (catalog->mode != CatalogUpdate || !library || !library->writable)) {
+    *why = StatusLibraryReadOnly;
+    return nullptr;
+  }
+  Member* member = library ? FindMember(*library, "CATALOG", catalog->name) : nullptr;
+  CatalogStore* store = member ? Catalog(*member) : nullptr;
+  if (!store) *why = StatusMemberUnreadable;
+  return store;
+}
+
 Status Libraries::OpenEntry(EntryRequest& request, HostCatalogEntry** out) {
   *out = nullptr;
   HostCatalog* catalog = request.catalog;
-  auto found = std::find_if(catalogs_.begin(), catalogs_.end(), [catalog](auto& c) { return c.get() == catalog; });
-  if (found == catalogs_.end() || catalog->closed) {
-    sim_.Fault("HostCatalogEntryOpen in something that is not an open catalog");
-    return StatusFailed;
-  }
-  if (request.name.length < 1 || request.name.length > 32) return StatusMemberNameInvalid;
-  std::string name = Upper(std::string_view(request.name.text, static_cast<size_t>(request.name.length)));
-  std::string type = Upper(Trimmed(request.type, sizeof request.type));
-  if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size())) ||
-      !IsValidMemberName(type.data(), static_cast<int32_t>(type.size())))
-    return StatusMemberNameInvalid;
+  Status why = 0;
+  CatalogStore* store = StoreOf(catalog, "HostCatalogEntryOpen", false, &why);
+  if (!store && why == StatusFailed) return why;
+  std::string name, type;
+  if (Status s = EntryKey(request, &name, &type)) return s;
+  if (!store) return why;
   Library* library = Find(catalog->libref);
-  Member* member = library ? FindMember(*library, "CATALOG", catalog->name) : nullptr;
-  CatalogStore* store = member ? Catalog(*member) : nullptr;
-  if (!store) return StatusMemberUnreadable;
   if (request.recordLength == 0) request.recordLength = EntryRecordLength;
 
   auto handle = std::make_unique<HostCatalogEntry>();
@@ -85,6 +105,80 @@ Status Libraries::ReplaceEntry(HostCatalogEntry& written) {
   Status s = store->Write(written.name, written.type, written.lines, written.lists);
   if (s != 0 && !store->Problem().empty())
     sim_.Record("library", "catalog " + written.libref + "." + written.catalog + ": " + store->Problem());
+  return s;
+}
+
+namespace {
+
+std::string Described(const HostCatalog& catalog, std::string_view name, std::string_view type) {
+  return catalog.libref + "." + catalog.name + "." + std::string(name) + "." + std::string(type);
+}
+
+}  // namespace
+
+Status Libraries::DeleteEntry(const EntryRequest& request) {
+  Status why = 0;
+  CatalogStore* store = StoreOf(request.catalog, "HostCatalogEntryDelete", true, &why);
+  if (!store) return why;
+  std::string name, type;
+  if (Status s = EntryKey(request, &name, &type)) return s;
+  const Status s = store->Remove(name, type);
+  if (s == 0) sim_.Record("library", "entry " + Described(*request.catalog, name, type) + " deleted");
+  return s;
+}
+
+Status Libraries::CopyEntry(const EntryRequest& source, const EntryRequest& target) {
+  if (target.mode != EntryCopyTarget) {
+    sim_.Fault("HostCatalogEntryCopy to a target of mode " + std::to_string(target.mode));
+    return StatusFailed;
+  }
+  Status why = 0;
+  CatalogStore* from = StoreOf(source.catalog, "HostCatalogEntryCopy", false, &why);
+  if (!from) return why;
+  CatalogStore* to = StoreOf(target.catalog, "HostCatalogEntryCopy", true, &why);
+  if (!to) return why;
+  std::string name, type, targetName, targetType;
+  if (Status s = EntryKey(source, &name, &type)) return s;
+  if (Status s = EntryKey(target, &targetName, &targetType)) return s;
+  StoredEntry entry;
+  if (Status s = from->Get(name, type, &entry)) return s;
+  entry.name = targetName;
+  entry.type = targetType;
+  const Status s = to->Insert(entry);
+  if (s == 0)
+    sim_.Record("library", "entry " + Described(*source.catalog, name, type) + " copied to " +
+                               Described(*target.catalog, targetName, targetType));
+  return s;
+}
+
+Status Libraries::RenameEntry(const EntryRequest& from, const EntryRequest& to) {
+  if (from.catalog != to.catalog) {
+    sim_.Fault("HostCatalogEntryRename across two catalog handles");
+    return StatusFailed;
+  }
+  Status why = 0;
+  CatalogStore* store = StoreOf(from.catalog, "HostCatalogEntryRename", true, &why);
+  if (!store) return why;
+  std::string name, type, newName, newType;
+  if (Status s = EntryKey(from, &name, &type)) return s;
+  if (Status s = EntryKey(to, &newName, &newType)) return s;
+  if (newType != type) return StatusMemberNameInvalid;
+  const Status s = store->Rename(name, type, newName);
+  if (s == 0)
+    sim_.Record("library", "entry " + Described(*from.catalog, name, type) + " renamed to " + newName);
+  return s;
+}
+
+Status Libraries::SetEntryDescription(const EntryRequest& request, std::string_view description) {
+  Status why = 0;
+  CatalogStore* store = StoreOf(request.catalog, "HostCatalogEntrySetAttr", true, &why);
+  if (!store) return why;
+  std::string name, type;
+  if (Status s = EntryKey(request, &name, &type)) return s;
+  const Status s = store->SetDescription(name, type, description);
+  if (s == 0)
+    sim_.Record("library", "entry " + Described(*request.catalog, name, type) + " described " +
+                               Quoted(std::string(description)));
   return s;
 }
 
@@ -171,6 +265,35 @@ Status RewindService(EntryHandle entry, int32_t record, int32_t) {
   return 0;
 }
 
+// The request a change service is given; a fault when there is none.
+bool Given(const void* request, const char* service) {
+  if (request) return true;
+  Sim::Current().Fault(std::string(service) + " without a request");
+  return false;
+}
+
+Status DeleteService(const EntryRequest* request, int32_t) {
+  return Given(request, "HostCatalogEntryDelete") ? L().DeleteEntry(*request) : StatusFailed;
+}
+
+Status CopyService(const EntryRequest* source, const EntryRequest* target) {
+  if (!Given(source, "HostCatalogEntryCopy") || !Given(target, "HostCatalogEntryCopy")) return StatusFailed;
+  return L().CopyEntry(*source, *target);
+}
+
+Status RenameService(const EntryRequest* from, const EntryRequest* to, int32_t) {
+  if (!Given(from, "HostCatalogEntryRename") || !Given(to, "HostCatalogEntryRename")) return StatusFailed;
+  return L().RenameEntry(*from, *to);
+}
+
+Status SetAttrService(const EntryRequest* request, int32_t, int32_t item, const void* value) {
+  if (!Given(request, "HostCatalogEntrySetAttr") || !Given(value, "HostCatalogEntrySetAttr")) return StatusFailed;
+  if (item != EntryItemDescription) return StatusAttributeUnsupported;
+  const auto* d = static_cast<const DescriptionRecord*>(value);
+  if (d->length < 0 || d->length > DescriptionLength) return StatusFieldOverflow;
+  return L().SetEntryDescription(*request, std::string_view(d->text, static_cast<size_t>(d->length)));
+}
+
 Status AttrService(EntryHandle entry, int32_t item, EntryItemText* answer) {
   HostCatalogEntry* e = L().LiveEntry(entry, "HostCatalogEntryAttr");
   if (!e || !answer || item != EntryItemDescription) return StatusFailed;
@@ -182,6 +305,10 @@ Status AttrService(EntryHandle entry, int32_t item, EntryItemText* answer) {
 }  // namespace
 
 void BindEntryServices(Sim& sim) {
+  sim.Bind<host::svc::HostCatalogEntryDelete>(&DeleteService);
+  sim.Bind<host::svc::HostCatalogEntryCopy>(&CopyService);
+  sim.Bind<host::svc::HostCatalogEntryRename>(&RenameService);
+  sim.Bind<host::svc::HostCatalogEntrySetAttr>(&SetAttrService);
   sim.Bind<host::svc::HostCatalogEntryAttr>(&AttrService);
   sim.Bind<host::svc::HostCatalogEntryOpen>(&OpenService);
   sim.Bind<host::svc::HostCatalogEntryClose>(&CloseService);

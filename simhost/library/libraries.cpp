@@ -335,8 +335,55 @@ void Libraries::LoadFolder(const fs::path& root) {
   }
 }
 
+bool ReadLibrarySettings(std::istream& in, const fs::path& folder, LibraryTraits* traits, std::string* reason) {
+  const Json j = Json::parse(in, nullptr, false);
+  auto fail = [reason](const std::string& why) {
+    *reason = why;
+    return false;
+  };
+  if (j.is_discarded() || !j.is_object()) return fail("is no JSON object");
+  LibraryTraits read = *traits;
+  for (const auto& [key, value] : j.items()) {
+    if (key == "readOnly" || key == "keepsCase") {
+      if (!value.is_boolean()) return fail("\"" + key + "\" is not true or false");
+      (key == "readOnly" ? read.readOnly : read.keepsCase) = value.get<bool>();
+    } else if (key == "engine") {
+      if (!value.is_string() || value.get<std::string>().empty() || value.get<std::string>().size() > 8)
+        return fail("\"engine\" is not a name of 1 to 8 characters");
+      read.engine = Upper(value.get<std::string>());
+    } else if (key == "capabilities") {
+      if (!value.is_number_unsigned() || value.get<uint64_t>() > UINT32_MAX)
+        return fail("\"capabilities\" is not a 32-bit number");
+      read.capabilities = value.get<uint32_t>();
+    } else if (key == "levels") {
+      if (!value.is_array()) return fail("\"levels\" is not a list of folders");
+      read.levels.clear();
+      for (const Json& level : value) {
+        if (!level.is_string() || level.get<std::string>().empty()) return fail("\"levels\" holds no folder name");
+        const fs::path p = level.get<std::string>();
+        read.levels.push_back(p.is_relative() ? (folder / p).lexically_normal() : p);
+      }
+    }
+  }
+  *traits = std::move(read);
+  return true;
+}
+
 void Libraries::LoadLibrary(Library& library) {
   std::error_code ec;
+  const fs::path settings = library.folder / kLibrarySettingsFile;
+  if (!library.folder.empty() && fs::exists(fs::symlink_status(settings, ec))) {
+    std::ifstream in(settings, std::ios::binary);
+    std::string problem = "cannot be read";
+    if (!in || !ReadLibrarySettings(in, library.folder, &library.traits, &problem)) {
+      // Settings that cannot be read leave it unknown what may be written there.
+      library.writable = false;
+      sim_.ReportDataProblem({settings.string(), 0, problem, false});
+    }
+  }
+  if (library.traits.readOnly) library.writable = false;
+  library.levelTexts.clear();
+  for (const fs::path& level : library.traits.levels) library.levelTexts.push_back(level.string());
   fs::directory_iterator files(library.folder, ec);
   if (ec) {
     // Nothing is known of what it holds, so nothing is made in it.
@@ -705,6 +752,7 @@ void Libraries::Account(std::vector<std::string>& problems) const {
       problems.push_back("entry " + e->libref + "." + e->catalog + "." + e->name + "." + e->type + " never closed");
   for (auto& d : dirs_)
     if (!d->closed) problems.push_back("listing of catalog " + d->catalog + " never closed");
+  if (!infoLists_.empty()) problems.push_back(std::to_string(infoLists_.size()) + " library facts lists never freed");
 }
 
 namespace {

@@ -105,15 +105,27 @@ struct Member {
 };
 
 // How a library is assigned: whether its member names keep their case, and its engine.
+// A library folder may say so in its settings file (kLibrarySettingsFile), with whether
+// it is read-only, its capability bits and the folders of its further levels.
 struct LibraryTraits {
   bool keepsCase = false;
   std::string engine = "V9";
+  bool readOnly = false;
+  uint32_t capabilities = 0;
+  std::vector<std::filesystem::path> levels;  // after the library's own folder
 };
+inline constexpr char kLibrarySettingsFile[] = ".library.json";
+// Reads a settings file: {"readOnly", "keepsCase", "engine", "capabilities", "levels":
+// [folders, relative to the library's]}; keys it lacks keep what `traits` holds.  False
+// with the reason for a file of another shape.
+bool ReadLibrarySettings(std::istream& in, const std::filesystem::path& folder, LibraryTraits* traits,
+                         std::string* reason);
 
 struct Library {
   std::string libref;            // upper case
   std::filesystem::path folder;  // empty: held in memory
   std::string folderText;        // the folder as HostLibraryCheck hands it out
+  std::vector<std::string> levelTexts;  // its further levels' folders, likewise
   bool writable = true;
   LibraryTraits traits;
   // By (type, name): the name upper-cased, or as stored where names keep their case.
@@ -195,6 +207,16 @@ class Libraries : public Area {
   // else.
   HostCatalogEntry* LiveEntry(HostCatalogEntry* entry, const char* service);
   int OpenEntries() const;
+  // The store of an open catalog, for a service that reads it or (`change`) changes it;
+  // null with the status why (a fault for a handle that is no open catalog).
+  CatalogStore* StoreOf(HostCatalog* catalog, const char* service, bool change, Status* why);
+  // The name and type a request names, upper-cased and checked.
+  static Status EntryKey(const EntryRequest& request, std::string* name, std::string* type);
+  // HostCatalogEntryDelete, Copy, Rename and SetAttr, each one change of its catalog.
+  Status DeleteEntry(const EntryRequest& request);
+  Status CopyEntry(const EntryRequest& source, const EntryRequest& target);
+  Status RenameEntry(const EntryRequest& from, const EntryRequest& to);
+  Status SetEntryDescription(const EntryRequest& request, std::string_view description);
 
   // The open catalog a handle names; null, with a fault naming the service, for anything
   // else.
@@ -206,6 +228,11 @@ class Libraries : public Area {
   Status OpenDir(HostCatalog* catalog, const std::string& type, HostCatalogDir** out);
   Status NextDir(HostCatalogDir* dir, CatalogDirRecord* record);
   Status CloseDir(HostCatalogDir* dir);
+
+  // The facts of one level as HostLibraryInfoGet lists them (level 1 the library's own
+  // folder), given back with FreeInfo; null when the level has no folder to tell of.
+  LibraryInfoNode* MakeInfo(const Library& library, size_t level);
+  bool FreeInfo(LibraryInfoNode* list);
 
   void Account(std::vector<std::string>& problems) const override;
 
@@ -230,6 +257,12 @@ class Libraries : public Area {
   std::deque<std::unique_ptr<HostCatalog>> catalogs_;  // closed handles stay readable
   std::deque<std::unique_ptr<HostCatalogEntry>> entries_;  // likewise
   std::deque<std::unique_ptr<HostCatalogDir>> dirs_;        // likewise
+  // A facts list handed out: its texts and the blocks of its nodes.
+  struct InfoList {
+    std::vector<std::string> texts;
+    std::vector<std::unique_ptr<char[]>> nodes;
+  };
+  std::map<LibraryInfoNode*, std::unique_ptr<InfoList>> infoLists_;
 };
 
 // The stored lists as the catalog file holds them, and back; false with the reason for a
@@ -247,5 +280,8 @@ void BindMemberServices(Sim& sim);
 Status CopyMemberRequest(const MemberRequest* source, const MemberRequest* target);
 void BindEntryServices(Sim& sim);
 void BindCatalogListingServices(Sim& sim);
+void BindLibraryLevelServices(Sim& sim);
+// HostLibraryCheck's answer: the record filled for the libref it names (level 1).
+Status FillLibraryCheck(LibraryInfo* info);
 
 }  // namespace sim

@@ -53,6 +53,11 @@ void RegeditWindows::Run() {
   auto view = std::make_unique<RegeditView>();
   *view = RegeditView{};
   view->registryHandle = sim_.Session();
+  // After the frame: its controls may still copy into the buffer as they go.
+  struct ViewDown {
+    RegeditView& view;
+    ~ViewDown() { RegeditViewRelease(view); }
+  } viewDown{*view};
   FrameDown down{frames, frame};
   open_.push_back(Open{frame, view.get()});
   struct Forget {

@@ -795,7 +795,9 @@ Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::stri
     if (AtOrBelow(to.names, from.names) || AtOrBelow(from.names, to.names)) return StatusRegistryRefused;
     RegistryKeyPath parent{to.view, {to.names.begin(), to.names.end() - 1}};
     if (!Find(parent).Exists()) return StatusKeyNotFound;
-    if (JoinedLength(to.names) + SubtreeDepth(key) > static_cast<size_t>(RegistryPathMax))
+    // The subtree fits below a path no longer than its own: only a longer one has it measured.
+    if (JoinedLength(to.names) > JoinedLength(from.names) &&
+        JoinedLength(to.names) + SubtreeDepth(key) > static_cast<size_t>(RegistryPathMax))
       return StatusRegistryInvalid;
     if (keep && Find(to).Exists()) return StatusTargetExists;
     if (!Writable(layer)) return StatusRegistryReadOnly;

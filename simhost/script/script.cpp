@@ -9,6 +9,7 @@
 #include "simhost/controls/property_tree.h"
 #include "simhost/controls/tree.h"
 #include "simhost/windows/frames.h"
+#include "simhost/core/window_loops.h"
 
 namespace sim {
 
@@ -281,13 +282,27 @@ Script::Verdict Script::ForOtherWaiter(const Step& step) const {
   return !step.frame || sim_.area<Frames>().ByTitle(*step.frame) ? Verdict::Stop : Verdict::Skip;
 }
 
+// A step aimed at another window whose loop waits apart (a modeless Explorer) is handed to
+// that loop; this one looks again when it is handed back.
 std::optional<Step> Script::NextFor(const SimFrame& frame) {
   Frames& frames = sim_.area<Frames>();
-  return Scan([&](const Step& s) {
-    if (IsAnswerStep(s.action)) return Verdict::Stop;
-    if (!s.frame) return Verdict::Take;
-    return frames.ByTitle(*s.frame) == &frame ? Verdict::Take : Verdict::Skip;
-  });
+  WindowLoops& loops = sim_.area<WindowLoops>();
+  for (;;) {
+    const SimFrame* other = nullptr;
+    std::optional<Step> step = Scan([&](const Step& s) {
+      if (IsAnswerStep(s.action)) return Verdict::Stop;
+      if (!s.frame) return Verdict::Take;
+      const SimFrame* aimed = frames.ByTitle(*s.frame);
+      if (aimed == &frame) return Verdict::Take;
+      if (aimed && loops.CanTake(*aimed)) {
+        other = aimed;
+        return Verdict::Stop;
+      }
+      return Verdict::Skip;
+    });
+    if (!other) return step;
+    loops.HandTo(*other);
+  }
 }
 
 std::optional<Step> Script::AnswerFor(const std::string& boxTitle) {

@@ -61,6 +61,20 @@ Status AttachServer(uint32_t serverId, const char* serverName8, Status status, i
   return fm.attachAnswer;
 }
 
+Status ClassEntryChanged(const EntryRequest* entry, const DescriptionRecord* description) {
+  Sim& s = Sim::Current();
+  HostCatalog* catalog = entry ? s.area<Libraries>().LiveCatalog(entry->catalog, "ZOLFMClassEntryChanged") : nullptr;
+  if (!catalog) return StatusFailed;
+  const std::string name(entry->name.text, static_cast<size_t>(std::clamp<int16_t>(entry->name.length, 0, 32)));
+  const std::string text =
+      description ? std::string(description->text, static_cast<size_t>(std::clamp<int16_t>(description->length, 0,
+                                                                                         DescriptionLength)))
+                  : std::string();
+  s.Record("sibling", "ZOLFM class entry " + catalog->libref + "." + catalog->name + "." + name + "." +
+                          Trimmed(entry->type, 8) + " changed " + Quoted(text));
+  return s.area<FolderManager>().classChangedAnswer;
+}
+
 template <uint16_t M, uint16_t R>
 int64_t Recorder(void*, void*, void*, void*, void*, void*) {
   Sim::Current().Record("lent", "host module " + std::to_string(M) + " routine " + std::to_string(R));
@@ -111,6 +125,7 @@ void standins::InstallZOLFM(Sim& sim) {
   BindSiblingRoutine<sib::ZOLFMHostCallback>(m, &HostCallback);
   BindSiblingRoutine<sib::ZOLFMState>(m, &State);
   BindSiblingRoutine<sib::ZOLFMAttachServer>(m, &AttachServer);
+  BindSiblingRoutine<sib::ZOLFMClassEntryChanged>(m, &ClassEntryChanged);
   sim.area<FolderManager>();
   sim.AddSibling(std::move(m));
 }

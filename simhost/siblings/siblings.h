@@ -80,6 +80,7 @@ class FolderManager : public Area {
   std::vector<std::string> words;
   Status openAnswer = 0;    // what ZOLFMOpen answers
   Status attachAnswer = 0;  // what ZOLFMAttachServer answers
+  Status classChangedAnswer = 0;  // what ZOLFMClassEntryChanged answers
   ZOLFMStateBlock state{};
   CallbackHandle lent[ZOLFMHostEntryCount]{};
   // Releases the handles of the table.
@@ -92,6 +93,25 @@ class FolderManager : public Area {
 // lent table records its call ("lent" in the transcript: "host module 76 routine 9") and
 // answers 0.  Installed with every host.
 void InstallLentHostModules(Sim& sim);
+
+// The graphics module ZOLXGGXL: copies, deletes and renames GRSEG entries in the catalogs'
+// stores, finding an entry by the first 8 bytes of its name and never replacing one.
+// Each call is recorded ("sibling" in the transcript).
+class GraphicsModule : public Area {
+ public:
+  explicit GraphicsModule(Sim&) {}
+  // The n-th call from now (1: the next) of the routine of that number answers `status`.
+  void FailCall(uint32_t routine, int nth, Status status = StatusMemberWriteFailed) {
+    failAt_[routine] = {nth, status};
+  }
+  // The status a call fails with, or 0.
+  Status Fails(uint32_t routine);
+  // The source and target catalog handles of each copy made.
+  std::vector<std::pair<CatalogHandle, CatalogHandle>> copies;
+
+ private:
+  std::map<uint32_t, std::pair<int, Status>> failAt_;
+};
 
 // The named-list module ZOLPLS: lists by id in its pool, stored as the tree of a catalog
 // entry (simhost/library).  Every list made must be deleted before the test ends.

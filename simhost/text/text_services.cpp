@@ -102,15 +102,6 @@ int32_t DbcsCharAt(DbcsScan* scan, int32_t index) {
   return width;
 }
 
-int32_t DbcsFindChar(DbcsScan* scan, char byte) {
-  if (!scan || !scan->text) return -1;
-  const int32_t n = scan->limit - 1;
-  // The scan's offset starts a character: the second byte of a pair is never compared.
-  for (int32_t at = std::max(scan->offset, 0); at < n; at += CharWidth(scan->text, at, n))
-    if (scan->text[at] == byte && CharWidth(scan->text, at, n) == 1) return at;
-  return -1;
-}
-
 int32_t DbcsFitLength(DbcsScan* scan, int32_t length) {
   if (!scan || !scan->text || length <= 0) return 0;
   const int32_t n = std::min(length, scan->limit - 1);
@@ -121,6 +112,17 @@ int32_t DbcsFitLength(DbcsScan* scan, int32_t length) {
     at += w;
   }
   return at;
+}
+
+int32_t DbcsFindChar(DbcsScan* scan, int32_t length, char byte) {
+  if (!scan || !scan->text) return -1;
+  const int32_t n = std::min(length, scan->limit - 1);
+  for (int32_t at = scan->offset; at >= 0 && at < n;) {
+    const int32_t width = CharWidth(scan->text, at, n);
+    if (width == 1 && scan->text[at] == byte) return at;
+    at += width;
+  }
+  return -1;
 }
 
 // ---- common ----

@@ -171,19 +171,7 @@ void Padded(char* field, std::string_view text) {
   std::memcpy(field, text.data(), std::min<size_t>(text.size(), 8));
 }
 
-Status LibraryCheck(SessionHandle, LibraryInfo* info) {
-  if (!info) return StatusFailed;
-  Library* lib = S().area<Libraries>().Find(Name8(info->libref));
-  if (!lib) return StatusLibraryNotAssigned;
-  Padded(info->engine, lib->traits.engine);
-  info->path = lib->folderText.c_str();
-  info->pathLength = static_cast<uint32_t>(lib->folderText.size());
-  info->capabilities = nullptr;
-  // Librefs on one folder are one library, named by its first libref.
-  Padded(info->placeWord, lib->libref);
-  info->flags = lib->writable ? 0 : LibraryTakesNoMembers | LibraryReadOnly;
-  return 0;
-}
+Status LibraryCheck(SessionHandle, LibraryInfo* info) { return info ? FillLibraryCheck(info) : StatusFailed; }
 
 Status TableOpen(void** table, MemberOpenRequest* request) {
   if (!table) return StatusFailed;

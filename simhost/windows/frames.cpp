@@ -160,6 +160,10 @@ void Frames::Destroy(SimFrame& frame) {
   frame.record.itemStates = nullptr;
   sim_.pools().Destroy(frame.pool);
   frame.destroyed = true;
+  if (frame.closeRequested && frame.blockedParent) {
+    sim_.Record("frame", "the host lifts the block taken for " + Quoted(frame.title));
+    Unblock(frame.blockedParent);
+  }
   if (frame.modal) --modalFrames_;
 }
 
@@ -219,6 +223,7 @@ int Frames::Blocks(const HostFrame* parent) const {
 
 int32_t Frames::WaitEvent(SimFrame& frame) {
   Commands& commands = sim_.area<Commands>();
+  const WindowLoops::Waiting waiting(sim_.area<WindowLoops>(), frame);
   if (++frame.waits == kMaxWaits)
     sim_.Fault("the loop of " + Quoted(frame.title) + " waited " + std::to_string(kMaxWaits) +
                " times: it gets the closing command from now on");
@@ -228,6 +233,7 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
       frame.posted.pop_front();
       frame.idle = false;
       sim_.Record("event", Quoted(frame.title) + ": posted " + std::to_string(event));
+      if (event == FrameEventCloseRequest) frame.closeRequested = true;
       return event;
     }
     if (commands.TakeNextForWindow()) {
@@ -247,6 +253,7 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
     if (std::optional<int32_t> event = user ? user->Act(frame) : std::nullopt) {
       frame.idle = false;
       if (*event == FrameEventNone && commands.TakeNextForWindow()) return FrameEventCommand;
+      if (*event == FrameEventCloseRequest) frame.closeRequested = true;
       return *event;
     }
   }
@@ -293,7 +300,15 @@ int32_t Frames::MessageBox(std::vector<std::string> lines, std::string title, in
   return answer;
 }
 
-void Frames::Block(const HostFrame* parent) { ++blocks_[parent]; }
+void Frames::Block(const HostFrame* parent) {
+  ++blocks_[parent];
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+    SimFrame& f = **it;
+    if (f.destroyed || &f.record == parent) continue;
+    if (!f.blockedParent) f.blockedParent = parent;
+    break;
+  }
+}
 
 void Frames::Unblock(const HostFrame* parent) {
   auto it = blocks_.find(parent);
@@ -302,16 +317,16 @@ void Frames::Unblock(const HostFrame* parent) {
     return;
   }
   --it->second;
+  for (auto f = frames_.rbegin(); f != frames_.rend(); ++f)
+    if ((*f)->blockedParent == parent) {
+      (*f)->blockedParent = nullptr;
+      break;
+    }
 }
 
 void Frames::SetBusy(int32_t kind, bool on) {
-  int& n = busy_[kind];
-  // Off without on is harmless: the state is already off.
-  if (on) {
-    ++n;
-  } else if (n > 0) {
-    --n;
-  }
+  // A state, not a count: a walk switches it on for each item and off once at its end.
+  busy_[kind] = on ? 1 : 0;
 }
 
 int Frames::BusyCount(int32_t kind) const {

@@ -14,6 +14,7 @@
 
 #include "host/windows.h"
 #include "simhost/core/sim.h"
+#include "simhost/core/window_loops.h"
 
 namespace sim {
 
@@ -46,6 +47,10 @@ struct SimFrame {
   };
   std::map<int32_t, MenuItem> menuItems;  // the states the module set, by item number
   std::deque<int32_t> posted;  // events put into its loop, answered before anything else
+  // The parent blocked while this frame was the newest, not yet unblocked; the host lifts
+  // that block itself when the frame goes after the host asked it to close.
+  const HostFrame* blockedParent = nullptr;
+  bool closeRequested = false;  // its loop was given FrameEventCloseRequest
 };
 
 class Frames : public Area {
@@ -140,15 +145,6 @@ class Frames : public Area {
   std::map<uint64_t, Handler> handlers_;
   uint64_t nextHandler_ = 0;
   std::vector<std::function<void(SimFrame&)>> beforeDestroy_;
-};
-
-// Thrown out of a frame's wait to stop a loop that ignores the closing command: the
-// fault is recorded, and the test or runner that called the module catches it.  It is the
-// one exception that crosses the module's boundary, unwinding the module's frames from
-// the host's wait back to its caller; the module's guards give back what those frames
-// held.  Only a faulty loop meets it, where the real host would wait for ever.
-struct LoopStopped : std::runtime_error {
-  using std::runtime_error::runtime_error;
 };
 
 // The button names of a message-box answer (1 OK ... 8 Yes to all); empty when none.

@@ -33,6 +33,9 @@ if(NOT rc STREQUAL expected_rc)
   message(FATAL_ERROR "zolhost exited with ${rc}, expected ${expected_rc}\n${out}\n${err}")
 endif()
 file(READ "${EXPECTED_DIR}/${NAME}.expected" want)
+# The address sanitizer says once that it does not fully follow the runner's own window
+# stacks; that note is the sanitizer's, not the transcript's.
+string(REGEX REPLACE "==[0-9]+==WARNING: ASan doesn't fully support makecontext/swapcontext[^\n]*\n" "" err "${err}")
 set(got "${out}${err}")
 if(NOT got STREQUAL want)
   file(WRITE ${ACTUAL} "${got}")

@@ -207,7 +207,7 @@ TEST_F(FolderTreeCopyTest, SkippedEntriesMakeThePartialCopyKnown) {
     EXPECT_EQ(copied, c.copied);
     EXPECT_EQ(Tree(source), before);
     const std::string failed = "\"Explorer\" exclamation OK/Cancel: \"" + source + "/" + c.failing +
-                               " could not be copied.\" \"Choose OK to go on with the other files, or Cancel to stop.\"";
+                               " could not be copied.\" \"Choose OK to go on, or Cancel to stop.\"";
     EXPECT_EQ(Boxes(), c.window ? std::vector<std::string>{failed} : std::vector<std::string>{});
     Notices();
   }

@@ -17,6 +17,7 @@
 #include "simhost/library/libraries.h"
 #include "simhost/siblings/siblings.h"
 #include "simhost/text/text_area.h"
+#include "tests/explorer_ops/ops_support.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -24,25 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using zoltest::CallRoutine;
-
-CountedName Name(const std::string& text) {
-  CountedName n{};
-  n.length = static_cast<int16_t>(text.size());
-  std::memcpy(n.text, text.data(), text.size());
-  return n;
-}
+using zoltest::Count;
+using zoltest::Name;
 
 std::string Read(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return in ? s.str() : std::string("<none>");
-}
-
-size_t Count(const std::vector<std::string>& lines, const std::string& fragment) {
-  size_t n = 0;
-  for (const auto& l : lines) n += l.find(fragment) != std::string::npos;
-  return n;
 }
 
 class MemberOpsTest : public zoltest::FrameTest {
@@ -54,7 +44,9 @@ class MemberOpsTest : public zoltest::FrameTest {
     folder_.Folder("plain");
     folder_.Folder("cased");
     libs().Attach("PLAIN", folder_ / "plain");
-    libs().Attach("CASED", folder_ / "cased", sim::LibraryTraits{true, "V9"});
+    sim::LibraryTraits cased;
+    cased.keepsCase = true;
+    libs().Attach("CASED", folder_ / "cased", cased);
   }
   void TearDown() override {
     EXPECT_EQ(host().area<sim::Files>().LiveListings(), 0u);

@@ -33,7 +33,7 @@ TEST_F(OptionsActionsTest, ResetRemovesTheUsersIconAfterAsking) {
   EXPECT_EQ(seen_.rows, (Rows{"CATALOG |Catalog|10", "TABLE   |Data table|6"}));
   EXPECT_EQ(seen_.ok, "Close");
   EXPECT_TRUE(seen_.cancelGreyed);
-  EXPECT_TRUE(host().TranscriptHas("box", "Remove the icon registered for this type?"));
+  EXPECT_TRUE(host().TranscriptHas("box", "Do you want to remove it?"));
 }
 
 TEST_F(OptionsActionsTest, ResetCancelledChangesNothing) {

@@ -278,6 +278,15 @@ TEST_F(TypeEditorTest, ResetOfAFileTypeCopiesTheSystemsMenu) {
   EXPECT_TRUE(seen_.greyed["Reset"]);
 }
 
+TEST_F(TypeEditorTest, ResetOfAFileTypeOnlyTheUserHasKeepsItsKeyEmpty) {
+  UserMenu("CORE\\EXPLORER\\MENUS\\FILES\\XYZ", {{"1;Mine", "m"}});
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "XYZ", 23, "press \"Reset\"\nanswer ok", "press \"Cancel\""), StatusCancelled);
+  // The file page still lists the type.
+  EXPECT_EQ(Values(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\XYZ"), Lines{});
+  EXPECT_TRUE(seen_.rows.empty());
+  EXPECT_TRUE(seen_.greyed["Modify..."]);
+}
+
 TEST_F(TypeEditorTest, ResetOfAMemberTypeDeletesTheUsersKeysForGood) {
   UserMenu(kTableMenu, {{"1;Mine", "m"}});
   ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Members, "TABLE   ", 500), 0);

@@ -38,10 +38,13 @@
 #include "selectors/lib_option.h"
 #include "simhost/library/libraries.h"
 #include "simhost/commands/commands.h"
+#include "simhost/controls/controls.h"
 #include "simhost/controls/property_tree.h"
 #include "simhost/controls/tree.h"
+#include "simhost/registry/registry.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/host_test.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -143,10 +146,10 @@ void FolderNodes(Drive& d,
   ControlDestroy(control);
 }
 
-// A host-folder root made and current, so that its list shows the folder; the menu is
-// asked for on the list's first row or on the root node, and a new folder made from it.
-void FolderMenu(Drive& d, bool ofNode) {
-  FolderNodes(d, [ofNode](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
+// A host-folder root made and current, so that its list shows the folder with its first
+// row selected; the body then acts on the tree, the list and the root node.
+void CurrentFolder(Drive& d, const std::function<void(ControlHandle*, sim::SimControl&, sim::SimControl&, NodeRecord*)>& body) {
+  FolderNodes(d, [&body](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
     CallRoutine<routine::HostFolderNodeInit>(control, list.data(), 4);
     auto& controls = dd.host.area<sim::Controls>();
     auto part = [&](int16_t code) {
@@ -162,14 +165,23 @@ void FolderMenu(Drive& d, bool ofNode) {
     sim::SimControl* view = part(zolzu2::attr::NodeListView);
     if (!view) return;
     if (!view->rows.empty()) controls.Select(*view, {1});
-    dd.steps("pick \"New Folder...\"\ntype \"made\" in entry#1\npress \"OK\"");
-    dd.Arm();
+    body(control, *tree, *view, top);
+  });
+}
+
+// The menu asked for on the list's first row or on the root node, and a new folder made
+// from it.
+void FolderMenu(Drive& d, bool ofNode) {
+  CurrentFolder(d, [&d, ofNode](ControlHandle*, sim::SimControl& tree, sim::SimControl& view, NodeRecord* top) {
+    auto& controls = d.host.area<sim::Controls>();
+    d.steps("pick \"New Folder...\"\ntype \"made\" in entry#1\npress \"OK\"");
+    d.Arm();
     if (ofNode)
-      controls.FireNode(*tree, FolderEventMenu, 0,
+      controls.FireNode(tree, FolderEventMenu, 0,
                         {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(top), nullptr}});
     else
-      controls.Popup(*view);
-    dd.Disarm();
+      controls.Popup(view);
+    d.Disarm();
   });
 }
 
@@ -286,6 +298,48 @@ void KeyEvents(Drive& d, const char* name, const char* type, const std::function
   d.host.FreeCallbacksOf(&scene);
 }
 
+Status KeySceneSet(void*, ControlAttribute*, int32_t) { return 0; }
+
+// The Explorer control as the deletes of its selection see it: its window, a list of
+// these rows (name, second, type, path), all selected, as its view and tree, and the kind
+// of what the list shows.
+void ExplorerSelection(Drive& d, int64_t kind, const std::vector<std::vector<std::string>>& rows,
+                       const std::function<void(ControlHandle*)>& body) {
+  TestFrame frame("Explorer");
+  ControlHandle* view = nullptr;
+  HostCreateControl(&view, frame.window(), frame.window(), ClassList, nullptr, 0, nullptr);
+  if (!view) return;
+  std::deque<std::vector<TextItem>> cells;
+  std::vector<TextItem*> list;
+  std::vector<int32_t> numbers;
+  for (const auto& r : rows) {
+    auto& c = cells.emplace_back();
+    for (const auto& t : r) c.push_back(TextItem{static_cast<uint32_t>(t.size()), 0, t.c_str()});
+    list.push_back(c.data());
+    numbers.push_back(static_cast<int32_t>(list.size()));
+  }
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr),
+                            AttrRowList(0, static_cast<int64_t>(list.size()), 4, list.data())};
+  ControlMethods(view, ListAddRows, add, 3);
+  ControlAttribute select = AttrArray(zolzu2::attr::Selection, AttrIntArray, static_cast<int64_t>(numbers.size()),
+                                      numbers.data());
+  ControlSetAttributes(view, &select, 1);
+  KeyScene scene;
+  scene.handle.instance = &scene;
+  scene.handle.methods = &scene.methods;
+  scene.methods.slot[SlotGetAttributes] = d.host.MakeHostCallback(&KeySceneGet, &scene);
+  scene.methods.slot[SlotSetAttributes] = d.host.MakeHostCallback(&KeySceneSet, &scene);
+  scene.values = {{zolzu2::attr::NodeListWindow, reinterpret_cast<intptr_t>(frame.get())},
+                  {zolzu2::attr::NodeListView, reinterpret_cast<intptr_t>(view)},
+                  {zolzu2::attr::NodeListTree, reinterpret_cast<intptr_t>(view)},
+                  {zolzu2::attr::NodeListCurrentKind, kind}};
+  d.Arm();
+  body(&scene.handle);
+  d.Disarm();
+  ControlDestroy(view);
+  d.host.FreeCallbacksOf(&scene);
+}
+
 // A parent key for user items, with an item "Old" that holds a nested one; the body gets
 // the open key, which is closed afterwards.
 void ItemKey(Drive& d, const std::function<void(uint32_t)>& body) {
@@ -382,8 +436,10 @@ struct MemberList {
 };
 
 // The registry editor in a node-list control of a frame of its own, with the view the
-// window owns: `start` plants it, the control then comes down with what it made.
-void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start) {
+// window owns: `start` plants it (after `setUp`, whose calls do not fail), the control
+// then comes down with what it made.
+void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start,
+                    const std::function<void(ControlHandle*)>& setUp = {}) {
   TestFrame frame("Registry Editor");
   RegeditView view{};
   view.registryHandle = zolzu2::Session();
@@ -392,10 +448,12 @@ void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start) 
   ControlHandle* control = nullptr;
   HostCreateControl(&control, frame.window(), frame.window(), ClassNodeList, create, 3, nullptr);
   if (!control) return;
+  if (setUp) setUp(control);
   d.Arm();
   start(control);
   d.Disarm();
   ControlDestroy(control);
+  RegeditViewRelease(view);
 }
 
 // A new binary value and a change of it through their dialogs, in the merged registry's
@@ -425,6 +483,33 @@ void ValueEditing(Drive& d) {
                              &accepted);
   }
   d.Disarm();
+}
+
+// The key commands of the editor on the user's key U, through its routines with the
+// current item U: a new key, a copy of U pasted into U (refused), the new key deleted,
+// U renamed.
+void KeyCommands(Drive& d) {
+  d.host.area<sim::Registry>().CreatePath(sim::RegistryKeyPath{sim::RegistryView::User, {"U"}}, nullptr);
+  const auto setUp = [&d](ControlHandle* control) {
+    CallRoutine<routine::RegeditOpen>(control, nullptr, 0);
+    ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+    ControlGetAttributes(control, &t, 1);
+    auto& controls = d.host.area<sim::Controls>();
+    sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(t)));
+    if (!tree) return;
+    controls.TreeExpand(*tree, controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_USER_ROOT"}));
+    if (NodeRecord* u = controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"})) controls.TreeSelect(*tree, u);
+    d.steps("type \"K\" in entry#1\npress \"OK\"\nanswer ok\nanswer ok\ntype \"U2\" in entry#1\npress \"OK\"");
+  };
+  const auto commands = [](ControlHandle* control) {
+    int32_t accepted = 0;
+    zolzu2::RegeditNewKey(control, &accepted);
+    zolzu2::RegeditCopyItem(control, 0, 1);
+    zolzu2::RegeditPasteItem(control, 1);
+    zolzu2::RegeditDeleteKey(control, "K", 1, &accepted);
+    zolzu2::RegeditRenameItem(control, 0, 1);
+  };
+  RegistryEditor(d, commands, setUp);
 }
 
 // A selector of the class made in a frame of its own with a creation list of each kind of
@@ -535,6 +620,22 @@ void CaseVariants(Drive& d) {
   }
 }
 
+// Catalogs SRC and DST of WORK, each with a SOURCE entry PROG and a GRSEG entry PIC; DST
+// also holds a CLASS entry SHAPE.
+void EntryCatalogs(Drive& d) {
+  sim::Libraries& libs = d.host.area<sim::Libraries>();
+  for (const char* name : {"SRC", "DST"}) {
+    sim::Member* made = nullptr;
+    libs.CreateCatalog(*libs.Find("WORK"), name, &made);
+    sim::EntryLines lines;
+    lines.push_back(name);
+    sim::CatalogStore& store = *libs.Catalog(*made);
+    store.Write("PROG", "SOURCE", lines, std::nullopt);
+    store.Write("PIC", "GRSEG", lines, std::nullopt);
+    if (std::string_view(name) == "DST") store.Write("SHAPE", "CLASS", lines, std::nullopt);
+  }
+}
+
 struct Row {
   const char* routine;
   std::function<void(Drive&)> drive;
@@ -575,6 +676,42 @@ void FilerefPage(Drive& d) {
     d.Disarm();
   }
   HostDeassignFileref(name, zolzu2::Session());
+}
+
+// A library page over a library of two levels: the library node expanded and a level
+// node filled, then the page destroyed.
+void LibraryPage(Drive& d) {
+  zoltest::TempFolder dir;
+  sim::LibraryTraits traits;
+  traits.levels.emplace_back(dir.Folder("second"));
+  d.host.area<sim::Libraries>().Attach("TWOLEVEL", dir.Folder("first"), traits);
+  TestFrame frame("Library Properties");
+  ControlAttribute list[] = {AttrInt(zolzu2::attr::X, 0), AttrInt(zolzu2::attr::Y, 0),
+                             AttrInt(zolzu2::attr::Width, 300), AttrInt(zolzu2::attr::Height, 200),
+                             AttrStr(zolzu2::prop::Libref, "TWOLEVEL", 8)};
+  ControlHandle* made = nullptr;
+  d.Arm();
+  if (HostCreateControl(&made, frame.window(), 0, ClassLibraryProperties, list, 5, nullptr) == 0) {
+    ControlAttribute inner = AttrQuery(zolzu2::prop::InnerControl, AttrPointer);
+    ControlGetAttributes(made, &inner, 1);
+    sim::Controls& controls = d.host.area<sim::Controls>();
+    if (sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(inner)));
+        tree && !tree->props->top.empty()) {
+      controls.PropertyExpand(*tree, tree->props->top[0]);
+      if (!tree->props->top[0]->children.empty()) controls.PropertySelect(*tree, tree->props->top[0]->children.back());
+    }
+    ControlDestroy(made);
+  }
+  d.Disarm();
+}
+
+// A classic property dialog over a parent: laid out again, told of a command, ended.
+void ClassicDialog(Drive& d, const std::function<void(HostFrame*)>& open) {
+  TestFrame parent("Explorer", 2, 5, 30, 100);
+  d.steps("event 10\nevent 1027\nevent 1043\ncommand \"OTHER\"\ncommand \";END;\"");
+  d.Arm();
+  open(parent.get());
+  d.Disarm();
 }
 
 const Row kRows[] = {
@@ -774,6 +911,7 @@ const Row kRows[] = {
      },
      true},
     {"RegeditEditValue", [](Drive& d) { ValueEditing(d); }, true},
+    {"RegeditKeyCommands", [](Drive& d) { KeyCommands(d); }, true},
     // Workers outside the vector, through the window that reaches them.
     {"COPYSELS",
      [](Drive& d) { FolderExplorer(d, "select \"a.txt\" \"b.txt\" in list#1\ncommand \"COPYSELS\"\nclose"); }, true},
@@ -781,6 +919,38 @@ const Row kRows[] = {
     {"SELECT", [](Drive& d) { FolderExplorer(d, "command \"SELECT COL=1 a*\"\nclose"); }, true},
     {"FolderKeyEvent",
      [](Drive& d) { FolderExplorer(d, "node expand \"data\" in tree#1\nnode key \"data\" 80 in tree#1\nclose"); },
+     true},
+    {"MemberListKeys",
+     [](Drive& d) {
+       // E on a text file runs the action the registry gives its type.
+       CurrentFolder(d, [&d](ControlHandle* control, sim::SimControl&, sim::SimControl&, NodeRecord* top) {
+         if (!top->extension) return;
+         void* node = reinterpret_cast<void*>(static_cast<uintptr_t>(top->extension->nodeData));
+         ControlAttribute key[] = {AttrInt(0, 'e'), AttrInt(0, 1)};
+         d.Arm();
+         zolzu2::MemberListKeys(control, node, key, 2);
+         d.Disarm();
+         d.host.area<sim::Commands>().TakeQueued();
+       });
+     },
+     true},
+    {"NEWFILEREF",
+     [](Drive& d) {
+       FolderExplorer(d, "command \"NEWFILEREF\"\ntype \"sweep\" in entry#1\ntype \"/tmp\" in entry#2\n"
+                         "press \"OK\"\nclose");
+       HostDeassignFileref("SWEEP   ", d.host.Session());
+     },
+     true},
+    {"NEWPOINTER",
+     [](Drive& d) {
+       FolderExplorer(d, "command \"NEWPOINTER TYPE=0 KEY='CORE\\EXPLORER\\FOLDERS\\EXPLORER0'\"\n"
+                         "type \"Report\" in entry#1\ntype \"/data/report.txt\" in entry#2\npress \"OK\"\nclose");
+     },
+     true},
+    {"NEWFAVOR",
+     [](Drive& d) {
+       FolderExplorer(d, "command \"NEWFAVOR\"\ntype \"Sweep\" in entry#1\ntype \"/tmp\" in entry#2\npress \"OK\"\nclose");
+     },
      true},
     {"ExplorerRunWindow", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
     {"ExplorerCommand", [](Drive& d) { OpenExplorer(d, "LIB=WORK", kExplorerSteps); }, true},
@@ -810,6 +980,7 @@ const Row kRows[] = {
      true},
     {"SubmitLibAssign",
      [](Drive& d) {
+       d.steps("press \"Cancel\"");
        d.Arm();
        CallRoutine<routine::SubmitLibAssign>(nullptr, nullptr);
        d.Disarm();
@@ -841,6 +1012,20 @@ const Row kRows[] = {
                     }); },
      true},
     {"FilerefPropertiesCreate", [](Drive& d) { FilerefPage(d); }, true},
+    {"LibraryPropertiesCreate", [](Drive& d) { LibraryPage(d); }, true},
+    {"PropSheetLibrary",
+     [](Drive& d) { ClassicDialog(d, [](HostFrame* parent) { CallRoutine<routine::PropSheetLibrary>(parent, "work    "); }); },
+     true},
+    {"PropSheetFileref",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       const std::string path = dir.File("a.txt", "some text");
+       char name[9] = "SHEETREF";
+       HostAssignFileref(name, zolzu2::Session(), "DISK    ", path.data(), static_cast<int32_t>(path.size()), 0);
+       ClassicDialog(d, [](HostFrame* parent) { CallRoutine<routine::PropSheetFileref>(parent, "sheetref"); });
+       HostDeassignFileref(name, zolzu2::Session());
+     },
+     true},
     {"PropSheetLibrary",
      [](Drive& d) {
        QueuedPropertySheets(d);
@@ -1211,6 +1396,49 @@ const Row kRows[] = {
        d.Disarm();
      },
      true},
+    {"CopyCatalogEntries",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       EntryCatalogs(d);
+       d.steps("answer ok\nanswer ok");
+       TestFrame window("Explorer");
+       const CountedName from{3, "SRC"}, to{3, "DST"}, prog{4, "PROG"}, pic{3, "PIC"};
+       d.Arm();
+       CallRoutine<routine::CopyCatalogEntries>(window.get(), "WORK    ", &from, &prog, "SOURCE  ", "WORK    ", &to,
+                                                &prog, "SOURCE  ", nullptr);
+       CallRoutine<routine::CopyCatalogEntries>(window.get(), "WORK    ", &from, &pic, "GRSEG   ", "WORK    ", &to,
+                                                &pic, "GRSEG   ", nullptr);
+       d.Disarm();
+     },
+     true},
+    {"DeleteCatalogEntry",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       EntryCatalogs(d);
+       d.steps("answer yes");
+       TestFrame window("Explorer");
+       // The graphics entry is not there: the run asks whether to go on.
+       const CountedName cat{3, "DST"}, prog{4, "PROG"}, gone{4, "GONE"};
+       int32_t state = 1;
+       d.Arm();
+       CallRoutine<routine::DeleteCatalogEntry>(window.get(), "WORK    ", &cat, &gone, "GRSEG   ", &state);
+       CallRoutine<routine::DeleteCatalogEntry>(window.get(), "WORK    ", &cat, &prog, "SOURCE  ", &state);
+       d.Disarm();
+     },
+     true},
+    {"RenameCatalogEntry",
+     [](Drive& d) {
+       sim::InstallSiblings(d.host);
+       EntryCatalogs(d);
+       TestFrame window("Explorer");
+       const CountedName cat{3, "DST"}, shape{5, "SHAPE"};
+       CountedName figure{6, "Figure"};
+       DescriptionRecord about{5, "About"};
+       d.Arm();
+       CallRoutine<routine::RenameCatalogEntry>(window.get(), "WORK    ", &cat, &shape, "CLASS   ", &figure, &about);
+       d.Disarm();
+     },
+     true},
     {"LibraryDefinitionExists", [](Drive&) { CallRoutine<routine::LibraryDefinitionExists>("MYLIB", 5); }},
     {"DeleteLibraryDefinition",
      [](Drive& d) {
@@ -1263,6 +1491,82 @@ const Row kRows[] = {
        HostFiles(d, [](const zoltest::TempFolder& dir, HostFrame* window) {
          const std::string tree = dir / "src";
          CallRoutine<routine::HostFolderDeleteTree>(PathOf(tree), window);
+       });
+     },
+     true},
+    {"HostFileDelete",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       dir.Folder("src/a/sub");
+       dir.File("src/a/f1");
+       const std::string folder = dir / "src/a", file = dir.File("f2");
+       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Path", folder);
+       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Name", "Swept");
+       d.steps("answer ok\nanswer yes");
+       ExplorerSelection(d, ContentKindHostFiles, {{"a", "", "", folder}, {"f2", "", "", file}},
+                         [](ControlHandle* control) {
+                           int32_t state = 1;
+                           CallRoutine<routine::HostFileDelete>(control, nullptr, nullptr, &state);
+                         });
+     },
+     true},
+    {"ExplorerDeleteSelections",
+     [](Drive& d) {
+       CaseVariants(d);
+       NodeEntry entry{};
+       std::memcpy(entry.name, "WORK    ", 9);
+       NodeObject object{};
+       std::memcpy(object.libref, "WORK    ", 8);
+       NodeData node{};
+       node.kind = NodeKindLibrary;
+       node.entry = &entry;
+       node.object = &object;
+       d.steps("answer ok");
+       ExplorerSelection(d, -1, {{"A", "", "DATA", ""}, {"B", "", "DATA", ""}}, [&](ControlHandle* control) {
+         CallRoutine<routine::ExplorerDeleteSelections>(control, &node, nullptr);
+       });
+     },
+     true},
+    {"ExplorerDeleteSelections",
+     [](Drive& d) {
+       for (const char* key : {"EXPLORER7", "EXPLORER8"}) {
+         zoltest::SetRegistryText(std::string("CORE\\EXPLORER\\FOLDERS\\") + key, "Path", "/p");
+         zoltest::SetRegistryText(std::string("CORE\\EXPLORER\\FOLDERS\\") + key, "Name", key);
+       }
+       d.steps("answer ok");
+       ExplorerSelection(d, ContentKindFavorites, {{"EXPLORER7", "", "", ""}, {"explorer8", "", "", ""}},
+                         [](ControlHandle* control) {
+                           CallRoutine<routine::ExplorerDeleteSelections>(control, nullptr, nullptr);
+                         });
+     },
+     true},
+    {"HostFileRename",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       const std::string folder = dir.Folder("old"), file = dir.File("f");
+       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Path", folder);
+       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Name", "Swept");
+       d.steps("type \"new\" in entry#1\npress \"OK\"\ntype \"g\" in entry#1\npress \"OK\"");
+       ExplorerSelection(d, ContentKindHostFiles, {{"old", "", "", folder}, {"f", "", "", file}},
+                         [](ControlHandle* control) {
+                           CallRoutine<routine::HostFileRename>(control, nullptr, nullptr);
+                         });
+     },
+     true},
+    {"ExplorerRenameSelection",
+     [](Drive& d) {
+       CaseVariants(d);
+       NodeEntry entry{};
+       std::memcpy(entry.name, "WORK    ", 9);
+       NodeObject object{};
+       std::memcpy(object.libref, "WORK    ", 8);
+       NodeData node{};
+       node.kind = NodeKindLibrary;
+       node.entry = &entry;
+       node.object = &object;
+       d.steps("type \"A2\" in entry#1\npress \"OK\"\ntype \"B\" in entry#1\npress \"OK\"");
+       ExplorerSelection(d, -1, {{"A", "", "DATA", ""}, {"B", "", "DATA", ""}}, [&](ControlHandle* control) {
+         CallRoutine<routine::ExplorerRenameSelection>(control, &node, nullptr);
        });
      },
      true},

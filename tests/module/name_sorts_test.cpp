@@ -201,4 +201,24 @@ TEST_F(SortTest, CollationSortsMatchAStableSortWithOrWithoutScratchMemory) {
   EXPECT_EQ(positions[0], 1);
 }
 
+// A failing host compare answers a status, not an order: the sort stays inside the
+// arrays and every row is still there once.
+TEST_F(SortTest, AFailingCollationStillGivesAPermutation) {
+  std::vector<std::string> names = RandomNames(64, 9);
+  for (int nth = 1; nth <= 400; ++nth) {
+    auto cells = Cells(names);
+    std::vector<NameCell*> pointers;
+    for (auto& c : cells) pointers.push_back(&c);
+    std::vector<int32_t> positions(names.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    std::vector<uint64_t> wide(names.size());
+    host().FailService<sim::svc::HostCompareText>(nth);
+    CallRoutine<routine::SortNamesByCollation>(pointers.data(), positions.data(), wide.data(), nullptr,
+                                               static_cast<int32_t>(names.size()));
+    host().ClearServiceFaults();
+    std::sort(positions.begin(), positions.end());
+    for (size_t k = 0; k < names.size(); ++k) ASSERT_EQ(positions[k], static_cast<int32_t>(k)) << "failing call " << nth;
+  }
+}
+
 }  // namespace

@@ -70,8 +70,10 @@ TEST_F(PropSheetStyleTest, ClassicStylesBuildNoCommand) {
   for (const char* style : {"", "V8", "v9", "V99"}) {
     SCOPED_TRACE(style);
     if (*style) SetStyleValue(style); else RemoveKey();
-    EXPECT_EQ(CallRoutine<routine::PropSheetLibrary>(nullptr, "WORK    "), StatusNotSupported);
-    EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "MYFILE  "), StatusNotSupported);
+    // The classic dialogs: the library's checks its libref first, the fileref's opens.
+    Steps("answer ok\n\"Myfile Properties\": command \";END;\"");
+    EXPECT_EQ(CallRoutine<routine::PropSheetLibrary>(nullptr, "NOSUCH  "), StatusFailed);
+    EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "MYFILE  "), 0);
     EXPECT_EQ(CallRoutine<routine::PropSheetCatalogEntry>(nullptr, "WORK    ", &catalog, &entry, "FORMAT  "),
               StatusNotSupported);
   }

@@ -28,22 +28,12 @@ class ListEventsTest : public RegeditTest {
     Expand(kRegedit);
     Expand(kUser);
   }
-  int32_t Row(const std::string& label) {
-    const int32_t row = controls().RowByText(*List(), label);
-    EXPECT_NE(row, 0) << label;
-    return row;
-  }
-  void SelectRow(const std::string& label) { controls().Select(*List(), {Row(label)}); }
   void Activate(const std::string& label) { controls().Activate(*List(), Row(label)); }
   // The flag words of the list's menu, shown with nothing picked.
   std::vector<uint32_t> MenuFlags() {
     Steps("pick none");
     controls().Popup(*List());
     return List()->menuFlags;
-  }
-  std::string Current() {
-    NodeRecord* current = Tree().tree->current;
-    return current ? Tree().tree->items.at(current)->text : "none";
   }
 };
 

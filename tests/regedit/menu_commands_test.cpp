@@ -49,27 +49,6 @@ class MenuCommandsTest : public RegeditTest {
     Expand(kUser);
     Select(kKey);
   }
-  // The word as the window hands it to the current item.
-  void Type(const std::string& word) {
-    auto& commands = host().area<sim::Commands>();
-    commands.Submit(word + ";");
-    commands.TakeNext();
-    ControlMethods(control_, NodeNotifyCurrent, nullptr, 0);
-  }
-  void SelectRow(const std::string& label) { controls().Select(*List(), {controls().RowByText(*List(), label)}); }
-  std::string Current() {
-    NodeRecord* current = Tree().tree->current;
-    return current ? Tree().tree->items.at(current)->text : "none";
-  }
-  std::string Export() {
-    std::string out;
-    for (sim::RegistryView view : {sim::RegistryView::System, sim::RegistryView::User}) {
-      sim::RegistryFile file;
-      EXPECT_EQ(sim::ExportRegistryFile(host().area<sim::Registry>(), sim::RegistryKeyPath{view, {}}, false, &file), 0);
-      out += sim::WriteRegistryFile(file);
-    }
-    return out;
-  }
 };
 
 TEST_F(MenuCommandsTest, EachAnswerOfTheTreesMenuReachesItsWork) {

@@ -1,7 +1,10 @@
 #include "tests/regedit/regedit_fixture.h"
 
+#include <algorithm>
+
 #include "host/explorer.h"
 #include "module/host_calls.h"
+#include "simhost/commands/commands.h"
 
 namespace zoltest {
 
@@ -14,6 +17,7 @@ void RegeditTest::Recreate() {
   if (control_) ControlDestroy(control_);
   control_ = nullptr;
   EXPECT_EQ(view_.liveNodes, 0);
+  RegeditViewRelease(view_);
   view_ = RegeditView{};
   view_.registryHandle = zolzu2::Session();
   ControlAttribute create[] = {AttrInt(attr::Width, 400),
@@ -31,6 +35,7 @@ void RegeditTest::TearDown() {
   if (control_) ControlDestroy(control_);
   control_ = nullptr;
   EXPECT_EQ(view_.liveNodes, 0);
+  RegeditViewRelease(view_);
   FrameTest::TearDown();
 }
 
@@ -88,9 +93,66 @@ std::vector<std::pair<std::string, std::string>> RegeditTest::Rows() {
   return out;
 }
 
+int32_t RegeditTest::Row(const std::string& label) {
+  const int32_t row = List() ? controls().RowByText(*List(), label) : 0;
+  EXPECT_NE(row, 0) << label;
+  return row;
+}
+
+std::string RegeditTest::Current() {
+  NodeRecord* current = Tree().tree->current;
+  return current ? Tree().tree->items.at(current)->text : "none";
+}
+
+void RegeditTest::Type(const std::string& word) {
+  auto& commands = host().area<sim::Commands>();
+  commands.Submit(word + ";");
+  commands.TakeNext();
+  ControlMethods(control_, NodeNotifyCurrent, nullptr, 0);
+}
+
+std::string RegeditTest::Export() {
+  std::string out;
+  for (sim::RegistryView view : {sim::RegistryView::System, sim::RegistryView::User}) {
+    sim::RegistryFile file;
+    EXPECT_EQ(sim::ExportRegistryFile(host().area<sim::Registry>(), sim::RegistryKeyPath{view, {}}, false, &file), 0);
+    out += sim::WriteRegistryFile(file);
+  }
+  return out;
+}
+
+std::string RegeditTest::Key(const std::string& path) {
+  sim::RegistryKeyPath key;
+  for (size_t start = 0; start <= path.size();) {
+    const size_t end = std::min(path.find('\\', start), path.size());
+    const std::string name = path.substr(start, end - start);
+    if (start == 0 && name == RegistrySystemLabel) key.view = sim::RegistryView::System;
+    else if (start == 0 && name == RegistryUserLabel) key.view = sim::RegistryView::User;
+    else key.names.push_back(name);
+    start = end + 1;
+  }
+  sim::RegistryFile file;
+  if (sim::ExportRegistryFile(host().area<sim::Registry>(), key, false, &file) != 0) return {};
+  // The sections alone: no header line, no blank lines.
+  std::string out;
+  const std::string text = sim::WriteRegistryFile(file);
+  for (size_t start = text.find('\n') + 1; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    if (end > start) out += text.substr(start, end - start + 1);
+    start = end + 1;
+  }
+  return out;
+}
+
 size_t RegeditTest::Boxes() {
   size_t n = 0;
   for (const std::string& line : Transcript("box")) n += line.find(" -> ") != std::string::npos;
+  return n;
+}
+
+size_t RegeditTest::BoxesWith(const std::string& text) {
+  size_t n = 0;
+  for (const std::string& line : Transcript("box")) n += line.find(text) != std::string::npos;
   return n;
 }
 

@@ -51,8 +51,21 @@ class RegeditTest : public FrameTest {
   // The value list's rows: label, then data text.
   std::vector<std::pair<std::string, std::string>> Rows();
   int32_t Grey(int32_t item) { return Frame(kTitle)->menuItems[item].grey; }
-  // Boxes answered since the test began.
+  // The value list's row of that label, selected.
+  int32_t Row(const std::string& label);
+  void SelectRow(const std::string& label) { controls().Select(*List(), {Row(label)}); }
+  // The label of the tree's current item.
+  std::string Current();
+  // A command word as the window hands it to the current item.
+  void Type(const std::string& word);
+  // Both registries as registry-file text.
+  std::string Export();
+  // A key with its subtree as the sections of a registry file, named as the tree shows it below the
+  // top ("HKEY_USER_ROOT\\U"); empty when there is no such key.
+  std::string Key(const std::string& path);
+  // Boxes answered since the test began; those with the text.
   size_t Boxes();
+  size_t BoxesWith(const std::string& text);
 
   RegeditView view_{};
   ControlHandle* control_ = nullptr;

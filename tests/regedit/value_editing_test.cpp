@@ -81,11 +81,6 @@ class ValueEditingTest : public RegeditTest {
     int32_t ignored = 0;
     return zolzu2::RegeditModifyValue(control_, node(), accepted ? accepted : &ignored);
   }
-  size_t BoxesWith(const std::string& text) {
-    size_t n = 0;
-    for (const std::string& line : Transcript("box")) n += line.find(text) != std::string::npos;
-    return n;
-  }
 };
 
 TEST_F(ValueEditingTest, ANewValueNeverOverwritesOneOfItsName) {

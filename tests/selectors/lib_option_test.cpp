@@ -106,8 +106,9 @@ TEST_F(LibOptionTest, AttributesAndRebuilds) {
 
   ControlHandle* c = Make("base");
   ControlHandle* field = Items(c)[1]->control;
+  constexpr int16_t kNoSuchAttribute = 9999;
   ControlAttribute same[] = {AttrStr(attr::Text, "Base"), AttrI16(attr::Shown, 5), AttrI16(attr::Enabled, 2),
-                             AttrInt(9999, 1)};
+                             AttrInt(kNoSuchAttribute, 1)};
   EXPECT_EQ(ControlSetAttributes(c, same, 4), 0);
   EXPECT_EQ(same[3].status, static_cast<uint32_t>(StatusAttributeUnsupported));
   EXPECT_EQ(Items(c)[1]->control, field) << "the same engine in other case rebuilt the form";

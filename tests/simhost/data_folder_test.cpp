@@ -9,7 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
 
@@ -327,6 +329,49 @@ TEST_F(DataFolderTest, AListReadByAscendingIndexIsReadAsItWasAtItsFirstItem) {
   EXPECT_EQ(info.subkeys, 3);
   EXPECT_EQ(name(0) + name(1) + name(2), "BaZ");
   registry.Close(k);
+}
+
+}  // namespace
+
+namespace {
+
+// A library's settings file and the folder's filerefs: what they say is what the host
+// answers, and a file of another shape is reported and makes the library read-only.
+TEST_F(DataFolderTest, LibrarySettingsAndFilerefsOfTheDataFolder) {
+  Write("libraries/sales/q1.zoldat", "x");
+  Write("libraries/sales/.library.json", R"({"readOnly": true, "engine": "v8", "levels": ["../../archive"]})");
+  Write("archive/q4.zoldat", "x");
+  Write("libraries/bad/.library.json", R"({"levels": "archive"})");
+  Write("files/report.txt", "x");
+  Write("filerefs.json", R"({"REPORT": "files/report.txt", "OTHER": {"path": "files", "engine": "zip",
+                              "ownName": true}, "TOOLONGNAME": "x"})");
+  sim::Sim host(sim::SimOptions{dir_.string()});
+  auto& libraries = host.area<sim::Libraries>();
+  const sim::Library& sales = *libraries.Find("SALES");
+  EXPECT_FALSE(sales.writable);
+  EXPECT_EQ(sales.traits.engine, "V8");
+  ASSERT_EQ(sales.levelTexts.size(), 1u);
+  EXPECT_EQ(sales.levelTexts[0], (dir_ / "archive").string());
+  EXPECT_FALSE(libraries.Find("BAD")->writable);
+
+  // The check fills the record for level 1, never past the bytes a page passes.
+  LibraryInfo info{};
+  std::memcpy(info.libref, "SALES   ", 8);
+  std::memset(info.callerOnly, 0x5a, sizeof info.callerOnly);
+  ASSERT_EQ(sim::FillLibraryCheck(&info), 0);
+  EXPECT_EQ(info.levelFlags, LibraryLevels | LibraryLevelReadOnly);
+  EXPECT_EQ(info.levelCount, 2u);
+  for (uint8_t b : info.callerOnly) EXPECT_EQ(b, 0x5a);
+
+  std::vector<std::string> problems;
+  for (const sim::DataProblem& p : host.DataProblems()) problems.push_back(fs::path(p.file).filename().string());
+  EXPECT_EQ(problems, (std::vector<std::string>{".library.json", "filerefs.json"}));
+  const auto& filerefs = host.area<sim::Files>().AllFilerefs();
+  ASSERT_EQ(filerefs.count("REPORT"), 1u);
+  EXPECT_EQ(filerefs.at("REPORT").path, (dir_ / "files/report.txt").string());
+  EXPECT_EQ(filerefs.at("OTHER").engine, "ZIP");
+  EXPECT_TRUE(filerefs.at("OTHER").ownName);
+  EXPECT_EQ(filerefs.count("TOOLONGNAME"), 0u);
 }
 
 }  // namespace

@@ -214,6 +214,12 @@ sim::SimFrame* ControlSteps::FrameFor(const sim::Step& step) const {
   return nullptr;
 }
 
+sim::SimFrame* ControlSteps::Frame(const std::string& title) const {
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+    if (!(*it)->destroyed && (*it)->title == title) return *it;
+  return nullptr;
+}
+
 void ControlSteps::CloseFrames() {
   auto& frames = host_.area<sim::Frames>();
   for (sim::SimFrame* frame : frames_)

@@ -10,7 +10,8 @@
 // A VALUE is an integer (decimal or 0x hex), a "text", or a list of texts {"a" "b"}
 // (-{...} gives the list a negative count).  Each step prints the control's status and
 // every entry's own status that is not 0; a notification the control gives its owner
-// shows in the transcript.
+// shows in the transcript.  A user step aimed at one of these frames by its title
+// ("Title": press "Browse...") acts at once, as the user would on a frame that is shown.
 #pragma once
 #include <deque>
 #include <memory>
@@ -45,6 +46,8 @@ class ControlSteps {
   // names none, the frame opened last when it is the runner's.  Null for any other step:
   // it waits for a window of the module.
   sim::SimFrame* FrameFor(const sim::Step& step) const;
+  // The newest live frame of the steps with that title, or null.
+  sim::SimFrame* Frame(const std::string& title) const;
 
  private:
   std::string OpenFrame(const std::vector<Word>& words);

@@ -59,6 +59,8 @@ const char kUsage[] =
     "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
     "  show           draw every open frame, and a message box that waits for its\n"
     "                 answer, as text\n"
+    "  catalog LIBREF.NAME\n"
+    "                 print the catalog's entries: name, type, description, lines\n"
     "  temp library NAME \"folder\" [keeps-case]\n"
     "                 make the folder and assign the libref to it\n"
     "  temp folder \"a/b\".. | temp file \"a/f\" \"text\"\n"
@@ -209,15 +211,17 @@ class Runner {
   // Reads one line and runs it when it is a runner step; a user step comes back in
   // `step`.  False at the end of the script or after an error.
   bool Read(std::optional<sim::Step>& step) {
-    // Lines are read inside the windows that calls open, one depth of nesting for each:
-    // each depth keeps its own scratch from line to line, so a line costs no allocation
-    // once they have grown.
-    if (depth_ == scratch_.size()) scratch_.emplace_back();
-    Scratch& scratch = scratch_[depth_];
-    struct Nested {
-      size_t& depth;
-      ~Nested() { --depth; }
-    } nested{++depth_};
+    // Lines are read inside the windows that calls open, and inside modeless windows that
+    // take turns: each read holds a scratch of its own until it returns, taken from those
+    // no read holds, so a line costs no allocation once they have grown.
+    if (freeScratch_.empty()) freeScratch_.push_back(&scratch_.emplace_back());
+    Scratch& scratch = *freeScratch_.back();
+    freeScratch_.pop_back();
+    struct Held {
+      std::vector<Scratch*>& free;
+      Scratch& scratch;
+      ~Held() { free.push_back(&scratch); }
+    } held{freeScratch_, scratch};
     std::string& line = scratch.line;
     if (prompt_) {
       std::fputs(host_.area<sim::Frames>().AnyOpen() ? "zolhost (a window waits)> " : "zolhost> ", stderr);
@@ -249,6 +253,8 @@ class Runner {
       std::fputs(temp_.Mask(sim::DrawFrames(host_)).c_str(), stdout);
     } else if (verb == "temp") {
       if (!Temp(words)) return false;
+    } else if (verb == "catalog") {
+      if (!PrintCatalog(words)) return false;
     } else if (verb == "call") {
       if (!Call(words, scratch.outs)) return false;
     } else if (zolhost::ControlSteps::Takes(verb)) {
@@ -332,6 +338,25 @@ class Runner {
       if (file) std::printf("temp: file %s (%zu bytes)\n", sim::Quoted(name).c_str(), words[3].text.size());
       else std::printf("temp: folder %s\n", sim::Quoted(name).c_str());
     }
+    return true;
+  }
+
+  // `catalog LIBREF.NAME`: the catalog's entries in the order they were made, each with
+  // its description and its number of lines.
+  bool PrintCatalog(const std::vector<Word>& words) {
+    const size_t dot = words.size() == 2 ? words[1].text.find('.') : std::string::npos;
+    if (dot == std::string::npos) return Error("catalog needs LIBREF.NAME");
+    sim::Libraries& libs = host_.area<sim::Libraries>();
+    const std::string libref = sim::Upper(words[1].text.substr(0, dot)), name = sim::Upper(words[1].text.substr(dot + 1));
+    sim::Library* library = libs.Find(libref);
+    sim::Member* member = library ? libs.FindMember(*library, "CATALOG", name) : nullptr;
+    const auto entries = member ? libs.Entries(*member) : std::nullopt;
+    if (!entries) return Error("catalog: " + libref + "." + name + " is no catalog that can be read");
+    std::printf("catalog: %s.%s, %zu entr%s\n", libref.c_str(), name.c_str(), entries->size(),
+                entries->size() == 1 ? "y" : "ies");
+    for (const sim::CatalogEntry& e : *entries)
+      std::printf("catalog:   %s.%s %s, %zu line%s\n", e.name.c_str(), e.type.c_str(), sim::Quoted(e.description).c_str(),
+                  e.lines.size(), e.lines.size() == 1 ? "" : "s");
     return true;
   }
 
@@ -669,8 +694,8 @@ class Runner {
     std::vector<Word> words;
     std::vector<Out> outs;
   };
-  std::deque<Scratch> scratch_;  // by depth; a deque, so that a deeper one leaves the others in place
-  size_t depth_ = 0;
+  std::deque<Scratch> scratch_;  // a deque, so that a new one leaves the others in place
+  std::vector<Scratch*> freeScratch_;  // those no read holds
 
   static constexpr int64_t kLargestBuffer = 1 << 20;
   std::vector<std::unique_ptr<char[]>> kept_;

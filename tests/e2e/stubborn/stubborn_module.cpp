@@ -1,6 +1,6 @@
 // A module for zolhost's own tests: its routine 55 (which takes the prompt box's
-// parameters) opens a window whose loop ignores every command, the host's closing command
-// too, as a faulty module would.  The host stops such a loop; zolhost must end the session
+// parameters) and its routine 21 (which the host's EXPROOT calls) open a window whose loop
+// ignores every command, the host's closing command too, as a faulty module would.  The host stops such a loop; zolhost must end the session
 // with an error rather than hang or crash.
 #include <cstring>
 
@@ -22,11 +22,16 @@ Status Stubborn(HostFrame*, const char* title, int32_t, const char*, int32_t, ch
   for (;;) HostFrameWaitEvent(frame);
 }
 
+Status StubbornExplorer(void*, void*, void*, void*) {
+  return Stubborn(nullptr, "Stubborn Explorer", 0, nullptr, 0, nullptr, nullptr, 0);
+}
+
 Status Term() { return HostDeregisterModule(ModuleNumber); }
 
 RoutineVector MakeVector() {
   RoutineVector v{};
   v.entries[0] = reinterpret_cast<RoutineEntry>(&Term);
+  v.entries[21] = reinterpret_cast<RoutineEntry>(&StubbornExplorer);
   v.entries[55] = reinterpret_cast<RoutineEntry>(&Stubborn);
   return v;
 }

@@ -1,0 +1,44 @@
+// What the benchmarks that race the module against a user's tools share: the tool's whole
+// process timed, and the rounds of both sides reported as ratios.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/programs.h"
+
+namespace zolbench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The tool's whole process, start-up included; 0 when it failed.
+inline double Process(const std::vector<std::string>& argv) {
+  const auto t0 = Clock::now();
+  if (zoltest::RunPrograms({argv}, zoltest::Output::Discard).status != 0) return 0;
+  return Seconds(t0);
+}
+
+// "<job>_ratio": the module's time over the tool's in the best round of each (on a machine
+// others share, the rounds nothing else slowed down); "<job>_ratio_mean" over the means;
+// "<job>_s" and "<tool>_s" the best rounds.
+inline void ReportRounds(benchmark::State& state, const std::string& job, const std::vector<double>& module,
+                         const std::string& tool, const std::vector<double>& reference) {
+  auto best = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
+  auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
+  };
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  state.counters[job + "_ratio"] = ratio(best(module), best(reference));
+  state.counters[job + "_ratio_mean"] = ratio(mean(module), mean(reference));
+  state.counters[job + "_s"] = best(module);
+  state.counters[tool + "_s"] = best(reference);
+}
+
+}  // namespace zolbench

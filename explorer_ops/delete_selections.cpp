@@ -1,0 +1,290 @@
+// DELETE of what the Explorer's list shows selected (routine 96): by what the list shows,
+// libraries (definition removed, libref de-assigned), members, catalog entries, file
+// shortcuts (de-assigned), favourite folders (their keys removed) or host files (routine
+// 39).  One question covers the whole selection; with a row under the cursor only that
+// row goes.  A row whose name does not fit its field is refused, never cut: cut, it
+// would name another item.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "explorer_ops/favorite_keys.h"
+#include "explorer_ops/object_ops.h"
+#include "explorer_ops/selection_walk.h"
+#include "host/favorites.h"
+#include "module/host_resources.h"
+#include "module/message_boxes.h"
+#include "module/routine_vector.h"
+#include "module/text.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kQuestionCapacity = 300;
+constexpr int32_t kLongQuestionCapacity = 1024;
+constexpr int32_t kLineCapacity = 200;
+constexpr int32_t kKeyNameCapacity = 200;
+constexpr int32_t kStatusLine = 8;  // the window's update flag for its message line
+
+int32_t NothingSelected(HostFrame* window) {
+  return MessageBoxCatalog(window, msg::DeleteNothingSelected.set, msg::DeleteNothingSelected.number, 1,
+                           msg::DeleteCatalogTitle.number, BoxIconStop);
+}
+
+bool Confirmed(int32_t answer) { return answer == AnswerOk || answer == AnswerYes; }
+
+// A one-line OK/Cancel question of a catalog text and its inserts.
+template <class... I>
+int32_t Ask(HostFrame* window, int32_t capacity, msg::MessageId title, msg::MessageId text, I... inserts) {
+  std::string question(static_cast<size_t>(capacity), '\0'), heading(kLineCapacity, '\0');
+  question.resize(static_cast<size_t>(MessageText(question.data(), capacity - 1, text, inserts...)));
+  heading.resize(static_cast<size_t>(MessageText(heading.data(), kLineCapacity - 1, title)));
+  return MessageBoxText(window, question.c_str(), BoxIconQuestion | BoxOkCancel, heading.c_str());
+}
+
+// A name of at most `width` bytes as a blank-padded field; nothing when it does not fit.
+std::optional<std::string> PaddedField(const CellText& cell, int32_t width) {
+  const auto n = static_cast<int64_t>(TrimmedLength(cell.text, cell.length));
+  if (n > width) return std::nullopt;
+  std::string field(static_cast<size_t>(width), ' ');
+  std::memcpy(field.data(), cell.text, static_cast<size_t>(n));
+  return field;
+}
+
+std::optional<CountedName> NameOf(const CellText& cell) {
+  if (cell.length < 1 || cell.length > NameLength) return std::nullopt;
+  CountedName name{};
+  name.length = static_cast<int16_t>(cell.length);
+  CopyBlankPadded(cell.text, cell.length, name.text, NameLength);
+  return name;
+}
+
+// The node's name as the list shows it: a library's libref, or a catalog's name.
+std::string NodeName(const NodeData* node) {
+  if (node && node->entry) return std::string(node->entry->name, strnlen(node->entry->name, sizeof node->entry->name));
+  if (node && node->object) return std::string(node->object->libref, LibrefLength);
+  return {};
+}
+std::string Padded8(const std::string& text) { return (text + std::string(LibrefLength, ' ')).substr(0, LibrefLength); }
+
+// The progress text on the Explorer's message line; an empty one clears it.
+void ShowProgress(ControlHandle* control, HostFrame* window, const char* text, int32_t length) {
+  ControlAttribute a = AttrStr(attr::NodeListText3, text, length);
+  ControlSetAttributes(control, &a, 1);
+  window->state |= ExplorerFlagStatus;
+  HostWindowUpdate(window);
+}
+
+// A row refused because a name does not fit: shown, the walk goes on.
+void RefuseRow(HostFrame* window) { MessageBoxStatus(window, StatusPathInvalid); }
+
+Status DeleteCatalogEntryThroughVector(HostFrame* window, const char* libref, const CountedName* catalog,
+                                       const CountedName* entry, const char* type, int32_t* state) {
+  return ThroughVector<routine::DeleteCatalogEntry>::Call(window, libref, catalog, entry, type, state);
+}
+
+void DeleteLibrariesMembersEntries(ControlHandle* control, const ExplorerParts& p, const NodeData* node,
+                                   WalkRows& rows) {
+  HostFrame* window = p.window;
+  const uint32_t kind = node ? node->kind : 0;
+  if (rows.count() == 0) {
+    rows.GiveBack();
+    NothingSelected(window);
+    return;
+  }
+  const std::string nodeName = NodeName(node);
+  const std::string library = Padded8(nodeName);
+  CountedName catalog{};
+  if (node && node->object) {
+    catalog.length = std::clamp<int16_t>(node->object->catalogLength, 0, NameLength);
+    CopyBlankPadded(node->object->catalog, catalog.length, catalog.text, NameLength);
+  }
+  const char* viewLibref = node && node->object ? node->object->libref : "        ";
+  const char* nodeLibref = node && node->entry && node->entry->libref ? node->entry->libref : viewLibref;
+
+  BusyWalk busy;
+  int32_t answer = 0;
+  if (rows.selected() >= 2 && !rows.focused()) {
+    answer = MessageBoxCatalog(window, msg::DeleteSeveralQuestion.set, msg::DeleteSeveralQuestion.number, 1,
+                               msg::DeleteCatalogTitle.number, BoxIconQuestion | BoxOkCancel);
+  } else {
+    const CellText name = rows.Cell(0, 0), type = rows.Cell(0, 2);
+    if (kind == NodeKindLibraries) {
+      char shown[LibrefLength];
+      CopyBlankPadded(name.text, std::min<int64_t>(name.length, LibrefLength), shown, LibrefLength);
+      HostLowerCaseTail(shown + 1, LibrefLength - 1);
+      answer = Ask(window, kQuestionCapacity, msg::DeleteCatalogTitle, msg::DeleteLibraryQuestion,
+                   ins::Field(shown, LibrefLength));
+    } else if (kind == NodeKindLibrary) {
+      answer = Ask(window, kQuestionCapacity, msg::DeleteCatalogTitle, msg::DeleteMemberQuestion,
+                   ins::Field(library.data(), LibrefLength), ins::Text(name.text, name.length));
+    } else {
+      answer = Ask(window, kQuestionCapacity, msg::DeleteCatalogTitle, msg::DeleteEntryQuestion,
+                   ins::Field(nodeLibref, LibrefLength), ins::CStr(nodeName.c_str()), ins::Text(name.text, name.length),
+                   ins::Text(type.text, type.length));
+    }
+  }
+  if (!Confirmed(answer)) return;
+
+  int32_t state = rows.selected() == 1 ? TransferYesToAll : TransferAsk;
+  for (int64_t r = 0; r < rows.count() && state >= 0; ++r) {
+    busy.Row();
+    const CellText nameCell = rows.Cell(r, 0), typeCell = rows.Cell(r, 2);
+    char type[TypeLength];
+    CopyBlankPadded(typeCell.text, std::min<int64_t>(typeCell.length, TypeLength), type, TypeLength);
+    if (kind == NodeKindLibraries) {
+      // A name that is no libref names no definition and no library.
+      const std::optional<std::string> libref = PaddedField(nameCell, LibrefLength);
+      if (!libref || libref->find('\\') != std::string::npos) {
+        RefuseRow(window);
+        continue;
+      }
+      DeleteLibraryDefinition(libref->data(), static_cast<int32_t>(TrimmedLength(libref->data(), LibrefLength)));
+      if (Status s = HostLibraryDeassign(Session(), libref->data())) MessageBoxStatus(window, s);
+      continue;
+    }
+    const std::optional<CountedName> name = NameOf(nameCell);
+    if (!name) {
+      RefuseRow(window);
+      continue;
+    }
+    char line[kLineCapacity];
+    Status s = 0;
+    if (kind == NodeKindLibrary) {
+      const int32_t n = MessageText(line, kLineCapacity, msg::DeletingMember, ins::Field(library.data(), LibrefLength),
+                                    ins::Text(name->text, name->length));
+      ShowProgress(control, window, line, n);
+      s = DeleteMember(window, library.data(), &*name, type, &state);
+    } else {
+      const int32_t n = MessageText(line, kLineCapacity, msg::DeletingEntry, ins::Field(viewLibref, LibrefLength),
+                                    ins::Counted(&catalog), ins::Text(name->text, name->length),
+                                    ins::Text(typeCell.text, typeCell.length));
+      ShowProgress(control, window, line, n);
+      state = rows.selected() != 0 || TrimmedLength(typeCell.text, typeCell.length) != 0 ? TransferAsk
+                                                                                            : TransferYesToAll;
+      s = DeleteCatalogEntryThroughVector(window, nodeLibref, &catalog, &*name, type, &state);
+    }
+    if (s != 0) ShowProgress(control, window, "", 0);
+  }
+}
+
+void DeleteFilerefs(HostFrame* window, const WalkRows& rows) {
+  if (rows.count() == 0) {
+    NothingSelected(window);
+    return;
+  }
+  const CellText first = rows.Cell(0, 0);
+  char shown[FilerefNameLength];
+  CopyBlankPadded(first.text, std::min<int64_t>(first.length, FilerefNameLength), shown, FilerefNameLength);
+  const msg::MessageId text = rows.count() == 1 ? msg::DeleteFilerefQuestion : msg::DeleteSelectedItems;
+  if (Ask(window, kLongQuestionCapacity, msg::DeleteCatalogTitle, text, ins::Field(shown, FilerefNameLength)) !=
+      AnswerOk)
+    return;
+  for (int64_t r = 0; r < rows.count(); ++r) {
+    std::optional<std::string> name = PaddedField(rows.Cell(r, 0), FilerefNameLength);
+    if (!name) {
+      RefuseRow(window);
+      continue;
+    }
+    UpcaseInPlace(name->data(), FilerefNameLength);
+    HostFilerefPrepareDeassign(name->data(), static_cast<int32_t>(TrimmedLength(name->data(), FilerefNameLength)));
+    if (Status s = HostDeassignFileref(name->data(), Session())) MessageBoxStatus(window, s);
+  }
+}
+
+// The live favourite the row names: the first whose Name equals it exactly, else the
+// first equal to it ignoring case (a list may show names upper-cased).
+Status FindFavorite(RegistryKey folders, int32_t count, const std::string& shown, std::string* key,
+                    std::string* name) {
+  key->clear();
+  std::string folded;
+  for (int32_t i = 0; i < count; ++i) {
+    char keyName[kKeyNameCapacity];
+    int32_t keyLength = kKeyNameCapacity;
+    if (Status s = HostRegistryEnumKey(Session(), folders, i, keyName, &keyLength, RegistryReadFlags)) return s;
+    FavoriteValues v;
+    if (Status s = ReadFavorite(folders, keyName, keyLength, &v)) return s;
+    if (v.dead || !v.named) continue;
+    const std::string k(keyName, static_cast<size_t>(keyLength));
+    if (v.name == shown) {
+      *key = k;
+      *name = v.name;
+      return 0;
+    }
+    if (key->empty() && folded.empty() &&
+        EqualIgnoreCase(v.name.data(), static_cast<int32_t>(v.name.size()), shown.data(),
+                        static_cast<int32_t>(shown.size())))
+      folded = k, *name = v.name;
+  }
+  *key = folded;
+  return 0;
+}
+
+void DeleteFavorites(HostFrame* window, const WalkRows& rows) {
+  if (rows.count() == 0) {
+    NothingSelected(window);
+    return;
+  }
+  const CellText first = rows.Cell(0, 0);
+  const int32_t answer =
+      rows.count() == 1
+          ? Ask(window, kLongQuestionCapacity, msg::FavoriteDeleteTitle, msg::DeleteItemQuestion,
+                ins::Text(first.text, first.length))
+          : Ask(window, kLongQuestionCapacity, msg::FavoriteDeleteTitle, msg::DeleteSelectedItems);
+  if (answer != AnswerOk) return;
+  for (int64_t r = 0; r < rows.count(); ++r) {
+    OpenKey folders;
+    int32_t count = 0;
+    Status s = HostRegistryOpenKey(Session(), RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength,
+                                   folders.out());
+    if (s == 0 && !folders) s = StatusKeyNotFound;
+    if (s == 0)
+      s = HostRegistryQueryKeyInfo(Session(), folders.get(), &count, nullptr, nullptr, nullptr, nullptr,
+                                   RegistryReadFlags);
+    std::string key, name;
+    if (s == 0) s = FindFavorite(folders.get(), count, rows.Cell(r, 0).str(), &key, &name);
+    if (s != 0) {
+      MessageBoxStatus(window, s);
+      return;
+    }
+    if (key.empty()) continue;
+    if (Status removed = RemoveFavorite(folders.get(), key.data(), static_cast<int32_t>(key.size())))
+      MessageBoxStatus(window, removed);
+    else
+      PostFavoriteNotice(WindowTarget(window), FavoriteFlagRemoved, name.data(), static_cast<int64_t>(name.size()));
+  }
+}
+
+}  // namespace
+
+Status ExplorerDeleteSelections(ControlHandle* control, void* nodeData, ControlAttribute* focus) {
+  const ExplorerParts p = ReadExplorerParts(control);
+  if (!p.list || !p.window || !p.tree) return StatusFailed;
+  switch (p.contentKind) {
+    case ContentKindHostFiles: {
+      int32_t state = TransferAsk;
+      return HostFileDelete(control, nodeData, nullptr, &state);
+    }
+    case ContentKindRefused: {
+      char text[kLineCapacity], title[kLineCapacity];
+      text[MessageText(text, kLineCapacity - 1, msg::DeleteRefused)] = '\0';
+      title[MessageText(title, kLineCapacity - 1, msg::ExplorerBoxTitle)] = '\0';
+      MessageBoxText(p.window, text, BoxIconStop, title);
+      return StatusFailed;
+    }
+    default: break;
+  }
+  WalkRows rows(p.list, p.contentKind == ContentKindFilerefs || p.contentKind == ContentKindFavorites ? nullptr : focus);
+  if (rows.count() == 0 && !rows.focused()) {
+    rows.GiveBack();
+    return NothingSelected(p.window);
+  }
+  if (p.contentKind == ContentKindFilerefs) DeleteFilerefs(p.window, rows);
+  else if (p.contentKind == ContentKindFavorites) DeleteFavorites(p.window, rows);
+  else DeleteLibrariesMembersEntries(control, p, static_cast<const NodeData*>(nodeData), rows);
+  return 0;
+}
+
+}  // namespace zolzu2

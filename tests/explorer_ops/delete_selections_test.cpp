@@ -1,0 +1,249 @@
+// DELETE of the Explorer's selection by what its list shows: one question for the whole
+// selection, or for the row under the cursor alone; members, entries, libraries, file
+// shortcuts and favourite folders each removed their own way, and nothing else.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "simhost/files/files.h"
+#include "simhost/library/libraries.h"
+#include "simhost/siblings/siblings.h"
+#include "tests/explorer_ops/explorer_scene.h"
+#include "tests/support/override.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zoltest::CallRoutine;
+using zoltest::FavoriteNotice;
+
+std::vector<std::string>* g_entryDeletes = nullptr;
+Status RecordEntryDelete(HostFrame*, const char* libref, const CountedName* c, const CountedName* e, const char* type,
+                         int32_t* state) {
+  g_entryDeletes->push_back(std::string(libref, 8) + "." + std::string(c->text, c->length) + "." +
+                            std::string(e->text, e->length) + "." + std::string(type, 8) + " state " +
+                            std::to_string(state ? *state : -9));
+  return 0;
+}
+
+class DeleteSelectionsTest : public zoltest::ExplorerSceneTest {
+ protected:
+  void SetUp() override {
+    ExplorerSceneTest::SetUp();
+    sim::InstallSiblings(host());
+    g_entryDeletes = &entryDeletes_;
+    overrides_.SetRoutine<routine::DeleteCatalogEntry>(&RecordEntryDelete);
+    Kind(-1);
+  }
+  sim::Libraries& libs() { return host().area<sim::Libraries>(); }
+  // A library MYLIB on a folder with DATA members of these names.
+  void Library(const std::vector<std::string>& members) {
+    const std::string folder = dir_.Folder("work");
+    sim::Library* lib = libs().Attach("MYLIB", folder);
+    ASSERT_TRUE(lib);
+    for (const auto& name : members) {
+      const std::string file = sim::MemberFileName(name, "DATA", false);
+      std::ofstream(lib->folder / file) << "x";
+      sim::Member m;
+      m.name = name;
+      m.type = "DATA";
+      m.file = lib->folder / file;
+      m.size = 1;
+      libs().PutMember(*lib, std::move(m));
+    }
+    std::memset(&entry_, 0, sizeof entry_);
+    std::memcpy(entry_.name, "MYLIB   ", 9);
+    std::memset(&object_, 0, sizeof object_);
+    std::memcpy(object_.libref, "MYLIB   ", 8);
+    node_.kind = NodeKindLibrary;
+    node_.entry = &entry_;
+    node_.object = &object_;
+  }
+  bool HasMember(const std::string& name) {
+    sim::Library* lib = libs().Find("MYLIB");
+    return lib && libs().FindMember(*lib, "DATA", name) != nullptr;
+  }
+  void MemberRows(const std::vector<std::string>& names, std::vector<int32_t> selected) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& n : names) rows.push_back({n, "1", "DATA", "", ""});
+    Rows(rows);
+    Select(std::move(selected));
+  }
+  size_t BoxesWith(const std::string& fragment) {
+    size_t n = 0;
+    for (const auto& b : Boxes()) n += b.find(fragment) != std::string::npos;
+    return n;
+  }
+
+  NodeData node_{};
+  NodeEntry entry_{};
+  NodeObject object_{};
+  std::vector<std::string> entryDeletes_;
+  zoltest::Overrides overrides_;
+};
+
+// Three members: one question for all, deleted in list order; a failure of the second
+// asks whether to go on, and No keeps the third.
+TEST_F(DeleteSelectionsTest, SeveralMembersOneQuestionAndTheRunStops) {
+  Library({"A", "B", "C"});
+  MemberRows({"A", "B", "C"}, {1, 2, 3});
+  host().FailServiceAt(host::ServiceIndex::HostTableMemberOperation, 2, false, StatusMemberNotFound);
+  Steps("answer ok\nanswer no");
+  EXPECT_EQ(Delete(&node_), 0);
+  EXPECT_FALSE(HasMember("A"));
+  EXPECT_TRUE(HasMember("B"));
+  EXPECT_TRUE(HasMember("C"));
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("Do you want to delete the selected items?"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find("Do you want to go on with the others?"), std::string::npos) << boxes[1];
+  // A failed deletion clears the message line.
+  EXPECT_EQ(line_, "");
+}
+
+// One member: asked by library and name; its deletion leaves the progress text; a
+// failure is only shown.  The D key's row goes alone, whatever is selected.
+TEST_F(DeleteSelectionsTest, OneMemberOrTheFocusRow) {
+  Library({"A", "B", "C"});
+  MemberRows({"A", "B", "C"}, {1});
+  Steps("answer ok");
+  EXPECT_EQ(Delete(&node_), 0);
+  EXPECT_FALSE(HasMember("A"));
+  EXPECT_EQ(BoxesWith("Do you want to delete MYLIB.A?"), 1u);
+  EXPECT_EQ(line_, "Deleting MYLIB.A ...");
+
+  Select({2, 3});
+  ControlAttribute focus = Focus({"C", "1", "DATA", ""});
+  Steps("answer ok");
+  EXPECT_EQ(Delete(&node_, &focus), 0);
+  EXPECT_TRUE(HasMember("B"));
+  EXPECT_FALSE(HasMember("C"));
+  EXPECT_EQ(BoxesWith("Do you want to delete MYLIB.C?"), 1u);
+
+  ClearRows();
+  MemberRows({"B"}, {1});
+  host().FailServiceAt(host::ServiceIndex::HostTableMemberOperation, 1, false, StatusMemberNotFound);
+  Steps("answer ok\nanswer ok");
+  EXPECT_EQ(Delete(&node_), 0);
+  EXPECT_TRUE(HasMember("B"));
+  EXPECT_EQ(BoxesWith("The member does not exist."), 1u);
+}
+
+// Cancel deletes nothing and answers 0; nothing selected shows the stop box and answers
+// its button; a name longer than a member name is refused, not cut.
+TEST_F(DeleteSelectionsTest, CancelNothingSelectedAndNamesThatDoNotFit) {
+  Library({"A"});
+  MemberRows({"A", std::string(33, 'A')}, {});
+  Steps("answer ok");
+  EXPECT_EQ(Delete(&node_), AnswerOk);
+  EXPECT_EQ(BoxesWith("Select the items to delete first."), 1u);
+  Select({1});
+  Steps("answer cancel");
+  EXPECT_EQ(Delete(&node_), 0);
+  EXPECT_TRUE(HasMember("A"));
+  Select({2});
+  Steps("answer ok\nanswer ok");
+  EXPECT_EQ(Delete(&node_), 0);
+  EXPECT_TRUE(HasMember("A"));
+  EXPECT_EQ(BoxesWith("The path or name is not valid."), 1u);
+}
+
+// Entries go to the catalog-entry delete with the view's catalog; one selected entry is
+// handed a state of 1.  A cell of length -1 is read to its NUL.
+TEST_F(DeleteSelectionsTest, EntriesGoToTheEntryDelete) {
+  Library({});
+  node_.kind = NodeKindCatalog;
+  std::memcpy(entry_.name, "SASHELP", 8);
+  entry_.libref = "MYLIB   ";
+  object_.catalogLength = 5;
+  std::memcpy(object_.catalog, "MYCAT", 5);
+  Rows({{"ONE", "", "FORMAT", ""}});
+  Select({1});
+  Steps("answer ok");
+  EXPECT_EQ(Delete(&node_), 0);
+  ControlAttribute focus = Focus({"TWO", "", "GRSEG", ""});
+  static_cast<TextItem*>(focus.pointer)[0].length = static_cast<uint32_t>(-1);
+  Steps("answer ok");
+  EXPECT_EQ(Delete(&node_, &focus), 0);
+  EXPECT_EQ(entryDeletes_, (std::vector<std::string>{"MYLIB   .MYCAT.ONE.FORMAT   state 1",
+                                                     "MYLIB   .MYCAT.TWO.GRSEG    state 1"}));
+  EXPECT_EQ(line_, "Deleting MYLIB.MYCAT.TWO.GRSEG ...");
+}
+
+// A library shown as Mylib: asked as Mylib, its stored definition of MYLIB removed and its
+// libref de-assigned; a name that is no libref touches nothing.
+TEST_F(DeleteSelectionsTest, LibrariesLoseTheirDefinitionAndLibref) {
+  Library({});
+  ASSERT_EQ(CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "", 0, 0), 0);
+  node_.kind = NodeKindLibraries;
+  node_.entry = nullptr;
+  Rows({{"Mylib", "", "LIBRARY", ""}, {"TOOLONGNAME", "", "LIBRARY", ""}, {"A\\B", "", "LIBRARY", ""}});
+  Select({1});
+  Steps("answer ok");
+  EXPECT_EQ(Delete(&node_), 0);
+  EXPECT_EQ(BoxesWith("delete the library Mylib?"), 1u);
+  EXPECT_EQ(CallRoutine<routine::LibraryDefinitionExists>("MYLIB", 5), 0);
+  EXPECT_EQ(libs().Find("MYLIB"), nullptr);
+  Select({2, 3});
+  Steps("answer ok\nanswer ok\nanswer ok");
+  EXPECT_EQ(Delete(&node_), 0);
+  EXPECT_EQ(BoxesWith("The path or name is not valid."), 2u);
+}
+
+// File shortcuts: de-assigned by their upper-cased names, each readied first; a name
+// over eight characters is refused.
+TEST_F(DeleteSelectionsTest, FilerefsAreDeassignedUpperCased) {
+  Kind(ContentKindFilerefs);
+  sim::Files& files = host().area<sim::Files>();
+  char one[] = "MYREF   ", two[] = "OTHER   ";
+  files.Assign(one, dir_.Path());
+  files.Assign(two, dir_.Path());
+  Rows({{"myref", "", "", ""}, {"other", "", "", ""}, {"longername", "", "", ""}});
+  Select({1, 2, 3});
+  Steps("answer ok\nanswer ok");
+  EXPECT_EQ(Delete(nullptr), 0);
+  EXPECT_EQ(files.LiveFilerefs(), 0u);
+  EXPECT_TRUE(host().TranscriptHas("files", "prepare deassign MYREF"));
+  EXPECT_EQ(BoxesWith("The path or name is not valid."), 1u);
+}
+
+// Favourite folders: the live key of exactly the row's Name goes (else the first equal
+// ignoring case); a key marked Deleted is passed over; a key the user may not delete is
+// marked Deleted = 1 instead, and is gone all the same.
+TEST_F(DeleteSelectionsTest, FavoritesRemovedByTheirName) {
+  Kind(ContentKindFavorites);
+  Favorite("EXPLORER0", "data", "/p0");
+  Favorite("EXPLORER1", "Data", "/p1");
+  Favorite("EXPLORER2", "Dead", "/p2");
+  zoltest::SetRegistryNumber(std::string(FavoriteFoldersKey) + "\\EXPLORER2", FavoriteValueDeleted, 1);
+  Favorite("EXPLORER3", "Dead", "/p3");
+  Favorite("EXPLORER4", "System", "/p4", sim::RegistryView::System);
+  Rows({{"Data", "/p1"}, {"DEAD", "/p3"}, {"System", "/p4"}});
+  Select({1, 2, 3});
+  Steps("answer ok");
+  EXPECT_EQ(Delete(nullptr), 0);
+  EXPECT_EQ(Favorites(), (std::map<std::string, std::string>{{"EXPLORER0", "data|/p0|0"},
+                                                             {"EXPLORER2", "Dead|/p2|1"},
+                                                             {"EXPLORER4", "System|/p4|1"}}));
+  EXPECT_EQ(FavoriteNotices(), (std::vector<FavoriteNotice>{{FavoriteFlagRemoved, "Data"},
+                                                            {FavoriteFlagRemoved, "Dead"},
+                                                            {FavoriteFlagRemoved, "System"}}));
+}
+
+// What the list shows decides: kind 17 is refused, host files go to their own delete;
+// a missing part of the Explorer fails without a word.
+TEST_F(DeleteSelectionsTest, KindsAndMissingParts) {
+  Kind(ContentKindRefused);
+  Steps("answer ok");
+  EXPECT_EQ(Delete(nullptr), StatusFailed);
+  EXPECT_EQ(BoxesWith("These items cannot be deleted here."), 1u);
+  Kind(ContentKindHostFiles);
+  EXPECT_EQ(Delete(nullptr), 0);
+  Missing(attr::NodeListTree);
+  EXPECT_EQ(Delete(nullptr), StatusFailed);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The Explorer control as the delete and rename of its selection see it: its window, a
+// real list whose rows and selection the test sets, a tree, the kind of what the list
+// shows, and the message line it is told; favourite notices are collected beside the
+// path notices.
+#pragma once
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/favorites.h"
+#include "host/key_events.h"
+#include "tests/explorer_ops/host_files_fixture.h"
+#include "tests/support/registry_values.h"
+
+namespace zoltest {
+
+struct FavoriteNotice {
+  uint32_t action;
+  std::string data;
+  bool operator==(const FavoriteNotice&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const FavoriteNotice& n) {
+  return out << "{" << n.action << ", " << n.data << "}";
+}
+
+class ExplorerSceneTest : public HostFilesTest {
+ protected:
+  void SetUp() override {
+    HostFilesTest::SetUp();
+    HostCreateControl(&list_, window(), window(), ClassList, nullptr, 0, nullptr);
+    ASSERT_TRUE(list_);
+    handle_.instance = this;
+    handle_.methods = &methods_;
+    methods_.slot[SlotGetAttributes] = host().MakeHostCallback(&Get, this);
+    methods_.slot[SlotSetAttributes] = host().MakeHostCallback(&Set, this);
+    values_ = {{attr::NodeListWindow, reinterpret_cast<intptr_t>(frame())},
+               {attr::NodeListView, reinterpret_cast<intptr_t>(list_)},
+               {attr::NodeListTree, reinterpret_cast<intptr_t>(list_)},
+               {attr::NodeListCurrentKind, -1}};
+    // The seed's favourites are not the test's.
+    for (sim::RegistryView layer : {sim::RegistryView::System, sim::RegistryView::User})
+      Writing(layer, [&](sim::Registry& r) { r.RemoveAt({layer, {"CORE", "EXPLORER", "FOLDERS"}}, true); });
+    ASSERT_EQ(HostEventSubscribe(&owner_, zolzu2::Session(), &favorites_, nullptr), 0);
+    InterestRecord wants{{FavoriteEventMask, 0, 0}};
+    InterestRecord* interests[] = {&wants};
+    HostEventInterests(favorites_, interests, 1);
+  }
+  void TearDown() override {
+    HostEventUnsubscribe(favorites_);
+    ControlDestroy(list_);
+    host().FreeCallbacksOf(this);
+    EXPECT_EQ(host().area<sim::Frames>().BusyCount(8), 0);
+    HostFilesTest::TearDown();
+  }
+
+  void Kind(int64_t kind) { values_[attr::NodeListCurrentKind] = kind; }
+  void Missing(int16_t code) { values_.erase(code); }
+  ControlHandle* control() { return &handle_; }
+
+  // Rows of cells in column order (name, second, type, path or description, more).
+  void Rows(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<TextItem*> list;
+    for (const auto& r : rows) {
+      auto& cells = cells_.emplace_back();
+      for (const auto& c : r) {
+        const std::string& kept = texts_.emplace_back(c);
+        cells.push_back(TextItem{static_cast<uint32_t>(kept.size()), 0, kept.c_str()});
+      }
+      list.push_back(cells.data());
+    }
+    ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr),
+                              AttrRowList(0, static_cast<int64_t>(list.size()),
+                                          rows.empty() ? 0 : static_cast<uint32_t>(rows[0].size()), list.data())};
+    ControlMethods(list_, ListAddRows, add, 3);
+  }
+  void ClearRows() { ControlMethods(list_, ListClearRows, nullptr, 0); }
+  // Rows by their numbers from 1.
+  void Select(std::vector<int32_t> numbers) {
+    selected_ = std::move(numbers);
+    ControlAttribute a = AttrArray(attr::Selection, AttrIntArray, static_cast<int64_t>(selected_.size()),
+                                   selected_.data());
+    ControlSetAttributes(list_, &a, 1);
+  }
+  // A row under the cursor, as the key handlers hand it: its cells in the pointer field.
+  ControlAttribute Focus(const std::vector<std::string>& row) {
+    auto& cells = cells_.emplace_back();
+    for (const auto& c : row) {
+      const std::string& kept = texts_.emplace_back(c);
+      cells.push_back(TextItem{static_cast<uint32_t>(kept.size()), 0, kept.c_str()});
+    }
+    ControlAttribute a = AttrQuery(0, AttrTextList);
+    a.value = static_cast<int64_t>(cells.size());
+    a.pointer = cells.data();
+    return a;
+  }
+
+  Status Delete(void* node, ControlAttribute* focus = nullptr) {
+    return CallRoutine<routine::ExplorerDeleteSelections>(control(), node, focus);
+  }
+
+  std::vector<FavoriteNotice> FavoriteNotices() {
+    std::vector<FavoriteNotice> out;
+    BusEvent event{};
+    const InterestRecord* header = nullptr;
+    int64_t data = 0, length = 0;
+    while (HostEventNext(favorites_, &event, &header, &data, &length) == 0)
+      out.push_back({header->word[2], std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length))});
+    return out;
+  }
+
+  // A favourite under CORE\EXPLORER\FOLDERS.
+  void Favorite(const std::string& key, const std::string& name, const std::string& path,
+                sim::RegistryView layer = sim::RegistryView::Merged) {
+    const std::string at = std::string(FavoriteFoldersKey) + "\\" + key;
+    Writing(layer, [&](sim::Registry&) {
+      SetRegistryText(at, FavoriteValuePath, path, layer);
+      SetRegistryText(at, FavoriteValueName, name, layer);
+    });
+  }
+  // Each favourite key as the merged view shows it: key -> "Name|Path|Deleted".
+  std::map<std::string, std::string> Favorites() {
+    sim::RegistryTree tree;
+    sim::RegistryKeyPath at{sim::RegistryView::Merged, {"CORE", "EXPLORER", "FOLDERS"}};
+    std::map<std::string, std::string> out;
+    if (host().area<sim::Registry>().Snapshot(at, true, &tree) != 0) return out;
+    for (const auto& k : tree.subkeys) {
+      std::string name, path, deleted = "0";
+      for (const auto& v : k.values) {
+        if (v.name == FavoriteValueName) name = v.data;
+        if (v.name == FavoriteValuePath) path = v.data;
+        if (v.name == FavoriteValueDeleted) {
+          int32_t d = 0;
+          std::memcpy(&d, v.data.data(), std::min(v.data.size(), sizeof d));
+          deleted = std::to_string(d);
+        }
+      }
+      out[k.name] = name + "|" + path + "|" + deleted;
+    }
+    return out;
+  }
+
+  std::string line_;  // the message line as last told
+
+  // A change of the fixture's to a layer the session may not change.
+  template <class F>
+  void Writing(sim::RegistryView layer, F change) {
+    sim::Registry& r = host().area<sim::Registry>();
+    const bool was = r.Writable(layer);
+    r.SetWritable(layer, true);
+    change(r);
+    r.SetWritable(layer, was);
+  }
+
+ private:
+  static Status Get(void* instance, ControlAttribute* list, int32_t count) {
+    auto* self = static_cast<ExplorerSceneTest*>(instance);
+    for (int32_t i = 0; i < count; ++i) {
+      auto it = self->values_.find(list[i].code);
+      if (it == self->values_.end()) list[i].status = static_cast<uint32_t>(StatusFailed);
+      else list[i].value = it->second;
+    }
+    return 0;
+  }
+  static Status Set(void* instance, ControlAttribute* list, int32_t count) {
+    auto* self = static_cast<ExplorerSceneTest*>(instance);
+    for (int32_t i = 0; i < count; ++i)
+      if (list[i].code == attr::NodeListText3)
+        self->line_.assign(static_cast<const char*>(list[i].pointer), static_cast<size_t>(list[i].value));
+    return 0;
+  }
+
+  ControlHandle* list_ = nullptr;
+  ControlHandle handle_{};
+  ControlMethodTable methods_{};
+  std::map<int16_t, int64_t> values_;
+  std::deque<std::vector<TextItem>> cells_;
+  std::deque<std::string> texts_;
+  std::vector<int32_t> selected_;
+  HostOwner owner_{};
+  HostListener* favorites_ = nullptr;
+};
+
+}  // namespace zoltest

@@ -1,0 +1,190 @@
+// DELETE in a host folder's list, and the D key on a folder node: one question for the
+// selection, a second one for a folder that still holds entries, every removed path
+// announced once and the favourites of exactly that path dropped.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/explorer_ops/explorer_scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zoltest::CallRoutine;
+using zoltest::FavoriteNotice;
+using zoltest::Notice;
+
+class HostFileDeleteTest : public zoltest::ExplorerSceneTest {
+ protected:
+  void SetUp() override {
+    ExplorerSceneTest::SetUp();
+    Kind(ContentKindHostFiles);
+  }
+  // Rows for paths below the temporary folder, selected all.
+  void SelectPaths(const std::vector<std::string>& paths) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int32_t> numbers;
+    for (const auto& p : paths) {
+      rows.push_back({fs::path(p).filename().string(), "1", "", p, ""});
+      numbers.push_back(static_cast<int32_t>(numbers.size() + 1));
+    }
+    Rows(rows);
+    Select(numbers);
+  }
+  static std::vector<Notice> Removed(const std::vector<std::string>& paths) {
+    std::vector<Notice> out;
+    for (const auto& p : paths) out.push_back({PathRemoved, p});
+    return out;
+  }
+  size_t FolderQuestions() {
+    size_t n = 0;
+    for (const auto& b : Boxes()) n += b.find("The folder is not empty.") != std::string::npos;
+    return n;
+  }
+};
+
+// One file: asked by its name, removed, announced once; the favourite of exactly that
+// path goes, that of a path below or in other case stays.
+TEST_F(HostFileDeleteTest, OneFileGoesWithItsExactFavorite) {
+  const std::string file = dir_.File("report.txt");
+  Favorite("EXPLORER0", "Report", file);
+  Favorite("EXPLORER1", "Below", file + "/sub");
+  Favorite("EXPLORER2", "Other case", dir_ / "REPORT.TXT");
+  SelectPaths({file});
+  Steps("answer ok");
+  EXPECT_EQ(Delete(nullptr), 0);
+  EXPECT_FALSE(fs::exists(file));
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Do you want to delete report.txt?"), std::string::npos) << boxes[0];
+  EXPECT_EQ(Notices(), Removed({file}));
+  EXPECT_EQ(FavoriteNotices(), (std::vector<FavoriteNotice>{{FavoriteFlagRemoved, "Report"}}));
+  EXPECT_EQ(Favorites().count("EXPLORER0"), 0u);
+  EXPECT_EQ(Favorites().size(), 2u);
+}
+
+// The folder question comes for a folder with entries only; No keeps that folder and the
+// walk goes on; Yes to all answers every later folder; Cancel leaves every later one.
+TEST_F(HostFileDeleteTest, FolderQuestionsAndTheirAnswersHoldForTheCall) {
+  struct Case {
+    const char* what;
+    const char* steps;
+    bool firstGone, secondGone;
+    size_t questions;
+  };
+  const Case cases[] = {
+      {"no, then yes", "answer ok\nanswer no\nanswer yes", false, true, 2},
+      {"yes to all", "answer ok\nanswer yes-to-all", true, true, 1},
+      {"cancel", "answer ok\nanswer cancel", false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string a = dir_.Folder("a"), b = dir_.Folder("b"), empty = dir_.Folder("empty");
+    dir_.File("a/inner");
+    dir_.File("b/inner");
+    const std::string file = dir_.File("last.txt");
+    SelectPaths({a, empty, b, file});
+    Steps(c.steps);
+    EXPECT_EQ(Delete(nullptr), 0);
+    EXPECT_EQ(fs::exists(a), !c.firstGone);
+    EXPECT_EQ(fs::exists(b), !c.secondGone);
+    EXPECT_FALSE(fs::exists(empty));
+    EXPECT_FALSE(fs::exists(file));
+    const std::vector<std::string> boxes = Boxes();
+    size_t questions = 0;
+    for (const auto& box : boxes) questions += box.find("The folder is not empty.") != std::string::npos;
+    EXPECT_EQ(questions, c.questions);
+    // Each removed path once, the tree's folder by the tree's delete alone.
+    std::vector<std::string> removed;
+    if (c.firstGone) removed = {a + "/inner", a};
+    removed.push_back(empty);
+    if (c.secondGone) removed.insert(removed.end(), {b + "/inner", b});
+    removed.push_back(file);
+    EXPECT_EQ(Notices(), Removed(removed));
+    fs::remove_all(a);
+    fs::remove_all(b);
+    // The selection is made anew for the next case.
+    ClearRows();
+  }
+}
+
+// A link to a folder is unlinked as the path it is: no folder question, its target stays.
+TEST_F(HostFileDeleteTest, ALinkToAFolderIsUnlinkedOnly) {
+  const std::string target = dir_.Folder("target");
+  dir_.File("target/kept", "k");
+  const std::string link = dir_.Link("link", target);
+  SelectPaths({link});
+  Steps("answer ok");
+  EXPECT_EQ(Delete(nullptr), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{{"kept", "file:k"}}));
+  EXPECT_EQ(FolderQuestions(), 0u);
+  EXPECT_EQ(Notices(), Removed({link}));
+}
+
+// Declining, or a row whose path does not fit its field, removes nothing.
+TEST_F(HostFileDeleteTest, DeclinedOrUnfitRemovesNothing) {
+  const std::string file = dir_.File("f");
+  std::string deep = "d";
+  while ((dir_ / deep).size() < 300) deep += "/d";
+  dir_.Folder(deep);
+  const std::string longPath = dir_.File(deep + "/x");
+  for (const bool unfit : {false, true}) {
+    SCOPED_TRACE(unfit ? "a 300-byte path" : "cancel");
+    SelectPaths(unfit ? std::vector<std::string>{file, longPath} : std::vector<std::string>{file});
+    Steps(unfit ? "answer ok" : "answer cancel");
+    EXPECT_EQ(Delete(nullptr), 0);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(longPath));
+    EXPECT_TRUE(Notices().empty());
+    if (unfit) {
+      EXPECT_TRUE(host().TranscriptHas("box", "The path is too long."));
+    }
+    ClearRows();
+  }
+}
+
+// A path the caller names is deleted whatever is selected, asked by its last component;
+// the folder question then reads the one-path form.
+TEST_F(HostFileDeleteTest, AGivenPathIsDeletedAlone) {
+  const std::string folder = dir_.Folder("given");
+  dir_.File("given/inner");
+  const std::string other = dir_.File("other");
+  SelectPaths({other});
+  FileInfoRecord info{};
+  info.path = folder.c_str();
+  info.pathLength = static_cast<int32_t>(folder.size());
+  int32_t state = 1;
+  Steps("answer ok\nanswer yes");
+  EXPECT_EQ(CallRoutine<routine::HostFileDelete>(control(), nullptr, &info, &state), 0);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(other));
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("Do you want to delete given?"), std::string::npos) << boxes[0];
+  EXPECT_EQ(Notices(), Removed({folder + "/inner", folder}));
+}
+
+// A file the host cannot remove is reported with its path; the next row still goes.
+TEST_F(HostFileDeleteTest, AFailureIsShownAndTheWalkGoesOn) {
+  const std::string stuck = dir_.File("stuck"), next = dir_.File("next");
+  host().area<sim::Files>().FailPath(stuck, sim::FileOp::Remove, EACCES);
+  SelectPaths({stuck, next});
+  Steps("answer ok\nanswer ok");
+  EXPECT_EQ(Delete(nullptr), 0);
+  EXPECT_TRUE(fs::exists(stuck));
+  EXPECT_FALSE(fs::exists(next));
+  EXPECT_EQ(Notices(), Removed({next}));
+}
+
+// Without a list or a window nothing is read or asked; with nothing selected and no path
+// nothing happens.
+TEST_F(HostFileDeleteTest, MissingPartsOrNothingSelected) {
+  EXPECT_EQ(CallRoutine<routine::HostFileDelete>(control(), nullptr, nullptr, nullptr), 0);
+  Missing(attr::NodeListWindow);
+  EXPECT_EQ(CallRoutine<routine::HostFileDelete>(control(), nullptr, nullptr, nullptr), StatusFailed);
+  EXPECT_EQ(Delete(nullptr), StatusFailed);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// RENAME of the Explorer's selection: a prompt per row in list order, a row renamed only
+// on a real change, failures reported here, and the profile catalog never renamed.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "simhost/library/libraries.h"
+#include "simhost/siblings/siblings.h"
+#include "tests/explorer_ops/explorer_scene.h"
+#include "tests/support/override.h"
+
+namespace {
+
+using zoltest::CallRoutine;
+
+std::vector<std::string>* g_entryRenames = nullptr;
+Status g_entryAnswer = 0;
+Status RecordEntryRename(HostFrame* window, const char* libref, const CountedName* catalog, const CountedName* oldName,
+                         const char* type, CountedName* newName, const DescriptionRecord* description) {
+  g_entryRenames->push_back(std::string(window ? "window " : "") + std::string(libref, 8) + "." +
+                            std::string(catalog->text, catalog->length) + "." +
+                            std::string(oldName->text, oldName->length) + "." + std::string(type, 8) + " -> " +
+                            std::string(newName->text, newName->length) + " [" +
+                            std::string(description->text, description->length) + "]");
+  return g_entryAnswer;
+}
+
+class RenameSelectionTest : public zoltest::ExplorerSceneTest {
+ protected:
+  void SetUp() override {
+    ExplorerSceneTest::SetUp();
+    sim::InstallSiblings(host());
+    g_entryRenames = &entryRenames_;
+    g_entryAnswer = 0;
+    overrides_.SetRoutine<routine::RenameCatalogEntry>(&RecordEntryRename);
+    const std::string folder = dir_.Folder("lib");
+    ASSERT_TRUE(libs().Attach("MYLIB", folder));
+    std::memcpy(entry_.name, "MYLIB   ", 9);
+    std::memcpy(object_.libref, "MYLIB   ", 8);
+    node_.kind = NodeKindLibrary;
+    node_.entry = &entry_;
+    node_.object = &object_;
+  }
+  sim::Libraries& libs() { return host().area<sim::Libraries>(); }
+  void Member(const std::string& name) {
+    sim::Library* lib = libs().Find("MYLIB");
+    const std::string file = sim::MemberFileName(name, "DATA", false);
+    std::ofstream(lib->folder / file) << "x";
+    sim::Member m;
+    m.name = name;
+    m.type = "DATA";
+    m.file = lib->folder / file;
+    m.size = 1;
+    libs().PutMember(*lib, std::move(m));
+  }
+  bool Has(const std::string& name) {
+    sim::Library* lib = libs().Find("MYLIB");
+    return libs().FindMember(*lib, "DATA", name) != nullptr;
+  }
+  void MemberRows(const std::vector<std::string>& names) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int32_t> numbers;
+    for (const auto& n : names) {
+      Member(n);
+      rows.push_back({n, "1", "DATA", "", ""});
+      numbers.push_back(static_cast<int32_t>(numbers.size() + 1));
+    }
+    Rows(rows);
+    Select(numbers);
+  }
+  Status Rename(ControlAttribute* focus = nullptr) {
+    return CallRoutine<routine::ExplorerRenameSelection>(control(), &node_, focus);
+  }
+  static std::string Typed(const std::string& name) { return "type \"" + name + "\" in entry#1\npress \"OK\"\n"; }
+  size_t BoxesWith(const std::string& fragment) {
+    size_t n = 0;
+    for (const auto& b : Boxes()) n += b.find(fragment) != std::string::npos;
+    return n;
+  }
+
+  NodeData node_{};
+  NodeEntry entry_{};
+  NodeObject object_{};
+  std::vector<std::string> entryRenames_;
+  zoltest::Overrides overrides_;
+};
+
+// Two members prompt in list order; Cancel at the first still asks for the second; a
+// name typed with leading blanks is used without them.
+TEST_F(RenameSelectionTest, EachMemberItsOwnPrompt) {
+  MemberRows({"A", "B"});
+  Steps("press \"Cancel\"\n" + Typed("  NEWB"));
+  EXPECT_EQ(Rename(), 0);
+  EXPECT_TRUE(Has("A"));
+  EXPECT_FALSE(Has("B"));
+  EXPECT_TRUE(Has("NEWB"));
+}
+
+// The own name in other letters, or nothing typed over it, renames nothing; an empty
+// name ends the walk before the next row.
+TEST_F(RenameSelectionTest, NoRealChangeOrAnEmptyName) {
+  MemberRows({"A", "B"});
+  Steps(Typed("a") + Typed("   ") + "answer ok");
+  EXPECT_EQ(Rename(), 0);
+  EXPECT_TRUE(Has("A"));
+  EXPECT_TRUE(Has("B"));
+  EXPECT_EQ(BoxesWith("The name may not be empty."), 1u);
+}
+
+// A failing row: alone, its status; among several, whether to go on (No stops).
+TEST_F(RenameSelectionTest, FailuresAreReportedHere) {
+  MemberRows({"A", "B"});
+  Member("TAKEN");
+  Steps(Typed("TAKEN") + "answer no");
+  EXPECT_EQ(Rename(), 0);
+  EXPECT_TRUE(Has("A"));
+  EXPECT_TRUE(Has("B"));
+  EXPECT_EQ(BoxesWith("Do you want to go on renaming the others?"), 1u);
+  ControlAttribute focus = Focus({"B", "1", "DATA", ""});
+  Steps(Typed("TAKEN") + "answer ok");
+  EXPECT_EQ(Rename(&focus), 0);
+  EXPECT_TRUE(Has("B"));
+  EXPECT_EQ(BoxesWith("A member of the new name exists already."), 1u);
+}
+
+// The profile catalog: under the node shown as "Zoluser " refused before its prompt,
+// under another spelling refused by the member rename after it.
+TEST_F(RenameSelectionTest, TheProfileCatalogIsNeverRenamed) {
+  std::memcpy(entry_.name, "Zoluser ", 9);
+  Rows({{"Profile", "", "CATALOG", ""}});
+  Select({1});
+  Steps("answer ok");
+  EXPECT_EQ(Rename(), 0);
+  EXPECT_EQ(BoxesWith("The catalog ZOLUSER.PROFILE cannot be renamed."), 1u);
+  std::memcpy(entry_.name, "ZOLUSER ", 9);
+  Steps(Typed("OTHER") + "answer ok");
+  EXPECT_EQ(Rename(), 0);
+  EXPECT_EQ(BoxesWith("The operation failed."), 1u);
+}
+
+// Entries: a graphics name is offered in eight characters; a change of the description
+// alone renames with the name unchanged; every rename goes without a window.
+TEST_F(RenameSelectionTest, EntriesWithTheirDescriptions) {
+  node_.kind = NodeKindCatalog;
+  entry_.libref = "mylib   ";
+  object_.catalogLength = 5;
+  std::memcpy(object_.catalog, "MYCAT", 5);
+  Rows({{"LONGNAME1", "", "grseg", "old words"}, {"ENTRY", "", "FORMAT", "old words"}});
+  Select({1, 2});
+  Steps("press \"OK\"\ntype \"new words\" in entry#2\npress \"OK\"");
+  EXPECT_EQ(Rename(), 0);
+  EXPECT_EQ(entryRenames_, (std::vector<std::string>{"MYLIB   .MYCAT.LONGNAME1.GRSEG    -> LONGNAME [old words]",
+                                                      "MYLIB   .MYCAT.ENTRY.FORMAT   -> ENTRY [new words]"}));
+}
+
+// By kind: libraries and an empty selection are refused, kind 17 too; host folders go to
+// the host-file rename; a missing part fails silently.
+TEST_F(RenameSelectionTest, Kinds) {
+  Steps("answer ok");
+  EXPECT_EQ(Rename(), AnswerOk);
+  EXPECT_EQ(BoxesWith("libraries cannot be renamed"), 1u);
+  node_.kind = NodeKindLibraries;
+  Rows({{"MYLIB", "", "LIBRARY", ""}});
+  Select({1});
+  Steps("answer ok");
+  EXPECT_EQ(Rename(), AnswerOk);
+  node_.kind = ContentKindRefused;
+  Steps("answer ok");
+  EXPECT_EQ(Rename(), StatusFailed);
+  EXPECT_EQ(BoxesWith("cannot be renamed here"), 1u);
+  node_.kind = NodeKindHostFolder;
+  ClearRows();
+  EXPECT_EQ(Rename(), 0);
+  Missing(attr::NodeListWindow);
+  EXPECT_EQ(Rename(), StatusFailed);
+}
+
+}  // namespace

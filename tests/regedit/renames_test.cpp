@@ -1,0 +1,169 @@
+// Renaming keys and values: by the commands, with the prompt and the questions, and by
+// label edits; names that would reach another key, long paths, and the redraw after.
+#include <string>
+
+#include "simhost/registry/registry.h"
+#include "tests/regedit/regedit_fixture.h"
+
+namespace {
+
+using zoltest::RegeditTest;
+using Path = zoltest::RegeditPath;
+using Lines = std::vector<std::string>;
+using zoltest::kSystem;
+using zoltest::kUser;
+
+const Path kU{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"};
+
+class RenamesTest : public RegeditTest {
+ protected:
+  void SetUp() override {
+    RegeditTest::SetUp();
+    AddKeys("[HKEY_USER_ROOT\\U]\n\"v\"=signed:1\n\"w\"=signed:2\n[HKEY_USER_ROOT\\U\\sub]\n");
+    ASSERT_EQ(Open(), 0);
+    Expand(kUser);
+    Select(kU);
+  }
+  static std::string Typed(const std::string& name) {
+    return "type \"" + name + "\" in entry#1\npress \"OK\"\n";
+  }
+};
+
+TEST_F(RenamesTest, TheSameNameInAnotherCaseDoesNothing) {
+  const std::string before = Export();
+  SelectRow("sub");
+  Steps(Typed("SUB") + Typed("V"));
+  Type("RENAMEKEY");
+  SelectRow("v");
+  Type("RENAMEVAL");
+  EXPECT_EQ(Export(), before);
+  EXPECT_EQ(host().CallCount<host::svc::HostRegistryRenameKey>(), 0);
+  EXPECT_EQ(host().CallCount<host::svc::HostRegistryRenameValue>(), 0);
+}
+
+TEST_F(RenamesTest, AValueReplacesAnotherOnlyAfterOk) {
+  SelectRow("v");
+  Steps(Typed("w") + "answer cancel");
+  const std::string before = Export();
+  Type("RENAMEVAL");
+  EXPECT_EQ(Export(), before);
+  SelectRow("v");
+  Steps(Typed("w") + "answer ok");
+  Type("RENAMEVAL");
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\U"), "[HKEY_USER_ROOT\\U]\n\"w\"=signed:1\n[HKEY_USER_ROOT\\U\\sub]\n");
+  EXPECT_EQ(BoxesWith("An item of that name exists already."), 2u);
+  // A label edit in the list asks the same.
+  SelectRow("w");
+  Steps("answer ok");
+  AddKeys("[HKEY_USER_ROOT\\U]\n\"z\"=signed:3\n");
+  const std::string name = "z";
+  controls().FireNode(*List(), TreeEventRenamed, Row("w"),
+                      {AttrPtr(0, nullptr), AttrStr(0, name.data(), static_cast<int64_t>(name.size()))});
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\U"), "[HKEY_USER_ROOT\\U]\n\"z\"=signed:1\n[HKEY_USER_ROOT\\U\\sub]\n");
+}
+
+TEST_F(RenamesTest, ANewPathPast180CharactersAsksFirst) {
+  struct Case {
+    size_t length;
+    bool asks;
+  };
+  for (const Case c : {Case{180, false}, Case{181, true}}) {
+    const std::string name(c.length, 'k');
+    AddKeys("[HKEY_USER_ROOT\\K]\n");
+    Type("REGREFRESH");
+    Select({"ZOL_REGISTRY", "HKEY_USER_ROOT", "K"});
+    Steps(Typed(name) + (c.asks ? "answer ok\n" : ""));
+    Type("RENAMEKEY");
+    EXPECT_NE(Key("HKEY_USER_ROOT\\" + name), "") << c.length;
+    EXPECT_EQ(Key("HKEY_USER_ROOT\\K"), "") << c.length;
+  }
+  EXPECT_EQ(BoxesWith("longer than 180 characters"), 1u);
+}
+
+TEST_F(RenamesTest, ASubkeyRowIsRenamedAndTheSelectedItemRedrawn) {
+  SelectRow("sub");
+  Steps(Typed("sub2"));
+  Type("RENAMEKEY");
+  EXPECT_NE(Key("HKEY_USER_ROOT\\U\\sub2"), "");
+  EXPECT_EQ(Current(), "U");
+  EXPECT_EQ(Children(kU), Lines{"sub2"});
+  // From the tree's menu the current key is renamed, and its parent redrawn.
+  SelectRow("sub2");
+  Steps(Typed("U2"));
+  zolzu2::RegeditRenameItem(control_, 0, 1);
+  EXPECT_NE(Key("HKEY_USER_ROOT\\U2\\sub2"), "");
+  EXPECT_EQ(Current(), "HKEY_USER_ROOT");
+  EXPECT_NE(Item({"ZOL_REGISTRY", "HKEY_USER_ROOT", "U2"}), nullptr);
+  EXPECT_EQ(Item(kU), nullptr);
+}
+
+TEST_F(RenamesTest, AWritableSystemRegistryIsRenamedInItsOwnLayer) {
+  AddKeys("[HKEY_SYSTEM_ROOT\\S]\n\"a\"=signed:1\n[HKEY_USER_ROOT\\S]\n\"b\"=signed:2\n");
+  host().area<sim::Registry>().SetWritable(sim::RegistryView::System, true);
+  Expand(kSystem);
+  Select({"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "S"});
+  Steps(Typed("S2"));
+  Type("RENAMEKEY");
+  EXPECT_EQ(Key("HKEY_SYSTEM_ROOT\\S2"), "[HKEY_SYSTEM_ROOT\\S2]\n\"a\"=signed:1\n");
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\S"), "[HKEY_USER_ROOT\\S]\n\"b\"=signed:2\n");
+  // Read-only again, it is refused before anything is asked.
+  host().area<sim::Registry>().SetWritable(sim::RegistryView::System, false);
+  Select(kUser);
+  Select({"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "S2"});
+  Steps("answer ok");
+  Type("RENAMEKEY");
+  EXPECT_EQ(BoxesWith("cannot be renamed: the registry that holds it is read-only"), 1u);
+}
+
+TEST_F(RenamesTest, ANameWithTheSeparatorIsRefused) {
+  const std::string before = Export();
+  const std::string refused = "type \"a\\b\" in entry#1\npress \"OK\"\nanswer ok\npress \"Cancel\"\n";
+  Steps(refused + refused);
+  Type("NEWKEY");
+  Type("RENAMEKEY");
+  SelectRow("v");
+  Steps(refused);
+  Type("RENAMEVAL");
+  EXPECT_EQ(Export(), before);
+  EXPECT_EQ(BoxesWith("cannot contain a backslash"), 3u);
+}
+
+TEST_F(RenamesTest, ALabelEditOfARootShowsTheHostsRefusal) {
+  const std::string before = Export();
+  Select(kSystem);
+  Steps("answer ok");
+  const std::string label = "X";
+  Fire(TreeEventRenamed, kSystem, {AttrStr(0, label.data(), 1)});
+  EXPECT_EQ(Export(), before);
+  EXPECT_EQ(BoxesWith("The registry refuses to change a root key"), 1u);
+  // The command refuses it before the host is asked.
+  Steps("answer ok");
+  Type("RENAMEKEY");
+  EXPECT_EQ(BoxesWith("Select a key or value that can be renamed."), 1u);
+  EXPECT_EQ(host().CallCount<host::svc::HostRegistryRenameKey>(), 1);
+}
+
+TEST_F(RenamesTest, TheMergedViewRenamesOnlyTheUsersCopy) {
+  AddKeys(
+      "[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:2\n"
+      "[HKEY_SYSTEM_ROOT\\B]\n\"s\"=signed:1\n[HKEY_USER_ROOT\\B]\n\"s\"=signed:3\n"
+      "[HKEY_SYSTEM_ROOT\\C]\n\"t\"=signed:1\n");
+  Recreate();
+  ASSERT_EQ(Open(), 0);
+  Select({"ZOL_REGISTRY", "C"});
+  SelectRow("t");
+  Steps("answer ok");
+  Type("RENAMEVAL");
+  EXPECT_EQ(BoxesWith("The value is only in the system registry."), 1u);
+  Steps("answer ok");
+  Type("RENAMEKEY");
+  EXPECT_EQ(BoxesWith("cannot be renamed"), 1u);
+  Select({"ZOL_REGISTRY", "B"});
+  Steps("answer ok\n" + Typed("B2"));
+  Type("RENAMEKEY");
+  EXPECT_EQ(BoxesWith("The key is in the system registry too."), 1u);
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\B2"), "[HKEY_USER_ROOT\\B2]\n\"s\"=signed:3\n");
+  EXPECT_NE(Key("HKEY_SYSTEM_ROOT\\B"), "");
+}
+
+}  // namespace
