@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace sim::db {
 
@@ -149,7 +151,7 @@ Database::Version Database::CurrentVersion() {
   return Version{q->Step() ? q->Int(0) : -1, localChanges_};
 }
 
-bool Database::Prepare(const Schema& schema, bool inMemory, std::string* problem) {
+bool Database::Prepare(const Schema& schema, bool inMemory, int busyMillis, std::string* problem) {
   // What the file holds now: its mark and its tables.
   auto read = [&](uint32_t* application, int* version, std::set<std::string>* statements) {
     Statement a(*this, "PRAGMA application_id"), v(*this, "PRAGMA user_version"),
@@ -179,10 +181,19 @@ bool Database::Prepare(const Schema& schema, bool inMemory, std::string* problem
   if (!known(application, version, statements)) return false;
   // Readers go on while a change is written, and a change waits for no reader.
   if (!inMemory) {
-    Statement wal(*this, "PRAGMA journal_mode=WAL");
-    if (!wal.Step() || wal.Blob(0) != "wal") {
-      *problem = "cannot be used: its log cannot be set up: " + problem_;
-      return false;
+    // Switching a new file to the log needs it alone; SQLite refuses at once, without the
+    // busy wait, while another session makes the same file. So wait here, as long.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMillis);
+    for (;;) {
+      code_ = SQLITE_OK;
+      Statement wal(*this, "PRAGMA journal_mode=WAL");
+      const bool on = wal.Step() && wal.Blob(0) == "wal";
+      if (on) break;
+      if (OutcomeOf() != Outcome::Busy || std::chrono::steady_clock::now() >= until) {
+        *problem = "cannot be used: its log cannot be set up: " + problem_;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
   Exec("PRAGMA synchronous=FULL");
@@ -218,7 +229,7 @@ std::unique_ptr<Database> Database::InMemory(const Schema& schema, std::string* 
     return nullptr;
   }
   std::unique_ptr<Database> db(new Database(handle));
-  if (!db->Prepare(schema, true, problem)) return nullptr;
+  if (!db->Prepare(schema, true, 0, problem)) return nullptr;
   return db;
 }
 
@@ -275,7 +286,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, cons
   std::unique_ptr<Database> db(new Database(handle));
   sqlite3_busy_timeout(handle, busyMillis);
   sqlite3_extended_result_codes(handle, 1);
-  if (!db->Prepare(schema, false, problem)) return nullptr;
+  if (!db->Prepare(schema, false, busyMillis, problem)) return nullptr;
   return db;
 }
 

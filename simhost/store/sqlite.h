@@ -131,7 +131,7 @@ class Database {
   explicit Database(sqlite3* db) : db_(db) {}
   // Checks the tables against the schema, and makes them (with the seed) when there are
   // none.
-  bool Prepare(const Schema& schema, bool inMemory, std::string* problem);
+  bool Prepare(const Schema& schema, bool inMemory, int busyMillis, std::string* problem);
   bool Seeded();
 
   sqlite3* db_ = nullptr;

@@ -4,11 +4,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simhost/files/files.h"
@@ -337,6 +339,22 @@ namespace {
 
 // A library's settings file and the folder's filerefs: what they say is what the host
 // answers, and a file of another shape is reported and makes the library read-only.
+TEST_F(DataFolderTest, AStoreAnotherSessionIsStillMakingIsWaitedForNotRefused) {
+  // Another session has just made the file and holds it for a change, before its log is
+  // set up: setting up the log waits, as every other change does.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / sim::kRegistryStoreFile).c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread done([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  auto host = Start();
+  done.join();
+  sqlite3_close(other);
+  for (const sim::DataProblem& p : host->DataProblems()) ADD_FAILURE() << p.file << ": " << p.reason;
+}
+
 TEST_F(DataFolderTest, LibrarySettingsAndFilerefsOfTheDataFolder) {
   Write("libraries/sales/q1.zoldat", "x");
   Write("libraries/sales/.library.json", R"({"readOnly": true, "engine": "v8", "levels": ["../../archive"]})");
