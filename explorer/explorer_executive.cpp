@@ -278,7 +278,7 @@ Status ExplorerOpenFrame(char* title, DisplayRecord** display, HostWindow** clie
   f->client = w.window;
   HostWindowUpdate(f);
   void* pane = nullptr;
-  HostPaneCreate(w.window, &pane, 1, 1, 999, 999, 1, HostPaneDefault(), 0);
+  HostPaneCreate(w.window, &pane, 1, 1, 999, 999, 1, HostPaneDefault(), nullptr);
   const auto* saved = static_cast<const uint32_t*>(f->savedState);
   const bool restore = saved && saved[0] != 0;
   char label[256];

@@ -475,7 +475,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
   f->client = window;
   HostWindowUpdate(f);
   void* pane = nullptr;
-  HostPaneCreate(window, &pane, 1, 1, 999, 999, 1, HostPaneDefault(), 0);
+  HostPaneCreate(window, &pane, 1, 1, 999, 999, 1, HostPaneDefault(), nullptr);
   HostFrameSetGeometry(f, 1, 1, 24, 80);
 
   const auto* saved = static_cast<const uint32_t*>(f->savedState);

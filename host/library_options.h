@@ -26,6 +26,9 @@ inline constexpr int32_t LoadRoutineFlags = 1;
 inline constexpr int32_t ConditionKind = 1;
 inline constexpr int32_t ConditionFlags = 16;
 
+// What a pane calls when it is drawn (HostPaneCreate), with the data it was given.
+using PaneDrawCallback = Status(void* data);
+
 // A condition handler (HostPushConditionHandler): called with the failure's status.
 using ConditionHandler = Status(Status condition);
 

@@ -147,4 +147,9 @@ bool HandOffToEngineRoutine(const EngineLine& line, ControlHandle** out, HostWin
 Status LibOptionFillChoices(MemoryPool* itemPool, LibOptionItem& item, const char* text, int32_t length);
 Status LibOptionChoiceAbort(Status condition);
 
+// ---- the library assignment control ----
+
+// The callback of its libref field and engine list: another engine makes the options anew.
+Status LibAssignEngineChanged(ControlHandle* child, ControlEvent* event, ControlAttribute* list, int32_t count);
+
 }  // namespace zolzu2

@@ -26,6 +26,7 @@ void BindExplorerServices(Sim& sim);
 void BindFavoriteServices(Sim& sim);
 void BindToolkitServices(Sim& sim);
 void BindLibraryAccessServices(Sim& sim);
+void BindLibraryAssignDialog(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindOptionServices(sim);
@@ -50,6 +51,7 @@ void BindAllAreas(Sim& sim) {
   BindClipboardServices(sim);
   BindRegeditWindow(sim);
   BindOptionsWindow(sim);
+  BindLibraryAssignDialog(sim);
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();

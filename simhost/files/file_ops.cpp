@@ -43,18 +43,23 @@ bool PlainName(std::string_view n) {
 Status CreateFolder(char* result, int32_t* resultLength, const char* parent, int32_t parentLength, const char* name,
                     int32_t nameLength, const char* fileref8, SessionHandle) {
   if (!result || !resultLength || !name || nameLength <= 0) return StatusPathInvalid;
-  std::string folder;
+  std::string folder, path;
   Status s = 0;
+  const std::string_view n(name, static_cast<size_t>(nameLength));
   if (!EmptyField(fileref8)) {
     const Files::Fileref* f = F().Find(fileref8);
     if (!f) return StatusFilerefUnassigned;
     folder = f->path;
+  } else if (parent == nullptr && parentLength == 0) {
+    // With no parent the name is a whole path, and the result spells it in full.
+    if (!Resolve(name, nameLength, &path, &s)) return s;
   } else if (!Resolve(parent, parentLength, &folder, &s)) {
     return s;
   }
-  const std::string_view n(name, static_cast<size_t>(nameLength));
-  if (!PlainName(n)) return StatusPathInvalid;
-  const std::string path = (folder == "/" ? folder : folder + "/") + std::string(n);
+  if (path.empty()) {
+    if (!PlainName(n)) return StatusPathInvalid;
+    path = (folder == "/" ? folder : folder + "/") + std::string(n);
+  }
   if (path.size() > static_cast<size_t>(HostPathMax) || path.size() > static_cast<size_t>(std::max(*resultLength, 0)))
     return StatusPathTooLong;
   int error = 0;

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <deque>
+#include <string>
 
 #include "host/explorer.h"
 #include "host/image.h"
@@ -84,13 +86,58 @@ Status ActivateWindow(int32_t, HostFrame* window) {
 
 int g_paneDefaults = 0;
 
-Status PaneCreate(HostWindow* window, void** pane, int32_t, int32_t, int32_t, int32_t, int32_t, void*, int32_t) {
+// Panes that draw themselves: their drawing callback and its data, until destroyed.
+struct Panes : Area {
+  explicit Panes(Sim&) {}
+  struct Pane {
+    SimWindow* window;
+    CallbackHandle drawing;
+    void* data;
+    bool live;
+  };
+  std::deque<Pane> panes;
+  Pane* Find(void* pane) {
+    for (Pane& p : panes)
+      if (&p == pane && p.live) return &p;
+    return nullptr;
+  }
+};
+
+Status PaneCreate(HostWindow* window, void** pane, int32_t, int32_t, int32_t, int32_t, int32_t, void* drawing,
+                  void* data) {
   if (!pane) return StatusFailed;
   *pane = nullptr;
   SimWindow* w = F().LiveWindow(window, "HostPaneCreate");
   if (!w) return StatusFailed;
-  // The pane is part of its window and goes with it.
-  *pane = &w->record;
+  if (drawing == nullptr || drawing == &g_paneDefaults) {
+    // The pane is part of its window and goes with it.
+    *pane = &w->record;
+    return 0;
+  }
+  Panes& panes = S().area<Panes>();
+  panes.panes.push_back(Panes::Pane{w, static_cast<CallbackHandle>(drawing), data, true});
+  *pane = &panes.panes.back();
+  S().Record("pane", "made in " + Quoted(w->frame->title));
+  return 0;
+}
+
+Status PaneDrawRule(void* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (!S().area<Panes>().Find(pane)) {
+    S().Fault("HostPaneDrawRule on something that is not a live pane");
+    return StatusFailed;
+  }
+  S().Record("pane", "rule from " + std::to_string(x1) + "," + std::to_string(y1) + " to " + std::to_string(x2) + "," +
+                         std::to_string(y2));
+  return 0;
+}
+
+Status PaneDestroy(void* pane) {
+  Panes::Pane* p = S().area<Panes>().Find(pane);
+  if (!p) {
+    S().Fault("HostPaneDestroy of something that is not a live pane");
+    return StatusFailed;
+  }
+  p->live = false;
   return 0;
 }
 
@@ -232,6 +279,8 @@ void BindExplorerServices(Sim& sim) {
   sim.Bind<svc::HostActiveWindow>(&ActiveWindow);
   sim.Bind<svc::HostPaneCreate>(&PaneCreate);
   sim.Bind<svc::HostPaneDefault>(&PaneDefault);
+  sim.Bind<svc::HostPaneDrawRule>(&PaneDrawRule);
+  sim.Bind<svc::HostPaneDestroy>(&PaneDestroy);
   sim.Bind<svc::HostKeysLoad>(&KeysLoad);
   sim.Bind<svc::HostKeysFree>(&KeysFree);
   sim.Bind<svc::HostFrameSetCatalogEntry>(&FrameSetCatalogEntry);

@@ -308,7 +308,7 @@ TEST_F(ExplorerWindowTest, APendingPostWakesTheWaitAndIsPumped) {
 
 TEST_F(ExplorerWindowTest, TheHostTakesItsOwnWordsWhileAWindowWaits) {
   // EXPLORER typed in a waiting Explorer opens a second one; LIBASSIGN is the host's too.
-  Steps("command \"EXPLORER\"\nclose\ncommand \"LIBASSIGN\"\nclose");
+  Steps("command \"EXPLORER\"\nclose\ncommand \"LIBASSIGN\"\npress \"Cancel\"\nclose");
   Open("LIB=WORK");
   EXPECT_TRUE(Made("Explorer 2")->destroyed);
   EXPECT_TRUE(Made("Contents of 'Work'")->destroyed);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/registry.h"
+#include "simhost/files/files.h"
 #include "simhost/registry/registry.h"
 #include "tests/explorer_nodes/favorites_support.h"
 
@@ -116,18 +117,26 @@ TEST_F(NewFavoriteTest, TheFolderIsStoredWithoutLeadingBlanksAndRefusedWhenNoFol
   ASSERT_EQ(NewFavorite(), 0);
   EXPECT_EQ(Values("EXPLORER0")["Path"], folder);
 
+  // A folder typed relative to the current folder is kept as the host spells it: in full,
+  // so that the upkeep, which compares full paths, finds it.
+  host().area<sim::Files>().SetCurrentFolder(dir_.Path());
+  Answer("Relative", "alpha");
+  ASSERT_EQ(NewFavorite(), 0);
+  EXPECT_EQ(Values("EXPLORER1")["Path"], folder);
+  host().area<sim::Files>().SetCurrentFolder("");
+
   Answer("Missing", folder + "/nowhere");
   Steps("answer ok");
   EXPECT_EQ(NewFavorite(), StatusFailed);
   EXPECT_TRUE(host().TranscriptHas("box", "is not a folder"));
-  EXPECT_TRUE(Values("EXPLORER1").empty());
+  EXPECT_TRUE(Values("EXPLORER2").empty());
 
   // Cancelled, or a name of blanks: nothing.
   Steps("press \"Cancel\"");
   EXPECT_EQ(NewFavorite(), StatusFailed);
   Answer("   ", folder);
   EXPECT_EQ(NewFavorite(), StatusFailed);
-  EXPECT_TRUE(Values("EXPLORER1").empty());
+  EXPECT_TRUE(Values("EXPLORER2").empty());
 }
 
 TEST_F(NewFavoriteTest, ExpmsgOffersTheFilesRootOnceAndTellsTheWindows) {

@@ -33,8 +33,9 @@ TEST(CommandText, ATextThatDoesNotFitIsRefused) {
 using SubmitTest = zoltest::HostTest;
 
 TEST_F(SubmitTest, SubmitAndRunReachesTheHost) {
+  Steps("press \"Cancel\"");  // the host's New Library dialog
   EXPECT_EQ(zolzu2::SubmitAndRun(";LIBASSIGN;", 11), 0);
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"LIBASSIGN (3105)"});
+  EXPECT_EQ(Transcript("command"), (std::vector<std::string>{"LIBASSIGN (3105)", "CANCEL (3030)"}));
 }
 
 }  // namespace

@@ -696,6 +696,38 @@ void LibraryOptions(Drive& d) {
   d.Disarm();
 }
 
+// A library assignment control made, read, its engine switched to FLATF and destroyed.
+void LibraryAssignment(Drive& d) {
+  TestFrame frame("New Library");
+  ControlAttribute list[] = {AttrInt(zolzu2::attr::X, 10), AttrInt(zolzu2::attr::Height, 300)};
+  ControlHandle* made = nullptr;
+  d.Arm();
+  HostCreateControl(&made, frame.window(), frame.window(), ClassLibraryAssignment, list, 2, nullptr);
+  if (made) {
+    ControlAttribute read[] = {AttrQuery(zolzu2::attr::LibraryLibref), AttrQuery(zolzu2::attr::LibraryEngine),
+                               AttrQuery(zolzu2::attr::LibraryPositional), AttrQuery(zolzu2::attr::LibraryListForm),
+                               AttrQuery(zolzu2::attr::LibraryDefine)};
+    ControlGetAttributes(made, read, 5);
+    ControlAttribute focus = AttrQuery(zolzu2::attr::FocusList);
+    ControlGetAttributes(made, &focus, 1);
+    if (focus.value > 1 && focus.pointer != nullptr) {
+      ControlHandle* engines = static_cast<ControlHandle* const*>(focus.pointer)[1];
+      ControlAttribute pick = AttrInt(zolzu2::attr::Selected, 3);
+      ControlSetAttributes(engines, &pick, 1);
+      ControlAttribute data = AttrQuery(zolzu2::attr::CallbackData, AttrPointer);
+      ControlGetAttributes(engines, &data, 1);
+      ControlEvent event{};
+      event.kind = EventPressed;
+      event.data = AttrValuePointer(data);
+      zolzu2::LibAssignEngineChanged(engines, &event, nullptr, 0);
+    }
+    ControlAttribute moved = AttrInt(zolzu2::attr::X, 20);
+    ControlSetAttributes(made, &moved, 1);
+    ControlDestroy(made);
+  }
+  d.Disarm();
+}
+
 // A library of members held in memory whose names keep their case, with Sales and SALES,
 // and WORK.A and WORK.B.
 void CaseVariants(Drive& d) {
@@ -1120,6 +1152,7 @@ const Row kRows[] = {
      true},
     {"SubmitLibAssign",
      [](Drive& d) {
+       d.steps("press \"Cancel\"");
        d.Arm();
        CallRoutine<routine::SubmitLibAssign>(nullptr, nullptr);
        d.Disarm();
@@ -1724,6 +1757,7 @@ const Row kRows[] = {
     {"EntrySelectorCreate", [](Drive& d) { SelectorControl(d, ClassEntrySelector); }, true},
     {"MemberSelectorCreate", [](Drive& d) { SelectorControl(d, ClassMemberSelector); }, true},
     {"LibOptionCreate", LibraryOptions, true},
+    {"LibAssignCreate", LibraryAssignment, true},
     {"MemberDragSource",
      [](Drive& d) {
        d.host.area<sim::Libraries>().Assign("WORK");

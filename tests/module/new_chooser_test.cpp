@@ -81,8 +81,10 @@ TEST_F(NewChooserTest, ANameThatWouldEndTheCommandGoesInQuoted) {
 }
 
 TEST_F(NewChooserTest, SubmitLibAssignRunsTheHostsDialog) {
+  Steps("press \"Cancel\"");
   EXPECT_EQ(CallRoutine<routine::SubmitLibAssign>(nullptr, nullptr), 0);
-  EXPECT_EQ(Commands(), std::vector<std::string>{"LIBASSIGN (3105)"});
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"LIBASSIGN (3105)", "CANCEL (3030)"}));
+  EXPECT_TRUE(host().TranscriptHas("frame", "shown \"New Library\""));
 }
 
 }  // namespace

@@ -126,10 +126,11 @@ TEST_F(CommandsTest, QueuedCommandsWaitForTheHostsLoop) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0], "command never run: DMPROPSHEET 'a b' TYPE=LIBRARY");
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"DMPROPSHEET 'a b' TYPE=LIBRARY"});
-  // Run with no window open: the host runs it itself.
+  // Run with no window open: the host runs it itself (its New Library dialog, cancelled).
+  Steps("press \"Cancel\"");
   HostSubmitCommand(";LIBASSIGN;", 11, 0, 0);
   HostRunCommands();
-  EXPECT_EQ(Transcript("command"), std::vector<std::string>{"LIBASSIGN (3105)"});
+  EXPECT_EQ(Transcript("command"), (std::vector<std::string>{"LIBASSIGN (3105)", "CANCEL (3030)"}));
   // A text that ends at a NUL is cut there.
   HostSubmitCommand("A;\0B;", 5, 0, 0);
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"A"});

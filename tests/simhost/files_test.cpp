@@ -333,6 +333,19 @@ TEST_F(FilesTest, CreateFolderAnnouncesWhatItMadeAndSpellsWhatExisted) {
             StatusPathTooLong);
   EXPECT_FALSE(fs::exists(dir_ / "other"));
   EXPECT_EQ(files().PathNotices().size(), 1u);
+
+  // With no parent the name is a whole path, relative ones taken from the current folder;
+  // the result spells it in full.
+  files().SetCurrentFolder(parent);
+  for (const char* path : {"new one", "./new one", "deep/../new one"}) {
+    rl = sizeof result;
+    EXPECT_EQ(HostCreateFolder(result, &rl, nullptr, 0, path, static_cast<int32_t>(strlen(path)), FileTypeBlank,
+                               session()),
+              StatusFolderExists)
+        << path;
+    EXPECT_EQ(std::string(result, static_cast<size_t>(rl)), dir_ / "new one") << path;
+  }
+  files().SetCurrentFolder("");
 }
 
 TEST_F(FilesTest, RenameNeverReplacesAndAnnouncesOldThenNew) {

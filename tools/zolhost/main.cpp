@@ -268,11 +268,7 @@ class Runner {
     } else {
       sim::ParsedStep parsed = sim::ParseStep(line, lineNumber_);
       if (!parsed.error.empty()) return Error(parsed.error);
-      // No loop waits in the runner's own frames: a step for one acts now.
-      if (sim::SimFrame* own = parsed.step && parsed.step->frame ? controls_.Frame(*parsed.step->frame) : nullptr)
-        host_.area<sim::Script>().Apply(*parsed.step, *own);
-      else
-        step = std::move(parsed.step);
+      step = std::move(parsed.step);
     }
     std::fflush(stdout);
     return true;
