@@ -4,16 +4,14 @@
 // tab.
 #include <algorithm>
 #include <array>
-#include <algorithm>
 #include <cstring>
-#include <algorithm>
 #include <span>
-#include <algorithm>
 #include <vector>
 
 #include "module/host_calls.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
+#include "properties/catalog_tab.h"
 #include "properties/member_page.h"
 
 namespace zolzu2 {
@@ -28,8 +26,17 @@ constexpr int32_t kHeaderStyle = 3;
 constexpr uint32_t kDataKinds = KindBit(MemberKind::Data) | KindBit(MemberKind::Table) | KindBit(MemberKind::View) |
                                 KindBit(MemberKind::Itemstor);
 
+// The CATALOG tab's user data is the page itself: it shows the catalog the control opened.
+Status CatalogMemberTab(ControlHandle* control, PageEvent* event, PageEventData*) {
+  if (!event || !event->userData) return StatusFailed;
+  const MemberPage& p = *static_cast<const MemberPage*>(event->userData);
+  return CatalogTabEvent(control, event->code, static_cast<CatalogHandle>(p.member));
+}
+
 constexpr MemberTab kTabs[] = {
     {kDataKinds, {msg::ExplorerSet, 154}, &MemberGeneralTab, &MemberGeneralTabAction, TabData::FirstObject, 0,
+     TabWhen::Always},
+    {KindBit(MemberKind::Catalog), {msg::ExplorerSet, 154}, &CatalogMemberTab, nullptr, TabData::Page, 0,
      TabWhen::Always},
 };
 
