@@ -488,7 +488,9 @@ void OptionsColumnWidths(OptionsNodeRecord* node) {
     if (tracker.length <= 0) return;
     char text[OptionsTextCapacity];
     const int32_t n = MessageText(text, OptionsTextCapacity, header);
-    const int32_t width = std::max(HostTextWidth(text, n), HostTextWidth(tracker.text, tracker.length)) + (padded ? pad : 0);
+    // A measure the host cannot take counts as nothing.
+    const int32_t measured = std::max({0, HostTextWidth(text, n), HostTextWidth(tracker.text, tracker.length)});
+    const int32_t width = measured + (padded ? pad : 0);
     ControlAttribute set[] = {AttrInt(0, column), AttrInt(0, width), ControlAttribute{0, 0, AttrTextAlt, 0, 0, n, text},
                               AttrInt(0, -1), AttrI16(0, 1), ControlAttribute{0, 0, AttrCallback, 0, 0, 0, nullptr}};
     ControlMethods(scene.list, ListSetColumnWidth, set, static_cast<int32_t>(std::size(set)));

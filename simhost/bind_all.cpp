@@ -13,7 +13,7 @@
 #include "simhost/submit/submit.h"
 #include "simhost/text/text_area.h"
 #include "simhost/options/option_store.h"
-#include "simhost/options/options_window.h"
+#include "simhost/option_window/options_window.h"
 #include "simhost/zrx/zrx_area.h"
 
 namespace sim {

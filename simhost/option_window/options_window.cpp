@@ -1,4 +1,4 @@
-#include "simhost/options/options_window.h"
+#include "simhost/option_window/options_window.h"
 
 #include "host/explorer.h"
 #include "host/routines.h"
