@@ -98,8 +98,10 @@ Status LoadFrameKeysOf(HostFrame* frame) {
 Status SelectorFrameCreate(void*, HostFrame** frameOut, HostWindow** windowOut, ControlHandle** controlOut,
                            int32_t* widthOut, int32_t* heightOut, uint32_t titleId, char* title, CallbackHandle owner,
                            uint32_t controlClass, ControlAttribute* list, int32_t count, uint32_t icon) {
+  // The host takes a creation list of at most 4096 attributes, and one is added here.
+  constexpr int32_t kMostCallerAttributes = 4095;
   if (frameOut == nullptr || windowOut == nullptr || controlOut == nullptr || title == nullptr || count < 0 ||
-      (count > 0 && list == nullptr))
+      count > kMostCallerAttributes || (count > 0 && list == nullptr))
     return StatusFailed;
   *frameOut = nullptr;
   *windowOut = nullptr;

@@ -66,9 +66,9 @@ TEST_F(BrowseButtonsTest, AFolderPickNamesTheFavoriteUnderTheReplaceRule) {
   EXPECT_TRUE(host().TranscriptHas("dialog", "Browse for Folder from"));
 }
 
-TEST_F(BrowseButtonsTest, ACancelledDialogOrAnUnbuiltSelectorLeavesThePromptAsItWas) {
+TEST_F(BrowseButtonsTest, ACancelledDialogOrAClosedSelectorLeavesThePromptAsItWas) {
   Sim(name_).text = "mine";
-  Steps("choose none");
+  Steps("choose none\nclose\nclose");
   EXPECT_EQ(Press(&zolzu2::BrowseFolderButton), 0);
   EXPECT_EQ(Press(&zolzu2::BrowseMemberButton), 0);
   EXPECT_EQ(Press(&zolzu2::BrowseEntryButton), 0);

@@ -149,13 +149,23 @@ TEST_P(BadArguments, AnswerWithoutHarm) {
   }
   EXPECT_EQ(TakeFaults(), std::vector<std::string>{});
   // A control that a create routine made when called straight through the vector is not
-  // one the host made: the sweep destroys it, and the host refuses its release.
-  for (size_t i = 0; i < r.params.size(); ++i) {
+  // one the host made: the sweep destroys it, and the host refuses its release.  A routine
+  // that hands out a frame had the host make the frame's control: the frame goes with it.
+  bool handsOutFrame = false;
+  for (const calls::Param& p : r.params) handsOutFrame = handsOutFrame || std::string_view(p.typeName) == "HostFrame**";
+  for (size_t i = 0; i < r.params.size() && !handsOutFrame; ++i) {
     if (std::string_view(r.params[i].typeName) != "ControlHandle**" || words[i] == 0) continue;
     if (ControlHandle* made = *reinterpret_cast<ControlHandle**>(words[i])) {
       ControlDestroy(made);
       EXPECT_EQ(TakeFaults(), std::vector<std::string>{
                                   "HostReleaseInstance of something that is not a live control of the module"});
+    }
+  }
+  for (size_t i = 0; i < r.params.size() && handsOutFrame; ++i) {
+    if (std::string_view(r.params[i].typeName) != "HostFrame**" || words[i] == 0) continue;
+    if (HostFrame* made = *reinterpret_cast<HostFrame**>(words[i])) {
+      HostFrameClose(made);
+      HostFrameDestroy(made);
     }
   }
   if (frame_) {

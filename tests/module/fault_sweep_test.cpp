@@ -590,8 +590,7 @@ void FilesFindOptions(Drive& d) {
     if (!tree) return;
     controls.TreeExpand(*tree, controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_USER_ROOT"}));
     if (NodeRecord* u = controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"})) controls.TreeSelect(*tree, u);
-    d.steps("choose \"" + file + "\"\nchoose \"" + file +
-            "\"\npress \"Key names\"\ntype \"U\" in entry#1\npress \"Find\"\npress \"OK\"");
+    d.steps("choose \"" + file + "\"\npress \"Key names\"\ntype \"U\" in entry#1\npress \"Find\"\npress \"OK\"");
   };
   const auto commands = [&d, &file](ControlHandle* control) {
     ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
@@ -841,6 +840,30 @@ void EntryInWork(Drive& d) {
   sim::EntryLines lines;
   lines.push_back("x;");
   libs.Catalog(*catalog)->Write("E", "SOURCE", lines, std::nullopt);
+}
+
+// A member page on a catalog member: its tab selected, then ended with OK.
+void MemberPage(Drive& d) {
+  EntryInWork(d);
+  TestFrame frame("Member Properties");
+  ControlAttribute list[] = {AttrInt(zolzu2::attr::X, 0),           AttrInt(zolzu2::attr::Y, 0),
+                             AttrInt(zolzu2::attr::Width, 300),     AttrInt(zolzu2::attr::Height, 200),
+                             AttrStr(zolzu2::prop::Libref, "WORK", 4), AttrStr(zolzu2::prop::MemberName, "CATS", 4),
+                             AttrStr(zolzu2::prop::Type, "CATALOG", 7)};
+  ControlHandle* made = nullptr;
+  d.Arm();
+  if (HostCreateControl(&made, frame.window(), 0, ClassMemberProperties, list, 7, nullptr) == 0) {
+    ControlAttribute inner = AttrQuery(zolzu2::prop::InnerControl, AttrPointer);
+    ControlGetAttributes(made, &inner, 1);
+    sim::Controls& controls = d.host.area<sim::Controls>();
+    if (sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(inner)));
+        tree && !tree->props->top.empty())
+      controls.PropertySelect(*tree, tree->props->top[0]);
+    HostSubmitCommand(";END;", 5, 0, 0);
+    d.host.area<sim::Commands>().TakeNext();
+    ControlDestroy(made);
+  }
+  d.Disarm();
 }
 
 // A catalog-entry page: filled, its description edited, ended with OK.
@@ -1192,6 +1215,39 @@ const Row kRows[] = {
        ClassicDialog(d, [](HostFrame* parent) {
          const CountedName catalog{4, "CATS"}, entry{1, "E"};
          CallRoutine<routine::PropSheetCatalogEntry>(parent, "work    ", &catalog, &entry, "source  ");
+       });
+     },
+     true},
+    {"MemberPropertiesCreate", [](Drive& d) { MemberPage(d); }, true},
+    {"PropSheetMember",
+     [](Drive& d) {
+       EntryInWork(d);
+       ClassicDialog(d, [](HostFrame* parent) {
+         char libref[] = "work    ";
+         const CountedName catalog{4, "CATS"};
+         CallRoutine<routine::PropSheetMember>(parent, libref, &catalog, "CATALOG ", nullptr);
+       });
+     },
+     true},
+    {"PropSheetMemberRef",
+     [](Drive& d) {
+       EntryInWork(d);
+       ClassicDialog(d, [](HostFrame* parent) {
+         char libref[] = "work    ";
+         const MemberNameRef catalog{4, "CATS"};
+         CallRoutine<routine::PropSheetMemberRef>(parent, libref, &catalog, "CATALOG ", nullptr);
+       });
+     },
+     true},
+    {"PropSheetDataMember",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       dir.File("class.zoldat", "rows");
+       dir.File("class.zoldat.json", R"({"table": {"label": "Students"}})");
+       d.host.area<sim::Libraries>().Attach("SCHOOL", dir.Path());
+       ClassicDialog(d, [](HostFrame* parent) {
+         const CountedName member{5, "CLASS"};
+         CallRoutine<routine::PropSheetDataMember>(parent, "SCHOOL  ", &member, "DATA    ", nullptr);
        });
      },
      true},
