@@ -429,7 +429,9 @@ Status OptionsFindOption(OptionsWindowRecord* window, ControlHandle* container) 
   if (!window) return StatusFailed;
   OptionsScene scene(container);
   char title[kPromptTextCapacity], label[kPromptTextCapacity], name[kFindCapacity];
-  const int32_t t = MessageText(title, kPromptTextCapacity, msg::SysOptionsFindTitle);
+  // The prompt's frame takes its title as a terminated text.
+  const int32_t t = MessageText(title, kPromptTextCapacity - 1, msg::SysOptionsFindTitle);
+  title[t] = '\0';
   const int32_t l = MessageText(label, kPromptTextCapacity, msg::SysOptionsNameLabel);
   int32_t n = 0;
   if (PromptBoxDialog(scene.window, title, t, label, l, name, &n, kFindCapacity) != 0) return 0;
