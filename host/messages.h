@@ -368,6 +368,7 @@ inline constexpr int32_t SelectorSet = 615;
 inline constexpr MessageId SelectorOkLabel{SelectorSet, 10};
 inline constexpr MessageId SelectorSaveLabel{SelectorSet, 12};
 inline constexpr MessageId SelectorOpenLabel{SelectorSet, 76};
+inline constexpr MessageId SelectorLibraryHeading{SelectorSet, 66};  // the library window's title and one-name heading
 
 // The Options window (set 633) and the option group it never shows.
 inline constexpr int32_t OptionsSet = 633;

@@ -183,7 +183,7 @@ TEST_F(SystemOptionsTest, TitleFallsBackToTheCatalogThenToOptions) {
   ASSERT_NE(Open(""), nullptr);
   EXPECT_EQ(Tree().tree->items.at(Tree().tree->top)->text, "System options");
   Recreate();
-  host().messages().Remove(633, 3);
+  host().messages().Remove(msg::SysOptionsTitle.set, msg::SysOptionsTitle.number);
   ASSERT_NE(Open(""), nullptr);
   EXPECT_EQ(Tree().tree->items.at(Tree().tree->top)->text, "Options");
 }

@@ -80,7 +80,7 @@ TEST_F(SelectorWindowTest, TheFrameFitsItsSelectorUnlessASizeIsSavedOrTheDisplay
 }
 
 TEST_F(SelectorWindowTest, ASavedSizeWinsAndALongTitleIsCut) {
-  host().messages().Set(msg::MessageId{615, 66}, std::string(300, 't'));
+  host().messages().Set(msg::SelectorLibraryHeading, std::string(300, 't'));
   Built b = Build();
   ASSERT_EQ(b.status, 0);
   EXPECT_EQ((std::vector<int32_t>{b.frame->rows, b.frame->columns}), (std::vector<int32_t>{30, 90}));
