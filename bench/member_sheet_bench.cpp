@@ -8,6 +8,8 @@
 // columns are a wide table, 20,000 show how both grow.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
