@@ -12,6 +12,7 @@
 #include "host/entries.h"
 #include "host/files.h"
 #include "host/library.h"
+#include "host/mddb.h"
 #include "host/nodes.h"
 #include "host/options.h"
 #include "host/records.h"

@@ -168,9 +168,8 @@ Status OpenMember(PageHead& head, HostWindow* parent) {
     case MemberKind::Table:
     case MemberKind::View: return OpenTable(p, frame);
     case MemberKind::Itemstor: return 0;
-    case MemberKind::Mddb: break;
+    case MemberKind::Mddb: return OpenMddbMember(p, frame);
   }
-  // The multidimensional database's tabs are not here yet.
   return Refuse(frame, StatusNotSupported);
 }
 
@@ -182,6 +181,8 @@ void CloseMember(PageHead& head) {
     if (!p.borrowedCatalog) HostCatalogClose(static_cast<CatalogHandle>(p.member), 0);
   } else if (IsTable(p.kind)) {
     HostTableClose(p.member, 0);
+  } else if (p.kind == MemberKind::Mddb) {
+    CloseMddbMember(p);
   }
   p.member = nullptr;
 }

@@ -98,6 +98,11 @@ Status MemberGeneralTabAction(ControlHandle* control, PageEvent* event, PageEven
 // first refusal is the answer.
 Status MemberWriteBack(MemberPage& page, HostFrame* window, int32_t command);
 
+// An MDDB member: opened with its description and tech-support log, and closed again
+// (the log ended first).  StatusFailed, with nothing left open, when it cannot be.
+Status OpenMddbMember(MemberPage& page, HostFrame* frame);
+void CloseMddbMember(MemberPage& page);
+
 // The routines on the page's floor that it hands work to, filled by wiring/.
 struct MemberPageCallees {
   routine::ResolveMemberName::Sig* resolveMemberName;

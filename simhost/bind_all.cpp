@@ -4,6 +4,7 @@
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
+#include "simhost/library/mddb.h"
 #include "simhost/nodes/conditions.h"
 #include "simhost/regedit/regedit_window.h"
 #include "simhost/registry/registry.h"
@@ -38,6 +39,7 @@ void BindAllAreas(Sim& sim) {
   BindSessionServices(sim);
   BindLibraryServices(sim);
   BindLibraryLevelServices(sim);
+  BindMddbServices(sim);
   BindZrxServices(sim);
   BindFileServices(sim);
   BindBusServices(sim);

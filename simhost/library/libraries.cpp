@@ -282,6 +282,7 @@ bool ReadCatalog(std::istream& in, const std::function<bool(CatalogEntry&&)>& ea
 }
 
 bool IsTableType(std::string_view type) { return type == "DATA" || type == "TABLE" || type == "VIEW"; }
+bool IsDescribedType(std::string_view type) { return IsTableType(type) || type == "MDDB"; }
 
 fs::path DescriptionFile(const Member& member) {
   return member.file.empty() ? fs::path() : fs::path(member.file.string() + kDescriptionSuffix);
@@ -488,7 +489,7 @@ void Libraries::LoadLibrary(Library& library) {
       if (member.type == "CATALOG") OpenStore(library, member);
     }
     const fs::path description = DescriptionFile(member);
-    if (member.unreadable.empty() && IsTableType(member.type) && fs::exists(fs::symlink_status(description, ec))) {
+    if (member.unreadable.empty() && IsDescribedType(member.type) && fs::exists(fs::symlink_status(description, ec))) {
       // A link is not followed: the description is what the folder holds.
       std::string text, problem;
       if (fs::is_symlink(fs::symlink_status(description, ec)))
@@ -589,14 +590,23 @@ void Libraries::LoadEmbedded() {
     Member* member = library ? FindMember(*library, MemberTypeOfExtension(memberFile.substr(dot + 1)),
                                           memberFile.substr(slash + 1, dot - slash - 1))
                              : nullptr;
-    if (member && IsTableType(member->type)) LoadDescription(*library, *member, EmbeddedDataFile(name), name);
+    if (member && IsDescribedType(member->type)) LoadDescription(*library, *member, EmbeddedDataFile(name), name);
   }
 }
 
 void Libraries::LoadDescription(const Library& library, Member& member, std::string_view text,
                                 const std::string& file) {
-  auto description = std::make_shared<TableDescription>();
   std::string reason;
+  if (member.type == "MDDB") {
+    auto mddb = std::make_shared<MddbDescription>();
+    if (ReadMddbDescription(text, mddb.get(), &reason)) {
+      member.mddb = std::move(mddb);
+      return;
+    }
+    UnreadableTable(library, member, file, reason);
+    return;
+  }
+  auto description = std::make_shared<TableDescription>();
   if (ReadTableDescription(text, description.get(), &reason)) {
     member.description = std::move(description);
     return;
@@ -608,7 +618,8 @@ void Libraries::UnreadableTable(const Library& library, Member& member, const st
                                 const std::string& reason) {
   member.unreadable = "its description " + reason;
   sim_.ReportDataProblem({file, 0,
-                          "table " + library.libref + "." + member.name + " cannot be read (" + member.unreadable +
+                          (member.type == "MDDB" ? "database " : "table ") + library.libref + "." + member.name +
+                              " cannot be read (" + member.unreadable +
                               "); it is kept as it is and nothing is written to it",
                           false});
 }

@@ -112,12 +112,16 @@ struct Member {
   // A DATA, TABLE or VIEW member's description (its file's name with ".json" added);
   // null: an empty table.  Never changed in place: a write puts a new one.
   std::shared_ptr<const TableDescription> description;
+  // An MDDB member's description, read once; null: an empty database.
+  std::shared_ptr<const MddbDescription> mddb;
   int tableHandles = 0;       // open table handles
   bool updateHandle = false;  // one of them may change it
 };
 
-// Whether members of the type have a description.
+// Whether members of the type have a table's description.
 bool IsTableType(std::string_view type);
+// Whether members of the type have a description beside their file (tables and MDDBs).
+bool IsDescribedType(std::string_view type);
 // Where a member's description lies; empty for a member held in memory.
 std::filesystem::path DescriptionFile(const Member& member);
 

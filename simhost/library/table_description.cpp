@@ -15,6 +15,7 @@ using Json = nlohmann::json;
 
 constexpr size_t kLabelMax = 256;
 constexpr size_t kFormatNameMax = 32;
+constexpr size_t kMddbNameMax = 32, kMddbFormatMax = 8;
 
 // Why a description is refused: it is valid JSON but not a description.
 struct Refused {
@@ -198,6 +199,95 @@ bool ReadTableDescription(std::string_view text, TableDescription* out, std::str
     d.extraTable = Others(*t, kTableKeys);
     constexpr const char* kTopKeys[] = {"table"};
     d.extraTop = Others(doc, kTopKeys);
+    *out = std::move(d);
+    return true;
+  } catch (const Refused& r) {
+    *reason = r.reason;
+    return false;
+  }
+}
+
+namespace {
+
+ColumnFormat Format(const Json& j, const std::string& where) {
+  ColumnFormat format;
+  const std::string text = Text(j, "format", kFormatNameMax + 12, where);
+  if (!text.empty() && !ParseColumnFormat(text, &format)) Refuse(where + "\"format\" is no format");
+  if (format.name.size() > kMddbFormatMax) Refuse(where + "\"format\" has a name longer than 8 characters");
+  return format;
+}
+
+MddbDimension ReadDimension(const Json& j, size_t i) {
+  const std::string where = "dimension " + std::to_string(i + 1) + ": ";
+  if (!j.is_object()) Refuse(where + "is no object");
+  MddbDimension d;
+  d.name = Text(j, "name", kMddbNameMax, where);
+  d.label = Text(j, "label", kLabelMax, where);
+  d.number = Integer<int32_t>(j, "number", INT32_MIN, INT32_MAX, static_cast<int32_t>(i + 1), where);
+  d.kind = Integer<int32_t>(j, "kind", INT32_MIN, INT32_MAX, 1, where);
+  d.format = Format(j, where);
+  return d;
+}
+
+MddbMeasure ReadMeasure(const Json& j, size_t i) {
+  const std::string where = "measure " + std::to_string(i + 1) + ": ";
+  if (!j.is_object()) Refuse(where + "is no object");
+  MddbMeasure m;
+  m.name = Text(j, "name", kMddbNameMax, where);
+  m.weight = Text(j, "weight", kMddbNameMax, where);
+  m.label = Text(j, "label", kLabelMax, where);
+  m.statistics = Integer<uint8_t>(j, "statistics", 0, 0xff, 0, where);
+  m.format = Format(j, where);
+  return m;
+}
+
+MddbAggregation ReadAggregation(const Json& j, size_t i, size_t dimensions) {
+  const std::string where = "aggregation " + std::to_string(i + 1) + ": ";
+  if (!j.is_object()) Refuse(where + "is no object");
+  MddbAggregation a;
+  a.name = Text(j, "name", kMddbNameMax, where);
+  a.number = Integer<int32_t>(j, "number", INT32_MIN, INT32_MAX, 0, where);
+  a.flags = Integer<int32_t>(j, "flags", INT32_MIN, INT32_MAX, 0, where);
+  for (const Json& n : List(j, "dimensions")) {
+    if (!n.is_string() || n.get<std::string>().size() > kMddbNameMax) Refuse(where + "a dimension is no name");
+    a.dimensions.push_back(n.get<std::string>());
+  }
+  // Each aggregation has a slot for every dimension of the database, no more.
+  if (a.dimensions.size() > dimensions) Refuse(where + "names more dimensions than the database has");
+  return a;
+}
+
+}  // namespace
+
+bool ReadMddbDescription(std::string_view text, MddbDescription* out, std::string* reason) {
+  const Json doc = Json::parse(text, nullptr, false);
+  if (doc.is_discarded()) {
+    *reason = "is not valid JSON";
+    return false;
+  }
+  try {
+    if (!doc.is_object()) Refuse("is no JSON object");
+    auto m = doc.find("mddb");
+    if (m == doc.end() || !m->is_object()) Refuse("has no \"mddb\" object");
+    MddbDescription d;
+    d.label = Text(*m, "label", kLabelMax, "");
+    d.created = Real(*m, "created");
+    d.version = Integer<int32_t>(*m, "version", INT32_MIN, INT32_MAX, 0, "");
+    d.further = Integer<int32_t>(*m, "further", INT32_MIN, INT32_MAX, 0, "");
+    d.flags = Integer<uint8_t>(*m, "flags", 0, 0xff, 0, "");
+    if (auto s = m->find("source"); s != m->end() && !s->is_null()) {
+      if (!s->is_object()) Refuse("\"source\" is no object");
+      d.sourceLibref = Text(*s, "libref", 8, "source: ");
+      d.sourceName = Text(*s, "name", kMddbNameMax, "source: ");
+      d.sourceType = Text(*s, "type", 8, "source: ");
+      d.sourceExtra = Text(*s, "extra", kLabelMax, "source: ");
+    }
+    const Json dimensions = List(*m, "dimensions"), measures = List(*m, "measures"),
+               aggregations = List(*m, "aggregations");
+    for (size_t i = 0; i < dimensions.size(); ++i) d.dimensions.push_back(ReadDimension(dimensions[i], i));
+    for (size_t i = 0; i < measures.size(); ++i) d.measures.push_back(ReadMeasure(measures[i], i));
+    for (size_t i = 0; i < aggregations.size(); ++i)
+      d.aggregations.push_back(ReadAggregation(aggregations[i], i, d.dimensions.size()));
     *out = std::move(d);
     return true;
   } catch (const Refused& r) {

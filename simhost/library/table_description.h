@@ -67,6 +67,40 @@ struct TableDescription {
 bool ReadTableDescription(std::string_view text, TableDescription* out, std::string* reason);
 std::string WriteTableDescription(const TableDescription& description);
 
+// The description of an MDDB member, beside its file as a table's is: {"mddb": {"label",
+// "created", "version", "flags", "further", "source": {"libref", "name", "type",
+// "extra"}, "dimensions": [{"name", "number", "kind", "format", "label"}], "measures":
+// [{"name", "weight", "format", "statistics", "label"}], "aggregations": [{"name",
+// "number", "flags", "dimensions": [names]}]}}.  Read only: nothing writes it.
+struct MddbDimension {
+  std::string name, label;
+  int32_t number = 0, kind = 1;
+  ColumnFormat format;
+};
+struct MddbMeasure {
+  std::string name, weight, label;
+  ColumnFormat format;
+  uint8_t statistics = 0;
+};
+struct MddbAggregation {
+  std::string name;
+  int32_t number = 0, flags = 0;
+  std::vector<std::string> dimensions;
+};
+struct MddbDescription {
+  std::string label;
+  double created = 0;
+  int32_t version = 0, further = 0;
+  uint8_t flags = 0;
+  std::string sourceLibref, sourceName, sourceType, sourceExtra;
+  std::vector<MddbDimension> dimensions;
+  std::vector<MddbMeasure> measures;
+  std::vector<MddbAggregation> aggregations;
+};
+// False, with the reason, for bad JSON or a description of the wrong shape (a text
+// longer than its field, an aggregation of more dimensions than the database has).
+bool ReadMddbDescription(std::string_view text, MddbDescription* out, std::string* reason);
+
 // Whether a column name can be a column's: 1 to 32 characters, no control characters.
 bool IsValidColumnName(std::string_view name);
 

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <cstring>
 
 #include "simhost/session/session_area.h"
@@ -43,6 +45,35 @@ Status SetMacroVarNumber(SessionHandle session, int32_t, const char* name, int32
   A().SetVariable(variable, std::to_string(value));
   S().Record("variable", variable + " = " + std::to_string(value));
   return 0;
+}
+
+// The session's variables are the global table: its handle is the area itself.
+void* GlobalSymbolTable() { return &A(); }
+
+// A variable read as a number: its text, blanks around it ignored; a text that is no
+// number (the missing value ".", or none) is missing, which the host keeps as a NaN.
+int32_t SymbolGet(void* table, const char* name, int32_t length, double* value, int32_t kind, int32_t* aux) {
+  if (table != &A()) {
+    S().Fault("HostSymbolGet of something that is not a symbol table");
+    return 0;
+  }
+  if (kind != 'N') {
+    S().Fault("HostSymbolGet of a kind other than 'N'");
+    return 0;
+  }
+  if (!name || length <= 0 || !value) return 0;
+  const MacroVarEntry* entry = A().Variable(std::string_view(name, static_cast<size_t>(length)));
+  if (!entry) return 0;
+  std::string_view text(entry->value, static_cast<size_t>(std::max(entry->length, 0)));
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  double number = std::numeric_limits<double>::quiet_NaN();
+  double read = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) number = read;
+  *value = number;
+  if (aux) *aux = 0;
+  return 1;
 }
 
 HostStream* GetOutputDestination(int32_t number) { return A().Destination(number); }
@@ -151,6 +182,8 @@ void BindSessionServices(Sim& sim) {
   sim.Bind<host::svc::HostSessionFormatSized>(&SessionFormatSized);
   sim.Bind<host::svc::HostSessionFormatText>(&SessionFormatText);
   sim.Bind<host::svc::HostFormatHex>(&FormatHex);
+  sim.Bind<host::svc::HostGlobalSymbolTable>(&GlobalSymbolTable);
+  sim.Bind<host::svc::HostSymbolGet>(&SymbolGet);
 }
 
 }  // namespace sim

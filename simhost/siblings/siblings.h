@@ -64,6 +64,30 @@ class PrintModule : public Area {
   std::vector<Call> calls;
   Status answer = 0;
 };
+
+// The multidimensional-database module ZOLKRSB: each start describes the block's MDDB,
+// the description living until its end.  Keeps the mode and counter of the last start.
+class TechSupportModule : public Area {
+ public:
+  explicit TechSupportModule(Sim&) {}
+  uint32_t mode = 0, counter = 0;
+  Status startAnswer = 0;  // what a start answers; nonzero: no description is made
+  MddbDescriptor* Describe(const MddbDescription& description);
+  bool Release(MddbDescriptor* info);
+  // The newest description not yet ended, or null: a test may change what it holds.
+  MddbDescriptor* Last();
+  void Account(std::vector<std::string>& problems) const override;
+
+ private:
+  struct Built {
+    MddbDescriptor descriptor{};
+    std::vector<MddbDimensionItem> dimensions;
+    std::vector<MddbMeasureItem> measures;
+    std::vector<uint64_t> aggregations;  // the items' bytes, aligned
+    std::string extra;
+  };
+  std::vector<std::unique_ptr<Built>> live;
+};
 }  // namespace sim
 
 namespace sim {
