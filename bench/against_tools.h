@@ -16,10 +16,12 @@ using Clock = std::chrono::steady_clock;
 
 inline double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// The tool's whole process, start-up included; 0 when it failed.
-inline double Process(const std::vector<std::string>& argv) {
+// The tool's whole process, start-up included; 0 when it failed (an exit status above
+// `lastGood`, or it did not start).
+inline double Process(const std::vector<std::string>& argv, int lastGood = 0) {
   const auto t0 = Clock::now();
-  if (zoltest::RunPrograms({argv}, zoltest::Output::Discard).status != 0) return 0;
+  const zoltest::ProgramRun run = zoltest::RunPrograms({argv}, zoltest::Output::Discard);
+  if (!run.error.empty() || run.status < 0 || run.status > lastGood) return 0;
   return Seconds(t0);
 }
 

@@ -88,6 +88,7 @@ void Rounds(benchmark::State& state, const std::string& job, Work work, const st
     if (work() != 0) state.SkipWithError((job + " failed").c_str());
     module.push_back(zolbench::Seconds(t0));
     other.push_back(reference());
+    if (other.back() == 0) state.SkipWithError((tool + " failed").c_str());
   }
   zolbench::ReportRounds(state, job, module, tool, other);
 }
@@ -109,7 +110,7 @@ void Find(benchmark::State& state) {
   Rounds(
       state, "find", [&] { return zolzu2::RegeditFindNext(editor.control); }, "grep",
       // grep answers 1 when it counts nothing.
-      [&] { return zolbench::Process({"sh", "-c", "grep -ci 'absent text' \"$0\"; test $? -le 1", editor.file}); });
+      [&] { return zolbench::Process({"grep", "-ci", "absent text", editor.file}, 1); });
   // The pass found nothing, so it read everything.
   if (editor.host.TranscriptOf("message").size() != static_cast<size_t>(state.iterations()))
     state.SkipWithError("the search did not end without a hit");

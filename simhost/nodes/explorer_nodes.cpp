@@ -18,7 +18,8 @@ namespace sim {
 namespace {
 
 constexpr int32_t kLibrariesText = 2;  // 614/2, the libraries node
-constexpr int kCells = 4;  // name, description, type, path (file references only)
+// A row: name, a second text unused here, type, description (a file reference's: its path).
+constexpr int kCells = 4;
 constexpr int32_t kIconClosed = 19, kIconOpen = 20;
 
 ExplorerNodes& X() { return Sim::Current().area<ExplorerNodes>(); }
@@ -332,7 +333,7 @@ void ExplorerNodes::ShowView(ControlHandle* control) {
   auto* view = static_cast<ControlHandle*>(AttrValuePointer(replace[1]));
   if (!view) return;
   static const std::array<std::pair<const char*, int32_t>, kCells> kColumns = {
-      {{"Name", 120}, {"Description", 240}, {"Type", 80}, {"Path", 240}}};
+      {{"Name", 120}, {"", 40}, {"Type", 80}, {"Description", 240}}};
   for (const auto& [title, width] : kColumns) {
     ControlAttribute column[] = {AttrInt(0, ListAppend), AttrInt(0, width), AttrStr(0, title)};
     ControlMethods(view, ListAddColumn, column, 3);
@@ -358,7 +359,7 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
           if (CatalogStore* store = libs.Catalog(*m)) {
             std::vector<CatalogEntry> entries;
             store->List(&entries, false);
-            for (const CatalogEntry& e : entries) rows.push_back({e.name, e.description, e.type, ""});
+            for (const CatalogEntry& e : entries) rows.push_back({e.name, "", e.type, e.description});
           }
       break;
     case NodeKindFilerefs:

@@ -235,15 +235,15 @@ Status Find(ControlHandle* control, const char* text, int32_t flags) {
     S().Fault("HostRegistryFind: the tree has no top item");
     return StatusFailed;
   }
+  controls.TreeSelect(*tree, item);
   if (!shown) {
+    // After the select, which puts the key's path on the message line.
     if (SimFrame* frame = tree->Frame()) {
       frame->messageLine = "Found below a key the tree shows without it: refresh to see it";
       S().Record("message", Quoted(frame->title) + ": " + frame->messageLine);
     }
-    controls.TreeSelect(*tree, item);
     return 0;
   }
-  controls.TreeSelect(*tree, item);
   if (hit->row > 0) controls.Select(*list, {hit->row});
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "simhost/controls/controls.h"
 #include "simhost/controls/property_tree.h"
 #include "simhost/controls/tree.h"
+#include "simhost/windows/explorer_host.h"
 #include "simhost/windows/frames.h"
 #include "simhost/core/window_loops.h"
 
@@ -552,6 +553,7 @@ std::string DrawFrames(Sim& sim) {
     add("frame " + Quoted(f->title) + " " + std::to_string(r.rows) + "x" + std::to_string(r.columns) + " at " +
         std::to_string(r.row) + "," + std::to_string(r.column) + " (" + state + ")");
     if (!f->messageLine.empty()) add("  message " + Quoted(f->messageLine));
+    for (const std::string& rule : DrawPanes(sim, *f)) add("  pane " + rule);
     for (SimControl* c : controls.In(*f)) {
       if (c->props && c->props->tree == c) continue;  // drawn with its property tree
       std::string line = "  " + controls.Describe(*c);

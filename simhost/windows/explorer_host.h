@@ -11,6 +11,8 @@
 
 namespace sim {
 
+struct SimFrame;
+
 class ExplorerHost : public Area {
  public:
   explicit ExplorerHost(Sim&) {}
@@ -25,6 +27,10 @@ class ExplorerHost : public Area {
   // what the check answered, -1 without a check.
   int32_t ExecutiveCommand(Sim& sim, const std::string& argument);
 };
+
+// The rules that the frame's self-drawing panes draw when asked, as `show` asks them:
+// each live pane's drawing callback runs with its data.
+std::vector<std::string> DrawPanes(Sim& sim, const SimFrame& frame);
 
 // The valid name that HostMakeValidName makes of a text (kind 2: at most 8 characters,
 // letters, digits and '_', upper case; a leading digit gets a '_' before it; trailing

@@ -8,6 +8,7 @@
 #include "host/explorer.h"
 #include "host/image.h"
 #include "host/library.h"
+#include "host/library_options.h"
 #include "simhost/commands/commands.h"
 #include "simhost/library/libraries.h"
 #include "simhost/windows/explorer_host.h"
@@ -96,6 +97,8 @@ struct Panes : Area {
     bool live;
   };
   std::deque<Pane> panes;
+  // While `show` draws a pane: where its rules go, in place of the transcript.
+  std::vector<std::string>* drawing = nullptr;
   Pane* Find(void* pane) {
     for (Pane& p : panes)
       if (&p == pane && p.live) return &p;
@@ -126,8 +129,10 @@ Status PaneDrawRule(void* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2) 
     S().Fault("HostPaneDrawRule on something that is not a live pane");
     return StatusFailed;
   }
-  S().Record("pane", "rule from " + std::to_string(x1) + "," + std::to_string(y1) + " to " + std::to_string(x2) + "," +
-                         std::to_string(y2));
+  const std::string rule =
+      "rule from " + std::to_string(x1) + "," + std::to_string(y1) + " to " + std::to_string(x2) + "," + std::to_string(y2);
+  if (std::vector<std::string>* drawing = S().area<Panes>().drawing) drawing->push_back(rule);
+  else S().Record("pane", rule);
   return 0;
 }
 
@@ -241,6 +246,22 @@ std::string MakeValidName(const std::string& text, size_t limit) {
     out += std::isalnum(u) ? static_cast<char>(std::toupper(u)) : '_';
   }
   return out;
+}
+
+std::vector<std::string> DrawPanes(Sim& sim, const SimFrame& frame) {
+  Panes& panes = sim.area<Panes>();
+  std::vector<std::string> rules;
+  if (panes.drawing) return rules;  // a pane that shows the frames while it draws
+  panes.drawing = &rules;
+  for (size_t i = 0; i < panes.panes.size(); ++i) {
+    // By index: a drawing callback may make another pane.
+    const Panes::Pane p = panes.panes[i];
+    if (!p.live) continue;
+    for (const auto& w : frame.windows)
+      if (w.get() == p.window) InvokeCallback<PaneDrawCallback>(p.drawing, p.data);
+  }
+  panes.drawing = nullptr;
+  return rules;
 }
 
 int32_t ExplorerHost::ExecutiveCommand(Sim& sim, const std::string& argument) {

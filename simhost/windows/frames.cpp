@@ -71,7 +71,7 @@ int32_t AnswerCode(const std::string& name) {
 }
 
 Frames::Frames(Sim& sim) : sim_(sim) {
-  sim_.area<Commands>().SetWindowWaits([this] { return AnyOpen(); });
+  sim_.area<Commands>().SetWindowWaits([this] { return AnyLoopOpen(); });
   // A common desktop display: 8 by 16 pixel cells and a proportional dialog font whose
   // 'X' is narrower than a cell and whose lines are lower than one, so that a window is
   // fitted to the font only when its text needs it.
@@ -190,6 +190,12 @@ std::vector<SimFrame*> Frames::Open() const {
 bool Frames::AnyOpen() const {
   for (auto& f : frames_)
     if (!f->destroyed) return true;
+  return false;
+}
+
+bool Frames::AnyLoopOpen() const {
+  for (auto& f : frames_)
+    if (!f->destroyed && !f->loopless) return true;
   return false;
 }
 

@@ -36,6 +36,9 @@ struct SimFrame {
   bool closed = false;
   bool destroyed = false;
   bool modal = false;
+  // No loop of its own waits for the host's commands (the runner's frames, whose steps
+  // act at once): the host runs what is submitted while it is open.
+  bool loopless = false;
   int waits = 0;       // every wait of its loop
   int closings = 0;    // closing commands the host gave it for want of a step
   bool idle = false;   // the last wait found nothing to do
@@ -73,6 +76,8 @@ class Frames : public Area {
   // Frames not destroyed, oldest first.
   std::vector<SimFrame*> Open() const;
   bool AnyOpen() const;
+  // An open frame whose loop takes the commands submitted meanwhile.
+  bool AnyLoopOpen() const;
   // The frame that steps without a title go to: the newest shown frame, else the newest.
   SimFrame* Top() const;
   // The newest frame with that title.

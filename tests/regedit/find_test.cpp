@@ -111,4 +111,16 @@ TEST_F(FindTest, ABlankTextIsNeitherSearchedNorRemembered) {
   Type("FINDNEXT");
 }
 
+TEST_F(FindTest, AHitBelowALevelReadBeforeItsKeyWasMadeStopsAtThatLevel) {
+  Expand(kTop);
+  Expand({"ZOL_REGISTRY", "HKEY_USER_ROOT"});
+  Expand({"ZOL_REGISTRY", "HKEY_USER_ROOT", "A"});
+  AddKeys("[HKEY_USER_ROOT\\A\\late needle]\n");
+  view_.findFlags = 1;
+  Find("type \"late\" in entry#1\npress \"Find\"");
+  EXPECT_EQ(Where(), "A");
+  EXPECT_EQ(Transcript("message").back(),
+            "\"Registry Editor\": Found below a key the tree shows without it: refresh to see it");
+}
+
 }  // namespace

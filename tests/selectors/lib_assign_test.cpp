@@ -6,6 +6,7 @@
 #include "selectors/lib_option.h"
 #include "module/routines.h"
 #include "simhost/library/libraries.h"
+#include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
 #include "host/registry.h"
 #include "tests/support/temp_folder.h"
@@ -161,6 +162,22 @@ TEST_F(LibAssignTest, RulesOnlyOnAProportionalDisplay) {
   ControlSetAttributes(c, &moved, 1);
   EXPECT_TRUE(Transcript("pane").empty());
   ControlDestroy(c);
+}
+
+TEST_F(LibAssignTest, ShowingTheFrameHasItsPaneDrawTheRules) {
+  auto paneLines = [this] {
+    const std::string drawn = sim::DrawFrames(host());
+    size_t n = 0;
+    for (size_t at = 0; (at = drawn.find("\n  pane rule from ", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  ControlHandle* c = Make();
+  host().ClearTranscript();
+  EXPECT_EQ(paneLines(), 2u);
+  EXPECT_EQ(paneLines(), 2u) << "each showing draws them again";
+  EXPECT_TRUE(Transcript("pane").empty()) << "the rules go into the drawing only";
+  ControlDestroy(c);
+  EXPECT_EQ(paneLines(), 0u) << "a destroyed pane draws nothing";
 }
 
 }  // namespace

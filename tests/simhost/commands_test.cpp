@@ -2,6 +2,7 @@
 #include <string>
 
 #include "simhost/commands/tokenizer.h"
+#include "simhost/windows/frames.h"
 #include "module/host_calls.h"
 #include "tests/support/host_test.h"
 
@@ -134,6 +135,24 @@ TEST_F(CommandsTest, QueuedCommandsWaitForTheHostsLoop) {
   // A text that ends at a NUL is cut there.
   HostSubmitCommand("A;\0B;", 5, 0, 0);
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"A"});
+}
+
+TEST_F(CommandsTest, OnlyAFrameWithALoopKeepsCommandsWaiting) {
+  auto& frames = host().area<sim::Frames>();
+  sim::SimFrame* own = frames.Create("Runner's own");
+  own->loopless = true;
+  // With only a frame that no loop waits in, the host runs what is submitted at once.
+  HostSubmitCommand(";NOSUCHWORD;", 12, 0, 0);
+  HostRunCommands();
+  EXPECT_TRUE(TakeQueuedCommands().empty());
+  // A frame whose loop takes commands keeps them for that loop.
+  HostFrame* looped = nullptr;
+  HostFrameCreate(zolzu2::Session(), &looped, FrameCreateModal, "Looped", 0);
+  HostSubmitCommand(";NOSUCHWORD;", 12, 0, 0);
+  HostRunCommands();
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"NOSUCHWORD"});
+  HostFrameDestroy(looped);
+  frames.Destroy(*own);
 }
 
 }  // namespace

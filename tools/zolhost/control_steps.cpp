@@ -103,6 +103,7 @@ std::string ControlSteps::OpenFrame(const std::vector<Word>& words) {
     return "frame needs a quoted title, and then rows and columns from 1 to 999 or nothing";
   auto& frames = host_.area<sim::Frames>();
   sim::SimFrame* frame = frames.Create(words[1].text);
+  frame->loopless = true;
   frame->record.row = 1;
   frame->record.column = 1;
   frame->record.rows = static_cast<int32_t>(rows);
