@@ -1,0 +1,124 @@
+// The classic property sheet of a wide data member (routine 16): opened, its General tab
+// filled, closed with Cancel, against reading the member's description file and parsing
+// it with the JSON library alone ("ratio": the module's time over the reference's).
+//
+// OpenSheet starts from the library unassigned, so the host's load of the description
+// is in the module's time, as in a session that opens the member for the first time;
+// OpenLoadedSheet starts from the library assigned and times the sheet alone.  2,000
+// columns are a wide table, 20,000 show how both grow.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "bench/bench_session.h"
+#include "host/routines.h"
+#include "simhost/core/sim.h"
+#include "simhost/library/libraries.h"
+#include "simhost/script/script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr char kLibref[] = "BENCH   ";
+constexpr char kMember[] = "WIDE";
+constexpr char kClose[] = "\"Bench.Wide Properties\": press \"Cancel\"";
+
+// A description of n columns, numeric and character by turns, each with a format and a
+// label, sorted by three of them.
+json Columns(int64_t n) {
+  json columns = json::array();
+  for (int64_t i = 0; i < n; ++i) {
+    const bool numeric = i % 2 == 0;
+    columns.push_back({{"name", "col_" + std::to_string(i)},
+                       {"type", numeric ? "num" : "char"},
+                       {"length", numeric ? 8 : 24},
+                       {"format", numeric ? "BEST12." : "$24."},
+                       {"label", "Measure " + std::to_string(i) + " of the survey"}});
+  }
+  return {{"label", "A wide survey table"},
+          {"rows", 100000},
+          {"rowLength", n * 16},
+          {"sort", {1, -2, n}},
+          {"columns", std::move(columns)}};
+}
+
+// A library folder holding the member WIDE with that table description, and a host whose
+// script closes the sheet each round.
+struct Sheet {
+  sim::Sim host;
+  fs::path folder;
+  fs::path description;
+
+  explicit Sheet(const json& table) {
+    folder = fs::temp_directory_path() / ("zol-bench-sheet-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string file = sim::MemberFileName(kMember, "DATA", false);
+    std::ofstream(folder / file) << "rows";
+    description = folder / (file + ".json");
+    std::ofstream(description) << json{{"table", table}}.dump(1);
+    zolbench::StartWithFrame(host, "Bench");
+  }
+  ~Sheet() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  sim::Libraries& Libraries() { return host.area<sim::Libraries>(); }
+  bool Assign() { return Libraries().Attach("BENCH", folder) != nullptr; }
+
+  // The sheet opened and closed once; false when it failed or its General tab was not
+  // filled (the tab names the sort's columns).
+  bool Open() {
+    const int64_t described = host.CallCount<sim::svc::HostColumnDescribe>();
+    host.area<sim::Script>().PushText(kClose);
+    CountedName member{};
+    member.length = static_cast<int16_t>(std::strlen(kMember));
+    std::memcpy(member.text, kMember, std::strlen(kMember));
+    char libref[sizeof kLibref];
+    std::memcpy(libref, kLibref, sizeof kLibref);
+    const Status s = zolbench::Call<routine::PropSheetMember>(host, nullptr, libref, &member, "DATA    ", nullptr);
+    host.ClearTranscript();
+    return s == 0 && host.CallCount<sim::svc::HostColumnDescribe>() > described;
+  }
+
+  // The reference: the description read and parsed.
+  void Parse() const {
+    std::ifstream in(description, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    json parsed = json::parse(text);
+    benchmark::DoNotOptimize(parsed["table"]["columns"].size());
+  }
+};
+
+void OpenSheet(benchmark::State& state) {
+  Sheet sheet(Columns(state.range(0)));
+  bool failed = false;
+  zolbench::MeasureAgainst(
+      state, [&] { sheet.Libraries().Deassign("BENCH"); },
+      [&] { failed |= !sheet.Assign() || !sheet.Open(); }, [&] { sheet.Parse(); });
+  if (failed) state.SkipWithError("the sheet did not open");
+}
+
+void OpenLoadedSheet(benchmark::State& state) {
+  Sheet sheet(Columns(state.range(0)));
+  bool failed = !sheet.Assign();
+  zolbench::MeasureAgainst(
+      state, [] {}, [&] { failed |= !sheet.Open(); }, [&] { sheet.Parse(); });
+  if (failed) state.SkipWithError("the sheet did not open");
+}
+
+}  // namespace
+
+BENCHMARK(OpenSheet)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OpenLoadedSheet)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+BENCHMARK_MAIN();
