@@ -129,7 +129,7 @@ void OkOnAllRows(benchmark::State& state) {
       [&] {
         std::vector<std::vector<std::string>> copied;
         copied.reserve(rows.size());
-        for (const sim::ListRow& r : rows) copied.emplace_back(r.cells.begin(), r.cells.end());
+        for (const sim::ListRow& r : rows) copied.push_back(r.cells.Texts());
         benchmark::DoNotOptimize(copied.data());
       });
   if (record.resultRowCount != n) state.SkipWithError("the result is not every row");

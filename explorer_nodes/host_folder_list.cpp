@@ -2,11 +2,13 @@
 //
 // A listing of n entries is turned into rows in one pass (host calls per entry: the split
 // of its path, the file's own icon, its size; a type's icon once per type), sorted once
-// (n log n) and handed to the list with one message; the rows' texts live in one block
-// for the call.
+// (n log n) and handed to the list with one message; the rows live in one block for the
+// call, their size and type texts packed beside it.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "explorer_nodes/host_folder_internal.h"
 #include "host/host_folders.h"
@@ -87,6 +89,30 @@ class TypeIcons {
   std::unordered_map<uint64_t, int32_t> icons_;
 };
 static_assert(TypeLength == sizeof(uint64_t));
+
+// The size and type texts of a listing's rows, packed: most are a few characters, and a
+// text stays where it was put until the rows are handed over.
+class RowTexts {
+ public:
+  const char* Keep(const char* text, int32_t length) {
+    const auto n = static_cast<size_t>(length);
+    if (n == 0) return "";
+    if (chunks_.empty() || used_ + n > kChunk) {
+      chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+      used_ = 0;
+    }
+    char* at = chunks_.back().get() + used_;
+    std::memcpy(at, text, n);
+    used_ += n;
+    return at;
+  }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  size_t used_ = 0;
+};
+static_assert(kSizeWidth + TypeLength < 64 * 1024);
 
 int32_t ShownTypeLength(const char* type) {
   int32_t n = 0;
@@ -178,10 +204,9 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
   const int32_t n = HostListCount(list);
   if (n <= 0) return 0;
 
-  // Rows, their pointers, icons, entries, flags, and per row its size and type texts.
-  constexpr int32_t kTextsPerRow = kSizeWidth + TypeLength;
+  // Rows, their pointers, entries, icons and flags.
   const int64_t bytes = int64_t{n} * (sizeof(HostFolderRow) + sizeof(HostFolderRow*) + sizeof(int32_t) +
-                                      sizeof(uint64_t) + sizeof(uint16_t) + kTextsPerRow) + 16;
+                                      sizeof(uint64_t) + sizeof(uint16_t));
   HostBlock<uint8_t> block(bytes);
   if (!block) return StatusOutOfMemory;
   auto* rows = reinterpret_cast<HostFolderRow*>(block.get());
@@ -189,7 +214,7 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
   auto* entries = reinterpret_cast<uint64_t*>(pointers + n);
   auto* icons = reinterpret_cast<int32_t*>(entries + n);
   auto* flags = reinterpret_cast<uint16_t*>(icons + n);
-  auto* texts = reinterpret_cast<char*>(flags + n);
+  RowTexts texts;
 
   ControlAttribute treeQuery = AttrQuery(attr::NodeListTree, AttrPointer);
   ControlGetAttributes(node->root->control, &treeQuery, 1);
@@ -232,21 +257,19 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
       if (icon == NoIcon) icon = unknownIcon;
     }
     HostFolderRow& r = rows[count];
-    char* sizeText = texts + int64_t{count} * kTextsPerRow;
-    char* typeText = sizeText + kSizeWidth;
     // The last component is the path's tail: the row points at it.
     r.name = {static_cast<uint32_t>(lastLength), 0, e->path + (e->pathLength - lastLength)};
-    r.size = {0, 0, sizeText};
+    r.size = {0, 0, ""};
     if (e->size > 0) {
       char formatted[kSizeBuffer];
       int32_t length = 0;
       if (HostFormatNumber(kSizeWidth, NumberStyleWhole, &e->size, formatted, sizeof formatted, &length) == 0 &&
           length > 0 && length <= kSizeWidth) {
         const int32_t shown = JustifiedLength(formatted, length, 'l');
-        std::memcpy(sizeText, formatted, static_cast<size_t>(shown));
-        r.size.length = static_cast<uint32_t>(shown);
+        r.size = {static_cast<uint32_t>(shown), 0, texts.Keep(formatted, shown)};
       }
     }
+    char typeText[TypeLength];
     int32_t typeLength = 0;
     const bool ownType = !TypeBlank(e->type) || TypeBlank(type);
     if (ownType) {
@@ -257,7 +280,7 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
       std::memcpy(typeText, type, static_cast<size_t>(typeLength));
     }
     if (typeLength > 0) ApplyMessageCase(typeText, typeLength);
-    r.type = {static_cast<uint32_t>(typeLength), 0, typeText};
+    r.type = {static_cast<uint32_t>(typeLength), 0, texts.Keep(typeText, typeLength)};
     r.path = {static_cast<uint32_t>(e->pathLength), 0, e->path};
     const int32_t dateLength = static_cast<int32_t>(strnlen(e->date, sizeof e->date));
     r.date = {static_cast<uint32_t>(TrimmedLength(e->date, dateLength)), 0, e->date};

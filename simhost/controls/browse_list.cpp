@@ -133,13 +133,8 @@ void List(BrowseState& b) {
   // listing.
   std::vector<ListRow>& rows = b.inner->rows;
   rows.clear();
-  auto row = [&rows](std::string name, std::string type, std::string description) {
-    std::vector<std::string>& cells = rows.emplace_back().cells;
-    cells.reserve(4);
-    cells.push_back(std::move(name));
-    cells.emplace_back();
-    cells.push_back(std::move(type));
-    cells.push_back(std::move(description));
+  auto row = [&rows](const std::string& name, const std::string& type, const std::string& description) {
+    rows.emplace_back().cells = {name, {}, type, description};
   };
   BrowsePlace* place = b.current;
   Libraries& libraries = S().area<Libraries>();

@@ -82,9 +82,8 @@ Status Controls::ListMethods(SimControl& c, int32_t message, ControlAttribute* l
 bool Controls::ListGetAttribute(SimControl& c, ControlAttribute& a) {
   // The selection as names (the first cell of each selected row) when asked as type 23.
   if (a.code != zolzu2::attr::SelectedRows || a.valueType != AttrTextList || c.cls != ClassList) return false;
-  std::vector<const std::string*> texts;
-  static const std::string kEmpty;
-  for (int32_t r : Selection(c)) texts.push_back(c.rows[r - 1].cells.empty() ? &kEmpty : &c.rows[r - 1].cells[0]);
+  std::vector<std::string_view> texts;
+  for (int32_t r : Selection(c)) texts.push_back(c.rows[r - 1].cells.empty() ? std::string_view() : c.rows[r - 1].cells.View(0));
   void* block = HandOut(c, ItemsBytes(texts), "selected names (85)");
   FillItems(block, texts);
   a.value = static_cast<int64_t>(texts.size());
@@ -155,10 +154,7 @@ bool Controls::SortByColumn(SimControl& c, const std::string& heading) {
                                 : 0.0,
                       i);
   }
-  auto text = [&](size_t i) -> const std::string& {
-    static const std::string kNone;
-    return k < c.rows[i].cells.size() ? c.rows[i].cells[k] : kNone;
-  };
+  auto text = [&](size_t i) { return k < c.rows[i].cells.size() ? c.rows[i].cells.View(k) : std::string_view(); };
   std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
     return converter ? a.first < b.first : text(a.second) < text(b.second);
   });

@@ -354,8 +354,10 @@ Status Controls::Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row) 
   ListRow copy;
   if (c.cls == ClassChoice && row > 0 && row <= static_cast<int32_t>(c.items.size())) copy.cells = {c.items[row - 1]};
   if (c.cls == ClassList && row > 0 && row <= static_cast<int32_t>(c.rows.size())) copy = c.rows[row - 1];
+  // NUL-terminated, as the cells of every row the host hands out.
+  const std::vector<std::string> texts = copy.cells.Texts();
   std::vector<TextItem> cells;
-  for (auto& s : copy.cells) cells.push_back(TextItem{static_cast<uint32_t>(s.size()), 0, s.c_str()});
+  for (auto& s : texts) cells.push_back(TextItem{static_cast<uint32_t>(s.size()), 0, s.c_str()});
   std::vector<int32_t> selection = Selection(c);
   ControlAttribute data[RowEventEntries] = {
       AttrInt(attr::ByPosition, row),
@@ -507,7 +509,7 @@ int32_t Controls::RowByText(const SimControl& c, const std::string& text) const 
     return 0;
   }
   for (size_t i = 0; i < c.rows.size(); ++i)
-    if (!c.rows[i].cells.empty() && c.rows[i].cells[0] == text) return static_cast<int32_t>(i + 1);
+    if (!c.rows[i].cells.empty() && c.rows[i].cells.View(0) == text) return static_cast<int32_t>(i + 1);
   return 0;
 }
 
@@ -685,8 +687,7 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       a.pointer = block;
     };
     auto items = [&](const auto& all, std::string what) {
-      std::vector<const std::string*> texts;
-      for (auto& s : all) texts.push_back(&s);
+      const std::vector<std::string_view> texts(all.begin(), all.end());
       void* block = HandOut(c, ItemsBytes(texts), std::move(what));
       FillItems(block, texts);
       a.value = static_cast<int64_t>(texts.size());
@@ -740,16 +741,15 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
         // The selected rows: n row pointers, then each row's cells, then the texts.  A
         // choice's row is its chosen item.
         selection = Selection(c);
-        std::vector<std::span<const std::string>> picked;
+        std::vector<std::vector<std::string_view>> picked;
         for (int32_t r : selection)
-          picked.push_back(c.cls == ClassChoice ? std::span<const std::string>(&c.items[r - 1], 1)
-                                                : std::span<const std::string>(c.rows[r - 1].cells));
+          picked.push_back(c.cls == ClassChoice ? std::vector<std::string_view>{c.items[r - 1]}
+                                                : c.rows[r - 1].cells.Views());
         size_t cells = c.columns.size();
-        for (auto row : picked) cells = std::max(cells, row.size());
-        std::vector<const std::string*> texts;
-        static const std::string kEmpty;
-        for (auto row : picked)
-          for (size_t k = 0; k < cells; ++k) texts.push_back(k < row.size() ? &row[k] : &kEmpty);
+        for (const auto& row : picked) cells = std::max(cells, row.size());
+        std::vector<std::string_view> texts;
+        for (const auto& row : picked)
+          for (size_t k = 0; k < cells; ++k) texts.push_back(k < row.size() ? row[k] : std::string_view());
         size_t head = selection.size() * sizeof(TextItem*);
         char* block = static_cast<char*>(HandOut(c, head + ItemsBytes(texts), Labelled("selected rows", a.code)));
         FillItems(block + head, texts);

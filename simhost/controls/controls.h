@@ -15,6 +15,7 @@
 #include "host/windows.h"
 #include "simhost/controls/item_attributes.h"
 #include "simhost/controls/item_list.h"
+#include "simhost/controls/row_cells.h"
 #include "simhost/core/sim.h"
 
 namespace sim {
@@ -33,12 +34,12 @@ struct SimControl;
 SimControl* BrowseListOfRows(const SimControl& c);
 
 struct ListRow {
-  std::vector<std::string> cells;
-  int32_t icon = 0;
+  RowCells cells;
   void* userData = nullptr;
-  bool selected = false;
   uint64_t item = 0;     // the row's item handle, once asked for
   ItemAttributes attrs;  // item attributes
+  int32_t icon = 0;
+  bool selected = false;
 };
 
 struct ListColumn {

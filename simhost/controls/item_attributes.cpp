@@ -41,13 +41,23 @@ bool ItemAttributes::Store(const ControlAttribute& a) {
   } else {
     k.value = a.value;
   }
-  kept_[a.code] = std::move(k);
+  Put(std::move(k));
   return true;
 }
 
+void ItemAttributes::Put(Kept k) {
+  for (Kept& kept : kept_)
+    if (kept.code == k.code) {
+      kept = std::move(k);
+      return;
+    }
+  kept_.push_back(std::move(k));
+}
+
 const ItemAttributes::Kept* ItemAttributes::Find(int16_t code) const {
-  auto it = kept_.find(code);
-  return it == kept_.end() ? nullptr : &it->second;
+  for (const Kept& k : kept_)
+    if (k.code == code) return &k;
+  return nullptr;
 }
 
 void* ItemAttributes::Pointer(int16_t code) const {
@@ -67,9 +77,7 @@ bool ItemAttributes::HasBlock(const Kept& k) {
 
 size_t ItemAttributes::BlockBytes(const Kept& k) {
   if (IsTextType(k.valueType)) return k.texts.empty() ? 1 : k.texts[0].size() + 1;
-  std::vector<const std::string*> texts;
-  for (const auto& t : k.texts) texts.push_back(&t);
-  if (k.valueType == AttrTextList) return ItemsBytes(texts);
+  if (k.valueType == AttrTextList) return ItemsBytes({k.texts.begin(), k.texts.end()});
   size_t n = k.texts.size() * sizeof(DndBuffer);
   for (const auto& t : k.texts) n += t.size() + 1;
   return n;
@@ -90,9 +98,7 @@ void ItemAttributes::Answer(const Kept& k, void* block, ControlAttribute& a) {
   }
   a.value = static_cast<int64_t>(k.texts.size());
   if (k.valueType == AttrTextList) {
-    std::vector<const std::string*> texts;
-    for (const auto& t : k.texts) texts.push_back(&t);
-    FillItems(block, texts);
+    FillItems(block, {k.texts.begin(), k.texts.end()});
     return;
   }
   auto* buffers = static_cast<DndBuffer*>(block);

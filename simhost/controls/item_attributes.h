@@ -5,7 +5,6 @@
 // go back with the item's release method.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,14 +24,13 @@ class ItemAttributes {
   // False when the attribute's texts or buffers cannot be read; nothing is kept then.
   bool Store(const ControlAttribute& a);
   const Kept* Find(int16_t code) const;
-  bool Has(int16_t code) const { return kept_.count(code) != 0; }
+  bool Has(int16_t code) const { return Find(code) != nullptr; }
   // The value word (a pointer, a callback, a number); null or 0 when not kept.
   void* Pointer(int16_t code) const;
   // The texts of a text or a list of texts; null when the code holds none.
   const std::vector<std::string>* Texts(int16_t code) const;
-  void Put(Kept k) { kept_[k.code] = std::move(k); }
-  void Erase(int16_t code) { kept_.erase(code); }
-  const std::map<int16_t, Kept>& All() const { return kept_; }
+  void Put(Kept k);
+  void Erase(int16_t code) { std::erase_if(kept_, [code](const Kept& k) { return k.code == code; }); }
 
   // Whether a kept attribute is answered in a handed-out block.
   static bool HasBlock(const Kept& k);
@@ -42,7 +40,8 @@ class ItemAttributes {
   static void Answer(const Kept& k, void* block, ControlAttribute& a);
 
  private:
-  std::map<int16_t, Kept> kept_;
+  // An item keeps a handful, and a large list many items: a vector, not a map.
+  std::vector<Kept> kept_;
 };
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/windows.h"
@@ -12,15 +13,23 @@ namespace sim {
 
 inline constexpr int64_t kMaxRows = 1 << 24;
 
-// A counted text of a cell, an item or an attribute; false when it cannot be read.
-inline bool ReadText(uint64_t length, const char* text, std::string& out) {
+// A counted text of a cell, an item or an attribute, seen where it lies; false when it
+// cannot be read.
+inline bool ReadView(uint64_t length, const char* text, std::string_view& out) {
   if (length == 0xFFFFFFFFu || length == ~uint64_t{0}) {
     if (!text) return false;
     out = text;
     return true;
   }
   if (length > (1u << 30) || (length > 0 && !text)) return false;
-  out.assign(text ? text : "", static_cast<size_t>(length));
+  out = length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view();
+  return true;
+}
+
+inline bool ReadText(uint64_t length, const char* text, std::string& out) {
+  std::string_view view;
+  if (!ReadView(length, text, view)) return false;
+  out.assign(view);
   return true;
 }
 
@@ -37,19 +46,20 @@ inline bool ReadItems(const ControlAttribute& a, std::vector<std::string>& out) 
 }
 
 // One block holding TextItems and their texts (each NUL-terminated).
-inline size_t ItemsBytes(const std::vector<const std::string*>& texts) {
+inline size_t ItemsBytes(const std::vector<std::string_view>& texts) {
   size_t n = texts.size() * sizeof(TextItem);
-  for (auto* t : texts) n += t->size() + 1;
+  for (std::string_view t : texts) n += t.size() + 1;
   return n;
 }
 
-inline void FillItems(void* block, const std::vector<const std::string*>& texts) {
+inline void FillItems(void* block, const std::vector<std::string_view>& texts) {
   auto* items = static_cast<TextItem*>(block);
   char* p = reinterpret_cast<char*>(items + texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
-    std::memcpy(p, texts[i]->data(), texts[i]->size());
-    items[i] = TextItem{static_cast<uint32_t>(texts[i]->size()), 0, p};
-    p += texts[i]->size() + 1;
+    if (!texts[i].empty()) std::memcpy(p, texts[i].data(), texts[i].size());
+    p[texts[i].size()] = '\0';
+    items[i] = TextItem{static_cast<uint32_t>(texts[i].size()), 0, p};
+    p += texts[i].size() + 1;
   }
 }
 

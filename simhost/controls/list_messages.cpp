@@ -124,7 +124,7 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
           return StatusFailed;
         list[0].value = 0;
         for (size_t r = 0; r < c.rows.size() && list[0].value == 0; ++r)
-          if (!c.rows[r].cells.empty() && c.rows[r].cells[0] == wanted) list[0].value = static_cast<int64_t>(r + 1);
+          if (!c.rows[r].cells.empty() && c.rows[r].cells.View(0) == wanted) list[0].value = static_cast<int64_t>(r + 1);
         return 0;
       }
       break;
@@ -154,15 +154,13 @@ Status Controls::AddRows(SimControl& c, ControlAttribute* list, int32_t count) {
   size_t perRow = cells.reserved1 ? cells.reserved1 : std::max<size_t>(c.columns.size(), 1);
   auto* rowPointers = static_cast<TextItem* const*>(cells.pointer);
   std::vector<ListRow> made(static_cast<size_t>(n));
+  std::vector<std::string_view> texts(perRow);
   for (int64_t i = 0; i < n; ++i) {
     const TextItem* row = rowPointers[i];
     if (!row) return refuse("a null row");
-    made[i].cells.reserve(perRow);
-    for (size_t k = 0; k < perRow; ++k) {
-      std::string s;
-      if (!ReadText(row[k].length, row[k].text, s)) return refuse("a cell it cannot read");
-      made[i].cells.push_back(std::move(s));
-    }
+    for (size_t k = 0; k < perRow; ++k)
+      if (!ReadView(row[k].length, row[k].text, texts[k])) return refuse("a cell it cannot read");
+    made[i].cells = RowCells(texts);
     if (icons.pointer) made[i].icon = static_cast<const int32_t*>(icons.pointer)[i];
     if (data && data->pointer) made[i].userData = static_cast<void* const*>(data->pointer)[i];
   }
@@ -211,11 +209,8 @@ Status Controls::ReplaceRows(SimControl& c, ControlAttribute* list, int32_t coun
     ListRow& row = c.rows[numbers[i] - 1];
     if (icons.pointer && static_cast<const int32_t*>(icons.pointer)[i] != -1)
       row.icon = static_cast<const int32_t*>(icons.pointer)[i];
-    for (size_t k = 0; k < texts[i].size(); ++k) {
-      if (texts[i][k].empty()) continue;
-      if (k >= row.cells.size()) row.cells.resize(k + 1);
-      row.cells[k] = std::move(texts[i][k]);
-    }
+    for (size_t k = 0; k < texts[i].size(); ++k)
+      if (!texts[i][k].empty()) row.cells.Set(k, texts[i][k]);
     if (data && data->pointer) {
       void* datum = static_cast<void* const*>(data->pointer)[i];
       if (reinterpret_cast<intptr_t>(datum) != -1) row.userData = datum;
@@ -230,8 +225,7 @@ Status Controls::ReadRow(SimControl& c, ControlAttribute* list, int32_t count) {
   if (r < 1 || r > static_cast<int64_t>(c.rows.size())) return StatusFailed;
   const ListRow& row = c.rows[r - 1];
   list[1].value = row.icon;
-  std::vector<const std::string*> texts;
-  for (auto& s : row.cells) texts.push_back(&s);
+  const std::vector<std::string_view> texts = row.cells.Views();
   void* block = HandOut(c, ItemsBytes(texts), "row (" + std::to_string(ListReadRow) + ")");
   FillItems(block, texts);
   list[2].value = static_cast<int64_t>(texts.size());

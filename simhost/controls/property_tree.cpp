@@ -395,10 +395,10 @@ Status Controls::PaneMethods(SimControl& c, int32_t message, ControlAttribute* l
       if (row == 0) return refuse("no row is selected");
       const TextItem* cells = static_cast<TextItem* const*>(list[2].pointer)[0];
       const size_t n = list[2].reserved1 ? list[2].reserved1 : c.columns.size();
-      std::vector<std::string> made(n);
+      std::vector<std::string_view> made(n);
       for (size_t k = 0; k < n; ++k)
-        if (!cells || !ReadText(cells[k].length, cells[k].text, made[k])) return refuse("a cell it cannot read");
-      c.rows[static_cast<size_t>(row - 1)].cells = std::move(made);
+        if (!cells || !ReadView(cells[k].length, cells[k].text, made[k])) return refuse("a cell it cannot read");
+      c.rows[static_cast<size_t>(row - 1)].cells = RowCells(made);
       return 0;
     }
     default:

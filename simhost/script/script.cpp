@@ -593,7 +593,7 @@ std::string DrawFrames(Sim& sim) {
         for (const std::string& node : controls.DrawPropertyTree(*c)) add("    " + node);
       for (size_t k = 0; c->cls == ClassList && k < c->rows.size(); ++k) {
         std::string row = "    " + std::to_string(k + 1) + ":";
-        for (auto& cell : c->rows[k].cells) row += " " + Quoted(cell);
+        for (const std::string& cell : c->rows[k].cells.Texts()) row += " " + Quoted(cell);
         if (c->rows[k].selected) row += " (selected)";
         add(row);
       }

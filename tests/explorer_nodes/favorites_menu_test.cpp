@@ -82,8 +82,15 @@ TEST_F(FavoritesMenuTest, RenamingToTheSameOrAnEmptyNameChangesNothing) {
 TEST_F(FavoritesMenuTest, AssignLibraryProposesACapitalisedValidName) {
   Show({"projects", "work"});
   SelectRows({1});
+  std::string proposed;
+  host().EchoTranscript([&](const sim::TranscriptLine& l) {
+    if (proposed.empty() && l.kind == "frame" && l.text == "shown \"Assign Library\"")
+      proposed = Control("Assign Library", "entry#1")->text;
+  });
   Steps("pick 5\npress \"OK\"");
   EXPECT_EQ(zolzu2::FavoritePopupMenu(control_, nullptr), 0);
+  host().EchoTranscript(nullptr);
+  EXPECT_EQ(proposed, "Projects");
   EXPECT_TRUE(host().TranscriptHas("library", "PROJECTS assigned to"));
 
   // A name that begins with a digit gets room for one more character.

@@ -76,6 +76,9 @@ TEST_F(FavoritesNodeTest, BecomingCurrentMakesTwoColumnsAndListsTheFavoritesInTr
     EXPECT_EQ(attrs.Find(zolzu2::item::OpenLook)->value, folder ? zolzu2::item::OpenLookMask : 0);
     EXPECT_EQ(attrs.Has(zolzu2::item::FolderLook), folder);
     EXPECT_EQ(*attrs.Texts(zolzu2::item::DragFormats), std::vector<std::string>{"_DND_FILE"});
+    // Nothing may be dropped on a favourite's row.
+    ASSERT_TRUE(attrs.Has(zolzu2::item::DropEffect));
+    EXPECT_EQ(attrs.Find(zolzu2::item::DropEffect)->value, 0);
   }
 }
 
@@ -171,6 +174,17 @@ TEST_F(FavoritesNodeTest, RenamingWithMsgcaseOnLeavesOneNodeWithTheNewName) {
   EXPECT_EQ(Values("EXPLORER0")["Name"], "Archive");
   Message(NodePumpEvents, {});
   EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"ARCHIVE"});
+  // A notice that names the favourite as the registry holds it, mixed case, still finds
+  // its upper-cased node.
+  SetFavorites({{"EXPLORER0", "Zeta", f}});
+  FavoriteRenameRecord r{};
+  r.nameLength = 7;
+  r.keyLength = 9;
+  Post(FavoriteSubkindFolder, FavoriteFlagRenamed,
+       std::string(reinterpret_cast<const char*>(&r), sizeof r) + "ArchiveEXPLORER0");
+  EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"ZETA"});
+  Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Zeta");
+  EXPECT_TRUE(FavoriteNames().empty());
 }
 
 }  // namespace

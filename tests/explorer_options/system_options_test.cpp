@@ -95,7 +95,7 @@ class SystemOptionsTest : public FrameTest {
   std::vector<std::vector<std::string>> Rows() {
     std::vector<std::vector<std::string>> out;
     if (sim::SimControl* list = List())
-      for (const sim::ListRow& row : list->rows) out.push_back(row.cells);
+      for (const sim::ListRow& row : list->rows) out.push_back(row.cells.Texts());
     return out;
   }
   std::string Value(const std::string& row) {

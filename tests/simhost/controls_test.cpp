@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "module/host_calls.h"
 #include "simhost/controls/item_list.h"
+#include "simhost/controls/row_cells.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -75,6 +77,21 @@ TEST(ItemListTest, InsertsAnywhereReadLikeAVector) {
   EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"a", "b"}));
   list.clear();
   EXPECT_TRUE(list.empty() && list.begin() == list.end());
+}
+
+// A row's cells share one block: a cell set past the end adds empty ones, a cell may be
+// set from a text of the same block, and a copy owns its own.
+TEST(RowCellsTest, SetGrowsCopiesOwnTheirBlockAndTextsMayComeFromIt) {
+  sim::RowCells cells{"name", "", "path/name"};
+  cells.Set(5, cells.View(2));
+  EXPECT_EQ(cells.Texts(), (std::vector<std::string>{"name", "", "path/name", "", "", "path/name"}));
+  sim::RowCells copy = cells;
+  cells.Set(0, "a much longer name than the one before");
+  EXPECT_EQ(copy[0], "name");
+  EXPECT_EQ(cells.at(0), "a much longer name than the one before");
+  EXPECT_EQ(cells.View(5), "path/name");
+  EXPECT_THROW((void)cells.at(6), std::out_of_range);
+  EXPECT_TRUE(sim::RowCells().empty());
 }
 
 TEST_F(ControlsTest, AttributesByCode) {
