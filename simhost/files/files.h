@@ -134,6 +134,9 @@ class Files : public Area {
   // ---- the folder that relative paths are taken from (empty: the runner's own) ----
   void SetCurrentFolder(std::string folder) { currentFolder_ = std::move(folder); }
   const std::string& CurrentFolder() const { return currentFolder_; }
+  // ---- the folder "~" stands for (empty: the current folder; never the user's own) ----
+  void SetHomeFolder(std::string folder) { homeFolder_ = std::move(folder); }
+  const std::string& HomeFolder() const { return homeFolder_; }
 
   // ---- the folder-root releases the module reported, with the widths each root kept ----
   struct ReleasedRoot {
@@ -172,6 +175,7 @@ class Files : public Area {
   std::vector<std::function<void(const std::string&)>> copyWatchers_;
   std::vector<ReleasedRoot> releasedRoots_;
   std::string currentFolder_;
+  std::string homeFolder_;
 };
 
 // ---- path helpers shared by the services ----

@@ -188,10 +188,12 @@ Status LowerCaseTail(char* text, int32_t length) {
   return 0;
 }
 
-Status MakeValidNameService(int32_t, const char* text, int32_t length, char* out, int32_t capacity) {
+// Kind 3 makes a member name (up to 32 characters, its case kept); any other kind a libref.
+Status MakeValidNameService(int32_t kind, const char* text, int32_t length, char* out, int32_t capacity) {
   if (!out || capacity < 1 || length < 0 || (length > 0 && !text)) return StatusFailed;
+  const bool member = kind == 3;
   std::string made = MakeValidName(std::string(text ? text : "", static_cast<size_t>(length)),
-                                   static_cast<size_t>(std::min(capacity, 8)));
+                                   static_cast<size_t>(std::min(capacity, member ? 32 : 8)), !member);
   std::memset(out, ' ', static_cast<size_t>(capacity));
   std::memcpy(out, made.data(), made.size());
   return made.empty() ? StatusFailed : 0;
@@ -229,7 +231,7 @@ Status ExplorerDeselectAll(ControlHandle*, void* node) {
 
 }  // namespace
 
-std::string MakeValidName(const std::string& text, size_t limit) {
+std::string MakeValidName(const std::string& text, size_t limit, bool upper) {
   std::string out;
   size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
@@ -243,7 +245,7 @@ std::string MakeValidName(const std::string& text, size_t limit) {
       out += '_';
       if (out.size() == limit) break;
     }
-    out += std::isalnum(u) ? static_cast<char>(std::toupper(u)) : '_';
+    out += !std::isalnum(u) ? '_' : upper ? static_cast<char>(std::toupper(u)) : c;
   }
   return out;
 }

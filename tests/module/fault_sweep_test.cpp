@@ -1107,6 +1107,19 @@ const Row kRows[] = {
     // Workers outside the vector, through the window that reaches them.
     {"COPYSELS",
      [](Drive& d) { FolderExplorer(d, "select \"a.txt\" \"b.txt\" in list#1\ncommand \"COPYSELS\"\nclose"); }, true},
+    {"PASTESELS",
+     [](Drive& d) {
+       FolderExplorer(d, "select \"a.txt\" in list#1\ncommand \"COPYSELS\"\nselect \"sub\" in list#1\n"
+                         "command \"PASTESELS\"\nclose");
+     },
+     true},
+    {"DUPSELS",
+     [](Drive& d) {
+       CaseVariants(d);
+       OpenExplorer(d, "LIB=WORK", "node select \"Work\" in tree#1\nselect \"A\" in list#1\ncommand \"DUPSELS\"\n"
+                                   "type \"C\" in entry#1\npress \"OK\"\nanswer ok\nclose");
+     },
+     true},
     {"OPENITEM", [](Drive& d) { FolderExplorer(d, "command \"OPENITEM *.txt\"\nclose"); }, true},
     {"SELECT", [](Drive& d) { FolderExplorer(d, "command \"SELECT COL=1 a*\"\nclose"); }, true},
     {"FolderKeyEvent",
@@ -2008,7 +2021,7 @@ const std::set<std::string> kGiveBack = {
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
     "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
     "HostClipboardClose",   "HostListFree",          "HostTableClose",        "HostFreeFolderEntry",
-    "HostCloseFolder",       "HostFreeTextMeasure",   "HostPopConditionHandler",
+    "HostCloseFolder",       "HostFreeTextMeasure",   "HostPopConditionHandler", "HostReleaseFileObject",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps

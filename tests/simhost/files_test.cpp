@@ -78,15 +78,13 @@ TEST_F(FilesTest, EmptyNameFieldsGetUniqueNamesAndLeftoversAreReported) {
 
   char named[8] = {'m', 'y', 'r', 'e', 'f', ' ', ' ', ' '};
   const std::string underHome = "~/x";
+  files().SetHomeFolder("/session/home");
   ASSERT_EQ(HostAssignFileref(named, session(), "        ", underHome.data(), Len(underHome), 0), 0);
   EXPECT_EQ(std::string(named, 8), "myref   ");
   FileInfoRecord info{};
   ASSERT_EQ(HostFileInfo(0, "MYREF   ", session(), FileInfoPath, 0, &info), 0);
   const std::string path(info.path, static_cast<size_t>(info.pathLength));
-  EXPECT_EQ(path.substr(path.size() - 2), "/x");
-  if (const char* home = getenv("HOME")) {
-    EXPECT_EQ(path.find(home), 0u);
-  }
+  EXPECT_EQ(path, "/session/home/x");  // the host's home, never the user's
   EXPECT_EQ(HostAssignFileref(named, session(), "TAPE    ", underHome.data(), Len(underHome), 0), StatusNotSupported);
   Deassign("MYREF   ");
 }
