@@ -214,6 +214,18 @@ TEST_F(PasteTest, WhatGoesWhereAndWhatIsRefused) {
 
 // ---- members and entries ----------------------------------------------------------------
 
+// DEST's one part is read where the host's split puts it.
+TEST_F(PasteTest, DestOfOnePartNamesTheLibrary) {
+  CountedName parts[2] = {};
+  int32_t count = 0;
+  ASSERT_EQ(HostSplitName(4, "OTHER", 5, &count, 2, parts), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(Name(&parts[0]), "OTHER");
+  Buffer(NodeKindLibrary, {Member("WORK", "A", "DATA")});
+  Paste(&library_, "DEST=other");
+  EXPECT_EQ(log_.calls, std::vector<std::string>{"60 Work    .a -> other   .a null"});
+}
+
 TEST_F(PasteTest, MembersPastedOnTheirOwnLibraryAreAskedANameEach) {
   Buffer(NodeKindLibrary, {Member("WORK", "Sales", "DATA"), Member("WORK", "REPORT", "VIEW")});
   // The first prompt cancelled skips its member; the second is still offered.
@@ -283,8 +295,12 @@ TEST_F(PasteTest, AnEmptyNameOrANameOverItsFieldIsNeverCopied) {
 TEST_F(PasteTest, TheProfileCatalogIsRefusedAndThePasteGoesOn) {
   sim::InstallSiblings(host());
   overrides_.SetRoutine<routine::CopyCatalogMembers>(zolzu2::CopyCatalogMembers);
+  sim::Libraries& libs = host().area<sim::Libraries>();
+  sim::Member* made = nullptr;
+  libs.CreateCatalog(*libs.Find("WORK"), "PROFILE", &made);
   Buffer(NodeKindLibrary, {Member("WORK", "PROFILE", "CATALOG"), Member("WORK", "B", "DATA")});
-  Steps("answer ok");
+  // Replacing the profile is asked, and then refused.
+  Steps("answer yes\nanswer ok");
   Paste(&library_, "DEST=ZOLUSER");
   EXPECT_EQ(Count(Transcript("box"), "cannot be deleted or replaced"), 1u);
   EXPECT_EQ(log_.calls, std::vector<std::string>{"60 Work    .b -> ZOLUSER .b 1"});
