@@ -204,8 +204,8 @@ std::optional<PasteOption> ReadOption(HostFrame* window) {
     WindowMessage(window, msg::PointerTargetParts);
     return std::nullopt;
   }
-  // The host writes a name's parts from the first slot on: one part is the library.
-  const CountedName& library = parts[0];
+  // The host fills the slots from the right: one part of two is in the second.
+  const CountedName& library = count == 1 ? parts[1] : parts[0];
   if (library.length < 1 || library.length > LibrefLength) {
     WindowMessage(window, msg::NothingPastesHere);
     return std::nullopt;

@@ -220,7 +220,7 @@ TEST_F(PasteTest, DestOfOnePartNamesTheLibrary) {
   int32_t count = 0;
   ASSERT_EQ(HostSplitName(4, "OTHER", 5, &count, 2, parts), 0);
   ASSERT_EQ(count, 1);
-  EXPECT_EQ(Name(&parts[0]), "OTHER");
+  EXPECT_EQ(Name(&parts[1]), "OTHER");
   Buffer(NodeKindLibrary, {Member("WORK", "A", "DATA")});
   Paste(&library_, "DEST=other");
   EXPECT_EQ(log_.calls, std::vector<std::string>{"60 Work    .a -> other   .a null"});
