@@ -107,6 +107,9 @@ class Files : public Area {
   // StatusUnknownFormat to its lookup.
   void SetFormatKnown(const std::string& name, bool known);
   bool FormatKnown(const std::string& name) const { return !unknownFormats_.count(name); }
+  // The number (from 1) of a format the host only names (data file formats.txt), upper
+  // case; -1 when it names none such.
+  int32_t FormatNameNumber(const std::string& name);
   // How often a format was applied, by name.
   int64_t FormatReads(const std::string& name) const;
   // The longest text $QUOTE writes, as its lookup reports it and its use honours.
@@ -168,6 +171,8 @@ class Files : public Area {
   std::map<void*, std::unique_ptr<FactFolder>> folders_;
   std::map<std::string, int32_t> fileIcons_;
   std::set<std::string> unknownFormats_;
+  std::unordered_map<std::string, int32_t> formatNames_;
+  bool formatNamesRead_ = false;
   int32_t quoteMaxOutput_ = 32767;
   std::map<std::string, int64_t> formatReads_;
   std::multimap<std::pair<std::string, FileOp>, int> pathFaults_;

@@ -262,8 +262,9 @@ Status CheckMemberName(const MemberNameRequest* request) {
   return IsValidMemberName(request->name.text, request->name.length) ? 0 : StatusFailed;
 }
 
+// A column's or an index's name follows the rule of member and entry names.
 Status CheckName(int32_t kind, const char* text, int32_t length) {
-  if (kind != NameKindEntry || text == nullptr) return StatusFailed;
+  if ((kind != NameKindPlain && kind != NameKindEntry) || text == nullptr) return StatusFailed;
   return IsValidMemberName(text, length) ? 0 : StatusFailed;
 }
 
