@@ -389,9 +389,14 @@ std::optional<Reply> Script::Choose(const std::string& dialog) {
 }
 
 std::optional<Reply> Script::ObjectAnswer(const std::string& asker) {
+  // Only a step already queued answers: reading on would run the runner's later steps
+  // inside this check.
+  std::function<std::optional<Step>()> feeder = std::move(feeder_);
+  feeder_ = nullptr;
   std::optional<Step> step = Scan([&](const Step& s) {
     return s.action == Action::Answer && s.frame && *s.frame == asker ? Verdict::Take : Verdict::Stop;
   });
+  feeder_ = std::move(feeder);
   if (!step) return std::nullopt;
   sim_.Record("event", Quoted(asker) + ": answer " + step->source.substr(step->source.find("answer") + 7));
   return ReplyOf(*step);
@@ -573,6 +578,9 @@ std::string DrawFrames(Sim& sim) {
     for (const std::string& rule : DrawPanes(sim, *f)) add("  pane " + rule);
     for (SimControl* c : controls.In(*f)) {
       if (c->props && c->props->tree == c) continue;  // drawn with its property tree
+      // Pages and their containers are drawn with their tab control.
+      if (const ObjectState* o = sim.area<Objects>().Of(*c); o && c->cls != ClassButton && o->module != "ZOLZTABR")
+        continue;
       std::string line = "  " + controls.Describe(*c);
       if (c->tree && !c->tree->title.empty()) line += " title " + Quoted(c->tree->title);
       if (auto title = c->otherTexts.find(zolzu2::attr::TitleText); !c->module && title != c->otherTexts.end())

@@ -30,9 +30,10 @@
 //   choose "path" [N] | none            what the host's Open or Save dialog answers: the
 //                                       path and the flags ticked (none: Cancel)
 //   list N | none                       the line (from 1) chosen in the host's list chooser
-//   "Asker": answer N                   an object's own check, when it is the next step:
-//                                       the button of that label (its slot 5) or the page
-//                                       of that module (8230); nonzero keeps the window
+//   "Asker": answer N                   an object's own check, when it is the next step
+//                                       queued (a test's): the button of that label (its
+//                                       slot 5) or the page of that module (8230); nonzero
+//                                       keeps the window
 //   select N in ZOLZTABR#1              show a tab of a tabbed property sheet
 //   type "label" in ZOLZTGEN#1          edit a page: a table's label; on ZOLZTCOL#1 a
 //   type "column" "label" in ZOLZTCOL#1 column's label; applied only on OK
