@@ -148,6 +148,16 @@ Status PaneDestroy(void* pane) {
 
 void* PaneDefault() { return &g_paneDefaults; }
 
+// A pane of its window's own goes with the window's size; one that draws itself is placed.
+Status PaneResize(void* pane, int32_t, int32_t, int32_t, int32_t) {
+  if (S().area<Panes>().Find(pane)) return 0;
+  for (SimFrame* f : F().Open())
+    for (const auto& w : f->windows)
+      if (pane == &w->record) return 0;
+  S().Fault("HostPaneResize of something that is not a live pane");
+  return StatusFailed;
+}
+
 int g_keys = 0;
 
 Status KeysLoad(void*, int32_t, CatalogHandle catalog, const CountedName* entry, void** keys, const CountedName*,
@@ -304,6 +314,7 @@ void BindExplorerServices(Sim& sim) {
   sim.Bind<svc::HostPaneDefault>(&PaneDefault);
   sim.Bind<svc::HostPaneDrawRule>(&PaneDrawRule);
   sim.Bind<svc::HostPaneDestroy>(&PaneDestroy);
+  sim.Bind<svc::HostPaneResize>(&PaneResize);
   sim.Bind<svc::HostKeysLoad>(&KeysLoad);
   sim.Bind<svc::HostKeysFree>(&KeysFree);
   sim.Bind<svc::HostFrameSetCatalogEntry>(&FrameSetCatalogEntry);

@@ -1259,8 +1259,9 @@ const Row kRows[] = {
        dir.File("class.zoldat.json", R"({"table": {"label": "Students"}})");
        d.host.area<sim::Libraries>().Attach("SCHOOL", dir.Path());
        ClassicDialog(d, [](HostFrame* parent) {
-         const CountedName member{5, "CLASS"};
-         CallRoutine<routine::PropSheetDataMember>(parent, "SCHOOL  ", &member, "DATA    ", nullptr);
+         CountedName member{5, "CLASS"};
+         char libref[] = "SCHOOL  ", type[] = "DATA    ";
+         CallRoutine<routine::PropSheetDataMember>(parent, libref, &member, type, nullptr);
        });
      },
      true},
