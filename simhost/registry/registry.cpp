@@ -381,9 +381,39 @@ int64_t Registry::FindKey(int64_t parent, std::string_view name, std::string* sp
 
 int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& names) const {
   int64_t key = RootOf(layer);
-  for (const auto& name : names)
-    if ((key = FindKey(key, name, nullptr)) == 0) return 0;
+  if (!db_->InTransaction()) {
+    for (const auto& name : names)
+      if ((key = FindKey(key, name, nullptr)) == 0) return 0;
+    return key;
+  }
+  Trail& trail = trails_[layer == RegistryView::System ? 0 : 1];
+  if (trail.epoch != db_->Epoch()) {
+    trail.levels.clear();
+    trail.epoch = db_->Epoch();
+  }
+  auto& levels = trail.levels;
+  size_t same = 0;
+  while (same < names.size() && same < levels.size() && reg::SameName(levels[same].first, names[same])) {
+    key = levels[same].second;
+    if (key == 0) return 0;
+    ++same;
+  }
+  levels.resize(same);
+  for (size_t i = same; i < names.size(); ++i) {
+    key = FindKey(key, names[i], nullptr);
+    levels.emplace_back(names[i], key);
+    if (key == 0) return 0;
+  }
   return key;
+}
+
+void Registry::TrailsKeyAdded() const {
+  for (Trail& trail : trails_)
+    if (!trail.levels.empty() && trail.levels.back().second == 0) trail.levels.pop_back();
+}
+
+void Registry::TrailsForget() const {
+  for (Trail& trail : trails_) trail.levels.clear();
 }
 
 Registry::Nodes Registry::Find(const RegistryKeyPath& path) const {
@@ -548,6 +578,7 @@ int64_t Registry::Ensure(const RegistryKeyPath& path, bool* created) {
       ListChanged(key);
       createdAt_ = stamp_;
       if (created) *created = true;
+      TrailsKeyAdded();
     }
     key = sub;
   }
@@ -591,6 +622,7 @@ void Registry::RemoveKey(int64_t key) {
     q->Step();
   }
   removedAt_ = ++stamp_;
+  TrailsForget();
 }
 
 // ---- key words ----
@@ -790,6 +822,7 @@ Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::stri
       q->Bind(1, key).BindBlob(2, newName).BindBlob(3, reg::Folded(newName));
       q->Step();
       removedAt_ = ++stamp_;
+      TrailsForget();
       return 0;
     }
     if (AtOrBelow(to.names, from.names) || AtOrBelow(from.names, to.names)) return StatusRegistryRefused;
@@ -808,6 +841,7 @@ Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::stri
     q->Bind(1, key).Bind(2, newParent).BindBlob(3, newName).BindBlob(4, reg::Folded(newName));
     q->Step();
     removedAt_ = ++stamp_;
+    TrailsForget();
     return 0;
   });
 }
@@ -916,6 +950,7 @@ void Registry::WriteTree(int64_t key, const RegistryTree& tree) {
       child = sqlite3_last_insert_rowid(db_->handle());
       ListChanged(key);
       createdAt_ = stamp_;
+      TrailsKeyAdded();
     }
     WriteTree(child, sub);
   }
@@ -1037,6 +1072,7 @@ Status Registry::Clear() {
     db_->Exec("DELETE FROM vals");
     db_->Exec("DELETE FROM keys");
     removedAt_ = ++stamp_;
+    TrailsForget();
     return 0;
   });
 }

@@ -209,7 +209,14 @@ class Registry : public Area {
   Status Changing(F&& f);
   Word* Find(RegistryKey key);
   int64_t FindKey(int64_t parent, std::string_view name, std::string* spelling) const;
+  // Looks up only the levels below what it found last in the layer, within one
+  // transaction: a registry file's sections and the steps of one change go down the same
+  // paths again and again.
   int64_t FindIn(RegistryView layer, const std::vector<std::string>& names) const;
+  // A key was made: a level the trails found missing may be there now.
+  void TrailsKeyAdded() const;
+  // Keys were removed, moved or respelled.
+  void TrailsForget() const;
   Nodes Find(const RegistryKeyPath& path) const;
   Status Injected(const RegistryKeyPath& path);
   // The words of a two-key operation, which counts as an operation on each key.
@@ -257,6 +264,13 @@ class Registry : public Area {
   uint64_t createdAt_ = 0;   // the last change that made a key
   std::unordered_map<int64_t, uint64_t> listChanged_;  // by key row: its lists' last change
   std::vector<PlannedFailure> failures_;
+  // The last path FindIn walked in each layer: each level's name and row, a missing level
+  // last as row 0; good while the store's epoch stays.
+  struct Trail {
+    uint64_t epoch = 0;
+    std::vector<std::pair<std::string, int64_t>> levels;
+  };
+  mutable Trail trails_[2];
 };
 
 void BindRegistryServices(Sim& sim);

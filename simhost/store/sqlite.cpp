@@ -123,6 +123,7 @@ std::string_view Statement::Blob(int column) const {
 
 Database::~Database() {
   dataVersion_.reset();
+  for (sqlite3_stmt* s : nested_) sqlite3_finalize(s);
   // Closing the last connection copies the log back into the file and removes it.
   sqlite3_close_v2(db_);
 }
@@ -143,6 +144,17 @@ bool Database::Exec(const char* sql) {
   int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) Failed(rc);
   return rc == SQLITE_OK;
+}
+
+int Database::RunNested(Nested which) {
+  static constexpr const char* kSql[kNestedCount] = {"SAVEPOINT inner", "RELEASE inner", "ROLLBACK TO inner"};
+  sqlite3_stmt*& s = nested_[which];
+  if (!s) {
+    if (int rc = sqlite3_prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr)) return rc;
+  }
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 Database::Version Database::CurrentVersion() {
@@ -320,9 +332,13 @@ Transaction::Transaction(Database& db, Kind kind) : db_(db), write_(kind == Writ
     db_.code_ = SQLITE_OK;
     db_.problem_.clear();
     if (!db_.Exec(write_ ? "BEGIN IMMEDIATE" : "BEGIN")) return;
+    ++db_.epoch_;
   } else if (write_) {
     // A change inside a change: what it did goes back by itself when it is refused.
-    if (!db_.Exec("SAVEPOINT inner")) return;
+    if (int rc = db_.RunNested(Database::kSavepoint)) {
+      db_.Failed(rc);
+      return;
+    }
     nested_ = true;
   }
   ++db_.depth_;
@@ -332,8 +348,10 @@ Transaction::Transaction(Database& db, Kind kind) : db_(db), write_(kind == Writ
 Transaction::~Transaction() {
   if (!began_ || done_) return;
   --db_.depth_;
+  ++db_.epoch_;
   if (nested_) {
-    sqlite3_exec(db_.db_, "ROLLBACK TO inner; RELEASE inner", nullptr, nullptr, nullptr);
+    db_.RunNested(Database::kRollbackTo);
+    db_.RunNested(Database::kRelease);
     return;
   }
   if (db_.depth_ == 0) sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -346,16 +364,20 @@ Outcome Transaction::Commit() {
   if (done_) return db_.failed_ ? db_.OutcomeOf() : Outcome::Ok;
   done_ = true;
   if (--db_.depth_ > 0) {
-    if (nested_ && !db_.failed_) db_.Exec("RELEASE inner");
+    if (nested_ && !db_.failed_) {
+      if (int rc = db_.RunNested(Database::kRelease)) db_.Failed(rc);
+    }
     return db_.failed_ ? db_.OutcomeOf() : Outcome::Ok;
   }
   if (db_.failed_) {
+    ++db_.epoch_;
     sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return db_.OutcomeOf();
   }
   int rc = sqlite3_exec(db_.db_, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     db_.Failed(rc);
+    ++db_.epoch_;
     sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return db_.OutcomeOf();
   }
