@@ -241,7 +241,17 @@ class Registry : public Area {
   // data where the user holds its name), then what only the user holds; either row may
   // be 0.  One pass over each layer's rows; `out` keeps its capacity from list to list.
   void Merged(int64_t system, int64_t user, bool values, List* out) const;
-  void SnapshotNodes(int64_t system, int64_t user, bool subtree, RegistryTree* out) const;
+  // Turns a list read user's items first (the first `own` of them), then the system's,
+  // into the merged order.
+  static void MergeLayers(size_t own, bool values, List* out);
+  // One layer's subtree (or the whole store) read in two statements: what a snapshot of
+  // a subtree walks instead of reading each key's lists apart.
+  struct LayerRows;
+  void ReadLayer(int64_t key, LayerRows* out) const;
+  // `broad`: the subtree is likely most of the store.
+  void SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, RegistryTree* out) const;
+  void SnapshotRows(int64_t system, int64_t user, const LayerRows& systemRows, const LayerRows& userRows, List& scratch,
+                    RegistryTree* out) const;
   // What this session changed, so that its listings of other keys stay: another
   // session's changes show in the store's version, this session's own do not.
   void ListChanged(int64_t key);
