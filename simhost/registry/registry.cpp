@@ -1053,6 +1053,8 @@ struct Registry::LayerRows {
   // Where each owner's rows are, in their order.
   std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>> subkeysOf, valuesOf;
 
+  void Clear();
+
   // The rows come grouped by owner as the statements walk the tree; sorted here only
   // when they do not.
   static void Group(std::vector<Row>& rows, std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>>& ranges) {
@@ -1097,7 +1099,16 @@ struct Registry::LayerRows {
   }
 };
 
+void Registry::LayerRows::Clear() {
+  text.clear();
+  keys.clear();
+  values.clear();
+  subkeysOf.clear();
+  valuesOf.clear();
+}
+
 void Registry::ReadLayer(int64_t key, LayerRows* out) const {
+  out->Clear();
   if (key == 0) return;
   const bool whole = key == kWholeStore;
   {
@@ -1169,18 +1180,19 @@ void Registry::SnapshotRows(int64_t system, int64_t user, const LayerRows& syste
 
 void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, RegistryTree* out) const {
   List list;
-  if (subtree && broad) {
-    // Both layers' rows in one read: their ids differ.
-    LayerRows rows;
-    ReadLayer(kWholeStore, &rows);
-    SnapshotRows(system, user, rows, rows, list, out);
-    return;
-  }
   if (subtree) {
-    LayerRows systemRows, userRows;
-    ReadLayer(system, &systemRows);
-    ReadLayer(user, &userRows);
-    SnapshotRows(system, user, systemRows, userRows, list, out);
+    for (auto& rows : rows_)
+      if (!rows) rows = std::make_unique<LayerRows>();
+    LayerRows &systemRows = *rows_[0], &userRows = *rows_[1];
+    if (broad) {
+      // Both layers' rows in one read: their ids differ.
+      ReadLayer(kWholeStore, &systemRows);
+      SnapshotRows(system, user, systemRows, systemRows, list, out);
+    } else {
+      ReadLayer(system, &systemRows);
+      ReadLayer(user, &userRows);
+      SnapshotRows(system, user, systemRows, userRows, list, out);
+    }
     return;
   }
   Merged(system, user, true, &list);

@@ -281,6 +281,9 @@ class Registry : public Area {
     std::vector<std::pair<std::string, int64_t>> levels;
   };
   mutable Trail trails_[2];
+  // What snapshots of subtrees read their rows into, kept with their capacity: a search
+  // repeated over a large registry reads as much each time.
+  mutable std::unique_ptr<LayerRows> rows_[2];
 };
 
 void BindRegistryServices(Sim& sim);

@@ -121,6 +121,9 @@ std::string_view Statement::Blob(int column) const {
 
 // ---- databases ----
 
+// The host runs on one thread: no locking between threads on the connection.
+constexpr int kInMemoryFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+
 Database::~Database() {
   dataVersion_.reset();
   for (sqlite3_stmt* s : nested_) sqlite3_finalize(s);
@@ -235,7 +238,7 @@ bool Database::Prepare(const Schema& schema, bool inMemory, int busyMillis, std:
 
 std::unique_ptr<Database> Database::InMemory(const Schema& schema, std::string* problem) {
   sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(":memory:", &handle, kInMemoryFlags, nullptr) != SQLITE_OK) {
     *problem = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close_v2(handle);
     return nullptr;
@@ -247,7 +250,7 @@ std::unique_ptr<Database> Database::InMemory(const Schema& schema, std::string* 
 
 std::unique_ptr<Database> Database::FromImage(std::string_view image, std::string* problem) {
   sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(":memory:", &handle, kInMemoryFlags, nullptr) != SQLITE_OK) {
     *problem = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close_v2(handle);
     return nullptr;
