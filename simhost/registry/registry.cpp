@@ -365,8 +365,8 @@ Status Registry::Reading(F&& f) const {
 }
 
 template <class F>
-Status Registry::Changing(F&& f) {
-  db::Transaction change(*db_, db::Transaction::Write);
+Status Registry::Changing(F&& f, db::Transaction::Kind kind) {
+  db::Transaction change(*db_, kind);
   if (!change.ok()) return StoreStatus(change.Begun());
   if (Status s = f()) return s;  // nothing of it is kept
   Status stored = StoreStatus(change.Commit());
@@ -374,7 +374,10 @@ Status Registry::Changing(F&& f) {
   return stored;
 }
 
-Status Registry::AsOneChange(const std::function<Status()>& change) { return Changing(change); }
+Status Registry::AsOneChange(const std::function<Status()>& change) {
+  // What `change` wrote before it refused goes back, even inside a larger change.
+  return Changing(change, db::Transaction::Write);
+}
 
 Registry::Word* Registry::Find(RegistryKey key) {
   auto it = words_.find(key);
@@ -400,7 +403,7 @@ int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& nam
   }
   Trail& trail = trails_[layer == RegistryView::System ? 0 : 1];
   if (trail.epoch != db_->Epoch()) {
-    trail.levels.clear();
+    trail.Forget();
     trail.epoch = db_->Epoch();
   }
   auto& levels = trail.levels;
@@ -412,20 +415,38 @@ int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& nam
   }
   levels.resize(same);
   for (size_t i = same; i < names.size(); ++i) {
-    key = FindKey(key, names[i], nullptr);
+    key = TrailStep(trail, key, names[i]);
     levels.emplace_back(names[i], key);
     if (key == 0) return 0;
   }
   return key;
 }
 
-void Registry::TrailsKeyAdded() const {
-  for (Trail& trail : trails_)
+int64_t Registry::TrailStep(Trail& trail, int64_t parent, std::string_view name) const {
+  if (trail.subkeysOf != parent) {
+    if (trail.lastParent != parent) {
+      trail.lastParent = parent;
+      return FindKey(parent, name, nullptr);
+    }
+    trail.subkeys.clear();
+    db::Use q(q_->listKeys);
+    q->Bind(1, parent);
+    while (q->Step()) trail.subkeys.emplace(reg::Folded(q->Blob(1)), q->Int(0));
+    trail.subkeysOf = parent;
+  }
+  const auto it = trail.subkeys.find(reg::Folded(name));
+  return it == trail.subkeys.end() ? 0 : it->second;
+}
+
+void Registry::TrailsKeyAdded(int64_t parent, std::string_view name, int64_t key) const {
+  for (Trail& trail : trails_) {
     if (!trail.levels.empty() && trail.levels.back().second == 0) trail.levels.pop_back();
+    if (trail.subkeysOf == parent) trail.subkeys.emplace(reg::Folded(name), key);
+  }
 }
 
 void Registry::TrailsForget() const {
-  for (Trail& trail : trails_) trail.levels.clear();
+  for (Trail& trail : trails_) trail.Forget();
 }
 
 Registry::Nodes Registry::Find(const RegistryKeyPath& path) const {
@@ -598,7 +619,7 @@ int64_t Registry::Ensure(const RegistryKeyPath& path, bool* created) {
       ListChanged(key);
       createdAt_ = stamp_;
       if (created) *created = true;
-      TrailsKeyAdded();
+      TrailsKeyAdded(key, made, sub);
     }
     key = sub;
   }
@@ -971,7 +992,7 @@ void Registry::WriteTree(int64_t key, const RegistryTree& tree) {
       child = sqlite3_last_insert_rowid(db_->handle());
       ListChanged(key);
       createdAt_ = stamp_;
-      TrailsKeyAdded();
+      TrailsKeyAdded(key, sub.name, child);
     }
     WriteTree(child, sub);
   }

@@ -205,16 +205,37 @@ class Registry : public Area {
   // A read of several statements sees one committed state; a change is one transaction.
   template <class F>
   Status Reading(F&& f) const;
+  // The registry's own changes write nothing before they refuse: inside a larger change
+  // they join it as steps.
   template <class F>
-  Status Changing(F&& f);
+  Status Changing(F&& f, db::Transaction::Kind kind = db::Transaction::Step);
+  // The last path FindIn walked in each layer: each level's name and row, a missing level
+  // last as row 0; good while the store's epoch stays.
+  struct Trail {
+    uint64_t epoch = 0;
+    std::vector<std::pair<std::string, int64_t>> levels;
+    // The parent of the last single lookup; a second lookup below the same parent reads
+    // all of its subkeys (by folded name), so that the sections of a file, which go
+    // through a key's subkeys one by one, cost one statement per parent.
+    int64_t lastParent = 0;
+    int64_t subkeysOf = 0;
+    std::unordered_map<std::string, int64_t> subkeys;
+    void Forget() {
+      levels.clear();
+      lastParent = subkeysOf = 0;
+      subkeys.clear();
+    }
+  };
   Word* Find(RegistryKey key);
   int64_t FindKey(int64_t parent, std::string_view name, std::string* spelling) const;
   // Looks up only the levels below what it found last in the layer, within one
   // transaction: a registry file's sections and the steps of one change go down the same
   // paths again and again.
   int64_t FindIn(RegistryView layer, const std::vector<std::string>& names) const;
+  // The key below `parent` by that name, through the trail's subkeys where it has them.
+  int64_t TrailStep(Trail& trail, int64_t parent, std::string_view name) const;
   // A key was made: a level the trails found missing may be there now.
-  void TrailsKeyAdded() const;
+  void TrailsKeyAdded(int64_t parent, std::string_view name, int64_t key) const;
   // Keys were removed, moved or respelled.
   void TrailsForget() const;
   Nodes Find(const RegistryKeyPath& path) const;
@@ -274,13 +295,7 @@ class Registry : public Area {
   uint64_t createdAt_ = 0;   // the last change that made a key
   std::unordered_map<int64_t, uint64_t> listChanged_;  // by key row: its lists' last change
   std::vector<PlannedFailure> failures_;
-  // The last path FindIn walked in each layer: each level's name and row, a missing level
-  // last as row 0; good while the store's epoch stays.
-  struct Trail {
-    uint64_t epoch = 0;
-    std::vector<std::pair<std::string, int64_t>> levels;
-  };
-  mutable Trail trails_[2];
+  mutable Trail trails_[2];  // system, user
   // What snapshots of subtrees read their rows into, kept with their capacity: a search
   // repeated over a large registry reads as much each time.
   mutable std::unique_ptr<LayerRows> rows_[2];

@@ -329,14 +329,14 @@ bool Database::Seed(const Fill& fill, std::string* problem) {
 
 // ---- transactions ----
 
-Transaction::Transaction(Database& db, Kind kind) : db_(db), write_(kind == Write) {
+Transaction::Transaction(Database& db, Kind kind) : db_(db), write_(kind != Read) {
   if (db_.depth_ == 0) {
     db_.failed_ = false;
     db_.code_ = SQLITE_OK;
     db_.problem_.clear();
     if (!db_.Exec(write_ ? "BEGIN IMMEDIATE" : "BEGIN")) return;
     ++db_.epoch_;
-  } else if (write_) {
+  } else if (kind == Write) {
     // A change inside a change: what it did goes back by itself when it is refused.
     if (int rc = db_.RunNested(Database::kSavepoint)) {
       db_.Failed(rc);
@@ -351,13 +351,16 @@ Transaction::Transaction(Database& db, Kind kind) : db_(db), write_(kind == Writ
 Transaction::~Transaction() {
   if (!began_ || done_) return;
   --db_.depth_;
-  ++db_.epoch_;
   if (nested_) {
+    ++db_.epoch_;
     db_.RunNested(Database::kRollbackTo);
     db_.RunNested(Database::kRelease);
     return;
   }
-  if (db_.depth_ == 0) sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (db_.depth_ == 0) {
+    ++db_.epoch_;
+    sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 Outcome Transaction::Begun() const { return began_ ? Outcome::Ok : db_.OutcomeOf(); }

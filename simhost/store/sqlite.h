@@ -161,7 +161,10 @@ class Database {
 // Commit(), and rolled back when the scope ends without it or a statement failed.
 class Transaction {
  public:
-  enum Kind { Read, Write };
+  // Step: a change that is one step of a larger one where there is one, and joins it
+  // without a savepoint: a step that refuses has written nothing, and a statement that
+  // fails fails the whole change anyway.
+  enum Kind { Read, Write, Step };
   Transaction(Database& db, Kind kind);
   ~Transaction();
   Transaction(const Transaction&) = delete;
