@@ -1935,14 +1935,23 @@ const Row kRows[] = {
        TestFrame parent("Explorer");
        char *names = nullptr, *types = nullptr, *descriptions = nullptr;
        int32_t count = 0;
+       // Opened at its one library with a member preselected; a table and a catalog
+       // chosen, whose descriptions are read.
+       static const char kLibrary[] = "SRC     ";
+       char initial[SelectorMemberTextSize + 1];
+       std::snprintf(initial, sizeof initial, "%-44s", "SRC.CLASS");
        MemberSelectorRequest q{};
        q.parent = parent.get();
        q.count = 2;
+       q.libraries = kLibrary;
+       q.libraryCount = 1;
+       q.initial = initial;
+       q.initialCount = 1;
        q.resultNames = &names;
        q.resultCount = &count;
        q.resultTypes = &types;
        q.resultDescriptions = &descriptions;
-       d.steps("close");
+       d.steps("select \"CLASS\" \"CAT\" in list#1\npress \"Ok\"");
        d.Arm();
        const Status s = CallRoutine<routine::MemberSelectorWindow>(&q);
        d.Disarm();
