@@ -423,6 +423,17 @@ inline constexpr MessageId SysOptionsRefusedTooLong{OptionsSet, 44};
 inline constexpr MessageId SysOptionsSubgroupsCounted{OptionsSet, 45};  // %d
 inline constexpr MessageId SysOptionsOptionsCounted{OptionsSet, 46};    // %d
 
+// The tabbed property sheets: their tab titles and the member sheet's title.
+inline constexpr int32_t PropertySheetSet = 684;
+inline constexpr MessageId SheetTabGeneral{143, 317};
+inline constexpr MessageId SheetTabAggregations{PropertySheetSet, 151};
+inline constexpr MessageId SheetTabMeasures{PropertySheetSet, 152};
+inline constexpr MessageId SheetTabDimensions{PropertySheetSet, 153};
+inline constexpr MessageId SheetTabDetails{PropertySheetSet, 154};
+inline constexpr MessageId MemberSheetTitle{PropertySheetSet, 158};  // %8b.%*s
+inline constexpr MessageId SheetTabOther{PropertySheetSet, 168};
+inline constexpr MessageId SheetTabPasswords{PropertySheetSet, 181};
+
 constexpr bool operator==(MessageId a, MessageId b) { return a.set == b.set && a.number == b.number; }
 
 }  // namespace zolzu2::msg

@@ -25,7 +25,7 @@ constexpr int32_t kMemberTextCapacity = 256;
 constexpr int32_t kHelpCapacity = 1024;
 constexpr int32_t kHelpLowerFrom = 7;  // ";HELP " keeps its capitals
 constexpr int32_t kDataSetTabs = 3;
-constexpr msg::MessageId kNoProperties{msg::ExplorerSet, 835}, kTitle{684, 158};
+constexpr msg::MessageId kNoProperties{msg::ExplorerSet, 835}, kTitle = msg::MemberSheetTitle;
 
 enum class SheetKind { Catalog, Table, View, Mddb };
 
@@ -44,22 +44,22 @@ constexpr int16_t kViewColumns[] = {sheet::MemberText, sheet::OkButton, sheet::T
 
 constexpr SheetTab kCatalogTabs[] = {
     {{143, 317}, 1, "ZOLZCGEN", true, kCatalogGeneral, &SheetRecord::generalPage},
-    {{684, 154}, 2, "ZOLZCEHS", true, kTextWidth, &SheetRecord::secondPage}};
+    {msg::SheetTabDetails, 2, "ZOLZCEHS", true, kTextWidth, &SheetRecord::secondPage}};
 constexpr SheetTab kMddbTabs[] = {{{143, 317}, 1, "ZOLZMGEN", true, kCatalogGeneral, &SheetRecord::generalPage},
-                                  {{684, 153}, 2, "ZOLZMCLS", true, kTextWidth},
-                                  {{684, 152}, 3, "ZOLZMVST", true, kTextWidth},
-                                  {{684, 151}, 4, "ZOLZMCUB", true, kTextWidth}};
+                                  {msg::SheetTabDimensions, 2, "ZOLZMCLS", true, kTextWidth},
+                                  {msg::SheetTabMeasures, 3, "ZOLZMVST", true, kTextWidth},
+                                  {msg::SheetTabAggregations, 4, "ZOLZMCUB", true, kTextWidth}};
 constexpr SheetTab kTableTabs[] = {
     {{143, 317}, 1, "ZOLZTGEN", true, kGeneral, &SheetRecord::generalPage},
-    {{684, 168}, 2, "ZOLZTOTH", true, kTableOther},
+    {msg::SheetTabOther, 2, "ZOLZTOTH", true, kTableOther},
     {{msg::ExplorerSet, 86}, 3, "ZOLZTCOL", true, kTableColumns, &SheetRecord::columnsPage},
     {{msg::ExplorerSet, 176}, 4, "ZOLZTIDX", true, kTableOther},
     {{msg::ExplorerSet, 842}, 5, "ZOLZTNTG", true, kTableOther},
-    {{684, 181}, 6, "ZOLZPASS", true, kPass, &SheetRecord::passPage}};
+    {msg::SheetTabPasswords, 6, "ZOLZPASS", true, kPass, &SheetRecord::passPage}};
 constexpr size_t kTableTabsWithoutPass = 5;
 constexpr SheetTab kViewTabs[] = {
     {{143, 317}, 1, "ZOLZTGEN", true, kGeneral, &SheetRecord::generalPage},
-    {{684, 154}, 2, "ZOLZTOTH", true, kViewOther, &SheetRecord::secondPage},
+    {msg::SheetTabDetails, 2, "ZOLZTOTH", true, kViewOther, &SheetRecord::secondPage},
     {{msg::ExplorerSet, 86}, 3, "ZOLZTCOL", true, kViewColumns, &SheetRecord::columnsPage}};
 
 constexpr SheetWindowSpec SpecFor(uint32_t options) {

@@ -93,7 +93,7 @@ class TabbedSheet {
   // The frame, its client window and pane, the buttons, the tab control and the tabs.
   // StatusFailed takes down whatever was made.
   Status Build(const SheetWindowSpec& spec, std::span<const SheetTab> tabs, const SheetData& data);
-  // Sends a message to every object of the record that the spec names (8242 = 0 ...).
+  // Sends a message to every object of the record that it names (8242 = 0 ...).
   void SetOn(std::span<ControlHandle* SheetRecord::* const> fields, ControlAttribute attribute);
 
   // Shows the window and runs it until a closing command or the host's close; `accept`
