@@ -92,6 +92,22 @@ int32_t MemberTabMenu(ControlHandle* list, std::span<const MemberTabMenuItem> it
 Status MemberGeneralTab(ControlHandle* control, PageEvent* event, PageEventData* data);
 Status MemberGeneralTabAction(ControlHandle* control, PageEvent* event, PageEventData* data);
 
+// A second callback that takes every act and does nothing: the tab offers no action.
+Status DefaultMethodOk(ControlHandle* control, PageEvent* event, PageEventData* data);
+
+// The named-values tab of CATALOG, DATA, TABLE and ITEMSTOR members; its user data is the
+// page.  Shows nothing and answers StatusFailed for a member without an open handle.
+Status MemberNamedValuesTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+
+// The constraints tab of a table that has integrity constraints.
+Status TableConstraintsTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+
+// The four tabs of an MDDB member, from the description its open gave.
+Status MddbGeneralTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+Status MddbDimensionsTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+Status MddbMeasuresTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+Status MddbAggregationsTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+
 // Writes back, as the dialog's closing command asks, the edits the tabs keep, and closes
 // the member: END (3029) writes the label and the edited columns, CANCEL and the host's
 // close remove the indexes made meanwhile.  A write-back the host refuses is shown; the

@@ -33,10 +33,22 @@ Status CatalogMemberTab(ControlHandle* control, PageEvent* event, PageEventData*
   return CatalogTabEvent(control, event->code, static_cast<CatalogHandle>(p.member));
 }
 
+constexpr uint32_t kNamedValueKinds = kDataKinds & ~KindBit(MemberKind::View);
+constexpr uint32_t kMddb = KindBit(MemberKind::Mddb);
+
 constexpr MemberTab kTabs[] = {
     {kDataKinds, {msg::ExplorerSet, 154}, &MemberGeneralTab, &MemberGeneralTabAction, TabData::FirstObject, 0,
      TabWhen::Always},
+    {kNamedValueKinds, {msg::ExplorerSet, 174}, &MemberNamedValuesTab, nullptr, TabData::Page, 0, TabWhen::Always},
+    {kDataKinds, {226, 1285}, &TableConstraintsTab, &DefaultMethodOk, TabData::Object, 1, TabWhen::HasConstraints},
     {KindBit(MemberKind::Catalog), {msg::ExplorerSet, 154}, &CatalogMemberTab, nullptr, TabData::Page, 0,
+     TabWhen::Always},
+    {KindBit(MemberKind::Catalog), {msg::ExplorerSet, 174}, &MemberNamedValuesTab, nullptr, TabData::Page, 0,
+     TabWhen::Always},
+    {kMddb, {msg::ExplorerSet, 154}, &MddbGeneralTab, &DefaultMethodOk, TabData::FirstObject, 0, TabWhen::Always},
+    {kMddb, {msg::ExplorerSet, 369}, &MddbDimensionsTab, &DefaultMethodOk, TabData::ColumnsObject, 0, TabWhen::Always},
+    {kMddb, {msg::ExplorerSet, 370}, &MddbMeasuresTab, &DefaultMethodOk, TabData::ColumnsObject, 0, TabWhen::Always},
+    {kMddb, {msg::ExplorerSet, 371}, &MddbAggregationsTab, &DefaultMethodOk, TabData::ColumnsObject, 0,
      TabWhen::Always},
 };
 
@@ -99,6 +111,8 @@ void SetCatalogHeader(ControlHandle* inner, MemberPage& p) {
 }
 
 }  // namespace
+
+Status DefaultMethodOk(ControlHandle*, PageEvent*, PageEventData*) { return 0; }
 
 int32_t MemberTabMenu(ControlHandle* list, std::span<const MemberTabMenuItem> items) {
   constexpr int32_t kMenuTextCapacity = 200;

@@ -1,5 +1,6 @@
 #include "properties/property_tree.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "module/composite_control.h"
@@ -103,6 +104,56 @@ Status SetUpLabelValuePane(ControlHandle* control, int32_t headingCapacity) {
   return SetUpListPane(control, headingCapacity);
 }
 
+ControlHandle* SetUpPaneColumns(ControlHandle* control, std::span<const PaneColumn> columns,
+                                int32_t headingCapacity) {
+  ControlAttribute ask[] = {AttrInt(0, kListPaneKind), AttrQuery(0, AttrPointer), AttrI16(prop::PaneOption, 0)};
+  ControlMethods(control, prop::ListPaneOf, ask, 3);
+  auto* pane = static_cast<ControlHandle*>(AttrValuePointer(ask[1]));
+  if (!pane) return nullptr;
+  ControlAttribute view = AttrInt(attr::ViewMode, 2);
+  ControlSetAttributes(control, &view, 1);
+  auto heading = std::make_unique<char[]>(static_cast<size_t>(headingCapacity));
+  for (const PaneColumn& c : columns) {
+    const int32_t n = MessageText(heading.get(), headingCapacity, c.heading);
+    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, c.width), AttrStr(0, heading.get(), n),
+                                 AttrInt(0, c.style), AttrI16(0, c.flag), AttrPtr(0, nullptr)};
+    column[5].valueType = AttrCallback;
+    ControlMethods(pane, ListAddColumn, column, 6);
+  }
+  return pane;
+}
+
+Status ShowCellRows(ControlHandle* pane, std::span<TextItem* const> rows, uint32_t cellsPerRow) {
+  if (!pane) return StatusFailed;
+  ControlMethods(pane, ListClearRows, nullptr, 0);
+  const auto n = static_cast<int64_t>(rows.size());
+  std::vector<uint32_t> ids(rows.size(), 0);
+  std::vector<void*> data(rows.size(), nullptr);
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, n, ids.data()),
+                            AttrRowList(0, n, cellsPerRow, rows.data()), AttrArray(0, AttrNodeData, n, data.data()),
+                            AttrArray(0, AttrFlags16, 0, nullptr)};
+  return ControlMethods(pane, ListAddRows, add, 5);
+}
+
+TextWidths::TextWidths() {
+  const DisplayRecord* display = HostDisplayContext();
+  FontRecord font{};
+  measured_ = display && display->fontFlag != 0 && HostGetFont(-1, &font) == 0 && font.charWidth != 0;
+  cell_ = display ? display->cellWidth : 0;
+}
+
+int32_t TextWidths::Of(int32_t letters, int32_t cells) const {
+  if (measured_) {
+    // A run of letters M as long as asked, measured in pieces the size of a line.
+    static constexpr char kMs[] = "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM";
+    constexpr int32_t kRun = sizeof kMs - 1;
+    int64_t width = 0;
+    for (int32_t left = std::max(letters, 0); left > 0; left -= kRun) width += std::max(HostTextWidth(kMs, std::min(left, kRun)), 0);
+    return static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
+  }
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{cells} * cell_, INT32_MAX));
+}
+
 PaneOfEvent PaneOf(ControlHandle* control) {
   ControlAttribute ask[] = {AttrQuery(prop::ListPane, AttrPointer), AttrQuery(prop::Window, AttrPointer)};
   ControlGetAttributes(control, ask, 2);
@@ -111,22 +162,14 @@ PaneOfEvent PaneOf(ControlHandle* control) {
 }
 
 Status ShowRows(ControlHandle* pane, const std::vector<PaneRow>& rows) {
-  if (!pane) return StatusFailed;
-  ControlMethods(pane, ListClearRows, nullptr, 0);
-  const auto n = static_cast<int64_t>(rows.size());
-  std::vector<uint32_t> ids(rows.size(), 0);
   std::vector<PropertyRow> cells(rows.size());
   std::vector<TextItem*> pointers(rows.size());
-  std::vector<void*> data(rows.size(), nullptr);
   for (size_t i = 0; i < rows.size(); ++i) {
     cells[i].label = TextItem{static_cast<uint32_t>(rows[i].label.size()), 0, rows[i].label.data()};
     cells[i].value = TextItem{static_cast<uint32_t>(rows[i].value.size()), 0, rows[i].value.data()};
     pointers[i] = &cells[i].label;
   }
-  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, n, ids.data()),
-                            AttrRowList(0, n, 2, pointers.data()), AttrArray(0, AttrNodeData, n, data.data()),
-                            AttrArray(0, AttrFlags16, 0, nullptr)};
-  return ControlMethods(pane, ListAddRows, add, 5);
+  return ShowCellRows(pane, pointers, 2);
 }
 
 }  // namespace zolzu2

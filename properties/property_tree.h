@@ -2,6 +2,7 @@
 // their callbacks, a node's list pane set up with two columns, and rows filled in one call.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -49,5 +50,34 @@ struct PaneRow {
 };
 // Replaces the pane's rows with these (Methods 3, then one Methods 1).
 Status ShowRows(ControlHandle* pane, const std::vector<PaneRow>& rows);
+
+// A column of a tab's list pane.
+struct PaneColumn {
+  msg::MessageId heading;
+  int32_t width;
+  int32_t style;
+  int16_t flag;
+};
+// Event NodeSetUp for a pane of these columns: the list option (attribute 105) set to 2,
+// the columns added at the end.  The pane; null when the tree has none.  A heading that
+// cannot be had ends the adding early.
+ControlHandle* SetUpPaneColumns(ControlHandle* control, std::span<const PaneColumn> columns,
+                                int32_t headingCapacity);
+
+// Replaces the pane's rows with rows of `cellsPerRow` cells each (Methods 3, then one
+// Methods 1); the host copies the texts.
+Status ShowCellRows(ControlHandle* pane, std::span<TextItem* const> rows, uint32_t cellsPerRow);
+
+// Column widths in the display's terms: with a measured font the width of `letters`
+// letters M, else `cells` character cells.
+class TextWidths {
+ public:
+  TextWidths();
+  int32_t Of(int32_t letters, int32_t cells) const;
+
+ private:
+  bool measured_ = false;
+  int32_t cell_ = 0;
+};
 
 }  // namespace zolzu2

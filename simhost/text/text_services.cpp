@@ -263,7 +263,9 @@ Status CheckMemberName(const MemberNameRequest* request) {
 }
 
 Status CheckName(int32_t kind, const char* text, int32_t length) {
-  if (kind != NameKindEntry || text == nullptr) return StatusFailed;
+  // Kind 0 asks whether a name is plain (else it is written as a name literal); kind 3
+  // whether it can name an entry: the same rule here.
+  if ((kind != 0 && kind != NameKindEntry) || text == nullptr) return StatusFailed;
   return IsValidMemberName(text, length) ? 0 : StatusFailed;
 }
 
