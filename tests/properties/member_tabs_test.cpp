@@ -12,6 +12,7 @@
 #include "module/routines.h"
 #include "properties/member_page.h"
 #include "simhost/controls/property_tree.h"
+#include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/library/mddb.h"
 #include "simhost/library/named_values.h"
@@ -72,8 +73,7 @@ class MemberTabsTest : public zoltest::FrameTest {
     if (page_) ControlDestroy(page_);
     FrameTest::TearDown();
   }
-  Status Create(const std::string& name, const std::string& type) {
-    const std::string libref = "SCHOOL";
+  Status Create(const std::string& name, const std::string& type, const std::string& libref = "SCHOOL") {
     std::vector<ControlAttribute> list = {AttrInt(attr::X, 0), AttrInt(attr::Y, 0), AttrInt(attr::Width, 400),
                                           AttrInt(attr::Height, 200)};
     for (auto [code, text] : {std::pair{prop::Libref, &libref}, std::pair{prop::MemberName, &name},
@@ -102,7 +102,7 @@ class MemberTabsTest : public zoltest::FrameTest {
   // The tab's rows, its cells joined by '|'.
   Rows Fill(const std::string& title, Status* answer = nullptr) {
     sim::PropertyNode* tab = Tab(title);
-    if (!tab || !Controls().PropertySelect(Tree(), tab)) return {};
+    if (!tab || (Tree().props->current != tab && !Controls().PropertySelect(Tree(), tab))) return {};
     const Status s = Controls().PropertyNodeEvent(Tree(), Tree().props->current, prop::NodeFill);
     if (answer) *answer = s;
     Rows out;
@@ -204,7 +204,7 @@ TEST_F(MemberTabsTest, WhatCannotBeOpenedLeavesNothingOpen) {
   // A member the host cannot open is named in a box.
   Steps("answer ok");
   EXPECT_EQ(Create("NONE", "MDDB"), StatusFailed);
-  EXPECT_TRUE(host().TranscriptHas("box", "The catalog school.NONE cannot be opened."));
+  EXPECT_TRUE(host().TranscriptHas("box", "The catalog SCHOOL.NONE cannot be opened."));
   // A start that fails shows the same and closes the database again.
   host().area<sim::TechSupportModule>().startAnswer = StatusFailed;
   Steps("answer ok");
@@ -240,7 +240,7 @@ TEST_F(MemberTabsTest, TheMddbTabsShowTheDescription) {
                                     "Gaps|Missing ||" + std::string(16, ' ') + "|"}));
   EXPECT_EQ(Fill("Aggregations"), (Rows{"NWAY|3|Yes|Yes|Region Year", "Top|0|Compressed|No|Year", "None|0|No|No|"}));
   // The names column is as wide as the first aggregation's names.
-  EXPECT_EQ(Columns().at(4).width, 11 * 8);
+  EXPECT_EQ(Columns().at(4).width, HostTextWidth("MMMMMMMMMMM", 11));
 }
 
 TEST_F(MemberTabsTest, TheGeneralTabTakesOddDescriptionsAsTheyCome) {
@@ -275,8 +275,13 @@ TEST_F(MemberTabsTest, TheGeneralTabTakesOddDescriptionsAsTheyCome) {
     EXPECT_EQ(rows.at(4), std::string("Version|") + c.expected[0]) << c.version;
     EXPECT_EQ(rows.at(10), std::string("Source|") + c.expected[1]) << c.version;
   }
-  // A date that begins with a blank is shown without it.
-  EXPECT_EQ(Fill("General").at(5).size(), std::string("Modified|").size() + 18);
+  // A date of 19 characters is shown whole; one that begins with a blank (here the blanks
+  // of a host without a date-time format) without it.
+  EXPECT_EQ(Fill("General").at(5), "Modified|2024-01-01 12:00:00");
+  host().area<sim::Files>().SetFormatKnown("NLDATM", false);
+  host().area<sim::Files>().SetFormatKnown("DATETIME", false);
+  Steps("answer ok");
+  EXPECT_EQ(Fill("General").at(5), "Modified|" + std::string(18, ' '));
   d.extraText = nullptr;
   d.extraLength = 0;
   // Counts above what the lists hold show the lists.
@@ -288,10 +293,11 @@ TEST_F(MemberTabsTest, TheGeneralTabTakesOddDescriptionsAsTheyCome) {
 }
 
 TEST_F(MemberTabsTest, ADatabaseWithoutAggregationsSizesItsNamesByTheHeading) {
-  dir_.File("flat.zolmddb", "cube");
-  dir_.File("flat.zolmddb.json", R"({"mddb": {"dimensions": [{"name": "A"}, {"name": "B"}]}})");
-  ASSERT_NE(host().area<sim::Libraries>().Attach("FLAT", dir_.Path(), {}), nullptr);
-  ASSERT_EQ(Create("FLAT", "MDDB"), 0);
+  dir_.Folder("flat");
+  dir_.File("flat/flat.zolmddb", "cube");
+  dir_.File("flat/flat.zolmddb.json", R"({"mddb": {"dimensions": [{"name": "A"}, {"name": "B"}]}})");
+  ASSERT_NE(host().area<sim::Libraries>().Attach("FLAT", dir_ / "flat", {}), nullptr);
+  ASSERT_EQ(Create("FLAT", "MDDB", "FLAT"), 0);
   EXPECT_EQ(Page().mddbNamesWidth, std::strlen("Indexed"));
   EXPECT_TRUE(Fill("Aggregations").empty());
 }
@@ -318,6 +324,7 @@ TEST_F(MemberTabsTest, AFailingTableServiceIsReportedAFailingCatalogOneIsNot) {
   host().area<sim::Libraries>().CreateCatalog(*host().area<sim::Libraries>().Find("SCHOOL"), "REPORTS", nullptr);
   ASSERT_EQ(Create("REPORTS", "CATALOG"), 0);
   EXPECT_EQ(Tabs(), (Rows{"General", "Contents"}));
+  Fill("Contents");
   host().FailService<sim::svc::HostCatalogGetNamedValues>(1);
   Status answer = 0;
   Fill("Contents", &answer);
@@ -325,6 +332,7 @@ TEST_F(MemberTabsTest, AFailingTableServiceIsReportedAFailingCatalogOneIsNot) {
   EXPECT_TRUE(Transcript("return-code").empty());
   Destroy();
   ASSERT_EQ(Create("CLASS", "DATA"), 0);
+  Fill("Contents");
   host().FailService<sim::svc::HostTableGetNamedValues>(1);
   Fill("Contents", &answer);
   EXPECT_EQ(answer, StatusFailed);
@@ -339,10 +347,10 @@ TEST_F(MemberTabsTest, ConstraintsListTheirRulesAndTheEntriesThatReferToThem) {
   for (const sim::ListColumn& c : Columns()) before.push_back(c.width);
   EXPECT_EQ(Fill("Integrity constraints"),
             (Rows{"pk|Primary key|Id||||||Deferred",
-                  "   of_class|Referential|Id||SCHOOL.marks|Set null|Restrict||",
-                  "   again|Referential|Id||SCHOOL.marks||||",
-                  "adult|Check||Age > 17|||||Too young",
-                  "long|Check||Age > 17 and Name...|||||",
+                  "   of_class|Referential|Id||SCHOOL.MARKS|Set null|Restrict||",
+                  "   again|Referential|Id||SCHOOL.MARKS||||",
+                  "adult|Check||Age > 17||||Too young|",
+                  "long|Check||Age > 17 and Name is...|||||",
                   "trio|Unique|Id Age||||||",
                   "fk|Foreign key|Id||SCHOOL.'Odd name'n|Restrict|Cascade||"}));
   ASSERT_EQ(Columns().size(), 9u);
@@ -350,7 +358,7 @@ TEST_F(MemberTabsTest, ConstraintsListTheirRulesAndTheEntriesThatReferToThem) {
     EXPECT_GE(Columns()[c].width, before[c]) << c;
     size_t widest = 0;
     for (const sim::ListRow& r : Tree().props->current->pane->rows) widest = std::max(widest, r.cells.at(c).size());
-    EXPECT_GE(Columns()[c].width, static_cast<int32_t>(widest) * 8) << c;
+    EXPECT_GE(Columns()[c].width, HostTextWidth(std::string(widest, 'M').c_str(), static_cast<int32_t>(widest))) << c;
   }
 }
 
