@@ -567,18 +567,21 @@ Status NestedRef(const FolderItem& item, LibraryItemRef* ref) {
   if (!item.key) return StatusFailed;
   const int32_t length = TextLength(item.key);
   if (length >= static_cast<int32_t>(sizeof(FolderRecord::keyText))) return StatusFailed;
-  CountedName parts[4]{};
+  CountedName split[4]{};
   int32_t count = 0;
-  if (const Status s = HostSplitName(4, item.key, length, &count, 4, parts)) return s;
+  if (const Status s = HostSplitName(4, item.key, length, &count, 4, split)) return s;
   if (count > 4) return StatusFailed;
-  for (const CountedName& p : parts)
+  for (const CountedName& p : split)
     if (p.length < 0 || p.length > static_cast<int16_t>(sizeof p.text)) return StatusFailed;
-  if (parts[0].length > static_cast<int16_t>(sizeof ref->libref)) return StatusFailed;
-  CopyBlankPadded(parts[0].text, parts[0].length, ref->libref, sizeof ref->libref);
-  ref->nameLength = parts[1].length;
-  std::memcpy(ref->name, parts[1].text, sizeof ref->name);
-  ref->entryLength = parts[2].length;
-  std::memcpy(ref->entryName, parts[2].text, sizeof ref->entryName);
+  // The host right-aligns a shorter key; read it from its first part, a missing part empty.
+  const CountedName empty{};
+  auto part = [&](int32_t i) -> const CountedName& { return i < count ? split[4 - count + i] : empty; };
+  if (part(0).length > static_cast<int16_t>(sizeof ref->libref)) return StatusFailed;
+  CopyBlankPadded(part(0).text, part(0).length, ref->libref, sizeof ref->libref);
+  ref->nameLength = part(1).length;
+  std::memcpy(ref->name, part(1).text, sizeof ref->name);
+  ref->entryLength = part(2).length;
+  std::memcpy(ref->entryName, part(2).text, sizeof ref->entryName);
   std::memcpy(ref->type, kFolderType, sizeof ref->type);
   UpperCaseRef(*ref);
   return 0;

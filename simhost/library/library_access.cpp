@@ -47,13 +47,25 @@ Status LibraryDeassign(SessionHandle, const char* libref8) {
 }
 
 // Periods split; a part that begins with a quote runs to its closing quote (a doubled
-// quote stays inside) and may end in a name-literal letter.
+// quote stays inside) and may end in a name-literal letter.  A name of n parts fills the
+// last n slots, so the last part of a name always lands in the last slot the caller gave
+// (an entry name in the entry slot, a lone catalog name in the catalog slot); the slots
+// before it are left empty.  A name with more parts than slots fills them all with its
+// first parts.
 Status SplitName(int32_t, const char* text, int32_t length, int32_t* count, int32_t capacity, CountedName* parts) {
   if (!count || length < 0 || (length > 0 && !text) || capacity < 0 || (capacity > 0 && !parts)) return StatusFailed;
+  auto clear = [&](int32_t slots) {
+    for (int32_t k = 0; k < slots; ++k) {
+      parts[k].length = 0;
+      std::memset(parts[k].text, ' ', sizeof parts[k].text);
+    }
+  };
   *count = 0;
+  clear(capacity);
   int32_t found = 0, i = 0;
   auto fail = [&] {
     *count = 0;
+    clear(capacity);
     return StatusFailed;
   };
   if (length == 0) return fail();
@@ -78,13 +90,17 @@ Status SplitName(int32_t, const char* text, int32_t length, int32_t* count, int3
     if (n == 0 || n > kPartMax) return fail();
     if (found < capacity) {
       parts[found].length = static_cast<int16_t>(n);
-      std::memset(parts[found].text, ' ', sizeof parts[found].text);
       std::memcpy(parts[found].text, text + start, static_cast<size_t>(n));
     }
     ++found;
     if (i == length) break;
     ++i;  // the period
     if (i == length) return fail();  // a trailing period leaves an empty part
+  }
+  if (found < capacity) {
+    const int32_t shift = capacity - found;
+    for (int32_t k = found - 1; k >= 0; --k) parts[k + shift] = parts[k];
+    clear(shift);
   }
   *count = found;
   return 0;

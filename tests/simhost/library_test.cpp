@@ -157,36 +157,47 @@ TEST_F(LibraryFolderTest, AFailedWriteMakesNoCatalog) {
 namespace {
 
 // The one rule of splitting names: periods split, a quoted literal is one part, parts are
-// 1 to 32 characters; the count tells all parts even beyond the room given.
-TEST_F(LibraryTest, SplitNameKeepsLiteralsWholeAndCountsEveryPart) {
+// 1 to 32 characters; the count tells all parts even beyond the room given; a name fills
+// the caller's slots from the right, so the entry name of two to four parts of four lands
+// in the third slot and one part of two in the second.
+TEST_F(LibraryTest, SplitNameFillsFromTheRightKeepsLiteralsWholeAndCountsEveryPart) {
   const struct {
     const char* text;
+    int32_t capacity;
     Status status;
     int32_t count;
-    const char* parts;  // the parts written, joined by '|'
+    const char* slots;  // every slot the caller gave, joined by '|'
   } cases[] = {
-      {"WORK.CLASS.DATA", 0, 3, "WORK|CLASS|DATA"},
-      {"WORK.CLASS", 0, 2, "WORK|CLASS"},
-      {"A.B.C.D", 0, 4, "A|B|C"},
-      {"WORK.'a.b'n.DATA", 0, 3, "WORK|'a.b'n|DATA"},
-      {"WORK.\"it\"\"s\".DATA", 0, 3, "WORK|\"it\"\"s\"|DATA"},
-      {"WORK..DATA", StatusFailed, 0, ""},
-      {"WORK.", StatusFailed, 0, ""},
-      {"WORK.'open", StatusFailed, 0, ""},
-      {"WORK.'a'x.DATA", StatusFailed, 0, ""},
-      {"WORK.ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567.DATA", StatusFailed, 0, ""},
-      {"", StatusFailed, 0, ""},
+      {"WORK.TOOLS.PROGRAM1.SOURCE", 4, 0, 4, "WORK|TOOLS|PROGRAM1|SOURCE"},
+      {"TOOLS.PROGRAM1.SOURCE", 4, 0, 3, "|TOOLS|PROGRAM1|SOURCE"},
+      {"PROGRAM1.SOURCE", 4, 0, 2, "||PROGRAM1|SOURCE"},
+      {"PROGRAM1", 4, 0, 1, "|||PROGRAM1"},
+      {"WORK", 2, 0, 1, "|WORK"},
+      {"WORK.TOOLS", 2, 0, 2, "WORK|TOOLS"},
+      {"WORK.CLASS.DATA", 3, 0, 3, "WORK|CLASS|DATA"},
+      {"A.B.C.D", 3, 0, 4, "A|B|C"},
+      {"WORK.'a.b'n.DATA", 3, 0, 3, "WORK|'a.b'n|DATA"},
+      {"WORK.\"it\"\"s\".DATA", 3, 0, 3, "WORK|\"it\"\"s\"|DATA"},
+      {"A.B", 0, 0, 2, ""},
+      {"WORK..DATA", 3, StatusFailed, 0, "||"},
+      {"WORK.", 3, StatusFailed, 0, "||"},
+      {"WORK.'open", 3, StatusFailed, 0, "||"},
+      {"WORK.'a'x.DATA", 3, StatusFailed, 0, "||"},
+      {"WORK.ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567.DATA", 3, StatusFailed, 0, "||"},
+      {"", 3, StatusFailed, 0, "||"},
   };
   for (const auto& c : cases) {
-    CountedName parts[3] = {};
+    CountedName parts[4];
+    for (CountedName& p : parts) p = CountedName{5, "STALE"};
     int32_t count = -1;
-    EXPECT_EQ(HostSplitName(4, c.text, static_cast<int32_t>(std::strlen(c.text)), &count, 3, parts), c.status)
+    EXPECT_EQ(HostSplitName(4, c.text, static_cast<int32_t>(std::strlen(c.text)), &count, c.capacity, parts),
+              c.status)
         << c.text;
     EXPECT_EQ(count, c.count) << c.text;
     std::string joined;
-    for (int32_t i = 0; i < std::min(count, 3); ++i)
+    for (int32_t i = 0; i < c.capacity; ++i)
       joined += (i ? "|" : "") + std::string(parts[i].text, static_cast<size_t>(parts[i].length));
-    EXPECT_EQ(joined, c.parts) << c.text;
+    EXPECT_EQ(joined, c.slots) << c.text << " in " << c.capacity;
   }
 }
 
