@@ -1,12 +1,15 @@
-// The classic property sheet of a wide data member (routine 16): opened, its General tab
-// filled, closed with Cancel, against reading the member's description file and parsing
-// it with the JSON library alone ("ratio": the module's time over the reference's).  A
-// member of many constraints and named values fills those two tabs as well.
+// The classic property sheet of a wide data member (routine 16): opened, its General,
+// Columns and Indexes tabs filled, closed with Cancel, against reading the member's
+// description file and parsing it with the JSON library alone ("ratio": the module's time
+// over the reference's).  A member of many constraints and named values fills those two
+// tabs as well.
 //
 // OpenSheet starts from the library unassigned, so the host's load of the description
 // is in the module's time, as in a session that opens the member for the first time;
-// OpenLoadedSheet starts from the library assigned and times the sheet alone.  2,000
-// columns are a wide table, 20,000 show how both grow.
+// OpenLoadedSheet starts from the library assigned and times the sheet alone.  A member
+// has one index for every 20 columns: 2,000 columns and 100 indexes are a wide table,
+// 200 and 20,000 columns show how both grow (a ratio that stays flat is growth no worse
+// than the parse's).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -31,10 +34,13 @@ using nlohmann::json;
 
 constexpr char kLibref[] = "BENCH   ";
 constexpr char kMember[] = "WIDE";
-constexpr char kClose[] = "\"Bench.Wide Properties\": press \"Cancel\"";
+constexpr char kClose[] =
+    "\"Bench.Wide Properties\": node select \"Columns\" in 8206#1\n"
+    "\"Bench.Wide Properties\": node select \"Indexes\" in 8206#1\n"
+    "\"Bench.Wide Properties\": press \"Cancel\"";
 
 // A description of n columns, numeric and character by turns, each with a format and a
-// label, sorted by three of them.
+// label, sorted by three of them, with an index on two columns for every 20.
 json Columns(int64_t n) {
   json columns = json::array();
   for (int64_t i = 0; i < n; ++i) {
@@ -45,7 +51,12 @@ json Columns(int64_t n) {
                        {"format", numeric ? "BEST12." : "$24."},
                        {"label", "Measure " + std::to_string(i) + " of the survey"}});
   }
+  json indexes = json::array();
+  for (int64_t i = 0; i < n / 20; ++i)
+    indexes.push_back({{"name", "ix_" + std::to_string(i)},
+                       {"columns", {"col_" + std::to_string(2 * i), "col_" + std::to_string(2 * i + 1)}}});
   return {{"label", "A wide survey table"},
+          {"indexes", std::move(indexes)},
           {"rows", 100000},
           {"rowLength", n * 16},
           {"sort", {1, -2, n}},
@@ -69,6 +80,7 @@ json Rules(int64_t n, int64_t m) {
     values.push_back({{"name", "value_" + std::to_string(i)}, {"value", "named value number " + std::to_string(i)}});
   table["constraints"] = std::move(constraints);
   table["namedValues"] = std::move(values);
+  table["indexes"] = json::array({{{"name", "col_0"}, {"columns", {"col_0"}}}});
   return table;
 }
 
@@ -111,8 +123,6 @@ struct Sheet {
   sim::Libraries& Libraries() { return host.area<sim::Libraries>(); }
   bool Assign() { return Libraries().Attach("BENCH", folder) != nullptr; }
 
-  // The sheet opened and closed once; false when it failed or its General tab was not
-  // filled (the tab names the sort's columns).
   // Another member of the library, a table with that description.
   void Add(const char* name, const json& table) {
     const std::string file = sim::MemberFileName(name, "DATA", false);
@@ -120,8 +130,12 @@ struct Sheet {
     std::ofstream(folder / (file + ".json")) << json{{"table", table}}.dump(1);
   }
 
+  // The sheet opened and closed once, `steps` taken before the close; false when it failed
+  // or its tabs were not filled (the Columns tab describes every column, the Indexes tab
+  // lists the indexes).
   bool Open(const std::string& steps = {}) {
     const int64_t described = host.CallCount<sim::svc::HostColumnDescribe>();
+    const int64_t listed = host.CallCount<sim::svc::HostTableIndexList>();
     host.area<sim::Script>().PushText(steps + kClose);
     CountedName member{};
     member.length = static_cast<int16_t>(std::strlen(kMember));
@@ -130,7 +144,8 @@ struct Sheet {
     std::memcpy(libref, kLibref, sizeof kLibref);
     const Status s = zolbench::Call<routine::PropSheetMember>(host, nullptr, libref, &member, "DATA    ", nullptr);
     host.ClearTranscript();
-    return s == 0 && host.CallCount<sim::svc::HostColumnDescribe>() > described;
+    return s == 0 && host.CallCount<sim::svc::HostColumnDescribe>() > described &&
+           host.CallCount<sim::svc::HostTableIndexList>() > listed;
   }
 
   // The reference: the description read and parsed.
@@ -187,7 +202,7 @@ BENCHMARK(FillConstraintsAndValues)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
-BENCHMARK(OpenSheet)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(OpenLoadedSheet)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OpenSheet)->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OpenLoadedSheet)->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

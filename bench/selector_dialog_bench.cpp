@@ -4,11 +4,14 @@
 // number of names ("ratio": the dialog's time over the reference's).  Choosing a member
 // type lists the library again under the filter: its time per member should not grow
 // with n (the fitted complexity).  OK with every row of the library selected builds the
-// result table, against copying the same cells into a std::vector.
+// result table, against copying the same cells into a std::vector.  A member dialog
+// started with 1,000 initial names selects them, against a std::unordered_map lookup of
+// them, and reading back n chosen names grows linearly.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/bench_session.h"
@@ -135,8 +138,64 @@ void OkOnAllRows(benchmark::State& state) {
   if (record.resultRowCount != n) state.SkipWithError("the result is not every row");
 }
 
+
+// A member dialog started at a library of n members with 1,000 initial names: the
+// library opened and the names selected, against indexing the same n names in a
+// std::unordered_map and looking the 1,000 up.
+void PreselectMembers(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  constexpr int32_t kInitial = 1000;
+  Dialog d(ClassMemberSelector, kInitial);
+  MemberLibrary(d, n);
+  std::vector<std::string> names, initial;
+  for (const auto& [key, member] : d.host.area<sim::Libraries>().Find("BIG")->members) names.push_back(member.name);
+  for (int64_t i = 0; i < kInitial; ++i) initial.push_back("BIG.M" + std::to_string((i * 7) % n));
+  std::vector<TextItem> items;
+  for (const std::string& s : initial) items.push_back(TextItem{static_cast<uint32_t>(s.size()), 0, s.data()});
+  ControlAttribute given[] = {AttrArray(zolzu2::attr::SelectorInitialMembers, AttrTextList, kInitial, items.data()),
+                              AttrStr(zolzu2::attr::SelectorDefaultLibrary, "BIG")};
+  ControlSetAttributes(d.selector, given, 2);
+  zolbench::MeasureAgainst(
+      state, [&] { ControlMethods(d.Inner(), ListClearSelection, nullptr, 0); },
+      [&] { zolzu2::SelectorPreselect(&d.Record()); },
+      [&] {
+        std::unordered_map<std::string, int32_t> index;
+        index.reserve(names.size());
+        for (size_t i = 0; i < names.size(); ++i) index.emplace(names[i], static_cast<int32_t>(i + 1));
+        std::vector<int32_t> found;
+        for (const std::string& s : initial)
+          if (auto it = index.find(s.substr(4)); it != index.end()) found.push_back(it->second);
+        benchmark::DoNotOptimize(found.data());
+      });
+  size_t selected = 0;
+  for (const sim::ListRow& r : d.host.area<sim::Controls>().Find(d.Inner())->rows) selected += r.selected ? 1 : 0;
+  if (selected != static_cast<size_t>(kInitial)) state.SkipWithError("the initial names are not all selected");
+}
+
+// The chosen names read back (8211) after OK on all n rows: linear in n.
+void ReadBackNames(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  Dialog d(ClassMemberSelector, static_cast<int32_t>(n));
+  d.Show(MemberLibrary(d, n));
+  std::vector<int32_t> all(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) all[static_cast<size_t>(i)] = i + 1;
+  ControlAttribute selection = AttrArray(zolzu2::attr::Selection, AttrIntArray, n, all.data());
+  ControlSetAttributes(d.Inner(), &selection, 1);
+  ControlEvent ok{8195, 0, &d.Record(), 0};
+  zolzu2::SelectorButtonAction(d.Record().ok, &ok, nullptr, 0);
+  for (auto _ : state) {
+    ControlAttribute names = AttrQuery(zolzu2::attr::SelectorChosenMembers);
+    ControlGetAttributes(d.selector, &names, 1);
+    if (names.value != n) state.SkipWithError("not every name was read back");
+    ControlCleanupResources(d.selector, &names, 1);
+  }
+  state.SetComplexityN(n);
+}
+
 }  // namespace
 
+BENCHMARK(PreselectMembers)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReadBackNames)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(OkOnAllRows)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MemberDialog)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FileDialog)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

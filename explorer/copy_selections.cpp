@@ -76,6 +76,10 @@ void Blanks8(char* field, const char* text, int32_t length) {
   UpcaseInPlace(field, 8);
 }
 
+// A name longer than its field is kept as none: cut, it would name another item, and the
+// paste refuses an item without a name.
+int32_t FittingLength(Cell name) { return name.length <= NameLength ? name.length : 0; }
+
 void FillItem(LibraryItemRef& item, uint32_t kind, const NodeData& node, Cell name, Cell type) {
   if (kind != NodeKindLibrary && kind != NodeKindCatalog) return;
   Blanks8(item.type, type.text, type.length);
@@ -83,7 +87,7 @@ void FillItem(LibraryItemRef& item, uint32_t kind, const NodeData& node, Cell na
   if (kind == NodeKindLibrary) {
     const char* libref = entry != nullptr ? entry->name : "";
     Blanks8(item.libref, libref, static_cast<int32_t>(strnlen(libref, sizeof entry->name)));
-    item.nameLength = static_cast<int16_t>(std::min(name.length, 32));
+    item.nameLength = static_cast<int16_t>(FittingLength(name));
     std::memcpy(item.name, name.text, static_cast<size_t>(item.nameLength));
     return;
   }
@@ -92,7 +96,7 @@ void FillItem(LibraryItemRef& item, uint32_t kind, const NodeData& node, Cell na
     std::memcpy(item.libref, entry->libref, 8);
     UpcaseInPlace(item.libref, 8);
   }
-  item.entryLength = static_cast<int16_t>(std::min(name.length, 32));
+  item.entryLength = static_cast<int16_t>(FittingLength(name));
   std::memcpy(item.entryName, name.text, static_cast<size_t>(item.entryLength));
   UpcaseInPlace(item.entryName, item.entryLength);
   item.nameLength = static_cast<int16_t>(strnlen(entry->name, 32));

@@ -69,14 +69,6 @@ std::string NodeName(const NodeData* node) {
 }
 std::string Padded8(const std::string& text) { return (text + std::string(LibrefLength, ' ')).substr(0, LibrefLength); }
 
-// The progress text on the Explorer's message line; an empty one clears it.
-void ShowProgress(ControlHandle* control, HostFrame* window, const char* text, int32_t length) {
-  ControlAttribute a = AttrStr(attr::NodeListText3, text, length);
-  ControlSetAttributes(control, &a, 1);
-  window->state |= ExplorerFlagStatus;
-  HostWindowUpdate(window);
-}
-
 // A row refused because a name does not fit: shown, the walk goes on.
 void RefuseRow(HostFrame* window) { MessageBoxStatus(window, StatusPathInvalid); }
 
@@ -155,18 +147,18 @@ void DeleteLibrariesMembersEntries(ControlHandle* control, const ExplorerParts& 
     if (kind == NodeKindLibrary) {
       const int32_t n = MessageText(line, kLineCapacity, msg::DeletingMember, ins::Field(library.data(), LibrefLength),
                                     ins::Text(name->text, name->length));
-      ShowProgress(control, window, line, n);
+      ShowStatusLine(control, window, line, n);
       s = DeleteMember(window, library.data(), &*name, type, &state);
     } else {
       const int32_t n = MessageText(line, kLineCapacity, msg::DeletingEntry, ins::Field(viewLibref, LibrefLength),
                                     ins::Counted(&catalog), ins::Text(name->text, name->length),
                                     ins::Text(typeCell.text, typeCell.length));
-      ShowProgress(control, window, line, n);
+      ShowStatusLine(control, window, line, n);
       state = rows.selected() != 0 || TrimmedLength(typeCell.text, typeCell.length) != 0 ? TransferAsk
                                                                                             : TransferYesToAll;
       s = DeleteCatalogEntryThroughVector(window, nodeLibref, &catalog, &*name, type, &state);
     }
-    if (s != 0) ShowProgress(control, window, "", 0);
+    if (s != 0) ShowStatusLine(control, window, "", 0);
   }
 }
 

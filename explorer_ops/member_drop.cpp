@@ -59,13 +59,6 @@ class SavedStatusText {
   int32_t length_ = 0;
 };
 
-void ShowStatus(ControlHandle* control, HostFrame* window, const char* text, int32_t length) {
-  ControlAttribute a = AttrStr(attr::NodeListText3, text, length);
-  ControlSetAttributes(control, &a, 1);
-  window->state |= ExplorerFlagStatus;
-  HostWindowUpdate(window);
-}
-
 bool NameFits(int16_t length) { return length >= 1 && length <= NameLength; }
 
 CountedName NameOf(int16_t length, const char* text) {
@@ -114,7 +107,7 @@ void DropMember(ControlHandle* control, HostFrame* window, const LibraryItemRef&
   const int32_t n = MessageText(text, sizeof text, move ? msg::DropMoveMember : msg::DropCopyMember,
                                 ins::Field(r.libref, LibrefLength), ins::Text(member.text, member.length),
                                 ins::Field(to.libref, LibrefLength), ins::Text(member.text, member.length));
-  ShowStatus(control, window, text, n);
+  ShowStatusLine(control, window, text, n);
   if (CopyMember(window, r, &member, to, state) == 0 && move)
     ThroughVector<routine::DeleteMember>::Call(window, r.libref, &member, r.type, nullptr);
 }
@@ -131,7 +124,7 @@ void DropEntry(ControlHandle* control, HostFrame* window, const LibraryItemRef& 
                   ins::Field(r.type, TypeLength), ins::Field(to.libref, LibrefLength),
                   ins::Text(to.catalogName.text, to.catalogName.length), ins::Text(entry.text, entry.length),
                   ins::Field(r.type, TypeLength));
-  ShowStatus(control, window, text, n);
+  ShowStatusLine(control, window, text, n);
   if (ThroughVector<routine::CopyCatalogEntries>::Call(window, r.libref, &catalog, &entry, r.type, to.libref,
                                                        &to.catalogName, &entry, r.type, state) == 0 &&
       move)

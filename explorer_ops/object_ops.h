@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/explorer.h"
 #include "host/files.h"
 #include "host/nodes.h"
 #include "host/records.h"
@@ -46,6 +47,18 @@ Status HostFolderDndCallback(int32_t message, void* item, ControlHandle* control
 // copied, or moved, into the folder.  (control, drop event, arguments, count.)
 Status HostFileCopyMove(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
 Status FavoriteFileCopyMove(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
+
+// The text on the Explorer's status line (an empty one clears it), and the window redrawn.
+void ShowStatusLine(ControlHandle* control, HostFrame* window, const char* text, int32_t length);
+
+// PASTESELS and DUPSELS of the Explorer's command processor (window, main control, tree,
+// list, node): what COPYSELS kept pasted into the node, DEST= or DIRDEST=, and the
+// selected rows copied within their own library or catalog.  Answer 0 whatever the user
+// was told.
+Status ExplorerPasteSelections(HostFrame* window, ControlHandle* control, ControlHandle* tree, ControlHandle* list,
+                               NodeData* node);
+Status ExplorerDuplicateSelections(HostFrame* window, ControlHandle* control, ControlHandle* tree,
+                                   ControlHandle* list, NodeData* node);
 
 // The favourite folders kept in step with host paths and with what the user does to
 // them.  The node is a favourite's HostFolderNodeData; the name, the Name it shows.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "explorer_ops/object_ops.h"
 #include "host/key_events.h"
 #include "host/nodes.h"
 
@@ -38,6 +39,13 @@ WalkRows::WalkRows(ControlHandle* list, const ControlAttribute* focus)
 CellText WalkRows::Cell(int64_t row, int k) const {
   if (focus_) return row == 0 ? CellOf(focus_, focusCells_, k) : CellText{};
   return CellOf(rows_.Row(row), rows_.cells(), k);
+}
+
+void ShowStatusLine(ControlHandle* control, HostFrame* window, const char* text, int32_t length) {
+  ControlAttribute a = AttrStr(attr::NodeListText3, text, length);
+  ControlSetAttributes(control, &a, 1);
+  window->state |= ExplorerFlagStatus;
+  HostWindowUpdate(window);
 }
 
 std::optional<std::string> FittingCell(const CellText& cell, int64_t capacity) {

@@ -122,11 +122,21 @@ static_assert(sizeof(MemberNameRef) == 16 && offsetof(MemberNameRef, text) == 8)
 
 // What HostLibraryCheck tells of a libref, and HostLibraryLevelNext of one level of it.
 // The host writes nothing past LibraryRequestSize, so a caller may pass that much only.
+// What a library can do beyond members, as the host keeps it for the library.
+struct LibraryCapabilities {
+  uint8_t reserved0[20];
+  uint8_t bits;
+  uint8_t reserved1[3];
+};
+static_assert(offsetof(LibraryCapabilities, bits) == 20 && sizeof(LibraryCapabilities) == 24);
+// All three: the library's members may carry passwords.
+inline constexpr uint8_t LibraryPasswordCapabilities = 0x1 | 0x2 | 0x4;
+
 struct LibraryInfo {
   char libref[LibrefLength];
   char engine[8];  // the library's (a level's) engine name, blank padded
   const char* path;  // the library's (a level's) folder, not terminated
-  const void* capabilities;  // null here
+  const LibraryCapabilities* capabilities;  // null when the library has none
   uint32_t pathLength;
   uint32_t levelFlags;  // LibraryLevels, LibraryLevelReadOnly
   char placeWord[8];  // equal for two librefs on one folder

@@ -82,6 +82,23 @@ inline constexpr MessageId NoFileTypeCommand{ExplorerSet, 117};  // %s: the file
 inline constexpr MessageId CopyingFile{ExplorerSet, 665};  // %*s to %*s: the source, the target folder
 inline constexpr MessageId MovingFile{ExplorerSet, 666};   // likewise
 inline constexpr MessageId TargetInsideSource{ExplorerSet, 672};  // %*s: the path
+// Pasting and duplicating the selections.
+inline constexpr MessageId PasteEntriesIntoLibrary{ExplorerSet, 266};
+inline constexpr MessageId PasteIntoCatalog{ExplorerSet, 267};
+inline constexpr MessageId NothingPastesHere{ExplorerSet, 269};
+inline constexpr MessageId NothingToDuplicate{ExplorerSet, 326};
+inline constexpr MessageId SelectItemsToDuplicate{ExplorerSet, 327};
+inline constexpr MessageId CopyNameTitle{ExplorerSet, 328};
+inline constexpr MessageId CopyNamePrompt{ExplorerSet, 329};     // %*s: the name copied
+inline constexpr MessageId CopyNameProposal{ExplorerSet, 330};   // %*s: the name copied
+inline constexpr MessageId DuplicatingItem{ExplorerSet, 331};    // %s of type %8b
+inline constexpr MessageId CopyNameEmpty{ExplorerSet, 519};
+inline constexpr MessageId ShortNameProposal{ExplorerSet, 534};  // %*s: the entry copied
+inline constexpr MessageId CopyNameUnchanged{ExplorerSet, 731};  // %*s: the name copied
+inline constexpr MessageId PasteOneFolder{ExplorerSet, 765};
+inline constexpr MessageId PasteTargetNotFolder{ExplorerSet, 766};  // %*s: the target
+inline constexpr MessageId PasteItemsIntoFolder{ExplorerSet, 823};
+inline constexpr MessageId NothingToPaste{ExplorerSet, 836};
 // Drops on libraries and catalogs.
 inline constexpr MessageId DropCopyMember{ExplorerSet, 28};  // %8b.%*s to %8b.%*s
 inline constexpr MessageId DropMoveMember{ExplorerSet, 29};
@@ -405,6 +422,17 @@ inline constexpr MessageId SysOptionsRefusedTitle{OptionsSet, 43};
 inline constexpr MessageId SysOptionsRefusedTooLong{OptionsSet, 44};
 inline constexpr MessageId SysOptionsSubgroupsCounted{OptionsSet, 45};  // %d
 inline constexpr MessageId SysOptionsOptionsCounted{OptionsSet, 46};    // %d
+
+// The tabbed property sheets: their tab titles and the member sheet's title.
+inline constexpr int32_t PropertySheetSet = 684;
+inline constexpr MessageId SheetTabGeneral{143, 317};
+inline constexpr MessageId SheetTabAggregations{PropertySheetSet, 151};
+inline constexpr MessageId SheetTabMeasures{PropertySheetSet, 152};
+inline constexpr MessageId SheetTabDimensions{PropertySheetSet, 153};
+inline constexpr MessageId SheetTabDetails{PropertySheetSet, 154};
+inline constexpr MessageId MemberSheetTitle{PropertySheetSet, 158};  // %8b.%*s
+inline constexpr MessageId SheetTabOther{PropertySheetSet, 168};
+inline constexpr MessageId SheetTabPasswords{PropertySheetSet, 181};
 
 constexpr bool operator==(MessageId a, MessageId b) { return a.set == b.set && a.number == b.number; }
 

@@ -62,6 +62,37 @@ enum NodeEventCode : uint32_t {
 
 }  // namespace zolzu2::prop
 
+// The tabbed property sheets: objects of other host modules made by module name, the
+// attributes they take and the messages they answer.
+namespace zolzu2::sheet {
+
+inline constexpr char ButtonModule[] = "ZOLZCOPB";
+inline constexpr char TabsModule[] = "ZOLZTABR";
+inline constexpr char ContainerModule[] = "ZOLZCSIZ";
+
+inline constexpr int16_t PageModule = 43;     // the page a container holds (24)
+inline constexpr int16_t Wide = 118;          // a button sizes itself to its label (18)
+inline constexpr int16_t Default = 119;       // the default button (9)
+inline constexpr int16_t DataSetTabs = 60;    // the tab control of a data set (9): 3
+inline constexpr int16_t FocusNext = 8266;    // the next object of the focus ring (15)
+inline constexpr int16_t FocusPrevious = 8267;
+inline constexpr int16_t TableHandle = 8242;  // an open table's handle (15), in and out
+inline constexpr int16_t MemberText = 8243;   // "libref.name.type" (24)
+inline constexpr int16_t FilerefName = 8247;  // 8 characters (24)
+inline constexpr int16_t ModeText = 8251;     // 'E' update, 'B' browse (25)
+inline constexpr int16_t OkButton = 8276;     // (15)
+inline constexpr int16_t HostPath = 8283;     // (24), length 0 for none
+inline constexpr int16_t FullHeight = 8320;   // (18): 1
+
+// Messages of the tab control; 8225 and 8230 go on to the pages in tab order.
+inline constexpr int32_t AddTab = 8224;  // six entries of code 0, then the page's coded ones
+inline constexpr int32_t Apply = 8225;
+inline constexpr int32_t CanApply = 8230;  // nonzero: a page refuses, the window stays
+
+inline constexpr uint32_t AttrObjectOut = 31;  // the new tab's object goes here
+
+}  // namespace zolzu2::sheet
+
 // A node to add: the host copies the text.  The host writes the node's reference into
 // `node` when it adds it; the rest of the record is the caller's, zero where unused.
 struct PropertyNodeDescriptor {

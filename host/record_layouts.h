@@ -13,10 +13,11 @@
 #include "host/entries.h"
 #include "host/folders.h"
 #include "host/records.h"
+#include "host/selectors.h"
 
 namespace host {
 
-enum class FieldKind : uint8_t { Blank, Padded, Terminated, Counted, Integer, Number, Text, Record, Chain };
+enum class FieldKind : uint8_t { Blank, Padded, Terminated, Counted, Integer, Number, Text, Record, Chain, Names, Results };
 
 struct RecordLayout;
 
@@ -30,7 +31,9 @@ struct FieldLayout {
   uint32_t lengthOffset = 0;  // Counted: its int16_t length
   const RecordLayout* target = nullptr;  // Record: the record pointed to; Chain: the item
   // Chain: the owner's first item is at `offset`, its last and its count here; each
-  // item's links are at nextOffset and prevOffset.
+  // item's links are at nextOffset and prevOffset.  Names: `size` is a text's width and
+  // the count (none when countSize is 0: one text) is here.  Results: `size` is a text's
+  // width and countOffset holds the pointer to the count.
   uint32_t lastOffset = 0;
   uint32_t countOffset = 0;
   uint32_t countSize = 0;
@@ -117,6 +120,28 @@ constexpr FieldLayout Chain(std::string_view record, std::string_view name, size
   return f;
 }
 
+template <class Texts, class Count>
+constexpr FieldLayout Names(std::string_view record, std::string_view name, size_t texts, size_t count, size_t width,
+                            bool counted) {
+  static_assert(std::is_same_v<Texts, const char*> || std::is_same_v<Texts, char*>, "names are a char pointer");
+  FieldLayout f{record, name, FieldKind::Names, static_cast<uint32_t>(texts), static_cast<uint32_t>(width)};
+  if (counted) {
+    f.countOffset = static_cast<uint32_t>(count);
+    f.countSize = static_cast<uint32_t>(sizeof(Count));
+  }
+  return f;
+}
+
+template <class Texts, class Count>
+constexpr FieldLayout Results(std::string_view record, std::string_view name, size_t texts, size_t count,
+                              size_t width) {
+  static_assert(std::is_same_v<Texts, char**>, "results are handed back through a char**");
+  static_assert(std::is_same_v<Count, int32_t*>, "their number through an int32_t*");
+  FieldLayout f{record, name, FieldKind::Results, static_cast<uint32_t>(texts), static_cast<uint32_t>(width)};
+  f.countOffset = static_cast<uint32_t>(count);
+  return f;
+}
+
 }  // namespace layout_detail
 
 // Every field of the table, record by record.
@@ -129,10 +154,20 @@ inline constexpr FieldLayout kRecordFields[] = {
   layout_detail::Chain<Item, decltype(T::first), decltype(T::last), decltype(T::count), decltype(Item::next),        \
                        decltype(Item::prev)>(#T, #name, offsetof(T, first), offsetof(T, last), offsetof(T, count), \
                                              offsetof(Item, next), offsetof(Item, prev)),
+#define NAMES(T, name, texts, count, width)                                                                 \
+  layout_detail::Names<decltype(T::texts), decltype(T::count)>(#T, #name, offsetof(T, texts), offsetof(T, count), \
+                                                              width, true),
+#define NAME_AT(T, member, width) \
+  layout_detail::Names<decltype(T::member), int32_t>(#T, #member, offsetof(T, member), 0, width, false),
+#define RESULTS(T, name, texts, count, width) \
+  layout_detail::Results<decltype(T::texts), decltype(T::count)>(#T, #name, offsetof(T, texts), offsetof(T, count), width),
 #include "host/record_layouts.def"
 #undef FIELD
 #undef COUNTED
 #undef CHAIN
+#undef NAMES
+#undef NAME_AT
+#undef RESULTS
 };
 
 namespace layout_detail {

@@ -65,6 +65,7 @@ static_assert(offsetof(NamedRecord, text) == 32 && offsetof(NamedRecord, length)
 
 // The host's check of a member name in a library, for a member type.
 // Kinds of HostCheckName.
+inline constexpr int32_t NameKindPlain = 0;
 inline constexpr int32_t NameKindEntry = 3;
 
 struct MemberNameRequest {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "host/fields.h"
 #include "host/status.h"
@@ -18,7 +19,8 @@ enum TableAttributeCode : int32_t {
   TableMemberName = 12,   // CountedName, the member opened
   TableLabel = 14,        // TableLabelText, the label
   TableSetLabel = 22,     // TableLabelText, the new label (update handles)
-  TableIndexCount = 34,   // int32_t, the number of indexes
+  TableIndexCount = 34,   // int32_t, nonzero when the table has indexes or may be given some
+  TableIndexesDefinable = 38,  // int32_t, 1 when the handle may define indexes
   TableConstraintCount = 86,  // int32_t, the number of integrity constraints
 };
 
@@ -140,6 +142,77 @@ static_assert(offsetof(ReferringEntry, tableNameLength) == 48 && offsetof(Referr
               offsetof(ReferringEntry, action2) == 156 && offsetof(ReferringEntry, nameLength) == 160 &&
               offsetof(ReferringEntry, columnCount) == 164 && offsetof(ReferringEntry, columns) == 168 &&
               offsetof(ReferringEntry, next) == 176);
+// Refusals of the column edits, compared after StatusCodeMask.
+inline constexpr Status StatusColumnNameInvalid = static_cast<Status>(0x8001f870u);
+inline constexpr Status StatusColumnNameUsed = static_cast<Status>(0x8001f871u);
+
+// One index of the list HostTableIndexList gives, in the host's memory; the column
+// numbers follow the fixed part, one every IndexColumnStride bytes.
+struct IndexListEntry {
+  IndexListEntry* next;
+  uint8_t reserved0[4];
+  char name[NameLength];
+  int16_t nameLength;
+  uint8_t reserved1[2];
+  uint16_t flags;  // IndexFlags
+  uint8_t reserved2[6];
+  int32_t columnCount;
+  uint8_t reserved3[28];
+};
+static_assert(sizeof(IndexListEntry) == 88);
+static_assert(offsetof(IndexListEntry, name) == 12 && offsetof(IndexListEntry, nameLength) == 44 &&
+              offsetof(IndexListEntry, flags) == 48 && offsetof(IndexListEntry, columnCount) == 56);
+inline constexpr size_t IndexColumnStride = 8;
+inline int32_t IndexColumnNumber(const IndexListEntry& entry, int32_t i) {
+  int32_t number = 0;
+  std::memcpy(&number,
+              reinterpret_cast<const char*>(&entry) + sizeof entry + IndexColumnStride * static_cast<size_t>(i),
+              sizeof number);
+  return number;
+}
+// The flags an index shows; the first two are also the options of HostIndexCreate.
+enum IndexFlags : uint16_t {
+  IndexUnique = 0x2,
+  IndexKeepsMissing = 0x4,
+  IndexUpdatedCentrally = 0x4000,
+};
+
+// What HostIndexCreate is given: the request is zero-filled, the host writes `index`.
+struct IndexDefinition {
+  const char* name;  // not terminated
+  uint8_t reserved0[8];
+  void* index;              // out: the identifier of the index made
+  const int32_t* columns;  // column numbers, in the index's order
+  uint16_t options;        // IndexUnique, IndexKeepsMissing
+  uint16_t zero;
+  int32_t columnCount;
+  uint16_t nameLength;
+  uint8_t reserved1[6];
+};
+static_assert(sizeof(IndexDefinition) == 48);
+static_assert(offsetof(IndexDefinition, index) == 16 && offsetof(IndexDefinition, columns) == 24 &&
+              offsetof(IndexDefinition, options) == 32 && offsetof(IndexDefinition, columnCount) == 36 &&
+              offsetof(IndexDefinition, nameLength) == 40);
+// HostIndexCreate's refusals, compared after StatusCodeMask.
+inline constexpr Status StatusIndexNameUsed = static_cast<Status>(0x8001f808u);
+inline constexpr Status StatusIndexAlreadyThere = static_cast<Status>(0x8001f809u);  // the same columns
+inline constexpr Status StatusIndexNotItsColumn = static_cast<Status>(0x8001f80au);  // a simple index's name
+inline constexpr Status StatusIndexNameInvalid = static_cast<Status>(0x8001f80bu);
+
+// The text HostFormatSpecParse reads: a format or informat as a user writes it.
+struct FormatSpecRequest {
+  uint8_t reserved0[16];
+  uint16_t kind;  // FormatSpecText
+  uint8_t reserved1[24];
+  uint16_t length;
+  uint8_t reserved2[4];
+  const char* text;
+  uint8_t reserved3[8];
+};
+static_assert(sizeof(FormatSpecRequest) == 64);
+static_assert(offsetof(FormatSpecRequest, kind) == 16 && offsetof(FormatSpecRequest, length) == 42 &&
+              offsetof(FormatSpecRequest, text) == 48);
+inline constexpr uint16_t FormatSpecText = 7;
 
 // One constraint of the chain HostTableTabQuery gives, in the host's memory.  On the call
 // the first one holds the table handle and the size word.

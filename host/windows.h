@@ -117,7 +117,8 @@ struct HostFrame {
   void* keys;          // the function keys the module loaded for the frame
   void** eventQueue;
   HostFrame* container;  // the frame this one is shown in, when the host names one
-  uint8_t reserved1[352];
+  CountedName helpBase;  // the help reference's further name
+  uint8_t reserved1[318];
   ItemStateRecord* itemStates;  // the module's list of menu item states, freed with the frame
   uint8_t reserved2[96];
 };

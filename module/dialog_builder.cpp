@@ -45,7 +45,7 @@ Status Dialog::Open(const DialogSpec& spec) {
   spec_ = spec.frame;
   cell_ = Cells();
   const Status made = spec_.toolkit ? modal_.CreateToolkit(spec_.owner, spec_.title)
-                                    : modal_.Create(spec_.owner, spec_.title, spec_.kind);
+                                    : modal_.Create(spec_.owner, spec_.title, spec_.kind, spec_.paneFirst);
   if (made != 0) return StatusFailed;
   if (Place() != 0 || modal_.MakeClient(spec_.windowStyle, spec_.windowBits) != 0 || Add(spec.buttons) != 0) {
     modal_.End();
@@ -78,7 +78,9 @@ Status Dialog::Make(const DialogControl& c) {
   Complete(c, scratch_, width_);
   CallbackHandle callback = c.callback;
   if (c.event != nullptr && modal_.Callback(c.event, &callback) != 0) return StatusFailed;
-  const Status s = modal_.AddControl(out, c.cls, scratch_.data(), static_cast<int32_t>(scratch_.size()), callback);
+  const auto count = static_cast<int32_t>(scratch_.size());
+  const Status s = c.module != nullptr ? modal_.AddInstance(out, c.module, c.pane, scratch_.data(), count, callback)
+                                       : modal_.AddControl(out, c.cls, scratch_.data(), count, callback);
   return c.optional ? 0 : s;
 }
 
@@ -110,7 +112,12 @@ Status TakeDownControls(std::span<ControlHandle** const> made) {
 
 Status Dialog::Place() {
   int32_t row = spec_.row, column = spec_.column;
-  if (spec_.parent != nullptr && spec_.onDisplay)
+  if (spec_.centreInExtent) {
+    ControlExtent extent{};
+    HostGetControlExtent(frame(), &extent);
+    row = (extent.row + extent.rows - spec_.rows) / 2;
+    column = (extent.column + extent.columns - spec_.columns) / 2;
+  } else if (spec_.parent != nullptr && spec_.onDisplay)
     CentreOnDisplay(spec_.rows, spec_.columns, &row, &column);
   else if (spec_.parent != nullptr)
     CentreOn(*spec_.parent, spec_.rows, spec_.columns, &row, spec_.centreColumn ? &column : nullptr);

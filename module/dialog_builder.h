@@ -40,6 +40,8 @@ inline ControlAttribute Filled(int16_t code, int64_t base = 0) { return AttrInt(
 
 struct DialogControl {
   int32_t cls = ClassText;
+  const char* module = nullptr;  // set: an object of that host module (8 characters), made by name
+  void* pane = nullptr;          // the pane such an object goes in
   ControlHandle** out = nullptr;  // where the made control goes; stays null when skipped
   std::span<const ControlAttribute> attributes{};
   std::span<const ControlAttribute> more{};  // appended: what only some forms of the dialog give
@@ -63,6 +65,8 @@ struct DialogFrame {
   bool centreColumn = true;
   bool onDisplay = false;  // with a parent, centred on the display instead
   bool toolkit = false;    // the control toolkit's frame (ModalFrame::CreateToolkit); kind unused
+  bool paneFirst = false;  // asks for a frame that may hold a pane first, then a plain one
+  bool centreInExtent = false;  // centred in the new frame's own extent
   uint32_t windowStyle = 0;                // the client window's style when it is made
   uint32_t windowBits = WindowStyleDialog;  // then set in its style word
 };
@@ -117,6 +121,7 @@ class Dialog {
 
   HostFrame* frame() const { return modal_.frame(); }
   HostWindow* window() const { return modal_.window(); }
+  bool admittedWithPane() const { return modal_.admittedWithPane(); }
   CellSize cell() const { return cell_; }
   int32_t width() const { return width_; }  // the client area in pixels
   int32_t height() const { return height_; }

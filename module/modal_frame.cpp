@@ -60,8 +60,9 @@ void LoadFrameKeys(HostFrame* frame, std::span<const char* const> entries) {
   }
 }
 
-Status ModalFrame::Create(void* owner, const char* title, const FrameKind& kind) {
-  if (HostFrameCheck(owner, 0) != 0) return StatusFailed;
+Status ModalFrame::Create(void* owner, const char* title, const FrameKind& kind, bool paneFirst) {
+  withPane_ = paneFirst && HostFrameCheck(owner, 1) == 0;
+  if (!withPane_ && HostFrameCheck(owner, 0) != 0) return StatusFailed;
   HostFrame* made = nullptr;
   if (HostFrameCreate(owner, &made, FrameCreateModal, title, 0) != 0 || made == nullptr) return StatusFailed;
   frame_ = made;
@@ -110,6 +111,13 @@ Status ModalFrame::AddControl(ControlHandle** out, int32_t cls, ControlAttribute
                               CallbackHandle callback) {
   *out = nullptr;
   Status s = HostCreateControl(out, window_, nullptr, cls, list, count, callback);
+  return s < 0 || *out == nullptr ? StatusFailed : 0;
+}
+
+Status ModalFrame::AddInstance(ControlHandle** out, const char* module8, void* pane, ControlAttribute* list,
+                               int32_t count, CallbackHandle callback) {
+  *out = nullptr;
+  Status s = HostCreateInstance(out, window_, pane, module8, list, count, callback);
   return s < 0 || *out == nullptr ? StatusFailed : 0;
 }
 

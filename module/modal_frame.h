@@ -54,8 +54,10 @@ class ModalFrame {
   ModalFrame& operator=(const ModalFrame&) = delete;
   ~ModalFrame() { End(); }
 
-  // HostFrameCheck and HostFrameCreate for the owner, then the frame's kind words.
-  Status Create(void* owner, const char* title, const FrameKind& kind);
+  // HostFrameCheck and HostFrameCreate for the owner, then the frame's kind words.  With
+  // paneFirst the check asks for a frame that may hold a pane before a plain one.
+  Status Create(void* owner, const char* title, const FrameKind& kind, bool paneFirst = false);
+  bool admittedWithPane() const { return withPane_; }
   // HostFrameCheck, then the control toolkit's own frame, or a plain one where the host
   // makes none; the host's kind words stay.
   Status CreateToolkit(void* owner, const char* title);
@@ -72,6 +74,9 @@ class ModalFrame {
     return MakeCallback(function, out, frame_->owner);
   }
   Status AddControl(ControlHandle** out, int32_t cls, ControlAttribute* list, int32_t count, CallbackHandle callback);
+  // An object of another host module, by its 8-character name.
+  Status AddInstance(ControlHandle** out, const char* module8, void* pane, ControlAttribute* list, int32_t count,
+                     CallbackHandle callback);
 
   // Blocks the parent until End; a null parent is neither blocked nor unblocked.
   void BlockParent(HostFrame* parent);
@@ -96,6 +101,7 @@ class ModalFrame {
   HostFrame* parent_ = nullptr;
   bool blocked_ = false;
   bool shown_ = false;
+  bool withPane_ = false;
 };
 
 }  // namespace zolzu2

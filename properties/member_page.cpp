@@ -227,6 +227,8 @@ void FreeEdits(MemberPage& p) {
       e = next;
     }
     p.columnsTab->pendingEdit = nullptr;
+    if (p.columnsTab->editedBits) PoolFree(pool, p.columnsTab->editedBits);
+    p.columnsTab->editedBits = nullptr;
   }
   for (CreatedIndexNode* c = p.createdIndexes; c;) {
     CreatedIndexNode* next = c->next;

@@ -25,6 +25,7 @@ struct MemberPage;
 struct MemberTabObject {
   MemberPage* page;
   void* pendingEdit;
+  uint8_t* editedBits;  // the Columns tab: a bit per column, set when it is in the list
 };
 
 // An index defined while the page is open, removed again when the dialog is cancelled.
@@ -87,6 +88,54 @@ struct MemberTabMenuItem {
   uint32_t state;
 };
 int32_t MemberTabMenu(ControlHandle* list, std::span<const MemberTabMenuItem> items);
+
+// A column width in the tabs' unit: `letters` letters M of the current font when the
+// display measures texts, else `cells` character cells.
+int32_t TabWidth(int32_t letters, int32_t cells);
+// The width of a text in the same unit: measured, else its length in cells.
+int32_t TabTextWidth(const char* text, int32_t length);
+
+// A column of a tab's list pane.
+struct TabColumn {
+  msg::MessageId heading;
+  int32_t width;
+  int32_t style;  // 0, or 2
+  int16_t flag;   // 1, or 0
+};
+// Event NodeSetUp of a tab with columns: the node's list pane (passing `key` on when it
+// is not 0), the tree's list option 2, then the columns, each made by `column` from the
+// pane's width.  Answers 0.
+Status SetUpTabPane(ControlHandle* control, uint16_t key, int32_t count, TabColumn (*column)(int32_t index, int32_t paneWidth));
+
+// Fills a pane with rows of `cellsPerRow` cells (`cells` row after row), with their images
+// (empty: 0 for every row), in one call.
+Status ShowTabRows(ControlHandle* pane, int32_t cellsPerRow, std::span<const TextItem> cells,
+                   std::span<const int32_t> images);
+
+// What the Columns and index tabs' second callbacks read of the calling control first.
+struct TabRowContext {
+  ControlHandle* list;
+  void* node;  // the tab's own node
+  ControlHandle* tree;
+  HostFrame* window;
+};
+TabRowContext RowContextOf(ControlHandle* control);
+// Event RowAct: the tree's node of the selected row under the tab's node becomes the
+// current one.  Answers StatusCancelled, or StatusFailed when the list, the node, the tree
+// or a selected row is missing.
+Status GoToRowNode(ControlHandle* control, const TabRowContext& at);
+
+// The Columns tab of DATA, TABLE, VIEW and ITEMSTOR members, and its column edits.
+Status MemberColumnsTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+Status MemberColumnsTabAction(ControlHandle* control, PageEvent* event, PageEventData* data);
+enum class ColumnEditMode : int32_t { NameAndLabel = 1, Format = 2, Informat = 3, Find = 4 };
+Status MemberColumnEdit(ControlHandle* control, MemberPage& page, uint32_t event, ColumnEditMode mode);
+
+// The index list tab, and the dialog that defines an index (the identifier of the index
+// made, or null).
+Status MemberIndexesTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+Status MemberIndexesTabAction(ControlHandle* control, PageEvent* event, PageEventData* data);
+void* IndexDefinitionDialog(ControlHandle* inner, void* table, uint32_t columnCount, MemoryPool* pool);
 
 // The General tab of DATA, TABLE, VIEW and ITEMSTOR members.
 Status MemberGeneralTab(ControlHandle* control, PageEvent* event, PageEventData* data);

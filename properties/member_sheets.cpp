@@ -17,6 +17,7 @@
 #include "module/text.h"
 #include "properties/classic_dialog.h"
 #include "properties/prop_sheet_commands.h"
+#include "properties/tabbed_sheet.h"
 
 namespace zolzu2 {
 
@@ -136,13 +137,18 @@ Status PropSheetMemberRef(HostFrame* window, char* libref, const MemberNameRef* 
   return MemberSheet(window, libref, member->text, member->length, type, mode);
 }
 
-Status PropSheetDataMember(HostFrame* window, const char* libref, const CountedName* member, const char* type,
-                           const char* mode) {
+Status PropSheetDataMember(HostFrame* window, char* libref, CountedName* member, char* type, const char* mode) {
   if (!libref || !member || !type || member->length < 0 || member->length > NameLength) return StatusFailed;
   char style[StyleLength];
   GetPropSheetStyle(style);
-  // The Member Property Sheet of style V9 is not here yet.
-  if (QueuedSheetStyle(style, true)) return StatusNotSupported;
+  // Style V9 shows the member on tabs; no command is queued and the parent is not used.
+  if (QueuedSheetStyle(style, true)) {
+    UpcaseInPlace(type, TypeLength);
+    bool dataSet = false;
+    for (const char* literal : {"DATA    ", "TABLE   ", "VIEW    "})
+      dataSet = dataSet || std::memcmp(type, literal, TypeLength) == 0;
+    return MemberPropertySheet(libref, member, type, dataSet ? 1 : 0);
+  }
   char upper[LibrefLength];
   std::memcpy(upper, libref, LibrefLength);
   UpcaseInPlace(upper, LibrefLength);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "module/host_calls.h"
+#include "module/modal_frame.h"
 #include "module/pool_memory.h"
+#include "module/selected_rows.h"
 #include "module/routines.h"
 #include "properties/catalog_tab.h"
 #include "properties/member_page.h"
@@ -40,6 +42,10 @@ constexpr MemberTab kTabs[] = {
     {kDataKinds, {msg::ExplorerSet, 154}, &MemberGeneralTab, &MemberGeneralTabAction, TabData::FirstObject, 0,
      TabWhen::Always},
     {kNamedValueKinds, {msg::ExplorerSet, 174}, &MemberNamedValuesTab, nullptr, TabData::Page, 0, TabWhen::Always},
+    {kDataKinds, {msg::ExplorerSet, 86}, &MemberColumnsTab, &MemberColumnsTabAction, TabData::ColumnsObject, 1,
+     TabWhen::Always},
+    {kDataKinds, {msg::ExplorerSet, 176}, &MemberIndexesTab, &MemberIndexesTabAction, TabData::Object, 1,
+     TabWhen::HasIndexes},
     {kDataKinds, {226, 1285}, &TableConstraintsTab, &DefaultMethodOk, TabData::Object, 1, TabWhen::HasConstraints},
     {KindBit(MemberKind::Catalog), {msg::ExplorerSet, 154}, &CatalogMemberTab, nullptr, TabData::Page, 0,
      TabWhen::Always},
@@ -85,7 +91,7 @@ bool AddTab(ControlHandle* inner, MemberPage& p, const MemberTab& tab, bool firs
   if (tab.data != TabData::Page) {
     object = static_cast<MemberTabObject*>(AllocatorAlloc(p.head.core.pool, sizeof(MemberTabObject), PoolFlagsRecord));
     if (!object) return false;
-    *object = MemberTabObject{&p, nullptr};
+    *object = MemberTabObject{&p, nullptr, nullptr};
     data = object;
   }
   const PropertyNodeSpec node{NextUniqueNumber(), tab.title, kTabIcon, kTabIcon2, tab.expandable, data};
@@ -113,6 +119,99 @@ void SetCatalogHeader(ControlHandle* inner, MemberPage& p) {
 }  // namespace
 
 Status DefaultMethodOk(ControlHandle*, PageEvent*, PageEventData*) { return 0; }
+int32_t TabWidth(int32_t letters, int32_t cells) {
+  const DisplayRecord& display = Display();
+  FontRecord font{};
+  if (display.fontFlag != 0 && HostGetFont(CurrentFont, &font) == 0 && font.charWidth != 0) {
+    const std::string m(static_cast<size_t>(std::max(letters, 0)), 'M');
+    return std::max(0, HostTextWidth(m.data(), letters));
+  }
+  return std::max(0, cells) * display.cellWidth;
+}
+
+int32_t TabTextWidth(const char* text, int32_t length) {
+  const DisplayRecord& display = Display();
+  FontRecord font{};
+  if (display.fontFlag != 0 && HostGetFont(CurrentFont, &font) == 0 && font.charWidth != 0)
+    return std::max(0, HostTextWidth(text, length));
+  return std::max(0, length) * display.cellWidth;
+}
+
+Status SetUpTabPane(ControlHandle* control, uint16_t key, int32_t count,
+                    TabColumn (*column)(int32_t index, int32_t paneWidth)) {
+  constexpr int32_t kListPaneKind = 4, kHeadingCapacity = 200;
+  uint16_t keys[] = {key};
+  ControlAttribute ask[] = {AttrInt(0, kListPaneKind), AttrQuery(0, AttrPointer), AttrArray(prop::PaneKey, AttrFlags16, 1, keys),
+                            AttrI16(prop::PaneOption, 0)};
+  if (key == 0) ask[2] = ask[3];
+  ControlMethods(control, prop::ListPaneOf, ask, key == 0 ? 3 : 4);
+  auto* pane = static_cast<ControlHandle*>(AttrValuePointer(ask[1]));
+  if (!pane) return 0;
+  int32_t width = 0;
+  ControlGetSize(pane, nullptr, nullptr, &width, nullptr);
+  ControlAttribute view = AttrInt(attr::ViewMode, 2);
+  ControlSetAttributes(control, &view, 1);
+  char heading[kHeadingCapacity];
+  for (int32_t i = 0; i < count; ++i) {
+    const TabColumn c = column(i, width);
+    const int32_t n = MessageText(heading, kHeadingCapacity, c.heading);
+    ControlAttribute add[] = {AttrInt(0, -1),       AttrInt(0, std::max(c.width, 0)), AttrStr(0, heading, n),
+                              AttrInt(0, c.style), AttrI16(0, c.flag),               AttrPtr(0, nullptr)};
+    add[5].valueType = AttrCallback;
+    ControlMethods(pane, ListAddColumn, add, 6);
+  }
+  return 0;
+}
+
+Status ShowTabRows(ControlHandle* pane, int32_t cellsPerRow, std::span<const TextItem> cells,
+                   std::span<const int32_t> images) {
+  if (!pane || cellsPerRow < 1) return StatusFailed;
+  ControlMethods(pane, ListClearRows, nullptr, 0);
+  const size_t n = cells.size() / static_cast<size_t>(cellsPerRow);
+  if (n == 0) return 0;
+  std::vector<int32_t> shown(n, 0);
+  std::copy_n(images.begin(), std::min(images.size(), n), shown.begin());
+  std::vector<TextItem*> rows(n);
+  for (size_t i = 0; i < n; ++i) rows[i] = const_cast<TextItem*>(&cells[i * static_cast<size_t>(cellsPerRow)]);
+  std::vector<void*> data(n, nullptr);
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, static_cast<int64_t>(n), shown.data()),
+                            AttrRowList(0, static_cast<int64_t>(n), static_cast<uint32_t>(cellsPerRow), rows.data()),
+                            AttrArray(0, AttrNodeData, static_cast<int64_t>(n), data.data()),
+                            AttrArray(0, AttrFlags16, 0, nullptr)};
+  return ControlMethods(pane, ListAddRows, add, 5);
+}
+
+TabRowContext RowContextOf(ControlHandle* control) {
+  ControlAttribute ask[] = {AttrQuery(prop::ListPane, AttrPointer), AttrQuery(prop::CurrentNode, AttrNodeRecord),
+                            AttrQuery(prop::Tree, AttrPointer), AttrQuery(prop::Window, AttrPointer)};
+  ControlGetAttributes(control, ask, 4);
+  auto at = [&](int i) { return ask[i].status == 0 ? AttrValuePointer(ask[i]) : nullptr; };
+  return TabRowContext{static_cast<ControlHandle*>(at(0)), at(1), static_cast<ControlHandle*>(at(2)),
+                       static_cast<HostFrame*>(at(3))};
+}
+
+Status GoToRowNode(ControlHandle* control, const TabRowContext& at) {
+  if (!at.list || !at.node || !at.tree) return StatusFailed;
+  SelectedRows selected(at.list);
+  if (selected.count() < 1) return StatusFailed;
+  const std::string text = selected.Text(0, 0);
+  selected.GiveBack();
+  ControlAttribute node = AttrInt(0, static_cast<int64_t>(reinterpret_cast<intptr_t>(at.node)));
+  node.valueType = AttrNodeRecord;
+  ControlMethods(at.tree, prop::ShowNode, &node, 1);
+  ControlAttribute find[] = {node, AttrStr(0, text.data(), static_cast<int64_t>(text.size())), AttrInt(0, 2),
+                             AttrPtr(0, nullptr), AttrQuery(0, AttrNodeRecord)};
+  find[1].valueType = AttrTextAlt;
+  find[3].valueType = AttrCallback;
+  ControlMethods(at.tree, prop::ChildByText, find, 5);
+  if (void* found = AttrValuePointer(find[4])) {
+    ControlAttribute select = AttrInt(prop::CurrentNode, static_cast<int64_t>(reinterpret_cast<intptr_t>(found)));
+    select.valueType = AttrNodeRecord;
+    ControlMethods(control, prop::SelectNode, &select, 1);
+  }
+  ControlCleanupResources(at.tree, find, 5);
+  return StatusCancelled;
+}
 
 int32_t MemberTabMenu(ControlHandle* list, std::span<const MemberTabMenuItem> items) {
   constexpr int32_t kMenuTextCapacity = 200;

@@ -14,6 +14,7 @@
 #include "module/text.h"
 #include "properties/classic_dialog.h"
 #include "properties/prop_sheet_commands.h"
+#include "properties/tabbed_sheet.h"
 
 namespace zolzu2 {
 
@@ -82,7 +83,15 @@ Status PropSheetLibrary(HostFrame* window, const char* libref) {
 Status PropSheetFileref(HostFrame* window, const char* fileref) {
   if (!fileref) return StatusFailed;
   if (QueuedStyle()) {
-    if (SheetOfItsOwn(fileref)) return StatusNotSupported;
+    if (SheetOfItsOwn(fileref)) {
+      // The sheet re-cases the name it shows; the caller's stays as given.
+      char name[FilerefNameLength];
+      std::memcpy(name, fileref, sizeof name);
+      const bool blocked = window && HostModalBlock(window) == 0;
+      const Status s = FilerefPropertySheet(name);
+      if (blocked) HostModalUnblock(window);
+      return s;
+    }
     char command[PropSheetCommandMax + 1];
     return QueueSheetCommand(window, command, FilerefSheetCommand(fileref, command, sizeof command));
   }

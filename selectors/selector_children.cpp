@@ -1,8 +1,11 @@
 // The dialog's children as its callbacks read and change them: a child held by another,
 // texts and selections that are given back to the child they came from.
 #include <cstring>
+#include <string>
 
+#include "module/host_resources.h"
 #include "module/modal_frame.h"
+#include "module/text.h"
 #include "selectors/selector_record.h"
 
 namespace zolzu2 {
@@ -43,6 +46,32 @@ bool SelectorCurrentPlace(const SelectorDialogRecord& d, BrowsePlaceInfo* place)
 void SelectorGreyAccept(const SelectorDialogRecord& d, bool grey) {
   if (d.control->ownButtons != 0) SelectorGrey(d.ok, grey);
   SelectorGrey(d.advanced, grey);
+}
+
+int32_t SelectorFindRow(ControlHandle* inner, const char* name, int32_t length, int32_t from) {
+  ControlAttribute find[] = {AttrQuery(attr::ByPosition), AttrInt(attr::ByPosition, from),
+                             AttrStr(attr::ByPosition, name, length)};
+  if (inner == nullptr || ControlMethods(inner, ListFindRow, find, 3) != 0) return 0;
+  return static_cast<int32_t>(find[0].value);
+}
+
+bool SelectorRowCell(ControlHandle* inner, int32_t row, int32_t cell, std::string* text) {
+  text->clear();
+  ControlAttribute read[] = {AttrInt(attr::ByPosition, row), AttrInt(attr::ByPosition, 0),
+                             AttrQuery(attr::ByPosition, AttrTextList), AttrQuery(attr::ByPosition, AttrPointer)};
+  if (inner == nullptr || ControlMethods(inner, ListReadRow, read, 4) != 0) return false;
+  HandedOut cells(inner, read, 4);
+  const auto* items = static_cast<const TextItem*>(read[2].pointer);
+  if (items == nullptr || read[2].value <= cell) return false;
+  if (items[cell].text != nullptr) text->assign(items[cell].text, items[cell].length);
+  return true;
+}
+
+bool SelectorIsCatalogType(const TextItem& type) {
+  static constexpr char kCatalog[] = "Catalog";
+  constexpr uint32_t n = sizeof kCatalog - 1;
+  return type.text != nullptr && type.length >= n && EqualIgnoreCase(type.text, n, kCatalog, n) &&
+         (type.length == n || type.text[n] == ' ' || static_cast<unsigned char>(type.text[n]) >= 0x80);
 }
 
 int32_t SelectorKindCode(DialogKind kind) {

@@ -50,8 +50,7 @@ Status SelectorDialogRun(HostWindow* parent, SelectorControlRecord* record, Dial
   if (SelectorDialogCreate(dialog) != 0) return StatusFailed;
   SelectorDialogLayout(dialog);
   SelectorTypeLists(dialog);
-  // The initial names are chosen once the dialog is at work; the start is complete here.
-  r.dialogBuilt = 1;
+  SelectorPreselect(dialog);
   ControlAttribute shown[] = {AttrI16(attr::Shown, static_cast<int16_t>(r.shown))};
   SelectorApplyAttributes(record, shown, 1);
   ControlAttribute enabled[] = {AttrI16(attr::Enabled, static_cast<int16_t>(r.enabled))};

@@ -19,7 +19,6 @@ namespace {
 constexpr uint32_t kTextChanged = 2, kEnter = 3, kSelected = 1, kPopup = 5, kOpened = 9, kAccept = 8195;
 constexpr int16_t kFoundByList = 1000;
 constexpr int32_t kModeLimit = 3, kSplitParts = 4;
-constexpr char kCatalogType[] = "Catalog";
 
 SelectorDialogRecord* DialogOf(const ControlEvent* event) {
   auto* d = event != nullptr ? static_cast<SelectorDialogRecord*>(event->data) : nullptr;
@@ -185,7 +184,7 @@ class ListEvent {
     SelectedRowCells rows(inner);
     if (tree == nullptr || current == nullptr || rows.count() == 0) return StatusNotSupported;
     const TextItem type = rows.cell(0, 2), name = rows.cell(0, 0);
-    if (type.length >= sizeof kCatalogType - 1 && HostCompareText(type.text, kCatalogType, sizeof kCatalogType - 1) == 0) {
+    if (SelectorIsCatalogType(type)) {
       ControlAttribute open = AttrPtr(attr::ByPosition, current);
       ControlMethods(tree, BrowseOpenPlace, &open, 1);
     }

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "host/tables.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
+#include "module/member_requests.h"
 #include "module/pool_memory.h"
+#include "module/routine_vector.h"
 #include "module/text.h"
 #include "selectors/selector_record.h"
 
@@ -48,12 +52,44 @@ void ReleaseReturned(MemoryPool* pool, TextItem*& returned) {
 }
 
 
+constexpr char kDataType[] = "DATA    ", kTableType[] = "TABLE   ";
+
 // The description of a chosen member: a catalog's own, a data member's label, nothing for
-// the other types.
-// NOT BUILT YET: catalogs and data members are read once the host's catalog query and
-// table attributes are there; until then they have no description either.
-Status Describe(const char*, const TextItem&, const TextItem&, std::string& into) {
+// the other types.  A member that cannot be opened or read ends the reading with the
+// host's status.
+Status Describe(const char* library8, const TextItem& name, const TextItem& type, std::string& into) {
   into.clear();
+  auto is = [&type](const char* type8) {
+    return type.text != nullptr &&
+           EqualIgnoreCase(type.text, TrimmedLength(type.text, type.length), type8, TrimmedLength(type8, TypeLength));
+  };
+  const int32_t length = static_cast<int32_t>(std::min<uint32_t>(name.length, NameLength));
+  if (SelectorIsCatalogType(type)) {
+    CatalogOpenRequest request{};
+    std::memcpy(request.libref, library8, LibrefLength);
+    request.name.length = static_cast<int16_t>(length);
+    std::memcpy(request.name.text, name.text, static_cast<size_t>(length));
+    request.mode = CatalogRead;
+    OpenCatalog catalog;
+    const Status opened = catalog.Open(&request);
+    if (opened < 0 || !catalog) return opened < 0 ? opened : StatusFailed;
+    DescriptionRecord description{};
+    if (const Status s = HostCatalogQuery(catalog.get(), CatalogQueryDescription, &description)) return s;
+    into.assign(description.text, static_cast<size_t>(std::clamp<int16_t>(description.length, 0, DescriptionLength)));
+    return 0;
+  }
+  if (!is(kDataType) && !is(kTableType)) return 0;
+  MemberOpenRequest request = MakeMemberOpenRequest(library8, name.text, length, kDataType, TableOpenRead);
+  void* table = nullptr;
+  const Status opened = HostLibraryKeepsNameCase(library8) != 0 ? HostTableOpen(&table, &request)
+                                                                  : ThroughVector<routine::MemberOpData>::Call(&table, &request);
+  if (opened != 0) return opened;
+  if (table == nullptr) return StatusFailed;
+  TableLabelText label{};
+  const Status s = HostTableAttribute(table, TableLabel, &label);
+  HostTableClose(table, 0);
+  if (s != 0) return s;
+  into.assign(label.text, static_cast<size_t>(std::clamp<int16_t>(label.length, 0, TableLabelLength)));
   return 0;
 }
 

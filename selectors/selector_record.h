@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/attributes.h"
 #include "host/records.h"
@@ -193,9 +194,13 @@ void SelectorReturnPlace(SelectorControlRecord& r, int16_t code, ControlAttribut
 // ---- the dialog (selector_dialog.cpp) ----
 
 // Builds the dialog for the control in its parent window and starts it: StatusFailed when
-// there is no parent, no record could be had, or a child could not be made.
+// there is no parent, no record could be had, or a child could not be made.  The dialog
+// opens at its initial library or catalog with the initial names selected.
 Status SelectorDialogRun(HostWindow* parent, SelectorControlRecord* record, DialogKind kind, void* notificationData,
                          CallbackHandle notificationCallback);
+// Opens the initial place and selects the initial names (or, saving one new entry, offers
+// its name); the dialog counts as built afterwards, whatever was found.
+void SelectorPreselect(SelectorDialogRecord* dialog);
 // Makes the children in the selector's parent window, hidden, and the focus ring.
 Status SelectorDialogCreate(SelectorDialogRecord* dialog);
 // Lays the children out in the selector's area.
@@ -271,6 +276,14 @@ void SelectorGrey(ControlHandle* button, bool grey);
 void SelectorSetText(ControlHandle* field, const char* text, int32_t length);
 // What the main list tells of its current place, copied; false when it shows none.
 bool SelectorCurrentPlace(const SelectorDialogRecord& d, BrowsePlaceInfo* place);
+// The inner list's row (1-based) whose name is the text in any case, from `from` on and
+// wrapping to the first row; 0 when there is none.
+int32_t SelectorFindRow(ControlHandle* inner, const char* name, int32_t length, int32_t from);
+// One cell's text of an inner-list row; false when the row or the cell is not there.
+bool SelectorRowCell(ControlHandle* inner, int32_t row, int32_t cell, std::string* text);
+// Whether a row's type cell is a catalog's: the list shows catalogs as "Catalog..." rows,
+// a member type names them CATALOG; either case.
+bool SelectorIsCatalogType(const TextItem& type);
 // OK and Advanced... greyed or not, as the dialog's own buttons show it.
 void SelectorGreyAccept(const SelectorDialogRecord& d, bool grey);
 

@@ -145,6 +145,7 @@ class Answers {
   Answers& operator=(const Answers&) = delete;
 
   bool failed() const { return status_ != 0 && status_ != StatusListReturned && status_ != StatusAttributesIgnored; }
+  Status status() const { return status_; }
   const ControlAttribute& at(size_t i) const { return list_[i]; }
   int32_t count(size_t i) const { return list_[i].pointer != nullptr ? static_cast<int32_t>(list_[i].value) : 0; }
   TextItem item(size_t i, int32_t k) const {
@@ -207,6 +208,12 @@ struct OwnerCallback {
   OwnerCallback& operator=(const OwnerCallback&) = delete;
 };
 
+// Nothing chosen: a count of 0, and the window counts as cancelled.
+Status Nothing(int32_t* resultCount) {
+  if (resultCount != nullptr) *resultCount = 0;
+  return StatusCancelled;
+}
+
 // The chosen names of the library and file windows as 8-byte fields.
 Status NamesBack(ControlHandle* selector, int16_t code, LibrarySelectorRequest& q, MemoryPool* pool,
                  Status outOfMemory) {
@@ -215,12 +222,12 @@ Status NamesBack(ControlHandle* selector, int16_t code, LibrarySelectorRequest& 
   if (a.failed()) return outOfMemory;
   std::vector<std::string> names;
   for (int32_t i = 0; i < a.count(0); ++i) names.emplace_back(TextOf(a.item(0, i)));
-  if (q.resultCount != nullptr) *q.resultCount = static_cast<int32_t>(names.size());
-  if (names.empty()) return StatusCancelled;
+  if (names.empty()) return Nothing(q.resultCount);
   if (!Fits(names, LibrefLength)) return StatusFieldOverflow;
   char* fields = Fields(pool, names, LibrefLength);
   if (fields == nullptr) return outOfMemory;
   *q.resultNames = fields;
+  if (q.resultCount != nullptr) *q.resultCount = static_cast<int32_t>(names.size());
   return 0;
 }
 
@@ -263,15 +270,18 @@ Status MemberBack(ControlHandle* selector, MemberSelectorRequest& q, MemoryPool*
   if (q.resultNames == nullptr) return 0;
   Answers a(selector, {attr::SelectorChosenLibrary, attr::SelectorChosenMembers, attr::SelectorChosenTypes,
                        attr::SelectorChosenDescriptions});
-  if (a.failed()) return StatusOutOfMemory;
+  // A description the host could not read ends the read-back with the host's word.
+  if (a.failed()) return a.status() == StatusFailed ? StatusOutOfMemory : a.status();
   const int32_t n = a.count(1);
-  if (q.resultCount != nullptr) *q.resultCount = n;
-  if (n == 0) return StatusCancelled;
+  if (n == 0) return Nothing(q.resultCount);
   const Text library = Trimmed(a.text(0).data(), std::min<int64_t>(static_cast<int64_t>(a.text(0).size()), LibrefLength));
   std::vector<std::string> names(static_cast<size_t>(n)), types, descriptions;
   for (int32_t i = 0; i < n; ++i)
     if (!MemberText(library, TextOf(a.item(1, i)), &names[static_cast<size_t>(i)])) return StatusFieldOverflow;
-  for (int32_t i = 0; i < n; ++i) types.emplace_back(TextOf(a.item(2, i)).substr(0, TypeLength));
+  // A catalog's row names its type as the list shows it; the member type is CATALOG.
+  for (int32_t i = 0; i < n; ++i)
+    types.emplace_back(SelectorIsCatalogType(a.item(2, i)) ? Text(kCatalogType) : TextOf(a.item(2, i)));
+  if (!Fits(types, TypeLength)) return StatusFieldOverflow;
   const bool described = a.count(3) > 0;
   for (int32_t i = 0; described && i < n; ++i)
     descriptions.emplace_back(TextOf(a.item(3, i)).substr(0, SelectorDescriptionSize));
@@ -286,6 +296,7 @@ Status MemberBack(ControlHandle* selector, MemberSelectorRequest& q, MemoryPool*
   *q.resultNames = nameFields.Release();
   if (q.resultTypes != nullptr) *q.resultTypes = typeFields.Release();
   if (q.resultDescriptions != nullptr) *q.resultDescriptions = descriptionFields.Release();
+  if (q.resultCount != nullptr) *q.resultCount = n;
   return 0;
 }
 
@@ -295,8 +306,7 @@ Status EntryBack(ControlHandle* selector, EntrySelectorRequest& q, MemoryPool* p
                        attr::SelectorChosenTypes, attr::SelectorDescription});
   if (a.failed()) return StatusOutOfMemory;
   const int32_t n = a.count(2);
-  if (q.resultCount != nullptr) *q.resultCount = n;
-  if (n == 0) return StatusCancelled;
+  if (n == 0) return Nothing(q.resultCount);
   const Text library = Trimmed(a.text(0).data(), std::min<int64_t>(static_cast<int64_t>(a.text(0).size()), LibrefLength));
   const Text catalog = a.text(1);
   std::vector<std::string> names;
@@ -310,6 +320,7 @@ Status EntryBack(ControlHandle* selector, EntrySelectorRequest& q, MemoryPool* p
   char* fields = Fields(pool, names, SelectorEntryTextSize);
   if (fields == nullptr) return StatusOutOfMemory;
   *q.resultNames = fields;
+  if (q.resultCount != nullptr) *q.resultCount = n;
   if (q.description != nullptr) {
     const Text description = a.text(4).substr(0, SelectorDescriptionSize);
     std::memset(q.description->text, 0, 34);

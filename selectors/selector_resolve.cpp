@@ -87,22 +87,12 @@ struct Resolver {
   }
 
   // ---- the rows ----
-  // The row of that name from `from` on, wrapping; 0 when there is none.
-  int32_t FindRow(const char* name, int32_t n, int32_t from) {
-    ControlAttribute find[] = {AttrQuery(attr::ByPosition), AttrInt(attr::ByPosition, from),
-                               AttrStr(attr::ByPosition, name, n)};
-    if (inner == nullptr || ControlMethods(inner, ListFindRow, find, 3) != 0) return 0;
-    return static_cast<int32_t>(find[0].value);
-  }
+  int32_t FindRow(const char* name, int32_t n, int32_t from) { return SelectorFindRow(inner, name, n, from); }
   // Whether the row's name is the name exactly, as blank-padded names compare.
   bool RowIsExactly(int32_t row, const char* name, int32_t n) {
-    ControlAttribute read[] = {AttrInt(attr::ByPosition, row), AttrInt(attr::ByPosition, 0),
-                               AttrQuery(attr::ByPosition, AttrTextList), AttrQuery(attr::ByPosition, AttrPointer)};
-    if (ControlMethods(inner, ListReadRow, read, 4) != 0) return false;
-    HandedOut cells(inner, read, 4);
-    const auto* items = static_cast<const TextItem*>(read[2].pointer);
-    if (items == nullptr || read[2].value < 1) return false;
-    return CompareBlankPadded(items[0].text, items[0].length, name, n) == 0;
+    std::string cell;
+    return SelectorRowCell(inner, row, 0, &cell) &&
+           CompareBlankPadded(cell.data(), static_cast<int32_t>(cell.size()), name, n) == 0;
   }
   // The row of the name; where names keep their case, only a row of exactly that name.
   int32_t Search(const char* name, int32_t n, bool exact) {

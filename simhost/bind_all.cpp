@@ -21,6 +21,7 @@ namespace sim {
 
 void BindWindowServices(Sim& sim);
 void BindControlServices(Sim& sim);
+void BindObjectServices(Sim& sim);
 void BindCommandServices(Sim& sim);
 void BindNodeServices(Sim& sim);
 void BindExplorerServices(Sim& sim);
@@ -35,6 +36,7 @@ void BindAllAreas(Sim& sim) {
   BindRegistryServices(sim);
   BindWindowServices(sim);
   BindControlServices(sim);
+  BindObjectServices(sim);
   BindCommandServices(sim);
   BindSessionServices(sim);
   BindLibraryServices(sim);

@@ -11,6 +11,7 @@
 #include "host/attributes.h"
 #include "host/image.h"
 #include "host/routines.h"
+#include "simhost/controls/instances.h"
 #include "simhost/controls/item_texts.h"
 #include "simhost/windows/frames.h"
 
@@ -216,6 +217,13 @@ Status Controls::Create(ControlHandle** out, SimWindow& window, void* parent, in
   return 0;
 }
 
+SimControl& Controls::MakeObject(SimWindow& window, int32_t cls, CallbackHandle callback) {
+  SimControl& c = Make(window, cls, false);
+  MakeMethods(c);
+  c.callback = callback;
+  return c;
+}
+
 Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, SimWindow& parent, void* parentArg,
                               int32_t cls, ControlAttribute* list, int32_t count, CallbackHandle callback) {
   ControlCreateRoutine* create = entry.create;
@@ -323,6 +331,7 @@ std::vector<SimControl*> Controls::In(const SimFrame& frame) const {
 std::string Controls::ClassName(int32_t cls) {
   if (cls >= 0 && cls < static_cast<int32_t>(std::size(kClassNames)) && kClassNames[cls]) return kClassNames[cls];
   if (cls == ClassBrowseList) return "browse";
+  if (const char* module = ObjectModuleName(cls)) return module;
   return std::to_string(cls);
 }
 

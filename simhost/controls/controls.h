@@ -107,6 +107,9 @@ class Controls : public Area {
   Status Create(ControlHandle** out, SimWindow& window, void* parent, int32_t cls, ControlAttribute* list,
                 int32_t count, CallbackHandle callback);
   Status Release(ControlHandle* handle);
+  // A control of that class with the host's method table, for an object of another host
+  // module (simhost/controls/instances.cpp), which replaces the methods it answers itself.
+  SimControl& MakeObject(SimWindow& window, int32_t cls, CallbackHandle callback);
   // A release the host refused: the module has let go of the instance all the same, so the
   // host must not call it again.
   void ReleaseRefused(ControlHandle* handle);

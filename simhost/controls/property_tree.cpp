@@ -3,6 +3,7 @@
 #include "simhost/controls/property_tree.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "host/attributes.h"
@@ -106,7 +107,9 @@ bool Controls::PropertyRowAction(SimControl& c, int32_t row, uint32_t event, uin
   for (auto& r : pane.rows) r.selected = false;
   pane.rows[row - 1].selected = true;
   if (event == 0) return true;
-  if (event == prop::RowKey && std::find(node->keys.begin(), node->keys.end(), key) == node->keys.end()) {
+  // A letter key is passed on in either case.
+  auto same = [key](uint16_t k) { return k == key || (std::isalpha(static_cast<int>(key)) && std::toupper(static_cast<int>(key)) == k); };
+  if (event == prop::RowKey && std::none_of(node->keys.begin(), node->keys.end(), same)) {
     sim_.Record("event", Describe(c) + ": the list does not pass key " + std::to_string(key) + " on");
     return true;
   }
@@ -281,6 +284,8 @@ Status Controls::PropertyMethods(SimControl& c, int32_t message, ControlAttribut
     case prop::SelectNode: {
       PropertyNode* node = count >= 1 ? t.Resolve(Pointer(list[0])) : nullptr;
       if (!node) return refuse("no such node");
+      // The current node selected again is shown again, its rows filled anew.
+      if (node == t.current) return RaiseNodeEvent(control, node, prop::NodeFill, false);
       PropertySelect(control, node);
       return 0;
     }

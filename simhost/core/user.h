@@ -35,6 +35,10 @@ class User {
   // The line (numbered from 1) chosen in the host's list chooser of that title; none
   // when unanswered.
   virtual std::optional<Reply> ChooseFromList(const std::string& title) { return std::nullopt; }
+  // What the user answers when an object of that name (a button's label, a page's
+  // module) asks whether it may go on, when their next step is that answer; none
+  // otherwise, which lets it go on.
+  virtual std::optional<Reply> ObjectAnswer(const std::string& asker) { return std::nullopt; }
 };
 
 }  // namespace sim

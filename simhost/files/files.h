@@ -107,6 +107,9 @@ class Files : public Area {
   // StatusUnknownFormat to its lookup.
   void SetFormatKnown(const std::string& name, bool known);
   bool FormatKnown(const std::string& name) const { return !unknownFormats_.count(name); }
+  // The number (from 1) of a format the host only names (data file formats.txt), upper
+  // case; -1 when it names none such.
+  int32_t FormatNameNumber(const std::string& name);
   // How often a format was applied, by name.
   int64_t FormatReads(const std::string& name) const;
   // The longest text $QUOTE writes, as its lookup reports it and its use honours.
@@ -134,6 +137,9 @@ class Files : public Area {
   // ---- the folder that relative paths are taken from (empty: the runner's own) ----
   void SetCurrentFolder(std::string folder) { currentFolder_ = std::move(folder); }
   const std::string& CurrentFolder() const { return currentFolder_; }
+  // ---- the folder "~" stands for (empty: the current folder; never the user's own) ----
+  void SetHomeFolder(std::string folder) { homeFolder_ = std::move(folder); }
+  const std::string& HomeFolder() const { return homeFolder_; }
 
   // ---- the folder-root releases the module reported, with the widths each root kept ----
   struct ReleasedRoot {
@@ -165,6 +171,8 @@ class Files : public Area {
   std::map<void*, std::unique_ptr<FactFolder>> folders_;
   std::map<std::string, int32_t> fileIcons_;
   std::set<std::string> unknownFormats_;
+  std::unordered_map<std::string, int32_t> formatNames_;
+  bool formatNamesRead_ = false;
   int32_t quoteMaxOutput_ = 32767;
   std::map<std::string, int64_t> formatReads_;
   std::multimap<std::pair<std::string, FileOp>, int> pathFaults_;
@@ -172,6 +180,7 @@ class Files : public Area {
   std::vector<std::function<void(const std::string&)>> copyWatchers_;
   std::vector<ReleasedRoot> releasedRoots_;
   std::string currentFolder_;
+  std::string homeFolder_;
 };
 
 // ---- path helpers shared by the services ----

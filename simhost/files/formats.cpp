@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/tables.h"
 #include "simhost/files/files.h"
 
 namespace sim {
@@ -51,16 +52,62 @@ Status WriteDate(const NumericFormatRequest* r) {
   return 0;
 }
 
+// Formats the host only names: known by the list, written by nobody here.
+constexpr int32_t kNamedFormatIds = 100;
+constexpr int32_t kNamedFormatMaxOutput = 32767;
+
 Status LookupFormat(void*, const char* name, int32_t nameLength, int32_t kind, int32_t, FormatDescriptor* d) {
   if (!name || nameLength <= 0 || !d) return StatusUnknownFormat;
-  const std::string wanted(name, static_cast<size_t>(nameLength));
+  // A name in a fixed field is blank-padded.
+  std::string wanted = Upper(std::string_view(name, static_cast<size_t>(nameLength)));
+  wanted.erase(wanted.find_last_not_of(' ') + 1);
   for (const KnownFormat& f : kFormats) {
-    if (!SameIgnoringCase(wanted, f.name) || f.kind != kind) continue;
-    if (!F().FormatKnown(f.name)) break;
+    if (wanted != f.name || f.kind != kind) continue;
+    if (!F().FormatKnown(f.name)) return StatusUnknownFormat;
     *d = FormatDescriptor{f.id, f.kind, f.id == FormatQuote ? F().QuoteMaxOutput() : f.maxOutput, 0};
     return 0;
   }
-  return StatusUnknownFormat;
+  if (kind != FormatKindFormat || !F().FormatKnown(wanted)) return StatusUnknownFormat;
+  const int32_t number = wanted.empty() ? 0 : F().FormatNameNumber(wanted);
+  if (number < 0) return StatusUnknownFormat;
+  *d = FormatDescriptor{kNamedFormatIds + number, kind, kNamedFormatMaxOutput, 0};
+  return 0;
+}
+
+// NAME, then the width's digits, '.', then the decimals' digits; the name is letters,
+// digits and '_' after an optional '$', and ends in a character that is no digit.
+Status FormatSpecParse(const FormatSpecRequest* request, char* name32, int32_t* width, int32_t* decimals) {
+  if (!request || !name32 || !width || !decimals || request->kind != FormatSpecText ||
+      (request->length > 0 && !request->text))
+    return StatusFailed;
+  const std::string_view text(request->text ? request->text : "", request->length);
+  const size_t dot = text.find('.');
+  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) return StatusFailed;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto word = [&](char c) { return digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  size_t end = dot;
+  while (end > 0 && digit(text[end - 1])) --end;
+  const std::string_view name = text.substr(0, end), w = text.substr(end, dot - end), d = text.substr(dot + 1);
+  const size_t start = !name.empty() && name[0] == '$' ? 1 : 0;
+  if (name.size() > ColumnFormatMax || (start == 0 && !name.empty() && digit(name[0]))) return StatusFailed;
+  for (size_t i = start; i < name.size(); ++i)
+    if (!word(name[i])) return StatusFailed;
+  for (char c : d)
+    if (!digit(c)) return StatusFailed;
+  auto number = [](std::string_view s) -> int32_t {
+    if (s.empty()) return -1;
+    if (s.size() > 5) return INT32_MIN;
+    int32_t v = 0;
+    for (char c : s) v = v * 10 + (c - '0');
+    return v > 32767 ? INT32_MIN : v;
+  };
+  const int32_t wv = number(w), dv = number(d);
+  if (wv == INT32_MIN || dv == INT32_MIN) return StatusFailed;
+  std::memset(name32, ' ', ColumnFormatMax);
+  std::memcpy(name32, name.data(), name.size());
+  *width = wv;
+  *decimals = dv;
+  return 0;
 }
 
 bool ReadSize(std::string_view t, double* value) {
@@ -173,8 +220,30 @@ int64_t Files::FormatReads(const std::string& name) const {
   return it == formatReads_.end() ? 0 : it->second;
 }
 
+int32_t Files::FormatNameNumber(const std::string& name) {
+  if (!formatNamesRead_) {
+    formatNamesRead_ = true;
+    std::string text;
+    if (sim_.ReadDataFile("formats.txt", &text)) {
+      size_t at = 0;
+      while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        formatNames_.emplace(Upper(line), static_cast<int32_t>(formatNames_.size()) + 1);
+      }
+    }
+  }
+  auto it = formatNames_.find(name);
+  return it == formatNames_.end() ? -1 : it->second;
+}
+
 void BindFormatServices(Sim& sim) {
   sim.Bind<host::svc::HostLookupFormat>(&LookupFormat);
+  sim.Bind<host::svc::HostFormatSpecParse>(&FormatSpecParse);
   sim.Bind<host::svc::HostApplyNumericFormat>(&ApplyNumericFormat);
   sim.Bind<host::svc::HostApplyCharacterFormat>(&ApplyCharacterFormat);
   sim.Bind<host::svc::HostFormatNumber>(&FormatNumber);

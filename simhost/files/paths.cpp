@@ -1,6 +1,5 @@
 // Path texts: resolving what a caller names, splitting and joining, and the host's
 // statuses for what the file system answers.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,18 +17,18 @@ namespace {
 
 Sim& S() { return Sim::Current(); }
 
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
-}
-
 std::string CurrentFolder() {
   if (const std::string& set = S().area<Files>().CurrentFolder(); !set.empty()) return set;
   std::string buf(HostPathMax + 1, '\0');
   if (!getcwd(buf.data(), buf.size())) return "/";
   buf.resize(std::strlen(buf.c_str()));
   return buf;
+}
+
+// The host's home is a setting of its own, so that no session reaches into the user's.
+std::string HomeFolder() {
+  if (const std::string& set = S().area<Files>().HomeFolder(); !set.empty()) return set;
+  return CurrentFolder();
 }
 
 bool Separator(char c) { return c == '/'; }

@@ -3,10 +3,12 @@
 // record at a time, and the lookup that hands them over at once as a chain of names.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "simhost/core/pools.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
+#include "simhost/library/catalog_json.h"
 
 namespace sim {
 
@@ -81,10 +83,20 @@ Status Libraries::QueryCatalog(HostCatalog* catalog, int32_t mode, void* answer)
     case CatalogQueryAccess:
       *static_cast<uint32_t*>(answer) = library && library->writable ? EntryUpdate : EntryRead;
       return 0;
-    case CatalogQueryDescription:
-      // The host keeps no description of a catalog of its own.
-      *static_cast<DescriptionRecord*>(answer) = DescriptionRecord{};
+    case CatalogQueryDescription: {
+      // The catalog's own description, from its file; a catalog made without one, or
+      // whose file cannot be read, has none.
+      auto* record = static_cast<DescriptionRecord*>(answer);
+      *record = DescriptionRecord{};
+      Member* member = library ? FindMember(*library, "CATALOG", catalog->name) : nullptr;
+      if (!member) return StatusMemberUnreadable;
+      std::string text, problem;
+      std::ifstream in(member->seed, std::ios::binary);
+      if (member->seed.empty() || !in || !ReadCatalogWithDescription(in, nullptr, nullptr, &problem, &text)) return 0;
+      record->length = static_cast<int16_t>(std::min<size_t>(text.size(), DescriptionLength));
+      std::memcpy(record->text, text.data(), static_cast<size_t>(record->length));
       return 0;
+    }
     default:
       return StatusFailed;
   }

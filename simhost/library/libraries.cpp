@@ -1,4 +1,5 @@
 #include "simhost/library/libraries.h"
+#include "simhost/library/catalog_json.h"
 
 #include <sys/stat.h>
 
@@ -211,6 +212,11 @@ bool StoredListFits(const StoredList& list, int level) {
 
 bool ReadCatalog(std::istream& in, const std::function<bool(CatalogEntry&&)>& each,
                  const std::function<void()>& restart, std::string* reason) {
+  return ReadCatalogWithDescription(in, each, restart, reason, nullptr);
+}
+
+bool ReadCatalogWithDescription(std::istream& in, const std::function<bool(CatalogEntry&&)>& each,
+                                const std::function<void()>& restart, std::string* reason, std::string* description) {
   using Event = Json::parse_event_t;
   struct Stopped {};
   if (in.peek() == std::char_traits<char>::eof()) {
@@ -236,6 +242,8 @@ bool ReadCatalog(std::istream& in, const std::function<bool(CatalogEntry&&)>& ea
       }
       return true;
     }
+    if (topKey == "description" && depth == 1 && event == Event::value && parsed.is_string() && description)
+      *description = parsed.get<std::string>();
     if (topKey != "entries") return depth < 1 || (event != Event::value && event != Event::object_end &&
                                                    event != Event::array_end);
     if (depth == 1) {

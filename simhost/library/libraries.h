@@ -149,6 +149,7 @@ struct Library {
   std::vector<std::string> levelTexts;  // its further levels' folders, likewise
   bool writable = true;
   LibraryTraits traits;
+  LibraryCapabilities capabilities{};  // traits.capabilities, as HostLibraryCheck points to it
   // By (type, name): the name upper-cased, or as stored where names keep their case.
   std::map<std::pair<std::string, std::string>, Member> members;
   // Where names keep their case: the members by (type, upper-cased name).

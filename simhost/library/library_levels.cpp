@@ -41,12 +41,13 @@ const std::string& LevelText(const Library& library, size_t level) {
 bool LevelReadOnly(const Library& library, size_t level) { return level > 1 || !library.writable; }
 
 // What the host writes of a level; nothing past LibraryRequestSize.
-void FillLevel(const Library& library, size_t level, LibraryInfo* info) {
+void FillLevel(Library& library, size_t level, LibraryInfo* info) {
   const std::string& path = LevelText(library, level);
   Padded8(info->engine, library.traits.engine);
   info->path = path.c_str();
   info->pathLength = static_cast<uint32_t>(path.size());
-  info->capabilities = nullptr;
+  library.capabilities.bits = static_cast<uint8_t>(library.traits.capabilities);
+  info->capabilities = library.traits.capabilities != 0 ? &library.capabilities : nullptr;
   info->levelFlags = (LevelCount(library) > 1 ? LibraryLevels : 0) | (LevelReadOnly(library, level) ? LibraryLevelReadOnly : 0);
   info->levelCount = static_cast<uint32_t>(LevelCount(library));
   Padded8(info->placeWord, library.libref);

@@ -155,6 +155,14 @@ void TableDescription::Reindex() {
   for (size_t i = 0; i < columns.size(); ++i) byName_.emplace(Upper(columns[i].name), static_cast<int32_t>(i + 1));
 }
 
+void TableDescription::Rename(int32_t number, const std::string& name) {
+  TableColumn& c = columns[static_cast<size_t>(number - 1)];
+  auto it = byName_.find(Upper(c.name));
+  if (it != byName_.end() && it->second == number) byName_.erase(it);
+  c.name = name;
+  byName_[Upper(name)] = number;
+}
+
 bool ReadTableDescription(std::string_view text, TableDescription* out, std::string* reason) {
   const Json doc = Json::parse(text, nullptr, false);
   if (doc.is_discarded()) {

@@ -57,6 +57,8 @@ struct TableDescription {
   int32_t Find(std::string_view name) const;
   // After columns were added, renamed or removed.
   void Reindex();
+  // Column `number` takes a new name: only its own entry of the index changes.
+  void Rename(int32_t number, const std::string& name);
 
  private:
   std::unordered_map<std::string, int32_t> byName_;

@@ -1,14 +1,18 @@
-// Open tables: a handle works on its own copy of the member's description.  Label and
-// column changes go into the copy; HostTableEndUpdate writes the copy through
-// WriteFileSafely when something was committed, so a failed write or a cancelled dialog
-// leaves the member as it was; HostTableClose drops the copy.  A member has at most one
-// handle that may change it, and none in a library that takes no changes.
+// Open tables: a handle works on copies of the member's description.  Column edits
+// (rename, label, format, informat) change the handle's working copy, which describe, find
+// and the index list read at once; HostColumnUpdate commits a column, the label attribute
+// and the index services commit at once, into the base that HostTableEndUpdate writes
+// through WriteFileSafely.  So a failed write or a cancelled dialog leaves the member as it
+// was, and an edit never committed is never written.  HostTableClose drops both copies.  A
+// member has at most one handle that may change it, and none in a library that takes no
+// changes; input handles refuse every change.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <unordered_map>
 
@@ -25,9 +29,10 @@ struct HostTable {
   std::string name;    // as the library stores it
   std::string type;    // DATA, TABLE or VIEW
   bool update = false;
-  bool committed = false;  // something waits for HostTableEndUpdate
+  bool committed = false;  // a change waits for HostTableEndUpdate
   bool closed = false;
-  sim::TableDescription copy;
+  sim::TableDescription copy;  // what the handle shows, with its edits
+  sim::TableDescription base;  // the member with what was committed: what is written
   // What the handle handed out, living as long as it does.
   struct DescribedColumn {
     ColumnDescription record{};
@@ -37,6 +42,12 @@ struct HostTable {
     char informat[ColumnFormatMax + 1]{};
   };
   std::unordered_map<int32_t, std::unique_ptr<DescribedColumn>> described;
+  std::unordered_map<const ColumnDescription*, int32_t> numberOf;
+  // Indexes this handle made, by identifier (their names upper case); those not yet
+  // written, so that one made and removed again writes nothing.
+  std::unordered_map<void*, std::string> madeIndexes;
+  std::set<void*> unwrittenIndexes;
+  std::vector<std::vector<uint64_t>> indexList;  // the last HostTableIndexList's entries
   std::vector<int32_t> sort;
   // The constraint chain HostTableTabQuery made last, and what its entries point at.
   struct Chain {
@@ -63,6 +74,7 @@ class Tables : public Area {
   std::vector<std::unique_ptr<HostTable>> handles;  // closed ones stay readable
   std::string lastLibref, lastName, lastType;
   CallbackHandle nodeHandler = nullptr;
+  uintptr_t indexSerial = 0;  // identifiers of the indexes made, never reused
 
   HostTable* Live(void* table, const char* service) {
     for (auto& h : handles)
@@ -156,6 +168,8 @@ Status TableOpen(void** table, MemberOpenRequest* request) {
   h->update = kind == OpenKind::Update;
   if (m->description) h->copy = *m->description;
   h->copy.Reindex();
+  h->base = h->copy;
+  h->base.Reindex();
   ++m->tableHandles;
   m->updateHandle = m->updateHandle || h->update;
   tables.lastLibref = h->libref;
@@ -182,9 +196,12 @@ Status TableClose(void* table, int32_t) {
     --m->tableHandles;
     if (t->update) m->updateHandle = false;
   }
-  // The copy and everything handed out go with the handle.
+  // The copies and everything handed out go with the handle.
   t->copy = TableDescription{};
+  t->base = TableDescription{};
   t->described.clear();
+  t->numberOf.clear();
+  t->indexList.clear();
   t->chain = HostTable::Chain{};
   return 0;
 }
@@ -250,11 +267,17 @@ Status TableAttribute(void* table, int32_t code, void* value) {
       if (label->length < 0 || label->length > TableLabelLength) return StatusFailed;
       std::string text(label->text, static_cast<size_t>(label->length));
       text.erase(text.find_last_not_of(' ') + 1);
-      t->copy.label = std::move(text);
+      t->copy.label = text;
+      t->base.label = std::move(text);
       t->committed = true;
       return 0;
     }
-    case TableIndexCount: *static_cast<int32_t*>(value) = static_cast<int32_t>(t->copy.indexes.size()); return 0;
+    case TableIndexCount:
+      // A view takes no indexes of its own; data members may be given their first.
+      *static_cast<int32_t*>(value) =
+          t->type == "VIEW" ? static_cast<int32_t>(t->copy.indexes.size()) : std::max<int32_t>(1, static_cast<int32_t>(t->copy.indexes.size()));
+      return 0;
+    case TableIndexesDefinable: *static_cast<int32_t*>(value) = t->update ? 1 : 0; return 0;
     case TableConstraintCount:
       *static_cast<int32_t*>(value) = static_cast<int32_t>(t->copy.constraints.size());
       return 0;
@@ -271,6 +294,20 @@ void Put(char* buffer, size_t capacity, const std::string& text, char** pointer,
   *length = static_cast<int16_t>(n);
 }
 
+void Describe(HostTable::DescribedColumn& slot, const TableColumn& c) {
+  ColumnDescription& d = slot.record;
+  d.type = c.numeric ? ColumnNumeric : ColumnCharacter;
+  d.length = c.length;
+  Put(slot.name, sizeof slot.name, c.name, &d.name, &d.nameLength);
+  Put(slot.label, sizeof slot.label, c.label, &d.label, &d.labelLength);
+  Put(slot.format, sizeof slot.format, c.format.name, &d.format, &d.formatLength);
+  Put(slot.informat, sizeof slot.informat, c.informat.name, &d.informat, &d.informatLength);
+  d.formatWidth = c.format.width;
+  d.formatDecimals = c.format.decimals;
+  d.informatWidth = c.informat.width;
+  d.informatDecimals = c.informat.decimals;
+}
+
 Status ColumnDescribe(void* table, int32_t number, ColumnDescription** description) {
   HostTable* t = T().Live(table, "HostColumnDescribe");
   if (!t || !description) return StatusFailed;
@@ -280,21 +317,110 @@ Status ColumnDescribe(void* table, int32_t number, ColumnDescription** descripti
   if (!slot) {
     // Made once: an edit written into it stays until HostColumnUpdate takes it.
     slot = std::make_unique<HostTable::DescribedColumn>();
-    const TableColumn& c = t->copy.columns[static_cast<size_t>(number - 1)];
-    ColumnDescription& d = slot->record;
-    d.type = c.numeric ? ColumnNumeric : ColumnCharacter;
-    d.length = c.length;
-    Put(slot->name, sizeof slot->name, c.name, &d.name, &d.nameLength);
-    Put(slot->label, sizeof slot->label, c.label, &d.label, &d.labelLength);
-    Put(slot->format, sizeof slot->format, c.format.name, &d.format, &d.formatLength);
-    Put(slot->informat, sizeof slot->informat, c.informat.name, &d.informat, &d.informatLength);
-    d.formatWidth = c.format.width;
-    d.formatDecimals = c.format.decimals;
-    d.informatWidth = c.informat.width;
-    d.informatDecimals = c.informat.decimals;
+    Describe(*slot, t->copy.columns[static_cast<size_t>(number - 1)]);
+    t->numberOf[&slot->record] = number;
   }
   *description = &slot->record;
   return 0;
+}
+
+// A description this handle gave, and its column's number; 0 for anything else.
+int32_t NumberOf(HostTable& t, const ColumnDescription* d, const char* service) {
+  auto it = t.numberOf.find(d);
+  if (it != t.numberOf.end()) return it->second;
+  S().Fault(std::string(service) + " of a description the table did not give");
+  return 0;
+}
+
+// After an edit: the description shows the column as the copy now holds it.
+void Redescribe(HostTable& t, int32_t number) {
+  if (auto it = t.described.find(number); it != t.described.end())
+    Describe(*it->second, t.copy.columns[static_cast<size_t>(number - 1)]);
+}
+
+// Index columns are kept by name: a renamed column renames them too.
+void RenameInIndexes(nlohmann::json& indexes, const std::string& from, const std::string& to) {
+  for (nlohmann::json& index : indexes) {
+    if (!index.is_object()) continue;
+    auto columns = index.find("columns");
+    if (columns == index.end() || !columns->is_array()) continue;
+    for (nlohmann::json& c : *columns)
+      if (c.is_string() && SameIgnoringCase(c.get<std::string>(), from)) c = to;
+  }
+}
+
+// Renames column `number` of a description, its indexes with it.
+void RenameColumn(TableDescription& d, int32_t number, const std::string& name) {
+  const std::string old = d.columns[static_cast<size_t>(number - 1)].name;
+  if (old == name) return;
+  d.Rename(number, name);
+  RenameInIndexes(d.indexes, old, name);
+}
+
+Status ColumnFind(void* table, const char* name, int32_t length, int32_t* number, int32_t) {
+  HostTable* t = T().Live(table, "HostColumnFind");
+  if (!t || !number) return StatusFailed;
+  if (!name || length < 1 || length > ColumnNameMax) return StatusNoSuchColumn;
+  const int32_t found = t->copy.Find(std::string_view(name, static_cast<size_t>(length)));
+  if (found == 0) return StatusNoSuchColumn;
+  *number = found;
+  return 0;
+}
+
+// The column an edit names, on a handle that may change it.
+Status EditTarget(void* table, const ColumnDescription* d, const char* service, HostTable** t, int32_t* number) {
+  *t = T().Live(table, service);
+  if (!*t || !d) return StatusFailed;
+  *number = NumberOf(**t, d, service);
+  if (*number == 0) return StatusFailed;
+  return (*t)->update ? 0 : StatusLibraryReadOnly;
+}
+
+Status ColumnRename(void* table, ColumnDescription* d, const char* name, int32_t length) {
+  HostTable* t = nullptr;
+  int32_t number = 0;
+  if (const Status s = EditTarget(table, d, "HostColumnRename", &t, &number); s != 0) return s;
+  if (!name || !IsValidMemberName(name, length)) return StatusColumnNameInvalid;
+  const std::string wanted(name, static_cast<size_t>(length));
+  const int32_t holder = t->copy.Find(wanted);
+  if (holder != 0 && holder != number) return StatusColumnNameUsed;
+  RenameColumn(t->copy, number, wanted);
+  Redescribe(*t, number);
+  return 0;
+}
+
+Status ColumnSetLabel(void* table, ColumnDescription* d, const char* label, int32_t length) {
+  HostTable* t = nullptr;
+  int32_t number = 0;
+  if (const Status s = EditTarget(table, d, "HostColumnSetLabel", &t, &number); s != 0) return s;
+  if (length < 0 || length > TableLabelLength || (length > 0 && !label)) return StatusFailed;
+  t->copy.columns[static_cast<size_t>(number - 1)].label.assign(label ? label : "", static_cast<size_t>(length));
+  Redescribe(*t, number);
+  return 0;
+}
+
+// The name given, with the width and decimals the description holds.
+Status SetFormatOf(void* table, ColumnDescription* d, const char* name, int32_t length, bool informat) {
+  HostTable* t = nullptr;
+  int32_t number = 0;
+  const char* service = informat ? "HostColumnSetInformat" : "HostColumnSetFormat";
+  if (const Status s = EditTarget(table, d, service, &t, &number); s != 0) return s;
+  if (length < 0 || length > ColumnFormatMax || (length > 0 && !name)) return StatusFailed;
+  std::string text = Upper(std::string_view(name ? name : "", static_cast<size_t>(length)));
+  text.erase(text.find_last_not_of(' ') + 1);
+  const int16_t width = informat ? d->informatWidth : d->formatWidth;
+  const int16_t decimals = informat ? d->informatDecimals : d->formatDecimals;
+  TableColumn& c = t->copy.columns[static_cast<size_t>(number - 1)];
+  (informat ? c.informat : c.format) = ColumnFormat{std::move(text), std::max<int16_t>(width, 0),
+                                                    std::max<int16_t>(decimals, 0)};
+  Redescribe(*t, number);
+  return 0;
+}
+Status ColumnSetFormat(void* table, ColumnDescription* d, const char* name, int32_t length) {
+  return SetFormatOf(table, d, name, length, false);
+}
+Status ColumnSetInformat(void* table, ColumnDescription* d, const char* name, int32_t length) {
+  return SetFormatOf(table, d, name, length, true);
 }
 
 // A text of a description, refused when its length does not fit what it may hold.
@@ -304,25 +430,44 @@ bool Take(const char* text, int16_t length, int32_t limit, std::string* out) {
   return true;
 }
 
+bool SameFormat(const ColumnFormat& a, const ColumnFormat& b) {
+  return a.name == b.name && a.width == b.width && a.decimals == b.decimals;
+}
+
+// Commits column `number` as the description holds it.  A column that holds no change
+// commits nothing, on any handle.
 Status ColumnUpdate(void* table, int32_t number, ColumnDescription* d) {
   HostTable* t = T().Live(table, "HostColumnUpdate");
   if (!t || !d) return StatusFailed;
-  if (!t->update) return StatusLibraryReadOnly;
   if (number < 1 || number > static_cast<int32_t>(t->copy.columns.size())) return StatusNoSuchColumn;
-  TableColumn c = t->copy.columns[static_cast<size_t>(number - 1)];
+  const size_t i = static_cast<size_t>(number - 1);
+  TableColumn c = t->copy.columns[i];
   if (!Take(d->name, d->nameLength, ColumnNameMax, &c.name) || !IsValidColumnName(c.name) ||
       !Take(d->label, d->labelLength, TableLabelLength, &c.label) ||
       !Take(d->format, d->formatLength, ColumnFormatMax, &c.format.name) ||
       !Take(d->informat, d->informatLength, ColumnFormatMax, &c.informat.name))
     return StatusFailed;
-  // Never two columns of one name.
-  const int32_t holder = t->copy.Find(c.name);
-  if (holder != 0 && holder != number) return StatusFailed;
-  c.format = {Upper(c.format.name), d->formatWidth, d->formatDecimals};
-  c.informat = {Upper(c.informat.name), d->informatWidth, d->informatDecimals};
-  const bool renamed = Upper(c.name) != Upper(t->copy.columns[static_cast<size_t>(number - 1)].name);
-  t->copy.columns[static_cast<size_t>(number - 1)] = std::move(c);
-  if (renamed) t->copy.Reindex();
+  c.format = {Upper(c.format.name), std::max<int16_t>(d->formatWidth, 0), std::max<int16_t>(d->formatDecimals, 0)};
+  c.informat = {Upper(c.informat.name), std::max<int16_t>(d->informatWidth, 0),
+                std::max<int16_t>(d->informatDecimals, 0)};
+  const TableColumn& was = t->base.columns[i];
+  if (c.name == was.name && c.label == was.label && SameFormat(c.format, was.format) &&
+      SameFormat(c.informat, was.informat))
+    return 0;
+  if (!t->update) return StatusLibraryReadOnly;
+  // Never two columns of one name, in what is shown or in what is written.
+  for (const TableDescription* view : {&t->copy, &t->base}) {
+    const int32_t holder = view->Find(c.name);
+    if (holder != 0 && holder != number) return StatusColumnNameUsed;
+  }
+  const std::string name = c.name;
+  for (TableDescription* view : {&t->copy, &t->base}) {
+    TableColumn& target = view->columns[i];
+    c.name = target.name;
+    target = c;
+    RenameColumn(*view, number, name);
+  }
+  Redescribe(*t, number);
   t->committed = true;
   return 0;
 }
@@ -330,7 +475,7 @@ Status ColumnUpdate(void* table, int32_t number, ColumnDescription* d) {
 Status TableEndUpdate(void* table, int32_t commit) {
   HostTable* t = T().Live(table, "HostTableEndUpdate");
   if (!t) return StatusFailed;
-  if (!t->update || commit != 1 || !t->committed) return 0;
+  if (!t->update || commit != 1 || (!t->committed && t->unwrittenIndexes.empty())) return 0;
   Member* m = MemberOf(*t);
   if (!m) return StatusMemberNotFound;
   const std::string what = "table " + t->libref + "." + t->name;
@@ -341,14 +486,15 @@ Status TableEndUpdate(void* table, int32_t commit) {
       S().Record("library", what + " description not written: the write failed");
       return StatusMemberWriteFailed;
     }
-    const WriteOutcome w = WriteFileSafely(file, WriteTableDescription(t->copy));
+    const WriteOutcome w = WriteFileSafely(file, WriteTableDescription(t->base));
     if (!w.ok) {
       S().Record("library", what + " description not written: " + w.problem);
       return StatusMemberWriteFailed;
     }
   }
-  m->description = std::make_shared<const TableDescription>(t->copy);
+  m->description = std::make_shared<const TableDescription>(t->base);
   t->committed = false;
+  t->unwrittenIndexes.clear();
   S().Record("library", what + " description written");
   return 0;
 }
@@ -523,6 +669,50 @@ Status MemberTabRows(SessionHandle, MemoryPool* pool, const void* condition, int
   return 0;
 }
 
+// An index of a description: {"name", "columns": [names], "flags"}.
+struct IndexFacts {
+  std::string name;
+  std::vector<std::string> columns;
+  uint16_t flags = 0;
+};
+IndexFacts FactsOf(const nlohmann::json& j) {
+  IndexFacts f;
+  if (!j.is_object()) return f;
+  if (auto n = j.find("name"); n != j.end() && n->is_string()) f.name = n->get<std::string>();
+  if (auto c = j.find("columns"); c != j.end() && c->is_array())
+    for (const auto& name : *c) f.columns.push_back(name.is_string() ? name.get<std::string>() : std::string());
+  if (auto fl = j.find("flags"); fl != j.end() && fl->is_number_unsigned()) f.flags = static_cast<uint16_t>(fl->get<uint64_t>());
+  return f;
+}
+
+Status TableIndexList(void* table, IndexListEntry** list) {
+  HostTable* t = T().Live(table, "HostTableIndexList");
+  if (!t || !list) return StatusFailed;
+  *list = nullptr;
+  t->indexList.clear();
+  if (t->copy.indexes.empty()) return StatusEndOfListing;
+  t->indexList.reserve(t->copy.indexes.size());
+  IndexListEntry* previous = nullptr;
+  for (const nlohmann::json& j : t->copy.indexes) {
+    const IndexFacts f = FactsOf(j);
+    const size_t bytes = sizeof(IndexListEntry) + IndexColumnStride * f.columns.size();
+    t->indexList.emplace_back((bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
+    auto* e = reinterpret_cast<IndexListEntry*>(t->indexList.back().data());
+    // Shown, not acted on by name alone: a longer name than the field shows its start.
+    e->nameLength = static_cast<int16_t>(std::min<size_t>(f.name.size(), NameLength));
+    std::memcpy(e->name, f.name.data(), static_cast<size_t>(e->nameLength));
+    e->flags = f.flags;
+    e->columnCount = static_cast<int32_t>(f.columns.size());
+    for (size_t i = 0; i < f.columns.size(); ++i) {
+      const int32_t number = t->copy.Find(f.columns[i]);
+      std::memcpy(reinterpret_cast<char*>(e) + sizeof *e + IndexColumnStride * i, &number, sizeof number);
+    }
+    (previous ? previous->next : *list) = e;
+    previous = e;
+  }
+  return 0;
+}
+
 Status TableGetNamedValues(void* table, NamedValueBlock** list) {
   if (!list) return StatusFailed;
   *list = nullptr;
@@ -545,15 +735,67 @@ Status TablePutNamedValues(void* table, NamedValueBlock* list) {
   if (!t->update) return StatusLibraryReadOnly;
   nlohmann::json out = nlohmann::json::array();
   for (const auto& [name, value] : values) out.push_back({{"name", name}, {"value", value}});
-  t->copy.namedValues = std::move(out);
+  // Committed at once, as the label is: the base is what HostTableEndUpdate writes.
+  t->copy.namedValues = out;
+  t->base.namedValues = std::move(out);
   t->committed = true;
   return 0;
 }
 
-// No handle makes an index yet, so none has one to remove.
-Status IndexDelete(void* table, void*) {
-  T().Live(table, "HostIndexDelete");
-  return StatusFailed;
+Status IndexCreate(void* table, IndexDefinition* def, int32_t) {
+  HostTable* t = T().Live(table, "HostIndexCreate");
+  if (!t || !def) return StatusFailed;
+  def->index = nullptr;
+  if (!t->update) return StatusLibraryReadOnly;
+  const auto columnCount = static_cast<int32_t>(t->copy.columns.size());
+  if (def->columnCount < 1 || def->columnCount > columnCount || !def->columns) return StatusFailed;
+  std::vector<int32_t> numbers(def->columns, def->columns + def->columnCount);
+  std::set<int32_t> seen;
+  for (int32_t n : numbers)
+    if (n < 1 || n > columnCount || !seen.insert(n).second) return StatusFailed;
+  if (!def->name || !IsValidMemberName(def->name, def->nameLength)) return StatusIndexNameInvalid;
+  const std::string name(def->name, def->nameLength);
+  const TableColumn& first = t->copy.columns[static_cast<size_t>(numbers[0] - 1)];
+  if (numbers.size() == 1 && !SameIgnoringCase(name, first.name)) return StatusIndexNotItsColumn;
+  // A composite index may not take a column's name either.
+  if (numbers.size() > 1 && t->copy.Find(name) != 0) return StatusIndexNameUsed;
+  for (const nlohmann::json& j : t->copy.indexes) {
+    const IndexFacts f = FactsOf(j);
+    if (SameIgnoringCase(f.name, name)) return StatusIndexNameUsed;
+    std::vector<int32_t> theirs;
+    for (const std::string& c : f.columns) theirs.push_back(t->copy.Find(c));
+    if (theirs == numbers) return StatusIndexAlreadyThere;
+  }
+  const uint16_t flags = def->options & (IndexUnique | IndexKeepsMissing);
+  for (TableDescription* view : {&t->copy, &t->base}) {
+    nlohmann::json columns = nlohmann::json::array();
+    for (int32_t n : numbers) columns.push_back(view->columns[static_cast<size_t>(n - 1)].name);
+    view->indexes.push_back({{"name", name}, {"columns", std::move(columns)}, {"flags", flags}});
+  }
+  void* id = reinterpret_cast<void*>(++T().indexSerial);
+  t->madeIndexes.emplace(id, Upper(name));
+  t->unwrittenIndexes.insert(id);
+  def->index = id;
+  return 0;
+}
+
+// Only an index this handle made can be removed through it.
+Status IndexDelete(void* table, void* index) {
+  HostTable* t = T().Live(table, "HostIndexDelete");
+  if (!t) return StatusFailed;
+  auto it = t->madeIndexes.find(index);
+  if (it == t->madeIndexes.end()) return StatusFailed;
+  for (TableDescription* view : {&t->copy, &t->base}) {
+    auto& list = view->indexes;
+    for (auto j = list.begin(); j != list.end(); ++j)
+      if (SameIgnoringCase(FactsOf(*j).name, it->second)) {
+        list.erase(j);
+        break;
+      }
+  }
+  if (t->unwrittenIndexes.erase(index) == 0) t->committed = true;
+  t->madeIndexes.erase(it);
+  return 0;
 }
 
 Status MemberCheck(SessionHandle, MemberRequest* request) {
@@ -605,6 +847,13 @@ void BindTableServices(Sim& sim) {
   sim.Bind<svc::HostTablePutNamedValues>(&TablePutNamedValues);
   BindNamedValueServices(sim);
   sim.Bind<svc::HostIndexDelete>(&IndexDelete);
+  sim.Bind<svc::HostColumnFind>(&ColumnFind);
+  sim.Bind<svc::HostColumnRename>(&ColumnRename);
+  sim.Bind<svc::HostColumnSetLabel>(&ColumnSetLabel);
+  sim.Bind<svc::HostColumnSetFormat>(&ColumnSetFormat);
+  sim.Bind<svc::HostColumnSetInformat>(&ColumnSetInformat);
+  sim.Bind<svc::HostTableIndexList>(&TableIndexList);
+  sim.Bind<svc::HostIndexCreate>(&IndexCreate);
   sim.Bind<svc::HostMemberCheck>(&MemberCheck);
   sim.Bind<svc::HostTreeNodeHandler>(&TreeNodeHandler);
 }

@@ -5,7 +5,6 @@
 // expansion per level of its path.
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <bit>
 #include <optional>
 #include <string>
@@ -72,11 +71,14 @@ std::string DataText(const RegistryValueData& v, bool viewHex) {
       return FormatOne("%r", ins::Real(std::bit_cast<double>(LittleEndian(v.data, 8))));
     }
     default: {
+      static constexpr char kDigits[] = "0123456789abcdef";
       std::string out;
-      char pair[4];
+      out.reserve(v.data.size() * 3);
       for (size_t i = 0; i < v.data.size(); ++i) {
-        std::snprintf(pair, sizeof pair, i ? ",%02x" : "%02x", static_cast<unsigned char>(v.data[i]));
-        out += pair;
+        const auto c = static_cast<unsigned char>(v.data[i]);
+        if (i) out += ',';
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
       }
       return out;
     }
@@ -133,7 +135,12 @@ class Search {
   static bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), reg::SameName);
   }
-  bool Matches(std::string_view s) const { return Folded(s).find(text_) != std::string::npos; }
+  // Folds as it compares: no copy of each name and text.
+  bool Matches(std::string_view s) const {
+    return std::search(s.begin(), s.end(), text_.begin(), text_.end(), [](char a, char folded) {
+             return static_cast<char>(std::tolower(static_cast<unsigned char>(a))) == folded;
+           }) != s.end();
+  }
   bool ValueMatches(const RegistryValueData& v) const {
     return ((flags_ & RegistryFindValueNames) && Matches(v.name)) ||
            ((flags_ & RegistryFindValueData) && Matches(DataText(v, viewHex_)));

@@ -43,6 +43,8 @@ namespace {
 // name them by these numbers as parent.  `seq` keeps the order in which a list got its
 // items; `fold` is the name in upper case, which lookups use.
 constexpr int64_t kSystemRoot = -1, kUserRoot = -2;
+// What a read of rows below a key reads for the whole store.
+constexpr int64_t kWholeStore = INT64_MIN;
 
 const db::Schema kSchema{
     0x5a4f4c52,  // "ZOLR"
@@ -189,16 +191,26 @@ struct Registry::Statements {
         putValue(d,
                  "INSERT INTO vals(key, fold, seq, name, type, data) "
                  "VALUES(?1, ?2, (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?1), ?3, ?4, ?5) "
-                 "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data"),
+                 "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data "
+                 "WHERE type IS NOT excluded.type OR data IS NOT excluded.data"),
         deleteValue(d, "DELETE FROM vals WHERE key = ?1 AND fold = ?2"),
         respellValue(d, "UPDATE vals SET name = ?3, fold = ?4 WHERE key = ?1 AND fold = ?2"),
         moveValue(d,
                   "UPDATE vals SET key = ?3, name = ?4, fold = ?5, seq = CASE WHEN key = ?3 THEN seq "
                   "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?3) END WHERE key = ?1 AND fold = ?2"),
-        listValues(d, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq") {}
+        listValues(d, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq"),
+        subtreeKeys(d,
+                    "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM t JOIN keys k ON k.parent = t.id) "
+                    "SELECT k.parent, k.seq, k.id, k.name FROM t CROSS JOIN keys k ON k.parent = t.id"),
+        subtreeValues(d,
+                      "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM t JOIN keys k ON k.parent = t.id) "
+                      "SELECT v.key, v.seq, v.name, v.type, v.data FROM t CROSS JOIN vals v ON v.key = t.id"),
+        allKeys(d, "SELECT parent, seq, id, name FROM keys ORDER BY parent, seq"),
+        allValues(d, "SELECT key, seq, name, type, data FROM vals") {}
 
   db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
-      findValue, putValue, deleteValue, respellValue, moveValue, listValues;
+      findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
+      allValues;
 };
 
 // ---- names and paths ----
@@ -353,8 +365,8 @@ Status Registry::Reading(F&& f) const {
 }
 
 template <class F>
-Status Registry::Changing(F&& f) {
-  db::Transaction change(*db_, db::Transaction::Write);
+Status Registry::Changing(F&& f, db::Transaction::Kind kind) {
+  db::Transaction change(*db_, kind);
   if (!change.ok()) return StoreStatus(change.Begun());
   if (Status s = f()) return s;  // nothing of it is kept
   Status stored = StoreStatus(change.Commit());
@@ -362,7 +374,10 @@ Status Registry::Changing(F&& f) {
   return stored;
 }
 
-Status Registry::AsOneChange(const std::function<Status()>& change) { return Changing(change); }
+Status Registry::AsOneChange(const std::function<Status()>& change) {
+  // What `change` wrote before it refused goes back, even inside a larger change.
+  return Changing(change, db::Transaction::Write);
+}
 
 Registry::Word* Registry::Find(RegistryKey key) {
   auto it = words_.find(key);
@@ -381,9 +396,57 @@ int64_t Registry::FindKey(int64_t parent, std::string_view name, std::string* sp
 
 int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& names) const {
   int64_t key = RootOf(layer);
-  for (const auto& name : names)
-    if ((key = FindKey(key, name, nullptr)) == 0) return 0;
+  if (!db_->InTransaction()) {
+    for (const auto& name : names)
+      if ((key = FindKey(key, name, nullptr)) == 0) return 0;
+    return key;
+  }
+  Trail& trail = trails_[layer == RegistryView::System ? 0 : 1];
+  if (trail.epoch != db_->Epoch()) {
+    trail.Forget();
+    trail.epoch = db_->Epoch();
+  }
+  auto& levels = trail.levels;
+  size_t same = 0;
+  while (same < names.size() && same < levels.size() && reg::SameName(levels[same].first, names[same])) {
+    key = levels[same].second;
+    if (key == 0) return 0;
+    ++same;
+  }
+  levels.resize(same);
+  for (size_t i = same; i < names.size(); ++i) {
+    key = TrailStep(trail, key, names[i]);
+    levels.emplace_back(names[i], key);
+    if (key == 0) return 0;
+  }
   return key;
+}
+
+int64_t Registry::TrailStep(Trail& trail, int64_t parent, std::string_view name) const {
+  if (trail.subkeysOf != parent) {
+    if (trail.lastParent != parent) {
+      trail.lastParent = parent;
+      return FindKey(parent, name, nullptr);
+    }
+    trail.subkeys.clear();
+    db::Use q(q_->listKeys);
+    q->Bind(1, parent);
+    while (q->Step()) trail.subkeys.emplace(reg::Folded(q->Blob(1)), q->Int(0));
+    trail.subkeysOf = parent;
+  }
+  const auto it = trail.subkeys.find(reg::Folded(name));
+  return it == trail.subkeys.end() ? 0 : it->second;
+}
+
+void Registry::TrailsKeyAdded(int64_t parent, std::string_view name, int64_t key) const {
+  for (Trail& trail : trails_) {
+    if (!trail.levels.empty() && trail.levels.back().second == 0) trail.levels.pop_back();
+    if (trail.subkeysOf == parent) trail.subkeys.emplace(reg::Folded(name), key);
+  }
+}
+
+void Registry::TrailsForget() const {
+  for (Trail& trail : trails_) trail.Forget();
 }
 
 Registry::Nodes Registry::Find(const RegistryKeyPath& path) const {
@@ -462,10 +525,17 @@ void Registry::Merged(int64_t system, int64_t user, bool values, List* out) cons
   // them as it is read; the list is then turned so that the system's come first.
   read(user, &Item::user);
   const size_t own = items.size();
+  read(system, &Item::system);
+  MergeLayers(own, values, out);
+}
+
+void Registry::MergeLayers(size_t own, bool values, List* out) {
+  std::vector<Item>& items = out->items;
+  // Items of one layer alone are in their order already.
+  if (own > 0 && own < items.size()) {
   NameIndex byName(own);
   for (size_t i = 0; i < own; ++i) byName.Add(static_cast<uint32_t>(i), out->Name(items[i]));
   std::vector<bool> shown(own, false);
-  read(system, &Item::system);
   for (size_t i = own; i < items.size(); ++i) {
     const int64_t at = byName.Find(out->Name(items[i]), [&](uint32_t j) { return out->Name(items[j]); });
     if (at < 0) continue;
@@ -483,6 +553,7 @@ void Registry::Merged(int64_t system, int64_t user, bool values, List* out) cons
   for (size_t i = 0; i < own; ++i)
     if (!shown[i]) items[kept++] = items[items.size() - own + i];
   items.resize(kept);
+  }
 
   out->longestName = out->longestData = 0;
   for (const Item& item : items) {
@@ -548,6 +619,7 @@ int64_t Registry::Ensure(const RegistryKeyPath& path, bool* created) {
       ListChanged(key);
       createdAt_ = stamp_;
       if (created) *created = true;
+      TrailsKeyAdded(key, made, sub);
     }
     key = sub;
   }
@@ -568,7 +640,8 @@ void Registry::Put(int64_t key, std::string_view name, int32_t type, std::string
   db::Use q(q_->putValue);
   q->Bind(1, key).BindBlob(2, reg::Folded(name)).BindBlob(3, name).Bind(4, type).BindBlob(5, data);
   q->Step();
-  ListChanged(key);
+  // A value written again as it was (a registry file imported twice) is not a change.
+  if (sqlite3_changes(db_->handle()) > 0) ListChanged(key);
 }
 
 bool Registry::FindValue(int64_t key, std::string_view name, RegistryValueData* out) const {
@@ -591,6 +664,7 @@ void Registry::RemoveKey(int64_t key) {
     q->Step();
   }
   removedAt_ = ++stamp_;
+  TrailsForget();
 }
 
 // ---- key words ----
@@ -790,6 +864,7 @@ Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::stri
       q->Bind(1, key).BindBlob(2, newName).BindBlob(3, reg::Folded(newName));
       q->Step();
       removedAt_ = ++stamp_;
+      TrailsForget();
       return 0;
     }
     if (AtOrBelow(to.names, from.names) || AtOrBelow(from.names, to.names)) return StatusRegistryRefused;
@@ -808,6 +883,7 @@ Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::stri
     q->Bind(1, key).Bind(2, newParent).BindBlob(3, newName).BindBlob(4, reg::Folded(newName));
     q->Step();
     removedAt_ = ++stamp_;
+    TrailsForget();
     return 0;
   });
 }
@@ -916,6 +992,7 @@ void Registry::WriteTree(int64_t key, const RegistryTree& tree) {
       child = sqlite3_last_insert_rowid(db_->handle());
       ListChanged(key);
       createdAt_ = stamp_;
+      TrailsKeyAdded(key, sub.name, child);
     }
     WriteTree(child, sub);
   }
@@ -985,18 +1062,163 @@ Status Registry::RemoveAt(const RegistryKeyPath& key, bool subtree) {
   });
 }
 
-void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, RegistryTree* out) const {
+// Rows of a subtree, each with its owner (a key's parent, a value's key) and its place in
+// the owner's list.
+struct Registry::LayerRows {
+  struct Row {
+    int64_t owner = 0, seq = 0;
+    Item item;
+  };
+  std::string text;
+  std::vector<Row> keys, values;
+  // Where each owner's rows are, in their order.
+  std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>> subkeysOf, valuesOf;
+
+  void Clear();
+
+  // The rows come grouped by owner as the statements walk the tree; sorted here only
+  // when they do not.
+  static void Group(std::vector<Row>& rows, std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>>& ranges) {
+    auto bySeq = [](const Row& a, const Row& b) { return a.seq < b.seq; };
+    auto build = [&] {
+      ranges.clear();
+      ranges.reserve(rows.size() / 2 + 1);
+      for (size_t start = 0, end = 0; start < rows.size(); start = end) {
+        for (end = start + 1; end < rows.size() && rows[end].owner == rows[start].owner;) ++end;
+        if (!ranges.emplace(rows[start].owner, std::pair<uint32_t, uint32_t>(start, end)).second) return false;
+        auto first = rows.begin() + static_cast<std::ptrdiff_t>(start), last = rows.begin() + static_cast<std::ptrdiff_t>(end);
+        if (!std::is_sorted(first, last, bySeq)) std::sort(first, last, bySeq);
+      }
+      return true;
+    };
+    if (build()) return;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.owner != b.owner ? a.owner < b.owner : a.seq < b.seq; });
+    build();
+  }
+  // Appends an owner's rows to a list, as a layer's read would.
+  void AppendTo(int64_t owner, bool values, int64_t Item::*layer, List* out) const {
+    const auto& ranges = values ? valuesOf : subkeysOf;
+    const auto at = ranges.find(owner);
+    if (owner == 0 || at == ranges.end()) return;
+    const std::vector<Row>& rows = values ? this->values : keys;
+    for (uint32_t i = at->second.first; i < at->second.second; ++i) {
+      const Item& from = rows[i].item;
+      Item& item = out->items.emplace_back();
+      item.name = out->text.size();
+      item.nameSize = from.nameSize;
+      out->text.append(text, from.name, from.nameSize);
+      if (values) {
+        item.type = from.type;
+        item.data = out->text.size();
+        item.dataSize = from.dataSize;
+        out->text.append(text, from.data, from.dataSize);
+      } else {
+        item.*layer = from.user;
+      }
+    }
+  }
+};
+
+void Registry::LayerRows::Clear() {
+  text.clear();
+  keys.clear();
+  values.clear();
+  subkeysOf.clear();
+  valuesOf.clear();
+}
+
+void Registry::ReadLayer(int64_t key, LayerRows* out) const {
+  out->Clear();
+  if (key == 0) return;
+  const bool whole = key == kWholeStore;
+  {
+    db::Use q(whole ? q_->allKeys : q_->subtreeKeys);
+    if (!whole) q->Bind(1, key);
+    while (q->Step()) {
+      LayerRows::Row& row = out->keys.emplace_back();
+      row.owner = q->Int(0);
+      row.seq = q->Int(1);
+      row.item.user = q->Int(2);  // the key's row, whichever layer
+      const std::string_view name = q->Blob(3);
+      row.item.name = out->text.size();
+      row.item.nameSize = static_cast<uint32_t>(name.size());
+      out->text.append(name);
+    }
+  }
+  {
+    db::Use q(whole ? q_->allValues : q_->subtreeValues);
+    if (!whole) q->Bind(1, key);
+    while (q->Step()) {
+      LayerRows::Row& row = out->values.emplace_back();
+      row.owner = q->Int(0);
+      row.seq = q->Int(1);
+      const std::string_view name = q->Blob(2), data = q->Blob(4);
+      row.item.name = out->text.size();
+      row.item.nameSize = static_cast<uint32_t>(name.size());
+      out->text.append(name);
+      row.item.type = static_cast<int32_t>(q->Int(3));
+      row.item.data = out->text.size();
+      row.item.dataSize = data.size();
+      out->text.append(data);
+    }
+  }
+  LayerRows::Group(out->keys, out->subkeysOf);
+  LayerRows::Group(out->values, out->valuesOf);
+}
+
+void Registry::SnapshotRows(int64_t system, int64_t user, const LayerRows& systemRows, const LayerRows& userRows,
+                            List& list, RegistryTree* out) const {
+  auto read = [&](bool values) {
+    list.text.clear();
+    list.items.clear();
+    userRows.AppendTo(user, values, &Item::user, &list);
+    const size_t own = list.items.size();
+    systemRows.AppendTo(system, values, &Item::system, &list);
+    MergeLayers(own, values, &list);
+  };
+  read(true);
+  out->values.reserve(list.items.size());
+  for (const Item& v : list.items)
+    out->values.push_back(RegistryValueData{std::string(list.Name(v)), v.type, std::string(list.Data(v))});
+  read(false);
+  if (list.items.empty()) return;
+  // The list is reused below: what the recursion needs is taken first.
+  struct Sub {
+    std::string name;
+    int64_t system, user;
+  };
+  std::vector<Sub> subs;
+  subs.reserve(list.items.size());
+  for (const Item& k : list.items) subs.push_back(Sub{std::string(list.Name(k)), k.system, k.user});
+  out->subkeys.resize(subs.size());
+  for (size_t i = 0; i < subs.size(); ++i) {
+    RegistryTree& t = out->subkeys[i];
+    t.name = std::move(subs[i].name);
+    SnapshotRows(subs[i].system, subs[i].user, systemRows, userRows, list, &t);
+  }
+}
+
+void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, RegistryTree* out) const {
   List list;
+  if (subtree) {
+    for (auto& rows : rows_)
+      if (!rows) rows = std::make_unique<LayerRows>();
+    LayerRows &systemRows = *rows_[0], &userRows = *rows_[1];
+    if (broad) {
+      // Both layers' rows in one read: their ids differ.
+      ReadLayer(kWholeStore, &systemRows);
+      SnapshotRows(system, user, systemRows, systemRows, list, out);
+    } else {
+      ReadLayer(system, &systemRows);
+      ReadLayer(user, &userRows);
+      SnapshotRows(system, user, systemRows, userRows, list, out);
+    }
+    return;
+  }
   Merged(system, user, true, &list);
   for (const Item& v : list.items)
     out->values.push_back(RegistryValueData{std::string(list.Name(v)), v.type, std::string(list.Data(v))});
-  if (!subtree) return;
-  Merged(system, user, false, &list);
-  for (const Item& k : list.items) {
-    RegistryTree& t = out->subkeys.emplace_back();
-    t.name = list.Name(k);
-    SnapshotNodes(k.system, k.user, true, &t);
-  }
 }
 
 Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree* out) const {
@@ -1010,7 +1232,9 @@ Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree
       Spelled(key, &spelled);
       out->name = spelled.names.back();
     }
-    SnapshotNodes(n.system, n.user, subtree, out);
+    // A root or a key right below one is most of the registry, often: its subtree is read
+    // with two scans of the store rather than by walking it key by key.
+    SnapshotNodes(n.system, n.user, subtree, key.names.size() <= 1, out);
     return 0;
   });
 }
@@ -1037,6 +1261,7 @@ Status Registry::Clear() {
     db_->Exec("DELETE FROM vals");
     db_->Exec("DELETE FROM keys");
     removedAt_ = ++stamp_;
+    TrailsForget();
     return 0;
   });
 }

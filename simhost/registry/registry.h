@@ -205,11 +205,39 @@ class Registry : public Area {
   // A read of several statements sees one committed state; a change is one transaction.
   template <class F>
   Status Reading(F&& f) const;
+  // The registry's own changes write nothing before they refuse: inside a larger change
+  // they join it as steps.
   template <class F>
-  Status Changing(F&& f);
+  Status Changing(F&& f, db::Transaction::Kind kind = db::Transaction::Step);
+  // The last path FindIn walked in each layer: each level's name and row, a missing level
+  // last as row 0; good while the store's epoch stays.
+  struct Trail {
+    uint64_t epoch = 0;
+    std::vector<std::pair<std::string, int64_t>> levels;
+    // The parent of the last single lookup; a second lookup below the same parent reads
+    // all of its subkeys (by folded name), so that the sections of a file, which go
+    // through a key's subkeys one by one, cost one statement per parent.
+    int64_t lastParent = 0;
+    int64_t subkeysOf = 0;
+    std::unordered_map<std::string, int64_t> subkeys;
+    void Forget() {
+      levels.clear();
+      lastParent = subkeysOf = 0;
+      subkeys.clear();
+    }
+  };
   Word* Find(RegistryKey key);
   int64_t FindKey(int64_t parent, std::string_view name, std::string* spelling) const;
+  // Looks up only the levels below what it found last in the layer, within one
+  // transaction: a registry file's sections and the steps of one change go down the same
+  // paths again and again.
   int64_t FindIn(RegistryView layer, const std::vector<std::string>& names) const;
+  // The key below `parent` by that name, through the trail's subkeys where it has them.
+  int64_t TrailStep(Trail& trail, int64_t parent, std::string_view name) const;
+  // A key was made: a level the trails found missing may be there now.
+  void TrailsKeyAdded(int64_t parent, std::string_view name, int64_t key) const;
+  // Keys were removed, moved or respelled.
+  void TrailsForget() const;
   Nodes Find(const RegistryKeyPath& path) const;
   Status Injected(const RegistryKeyPath& path);
   // The words of a two-key operation, which counts as an operation on each key.
@@ -234,7 +262,17 @@ class Registry : public Area {
   // data where the user holds its name), then what only the user holds; either row may
   // be 0.  One pass over each layer's rows; `out` keeps its capacity from list to list.
   void Merged(int64_t system, int64_t user, bool values, List* out) const;
-  void SnapshotNodes(int64_t system, int64_t user, bool subtree, RegistryTree* out) const;
+  // Turns a list read user's items first (the first `own` of them), then the system's,
+  // into the merged order.
+  static void MergeLayers(size_t own, bool values, List* out);
+  // One layer's subtree (or the whole store) read in two statements: what a snapshot of
+  // a subtree walks instead of reading each key's lists apart.
+  struct LayerRows;
+  void ReadLayer(int64_t key, LayerRows* out) const;
+  // `broad`: the subtree is likely most of the store.
+  void SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, RegistryTree* out) const;
+  void SnapshotRows(int64_t system, int64_t user, const LayerRows& systemRows, const LayerRows& userRows, List& scratch,
+                    RegistryTree* out) const;
   // What this session changed, so that its listings of other keys stay: another
   // session's changes show in the store's version, this session's own do not.
   void ListChanged(int64_t key);
@@ -257,6 +295,10 @@ class Registry : public Area {
   uint64_t createdAt_ = 0;   // the last change that made a key
   std::unordered_map<int64_t, uint64_t> listChanged_;  // by key row: its lists' last change
   std::vector<PlannedFailure> failures_;
+  mutable Trail trails_[2];  // system, user
+  // What snapshots of subtrees read their rows into, kept with their capacity: a search
+  // repeated over a large registry reads as much each time.
+  mutable std::unique_ptr<LayerRows> rows_[2];
 };
 
 void BindRegistryServices(Sim& sim);

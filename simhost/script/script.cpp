@@ -6,6 +6,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/commands/tokenizer.h"
 #include "simhost/controls/controls.h"
+#include "simhost/controls/instances.h"
 #include "simhost/controls/property_tree.h"
 #include "simhost/controls/tree.h"
 #include "simhost/windows/explorer_host.h"
@@ -55,6 +56,7 @@ bool Lex(std::string_view line, std::vector<Lexeme>& out) {
 int32_t ClassByName(const std::string& name) {
   for (int32_t cls = 0; cls < HostClassCount; ++cls)
     if (Controls::ClassName(cls) == name) return cls;
+  if (const int32_t object = ObjectClassOf(name); object >= 0) return object;
   int64_t n = 0;
   return Number(name, n) && n >= 0 && n <= INT32_MAX ? static_cast<int32_t>(n) : -1;
 }
@@ -386,6 +388,20 @@ std::optional<Reply> Script::Choose(const std::string& dialog) {
   return ReplyOf(*step);
 }
 
+std::optional<Reply> Script::ObjectAnswer(const std::string& asker) {
+  // Only a step already queued answers: reading on would run the runner's later steps
+  // inside this check.
+  std::function<std::optional<Step>()> feeder = std::move(feeder_);
+  feeder_ = nullptr;
+  std::optional<Step> step = Scan([&](const Step& s) {
+    return s.action == Action::Answer && s.frame && *s.frame == asker ? Verdict::Take : Verdict::Stop;
+  });
+  feeder_ = std::move(feeder);
+  if (!step) return std::nullopt;
+  sim_.Record("event", Quoted(asker) + ": answer " + step->source.substr(step->source.find("answer") + 7));
+  return ReplyOf(*step);
+}
+
 std::optional<Reply> Script::ChooseFromList(const std::string& title) {
   std::optional<Step> step = ListFor();
   if (!step) {
@@ -501,6 +517,12 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
       continue;
     }
     sim_.Record("event", line);
+    if (sim_.area<Objects>().Of(*c) && c->cls != ClassButton) {
+      if (step.action == Action::Type) sim_.area<Objects>().Type(*c, step.texts);
+      else if (step.action == Action::Select && rows.size() == 1) sim_.area<Objects>().Select(*c, rows[0]);
+      else sim_.Fault(Quoted(step.source) + ": an object takes only select and type");
+      continue;
+    }
     std::string joined;
     for (size_t t = 0; t < step.texts.size(); ++t) joined += (t ? "\n" : "") + step.texts[t];
     switch (step.action) {
@@ -556,6 +578,9 @@ std::string DrawFrames(Sim& sim) {
     for (const std::string& rule : DrawPanes(sim, *f)) add("  pane " + rule);
     for (SimControl* c : controls.In(*f)) {
       if (c->props && c->props->tree == c) continue;  // drawn with its property tree
+      // Pages and their containers are drawn with their tab control.
+      if (const ObjectState* o = sim.area<Objects>().Of(*c); o && c->cls != ClassButton && o->module != "ZOLZTABR")
+        continue;
       std::string line = "  " + controls.Describe(*c);
       if (c->tree && !c->tree->title.empty()) line += " title " + Quoted(c->tree->title);
       if (auto title = c->otherTexts.find(zolzu2::attr::TitleText); !c->module && title != c->otherTexts.end())
@@ -586,6 +611,7 @@ std::string DrawFrames(Sim& sim) {
       if (!c->shown) line += " (hidden)";
       if (c->cls == ClassCheckBox && c->state) line += " (checked)";
       add(line);
+      for (const std::string& object : sim.area<Objects>().Draw(*c)) add("    " + object);
       if (c->tree)
         for (const std::string& node : controls.DrawTree(*c)) add("    " + node);
       for (const std::string& place : controls.DrawPlaces(*c)) add("    " + place);

@@ -30,6 +30,13 @@
 //   choose "path" [N] | none            what the host's Open or Save dialog answers: the
 //                                       path and the flags ticked (none: Cancel)
 //   list N | none                       the line (from 1) chosen in the host's list chooser
+//   "Asker": answer N                   an object's own check, when it is the next step
+//                                       queued (a test's): the button of that label (its
+//                                       slot 5) or the page of that module (8230); nonzero
+//                                       keeps the window
+//   select N in ZOLZTABR#1              show a tab of a tabbed property sheet
+//   type "label" in ZOLZTGEN#1          edit a page: a table's label; on ZOLZTCOL#1 a
+//   type "column" "label" in ZOLZTCOL#1 column's label; applied only on OK
 //
 // A control C is a quoted label ("Save"), a class and its index among the frame's
 // controls of that class (entry#1, button#2, list#1, or 8201#1), or #n, the frame's n-th
@@ -123,6 +130,7 @@ class Script : public Area, public User {
   std::optional<Reply> Pick(const SimFrame& frame) override;
   std::optional<Reply> Choose(const std::string& dialog) override;
   std::optional<Reply> ChooseFromList(const std::string& title) override;
+  std::optional<Reply> ObjectAnswer(const std::string& asker) override;
   // These kinds must happen at least once (a test that drives the host's own answers).
   void Expect(unsigned kinds) { expected_ |= kinds; }
   // These kinds may happen (a person's run, a sweep of failures).

@@ -121,8 +121,12 @@ std::string_view Statement::Blob(int column) const {
 
 // ---- databases ----
 
+// The host runs on one thread: no locking between threads on the connection.
+constexpr int kInMemoryFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+
 Database::~Database() {
   dataVersion_.reset();
+  for (sqlite3_stmt* s : nested_) sqlite3_finalize(s);
   // Closing the last connection copies the log back into the file and removes it.
   sqlite3_close_v2(db_);
 }
@@ -143,6 +147,17 @@ bool Database::Exec(const char* sql) {
   int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) Failed(rc);
   return rc == SQLITE_OK;
+}
+
+int Database::RunNested(Nested which) {
+  static constexpr const char* kSql[kNestedCount] = {"SAVEPOINT inner", "RELEASE inner", "ROLLBACK TO inner"};
+  sqlite3_stmt*& s = nested_[which];
+  if (!s) {
+    if (int rc = sqlite3_prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr)) return rc;
+  }
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 Database::Version Database::CurrentVersion() {
@@ -223,7 +238,7 @@ bool Database::Prepare(const Schema& schema, bool inMemory, int busyMillis, std:
 
 std::unique_ptr<Database> Database::InMemory(const Schema& schema, std::string* problem) {
   sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(":memory:", &handle, kInMemoryFlags, nullptr) != SQLITE_OK) {
     *problem = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close_v2(handle);
     return nullptr;
@@ -235,7 +250,7 @@ std::unique_ptr<Database> Database::InMemory(const Schema& schema, std::string* 
 
 std::unique_ptr<Database> Database::FromImage(std::string_view image, std::string* problem) {
   sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(":memory:", &handle, kInMemoryFlags, nullptr) != SQLITE_OK) {
     *problem = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close_v2(handle);
     return nullptr;
@@ -314,15 +329,19 @@ bool Database::Seed(const Fill& fill, std::string* problem) {
 
 // ---- transactions ----
 
-Transaction::Transaction(Database& db, Kind kind) : db_(db), write_(kind == Write) {
+Transaction::Transaction(Database& db, Kind kind) : db_(db), write_(kind != Read) {
   if (db_.depth_ == 0) {
     db_.failed_ = false;
     db_.code_ = SQLITE_OK;
     db_.problem_.clear();
     if (!db_.Exec(write_ ? "BEGIN IMMEDIATE" : "BEGIN")) return;
-  } else if (write_) {
+    ++db_.epoch_;
+  } else if (kind == Write) {
     // A change inside a change: what it did goes back by itself when it is refused.
-    if (!db_.Exec("SAVEPOINT inner")) return;
+    if (int rc = db_.RunNested(Database::kSavepoint)) {
+      db_.Failed(rc);
+      return;
+    }
     nested_ = true;
   }
   ++db_.depth_;
@@ -333,10 +352,15 @@ Transaction::~Transaction() {
   if (!began_ || done_) return;
   --db_.depth_;
   if (nested_) {
-    sqlite3_exec(db_.db_, "ROLLBACK TO inner; RELEASE inner", nullptr, nullptr, nullptr);
+    ++db_.epoch_;
+    db_.RunNested(Database::kRollbackTo);
+    db_.RunNested(Database::kRelease);
     return;
   }
-  if (db_.depth_ == 0) sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (db_.depth_ == 0) {
+    ++db_.epoch_;
+    sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 Outcome Transaction::Begun() const { return began_ ? Outcome::Ok : db_.OutcomeOf(); }
@@ -346,16 +370,20 @@ Outcome Transaction::Commit() {
   if (done_) return db_.failed_ ? db_.OutcomeOf() : Outcome::Ok;
   done_ = true;
   if (--db_.depth_ > 0) {
-    if (nested_ && !db_.failed_) db_.Exec("RELEASE inner");
+    if (nested_ && !db_.failed_) {
+      if (int rc = db_.RunNested(Database::kRelease)) db_.Failed(rc);
+    }
     return db_.failed_ ? db_.OutcomeOf() : Outcome::Ok;
   }
   if (db_.failed_) {
+    ++db_.epoch_;
     sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return db_.OutcomeOf();
   }
   int rc = sqlite3_exec(db_.db_, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     db_.Failed(rc);
+    ++db_.epoch_;
     sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return db_.OutcomeOf();
   }

@@ -126,6 +126,12 @@ class Database {
   };
   Version CurrentVersion();
 
+  // Whether a transaction is open, and a number that changes whenever one begins or any
+  // of its work is rolled back: what this session read inside one change stays true
+  // while the number stays.
+  bool InTransaction() const { return depth_ > 0; }
+  uint64_t Epoch() const { return epoch_; }
+
  private:
   friend class Transaction;
   explicit Database(sqlite3* db) : db_(db) {}
@@ -133,8 +139,14 @@ class Database {
   // none.
   bool Prepare(const Schema& schema, bool inMemory, int busyMillis, std::string* problem);
   bool Seeded();
+  // The statements of a change inside a change, prepared once: such a change is often a
+  // single row, which costs less than parsing them again.
+  enum Nested { kSavepoint, kRelease, kRollbackTo, kNestedCount };
+  int RunNested(Nested which);
 
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* nested_[kNestedCount] = {};
+  uint64_t epoch_ = 0;
   std::unique_ptr<Statement> dataVersion_;
   uint64_t localChanges_ = 0;
   int depth_ = 0;       // transactions open, the outermost one real
@@ -149,7 +161,10 @@ class Database {
 // Commit(), and rolled back when the scope ends without it or a statement failed.
 class Transaction {
  public:
-  enum Kind { Read, Write };
+  // Step: a change that is one step of a larger one where there is one, and joins it
+  // without a savepoint: a step that refuses has written nothing, and a statement that
+  // fails fails the whole change anyway.
+  enum Kind { Read, Write, Step };
   Transaction(Database& db, Kind kind);
   ~Transaction();
   Transaction(const Transaction&) = delete;

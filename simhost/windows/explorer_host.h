@@ -32,9 +32,10 @@ class ExplorerHost : public Area {
 // each live pane's drawing callback runs with its data.
 std::vector<std::string> DrawPanes(Sim& sim, const SimFrame& frame);
 
-// The valid name that HostMakeValidName makes of a text (kind 2: at most 8 characters,
-// letters, digits and '_', upper case; a leading digit gets a '_' before it; trailing
-// blanks dropped; blanks when none is left).
-std::string MakeValidName(const std::string& text, size_t limit);
+// The valid name that HostMakeValidName makes of a text: at most `limit` characters (8
+// for a libref, 32 for a member), letters, digits and '_', upper case unless asked to
+// keep the case; a leading digit gets a '_' before it; trailing blanks dropped; blanks
+// when none is left.
+std::string MakeValidName(const std::string& text, size_t limit, bool upper = true);
 
 }  // namespace sim

@@ -148,6 +148,16 @@ Status PaneDestroy(void* pane) {
 
 void* PaneDefault() { return &g_paneDefaults; }
 
+// A pane of its window's own goes with the window's size; one that draws itself is placed.
+Status PaneResize(void* pane, int32_t, int32_t, int32_t, int32_t) {
+  if (S().area<Panes>().Find(pane)) return 0;
+  for (SimFrame* f : F().Open())
+    for (const auto& w : f->windows)
+      if (pane == &w->record) return 0;
+  S().Fault("HostPaneResize of something that is not a live pane");
+  return StatusFailed;
+}
+
 int g_keys = 0;
 
 Status KeysLoad(void*, int32_t, CatalogHandle catalog, const CountedName* entry, void** keys, const CountedName*,
@@ -188,10 +198,12 @@ Status LowerCaseTail(char* text, int32_t length) {
   return 0;
 }
 
-Status MakeValidNameService(int32_t, const char* text, int32_t length, char* out, int32_t capacity) {
+// Kind 3 makes a member name (up to 32 characters, its case kept); any other kind a libref.
+Status MakeValidNameService(int32_t kind, const char* text, int32_t length, char* out, int32_t capacity) {
   if (!out || capacity < 1 || length < 0 || (length > 0 && !text)) return StatusFailed;
+  const bool member = kind == 3;
   std::string made = MakeValidName(std::string(text ? text : "", static_cast<size_t>(length)),
-                                   static_cast<size_t>(std::min(capacity, 8)));
+                                   static_cast<size_t>(std::min(capacity, member ? 32 : 8)), !member);
   std::memset(out, ' ', static_cast<size_t>(capacity));
   std::memcpy(out, made.data(), made.size());
   return made.empty() ? StatusFailed : 0;
@@ -229,7 +241,7 @@ Status ExplorerDeselectAll(ControlHandle*, void* node) {
 
 }  // namespace
 
-std::string MakeValidName(const std::string& text, size_t limit) {
+std::string MakeValidName(const std::string& text, size_t limit, bool upper) {
   std::string out;
   size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
@@ -243,7 +255,7 @@ std::string MakeValidName(const std::string& text, size_t limit) {
       out += '_';
       if (out.size() == limit) break;
     }
-    out += std::isalnum(u) ? static_cast<char>(std::toupper(u)) : '_';
+    out += !std::isalnum(u) ? '_' : upper ? static_cast<char>(std::toupper(u)) : c;
   }
   return out;
 }
@@ -302,6 +314,7 @@ void BindExplorerServices(Sim& sim) {
   sim.Bind<svc::HostPaneDefault>(&PaneDefault);
   sim.Bind<svc::HostPaneDrawRule>(&PaneDrawRule);
   sim.Bind<svc::HostPaneDestroy>(&PaneDestroy);
+  sim.Bind<svc::HostPaneResize>(&PaneResize);
   sim.Bind<svc::HostKeysLoad>(&KeysLoad);
   sim.Bind<svc::HostKeysFree>(&KeysFree);
   sim.Bind<svc::HostFrameSetCatalogEntry>(&FrameSetCatalogEntry);

@@ -91,6 +91,17 @@ Status ModalUnblock(HostFrame* parent) {
   return 0;
 }
 
+Status FrameSetActiveWindow(HostFrame* frame, HostWindow* window, int32_t, int32_t) {
+  SimFrame* f = F().Live(frame, "HostFrameSetActiveWindow");
+  SimWindow* w = F().LiveWindow(window, "HostFrameSetActiveWindow");
+  if (!f || !w) return StatusFailed;
+  if (w->frame != f) {
+    S().Fault("HostFrameSetActiveWindow with a window of another frame");
+    return StatusFailed;
+  }
+  return 0;
+}
+
 Status FrameShow(HostFrame* frame) {
   SimFrame* f = F().Live(frame, "HostFrameShow");
   if (!f) return StatusFailed;
@@ -153,10 +164,12 @@ Status GetControlExtent(HostFrame* frame, ControlExtent* extent) {
   *extent = {};
   if (!F().Live(frame, "HostGetControlExtent")) return StatusFailed;
   const DisplayRecord& d = F().display();
+  // A frame the module has not placed yet stands where the host would put it: the display.
+  const bool placed = frame->rows > 0 || frame->columns > 0;
   extent->row = frame->row;
   extent->column = frame->column;
-  extent->rows = frame->rows;
-  extent->columns = frame->columns;
+  extent->rows = placed ? frame->rows : d.rows;
+  extent->columns = placed ? frame->columns : d.columns;
   if (frame->rows > 0 && frame->columns > 0) {
     extent->width = frame->columns * d.cellWidth;
     extent->height = frame->rows * d.cellHeight;
@@ -347,6 +360,7 @@ void BindWindowServices(Sim& sim) {
   sim.Bind<host::svc::HostModalBlock>(&ModalBlock);
   sim.Bind<host::svc::HostModalUnblock>(&ModalUnblock);
   sim.Bind<host::svc::HostFrameShow>(&FrameShow);
+  sim.Bind<host::svc::HostFrameSetActiveWindow>(&FrameSetActiveWindow);
   sim.Bind<host::svc::HostFrameSetTitle>(&FrameSetTitle);
   sim.Bind<host::svc::HostFrameWaitEvent>(&FrameWaitEvent);
   sim.Bind<host::svc::HostWindowWaitEvent>(&WindowWaitEvent);

@@ -6,7 +6,9 @@
 #include "explorer_nodes/favorites.h"
 #include "module/host_calls.h"
 #include "module/pool_memory.h"
+#include "simhost/library/libraries.h"
 #include "tests/support/override.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -75,6 +77,19 @@ TEST_F(BrowseButtonsTest, ACancelledDialogOrAClosedSelectorLeavesThePromptAsItWa
   EXPECT_EQ(Sim(name_).text, "mine");
   EXPECT_EQ(Sim(path_).text, "");
   EXPECT_TRUE(Sim(ok_).greyed);
+}
+
+// The member window itself: the member opened there reaches both fields.
+TEST_F(BrowseButtonsTest, TheMemberWindowsChoiceReachesThePrompt) {
+  zoltest::TempFolder temp;
+  temp.Folder("mine");
+  temp.File("mine/class.zoldat");
+  ASSERT_NE(host().area<sim::Libraries>().Attach("MINE", temp / "mine"), nullptr);
+  Steps("activate \"MINE\" in list#1\nselect \"CLASS\" in list#1\npress \"Open\"");
+  EXPECT_EQ(Press(&zolzu2::BrowseMemberButton), 0);
+  EXPECT_EQ(Sim(path_).text, "MINE.CLASS.");
+  EXPECT_EQ(Sim(name_).text, "MINE.CLASS.");
+  EXPECT_FALSE(Sim(ok_).greyed);
 }
 
 TEST_F(BrowseButtonsTest, AFilePickOffersAValidFilerefName) {

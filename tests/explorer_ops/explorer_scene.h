@@ -58,6 +58,7 @@ class ExplorerSceneTest : public HostFilesTest {
   void Kind(int64_t kind) { values_[attr::NodeListCurrentKind] = kind; }
   void Missing(int16_t code) { values_.erase(code); }
   ControlHandle* control() { return &handle_; }
+  ControlHandle* list() { return list_; }
 
   // Rows of cells in column order (name, second, type, path or description, more).
   void Rows(const std::vector<std::vector<std::string>>& rows) {

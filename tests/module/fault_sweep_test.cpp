@@ -1107,6 +1107,19 @@ const Row kRows[] = {
     // Workers outside the vector, through the window that reaches them.
     {"COPYSELS",
      [](Drive& d) { FolderExplorer(d, "select \"a.txt\" \"b.txt\" in list#1\ncommand \"COPYSELS\"\nclose"); }, true},
+    {"PASTESELS",
+     [](Drive& d) {
+       FolderExplorer(d, "select \"a.txt\" in list#1\ncommand \"COPYSELS\"\nselect \"sub\" in list#1\n"
+                         "command \"PASTESELS\"\nclose");
+     },
+     true},
+    {"DUPSELS",
+     [](Drive& d) {
+       CaseVariants(d);
+       OpenExplorer(d, "LIB=WORK", "node select \"Work\" in tree#1\nselect \"A\" in list#1\ncommand \"DUPSELS\"\n"
+                                   "type \"C\" in entry#1\npress \"OK\"\nanswer ok\nclose");
+     },
+     true},
     {"OPENITEM", [](Drive& d) { FolderExplorer(d, "command \"OPENITEM *.txt\"\nclose"); }, true},
     {"SELECT", [](Drive& d) { FolderExplorer(d, "command \"SELECT COL=1 a*\"\nclose"); }, true},
     {"FolderKeyEvent",
@@ -1246,8 +1259,9 @@ const Row kRows[] = {
        dir.File("class.zoldat.json", R"({"table": {"label": "Students"}})");
        d.host.area<sim::Libraries>().Attach("SCHOOL", dir.Path());
        ClassicDialog(d, [](HostFrame* parent) {
-         const CountedName member{5, "CLASS"};
-         CallRoutine<routine::PropSheetDataMember>(parent, "SCHOOL  ", &member, "DATA    ", nullptr);
+         CountedName member{5, "CLASS"};
+         char libref[] = "SCHOOL  ", type[] = "DATA    ";
+         CallRoutine<routine::PropSheetDataMember>(parent, libref, &member, type, nullptr);
        });
      },
      true},
@@ -1935,14 +1949,23 @@ const Row kRows[] = {
        TestFrame parent("Explorer");
        char *names = nullptr, *types = nullptr, *descriptions = nullptr;
        int32_t count = 0;
+       // Opened at its one library with a member preselected; a table and a catalog
+       // chosen, whose descriptions are read.
+       static const char kLibrary[] = "SRC     ";
+       char initial[SelectorMemberTextSize + 1];
+       std::snprintf(initial, sizeof initial, "%-44s", "SRC.CLASS");
        MemberSelectorRequest q{};
        q.parent = parent.get();
        q.count = 2;
+       q.libraries = kLibrary;
+       q.libraryCount = 1;
+       q.initial = initial;
+       q.initialCount = 1;
        q.resultNames = &names;
        q.resultCount = &count;
        q.resultTypes = &types;
        q.resultDescriptions = &descriptions;
-       d.steps("close");
+       d.steps("select \"CLASS\" \"CAT\" in list#1\npress \"Ok\"");
        d.Arm();
        const Status s = CallRoutine<routine::MemberSelectorWindow>(&q);
        d.Disarm();
@@ -2008,7 +2031,7 @@ const std::set<std::string> kGiveBack = {
     "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
     "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
     "HostClipboardClose",   "HostListFree",          "HostTableClose",        "HostFreeFolderEntry",
-    "HostCloseFolder",       "HostFreeTextMeasure",   "HostPopConditionHandler",
+    "HostCloseFolder",       "HostFreeTextMeasure",   "HostPopConditionHandler", "HostReleaseFileObject",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps

@@ -305,13 +305,13 @@ TEST_F(MemberTabsTest, ADatabaseWithoutAggregationsSizesItsNamesByTheHeading) {
 TEST_F(MemberTabsTest, NamedValuesAreListedInBlockOrderAndHandedBack) {
   host().area<sim::NamedValueLists>().blockSize = 1;
   ASSERT_EQ(Create("CLASS", "DATA"), 0);
-  EXPECT_EQ(Tabs(), (Rows{"General", "Contents", "Integrity constraints"}));
+  EXPECT_EQ(Tabs(), (Rows{"General", "Contents", "Columns", "Indexes", "Integrity constraints"}));
   EXPECT_EQ(Fill("Contents"), (Rows{"owner|school", "term|autumn"}));
   Destroy();
   // No named values: no rows.
   ASSERT_EQ(Create("PLAIN", "DATA"), 0);
   EXPECT_TRUE(Fill("Contents").empty());
-  EXPECT_EQ(Tabs(), (Rows{"General", "Contents"}));
+  EXPECT_EQ(Tabs(), (Rows{"General", "Contents", "Columns", "Indexes"}));
   Destroy();
   // A member without a table answers nothing.
   ASSERT_EQ(Create("STORE", "ITEMSTOR"), 0);

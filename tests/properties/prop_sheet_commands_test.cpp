@@ -98,9 +98,10 @@ TEST_F(PropSheetStyleTest, StyleV9QueuesTheCommandsAndRunsNothing) {
                                       "DMPROPSHEET Work    .SASHELP.MYENTRY.Format",
                                       "DMPROPSHEET WORK    ...FORMAT",
                                   }));
-  // The names of the fileref sheet of this module are not queued.
-  EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "#LN00001"), StatusNotSupported);
-  EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "$TEMP   "), StatusNotSupported);
+  // The names of the fileref sheet of this module are not queued: the sheet opens.
+  Steps("command \";CANCEL;\"\ncommand \";CANCEL;\"");
+  EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "#LN00001"), 0);
+  EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "$TEMP   "), 0);
   EXPECT_TRUE(TakeQueuedCommands().empty());
 }
 

@@ -22,9 +22,10 @@ class SelectorRequestTest : public zoltest::SelectorTest {
     SelectorTest::SetUp();
     temp_.Folder("lib");
     temp_.File("lib/class.zoldat");
+    temp_.File("lib/class.zoldat.json", R"({"table": {"label": "Students of the class", "columns": []}})");
     temp_.File("lib/look.zolview");
     temp_.File("lib/tools.zolcat",
-               R"({"entries": [{"name": "program1", "type": "source", "description": "", "lines": []},
+               R"({"description": "Programs to run", "entries": [{"name": "program1", "type": "source", "description": "", "lines": []},
                                {"name": "longername", "type": "source", "description": "", "lines": []}]})");
     temp_.Folder("maps");
     auto& libraries = host().area<sim::Libraries>();
@@ -128,22 +129,46 @@ TEST_F(SelectorRequestTest, TheMemberWindowWritesNamesTypesAndDescriptions) {
   int32_t count = 0;
   MemberSelectorRequest q{};
   q.parent = frame();
-  q.count = 2;
+  q.count = 3;
   q.mode = SelectorModeOpen;
   q.resultNames = &names;
   q.resultCount = &count;
   q.resultTypes = &types;
   q.resultDescriptions = &descriptions;
-  Choose("Open", ClassMemberSelector, {"LIB"}, {"CLASS", "LOOK"});
+  Choose("Open", ClassMemberSelector, {"LIB"}, {"CLASS", "LOOK", "TOOLS"});
   Steps("press \"Open\"");
   ASSERT_EQ(CallRoutine<routine::MemberSelectorWindow>(&q), 0);
   Keep(names), Keep(types), Keep(descriptions);
-  ASSERT_EQ(count, 2);
+  ASSERT_EQ(count, 3);
   EXPECT_EQ(Fields(names, 0, 44), "LIB.CLASS" + std::string(35, ' '));
   EXPECT_EQ(Fields(names, 1, 44), "LIB.LOOK" + std::string(36, ' '));
-  EXPECT_EQ(Fields(types, 0, 8) + Fields(types, 1, 8), "DATA    VIEW    ");
+  EXPECT_EQ(Fields(types, 0, 8) + Fields(types, 1, 8) + Fields(types, 2, 8), "DATA    VIEW    CATALOG ");
+  // A table's label, nothing for a view, a catalog's own description.
   ASSERT_NE(descriptions, nullptr);
+  const auto padded = [](std::string text) { return text.append(256 - text.size(), ' '); };
+  EXPECT_EQ(Fields(descriptions, 0, 256), padded("Students of the class"));
   EXPECT_EQ(Fields(descriptions, 1, 256), std::string(256, ' '));
+  EXPECT_EQ(Fields(descriptions, 2, 256), padded("Programs to run"));
+}
+
+// A member that cannot be opened for its description ends the read-back: nothing is
+// written back, and nothing the window opened stays open.
+TEST_F(SelectorRequestTest, ADescriptionThatCannotBeReadWritesNothingBack) {
+  char *names = nullptr, *descriptions = nullptr;
+  int32_t count = -1;
+  MemberSelectorRequest q{};
+  q.parent = frame();
+  q.count = 1;
+  q.mode = SelectorModeOpen;
+  q.resultNames = &names;
+  q.resultCount = &count;
+  q.resultDescriptions = &descriptions;
+  Choose("Open", ClassMemberSelector, {"LIB"}, {"TOOLS"});
+  Steps("press \"Open\"");
+  host().FailService<host::svc::HostCatalogQuery>(1);
+  EXPECT_NE(CallRoutine<routine::MemberSelectorWindow>(&q), 0);
+  EXPECT_EQ(names, nullptr);
+  EXPECT_EQ(descriptions, nullptr);
 }
 
 TEST_F(SelectorRequestTest, TheEntryWindowTakesItsCatalogTextAndWritesFullNames) {

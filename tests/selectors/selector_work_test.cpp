@@ -476,3 +476,83 @@ TEST_F(SelectorWorkTest, AViewMemberHasNoDescription) {
 }
 
 }  // namespace
+
+// The dialog's first state: the place it opens at and the initial names it selects, or,
+// saving one new entry, offers in its name field.
+TEST_F(SelectorWorkTest, TheDialogStartsAtItsPlaceWithItsInitialNamesSelected) {
+  struct Case {
+    std::string what;
+    int32_t cls;
+    int32_t mode;
+    std::string library;  // the default library (8227), "" for none
+    std::string catalog;  // the catalog name (8229)
+    std::vector<std::string> initial;
+    std::string place;
+    std::vector<std::string> selected;
+    std::string field;  // the name field afterwards
+  };
+  const Case cases[] = {
+      {"a blank library selects nothing", ClassMemberSelector, 1, "", "", {"LIB.MEM"}, "Libraries", {}, ""},
+      {"one member", ClassMemberSelector, 1, "LIB", "", {"LIB.MEM"}, "Libraries > LIB", {"MEM"}, "LIB.MEM"},
+      {"a literal's part after it", ClassMemberSelector, 1, "LIB", "", {"'x.y'n.other"}, "Libraries > LIB",
+       {"OTHER"}, "'x.y'n.other"},
+      {"a literal alone is one name", ClassMemberSelector, 1, "LIB", "", {"'x.mem'n"}, "Libraries > LIB", {}, ""},
+      {"two members", ClassMemberSelector, 1, "LIB", "", {"LIB.MEM", "LIB.LOOK"}, "Libraries > LIB",
+       {"LOOK", "MEM"}, ""},
+      {"trailing blanks", ClassLibrarySelector, 1, "", "", {"CASED   "}, "Libraries", {"CASED"}, ""},
+      {"one entry", ClassEntrySelector, 1, "LIB", "MYCAT", {"LIB.MYCAT.SECOND.SOURCE"}, "Libraries > LIB > MYCAT",
+       {"SECOND"}, "LIB.MYCAT.SECOND"},
+      {"an entry of two parts", ClassEntrySelector, 1, "LIB", "MYCAT", {"entry.source"},
+       "Libraries > LIB > MYCAT", {"ENTRY"}, "entry"},
+      {"an entry of another type", ClassEntrySelector, 1, "LIB", "MYCAT", {"LIB.MYCAT.ENTRY.FORMAT"},
+       "Libraries > LIB > MYCAT", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const zoltest::TextList initial(c.initial);
+    const int16_t code = c.cls == ClassMemberSelector    ? attr::SelectorInitialMembers
+                         : c.cls == ClassEntrySelector   ? attr::SelectorInitialEntries
+                                                         : attr::SelectorInitialLibraries;
+    std::vector<ControlAttribute> more{initial.As(code), AttrInt(attr::SelectorCount, 5)};
+    if (!c.library.empty()) more.push_back(AttrStr(attr::SelectorDefaultLibrary, c.library.c_str()));
+    if (!c.catalog.empty()) more.push_back(AttrStr(attr::SelectorCatalogName, c.catalog.c_str()));
+    ControlHandle* s = Make(c.cls, c.mode, more);
+    EXPECT_EQ(Place(s), c.place);
+    std::vector<std::string> selected = Selected(s);
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(Field(D(s).nameField), c.field);
+    if (!c.field.empty()) {
+      EXPECT_EQ(Sim(D(s).nameField)->selectTo, -1);
+    }
+    EXPECT_EQ(Greyed(D(s).ok), c.selected.empty());
+    EXPECT_EQ(Record(s).dialogBuilt, 1u);
+  }
+}
+
+// Saving one entry that is not there: its name waits in the field with the description
+// offered, and nothing is selected.
+TEST_F(SelectorWorkTest, SavingOneNewEntryOffersItsNameAndDescription) {
+  const zoltest::TextList initial({"LIB.MYCAT.NEWONE.SOURCE"});
+  ControlHandle* s = Make(ClassEntrySelector, 2,
+                          {initial.As(attr::SelectorInitialEntries), AttrStr(attr::SelectorDefaultLibrary, "LIB"),
+                           AttrStr(attr::SelectorCatalogName, "MYCAT"), AttrI16(attr::SelectorDescriptionOption, 1),
+                           AttrStr(attr::SelectorDescription, "What it holds")});
+  EXPECT_EQ(Place(s), "Libraries > LIB > MYCAT");
+  EXPECT_TRUE(Selected(s).empty());
+  EXPECT_EQ(Field(D(s).nameField), "NEWONE");
+  EXPECT_EQ(Sim(D(s).nameField)->selectTo, -1);
+  ASSERT_NE(D(s).descriptionField, nullptr);
+  EXPECT_EQ(Field(D(s).descriptionField), "What it holds");
+  EXPECT_FALSE(Greyed(D(s).ok));
+}
+
+// A dialog counts as started whatever it was given: a member dialog at the libraries with
+// no initial names asks for a library first when a name is typed.
+TEST_F(SelectorWorkTest, ADialogWithoutInitialNamesIsStarted) {
+  ControlHandle* s = Make(ClassMemberSelector, 1);
+  EXPECT_EQ(Record(s).dialogBuilt, 1u);
+  host().area<sim::Script>().Allow(sim::UnscriptedBox);
+  EXPECT_EQ(Resolve(s, "mem"), -1);
+  EXPECT_NE(BoxText().find("Choose a library first"), std::string::npos) << BoxText();
+}

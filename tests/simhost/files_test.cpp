@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/nodes.h"
+#include "host/tables.h"
 #include "simhost/files/files.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
@@ -78,15 +79,13 @@ TEST_F(FilesTest, EmptyNameFieldsGetUniqueNamesAndLeftoversAreReported) {
 
   char named[8] = {'m', 'y', 'r', 'e', 'f', ' ', ' ', ' '};
   const std::string underHome = "~/x";
+  files().SetHomeFolder("/session/home");
   ASSERT_EQ(HostAssignFileref(named, session(), "        ", underHome.data(), Len(underHome), 0), 0);
   EXPECT_EQ(std::string(named, 8), "myref   ");
   FileInfoRecord info{};
   ASSERT_EQ(HostFileInfo(0, "MYREF   ", session(), FileInfoPath, 0, &info), 0);
   const std::string path(info.path, static_cast<size_t>(info.pathLength));
-  EXPECT_EQ(path.substr(path.size() - 2), "/x");
-  if (const char* home = getenv("HOME")) {
-    EXPECT_EQ(path.find(home), 0u);
-  }
+  EXPECT_EQ(path, "/session/home/x");  // the host's home, never the user's
   EXPECT_EQ(HostAssignFileref(named, session(), "TAPE    ", underHome.data(), Len(underHome), 0), StatusNotSupported);
   Deassign("MYREF   ");
 }
@@ -464,6 +463,46 @@ TEST_F(FilesTest, TypeIconsAnswerOnlyWhatIsRegistered) {
   files().SetFileIcon(p, 55);
   ASSERT_EQ(HostQueryFileIcon(list, 2), 0);
   EXPECT_EQ(list[1].value, 55);
+}
+
+// A format as a user writes it: its name, width and decimals, then the name looked up in
+// the host's list of formats.
+TEST_F(FilesTest, FormatTextsSplitAndTheirNamesAreLookedUp) {
+  const struct {
+    const char* text;
+    Status status;
+    const char* name = "";
+    int32_t width = 0, decimals = 0;
+  } cases[] = {
+      {"$CHAR8.", 0, "$CHAR", 8, -1}, {"8.2", 0, "", 8, 2},        {"ABC12.", 0, "ABC", 12, -1},
+      {"DOLLAR.", 0, "DOLLAR", -1, -1}, {"E8601DA10.", 0, "E8601DA", 10, -1}, {"12", StatusFailed},
+      {"A.B", StatusFailed},          {"1.2.3", StatusFailed},    {"A B.", StatusFailed},
+      {"99999999.", StatusFailed},    {"$.", 0, "$", -1, -1},
+  };
+  for (const auto& c : cases) {
+    FormatSpecRequest r{};
+    r.kind = FormatSpecText;
+    r.text = c.text;
+    r.length = static_cast<uint16_t>(std::strlen(c.text));
+    char name[32];
+    int32_t width = 0, decimals = 0;
+    ASSERT_EQ(HostFormatSpecParse(&r, name, &width, &decimals), c.status) << c.text;
+    if (c.status != 0) continue;
+    std::string got(name, sizeof name);
+    got.erase(got.find_last_not_of(' ') + 1);
+    EXPECT_EQ(got, c.name) << c.text;
+    EXPECT_EQ(width, c.width) << c.text;
+    EXPECT_EQ(decimals, c.decimals) << c.text;
+  }
+  FormatDescriptor d{};
+  for (const char* known : {"$CHAR", "nldatm", "DATETIME", "COMMA                 ", "$"})
+    EXPECT_EQ(HostLookupFormat(session(), known, static_cast<int32_t>(std::strlen(known)), FormatKindFormat, 0, &d), 0)
+        << known;
+  EXPECT_EQ(HostLookupFormat(session(), "   ", 3, FormatKindFormat, 0, &d), 0);
+  EXPECT_EQ(HostLookupFormat(session(), "ABC", 3, FormatKindFormat, 0, &d), StatusUnknownFormat);
+  EXPECT_EQ(HostLookupFormat(session(), "COMMA", 5, FormatKindInformat, 0, &d), StatusUnknownFormat);
+  files().SetFormatKnown("COMMA", false);
+  EXPECT_EQ(HostLookupFormat(session(), "COMMA", 5, FormatKindFormat, 0, &d), StatusUnknownFormat);
 }
 
 TEST_F(FilesTest, FormatsReadWhatListingsAndNumbersWrite) {

@@ -1,4 +1,8 @@
 // The registry services as the module calls them.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "tests/simhost/registry_support.h"
 
 namespace {
@@ -547,6 +551,100 @@ TEST_F(RegistryTest, LargeKeysListInStepWithChanges) {
     ASSERT_EQ(HostRegistryDeleteKey(Caller(), *big, first.data(), Len(first), 0), 0);
   }
   EXPECT_EQ(SubkeyName(*big, 0), "k101");
+}
+
+// A snapshot of a subtree reads its rows in bulk; it must show what the key-by-key lists
+// show: the merged order, the user's values over the system's, each list in its order.
+TEST_F(RegistryTest, SubtreeSnapshotsShowWhatTheListsShow) {
+  Load(R"(ZOLXREG 1
+[HKEY_SYSTEM_ROOT\Top\A]
+"One"=signed:1
+"Shared"=string:"system"
+[HKEY_SYSTEM_ROOT\Top\A\Deep\Er]
+"z"=signed:1
+"B"=signed:2
+"a"=signed:3
+[HKEY_SYSTEM_ROOT\Top\B]
+[HKEY_USER_ROOT\TOP\a]
+"Own"=string:"user"
+"SHARED"=string:"user wins"
+[HKEY_USER_ROOT\TOP\a\deep\ER]
+"b"=binary:01,02
+"Y"=signed:4
+[HKEY_USER_ROOT\TOP\a\deep\Mine]
+[HKEY_USER_ROOT\Top\C]
+[HKEY_USER_ROOT\Top\b]
+)");
+  sim::Registry& r = registry();
+  // The key-by-key reading: each key's values, then its subkeys as a key word lists them.
+  std::function<std::string(const sim::RegistryKeyPath&)> walk = [&](const sim::RegistryKeyPath& path) {
+    sim::RegistryTree key;
+    EXPECT_EQ(r.Snapshot(path, false, &key), 0);
+    std::string out = "[" + key.name;
+    for (const auto& v : key.values) out += " " + v.name + "=" + std::to_string(v.type) + ":" + v.data;
+    RegistryKey word = 0;
+    const RegistryKey root = path.view == RegistryView::System ? RegistryRootSystem
+                             : path.view == RegistryView::User ? RegistryRootUser
+                                                               : RegistryRootMerged;
+    std::string joined;
+    for (const auto& name : path.names) joined += (joined.empty() ? "" : "\\") + name;
+    EXPECT_EQ(r.Open(root, joined, &word), 0);
+    std::vector<std::string> subkeys;
+    std::string_view name;
+    for (int64_t i = 0; r.EnumKey(word, i, &name) == 0; ++i) subkeys.emplace_back(name);
+    if (word != root) r.Close(word);
+    for (const auto& s : subkeys) {
+      sim::RegistryKeyPath below = path;
+      below.names.push_back(s);
+      out += walk(below);
+    }
+    return out + "]";
+  };
+  std::function<std::string(const sim::RegistryTree&)> show = [&](const sim::RegistryTree& key) {
+    std::string out = "[" + key.name;
+    for (const auto& v : key.values) out += " " + v.name + "=" + std::to_string(v.type) + ":" + v.data;
+    for (const auto& s : key.subkeys) out += show(s);
+    return out + "]";
+  };
+  // Near a root the whole store is read, deeper down the subtree alone.
+  const sim::RegistryKeyPath keys[] = {
+      {RegistryView::Merged, {}},           {RegistryView::Merged, {"top"}},
+      {RegistryView::Merged, {"top", "a"}}, {RegistryView::Merged, {"Top", "A", "DEEP"}},
+      {RegistryView::System, {"Top", "A"}}, {RegistryView::User, {"top", "A"}},
+      {RegistryView::User, {}},
+  };
+  for (const auto& key : keys) {
+    sim::RegistryTree tree;
+    ASSERT_EQ(r.Snapshot(key, true, &tree), 0) << sim::KeyPathLabel(key);
+    EXPECT_EQ(show(tree), walk(key)) << sim::KeyPathLabel(key);
+  }
+}
+
+// Lookups inside one change remember the paths they walked; what the change removes, or
+// takes back, is not found again.
+TEST_F(RegistryTest, LookupsInOneChangeSeeItsOwnRemovalsAndTakeBacks) {
+  Load("ZOLXREG 1\n[HKEY_USER_ROOT\\P\\a]\n[HKEY_USER_ROOT\\P\\b]\n");
+  sim::Registry& r = registry();
+  auto at = [](const char* name) { return sim::RegistryKeyPath{RegistryView::User, {"P", name}}; };
+  ASSERT_EQ(r.AsOneChange([&]() -> Status {
+    EXPECT_EQ(r.SetValueAt(at("a"), "v", RegistrySigned, Signed(1)), 0);
+    EXPECT_EQ(r.SetValueAt(at("b"), "v", RegistrySigned, Signed(2)), 0);
+    EXPECT_EQ(r.CreatePath(at("c"), nullptr), 0);
+    EXPECT_EQ(r.SetValueAt(at("c"), "v", RegistrySigned, Signed(3)), 0);
+    EXPECT_EQ(r.AsOneChange([&]() -> Status {
+      EXPECT_EQ(r.CreatePath(at("d"), nullptr), 0);
+      return StatusFailed;
+    }), StatusFailed);
+    EXPECT_EQ(r.SetValueAt(at("d"), "v", RegistrySigned, Signed(4)), StatusKeyNotFound);
+    EXPECT_EQ(r.RemoveAt(at("a"), true), 0);
+    EXPECT_EQ(r.SetValueAt(at("a"), "v", RegistrySigned, Signed(5)), StatusKeyNotFound);
+    EXPECT_EQ(r.CreatePath(at("a"), nullptr), 0);
+    EXPECT_EQ(r.SetValueAt(at("a"), "w", RegistrySigned, Signed(6)), 0);
+    return 0;
+  }), 0);
+  EXPECT_EQ(Dump(RegistryView::User),
+            "ZOLXREG 1\n\n[HKEY_USER_ROOT\\P]\n\n[HKEY_USER_ROOT\\P\\a]\n\"w\"=signed:6\n\n"
+            "[HKEY_USER_ROOT\\P\\b]\n\"v\"=signed:2\n\n[HKEY_USER_ROOT\\P\\c]\n\"v\"=signed:3\n");
 }
 
 }  // namespace

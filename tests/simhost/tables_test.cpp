@@ -209,7 +209,7 @@ TEST_F(TablesTest, InformationColumnsAndTheirUpdate) {
   // A rename onto another column's name is refused; a new name and label are taken.
   std::memcpy(age->name, "NAME", 4);
   age->nameLength = 4;
-  EXPECT_EQ(HostColumnUpdate(table, 2, age), StatusFailed);
+  EXPECT_EQ(HostColumnUpdate(table, 2, age), StatusColumnNameUsed);
   std::memcpy(age->name, "Years", 5);
   age->nameLength = 5;
   std::memcpy(age->label, "In years", 8);
@@ -261,6 +261,118 @@ TEST_F(TablesTest, AMemberWithoutADescriptionIsAnEmptyTableUntilAWrite) {
   EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
   HostTableClose(table, 0);
   EXPECT_EQ(Json::parse(Read(folder_ / "empty.zolview.json"))["table"]["label"], "Now described");
+}
+
+// Edits go into the handle's copy, seen at once; only committed columns are written.
+TEST_F(TablesTest, ColumnEditsShowAtOnceAndOnlyCommittedColumnsAreWritten) {
+  Attach();
+  void* table = Open("CLASS", TableOpenUpdate);
+  int32_t number = 0;
+  ASSERT_EQ(HostColumnFind(table, "age", 3, &number, 0), 0);
+  EXPECT_EQ(number, 2);
+  ColumnDescription* age = nullptr;
+  ColumnDescription* name = nullptr;
+  ASSERT_EQ(HostColumnDescribe(table, 2, &age), 0);
+  ASSERT_EQ(HostColumnDescribe(table, 1, &name), 0);
+  // Refused: an invalid name, another column's; a change of case alone is taken.
+  EXPECT_EQ(HostColumnRename(table, age, "1st", 3), StatusColumnNameInvalid);
+  EXPECT_EQ(HostColumnRename(table, age, "NAME", 4), StatusColumnNameUsed);
+  EXPECT_EQ(HostColumnRename(table, age, "AGE", 3), 0);
+  EXPECT_EQ(HostColumnRename(table, age, "Years", 5), 0);
+  EXPECT_EQ(std::string(age->name, static_cast<size_t>(age->nameLength)), "Years");
+  EXPECT_NE(HostColumnFind(table, "Age", 3, &number, 0), 0);
+  ASSERT_EQ(HostColumnFind(table, "YEARS", 5, &number, 0), 0);
+  EXPECT_EQ(number, 2);
+  age->formatWidth = 6;
+  age->formatDecimals = 1;
+  EXPECT_EQ(HostColumnSetFormat(table, age, "comma", 5), 0);
+  EXPECT_EQ(std::string(age->format, static_cast<size_t>(age->formatLength)), "COMMA");
+  EXPECT_EQ(HostColumnSetLabel(table, name, "Given name", 10), 0);
+  // The index on the renamed column follows it.
+  IndexListEntry* list = nullptr;
+  ASSERT_EQ(HostTableIndexList(table, &list), 0);
+  EXPECT_EQ(IndexColumnNumber(*list, 0), 1);
+  // Only column 2 is committed; column 1's label stays an edit of the handle.
+  EXPECT_EQ(HostColumnUpdate(table, 2, age), 0);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  HostTableClose(table, 0);
+  const Json written = Json::parse(Read(folder_ / "class.zoldat.json"));
+  EXPECT_EQ(written["table"]["columns"][1]["name"], "Years");
+  EXPECT_EQ(written["table"]["columns"][1]["format"], "COMMA6.1");
+  EXPECT_EQ(written["table"]["columns"][0]["label"], "Name");
+}
+
+TEST_F(TablesTest, AnInputHandleRefusesEveryChangeButAnUnchangedColumnCommitsNothing) {
+  Attach();
+  void* table = Open("CLASS", TableOpenRead);
+  ColumnDescription* age = nullptr;
+  ASSERT_EQ(HostColumnDescribe(table, 2, &age), 0);
+  int32_t number = 0;
+  EXPECT_EQ(HostColumnFind(table, "NAME", 4, &number, 0), 0);
+  EXPECT_EQ(HostColumnRename(table, age, "Years", 5), StatusLibraryReadOnly);
+  EXPECT_EQ(HostColumnSetLabel(table, age, "x", 1), StatusLibraryReadOnly);
+  EXPECT_EQ(HostColumnSetFormat(table, age, "F", 1), StatusLibraryReadOnly);
+  EXPECT_EQ(HostColumnSetInformat(table, age, "F", 1), StatusLibraryReadOnly);
+  EXPECT_EQ(HostColumnUpdate(table, 2, age), 0);
+  const int32_t col[] = {2};
+  IndexDefinition def{};
+  def.name = "Age";
+  def.nameLength = 3;
+  def.columns = col;
+  def.columnCount = 1;
+  EXPECT_EQ(HostIndexCreate(table, &def, 0), StatusLibraryReadOnly);
+  int32_t definable = -1;
+  EXPECT_EQ(HostTableAttribute(table, TableIndexesDefinable, &definable), 0);
+  EXPECT_EQ(definable, 0);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  HostTableClose(table, 0);
+  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), kClass);
+}
+
+TEST_F(TablesTest, IndexesAreCheckedMadeListedAndRemoved) {
+  Attach();
+  void* table = Open("CLASS", TableOpenUpdate);
+  const struct {
+    const char* name;
+    std::vector<int32_t> columns;
+    Status expected;
+  } cases[] = {
+      {"Name", {1}, StatusIndexNameUsed},        // an index has that name
+      {"Other", {2}, StatusIndexNotItsColumn},   // one column, another name
+      {"Both", {1, 2}, 0},
+      {"Again", {1, 2}, StatusIndexAlreadyThere},  // the same columns
+      {"Age", {1, 2}, StatusIndexNameUsed},        // a column's name on a composite index
+      {"9x", {1, 2}, StatusIndexNameInvalid},
+      {"Twice", {1, 1}, StatusFailed},
+      {"Far", {3}, StatusFailed},
+      {"age", {2}, 0},
+  };
+  std::vector<void*> made;
+  for (const auto& c : cases) {
+    IndexDefinition def{};
+    def.name = c.name;
+    def.nameLength = static_cast<uint16_t>(std::strlen(c.name));
+    def.columns = c.columns.data();
+    def.columnCount = static_cast<int32_t>(c.columns.size());
+    def.options = IndexUnique;
+    EXPECT_EQ(HostIndexCreate(table, &def, 0), c.expected) << c.name;
+    EXPECT_EQ(def.index != nullptr, c.expected == 0) << c.name;
+    if (def.index) made.push_back(def.index);
+  }
+  IndexListEntry* list = nullptr;
+  ASSERT_EQ(HostTableIndexList(table, &list), 0);
+  std::vector<std::string> names;
+  for (const IndexListEntry* e = list; e; e = e->next)
+    names.push_back(std::string(e->name, static_cast<size_t>(e->nameLength)) + ":" + std::to_string(e->columnCount));
+  EXPECT_EQ(names, (std::vector<std::string>{"Name:1", "Both:2", "age:1"}));
+  EXPECT_EQ(list->next->flags, IndexUnique);
+  EXPECT_EQ(IndexColumnNumber(*list->next, 1), 2);
+  // Made and removed again: nothing to write.
+  for (void* index : made) EXPECT_EQ(HostIndexDelete(table, index), 0);
+  EXPECT_EQ(HostIndexDelete(table, made[0]), StatusFailed);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), kClass);
+  HostTableClose(table, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/zolhost/arguments.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -176,6 +177,34 @@ class Reader {
         WriteInteger(At<char>(record, f.countOffset), f.countSize, count);
         return true;
       }
+      case K::Names: {
+        // One "text", or ["text" ..] where the field counts them.
+        std::vector<std::string> texts;
+        const bool list = f.countSize != 0 && Take('[');
+        for (;;) {
+          SkipSpace();
+          if (list && Take(']')) break;
+          std::string text;
+          if (!Quoted(where, &text)) return false;
+          if (text.size() > f.size)
+            return Fail(where, "\"" + text + "\" is longer than the " + std::to_string(f.size) + " characters it holds");
+          texts.push_back(std::move(text));
+          if (!list) break;
+        }
+        auto* block = static_cast<char*>(keep_(std::max<size_t>(texts.size(), 1) * f.size));
+        std::memset(block, ' ', std::max<size_t>(texts.size(), 1) * f.size);
+        for (size_t i = 0; i < texts.size(); ++i) std::memcpy(block + i * f.size, texts[i].data(), texts[i].size());
+        SetPointer(record, f.offset, block);
+        if (f.countSize != 0) WriteInteger(At<char>(record, f.countOffset), f.countSize, texts.size());
+        return true;
+      }
+      case K::Results: {
+        if (!TakeWord("out")) return Fail(where, "needs out (what the routine hands back is printed)");
+        SetPointer(record, f.offset, keep_(sizeof(char*)));
+        // Results of one request share their count.
+        if (!PointerAt(record, f.countOffset)) SetPointer(record, f.countOffset, keep_(sizeof(int32_t)));
+        return true;
+      }
     }
     return Fail(where, "has a kind the runner does not know");
   }
@@ -318,6 +347,18 @@ class Printer {
       case K::Record:
         Nested(*f.target, PointerAt(record, f.offset), indent, depth);
         return;
+      case K::Names: {
+        const auto* texts = static_cast<const char*>(PointerAt(record, f.offset));
+        const int64_t count = f.countSize != 0 ? ReadInteger(At<char>(record, f.countOffset), f.countSize, true) : 1;
+        Texts(texts, count < 0 ? -count : count, f.size);
+        return;
+      }
+      case K::Results: {
+        const auto* cell = static_cast<const char* const*>(PointerAt(record, f.offset));
+        const auto* count = static_cast<const int32_t*>(PointerAt(record, f.countOffset));
+        Texts(cell ? *cell : nullptr, count ? *count : 0, f.size);
+        return;
+      }
       case K::Chain: {
         uint64_t count = 0;
         std::memcpy(&count, At<char>(record, f.countOffset), f.countSize);
@@ -336,6 +377,22 @@ class Printer {
         return;
       }
     }
+  }
+
+  // Fixed-width texts, each without its trailing blanks: "a" alone, or ["a" "b" ..].
+  void Texts(const char* texts, int64_t count, uint32_t width) {
+    if (!texts || count <= 0) {
+      out_ += "null\n";
+      return;
+    }
+    std::string shown;
+    for (int64_t i = 0; i < count; ++i) {
+      const char* t = texts + i * width;
+      size_t n = width;
+      while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\0')) --n;
+      shown += (i ? " " : "") + Quote({t, n});
+    }
+    out_ += (count == 1 ? shown : "[" + shown + "]") + "\n";
   }
 
   void Nested(const host::RecordLayout& layout, const void* at, int indent, int depth) {
@@ -359,8 +416,14 @@ void Parts(const host::RecordLayout& layout, const void* at, std::set<const void
            const std::function<void(void*)>& visit) {
   for (const host::FieldLayout& f : layout.fields) {
     using K = host::FieldKind;
-    if (f.kind == K::Text) {
+    if (f.kind == K::Text || f.kind == K::Names) {
       if (void* text = PointerAt(at, f.offset); text && seen.insert(text).second) visit(text);
+    } else if (f.kind == K::Results) {
+      // The cell the runner gave and the texts the routine handed back through it.
+      if (auto* cell = static_cast<void**>(PointerAt(at, f.offset)); cell && seen.insert(cell).second) {
+        if (*cell && seen.insert(*cell).second) visit(*cell);
+        visit(cell);
+      }
     } else if (f.kind == K::Record) {
       if (void* nested = PointerAt(at, f.offset); nested && seen.insert(nested).second) {
         Parts(*f.target, nested, seen, visit);
@@ -527,6 +590,10 @@ std::string DescribeField(const host::FieldLayout& f) {
     case K::Text: return "\"text\" | null";
     case K::Record: return std::string(f.target->name) + "{..} | null";
     case K::Chain: return "[" + std::string(f.target->name) + "{..} ..], linked in order";
+    case K::Names:
+      return (f.countSize != 0 ? "[\"text\" ..] or \"text\"" : std::string("\"text\"")) + ", each of at most " +
+             std::to_string(f.size) + " characters, blank padded";
+    case K::Results: return "out: the routine's texts of " + std::to_string(f.size) + " characters, printed";
   }
   return {};
 }

@@ -198,6 +198,8 @@ class Runner {
     controls_.CloseFrames();
     if (!terminated_) CallTerm(false);
     ReleaseGivenRecords();
+    // The runner's own file references go with its temporary folder.
+    for (std::string& name : tempFilerefs_) host_.area<sim::Files>().Deassign(name.data());
     auto problems = host_.Accounting();
     for (auto& p : problems) std::fprintf(stderr, "zolhost: left behind: %s\n", temp_.Mask(p).c_str());
     return problems.empty() ? 0 : 6;
@@ -332,6 +334,7 @@ class Runner {
   // folder, which relative host paths are taken from once it exists.
   bool Temp(const std::vector<Word>& words) {
     if (words.size() >= 4 && !words[1].quoted && words[1].text == "library") return TempLibrary(words);
+    if (words.size() >= 2 && !words[1].quoted && words[1].text == "fileref") return TempFileref(words);
     const bool folder = words.size() >= 3 && !words[1].quoted && words[1].text == "folder";
     const bool file = words.size() == 4 && !words[1].quoted && words[1].text == "file";
     if (!folder && !file) return Error("temp needs folder \"name\".. or file \"name\" \"text\"");
@@ -394,6 +397,27 @@ class Runner {
       return Error("temp library: " + sim::Quoted(words[2].text) + " is no free libref");
     std::printf("temp: library %s on %s%s\n", sim::Upper(words[2].text).c_str(), sim::Quoted(words[3].text).c_str(),
                 keeps ? ", names keep their case" : "");
+    return true;
+  }
+
+  // `temp fileref NAME "folder"`: a folder of the temporary folder known to the host by a
+  // file reference.
+  bool TempFileref(const std::vector<Word>& words) {
+    if (words.size() != 4 || words[2].quoted || !words[3].quoted || words[2].text.empty() ||
+        words[2].text.size() > FilerefNameLength)
+      return Error("temp fileref needs a name of at most " + std::to_string(FilerefNameLength) +
+                   " characters and a quoted folder");
+    if (std::string why = temp_.MakeFolder(words[3].text); !why.empty()) return Error(why);
+    host_.area<sim::Files>().SetCurrentFolder(temp_.Path());
+    char name[FilerefNameLength + 1];
+    std::memset(name, ' ', FilerefNameLength);
+    name[FilerefNameLength] = '\0';
+    const std::string upper = sim::Upper(words[2].text);
+    std::memcpy(name, upper.data(), upper.size());
+    if (host_.area<sim::Files>().Assign(name, (std::filesystem::path(temp_.Path()) / words[3].text).string()) != 0)
+      return Error("temp fileref: " + sim::Quoted(words[2].text) + " cannot be assigned");
+    tempFilerefs_.emplace_back(name, FilerefNameLength);
+    std::printf("temp: fileref %s on %s\n", upper.c_str(), sim::Quoted(words[3].text).c_str());
     return true;
   }
 
@@ -622,9 +646,13 @@ class Runner {
       parts.insert(at);
       zolhost::ForEachPart(*g.layout, at, [&parts](void* part) { parts.insert(part); });
     }
+    // The selector windows hand their lists back from the session's pool.
     sim::Pools& pools = host_.pools();
-    for (void* part : parts)
+    sim::SimPool* session = pools.Find(host_.Session()->owner.pool);
+    for (void* part : parts) {
       if (pools.Scratch()->blocks.count(part)) pools.Free(pools.Scratch(), part);
+      else if (session && session->blocks.count(part)) pools.Free(session, part);
+    }
     given_.clear();
   }
 
@@ -720,6 +748,7 @@ class Runner {
   std::vector<std::unique_ptr<char[]>> kept_;
   std::map<std::string, uintptr_t> handles_;
   std::vector<GivenRecord> given_;
+  std::vector<std::string> tempFilerefs_;  // made by `temp fileref`, taken away at the end
 
   sim::Sim& host_;
   zolhost::ControlSteps controls_{host_};

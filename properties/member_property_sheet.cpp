@@ -1,0 +1,283 @@
+// The Member Property Sheet: a library member on tabs by member type.  A table or view is
+// opened while the tabs are made, so that each page reads its facts, and closed before the
+// window shows; on OK the Columns page hands the table it applied through to the page that
+// applies after it, and the window closes that handle.
+#include <algorithm>
+#include <cstring>
+
+#include "host/library.h"
+#include "host/mddb.h"
+#include "host/properties.h"
+#include "host/siblings.h"
+#include "module/command_text.h"
+#include "module/host_calls.h"
+#include "module/member_requests.h"
+#include "module/routines.h"
+#include "module/text.h"
+#include "properties/tabbed_sheet.h"
+
+namespace zolzu2 {
+
+namespace {
+
+constexpr int32_t kMessageCapacity = 256;
+constexpr int32_t kMemberTextCapacity = 256;
+constexpr int32_t kHelpCapacity = 1024;
+constexpr int32_t kHelpLowerFrom = 7;  // ";HELP " keeps its capitals
+constexpr int32_t kDataSetTabs = 3;
+constexpr msg::MessageId kNoProperties{msg::ExplorerSet, 835}, kTitle = msg::MemberSheetTitle;
+
+enum class SheetKind { Catalog, Table, View, Mddb };
+
+using Field = ControlHandle* SheetRecord::*;
+constexpr int16_t kGeneral[] = {sheet::TableHandle, sheet::FullHeight, attr::Width, sheet::MemberText,
+                                sheet::OkButton};
+constexpr int16_t kCatalogGeneral[] = {sheet::MemberText, sheet::OkButton};
+constexpr int16_t kTextWidth[] = {sheet::MemberText, attr::Width};
+constexpr int16_t kTableOther[] = {sheet::MemberText, sheet::TableHandle, attr::Width, sheet::FullHeight};
+constexpr int16_t kTableColumns[] = {sheet::MemberText, sheet::TableHandle, sheet::OkButton, sheet::ModeText,
+                                     attr::Width,       sheet::FullHeight};
+constexpr int16_t kPass[] = {sheet::MemberText, attr::Width, sheet::FullHeight};
+constexpr int16_t kViewOther[] = {sheet::MemberText, sheet::TableHandle, attr::Width};
+constexpr int16_t kViewColumns[] = {sheet::MemberText, sheet::OkButton, sheet::TableHandle, sheet::ModeText,
+                                    attr::Width,       sheet::FullHeight};
+
+constexpr SheetTab kCatalogTabs[] = {
+    {{143, 317}, 1, "ZOLZCGEN", true, kCatalogGeneral, &SheetRecord::generalPage},
+    {msg::SheetTabDetails, 2, "ZOLZCEHS", true, kTextWidth, &SheetRecord::secondPage}};
+constexpr SheetTab kMddbTabs[] = {{{143, 317}, 1, "ZOLZMGEN", true, kCatalogGeneral, &SheetRecord::generalPage},
+                                  {msg::SheetTabDimensions, 2, "ZOLZMCLS", true, kTextWidth},
+                                  {msg::SheetTabMeasures, 3, "ZOLZMVST", true, kTextWidth},
+                                  {msg::SheetTabAggregations, 4, "ZOLZMCUB", true, kTextWidth}};
+constexpr SheetTab kTableTabs[] = {
+    {{143, 317}, 1, "ZOLZTGEN", true, kGeneral, &SheetRecord::generalPage},
+    {msg::SheetTabOther, 2, "ZOLZTOTH", true, kTableOther},
+    {{msg::ExplorerSet, 86}, 3, "ZOLZTCOL", true, kTableColumns, &SheetRecord::columnsPage},
+    {{msg::ExplorerSet, 176}, 4, "ZOLZTIDX", true, kTableOther},
+    {{msg::ExplorerSet, 842}, 5, "ZOLZTNTG", true, kTableOther},
+    {msg::SheetTabPasswords, 6, "ZOLZPASS", true, kPass, &SheetRecord::passPage}};
+constexpr size_t kTableTabsWithoutPass = 5;
+constexpr SheetTab kViewTabs[] = {
+    {{143, 317}, 1, "ZOLZTGEN", true, kGeneral, &SheetRecord::generalPage},
+    {msg::SheetTabDetails, 2, "ZOLZTOTH", true, kViewOther, &SheetRecord::secondPage},
+    {{msg::ExplorerSet, 86}, 3, "ZOLZTCOL", true, kViewColumns, &SheetRecord::columnsPage}};
+
+constexpr SheetWindowSpec SpecFor(uint32_t options) {
+  return SheetWindowSpec{"Member Property Sheet", 28, 55, 1010, 1 | 4, options, "EXP_PROP", "        ", 9999, true,
+                         &MemberPropertySheetLayout};
+}
+constexpr SheetWindowSpec kDataSheet = SpecFor(SheetPropertyFlag), kOtherSheet = SpecFor(0);
+
+struct TypeRow {
+  const char* type8;
+  SheetKind kind;
+};
+constexpr TypeRow kTypes[] = {{"CATALOG ", SheetKind::Catalog},
+                              {"DATA    ", SheetKind::Table},
+                              {"TABLE   ", SheetKind::Table},
+                              {"VIEW    ", SheetKind::View},
+                              {"MDDB    ", SheetKind::Mddb}};
+
+ControlAttribute Handle(void* table) { return AttrPtr(sheet::TableHandle, table); }
+
+void* HandleOf(ControlHandle* page) {
+  ControlAttribute a = AttrQuery(sheet::TableHandle, AttrPointer);
+  if (!page || ControlGetAttributes(page, &a, 1) != 0 || a.status != 0) return nullptr;
+  return AttrValuePointer(a);
+}
+
+void SetHandle(ControlHandle* page, void* table) {
+  if (!page) return;
+  ControlAttribute a = Handle(table);
+  ControlSetAttributes(page, &a, 1);
+}
+
+void ApplyPage(ControlHandle* page) {
+  if (page) ControlMethods(page, sheet::Apply, nullptr, 0);
+}
+
+// The table the tabs read while they are made: closed on every path.
+class BuildTable {
+ public:
+  ~BuildTable() {
+    if (table_) HostTableClose(table_, 0);
+  }
+  // Update first, then input only ('B'); a table that opens neither way is told.
+  Status Open(const char* libref8, const CountedName& member, char* mode) {
+    MemberOpenRequest request{};
+    request.member = MakeMemberRequest(libref8, member.text, member.length, "        ");
+    std::memset(request.member.type, 0, TypeLength);
+    request.position = -1;
+    request.one = 1;
+    request.openFlags = TableOpenUpdateShort;
+    MemberOpenRequest again = request;
+    if (HostTableOpen(&table_, &request) == 0 && table_) return 0;
+    table_ = nullptr;
+    again.openFlags = TableOpenRead;
+    const Status s = HostTableOpen(&table_, &again);
+    if (s == 0 && table_) {
+      mode[0] = 'B';
+      return 0;
+    }
+    table_ = nullptr;
+    if (HostFrame* active = HostActiveWindow())
+      MessageBoxStatus(active, s);
+    else
+      HostReportReturnCode(0, s);
+    return StatusFailed;
+  }
+  void* get() const { return table_; }
+  void Close() {
+    if (table_) HostTableClose(table_, 0);
+    table_ = nullptr;
+  }
+
+ private:
+  void* table_ = nullptr;
+};
+
+// An MDDB is opened once to see that it can be: a status is shown, a negative one refuses.
+Status ProbeMddb(const char* libref8, const CountedName& member) {
+  if (const Status s = host::LoadSibling<host::sib::module::ZOLKRSB>(); s != 0) HostReportReturnCode(0, s);
+  MddbOpenRequest request{};
+  request.member = MakeMemberRequest(libref8, member.text, member.length, "MDDB    ");
+  CopyBlankPadded("MDDB", 4, request.member.type, TypeLength);
+  request.openWord = MddbOpenWord;
+  request.one = 1;
+  request.four = 4;
+  MddbHandle mddb = nullptr;
+  const Status s = HostMddbOpen(&mddb, &request);
+  if (s != 0) MessageBoxStatus(nullptr, s);
+  if (mddb) HostMddbClose(mddb, 0);
+  return s < 0 ? StatusFailed : 0;
+}
+
+bool HasPasswords(const char* libref8) {
+  LibraryInfo info{};
+  std::memcpy(info.libref, libref8, LibrefLength);
+  HostLibraryCheck(Session(), &info);
+  return info.capabilities && (info.capabilities->bits & LibraryPasswordCapabilities) == LibraryPasswordCapabilities;
+}
+
+// OK: the button's own check, then the pages in the order that hands the table on.
+bool Accept(const SheetRecord& s, SheetKind kind) {
+  if (ControlGetState(s.okButton) != 0) return false;
+  switch (kind) {
+    case SheetKind::Catalog:
+    case SheetKind::Mddb:
+      if (ControlMethods(s.tabControl, sheet::CanApply, nullptr, 0) != 0) return false;
+      ControlMethods(s.tabControl, sheet::Apply, nullptr, 0);
+      return true;
+    case SheetKind::Table: {
+      ApplyPage(s.columnsPage);
+      void* table = HandleOf(s.columnsPage);
+      if (s.passPage) {
+        SetHandle(s.passPage, table);
+        ApplyPage(s.passPage);
+        table = HandleOf(s.passPage);
+      }
+      if (table) HostTableClose(table, 0);
+      ApplyPage(s.generalPage);
+      for (ControlHandle* page : {s.columnsPage, s.passPage, s.generalPage}) SetHandle(page, nullptr);
+      return true;
+    }
+    case SheetKind::View: {
+      ApplyPage(s.columnsPage);
+      SetHandle(s.generalPage, HandleOf(s.columnsPage));
+      ApplyPage(s.generalPage);
+      if (void* table = HandleOf(s.generalPage)) HostTableClose(table, 0);
+      for (ControlHandle* page : {s.columnsPage, s.generalPage}) SetHandle(page, nullptr);
+      return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Status MemberPropertySheet(char* libref, CountedName* member, char* type, int32_t dataSet) {
+  if (!libref || !member || !type || member->length < 0 || member->length > NameLength) return StatusFailed;
+  const TypeRow* row = nullptr;
+  for (const TypeRow& t : kTypes)
+    if (!row && HostCompareText(type, t.type8, TypeLength) == 0) row = &t;
+  if (!row) {
+    char text[kMessageCapacity];
+    const int32_t n = MessageText(text, kMessageCapacity - 1, kNoProperties);
+    text[std::clamp(n, 0, kMessageCapacity - 1)] = '\0';
+    MessageBoxText(HostActiveWindow(), text, BoxIconStop, nullptr);
+    return StatusFailed;
+  }
+  const SheetKind kind = row->kind;
+  UpcaseInPlace(type, TypeLength);
+  if (std::memcmp(type, "DATA    ", TypeLength) == 0) std::memcpy(type, "TABLE   ", TypeLength);
+  char memberText[kMemberTextCapacity];
+  const Insert parts[] = {ins::Field(libref, LibrefLength), ins::Text(member->text, member->length),
+                          ins::Field(type, TypeLength)};
+  const int32_t memberTextLength =
+      std::clamp(HostFormatText(memberText, kMemberTextCapacity, "%8b.%*s.%8b", parts, 3), 0, kMemberTextCapacity);
+  if (kind == SheetKind::Mddb && ProbeMddb(libref, *member) != 0) return StatusFailed;
+
+  TabbedSheet sheet;
+  if (sheet.Begin() != 0) return StatusFailed;
+  ApplyMessageCase(libref, LibrefLength);
+  if (HostLibraryKeepsNameCase(libref) == 0) ApplyMessageCase(member->text, member->length);
+  ApplyMessageCase(type, TypeLength);
+  const int32_t n = MessageText(sheet.title(), TabbedSheet::TitleCapacity - 1, kTitle, ins::Field(libref, LibrefLength),
+                                ins::Text(member->text, member->length));
+  sheet.title()[std::clamp(n, 0, TabbedSheet::TitleCapacity - 1)] = '\0';
+
+  char mode[2] = {'E', '\0'};
+  const bool passwords = HasPasswords(libref);
+  BuildTable table;
+  const bool tabular = kind == SheetKind::Table || kind == SheetKind::View;
+  if (tabular && table.Open(libref, *member, mode) != 0) return StatusFailed;
+  std::span<const SheetTab> tabs;
+  switch (kind) {
+    case SheetKind::Catalog: tabs = kCatalogTabs; break;
+    case SheetKind::Mddb: tabs = kMddbTabs; break;
+    case SheetKind::Table:
+      tabs = std::span<const SheetTab>(kTableTabs).first(passwords ? std::size(kTableTabs) : kTableTabsWithoutPass);
+      break;
+    case SheetKind::View: tabs = kViewTabs; break;
+  }
+  const SheetData data{.memberText = memberText, .memberTextLength = memberTextLength, .table = table.get(),
+                       .mode = mode};
+  if (sheet.Build(tabular ? kDataSheet : kOtherSheet, tabs, data) != 0) return StatusFailed;
+  // The pages keep no handle of the table once the tabs are made.
+  static constexpr Field kTablePages[] = {&SheetRecord::columnsPage, &SheetRecord::passPage, &SheetRecord::generalPage};
+  static constexpr Field kViewPages[] = {&SheetRecord::columnsPage, &SheetRecord::secondPage,
+                                         &SheetRecord::generalPage};
+  if (kind == SheetKind::Table) sheet.SetOn(kTablePages, Handle(nullptr));
+  if (kind == SheetKind::View) sheet.SetOn(kViewPages, Handle(nullptr));
+  table.Close();
+
+  SheetRecord& s = *sheet.record();
+  ControlSetFocus(s.okButton);
+  if (dataSet) {
+    ControlAttribute tabs60 = AttrInt(sheet::DataSetTabs, kDataSetTabs);
+    ControlSetAttributes(s.tabControl, &tabs60, 1);
+  }
+  return sheet.Run([&s, kind] { return Accept(s, kind); }, true);
+}
+
+Status PropertySheetHelpCallback(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {
+  if (!event || event->kind != EventPressed || !event->data) return 0;
+  const auto* s = static_cast<const SheetRecord*>(event->data);
+  const HostFrame* frame = s->frame;
+  if (!frame) return 0;
+  const CountedName& catalog = frame->helpCatalog;
+  const CountedName& entry = frame->helpEntry;
+  if (catalog.length < 0 || catalog.length > NameLength || entry.length < 0 || entry.length > NameLength) return 0;
+  char text[kHelpCapacity];
+  const Insert parts[] = {ins::Text(catalog.text, catalog.length), ins::Text(entry.text, entry.length)};
+  const int32_t n = HostSessionFormatText(Session(), text, kHelpCapacity - 1, ";HELP helploc://%*s.hlp/%*s.htm;", parts, 2);
+  if (n <= kHelpLowerFrom || n >= kHelpCapacity) return 0;
+  char lowered[kHelpCapacity];
+  if (HostLowerCaseText(text + kHelpLowerFrom, n - kHelpLowerFrom, lowered, kHelpCapacity) == 0)
+    std::memcpy(text + kHelpLowerFrom, lowered, static_cast<size_t>(n - kHelpLowerFrom));
+  text[n] = '\0';
+  SubmitAndRun(text, n);
+  return 0;
+}
+
+}  // namespace zolzu2

@@ -1,0 +1,460 @@
+// PASTESELS and DUPSELS: what COPYSELS kept goes where the command or the node says, a
+// copy in its own library or catalog gets a name the user types, host files and folders
+// go into one folder and never into themselves, and a cancel stops the run.  The member
+// and entry copies are stand-ins that record what they were given; the host-file copies
+// are the real ones over a temporary folder.
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "explorer_ops/object_ops.h"
+#include "module/explorer_record.h"
+#include "module/host_calls.h"
+#include "simhost/commands/commands.h"
+#include "simhost/files/files.h"
+#include "simhost/library/libraries.h"
+#include "simhost/siblings/siblings.h"
+#include "tests/explorer_ops/explorer_scene.h"
+#include "tests/explorer_ops/ops_support.h"
+#include "tests/support/override.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zoltest::Count;
+
+struct CopyLog {
+  std::vector<std::string> calls;
+  std::deque<int32_t> setAnswers;  // what the next copies put into the run's answer
+};
+CopyLog* g_log = nullptr;
+
+std::string Name(const CountedName* n) { return std::string(n->text, static_cast<size_t>(n->length)); }
+std::string Answer(int32_t* answer) {
+  std::string s = answer ? std::to_string(*answer) : "null";
+  if (answer && !g_log->setAnswers.empty()) {
+    *answer = g_log->setAnswers.front();
+    g_log->setAnswers.pop_front();
+  }
+  return s;
+}
+Status Record(const std::string& line) {
+  g_log->calls.push_back(line);
+  return 0;
+}
+Status CopyCatalog(HostFrame*, const char* lib, const CountedName* m, const char* to, const CountedName* t,
+                   int32_t* answer) {
+  return Record("59 " + std::string(lib, 8) + "." + Name(m) + " -> " + std::string(to, 8) + "." + Name(t) + " " +
+                Answer(answer));
+}
+Status CopyData(HostFrame*, const char* lib, CountedName* m, const char* to, CountedName* t, int32_t* answer) {
+  return Record("60 " + std::string(lib, 8) + "." + Name(m) + " -> " + std::string(to, 8) + "." + Name(t) + " " +
+                Answer(answer));
+}
+Status CopyOfType(HostFrame*, const char* lib, CountedName* m, const char* type, const char* to,
+                  const CountedName* t, int32_t* answer) {
+  return Record("61 " + std::string(lib, 8) + "." + Name(m) + " " + std::string(type, 8) + " -> " +
+                std::string(to, 8) + "." + Name(t) + " " + Answer(answer));
+}
+Status CopyEntry(HostFrame*, const char* lib, const CountedName* c, const CountedName* e, const char* type,
+                 const char* to, const CountedName* tc, const CountedName* te, const char*, int32_t* answer) {
+  return Record("62 " + std::string(lib, 8) + "." + Name(c) + "." + Name(e) + " " + std::string(type, 8) + " -> " +
+                std::string(to, 8) + "." + Name(tc) + "." + Name(te) + " " + Answer(answer));
+}
+
+LibraryItemRef Member(const std::string& libref, const std::string& name, const std::string& type) {
+  LibraryItemRef item{};
+  std::memcpy(item.libref, (libref + "        ").data(), 8);
+  std::memcpy(item.type, (type + "        ").data(), 8);
+  item.nameLength = static_cast<int16_t>(name.size());
+  std::memcpy(item.name, name.data(), name.size());
+  return item;
+}
+LibraryItemRef Entry(const std::string& libref, const std::string& catalog, const std::string& entry,
+                     const std::string& type) {
+  LibraryItemRef item = Member(libref, catalog, type);
+  item.entryLength = static_cast<int16_t>(entry.size());
+  std::memcpy(item.entryName, entry.data(), entry.size());
+  return item;
+}
+
+class PasteTest : public zoltest::ExplorerSceneTest {
+ protected:
+  void SetUp() override {
+    ExplorerSceneTest::SetUp();
+    g_log = &log_;
+    overrides_.SetRoutine<routine::CopyCatalogMembers>(&CopyCatalog);
+    overrides_.SetRoutine<routine::CopyDataMembers>(&CopyData);
+    overrides_.SetRoutine<routine::CopyMembersOfType>(&CopyOfType);
+    overrides_.SetRoutine<routine::CopyCatalogEntries>(&CopyEntry);
+    std::memcpy(libraryEntry_.name, "WORK", 5);
+    library_.kind = NodeKindLibrary;
+    library_.entry = &libraryEntry_;
+    std::memcpy(catalogEntry_.name, "MYCAT", 6);
+    catalogEntry_.libref = "WORK    ";
+    catalog_.kind = NodeKindCatalog;
+    catalog_.entry = &catalogEntry_;
+    folderEntry_.path = folderPath_.c_str();
+    folderEntry_.pathLength = static_cast<int32_t>(folderPath_.size());
+    folder_.kind = NodeKindHostFolder;
+    folder_.entry = reinterpret_cast<NodeEntry*>(&folderEntry_);
+  }
+  void TearDown() override {
+    zolzu2::ReleaseExplorerSelections(record());
+    g_log = nullptr;
+    ExplorerSceneTest::TearDown();
+  }
+  zolzu2::ExplorerRecord* record() { return zolzu2::ReachExplorerRecord(); }
+
+  void Buffer(uint32_t kind, const std::vector<LibraryItemRef>& items) {
+    zolzu2::PasteBuffer& b = record()->pasteBuffer;
+    const auto bytes = static_cast<int64_t>(std::max<size_t>(items.size(), 1) * sizeof(LibraryItemRef));
+    b.items = static_cast<LibraryItemRef*>(b.items ? HostReallocate(b.items, bytes) : HostAllocate(bytes));
+    b.kind = kind;
+    b.count = static_cast<int32_t>(items.size());
+    std::copy(items.begin(), items.end(), b.items);
+  }
+  // The host-file selection, as COPYSELS keeps it.
+  void Files(const std::vector<std::string>& paths) {
+    zolzu2::ExplorerRecord* r = record();
+    zolzu2::PasteBuffer keep = r->pasteBuffer;
+    r->pasteBuffer = {};
+    zolzu2::ReleaseExplorerSelections(r);
+    r->pasteBuffer = keep;
+    r->hostFileSelection = static_cast<PathRecord*>(HostAllocate(std::max<int64_t>(1, paths.size()) * sizeof(PathRecord)));
+    r->hostFileSelectionCount = static_cast<int32_t>(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+      auto* text = static_cast<char*>(HostAllocate(PathTextSize));
+      std::memset(text, 0, PathTextSize);
+      std::memcpy(text, paths[i].data(), paths[i].size());
+      r->hostFileSelection[i] = PathRecord{0, paths[i].size(), text, {}};
+    }
+  }
+  void Command(const std::string& text) {
+    auto& commands = host().area<sim::Commands>();
+    commands.Submit(text + ";");
+    commands.TakeNext();
+  }
+  void Paste(NodeData* node, const std::string& options = "") {
+    Command("PASTESELS " + options);
+    zolzu2::ExplorerPasteSelections(frame(), control(), nullptr, list(), node);
+  }
+  void Duplicate(NodeData* node) { zolzu2::ExplorerDuplicateSelections(frame(), control(), nullptr, list(), node); }
+  // Messages of the window with the catalog's text of 614/id.
+  size_t Messages(int id) {
+    char text[300];
+    const int32_t n = zolzu2::MessageText(text, sizeof text, 614, id);
+    return Count(Transcript("message"), ": " + std::string(text, static_cast<size_t>(n)));
+  }
+
+  CopyLog log_;
+  zoltest::Overrides overrides_;
+  NodeEntry libraryEntry_{}, catalogEntry_{};
+  NodeData library_{}, catalog_{}, folder_{};
+  std::string folderPath_ = dir_.Folder("here");
+  HostFolderEntry folderEntry_{};
+};
+
+// ---- what is pasted where ---------------------------------------------------------------
+
+struct DecisionCase {
+  const char* what;
+  uint32_t bufferKind;  // 0: the buffer is empty
+  bool files;
+  char node;  // 'l' library, 'c' catalog, 'f' folder, 'r' the libraries, '-' none
+  const char* options;
+  int message;  // 0: something is pasted
+};
+
+TEST_F(PasteTest, WhatGoesWhereAndWhatIsRefused) {
+  const DecisionCase cases[] = {
+      {"no node", 2, false, '-', "", 269},
+      {"entries on a library", 3, false, 'l', "", 266},
+      {"members on a catalog", 2, false, 'c', "", 267},
+      {"DEST=LIB with entries on a catalog", 3, false, 'c', "DEST=LIB", 266},
+      {"DEST=LIB.CAT with members on a library", 2, false, 'l', "DEST=LIB.CAT", 267},
+      {"both selections empty", 0, false, 'l', "", 836},
+      {"members onto a folder", 2, false, 'f', "", 823},
+      {"nothing onto a folder", 0, false, 'f', "", 836},
+      {"onto the list of libraries", 2, false, 'r', "", 269},
+      {"DIRDEST='' with files", 0, true, 'f', "DIRDEST=''", 269},
+      {"DEST= with files", 0, true, 'f', "DEST=WORK", 269},
+      {"DEST without a name", 2, false, 'l', "DEST=''", 366},
+      {"DEST of three parts", 2, false, 'l', "DEST=A.B.C", 366},
+      {"a libref longer than 8", 2, false, 'l', "DEST=LONGLIBREF", 269},
+      {"a DIRDEST over its buffer", 0, true, 'f', nullptr, 269},
+      {"libraries, which carry no names, with DEST=", 1, false, 'r', "DEST=WORK", 269},
+      {"members into another library", 2, false, 'l', "DEST=OTHER", 0},
+      {"members on their library", 2, false, 'l', "", 0},
+  };
+  const std::string longFolder = "DIRDEST='" + std::string(300, 'x') + "'";
+  NodeData libraries{};
+  libraries.kind = NodeKindLibraries;
+  for (const DecisionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host().ClearTranscript();
+    log_.calls.clear();
+    if (c.bufferKind == 0) Buffer(0, {});
+    else Buffer(c.bufferKind, {c.bufferKind == 3 ? Entry("WORK", "MYCAT", "G1", "GRSEG") : Member("WORK", "A", "DATA")});
+    Files(c.files ? std::vector<std::string>{dir_ / "nowhere"} : std::vector<std::string>{});
+    NodeData* node = c.node == 'l' ? &library_ : c.node == 'c' ? &catalog_ : c.node == 'f' ? &folder_
+                   : c.node == 'r' ? &libraries : nullptr;
+    if (c.message == 0 && c.node == 'l' && std::string(c.options).empty()) Steps("type \"B\"\npress \"OK\"");
+    Paste(node, c.options ? c.options : longFolder);
+    if (c.message != 0) {
+      EXPECT_EQ(Messages(c.message), 1u);
+      EXPECT_TRUE(log_.calls.empty());
+    } else {
+      EXPECT_EQ(log_.calls.size(), 1u);
+    }
+  }
+}
+
+// ---- members and entries ----------------------------------------------------------------
+
+// DEST's one part is read where the host's split puts it.
+TEST_F(PasteTest, DestOfOnePartNamesTheLibrary) {
+  CountedName parts[2] = {};
+  int32_t count = 0;
+  ASSERT_EQ(HostSplitName(4, "OTHER", 5, &count, 2, parts), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(Name(&parts[1]), "OTHER");
+  Buffer(NodeKindLibrary, {Member("WORK", "A", "DATA")});
+  Paste(&library_, "DEST=other");
+  EXPECT_EQ(log_.calls, std::vector<std::string>{"60 Work    .a -> other   .a null"});
+}
+
+TEST_F(PasteTest, MembersPastedOnTheirOwnLibraryAreAskedANameEach) {
+  Buffer(NodeKindLibrary, {Member("WORK", "Sales", "DATA"), Member("WORK", "REPORT", "VIEW")});
+  // The first prompt cancelled skips its member; the second is still offered.
+  Steps("press \"Cancel\"\ntype \"report2\"\npress \"OK\"");
+  Paste(&library_);
+  EXPECT_EQ(log_.calls, std::vector<std::string>{"61 Work    .report VIEW     -> WORK    .report2 1"});
+  EXPECT_EQ(Count(Transcript("frame"), "shown \"Copy As\""), 2u);
+  EXPECT_EQ(line_, "");
+
+  // Nothing in the buffer changed: the same paste is made again, here into another library.
+  log_.calls.clear();
+  Paste(&library_, "DEST=OTHER");
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"60 Work    .sales -> OTHER   .sales 1",
+                                                  "61 Work    .report VIEW     -> OTHER   .report 1"}));
+  EXPECT_EQ(std::string(record()->pasteBuffer.items[0].name, 5), "Sales");
+  EXPECT_EQ(std::string(record()->pasteBuffer.items[0].libref, 8), "WORK    ");
+}
+
+struct AnswerCase {
+  const char* what;
+  int items;
+  std::deque<int32_t> answers;  // what the copies answer, in order
+  std::vector<std::string> passed;  // the run's answer each copy was handed
+};
+
+TEST_F(PasteTest, OneAnswerCarriesThroughTheRun) {
+  const AnswerCase cases[] = {
+      {"one member: no run answer", 1, {}, {"null"}},
+      {"yes to all", 3, {0}, {"1", "0", "0"}},
+      {"cancel ends the paste", 3, {-1}, {"1"}},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<LibraryItemRef> items;
+    for (int i = 0; i < c.items; ++i) items.push_back(Member("WORK", "M" + std::to_string(i), "DATA"));
+    Buffer(NodeKindLibrary, items);
+    log_.calls.clear();
+    log_.setAnswers = c.answers;
+    Paste(&library_, "DEST=OTHER");
+    std::vector<std::string> passed;
+    for (const auto& call : log_.calls) passed.push_back(call.substr(call.rfind(' ') + 1));
+    EXPECT_EQ(passed, c.passed);
+  }
+}
+
+TEST_F(PasteTest, AShortNamedEntryIsProposedWithinEightCharacters) {
+  Buffer(NodeKindCatalog, {Entry("WORK", "MYCAT", "PLOT", "GRSEG"), Entry("WORK", "MYCAT", "NOTES", "SOURCE")});
+  Steps("type \"plotnumber2\"\npress \"OK\"\ntype \"notes_and_more\"\npress \"OK\"");
+  Paste(&catalog_);
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{
+                            "62 Work    .mycat.plot GRSEG    -> WORK    .MYCAT.plotnumb 1",
+                            "62 Work    .mycat.notes SOURCE   -> WORK    .MYCAT.notes_and_more 1",
+                        }));
+}
+
+TEST_F(PasteTest, AnEmptyNameOrANameOverItsFieldIsNeverCopied) {
+  LibraryItemRef nameless = Member("WORK", "", "DATA");
+  Buffer(NodeKindLibrary, {nameless, Member("WORK", "A", "DATA")});
+  // The nameless item is refused; an empty answer is refused and asked again.
+  Steps("answer ok\ntype \"  \"\npress \"OK\"\nanswer ok\ntype \"B\"\npress \"OK\"");
+  Paste(&library_);
+  EXPECT_EQ(log_.calls, std::vector<std::string>{"60 Work    .a -> WORK    .B 1"});
+  EXPECT_EQ(Count(Transcript("box"), "The name cannot be empty."), 1u);
+}
+
+// The profile catalog is refused by the real copy; the paste goes on.
+TEST_F(PasteTest, TheProfileCatalogIsRefusedAndThePasteGoesOn) {
+  sim::InstallSiblings(host());
+  overrides_.SetRoutine<routine::CopyCatalogMembers>(zolzu2::CopyCatalogMembers);
+  sim::Libraries& libs = host().area<sim::Libraries>();
+  sim::Member* made = nullptr;
+  libs.CreateCatalog(*libs.Find("WORK"), "PROFILE", &made);
+  Buffer(NodeKindLibrary, {Member("WORK", "PROFILE", "CATALOG"), Member("WORK", "B", "DATA")});
+  // Replacing the profile is asked, and then refused.
+  Steps("answer yes\nanswer ok");
+  Paste(&library_, "DEST=ZOLUSER");
+  EXPECT_EQ(Count(Transcript("box"), "cannot be deleted or replaced"), 1u);
+  EXPECT_EQ(log_.calls, std::vector<std::string>{"60 Work    .b -> ZOLUSER .b 1"});
+}
+
+// ---- host files and folders -------------------------------------------------------------
+
+class PasteFilesTest : public PasteTest {
+ protected:
+  void SetUp() override {
+    PasteTest::SetUp();
+    dir_.Folder("src/a/child");
+    dir_.Folder("dst");
+    dir_.File("src/a/inner.txt", "inner");
+    dir_.File("src/f.txt", "file");
+  }
+  std::string P(const std::string& relative) { return dir_ / relative; }
+};
+
+TEST_F(PasteFilesTest, FoldersNeverGoIntoThemselvesAndTheNextEntryIsPasted) {
+  Files({P("src/a"), P("src/f.txt")});
+  Steps("answer ok");
+  Paste(&folder_, "DIRDEST='" + P("src/a") + "'");
+  EXPECT_EQ(Count(Boxes(), "cannot be copied onto itself"), 1u);
+  EXPECT_TRUE(fs::exists(P("src/a/f.txt")));
+
+  Steps("answer ok");
+  Paste(&folder_, "DIRDEST='" + P("src/a/child") + "'");
+  EXPECT_EQ(Count(Boxes(), "cannot be copied into a folder inside itself"), 1u);
+  EXPECT_TRUE(fs::exists(P("src/a/child/f.txt")));
+  EXPECT_FALSE(fs::exists(P("src/a/child/a")));
+
+  // A target that is no folder is refused too.
+  Files({P("src/f.txt")});
+  Steps("answer ok");
+  Paste(&folder_, "DIRDEST='" + P("src/a/inner.txt") + "'");
+  EXPECT_EQ(Count(Boxes(), "is not a folder"), 1u);
+  EXPECT_EQ(line_, "");
+}
+
+TEST_F(PasteFilesTest, TheTargetIsTheOneSelectedFolderRowOrTheNodesFolder) {
+  Files({P("src/f.txt")});
+  Rows({{"dst", "", "FOLDER", P("dst"), ""}, {"src", "", "FOLDER", P("src"), ""}});
+  Select({1, 2});
+  Steps("answer ok");
+  Paste(&folder_);
+  EXPECT_EQ(Count(Boxes(), "Select one folder to paste into."), 1u);
+  EXPECT_FALSE(fs::exists(P("dst/f.txt")));
+
+  Select({1});
+  Paste(&folder_);
+  EXPECT_TRUE(fs::exists(P("dst/f.txt")));
+  Select({});
+  Paste(&folder_);
+  EXPECT_TRUE(fs::exists(P("here/f.txt")));
+
+  // "~" is the host's home folder.
+  host().area<sim::Files>().SetHomeFolder(P("dst"));
+  dir_.Folder("dst/sub");
+  Paste(&folder_, "DIRDEST='~/sub'");
+  EXPECT_TRUE(fs::exists(P("dst/sub/f.txt")));
+}
+
+TEST_F(PasteFilesTest, ACancelInTheFirstFolderQuestionStopsThePaste) {
+  for (const char* name : {"one", "two", "three"}) {
+    dir_.Folder(std::string("src/") + name);
+    dir_.Folder(std::string("dst/") + name);
+    dir_.File(std::string("src/") + name + "/x.txt", "new");
+    dir_.File(std::string("dst/") + name + "/y.txt", "old");
+  }
+  Files({P("src/one"), P("src/two"), P("src/three")});
+  Steps("answer cancel");
+  Paste(&folder_, "DIRDEST='" + P("dst") + "'");
+  for (const char* name : {"one", "two", "three"})
+    EXPECT_FALSE(fs::exists(P(std::string("dst/") + name + "/x.txt"))) << name;
+}
+
+// The quoting of the host-folder menus keeps a folder's name one value: nothing in it
+// runs as a command.
+TEST_F(PasteFilesTest, AQuotedFolderNameIsOnlyAName) {
+  const std::string odd = "x';DELETESELS;'";
+  dir_.Folder(odd);
+  host().area<sim::Files>().SetCurrentFolder(dir_.Path());
+  Files({P("src/f.txt")});
+  Paste(&folder_, "DIRDEST='x'';DELETESELS;'''");
+  EXPECT_TRUE(fs::exists(P(odd + "/f.txt")));
+  EXPECT_FALSE(host().area<sim::Commands>().Pending());
+  EXPECT_TRUE(fs::exists(P("src/f.txt")));
+}
+
+TEST_F(PasteFilesTest, AfterHostFilesTheBufferStillPastesItsMembers) {
+  Buffer(NodeKindLibrary, {Member("WORK", "A", "DATA")});
+  Files({P("src/f.txt")});
+  Paste(&folder_, "DIRDEST='" + P("dst") + "'");
+  EXPECT_TRUE(fs::exists(P("dst/f.txt")));
+  Paste(&library_, "DEST=OTHER");
+  EXPECT_EQ(log_.calls, std::vector<std::string>{"60 Work    .a -> OTHER   .a null"});
+}
+
+// ---- DUPSELS ----------------------------------------------------------------------------
+
+TEST_F(PasteTest, DuplicatesGoThroughTheCopyOfTheirType) {
+  Rows({{"Sales", "1", "DATA", "", ""}, {"T1", "1", "TABLE", "", ""}, {"C", "", "CATALOG", "", ""},
+        {"V", "", "VIEW", "", ""}});
+  Select({1, 2, 3, 4});
+  Steps("type \"s2\"\npress \"OK\"\ntype \"t2\"\npress \"OK\"\ntype \"c2\"\npress \"OK\"\ntype \"v2\"\npress \"OK\"");
+  Duplicate(&library_);
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{
+                            "61 WORK    .SALES DATA     -> WORK    .S2 1",
+                            "60 WORK    .T1 -> WORK    .T2 1",
+                            "59 WORK    .C -> WORK    .C2 1",
+                            "61 WORK    .V VIEW     -> WORK    .V2 1",
+                        }));
+  EXPECT_EQ(line_, " ");
+}
+
+TEST_F(PasteTest, ADuplicateNeedsANewName) {
+  Rows({{"Sales", "1", "DATA", "", ""}});
+  Select({1});
+  // Blanks: refused and the row asked again; a change of case only, in a library that
+  // does not keep it: the same name.
+  Steps("type \"   \"\npress \"OK\"\nanswer ok\ntype \"SALES\"\npress \"OK\"\nanswer ok");
+  Duplicate(&library_);
+  EXPECT_TRUE(log_.calls.empty());
+  EXPECT_EQ(Count(Transcript("box"), "The name cannot be empty."), 1u);
+  EXPECT_EQ(Count(Transcript("box"), "SALES cannot be copied onto itself: give the copy another name."), 1u);
+  EXPECT_EQ(Count(Transcript("frame"), "shown \"Copy As\""), 2u);
+
+  Steps("type \"other\"\npress \"OK\"");
+  Duplicate(&library_);
+  EXPECT_EQ(log_.calls, std::vector<std::string>{"61 WORK    .SALES DATA     -> WORK    .OTHER null"});
+  EXPECT_EQ(line_, " ");
+}
+
+TEST_F(PasteTest, ADuplicatedDevEntryKeepsToEightCharacters) {
+  catalogEntry_.libref = "WORK    ";
+  Rows({{"screen", "", "DEV", "", ""}});
+  Select({1});
+  Steps("type \"screen_number_two\"\npress \"OK\"");
+  Duplicate(&catalog_);
+  EXPECT_EQ(log_.calls, std::vector<std::string>{"62 WORK    .MYCAT.screen DEV      -> WORK    .MYCAT.screen_n null"});
+}
+
+TEST_F(PasteTest, DuplicateRefusesWhatItCannotName) {
+  Duplicate(nullptr);
+  EXPECT_EQ(Messages(326), 1u);
+  Rows({{std::string(33, 'n'), "", "DATA", "", ""}, {"x", "", "DATA", "", ""}});
+  Duplicate(&library_);
+  EXPECT_EQ(Messages(327), 1u);
+  Select({1, 2});
+  Steps("answer ok\npress \"Cancel\"");
+  Duplicate(&library_);
+  EXPECT_TRUE(log_.calls.empty());
+  EXPECT_EQ(Count(Transcript("frame"), "shown \"Copy As\""), 1u);
+}
+
+}  // namespace

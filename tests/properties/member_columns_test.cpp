@@ -1,0 +1,340 @@
+// The member page's Columns and index list tabs over a library of a real folder: the
+// checks behind their edits as tables, the edits through the tabs, and what the dialog's
+// end makes of them.
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/properties.h"
+#include "host/tables.h"
+#include "module/member_requests.h"
+#include "properties/column_edits.h"
+#include "properties/member_page.h"
+#include "simhost/controls/property_tree.h"
+#include "simhost/files/files.h"
+#include "simhost/library/libraries.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_frame.h"
+
+namespace {
+
+namespace prop = zolzu2::prop;
+using Json = nlohmann::json;
+using zolzu2::MemberPage;
+
+constexpr char kClass[] = R"({"table": {"label": "Students",
+  "columns": [{"name": "Name", "type": "char", "length": 8, "label": "Given"},
+              {"name": "Age", "type": "num", "format": "BEST12."},
+              {"name": "Height", "type": "num"}],
+  "indexes": [{"name": "Name", "columns": ["Name"]},
+              {"name": "Trio", "columns": ["Name", "Age", "Height"], "flags": 4}]}})";
+
+std::string Read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ColumnsTest : public zoltest::FrameTest {
+ protected:
+  ColumnsTest() : FrameTest("Member Properties") {}
+  void SetUp() override {
+    FrameTest::SetUp();
+    dir_.File("class.zoldat", "rows");
+    dir_.File("class.zoldat.json", kClass);
+    dir_.File("tour.zolview", "view");
+    dir_.File("tour.zolview.json", kClass);
+  }
+  void TearDown() override {
+    if (page_) ControlDestroy(page_);
+    FrameTest::TearDown();
+  }
+  sim::Libraries& Libraries() { return host().area<sim::Libraries>(); }
+  sim::Controls& Controls() { return host().area<sim::Controls>(); }
+  void Attach(bool readOnly = false) {
+    sim::LibraryTraits traits;
+    traits.readOnly = readOnly;
+    ASSERT_NE(Libraries().Attach("SCHOOL", dir_.Path(), traits), nullptr);
+  }
+  // The page of SCHOOL's member, on the tab of that title.
+  void Open(const std::string& name, const std::string& type, const std::string& tab, const char* mode = nullptr) {
+    std::vector<ControlAttribute> list = {AttrInt(attr::X, 0), AttrInt(attr::Y, 0), AttrInt(attr::Width, 400),
+                                          AttrInt(attr::Height, 200)};
+    const std::string libref = "SCHOOL";
+    for (auto [code, text] : {std::pair{prop::Libref, &libref}, std::pair{prop::MemberName, &name},
+                              std::pair{prop::Type, &type}}) {
+      list.push_back(AttrStr(code, text->data(), static_cast<int64_t>(text->size())));
+      list.back().valueType = AttrTextAlt;
+    }
+    if (mode) list.push_back(ControlAttribute{prop::BrowseOnly, 0, AttrTerminated, 0, 0, 0, const_cast<char*>(mode)});
+    ASSERT_EQ(HostCreateControl(&page_, window(), nullptr, ClassMemberProperties, list.data(),
+                                static_cast<int32_t>(list.size()), nullptr),
+              0);
+    sim::PropertyNode* node = Controls().PropertyNodeByPath(Tree(), {tab});
+    ASSERT_NE(node, nullptr) << tab;
+    ASSERT_TRUE(Controls().PropertySelect(Tree(), node));
+  }
+  void Close(int32_t command) {
+    zolzu2::MemberWriteBack(Page(), frame(), command);
+    ControlDestroy(std::exchange(page_, nullptr));
+  }
+  MemberPage& Page() { return *static_cast<MemberPage*>(page_->instance); }
+  sim::SimControl& Tree() { return *Controls().Find(Page().head.inner); }
+  sim::SimControl& Pane() { return *Tree().props->current->pane; }
+  std::vector<std::string> Row(int32_t row) {
+    std::vector<std::string> cells;
+    for (std::string_view c : Pane().rows.at(static_cast<size_t>(row - 1)).cells.Views()) cells.emplace_back(c);
+    return cells;
+  }
+  // Acts on a row: a key, or the menu's item (the steps answer what it opens).
+  void Key(int32_t row, char key, const std::string& steps) {
+    Steps(steps);
+    ASSERT_TRUE(Controls().PropertyRowAction(Tree(), row, prop::RowKey, static_cast<uint32_t>(key)));
+  }
+  void Menu(int32_t row, int32_t item, const std::string& steps) {
+    Steps("pick " + std::to_string(item) + (steps.empty() ? "" : "\n" + steps));
+    ASSERT_TRUE(Controls().PropertyRowAction(Tree(), row, prop::RowPopup, 0));
+  }
+  std::vector<int32_t> Edited() {
+    std::vector<int32_t> out;
+    if (!Page().columnsTab) return out;
+    for (auto* e = static_cast<zolzu2::EditedColumn*>(Page().columnsTab->pendingEdit); e; e = e->next)
+      out.push_back(e->number);
+    return out;
+  }
+  Json Written() { return Json::parse(Read(dir_ / "class.zoldat.json")); }
+  // The last box shown, with its answer.
+  std::string LastBox() {
+    const std::vector<std::string> boxes = Transcript("box");
+    return boxes.size() < 2 ? std::string() : boxes[boxes.size() - 2] + boxes.back();
+  }
+
+  ControlHandle* page_ = nullptr;
+  zoltest::TempFolder dir_;
+};
+
+// The checks alone, on an open table.
+class ChecksTest : public ColumnsTest {
+ protected:
+  void* OpenTable() {
+    Attach();
+    MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("SCHOOL  ", "CLASS", 5, "DATA    ", TableOpenUpdate);
+    void* table = nullptr;
+    EXPECT_EQ(HostTableOpen(&table, &r), 0);
+    return table;
+  }
+};
+
+TEST_F(ChecksTest, FormatTextsAgainstTheColumnsType) {
+  using zolzu2::FormatVerdict;
+  const struct {
+    const char* text;
+    uint8_t type;
+    FormatVerdict verdict;
+    const char* name = "";
+    int16_t width = 0, decimals = 0;
+  } cases[] = {
+      {"$CHAR8.", ColumnNumeric, FormatVerdict::BadSyntax},
+      {"8.2", ColumnCharacter, FormatVerdict::BadSyntax},
+      {"ABC12.", ColumnNumeric, FormatVerdict::BadSpecification},  // a name, but unknown
+      {".5", ColumnNumeric, FormatVerdict::BadSyntax},
+      {"12", ColumnNumeric, FormatVerdict::BadSyntax},
+      {"", ColumnNumeric, FormatVerdict::Ok, "", 0, 0},
+      {"comma6.1 ", ColumnNumeric, FormatVerdict::Ok, "COMMA", 6, 1},
+      {"8.2", ColumnNumeric, FormatVerdict::Ok, "", 8, 2},
+      {"$CHAR8.", ColumnCharacter, FormatVerdict::Ok, "$CHAR", 8, 0},
+      {"$8.", ColumnCharacter, FormatVerdict::Ok, "$", 8, 0},
+      {"DOLLAR12.2x", ColumnNumeric, FormatVerdict::BadSpecification},
+  };
+  for (const auto& c : cases) {
+    zolzu2::ParsedFormat parsed{};
+    ASSERT_EQ(zolzu2::CheckColumnFormat(c.text, c.type, &parsed), c.verdict) << c.text;
+    if (c.verdict != FormatVerdict::Ok) continue;
+    EXPECT_EQ(std::string(parsed.name, static_cast<size_t>(parsed.nameLength)), c.name) << c.text;
+    EXPECT_EQ(parsed.width, c.width) << c.text;
+    EXPECT_EQ(parsed.decimals, c.decimals) << c.text;
+  }
+}
+
+TEST_F(ChecksTest, IndexPlansFromTheNameAndTheLines) {
+  void* table = OpenTable();
+  const struct {
+    const char* name;
+    std::vector<std::string_view> lines;
+    int32_t message;
+    bool create;
+    const char* planned;
+    std::vector<int32_t> columns;
+    const char* word;
+  } cases[] = {
+      {"", {}, 0, false, "", {}, ""},                                 // nothing entered
+      {"age", {}, 0, true, "age", {2}, ""},                           // a name alone: its column
+      {"Weight", {}, 284, false, "Weight", {}, ""},                  // a name that is no column
+      {"", {"Age"}, 0, true, "Age", {2}, "Age"},                      // the column's own name
+      {"Years", {"Age"}, 285, false, "Years", {2}, "Age"},            // one word, another name
+      {"Name", {"Age Height"}, 288, false, "Name", {2, 3}, "Height"},
+      {"", {"Age Height"}, 283, false, "", {2, 3}, "Height"},
+      {"Pair", {"Age Hieght Name"}, 292, false, "Pair", {2}, "Hieght"},  // later words not read
+      {"Pair", {"Age", "  Height  Age"}, 291, false, "Pair", {2, 3}, "Age"},
+      {"Pair", {"  Age ", "", "      Height"}, 0, true, "Pair", {2, 3}, "Height"},
+      {"Pair", {"A23456789012345678901234567890123"}, 292, false, "Pair", {}, "A23456789012345678901234567890123"},
+  };
+  for (const auto& c : cases) {
+    const zolzu2::IndexPlan plan = zolzu2::PlanIndex(table, 3, c.name, c.lines);
+    EXPECT_EQ(plan.message, c.message) << c.name;
+    EXPECT_EQ(plan.create, c.create) << c.name;
+    EXPECT_EQ(plan.name, c.planned) << c.name;
+    EXPECT_EQ(plan.columns, c.columns) << c.name;
+    EXPECT_EQ(plan.word, c.word) << c.name;
+  }
+  // Many repeats never grow the numbers past the table's columns.
+  const std::vector<std::string_view> many(100, "Age Height Name Age");
+  EXPECT_EQ(zolzu2::PlanIndex(table, 3, "Many", many).message, 291);
+  EXPECT_EQ(zolzu2::IndexCreateMessage(StatusIndexNameUsed, 1), 288);
+  EXPECT_EQ(zolzu2::IndexCreateMessage(StatusIndexNameUsed, 2), 287);
+  EXPECT_EQ(zolzu2::IndexCreateMessage(StatusIndexAlreadyThere, 2), 0);
+  EXPECT_EQ(zolzu2::IndexCreateMessage(StatusFailed, 2), 289);
+  HostTableClose(table, 0);
+}
+
+TEST_F(ColumnsTest, TheTabShowsEveryColumn) {
+  Attach();
+  Open("CLASS", "DATA", "Columns");
+  ASSERT_EQ(Pane().rows.size(), 3u);
+  EXPECT_EQ(Row(1), (std::vector<std::string>{"Name", "Character", "8", "", "", "Given"}));
+  EXPECT_EQ(Row(2), (std::vector<std::string>{"Age", "Numeric", "8", "BEST12.", "", ""}));
+  EXPECT_EQ(Pane().rows[0].icon, 256);
+  EXPECT_EQ(Pane().rows[1].icon, 126);
+}
+
+TEST_F(ColumnsTest, FormatEditsAreCheckedAndOnlyAcceptedOnesRecorded) {
+  Attach();
+  Open("CLASS", "DATA", "Columns");
+  const struct {
+    int32_t row, item;
+    const char* text;
+    const char* box;  // empty: none
+    const char* cell;
+  } cases[] = {
+      {2, 2, "$CHAR8.", "$CHAR8. is not a format for the column Age.", "BEST12."},
+      {1, 2, "8.2", "8.2 is not a format for the column Name.", ""},
+      {2, 2, "ABC12.", "The format ABC12. is not known.", "BEST12."},
+      {2, 2, ".5", ".5 is not a format", "BEST12."},
+      {2, 2, "12", "12 is not a format", "BEST12."},
+      {2, 2, "comma6.1", "", "COMMA6.1"},
+      {2, 3, "f8.2", "", "F8.2"},
+      {2, 2, " ", "", ""},  // no text: no format
+  };
+  for (const auto& c : cases) {
+    const size_t boxes = Transcript("box").size();
+    Menu(c.row, c.item, "type \"" + std::string(c.text) + "\"\npress \"OK\"" + (*c.box ? "\nanswer ok" : ""));
+    const bool shown = Transcript("box").size() > boxes;
+    EXPECT_EQ(shown, *c.box != 0) << c.text;
+    if (*c.box) {
+      EXPECT_NE(LastBox().find(c.box), std::string::npos) << LastBox();
+    }
+    EXPECT_EQ(Row(c.row).at(c.item == 3 ? 4 : 3), c.cell) << c.text;
+  }
+  // Only the accepted edits recorded, each column once.
+  EXPECT_EQ(Edited(), std::vector<int32_t>{2});
+  Close(CommandEnd);
+  const Json written = Written();
+  EXPECT_EQ(written["table"]["columns"][1]["format"], "");
+  EXPECT_EQ(written["table"]["columns"][1]["informat"], "F8.2");
+}
+
+TEST_F(ColumnsTest, NameAndLabelEdits) {
+  Attach();
+  Open("CLASS", "DATA", "Columns");
+  // Another column's name: the host's message, nothing recorded.
+  Key(2, 'r', "type \"NAME\" in entry#1\npress \"OK\"\nanswer ok");
+  EXPECT_NE(LastBox().find("Another column"), std::string::npos) << LastBox();
+  EXPECT_TRUE(Edited().empty());
+  // Cancelled: still recorded; a change of case alone renames nothing.
+  Key(1, 'R', "press \"Cancel\"");
+  Key(2, 'R', "type \"AGE\" in entry#1\npress \"OK\"");
+  EXPECT_EQ(Row(2)[0], "Age");
+  Key(2, 'R', "type \"Years\" in entry#1\ntype \"In years\" in entry#2\npress \"OK\"");
+  EXPECT_EQ(Row(2)[0], "Years");
+  EXPECT_EQ(Row(2)[5], "In years");
+  EXPECT_EQ(Edited(), (std::vector<int32_t>{2, 1}));
+  // The cancelled column holds no change and writes nothing of its own.
+  Close(CommandEnd);
+  const Json written = Written();
+  EXPECT_EQ(written["table"]["columns"][1]["name"], "Years");
+  EXPECT_EQ(written["table"]["columns"][1]["label"], "In years");
+  EXPECT_EQ(written["table"]["indexes"][1]["columns"][1], "Years");
+  EXPECT_EQ(written["table"]["columns"][0]["label"], "Given");
+}
+
+TEST_F(ColumnsTest, CancelCloseAndSaveLeaveTheFileByteForByte) {
+  Attach();
+  for (int32_t command : {CommandCancel, CommandHostClose, CommandSave}) {
+    Open("CLASS", "DATA", "Columns");
+    Key(2, 'R', "type \"Years\" in entry#1\npress \"OK\"");
+    Close(command);
+    EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass) << command;
+  }
+  // A write that fails at the end is shown, and leaves the file.
+  Open("CLASS", "DATA", "Columns");
+  Key(2, 'R', "type \"Years\" in entry#1\npress \"OK\"");
+  host().area<sim::Files>().FailPath(dir_ / "class.zoldat.json", sim::FileOp::Create, EIO);
+  Steps("answer ok");
+  Close(CommandEnd);
+  EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass);
+}
+
+TEST_F(ColumnsTest, ReadOnlyAndBrowsedMembers) {
+  Attach(true);
+  Open("CLASS", "DATA", "Columns");
+  // No box at all: the window signals.
+  Key(2, 'R', "");
+  EXPECT_TRUE(host().TranscriptHas("frame", "signals"));
+  // Find works: the row found becomes the selection.
+  Menu(2, 4, "type \"Height\"\npress \"OK\"");
+  EXPECT_TRUE(Pane().rows[2].selected);
+  Close(CommandEnd);
+  Libraries().Deassign("SCHOOL");
+
+  // Browsed in a writable library: items 1 to 3 unavailable, the key's rename refused.
+  Attach();
+  Open("CLASS", "DATA", "Columns", "Browse");
+  Steps("pick 1");
+  ASSERT_TRUE(Controls().PropertyRowAction(Tree(), 2, prop::RowPopup, 0));
+  EXPECT_TRUE(host().TranscriptHas("menu", "greyed item refused"));
+  Key(2, 'R', "type \"Years\" in entry#1\npress \"OK\"\nanswer ok");
+  EXPECT_NE(LastBox().find("read-only"), std::string::npos) << LastBox();
+  Close(CommandEnd);
+  EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass);
+}
+
+TEST_F(ColumnsTest, TheIndexTabShowsItsIndexes) {
+  Attach();
+  Open("CLASS", "DATA", "Indexes");
+  ASSERT_EQ(Pane().rows.size(), 2u);
+  EXPECT_EQ(Row(1), (std::vector<std::string>{"Name", "No", "Yes", "No", "Name"}));
+  EXPECT_EQ(Row(2), (std::vector<std::string>{"Trio", "No", "No", "No", "Name, Age, Height"}));
+  // The lists column fits the widest row, not the last.
+  const int32_t cell = HostDisplayContext()->cellWidth;
+  EXPECT_GE(Pane().columns.at(4).width, 17 * cell);
+}
+
+TEST_F(ColumnsTest, IndexesDefinedAreKeptOnEndAndRemovedOnCancel) {
+  Attach();
+  for (int32_t command : {CommandCancel, CommandEnd}) {
+    Open("CLASS", "DATA", "Indexes");
+    Menu(1, 2, "type \"Age\" in entry#1\npress \"OK\"");
+    Menu(1, 2, "type \"Pair\" in entry#1\ntype \"Age\" \"Height\" in multiline#1\npress \"OK\"");
+    EXPECT_EQ(Pane().rows.size(), 4u);
+    Close(command);
+    const Json indexes = Written()["table"]["indexes"];
+    EXPECT_EQ(indexes.size(), command == CommandEnd ? 4u : 2u) << indexes;
+  }
+}
+
+}  // namespace
