@@ -89,19 +89,7 @@ struct MemberTabMenuItem {
 };
 int32_t MemberTabMenu(ControlHandle* list, std::span<const MemberTabMenuItem> items);
 
-// A column width in the tabs' unit: `letters` letters M of the current font when the
-// display measures texts, else `cells` character cells.
-int32_t TabWidth(int32_t letters, int32_t cells);
-// The width of a text in the same unit: measured, else its length in cells.
-int32_t TabTextWidth(const char* text, int32_t length);
-
-// A column of a tab's list pane.
-struct TabColumn {
-  msg::MessageId heading;
-  int32_t width;
-  int32_t style;  // 0, or 2
-  int16_t flag;   // 1, or 0
-};
+using TabColumn = PaneColumn;
 // Event NodeSetUp of a tab with columns: the node's list pane (passing `key` on when it
 // is not 0), the tree's list option 2, then the columns, each made by `column` from the
 // pane's width.  Answers 0.
