@@ -1,7 +1,8 @@
 // The classic property sheet of a wide data member (routine 16): opened, its General,
 // Columns and Indexes tabs filled, closed with Cancel, against reading the member's
 // description file and parsing it with the JSON library alone ("ratio": the module's time
-// over the reference's).
+// over the reference's).  A member of many constraints and named values fills those two
+// tabs as well.
 //
 // OpenSheet starts from the library unassigned, so the host's load of the description
 // is in the module's time, as in a session that opens the member for the first time;
@@ -62,6 +63,42 @@ json Columns(int64_t n) {
           {"columns", std::move(columns)}};
 }
 
+// A table of n constraints (unique keys and, every fourth, a check of a long condition),
+// each referred to by two foreign keys of the member REFS, and m named values.
+json Rules(int64_t n, int64_t m) {
+  json table = Columns(2);
+  json constraints = json::array(), values = json::array();
+  for (int64_t i = 0; i < n; ++i) {
+    const std::string name = "rule_" + std::to_string(i);
+    if (i % 4 == 3) {
+      constraints.push_back({{"name", name}, {"kind", 2}, {"condition", "col_0 > " + std::to_string(i) + " and col_1 is not missing"}});
+    } else {
+      constraints.push_back({{"name", name}, {"kind", 4}, {"columns", {"col_0", "col_1"}}, {"flags", 4096}});
+    }
+  }
+  for (int64_t i = 0; i < m; ++i)
+    values.push_back({{"name", "value_" + std::to_string(i)}, {"value", "named value number " + std::to_string(i)}});
+  table["constraints"] = std::move(constraints);
+  table["namedValues"] = std::move(values);
+  table["indexes"] = json::array({{{"name", "col_0"}, {"columns", {"col_0"}}}});
+  return table;
+}
+
+json Referring(int64_t n) {
+  json table = Columns(2);
+  json constraints = json::array();
+  for (int64_t i = 0; i < n; ++i)
+    for (const char* side : {"a", "b"})
+      constraints.push_back({{"name", "ref_" + std::to_string(i) + side},
+                             {"kind", 16},
+                             {"columns", {"col_0"}},
+                             {"references", "BENCH.WIDE"},
+                             {"key", "rule_" + std::to_string(i)},
+                             {"actions", {1, 2}}});
+  table["constraints"] = std::move(constraints);
+  return table;
+}
+
 // A library folder holding the member WIDE with that table description, and a host whose
 // script closes the sheet each round.
 struct Sheet {
@@ -86,12 +123,20 @@ struct Sheet {
   sim::Libraries& Libraries() { return host.area<sim::Libraries>(); }
   bool Assign() { return Libraries().Attach("BENCH", folder) != nullptr; }
 
-  // The sheet opened and closed once; false when it failed or its tabs were not filled
-  // (the Columns tab describes every column, the Indexes tab lists the indexes).
-  bool Open() {
+  // Another member of the library, a table with that description.
+  void Add(const char* name, const json& table) {
+    const std::string file = sim::MemberFileName(name, "DATA", false);
+    std::ofstream(folder / file) << "rows";
+    std::ofstream(folder / (file + ".json")) << json{{"table", table}}.dump(1);
+  }
+
+  // The sheet opened and closed once, `steps` taken before the close; false when it failed
+  // or its tabs were not filled (the Columns tab describes every column, the Indexes tab
+  // lists the indexes).
+  bool Open(const std::string& steps = {}) {
     const int64_t described = host.CallCount<sim::svc::HostColumnDescribe>();
     const int64_t listed = host.CallCount<sim::svc::HostTableIndexList>();
-    host.area<sim::Script>().PushText(kClose);
+    host.area<sim::Script>().PushText(steps + kClose);
     CountedName member{};
     member.length = static_cast<int16_t>(std::strlen(kMember));
     std::memcpy(member.text, kMember, std::strlen(kMember));
@@ -104,7 +149,8 @@ struct Sheet {
   }
 
   // The reference: the description read and parsed.
-  void Parse() const {
+  void Parse() const { Parse(description); }
+  static void Parse(const fs::path& description) {
     std::ifstream in(description, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     json parsed = json::parse(text);
@@ -129,8 +175,33 @@ void OpenLoadedSheet(benchmark::State& state) {
   if (failed) state.SkipWithError("the sheet did not open");
 }
 
+// The constraints and named-values tabs of a member of 1,000 constraints, two referring
+// entries each, and 10,000 named values, filled once each, against parsing the member's
+// and the referring member's descriptions.
+void FillConstraintsAndValues(benchmark::State& state) {
+  Sheet sheet(Rules(state.range(0), state.range(1)));
+  sheet.Add("REFS", Referring(state.range(0)));
+  bool failed = !sheet.Assign();
+  const std::string steps =
+      "\"Bench.Wide Properties\": node select \"Integrity constraints\" in 8206#1\n"
+      "\"Bench.Wide Properties\": node select \"Contents\" in 8206#1\n";
+  const fs::path refs = sheet.folder / (sim::MemberFileName("REFS", "DATA", false) + ".json");
+  zolbench::MeasureAgainst(
+      state, [] {}, [&] { failed |= !sheet.Open(steps); },
+      [&] {
+        sheet.Parse();
+        Sheet::Parse(refs);
+      });
+  if (failed) state.SkipWithError("the sheet did not open");
+}
+
 }  // namespace
 
+BENCHMARK(FillConstraintsAndValues)
+    ->Args({1000, 10000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(OpenSheet)->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(OpenLoadedSheet)->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

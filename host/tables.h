@@ -120,6 +120,28 @@ inline constexpr int32_t ColumnFormatMax = NameLength;
 // HostColumnDescribe of a number the table has no column of, compared after StatusCodeMask.
 inline constexpr Status StatusNoSuchColumn = 0x1f874;
 
+// An entry of another table that refers to a constraint (a foreign key naming the
+// constraint's table), in the host's memory.
+struct ReferringEntry {
+  char libref[8];
+  uint8_t reserved0[40];
+  int16_t tableNameLength;
+  char tableName[NameLength];
+  uint8_t reserved1[38];
+  char name[NameLength];  // the entry's own name, `nameLength` bytes of it
+  int32_t action1;        // 1, 2 or 4
+  int32_t action2;
+  int32_t nameLength;
+  int32_t columnCount;
+  const int16_t* columns;  // numbers in the referring table
+  ReferringEntry* next;
+};
+static_assert(sizeof(ReferringEntry) == 184);
+static_assert(offsetof(ReferringEntry, tableNameLength) == 48 && offsetof(ReferringEntry, tableName) == 50 &&
+              offsetof(ReferringEntry, name) == 120 && offsetof(ReferringEntry, action1) == 152 &&
+              offsetof(ReferringEntry, action2) == 156 && offsetof(ReferringEntry, nameLength) == 160 &&
+              offsetof(ReferringEntry, columnCount) == 164 && offsetof(ReferringEntry, columns) == 168 &&
+              offsetof(ReferringEntry, next) == 176);
 // Refusals of the column edits, compared after StatusCodeMask.
 inline constexpr Status StatusColumnNameInvalid = static_cast<Status>(0x8001f870u);
 inline constexpr Status StatusColumnNameUsed = static_cast<Status>(0x8001f871u);
@@ -214,7 +236,7 @@ struct ConstraintEntry {
   char refName[NameLength];
   uint8_t reserved5[78];
   ConstraintEntry* next;
-  void* referring;
+  ReferringEntry* referring;
   uint8_t reserved6[48];
   int32_t flags;
   uint8_t reserved7[4];
@@ -237,3 +259,41 @@ inline constexpr int32_t ConstraintSizeWord = 16;
 inline constexpr Status StatusMemberShowOnly = 0x41f820;
 // HostTableOpen in update mode while another update handle holds the member.
 inline constexpr Status StatusTableBusy = static_cast<Status>(0x8001c00cu);
+
+// The kinds of constraint; a kind-2 constraint holds a condition in place of columns.
+enum ConstraintKind : int32_t {
+  ConstraintNotNull = 1,
+  ConstraintCheck = 2,
+  ConstraintUnique = 4,
+  ConstraintPrimaryKey = 8,
+  ConstraintForeignKey = 16,
+};
+// ConstraintEntry flags: the constraint is checked only when the change is whole.
+inline constexpr int32_t ConstraintDeferred = 4096;
+
+// One line of a condition as HostMemberTabRows cuts it, in the caller's scratch pool.
+struct ConditionLine {
+  ConditionLine* next;
+  int32_t length;
+  uint8_t reserved[4];
+  const char* text;
+};
+
+// A block of the named-values chain; its entries follow the head.
+struct NamedValue {
+  const char* name;
+  int32_t nameLength;
+  uint8_t reserved0[4];
+  const char* value;
+  int32_t valueLength;
+  uint8_t reserved1[4];
+};
+static_assert(sizeof(NamedValue) == 32 && offsetof(NamedValue, value) == 16 && offsetof(NamedValue, valueLength) == 24);
+struct NamedValueBlock {
+  NamedValueBlock* next;
+  uint8_t reserved0[12];
+  int32_t count;
+  uint8_t reserved1[8];
+  NamedValue entries[1];  // `count` of them
+};
+static_assert(offsetof(NamedValueBlock, count) == 20 && offsetof(NamedValueBlock, entries) == 32);

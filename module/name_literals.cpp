@@ -162,6 +162,14 @@ int32_t QuoteNameLiteral(const char* name, int32_t length, char* out, int32_t ca
   return Deliver(name, length, out, capacity, outLength) ? 1 : 0;
 }
 
+int32_t QuoteNameLiteralIn(char quote, const char* name, int32_t length, char* out, int32_t capacity,
+                           uint32_t* outLength) {
+  if (outLength == nullptr) return 0;
+  *outLength = 0;
+  if (!IsQuote(quote) || name == nullptr || out == nullptr || length <= 0 || length > kLongestNameToQuote) return 0;
+  return QuoteWith(quote, name, length, out, capacity, outLength);
+}
+
 int32_t UnquoteNameLiteral(const char* text, int32_t length, char* out, int32_t capacity, uint32_t* outLength) {
   if (outLength == nullptr) return 0;  // a result could not be handed back
   *outLength = 0;

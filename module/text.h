@@ -117,4 +117,10 @@ int32_t HostOptionHasKeyword(const char* keyword);
 // for a name without a dot.
 const char* FileTypeOfName(const char* last, int32_t length, char* type);
 
+// A name written as a name literal quoted with `quote` (' or "), its quotes inside
+// doubled, then the letter n; 1 with the literal in `out`, 0 (nothing written) when it
+// does not fit `capacity`.  The quote QuoteNameLiteral chooses is its own.
+int32_t QuoteNameLiteralIn(char quote, const char* name, int32_t length, char* out, int32_t capacity,
+                           uint32_t* outLength);
+
 }  // namespace zolzu2

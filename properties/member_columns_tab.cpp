@@ -41,7 +41,7 @@ TabColumn ColumnOf(int32_t index, int32_t) {
   } kColumns[] = {{185, 12, 10, 0, 1}, {5, 6, 6, 0, 1},    {188, 6, 7, 2, 0},
                   {186, 12, 10, 0, 1}, {187, 12, 10, 0, 1}, {170, 35, 30, 0, 1}};
   const auto& c = kColumns[index];
-  return TabColumn{Text614(c.heading), TabWidth(c.letters, c.cells), c.style, c.flag};
+  return TabColumn{Text614(c.heading), TextWidths().Of(c.letters, c.cells), c.style, c.flag};
 }
 
 std::string Field(const char* text, int16_t length, int32_t limit) {

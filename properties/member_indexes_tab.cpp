@@ -28,12 +28,12 @@ std::string Message(msg::MessageId id) {
 
 int32_t HeadingWidth(int32_t id) {
   const auto n = static_cast<int32_t>(Message(Text614(id)).size());
-  return TabWidth(n, n);
+  return TextWidths().Of(n, n);
 }
 
 // Columns 4 and 5 share what the first three leave of the pane; a narrow pane gives 0.
 TabColumn ColumnOf(int32_t index, int32_t paneWidth) {
-  const int32_t first = TabWidth(16, 16), second = HeadingWidth(213), third = HeadingWidth(214);
+  const int32_t first = TextWidths().Of(16, 16), second = HeadingWidth(213), third = HeadingWidth(214);
   const int32_t rest = std::max(0, paneWidth - 6 - first - second - third);
   switch (index) {
     case 0: return {Text614(184), first, 0, 1};
@@ -68,7 +68,7 @@ Status Fill(ControlHandle* control, const MemberPage& p) {
   const std::string yes = Message(Text614(168)), no = Message(Text614(169));
   std::vector<std::string> texts;
   int32_t needed = 0;
-  const bool measured = TabWidth(1, 0) > 0;
+  const TextWidths widths;
   for (const IndexListEntry* e = list; e; e = e->next) {
     texts.emplace_back(e->name, static_cast<size_t>(std::clamp<int16_t>(e->nameLength, 0, NameLength)));
     texts.push_back(e->flags & IndexUnique ? yes : no);
@@ -82,7 +82,8 @@ Status Fill(ControlHandle* control, const MemberPage& p) {
       if (!columns.empty()) columns += ", ";
       columns.append(d->name, static_cast<size_t>(std::clamp<int16_t>(d->nameLength, 0, ColumnNameMax)));
     }
-    const int32_t width = TabTextWidth(columns.data(), static_cast<int32_t>(columns.size())) + (measured ? kMeasuredMargin : 0);
+    const int32_t width = widths.OfText(columns.data(), static_cast<int32_t>(columns.size())) +
+                          (widths.measured() ? kMeasuredMargin : 0);
     needed = std::max(needed, width);
     texts.push_back(std::move(columns));
   }

@@ -4,9 +4,7 @@
 // still current when the page is destroyed, decides what becomes of the tabs' edits.
 #include <algorithm>
 #include <array>
-#include <algorithm>
 #include <cstring>
-#include <algorithm>
 #include <string_view>
 
 #include "host/library.h"

@@ -89,19 +89,7 @@ struct MemberTabMenuItem {
 };
 int32_t MemberTabMenu(ControlHandle* list, std::span<const MemberTabMenuItem> items);
 
-// A column width in the tabs' unit: `letters` letters M of the current font when the
-// display measures texts, else `cells` character cells.
-int32_t TabWidth(int32_t letters, int32_t cells);
-// The width of a text in the same unit: measured, else its length in cells.
-int32_t TabTextWidth(const char* text, int32_t length);
-
-// A column of a tab's list pane.
-struct TabColumn {
-  msg::MessageId heading;
-  int32_t width;
-  int32_t style;  // 0, or 2
-  int16_t flag;   // 1, or 0
-};
+using TabColumn = PaneColumn;
 // Event NodeSetUp of a tab with columns: the node's list pane (passing `key` on when it
 // is not 0), the tree's list option 2, then the columns, each made by `column` from the
 // pane's width.  Answers 0.
@@ -140,6 +128,22 @@ void* IndexDefinitionDialog(ControlHandle* inner, void* table, uint32_t columnCo
 // The General tab of DATA, TABLE, VIEW and ITEMSTOR members.
 Status MemberGeneralTab(ControlHandle* control, PageEvent* event, PageEventData* data);
 Status MemberGeneralTabAction(ControlHandle* control, PageEvent* event, PageEventData* data);
+
+// A second callback that takes every act and does nothing: the tab offers no action.
+Status DefaultMethodOk(ControlHandle* control, PageEvent* event, PageEventData* data);
+
+// The named-values tab of CATALOG, DATA, TABLE and ITEMSTOR members; its user data is the
+// page.  Shows nothing and answers StatusFailed for a member without an open handle.
+Status MemberNamedValuesTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+
+// The constraints tab of a table that has integrity constraints.
+Status TableConstraintsTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+
+// The four tabs of an MDDB member, from the description its open gave.
+Status MddbGeneralTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+Status MddbDimensionsTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+Status MddbMeasuresTab(ControlHandle* control, PageEvent* event, PageEventData* data);
+Status MddbAggregationsTab(ControlHandle* control, PageEvent* event, PageEventData* data);
 
 // Writes back, as the dialog's closing command asks, the edits the tabs keep, and closes
 // the member: END (3029) writes the label and the edited columns, CANCEL and the host's

@@ -35,14 +35,26 @@ Status CatalogMemberTab(ControlHandle* control, PageEvent* event, PageEventData*
   return CatalogTabEvent(control, event->code, static_cast<CatalogHandle>(p.member));
 }
 
+constexpr uint32_t kNamedValueKinds = kDataKinds & ~KindBit(MemberKind::View);
+constexpr uint32_t kMddb = KindBit(MemberKind::Mddb);
+
 constexpr MemberTab kTabs[] = {
     {kDataKinds, {msg::ExplorerSet, 154}, &MemberGeneralTab, &MemberGeneralTabAction, TabData::FirstObject, 0,
      TabWhen::Always},
+    {kNamedValueKinds, {msg::ExplorerSet, 174}, &MemberNamedValuesTab, nullptr, TabData::Page, 0, TabWhen::Always},
     {kDataKinds, {msg::ExplorerSet, 86}, &MemberColumnsTab, &MemberColumnsTabAction, TabData::ColumnsObject, 1,
      TabWhen::Always},
     {kDataKinds, {msg::ExplorerSet, 176}, &MemberIndexesTab, &MemberIndexesTabAction, TabData::Object, 1,
      TabWhen::HasIndexes},
+    {kDataKinds, {226, 1285}, &TableConstraintsTab, &DefaultMethodOk, TabData::Object, 1, TabWhen::HasConstraints},
     {KindBit(MemberKind::Catalog), {msg::ExplorerSet, 154}, &CatalogMemberTab, nullptr, TabData::Page, 0,
+     TabWhen::Always},
+    {KindBit(MemberKind::Catalog), {msg::ExplorerSet, 174}, &MemberNamedValuesTab, nullptr, TabData::Page, 0,
+     TabWhen::Always},
+    {kMddb, {msg::ExplorerSet, 154}, &MddbGeneralTab, &DefaultMethodOk, TabData::FirstObject, 0, TabWhen::Always},
+    {kMddb, {msg::ExplorerSet, 369}, &MddbDimensionsTab, &DefaultMethodOk, TabData::ColumnsObject, 0, TabWhen::Always},
+    {kMddb, {msg::ExplorerSet, 370}, &MddbMeasuresTab, &DefaultMethodOk, TabData::ColumnsObject, 0, TabWhen::Always},
+    {kMddb, {msg::ExplorerSet, 371}, &MddbAggregationsTab, &DefaultMethodOk, TabData::ColumnsObject, 0,
      TabWhen::Always},
 };
 
@@ -106,66 +118,28 @@ void SetCatalogHeader(ControlHandle* inner, MemberPage& p) {
 
 }  // namespace
 
-int32_t TabWidth(int32_t letters, int32_t cells) {
-  const DisplayRecord& display = Display();
-  FontRecord font{};
-  if (display.fontFlag != 0 && HostGetFont(CurrentFont, &font) == 0 && font.charWidth != 0) {
-    const std::string m(static_cast<size_t>(std::max(letters, 0)), 'M');
-    return std::max(0, HostTextWidth(m.data(), letters));
-  }
-  return std::max(0, cells) * display.cellWidth;
-}
-
-int32_t TabTextWidth(const char* text, int32_t length) {
-  const DisplayRecord& display = Display();
-  FontRecord font{};
-  if (display.fontFlag != 0 && HostGetFont(CurrentFont, &font) == 0 && font.charWidth != 0)
-    return std::max(0, HostTextWidth(text, length));
-  return std::max(0, length) * display.cellWidth;
-}
+Status DefaultMethodOk(ControlHandle*, PageEvent*, PageEventData*) { return 0; }
 
 Status SetUpTabPane(ControlHandle* control, uint16_t key, int32_t count,
                     TabColumn (*column)(int32_t index, int32_t paneWidth)) {
-  constexpr int32_t kListPaneKind = 4, kHeadingCapacity = 200;
-  uint16_t keys[] = {key};
-  ControlAttribute ask[] = {AttrInt(0, kListPaneKind), AttrQuery(0, AttrPointer), AttrArray(prop::PaneKey, AttrFlags16, 1, keys),
-                            AttrI16(prop::PaneOption, 0)};
-  if (key == 0) ask[2] = ask[3];
-  ControlMethods(control, prop::ListPaneOf, ask, key == 0 ? 3 : 4);
-  auto* pane = static_cast<ControlHandle*>(AttrValuePointer(ask[1]));
+  constexpr int32_t kHeadingCapacity = 200;
+  ControlHandle* pane = NodeListPane(control, key);
   if (!pane) return 0;
-  int32_t width = 0;
-  ControlGetSize(pane, nullptr, nullptr, &width, nullptr);
+  const int32_t width = PaneWidth(pane);
   ControlAttribute view = AttrInt(attr::ViewMode, 2);
   ControlSetAttributes(control, &view, 1);
-  char heading[kHeadingCapacity];
-  for (int32_t i = 0; i < count; ++i) {
-    const TabColumn c = column(i, width);
-    const int32_t n = MessageText(heading, kHeadingCapacity, c.heading);
-    ControlAttribute add[] = {AttrInt(0, -1),       AttrInt(0, std::max(c.width, 0)), AttrStr(0, heading, n),
-                              AttrInt(0, c.style), AttrI16(0, c.flag),               AttrPtr(0, nullptr)};
-    add[5].valueType = AttrCallback;
-    ControlMethods(pane, ListAddColumn, add, 6);
-  }
+  std::vector<TabColumn> columns;
+  for (int32_t i = 0; i < count; ++i) columns.push_back(column(i, width));
+  AddPaneColumns(pane, columns, kHeadingCapacity);
   return 0;
 }
 
 Status ShowTabRows(ControlHandle* pane, int32_t cellsPerRow, std::span<const TextItem> cells,
                    std::span<const int32_t> images) {
   if (!pane || cellsPerRow < 1) return StatusFailed;
-  ControlMethods(pane, ListClearRows, nullptr, 0);
-  const size_t n = cells.size() / static_cast<size_t>(cellsPerRow);
-  if (n == 0) return 0;
-  std::vector<int32_t> shown(n, 0);
-  std::copy_n(images.begin(), std::min(images.size(), n), shown.begin());
-  std::vector<TextItem*> rows(n);
-  for (size_t i = 0; i < n; ++i) rows[i] = const_cast<TextItem*>(&cells[i * static_cast<size_t>(cellsPerRow)]);
-  std::vector<void*> data(n, nullptr);
-  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, static_cast<int64_t>(n), shown.data()),
-                            AttrRowList(0, static_cast<int64_t>(n), static_cast<uint32_t>(cellsPerRow), rows.data()),
-                            AttrArray(0, AttrNodeData, static_cast<int64_t>(n), data.data()),
-                            AttrArray(0, AttrFlags16, 0, nullptr)};
-  return ControlMethods(pane, ListAddRows, add, 5);
+  std::vector<TextItem*> rows(cells.size() / static_cast<size_t>(cellsPerRow));
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = const_cast<TextItem*>(&cells[i * static_cast<size_t>(cellsPerRow)]);
+  return ShowCellRows(pane, rows, static_cast<uint32_t>(cellsPerRow), images);
 }
 
 TabRowContext RowContextOf(ControlHandle* control) {

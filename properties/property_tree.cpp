@@ -1,5 +1,6 @@
 #include "properties/property_tree.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "module/composite_control.h"
@@ -74,26 +75,38 @@ Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpe
   return 0;
 }
 
-Status SetUpListPane(ControlHandle* control, int32_t headingCapacity) {
-  ControlAttribute ask[] = {AttrInt(0, kListPaneKind), AttrQuery(0, AttrPointer), AttrI16(prop::PaneOption, 0)};
-  ControlMethods(control, prop::ListPaneOf, ask, 3);
-  auto* pane = static_cast<ControlHandle*>(AttrValuePointer(ask[1]));
-  if (!pane) return 0;
+ControlHandle* NodeListPane(ControlHandle* control, uint16_t key) {
+  uint16_t keys[] = {key};
+  ControlAttribute ask[] = {AttrInt(0, kListPaneKind), AttrQuery(0, AttrPointer), AttrI16(prop::PaneOption, 0),
+                            AttrI16(prop::PaneOption, 0)};
+  if (key != 0) ask[2] = AttrArray(prop::PaneKey, AttrFlags16, 1, keys);
+  ControlMethods(control, prop::ListPaneOf, ask, key == 0 ? 3 : 4);
+  return static_cast<ControlHandle*>(AttrValuePointer(ask[1]));
+}
+
+int32_t PaneWidth(ControlHandle* pane) {
   int32_t width = 0;
   ControlGetSize(pane, nullptr, nullptr, &width, nullptr);
-  const struct {
-    msg::MessageId heading;
-    int32_t width;
-    int16_t flag;
-  } columns[] = {{{msg::ExplorerSet, 132}, width / 2, 1}, {{msg::ExplorerSet, 133}, width, 0}};
+  return width;
+}
+
+void AddPaneColumns(ControlHandle* pane, std::span<const PaneColumn> columns, int32_t headingCapacity) {
   auto heading = std::make_unique<char[]>(static_cast<size_t>(headingCapacity));
-  for (const auto& c : columns) {
+  for (const PaneColumn& c : columns) {
     const int32_t n = MessageText(heading.get(), headingCapacity, c.heading);
-    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, c.width), AttrStr(0, heading.get(), n), AttrInt(0, 0),
-                                 AttrI16(0, c.flag), AttrPtr(0, nullptr)};
+    ControlAttribute column[] = {AttrInt(0, -1),      AttrInt(0, std::max(c.width, 0)), AttrStr(0, heading.get(), n),
+                                 AttrInt(0, c.style), AttrI16(0, c.flag),               AttrPtr(0, nullptr)};
     column[5].valueType = AttrCallback;
     ControlMethods(pane, ListAddColumn, column, 6);
   }
+}
+
+Status SetUpListPane(ControlHandle* control, int32_t headingCapacity) {
+  ControlHandle* pane = NodeListPane(control);
+  if (!pane) return 0;
+  const int32_t width = PaneWidth(pane);
+  const PaneColumn columns[] = {{{msg::ExplorerSet, 132}, width / 2, 0, 1}, {{msg::ExplorerSet, 133}, width, 0, 0}};
+  AddPaneColumns(pane, columns, headingCapacity);
   return 0;
 }
 
@@ -101,6 +114,55 @@ Status SetUpLabelValuePane(ControlHandle* control, int32_t headingCapacity) {
   ControlAttribute view = AttrInt(attr::ViewMode, 2);
   ControlSetAttributes(control, &view, 1);
   return SetUpListPane(control, headingCapacity);
+}
+
+ControlHandle* SetUpPaneColumns(ControlHandle* control, std::span<const PaneColumn> columns,
+                                int32_t headingCapacity) {
+  ControlHandle* pane = NodeListPane(control);
+  if (!pane) return nullptr;
+  ControlAttribute view = AttrInt(attr::ViewMode, 2);
+  ControlSetAttributes(control, &view, 1);
+  AddPaneColumns(pane, columns, headingCapacity);
+  return pane;
+}
+
+Status ShowCellRows(ControlHandle* pane, std::span<TextItem* const> rows, uint32_t cellsPerRow,
+                    std::span<const int32_t> images) {
+  if (!pane) return StatusFailed;
+  ControlMethods(pane, ListClearRows, nullptr, 0);
+  if (rows.empty()) return 0;
+  const auto n = static_cast<int64_t>(rows.size());
+  std::vector<int32_t> shown(rows.size(), 0);
+  std::copy_n(images.begin(), std::min(images.size(), rows.size()), shown.begin());
+  std::vector<void*> data(rows.size(), nullptr);
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, n, shown.data()),
+                            AttrRowList(0, n, cellsPerRow, rows.data()),
+                            AttrArray(0, AttrNodeData, n, data.data()), AttrArray(0, AttrFlags16, 0, nullptr)};
+  return ControlMethods(pane, ListAddRows, add, 5);
+}
+
+TextWidths::TextWidths() {
+  const DisplayRecord* display = HostDisplayContext();
+  FontRecord font{};
+  measured_ = display && display->fontFlag != 0 && HostGetFont(-1, &font) == 0 && font.charWidth != 0;
+  cell_ = display ? display->cellWidth : 0;
+}
+
+int32_t TextWidths::Of(int32_t letters, int32_t cells) const {
+  if (measured_) {
+    // A run of letters M as long as asked, measured in pieces the size of a line.
+    static constexpr char kMs[] = "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM";
+    constexpr int32_t kRun = sizeof kMs - 1;
+    int64_t width = 0;
+    for (int32_t left = std::max(letters, 0); left > 0; left -= kRun) width += std::max(HostTextWidth(kMs, std::min(left, kRun)), 0);
+    return static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
+  }
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{std::max(cells, 0)} * cell_, INT32_MAX));
+}
+
+int32_t TextWidths::OfText(const char* text, int32_t length) const {
+  if (measured_) return std::max(0, HostTextWidth(text, length));
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{std::max(length, 0)} * cell_, INT32_MAX));
 }
 
 PaneOfEvent PaneOf(ControlHandle* control) {
@@ -111,22 +173,14 @@ PaneOfEvent PaneOf(ControlHandle* control) {
 }
 
 Status ShowRows(ControlHandle* pane, const std::vector<PaneRow>& rows) {
-  if (!pane) return StatusFailed;
-  ControlMethods(pane, ListClearRows, nullptr, 0);
-  const auto n = static_cast<int64_t>(rows.size());
-  std::vector<uint32_t> ids(rows.size(), 0);
   std::vector<PropertyRow> cells(rows.size());
   std::vector<TextItem*> pointers(rows.size());
-  std::vector<void*> data(rows.size(), nullptr);
   for (size_t i = 0; i < rows.size(); ++i) {
     cells[i].label = TextItem{static_cast<uint32_t>(rows[i].label.size()), 0, rows[i].label.data()};
     cells[i].value = TextItem{static_cast<uint32_t>(rows[i].value.size()), 0, rows[i].value.data()};
     pointers[i] = &cells[i].label;
   }
-  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, n, ids.data()),
-                            AttrRowList(0, n, 2, pointers.data()), AttrArray(0, AttrNodeData, n, data.data()),
-                            AttrArray(0, AttrFlags16, 0, nullptr)};
-  return ControlMethods(pane, ListAddRows, add, 5);
+  return ShowCellRows(pane, pointers, 2);
 }
 
 }  // namespace zolzu2

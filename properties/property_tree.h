@@ -2,6 +2,7 @@
 // their callbacks, a node's list pane set up with two columns, and rows filled in one call.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -29,8 +30,22 @@ Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpe
                         PropertyNodeCallback* page, PropertyNodeCallback* second, void* owner, bool select,
                         bool show = false);
 
+// A column of a tab's list pane.
+struct PaneColumn {
+  msg::MessageId heading;
+  int32_t width;
+  int32_t style;
+  int16_t flag;
+};
+// The node's list pane of the control that raised the event (with `key` passed on when it
+// is not 0); null when the tree has none.  Its width in the host's unit.
+ControlHandle* NodeListPane(ControlHandle* control, uint16_t key = 0);
+int32_t PaneWidth(ControlHandle* pane);
+// Adds the columns at the pane's end, a negative width as 0.
+void AddPaneColumns(ControlHandle* pane, std::span<const PaneColumn> columns, int32_t headingCapacity);
+
 // Event NodeSetUp: the node's list pane gets its two columns, label and value, the first
-// half the pane's width.  Answers 0; a heading that cannot be had ends it early.
+// half the pane's width.  Answers 0.
 Status SetUpListPane(ControlHandle* control, int32_t headingCapacity);
 // The same, with the property tree's list option (attribute 105) set to 2 first.
 Status SetUpLabelValuePane(ControlHandle* control, int32_t headingCapacity);
@@ -49,5 +64,31 @@ struct PaneRow {
 };
 // Replaces the pane's rows with these (Methods 3, then one Methods 1).
 Status ShowRows(ControlHandle* pane, const std::vector<PaneRow>& rows);
+
+// Event NodeSetUp for a pane of these columns: the list option (attribute 105) set to 2,
+// the columns added at the end.  The pane; null when the tree has none.
+ControlHandle* SetUpPaneColumns(ControlHandle* control, std::span<const PaneColumn> columns,
+                                int32_t headingCapacity);
+
+// Replaces the pane's rows with rows of `cellsPerRow` cells each (Methods 3, then one
+// Methods 1 unless there are none), with their images (missing ones 0); the host copies
+// the texts.
+Status ShowCellRows(ControlHandle* pane, std::span<TextItem* const> rows, uint32_t cellsPerRow,
+                    std::span<const int32_t> images = {});
+
+// Column widths in the display's terms: with a measured font the width of `letters`
+// letters M, else `cells` character cells.
+class TextWidths {
+ public:
+  TextWidths();
+  int32_t Of(int32_t letters, int32_t cells) const;
+  // A text's width: measured, else its length in cells.
+  int32_t OfText(const char* text, int32_t length) const;
+  bool measured() const { return measured_; }
+
+ private:
+  bool measured_ = false;
+  int32_t cell_ = 0;
+};
 
 }  // namespace zolzu2

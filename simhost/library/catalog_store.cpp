@@ -371,4 +371,39 @@ std::optional<std::string> CatalogStore::FindByHead(std::string_view type, std::
   return read.Commit() == db::Outcome::Ok ? found : std::nullopt;
 }
 
+// The named values are one row of the meta table: a JSON list of [name, value] pairs.
+Status CatalogStore::NamedValues(std::vector<std::pair<std::string, std::string>>* out) {
+  out->clear();
+  db::Transaction read(*db_, db::Transaction::Read);
+  if (!read.ok()) return ReadStatus(read.Begun());
+  std::string text;
+  {
+    db::Statement q(*db_, "SELECT value FROM meta WHERE name = 'namedValues'");
+    if (q.Step()) text.assign(q.Blob(0));
+  }
+  if (const Status s = ReadStatus(read.Commit())) return s;
+  if (text.empty()) return 0;
+  const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+  if (!list.is_array()) return StatusMemberUnreadable;
+  for (const auto& pair : list) {
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+      return StatusMemberUnreadable;
+    out->emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+  }
+  return 0;
+}
+
+Status CatalogStore::SetNamedValues(const std::vector<std::pair<std::string, std::string>>& values) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [name, value] : values) list.push_back({name, value});
+  db::Transaction change(*db_, db::Transaction::Write);
+  if (!change.ok()) return WriteStatus(change.Begun());
+  {
+    db::Statement q(*db_, "INSERT OR REPLACE INTO meta(name, value) VALUES('namedValues', ?1)");
+    q.BindText(1, list.dump());
+    q.Step();
+  }
+  return WriteStatus(change.Commit());
+}
+
 }  // namespace sim

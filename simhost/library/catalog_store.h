@@ -111,6 +111,10 @@ class CatalogStore {
   // found by 8 bytes.
   std::optional<std::string> FindByHead(std::string_view type, std::string_view head, int64_t n);
 
+  // The catalog's named values, as pairs in their order; empty when it has none.
+  Status NamedValues(std::vector<std::pair<std::string, std::string>>* out);
+  Status SetNamedValues(const std::vector<std::pair<std::string, std::string>>& values);
+
   const std::string& Problem() const { return db_->Problem(); }
 
  private:

@@ -7,7 +7,10 @@
 // member has at most one handle that may change it, and none in a library that takes no
 // changes; input handles refuse every change.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -17,6 +20,7 @@
 #include "simhost/files/files.h"
 #include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
+#include "simhost/library/named_values.h"
 #include "simhost/text/text_area.h"
 
 // One table handle.
@@ -45,9 +49,13 @@ struct HostTable {
   std::set<void*> unwrittenIndexes;
   std::vector<std::vector<uint64_t>> indexList;  // the last HostTableIndexList's entries
   std::vector<int32_t> sort;
-  std::vector<ConstraintEntry> chain;
-  std::vector<std::string> chainTexts;
-  std::vector<std::vector<int16_t>> chainColumns;
+  // The constraint chain HostTableTabQuery made last, and what its entries point at.
+  struct Chain {
+    std::vector<ConstraintEntry> entries;
+    std::deque<ReferringEntry> referring;
+    std::deque<std::string> texts;
+    std::deque<std::vector<int16_t>> columns;
+  } chain;
 };
 
 namespace sim {
@@ -194,7 +202,7 @@ Status TableClose(void* table, int32_t) {
   t->described.clear();
   t->numberOf.clear();
   t->indexList.clear();
-  t->chain.clear();
+  t->chain = HostTable::Chain{};
   return 0;
 }
 
@@ -491,44 +499,173 @@ Status TableEndUpdate(void* table, int32_t commit) {
   return 0;
 }
 
-// The chain is made from the copy's constraints: {"name", "kind", "columns": [names],
-// "message"}; a column the table lacks counts as number 0.
+// A table's constraints in its description: {"name", "kind", "columns": [names] or, for
+// kind 2, "condition": text, "actions": [first, second], "references": "LIBREF.TABLE"
+// (and "key": the name of the constraint it refers to, its primary key when absent),
+// "flags", "message"}.  A column the table lacks counts as number 0.
+std::string Text(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+int32_t Int(const nlohmann::json& j, const char* key, int32_t fallback = 0) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_number_integer() ? it->get<int32_t>() : fallback;
+}
+int32_t Action(const nlohmann::json& c, size_t which) {
+  auto it = c.find("actions");
+  return it != c.end() && it->is_array() && it->size() > which && (*it)[which].is_number_integer()
+             ? (*it)[which].get<int32_t>()
+             : 0;
+}
+
+// "LIBREF.TABLE" split and upper-cased; false when it is not of that form.
+bool SplitReference(const std::string& text, std::string* libref, std::string* name) {
+  const size_t dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || dot > LibrefLength || text.size() - dot - 1 > NameLength ||
+      dot + 1 == text.size())
+    return false;
+  *libref = Upper(text.substr(0, dot));
+  *name = text.substr(dot + 1);
+  return true;
+}
+
+// The constraints of every table of the assigned libraries that refer to a constraint of
+// `libref`.`name`, by the upper-cased name of the constraint they refer to.
+struct Referrer {
+  std::string libref, table;
+  const nlohmann::json* constraint;
+};
+std::map<std::string, std::vector<Referrer>> ReferrersOf(const std::string& libref, const std::string& name,
+                                                         const TableDescription& own) {
+  // Walks every table once, so that a query costs the size of the libraries' constraints.
+  std::string primary;
+  for (const auto& c : own.constraints)
+    if (c.is_object() && Int(c, "kind") == ConstraintPrimaryKey) {
+      primary = Upper(Text(c, "name"));
+      break;
+    }
+  std::map<std::string, std::vector<Referrer>> out;
+  for (auto& [key, library] : L().All())
+    for (auto& [typeAndName, m] : library.members) {
+      if (!IsTableType(m.type) || !m.description) continue;
+      for (const auto& c : m.description->constraints) {
+        std::string refLibref, refName;
+        if (!c.is_object() || !SplitReference(Text(c, "references"), &refLibref, &refName) || refLibref != libref ||
+            Upper(refName) != Upper(name))
+          continue;
+        const std::string target = c.contains("key") ? Upper(Text(c, "key")) : primary;
+        if (!target.empty()) out[target].push_back({library.libref, m.name, &c});
+      }
+    }
+  return out;
+}
+
 Status TableTabQuery(ConstraintEntry* first) {
   if (!first) return StatusFailed;
   HostTable* t = T().Live(first->table, "HostTableTabQuery");
   if (!t || first->sizeWord != ConstraintSizeWord) return StatusFailed;
   const auto& list = t->copy.constraints;
   if (list.empty()) return StatusEndOfListing;
-  t->chain.assign(list.size(), ConstraintEntry{});
-  t->chainTexts.assign(list.size() * 2, std::string());
-  t->chainColumns.assign(list.size(), {});
+  HostTable::Chain chain;
+  chain.entries.assign(list.size(), ConstraintEntry{});
+  const auto referrers = ReferrersOf(t->libref, t->name, t->copy);
+  auto text = [&](std::string s, size_t limit) -> std::string& {
+    s.resize(std::min(s.size(), limit));
+    return chain.texts.emplace_back(std::move(s));
+  };
+  auto numbers = [&](const nlohmann::json& c, const TableDescription& in) -> std::vector<int16_t>& {
+    auto& out = chain.columns.emplace_back();
+    if (auto cols = c.find("columns"); cols != c.end() && cols->is_array())
+      for (const auto& col : *cols) out.push_back(static_cast<int16_t>(col.is_string() ? in.Find(col.get<std::string>()) : 0));
+    return out;
+  };
   for (size_t i = 0; i < list.size(); ++i) {
     const nlohmann::json& c = list[i];
-    ConstraintEntry& e = t->chain[i];
-    std::string& name = t->chainTexts[2 * i];
-    std::string& message = t->chainTexts[2 * i + 1];
-    if (c.is_object()) {
-      name = c.value("name", std::string());
-      message = c.value("message", std::string());
-      e.kind = c.value("kind", 1);
-      if (auto cols = c.find("columns"); cols != c.end() && cols->is_array())
-        for (const auto& col : *cols)
-          t->chainColumns[i].push_back(
-              static_cast<int16_t>(col.is_string() ? t->copy.Find(col.get<std::string>()) : 0));
-    }
-    name.resize(std::min<size_t>(name.size(), NameLength));
+    ConstraintEntry& e = chain.entries[i];
+    e.next = i + 1 < list.size() ? &chain.entries[i + 1] : nullptr;
+    if (!c.is_object()) continue;
+    const std::string& name = text(Text(c, "name"), NameLength);
     e.name = name.data();
     e.nameLength = static_cast<int16_t>(name.size());
+    e.kind = Int(c, "kind", ConstraintNotNull);
+    if (e.kind == ConstraintCheck) {
+      e.columns = text(Text(c, "condition"), SIZE_MAX).c_str();
+    } else {
+      const auto& cols = numbers(c, t->copy);
+      e.columns = cols.data();
+      e.columnCount = static_cast<int32_t>(cols.size());
+    }
+    e.action1 = Action(c, 0);
+    e.action2 = Action(c, 1);
+    std::string refLibref, refName;
+    if (SplitReference(Text(c, "references"), &refLibref, &refName)) {
+      std::memcpy(e.refLibref, refLibref.data(), refLibref.size());
+      std::memset(e.refLibref + refLibref.size(), ' ', LibrefLength - refLibref.size());
+      e.refNameLength = static_cast<int16_t>(refName.size());
+      std::memcpy(e.refName, refName.data(), refName.size());
+    }
+    e.flags = Int(c, "flags");
+    const std::string& message = text(Text(c, "message"), SIZE_MAX);
     e.message = message.data();
     e.messageLength = static_cast<int32_t>(message.size());
-    e.columns = t->chainColumns[i].data();
-    e.columnCount = static_cast<int32_t>(t->chainColumns[i].size());
-    e.next = i + 1 < list.size() ? &t->chain[i + 1] : nullptr;
+    ReferringEntry** link = &e.referring;
+    if (auto found = referrers.find(Upper(name)); found != referrers.end())
+      for (const Referrer& r : found->second) {
+        ReferringEntry& entry = chain.referring.emplace_back();
+        std::memset(entry.libref, ' ', LibrefLength);
+        std::memcpy(entry.libref, r.libref.data(), std::min<size_t>(r.libref.size(), LibrefLength));
+        entry.tableNameLength = static_cast<int16_t>(std::min<size_t>(r.table.size(), NameLength));
+        std::memcpy(entry.tableName, r.table.data(), static_cast<size_t>(entry.tableNameLength));
+        const std::string own = Text(*r.constraint, "name");
+        entry.nameLength = static_cast<int32_t>(std::min<size_t>(own.size(), NameLength));
+        std::memcpy(entry.name, own.data(), static_cast<size_t>(entry.nameLength));
+        entry.action1 = Action(*r.constraint, 0);
+        entry.action2 = Action(*r.constraint, 1);
+        // The entry's columns as this table numbers them: the key columns it matches.
+        const auto& cols = numbers(*r.constraint, t->copy);
+        entry.columns = cols.data();
+        entry.columnCount = static_cast<int32_t>(cols.size());
+        *link = &entry;
+        link = &entry.next;
+      }
   }
+  t->chain = std::move(chain);
   void* handle = first->table;
-  *first = t->chain.front();
+  *first = t->chain.entries.front();
   first->table = handle;
   first->sizeWord = ConstraintSizeWord;
+  return 0;
+}
+
+// Cuts the condition into lines of at most `width` characters, at a blank where one is
+// near enough; each line is one block of the caller's pool, the line's record and then
+// its text.
+Status MemberTabRows(SessionHandle, MemoryPool* pool, const void* condition, int32_t width, int32_t maxLines,
+                     int32_t* count, ConditionLine** first, void*, void*, int32_t) {
+  if (!pool || !count || !first || width < 1 || maxLines < 1) return StatusFailed;
+  *count = 0;
+  *first = nullptr;
+  std::string_view rest = condition ? static_cast<const char*>(condition) : "";
+  ConditionLine** link = first;
+  while (!rest.empty() && *count < maxLines) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (rest.empty()) break;
+    size_t n = std::min<size_t>(rest.size(), static_cast<size_t>(width));
+    if (n < rest.size()) {
+      const size_t blank = rest.substr(0, n + 1).rfind(' ');
+      if (blank != std::string_view::npos && blank > 0) n = blank;
+    }
+    auto* line = static_cast<ConditionLine*>(pool->allocate(pool, static_cast<int64_t>(sizeof(ConditionLine) + n + 1), PoolFlagsRecord));
+    if (!line) return StatusOutOfMemory;
+    char* at = reinterpret_cast<char*>(line + 1);
+    std::memcpy(at, rest.data(), n);
+    line->text = at;
+    line->length = static_cast<int32_t>(n);
+    *link = line;
+    link = &line->next;
+    ++*count;
+    rest.remove_prefix(n);
+  }
   return 0;
 }
 
@@ -573,6 +710,35 @@ Status TableIndexList(void* table, IndexListEntry** list) {
     (previous ? previous->next : *list) = e;
     previous = e;
   }
+  return 0;
+}
+
+Status TableGetNamedValues(void* table, NamedValueBlock** list) {
+  if (!list) return StatusFailed;
+  *list = nullptr;
+  HostTable* t = T().Live(table, "HostTableGetNamedValues");
+  if (!t) return StatusFailed;
+  NamedValueList values;
+  for (const auto& v : t->copy.namedValues)
+    if (v.is_object()) values.emplace_back(Text(v, "name"), Text(v, "value"));
+  *list = S().area<NamedValueLists>().Give(values, "table " + t->libref + "." + t->name);
+  return 0;
+}
+
+Status TablePutNamedValues(void* table, NamedValueBlock* list) {
+  NamedValueList values, given;
+  if (!S().area<NamedValueLists>().Take(list, "HostTablePutNamedValues", &values, &given)) return StatusFailed;
+  HostTable* t = T().Live(table, "HostTablePutNamedValues");
+  if (!t) return StatusFailed;
+  // An unchanged list is no change, and asks nothing of an input handle.
+  if (values == given) return 0;
+  if (!t->update) return StatusLibraryReadOnly;
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& [name, value] : values) out.push_back({{"name", name}, {"value", value}});
+  // Committed at once, as the label is: the base is what HostTableEndUpdate writes.
+  t->copy.namedValues = out;
+  t->base.namedValues = std::move(out);
+  t->committed = true;
   return 0;
 }
 
@@ -676,6 +842,10 @@ void BindTableServices(Sim& sim) {
   sim.Bind<svc::HostColumnUpdate>(&ColumnUpdate);
   sim.Bind<svc::HostTableEndUpdate>(&TableEndUpdate);
   sim.Bind<svc::HostTableTabQuery>(&TableTabQuery);
+  sim.Bind<svc::HostMemberTabRows>(&MemberTabRows);
+  sim.Bind<svc::HostTableGetNamedValues>(&TableGetNamedValues);
+  sim.Bind<svc::HostTablePutNamedValues>(&TablePutNamedValues);
+  BindNamedValueServices(sim);
   sim.Bind<svc::HostIndexDelete>(&IndexDelete);
   sim.Bind<svc::HostColumnFind>(&ColumnFind);
   sim.Bind<svc::HostColumnRename>(&ColumnRename);

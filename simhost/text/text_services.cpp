@@ -262,7 +262,8 @@ Status CheckMemberName(const MemberNameRequest* request) {
   return IsValidMemberName(request->name.text, request->name.length) ? 0 : StatusFailed;
 }
 
-// A column's or an index's name follows the rule of member and entry names.
+// Kind 0 asks whether a name is plain (else it is written as a name literal), kind 3 whether
+// it can name an entry; a column's or an index's name follows the rule of member and entry names.
 Status CheckName(int32_t kind, const char* text, int32_t length) {
   if ((kind != NameKindPlain && kind != NameKindEntry) || text == nullptr) return StatusFailed;
   return IsValidMemberName(text, length) ? 0 : StatusFailed;

@@ -115,7 +115,7 @@ TEST_F(MemberPageTest, AReadOnlyLibraryOpensForInputOnceAndSaysSo) {
   EXPECT_EQ(Page().columnCount, 5u);
   // Lower-cased once made; the tabs are the built ones of its kind.
   EXPECT_EQ(std::string(Page().head.names.libref, 8), "school  ");
-  EXPECT_EQ(Tabs(), (std::vector<std::string>{"General", "Columns", "Indexes"}));
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"General", "Contents", "Columns", "Indexes"}));
 }
 
 TEST_F(MemberPageTest, BrowsingInAWritableLibraryOpensForInputAndIsNotRetried) {
@@ -148,7 +148,7 @@ TEST_F(MemberPageTest, KindsOpenWhatTheyShow) {
   ASSERT_EQ(Create("SCHOOL", "STORE", "ITEMSTOR"), 0);
   EXPECT_EQ(host().CallCount<sim::svc::HostTableOpen>(), 0);
   EXPECT_EQ(Page().member, nullptr);
-  EXPECT_EQ(Tabs(), (std::vector<std::string>{"General", "Columns"}));
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"General", "Contents", "Columns"}));
   EXPECT_TRUE(Rows().empty());
   ControlDestroy(std::exchange(page_, nullptr));
   // The profile catalog is the host's: borrowed, never opened or closed here.
@@ -260,7 +260,7 @@ TEST_F(MemberPageTest, TabsFollowTheTablesAnswers) {
   ASSERT_EQ(Create("SCHOOL", "CLASS", "DATA"), 0);
   // A second add adds nothing.
   EXPECT_EQ(zolzu2::MemberPropertiesAddTabs(Page().head.inner, &Page(), nullptr), 0);
-  EXPECT_EQ(Tabs().size(), 3u);
+  EXPECT_EQ(Tabs().size(), 4u);
 }
 
 }  // namespace

@@ -376,3 +376,42 @@ TEST_F(TablesTest, IndexesAreCheckedMadeListedAndRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TablesTest, NamedValuesHandedBackUnchangedWriteNothingAChangedListIsWritten) {
+  folder_.File("class.zoldat.json",
+               R"({"table": {"namedValues": [{"name": "owner", "value": "school"}, {"name": "term", "value": "autumn"}]}})");
+  ASSERT_NE(Attach(), nullptr);
+  void* table = Open("class", TableOpenUpdate);
+  const std::string before = Read(folder_ / "class.zoldat.json");
+  NamedValueBlock* list = nullptr;
+  ASSERT_EQ(HostTableGetNamedValues(table, &list), 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(HostTablePutNamedValues(table, list), 0);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), before);
+  ASSERT_EQ(HostTableGetNamedValues(table, &list), 0);
+  list->entries[1].value = "spring";
+  list->entries[1].valueLength = 6;
+  EXPECT_EQ(HostTablePutNamedValues(table, list), 0);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  EXPECT_EQ(Json::parse(Read(folder_ / "class.zoldat.json"))["table"]["namedValues"][1]["value"], "spring");
+  EXPECT_EQ(HostTableClose(table, 0), 0);
+}
+
+TEST_F(TablesTest, AConditionIsCutIntoLinesAtBlanksInTheCallersPool) {
+  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0x1000);
+  int32_t count = 0;
+  ConditionLine* first = nullptr;
+  ASSERT_EQ(HostMemberTabRows(nullptr, pool, "Age > 17 and Name is not missing", 20, 20, &count, &first, nullptr,
+                              nullptr, 0),
+            0);
+  std::vector<std::string> lines;
+  for (const ConditionLine* l = first; l; l = l->next) lines.emplace_back(l->text, static_cast<size_t>(l->length));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Age > 17 and Name is", "not missing"}));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(HostPoolDestroy(pool), 0);
+}
+
+}  // namespace

@@ -27,6 +27,8 @@
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/script/script.h"
+#include "simhost/session/session_area.h"
+#include "simhost/text/text_area.h"
 #include "simhost/siblings/siblings.h"
 #include "simhost/windows/frames.h"
 
@@ -61,6 +63,8 @@ const char kUsage[] =
     "                 answer, as text\n"
     "  catalog LIBREF.NAME\n"
     "                 print the catalog's entries: name, type, description, lines\n"
+    "  variable NAME \"value\"\n"
+    "                 set a variable of the session (a macro variable) to the text\n"
     "  temp library NAME \"folder\" [keeps-case]\n"
     "                 make the folder and assign the libref to it\n"
     "  temp folder \"a/b\".. | temp file \"a/f\" \"text\"\n"
@@ -258,6 +262,8 @@ class Runner {
       if (!Temp(words)) return false;
     } else if (verb == "catalog") {
       if (!PrintCatalog(words)) return false;
+    } else if (verb == "variable") {
+      if (!SetVariable(words)) return false;
     } else if (verb == "call") {
       if (!Call(words, scratch.outs)) return false;
     } else if (zolhost::ControlSteps::Takes(verb)) {
@@ -361,6 +367,18 @@ class Runner {
     for (const sim::CatalogEntry& e : *entries)
       std::printf("catalog:   %s.%s %s, %zu line%s\n", e.name.c_str(), e.type.c_str(), sim::Quoted(e.description).c_str(),
                   e.lines.size(), e.lines.size() == 1 ? "" : "s");
+    return true;
+  }
+
+  // `variable NAME "value"`: a session variable, as a program run in the session sets one.
+  bool SetVariable(const std::vector<Word>& words) {
+    if (words.size() != 3 || words[1].quoted || !words[2].quoted)
+      return Error("variable needs a name and a quoted value");
+    const std::string& name = words[1].text;
+    if (!sim::IsValidMemberName(name.data(), static_cast<int32_t>(name.size())))
+      return Error("variable: " + name + " is no variable name");
+    host_.area<sim::SessionArea>().SetVariable(name, words[2].text);
+    std::printf("variable: %s %s\n", sim::Upper(name).c_str(), sim::Quoted(words[2].text).c_str());
     return true;
   }
 
