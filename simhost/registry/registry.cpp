@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_set>
 
 #include "simhost/registry/registry_file.h"
 
@@ -122,28 +123,31 @@ size_t Depth(const RegistryTree& tree) {
 // so that a probe reads a name only when the hashes agree.  A layer's names are unique.
 class NameIndex {
  public:
-  explicit NameIndex(size_t count) {
+  NameIndex() = default;
+  explicit NameIndex(size_t count) { Reset(count); }
+  // Empty, for `count` names; keeps its capacity.
+  void Reset(size_t count) {
     int bits = 4;
     while ((size_t{1} << bits) < 2 * count) ++bits;
     slots_.assign(size_t{1} << bits, Slot{});
     mask_ = slots_.size() - 1;
     shift_ = 64 - bits;
   }
-  void Add(uint32_t position, std::string_view name) {
-    const uint64_t hash = Hash(name);
+  // `owner`: names of different owners (a key's subkeys, its values) in one table.
+  void Add(uint32_t position, std::string_view name, int64_t owner = 0) {
+    const uint64_t hash = Hash(name, owner);
     size_t at = hash >> shift_;
     while (slots_[at].position != kEmpty) at = (at + 1) & mask_;
     slots_[at] = Slot{static_cast<uint32_t>(hash), position};
   }
-  // The position whose name (given by `nameAt`) is `name`, or -1.
-  template <class NameAt>
-  int64_t Find(std::string_view name, NameAt&& nameAt) const {
-    const uint64_t hash = Hash(name);
+  // The position whose name is `name` (`same` tells it by its position), or -1.
+  template <class Same>
+  int64_t Find(std::string_view name, int64_t owner, Same&& same) const {
+    const uint64_t hash = Hash(name, owner);
     for (size_t at = hash >> shift_;; at = (at + 1) & mask_) {
       const Slot& slot = slots_[at];
       if (slot.position == kEmpty) return -1;
-      if (slot.hash == static_cast<uint32_t>(hash) && reg::SameName(nameAt(slot.position), name))
-        return slot.position;
+      if (slot.hash == static_cast<uint32_t>(hash) && same(slot.position)) return slot.position;
     }
   }
 
@@ -153,9 +157,9 @@ class NameIndex {
     uint32_t hash = 0;  // the low half of the name's hash; the high bits pick the slot
     uint32_t position = kEmpty;
   };
-  // FNV-1a over the folded bytes, its bits spread by a multiply.
-  static uint64_t Hash(std::string_view name) {
-    uint64_t h = 14695981039346656037ull;
+  // FNV-1a over the owner and the folded bytes, its bits spread by a multiply.
+  static uint64_t Hash(std::string_view name, int64_t owner) {
+    uint64_t h = 14695981039346656037ull ^ static_cast<uint64_t>(owner) * 0xff51afd7ed558ccdull;
     for (unsigned char c : name) h = (h ^ reg::Fold(c)) * 1099511628211ull;
     return h * 0x9e3779b97f4a7c15ull;
   }
@@ -206,11 +210,12 @@ struct Registry::Statements {
                       "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM t JOIN keys k ON k.parent = t.id) "
                       "SELECT v.key, v.seq, v.name, v.type, v.data FROM t CROSS JOIN vals v ON v.key = t.id"),
         allKeys(d, "SELECT parent, seq, id, name FROM keys ORDER BY parent, seq"),
-        allValues(d, "SELECT key, seq, name, type, data FROM vals") {}
+        allValues(d, "SELECT key, seq, name, type, data FROM vals"),
+        lastKey(d, "SELECT max(id) FROM keys") {}
 
   db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
       findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
-      allValues;
+      allValues, lastKey;
 };
 
 // ---- names and paths ----
@@ -422,7 +427,106 @@ int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& nam
   return key;
 }
 
+struct Registry::StoreIndex {
+  uint64_t epoch = 0;
+  bool built = false;
+  uint64_t lookups = 0;    // lookups this epoch that it did not answer
+  uint64_t threshold = 0;  // how many of them build the index; 0 until the store is measured
+  struct Row {
+    int64_t owner = 0;  // a key's parent, a value's key
+    int64_t id = 0;     // a key's row; a value's type
+    size_t name = 0, data = 0, dataSize = 0;
+    uint32_t nameSize = 0;
+  };
+  std::string text;
+  std::vector<Row> keys, values;
+  NameIndex keyNames, valueNames;
+  std::unordered_set<int64_t> changed;  // keys whose lists this change altered
+
+  std::string_view Name(const Row& r) const { return std::string_view(text).substr(r.name, r.nameSize); }
+  // The row of `owner`'s item by that name, or null; `known` is false where the index
+  // cannot tell.
+  const Row* Find(const std::vector<Row>& rows, const NameIndex& names, int64_t owner, std::string_view name,
+                  bool* known) const {
+    *known = built && !changed.count(owner);
+    if (!*known) return nullptr;
+    const int64_t at = names.Find(name, owner, [&](uint32_t i) {
+      return rows[i].owner == owner && reg::SameName(Name(rows[i]), name);
+    });
+    return at < 0 ? nullptr : &rows[static_cast<size_t>(at)];
+  }
+};
+
+Registry::StoreIndex* Registry::CurrentIndex() const {
+  if (!db_->InTransaction()) return nullptr;
+  if (!index_) index_ = std::make_unique<StoreIndex>();
+  StoreIndex& index = *index_;
+  if (index.epoch != db_->Epoch()) {
+    index.epoch = db_->Epoch();
+    index.built = false;
+    index.lookups = index.threshold = 0;
+    index.changed.clear();
+  }
+  return &index;
+}
+
+void Registry::CountLookup() const {
+  StoreIndex* index = CurrentIndex();
+  if (!index || index->built) return;
+  // Reading the whole store costs about what looking up a sixteenth of its keys one by
+  // one does.
+  constexpr uint64_t kFirstMeasure = 64, kShare = 16;
+  if (++index->lookups < std::max(index->threshold, kFirstMeasure)) return;
+  if (index->threshold == 0) {
+    db::Use q(q_->lastKey);
+    index->threshold = std::max<uint64_t>(kFirstMeasure, q->Step() ? static_cast<uint64_t>(q->Int(0)) / kShare : 0);
+    if (index->lookups < index->threshold) return;
+  }
+  index->changed.clear();
+  index->text.clear();
+  index->keys.clear();
+  index->values.clear();
+  {
+    db::Use q(q_->allKeys);
+    while (q->Step()) {
+      const std::string_view name = q->Blob(3);
+      index->keys.push_back({q->Int(0), q->Int(2), index->text.size(), 0, 0, static_cast<uint32_t>(name.size())});
+      index->text.append(name);
+    }
+  }
+  {
+    db::Use q(q_->allValues);
+    while (q->Step()) {
+      const std::string_view name = q->Blob(2), data = q->Blob(4);
+      const size_t at = index->text.size();
+      index->values.push_back({q->Int(0), q->Int(3), at, at + name.size(), data.size(), static_cast<uint32_t>(name.size())});
+      index->text.append(name);
+      index->text.append(data);
+    }
+  }
+  index->keyNames.Reset(index->keys.size());
+  for (size_t i = 0; i < index->keys.size(); ++i)
+    index->keyNames.Add(static_cast<uint32_t>(i), index->Name(index->keys[i]), index->keys[i].owner);
+  index->valueNames.Reset(index->values.size());
+  for (size_t i = 0; i < index->values.size(); ++i)
+    index->valueNames.Add(static_cast<uint32_t>(i), index->Name(index->values[i]), index->values[i].owner);
+  index->built = true;
+}
+
+bool Registry::StoredAs(int64_t key, std::string_view name, int32_t type, std::string_view data) const {
+  const StoreIndex* index = CurrentIndex();
+  bool known = false;
+  const StoreIndex::Row* v = index ? index->Find(index->values, index->valueNames, key, name, &known) : nullptr;
+  return v && v->id == type && std::string_view(index->text).substr(v->data, v->dataSize) == data;
+}
+
 int64_t Registry::TrailStep(Trail& trail, int64_t parent, std::string_view name) const {
+  if (const StoreIndex* index = CurrentIndex()) {
+    bool known = false;
+    const StoreIndex::Row* k = index->Find(index->keys, index->keyNames, parent, name, &known);
+    if (known) return k ? k->id : 0;
+  }
+  CountLookup();
   if (trail.subkeysOf != parent) {
     if (trail.lastParent != parent) {
       trail.lastParent = parent;
@@ -447,6 +551,10 @@ void Registry::TrailsKeyAdded(int64_t parent, std::string_view name, int64_t key
 
 void Registry::TrailsForget() const {
   for (Trail& trail : trails_) trail.Forget();
+  if (index_) {
+    index_->built = false;
+    index_->lookups = 0;
+  }
 }
 
 Registry::Nodes Registry::Find(const RegistryKeyPath& path) const {
@@ -481,7 +589,10 @@ Status Registry::Both(RegistryKey source, RegistryKey target, Word** from, Word*
 
 // ---- what this session changed, for the listings it keeps ----
 
-void Registry::ListChanged(int64_t key) { listChanged_[key] = ++stamp_; }
+void Registry::ListChanged(int64_t key) {
+  listChanged_[key] = ++stamp_;
+  if (index_ && index_->built) index_->changed.insert(key);
+}
 
 bool Registry::LocallyCurrent(const Listing& l) const {
   if (removedAt_ > l.builtAt) return false;
@@ -537,7 +648,8 @@ void Registry::MergeLayers(size_t own, bool values, List* out) {
   for (size_t i = 0; i < own; ++i) byName.Add(static_cast<uint32_t>(i), out->Name(items[i]));
   std::vector<bool> shown(own, false);
   for (size_t i = own; i < items.size(); ++i) {
-    const int64_t at = byName.Find(out->Name(items[i]), [&](uint32_t j) { return out->Name(items[j]); });
+    const std::string_view name = out->Name(items[i]);
+    const int64_t at = byName.Find(name, 0, [&](uint32_t j) { return reg::SameName(out->Name(items[j]), name); });
     if (at < 0) continue;
     const Item& u = items[static_cast<size_t>(at)];
     shown[static_cast<size_t>(at)] = true;
@@ -637,6 +749,7 @@ Status Registry::WriteTarget(const RegistryKeyPath& path, int64_t* out) {
 }
 
 void Registry::Put(int64_t key, std::string_view name, int32_t type, std::string_view data) {
+  if (StoredAs(key, name, type, data)) return;
   db::Use q(q_->putValue);
   q->Bind(1, key).BindBlob(2, reg::Folded(name)).BindBlob(3, name).Bind(4, type).BindBlob(5, data);
   q->Step();

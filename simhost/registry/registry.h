@@ -234,6 +234,16 @@ class Registry : public Area {
   int64_t FindIn(RegistryView layer, const std::vector<std::string>& names) const;
   // The key below `parent` by that name, through the trail's subkeys where it has them.
   int64_t TrailStep(Trail& trail, int64_t parent, std::string_view name) const;
+  // The whole store read into memory for a change that has looked up many keys one by
+  // one: a large import then finds its keys, and the values it writes as they are stored,
+  // without a statement each.  Good while the store's epoch stays; a key whose lists the
+  // change altered is looked up in the store again.
+  struct StoreIndex;
+  StoreIndex* CurrentIndex() const;
+  // After a lookup that cost statements: builds the index once they are many.
+  void CountLookup() const;
+  // Whether the key holds the value as given, as far as the index knows.
+  bool StoredAs(int64_t key, std::string_view name, int32_t type, std::string_view data) const;
   // A key was made: a level the trails found missing may be there now.
   void TrailsKeyAdded(int64_t parent, std::string_view name, int64_t key) const;
   // Keys were removed, moved or respelled.
@@ -296,6 +306,7 @@ class Registry : public Area {
   std::unordered_map<int64_t, uint64_t> listChanged_;  // by key row: its lists' last change
   std::vector<PlannedFailure> failures_;
   mutable Trail trails_[2];  // system, user
+  mutable std::unique_ptr<StoreIndex> index_;
   // What snapshots of subtrees read their rows into, kept with their capacity: a search
   // repeated over a large registry reads as much each time.
   mutable std::unique_ptr<LayerRows> rows_[2];

@@ -158,6 +158,7 @@ bool ReadHeader(std::string_view line, RegistryFileSection* section, std::string
   section->remove = !body.empty() && body.front() == '-';
   if (section->remove) body.remove_prefix(1);
   section->key = RegistryKeyPath{};
+  section->key.names.reserve(static_cast<size_t>(std::count(body.begin(), body.end(), '\\')) + 1);
   for (size_t start = 0; !body.empty();) {
     size_t end = body.find('\\', start);
     std::string_view encoded = body.substr(start, end == std::string_view::npos ? end : end - start);
@@ -397,10 +398,17 @@ Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, 
 
 namespace {
 
-RegistryKeyPath KeyOf(const RegistryFileSection& section, const RegistryImport& options) {
-  RegistryKeyPath key = section.key;
-  if (key.view == RegistryView::Merged) key.view = options.unprefixed;
-  return key;
+RegistryView ViewOf(const RegistryFileSection& section, const RegistryImport& options) {
+  return section.key.view == RegistryView::Merged ? options.unprefixed : section.key.view;
+}
+
+// The section's key, in `scratch` where the file names no root: no copy per section.
+const RegistryKeyPath& KeyOf(const RegistryFileSection& section, const RegistryImport& options,
+                             RegistryKeyPath& scratch) {
+  if (ViewOf(section, options) == section.key.view) return section.key;
+  scratch.view = options.unprefixed;
+  scratch.names = section.key.names;
+  return scratch;
 }
 
 Status Refused(RegistryFileError* error, int line, std::string message, Status status) {
@@ -418,7 +426,7 @@ std::string Refusal(const RegistryKeyPath& key, Status s) {
 Status CheckAccess(const Registry& registry, const RegistryFile& file, const RegistryImport& options,
                    RegistryFileError* error) {
   for (const auto& section : file.sections) {
-    const bool system = KeyOf(section, options).view == RegistryView::System;
+    const bool system = ViewOf(section, options) == RegistryView::System;
     if ((system && !options.systemWritable) || !registry.Writable(system ? RegistryView::System : RegistryView::User))
       return Refused(error, section.line, std::string("the ") + (system ? "system" : "user") + " registry is read-only",
                      StatusRegistryReadOnly);
@@ -443,10 +451,11 @@ const RegistryValueData* ValueNamed(const RegistryTree& tree, std::string_view n
 Status ImportRegistryFile(Registry& registry, const RegistryFile& file, const RegistryImport& options,
                           RegistryFileError* error) {
   if (Status s = CheckAccess(registry, file, options, error)) return s;
+  RegistryKeyPath scratch;
   // All of the file, or nothing of it.
   return registry.AsOneChange([&]() -> Status {
     for (const auto& section : file.sections) {
-      const RegistryKeyPath key = KeyOf(section, options);
+      const RegistryKeyPath& key = KeyOf(section, options, scratch);
       Status s = 0;
       if (section.remove) {
         s = registry.RemoveAt(key, true);
@@ -480,9 +489,10 @@ int CompareRegistryFile(const Registry& registry, const RegistryFile& file, cons
     ++differences;
     if (difference) difference(what);
   };
+  RegistryKeyPath scratch;
   RegistryTree tree;
   for (const auto& section : file.sections) {
-    const RegistryKeyPath key = KeyOf(section, options);
+    const RegistryKeyPath& key = KeyOf(section, options, scratch);
     const bool there = registry.Snapshot(key, false, &tree) == 0;
     if (section.remove) {
       if (there) differ(ItemLabel(key, nullptr) + " is there");
@@ -509,10 +519,11 @@ int CompareRegistryFile(const Registry& registry, const RegistryFile& file, cons
 Status UninstallRegistryFile(Registry& registry, const RegistryFile& file, const RegistryImport& options,
                              RegistryFileError* error) {
   if (Status s = CheckAccess(registry, file, options, error)) return s;
+  RegistryKeyPath scratch;
   return registry.AsOneChange([&]() -> Status {
     for (const auto& section : file.sections) {
       if (section.remove) continue;
-      const RegistryKeyPath key = KeyOf(section, options);
+      const RegistryKeyPath& key = KeyOf(section, options, scratch);
       for (const auto& v : section.values) {
         if (v.remove) continue;
         Status s = registry.DeleteValueAt(key, v.value.name);
@@ -530,7 +541,7 @@ Status UninstallRegistryFile(Registry& registry, const RegistryFile& file, const
     });
     RegistryTree tree;
     for (const RegistryFileSection* section : keys) {
-      const RegistryKeyPath key = KeyOf(*section, options);
+      const RegistryKeyPath& key = KeyOf(*section, options, scratch);
       if (key.names.empty() || registry.Snapshot(key, false, &tree) != 0 || !tree.values.empty()) continue;
       const Status s = registry.RemoveAt(key, false);
       if (s == StatusKeyHasSubkeys || s == StatusKeyNotFound) continue;

@@ -623,28 +623,39 @@ TEST_F(RegistryTest, SubtreeSnapshotsShowWhatTheListsShow) {
 // Lookups inside one change remember the paths they walked; what the change removes, or
 // takes back, is not found again.
 TEST_F(RegistryTest, LookupsInOneChangeSeeItsOwnRemovalsAndTakeBacks) {
-  Load("ZOLXREG 1\n[HKEY_USER_ROOT\\P\\a]\n[HKEY_USER_ROOT\\P\\b]\n");
-  sim::Registry& r = registry();
-  auto at = [](const char* name) { return sim::RegistryKeyPath{RegistryView::User, {"P", name}}; };
-  ASSERT_EQ(r.AsOneChange([&]() -> Status {
-    EXPECT_EQ(r.SetValueAt(at("a"), "v", RegistrySigned, Signed(1)), 0);
-    EXPECT_EQ(r.SetValueAt(at("b"), "v", RegistrySigned, Signed(2)), 0);
-    EXPECT_EQ(r.CreatePath(at("c"), nullptr), 0);
-    EXPECT_EQ(r.SetValueAt(at("c"), "v", RegistrySigned, Signed(3)), 0);
-    EXPECT_EQ(r.AsOneChange([&]() -> Status {
-      EXPECT_EQ(r.CreatePath(at("d"), nullptr), 0);
-      return StatusFailed;
-    }), StatusFailed);
-    EXPECT_EQ(r.SetValueAt(at("d"), "v", RegistrySigned, Signed(4)), StatusKeyNotFound);
-    EXPECT_EQ(r.RemoveAt(at("a"), true), 0);
-    EXPECT_EQ(r.SetValueAt(at("a"), "v", RegistrySigned, Signed(5)), StatusKeyNotFound);
-    EXPECT_EQ(r.CreatePath(at("a"), nullptr), 0);
-    EXPECT_EQ(r.SetValueAt(at("a"), "w", RegistrySigned, Signed(6)), 0);
-    return 0;
-  }), 0);
-  EXPECT_EQ(Dump(RegistryView::User),
-            "ZOLXREG 1\n\n[HKEY_USER_ROOT\\P]\n\n[HKEY_USER_ROOT\\P\\a]\n\"w\"=signed:6\n\n"
-            "[HKEY_USER_ROOT\\P\\b]\n\"v\"=signed:2\n\n[HKEY_USER_ROOT\\P\\c]\n\"v\"=signed:3\n");
+  // Each change runs twice: as it is, and after enough lookups that the registry reads the
+  // whole store into memory for the rest of it.
+  for (const int warmUp : {0, 400}) {
+    SCOPED_TRACE(warmUp);
+    Load("ZOLXREG 1\n[HKEY_USER_ROOT\\P\\a]\n[HKEY_USER_ROOT\\P\\b]\n\"v\"=signed:2\n");
+    sim::Registry& r = registry();
+    auto at = [](const char* name) { return sim::RegistryKeyPath{RegistryView::User, {"P", name}}; };
+    ASSERT_EQ(r.AsOneChange([&]() -> Status {
+      for (int i = 0; i < warmUp; ++i) EXPECT_EQ(r.CreatePath(at(i % 2 ? "a" : "b"), nullptr), 0);
+      EXPECT_EQ(r.SetValueAt(at("a"), "v", RegistrySigned, Signed(1)), 0);
+      EXPECT_EQ(r.SetValueAt(at("b"), "V", RegistrySigned, Signed(2)), 0);  // as stored
+      EXPECT_EQ(r.CreatePath(at("c"), nullptr), 0);
+      EXPECT_EQ(r.SetValueAt(at("c"), "v", RegistrySigned, Signed(3)), 0);
+      EXPECT_EQ(r.AsOneChange([&]() -> Status {
+        EXPECT_EQ(r.CreatePath(at("d"), nullptr), 0);
+        EXPECT_EQ(r.SetValueAt(at("b"), "v", RegistrySigned, Signed(9)), 0);
+        return StatusFailed;
+      }), StatusFailed);
+      EXPECT_EQ(r.SetValueAt(at("d"), "v", RegistrySigned, Signed(4)), StatusKeyNotFound);
+      EXPECT_EQ(r.SetValueAt(at("b"), "v", RegistrySigned, Signed(2)), 0);  // as stored again
+      EXPECT_EQ(r.RemoveAt(at("a"), true), 0);
+      EXPECT_EQ(r.SetValueAt(at("a"), "v", RegistrySigned, Signed(5)), StatusKeyNotFound);
+      EXPECT_EQ(r.CreatePath(at("a"), nullptr), 0);
+      EXPECT_EQ(r.SetValueAt(at("a"), "w", RegistrySigned, Signed(6)), 0);
+      EXPECT_EQ(r.SetValueAt(at("c"), "v", RegistrySigned, Signed(3)), 0);
+      EXPECT_EQ(r.DeleteValueAt(at("c"), "v"), 0);
+      EXPECT_EQ(r.SetValueAt(at("c"), "v", RegistrySigned, Signed(3)), 0);  // stored, deleted, stored
+      return 0;
+    }), 0);
+    EXPECT_EQ(Dump(RegistryView::User),
+              "ZOLXREG 1\n\n[HKEY_USER_ROOT\\P]\n\n[HKEY_USER_ROOT\\P\\a]\n\"w\"=signed:6\n\n"
+              "[HKEY_USER_ROOT\\P\\b]\n\"v\"=signed:2\n\n[HKEY_USER_ROOT\\P\\c]\n\"v\"=signed:3\n");
+  }
 }
 
 }  // namespace
