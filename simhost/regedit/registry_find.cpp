@@ -4,7 +4,6 @@
 // test per key name, value name and value text, O(size of the registry); a hit costs one
 // expansion per level of its path.
 #include <algorithm>
-#include <cctype>
 #include <bit>
 #include <optional>
 #include <string>
@@ -30,19 +29,31 @@ constexpr char kHideValue[] = "hide_this_key";
 constexpr char kTopLabel[] = "ZOL_REGISTRY";
 constexpr uint32_t kSignBit = 0x80000000u;
 
+// The search ignores case as the list's texts fold: by the C locale's lower case.
+struct LowerTable {
+  unsigned char lower[256];
+  constexpr LowerTable() : lower() {
+    for (int c = 0; c < 256; ++c) lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+};
+constexpr LowerTable kLower;
+
 std::string Folded(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = static_cast<char>(kLower.lower[static_cast<unsigned char>(c)]);
   return out;
 }
 
-bool Hidden(const RegistryTree& key) {
-  return std::any_of(key.values.begin(), key.values.end(), [](const RegistryValueData& v) {
-    return reg::SameName(v.name, kHideValue) && v.data.size() == 1 && (v.data[0] == 'Y' || v.data[0] == 'y');
-  });
+bool Hidden(const RegistryRows& rows, const RegistryRows::Key& key) {
+  for (size_t i = key.values; i < key.values + key.valueCount; ++i) {
+    const RegistryRows::Value& v = rows.values[i];
+    const std::string_view data = rows.Data(v);
+    if (reg::SameName(rows.Name(v), kHideValue) && data.size() == 1 && (data[0] == 'Y' || data[0] == 'y')) return true;
+  }
+  return false;
 }
 
-uint64_t LittleEndian(const std::string& data, size_t bytes) {
+uint64_t LittleEndian(std::string_view data, size_t bytes) {
   uint64_t v = 0;
   for (size_t i = std::min(bytes, data.size()); i-- > 0;) v = v << 8 | static_cast<unsigned char>(data[i]);
   return v;
@@ -53,34 +64,38 @@ std::string FormatOne(const char* format, const Insert& insert) {
   return S().Format("HostRegistryFind", format, std::span<const Insert>(&insert, 1), &out) ? out.text : std::string();
 }
 
-// A value's data as the editor's value list shows it.
-std::string DataText(const RegistryValueData& v, bool viewHex) {
-  switch (v.type) {
+// A value's data as the editor's value list shows it, in `out`.
+void DataText(int32_t type, std::string_view data, bool viewHex, std::string& out) {
+  out.clear();
+  switch (type) {
     case RegistryString:
-    case RegistryLink: return "\"" + v.data + "\"";
+    case RegistryLink:
+      out += '"';
+      out += data;
+      out += '"';
+      return;
     case RegistrySigned:
-      return v.data.size() < 4 ? std::string() : std::to_string(static_cast<int32_t>(LittleEndian(v.data, 4)));
+      if (data.size() >= 4) out = std::to_string(static_cast<int32_t>(LittleEndian(data, 4)));
+      return;
     case RegistryUnsigned: {
-      if (v.data.size() < 4) return {};
-      const auto value = static_cast<uint32_t>(LittleEndian(v.data, 4));
-      if (viewHex) return FormatOne("%08x", ins::Hex(value));
-      return value < kSignBit ? std::to_string(value) : FormatOne("%g", ins::Real(static_cast<double>(value)));
+      if (data.size() < 4) return;
+      const auto value = static_cast<uint32_t>(LittleEndian(data, 4));
+      if (viewHex) out = FormatOne("%08x", ins::Hex(value));
+      else out = value < kSignBit ? std::to_string(value) : FormatOne("%g", ins::Real(static_cast<double>(value)));
+      return;
     }
-    case RegistryDouble: {
-      if (v.data.size() < sizeof(double)) return {};
-      return FormatOne("%r", ins::Real(std::bit_cast<double>(LittleEndian(v.data, 8))));
-    }
+    case RegistryDouble:
+      if (data.size() >= sizeof(double)) out = FormatOne("%r", ins::Real(std::bit_cast<double>(LittleEndian(data, 8))));
+      return;
     default: {
       static constexpr char kDigits[] = "0123456789abcdef";
-      std::string out;
-      out.reserve(v.data.size() * 3);
-      for (size_t i = 0; i < v.data.size(); ++i) {
-        const auto c = static_cast<unsigned char>(v.data[i]);
+      for (size_t i = 0; i < data.size(); ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
         if (i) out += ',';
         out += kDigits[c >> 4];
         out += kDigits[c & 15];
       }
-      return out;
+      return;
     }
   }
 }
@@ -103,26 +118,28 @@ class Search {
   Search(const std::string& text, int32_t flags, bool viewHex, const Place& from)
       : text_(Folded(text)), flags_(flags), viewHex_(viewHex), from_(from) {}
 
-  // The first hit after the start in the subtree of `key` (at `view`, `names`).
-  std::optional<Hit> In(RegistryView view, const RegistryTree& key, std::vector<std::string>& names) {
+  // The first hit after the start in the subtree of the key at `at` (at `view`, `names`).
+  std::optional<Hit> In(RegistryView view, const RegistryRows& rows, size_t at, std::vector<std::string_view>& names) {
+    const RegistryRows::Key& key = rows.keys[at];
     const bool isStart = !started_ && view == from_.view && SamePath(names, from_.names);
-    if (!names.empty() && started_ && (flags_ & RegistryFindKeys) && Matches(key.name)) return Hit{{view, names, 0}, 0};
-    std::vector<const RegistryTree*> shown;
-    for (const RegistryTree& t : key.subkeys)
-      if (!Hidden(t)) shown.push_back(&t);
-    std::sort(shown.begin(), shown.end(),
-              [](const RegistryTree* a, const RegistryTree* b) { return reg::NameLess(a->name, b->name); });
+    if (!names.empty() && started_ && (flags_ & RegistryFindKeys) && Matches(rows.Name(key)))
+      return HitAt(view, names, 0);
+    // The rows come sorted as the tree shows them.
+    std::vector<size_t> shown;
+    shown.reserve(key.subkeyCount);
+    for (size_t i = key.subkeys; i < key.subkeys + key.subkeyCount; ++i)
+      if (!Hidden(rows, rows.keys[i])) shown.push_back(i);
     const auto firstValueRow = static_cast<int32_t>(shown.size()) + 1;
     // A value row selected: the search goes on after it; else with the key's values.
     if (isStart && from_.row < firstValueRow) started_ = true;
-    for (size_t i = 0; i < key.values.size(); ++i) {
+    for (size_t i = 0; i < key.valueCount; ++i) {
       const int32_t row = firstValueRow + static_cast<int32_t>(i);
-      if (started_ && ValueMatches(key.values[i])) return Hit{{view, names, row}, row};
+      if (started_ && ValueMatches(rows, rows.values[key.values + i])) return HitAt(view, names, row);
       if (isStart && from_.row == row) started_ = true;
     }
-    for (const RegistryTree* t : shown) {
-      names.push_back(t->name);
-      std::optional<Hit> hit = In(view, *t, names);
+    for (size_t sub : shown) {
+      names.push_back(rows.Name(rows.keys[sub]));
+      std::optional<Hit> hit = In(view, rows, sub, names);
       names.pop_back();
       if (hit) return hit;
     }
@@ -132,18 +149,31 @@ class Search {
   void StartAtOnce() { started_ = true; }
 
  private:
-  static bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  static Hit HitAt(RegistryView view, const std::vector<std::string_view>& names, int32_t row) {
+    return Hit{{view, {names.begin(), names.end()}, row}, row};
+  }
+  static bool SamePath(const std::vector<std::string_view>& a, const std::vector<std::string>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), reg::SameName);
   }
-  // Folds as it compares: no copy of each name and text.
+  // Folds as it compares, a first byte found before the rest is compared.
   bool Matches(std::string_view s) const {
-    return std::search(s.begin(), s.end(), text_.begin(), text_.end(), [](char a, char folded) {
-             return static_cast<char>(std::tolower(static_cast<unsigned char>(a))) == folded;
-           }) != s.end();
+    const size_t n = text_.size();
+    if (n == 0) return true;
+    if (s.size() < n) return false;
+    const auto first = static_cast<unsigned char>(text_[0]);
+    for (size_t i = 0, last = s.size() - n; i <= last; ++i) {
+      if (kLower.lower[static_cast<unsigned char>(s[i])] != first) continue;
+      size_t j = 1;
+      while (j < n && kLower.lower[static_cast<unsigned char>(s[i + j])] == static_cast<unsigned char>(text_[j])) ++j;
+      if (j == n) return true;
+    }
+    return false;
   }
-  bool ValueMatches(const RegistryValueData& v) const {
-    return ((flags_ & RegistryFindValueNames) && Matches(v.name)) ||
-           ((flags_ & RegistryFindValueData) && Matches(DataText(v, viewHex_)));
+  bool ValueMatches(const RegistryRows& rows, const RegistryRows::Value& v) {
+    if ((flags_ & RegistryFindValueNames) && Matches(rows.Name(v))) return true;
+    if (!(flags_ & RegistryFindValueData)) return false;
+    DataText(v.type, rows.Data(v), viewHex_, data_);
+    return Matches(data_);
   }
 
   std::string text_;
@@ -151,6 +181,7 @@ class Search {
   bool viewHex_;
   Place from_;
   bool started_ = false;
+  std::string data_;  // the value's text being compared, kept with its capacity
 };
 
 std::string Label(const TreeState& tree, NodeRecord* item) {
@@ -199,8 +230,8 @@ Status Find(ControlHandle* control, const char* text, int32_t flags) {
   Registry& registry = S().area<Registry>();
   std::vector<RegistryView> layers =
       twoRoots ? std::vector{RegistryView::System, RegistryView::User} : std::vector{RegistryView::Merged};
-  std::vector<RegistryTree> roots(layers.size());
-  for (size_t i = 0; i < layers.size(); ++i) registry.Snapshot(RegistryKeyPath{layers[i], {}}, true, &roots[i]);
+  std::vector<const RegistryRows*> roots(layers.size(), nullptr);
+  for (size_t i = 0; i < layers.size(); ++i) registry.KeptSnapshot(RegistryKeyPath{layers[i], {}}, &roots[i]);
   for (size_t i = 0; i < list->rows.size() && from.row == 0; ++i)
     if (list->rows[i].selected) from.row = static_cast<int32_t>(i + 1);
 
@@ -208,8 +239,9 @@ Status Find(ControlHandle* control, const char* text, int32_t flags) {
   if (twoRoots && labels.size() < 2) search.StartAtOnce();
   std::optional<Hit> hit;
   for (size_t i = 0; i < layers.size() && !hit; ++i) {
-    std::vector<std::string> names;
-    hit = search.In(layers[i], roots[i], names);
+    if (!roots[i]) continue;
+    std::vector<std::string_view> names;
+    hit = search.In(layers[i], *roots[i], 0, names);
   }
   if (!hit) {
     if (SimFrame* frame = tree->Frame()) {

@@ -1182,40 +1182,86 @@ struct Registry::LayerRows {
     int64_t owner = 0, seq = 0;
     Item item;
   };
+  // Where each owner's rows are: by the owner's row number where the owners lie close
+  // together (the values of a store's keys mostly do), else through a table.
+  class Ranges {
+   public:
+    using Range = std::pair<uint32_t, uint32_t>;
+    void Clear() {
+      dense_.clear();
+      sparse_.clear();
+    }
+    // False when an owner's rows are not together.
+    bool Build(const std::vector<Row>& rows) {
+      Clear();
+      if (rows.empty()) return true;
+      int64_t low = rows[0].owner, high = low;
+      size_t groups = 0;
+      for (size_t i = 0; i < rows.size(); ++i) {
+        low = std::min(low, rows[i].owner);
+        high = std::max(high, rows[i].owner);
+        if (i == 0 || rows[i].owner != rows[i - 1].owner) ++groups;
+      }
+      const bool dense = static_cast<uint64_t>(high - low) < 4 * groups + 1024;
+      base_ = low;
+      if (dense) dense_.assign(static_cast<size_t>(high - low) + 1, Range(0, 0));
+      else sparse_.reserve(groups);
+      for (size_t start = 0, end = 0; start < rows.size(); start = end) {
+        for (end = start + 1; end < rows.size() && rows[end].owner == rows[start].owner;) ++end;
+        const Range range(static_cast<uint32_t>(start), static_cast<uint32_t>(end));
+        if (dense) {
+          Range& slot = dense_[static_cast<size_t>(rows[start].owner - base_)];
+          if (slot.second != 0) return false;
+          slot = range;
+        } else if (!sparse_.emplace(rows[start].owner, range).second) {
+          return false;
+        }
+      }
+      return true;
+    }
+    // Empty when the owner has no rows.
+    Range Find(int64_t owner) const {
+      if (!dense_.empty()) {
+        const uint64_t at = static_cast<uint64_t>(owner - base_);
+        return owner >= base_ && at < dense_.size() ? dense_[at] : Range(0, 0);
+      }
+      const auto it = sparse_.find(owner);
+      return it == sparse_.end() ? Range(0, 0) : it->second;
+    }
+
+   private:
+    int64_t base_ = 0;
+    std::vector<Range> dense_;
+    std::unordered_map<int64_t, Range> sparse_;
+  };
+
   std::string text;
   std::vector<Row> keys, values;
-  // Where each owner's rows are, in their order.
-  std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>> subkeysOf, valuesOf;
+  Ranges subkeysOf, valuesOf;
 
   void Clear();
 
   // The rows come grouped by owner as the statements walk the tree; sorted here only
   // when they do not.
-  static void Group(std::vector<Row>& rows, std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>>& ranges) {
+  static void Group(std::vector<Row>& rows, Ranges& ranges) {
     auto bySeq = [](const Row& a, const Row& b) { return a.seq < b.seq; };
-    auto build = [&] {
-      ranges.clear();
-      ranges.reserve(rows.size() / 2 + 1);
-      for (size_t start = 0, end = 0; start < rows.size(); start = end) {
-        for (end = start + 1; end < rows.size() && rows[end].owner == rows[start].owner;) ++end;
-        if (!ranges.emplace(rows[start].owner, std::pair<uint32_t, uint32_t>(start, end)).second) return false;
-        auto first = rows.begin() + static_cast<std::ptrdiff_t>(start), last = rows.begin() + static_cast<std::ptrdiff_t>(end);
-        if (!std::is_sorted(first, last, bySeq)) std::sort(first, last, bySeq);
-      }
-      return true;
-    };
-    if (build()) return;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row& a, const Row& b) { return a.owner != b.owner ? a.owner < b.owner : a.seq < b.seq; });
-    build();
+    if (!ranges.Build(rows)) {
+      std::stable_sort(rows.begin(), rows.end(),
+                       [](const Row& a, const Row& b) { return a.owner != b.owner ? a.owner < b.owner : a.seq < b.seq; });
+      ranges.Build(rows);
+    }
+    for (size_t start = 0, end = 0; start < rows.size(); start = end) {
+      for (end = start + 1; end < rows.size() && rows[end].owner == rows[start].owner;) ++end;
+      auto first = rows.begin() + static_cast<std::ptrdiff_t>(start), last = rows.begin() + static_cast<std::ptrdiff_t>(end);
+      if (!std::is_sorted(first, last, bySeq)) std::sort(first, last, bySeq);
+    }
   }
   // Appends an owner's rows to a list, as a layer's read would.
   void AppendTo(int64_t owner, bool values, int64_t Item::*layer, List* out) const {
-    const auto& ranges = values ? valuesOf : subkeysOf;
-    const auto at = ranges.find(owner);
-    if (owner == 0 || at == ranges.end()) return;
+    if (owner == 0) return;
+    const Ranges::Range range = (values ? valuesOf : subkeysOf).Find(owner);
     const std::vector<Row>& rows = values ? this->values : keys;
-    for (uint32_t i = at->second.first; i < at->second.second; ++i) {
+    for (uint32_t i = range.first; i < range.second; ++i) {
       const Item& from = rows[i].item;
       Item& item = out->items.emplace_back();
       item.name = out->text.size();
@@ -1237,8 +1283,8 @@ void Registry::LayerRows::Clear() {
   text.clear();
   keys.clear();
   values.clear();
-  subkeysOf.clear();
-  valuesOf.clear();
+  subkeysOf.Clear();
+  valuesOf.Clear();
 }
 
 void Registry::ReadLayer(int64_t key, LayerRows* out) const {
@@ -1280,76 +1326,200 @@ void Registry::ReadLayer(int64_t key, LayerRows* out) const {
   LayerRows::Group(out->values, out->valuesOf);
 }
 
-void Registry::SnapshotRows(int64_t system, int64_t user, const LayerRows& systemRows, const LayerRows& userRows,
-                            List& list, RegistryTree* out) const {
+void Registry::SnapshotRows(const LayerRows& systemRows, const LayerRows& userRows, List& list, size_t at,
+                            bool sorted, RegistryRows* out) const {
+  if (out->keys[at].system == 0 || out->keys[at].user == 0) {
+    SnapshotLayerRows(out->keys[at].user ? userRows : systemRows, at, sorted, out);
+    return;
+  }
   auto read = [&](bool values) {
+    const RegistryRows::Key& key = out->keys[at];
     list.text.clear();
     list.items.clear();
-    userRows.AppendTo(user, values, &Item::user, &list);
+    userRows.AppendTo(key.user, values, &Item::user, &list);
     const size_t own = list.items.size();
-    systemRows.AppendTo(system, values, &Item::system, &list);
+    systemRows.AppendTo(key.system, values, &Item::system, &list);
     MergeLayers(own, values, &list);
   };
   read(true);
-  out->values.reserve(list.items.size());
-  for (const Item& v : list.items)
-    out->values.push_back(RegistryValueData{std::string(list.Name(v)), v.type, std::string(list.Data(v))});
-  read(false);
-  if (list.items.empty()) return;
-  // The list is reused below: what the recursion needs is taken first.
-  struct Sub {
-    std::string name;
-    int64_t system, user;
-  };
-  std::vector<Sub> subs;
-  subs.reserve(list.items.size());
-  for (const Item& k : list.items) subs.push_back(Sub{std::string(list.Name(k)), k.system, k.user});
-  out->subkeys.resize(subs.size());
-  for (size_t i = 0; i < subs.size(); ++i) {
-    RegistryTree& t = out->subkeys[i];
-    t.name = std::move(subs[i].name);
-    SnapshotRows(subs[i].system, subs[i].user, systemRows, userRows, list, &t);
+  out->keys[at].values = out->values.size();
+  out->keys[at].valueCount = static_cast<uint32_t>(list.items.size());
+  for (const Item& v : list.items) {
+    RegistryRows::Value& value = out->values.emplace_back();
+    value.name = out->text.size();
+    value.nameSize = v.nameSize;
+    out->text.append(list.Name(v));
+    value.type = v.type;
+    value.data = out->text.size();
+    value.dataSize = v.dataSize;
+    out->text.append(list.Data(v));
   }
+  read(false);
+  if (sorted) {
+    std::sort(list.items.begin(), list.items.end(),
+              [&](const Item& a, const Item& b) { return reg::NameLess(list.Name(a), list.Name(b)); });
+  }
+  // The list is reused below: the subkeys go in first, together.
+  const size_t first = out->keys.size(), count = list.items.size();
+  out->keys[at].subkeys = first;
+  out->keys[at].subkeyCount = static_cast<uint32_t>(count);
+  for (const Item& k : list.items) {
+    RegistryRows::Key& key = out->keys.emplace_back();
+    key.name = out->text.size();
+    key.nameSize = k.nameSize;
+    out->text.append(list.Name(k));
+    key.system = k.system;
+    key.user = k.user;
+  }
+  for (size_t i = first; i < first + count; ++i) SnapshotRows(systemRows, userRows, list, i, sorted, out);
 }
 
-void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, RegistryTree* out) const {
+void Registry::SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, RegistryRows* out) const {
+  const bool user = out->keys[at].user != 0;
+  const int64_t owner = user ? out->keys[at].user : out->keys[at].system;
+  const LayerRows::Ranges::Range values = rows.valuesOf.Find(owner), subkeys = rows.subkeysOf.Find(owner);
+  out->keys[at].values = out->values.size();
+  out->keys[at].valueCount = values.second - values.first;
+  for (uint32_t i = values.first; i < values.second; ++i) {
+    const Item& v = rows.values[i].item;
+    RegistryRows::Value& value = out->values.emplace_back();
+    value.name = out->text.size();
+    value.nameSize = v.nameSize;
+    out->text.append(rows.text, v.name, v.nameSize);
+    value.type = v.type;
+    value.data = out->text.size();
+    value.dataSize = v.dataSize;
+    out->text.append(rows.text, v.data, v.dataSize);
+  }
+  std::vector<uint32_t> order;
+  order.reserve(subkeys.second - subkeys.first);
+  for (uint32_t i = subkeys.first; i < subkeys.second; ++i) order.push_back(i);
+  auto name = [&](uint32_t i) { return std::string_view(rows.text).substr(rows.keys[i].item.name, rows.keys[i].item.nameSize); };
+  if (sorted) std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return reg::NameLess(name(a), name(b)); });
+  const size_t first = out->keys.size();
+  out->keys[at].subkeys = first;
+  out->keys[at].subkeyCount = static_cast<uint32_t>(order.size());
+  for (uint32_t i : order) {
+    RegistryRows::Key& key = out->keys.emplace_back();
+    key.name = out->text.size();
+    key.nameSize = rows.keys[i].item.nameSize;
+    out->text.append(name(i));
+    (user ? key.user : key.system) = rows.keys[i].item.user;  // the key's row, whichever layer
+  }
+  for (size_t i = first; i < first + order.size(); ++i) SnapshotLayerRows(rows, i, sorted, out);
+}
+
+void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted,
+                             RegistryRows* out) const {
+  RegistryRows::Key& key = out->keys.emplace_back();
+  key.system = system;
+  key.user = user;
   List list;
-  if (subtree) {
-    for (auto& rows : rows_)
-      if (!rows) rows = std::make_unique<LayerRows>();
-    LayerRows &systemRows = *rows_[0], &userRows = *rows_[1];
-    if (broad) {
-      // Both layers' rows in one read: their ids differ.
-      ReadLayer(kWholeStore, &systemRows);
-      SnapshotRows(system, user, systemRows, systemRows, list, out);
-    } else {
-      ReadLayer(system, &systemRows);
-      ReadLayer(user, &userRows);
-      SnapshotRows(system, user, systemRows, userRows, list, out);
+  if (!subtree) {
+    // The key's own lists, without a subtree to read.
+    Merged(system, user, true, &list);
+    key.valueCount = static_cast<uint32_t>(list.items.size());
+    for (const Item& v : list.items) {
+      RegistryRows::Value& value = out->values.emplace_back();
+      value.name = out->text.size();
+      value.nameSize = v.nameSize;
+      out->text.append(list.Name(v));
+      value.type = v.type;
+      value.data = out->text.size();
+      value.dataSize = v.dataSize;
+      out->text.append(list.Data(v));
     }
     return;
   }
-  Merged(system, user, true, &list);
-  for (const Item& v : list.items)
-    out->values.push_back(RegistryValueData{std::string(list.Name(v)), v.type, std::string(list.Data(v))});
+  for (auto& rows : rows_)
+    if (!rows) rows = std::make_unique<LayerRows>();
+  LayerRows &systemRows = *rows_[0], &userRows = *rows_[1];
+  // Both layers' rows in one read for a broad subtree: their ids differ.
+  ReadLayer(broad ? kWholeStore : system, &systemRows);
+  if (broad) userRows.Clear();
+  else ReadLayer(user, &userRows);
+  // At most what was read: one allocation each.
+  out->keys.reserve(1 + systemRows.keys.size() + userRows.keys.size());
+  out->values.reserve(systemRows.values.size() + userRows.values.size());
+  out->text.reserve(systemRows.text.size() + userRows.text.size());
+  SnapshotRows(systemRows, broad ? systemRows : userRows, list, 0, sorted, out);
 }
 
-Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree* out) const {
+Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryRows* out, bool sorted) const {
   if (Status s = CheckKeyPath(key)) return s;
+  out->text.clear();
+  out->keys.clear();
+  out->values.clear();
   return Reading([&]() -> Status {
     Nodes n = Find(key);
     if (!n.Exists()) return StatusKeyNotFound;
-    *out = RegistryTree{};
+    // A root or a key right below one is most of the registry, often: its subtree is read
+    // with two scans of the store rather than by walking it key by key.
+    SnapshotNodes(n.system, n.user, subtree, key.names.size() <= 1, sorted, out);
     if (!key.names.empty()) {
       RegistryKeyPath spelled;
       Spelled(key, &spelled);
-      out->name = spelled.names.back();
+      out->keys[0].name = out->text.size();
+      out->keys[0].nameSize = static_cast<uint32_t>(spelled.names.back().size());
+      out->text.append(spelled.names.back());
     }
-    // A root or a key right below one is most of the registry, often: its subtree is read
-    // with two scans of the store rather than by walking it key by key.
-    SnapshotNodes(n.system, n.user, subtree, key.names.size() <= 1, out);
     return 0;
   });
+}
+
+namespace {
+
+void TreeOf(const RegistryRows& rows, size_t at, RegistryTree* out) {
+  const RegistryRows::Key& key = rows.keys[at];
+  out->name = rows.Name(key);
+  out->values.reserve(key.valueCount);
+  for (size_t i = key.values; i < key.values + key.valueCount; ++i) {
+    const RegistryRows::Value& v = rows.values[i];
+    out->values.push_back(RegistryValueData{std::string(rows.Name(v)), v.type, std::string(rows.Data(v))});
+  }
+  out->subkeys.resize(key.subkeyCount);
+  for (size_t i = 0; i < key.subkeyCount; ++i) TreeOf(rows, key.subkeys + i, &out->subkeys[i]);
+}
+
+}  // namespace
+
+Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree* out) const {
+  RegistryRows rows;
+  const Status s = Snapshot(key, subtree, &rows, false);
+  if (s == 0) {
+    *out = RegistryTree{};
+    TreeOf(rows, 0, out);
+  }
+  return s;
+}
+
+Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const {
+  auto same = [&](const Kept& k) {
+    return k.valid && k.key.view == key.view && k.key.names.size() == key.names.size() &&
+           std::equal(key.names.begin(), key.names.end(), k.key.names.begin(), reg::SameName);
+  };
+  // Inside a change the store holds what is not committed yet: read it as it is.
+  const bool keep = !db_->InTransaction();
+  // The other one is the one to replace, so that two subtrees read in turn both stay.
+  const size_t slot = same(kept_[keptLast_]) ? keptLast_ : 1 - keptLast_;
+  Kept& kept = kept_[slot];
+  keptLast_ = slot;
+  if (keep && same(kept) && Reading([&] { return db_->CurrentVersion() == kept.version ? 0 : StatusFailed; }) == 0) {
+    *out = &kept.rows;
+    return 0;
+  }
+  kept.valid = false;
+  db::Database::Version version;
+  Status s = Reading([&]() -> Status {
+    version = db_->CurrentVersion();
+    return Snapshot(key, true, &kept.rows, true);
+  });
+  if (s != 0) return s;
+  kept.key = key;
+  kept.version = version;
+  kept.valid = keep;
+  *out = &kept.rows;
+  return 0;
 }
 
 Status Registry::Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const {

@@ -49,6 +49,31 @@ struct RegistryTree {
   std::vector<RegistryTree> subkeys;
 };
 
+// A key and its subtree as one view shows it, held flat with every name and datum in one
+// text: what an export or a search walks without a string per name.  keys[0] is the key.
+struct RegistryRows {
+  struct Key {
+    size_t name = 0;
+    uint32_t nameSize = 0;
+    uint32_t subkeyCount = 0, valueCount = 0;
+    size_t subkeys = 0;  // where its subkeys are in `keys`, together and in the list's order
+    size_t values = 0;   // where its values are in `values`, in the list's order
+    int64_t system = 0, user = 0;  // its rows in the two layers
+  };
+  struct Value {
+    size_t name = 0, data = 0, dataSize = 0;
+    uint32_t nameSize = 0;
+    int32_t type = 0;
+  };
+  std::string text;
+  std::vector<Key> keys;
+  std::vector<Value> values;
+
+  std::string_view Name(const Key& k) const { return std::string_view(text).substr(k.name, k.nameSize); }
+  std::string_view Name(const Value& v) const { return std::string_view(text).substr(v.name, v.nameSize); }
+  std::string_view Data(const Value& v) const { return std::string_view(text).substr(v.data, v.dataSize); }
+};
+
 // Adds one name to a key path.  Directly below a root the two root labels are reserved:
 // as the first name of a path below the merged root or below their own root they lead
 // into that root, anywhere else at the top they are refused.
@@ -127,6 +152,13 @@ class Registry : public Area {
   Status DeleteValueAt(const RegistryKeyPath& key, std::string_view name);
   Status RemoveAt(const RegistryKeyPath& key, bool subtree);
   Status Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree* out) const;
+  // `sorted`: each key's subkeys sorted without regard to case (the order an export writes
+  // and the editor shows) rather than in the list's order.
+  Status Snapshot(const RegistryKeyPath& key, bool subtree, RegistryRows* out, bool sorted) const;
+  // The subtree as sorted rows kept with the registry while the store stays as it was read:
+  // a search repeated over a large registry reads it once.  The rows stay valid until the
+  // call after next (two subtrees, the two roots, are kept at once).
+  Status KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const;
   // The path with each name as stored (in the merged view, the system's spelling where
   // the system has the key).
   Status Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const;
@@ -280,9 +312,18 @@ class Registry : public Area {
   struct LayerRows;
   void ReadLayer(int64_t key, LayerRows* out) const;
   // `broad`: the subtree is likely most of the store.
-  void SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, RegistryTree* out) const;
-  void SnapshotRows(int64_t system, int64_t user, const LayerRows& systemRows, const LayerRows& userRows, List& scratch,
-                    RegistryTree* out) const;
+  void SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted, RegistryRows* out) const;
+  // The lists of the key at `at` in `out`, then those of its subkeys.
+  void SnapshotRows(const LayerRows& systemRows, const LayerRows& userRows, List& scratch, size_t at, bool sorted,
+                    RegistryRows* out) const;
+  // The same for a key that one layer alone holds: its rows copied as they are.
+  void SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, RegistryRows* out) const;
+  struct Kept {
+    bool valid = false;
+    RegistryKeyPath key;
+    db::Database::Version version;
+    RegistryRows rows;
+  };
   // What this session changed, so that its listings of other keys stay: another
   // session's changes show in the store's version, this session's own do not.
   void ListChanged(int64_t key);
@@ -307,6 +348,8 @@ class Registry : public Area {
   std::vector<PlannedFailure> failures_;
   mutable Trail trails_[2];  // system, user
   mutable std::unique_ptr<StoreIndex> index_;
+  mutable Kept kept_[2];
+  mutable size_t keptLast_ = 0;  // the one the last call answered
   // What snapshots of subtrees read their rows into, kept with their capacity: a search
   // repeated over a large registry reads as much each time.
   mutable std::unique_ptr<LayerRows> rows_[2];

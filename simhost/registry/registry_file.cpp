@@ -233,87 +233,143 @@ bool ReadValue(std::string_view line, RegistryFileValue* value, std::string* pro
 
 void WriteQuoted(std::string& out, std::string_view text) {
   out += '"';
-  for (unsigned char c : text) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (IsControl(c)) {
+  size_t plain = 0;  // where the text not yet written begins
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c != '\\' && c != '"' && !IsControl(c)) continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    if (IsControl(c)) {
       out += "\\x";
       AppendHex(out, c, false);
     } else {
+      out += '\\';
       out += static_cast<char>(c);
     }
   }
+  out.append(text, plain);
   out += '"';
 }
 
-void WriteHeader(std::string& out, const RegistryFileSection& section) {
-  std::string body = RootLabelOf(section.key.view);
-  for (const auto& name : section.key.names) {
-    if (!body.empty()) body += '\\';
-    for (unsigned char c : name) {
-      // A '-' first would read as a deletion.
-      if (c == '%' || c == ']' || IsControl(c) || (c == '-' && body.empty())) {
-        body += '%';
-        AppendHex(body, c, true);
-      } else {
-        body += static_cast<char>(c);
-      }
-    }
+// A key name as a header writes it after `body`, the path so far.
+void AppendHeaderName(std::string& body, std::string_view name) {
+  const bool first = body.empty();
+  if (!first) body += '\\';
+  size_t plain = 0;  // where the name not yet written begins
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    // A '-' first would read as a deletion.
+    if (c != '%' && c != ']' && !IsControl(c) && !(c == '-' && first && i == 0)) continue;
+    body.append(name, plain, i - plain);
+    plain = i + 1;
+    body += '%';
+    AppendHex(body, c, true);
   }
-  out += section.remove ? "[-" : "[";
-  out += body;
+  body.append(name, plain);
+}
+
+// A header's path as written, kept as a walk goes down and up the tree.
+class HeaderPath {
+ public:
+  HeaderPath(RegistryView view, const std::vector<std::string>& names) : text_(RootLabelOf(view)) {
+    for (const auto& name : names) push_back(name);
+  }
+  bool empty() const { return ends_.empty(); }
+  void push_back(std::string_view name) {
+    ends_.push_back(text_.size());
+    AppendHeaderName(text_, name);
+  }
+  void pop_back() {
+    text_.resize(ends_.back());
+    ends_.pop_back();
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::vector<size_t> ends_;  // the text's size before each name
+};
+
+void WriteHeader(std::string& out, std::string_view path, bool remove) {
+  out += remove ? "[-" : "[";
+  out += path;
   out += "]\n";
 }
 
-void WriteData(std::string& out, const RegistryValueData& v) {
-  auto type = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeName& t) { return t.type == v.type; });
+void WriteData(std::string& out, int32_t valueType, std::string_view data) {
+  auto type = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeName& t) { return t.type == valueType; });
   out += type == std::end(kTypes) ? "binary" : type->name;
   out += ':';
-  switch (v.type) {
+  switch (valueType) {
     case RegistryString:
     case RegistryLink:
-      WriteQuoted(out, v.data);
+      WriteQuoted(out, data);
       return;
     case RegistryDouble: {
       char buf[64];
-      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::bit_cast<double>(FromLittleEndian(v.data)));
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::bit_cast<double>(FromLittleEndian(data)));
       out.append(buf, end);
       return;
     }
     case RegistryUnsigned: {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "0x%08x", static_cast<unsigned>(FromLittleEndian(v.data)));
-      out += buf;
+      const auto v = static_cast<uint32_t>(FromLittleEndian(data));
+      out += "0x";
+      for (int shift = 24; shift >= 0; shift -= 8) AppendHex(out, static_cast<unsigned char>(v >> shift), false);
       return;
     }
-    case RegistrySigned:
-      out += std::to_string(static_cast<int32_t>(static_cast<uint32_t>(FromLittleEndian(v.data))));
+    case RegistrySigned: {
+      char buf[16];
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<int32_t>(static_cast<uint32_t>(FromLittleEndian(data))));
+      out.append(buf, end);
       return;
+    }
     default:
-      for (size_t i = 0; i < v.data.size(); ++i) {
+      for (size_t i = 0; i < data.size(); ++i) {
         if (i) out += ',';
-        AppendHex(out, static_cast<unsigned char>(v.data[i]), false);
+        AppendHex(out, static_cast<unsigned char>(data[i]), false);
       }
   }
 }
 
-void AddSections(RegistryKeyPath& path, const RegistryTree& tree, RegistryFile* out) {
-  // A root needs no section of its own to exist.
-  if (!path.names.empty() || !tree.values.empty()) {
-    RegistryFileSection& section = out->sections.emplace_back();
-    section.key = path;
-    for (const auto& v : tree.values) section.values.push_back(RegistryFileValue{v, false, 0});
+void WriteValue(std::string& out, std::string_view name, int32_t type, std::string_view data, bool remove) {
+  if (name == RegistryDefaultValue) {
+    out += '@';
+  } else {
+    WriteQuoted(out, name);
   }
-  std::vector<const RegistryTree*> subkeys;
-  for (const auto& t : tree.subkeys) subkeys.push_back(&t);
-  std::sort(subkeys.begin(), subkeys.end(),
-            [](const RegistryTree* a, const RegistryTree* b) { return reg::NameLess(a->name, b->name); });
-  for (const RegistryTree* t : subkeys) {
-    path.names.push_back(t->name);
-    AddSections(path, *t, out);
-    path.names.pop_back();
+  out += '=';
+  if (remove) {
+    out += '-';
+  } else {
+    WriteData(out, type, data);
   }
+  out += '\n';
+}
+
+// The sections of an export of sorted rows, depth first: `section(names, key)` with the
+// key's names below its root.  A root needs no section of its own to exist.
+template <class Path, class Section>
+void WalkSections(const RegistryRows& rows, size_t at, Path& path, Section& section) {
+  const RegistryRows::Key& key = rows.keys[at];
+  if (!path.empty() || key.valueCount > 0) section(path, key);
+  for (size_t sub = key.subkeys; sub < key.subkeys + key.subkeyCount; ++sub) {
+    path.push_back(rows.Name(rows.keys[sub]));
+    WalkSections(rows, sub, path, section);
+    path.pop_back();
+  }
+}
+
+size_t JoinedSize(const RegistryKeyPath& path) {
+  size_t n = 0;
+  for (const auto& name : path.names) n += name.size() + 1;
+  return n;
+}
+
+// The rows and the path of what an export of `key` writes.
+Status ExportRows(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, RegistryRows* rows,
+                  RegistryKeyPath* path) {
+  if (Status s = registry.Snapshot(key, !keyOnly, rows, true)) return s;
+  return registry.Spelled(key, path);
 }
 
 }  // namespace
@@ -367,32 +423,55 @@ std::string WriteRegistryFile(const RegistryFile& file) {
   out += '\n';
   for (const auto& section : file.sections) {
     out += '\n';
-    WriteHeader(out, section);
-    for (const auto& v : section.values) {
-      if (v.value.name == RegistryDefaultValue) {
-        out += '@';
-      } else {
-        WriteQuoted(out, v.value.name);
-      }
-      out += '=';
-      if (v.remove) {
-        out += '-';
-      } else {
-        WriteData(out, v.value);
-      }
-      out += '\n';
-    }
+    HeaderPath path(section.key.view, section.key.names);
+    WriteHeader(out, path.text(), section.remove);
+    for (const auto& v : section.values) WriteValue(out, v.value.name, v.value.type, v.value.data, v.remove);
   }
   return out;
 }
 
 Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, RegistryFile* out) {
   *out = RegistryFile{};
-  RegistryTree tree;
-  if (Status s = registry.Snapshot(key, !keyOnly, &tree)) return s;
+  RegistryRows rows;
   RegistryKeyPath path;
-  if (Status s = registry.Spelled(key, &path)) return s;
-  AddSections(path, tree, out);
+  if (Status s = ExportRows(registry, key, keyOnly, &rows, &path)) return s;
+  std::vector<std::string_view> names(path.names.begin(), path.names.end());
+  auto section = [&](const std::vector<std::string_view>& at, const RegistryRows::Key& k) {
+    RegistryFileSection& added = out->sections.emplace_back();
+    added.key.view = path.view;
+    added.key.names.assign(at.begin(), at.end());
+    for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
+      const RegistryRows::Value& v = rows.values[i];
+      added.values.push_back(
+          RegistryFileValue{RegistryValueData{std::string(rows.Name(v)), v.type, std::string(rows.Data(v))}, false, 0});
+    }
+  };
+  WalkSections(rows, 0, names, section);
+  return 0;
+}
+
+Status ExportRegistryText(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, std::string* text,
+                          size_t* sections) {
+  RegistryRows rows;
+  RegistryKeyPath path;
+  if (Status s = ExportRows(registry, key, keyOnly, &rows, &path)) return s;
+  // About what the rows take written out, so that the text seldom grows again.
+  text->clear();
+  text->reserve(rows.text.size() * 3 + rows.keys.size() * (48 + JoinedSize(path)));
+  *text += kHeader;
+  *text += '\n';
+  *sections = 0;
+  HeaderPath header(path.view, path.names);
+  auto section = [&](const HeaderPath& at, const RegistryRows::Key& k) {
+    ++*sections;
+    *text += '\n';
+    WriteHeader(*text, at.text(), false);
+    for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
+      const RegistryRows::Value& v = rows.values[i];
+      WriteValue(*text, rows.Name(v), v.type, rows.Data(v), false);
+    }
+  };
+  WalkSections(rows, 0, header, section);
   return 0;
 }
 

@@ -53,6 +53,10 @@ std::string WriteRegistryFile(const RegistryFile& file);
 // The key at `key` with its values, and its subtree unless `keyOnly`: depth first,
 // subkeys sorted without regard to case, values in the order the registry lists them.
 Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, RegistryFile* out);
+// The same written as WriteRegistryFile writes it, straight from the registry's rows, with
+// the number of sections.
+Status ExportRegistryText(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, std::string* text,
+                          size_t* sections);
 
 struct RegistryImport {
   RegistryView unprefixed = RegistryView::Merged;  // where sections without a root prefix go

@@ -83,21 +83,22 @@ Status ExportFile(const char* fileref8, int32_t keyOnly, uint32_t rootKey, const
   if (target.empty()) return StatusFilerefUnassigned;
   Registry& registry = S().area<Registry>();
   RegistryKeyPath key;
-  RegistryFile file;
+  std::string text;
+  size_t sections = 0;
   Status s = registry.PathBelow(rootKey, path, &key);
-  if (s == 0) s = ExportRegistryFile(registry, key, keyOnly != 0, &file);
+  if (s == 0) s = ExportRegistryText(registry, key, keyOnly != 0, &text, &sections);
   if (s != 0) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(s));
     Log("cannot export " + Quoted(std::string(path)) + " (" + code + ")");
     return s;
   }
-  const WriteOutcome written = WriteFileSafely(target, WriteRegistryFile(file));
+  const WriteOutcome written = WriteFileSafely(target, text);
   if (!written.ok) {
     Log(written.problem);
     return StatusHostFileError;
   }
-  Log("exported " + std::to_string(file.sections.size()) + " keys to " + Quoted(target));
+  Log("exported " + std::to_string(sections) + " keys to " + Quoted(target));
   return 0;
 }
 

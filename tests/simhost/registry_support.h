@@ -84,7 +84,14 @@ class RegistryTest : public HostTest {
   std::string Dump(sim::RegistryView view) {
     sim::RegistryFile file;
     EXPECT_EQ(sim::ExportRegistryFile(registry(), sim::RegistryKeyPath{view, {}}, false, &file), 0);
-    return sim::WriteRegistryFile(file);
+    std::string text = sim::WriteRegistryFile(file);
+    // The export that writes straight from the registry's rows writes the same.
+    std::string direct;
+    size_t sections = 0;
+    EXPECT_EQ(sim::ExportRegistryText(registry(), sim::RegistryKeyPath{view, {}}, false, &direct, &sections), 0);
+    EXPECT_EQ(direct, text);
+    EXPECT_EQ(sections, file.sections.size());
+    return text;
   }
 };
 

@@ -622,6 +622,38 @@ TEST_F(RegistryTest, SubtreeSnapshotsShowWhatTheListsShow) {
 
 // Lookups inside one change remember the paths they walked; what the change removes, or
 // takes back, is not found again.
+TEST_F(RegistryTest, KeptSnapshotsFollowEveryCommittedChange) {
+  Load("ZOLXREG 1\n[HKEY_SYSTEM_ROOT\\S]\n\"s\"=signed:1\n[HKEY_USER_ROOT\\U]\n\"u\"=signed:2\n");
+  sim::Registry& r = registry();
+  auto values = [&](RegistryView view) {
+    const sim::RegistryRows* rows = nullptr;
+    EXPECT_EQ(r.KeptSnapshot(sim::RegistryKeyPath{view, {}}, &rows), 0);
+    return rows ? rows->values.size() : 0;
+  };
+  const sim::RegistryKeyPath u{RegistryView::User, {"U"}};
+  EXPECT_EQ(values(RegistryView::Merged), 2u);
+  // Both roots are kept at once.
+  const sim::RegistryRows *system = nullptr, *user = nullptr;
+  ASSERT_EQ(r.KeptSnapshot(sim::RegistryKeyPath{RegistryView::System, {}}, &system), 0);
+  ASSERT_EQ(r.KeptSnapshot(sim::RegistryKeyPath{RegistryView::User, {}}, &user), 0);
+  EXPECT_EQ(system->values.size(), 1u);
+  EXPECT_EQ(user->values.size(), 1u);
+  EXPECT_EQ(user->Name(user->keys[1]), "U");
+
+  ASSERT_EQ(r.SetValueAt(u, "w", RegistrySigned, Signed(3)), 0);
+  EXPECT_EQ(values(RegistryView::User), 2u);
+  // Inside a change: what it wrote so far, and nothing of it once it is taken back.
+  EXPECT_EQ(r.AsOneChange([&]() -> Status {
+    EXPECT_EQ(r.DeleteValueAt(u, "w"), 0);
+    EXPECT_EQ(values(RegistryView::User), 1u);
+    return StatusFailed;
+  }), StatusFailed);
+  EXPECT_EQ(values(RegistryView::User), 2u);
+  ASSERT_EQ(r.RemoveAt(u, true), 0);
+  EXPECT_EQ(values(RegistryView::User), 0u);
+  EXPECT_EQ(values(RegistryView::Merged), 1u);
+}
+
 TEST_F(RegistryTest, LookupsInOneChangeSeeItsOwnRemovalsAndTakeBacks) {
   // Each change runs twice: as it is, and after enough lookups that the registry reads the
   // whole store into memory for the rest of it.
