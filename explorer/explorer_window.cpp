@@ -180,15 +180,14 @@ Status LibraryOption(OptionTokens& t, WindowOptions& o, ExplorerWindowKind kind)
   UpcaseInPlace(o.name.text, o.name.length);
   if (kind == WindowKindCatalog) return OpenCatalogCheck(o.libref, o.name);
   o.noTree = true;
-  void* table = nullptr;
+  OpenTable table;
   MemberOpenRequest request = MakeMemberOpenRequest(o.libref, o.name.text, o.name.length, kDataType, TableOpenExistsTest);
-  const Status s = HostTableOpen(&table, &request);
-  if (s != 0 || table == nullptr) {
+  const Status s = HostTableOpen(table.out(), &request);
+  if (s != 0 || !table) {
     HostReportReturnCode(0, s != 0 ? s : StatusFailed);
     HostEndCommand();
     return StatusFailed;
   }
-  HostTableClose(table, 0);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "host/messages.h"
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/item_state.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
@@ -126,8 +127,8 @@ Status HostFolderListColumns(ControlHandle* control, HostFolderNodeData* node) {
   if (!control || !node || !node->root) return StatusFailed;
   HostFolderRoot* root = node->root;
   if (!ReachExplorerRecord()) return StatusFailed;
-  CallbackHandle dnd = nullptr;
-  if (MakeCallback(&DndEntry, &dnd, root->owner) != 0) return StatusFailed;
+  OwnedCallback dnd;
+  if (MakeCallback(&DndEntry, dnd.out(), root->owner) != 0) return StatusFailed;
   int32_t defaults[HostFolderColumnCount];
   DefaultWidths(defaults);
 
@@ -142,10 +143,7 @@ Status HostFolderListColumns(ControlHandle* control, HostFolderNodeData* node) {
   auto* view = ControlMethods(control, NodeReplaceView, replace, 3) == 0
                    ? static_cast<ControlHandle*>(AttrValuePointer(replace[1]))
                    : nullptr;
-  if (!view) {
-    HostFreeCallbackHandle(dnd);
-    return StatusFailed;
-  }
+  if (!view) return StatusFailed;
   YUGRITM(window, MenuFolderView, 1);
   for (int32_t item : {MenuFolder2573, MenuFolder2580, MenuFolder2581, MenuFolderDelete, MenuFolder2901,
                        MenuFolderRename})
@@ -179,18 +177,19 @@ Status HostFolderListColumns(ControlHandle* control, HostFolderNodeData* node) {
     HostFreeCallbackHandle(root->listItemHandle);
   }
   root->listItem = nullptr;
-  root->listItemHandle = dnd;
+  root->listItemHandle = dnd.get();
   ControlAttribute own[] = {ControlAttribute{item::DropEffect, 0, AttrMask, 0, 0, item::DropEffectFolder, nullptr},
                             AttrI16(item::State, 1),
-                            Callback(item::CallbackData, dnd),
-                            Callback(item::CallbackDrag, dnd),
-                            Callback(item::CallbackDrop, dnd),
-                            Callback(item::CallbackCopy, dnd),
-                            Callback(item::CallbackProperties, dnd),
+                            Callback(item::CallbackData, dnd.get()),
+                            Callback(item::CallbackDrag, dnd.get()),
+                            Callback(item::CallbackDrop, dnd.get()),
+                            Callback(item::CallbackCopy, dnd.get()),
+                            Callback(item::CallbackProperties, dnd.get()),
                             AttrArray(item::DropFormats, AttrTextList, 1, &kDragFormat),
                             AttrArray(item::DragFormats, AttrTextList, 1, &kDragFormat),
                             AttrPtr(item::Record, node),
                             AttrPtr(ItemHintWindow, window)};
+  dnd.Release();  // the root's now
   ControlAddItem(view, &root->listItem, own, 11);
   return 0;
 }

@@ -382,7 +382,7 @@ Status RenameCatalogEntry(HostFrame* window, const char* libref, const CountedNa
       HostEventPost(Session(), &kEntryRenamedEvent, &ref, sizeof ref);
     }
   }
-  const Status closed = HostCatalogClose(opened.Release(), 0);
+  const Status closed = opened.Close();
   return after != 0 ? after : closed;
 }
 

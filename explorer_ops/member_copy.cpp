@@ -88,10 +88,9 @@ int32_t OpenForReading(OpenCatalog& catalog, const char* libref, const CountedNa
 bool MemberExists(CopyKind kind, const char* libref, const CountedName& name, const char* type) {
   if (kind == CopyKind::Data) {
     MemberOpenRequest request = MakeMemberOpenRequest(libref, name.text, name.length, kDataType, TableOpenExistsTest);
-    void* table = nullptr;
-    HostTableOpen(&table, &request);
-    if (table) HostTableClose(table, 0);
-    return table != nullptr;
+    OpenTable table;
+    HostTableOpen(table.out(), &request);
+    return static_cast<bool>(table);
   }
   MemberPattern pattern{};
   std::memcpy(pattern.libref, libref, LibrefLength);

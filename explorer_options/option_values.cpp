@@ -291,12 +291,8 @@ Status OptionsEditValue(ControlHandle* container, OptionsNodeRecord* node) {
   const int32_t nameLength = SelectedName(scene.list, name);
   if (nameLength == 0) return 0;
   OptionsWindowRecord& w = *node->window;
-  CallbackHandle field = nullptr;
-  if (MakeCallback(&OptionsNumberField, &field, HostOwnerOf()) != 0) return StatusFailed;
-  struct Release {
-    CallbackHandle* h;
-    ~Release() { ReleaseCallbacks({h}); }
-  } release{&field};
+  OwnedCallback field;
+  if (MakeCallback(&OptionsNumberField, field.out(), HostOwnerOf()) != 0) return StatusFailed;
 
   // The option as the host lists it now.
   std::vector<char> value(OptionsValueBuffer);
@@ -340,7 +336,7 @@ Status OptionsEditValue(ControlHandle* container, OptionsNodeRecord* node) {
     r->kind = kind;
     return PromptBoxByMessage(scene.window, title, t, nameLabel, l1, name, nameLength, nameLength, valueLabel, l2,
                               kind, shown, shownLength, maximum, result, &resultLength, 0, 0, node,
-                              kind == ClassNumber ? field : nullptr);
+                              kind == ClassNumber ? field.get() : nullptr);
   };
 
   if (r->trueFalse) {

@@ -87,9 +87,9 @@ Status AddNodes(ControlHandle* container, const ControlAttribute& parent, Option
   if (n <= 0) return 0;
   OptionsWindowRecord& w = *nodes[0]->window;
   const size_t bytes = offsetof(OptionsNodeBatch, items) + static_cast<size_t>(n) * sizeof(NodeRecord);
-  auto* batch = static_cast<OptionsNodeBatch*>(HostAllocate(static_cast<int64_t>(bytes)));
+  HostBlock<OptionsNodeBatch> batch(static_cast<int64_t>(bytes));
   if (!batch) return StatusOutOfMemory;
-  std::memset(batch, 0, bytes);
+  std::memset(batch.get(), 0, bytes);
   std::vector<int32_t> icons(static_cast<size_t>(n), icon);
   std::vector<uint64_t> data(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
@@ -108,15 +108,13 @@ Status AddNodes(ControlHandle* container, const ControlAttribute& parent, Option
                             CallbackArg(w.nodeEvents),
                             CallbackArg(w.listEvents),
                             AttrI16(0, 0)};
-  if (Status s = ControlMethods(container, NodeAdd, add, static_cast<int32_t>(std::size(add))); s != 0) {
-    HostFree(batch);
-    return s;
-  }
+  if (Status s = ControlMethods(container, NodeAdd, add, static_cast<int32_t>(std::size(add))); s != 0) return s;
   batch->users = n;
   for (int32_t i = 0; i < n; ++i) {
-    nodes[i]->batch = batch;
+    nodes[i]->batch = batch.get();
     nodes[i]->item = &batch->items[i];
   }
+  batch.Release();  // the nodes' now
   return 0;
 }
 
@@ -266,18 +264,13 @@ NodeRecord* OptionsFindNode(ControlHandle* tree, int32_t message, NodeRecord* pa
 OptionsWindowRecord* OptionsWindowOpen(ControlHandle* container, ControlAttribute* pair) {
   if (!container) return nullptr;
   OptionsScene scene(container);
-  auto* w = static_cast<OptionsWindowRecord*>(HostAllocate(sizeof(OptionsWindowRecord)));
+  HostBlock<OptionsWindowRecord> w(sizeof(OptionsWindowRecord));
   if (!w) return nullptr;
-  std::memset(w, 0, sizeof *w);
-  OptionsNodeRecord* root = NewNode(w, OptionsRoot);
-  if (!root) {
-    HostFree(w);
-    return nullptr;
-  }
+  std::memset(w.get(), 0, sizeof(OptionsWindowRecord));
+  auto root = HostBlock<OptionsNodeRecord>::Adopt(NewNode(w.get(), OptionsRoot));
+  if (!root) return nullptr;
   auto fail = [&]() -> OptionsWindowRecord* {
     ReleaseCallbacks({&w->nodeEvents, &w->listEvents});
-    HostFree(root);
-    HostFree(w);
     return nullptr;
   };
   if (MakeCallback(&OptionsNodeEvent, &w->nodeEvents, HostOwnerOf()) != 0 ||
@@ -298,12 +291,15 @@ OptionsWindowRecord* OptionsWindowOpen(ControlHandle* container, ControlAttribut
   root->nameLength = root->labelLength = w->titleLength;
   const ControlAttribute parent = pair ? ControlAttribute{0, 0, AttrNodeRecord, 0, 0, pair[0].value, nullptr}
                                        : NodeArg(nullptr);
-  if (AddNodes(container, parent, &root, 1, kRootIcon, kRootPicture) != 0) return fail();
+  OptionsNodeRecord* const top = root.get();
+  if (AddNodes(container, parent, &top, 1, kRootIcon, kRootPicture) != 0) return fail();
+  // The tree holds the root now, and the root the window.
+  root.Release();
   if (scene.tree) {
-    OptionsSelectNode(scene.tree, root->item);
-    OptionsOpenNode(scene.tree, root->item);
+    OptionsSelectNode(scene.tree, top->item);
+    OptionsOpenNode(scene.tree, top->item);
   }
-  return w;
+  return w.Release();
 }
 
 Status OptionsNodeEvent(ControlHandle* container, NodeEvent* event, ControlAttribute* data, int32_t flag) {

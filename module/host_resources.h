@@ -31,9 +31,8 @@ class OpenKey {
   explicit operator bool() const { return key_ != 0; }
   // The key goes to whoever closes it now.
   uint32_t Release() { return std::exchange(key_, 0); }
-  void Close() {
-    if (key_ != 0) HostRegistryCloseKey(caller_, std::exchange(key_, 0));
-  }
+  // The host's answer to the close; 0 when no key is held.
+  Status Close() { return key_ != 0 ? HostRegistryCloseKey(caller_, std::exchange(key_, 0)) : 0; }
 
  private:
   SessionHandle caller_;
@@ -57,9 +56,8 @@ class OpenCatalog {
   CatalogHandle get() const { return catalog_; }
   explicit operator bool() const { return catalog_ != nullptr; }
   CatalogHandle Release() { return std::exchange(catalog_, nullptr); }
-  void Close() {
-    if (catalog_ != nullptr) HostCatalogClose(std::exchange(catalog_, nullptr), 0);
-  }
+  // The host's answer to the close (an update is written then); 0 when none is open.
+  Status Close() { return catalog_ != nullptr ? HostCatalogClose(std::exchange(catalog_, nullptr), 0) : 0; }
 
  private:
   CatalogHandle catalog_ = nullptr;
@@ -98,6 +96,30 @@ class OpenEntry {
   }
   EntryHandle entry_ = nullptr;
   bool write_ = false;
+};
+
+// An open table (a DATA, TABLE or VIEW member from HostTableOpen), closed when this goes.
+class OpenTable {
+ public:
+  OpenTable() = default;
+  ~OpenTable() { Close(); }
+  OpenTable(const OpenTable&) = delete;
+  OpenTable& operator=(const OpenTable&) = delete;
+
+  // Where an open writes the table; a table held before is closed first.
+  void** out() {
+    Close();
+    return &table_;
+  }
+  void* get() const { return table_; }
+  explicit operator bool() const { return table_ != nullptr; }
+  // The table goes to whoever closes it now.
+  void* Release() { return std::exchange(table_, nullptr); }
+  // The host's answer to the close; 0 when none is open.
+  Status Close() { return table_ != nullptr ? HostTableClose(std::exchange(table_, nullptr), 0) : 0; }
+
+ private:
+  void* table_ = nullptr;
 };
 
 // A fileref the module assigned to a path, deassigned when this goes.  Its name is the
@@ -144,6 +166,12 @@ class HostBlock {
  public:
   HostBlock() = default;
   explicit HostBlock(int64_t bytes) : block_(static_cast<T*>(HostAllocate(bytes))) {}
+  // Takes over a block of the host's scratch memory made elsewhere.
+  static HostBlock Adopt(T* block) {
+    HostBlock held;
+    held.block_ = block;
+    return held;
+  }
   ~HostBlock() { Free(); }
   HostBlock(HostBlock&& other) noexcept : block_(other.Release()) {}
   HostBlock& operator=(HostBlock&& other) noexcept {
@@ -192,6 +220,31 @@ class PoolBlock {
  private:
   MemoryPool* pool_;
   T* block_;
+};
+
+// A callback handle the module made (MakeCallback), freed when this goes.
+class OwnedCallback {
+ public:
+  OwnedCallback() = default;
+  ~OwnedCallback() { Free(); }
+  OwnedCallback(const OwnedCallback&) = delete;
+  OwnedCallback& operator=(const OwnedCallback&) = delete;
+
+  // Where MakeCallback writes the handle; a handle held before is freed first.
+  CallbackHandle* out() {
+    Free();
+    return &handle_;
+  }
+  CallbackHandle get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  // The handle goes to whoever frees it now.
+  CallbackHandle Release() { return std::exchange(handle_, nullptr); }
+  void Free() {
+    if (handle_ != nullptr) HostFreeCallbackHandle(std::exchange(handle_, nullptr));
+  }
+
+ private:
+  CallbackHandle handle_ = nullptr;
 };
 
 // A list the host made (a folder listing, member matches), given back with HostListFree

@@ -10,6 +10,7 @@
 
 #include "host/files.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 #include "properties/property_tree.h"
 
@@ -24,18 +25,17 @@ constexpr msg::MessageId kLibrefLabel{msg::ExplorerSet, 191}, kCatalogLabel{msg:
 
 // Entries of the catalog whose type has no icon registered; 0 when they cannot be listed.
 int64_t EntriesWithoutIcon(CatalogInfoRecord& info) {
-  void* directory = Session()->directory;
-  LookupName* list = nullptr;
-  if (HostMemberLookup(directory, info.libref, &info.name, nullptr, 0, &list) != 0) return 0;
+  LookupName* found = nullptr;
+  if (HostMemberLookup(Session()->directory, info.libref, &info.name, nullptr, 0, &found) != 0) return 0;
+  const HostList<LookupName> list(found);
   std::unordered_map<std::string_view, bool> registered;
   int64_t count = 0;
-  for (const LookupName* n = list; n; n = n->next) {
+  for (const LookupName* n = list.get(); n; n = n->next) {
     const std::string_view type(n->type, TypeLength);
     auto [at, added] = registered.try_emplace(type, false);
     if (added) at->second = HostLookupEntryTypeIcon(n->type, 0) != NoIcon;
     if (!at->second) ++count;
   }
-  if (list) HostListFree(directory, list);
   return count;
 }
 

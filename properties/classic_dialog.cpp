@@ -265,55 +265,42 @@ Status ClassicDialog::Run() {
   }
 }
 
+// A Close dialog in a client window of the owner's frame, busy around its build.
+constexpr ClassicDialogKind ClientWindowDialog(int32_t pageClass, bool fullLoop, ClassicButtonRow buttonRow) {
+  return {.ownerCreatesFrame = true,
+          .windowStyle = kClientStyle,
+          .buttons = kCloseButton,
+          .buttonsMadeLastFirst = false,
+          .labelBeforeLayout = false,
+          .pageClass = pageClass,
+          .firstControl = prop::FirstControl,
+          .fullLoop = fullLoop,
+          .busyAroundBuild = true,
+          .buttonRow = buttonRow,
+          .rootNode = false};
+}
+
+// A member's Close dialog in the session's frame; a data member's tree gets its root node.
+constexpr ClassicDialogKind MemberDialog(bool rootNode) {
+  return {.ownerCreatesFrame = false,
+          .windowStyle = 0,
+          .buttons = kCloseButton,
+          .buttonsMadeLastFirst = false,
+          .labelBeforeLayout = true,
+          .pageClass = ClassMemberProperties,
+          .firstControl = prop::FirstControl,
+          .fullLoop = true,
+          .busyAroundBuild = false,
+          .buttonRow = ClassicButtonRow::ByMode,
+          .rootNode = rootNode};
+}
+
 }  // namespace
 
-const ClassicDialogKind kLibraryDialog{.ownerCreatesFrame = true,
-                                       .windowStyle = kClientStyle,
-                                       .buttons = kCloseButton,
-                                       .buttonsMadeLastFirst = false,
-                                       .labelBeforeLayout = false,
-                                       .pageClass = ClassLibraryProperties,
-                                       .firstControl = prop::FirstControl,
-                                       .fullLoop = true,
-                                       .busyAroundBuild = true,
-                                       .buttonRow = ClassicButtonRow::ByMode,
-                                       .rootNode = false};
-
-const ClassicDialogKind kFilerefDialog{.ownerCreatesFrame = true,
-                                       .windowStyle = kClientStyle,
-                                       .buttons = kCloseButton,
-                                       .buttonsMadeLastFirst = false,
-                                       .labelBeforeLayout = false,
-                                       .pageClass = ClassFilerefProperties,
-                                       .firstControl = prop::FirstControl,
-                                       .fullLoop = false,
-                                       .busyAroundBuild = true,
-                                       .buttonRow = ClassicButtonRow::Fixed,
-                                       .rootNode = false};
-
-const ClassicDialogKind kMemberDialog{.ownerCreatesFrame = false,
-                                      .windowStyle = 0,
-                                      .buttons = kCloseButton,
-                                      .buttonsMadeLastFirst = false,
-                                      .labelBeforeLayout = true,
-                                      .pageClass = ClassMemberProperties,
-                                      .firstControl = prop::FirstControl,
-                                      .fullLoop = true,
-                                      .busyAroundBuild = false,
-                                      .buttonRow = ClassicButtonRow::ByMode,
-                                      .rootNode = false};
-
-const ClassicDialogKind kDataMemberDialog{.ownerCreatesFrame = false,
-                                          .windowStyle = 0,
-                                          .buttons = kCloseButton,
-                                          .buttonsMadeLastFirst = false,
-                                          .labelBeforeLayout = true,
-                                          .pageClass = ClassMemberProperties,
-                                          .firstControl = prop::FirstControl,
-                                          .fullLoop = true,
-                                          .busyAroundBuild = false,
-                                          .buttonRow = ClassicButtonRow::ByMode,
-                                          .rootNode = true};
+const ClassicDialogKind kLibraryDialog = ClientWindowDialog(ClassLibraryProperties, true, ClassicButtonRow::ByMode);
+const ClassicDialogKind kFilerefDialog = ClientWindowDialog(ClassFilerefProperties, false, ClassicButtonRow::Fixed);
+const ClassicDialogKind kMemberDialog = MemberDialog(false);
+const ClassicDialogKind kDataMemberDialog = MemberDialog(true);
 
 int32_t AppendExecutiveSuffix(char* title, int32_t length, int32_t capacity) {
   const MacroVarEntry* suffix = nullptr;

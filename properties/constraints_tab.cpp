@@ -93,18 +93,17 @@ std::string TableName(const char* libref8, const char* name, int32_t length) {
 
 // The condition's first line as the host cuts it, and "..." when more lines follow.
 std::string ConditionText(const void* condition) {
-  MemoryPool* scratch = HostPoolCreate(nullptr, kScratchBlock, kScratchFlags);
+  const OwnedPool scratch(HostPoolCreate(nullptr, kScratchBlock, kScratchFlags));
   if (!scratch) return {};
   std::string out;
   int32_t count = 0;
   ConditionLine* first = nullptr;
-  if (HostMemberTabRows(Session(), scratch, condition, kLineWidth, kMaxLines, &count, &first, nullptr, nullptr, 0) ==
+  if (HostMemberTabRows(Session(), scratch.get(), condition, kLineWidth, kMaxLines, &count, &first, nullptr, nullptr, 0) ==
           0 &&
       first) {
     out = Counted(first->text, first->length, kLineWidth);
     if (first->next) out += kMore;
   }
-  HostPoolDestroy(scratch);
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include "host/files.h"
 #include "host/library.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "module/selected_rows.h"
@@ -94,12 +95,14 @@ Status BuildEntryPage(PageHead& head, HostWindow* parent, const ControlAttribute
   EntryPage& p = reinterpret_cast<EntryPage&>(head);
   const PageNames& n = head.names;
   HostFrame* frame = parent ? parent->frame : nullptr;
-  const bool profile = IsProfileCatalog(n);
-  if (profile) {
+  // The page keeps the catalog it opened once the entry is open too; the profile catalog
+  // stays the host's.
+  OpenCatalog opened;
+  if (IsProfileCatalog(n)) {
     p.catalog = HostProfileCatalog(Session());
   } else {
     CatalogOpenRequest request = CatalogRequest(n, CatalogRead);
-    if (HostCatalogOpen(&request, &p.catalog) != 0) p.catalog = nullptr;
+    if (opened.Open(&request) == 0) p.catalog = opened.get();
   }
   if (!p.catalog) {
     ShowFailure(frame, n, kCatalogNotOpened);
@@ -109,11 +112,12 @@ Status BuildEntryPage(PageHead& head, HostWindow* parent, const ControlAttribute
   EntryRequest request = EntryRequestFor(p.catalog, n, p.accessMode);
   if (HostCatalogEntryOpen(&request, &p.entry) != 0 || !p.entry) {
     p.entry = nullptr;
-    if (!profile) HostCatalogClose(p.catalog, 0);
     p.catalog = nullptr;
+    opened.Close();
     ShowFailure(frame, n, kEntryNotOpened);
     return StatusFailed;
   }
+  opened.Release();
 
   ControlAttribute ask[] = {AttrQuery(prop::Tree, AttrPointer), AttrQuery(prop::Window, AttrPointer)};
   ControlGetAttributes(head.inner, ask, 2);
@@ -292,23 +296,23 @@ Status WriteEntryDescription(HostFrame* window, const PageNames& names, const De
     ShowFailure(window, names, kNotWritten);
     return StatusFailed;
   };
-  CatalogHandle catalog = nullptr;
+  OpenCatalog catalog;
   CatalogOpenRequest request = CatalogRequest(names, CatalogUpdate);
-  if (HostCatalogOpen(&request, &catalog) < 0 || !catalog) {
+  if (catalog.Open(&request) < 0 || !catalog) {
     ShowFailure(window, names, kCatalogNotOpened);
     return StatusFailed;
   }
-  EntryHandle entry = nullptr;
-  EntryRequest open = EntryRequestFor(catalog, names, EntryUpdate);
-  if (HostCatalogEntryOpen(&open, &entry) != 0 || !entry) {
-    HostCatalogClose(catalog, 0);
+  OpenEntry entry;
+  EntryRequest open = EntryRequestFor(catalog.get(), names, EntryUpdate);
+  if (entry.Open(&open) != 0) {
+    catalog.Close();
     ShowFailure(window, names, kEntryNotOpened);
     return StatusFailed;
   }
-  Status s = HostCatalogEntrySetAttr(0, entry, EntryItemDescription, &description);
+  Status s = HostCatalogEntrySetAttr(0, entry.get(), EntryItemDescription, &description);
   // The host writes when the handles close: their answers say whether it did.
-  const Status closed = HostCatalogEntryClose(entry, 0);
-  const Status released = HostCatalogClose(catalog, 0);
+  const Status closed = entry.Commit();
+  const Status released = catalog.Close();
   if (s == 0) s = closed != 0 ? closed : released;
   return s == 0 ? 0 : refused(s);
 }

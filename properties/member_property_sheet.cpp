@@ -11,6 +11,7 @@
 #include "host/siblings.h"
 #include "module/command_text.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/member_requests.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -96,45 +97,29 @@ void ApplyPage(ControlHandle* page) {
   if (page) ControlMethods(page, sheet::Apply, nullptr, 0);
 }
 
-// The table the tabs read while they are made: closed on every path.
-class BuildTable {
- public:
-  ~BuildTable() {
-    if (table_) HostTableClose(table_, 0);
+// The table the tabs read while they are made: update first, then input only ('B'); a
+// table that opens neither way is told.
+Status OpenBuildTable(OpenTable& table, const char* libref8, const CountedName& member, char* mode) {
+  MemberOpenRequest request{};
+  request.member = MakeMemberRequest(libref8, member.text, member.length, "        ");
+  std::memset(request.member.type, 0, TypeLength);
+  request.position = -1;
+  request.one = 1;
+  request.openFlags = TableOpenUpdateShort;
+  MemberOpenRequest again = request;
+  if (HostTableOpen(table.out(), &request) == 0 && table) return 0;
+  again.openFlags = TableOpenRead;
+  const Status s = HostTableOpen(table.out(), &again);
+  if (s == 0 && table) {
+    mode[0] = 'B';
+    return 0;
   }
-  // Update first, then input only ('B'); a table that opens neither way is told.
-  Status Open(const char* libref8, const CountedName& member, char* mode) {
-    MemberOpenRequest request{};
-    request.member = MakeMemberRequest(libref8, member.text, member.length, "        ");
-    std::memset(request.member.type, 0, TypeLength);
-    request.position = -1;
-    request.one = 1;
-    request.openFlags = TableOpenUpdateShort;
-    MemberOpenRequest again = request;
-    if (HostTableOpen(&table_, &request) == 0 && table_) return 0;
-    table_ = nullptr;
-    again.openFlags = TableOpenRead;
-    const Status s = HostTableOpen(&table_, &again);
-    if (s == 0 && table_) {
-      mode[0] = 'B';
-      return 0;
-    }
-    table_ = nullptr;
-    if (HostFrame* active = HostActiveWindow())
-      MessageBoxStatus(active, s);
-    else
-      HostReportReturnCode(0, s);
-    return StatusFailed;
-  }
-  void* get() const { return table_; }
-  void Close() {
-    if (table_) HostTableClose(table_, 0);
-    table_ = nullptr;
-  }
-
- private:
-  void* table_ = nullptr;
-};
+  if (HostFrame* active = HostActiveWindow())
+    MessageBoxStatus(active, s);
+  else
+    HostReportReturnCode(0, s);
+  return StatusFailed;
+}
 
 // An MDDB is opened once to see that it can be: a status is shown, a negative one refuses.
 Status ProbeMddb(const char* libref8, const CountedName& member) {
@@ -228,9 +213,9 @@ Status MemberPropertySheet(char* libref, CountedName* member, char* type, int32_
 
   char mode[2] = {'E', '\0'};
   const bool passwords = HasPasswords(libref);
-  BuildTable table;
+  OpenTable table;
   const bool tabular = kind == SheetKind::Table || kind == SheetKind::View;
-  if (tabular && table.Open(libref, *member, mode) != 0) return StatusFailed;
+  if (tabular && OpenBuildTable(table, libref, *member, mode) != 0) return StatusFailed;
   std::span<const SheetTab> tabs;
   switch (kind) {
     case SheetKind::Catalog: tabs = kCatalogTabs; break;

@@ -140,7 +140,7 @@ Status Expansion::Run(HostFrame* window) {
         s < 0)
       return Fail(window, s);
     child->hasSubkeys = subkeys > 0 ? 1 : 0;
-    if (Status s = HostRegistryCloseKey(caller_, sub.Release()); s != 0) return Fail(window, s);
+    if (Status s = sub.Close(); s != 0) return Fail(window, s);
     made_.get()[kept_ - 1].label = label;
   }
   std::stable_sort(made_.get(), made_.get() + kept_, [](const RegeditNewItem& a, const RegeditNewItem& b) {

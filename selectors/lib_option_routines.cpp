@@ -128,8 +128,8 @@ Status LibOptionFillChoices(MemoryPool* itemPool, LibOptionItem& item, const cha
 
   OwnedPool scratch(HostPoolCreate(nullptr, 1024, 0));
   if (!scratch) return NoMemory();
-  CallbackHandle handler = nullptr;
-  if (Status s = MakeCallback(&LibOptionChoiceAbort, &handler, Session()); s != 0 || handler == nullptr)
+  OwnedCallback handler;
+  if (Status s = MakeCallback(&LibOptionChoiceAbort, handler.out(), Session()); s != 0 || !handler)
     return s != 0 ? s : StatusFailed;
   const char* first = nullptr;
   int32_t last = 0;
@@ -137,15 +137,12 @@ Status LibOptionFillChoices(MemoryPool* itemPool, LibOptionItem& item, const cha
   bool aborted = false;
   {
     CallInProgress call;
-    if (Status s = HostPushConditionHandler(ConditionKind, ConditionFlags, handler); s != 0) {
-      HostFreeCallbackHandle(handler);
-      return s;
-    }
+    if (Status s = HostPushConditionHandler(ConditionKind, ConditionFlags, handler.get()); s != 0) return s;
     result = reinterpret_cast<ChoiceRoutine*>(entry)(scratch.get(), &first, &last, arguments, argumentLength);
     HostPopConditionHandler(ConditionKind, ConditionFlags);
     aborted = call.call().aborted;
   }
-  HostFreeCallbackHandle(handler);
+  handler.Free();
   if (aborted || result != 0) return StatusRoutineFailed;
   if (last < 0) {
     item.kind = OptionText;

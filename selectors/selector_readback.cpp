@@ -80,15 +80,14 @@ Status Describe(const char* library8, const TextItem& name, const TextItem& type
   }
   if (!is(kDataType) && !is(kTableType)) return 0;
   MemberOpenRequest request = MakeMemberOpenRequest(library8, name.text, length, kDataType, TableOpenRead);
-  void* table = nullptr;
-  const Status opened = HostLibraryKeepsNameCase(library8) != 0 ? HostTableOpen(&table, &request)
-                                                                  : ThroughVector<routine::MemberOpData>::Call(&table, &request);
+  OpenTable table;
+  const Status opened = HostLibraryKeepsNameCase(library8) != 0
+                            ? HostTableOpen(table.out(), &request)
+                            : ThroughVector<routine::MemberOpData>::Call(table.out(), &request);
   if (opened != 0) return opened;
-  if (table == nullptr) return StatusFailed;
+  if (!table) return StatusFailed;
   TableLabelText label{};
-  const Status s = HostTableAttribute(table, TableLabel, &label);
-  HostTableClose(table, 0);
-  if (s != 0) return s;
+  if (const Status s = HostTableAttribute(table.get(), TableLabel, &label); s != 0) return s;
   into.assign(label.text, static_cast<size_t>(std::clamp<int16_t>(label.length, 0, TableLabelLength)));
   return 0;
 }
