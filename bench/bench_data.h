@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/against_tools.h"
 #include "bench/bench_session.h"
@@ -74,6 +75,14 @@ inline const bench_fs::path& MemberFolder() {
     return source;
   }();
   return folder;
+}
+
+// The tool's side of copying files: one `cp` of them all into the folder; answers its time.
+inline double CopyWithCp(const std::vector<std::string>& files, const bench_fs::path& into) {
+  std::vector<std::string> argv = {"cp"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  argv.push_back(into.string());
+  return Process(argv);
 }
 
 // The module started in an Explorer frame of a fresh host with its sibling modules, and

@@ -68,12 +68,7 @@ void CopyAndDeleteMembers(benchmark::State& state) {
                 zolbench::Call<routine::CopyDataMembers>(host, frame, "SRC     ", &from, "DST     ", &to, &run) != 0;
           }
         },
-        [&] {
-          std::vector<std::string> argv = {"cp"};
-          argv.insert(argv.end(), files.begin(), files.end());
-          argv.push_back(byTool.string());
-          return Process(argv);
-        },
+        [&] { return zolbench::CopyWithCp(files, byTool); },
         copyModule, copyTool);
     const double deleted = zolbench::TakeTurns(
         moduleFirst,

@@ -74,12 +74,7 @@ void PasteMembers(benchmark::State& state) {
     Current(host, "PASTESELS DEST=DST");
     const double m = zolbench::TakeTurns(
         round++ % 2 == 0, [&] { zolzu2::ExplorerPasteSelections(bench.frame, nullptr, nullptr, nullptr, &node); },
-        [&] {
-          std::vector<std::string> argv = {"cp"};
-          argv.insert(argv.end(), files.begin(), files.end());
-          argv.push_back(byTool.string());
-          return Process(argv);
-        },
+        [&] { return zolbench::CopyWithCp(files, byTool); },
         module, tool);
     int64_t copied = 0;
     for (const auto& e : fs::directory_iterator(byModule)) copied += e.is_regular_file();
