@@ -5,9 +5,11 @@
 // - Import: REGIMPORT's bridge reading that file back, against the same awk run;
 // - Find: Find next for a text that is nowhere (one whole pass over names and data),
 //   against grep -ci over the file.
-// Each is reported as a ratio of the best rounds; the target is within 2.
+// Each is reported as a ratio of the best rounds (and of the first round alone); the target
+// is within 2.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -91,6 +93,10 @@ void Rounds(benchmark::State& state, const std::string& job, Work work, const st
     if (other.back() == 0) state.SkipWithError((tool + " failed").c_str());
   }
   zolbench::ReportRounds(state, job, module, tool, other);
+  // The first round alone: the search reads the store only then, and keeps what it read
+  // while the store stays as it was.
+  if (!module.empty() && !other.empty())
+    state.counters[job + "_first_ratio"] = module.front() / *std::min_element(other.begin(), other.end());
 }
 
 void Export(benchmark::State& state) {

@@ -1493,6 +1493,11 @@ Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree
   return s;
 }
 
+Status Registry::LentSnapshot(const RegistryKeyPath& key, bool subtree, bool sorted, const RegistryRows** out) const {
+  *out = &lent_;
+  return Snapshot(key, subtree, &lent_, sorted);
+}
+
 Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const {
   auto same = [&](const Kept& k) {
     return k.valid && k.key.view == key.view && k.key.names.size() == key.names.size() &&

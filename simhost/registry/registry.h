@@ -155,6 +155,9 @@ class Registry : public Area {
   // `sorted`: each key's subkeys sorted without regard to case (the order an export writes
   // and the editor shows) rather than in the list's order.
   Status Snapshot(const RegistryKeyPath& key, bool subtree, RegistryRows* out, bool sorted) const;
+  // The same in rows the registry lends until the next call, kept with their capacity so
+  // that a large export does not allocate them anew each time.
+  Status LentSnapshot(const RegistryKeyPath& key, bool subtree, bool sorted, const RegistryRows** out) const;
   // The subtree as sorted rows kept with the registry while the store stays as it was read:
   // a search repeated over a large registry reads it once.  The rows stay valid until the
   // call after next (two subtrees, the two roots, are kept at once).
@@ -349,6 +352,7 @@ class Registry : public Area {
   mutable Trail trails_[2];  // system, user
   mutable std::unique_ptr<StoreIndex> index_;
   mutable Kept kept_[2];
+  mutable RegistryRows lent_;
   mutable size_t keptLast_ = 0;  // the one the last call answered
   // What snapshots of subtrees read their rows into, kept with their capacity: a search
   // repeated over a large registry reads as much each time.

@@ -366,10 +366,10 @@ size_t JoinedSize(const RegistryKeyPath& path) {
 }
 
 // The rows and the path of what an export of `key` writes.
-Status ExportRows(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, RegistryRows* rows,
+Status ExportRows(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, const RegistryRows** rows,
                   RegistryKeyPath* path) {
-  if (Status s = registry.Snapshot(key, !keyOnly, rows, true)) return s;
-  return registry.Spelled(key, path);
+  if (Status s = registry.Spelled(key, path)) return s;
+  return registry.LentSnapshot(key, !keyOnly, true, rows);
 }
 
 }  // namespace
@@ -432,9 +432,10 @@ std::string WriteRegistryFile(const RegistryFile& file) {
 
 Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, RegistryFile* out) {
   *out = RegistryFile{};
-  RegistryRows rows;
+  const RegistryRows* lent = nullptr;
   RegistryKeyPath path;
-  if (Status s = ExportRows(registry, key, keyOnly, &rows, &path)) return s;
+  if (Status s = ExportRows(registry, key, keyOnly, &lent, &path)) return s;
+  const RegistryRows& rows = *lent;
   std::vector<std::string_view> names(path.names.begin(), path.names.end());
   auto section = [&](const std::vector<std::string_view>& at, const RegistryRows::Key& k) {
     RegistryFileSection& added = out->sections.emplace_back();
@@ -452,9 +453,10 @@ Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, 
 
 Status ExportRegistryText(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, std::string* text,
                           size_t* sections) {
-  RegistryRows rows;
+  const RegistryRows* lent = nullptr;
   RegistryKeyPath path;
-  if (Status s = ExportRows(registry, key, keyOnly, &rows, &path)) return s;
+  if (Status s = ExportRows(registry, key, keyOnly, &lent, &path)) return s;
+  const RegistryRows& rows = *lent;
   // About what the rows take written out, so that the text seldom grows again.
   text->clear();
   text->reserve(rows.text.size() * 3 + rows.keys.size() * (48 + JoinedSize(path)));
