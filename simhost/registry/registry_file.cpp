@@ -62,14 +62,14 @@ bool ReadQuoted(std::string_view s, size_t* p, std::string* out, std::string* pr
   }
   out->clear();
   for (size_t i = *p + 1; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '"') {
+    // The plain run up to the next quote or escape, at once.
+    const size_t stop = s.find_first_of("\"\\", i);
+    out->append(s, i, (stop == std::string_view::npos ? s.size() : stop) - i);
+    if (stop == std::string_view::npos) break;
+    i = stop;
+    if (s[i] == '"') {
       *p = i + 1;
       return true;
-    }
-    if (c != '\\') {
-      *out += c;
-      continue;
     }
     if (++i >= s.size()) break;
     if (s[i] == '\\' || s[i] == '"') {
@@ -165,7 +165,9 @@ bool ReadHeader(std::string_view line, RegistryFileSection* section, std::string
     std::string name;
     for (size_t i = 0; i < encoded.size(); ++i) {
       if (encoded[i] != '%') {
-        name += encoded[i];
+        const size_t stop = std::min(encoded.find('%', i), encoded.size());
+        name.append(encoded, i, stop - i);
+        i = stop - 1;
       } else if (i + 2 < encoded.size() && HexValue(encoded[i + 1]) >= 0 && HexValue(encoded[i + 2]) >= 0) {
         name += static_cast<char>(HexValue(encoded[i + 1]) * 16 + HexValue(encoded[i + 2]));
         i += 2;
