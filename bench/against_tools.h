@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,35 @@ inline double Process(const std::vector<std::string>& argv, int lastGood = 0) {
   const zoltest::ProgramRun run = zoltest::RunPrograms({argv}, zoltest::Output::Discard);
   if (!run.error.empty() || run.status < 0 || run.status > lastGood) return 0;
   return Seconds(t0);
+}
+
+// One round of a job on both sides, the module's side first when `moduleFirst`: the time
+// of `moduleSide` goes to `module`, what `toolSide` answers (Process()) to `reference`.
+// Answers the module's time.
+template <class ModuleSide, class ToolSide>
+double TakeTurns(bool moduleFirst, ModuleSide moduleSide, ToolSide toolSide, std::vector<double>& module,
+                 std::vector<double>& reference) {
+  double m = 0, t = 0;
+  for (int side = 0; side < 2; ++side) {
+    if ((side == 0) == moduleFirst) {
+      const auto t0 = Clock::now();
+      moduleSide();
+      m = Seconds(t0);
+    } else {
+      t = toolSide();
+    }
+  }
+  module.push_back(m);
+  reference.push_back(t);
+  return m;
+}
+
+// The work folder emptied, with the module's and the tool's targets made in it anew.
+inline void FreshTargets(const std::filesystem::path& work, const std::filesystem::path& byModule,
+                         const std::filesystem::path& byTool) {
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(byModule);
+  std::filesystem::create_directories(byTool);
 }
 
 // "<job>_ratio": the module's time over the tool's in the best round of each (on a machine

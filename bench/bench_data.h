@@ -5,8 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "bench/against_tools.h"
+#include "bench/bench_session.h"
+#include "simhost/core/sim.h"
 #include "simhost/library/libraries.h"
+#include "simhost/siblings/siblings.h"
 
 namespace zolbench {
 
@@ -71,5 +76,33 @@ inline const bench_fs::path& MemberFolder() {
   }();
   return folder;
 }
+
+// The tool's side of copying files: one `cp` of them all into the folder; answers its time.
+inline double CopyWithCp(const std::vector<std::string>& files, const bench_fs::path& into) {
+  std::vector<std::string> argv = {"cp"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  argv.push_back(into.string());
+  return Process(argv);
+}
+
+// The module started in an Explorer frame of a fresh host with its sibling modules, and
+// the generated member library assigned as SRC.
+struct MemberLibraryHost {
+  sim::Sim host;
+  HostFrame* frame = StartWithFrame(host, "Explorer");
+  bool ready = false;  // SRC is assigned
+
+  MemberLibraryHost() {
+    sim::InstallSiblings(host);
+    ready = libraries().Attach("SRC", MemberFolder()) != nullptr;
+  }
+  sim::Libraries& libraries() { return host.area<sim::Libraries>(); }
+  // A round's targets: the work folder emptied, DST assigned anew to the module's.
+  bool FreshTarget(const bench_fs::path& work, const bench_fs::path& byModule, const bench_fs::path& byTool) {
+    libraries().Deassign("DST");
+    FreshTargets(work, byModule, byTool);
+    return libraries().Attach("DST", byModule) != nullptr;
+  }
+};
 
 }  // namespace zolbench

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,24 @@ inline const std::filesystem::path& NumberedFolder(int64_t n) {
   }
   made.emplace_back(n, path);
   return made.back().second;
+}
+
+// Names of 4 to 23 characters in no order, some repeated (equal names keep their order of
+// arrival), half of them starting with `prefix`, half with `other`; the same for a count.
+inline std::vector<std::string> ShuffledNames(size_t count, const char* prefix, const char* other) {
+  std::mt19937 rng(static_cast<unsigned>(count));
+  std::vector<std::string> names(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && rng() % 8 == 0) {
+      names[i] = names[i - 1];
+      continue;
+    }
+    std::string& n = names[i];
+    n = rng() % 2 ? prefix : other;
+    const size_t length = 4 + rng() % 20;
+    while (n.size() < length) n += "abcdefgXYZ_0123"[rng() % 15];
+  }
+  return names;
 }
 
 // The reference of a listing: the folder's names read and stably sorted; answers seconds.

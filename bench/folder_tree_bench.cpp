@@ -27,9 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zolbench::Clock;
 using zolbench::Process;
-using zolbench::Seconds;
 
 PathRecord Record(const std::string& text) {
   PathRecord r{};
@@ -64,37 +62,26 @@ void CopyAndDeleteTree(benchmark::State& state) {
   bool failed = false;
   int round = 0;
   for (auto _ : state) {
-    fs::remove_all(work);
-    fs::create_directories(byModule);
-    fs::create_directories(byTool);
+    zolbench::FreshTargets(work, byModule, byTool);
     const bool moduleFirst = round++ % 2 == 0;
-    double m = 0, t = 0;
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == moduleFirst) {
-        const auto t0 = Clock::now();
-        failed |= zolbench::Call<routine::HostFolderTransfer>(host, Record(source), Record(byModule),
-                                                    static_cast<HostFrame*>(nullptr), static_cast<int32_t*>(nullptr)) != 0;
-        m = Seconds(t0);
-      } else {
-        t = Process({"cp", "-r", source, byTool + "/"});
-      }
-    }
-    copyModule.push_back(m);
-    copyTool.push_back(t);
+    const double copiedIn = zolbench::TakeTurns(
+        moduleFirst,
+        [&] {
+          failed |= zolbench::Call<routine::HostFolderTransfer>(host, Record(source), Record(byModule),
+                                                                static_cast<HostFrame*>(nullptr),
+                                                                static_cast<int32_t*>(nullptr)) != 0;
+        },
+        [&] { return Process({"cp", "-r", source, byTool + "/"}); }, copyModule, copyTool);
     const std::string copied = byModule + "/tree";
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == moduleFirst) {
-        const auto t0 = Clock::now();
-        failed |= zolbench::Call<routine::HostFolderDeleteTree>(host, Record(copied), static_cast<HostFrame*>(nullptr)) != 0;
-        m = Seconds(t0);
-      } else {
-        t = Process({"rm", "-r", byTool + "/tree"});
-      }
-    }
-    deleteModule.push_back(m);
-    deleteTool.push_back(t);
+    const double deletedIn = zolbench::TakeTurns(
+        moduleFirst,
+        [&] {
+          failed |=
+              zolbench::Call<routine::HostFolderDeleteTree>(host, Record(copied), static_cast<HostFrame*>(nullptr)) != 0;
+        },
+        [&] { return Process({"rm", "-r", byTool + "/tree"}); }, deleteModule, deleteTool);
     host.ClearTranscript();
-    state.SetIterationTime(copyModule.back() + m);
+    state.SetIterationTime(copiedIn + deletedIn);
   }
   fs::remove_all(work);
   host.Bind<host::svc::HostFolderRead>(g_folderRead);

@@ -27,9 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zolbench::Clock;
 using zolbench::Process;
-using zolbench::Seconds;
 
 CountedName Counted(const std::string& text) {
   CountedName n{};
@@ -42,14 +40,13 @@ void CopyAndDeleteMembers(benchmark::State& state) {
   const fs::path& source = zolbench::MemberFolder();
   const fs::path work = fs::temp_directory_path() / "zol-bench-members-work";
   const fs::path byModule = work / "module", byTool = work / "tool";
-  sim::Sim host;
-  HostFrame* frame = zolbench::StartWithFrame(host, "Explorer");
-  sim::InstallSiblings(host);
-  auto& libraries = host.area<sim::Libraries>();
-  if (!libraries.Attach("SRC", source)) {
+  zolbench::MemberLibraryHost bench;
+  if (!bench.ready) {
     state.SkipWithError("the source library cannot be assigned");
     return;
   }
+  sim::Sim& host = bench.host;
+  HostFrame* frame = bench.frame;
   std::vector<std::string> names, files;
   for (int i = 0; i < zolbench::kMembers; ++i) {
     names.push_back(zolbench::MemberName(i));
@@ -59,53 +56,40 @@ void CopyAndDeleteMembers(benchmark::State& state) {
   bool failed = false;
   int round = 0;
   for (auto _ : state) {
-    libraries.Deassign("DST");
-    fs::remove_all(work);
-    fs::create_directories(byModule);
-    fs::create_directories(byTool);
-    failed |= libraries.Attach("DST", byModule) == nullptr;
+    failed |= !bench.FreshTarget(work, byModule, byTool);
     const bool moduleFirst = round++ % 2 == 0;
-    double m = 0, t = 0;
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == moduleFirst) {
-        const auto t0 = Clock::now();
-        for (const std::string& name : names) {
-          CountedName from = Counted(name), to = Counted(name);
-          int32_t run = 0;  // replace without asking: the target library starts empty
-          failed |= zolbench::Call<routine::CopyDataMembers>(host, frame, "SRC     ", &from, "DST     ", &to, &run) != 0;
-        }
-        m = Seconds(t0);
-      } else {
-        std::vector<std::string> argv = {"cp"};
-        argv.insert(argv.end(), files.begin(), files.end());
-        argv.push_back(byTool.string());
-        t = Process(argv);
-      }
-    }
-    copyModule.push_back(m);
-    copyTool.push_back(t);
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == moduleFirst) {
-        const auto t0 = Clock::now();
-        for (const std::string& name : names) {
-          const CountedName member = Counted(name);
-          int32_t run = 0;
-          failed |= zolbench::Call<routine::DeleteMember>(host, frame, "DST     ", &member, "DATA    ", &run) != 0;
-        }
-        m = Seconds(t0);
-      } else {
-        std::vector<std::string> argv = {"rm"};
-        for (const std::string& f : files) argv.push_back((byTool / fs::path(f).filename()).string());
-        t = Process(argv);
-      }
-    }
-    deleteModule.push_back(m);
-    deleteTool.push_back(t);
+    const double copied = zolbench::TakeTurns(
+        moduleFirst,
+        [&] {
+          for (const std::string& name : names) {
+            CountedName from = Counted(name), to = Counted(name);
+            int32_t run = 0;  // replace without asking: the target library starts empty
+            failed |=
+                zolbench::Call<routine::CopyDataMembers>(host, frame, "SRC     ", &from, "DST     ", &to, &run) != 0;
+          }
+        },
+        [&] { return zolbench::CopyWithCp(files, byTool); },
+        copyModule, copyTool);
+    const double deleted = zolbench::TakeTurns(
+        moduleFirst,
+        [&] {
+          for (const std::string& name : names) {
+            const CountedName member = Counted(name);
+            int32_t run = 0;
+            failed |= zolbench::Call<routine::DeleteMember>(host, frame, "DST     ", &member, "DATA    ", &run) != 0;
+          }
+        },
+        [&] {
+          std::vector<std::string> argv = {"rm"};
+          for (const std::string& f : files) argv.push_back((byTool / fs::path(f).filename()).string());
+          return Process(argv);
+        },
+        deleteModule, deleteTool);
     failed |= !fs::is_empty(byModule) || !fs::is_empty(byTool);
     host.ClearTranscript();
-    state.SetIterationTime(copyModule.back() + m);
+    state.SetIterationTime(copied + deleted);
   }
-  libraries.Deassign("DST");
+  bench.libraries().Deassign("DST");
   fs::remove_all(work);
   if (failed) state.SkipWithError("a copy or a delete failed");
   zolbench::ReportRounds(state, "copy", copyModule, "cp", copyTool);

@@ -22,21 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> Names(size_t count) {
-  std::mt19937 rng(static_cast<unsigned>(count));
-  std::vector<std::string> names(count);
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0 && rng() % 8 == 0) {
-      names[i] = names[i - 1];  // equal names keep their order of arrival
-      continue;
-    }
-    std::string& n = names[i];
-    n = rng() % 2 ? "folder_" : "Q";
-    const size_t length = 4 + rng() % 20;
-    while (n.size() < length) n += "abcdefgXYZ_0123"[rng() % 15];
-  }
-  return names;
-}
+std::vector<std::string> Names(size_t count) { return zolbench::ShuffledNames(count, "folder_", "Q"); }
 
 Status Handler(ControlHandle*, NodeEvent*, ControlAttribute*, int32_t) { return 0; }
 

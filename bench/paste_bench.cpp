@@ -24,9 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zolbench::Clock;
 using zolbench::Process;
-using zolbench::Seconds;
 
 // The command PASTESELS reads its option from, made current.
 void Current(sim::Sim& host, const std::string& command) {
@@ -39,14 +37,12 @@ void PasteMembers(benchmark::State& state) {
   const fs::path& source = zolbench::MemberFolder();
   const fs::path work = fs::temp_directory_path() / "zol-bench-paste-members";
   const fs::path byModule = work / "module", byTool = work / "tool";
-  sim::Sim host;
-  HostFrame* frame = zolbench::StartWithFrame(host, "Explorer");
-  sim::InstallSiblings(host);
-  auto& libraries = host.area<sim::Libraries>();
-  if (!libraries.Attach("SRC", source)) {
+  zolbench::MemberLibraryHost bench;
+  if (!bench.ready) {
     state.SkipWithError("the source library cannot be assigned");
     return;
   }
+  sim::Sim& host = bench.host;
   // The paste buffer as COPYSELS leaves it after selecting every member of SRC.
   zolzu2::ExplorerRecord* record = zolzu2::ReachExplorerRecord();
   zolzu2::PasteBuffer& buffer = record->pasteBuffer;
@@ -74,35 +70,19 @@ void PasteMembers(benchmark::State& state) {
   bool failed = false;
   int round = 0;
   for (auto _ : state) {
-    libraries.Deassign("DST");
-    fs::remove_all(work);
-    fs::create_directories(byModule);
-    fs::create_directories(byTool);
-    failed |= libraries.Attach("DST", byModule) == nullptr;
-    const bool moduleFirst = round++ % 2 == 0;
-    double m = 0, t = 0;
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == moduleFirst) {
-        Current(host, "PASTESELS DEST=DST");
-        const auto t0 = Clock::now();
-        zolzu2::ExplorerPasteSelections(frame, nullptr, nullptr, nullptr, &node);
-        m = Seconds(t0);
-      } else {
-        std::vector<std::string> argv = {"cp"};
-        argv.insert(argv.end(), files.begin(), files.end());
-        argv.push_back(byTool.string());
-        t = Process(argv);
-      }
-    }
+    failed |= !bench.FreshTarget(work, byModule, byTool);
+    Current(host, "PASTESELS DEST=DST");
+    const double m = zolbench::TakeTurns(
+        round++ % 2 == 0, [&] { zolzu2::ExplorerPasteSelections(bench.frame, nullptr, nullptr, nullptr, &node); },
+        [&] { return zolbench::CopyWithCp(files, byTool); },
+        module, tool);
     int64_t copied = 0;
     for (const auto& e : fs::directory_iterator(byModule)) copied += e.is_regular_file();
     failed |= copied != zolbench::kMembers;
-    module.push_back(m);
-    tool.push_back(t);
     host.ClearTranscript();
     state.SetIterationTime(m);
   }
-  libraries.Deassign("DST");
+  bench.libraries().Deassign("DST");
   fs::remove_all(work);
   zolzu2::ReleaseExplorerSelections(record);
   if (failed) state.SkipWithError("a paste failed");
@@ -134,24 +114,12 @@ void PasteFolder(benchmark::State& state) {
   bool failed = false;
   int round = 0;
   for (auto _ : state) {
-    fs::remove_all(work);
-    fs::create_directories(byModule);
-    fs::create_directories(byTool);
-    const bool moduleFirst = round++ % 2 == 0;
-    double m = 0, t = 0;
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == moduleFirst) {
-        Current(host, "PASTESELS");
-        const auto t0 = Clock::now();
-        zolzu2::ExplorerPasteSelections(frame, nullptr, nullptr, nullptr, &node);
-        m = Seconds(t0);
-      } else {
-        t = Process({"cp", "-r", tree, byTool + "/"});
-      }
-    }
+    zolbench::FreshTargets(work, byModule, byTool);
+    Current(host, "PASTESELS");
+    const double m = zolbench::TakeTurns(
+        round++ % 2 == 0, [&] { zolzu2::ExplorerPasteSelections(frame, nullptr, nullptr, nullptr, &node); },
+        [&] { return Process({"cp", "-r", tree, byTool + "/"}); }, module, tool);
     failed |= !fs::exists(fs::path(byModule) / "tree");
-    module.push_back(m);
-    tool.push_back(t);
     host.ClearTranscript();
     state.SetIterationTime(m);
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_session.h"
 #include "host/image.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -24,21 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Member-like names: mixed case, some shared prefixes, some repeated.
-std::vector<std::string> Names(size_t count) {
-  std::mt19937 rng(static_cast<unsigned>(count));
-  std::vector<std::string> names(count);
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0 && rng() % 8 == 0) {
-      names[i] = names[i - 1];
-      continue;
-    }
-    std::string& n = names[i];
-    n = rng() % 2 ? "SALES_" : "q";
-    const size_t length = 4 + rng() % 20;
-    while (n.size() < length) n += "abcdefgXYZ_0123"[rng() % 15];
-  }
-  return names;
-}
+std::vector<std::string> Names(size_t count) { return zolbench::ShuffledNames(count, "SALES_", "q"); }
 
 bool PaddedLess(const NameCell& a, const NameCell& b) {
   return zolzu2::CompareBlankPadded(a.text, a.length, b.text, b.length) < 0;

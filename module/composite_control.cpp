@@ -169,6 +169,11 @@ Status DestroyChildren(std::initializer_list<ControlHandle**> children) {
   return first;
 }
 
+Status MethodNotTaken(const char* control, const char* method) {
+  LogLine("Inside %s%s", ins::CStr(control), ins::CStr(method));
+  return StatusFailed;
+}
+
 void ReleaseCallbacks(std::initializer_list<CallbackHandle*> callbacks) {
   for (CallbackHandle* place : callbacks) {
     if (!*place) continue;

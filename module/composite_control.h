@@ -68,6 +68,29 @@ void ReleaseMethodHandles(ControlMethodTable& table);
 CompositeCore* OpenComposite(HostWindow* parent, uint32_t word, int64_t size, const CompositeMethodSet& set,
                              void (*construct)(void* instance));
 
+// Logs that a method the control takes no part in was reached ("Inside <control><method>")
+// and fails.
+Status MethodNotTaken(const char* control, const char* method);
+
+// The Methods, GetSize, SetSize, CleanupResources and SetFocus slots of a control that
+// takes no part in them, each logged under the control's name.
+template <const char* Control>
+struct MethodsNotTaken {
+  static Status Methods(ControlHandle*, int32_t, ControlAttribute*, int32_t) {
+    return MethodNotTaken(Control, "Methods");
+  }
+  static Status GetSize(ControlHandle*, int32_t*, int32_t*, int32_t*, int32_t*) {
+    return MethodNotTaken(Control, "GetSize");
+  }
+  static Status SetSize(ControlHandle*, int32_t, int32_t, int32_t, int32_t) {
+    return MethodNotTaken(Control, "SetSize");
+  }
+  static Status CleanupResources(ControlHandle*, ControlAttribute*, int32_t) {
+    return MethodNotTaken(Control, "CleanupResources");
+  }
+  static Status SetFocus(ControlHandle*) { return MethodNotTaken(Control, "SetFocus"); }
+};
+
 // The first steps of every create routine: the handle and the instance (value-initialised)
 // from the pool of the parent's frame, the handle filled in with the instance, the word
 // and the method table, and the method handles.  Null when any of it cannot be had.

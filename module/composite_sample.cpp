@@ -91,30 +91,8 @@ Status CompositeDestroy(ControlHandle* control) {
   return children != 0 ? children : released;
 }
 
-Status CompositeMethods(ControlHandle*, int32_t, ControlAttribute*, int32_t) {
-  LogLine("Inside CompositeMethods");
-  return StatusFailed;
-}
-
-Status CompositeGetSize(ControlHandle*, int32_t*, int32_t*, int32_t*, int32_t*) {
-  LogLine("Inside CompositeGetSize");
-  return StatusFailed;
-}
-
-Status CompositeSetSize(ControlHandle*, int32_t, int32_t, int32_t, int32_t) {
-  LogLine("Inside CompositeSetSize");
-  return StatusFailed;
-}
-
-Status CompositeCleanupResources(ControlHandle*, ControlAttribute*, int32_t) {
-  LogLine("Inside CompositeCleanupResources");
-  return StatusFailed;
-}
-
-Status CompositeSetFocus(ControlHandle*) {
-  LogLine("Inside CompositeSetFocus");
-  return StatusFailed;
-}
+constexpr char kSampleName[] = "Composite";
+using NotTaken = MethodsNotTaken<kSampleName>;
 
 // The entry field's event callback: its text replaces the text control's.
 Status CompositeEntryChanged(ControlHandle* field, ControlEvent*, ControlAttribute*, int32_t) {
@@ -126,9 +104,10 @@ Status CompositeEntryChanged(ControlHandle* field, ControlEvent*, ControlAttribu
 }
 
 constexpr CompositeMethodSet kSampleMethods = {
-    &CompositeSetAttributes, &CompositeGetAttributes, &CompositeSetState,         &CompositeSetGreyed,
-    &CompositeGetState,      &CompositeDestroy,       &CompositeMethods,          &CompositeGetSize,
-    &CompositeSetSize,       &CompositeCleanupResources, &CompositeSetFocus,
+    &CompositeSetAttributes, &CompositeGetAttributes, &CompositeSetState,
+    &CompositeSetGreyed,     &CompositeGetState,      &CompositeDestroy,
+    &NotTaken::Methods,      &NotTaken::GetSize,      &NotTaken::SetSize,
+    &NotTaken::CleanupResources, &NotTaken::SetFocus,
 };
 
 Status MakeChildren(SampleControl* self, HostWindow* parent) {

@@ -390,26 +390,8 @@ Status LibAssignDestroy(ControlHandle* control) {
   return s | ReleaseComposite(r.core);
 }
 
-Status LibAssignMethods(ControlHandle*, int32_t, ControlAttribute*, int32_t) {
-  LogLine("Inside LibAssignMethods");
-  return StatusFailed;
-}
-Status LibAssignGetSize(ControlHandle*, int32_t*, int32_t*, int32_t*, int32_t*) {
-  LogLine("Inside LibAssignGetSize");
-  return StatusFailed;
-}
-Status LibAssignSetSize(ControlHandle*, int32_t, int32_t, int32_t, int32_t) {
-  LogLine("Inside LibAssignSetSize");
-  return StatusFailed;
-}
-Status LibAssignCleanupResources(ControlHandle*, ControlAttribute*, int32_t) {
-  LogLine("Inside LibAssignCleanupResources");
-  return StatusFailed;
-}
-Status LibAssignSetFocus(ControlHandle*) {
-  LogLine("Inside LibAssignSetFocus");
-  return StatusFailed;
-}
+constexpr char kLibAssignName[] = "LibAssign";
+using NotTaken = MethodsNotTaken<kLibAssignName>;
 
 constexpr CompositeMethodSet kMethods = {
     .setAttributes = &LibAssignSetAttributes,
@@ -418,11 +400,11 @@ constexpr CompositeMethodSet kMethods = {
     .setGreyed = &LibAssignPassFlag,
     .getState = &LibAssignQuery,
     .destroy = &LibAssignDestroy,
-    .methods = &LibAssignMethods,
-    .getSize = &LibAssignGetSize,
-    .setSize = &LibAssignSetSize,
-    .cleanupResources = &LibAssignCleanupResources,
-    .setFocus = &LibAssignSetFocus,
+    .methods = &NotTaken::Methods,
+    .getSize = &NotTaken::GetSize,
+    .setSize = &NotTaken::SetSize,
+    .cleanupResources = &NotTaken::CleanupResources,
+    .setFocus = &NotTaken::SetFocus,
 };
 
 }  // namespace

@@ -189,26 +189,8 @@ Status LibOptionDestroy(ControlHandle* control) {
   return 0;
 }
 
-Status LibOptionMethods(ControlHandle*, int32_t, ControlAttribute*, int32_t) {
-  LogLine("Inside LibOptionMethods");
-  return StatusFailed;
-}
-Status LibOptionGetSize(ControlHandle*, int32_t*, int32_t*, int32_t*, int32_t*) {
-  LogLine("Inside LibOptionGetSize");
-  return StatusFailed;
-}
-Status LibOptionSetSize(ControlHandle*, int32_t, int32_t, int32_t, int32_t) {
-  LogLine("Inside LibOptionSetSize");
-  return StatusFailed;
-}
-Status LibOptionCleanupResources(ControlHandle*, ControlAttribute*, int32_t) {
-  LogLine("Inside LibOptionCleanupResources");
-  return StatusFailed;
-}
-Status LibOptionSetFocus(ControlHandle*) {
-  LogLine("Inside LibOptionSetFocus");
-  return StatusFailed;
-}
+constexpr char kLibOptionName[] = "LibOption";
+using NotTaken = MethodsNotTaken<kLibOptionName>;
 
 constexpr CompositeMethodSet kMethods = {
     .setAttributes = &LibOptionSetAttributes,
@@ -217,11 +199,11 @@ constexpr CompositeMethodSet kMethods = {
     .setGreyed = &LibOptionFlag,
     .getState = &LibOptionQuery,
     .destroy = &LibOptionDestroy,
-    .methods = &LibOptionMethods,
-    .getSize = &LibOptionGetSize,
-    .setSize = &LibOptionSetSize,
-    .cleanupResources = &LibOptionCleanupResources,
-    .setFocus = &LibOptionSetFocus,
+    .methods = &NotTaken::Methods,
+    .getSize = &NotTaken::GetSize,
+    .setSize = &NotTaken::SetSize,
+    .cleanupResources = &NotTaken::CleanupResources,
+    .setFocus = &NotTaken::SetFocus,
 };
 
 // The engine line of the last engine the list names.

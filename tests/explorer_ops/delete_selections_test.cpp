@@ -28,58 +28,27 @@ Status RecordEntryDelete(HostFrame*, const char* libref, const CountedName* c, c
   return 0;
 }
 
-class DeleteSelectionsTest : public zoltest::ExplorerSceneTest {
+class DeleteSelectionsTest : public zoltest::MyLibSceneTest {
  protected:
   void SetUp() override {
-    ExplorerSceneTest::SetUp();
-    sim::InstallSiblings(host());
+    MyLibSceneTest::SetUp();
     g_entryDeletes = &entryDeletes_;
     overrides_.SetRoutine<routine::DeleteCatalogEntry>(&RecordEntryDelete);
     Kind(-1);
   }
-  sim::Libraries& libs() { return host().area<sim::Libraries>(); }
-  // A library MYLIB on a folder with DATA members of these names.
+  // A library MYLIB with DATA members of these names.
   void Library(const std::vector<std::string>& members) {
-    const std::string folder = dir_.Folder("work");
-    sim::Library* lib = libs().Attach("MYLIB", folder);
-    ASSERT_TRUE(lib);
-    for (const auto& name : members) {
-      const std::string file = sim::MemberFileName(name, "DATA", false);
-      std::ofstream(lib->folder / file) << "x";
-      sim::Member m;
-      m.name = name;
-      m.type = "DATA";
-      m.file = lib->folder / file;
-      m.size = 1;
-      libs().PutMember(*lib, std::move(m));
-    }
-    std::memset(&entry_, 0, sizeof entry_);
-    std::memcpy(entry_.name, "MYLIB   ", 9);
-    std::memset(&object_, 0, sizeof object_);
-    std::memcpy(object_.libref, "MYLIB   ", 8);
-    node_.kind = NodeKindLibrary;
-    node_.entry = &entry_;
-    node_.object = &object_;
+    ASSERT_TRUE(AttachMyLib("work"));
+    for (const auto& name : members) PutDataMember(name);
   }
-  bool HasMember(const std::string& name) {
-    sim::Library* lib = libs().Find("MYLIB");
-    return lib && libs().FindMember(*lib, "DATA", name) != nullptr;
-  }
+  bool HasMember(const std::string& name) { return HasDataMember(name); }
   void MemberRows(const std::vector<std::string>& names, std::vector<int32_t> selected) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& n : names) rows.push_back({n, "1", "DATA", "", ""});
     Rows(rows);
     Select(std::move(selected));
   }
-  size_t BoxesWith(const std::string& fragment) {
-    size_t n = 0;
-    for (const auto& b : Boxes()) n += b.find(fragment) != std::string::npos;
-    return n;
-  }
 
-  NodeData node_{};
-  NodeEntry entry_{};
-  NodeObject object_{};
   std::vector<std::string> entryDeletes_;
   zoltest::Overrides overrides_;
 };

@@ -30,14 +30,10 @@ DescriptionRecord Description(const std::string& text) {
   return d;
 }
 
-class EntryOpsTest : public zoltest::FrameTest {
+class EntryOpsTest : public zoltest::PlainLibraryTest {
  protected:
-  EntryOpsTest() : FrameTest("Explorer") {}
   void SetUp() override {
-    FrameTest::SetUp();
-    sim::InstallSiblings(host());
-    folder_.Folder("plain");
-    libs().Attach("PLAIN", folder_ / "plain");
+    PlainLibraryTest::SetUp();
     libs().Attach("ALIAS", folder_ / "plain");
     ASSERT_EQ(HostEventSubscribe(&owner_, zolzu2::Session(), &listener_, nullptr), 0);
     InterestRecord wants{{4, 0, 0}};
@@ -48,7 +44,6 @@ class EntryOpsTest : public zoltest::FrameTest {
     HostEventUnsubscribe(listener_);
     FrameTest::TearDown();
   }
-  sim::Libraries& libs() { return host().area<sim::Libraries>(); }
   sim::GraphicsModule& graphics() { return host().area<sim::GraphicsModule>(); }
 
   sim::CatalogStore& Store(const std::string& catalog) {
@@ -107,7 +102,6 @@ class EntryOpsTest : public zoltest::FrameTest {
     return CallRoutine<routine::DeleteCatalogEntry>(window, "PLAIN   ", &c, &e, type, state);
   }
 
-  zoltest::TempFolder folder_;
   HostOwner owner_{};
   HostListener* listener_ = nullptr;
 };

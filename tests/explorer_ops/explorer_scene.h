@@ -3,7 +3,10 @@
 // shows, and the message line it is told; favourite notices are collected beside the
 // path notices.
 #pragma once
+#include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,6 +14,8 @@
 
 #include "host/favorites.h"
 #include "host/key_events.h"
+#include "simhost/library/libraries.h"
+#include "simhost/siblings/siblings.h"
 #include "tests/explorer_ops/host_files_fixture.h"
 #include "tests/support/registry_values.h"
 
@@ -97,6 +102,26 @@ class ExplorerSceneTest : public HostFilesTest {
     return a;
   }
 
+  // Rows for these paths (name, size, type, path), selected all.
+  void SelectPaths(const std::vector<std::string>& paths) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int32_t> numbers;
+    for (const auto& p : paths) {
+      rows.push_back({std::filesystem::path(p).filename().string(), "1", "", p, ""});
+      numbers.push_back(static_cast<int32_t>(numbers.size() + 1));
+    }
+    Rows(rows);
+    Select(numbers);
+  }
+  // How many of the boxes shown so far hold the fragment.
+  size_t BoxesWith(const std::string& fragment) {
+    size_t n = 0;
+    for (const auto& b : Boxes()) n += b.find(fragment) != std::string::npos;
+    return n;
+  }
+  // The name typed into a name prompt, then OK.
+  static std::string Typed(const std::string& name) { return "type \"" + name + "\" in entry#1\npress \"OK\"\n"; }
+
   Status Delete(void* node, ControlAttribute* focus = nullptr) {
     return CallRoutine<routine::ExplorerDeleteSelections>(control(), node, focus);
   }
@@ -181,6 +206,50 @@ class ExplorerSceneTest : public HostFilesTest {
   std::vector<int32_t> selected_;
   HostOwner owner_{};
   HostListener* favorites_ = nullptr;
+};
+
+// The scene with the sibling modules and a library MYLIB of DATA members, shown by the
+// node that the routines are given.
+class MyLibSceneTest : public ExplorerSceneTest {
+ protected:
+  void SetUp() override {
+    ExplorerSceneTest::SetUp();
+    sim::InstallSiblings(host());
+  }
+  sim::Libraries& libs() { return host().area<sim::Libraries>(); }
+  // MYLIB assigned to a new folder of that name in the temporary folder, and the node set
+  // to show it.
+  sim::Library* AttachMyLib(const std::string& folder) {
+    sim::Library* lib = libs().Attach("MYLIB", dir_.Folder(folder));
+    entry_ = NodeEntry{};
+    std::memcpy(entry_.name, "MYLIB   ", 9);
+    object_ = NodeObject{};
+    std::memcpy(object_.libref, "MYLIB   ", 8);
+    node_.kind = NodeKindLibrary;
+    node_.entry = &entry_;
+    node_.object = &object_;
+    return lib;
+  }
+  // A DATA member of MYLIB, its file of one byte written.
+  void PutDataMember(const std::string& name) {
+    sim::Library* lib = libs().Find("MYLIB");
+    const std::string file = sim::MemberFileName(name, "DATA", false);
+    std::ofstream(lib->folder / file) << "x";
+    sim::Member m;
+    m.name = name;
+    m.type = "DATA";
+    m.file = lib->folder / file;
+    m.size = 1;
+    libs().PutMember(*lib, std::move(m));
+  }
+  bool HasDataMember(const std::string& name) {
+    sim::Library* lib = libs().Find("MYLIB");
+    return lib && libs().FindMember(*lib, "DATA", name) != nullptr;
+  }
+
+  NodeData node_{};
+  NodeEntry entry_{};
+  NodeObject object_{};
 };
 
 }  // namespace zoltest

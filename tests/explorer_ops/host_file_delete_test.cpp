@@ -20,17 +20,6 @@ class HostFileDeleteTest : public zoltest::ExplorerSceneTest {
     ExplorerSceneTest::SetUp();
     Kind(ContentKindHostFiles);
   }
-  // Rows for paths below the temporary folder, selected all.
-  void SelectPaths(const std::vector<std::string>& paths) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<int32_t> numbers;
-    for (const auto& p : paths) {
-      rows.push_back({fs::path(p).filename().string(), "1", "", p, ""});
-      numbers.push_back(static_cast<int32_t>(numbers.size() + 1));
-    }
-    Rows(rows);
-    Select(numbers);
-  }
   static std::vector<Notice> Removed(const std::vector<std::string>& paths) {
     std::vector<Notice> out;
     for (const auto& p : paths) out.push_back({PathRemoved, p});

@@ -20,28 +20,12 @@ class HostFileRenameTest : public zoltest::ExplorerSceneTest {
     ExplorerSceneTest::SetUp();
     Kind(ContentKindHostFiles);
   }
-  void SelectPaths(const std::vector<std::string>& paths) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<int32_t> numbers;
-    for (const auto& p : paths) {
-      rows.push_back({fs::path(p).filename().string(), "1", "", p, ""});
-      numbers.push_back(static_cast<int32_t>(numbers.size() + 1));
-    }
-    Rows(rows);
-    Select(numbers);
-  }
   Status Rename() { return CallRoutine<routine::HostFileRename>(control(), nullptr, nullptr); }
   Status RenamePath(const std::string& path) {
     FileInfoRecord info{};
     info.path = path.c_str();
     info.pathLength = static_cast<int32_t>(path.size());
     return CallRoutine<routine::HostFileRename>(control(), nullptr, &info);
-  }
-  static std::string Typed(const std::string& name) { return "type \"" + name + "\" in entry#1\npress \"OK\"\n"; }
-  size_t BoxesWith(const std::string& fragment) {
-    size_t n = 0;
-    for (const auto& b : Boxes()) n += b.find(fragment) != std::string::npos;
-    return n;
   }
 };
 

@@ -35,15 +35,11 @@ std::string Read(const fs::path& file) {
   return in ? s.str() : std::string("<none>");
 }
 
-class MemberOpsTest : public zoltest::FrameTest {
+class MemberOpsTest : public zoltest::PlainLibraryTest {
  protected:
-  MemberOpsTest() : FrameTest("Explorer") {}
   void SetUp() override {
-    FrameTest::SetUp();
-    sim::InstallSiblings(host());
-    folder_.Folder("plain");
+    PlainLibraryTest::SetUp();
     folder_.Folder("cased");
-    libs().Attach("PLAIN", folder_ / "plain");
     sim::LibraryTraits cased;
     cased.keepsCase = true;
     libs().Attach("CASED", folder_ / "cased", cased);
@@ -52,8 +48,6 @@ class MemberOpsTest : public zoltest::FrameTest {
     EXPECT_EQ(host().area<sim::Files>().LiveListings(), 0u);
     FrameTest::TearDown();
   }
-  sim::Libraries& libs() { return host().area<sim::Libraries>(); }
-
   // A DATA member made as the library keeps it: a file in its folder.
   void Member(const std::string& libref, const std::string& name, const std::string& content = "x") {
     sim::Library* lib = libs().Find(libref);
@@ -68,8 +62,6 @@ class MemberOpsTest : public zoltest::FrameTest {
     libs().PutMember(*lib, std::move(m));
   }
   fs::path FileOf(const std::string& folder, const std::string& file) { return fs::path(folder_ / folder) / file; }
-
-  zoltest::TempFolder folder_;
 };
 
 struct ResolveCase {

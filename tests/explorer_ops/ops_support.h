@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "host/records.h"
+#include "simhost/library/libraries.h"
+#include "simhost/siblings/siblings.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_frame.h"
 
 namespace zoltest {
 
@@ -22,5 +26,21 @@ inline size_t Count(const std::vector<std::string>& lines, const std::string& fr
   for (const auto& l : lines) n += l.find(fragment) != std::string::npos;
   return n;
 }
+
+// An Explorer frame with the sibling modules, and the library PLAIN on the folder "plain"
+// of a temporary folder.
+class PlainLibraryTest : public FrameTest {
+ protected:
+  PlainLibraryTest() : FrameTest("Explorer") {}
+  void SetUp() override {
+    FrameTest::SetUp();
+    sim::InstallSiblings(host());
+    folder_.Folder("plain");
+    libs().Attach("PLAIN", folder_ / "plain");
+  }
+  sim::Libraries& libs() { return host().area<sim::Libraries>(); }
+
+  TempFolder folder_;
+};
 
 }  // namespace zoltest

@@ -27,38 +27,17 @@ Status RecordEntryRename(HostFrame* window, const char* libref, const CountedNam
   return g_entryAnswer;
 }
 
-class RenameSelectionTest : public zoltest::ExplorerSceneTest {
+class RenameSelectionTest : public zoltest::MyLibSceneTest {
  protected:
   void SetUp() override {
-    ExplorerSceneTest::SetUp();
-    sim::InstallSiblings(host());
+    MyLibSceneTest::SetUp();
     g_entryRenames = &entryRenames_;
     g_entryAnswer = 0;
     overrides_.SetRoutine<routine::RenameCatalogEntry>(&RecordEntryRename);
-    const std::string folder = dir_.Folder("lib");
-    ASSERT_TRUE(libs().Attach("MYLIB", folder));
-    std::memcpy(entry_.name, "MYLIB   ", 9);
-    std::memcpy(object_.libref, "MYLIB   ", 8);
-    node_.kind = NodeKindLibrary;
-    node_.entry = &entry_;
-    node_.object = &object_;
+    ASSERT_TRUE(AttachMyLib("lib"));
   }
-  sim::Libraries& libs() { return host().area<sim::Libraries>(); }
-  void Member(const std::string& name) {
-    sim::Library* lib = libs().Find("MYLIB");
-    const std::string file = sim::MemberFileName(name, "DATA", false);
-    std::ofstream(lib->folder / file) << "x";
-    sim::Member m;
-    m.name = name;
-    m.type = "DATA";
-    m.file = lib->folder / file;
-    m.size = 1;
-    libs().PutMember(*lib, std::move(m));
-  }
-  bool Has(const std::string& name) {
-    sim::Library* lib = libs().Find("MYLIB");
-    return libs().FindMember(*lib, "DATA", name) != nullptr;
-  }
+  void Member(const std::string& name) { PutDataMember(name); }
+  bool Has(const std::string& name) { return HasDataMember(name); }
   void MemberRows(const std::vector<std::string>& names) {
     std::vector<std::vector<std::string>> rows;
     std::vector<int32_t> numbers;
@@ -73,16 +52,7 @@ class RenameSelectionTest : public zoltest::ExplorerSceneTest {
   Status Rename(ControlAttribute* focus = nullptr) {
     return CallRoutine<routine::ExplorerRenameSelection>(control(), &node_, focus);
   }
-  static std::string Typed(const std::string& name) { return "type \"" + name + "\" in entry#1\npress \"OK\"\n"; }
-  size_t BoxesWith(const std::string& fragment) {
-    size_t n = 0;
-    for (const auto& b : Boxes()) n += b.find(fragment) != std::string::npos;
-    return n;
-  }
 
-  NodeData node_{};
-  NodeEntry entry_{};
-  NodeObject object_{};
   std::vector<std::string> entryRenames_;
   zoltest::Overrides overrides_;
 };

@@ -747,6 +747,30 @@ void CaseVariants(Drive& d) {
   }
 }
 
+// The Explorer's list of WORK's members A and B, both selected, handed to routine R with
+// the library's node once the user's steps are set.
+template <class R>
+void WorkMemberSelection(Drive& d, const std::string& steps) {
+  CaseVariants(d);
+  NodeEntry entry{};
+  std::memcpy(entry.name, "WORK    ", 9);
+  NodeObject object{};
+  std::memcpy(object.libref, "WORK    ", 8);
+  NodeData node{};
+  node.kind = NodeKindLibrary;
+  node.entry = &entry;
+  node.object = &object;
+  d.steps(steps);
+  ExplorerSelection(d, -1, {{"A", "", "DATA", ""}, {"B", "", "DATA", ""}},
+                    [&](ControlHandle* control) { CallRoutine<R>(control, &node, nullptr); });
+}
+
+// The favourite EXPLORER7, named Swept, on the folder.
+void SweptFavorite(const std::string& folder) {
+  zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Path", folder);
+  zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Name", "Swept");
+}
+
 // Catalogs SRC and DST of WORK, each with a SOURCE entry PROG and a GRSEG entry PIC; DST
 // also holds a CLASS entry SHAPE.
 void EntryCatalogs(Drive& d) {
@@ -1752,8 +1776,7 @@ const Row kRows[] = {
        dir.Folder("src/a/sub");
        dir.File("src/a/f1");
        const std::string folder = dir / "src/a", file = dir.File("f2");
-       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Path", folder);
-       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Name", "Swept");
+       SweptFavorite(folder);
        d.steps("answer ok\nanswer yes");
        ExplorerSelection(d, ContentKindHostFiles, {{"a", "", "", folder}, {"f2", "", "", file}},
                          [](ControlHandle* control) {
@@ -1763,22 +1786,7 @@ const Row kRows[] = {
      },
      true},
     {"ExplorerDeleteSelections",
-     [](Drive& d) {
-       CaseVariants(d);
-       NodeEntry entry{};
-       std::memcpy(entry.name, "WORK    ", 9);
-       NodeObject object{};
-       std::memcpy(object.libref, "WORK    ", 8);
-       NodeData node{};
-       node.kind = NodeKindLibrary;
-       node.entry = &entry;
-       node.object = &object;
-       d.steps("answer ok");
-       ExplorerSelection(d, -1, {{"A", "", "DATA", ""}, {"B", "", "DATA", ""}}, [&](ControlHandle* control) {
-         CallRoutine<routine::ExplorerDeleteSelections>(control, &node, nullptr);
-       });
-     },
-     true},
+     [](Drive& d) { WorkMemberSelection<routine::ExplorerDeleteSelections>(d, "answer ok"); }, true},
     {"ExplorerDeleteSelections",
      [](Drive& d) {
        for (const char* key : {"EXPLORER7", "EXPLORER8"}) {
@@ -1796,8 +1804,7 @@ const Row kRows[] = {
      [](Drive& d) {
        zoltest::TempFolder dir;
        const std::string folder = dir.Folder("old"), file = dir.File("f");
-       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Path", folder);
-       zoltest::SetRegistryText("CORE\\EXPLORER\\FOLDERS\\EXPLORER7", "Name", "Swept");
+       SweptFavorite(folder);
        d.steps("type \"new\" in entry#1\npress \"OK\"\ntype \"g\" in entry#1\npress \"OK\"");
        ExplorerSelection(d, ContentKindHostFiles, {{"old", "", "", folder}, {"f", "", "", file}},
                          [](ControlHandle* control) {
@@ -1807,19 +1814,8 @@ const Row kRows[] = {
      true},
     {"ExplorerRenameSelection",
      [](Drive& d) {
-       CaseVariants(d);
-       NodeEntry entry{};
-       std::memcpy(entry.name, "WORK    ", 9);
-       NodeObject object{};
-       std::memcpy(object.libref, "WORK    ", 8);
-       NodeData node{};
-       node.kind = NodeKindLibrary;
-       node.entry = &entry;
-       node.object = &object;
-       d.steps("type \"A2\" in entry#1\npress \"OK\"\ntype \"B\" in entry#1\npress \"OK\"");
-       ExplorerSelection(d, -1, {{"A", "", "DATA", ""}, {"B", "", "DATA", ""}}, [&](ControlHandle* control) {
-         CallRoutine<routine::ExplorerRenameSelection>(control, &node, nullptr);
-       });
+       WorkMemberSelection<routine::ExplorerRenameSelection>(
+           d, "type \"A2\" in entry#1\npress \"OK\"\ntype \"B\" in entry#1\npress \"OK\"");
      },
      true},
     {"FileSelectorCreate", [](Drive& d) { SelectorControl(d, ClassFileSelector); }, true},

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "host/registry.h"
 #include "module/host_calls.h"
 #include "simhost/controls/controls.h"
 #include "simhost/library/libraries.h"
 #include "tests/support/host_test.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -42,15 +42,7 @@ class MemberSheetsTest : public zoltest::HostTest {
     dir_.File("class.zoldat.json", R"({"table": {"label": "Students"}})");
     host().area<sim::Libraries>().Attach("SCHOOL", dir_.Path());
   }
-  void SetStyle(const std::string& style) {
-    uint32_t key = 0;
-    double disposition = 0;
-    HostRegistryCreateKey(zolzu2::Session(), RegistryRootMerged, kPropertiesKey, sizeof kPropertiesKey - 1, &key,
-                          &disposition, 0);
-    HostRegistrySetValue(zolzu2::Session(), key, "Style", 5, RegistryString, style.data(),
-                         static_cast<int32_t>(style.size()), 0);
-    HostRegistryCloseKey(zolzu2::Session(), key);
-  }
+  void SetStyle(const std::string& style) { zoltest::SetRegistryText(kPropertiesKey, "Style", style); }
   Status Member(std::string& libref, const std::string& name, const char* type, const char* mode = nullptr) {
     const CountedName member = Counted(name);
     return CallRoutine<routine::PropSheetMember>(nullptr, libref.data(), &member, type, mode);

@@ -11,6 +11,7 @@
 #include "simhost/commands/tokenizer.h"
 #include "simhost/registry/registry.h"
 #include "tests/support/host_test.h"
+#include "tests/support/registry_values.h"
 
 namespace {
 
@@ -27,15 +28,7 @@ CountedName Counted(const std::string& text) {
 
 class PropSheetStyleTest : public zoltest::HostTest {
  protected:
-  void SetStyleValue(const std::string& style) {
-    uint32_t key = 0;
-    double disposition = 0;
-    HostRegistryCreateKey(zolzu2::Session(), RegistryRootMerged, kPropertiesKey, sizeof kPropertiesKey - 1, &key,
-                          &disposition, 0);
-    HostRegistrySetValue(zolzu2::Session(), key, "Style", 5, RegistryString, style.data(),
-                         static_cast<int32_t>(style.size()), 0);
-    HostRegistryCloseKey(zolzu2::Session(), key);
-  }
+  void SetStyleValue(const std::string& style) { zoltest::SetRegistryText(kPropertiesKey, "Style", style); }
   void RemoveKey() { host().area<sim::Registry>().Clear(); }
   std::string Style(Status* status = nullptr) {
     char style[8];
