@@ -8,6 +8,7 @@
 // Each is reported as a ratio of the best rounds (and of the first round alone); the target
 // is within 2.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,13 +83,22 @@ struct Editor {
   double Awk() { return zolbench::Process({"awk", "{ print > \"" + copy + "\" }", file}); }
 };
 
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 template <class Work, class Reference>
 void Rounds(benchmark::State& state, const std::string& job, Work work, const std::string& tool, Reference reference) {
   std::vector<double> module, other;
+  std::vector<long> faults;
   for (auto _ : state) {
+    const long f0 = MinorFaults();
     const auto t0 = zolbench::Clock::now();
     if (work() != 0) state.SkipWithError((job + " failed").c_str());
     module.push_back(zolbench::Seconds(t0));
+    faults.push_back(MinorFaults() - f0);
     other.push_back(reference());
     if (other.back() == 0) state.SkipWithError((tool + " failed").c_str());
   }
@@ -97,6 +107,12 @@ void Rounds(benchmark::State& state, const std::string& job, Work work, const st
   // while the store stays as it was.
   if (!module.empty() && !other.empty())
     state.counters[job + "_first_ratio"] = module.front() / *std::min_element(other.begin(), other.end());
+  // The first round against the best: what fresh buffers and pages cost it (minor faults).
+  if (!module.empty()) {
+    state.counters[job + "_first_s"] = module.front();
+    state.counters[job + "_first_faults"] = static_cast<double>(faults.front());
+    state.counters[job + "_faults"] = static_cast<double>(*std::min_element(faults.begin(), faults.end()));
+  }
 }
 
 void Export(benchmark::State& state) {

@@ -211,11 +211,13 @@ struct Registry::Statements {
                       "SELECT v.key, v.seq, v.name, v.type, v.data FROM t CROSS JOIN vals v ON v.key = t.id"),
         allKeys(d, "SELECT parent, seq, id, name FROM keys ORDER BY parent, seq"),
         allValues(d, "SELECT key, seq, name, type, data FROM vals"),
-        lastKey(d, "SELECT max(id) FROM keys") {}
+        lastKey(d, "SELECT max(id) FROM keys"),
+        countKeys(d, "SELECT count(*) FROM keys"),
+        countValues(d, "SELECT count(*) FROM vals") {}
 
   db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
       findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
-      allValues, lastKey;
+      allValues, lastKey, countKeys, countValues;
 };
 
 // ---- names and paths ----
@@ -486,6 +488,10 @@ void Registry::CountLookup(uint64_t count) const {
   index->text.clear();
   index->keys.clear();
   index->values.clear();
+  size_t keys = 0, values = 0;
+  WholeStoreCounts(&keys, &values);
+  index->keys.reserve(keys);
+  index->values.reserve(values);
   {
     db::Use q(q_->allKeys);
     while (q->Step()) {
@@ -511,6 +517,13 @@ void Registry::CountLookup(uint64_t count) const {
   for (size_t i = 0; i < index->values.size(); ++i)
     index->valueNames.Add(static_cast<uint32_t>(i), index->Name(index->values[i]), index->values[i].owner);
   index->built = true;
+}
+
+void Registry::WholeStoreCounts(size_t* keys, size_t* values) const {
+  db::Use k(q_->countKeys);
+  *keys = k->Step() ? static_cast<size_t>(k->Int(0)) : 0;
+  db::Use v(q_->countValues);
+  *values = v->Step() ? static_cast<size_t>(v->Int(0)) : 0;
 }
 
 void Registry::ExpectLookups(uint64_t count) const {
@@ -1244,6 +1257,10 @@ struct Registry::LayerRows {
   std::string text;
   std::vector<Row> keys, values;
   Ranges subkeysOf, valuesOf;
+  // The whole store as committed at `version`: what the next broad read outside a change
+  // takes as it is while the version stays (the two roots of a search read it in turn).
+  bool whole = false;
+  db::Database::Version version;
 
   void Clear();
 
@@ -1291,12 +1308,22 @@ void Registry::LayerRows::Clear() {
   values.clear();
   subkeysOf.Clear();
   valuesOf.Clear();
+  whole = false;
 }
 
-void Registry::ReadLayer(int64_t key, LayerRows* out) const {
+void Registry::ReadLayer(int64_t key, LayerRows* out, const db::Database::Version* committed) const {
+  const bool whole = key == kWholeStore;
+  if (whole && committed && out->whole && out->version == *committed) return;
   out->Clear();
   if (key == 0) return;
-  const bool whole = key == kWholeStore;
+  if (whole) {
+    // Sized from the counts: a large store's rows then fill fresh pages once, rather than
+    // each doubling copying into more of them.
+    size_t keys = 0, values = 0;
+    WholeStoreCounts(&keys, &values);
+    out->keys.reserve(keys);
+    out->values.reserve(values);
+  }
   {
     db::Use q(whole ? q_->allKeys : q_->subtreeKeys);
     if (!whole) q->Bind(1, key);
@@ -1330,6 +1357,10 @@ void Registry::ReadLayer(int64_t key, LayerRows* out) const {
   }
   LayerRows::Group(out->keys, out->subkeysOf);
   LayerRows::Group(out->values, out->valuesOf);
+  if (whole && committed) {
+    out->whole = true;
+    out->version = *committed;
+  }
 }
 
 void Registry::SnapshotRows(const LayerRows& systemRows, const LayerRows& userRows, List& list, size_t at,
@@ -1416,7 +1447,7 @@ void Registry::SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, 
 }
 
 void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted,
-                             RegistryRows* out) const {
+                             RegistryRows* out, bool outsideChange) const {
   RegistryRows::Key& key = out->keys.emplace_back();
   key.system = system;
   key.user = user;
@@ -1441,7 +1472,9 @@ void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool br
     if (!rows) rows = std::make_unique<LayerRows>();
   LayerRows &systemRows = *rows_[0], &userRows = *rows_[1];
   // Both layers' rows in one read for a broad subtree: their ids differ.
-  ReadLayer(broad ? kWholeStore : system, &systemRows);
+  db::Database::Version version;
+  if (broad && outsideChange) version = db_->CurrentVersion();
+  ReadLayer(broad ? kWholeStore : system, &systemRows, broad && outsideChange ? &version : nullptr);
   if (broad) userRows.Clear();
   else ReadLayer(user, &userRows);
   // At most what was read: one allocation each.
@@ -1452,6 +1485,11 @@ void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool br
 }
 
 Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryRows* out, bool sorted) const {
+  return ReadSnapshot(key, subtree, out, sorted, !db_->InTransaction());
+}
+
+Status Registry::ReadSnapshot(const RegistryKeyPath& key, bool subtree, RegistryRows* out, bool sorted,
+                              bool outsideChange) const {
   if (Status s = CheckKeyPath(key)) return s;
   out->text.clear();
   out->keys.clear();
@@ -1461,7 +1499,7 @@ Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryRows
     if (!n.Exists()) return StatusKeyNotFound;
     // A root or a key right below one is most of the registry, often: its subtree is read
     // with two scans of the store rather than by walking it key by key.
-    SnapshotNodes(n.system, n.user, subtree, key.names.size() <= 1, sorted, out);
+    SnapshotNodes(n.system, n.user, subtree, key.names.size() <= 1, sorted, out, outsideChange);
     if (!key.names.empty()) {
       RegistryKeyPath spelled;
       Spelled(key, &spelled);
@@ -1523,7 +1561,7 @@ Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** o
   db::Database::Version version;
   Status s = Reading([&]() -> Status {
     version = db_->CurrentVersion();
-    return Snapshot(key, true, &kept.rows, true);
+    return ReadSnapshot(key, true, &kept.rows, true, keep);
   });
   if (s != 0) return s;
   kept.key = key;

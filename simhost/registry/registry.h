@@ -317,9 +317,18 @@ class Registry : public Area {
   // One layer's subtree (or the whole store) read in two statements: what a snapshot of
   // a subtree walks instead of reading each key's lists apart.
   struct LayerRows;
-  void ReadLayer(int64_t key, LayerRows* out) const;
+  // `committed`: the store's version when read outside a change, under which a whole
+  // store's rows are kept.
+  void ReadLayer(int64_t key, LayerRows* out, const db::Database::Version* committed = nullptr) const;
+  // How many keys and values the store holds, for sizing a read of all of them.
+  void WholeStoreCounts(size_t* keys, size_t* values) const;
+  // `outsideChange`: the snapshot was asked for outside a change, so that what it reads is
+  // committed.
+  Status ReadSnapshot(const RegistryKeyPath& key, bool subtree, RegistryRows* out, bool sorted,
+                      bool outsideChange) const;
   // `broad`: the subtree is likely most of the store.
-  void SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted, RegistryRows* out) const;
+  void SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted, RegistryRows* out,
+                     bool outsideChange) const;
   // The lists of the key at `at` in `out`, then those of its subkeys.
   void SnapshotRows(const LayerRows& systemRows, const LayerRows& userRows, List& scratch, size_t at, bool sorted,
                     RegistryRows* out) const;

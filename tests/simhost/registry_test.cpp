@@ -640,15 +640,25 @@ TEST_F(RegistryTest, KeptSnapshotsFollowEveryCommittedChange) {
   EXPECT_EQ(user->values.size(), 1u);
   EXPECT_EQ(user->Name(user->keys[1]), "U");
 
+  // A snapshot near a root takes the whole store as the kept roots read it, until a commit.
+  auto exported = [&] {
+    sim::RegistryTree tree;
+    EXPECT_EQ(r.Snapshot(u, true, &tree), 0);
+    return tree.values.size();
+  };
+  EXPECT_EQ(exported(), 1u);
   ASSERT_EQ(r.SetValueAt(u, "w", RegistrySigned, Signed(3)), 0);
+  EXPECT_EQ(exported(), 2u);
   EXPECT_EQ(values(RegistryView::User), 2u);
   // Inside a change: what it wrote so far, and nothing of it once it is taken back.
   EXPECT_EQ(r.AsOneChange([&]() -> Status {
     EXPECT_EQ(r.DeleteValueAt(u, "w"), 0);
     EXPECT_EQ(values(RegistryView::User), 1u);
+    EXPECT_EQ(exported(), 1u);
     return StatusFailed;
   }), StatusFailed);
   EXPECT_EQ(values(RegistryView::User), 2u);
+  EXPECT_EQ(exported(), 2u);
   ASSERT_EQ(r.RemoveAt(u, true), 0);
   EXPECT_EQ(values(RegistryView::User), 0u);
   EXPECT_EQ(values(RegistryView::Merged), 1u);
