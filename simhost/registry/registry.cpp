@@ -470,13 +470,13 @@ Registry::StoreIndex* Registry::CurrentIndex() const {
   return &index;
 }
 
-void Registry::CountLookup() const {
+void Registry::CountLookup(uint64_t count) const {
   StoreIndex* index = CurrentIndex();
   if (!index || index->built) return;
   // Reading the whole store costs about what looking up a sixteenth of its keys one by
   // one does.
   constexpr uint64_t kFirstMeasure = 64, kShare = 16;
-  if (++index->lookups < std::max(index->threshold, kFirstMeasure)) return;
+  if ((index->lookups += count) < std::max(index->threshold, kFirstMeasure)) return;
   if (index->threshold == 0) {
     db::Use q(q_->lastKey);
     index->threshold = std::max<uint64_t>(kFirstMeasure, q->Step() ? static_cast<uint64_t>(q->Int(0)) / kShare : 0);
@@ -511,6 +511,12 @@ void Registry::CountLookup() const {
   for (size_t i = 0; i < index->values.size(); ++i)
     index->valueNames.Add(static_cast<uint32_t>(i), index->Name(index->values[i]), index->values[i].owner);
   index->built = true;
+}
+
+void Registry::ExpectLookups(uint64_t count) const {
+  // Counted as done: the lookups themselves then go on counting, so that a change that
+  // said too little still gets the index.
+  if (db_->InTransaction()) CountLookup(count);
 }
 
 bool Registry::StoredAs(int64_t key, std::string_view name, int32_t type, std::string_view data) const {

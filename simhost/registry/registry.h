@@ -176,6 +176,10 @@ class Registry : public Area {
   // Runs `change` as one change of the store (what a registry file's import does): all
   // of it is committed, or none of it when it answers a failure.
   Status AsOneChange(const std::function<Status()>& change);
+  // Inside a change that is about to look up `count` keys (a registry file's sections):
+  // where they are many for the store, it reads the whole store at once rather than key
+  // by key.
+  void ExpectLookups(uint64_t count) const;
 
   // ---- breakage ----
   // The next operation on the key at `path` (names below any root, '\' between them)
@@ -275,8 +279,8 @@ class Registry : public Area {
   // change altered is looked up in the store again.
   struct StoreIndex;
   StoreIndex* CurrentIndex() const;
-  // After a lookup that cost statements: builds the index once they are many.
-  void CountLookup() const;
+  // After lookups that the index did not answer: builds the index once they are many.
+  void CountLookup(uint64_t count = 1) const;
   // Whether the key holds the value as given, as far as the index knows.
   bool StoredAs(int64_t key, std::string_view name, int32_t type, std::string_view data) const;
   // A key was made: a level the trails found missing may be there now.

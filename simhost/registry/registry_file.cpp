@@ -537,6 +537,7 @@ Status ImportRegistryFile(Registry& registry, const RegistryFile& file, const Re
   RegistryKeyPath scratch;
   // All of the file, or nothing of it.
   return registry.AsOneChange([&]() -> Status {
+    registry.ExpectLookups(file.sections.size());
     for (const auto& section : file.sections) {
       const RegistryKeyPath& key = KeyOf(section, options, scratch);
       Status s = 0;
