@@ -8,6 +8,7 @@
 #include "module/blank_padded.h"
 #include "module/host_calls.h"
 #include "module/host_order_sort.h"
+#include "module/host_resources.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
 
@@ -110,15 +111,14 @@ template <class KeyAt>
 void CollationSort(uint32_t count, KeyAt keyAt, std::span<const Column> columns) {
   alignas(16) uint8_t hold[256];
   // The keys and the merge's work array in one block.
-  auto* keys = static_cast<SortKey*>(HostAllocate(static_cast<int64_t>(count) * 2 * sizeof(SortKey)));
-  if (keys == nullptr) {
+  const HostBlock<SortKey> keys(static_cast<int64_t>(count) * 2 * sizeof(SortKey));
+  if (!keys) {
     InsertionSort(count, keyAt, columns, hold);
     return;
   }
   for (uint32_t i = 0; i < count; ++i) keys[i] = keyAt(i);
-  HostOrderSort(keys, keys + count, count, CollationLess);
-  Permute(keys, count, columns, hold);
-  HostFree(keys);
+  HostOrderSort(keys.get(), keys.get() + count, count, CollationLess);
+  Permute(keys.get(), count, columns, hold);
 }
 
 }  // namespace
@@ -127,14 +127,12 @@ Status SortNameList(NameCell* cells, uint32_t* values1, uint32_t* values2, int32
   if (count < 2) return 0;
   if (cells == nullptr) return StatusFailed;
   const auto n = static_cast<uint32_t>(count);
-  MemoryPool* pool = HostOwnerOf()->pool;
-  auto* keys = static_cast<SortKey*>(AllocatorAlloc(pool, static_cast<int64_t>(n) * sizeof(SortKey), PoolFlagsRecord));
-  if (keys == nullptr) return StatusOutOfMemory;
-  for (uint32_t i = 0; i < n; ++i) keys[i] = {cells[i].text, cells[i].length, i};
+  const PoolBlock<SortKey> keys(HostOwnerOf()->pool, static_cast<int64_t>(n) * sizeof(SortKey), PoolFlagsRecord);
+  if (!keys) return StatusOutOfMemory;
+  for (uint32_t i = 0; i < n; ++i) keys.get()[i] = {cells[i].text, cells[i].length, i};
   const Column columns[] = {{cells, sizeof(NameCell)}, {values1, sizeof(uint32_t)}, {values2, sizeof(uint32_t)}};
   alignas(16) uint8_t hold[sizeof(NameCell) + 2 * sizeof(uint32_t)];
-  SortAndMove(keys, n, [](const SortKey& a, const SortKey& b) { return PaddedLess(a, b); }, columns, hold);
-  PoolFree(pool, keys);
+  SortAndMove(keys.get(), n, [](const SortKey& a, const SortKey& b) { return PaddedLess(a, b); }, columns, hold);
   return 0;
 }
 
@@ -145,20 +143,13 @@ Status SortNameRows(NameCell** rows, uint32_t* values32, uint64_t* values64, int
   const Column columns[] = {{rows, static_cast<size_t>(std::max(columnCount, 1)) * sizeof(NameCell), true},
                             {values32, sizeof(uint32_t)},
                             {values64, sizeof(uint64_t)}};
-  MemoryPool* pool = HostOwnerOf()->pool;
-  auto* keys = static_cast<SortKey*>(AllocatorAlloc(pool, static_cast<int64_t>(n) * sizeof(SortKey), PoolFlagsRecord));
-  if (keys == nullptr) return StatusOutOfMemory;
+  const PoolBlock<SortKey> keys(HostOwnerOf()->pool, static_cast<int64_t>(n) * sizeof(SortKey), PoolFlagsRecord);
+  if (!keys) return StatusOutOfMemory;
   // Room for one row while its cells are moved.
-  MemoryPool* rowPool = SessionPool();
-  auto* hold = static_cast<uint8_t*>(AllocatorAlloc(rowPool, static_cast<int64_t>(HoldSize(columns)), PoolFlagsText));
-  if (hold == nullptr) {
-    PoolFree(pool, keys);
-    return StatusOutOfMemory;
-  }
-  for (uint32_t i = 0; i < n; ++i) keys[i] = {rows[i][0].text, rows[i][0].length, i};
-  SortAndMove(keys, n, [](const SortKey& a, const SortKey& b) { return PaddedLess(a, b); }, columns, hold);
-  PoolFree(rowPool, hold);
-  PoolFree(pool, keys);
+  const PoolBlock<uint8_t> hold(SessionPool(), static_cast<int64_t>(HoldSize(columns)), PoolFlagsText);
+  if (!hold) return StatusOutOfMemory;
+  for (uint32_t i = 0; i < n; ++i) keys.get()[i] = {rows[i][0].text, rows[i][0].length, i};
+  SortAndMove(keys.get(), n, [](const SortKey& a, const SortKey& b) { return PaddedLess(a, b); }, columns, hold.get());
   return 0;
 }
 

@@ -80,7 +80,7 @@ void AppendBrowseSuffix(HostFrame* frame) {
   HostFrameSetTitle(frame, title, length);
 }
 
-Status OpenTable(MemberPage& p, HostFrame* frame) {
+Status OpenTableMember(MemberPage& p, HostFrame* frame) {
   PageNames& n = p.head.names;
   MemberOpenRequest request{};
   Status s = StatusFailed;
@@ -164,7 +164,7 @@ Status OpenMember(PageHead& head, HostWindow* parent) {
     case MemberKind::Catalog: return OpenCatalog(p, frame);
     case MemberKind::Data:
     case MemberKind::Table:
-    case MemberKind::View: return OpenTable(p, frame);
+    case MemberKind::View: return OpenTableMember(p, frame);
     case MemberKind::Itemstor: return 0;
     case MemberKind::Mddb: return OpenMddbMember(p, frame);
   }
