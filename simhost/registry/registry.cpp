@@ -40,6 +40,18 @@ std::string Folded(std::string_view name) {
 
 namespace {
 
+// A value of a snapshot: its name and data appended to the snapshot's text.
+void AppendValue(RegistryRows* out, std::string_view name, int32_t type, std::string_view data) {
+  RegistryRows::Value& value = out->values.emplace_back();
+  value.name = out->text.size();
+  value.nameSize = static_cast<uint32_t>(name.size());
+  out->text.append(name);
+  value.type = type;
+  value.data = out->text.size();
+  value.dataSize = data.size();
+  out->text.append(data);
+}
+
 // Keys are rows below their parent's row; the two roots have no row, and their keys
 // name them by these numbers as parent.  `seq` keeps the order in which a list got its
 // items; `fold` is the name in upper case, which lookups use.
@@ -1381,16 +1393,7 @@ void Registry::SnapshotRows(const LayerRows& systemRows, const LayerRows& userRo
   read(true);
   out->keys[at].values = out->values.size();
   out->keys[at].valueCount = static_cast<uint32_t>(list.items.size());
-  for (const Item& v : list.items) {
-    RegistryRows::Value& value = out->values.emplace_back();
-    value.name = out->text.size();
-    value.nameSize = v.nameSize;
-    out->text.append(list.Name(v));
-    value.type = v.type;
-    value.data = out->text.size();
-    value.dataSize = v.dataSize;
-    out->text.append(list.Data(v));
-  }
+  for (const Item& v : list.items) AppendValue(out, list.Name(v), v.type, list.Data(v));
   read(false);
   if (sorted) {
     std::sort(list.items.begin(), list.items.end(),
@@ -1419,14 +1422,8 @@ void Registry::SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, 
   out->keys[at].valueCount = values.second - values.first;
   for (uint32_t i = values.first; i < values.second; ++i) {
     const Item& v = rows.values[i].item;
-    RegistryRows::Value& value = out->values.emplace_back();
-    value.name = out->text.size();
-    value.nameSize = v.nameSize;
-    out->text.append(rows.text, v.name, v.nameSize);
-    value.type = v.type;
-    value.data = out->text.size();
-    value.dataSize = v.dataSize;
-    out->text.append(rows.text, v.data, v.dataSize);
+    const std::string_view text(rows.text);
+    AppendValue(out, text.substr(v.name, v.nameSize), v.type, text.substr(v.data, v.dataSize));
   }
   std::vector<uint32_t> order;
   order.reserve(subkeys.second - subkeys.first);
@@ -1456,16 +1453,7 @@ void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool br
     // The key's own lists, without a subtree to read.
     Merged(system, user, true, &list);
     key.valueCount = static_cast<uint32_t>(list.items.size());
-    for (const Item& v : list.items) {
-      RegistryRows::Value& value = out->values.emplace_back();
-      value.name = out->text.size();
-      value.nameSize = v.nameSize;
-      out->text.append(list.Name(v));
-      value.type = v.type;
-      value.data = out->text.size();
-      value.dataSize = v.dataSize;
-      out->text.append(list.Data(v));
-    }
+    for (const Item& v : list.items) AppendValue(out, list.Name(v), v.type, list.Data(v));
     return;
   }
   for (auto& rows : rows_)
