@@ -66,6 +66,13 @@ struct Dialog {
     return static_cast<ControlHandle*>(AttrValuePointer(inner));
   }
   size_t Rows() { return host.area<sim::Controls>().Find(Inner())->rows.size(); }
+  // Rows 1 to n of the inner list selected.
+  void SelectAll(int64_t n) {
+    std::vector<int32_t> all(static_cast<size_t>(n));
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i + 1);
+    ControlAttribute selection = AttrArray(zolzu2::attr::Selection, AttrIntArray, n, all.data());
+    ControlSetAttributes(Inner(), &selection, 1);
+  }
 };
 
 // A library of n members of four types, held in memory.
@@ -119,10 +126,7 @@ void OkOnAllRows(benchmark::State& state) {
   const int64_t n = state.range(0);
   Dialog d(ClassMemberSelector, static_cast<int32_t>(n));
   d.Show(MemberLibrary(d, n));
-  std::vector<int32_t> all(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) all[static_cast<size_t>(i)] = i + 1;
-  ControlAttribute selection = AttrArray(zolzu2::attr::Selection, AttrIntArray, n, all.data());
-  ControlSetAttributes(d.Inner(), &selection, 1);
+  d.SelectAll(n);
   zolzu2::SelectorDialogRecord& record = d.Record();
   const std::vector<sim::ListRow>& rows = d.host.area<sim::Controls>().Find(d.Inner())->rows;
   ControlEvent ok{8195, 0, &record, 0};
@@ -177,10 +181,7 @@ void ReadBackNames(benchmark::State& state) {
   const int64_t n = state.range(0);
   Dialog d(ClassMemberSelector, static_cast<int32_t>(n));
   d.Show(MemberLibrary(d, n));
-  std::vector<int32_t> all(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) all[static_cast<size_t>(i)] = i + 1;
-  ControlAttribute selection = AttrArray(zolzu2::attr::Selection, AttrIntArray, n, all.data());
-  ControlSetAttributes(d.Inner(), &selection, 1);
+  d.SelectAll(n);
   ControlEvent ok{8195, 0, &d.Record(), 0};
   zolzu2::SelectorButtonAction(d.Record().ok, &ok, nullptr, 0);
   for (auto _ : state) {

@@ -425,6 +425,8 @@ inline constexpr MessageId SysOptionsOptionsCounted{OptionsSet, 46};    // %d
 
 // The tabbed property sheets: their tab titles and the member sheet's title.
 inline constexpr int32_t PropertySheetSet = 684;
+// The table services' texts: a table's facts, its constraints and their kinds.
+inline constexpr int32_t TableSet = 226;
 inline constexpr MessageId SheetTabGeneral{143, 317};
 inline constexpr MessageId SheetTabAggregations{PropertySheetSet, 151};
 inline constexpr MessageId SheetTabMeasures{PropertySheetSet, 152};

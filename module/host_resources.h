@@ -122,6 +122,58 @@ class OpenTable {
   void* table_ = nullptr;
 };
 
+// An open multidimensional database (HostMddbOpen), closed when this goes.
+class OpenMddb {
+ public:
+  OpenMddb() = default;
+  ~OpenMddb() { Close(); }
+  OpenMddb(const OpenMddb&) = delete;
+  OpenMddb& operator=(const OpenMddb&) = delete;
+
+  // Where an open writes the database; one held before is closed first.
+  MddbHandle* out() {
+    Close();
+    return &mddb_;
+  }
+  MddbHandle get() const { return mddb_; }
+  explicit operator bool() const { return mddb_ != nullptr; }
+  // The database goes to whoever closes it now.
+  MddbHandle Release() { return std::exchange(mddb_, nullptr); }
+  void Close() {
+    if (mddb_ != nullptr) HostMddbClose(std::exchange(mddb_, nullptr), 0);
+  }
+
+ private:
+  MddbHandle mddb_ = nullptr;
+};
+
+// The named values the host lends of an open catalog or table, handed back as they were
+// lent when this goes: the host then writes nothing.
+class LentNamedValues {
+ public:
+  // Borrows the list; status() is the host's answer, and nothing is held unless it is 0.
+  explicit LentNamedValues(CatalogHandle catalog) : catalog_(catalog) {
+    status_ = HostCatalogGetNamedValues(catalog, &list_);
+  }
+  explicit LentNamedValues(void* table) : table_(table) { status_ = HostTableGetNamedValues(table, &list_); }
+  ~LentNamedValues() {
+    if (status_ != 0) return;
+    if (catalog_) HostCatalogPutNamedValues(catalog_, list_);
+    else HostTablePutNamedValues(table_, list_);
+  }
+  LentNamedValues(const LentNamedValues&) = delete;
+  LentNamedValues& operator=(const LentNamedValues&) = delete;
+
+  Status status() const { return status_; }
+  const NamedValueBlock* list() const { return list_; }
+
+ private:
+  CatalogHandle catalog_ = nullptr;
+  void* table_ = nullptr;
+  NamedValueBlock* list_ = nullptr;
+  Status status_ = StatusFailed;
+};
+
 // A fileref the module assigned to a path, deassigned when this goes.  Its name is the
 // one given, or, given blanks, the one the host chose.
 class AssignedFileref {

@@ -24,7 +24,7 @@ constexpr int32_t kLineWidth = 20, kMaxLines = 20;
 constexpr int64_t kScratchBlock = 1024;
 constexpr uint32_t kScratchFlags = 0x1000;
 constexpr int32_t kLiteralCapacity = 80;
-constexpr int32_t kConstraintSet = 226;
+constexpr int32_t kConstraintSet = msg::TableSet;
 constexpr std::string_view kIndent = "   ", kMore = "...";
 constexpr int32_t kListReadColumn = 39;
 

@@ -9,6 +9,7 @@
 
 #include "host/siblings.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/member_requests.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
@@ -150,21 +151,20 @@ Status OpenMddbMember(MemberPage& p, HostFrame* frame) {
     HostSetBusy(kBusyKind, 0);
     return StatusFailed;
   }
-  MddbHandle mddb = nullptr;
-  if (const Status s = HostMddbOpen(&mddb, &request); s < 0 || !mddb) {
+  OpenMddb mddb;
+  if (const Status s = HostMddbOpen(mddb.out(), &request); s < 0 || !mddb) {
     HostReportReturnCode(0, s);
+    mddb.Close();
     return Fail(p, frame);
   }
-  p.member = mddb;
   MemoryPool* pool = HostOwnerOf()->pool;
   auto* block = static_cast<MddbStartBlock*>(AllocatorAlloc(pool, sizeof(MddbStartBlock), kStartBlockFlags));
   if (!block) {
     IssueMessage(146, 3);
-    CloseMddbMember(p);
     return StatusFailed;
   }
   *block = MddbStartBlock{};
-  block->mddb = mddb;
+  block->mddb = mddb.get();
   block->sixteen = MddbStartSixteen;
   block->pool = pool;
   const TechSupport chosen = ChooseTechSupport();
@@ -173,12 +173,13 @@ Status OpenMddbMember(MemberPage& p, HostFrame* frame) {
   const Status started = ZOLKRSBTechSupportStart(block);
   MddbDescriptor* info = block->info;
   AllocatorFree(pool, block, sizeof(MddbStartBlock), 0);
-  // A start that failed has no log to end.
-  p.mddbInfo = started == 0 ? info : nullptr;
   if (started != 0 || !info) {
-    CloseMddbMember(p);
+    // A start that failed has no log to end; the database is closed before the refusal shows.
+    mddb.Close();
     return Fail(p, frame);
   }
+  p.member = mddb.Release();
+  p.mddbInfo = info;
   p.mddbNamesWidth = NamesWidth(info);
   return 0;
 }

@@ -27,7 +27,7 @@ constexpr int32_t kDateWidth = 19;
 constexpr uint32_t kAuditActive = 0x2, kAuditBefore = 0x4, kAuditError = 0x8, kAuditData = 0x20;
 
 constexpr msg::MessageId Text614(int32_t id) { return {msg::ExplorerSet, id}; }
-constexpr msg::MessageId Text226(int32_t id) { return {226, id}; }
+constexpr msg::MessageId Text226(int32_t id) { return {msg::TableSet, id}; }
 constexpr msg::MessageId kYes = Text614(168), kNo = Text614(169), kLabel = Text614(170), kNotAvailable = Text614(642),
                          kDescending = Text614(380), kChangeLabel = Text614(273), kLabelTitle = Text614(841);
 

@@ -10,6 +10,7 @@
 #include "host/library.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/member_requests.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
@@ -83,19 +84,17 @@ void AppendBrowseSuffix(HostFrame* frame) {
 Status OpenTableMember(MemberPage& p, HostFrame* frame) {
   PageNames& n = p.head.names;
   MemberOpenRequest request{};
+  OpenTable table;
   Status s = StatusFailed;
   if (!n.browseOnly && HostLibraryIsWritable(n.libref)) {
     request = MakeMemberOpenRequest(n.libref, n.name, n.nameLength, n.type, TableOpenUpdate);
-    s = HostTableOpen(&p.member, &request);
+    s = HostTableOpen(table.out(), &request);
   }
   if (s != 0) {
     request = MakeMemberOpenRequest(n.libref, n.name, n.nameLength, n.type, TableOpenRead);
     n.browseOnly = 1;
-    s = HostTableOpen(&p.member, &request);
-    if (s != 0) {
-      p.member = nullptr;
-      return Refuse(frame, s);
-    }
+    s = HostTableOpen(table.out(), &request);
+    if (s != 0) return Refuse(frame, s);
   }
   // A page opened without a name or a libref is titled by the member the host opened.
   bool retitle = false;
@@ -111,13 +110,13 @@ Status OpenTableMember(MemberPage& p, HostFrame* frame) {
   if (retitle) SetWindowTitle(frame, n);
   if (request.openFlags == TableOpenRead) AppendBrowseSuffix(frame);
   int32_t columns = 0;
-  if (const Status c = HostTableColumnCount(p.member, &columns); c != 0) {
+  if (const Status c = HostTableColumnCount(table.get(), &columns); c != 0) {
     MessageBoxStatus(frame, c);
-    HostTableClose(p.member, 0);
-    p.member = nullptr;
+    table.Close();
     HostSetBusy(kBusyKind, 0);
     return StatusFailed;
   }
+  p.member = table.Release();
   p.columnCount = static_cast<uint32_t>(columns);
   if (n.libref[0] == ' ') HostTableAttribute(p.member, TableLibref, n.libref);
   if (n.nameLength == 0) {

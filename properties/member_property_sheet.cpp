@@ -130,10 +130,9 @@ Status ProbeMddb(const char* libref8, const CountedName& member) {
   request.openWord = MddbOpenWord;
   request.one = 1;
   request.four = 4;
-  MddbHandle mddb = nullptr;
-  const Status s = HostMddbOpen(&mddb, &request);
+  OpenMddb mddb;
+  const Status s = HostMddbOpen(mddb.out(), &request);
   if (s != 0) MessageBoxStatus(nullptr, s);
-  if (mddb) HostMddbClose(mddb, 0);
   return s < 0 ? StatusFailed : 0;
 }
 

@@ -46,7 +46,7 @@ constexpr MemberTab kTabs[] = {
      TabWhen::Always},
     {kDataKinds, {msg::ExplorerSet, 176}, &MemberIndexesTab, &MemberIndexesTabAction, TabData::Object, 1,
      TabWhen::HasIndexes},
-    {kDataKinds, {226, 1285}, &TableConstraintsTab, &DefaultMethodOk, TabData::Object, 1, TabWhen::HasConstraints},
+    {kDataKinds, {msg::TableSet, 1285}, &TableConstraintsTab, &DefaultMethodOk, TabData::Object, 1, TabWhen::HasConstraints},
     {KindBit(MemberKind::Catalog), {msg::ExplorerSet, 154}, &CatalogMemberTab, nullptr, TabData::Page, 0,
      TabWhen::Always},
     {KindBit(MemberKind::Catalog), {msg::ExplorerSet, 174}, &MemberNamedValuesTab, nullptr, TabData::Page, 0,

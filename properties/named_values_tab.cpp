@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/routines.h"
 #include "properties/member_page.h"
 
@@ -22,29 +23,22 @@ Status Fill(ControlHandle* control, const MemberPage& p) {
   if (!at.pane) return StatusFailed;
   ControlMethods(at.pane, ListClearRows, nullptr, 0);
   const bool catalog = p.kind == MemberKind::Catalog;
-  NamedValueBlock* list = nullptr;
-  const Status s = catalog ? HostCatalogGetNamedValues(static_cast<CatalogHandle>(p.member), &list)
-                           : HostTableGetNamedValues(p.member, &list);
-  if (s != 0) {
+  const LentNamedValues lent = catalog ? LentNamedValues(static_cast<CatalogHandle>(p.member))
+                                       : LentNamedValues(p.member);
+  if (const Status s = lent.status(); s != 0) {
     // Only the table's refusal is reported; the catalog's is the catalog page's to show.
     if (!catalog) HostReportReturnCode(0, s);
     HostSetBusy(kBusyKind, 0);
     return StatusFailed;
   }
   std::vector<PaneRow> rows;
-  for (const NamedValueBlock* b = list; b; b = b->next)
+  for (const NamedValueBlock* b = lent.list(); b; b = b->next)
     for (int32_t i = 0; i < b->count; ++i) {
       const NamedValue& e = b->entries[i];
       rows.push_back({std::string_view(e.name, static_cast<size_t>(e.name ? std::max(e.nameLength, 0) : 0)),
                       std::string_view(e.value, static_cast<size_t>(e.value ? std::max(e.valueLength, 0) : 0))});
     }
-  const Status shown = ShowRows(at.pane, rows);
-  if (catalog) {
-    HostCatalogPutNamedValues(static_cast<CatalogHandle>(p.member), list);
-  } else {
-    HostTablePutNamedValues(p.member, list);
-  }
-  return shown == 0 ? 0 : StatusFailed;
+  return ShowRows(at.pane, rows) == 0 ? 0 : StatusFailed;
 }
 
 }  // namespace
