@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 WERROR ?= ON
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run shell test test-sanitize fuzz-smoke bench-memory bench-folder clean
+.PHONY: setup build run shell test test-sanitize fuzz-smoke bench-memory bench-folder bench-scale clean
 
 setup:
 	@tools/setup.sh
@@ -59,6 +59,12 @@ bench-memory: build
 # process against whole process: wall time and peak memory (makes the folder once).
 bench-folder: build
 	@python3 bench/folder_vs_ls.py $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so
+
+# The scale rows: zolhost against the tool a user would run instead on the same work, at
+# two or three sizes, alternated (bench/whole_process.py); each bench/scale_*.py is a row
+# family.  Not part of the tests.
+bench-scale: build
+	@for s in bench/scale_*.py; do python3 $$s $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,88 @@
+"""Whole process against whole process: what the scale benchmarks share.
+
+A row runs zolhost on a piece of work and the tool a user would run instead on the same
+work, alternately, RUNS times each, at two or three sizes.  It prints, per size, the median
+wall time and peak resident size of both, the median of the pairwise time ratio with its
+spread (lowest and highest pair), the memory ratio, and between sizes the growth exponent
+of zolhost's time (1.0 is linear).  Pairing each run with its neighbour keeps a ratio
+honest when the machine's speed drifts during the run.
+"""
+import math
+import os
+import statistics
+import sys
+import time
+
+
+def run(argv, cwd=None, stdin=None, stdout=None):
+    """Wall seconds and peak resident KiB of one process (its output discarded unless
+    STDOUT names a file).  A nonzero exit stops the benchmark: a failed run times
+    nothing."""
+    start = time.monotonic()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            if cwd:
+                os.chdir(cwd)
+            devnull = os.open(os.devnull, os.O_RDWR)
+            os.dup2(os.open(stdin, os.O_RDONLY) if stdin else devnull, 0)
+            os.dup2(os.open(stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644) if stdout else devnull, 1)
+            os.dup2(devnull, 2)
+            os.execvp(argv[0], argv)
+        finally:
+            os._exit(127)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.monotonic() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("%s failed (status %d)" % (" ".join(argv), os.waitstatus_to_exitcode(status)))
+    return wall, usage.ru_maxrss
+
+
+class Sample:
+    """RUNS alternated runs of ours and theirs at one size."""
+
+    def __init__(self, n, ours, theirs):
+        self.n = n
+        self.ours, self.theirs = ours, theirs
+        ratios = sorted(o[0] / t[0] for o, t in zip(ours, theirs))
+        self.ratio = statistics.median(ratios)
+        self.low, self.high = ratios[0], ratios[-1]
+        self.time = statistics.median(o[0] for o in ours)
+        self.their_time = statistics.median(t[0] for t in theirs)
+        self.memory = statistics.median(o[1] for o in ours)
+        self.their_memory = statistics.median(t[1] for t in theirs)
+
+
+def alternate(n, ours, theirs, runs, prepare=None):
+    """Runs OURS() and THEIRS() (each a callable timing one process) in turn, RUNS times;
+    PREPARE(), when given, runs untimed before each run (a fresh target to delete)."""
+    a, b = [], []
+    for _ in range(runs):
+        if prepare:
+            prepare()
+        a.append(ours())
+        if prepare:
+            prepare()
+        b.append(theirs())
+    return Sample(n, a, b)
+
+
+def growth(small, large):
+    """The exponent k of time ~ n^k between two sizes."""
+    if small.time <= 0 or large.n == small.n:
+        return float("nan")
+    return math.log(large.time / small.time) / math.log(large.n / small.n)
+
+
+def report(title, tool, samples, goal="", today=""):
+    """Prints one row: a line per size and the growth between sizes."""
+    print("%s  (against %s)" % (title, tool))
+    if today or goal:
+        print("  today %s; goal %s" % (today or "-", goal or "-"))
+    for s in samples:
+        print("  n=%-9d zolhost %8.3f s %7.1f MB | %s %8.3f s %7.1f MB | time ratio %5.2f (%.2f-%.2f) "
+              "memory ratio %5.2f" % (s.n, s.time, s.memory / 1024, tool, s.their_time, s.their_memory / 1024,
+                                      s.ratio, s.low, s.high, s.memory / s.their_memory))
+    for small, large in zip(samples, samples[1:]):
+        print("  growth %d -> %d: n^%.2f" % (small.n, large.n, growth(small, large)))
+    sys.stdout.flush()
