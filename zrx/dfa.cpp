@@ -32,13 +32,19 @@ constexpr int32_t kAllState = 1;
 constexpr int64_t kCacheBytes = 256 << 10;
 constexpr int32_t kMaxStates = 1024;
 constexpr int32_t kMinStates = 16;
-constexpr int32_t kStatesPerConsuming = 8;
+constexpr int32_t kStatesPerConsuming = 4;
 // Past this many machine states the checks before the automaton are not worked out.
 constexpr int32_t kMaxAnalysedStates = 2048;
 // Finding the states every match passes through costs their number squared.
 constexpr size_t kMaxCutStates = 64;
 
 using ByteSet = std::array<uint8_t, 32>;
+
+int32_t Members(const ByteSet& set) {
+  uint64_t words[4];
+  std::memcpy(words, set.data(), 32);
+  return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]) + std::popcount(words[3]);
+}
 
 bool Has(const uint64_t* bits, int32_t t) { return (bits[t >> 6] >> (t & 63)) & 1; }
 void Put(uint64_t* bits, int32_t t) { bits[t >> 6] |= uint64_t{1} << (t & 63); }
@@ -210,13 +216,14 @@ ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const Byt
 // the states that can still complete it and those after which anything completes it.
 class Analysis {
  public:
-  Analysis(const ZrxMachine& m, const std::vector<ByteSet>& accept, ZrxDfa& d)
-      : m_(m), accept_(accept), d_(d), n_(m.count), words_(m.words) {}
+  Analysis(const ZrxMachine& m, const ScratchVector<ByteSet>& accept, ZrxDfa& d, std::pmr::memory_resource* scratch)
+      : m_(m), accept_(accept), d_(d), n_(m.count), words_(m.words), scratch_(scratch), succ_(scratch),
+        pred_(scratch), fin_(scratch), seen_(scratch), stack_(scratch), items_(scratch) {}
 
   void Run() {
     succ_.assign(static_cast<size_t>(n_) * words_, 0);
     fin_.assign(static_cast<size_t>(n_), 0);
-    std::vector<uint64_t> seed(static_cast<size_t>(words_), 0);
+    ScratchVector<uint64_t> seed(static_cast<size_t>(words_), 0, scratch_);
     bool seedComplete = Closure({m_.seed, kNone}, seed.data());
     for (int32_t t = 0; t < n_; ++t)
       if (IsConsuming(m_.op[t])) fin_[t] = Closure({m_.next1[t], m_.next2[t]}, Succ(t));
@@ -225,8 +232,9 @@ class Analysis {
     pred_.assign(static_cast<size_t>(n_) * words_, 0);
     for (int32_t t = 0; t < n_; ++t)
       ForEach(Succ(t), [&](int32_t v) { Put(Pred(v), t); });
-    std::vector<uint8_t> reached(static_cast<size_t>(n_), 0), coreached(static_cast<size_t>(n_), 0);
-    std::vector<int32_t> work;
+    ScratchVector<uint8_t> reached(static_cast<size_t>(n_), 0, scratch_), coreached(static_cast<size_t>(n_), 0, scratch_);
+    ScratchVector<int32_t> work(scratch_);
+    work.reserve(static_cast<size_t>(n_));
     ForEach(seed.data(), [&](int32_t t) { reached[t] = 1, work.push_back(t); });
     while (!work.empty()) {
       int32_t t = work.back();
@@ -258,9 +266,9 @@ class Analysis {
     Lengths(seed.data(), seedComplete);
 
     // The bytes at the first positions, then at the last.
-    std::vector<uint64_t> states(seed);
+    ScratchVector<uint64_t> states(seed, scratch_);
     Mask(states.data());
-    std::vector<uint64_t> covered(static_cast<size_t>(words_), 0);
+    ScratchVector<uint64_t> covered(static_cast<size_t>(words_), 0, scratch_);
     d_.prefixCount = Edge(states, covered.data(), [&](const uint64_t* from, uint64_t* to) {
       ForEach(from, [&](int32_t t) {
         for (int32_t w = 0; w < words_; ++w) to[w] |= Succ(t)[w];
@@ -281,7 +289,7 @@ class Analysis {
 
   // The machine's consuming states in the order of the sequence it reads, each with
   // whether it is a run of anything; empty when it has not that shape.
-  const std::vector<std::pair<int32_t, bool>>& Items() const { return items_; }
+  const ScratchVector<std::pair<int32_t, bool>>& Items() const { return items_; }
 
  private:
   uint64_t* Succ(int32_t t) { return succ_.data() + static_cast<size_t>(t) * words_; }
@@ -323,7 +331,8 @@ class Analysis {
 
   void Lengths(const uint64_t* seed, bool seedComplete) {
     // Shortest: breadth first over the useful states.
-    std::vector<int32_t> depth(static_cast<size_t>(n_), -1), queue;
+    ScratchVector<int32_t> depth(static_cast<size_t>(n_), -1, scratch_), queue(scratch_);
+    queue.reserve(static_cast<size_t>(n_));
     ForEach(seed, [&](int32_t t) {
       if (Has(d_.useful, t)) depth[t] = 1, queue.push_back(t);
     });
@@ -338,9 +347,10 @@ class Analysis {
     d_.minLength = shortest;
 
     // Longest: none when the useful states hold a loop.
-    std::vector<uint8_t> color(static_cast<size_t>(n_), 0);
-    std::vector<int32_t> longest(static_cast<size_t>(n_), INT32_MIN);
-    std::vector<std::pair<int32_t, int32_t>> path;
+    ScratchVector<uint8_t> color(static_cast<size_t>(n_), 0, scratch_);
+    ScratchVector<int32_t> longest(static_cast<size_t>(n_), INT32_MIN, scratch_);
+    ScratchVector<std::pair<int32_t, int32_t>> path(scratch_);
+    path.reserve(static_cast<size_t>(n_));
     int32_t result = seedComplete ? 0 : INT32_MIN;
     bool loop = false;
     ForEach(seed, [&](int32_t root) {
@@ -380,18 +390,13 @@ class Analysis {
   // A run of states that every match passes through, one after the other, each taking one
   // or two bytes (a letter in either case): the text must hold what they take.
   void Required(const uint64_t* seed, const uint64_t* covered) {
-    std::vector<int32_t> states;
+    ScratchVector<int32_t> states(scratch_);
     ForEach(d_.useful, [&](int32_t t) { states.push_back(t); });
     if (states.size() > kMaxCutStates) return;
-    auto narrow = [&](int32_t t) {
-      int32_t bits = 0;
-      for (uint8_t b : accept_[t])
-        for (; b && bits <= 2; b &= static_cast<uint8_t>(b - 1)) ++bits;
-      return bits <= 2;
-    };
+    auto narrow = [&](int32_t t) { return Members(accept_[t]) <= 2; };
     // Whether a match can complete without state t.
-    std::vector<uint8_t> seen(static_cast<size_t>(n_));
-    std::vector<int32_t> work;
+    ScratchVector<uint8_t> seen(static_cast<size_t>(n_), 0, scratch_);
+    ScratchVector<int32_t> work(scratch_);
     auto avoidable = [&](int32_t t) {
       std::fill(seen.begin(), seen.end(), 0);
       work.clear();
@@ -417,7 +422,7 @@ class Analysis {
       });
       return n == 1 ? found : -1;
     };
-    std::vector<int32_t> best, run;
+    ScratchVector<int32_t> best(scratch_), run(scratch_);
     for (int32_t t : states) {
       if (!narrow(t) || Has(covered, t) || avoidable(t)) continue;
       run.assign(1, t);
@@ -443,10 +448,10 @@ class Analysis {
       for (uint8_t b : accept_[t]) all = all && b == 0xff;
       return all && Has(Succ(t), t);
     };
-    std::vector<uint64_t> current(seed, seed + words_), expected(static_cast<size_t>(words_));
+    ScratchVector<uint64_t> current(seed, seed + words_, scratch_), expected(static_cast<size_t>(words_), 0, scratch_);
     Mask(current.data());
-    std::vector<uint8_t> taken(static_cast<size_t>(n_), 0);
-    std::vector<std::pair<int32_t, bool>> items;
+    ScratchVector<uint8_t> taken(static_cast<size_t>(n_), 0, scratch_);
+    ScratchVector<std::pair<int32_t, bool>> items(scratch_);
     for (;;) {
       int32_t stars = 0, sets = 0, s = -1, q = -1;
       ForEach(current.data(), [&](int32_t t) { star(t) ? (s = t, ++stars) : (q = t, ++sets); });
@@ -490,8 +495,8 @@ class Analysis {
   // Byte sets position by position from the states given, while they say something;
   // the states whose bytes were kept join `covered`.
   template <class Advance>
-  int32_t Edge(std::vector<uint64_t> states, uint64_t* covered, Advance advance, uint8_t (*out)[32]) {
-    std::vector<uint64_t> following(static_cast<size_t>(words_));
+  int32_t Edge(const ScratchVector<uint64_t>& from, uint64_t* covered, Advance advance, uint8_t (*out)[32]) {
+    ScratchVector<uint64_t> states(from, scratch_), following(static_cast<size_t>(words_), 0, scratch_);
     int32_t count = 0;
     for (; count < kEdgeSets; ++count) {
       ByteSet bytes{};
@@ -514,20 +519,21 @@ class Analysis {
   }
 
   const ZrxMachine& m_;
-  const std::vector<ByteSet>& accept_;
+  const ScratchVector<ByteSet>& accept_;
   ZrxDfa& d_;
   int32_t n_;
   int32_t words_;
-  std::vector<uint64_t> succ_;  // per state: the consuming states that can follow it
-  std::vector<uint64_t> pred_;  // and those it can follow
-  std::vector<uint8_t> fin_;
-  std::vector<uint64_t> seen_;
-  std::vector<int32_t> stack_;
-  std::vector<std::pair<int32_t, bool>> items_;
+  std::pmr::memory_resource* scratch_;
+  ScratchVector<uint64_t> succ_;  // per state: the consuming states that can follow it
+  ScratchVector<uint64_t> pred_;  // and those it can follow
+  ScratchVector<uint8_t> fin_;
+  ScratchVector<uint64_t> seen_;
+  ScratchVector<int32_t> stack_;
+  ScratchVector<std::pair<int32_t, bool>> items_;
 };
 
 // The glob of the sequence's items.
-void MakeGlob(const std::vector<std::pair<int32_t, bool>>& items, const std::vector<ByteSet>& accept, ZrxGlob* g) {
+void MakeGlob(const ScratchVector<std::pair<int32_t, bool>>& items, const ScratchVector<ByteSet>& accept, ZrxGlob* g) {
   int32_t sets = 0;
   g->parts = 1;
   for (auto [t, isStar] : items) {
@@ -587,7 +593,8 @@ int32_t BuildDfa(ZrxPattern* h) {
 
   // Byte classes: split the bytes by every consuming state's answer.
   const uint8_t* upcase = Context()->upcaseTable;
-  std::vector<ByteSet> accept(static_cast<size_t>(m.count));
+  Scratch scratch;
+  ScratchVector<ByteSet> accept(static_cast<size_t>(m.count), ByteSet{}, scratch.get());
   int32_t consuming = 0;
   uint8_t cls[256] = {};
   int32_t classes = 1;
@@ -605,16 +612,14 @@ int32_t BuildDfa(ZrxPattern* h) {
   }
   for (int32_t c = 0; c < 256; ++c)
     if (InSet(wanted, upcase[c])) AddToSet(letters[upcase[c]].data(), static_cast<uint8_t>(c));
-  std::vector<ByteSet> splitBy;
+  ScratchVector<ByteSet> splitBy(scratch.get());
   for (int32_t t = 0; t < m.count; ++t) {
     if (!IsConsuming(m.op[t])) continue;
     ++consuming;
     accept[t] = AcceptSet(h, m, t, letters.data());
     // A set that takes every byte or none splits nothing, and one seen before nothing more.
     const ByteSet& a = accept[t];
-    int32_t members = 0;
-    for (uint8_t b : a)
-      for (; b; b &= static_cast<uint8_t>(b - 1)) ++members;
+    int32_t members = Members(a);
     if (members == 0 || members == 256 || std::find(splitBy.begin(), splitBy.end(), a) != splitBy.end()) continue;
     splitBy.push_back(a);
     // A class with bytes on both sides of the set gives those inside a class of their
@@ -662,15 +667,19 @@ int32_t BuildDfa(ZrxPattern* h) {
     d->classOf[c] = cls[c];
     d->representative[cls[c]] = static_cast<uint8_t>(c);
   }
-  std::vector<uint64_t> useful(static_cast<size_t>(words)), loopers(static_cast<size_t>(words));
+  ScratchVector<uint64_t> useful(static_cast<size_t>(words), 0, scratch.get());
+  ScratchVector<uint64_t> loopers(static_cast<size_t>(words), 0, scratch.get());
   d->useful = useful.data();
   d->loopers = loopers.data();
   if (m.count <= kMaxAnalysedStates) {
-    Analysis analysis(m, accept, *d);
+    Analysis analysis(m, accept, *d, scratch.get());
     analysis.Run();
     // The glob decides alone: no cache.
     if (!analysis.Items().empty() && !h->backward) {
-      auto* g = static_cast<ZrxGlob*>(Allocate(h, sizeof(ZrxGlob), kPoolFlagsZeroed));
+      int64_t sets = 0;
+      for (auto [t, isStar] : analysis.Items()) sets += isStar ? 0 : 1;
+      // Room for the sets it has.
+      auto* g = static_cast<ZrxGlob*>(Allocate(h, offsetof(ZrxGlob, sets) + sets * 32, kPoolFlagsZeroed));
       if (!g) return -1;
       MakeGlob(analysis.Items(), accept, g);
       m.glob = g;

@@ -38,7 +38,7 @@ struct ZrxGlob {
   int32_t probeCount[zrx::kGlobParts];
   int32_t probeReach[zrx::kGlobParts];    // the last probe's offset
   Probe probes[zrx::kGlobParts][zrx::kGlobProbes];
-  uint8_t sets[zrx::kGlobSets][32];
+  uint8_t sets[zrx::kGlobSets][32];  // last: a glob is allocated with room for the sets it has
 };
 
 // The yes-or-no automaton: a cache of its states, and what every match must have, checked

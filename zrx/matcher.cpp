@@ -42,10 +42,11 @@ class MachineBuilder {
   bool Passing(int32_t s) const { return !IsConsuming(h_->states[s].op); }
   // Depth-first over the passing states' exits; `visit` sees each exit when it is taken.
   template <class Visit, class Finish>
-  bool Walk(const std::vector<int32_t>& roots, bool out2First, Visit visit, Finish finish);
+  bool Walk(const ScratchVector<int32_t>& roots, bool out2First, Visit visit, Finish finish);
 
   ZrxPattern* h_;
   int32_t n_;
+  Scratch scratch_;
 };
 
 int32_t MachineBuilder::Target(int32_t s) const {
@@ -61,9 +62,10 @@ void MachineBuilder::Successors(int32_t s, int32_t out[2]) const {
 }
 
 template <class Visit, class Finish>
-bool MachineBuilder::Walk(const std::vector<int32_t>& roots, bool out2First, Visit visit, Finish finish) {
-  std::vector<uint8_t> color(static_cast<size_t>(n_), 0);  // 0 new, 1 on the path, 2 done
-  std::vector<std::pair<int32_t, int32_t>> stack;
+bool MachineBuilder::Walk(const ScratchVector<int32_t>& roots, bool out2First, Visit visit, Finish finish) {
+  ScratchVector<uint8_t> color(static_cast<size_t>(n_), 0, scratch_.get());  // 0 new, 1 on the path, 2 done
+  ScratchVector<std::pair<int32_t, int32_t>> stack(scratch_.get());
+  stack.reserve(static_cast<size_t>(n_));
   for (int32_t root : roots) {
     if (root < 0 || color[root]) continue;
     color[root] = 1;
@@ -97,14 +99,16 @@ int32_t MachineBuilder::Build() {
   const ZrxState* st = h_->states;
   int32_t seed = Target(st[0].out2);
   // Every state an attempt can reach, from the entry and the skip state.
-  std::vector<int32_t> roots;
+  ScratchVector<int32_t> roots(scratch_.get());
+  roots.reserve(static_cast<size_t>(n_) + 1);
   if (seed >= 0) roots.push_back(seed);
   roots.push_back(1);
   for (int32_t s = 2; s < n_; ++s)
     if (st[s].op != OpOperands && !IsJump(st[s])) roots.push_back(s);
-  std::vector<uint8_t> reachable(static_cast<size_t>(n_), 0);
+  ScratchVector<uint8_t> reachable(static_cast<size_t>(n_), 0, scratch_.get());
   {
-    std::vector<int32_t> work(roots.begin(), roots.begin() + (seed >= 0 ? 2 : 1));
+    ScratchVector<int32_t> work(roots.begin(), roots.begin() + (seed >= 0 ? 2 : 1), scratch_.get());
+    work.reserve(static_cast<size_t>(n_));
     for (int32_t s : work) reachable[s] = 1;
     while (!work.empty()) {
       int32_t s = work.back();
@@ -121,19 +125,20 @@ int32_t MachineBuilder::Build() {
   std::erase_if(roots, [&](int32_t s) { return !reachable[s]; });
 
   // Topological order of the passing exits: the first exit's states come first.
-  std::vector<int32_t> postorder;
+  ScratchVector<int32_t> postorder(scratch_.get());
+  postorder.reserve(static_cast<size_t>(n_));
   if (!Walk(roots, true, [](int32_t, int32_t) {}, [&](int32_t s) { postorder.push_back(s); })) {
     Fail(h_, ErrEmptyRepeat, h_->patternLength);
     return 1;
   }
   const int32_t count = static_cast<int32_t>(postorder.size());
-  std::vector<int32_t> topo(static_cast<size_t>(n_), kNone);
+  ScratchVector<int32_t> topo(static_cast<size_t>(n_), kNone, scratch_.get());
   for (int32_t i = 0; i < count; ++i) topo[postorder[count - 1 - i]] = i;
   // The order of preference of the exits into a state: the order a depth-first walk
   // that takes each first exit first meets them.
-  std::vector<std::pair<int32_t, int32_t>> edges;  // (to, from) in the walk's order
+  ScratchVector<std::pair<int32_t, int32_t>> edges(scratch_.get());  // (to, from) in the walk's order
+  edges.reserve(2 * static_cast<size_t>(n_));
   Walk(roots, false, [&](int32_t from, int32_t to) { edges.push_back({topo[to], topo[from]}); }, [](int32_t) {});
-  std::stable_sort(edges.begin(), edges.end(), [](auto& a, auto& b) { return a.first < b.first; });
 
   if (int64_t{count} * std::max(r, 1) > kMaxRegisterSlots) {
     Fail(h_, ErrNoMemory, h_->patternLength);
@@ -192,12 +197,12 @@ int32_t MachineBuilder::Build() {
     m->next1[t] = next[0] >= 0 ? topo[next[0]] : next[0];
     m->next2[t] = next[1] >= 0 ? topo[next[1]] : next[1];
   }
-  int32_t k = 0;
-  for (int32_t t = 0, e = 0; t < count; ++t) {
-    m->predStart[t] = k;
-    for (; e < static_cast<int32_t>(edges.size()) && edges[e].first == t; ++e) m->preds[k++] = edges[e].second;
-  }
-  m->predStart[count] = k;
+  // Each state's exits in the walk's order, grouped by the state they lead to.
+  for (auto [to, from] : edges) ++m->predStart[to + 1];
+  for (int32_t t = 0; t < count; ++t) m->predStart[t + 1] += m->predStart[t];
+  for (auto [to, from] : edges) m->preds[m->predStart[to]++] = from;
+  for (int32_t t = count; t > 0; --t) m->predStart[t] = m->predStart[t - 1];
+  m->predStart[0] = 0;
   for (int32_t i = 0; i < h_->symbolCount; ++i)
     if (h_->symbols[i].kind == ZrxCounter) m->counterRegister[h_->symbols[i].firstRegister] = 1;
   for (int32_t i = 0; i < r; ++i) m->initial[i] = 0;
