@@ -38,13 +38,6 @@ constexpr int32_t kMaxAnalysedStates = 2048;
 // Finding the states every match passes through costs their number squared.
 constexpr size_t kMaxCutStates = 64;
 
-using ByteSet = std::array<uint8_t, 32>;
-
-int32_t Members(const ByteSet& set) {
-  uint64_t words[4];
-  std::memcpy(words, set.data(), 32);
-  return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]) + std::popcount(words[3]);
-}
 
 bool Has(const uint64_t* bits, int32_t t) { return (bits[t >> 6] >> (t & 63)) & 1; }
 void Put(uint64_t* bits, int32_t t) { bits[t >> 6] |= uint64_t{1} << (t & 63); }
@@ -180,37 +173,6 @@ class Dfa {
   bool accepting_ = false;
 };
 
-// Whether the machine needs nothing but the set of states it is in.
-bool Qualifies(const ZrxPattern* h, const ZrxMachine& m) {
-  if (!h->exact || h->startMarkPresent || h->endMarkPresent || h->defaultCounterUsed || h->registerCount != 3)
-    return false;
-  for (int32_t t = 0; t < m.count; ++t)
-    if (m.op[t] == TokPosition || IsCounterCode(m.op[t])) return false;
-  return true;
-}
-
-// The bytes consuming state t takes; letters come from the table of either-case sets.
-ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const ByteSet* letters) {
-  ByteSet set{};
-  int32_t op = m.op[t];
-  const uint8_t* source = nullptr;
-  bool negate = false;
-  switch (op) {
-    case TokAny: set.fill(0xff); return set;
-    case TokClass: source = h->classTable[m.arg1[t]]; break;
-    case TokNotClass: source = h->classTable[m.arg1[t]]; negate = true; break;
-    case TokSet: source = h->sets[m.arg1[t]]; break;
-    case TokNotSet: source = h->sets[m.arg1[t]]; negate = true; break;
-    default:
-      if (op >= 0) {
-        AddToSet(set.data(), static_cast<uint8_t>(op));
-        return set;
-      }
-      return letters[-op];
-  }
-  for (int32_t i = 0; i < 32; ++i) set[i] = static_cast<uint8_t>(negate ? ~source[i] : source[i]);
-  return set;
-}
 
 // What the machine's paths say about every match: its lengths, the bytes at its ends,
 // the states that can still complete it and those after which anything completes it.
@@ -587,16 +549,51 @@ void MakeGlob(const ScratchVector<std::pair<int32_t, bool>>& items, const Scratc
 
 }  // namespace
 
-int32_t BuildDfa(ZrxPattern* h) {
-  ZrxMachine& m = *h->machine;
-  if (!Qualifies(h, m) || m.seed < 0) return 0;
+int32_t Members(const ByteSet& set) {
+  uint64_t words[4];
+  std::memcpy(words, set.data(), 32);
+  return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]) + std::popcount(words[3]);
+}
 
-  // Byte classes: split the bytes by every consuming state's answer.
+bool SetsDecide(const ZrxPattern* h, const ZrxMachine& m) {
+  if (h->startMarkPresent || h->endMarkPresent || h->defaultCounterUsed || !h->startBeforeScore) return false;
+  for (int32_t t = 0; t < m.count; ++t) {
+    int32_t op = m.op[t];
+    if (op == TokPosition) return false;
+    // Setting a named register to a constant ends no attempt and ranks none.
+    bool assignsName = CounterBaseOf(op) == NamedConstant && CounterOpOf(op) == OpAssign && m.arg2[t] != 0;
+    if (IsCounterCode(op) && !assignsName) return false;
+  }
+  return true;
+}
+
+ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const ByteSet* letters) {
+  ByteSet set{};
+  int32_t op = m.op[t];
+  const uint8_t* source = nullptr;
+  bool negate = false;
+  switch (op) {
+    case TokAny: set.fill(0xff); return set;
+    case TokClass: source = h->classTable[m.arg1[t]]; break;
+    case TokNotClass: source = h->classTable[m.arg1[t]]; negate = true; break;
+    case TokSet: source = h->sets[m.arg1[t]]; break;
+    case TokNotSet: source = h->sets[m.arg1[t]]; negate = true; break;
+    default:
+      if (op >= 0) {
+        AddToSet(set.data(), static_cast<uint8_t>(op));
+        return set;
+      }
+      return letters[-op];
+  }
+  for (int32_t i = 0; i < 32; ++i) set[i] = static_cast<uint8_t>(negate ? ~source[i] : source[i]);
+  return set;
+}
+
+int32_t ByteClasses(const ZrxPattern* h, const ZrxMachine& m, ByteSet* accept, uint8_t (&classOf)[256],
+                    int32_t* consuming, std::pmr::memory_resource* scratch) {
   const uint8_t* upcase = Context()->upcaseTable;
-  Scratch scratch;
-  ScratchVector<ByteSet> accept(static_cast<size_t>(m.count), ByteSet{}, scratch.get());
-  int32_t consuming = 0;
-  uint8_t cls[256] = {};
+  uint8_t* cls = classOf;
+  std::fill(cls, cls + 256, 0);
   int32_t classes = 1;
   int32_t size[256] = {256}, inside[256] = {}, split[256];  // per class
   std::fill(split, split + 256, -1);
@@ -612,10 +609,11 @@ int32_t BuildDfa(ZrxPattern* h) {
   }
   for (int32_t c = 0; c < 256; ++c)
     if (InSet(wanted, upcase[c])) AddToSet(letters[upcase[c]].data(), static_cast<uint8_t>(c));
-  ScratchVector<ByteSet> splitBy(scratch.get());
+  ScratchVector<ByteSet> splitBy(scratch);
+  *consuming = 0;
   for (int32_t t = 0; t < m.count; ++t) {
     if (!IsConsuming(m.op[t])) continue;
-    ++consuming;
+    ++*consuming;
     accept[t] = AcceptSet(h, m, t, letters.data());
     // A set that takes every byte or none splits nothing, and one seen before nothing more.
     const ByteSet& a = accept[t];
@@ -643,6 +641,18 @@ int32_t BuildDfa(ZrxPattern* h) {
     });
     for (int32_t i = 0; i < touchedCount; ++i) inside[touched[i]] = 0, split[touched[i]] = -1;
   }
+  return classes;
+}
+
+int32_t BuildDfa(ZrxPattern* h) {
+  ZrxMachine& m = *h->machine;
+  if (!h->exact || !SetsDecide(h, m) || m.seed < 0) return 0;
+
+  Scratch scratch;
+  ScratchVector<ByteSet> accept(static_cast<size_t>(m.count), ByteSet{}, scratch.get());
+  uint8_t cls[256];
+  int32_t consuming = 0;
+  const int32_t classes = ByteClasses(h, m, accept.data(), cls, &consuming, scratch.get());
 
   int32_t words = m.words;
   // Rows a power of two apart: a row's state is a shift away.

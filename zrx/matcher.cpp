@@ -217,7 +217,8 @@ int32_t MachineBuilder::Build() {
 // One match of a handle's machine over a text.
 class Run {
  public:
-  Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last);
+  // With `span` the match is known to begin at first and end after last.
+  Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last, bool span);
   bool Match();
 
  private:
@@ -254,7 +255,7 @@ class Run {
   const uint8_t* upcase_;
 };
 
-Run::Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last)
+Run::Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last, bool span)
     : h_(h),
       m_(*h->machine),
       text_(text),
@@ -267,8 +268,8 @@ Run::Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t
       endBoundary_(h->endBoundaryByDirection),
       scoreFirst_(!h->startBeforeScore),
       counterUsed_(h->defaultCounterUsed),
-      anchored_(h->anchored || h->exact),
-      exact_(h->exact),
+      anchored_(h->anchored || h->exact || span),
+      exact_(h->exact || span),
       dropLater_(h->startBeforeScore),
       upcase_(Context()->upcaseTable) {}
 
@@ -463,9 +464,28 @@ bool Run::Match() {
 
 // Kept out of line: the automaton's callers need not make room for it.
 [[gnu::noinline]] bool MatchWithRegisters(ZrxPattern* h, const char* text, int32_t length, int32_t first,
-                                          int32_t last) {
-  Run run(h, text, length, first, last);
+                                          int32_t last, bool span = false) {
+  Run run(h, text, length, first, last, span);
   return run.Match();
+}
+
+// The registers after no match, as the machine leaves them.
+void NoMatch(ZrxPattern* h) {
+  const ZrxMachine& m = *h->machine;
+  std::memcpy(m.result, m.initial, static_cast<size_t>(m.registers) * 4);
+  m.result[1] = m.result[2] = 0;
+}
+
+// The registers of a match the automata found: the machine runs on its span only when
+// the pattern has names whose registers it must fill.
+bool Found(ZrxPattern* h, const char* text, int32_t length, int32_t start, int32_t end) {
+  if (h->registerCount > 3) return MatchWithRegisters(h, text, length, start, end - 1, true);
+  int32_t* r = h->registerSets;
+  r[0] = 0;
+  // Backwards the positions are mirrored back.
+  r[1] = h->backward ? length + 1 - end : start + 1;
+  r[2] = h->backward ? length + 1 - start : end + 1;
+  return true;
 }
 
 bool EqualAt(const ZrxPattern* h, const char* text, int64_t place, const uint8_t* upcase) {
@@ -497,6 +517,7 @@ int32_t zrxwork(ZrxPattern* h) {
   MachineBuilder builder(h);
   int32_t result = builder.Build();
   if (result == 0) result = BuildDfa(h);
+  if (result == 0) result = BuildSearch(h);
   if (result == 0 && HostErrorPending()) result = -1;
   return result;
 }
@@ -562,8 +583,9 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
   h->subjectLength = len;
 
   int32_t result = 0;
-  // The automaton checks a literal that does not decide alone itself.
-  bool literal = h->literalLength > 0 && (h->simpleLiteral || !h->machine || !h->machine->dfa);
+  const ZrxMachine* m = h->machine;
+  // The automata check a literal that does not decide alone themselves.
+  bool literal = h->literalLength > 0 && (h->simpleLiteral || !m || !(m->dfa || m->search));
   int32_t fast = literal ? zrxfind(h, text, len, first, static_cast<int32_t>(last)) : 0;
   if (fast == 1) {
     result = 1;
@@ -574,15 +596,31 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
       b = static_cast<int32_t>(std::max<int64_t>(int64_t{len} - 1 - a, INT32_MIN));
       a = mirrored;
     }
-    if (h->machine->dfa) {
-      if (const ZrxGlob* g = h->machine->glob)
+    if (m->dfa) {
+      if (const ZrxGlob* g = m->glob)
         result = b >= a - 1 && MatchesGlob(*g, reinterpret_cast<const uint8_t*>(text) + a, int64_t{b} - a + 1);
       else
         result = RunDfa(h, text, len, a, b) ? 1 : 0;
-      // Exact and without names: the match is the whole range.
-      h->registerSets[0] = 0;
-      h->registerSets[1] = result ? first : 0;
-      h->registerSets[2] = result ? static_cast<int32_t>(last) + 1 : 0;
+      if (!result) {
+        NoMatch(h);
+      } else if (h->registerCount > 3) {
+        // The match is the whole range; its names are the machine's to fill.
+        result = MatchWithRegisters(h, text, len, a, b) ? 1 : 0;
+      } else {
+        h->registerSets[0] = 0;
+        h->registerSets[1] = first;
+        h->registerSets[2] = static_cast<int32_t>(last) + 1;
+      }
+    } else if (m->search) {
+      int32_t s = 0, e = 0;
+      int32_t found = Search(h, text, len, a, b, &s, &e);
+      if (found < 0) {
+        result = MatchWithRegisters(h, text, len, a, b) ? 1 : 0;
+      } else if (found == 0) {
+        NoMatch(h);
+      } else {
+        result = Found(h, text, len, s, e) ? 1 : 0;
+      }
     } else {
       result = MatchWithRegisters(h, text, len, a, b) ? 1 : 0;
     }
