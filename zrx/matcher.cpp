@@ -514,8 +514,7 @@ int32_t zrxwork(ZrxPattern* h) {
     h->exportSnapshot = static_cast<int32_t*>(Allocate(h, int64_t{r} * 4, kPoolFlagsZeroed));
     return HostErrorPending() || !h->registerSets || !h->exportSnapshot ? -1 : 0;
   }
-  MachineBuilder builder(h);
-  int32_t result = builder.Build();
+  int32_t result = MachineBuilder(h).Build();
   if (result == 0) result = BuildDfa(h);
   if (result == 0) result = BuildSearch(h);
   if (result == 0 && HostErrorPending()) result = -1;

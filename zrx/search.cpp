@@ -41,7 +41,7 @@ constexpr int64_t kCacheBytes = 256 << 10;
 constexpr int32_t kMaxStates = 1024;
 constexpr int32_t kMinStates = 16;
 constexpr int32_t kStatesPerConsuming = 4;
-constexpr int32_t kContentsPerState = 32;
+constexpr int32_t kContentsPerState = 16;
 constexpr int64_t kBytesPerState = 10;
 
 bool Has(const uint64_t* bits, int32_t t) { return (bits[t >> 6] >> (t & 63)) & 1; }
