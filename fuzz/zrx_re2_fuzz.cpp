@@ -15,29 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "host/image.h"
-#include "simhost/core/sim.h"
+#include "fuzz/module_host.h"
 #include "zrx/machine.h"
 #include "zrx/zrx.h"
-
-extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
 
 namespace {
 
 constexpr size_t kMaxText = 2048;
 constexpr int kMaxDepth = 4;
 constexpr int kMaxItems = 40;
-
-sim::Sim& Host() {
-  static std::unique_ptr<sim::Sim> host;
-  static int uses = 0;
-  if (!host || ++uses % 4096 == 0) {
-    host.reset();
-    host = std::make_unique<sim::Sim>();
-    mcn_main(host->Context(), host->HostModuleHandle());
-  }
-  return *host;
-}
 
 struct Pair {
   std::string zrx;
@@ -115,7 +101,7 @@ std::vector<int32_t> Registers(const zolzu2::ZrxPattern* h, bool matched) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  sim::Sim& host = Host();
+  sim::Sim& host = zolfuzz::ModuleHost();
   FuzzedDataProvider in(data, size);
   static const char* const kOptions[] = {"", "e", "a", "o", "oe", "b", "be", "ab"};
   const char* options = kOptions[in.ConsumeIntegralInRange<size_t>(0, std::size(kOptions) - 1)];

@@ -29,18 +29,11 @@ namespace {
 constexpr uint8_t kAccepting = 1;  // the set's passing states complete the match
 constexpr int32_t kDeadState = 0;
 constexpr int32_t kAllState = 1;
-constexpr int64_t kCacheBytes = 256 << 10;
-constexpr int32_t kMaxStates = 1024;
-constexpr int32_t kMinStates = 16;
-constexpr int32_t kStatesPerConsuming = 4;
 // Past this many machine states the checks before the automaton are not worked out.
 constexpr int32_t kMaxAnalysedStates = 2048;
 // Finding the states every match passes through costs their number squared.
 constexpr size_t kMaxCutStates = 64;
 
-
-bool Has(const uint64_t* bits, int32_t t) { return (bits[t >> 6] >> (t & 63)) & 1; }
-void Put(uint64_t* bits, int32_t t) { bits[t >> 6] |= uint64_t{1} << (t & 63); }
 
 class Dfa {
  public:
@@ -108,8 +101,8 @@ class Dfa {
   void Enter(int32_t t) {
     if (t == kComplete) {
       accepting_ = true;
-    } else if (t >= 0 && !Has(d_.seen, t)) {
-      Put(d_.seen, t);
+    } else if (t >= 0 && !HasBit(d_.seen, t)) {
+      PutBit(d_.seen, t);
       d_.stack[depth_++] = t;
     }
   }
@@ -120,7 +113,7 @@ class Dfa {
     while (depth_ > 0) {
       int32_t t = d_.stack[--depth_];
       if (IsConsuming(m_.op[t])) {
-        Put(d_.scratch, t);
+        PutBit(d_.scratch, t);
       } else {
         Enter(m_.next1[t]);
         Enter(m_.next2[t]);
@@ -193,7 +186,7 @@ class Analysis {
     // Useful: reached from the seed and able to complete.
     pred_.assign(static_cast<size_t>(n_) * words_, 0);
     for (int32_t t = 0; t < n_; ++t)
-      ForEach(Succ(t), [&](int32_t v) { Put(Pred(v), t); });
+      ForEach(Succ(t), [&](int32_t v) { PutBit(Pred(v), t); });
     ScratchVector<uint8_t> reached(static_cast<size_t>(n_), 0, scratch_), coreached(static_cast<size_t>(n_), 0, scratch_);
     ScratchVector<int32_t> work(scratch_);
     work.reserve(static_cast<size_t>(n_));
@@ -216,13 +209,13 @@ class Analysis {
     }
     std::memset(d_.useful, 0, static_cast<size_t>(words_) * 8);
     for (int32_t t = 0; t < n_; ++t)
-      if (coreached[t]) Put(d_.useful, t);
+      if (coreached[t]) PutBit(d_.useful, t);
 
     // Anything completes the match after a state that takes every byte and comes back.
     for (int32_t t = 0; t < n_; ++t) {
       bool all = true;
       for (uint8_t b : accept_[t]) all = all && b == 0xff;
-      if (coreached[t] && all && fin_[t] && Has(Succ(t), t)) Put(d_.loopers, t);
+      if (coreached[t] && all && fin_[t] && HasBit(Succ(t), t)) PutBit(d_.loopers, t);
     }
 
     Lengths(seed.data(), seedComplete);
@@ -238,7 +231,7 @@ class Analysis {
     }, d_.prefix);
     std::fill(states.begin(), states.end(), 0);
     for (int32_t t = 0; t < n_; ++t)
-      if (fin_[t]) Put(states.data(), t);
+      if (fin_[t]) PutBit(states.data(), t);
     Mask(states.data());
     d_.suffixCount = Edge(states, covered.data(), [&](const uint64_t* from, uint64_t* to) {
       ForEach(from, [&](int32_t t) {
@@ -275,14 +268,14 @@ class Analysis {
     bool complete = false;
     auto enter = [&](int32_t t) {
       if (t == kComplete) complete = true;
-      else if (t >= 0 && !Has(seen_.data(), t)) Put(seen_.data(), t), stack_.push_back(t);
+      else if (t >= 0 && !HasBit(seen_.data(), t)) PutBit(seen_.data(), t), stack_.push_back(t);
     };
     for (int32_t e : entries) enter(e);
     while (!stack_.empty()) {
       int32_t t = stack_.back();
       stack_.pop_back();
       if (IsConsuming(m_.op[t])) {
-        Put(out, t);
+        PutBit(out, t);
       } else {
         enter(m_.next1[t]);
         enter(m_.next2[t]);
@@ -296,14 +289,14 @@ class Analysis {
     ScratchVector<int32_t> depth(static_cast<size_t>(n_), -1, scratch_), queue(scratch_);
     queue.reserve(static_cast<size_t>(n_));
     ForEach(seed, [&](int32_t t) {
-      if (Has(d_.useful, t)) depth[t] = 1, queue.push_back(t);
+      if (HasBit(d_.useful, t)) depth[t] = 1, queue.push_back(t);
     });
     int32_t shortest = seedComplete ? 0 : INT32_MAX;
     for (size_t i = 0; i < queue.size(); ++i) {
       int32_t t = queue[i];
       if (fin_[t]) shortest = std::min(shortest, depth[t]);
       ForEach(Succ(t), [&](int32_t v) {
-        if (depth[v] < 0 && Has(d_.useful, v)) depth[v] = depth[t] + 1, queue.push_back(v);
+        if (depth[v] < 0 && HasBit(d_.useful, v)) depth[v] = depth[t] + 1, queue.push_back(v);
       });
     }
     d_.minLength = shortest;
@@ -316,7 +309,7 @@ class Analysis {
     int32_t result = seedComplete ? 0 : INT32_MIN;
     bool loop = false;
     ForEach(seed, [&](int32_t root) {
-      if (loop || !Has(d_.useful, root)) return;
+      if (loop || !HasBit(d_.useful, root)) return;
       if (!color[root]) {
         color[root] = 1;
         path.push_back({root, 0});
@@ -326,7 +319,7 @@ class Analysis {
         // The next useful successor not yet looked at, word by word.
         int32_t v = -1;
         for (; w < n_; ++w) {
-          if (Has(Succ(t), w) && Has(d_.useful, w)) {
+          if (HasBit(Succ(t), w) && HasBit(d_.useful, w)) {
             v = w++;
             break;
           }
@@ -338,7 +331,7 @@ class Analysis {
         }
         int32_t best = fin_[t] ? 1 : INT32_MIN;
         ForEach(Succ(t), [&](int32_t u) {
-          if (Has(d_.useful, u) && longest[u] != INT32_MIN) best = std::max(best, longest[u] + 1);
+          if (HasBit(d_.useful, u) && longest[u] != INT32_MIN) best = std::max(best, longest[u] + 1);
         });
         longest[t] = best;
         color[t] = 2;
@@ -363,14 +356,14 @@ class Analysis {
       std::fill(seen.begin(), seen.end(), 0);
       work.clear();
       ForEach(seed, [&](int32_t v) {
-        if (v != t && Has(d_.useful, v)) seen[v] = 1, work.push_back(v);
+        if (v != t && HasBit(d_.useful, v)) seen[v] = 1, work.push_back(v);
       });
       while (!work.empty()) {
         int32_t u = work.back();
         work.pop_back();
         if (fin_[u]) return true;
         ForEach(Succ(u), [&](int32_t v) {
-          if (v != t && !seen[v] && Has(d_.useful, v)) seen[v] = 1, work.push_back(v);
+          if (v != t && !seen[v] && HasBit(d_.useful, v)) seen[v] = 1, work.push_back(v);
         });
       }
       return false;
@@ -380,13 +373,13 @@ class Analysis {
       if (fin_[t]) return -1;
       int32_t found = -1, n = 0;
       ForEach(Succ(t), [&](int32_t v) {
-        if (Has(d_.useful, v)) found = v, ++n;
+        if (HasBit(d_.useful, v)) found = v, ++n;
       });
       return n == 1 ? found : -1;
     };
     ScratchVector<int32_t> best(scratch_), run(scratch_);
     for (int32_t t : states) {
-      if (!narrow(t) || Has(covered, t) || avoidable(t)) continue;
+      if (!narrow(t) || HasBit(covered, t) || avoidable(t)) continue;
       run.assign(1, t);
       for (int32_t v = only(t); v >= 0 && narrow(v) && run.size() < static_cast<size_t>(kEdgeSets); v = only(v))
         run.push_back(v);
@@ -408,7 +401,7 @@ class Analysis {
     auto star = [&](int32_t t) {
       bool all = true;
       for (uint8_t b : accept_[t]) all = all && b == 0xff;
-      return all && Has(Succ(t), t);
+      return all && HasBit(Succ(t), t);
     };
     ScratchVector<uint64_t> current(seed, seed + words_, scratch_), expected(static_cast<size_t>(words_), 0, scratch_);
     Mask(current.data());
@@ -429,12 +422,12 @@ class Analysis {
     for (auto [t, isStar] : items) isStar ? ++parts : ++sets;
     if (sets > kGlobSets || parts > kGlobParts) return;
     for (int32_t t = 0; t < n_; ++t)
-      if (Has(d_.useful, t) != static_cast<bool>(taken[t])) return;
+      if (HasBit(d_.useful, t) != static_cast<bool>(taken[t])) return;
     // What follows item i: each item up to the first byte set.
     auto follows = [&](size_t i, uint64_t* out) {
       std::fill(out, out + words_, 0);
       for (; i < items.size(); ++i) {
-        Put(out, items[i].first);
+        PutBit(out, items[i].first);
         if (!items[i].second) return false;
       }
       return true;  // the match may end here
@@ -448,7 +441,7 @@ class Analysis {
     for (size_t i = 0; i < items.size(); ++i) {
       auto [t, isStar] = items[i];
       bool ends = follows(i + 1, expected.data());
-      if (isStar) Put(expected.data(), t);
+      if (isStar) PutBit(expected.data(), t);
       if (ends != static_cast<bool>(fin_[t]) || !same(Succ(t))) return;
     }
     items_ = std::move(items);
@@ -660,9 +653,8 @@ int32_t BuildDfa(ZrxPattern* h) {
   while ((1 << shift) < classes) ++shift;
   const int64_t stride = int64_t{1} << shift;
   int64_t perState = int64_t{words} * 8 + 1 + stride * 8 + 8;
-  int64_t capacity = std::min<int64_t>({kMaxStates, kCacheBytes / perState,
-                                        std::max<int64_t>(kMinStates, int64_t{consuming} * kStatesPerConsuming)});
-  if (capacity < kMinStates) return 0;
+  int64_t capacity = CacheStates(perState, consuming);
+  if (capacity < kMinCacheStates) return 0;
   int32_t tableSize = 1;
   while (tableSize < 2 * capacity) tableSize <<= 1;
 

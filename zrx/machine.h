@@ -1,6 +1,7 @@
 // The matcher's program: the machine's states in topological order, their work areas,
 // and the yes-or-no automaton built from them for exact matches.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -161,6 +162,18 @@ inline bool Accepts(const ZrxPattern* h, const ZrxMachine& m, int32_t t, uint8_t
     case TokNotSet: return !InSet(h->sets[m.arg1[t]], c);
     default: return false;
   }
+}
+
+inline bool HasBit(const uint64_t* bits, int32_t t) { return (bits[t >> 6] >> (t & 63)) & 1; }
+inline void PutBit(uint64_t* bits, int32_t t) { bits[t >> 6] |= uint64_t{1} << (t & 63); }
+
+// The states an automaton's cache holds: a few per consuming state of the machine, within
+// a bound on the cache's bytes.
+inline constexpr int32_t kMinCacheStates = 16;
+constexpr int64_t CacheStates(int64_t bytesPerState, int32_t consuming) {
+  constexpr int64_t kCacheBytes = 256 << 10, kMaxStates = 1024, kStatesPerConsuming = 4;
+  return std::min({kMaxStates, kCacheBytes / bytesPerState,
+                   std::max<int64_t>(kMinCacheStates, consuming * kStatesPerConsuming)});
 }
 
 using ByteSet = std::array<uint8_t, 32>;

@@ -37,15 +37,8 @@ constexpr int32_t kDeadState = 0;
 constexpr int32_t kSeparator = -1;  // between the groups of a state
 constexpr uintptr_t kLook = 1;      // tags a transition to a state whose flags matter
 constexpr uintptr_t kUnmade = kLook;  // a transition not made yet
-constexpr int64_t kCacheBytes = 256 << 10;
-constexpr int32_t kMaxStates = 1024;
-constexpr int32_t kMinStates = 16;
-constexpr int32_t kStatesPerConsuming = 4;
 constexpr int32_t kContentsPerState = 16;
 constexpr int64_t kBytesPerState = 10;
-
-bool Has(const uint64_t* bits, int32_t t) { return (bits[t >> 6] >> (t & 63)) & 1; }
-void Put(uint64_t* bits, int32_t t) { bits[t >> 6] |= uint64_t{1} << (t & 63); }
 
 // Makes the states of one automaton.
 class Maker {
@@ -75,9 +68,9 @@ class Maker {
     if (a_.start >= 0) return a_.start;
     Begin();
     if (a_.reverse) {
-      for (int32_t i = 0; i < s_.completerCount; ++i) Back(s_.completers[i]);
+      for (int32_t i = 0; i < s_.completerCount; ++i) Close<true>(s_.completers[i]);
     } else {
-      Forward(m_.seed);
+      Close<false>(m_.seed);
     }
     CloseGroup();
     a_.start = Find(Flags(!a_.reverse && !h_->anchored), served);
@@ -99,10 +92,10 @@ class Maker {
         int32_t t = *p;
         if (!Accepts(h_, m_, t, c, upcase)) continue;
         if (a_.reverse) {
-          for (int32_t i = s_.predStart[t]; i < s_.predStart[t + 1]; ++i) Back(s_.preds[i]);
+          for (int32_t i = s_.predStart[t]; i < s_.predStart[t + 1]; ++i) Close<true>(s_.preds[i]);
         } else {
-          Forward(m_.next1[t]);
-          Forward(m_.next2[t]);
+          Close<false>(m_.next1[t]);
+          Close<false>(m_.next2[t]);
         }
       }
       ++p;
@@ -111,7 +104,7 @@ class Maker {
     // Attempts that start here come last.
     if (searching && !matched_) {
       OpenGroup();
-      Forward(m_.seed);
+      Close<false>(m_.seed);
       CloseGroup();
     }
     const int32_t resets = a_.resets;
@@ -150,14 +143,17 @@ class Maker {
     group_ = size_;
   }
 
-  // Enters t and what its passing states lead to; the consuming states join the group.
-  void Forward(int32_t t) {
+  // Enters t and what passing states lead to from it: forwards their exits, backwards
+  // the states that lead to them.  The consuming states join the group; forwards the
+  // match's completion, backwards the pattern's start, is a match.
+  template <bool kBackward>
+  void Close(int32_t t) {
     int32_t depth = 0;
     auto enter = [&](int32_t u) {
-      if (u == kComplete) {
+      if (u == (kBackward ? m_.seed : kComplete)) {
         matched_ = true;
-      } else if (u >= 0 && !Has(s_.seen, u)) {
-        Put(s_.seen, u);
+      } else if (u >= 0 && u != m_.skip && !HasBit(s_.seen, u)) {
+        PutBit(s_.seen, u);
         s_.stack[depth++] = u;
       }
     };
@@ -166,32 +162,11 @@ class Maker {
       int32_t u = s_.stack[--depth];
       if (IsConsuming(m_.op[u])) {
         s_.out[size_++] = u;
+      } else if (kBackward) {
+        for (int32_t i = s_.predStart[u]; i < s_.predStart[u + 1]; ++i) enter(s_.preds[i]);
       } else {
         enter(m_.next1[u]);
         enter(m_.next2[u]);
-      }
-    }
-  }
-
-  // Enters t and, through passing states, the states that lead to it; reaching the
-  // pattern's start means that a match can begin at this position.
-  void Back(int32_t t) {
-    int32_t depth = 0;
-    auto enter = [&](int32_t u) {
-      if (u == m_.seed) {
-        matched_ = true;
-      } else if (u != m_.skip && !Has(s_.seen, u)) {
-        Put(s_.seen, u);
-        s_.stack[depth++] = u;
-      }
-    };
-    enter(t);
-    while (depth > 0) {
-      int32_t u = s_.stack[--depth];
-      if (IsConsuming(m_.op[u])) {
-        s_.out[size_++] = u;
-      } else {
-        for (int32_t i = s_.predStart[u]; i < s_.predStart[u + 1]; ++i) enter(s_.preds[i]);
       }
     }
   }
@@ -304,8 +279,7 @@ int32_t BuildSearch(ZrxPattern* h) {
   const int64_t stride = int64_t{1} << shift;
   const int64_t contents = std::min<int64_t>(2 * int64_t{consuming} + 1, kContentsPerState);
   const int64_t perState = stride * 8 + 9 + contents * 4;
-  const int64_t capacity = std::min<int64_t>(
-      {kMaxStates, kCacheBytes / perState, std::max<int64_t>(kMinStates, int64_t{consuming} * kStatesPerConsuming)});
+  const int64_t capacity = CacheStates(perState, consuming);
   int64_t tableSize = 1;
   while (tableSize < 2 * capacity) tableSize <<= 1;
   // After emptying, the cache must take the largest state at once.
