@@ -268,8 +268,12 @@ bool MemberText(Text library, Text member, std::string* out) {
 
 Status MemberBack(ControlHandle* selector, MemberSelectorRequest& q, MemoryPool* pool) {
   if (q.resultNames == nullptr) return 0;
-  Answers a(selector, {attr::SelectorChosenLibrary, attr::SelectorChosenMembers, attr::SelectorChosenTypes,
-                       attr::SelectorChosenDescriptions});
+  // Descriptions are read only for a caller that wants them: reading one opens the member.
+  const bool wanted = q.resultDescriptions != nullptr;
+  Answers a(selector, wanted ? std::initializer_list<int16_t>{attr::SelectorChosenLibrary, attr::SelectorChosenMembers,
+                                                              attr::SelectorChosenTypes, attr::SelectorChosenDescriptions}
+                             : std::initializer_list<int16_t>{attr::SelectorChosenLibrary, attr::SelectorChosenMembers,
+                                                              attr::SelectorChosenTypes});
   // A description the host could not read ends the read-back with the host's word.
   if (a.failed()) return a.status() == StatusFailed ? StatusOutOfMemory : a.status();
   const int32_t n = a.count(1);
@@ -282,7 +286,7 @@ Status MemberBack(ControlHandle* selector, MemberSelectorRequest& q, MemoryPool*
   for (int32_t i = 0; i < n; ++i)
     types.emplace_back(SelectorIsCatalogType(a.item(2, i)) ? Text(kCatalogType) : TextOf(a.item(2, i)));
   if (!Fits(types, TypeLength)) return StatusFieldOverflow;
-  const bool described = a.count(3) > 0;
+  const bool described = wanted && a.count(3) > 0;
   for (int32_t i = 0; described && i < n; ++i)
     descriptions.emplace_back(TextOf(a.item(3, i)).substr(0, SelectorDescriptionSize));
   if (!Fits(names, SelectorMemberTextSize)) return StatusFieldOverflow;

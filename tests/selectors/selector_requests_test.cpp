@@ -171,6 +171,59 @@ TEST_F(SelectorRequestTest, ADescriptionThatCannotBeReadWritesNothingBack) {
   EXPECT_EQ(descriptions, nullptr);
 }
 
+// A Save window's whole job is a name that may not exist yet: it comes back with its type,
+// and with an empty description when descriptions are asked for.  Descriptions are read
+// only then, so a member whose description cannot be read does not stop a caller that
+// asked for none.
+TEST_F(SelectorRequestTest, ASaveWindowHandsBackANewNameAndReadsDescriptionsOnlyWhenAsked) {
+  struct Case {
+    const char* what;
+    const char* type;
+    const char* name;
+    bool described;
+    bool unreadable;  // the catalog's description cannot be read
+  };
+  const Case cases[] = {
+      {"new table", "DATA    ", "NEWONE", false, false},
+      {"new table, described", "DATA    ", "NEWONE", true, false},
+      {"new catalog, described", "CATALOG ", "NEWCAT", true, false},
+      {"existing catalog, no descriptions asked", "CATALOG ", "TOOLS", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char *names = nullptr, *types = nullptr, *descriptions = nullptr;
+    int32_t count = 0;
+    MemberSelectorRequest q{};
+    q.parent = frame();
+    q.count = 1;
+    q.mode = SelectorModeSave;
+    q.libraries = "LIB     ";
+    q.libraryCount = 1;
+    q.memberTypes = c.type;
+    q.memberTypeCount = 1;
+    q.resultNames = &names;
+    q.resultCount = &count;
+    q.resultTypes = &types;
+    if (c.described) q.resultDescriptions = &descriptions;
+    // Once the window shows its list, no catalog's description can be read.
+    if (c.unreadable)
+      AtShow("Save Member", ClassMemberSelector,
+             [this](ControlHandle*) { host().FailServiceFrom<host::svc::HostCatalogQuery>(1); });
+    Steps(std::string("type \"") + c.name + "\" in entry#1\npress \"Save\"" + (c.unreadable ? "\nanswer yes" : ""));
+    ASSERT_EQ(CallRoutine<routine::MemberSelectorWindow>(&q), 0);
+    Keep(names), Keep(types), Keep(descriptions);
+    ASSERT_EQ(count, 1);
+    const std::string name = std::string("LIB.") + c.name;
+    EXPECT_EQ(Fields(names, 0, 44), name + std::string(44 - name.size(), ' '));
+    EXPECT_EQ(Fields(types, 0, 8), c.type);
+    if (c.described) {
+      ASSERT_NE(descriptions, nullptr);
+      EXPECT_EQ(Fields(descriptions, 0, 256), std::string(256, ' '));
+    }
+    host().ClearServiceFaults();
+  }
+}
+
 TEST_F(SelectorRequestTest, TheEntryWindowTakesItsCatalogTextAndWritesFullNames) {
   char* names = nullptr;
   int32_t count = 0;
