@@ -93,6 +93,26 @@ TEST_F(SelectorRequestTest, TheLibraryWindowHeadsByCountAndWritesEightByteNames)
   EXPECT_EQ(Fields(names, 0, 8) + Fields(names, 1, 8), "LIB     MAPS    ");
 }
 
+// A wait the host cannot answer ends the window as Cancel would: what the list holds
+// selected is not handed back.
+TEST_F(SelectorRequestTest, AFailedWaitIsNoChoice) {
+  char* names = nullptr;
+  int32_t count = -1;
+  LibrarySelectorRequest q{};
+  q.parent = frame();
+  q.count = 2;
+  q.resultNames = &names;
+  q.resultCount = &count;
+  AtShow("Select a Library", ClassLibrarySelector, [this](ControlHandle* s) {
+    SelectRows(s, {"LIB", "MAPS"});
+    host().FailService<host::svc::HostFrameWaitEvent>(1);
+  });
+  EXPECT_EQ(CallRoutine<routine::LibrarySelectorWindow>(&q), StatusCancelled);
+  EXPECT_EQ(names, nullptr);
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(Frame("Select a Library"), nullptr);
+}
+
 TEST_F(SelectorRequestTest, TheMemberWindowDerivesItsDefaultLibrary) {
   const char initial[45] = "LIB.CLASS                                   ";
   const char one[] = "MAPS    ", two[] = "MAPS    LIB     ";
