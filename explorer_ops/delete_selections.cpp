@@ -106,7 +106,7 @@ void DeleteLibrariesMembersEntries(ControlHandle* control, const ExplorerParts& 
     if (kind == NodeKindLibraries) {
       char shown[LibrefLength];
       CopyBlankPadded(name.text, std::min<int64_t>(name.length, LibrefLength), shown, LibrefLength);
-      HostLowerCaseTail(shown + 1, LibrefLength - 1);
+      HostLowerCaseTail(shown, LibrefLength);
       answer = Ask(window, kQuestionCapacity, msg::DeleteCatalogTitle, msg::DeleteLibraryQuestion,
                    ins::Field(shown, LibrefLength));
     } else if (kind == NodeKindLibrary) {

@@ -141,14 +141,14 @@ TEST_F(DeleteSelectionsTest, EntriesGoToTheEntryDelete) {
   EXPECT_EQ(line_, "Deleting MYLIB.MYCAT.TWO.GRSEG ...");
 }
 
-// A library shown as Mylib: asked as Mylib, its stored definition of MYLIB removed and its
-// libref de-assigned; a name that is no libref touches nothing.
+// A library listed as MYLIB: asked as Mylib, its stored definition removed and its libref
+// de-assigned; a name that is no libref touches nothing.
 TEST_F(DeleteSelectionsTest, LibrariesLoseTheirDefinitionAndLibref) {
   Library({});
   ASSERT_EQ(CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "", 0, 0), 0);
   node_.kind = NodeKindLibraries;
   node_.entry = nullptr;
-  Rows({{"Mylib", "", "LIBRARY", ""}, {"TOOLONGNAME", "", "LIBRARY", ""}, {"A\\B", "", "LIBRARY", ""}});
+  Rows({{"MYLIB", "", "LIBRARY", ""}, {"TOOLONGNAME", "", "LIBRARY", ""}, {"A\\B", "", "LIBRARY", ""}});
   Select({1});
   Steps("answer ok");
   EXPECT_EQ(Delete(&node_), 0);
