@@ -143,8 +143,6 @@ bool RenameWalk::Row(int64_t row) {
     Refuse(window_, msg::ProfileNotRenamed, msg::QuestionTitle, BoxIconStop);
     return true;
   }
-  if (kind_ != NodeKindLibrary && (!node_ || !node_->object)) return true;
-
   Answer answer;
   Ask(name, descCell, IsGraphicsType(type), &answer);
   // Leading blanks are no part of a name.
@@ -161,7 +159,9 @@ bool RenameWalk::Row(int64_t row) {
   const bool described = answer.accepted && CompareBlankPadded(answer.description, answer.descriptionLength,
                                                                descCell.text, descCell.length) != 0;
   if (!renamed && !(described && kind_ != NodeKindLibrary)) return true;
-  if (kind_ != NodeKindLibrary && !node_->entry) return true;
+  // An entry is renamed in the catalog its node names and its view shows; without them the
+  // row stays as it is.
+  if (kind_ != NodeKindLibrary && (!node_ || !node_->entry || !node_->object)) return true;
 
   const CountedName oldName = Counted(name.data(), static_cast<int32_t>(name.size()));
   const Status s = Rename(oldName, type, answer);

@@ -129,6 +129,25 @@ TEST_F(RenameSelectionTest, EntriesWithTheirDescriptions) {
                                                       "MYLIB   .MYCAT.ENTRY.FORMAT   -> ENTRY [new words]"}));
 }
 
+// An entry list whose node lacks its information or its view: each row is still
+// prompted, then left as it is.
+TEST_F(RenameSelectionTest, WithoutItsNodeAnEntryIsPromptedAndLeft) {
+  node_.kind = NodeKindCatalog;
+  entry_.libref = "mylib   ";
+  object_.catalogLength = 5;
+  std::memcpy(object_.catalog, "MYCAT", 5);
+  Rows({{"ONE", "", "SOURCE", ""}, {"TWO", "", "SOURCE", ""}});
+  Select({1, 2});
+  for (const bool withEntry : {false, true}) {
+    SCOPED_TRACE(withEntry ? "no view" : "no node information");
+    node_.entry = withEntry ? &entry_ : nullptr;
+    node_.object = withEntry ? nullptr : &object_;
+    Steps(Typed("NEW1") + Typed("NEW2"));
+    EXPECT_EQ(Rename(), 0);
+    EXPECT_TRUE(entryRenames_.empty());
+  }
+}
+
 // By kind: libraries and an empty selection are refused, kind 17 too; host folders go to
 // the host-file rename; a missing part fails silently.
 TEST_F(RenameSelectionTest, Kinds) {
