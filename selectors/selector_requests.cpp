@@ -357,9 +357,12 @@ std::optional<Status> MemberOrEntryBack(ControlHandle* selector, MemberOrEntrySe
   const Text name = entryKind ? a.text(3) : first;
   if (name.size() > static_cast<size_t>(NameLength) || first.size() > static_cast<size_t>(NameLength))
     return StatusFieldOverflow;
-  if (entryKind && (q.flags & MemberOrEntryShortEntry) != 0 && SaveMode(*static_cast<SelectorControlRecord*>(selector->instance)) &&
+  const SelectorControlRecord& record = *static_cast<SelectorControlRecord*>(selector->instance);
+  if (entryKind && (q.flags & MemberOrEntryShortEntry) != 0 && SaveMode(record) &&
       first.size() > static_cast<size_t>(LibrefLength)) {
-    MessageBoxCatalog(q.parent, kSet, kShortEntryLine, 1, kProblemTitle, BoxIconStop);
+    // The refusal sits over the selector's own window, which is the one waiting.
+    MessageBoxCatalog(record.parent != nullptr ? record.parent->frame : nullptr, kSet, kShortEntryLine, 1,
+                      kProblemTitle, BoxIconStop);
     return std::nullopt;
   }
   SetBlankPadded(ref.libref, lower ? std::string(library) : Cased(library, false));
@@ -403,16 +406,19 @@ Status MemberSelectorWindow(MemberSelectorRequest* request) {
   w.Names8(attr::SelectorMemberTypes, q.memberTypes, q.memberTypeCount);
   auto trimmed = [](const char* t, int32_t width) { return static_cast<int32_t>(TrimmedLength(t, width)); };
   if (q.initialCount > 0) w.List(attr::SelectorInitialMembers, q.initial, q.initialCount, SelectorMemberTextSize, trimmed);
-  // The default library: the first initial member's, or the one library given.
+  // The default library: the first initial member's, blank padded, before the libraries;
+  // or after them the one library given.
   if (q.initialCount > 0 && q.initial != nullptr) {
     const Text first = Trimmed(q.initial, SelectorMemberTextSize);
-    if (const size_t dot = first.find('.'); dot != Text::npos)
-      w.Add(AttrStr(attr::SelectorDefaultLibrary, w.Copy(first.substr(0, std::min<size_t>(dot, LibrefLength))),
-                    static_cast<int64_t>(std::min<size_t>(dot, LibrefLength))));
-  } else if (q.initialCount <= 0 && std::abs(q.libraryCount) == 1 && q.libraries != nullptr) {
-    w.Add(AttrStr(attr::SelectorDefaultLibrary, q.libraries, LibrefLength));
+    if (const size_t dot = first.find('.'); dot != Text::npos) {
+      std::string library(first.substr(0, std::min<size_t>(dot, LibrefLength)));
+      library.resize(LibrefLength, ' ');
+      w.Add(AttrStr(attr::SelectorDefaultLibrary, w.Copy(library), LibrefLength));
+    }
   }
   w.Names8(attr::SelectorLibraries, q.libraries, q.libraryCount);
+  if (q.initialCount <= 0 && std::abs(q.libraryCount) == 1 && q.libraries != nullptr)
+    w.Add(AttrStr(attr::SelectorDefaultLibrary, q.libraries, LibrefLength));
   w.List(attr::SelectorCatalogItems, q.twoLevel, q.twoLevelCount, SelectorMemberTextSize, trimmed);
   w.Names8(attr::SelectorNames, q.secondTypes, q.secondTypeCount);
   if (w.failed()) return StatusFailed;

@@ -16,6 +16,13 @@ namespace {
 
 using zoltest::CallRoutine;
 
+// The windows of the boxes shown, each answered OK.
+std::vector<HostFrame*>* g_boxWindows = nullptr;
+int32_t RecordBox(HostFrame* window, const MessageLineList*, const char*, int32_t, int32_t) {
+  g_boxWindows->push_back(window);
+  return AnswerOk;
+}
+
 class SelectorRequestTest : public zoltest::SelectorTest {
  protected:
   void SetUp() override {
@@ -309,6 +316,35 @@ TEST_F(SelectorRequestTest, TheMemberOrEntryWindowWritesOneNameInPlace) {
   EXPECT_EQ(std::string(ref.name, static_cast<size_t>(ref.nameLength)), "TOOLS");
   EXPECT_EQ(std::string(ref.type, 8), "CATALOG ");
   EXPECT_EQ(std::string(entry.text, static_cast<size_t>(entry.length)), "PROGRAM1");
+}
+
+// A long entry name refused in a Save: the refusal sits over the selector's own window,
+// not over the caller's, which is blocked while the selector runs.
+TEST_F(SelectorRequestTest, TheShortEntryRefusalSitsOverTheSelectorsWindow) {
+  std::vector<HostFrame*> windows;
+  g_boxWindows = &windows;
+  host().Bind<host::svc::HostMessageBox>(&RecordBox);
+  MemberReference ref{};
+  std::memset(&ref, ' ', sizeof ref);
+  std::memcpy(ref.libref, "LIB", 3);
+  std::memcpy(ref.name, "TOOLS", 5);
+  ref.nameLength = 5;
+  std::memcpy(ref.type, "CATALOG ", 8);
+  CountedName entry{};
+  MemberOrEntrySelectorRequest q{};
+  q.parent = frame();
+  q.reference = &ref;
+  q.mode = SelectorModeSave;
+  q.flags = MemberOrEntryShortEntry | MemberOrEntryNewEntry;
+  q.entryName = &entry;
+  HostFrame* selectorWindow = nullptr;
+  AtShow("Save Member", ClassEntrySelector,
+         [&](ControlHandle* s) { selectorWindow = Record(s).parent != nullptr ? Record(s).parent->frame : nullptr; });
+  Steps("type \"LONGERNEW\" in entry#1\npress \"Save\"\ntype \"NEW\" in entry#1\npress \"Save\"");
+  EXPECT_EQ(CallRoutine<routine::MemberOrEntrySelectorWindow>(&q), 1);
+  EXPECT_EQ(std::string(entry.text, static_cast<size_t>(entry.length)), "NEW");
+  ASSERT_NE(selectorWindow, nullptr);
+  EXPECT_EQ(windows, std::vector<HostFrame*>{selectorWindow});
 }
 
 }  // namespace
