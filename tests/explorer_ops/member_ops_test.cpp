@@ -280,6 +280,45 @@ TEST_F(MemberOpsTest, TheReplaceQuestionDrivesTheRunState) {
   }
 }
 
+// Called without a window, every copy routine still asks before it replaces: the
+// question goes up without a parent, and only OK replaces.
+TEST_F(MemberOpsTest, WithoutAWindowTheReplaceQuestionIsStillAsked) {
+  sim::Library& plain = *libs().Find("PLAIN");
+  sim::Member* made = nullptr;
+  ASSERT_EQ(libs().CreateCatalog(plain, "SRC", &made), 0);
+  ASSERT_EQ(libs().CreateCatalog(plain, "DST", &made), 0);
+  sim::EntryLines lines;
+  lines.push_back("old line");
+  for (int routine : {59, 60, 61}) {
+    for (const char* answer : {"cancel", "ok"}) {
+      SCOPED_TRACE(std::to_string(routine) + " " + answer);
+      Member("PLAIN", "NEW", "new");
+      Member("PLAIN", "OLD", "old");
+      ASSERT_EQ(libs().Catalog(*libs().FindMember(plain, "CATALOG", "DST"))->Write("KEEP", "SOURCE", lines, std::nullopt),
+                0);
+      host().ClearTranscript();
+      Steps(std::string("answer ") + answer);
+      const bool replace = std::string(answer) == "ok";
+      CountedName source = Name(routine == 59 ? "SRC" : "NEW"), target = Name(routine == 59 ? "DST" : "OLD");
+      const Status s =
+          routine == 59   ? CallRoutine<routine::CopyCatalogMembers>(nullptr, "PLAIN   ", &source, "PLAIN   ", &target,
+                                                                     nullptr)
+          : routine == 60 ? CallRoutine<routine::CopyDataMembers>(nullptr, "PLAIN   ", &source, "PLAIN   ", &target, nullptr)
+                          : CallRoutine<routine::CopyMembersOfType>(nullptr, "PLAIN   ", &source, "DATA    ", "PLAIN   ",
+                                                                    &target, nullptr);
+      EXPECT_EQ(s, replace ? 0 : StatusFailed);
+      EXPECT_EQ(Count(Transcript("box"), "OK/Cancel"), 1u);
+      if (routine == 59) {
+        auto entries = libs().Entries(*libs().FindMember(plain, "CATALOG", "DST"));
+        ASSERT_TRUE(entries);
+        EXPECT_EQ(entries->empty(), replace);
+      } else {
+        EXPECT_EQ(Read(FileOf("plain", "old.zoldat")), replace ? "new" : "old");
+      }
+    }
+  }
+}
+
 // The old catalog stays whole when the copy that replaces it fails.
 TEST_F(MemberOpsTest, AFailedCatalogReplaceKeepsTheOldCatalog) {
   sim::Library& plain = *libs().Find("PLAIN");
