@@ -60,7 +60,7 @@ const char kUsage[] =
     "  submit \"text\"  give the host a command, as a person types it at the host's own\n"
     "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
     "  show           draw every open frame, and a message box that waits for its\n"
-    "                 answer, as text\n"
+    "                 answer, as text; a field's selected characters are marked\n"
     "  catalog LIBREF.NAME\n"
     "                 print the catalog's entries: name, type, description, lines\n"
     "  variable NAME \"value\"\n"
