@@ -62,6 +62,23 @@ class MemberOpsTest : public zoltest::PlainLibraryTest {
     libs().PutMember(*lib, std::move(m));
   }
   fs::path FileOf(const std::string& folder, const std::string& file) { return fs::path(folder_ / folder) / file; }
+  // The catalogs SRC, empty, and DST, which holds the entry KEEP; DST's member.
+  sim::Member* CatalogPair() {
+    sim::Library& plain = *libs().Find("PLAIN");
+    sim::Member* made = nullptr;
+    EXPECT_EQ(libs().CreateCatalog(plain, "SRC", &made), 0);
+    EXPECT_EQ(libs().CreateCatalog(plain, "DST", &made), 0);
+    KeepEntry();
+    return made;
+  }
+  // DST holds the entry KEEP again.
+  void KeepEntry() {
+    sim::EntryLines lines;
+    lines.push_back("old line");
+    sim::Member* dst = libs().FindMember(*libs().Find("PLAIN"), "CATALOG", "DST");
+    ASSERT_NE(dst, nullptr);
+    ASSERT_EQ(libs().Catalog(*dst)->Write("KEEP", "SOURCE", lines, std::nullopt), 0);
+  }
 };
 
 struct ResolveCase {
@@ -284,18 +301,13 @@ TEST_F(MemberOpsTest, TheReplaceQuestionDrivesTheRunState) {
 // question goes up without a parent, and only OK replaces.
 TEST_F(MemberOpsTest, WithoutAWindowTheReplaceQuestionIsStillAsked) {
   sim::Library& plain = *libs().Find("PLAIN");
-  sim::Member* made = nullptr;
-  ASSERT_EQ(libs().CreateCatalog(plain, "SRC", &made), 0);
-  ASSERT_EQ(libs().CreateCatalog(plain, "DST", &made), 0);
-  sim::EntryLines lines;
-  lines.push_back("old line");
+  CatalogPair();
   for (int routine : {59, 60, 61}) {
     for (const char* answer : {"cancel", "ok"}) {
       SCOPED_TRACE(std::to_string(routine) + " " + answer);
       Member("PLAIN", "NEW", "new");
       Member("PLAIN", "OLD", "old");
-      ASSERT_EQ(libs().Catalog(*libs().FindMember(plain, "CATALOG", "DST"))->Write("KEEP", "SOURCE", lines, std::nullopt),
-                0);
+      KeepEntry();
       host().ClearTranscript();
       Steps(std::string("answer ") + answer);
       const bool replace = std::string(answer) == "ok";
@@ -322,12 +334,8 @@ TEST_F(MemberOpsTest, WithoutAWindowTheReplaceQuestionIsStillAsked) {
 // The old catalog stays whole when the copy that replaces it fails.
 TEST_F(MemberOpsTest, AFailedCatalogReplaceKeepsTheOldCatalog) {
   sim::Library& plain = *libs().Find("PLAIN");
-  sim::Member* made = nullptr;
-  ASSERT_EQ(libs().CreateCatalog(plain, "SRC", &made), 0);
-  ASSERT_EQ(libs().CreateCatalog(plain, "DST", &made), 0);
-  sim::EntryLines lines;
-  lines.push_back("old line");
-  ASSERT_EQ(libs().Catalog(*made)->Write("KEEP", "SOURCE", lines, std::nullopt), 0);
+  sim::Member* made = CatalogPair();
+  ASSERT_NE(made, nullptr);
   const fs::path target = made->file;
   host().area<sim::Files>().FailPath(target.string(), sim::FileOp::Copy, EIO);
   Steps("answer ok\nanswer ok");

@@ -49,6 +49,13 @@ class RenameSelectionTest : public zoltest::MyLibSceneTest {
     Rows(rows);
     Select(numbers);
   }
+  // The node shows the catalog MYLIB.MYCAT.
+  void ShowCatalog() {
+    node_.kind = NodeKindCatalog;
+    entry_.libref = "mylib   ";
+    object_.catalogLength = 5;
+    std::memcpy(object_.catalog, "MYCAT", 5);
+  }
   Status Rename(ControlAttribute* focus = nullptr) {
     return CallRoutine<routine::ExplorerRenameSelection>(control(), &node_, focus);
   }
@@ -117,10 +124,7 @@ TEST_F(RenameSelectionTest, TheProfileCatalogIsNeverRenamed) {
 // Entries: a graphics name is offered in eight characters; a change of the description
 // alone renames with the name unchanged; every rename goes without a window.
 TEST_F(RenameSelectionTest, EntriesWithTheirDescriptions) {
-  node_.kind = NodeKindCatalog;
-  entry_.libref = "mylib   ";
-  object_.catalogLength = 5;
-  std::memcpy(object_.catalog, "MYCAT", 5);
+  ShowCatalog();
   Rows({{"LONGNAME1", "", "grseg", "old words"}, {"ENTRY", "", "FORMAT", "old words"}});
   Select({1, 2});
   Steps("press \"OK\"\ntype \"new words\" in entry#2\npress \"OK\"");
@@ -132,10 +136,7 @@ TEST_F(RenameSelectionTest, EntriesWithTheirDescriptions) {
 // An entry list whose node lacks its information or its view: each row is still
 // prompted, then left as it is.
 TEST_F(RenameSelectionTest, WithoutItsNodeAnEntryIsPromptedAndLeft) {
-  node_.kind = NodeKindCatalog;
-  entry_.libref = "mylib   ";
-  object_.catalogLength = 5;
-  std::memcpy(object_.catalog, "MYCAT", 5);
+  ShowCatalog();
   Rows({{"ONE", "", "SOURCE", ""}, {"TWO", "", "SOURCE", ""}});
   Select({1, 2});
   for (const bool withEntry : {false, true}) {

@@ -66,6 +66,15 @@ class SelectorRequestTest : public zoltest::SelectorTest {
     if (block != nullptr) results_.push_back(block);
     return block;
   }
+  // A library window's request for up to `count` names, written back into those two.
+  LibrarySelectorRequest LibraryRequest(int32_t count, char** names, int32_t* resultCount) {
+    LibrarySelectorRequest q{};
+    q.parent = frame();
+    q.count = count;
+    q.resultNames = names;
+    q.resultCount = resultCount;
+    return q;
+  }
 
   zoltest::TempFolder temp_;
   std::vector<char*> results_;
@@ -74,11 +83,7 @@ class SelectorRequestTest : public zoltest::SelectorTest {
 TEST_F(SelectorRequestTest, TheLibraryWindowHeadsByCountAndWritesEightByteNames) {
   char* names = nullptr;
   int32_t count = -1;
-  LibrarySelectorRequest q{};
-  q.parent = frame();
-  q.count = 1;
-  q.resultNames = &names;
-  q.resultCount = &count;
+  LibrarySelectorRequest q = LibraryRequest(1, &names, &count);
   std::string heading;
   AtShow("Select a Library", ClassLibrarySelector, [&](ControlHandle* s) { heading = Heading(s); });
   // Accepted with nothing chosen (OK is greyed; the host's close accepts).
@@ -105,11 +110,7 @@ TEST_F(SelectorRequestTest, TheLibraryWindowHeadsByCountAndWritesEightByteNames)
 TEST_F(SelectorRequestTest, AFailedWaitIsNoChoice) {
   char* names = nullptr;
   int32_t count = -1;
-  LibrarySelectorRequest q{};
-  q.parent = frame();
-  q.count = 2;
-  q.resultNames = &names;
-  q.resultCount = &count;
+  LibrarySelectorRequest q = LibraryRequest(2, &names, &count);
   AtShow("Select a Library", ClassLibrarySelector, [this](ControlHandle* s) {
     SelectRows(s, {"LIB", "MAPS"});
     host().FailService<host::svc::HostFrameWaitEvent>(1);
