@@ -221,7 +221,7 @@ TEST_F(MemberRequestTest, LongNamesTravelInTheLongNameFieldsAndTablesAsData) {
   EXPECT_EQ(std::string(r.type, 8), "DATA    ");
 }
 
-struct SameCase {
+struct MemberSameCase {
   const char* what;
   const char* targetLibref;
   const char* target;
@@ -233,12 +233,12 @@ struct SameCase {
 TEST_F(MemberOpsTest, AMemberIsNeverCopiedOntoItself) {
   ASSERT_TRUE(libs().Attach("ALIAS", folder_ / "plain"));
   Member("PLAIN", "X", "source");
-  const SameCase cases[] = {
+  const MemberSameCase cases[] = {
       {"same libref", "PLAIN   ", "x", StatusFailed},
       {"second libref on the folder", "ALIAS   ", "X", StatusFailed},
       {"another name", "ALIAS   ", "Y", 0},
   };
-  for (const SameCase& c : cases) {
+  for (const MemberSameCase& c : cases) {
     SCOPED_TRACE(c.what);
     host().ClearTranscript();
     // Both refuse it the same way; the other name is copied once.
@@ -257,7 +257,7 @@ TEST_F(MemberOpsTest, AMemberIsNeverCopiedOntoItself) {
   EXPECT_EQ(Read(FileOf("plain", "y.zoldat")), "source");
 }
 
-struct ReplaceCase {
+struct MemberReplaceCase {
   const char* what;
   bool hasState;
   int32_t state;
@@ -268,7 +268,7 @@ struct ReplaceCase {
 };
 
 TEST_F(MemberOpsTest, TheReplaceQuestionDrivesTheRunState) {
-  const ReplaceCase cases[] = {
+  const MemberReplaceCase cases[] = {
       {"no state, OK", false, 0, "ok", 0, 0, "new"},
       {"no state, Cancel", false, 0, "cancel", StatusFailed, 0, "old"},
       {"ask, Yes", true, 1, "yes", 0, 1, "new"},
@@ -278,7 +278,7 @@ TEST_F(MemberOpsTest, TheReplaceQuestionDrivesTheRunState) {
       {"do not ask again", true, 0, nullptr, 0, 0, "new"},
   };
   host().area<sim::TextArea>().SetOption("GENERIC", "1");
-  for (const ReplaceCase& c : cases) {
+  for (const MemberReplaceCase& c : cases) {
     SCOPED_TRACE(c.what);
     Member("PLAIN", "NEW", "new");
     Member("PLAIN", "OLD", "old");

@@ -26,19 +26,12 @@ namespace prop = zolzu2::prop;
 using Json = nlohmann::json;
 using zolzu2::MemberPage;
 
-constexpr char kClass[] = R"({"table": {"label": "Students",
+constexpr char kColumnsClass[] = R"({"table": {"label": "Students",
   "columns": [{"name": "Name", "type": "char", "length": 8, "label": "Given"},
               {"name": "Age", "type": "num", "format": "BEST12."},
               {"name": "Height", "type": "num"}],
   "indexes": [{"name": "Name", "columns": ["Name"]},
               {"name": "Trio", "columns": ["Name", "Age", "Height"], "flags": 4}]}})";
-
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ColumnsTest : public zoltest::FrameTest {
  protected:
@@ -46,9 +39,9 @@ class ColumnsTest : public zoltest::FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     dir_.File("class.zoldat", "rows");
-    dir_.File("class.zoldat.json", kClass);
+    dir_.File("class.zoldat.json", kColumnsClass);
     dir_.File("tour.zolview", "view");
-    dir_.File("tour.zolview.json", kClass);
+    dir_.File("tour.zolview.json", kColumnsClass);
   }
   void TearDown() override {
     if (page_) ControlDestroy(page_);
@@ -107,7 +100,7 @@ class ColumnsTest : public zoltest::FrameTest {
       out.push_back(e->number);
     return out;
   }
-  Json Written() { return Json::parse(Read(dir_ / "class.zoldat.json")); }
+  Json Written() { return Json::parse(zoltest::ReadFile(dir_ / "class.zoldat.json")); }
   // The last box shown, with its answer.
   std::string LastBox() {
     const std::vector<std::string> boxes = Transcript("box");
@@ -278,7 +271,7 @@ TEST_F(ColumnsTest, CancelCloseAndSaveLeaveTheFileByteForByte) {
     Open("CLASS", "DATA", "Columns");
     Key(2, 'R', "type \"Years\" in entry#1\npress \"OK\"");
     Close(command);
-    EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass) << command;
+    EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kColumnsClass) << command;
   }
   // A write that fails at the end is shown, and leaves the file.
   Open("CLASS", "DATA", "Columns");
@@ -286,7 +279,7 @@ TEST_F(ColumnsTest, CancelCloseAndSaveLeaveTheFileByteForByte) {
   host().area<sim::Files>().FailPath(dir_ / "class.zoldat.json", sim::FileOp::Create, EIO);
   Steps("answer ok");
   Close(CommandEnd);
-  EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kColumnsClass);
 }
 
 TEST_F(ColumnsTest, ReadOnlyAndBrowsedMembers) {
@@ -310,7 +303,7 @@ TEST_F(ColumnsTest, ReadOnlyAndBrowsedMembers) {
   Key(2, 'R', "type \"Years\" in entry#1\npress \"OK\"\nanswer ok");
   EXPECT_NE(LastBox().find("read-only"), std::string::npos) << LastBox();
   Close(CommandEnd);
-  EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kColumnsClass);
 }
 
 TEST_F(ColumnsTest, TheIndexTabShowsItsIndexes) {

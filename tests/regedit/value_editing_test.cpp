@@ -17,7 +17,7 @@ using zoltest::RegeditTest;
 using Path = zoltest::RegeditPath;
 using zoltest::kUser;
 
-const Path kKey{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"};
+using zoltest::kUserU;
 
 struct Stored {
   Status status = 0;
@@ -36,9 +36,9 @@ class ValueEditingTest : public RegeditTest {
             "\"\n");
     ASSERT_EQ(Open(), 0);
     Expand(kUser);
-    Select(kKey);
+    Select(kUserU);
   }
-  RegeditKeyNode* node() { return Node(kKey); }
+  RegeditKeyNode* node() { return Node(kUserU); }
 
   Stored Read(const std::string& name) {
     Stored s;

@@ -475,8 +475,6 @@ TEST_F(SelectorWorkTest, AViewMemberHasNoDescription) {
   EXPECT_EQ(zoltest::Texts(a[2])[0], "");
 }
 
-}  // namespace
-
 // The dialog's first state: the place it opens at and the initial names it selects, or,
 // saving one new entry, offers in its name field.
 TEST_F(SelectorWorkTest, TheDialogStartsAtItsPlaceWithItsInitialNamesSelected) {
@@ -556,3 +554,5 @@ TEST_F(SelectorWorkTest, ADialogWithoutInitialNamesIsStarted) {
   EXPECT_EQ(Resolve(s, "mem"), -1);
   EXPECT_NE(BoxText().find("Choose a library first"), std::string::npos) << BoxText();
 }
+
+}  // namespace

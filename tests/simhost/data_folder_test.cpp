@@ -16,15 +16,11 @@
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // As HostCatalogOpen and HostCatalogClose do it.
 int32_t OpenAndClose(const char* libref8, const std::string& name, uint32_t mode) {
@@ -165,7 +161,7 @@ TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
     ASSERT_TRUE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "GOOD")));
     for (uint32_t mode : {CatalogUpdate, CatalogRead})
       EXPECT_EQ(OpenAndClose("SALES   ", "bad", mode), StatusMemberUnreadable);
-    EXPECT_EQ(ReadAll(dir_ / "libraries/sales/bad.zolcat"), c.text);
+    EXPECT_EQ(zoltest::ReadFile(dir_ / "libraries/sales/bad.zolcat"), c.text);
     EXPECT_FALSE(fs::exists(dir_ / "libraries/sales/bad.zolcatdb"));
     EXPECT_TRUE(host->Accounting().empty());
   }
@@ -190,7 +186,7 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   // A catalog made outside the host since it started is not written over either.
   Write("libraries/sales/late.zolcat", "user text");
   EXPECT_EQ(OpenAndClose("SALES   ", "late", CatalogUpdate), StatusMemberUnreadable);
-  EXPECT_EQ(ReadAll(dir_ / "libraries/sales/late.zolcat"), "user text");
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "libraries/sales/late.zolcat"), "user text");
   EXPECT_EQ(OpenAndClose("SALES   ", "q1", CatalogUpdate), CatalogCreated);
 }
 
@@ -219,7 +215,7 @@ TEST_F(DataFolderTest, ASeedIsTakenInOnceAndOtherMembersAreNotRead) {
   auto entries = libraries.Entries(*libraries.FindMember(*libraries.Find("SALES"), "CATALOG", "Q1"));
   ASSERT_TRUE(entries);
   EXPECT_EQ(entries->size(), 1u);
-  EXPECT_EQ(ReadAll(dir_ / "libraries/sales/q1.zolcat"), "{");
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "libraries/sales/q1.zolcat"), "{");
 }
 
 }  // namespace
@@ -290,7 +286,7 @@ TEST_F(DataFolderTest, ACatalogIsOneWhateverTheCaseOfItsFilesNames) {
               p.reason.find("q2.zolcat and Q2.zolcat") != std::string::npos)
       << p.reason;
   EXPECT_EQ(OpenAndClose("OTHER   ", "q2", CatalogUpdate), StatusMemberUnreadable);
-  EXPECT_EQ(ReadAll(dir_ / "libraries/other/q2.zolcat"), "not a catalog");
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "libraries/other/q2.zolcat"), "not a catalog");
   EXPECT_FALSE(fs::exists(dir_ / "libraries/other/q2.zolcatdb"));
 }
 

@@ -13,15 +13,11 @@
 #include <thread>
 
 #include "simhost/library/libraries.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class SafeWriterTest : public ::testing::Test {
  protected:
@@ -50,13 +46,13 @@ TEST_F(SafeWriterTest, ReplacesOrCreatesAndLeavesNoTemporary) {
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
   sim::WriteOutcome replaced = sim::WriteFileSafely(target, "new");
   EXPECT_TRUE(replaced.ok) << replaced.problem;
-  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(zoltest::ReadFile(target), "new");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
   sim::WriteOutcome refused = sim::WriteFileSafely(target, "other", sim::WriteMode::Create);
   EXPECT_FALSE(refused.ok);
   EXPECT_TRUE(refused.existed);
-  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(zoltest::ReadFile(target), "new");
   EXPECT_TRUE(sim::WriteFileSafely(dir_ / "lib" / "b.zolcat", "made", sim::WriteMode::Create).ok);
   EXPECT_EQ(Names(dir_ / "lib"), (std::vector<std::string>{"a.zolcat", "b.zolcat"}));
 }
@@ -88,8 +84,8 @@ TEST_F(SafeWriterTest, LinksPlantedAtTemporaryNamesAreNeverFollowed) {
   sim::WriteOutcome written = sim::WriteFileSafely(target, "catalog");
   EXPECT_TRUE(written.ok) << written.problem;
   EXPECT_EQ(next, 3);
-  EXPECT_EQ(ReadAll(target), "catalog");
-  EXPECT_EQ(ReadAll(outside), "precious");
+  EXPECT_EQ(zoltest::ReadFile(target), "catalog");
+  EXPECT_EQ(zoltest::ReadFile(outside), "precious");
   EXPECT_TRUE(fs::is_symlink(dir_ / "lib" / ".q2.zolcat.0000000000000001.zoltmp"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "lib" / ".q2.zolcat.0000000000000003.zoltmp")));
 }
@@ -119,7 +115,7 @@ TEST_F(SafeWriterTest, AWriterKilledAnywhereLeavesOneWholeFile) {
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    std::string now = ReadAll(target);
+    std::string now = zoltest::ReadFile(target);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
   }
 
