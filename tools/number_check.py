@@ -19,11 +19,10 @@ forms it takes in code (comments and texts are not read):
 Prints each line that holds one, with its file and line, and exits 1; exits 0 when there
 is none.
 """
-import pathlib
 import re
 import sys
 
-from include_check import MODULE_FLOORS
+from include_check import MODULE_FLOORS, run
 
 FOLDERS = [folder for floor in MODULE_FLOORS for folder in floor if folder != "host"]
 SOURCE_SUFFIXES = {".h", ".cpp", ".def"}
@@ -88,14 +87,7 @@ def check(root):
 
 
 def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
-    problems = check(root.resolve())
-    for p in problems:
-        print(p)
-    if problems:
-        print(f"number check: {len(problems)} raw number(s)")
-        return 1
-    return 0
+    return run(check, "number check: {} raw number(s)")
 
 
 if __name__ == "__main__":
