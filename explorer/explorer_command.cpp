@@ -7,7 +7,7 @@
 
 #include "explorer/explorer_window.h"
 #include "explorer/explorer_workers.h"
-#include "host/explorer.h"
+#include "host/explorer_menu.h"
 #include "host/siblings.h"
 #include "module/command_text.h"
 #include "module/explorer_record.h"

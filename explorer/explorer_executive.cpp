@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "explorer/explorer_window.h"
-#include "host/explorer.h"
+#include "host/explorer_menu.h"
 #include "host/attributes.h"
 #include "host/messages.h"
 #include "module/member_requests.h"

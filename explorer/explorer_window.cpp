@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/explorer.h"
+#include "host/explorer_menu.h"
 #include "host/attributes.h"
 #include "module/member_requests.h"
 #include "module/composite_control.h"

@@ -11,6 +11,7 @@
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "module/text.h"
+#include "host/explorer_menu.h"
 
 namespace zolzu2 {
 

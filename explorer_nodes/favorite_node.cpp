@@ -8,7 +8,7 @@
 #include "explorer_nodes/favorites.h"
 #include "explorer_nodes/host_folder_internal.h"
 #include "explorer_nodes/host_folders.h"
-#include "host/explorer.h"
+#include "host/explorer_menu.h"
 #include "host/attributes.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"

@@ -9,7 +9,7 @@
 #include "explorer_nodes/favorites.h"
 #include "explorer_nodes/host_folder_menus.h"
 #include "explorer_nodes/host_folders.h"
-#include "host/explorer.h"
+#include "host/explorer_menu.h"
 #include "host/attributes.h"
 #include "host/registry.h"
 #include "module/member_requests.h"

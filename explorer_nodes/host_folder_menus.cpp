@@ -10,7 +10,7 @@
 #include "explorer/explorer_window.h"
 #include "explorer/key_events.h"
 #include "explorer_nodes/host_folder_internal.h"
-#include "host/explorer.h"
+#include "host/explorer_menu.h"
 #include "host/attributes.h"
 #include "host/favorites.h"
 #include "host/menu_items.h"

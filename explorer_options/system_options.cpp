@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "explorer_options/system_options.h"
-#include "host/icons.h"
 #include "host/messages.h"
 #include "host/attributes.h"
 #include "module/composite_control.h"
@@ -27,7 +26,7 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kListIcon = 4;  // the list class of the right pane
-constexpr int32_t kRootIcon = OptionsRootIcon, kSubgroupIcon = OptionsSubgroupIcon;
+constexpr int32_t kRootIcon = 2000, kSubgroupIcon = 3000;
 constexpr int32_t kRootPicture = 648, kGroupPicture = 649;
 constexpr int16_t kSubgroupListCode = 127;
 constexpr int32_t kDetails = 2;

@@ -25,7 +25,6 @@ inline constexpr int16_t Increment = 67;   // a numeric field's step, a double
 inline constexpr int16_t LineLength = 69;  // given to typed inputs: the shown line's length
 inline constexpr int16_t MaxLength = 70;
 inline constexpr int16_t ControlClass = 71;  // read only: the control's class
-inline constexpr int16_t ListOption73 = 73;  // given 1 on a choice list that lists engines
 inline constexpr int16_t SecondText = 75;
 inline constexpr int16_t NumberFlagA = 77;  // 77, 97 and 90: a numeric field's own flags
 inline constexpr int16_t ReadOnly = 78;

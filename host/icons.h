@@ -20,8 +20,6 @@ inline constexpr int32_t IconTableMaxGroups = 20;
 inline constexpr int32_t IconNameSet = 542;
 // Custom icons (the display record counts them) are numbered from here.
 inline constexpr int32_t CustomIconFirst = 1025;
-// The Options window's tree: the root's icon and a subgroup's.
-inline constexpr int32_t OptionsRootIcon = 2000, OptionsSubgroupIcon = 3000;
 
 // The icon routine: stores the address of the table; the table stays the host's.
 using IconTableRoutine = Status(const IconGroupEntry** table);

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "host/messages.h"
 #include "host/records.h"
 #include "host/status.h"
 
@@ -18,29 +17,6 @@ inline constexpr int16_t LibraryDefine = 114;       // answer: the check box, 16
 inline constexpr int16_t LibraryListForm = 115;     // answer: 1 when 110 is a parenthesised list
 inline constexpr int16_t FocusList = 117;           // answer: count and ControlHandle* array
 }  // namespace zolzu2::attr
-
-// The texts of the library options and assignment controls: numbers within LibraryTextSet.
-namespace zolzu2 {
-inline constexpr int32_t LibraryTextSet = msg::LibraryDefinitionSet;
-namespace libopt {
-inline constexpr int32_t FailureTitle = 1;
-inline constexpr int32_t AssignHeading1 = 5, AssignHeading2 = 6;
-inline constexpr int32_t AssignLibrefLabel = 7, AssignLibrefHelp = 8, AssignEngineLabel = 9, AssignEngineHelp = 10;
-inline constexpr int32_t AssignCheckCaption = 11, AssignCheckHelp = 12;
-inline constexpr int32_t DefaultEngine = 15;
-inline constexpr int32_t DefaultLabel = 16;
-inline constexpr int32_t AssignSample = 17;  // only measured: the width of a sample field
-inline constexpr int32_t ChoiceFailed = 154;
-inline constexpr int32_t NoMemory = 155;
-inline constexpr int32_t CannotLoad = 158;
-inline constexpr int32_t ModuleMissing = 159;
-inline constexpr int32_t NoSuchRoutine = 160;
-inline constexpr int32_t NoEntry = 161;
-inline constexpr int32_t BrowseFailed = 165;
-inline constexpr int32_t FirstEngineLine = 300;
-inline constexpr int32_t DefaultFirstItem = 500;
-}  // namespace libopt
-}  // namespace zolzu2
 
 // HostLoadRoutine's and the condition handler's words as the option routines are found
 // and called.

@@ -150,5 +150,4 @@ static_assert(offsetof(MddbStartBlock, mddb) == 80 && offsetof(MddbStartBlock, z
               offsetof(MddbStartBlock, mode) == 400 && offsetof(MddbStartBlock, counter) == 404 &&
               offsetof(MddbStartBlock, info) == 408 && offsetof(MddbStartBlock, pool) == 416);
 inline constexpr uint32_t MddbStartSixteen = 16;
-inline constexpr uint32_t MddbStartBlockFlags = 8194;  // the pool flags the start block is taken with
 inline constexpr uint32_t MddbAllMessages = 3;

@@ -10,10 +10,6 @@
 #include "host/records.h"
 #include "host/windows.h"
 
-// The event kind of a selector's OK and Cancel told to its owner, and of the window event
-// the description field takes before the result is read.
-inline constexpr uint32_t SelectorAcceptEvent = 8195;
-
 // Attribute SelectorMode: what the dialog is for; any other value is a plain choice.
 enum SelectorModeValue : uint32_t {
   SelectorModeOpen = 1,

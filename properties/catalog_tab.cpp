@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/explorer.h"
+#include "host/sheet_messages.h"
+#include "host/explorer_menu.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
 #include "module/item_state.h"

@@ -6,6 +6,7 @@
 
 #include "module/host_calls.h"
 #include "module/text.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 

@@ -13,6 +13,7 @@
 #include "module/routines.h"
 #include "module/text.h"
 #include "properties/member_page.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "host/library.h"
 #include "module/host_calls.h"

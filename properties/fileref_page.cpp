@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "module/host_calls.h"
 #include "module/routines.h"

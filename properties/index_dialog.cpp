@@ -14,6 +14,7 @@
 #include "module/text.h"
 #include "properties/column_edits.h"
 #include "properties/member_page.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 

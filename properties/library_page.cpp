@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/library.h"
 #include "module/host_calls.h"
 #include "module/pool_memory.h"

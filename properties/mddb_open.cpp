@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/sheet_messages.h"
 #include "host/siblings.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "host/mddb.h"
 #include "module/host_calls.h"

@@ -9,6 +9,7 @@
 #include "module/host_calls.h"
 #include "module/pool_memory.h"
 #include "properties/member_page.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 

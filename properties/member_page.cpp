@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/sheet_messages.h"
 #include "host/library.h"
 #include "host/properties.h"
 #include "module/host_calls.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/sheet_messages.h"
 #include "host/library.h"
 #include "host/mddb.h"
 #include "host/properties.h"

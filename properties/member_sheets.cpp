@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "host/sheet_messages.h"
 #include "host/library.h"
 #include "host/properties.h"
 #include "module/host_calls.h"

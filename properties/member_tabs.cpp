@@ -15,6 +15,7 @@
 #include "module/routines.h"
 #include "properties/catalog_tab.h"
 #include "properties/member_page.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 

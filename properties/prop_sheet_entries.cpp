@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "host/library.h"
 #include "host/properties.h"

@@ -5,6 +5,7 @@
 
 #include "module/composite_control.h"
 #include "module/host_calls.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 

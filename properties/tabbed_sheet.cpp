@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "host/properties.h"
 #include "module/host_calls.h"

@@ -9,6 +9,7 @@
 #include "module/dialog_builder.h"
 #include "module/pool_memory.h"
 #include "selectors/selector_record.h"
+#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 

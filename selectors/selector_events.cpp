@@ -11,6 +11,7 @@
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "selectors/selector_record.h"
+#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 

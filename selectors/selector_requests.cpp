@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/selector_numbers.h"
 #include "host/selectors.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"

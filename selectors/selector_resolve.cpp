@@ -13,6 +13,7 @@
 #include "module/routines.h"
 #include "module/text.h"
 #include "selectors/selector_record.h"
+#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 

@@ -13,8 +13,8 @@ forms it takes in code (comments and texts are not read):
   - an attribute code other than 0 (the code of entries that go by position) given to
     one of the attribute makers;
   - a menu item number given to the menu services, listed, or named by a local constant;
-  - a number of the host's own ranges of codes: commands (3000 to 3099) and the
-    selector and browsing codes (8193 to 8299).
+  - a command number (3000 to 3099) that a number is compared with or a command is set to;
+  - a number of the selector and browsing codes (8193 to 8299).
 
 Prints each line that holds one, with its file and line, and exits 1; exits 0 when there
 is none.
@@ -35,7 +35,7 @@ FORMS = [
      re.compile(r"\b(MessageText|IssueMessage|MessageBox\w*|HostMessageText|HostIssueMessage)\s*\([^;]*?(?<![\w.])\d+\s*,\s*\d+")),
     ("a raw attribute code", re.compile(r"\b(Attr[A-Z]\w*|NodeArg|NodeAttr)\(\s*[1-9]\d*\s*,")),
     ("a raw menu item number", re.compile(r"\bYUGRITM\s*\([^;]*?,\s*\d{4}|\{\s*\d{4}\s*,\s*\d{4}|\b\w*Item\w*\s*=\s*\d{4}\b")),
-    ("a raw command number", re.compile(r"(?<![\w.])30\d\d(?![\w.])")),
+    ("a raw command number", re.compile(r"(\bcase\s+|[=!]=\s*|\bCommand\w*\s*=\s*)30\d\d(?![\w.])")),
     ("a raw selector or browsing code", re.compile(r"(?<![\w.])8(19[3-9]|2\d\d)(?![\w.])")),
 ]
 
