@@ -12,6 +12,7 @@
 #include "simhost/controls/tree.h"
 #include "simhost/options/option_store.h"
 #include "simhost/text/text_area.h"
+#include "simhost/windows/frames.h"
 #include "tests/support/test_frame.h"
 
 namespace zoltest {
@@ -137,6 +138,23 @@ TEST_F(SystemOptionsTest, TreeShowsGroupsWithOptionsAndNeverTheExcludedOne) {
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"Alpha", "First group"}, {"C", "Third"}}));
   EXPECT_EQ(StatusLine(), "option groups: 2");
   EXPECT_EQ(ListTitle(), "Option groups");
+}
+
+// The name column is as wide as the wider of its heading and the longest name shown,
+// measured in the font's characters (7 pixels here), with room to spare: 40 on a list of
+// groups, 20 on a list of options, none on the fixed-size display.
+TEST_F(SystemOptionsTest, TheNameColumnFitsTheLongestName) {
+  ASSERT_NE(Open(), nullptr);
+  Select({"Options"});
+  EXPECT_EQ(List()->columns.at(0).width, 5 * 7 + 40);  // "Alpha"
+  Expand({"Options", "Alpha"});
+  Select({"Options", "Alpha", "Alpha one"});
+  EXPECT_EQ(List()->columns.at(0).width, 6 * 7 + 20);  // "locked"
+  Select({"Options", "C"});
+  EXPECT_EQ(List()->columns.at(0).width, 4 * 7 + 40);  // the heading "Name" over "C1"
+  host().area<sim::Frames>().display().flags |= DisplayFixedSize;
+  Select({"Options", "Alpha", "Alpha one"});
+  EXPECT_EQ(List()->columns.at(0).width, 6 * 7);
 }
 
 TEST_F(SystemOptionsTest, OneRowTakesTheSingularStatus) {
