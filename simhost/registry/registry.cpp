@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <unordered_set>
 
-#include "simhost/registry/registry_file.h"
 
 namespace sim {
 
@@ -283,26 +283,18 @@ Registry::Registry(Sim& sim) : sim_(sim) {
   words_[RegistryRootMerged].path.view = RegistryView::Merged;
   words_[RegistryRootSystem].path.view = RegistryView::System;
   words_[RegistryRootUser].path.view = RegistryView::User;
-  OpenStore();
 }
 
 Registry::~Registry() = default;
 
-void Registry::OpenStore() {
+void Registry::OpenStore(const Seed& seed) {
   // The seed is read only when the store is to be filled from it, and before a store
   // file is made, so that a seed that cannot be read leaves nothing behind.
-  RegistryFile seed;
   bool seedRead = false, seedFailed = false;
   auto readSeed = [&] {
-    if (seedRead) return !seedFailed;
-    seedRead = true;
-    std::string text;
-    RegistryFileError error;
-    if (!sim_.ReadDataFile("registry.zolxreg", &text)) {
-      seedFailed = true;
-    } else if (!ParseRegistryFile(text, &seed, &error)) {
-      sim_.ReportDataProblem({sim_.DataFilePath("registry.zolxreg"), error.line, error.message, true});
-      seedFailed = true;
+    if (!seedRead) {
+      seedRead = true;
+      seedFailed = !seed.read();
     }
     return !seedFailed;
   };
@@ -311,13 +303,10 @@ void Registry::OpenStore() {
     // The seed is the host's own: it goes in whatever the layers' access.
     const bool system = systemWritable_, user = userWritable_;
     systemWritable_ = userWritable_ = true;
-    RegistryFileError error;
-    Status s = ImportRegistryFile(*this, seed, RegistryImport{RegistryView::System, true}, &error);
+    const bool filled = seed.fill(problem);
     systemWritable_ = system;
     userWritable_ = user;
-    if (s == 0) return true;
-    *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
-    return false;
+    return filled;
   };
 
   std::string problem;

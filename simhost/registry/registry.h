@@ -1,8 +1,8 @@
 // The host registry: a system layer, a user layer and the merged view over both.
 //
-// Both layers are one database: registry.zoldb in the data folder, built from the text
-// seed registry.zolxreg the first time (the embedded seed without either), or held in
-// memory without a data folder.  Every read asks the store, so a session sees what
+// Both layers are one database: registry.zoldb in the data folder, built from its seed the
+// first time (the text registry.zolxreg, or the embedded one), or held in memory without
+// a data folder.  Every read asks the store, so a session sees what
 // another one committed; every change is one transaction.
 //
 // Reads through the merged view see the union; a user value hides a system value of the
@@ -101,8 +101,22 @@ bool NameLess(std::string_view a, std::string_view b);
 
 class Registry : public Area {
  public:
+  // Holds nothing until OpenStore: the host opens it as it starts.
   explicit Registry(Sim& sim);
   ~Registry() override;
+  // What a new store is filled from.
+  struct Seed {
+    // Reads it; false when it cannot be read, the problem reported.  Called at most once,
+    // and before a store file is made, so that a seed that cannot be read leaves nothing.
+    std::function<bool()> read;
+    // Puts what was read in, as the store's first change and whatever the layers'
+    // access; false with the problem.
+    std::function<bool(std::string* problem)> fill;
+  };
+  // The data folder's store, made from the seed the first time, or without a data folder
+  // one in memory.  A store that cannot be used is reported, and the session goes on with
+  // an empty registry in memory.
+  void OpenStore(const Seed& seed);
   void Account(std::vector<std::string>& problems) const override;
 
   // ---- key words ----
@@ -240,7 +254,6 @@ class Registry : public Area {
   static RegistryView WriteLayer(RegistryView view) {
     return view == RegistryView::System ? RegistryView::System : RegistryView::User;
   }
-  void OpenStore();
   // A read of several statements sees one committed state; a change is one transaction.
   template <class F>
   Status Reading(F&& f) const;

@@ -658,4 +658,23 @@ Status ResetRegistry(Registry& registry, std::string_view text, RegistryFileErro
   return s;
 }
 
+void OpenRegistryStore(Sim& sim, Registry& registry) {
+  RegistryFile seed;
+  registry.OpenStore(Registry::Seed{
+      [&] {
+        std::string text;
+        RegistryFileError error;
+        if (!sim.ReadDataFile("registry.zolxreg", &text)) return false;
+        if (ParseRegistryFile(text, &seed, &error)) return true;
+        sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), error.line, error.message, true});
+        return false;
+      },
+      [&](std::string* problem) {
+        RegistryFileError error;
+        if (ImportRegistryFile(registry, seed, RegistryImport{RegistryView::System, true}, &error) == 0) return true;
+        *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
+        return false;
+      }});
+}
+
 }  // namespace sim
