@@ -46,7 +46,7 @@ std::string Folded(std::string_view s) {
 
 bool Hidden(const RegistryRows& rows, const RegistryRows::Key& key) {
   for (size_t i = key.values; i < key.values + key.valueCount; ++i) {
-    const RegistryRows::Value& v = rows.values[i];
+    const RegistryRows::Value& v = rows.ValueAt(i);
     const std::string_view data = rows.Data(v);
     if (reg::SameName(rows.Name(v), kHideValue) && data.size() == 1 && (data[0] == 'Y' || data[0] == 'y')) return true;
   }
@@ -120,7 +120,7 @@ class Search {
 
   // The first hit after the start in the subtree of the key at `at` (at `view`, `names`).
   std::optional<Hit> In(RegistryView view, const RegistryRows& rows, size_t at, std::vector<std::string_view>& names) {
-    const RegistryRows::Key& key = rows.keys[at];
+    const RegistryRows::Key& key = rows.KeyAt(at);
     const bool isStart = !started_ && view == from_.view && SamePath(names, from_.names);
     if (!names.empty() && started_ && (flags_ & RegistryFindKeys) && Matches(rows.Name(key)))
       return HitAt(view, names, 0);
@@ -128,17 +128,17 @@ class Search {
     std::vector<size_t> shown;
     shown.reserve(key.subkeyCount);
     for (size_t i = key.subkeys; i < key.subkeys + key.subkeyCount; ++i)
-      if (!Hidden(rows, rows.keys[i])) shown.push_back(i);
+      if (!Hidden(rows, rows.KeyAt(i))) shown.push_back(i);
     const auto firstValueRow = static_cast<int32_t>(shown.size()) + 1;
     // A value row selected: the search goes on after it; else with the key's values.
     if (isStart && from_.row < firstValueRow) started_ = true;
     for (size_t i = 0; i < key.valueCount; ++i) {
       const int32_t row = firstValueRow + static_cast<int32_t>(i);
-      if (started_ && ValueMatches(rows, rows.values[key.values + i])) return HitAt(view, names, row);
+      if (started_ && ValueMatches(rows, rows.ValueAt(key.values + i))) return HitAt(view, names, row);
       if (isStart && from_.row == row) started_ = true;
     }
     for (size_t sub : shown) {
-      names.push_back(rows.Name(rows.keys[sub]));
+      names.push_back(rows.Name(rows.KeyAt(sub)));
       std::optional<Hit> hit = In(view, rows, sub, names);
       names.pop_back();
       if (hit) return hit;
@@ -241,7 +241,7 @@ Status Find(ControlHandle* control, const char* text, int32_t flags) {
   for (size_t i = 0; i < layers.size() && !hit; ++i) {
     if (!roots[i]) continue;
     std::vector<std::string_view> names;
-    hit = search.In(layers[i], *roots[i], 0, names);
+    hit = search.In(layers[i], *roots[i], roots[i]->top, names);
   }
   if (!hit) {
     if (SimFrame* frame = tree->Frame()) {
