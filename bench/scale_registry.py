@@ -30,7 +30,7 @@ import whole_process  # noqa: E402
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ABSENT = "absent text"
 # Bump when what the folders hold changes, so that old ones are made again.
-LAYOUT = "2"
+LAYOUT = "3"
 
 
 def seed_text(name):
@@ -63,18 +63,21 @@ def write_registry(path, n):
 
 
 def write_options(path, n):
-    """The embedded options and a group of n more, in subgroups of 100."""
+    """The embedded options and a group of n more in subgroups of 100, an option a line as
+    the embedded file has them."""
     with open(os.path.join(SOURCE, "simhost", "data", "options.json"), encoding="utf-8") as f:
         options = json.load(f)
     subgroups = []
     for g in range(max(1, n // 100)):
-        subgroups.append({"name": "BULK%d" % g, "label": "Bulk %d" % g, "description": "Many options",
-                          "options": [{"name": "OPT%07d" % (g * 100 + i), "type": "number",
-                                       "description": [633, 100], "min": 0, "max": 1000, "default": i}
-                                      for i in range(min(100, n - g * 100))]})
-    options["groups"].append({"name": "BULK", "label": "Bulk", "description": "Many options", "groups": subgroups})
+        lines = [json.dumps({"name": "OPT%07d" % (g * 100 + i), "type": "number", "description": [633, 100],
+                             "min": 0, "max": 1000, "default": i}) for i in range(min(100, n - g * 100))]
+        subgroups.append('{"name": "BULK%d", "label": "Bulk %d", "description": "Many options", "options": [\n%s]}'
+                         % (g, g, ",\n".join(lines)))
+    groups = [json.dumps(g) for g in options["groups"]]
+    groups.append('{"name": "BULK", "label": "Bulk", "description": "Many options", "groups": [\n%s]}'
+                  % ",\n".join(subgroups))
     with open(os.path.join(path, "options.json"), "w", encoding="utf-8") as f:
-        json.dump(options, f, indent=1)
+        f.write('{"groups": [\n%s\n]}\n' % ",\n".join(groups))
 
 
 def script(path, text):
@@ -121,7 +124,7 @@ def registry_rows(zolhost, module, n, runs, work):
     # The store is made (untimed), and the text the tools read is written.
     host(export_to(exported, "reference-%d.zol" % n))
     store = os.path.join(data, "registry.zoldb")
-    select = ("WITH RECURSIVE t(id, path) AS (SELECT id, name FROM keys WHERE parent = -1 AND fold = 'BIG' "
+    select = ("WITH RECURSIVE t(id, path) AS (SELECT id, name FROM keys WHERE parent = -1 AND fold = CAST('BIG' AS BLOB) "
               "UNION ALL SELECT k.id, t.path || '\\' || k.name FROM keys k JOIN t ON k.parent = t.id) "
               "SELECT t.path, v.name, v.type, v.data FROM t LEFT JOIN vals v ON v.key = t.id "
               "ORDER BY upper(t.path), v.seq;")
@@ -132,6 +135,10 @@ def registry_rows(zolhost, module, n, runs, work):
 
     sqlite = whole_process.alternate(n, lambda: host(export), lambda: whole_process.run(
         ["sqlite3", "-readonly", store, select], stdout=selected), runs, prepare=remove_export)
+    # A reference that finds nothing times nothing: the names are kept as blobs.
+    with open(selected, "rb") as f:
+        if sum(1 for _ in f) < n:
+            sys.exit("the sqlite3 SELECT did not read the subtree of BIG")
     awk = whole_process.alternate(n, lambda: host(export), lambda: whole_process.run(
         ["awk", "{ print }", exported], stdout=copy), runs, prepare=remove_export)
     grep = whole_process.alternate(n, lambda: host(find), lambda: whole_process.run(
