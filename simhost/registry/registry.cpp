@@ -235,11 +235,16 @@ struct Registry::Statements {
                     "(SELECT page_count * page_size FROM pragma_page_count, pragma_page_size) FROM keys"),
         wholeNames(d, "SELECT id, name FROM keys ORDER BY id"),
         wholeOrder(d, "SELECT parent, id FROM keys ORDER BY parent, fold"),
-        wholeValues(d, "SELECT key, seq, name, type, data FROM vals ORDER BY key") {}
+        wholeValues(d, "SELECT key, seq, name, type, data FROM vals ORDER BY key"),
+        anyKeyPasses(d, "SELECT 1 FROM keys WHERE zol_row_test(name) LIMIT 1"),
+        anyValuePasses(d, "SELECT 1 FROM vals WHERE zol_row_test(name, type, data) LIMIT 1") {}
 
+  // The test the store's row function applies while a pass runs.
+  const Registry::RowTest* rowTest = nullptr;
   db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
       findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
-      allValues, lastKey, countKeys, countValues, wholeCounts, wholeNames, wholeOrder, wholeValues;
+      allValues, lastKey, countKeys, countValues, wholeCounts, wholeNames, wholeOrder, wholeValues, anyKeyPasses,
+      anyValuePasses;
 };
 
 // ---- names and paths ----
@@ -333,7 +338,7 @@ void Registry::OpenDatabase(const Seed& seed) {
     if (present || readSeed()) {
       db_ = db::Database::Open(file, kSchema, true, sim_.Options().busyMillis, &problem);
       if (db_) {
-        q_ = std::make_unique<Statements>(*db_);
+        PrepareStatements();
         if (db_->Seed(fill, &problem)) return;
       }
       if (!seedFailed) sim_.ReportDataProblem({file.string(), 0, problem, true});
@@ -342,12 +347,12 @@ void Registry::OpenDatabase(const Seed& seed) {
     // The embedded seed is the same for every host of the process: filled once, copied.
     static std::string image;
     if (!image.empty() && (db_ = db::Database::FromImage(image, &problem))) {
-      q_ = std::make_unique<Statements>(*db_);
+      PrepareStatements();
       return;
     }
     db_ = db::Database::InMemory(kSchema, &problem);
     if (db_) {
-      q_ = std::make_unique<Statements>(*db_);
+      PrepareStatements();
       if (db_->Seed(fill, &problem)) {
         image = db_->Image();
         return;
@@ -360,7 +365,44 @@ void Registry::OpenDatabase(const Seed& seed) {
   q_.reset();
   db_ = db::Database::InMemory(kSchema, &problem);
   if (!db_) throw std::runtime_error("the registry cannot be held in memory: " + problem);
+  PrepareStatements();
+}
+
+namespace {
+
+std::string_view BlobOf(sqlite3_value* v) {
+  const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+  return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+}  // namespace
+
+void Registry::PrepareStatements() {
   q_ = std::make_unique<Statements>(*db_);
+  // Called by the store with a key's name or a value's name, type and data; the store's
+  // own statements alone may call it.
+  auto rowTest = [](sqlite3_context* context, int count, sqlite3_value** args) {
+    const RowTest* test = static_cast<const Statements*>(sqlite3_user_data(context))->rowTest;
+    bool passes = false;
+    if (test && count == 1) passes = test->key && test->key(BlobOf(args[0]));
+    else if (test && count == 3)
+      passes = test->value &&
+               test->value(BlobOf(args[0]), static_cast<int32_t>(sqlite3_value_int64(args[1])), BlobOf(args[2]));
+    sqlite3_result_int(context, passes ? 1 : 0);
+  };
+  sqlite3_create_function_v2(db_->handle(), "zol_row_test", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, q_.get(), rowTest,
+                             nullptr, nullptr, nullptr);
+}
+
+bool Registry::AnyRowPasses(const RowTest& test) const {
+  q_->rowTest = &test;
+  bool found = false;
+  for (db::Statement* pass : {&q_->anyKeyPasses, &q_->anyValuePasses}) {
+    db::Use q(*pass);
+    if ((found = q->Step())) break;
+  }
+  q_->rowTest = nullptr;
+  return found;
 }
 
 void Registry::Account(std::vector<std::string>& problems) const {
@@ -1901,22 +1943,29 @@ Status Registry::LentSnapshot(const RegistryKeyPath& key, bool subtree, bool sor
   return Snapshot(key, subtree, &lent_, sorted);
 }
 
-Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const {
-  auto same = [&](const Kept& k) {
-    return k.valid && k.key.view == key.view && k.key.names.size() == key.names.size() &&
-           std::equal(key.names.begin(), key.names.end(), k.key.names.begin(), reg::SameName);
-  };
+bool Registry::Kept::Of(const RegistryKeyPath& path) const {
+  return valid && key.view == path.view && key.names.size() == path.names.size() &&
+         std::equal(path.names.begin(), path.names.end(), key.names.begin(), reg::SameName);
+}
+
+Registry::Kept* Registry::CurrentKept(const RegistryKeyPath& key) const {
   // Inside a change the store holds what is not committed yet: read it as it is.
-  const bool keep = !db_->Writing();
-  // The other one is the one to replace, so that two subtrees read in turn both stay.
-  const size_t slot = same(kept_[keptLast_]) ? keptLast_ : 1 - keptLast_;
-  Kept& kept = kept_[slot];
-  keptLast_ = slot;
-  if (keep && same(kept) &&
-      Reading([&] { return db_->CurrentVersion() == kept.version ? 0 : StatusFailed; }) == 0) {
-    *out = &kept.rows;
+  if (db_->Writing()) return nullptr;
+  for (Kept& kept : kept_)
+    if (kept.Of(key) && Reading([&] { return db_->CurrentVersion() == kept.version ? 0 : StatusFailed; }) == 0)
+      return &kept;
+  return nullptr;
+}
+
+Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const {
+  if (Kept* kept = CurrentKept(key)) {
+    keptLast_ = static_cast<size_t>(kept - kept_);
+    *out = &kept->rows;
     return 0;
   }
+  // The other one is the one to replace, so that two subtrees read in turn both stay.
+  if (!kept_[keptLast_].Of(key)) keptLast_ = 1 - keptLast_;
+  Kept& kept = kept_[keptLast_];
   kept.valid = false;
   db::Database::Version version;
   Status s = Reading([&]() -> Status {
@@ -1926,9 +1975,25 @@ Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** o
   if (s != 0) return s;
   kept.key = key;
   kept.version = version;
-  kept.valid = keep;
+  kept.valid = !db_->Writing();
   *out = &kept.rows;
   return 0;
+}
+
+Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RowTest& test, const RegistryRows** out) const {
+  if (!CurrentKept(key)) {
+    bool any = false;
+    if (Status s = Reading([&] {
+          any = AnyRowPasses(test);
+          return 0;
+        }))
+      return s;
+    if (!any) {
+      *out = nullptr;
+      return 0;
+    }
+  }
+  return KeptSnapshot(key, out);
 }
 
 Status Registry::Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const {

@@ -193,6 +193,16 @@ class Registry : public Area {
   // a search repeated over a large registry reads it once.  The rows stay valid until the
   // call after next (two subtrees, the two roots, are kept at once).
   Status KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const;
+  // A test of the store's rows: a key's name, or a value's name, type and data.
+  struct RowTest {
+    std::function<bool(std::string_view name)> key;
+    std::function<bool(std::string_view name, int32_t type, std::string_view data)> value;
+  };
+  // The same, unless no row of either layer anywhere in the store passes `test`: then
+  // `*out` is null.  Most searches find nothing, and one pass over the store that keeps
+  // none of its rows says so at a fraction of what reading them costs; rows kept current
+  // are answered without it.
+  Status KeptSnapshot(const RegistryKeyPath& key, const RowTest& test, const RegistryRows** out) const;
   // The path with each name as stored (in the merged view, the system's spelling where
   // the system has the key).
   Status Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const;
@@ -278,6 +288,10 @@ class Registry : public Area {
     return view == RegistryView::System ? RegistryView::System : RegistryView::User;
   }
   void OpenDatabase(const Seed& seed);
+  // The statements of the store just opened, and the row function a test pass calls.
+  void PrepareStatements();
+  // Whether a row of either layer passes the test, in one pass over each table.
+  bool AnyRowPasses(const RowTest& test) const;
   // A read of several statements sees one committed state; a change is one transaction.
   template <class F>
   Status Reading(F&& f) const;
@@ -402,7 +416,10 @@ class Registry : public Area {
     RegistryKeyPath key;
     db::Database::Version version;
     RegistryRows rows;
+    bool Of(const RegistryKeyPath& path) const;
   };
+  // The kept rows of the subtree at `key` while the store stays as they were read.
+  Kept* CurrentKept(const RegistryKeyPath& key) const;
   // What this session changed, so that its listings of other keys stay: another
   // session's changes show in the store's version, this session's own do not.
   void ListChanged(int64_t key);
