@@ -352,10 +352,10 @@ void WriteValue(std::string& out, std::string_view name, int32_t type, std::stri
 // key's names below its root.  A root needs no section of its own to exist.
 template <class Path, class Section>
 void WalkSections(const RegistryRows& rows, size_t at, Path& path, Section& section) {
-  const RegistryRows::Key& key = rows.keys[at];
+  const RegistryRows::Key& key = rows.KeyAt(at);
   if (!path.empty() || key.valueCount > 0) section(path, key);
   for (size_t sub = key.subkeys; sub < key.subkeys + key.subkeyCount; ++sub) {
-    path.push_back(rows.Name(rows.keys[sub]));
+    path.push_back(rows.Name(rows.KeyAt(sub)));
     WalkSections(rows, sub, path, section);
     path.pop_back();
   }
@@ -444,12 +444,12 @@ Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, 
     added.key.view = path.view;
     added.key.names.assign(at.begin(), at.end());
     for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
-      const RegistryRows::Value& v = rows.values[i];
+      const RegistryRows::Value& v = rows.ValueAt(i);
       added.values.push_back(
           RegistryFileValue{RegistryValueData{std::string(rows.Name(v)), v.type, std::string(rows.Data(v))}, false, 0});
     }
   };
-  WalkSections(rows, 0, names, section);
+  WalkSections(rows, rows.top, names, section);
   return 0;
 }
 
@@ -461,7 +461,7 @@ Status ExportRegistryText(const Registry& registry, const RegistryKeyPath& key, 
   const RegistryRows& rows = *lent;
   // About what the rows take written out, so that the text seldom grows again.
   text->clear();
-  text->reserve(rows.text.size() * 3 + rows.keys.size() * (48 + JoinedSize(path)));
+  text->reserve(rows.Text().size() * 3 + rows.rows->keys.size() * (48 + JoinedSize(path)));
   *text += kHeader;
   *text += '\n';
   *sections = 0;
@@ -471,11 +471,11 @@ Status ExportRegistryText(const Registry& registry, const RegistryKeyPath& key, 
     *text += '\n';
     WriteHeader(*text, at.text(), false);
     for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
-      const RegistryRows::Value& v = rows.values[i];
+      const RegistryRows::Value& v = rows.ValueAt(i);
       WriteValue(*text, rows.Name(v), v.type, rows.Data(v), false);
     }
   };
-  WalkSections(rows, 0, header, section);
+  WalkSections(rows, rows.top, header, section);
   return 0;
 }
 
@@ -656,6 +656,25 @@ Status ResetRegistry(Registry& registry, std::string_view text, RegistryFileErro
   registry.SetWritable(RegistryView::System, system);
   registry.SetWritable(RegistryView::User, user);
   return s;
+}
+
+void OpenRegistryStore(Sim& sim, Registry& registry) {
+  RegistryFile seed;
+  registry.OpenStore(Registry::Seed{
+      [&] {
+        std::string text;
+        RegistryFileError error;
+        if (!sim.ReadDataFile("registry.zolxreg", &text)) return false;
+        if (ParseRegistryFile(text, &seed, &error)) return true;
+        sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), error.line, error.message, true});
+        return false;
+      },
+      [&](std::string* problem) {
+        RegistryFileError error;
+        if (ImportRegistryFile(registry, seed, RegistryImport{RegistryView::System, true}, &error) == 0) return true;
+        *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
+        return false;
+      }});
 }
 
 }  // namespace sim

@@ -125,6 +125,7 @@ std::string_view Statement::Blob(int column) const {
 constexpr int kInMemoryFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 
 Database::~Database() {
+  EndHeldRead();
   dataVersion_.reset();
   for (sqlite3_stmt* s : nested_) sqlite3_finalize(s);
   // Closing the last connection copies the log back into the file and removes it.
@@ -329,14 +330,34 @@ bool Database::Seed(const Fill& fill, std::string* problem) {
 
 // ---- transactions ----
 
+void Database::EndHeldRead() {
+  if (!held_ || depth_ > 0) return;
+  held_ = false;
+  ++epoch_;
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 Transaction::Transaction(Database& db, Kind kind) : db_(db), write_(kind != Read) {
   if (db_.depth_ == 0) {
     db_.failed_ = false;
     db_.code_ = SQLITE_OK;
     db_.problem_.clear();
+    db_.writing_ = write_;
+    if (db_.held_ && !write_) {
+      ++db_.depth_;
+      began_ = true;
+      return;
+    }
+    // A change begins afresh: a read transaction cannot become one once another session
+    // has committed since it began.
+    db_.EndHeldRead();
     if (!db_.Exec(write_ ? "BEGIN IMMEDIATE" : "BEGIN")) return;
     ++db_.epoch_;
-  } else if (kind == Write) {
+  } else if (write_) {
+    // A change inside a read: what that read holds may change under it from here on.
+    db_.writing_ = true;
+  }
+  if (db_.depth_ > 0 && kind == Write) {
     // A change inside a change: what it did goes back by itself when it is refused.
     if (int rc = db_.RunNested(Database::kSavepoint)) {
       db_.Failed(rc);
@@ -359,6 +380,7 @@ Transaction::~Transaction() {
   }
   if (db_.depth_ == 0) {
     ++db_.epoch_;
+    db_.held_ = false;
     sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 }
@@ -377,9 +399,16 @@ Outcome Transaction::Commit() {
   }
   if (db_.failed_) {
     ++db_.epoch_;
+    db_.held_ = false;
     sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return db_.OutcomeOf();
   }
+  // A read that a change inside it wrote in is committed, not held.
+  if (!write_ && db_.holdReads_ && !db_.writing_) {
+    db_.held_ = true;
+    return Outcome::Ok;
+  }
+  db_.held_ = false;
   int rc = sqlite3_exec(db_.db_, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     db_.Failed(rc);

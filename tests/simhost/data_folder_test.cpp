@@ -321,11 +321,48 @@ TEST_F(DataFolderTest, AListReadByAscendingIndexIsReadAsItWasAtItsFirstItem) {
   EXPECT_EQ(name(1), "c");
   EXPECT_EQ(name(2), "a");
   EXPECT_EQ(name(3), "<" + std::to_string(StatusNoMoreEntries) + ">");
-  // A read from the start, or the key's information, sees the commit.
+  // In the user's next event, a read from the start, or the key's information, sees the
+  // commit.
+  host->BetweenEvents();
   sim::Registry::KeyInfo info;
   ASSERT_EQ(registry.QueryKeyInfo(k, &info), 0);
   EXPECT_EQ(info.subkeys, 3);
   EXPECT_EQ(name(0) + name(1) + name(2), "BaZ");
+  registry.Close(k);
+}
+
+// The reads of one event see the store as it was at the first of them; the next event
+// sees what another session committed meanwhile, and a change of this session is seen by
+// the next read at once, with what others committed before it.
+TEST_F(DataFolderTest, ReadsOfOneEventSeeOneStateAndAChangeOrTheNextEventReadsAfresh) {
+  Write("registry.zolxreg", "ZOLXREG 1\n[HKEY_USER_ROOT\\K]\n\"v\"=signed:1\n");
+  auto host = Start();
+  sim::Registry& registry = host->area<sim::Registry>();
+  RegistryKey k = 0;
+  ASSERT_EQ(registry.Open(RegistryRootUser, "K", &k), 0);
+  auto has = [&](const char* name) {
+    sim::Registry::ValueRef value;
+    return registry.QueryValue(k, name, &value) == 0;
+  };
+  auto otherSets = [&](const char* name) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / sim::kRegistryStoreFile).c_str(), &other), SQLITE_OK);
+    const std::string sql = std::string("INSERT INTO vals(key, fold, seq, name, type, data) SELECT id, CAST(upper('") +
+                            name + "') AS BLOB), 9, CAST('" + name + "' AS BLOB), 2, CAST('x' AS BLOB) FROM keys " +
+                            "WHERE parent = -2 AND fold = CAST('K' AS BLOB)";
+    ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+  };
+  EXPECT_TRUE(has("v"));
+  otherSets("a");
+  EXPECT_FALSE(has("a"));
+  host->BetweenEvents();
+  EXPECT_TRUE(has("a"));
+  otherSets("b");
+  EXPECT_FALSE(has("b"));
+  ASSERT_EQ(registry.SetValue(k, "c", RegistryString, "y"), 0);
+  EXPECT_TRUE(has("c"));
+  EXPECT_TRUE(has("b"));
   registry.Close(k);
 }
 

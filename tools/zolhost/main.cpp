@@ -232,6 +232,8 @@ class Runner {
       ~Held() { free.push_back(&scratch); }
     } held{freeScratch_, scratch};
     std::string& line = scratch.line;
+    // Each line is the user's next event.
+    host_.BetweenEvents();
     if (prompt_) {
       std::fputs(host_.area<sim::Frames>().AnyOpen() ? "zolhost (a window waits)> " : "zolhost> ", stderr);
       std::fflush(stderr);
