@@ -853,9 +853,11 @@ int main(int argc, char** argv) {
       dlclose(module.library);
       return 7;
     }
-    host.EchoTranscript([&temp](const sim::TranscriptLine& l) {
-      std::printf("[%s] %s\n", l.kind.c_str(), temp.Mask(l.text).c_str());
-    });
+    host.EchoTranscript(
+        [&temp](sim::TranscriptLine l) {
+          std::printf("[%s] %s\n", l.kind.c_str(), temp.Mask(std::move(l.text)).c_str());
+        },
+        false);
     module.image = mcnMain(host.Context(), host.HostModuleHandle());
     auto* descriptor = *static_cast<const ModuleDescriptor* const*>(module.image->descriptorList);
     Status init = descriptor->init();
