@@ -28,11 +28,6 @@ constexpr uint64_t SignatureTag() {
   return Fnv1a(__PRETTY_FUNCTION__);
 }
 
-// The tag as a constant: a call checks it against the handle's on every invocation, and
-// hashing the name there would cost each callback call a loop over it.
-template <class Sig>
-inline constexpr uint64_t kSignatureTag = SignatureTag<Sig>();
-
 // Tag of a method that takes any arguments and ignores them (the spare control methods).
 inline constexpr uint64_t AnyArgumentsTag = 0x414e59415247ull;
 
@@ -70,8 +65,8 @@ template <class R, class... A>
 struct Invoker<R(A...)> {
   static R Call(CallbackHandle h, A... args) {
     if (h == nullptr) return RefusedCall<R>();
-    if (!h->live || (h->tag != AnyArgumentsTag && h->tag != kSignatureTag<R(A...)>)) {
-      if (h->fault) h->fault(h, kSignatureTag<R(A...)>);
+    if (!h->live || (h->tag != AnyArgumentsTag && h->tag != SignatureTag<R(A...)>())) {
+      if (h->fault) h->fault(h, SignatureTag<R(A...)>());
       return RefusedCall<R>();
     }
     if (h->tag == AnyArgumentsTag) {

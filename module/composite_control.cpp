@@ -18,7 +18,7 @@ struct MethodEntry {
 
 template <class F>
 MethodEntry Method(F* function, int slot) {
-  return MethodEntry{reinterpret_cast<RoutineEntry>(function), host::kSignatureTag<F>, slot};
+  return MethodEntry{reinterpret_cast<RoutineEntry>(function), host::SignatureTag<F>(), slot};
 }
 
 MethodEntry AnyArguments(Status (*function)(), int slot) {

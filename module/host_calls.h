@@ -32,7 +32,7 @@ inline HostSession* OwnerSession() {
 // Wraps a function of the module as a callback handle; the signature goes with it.
 template <class F>
 Status MakeCallback(F* function, CallbackHandle* out, void* owner) {
-  return HostCreateCallbackHandle(reinterpret_cast<RoutineEntry>(function), host::kSignatureTag<F>, out, owner,
+  return HostCreateCallbackHandle(reinterpret_cast<RoutineEntry>(function), host::SignatureTag<F>(), out, owner,
                                   Module());
 }
 

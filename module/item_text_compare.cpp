@@ -9,7 +9,7 @@ Status ItemTextCompareHandle(CallbackHandle* out, void* owner) {
   const HostModuleSlot& slot = Context()->modules[ModuleSlotIndex(Tag::module)];
   RoutineEntry entry = slot.routines && Tag::routine < static_cast<uint32_t>(slot.count) ? slot.routines[Tag::routine] : nullptr;
   if (!entry) return StatusFailed;
-  return HostCreateCallbackHandle(entry, host::kSignatureTag<TreeFindCompare>, out, owner, Module());
+  return HostCreateCallbackHandle(entry, host::SignatureTag<TreeFindCompare>(), out, owner, Module());
 }
 
 }  // namespace zolzu2

@@ -332,10 +332,6 @@ bool Sim::CatalogText(int32_t set, int32_t id, std::span<const Insert> inserts, 
 }
 
 void Sim::Record(std::string kind, std::string text) {
-  if (echo_ && !keepTranscript_) {
-    echo_(TranscriptLine{std::move(kind), std::move(text)});
-    return;
-  }
   transcript_.push_back(TranscriptLine{std::move(kind), std::move(text)});
   if (echo_) echo_(transcript_.back());
 }

@@ -142,7 +142,7 @@ class Sim {
   CallbackHandle MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label = {});
   template <class F>
   CallbackHandle MakeHostCallback(F* fn, void* owner, std::string label = {}) {
-    return MakeCallback(reinterpret_cast<RoutineEntry>(fn), host::kSignatureTag<F>, owner, std::move(label));
+    return MakeCallback(reinterpret_cast<RoutineEntry>(fn), host::SignatureTag<F>(), owner, std::move(label));
   }
   Status FreeCallback(CallbackHandle h);
   void FreeCallbacksOf(const void* owner);
@@ -168,12 +168,8 @@ class Sim {
   void Fault(std::string text);
   std::vector<std::string> TakeFaults();
   std::vector<std::string> Log() const { return TranscriptOf("log"); }
-  // Writes each transcript line as it is recorded (the runner's verbose mode); with `keep`
-  // false the lines are not kept once written, so a long session's transcript costs no memory.
-  void EchoTranscript(std::function<void(TranscriptLine)> echo, bool keep = true) {
-    echo_ = std::move(echo);
-    keepTranscript_ = keep;
-  }
+  // Writes each transcript line as it is recorded (the runner's verbose mode).
+  void EchoTranscript(std::function<void(const TranscriptLine&)> echo) { echo_ = std::move(echo); }
 
   // ---- the user ----
   // Who answers the windows' questions; null: nobody, every question goes unanswered.
@@ -239,8 +235,7 @@ class Sim {
   Messages messages_;
   std::vector<TranscriptLine> transcript_;
   std::vector<std::string> faults_;
-  std::function<void(TranscriptLine)> echo_;
-  bool keepTranscript_ = true;
+  std::function<void(const TranscriptLine&)> echo_;
   std::vector<std::unique_ptr<Area>> areas_;  // in the order made
   std::vector<Area*> areaBySlot_;
 

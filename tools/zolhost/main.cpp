@@ -853,11 +853,9 @@ int main(int argc, char** argv) {
       dlclose(module.library);
       return 7;
     }
-    host.EchoTranscript(
-        [&temp](sim::TranscriptLine l) {
-          std::printf("[%s] %s\n", l.kind.c_str(), temp.Mask(std::move(l.text)).c_str());
-        },
-        false);
+    host.EchoTranscript([&temp](const sim::TranscriptLine& l) {
+      std::printf("[%s] %s\n", l.kind.c_str(), temp.Mask(l.text).c_str());
+    });
     module.image = mcnMain(host.Context(), host.HostModuleHandle());
     auto* descriptor = *static_cast<const ModuleDescriptor* const*>(module.image->descriptorList);
     Status init = descriptor->init();
