@@ -345,24 +345,35 @@ TEST_F(TreeTest, ADragOntoAnotherWindowDropsOnlyWhereTheUserCanReach) {
 TEST_F(TreeTest, ThePostReachesListenersWhoseInterestsPassIt) {
   HostListener* one = nullptr;
   HostListener* two = nullptr;
+  HostListener* three = nullptr;
   ASSERT_EQ(HostEventSubscribe(frame()->owner, zolzu2::Session(), &one, nullptr), 0);
   ASSERT_EQ(HostEventSubscribe(frame()->owner, zolzu2::Session(), &two, nullptr), 0);
+  ASSERT_EQ(HostEventSubscribe(frame()->owner, zolzu2::Session(), &three, nullptr), 0);
   InterestRecord wants{{16, 0, 0}};
   InterestRecord* list[] = {&wants};
   HostEventInterests(one, list, 1);
+  HostEventInterests(three, list, 1);
   InterestRecord header{{16, 2, 1}};
   const char data[] = "/tmp/x";
   ASSERT_EQ(HostEventPost(frame()->owner, &header, data, 6), 0);
+  EXPECT_TRUE(host().TranscriptHas("bus", "post {16, 2, 1} of 6 bytes to 2 listeners"));
+  // Each taker has the whole post, the first one's copy as the last one's.
+  for (HostListener* taker : {one, three}) {
+    BusEvent event{};
+    const InterestRecord* got = nullptr;
+    int64_t a = 0, b = 0;
+    ASSERT_EQ(HostEventNext(taker, &event, &got, &a, &b), 0);
+    EXPECT_EQ(got->word[1], 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(static_cast<intptr_t>(a)), static_cast<size_t>(b)), "/tmp/x");
+    EXPECT_NE(HostEventNext(taker, &event, &got, &a, &b), 0);
+  }
   BusEvent event{};
   const InterestRecord* got = nullptr;
   int64_t a = 0, b = 0;
-  ASSERT_EQ(HostEventNext(one, &event, &got, &a, &b), 0);
-  EXPECT_EQ(got->word[1], 2u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(static_cast<intptr_t>(a)), static_cast<size_t>(b)), "/tmp/x");
-  EXPECT_NE(HostEventNext(one, &event, &got, &a, &b), 0);
   EXPECT_NE(HostEventNext(two, &event, &got, &a, &b), 0);  // no interests, nothing delivered
   HostEventUnsubscribe(one);
   HostEventUnsubscribe(two);
+  HostEventUnsubscribe(three);
   EXPECT_EQ(host().area<sim::Bus>().Live(), 0);
 }
 
