@@ -304,6 +304,8 @@ void Registry::OpenStore() {
       sim_.ReportDataProblem({sim_.DataFilePath("registry.zolxreg"), error.line, error.message, true});
       seedFailed = true;
     }
+    for (const RegistryFileError& warning : seed.warnings)
+      sim_.ReportDataProblem({sim_.DataFilePath("registry.zolxreg"), warning.line, warning.message, false});
     return !seedFailed;
   };
   auto fill = [&](std::string* problem) {
