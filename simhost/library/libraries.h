@@ -284,6 +284,8 @@ class Libraries : public Area {
   // Writes a copied table's description beside the copy; false, the copy keeping the old
   // member's description, when it cannot be written.
   bool CopyDescription(const Member& source, Member& made, const Member* old);
+  // The copy stays without a description of its own (the old member's, if any); false.
+  bool Undescribed(Member& made, const Member* old, const std::string& why);
   // Reports why a catalog's file cannot be used; it is then left alone.
   void Unreadable(const Library& library, Member& member, const std::filesystem::path& file,
                   const std::string& reason);
