@@ -458,7 +458,11 @@ void Libraries::LoadLibrary(Library& library) {
   std::map<std::pair<std::string, std::string>, Found> found;
   for (const auto& file : files) {
     const std::string fileName = file.path().filename().string();
-    if (IsWriterTemporary(fileName) || db::IsDatabaseCompanion(fileName)) continue;
+    if (IsWriterTemporary(fileName)) {
+      RemoveOrphanTemporary(file.path());  // what a killed copy left; a live one's stays
+      continue;
+    }
+    if (db::IsDatabaseCompanion(fileName)) continue;
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos) continue;
     const std::string stem = fileName.substr(0, dot), extension = Lower(fileName.substr(dot + 1));
@@ -488,10 +492,14 @@ void Libraries::LoadLibrary(Library& library) {
     member.file = f.files.empty() ? library.folder / CatalogStoreFileName(member.name, library.traits.keepsCase)
                                   : f.files.front().path();
     const fs::directory_entry& used = f.files.empty() ? f.seeds.front() : f.files.front();
-    if (used.is_symlink(ec)) {
-      member.unreadable = "a symbolic link, which is not followed";
-    } else if (!used.is_regular_file(ec)) {
-      member.unreadable = "not a regular file";
+    const char* unusable = used.is_symlink(ec)         ? "a symbolic link, which is not followed"
+                           : !used.is_regular_file(ec) ? "not a regular file"
+                                                       : nullptr;
+    if (unusable && member.type == "CATALOG") {
+      // A catalog is opened now: the user hears of it now, not at each use.
+      Unreadable(library, member, used.path(), unusable);
+    } else if (unusable) {
+      member.unreadable = unusable;
     } else {
       member.size = used.file_size(ec);
       if (member.type == "CATALOG") OpenStore(library, member);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "simhost/io/safe_writer.h"
 #include "simhost/registry/registry_file.h"
 
 namespace sim {
@@ -326,6 +327,8 @@ void Registry::OpenStore() {
   const std::string& dataDir = sim_.Options().dataDir;
   if (!dataDir.empty()) {
     const std::filesystem::path file = std::filesystem::path(dataDir) / kRegistryStoreFile;
+    // What a killed session left half written in the data folder (a store it was making).
+    RemoveOrphanTemporaries(dataDir);
     struct stat st{};
     const bool present = ::lstat(file.c_str(), &st) == 0;
     if (present || readSeed()) {

@@ -1,7 +1,9 @@
 // Bad data folders: what cannot be used is reported by file (and line), never replaced
 // by a default, and nothing of the user's is written over.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -106,6 +108,25 @@ TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
       {"catalog store of another schema",
        [](DataFolderTest& t) { t.Database("libraries/sales/q1.zolcatdb", false); },
        "libraries/sales/q1.zolcatdb", 0, "does not know"},
+      // An empty store was cut to nothing: it is not made again from its seed.
+      {"registry store empty",
+       [](DataFolderTest& t) {
+         t.Write("registry.zolxreg", "ZOLXREG 1\n[K]\n");
+         t.Write("registry.zoldb", "");
+       },
+       "registry.zoldb", 0, "is empty"},
+      {"catalog store empty",
+       [](DataFolderTest& t) {
+         t.Write("libraries/sales/q1.zolcat", R"({"entries": []})");
+         t.Write("libraries/sales/q1.zolcatdb", "");
+       },
+       "libraries/sales/q1.zolcatdb", 0, "is empty"},
+      {"registry store a link",
+       [](DataFolderTest& t) {
+         t.Database("elsewhere.db", false);
+         fs::create_symlink(t.dir_ / "elsewhere.db", t.dir_ / "registry.zoldb");
+       },
+       "registry.zoldb", 0, "is a symbolic link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +140,45 @@ TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
     EXPECT_EQ(p.line, c.line);
     EXPECT_NE(p.reason.find(c.reason), std::string::npos) << p.reason;
     EXPECT_TRUE(p.fatal);
+    // Left as it was found.
+    if (fs::is_regular_file(fs::symlink_status(p.file)) && std::string(c.reason) == "is empty") {
+      EXPECT_EQ(fs::file_size(p.file), 0u);
+    }
   }
+}
+
+TEST_F(DataFolderTest, AFolderThatCannotBeWrittenIsNamedNotTheDatabasesReadOnlyState) {
+  Start().reset();
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir_, readable);
+  // Started by a user who may not write there (the superuser may write anywhere).
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+    std::string told;
+    {
+      sim::Sim host(sim::SimOptions{dir_.string()});
+      for (const sim::DataProblem& p : host.DataProblems())
+        told += p.file + ": " + p.reason + (p.fatal ? " (fatal)" : "") + "\n";
+    }
+    _exit(::write(out[1], told.data(), told.size()) == static_cast<ssize_t>(told.size()) ? 0 : 3);
+  }
+  ::close(out[1]);
+  std::string told;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(told, (dir_ / sim::kRegistryStoreFile).string() + ": cannot be used: its folder " + dir_.string() +
+                      " cannot be written (Permission denied) (fatal)\n");
 }
 
 TEST_F(DataFolderTest, AnEmptyFolderAndTheEmbeddedDataHaveNoProblems) {
@@ -178,7 +237,14 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   Write("libraries/sales/.q1.zolcat.0123456789abcdef.zoltmp", "half a cat");
   Write("libraries/sales/notes.txt", "not a member");
   auto host = Start();
-  EXPECT_TRUE(host->DataProblems().empty());
+  // Each catalog that cannot be opened is told at once, as a warning naming its file.
+  ASSERT_EQ(host->DataProblems().size(), 2u);
+  for (const sim::DataProblem& p : host->DataProblems()) {
+    EXPECT_FALSE(p.fatal);
+    const bool link = p.file == (dir_ / "libraries/sales/linked.zolcat").string();
+    EXPECT_TRUE(link || p.file == (dir_ / "libraries/sales/folder.zolcat").string()) << p.file;
+    EXPECT_NE(p.reason.find(link ? "a symbolic link" : "not a regular file"), std::string::npos) << p.reason;
+  }
   sim::Libraries& libraries = host->area<sim::Libraries>();
   sim::Library& sales = *libraries.Find("SALES");
   ASSERT_EQ(sales.members.size(), 2u);
@@ -340,11 +406,13 @@ namespace {
 // A library's settings file and the folder's filerefs: what they say is what the host
 // answers, and a file of another shape is reported and makes the library read-only.
 TEST_F(DataFolderTest, AStoreAnotherSessionIsStillMakingIsWaitedForNotRefused) {
-  // Another session has just made the file and holds it for a change, before its log is
-  // set up: setting up the log waits, as every other change does.
+  // Another session has just put a new store in place and holds it for a change, before
+  // its log is set up: setting up the log waits, as every other change does.
+  Start().reset();
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((dir_ / sim::kRegistryStoreFile).c_str(), &other), SQLITE_OK);
-  // Its commit writes the new file's first page, so it waits for readers as a session does.
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Its commit waits for readers as a session does.
   sqlite3_busy_timeout(other, 5000);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   std::thread done([other] {
