@@ -33,12 +33,12 @@ test-sanitize: setup
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Every fuzz target (the pattern engine, registry files, command text, scripts, data
-# folders, FOLDER entries, the value editor's texts, member descriptions), built with clang, ASan and UBSan, each run for its share of
-# FUZZ_SECONDS over
-# its seed corpus in fuzz/corpus/<name> (new inputs go to the build folder).  Inputs are
-# at most 4 KB, but a description's: it must be long enough to nest past the depth limit.
-FUZZ_TARGETS = zrx registry_file command script data_folder folder_entry value_text table_description
+# Every fuzz target (the pattern engine, and it against RE2, registry files, command text,
+# scripts, data folders, FOLDER entries, the value editor's texts, member descriptions),
+# built with clang, ASan and UBSan, each run for its share of FUZZ_SECONDS over its seed
+# corpus in fuzz/corpus/<name> (new inputs go to the build folder).  Inputs are at most
+# 4 KB, but a description's: it must be long enough to nest past the depth limit.
+FUZZ_TARGETS = zrx zrx_re2 registry_file command script data_folder folder_entry value_text table_description
 fuzz-smoke: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=ON \
 	  -DZOL_FUZZ=ON -DZOL_BENCH=OFF >/dev/null
