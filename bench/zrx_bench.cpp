@@ -266,8 +266,10 @@ const Row* Find(const std::string& label) {
 
 std::string Cell(const Spread& s, const char* absent = "-") {
   if (!s.valid) return absent;
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", s.median, s.low, s.high);
+  char text[64];
+  // Two decimals, or two digits for the ratios far below 1.
+  const char* format = s.low >= 0.01 ? "%.2f (%.2f-%.2f)" : "%.2g (%.2g-%.2g)";
+  std::snprintf(text, sizeof text, format, s.median, s.low, s.high);
   return text;
 }
 
@@ -515,8 +517,10 @@ bool Report() {
   }
 
   for (Text kind : {Text::Search, Text::Mixed, Text::Whole}) {
-    std::printf("\n%-40s %-20s %-20s %s\n", kind == Text::Whole ? "nested groups, whole text" : "nested groups, search",
-                "vs RE2", "vs PCRE2-JIT", "ZRX ns/byte");
+    const char* title = kind == Text::Whole ? "nested groups, whole text"
+                        : kind == Text::Search ? "nested groups, search"
+                                               : "nested groups, search, mixed text";
+    std::printf("\n%-44s %-20s %-20s %s\n", title, "vs RE2", "vs PCRE2-JIT", "ZRX ns/byte");
     const Row* previous = nullptr;
     int64_t previousSize = 0;
     bool within = true;
@@ -525,7 +529,7 @@ bool Report() {
       if (!r) continue;
       Spread s = Ratio(*r, 1);
       double perByte = Of(r->times[0]).median * 1e9 / static_cast<double>(size);
-      std::printf("%-40s %-20s %-20s %.2f\n", r->label.c_str(), Cell(s).c_str(), Cell(Ratio(*r, 2), "gave up").c_str(),
+      std::printf("%-44s %-20s %-20s %.2f\n", r->label.c_str(), Cell(s).c_str(), Cell(Ratio(*r, 2), "gave up").c_str(),
                   perByte);
       within = within && s.valid && s.median <= 1.5;
       if (previous)

@@ -462,6 +462,12 @@ bool Run::Match() {
   return true;
 }
 
+// The names' registers as they start; out of line, as few patterns have names.
+[[gnu::noinline]] void ClearNames(ZrxPattern* h) {
+  const ZrxMachine& m = *h->machine;
+  std::memcpy(m.result + 3, m.initial + 3, static_cast<size_t>(m.registers - 3) * 4);
+}
+
 // Kept out of line: the automaton's callers need not make room for it.
 [[gnu::noinline]] bool MatchWithRegisters(ZrxPattern* h, const char* text, int32_t length, int32_t first,
                                           int32_t last, bool span = false) {
@@ -469,11 +475,19 @@ bool Run::Match() {
   return run.Match();
 }
 
+// The names' registers after the automaton decided on the whole range: the machine fills
+// them for a match.
+[[gnu::noinline]] int32_t Names(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last,
+                                int32_t matched) {
+  if (!matched) return ClearNames(h), 0;
+  return MatchWithRegisters(h, text, length, first, last) ? 1 : 0;
+}
+
 // The registers after no match, as the machine leaves them.
 void NoMatch(ZrxPattern* h) {
-  const ZrxMachine& m = *h->machine;
-  std::memcpy(m.result, m.initial, static_cast<size_t>(m.registers) * 4);
-  m.result[1] = m.result[2] = 0;
+  int32_t* r = h->registerSets;
+  r[0] = r[1] = r[2] = 0;
+  if (h->registerCount > 3) ClearNames(h);
 }
 
 // The registers of a match the automata found: the machine runs on its span only when
@@ -600,16 +614,11 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
         result = b >= a - 1 && MatchesGlob(*g, reinterpret_cast<const uint8_t*>(text) + a, int64_t{b} - a + 1);
       else
         result = RunDfa(h, text, len, a, b) ? 1 : 0;
-      if (!result) {
-        NoMatch(h);
-      } else if (h->registerCount > 3) {
-        // The match is the whole range; its names are the machine's to fill.
-        result = MatchWithRegisters(h, text, len, a, b) ? 1 : 0;
-      } else {
-        h->registerSets[0] = 0;
-        h->registerSets[1] = first;
-        h->registerSets[2] = static_cast<int32_t>(last) + 1;
-      }
+      // The match is the whole range.
+      h->registerSets[0] = 0;
+      h->registerSets[1] = result ? first : 0;
+      h->registerSets[2] = result ? static_cast<int32_t>(last) + 1 : 0;
+      if (h->registerCount > 3) result = Names(h, text, len, a, b, result);
     } else if (m->search) {
       int32_t s = 0, e = 0;
       int32_t found = Search(h, text, len, a, b, &s, &e);
