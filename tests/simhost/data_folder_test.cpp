@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,25 +235,30 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   Write("outside.zolcat", R"({"entries": []})");
   fs::create_directories(dir_ / "libraries/sales/folder.zolcat");
   fs::create_symlink(dir_ / "outside.zolcat", dir_ / "libraries/sales/linked.zolcat");
+  Database("outside.zolcatdb", false);
+  fs::create_symlink(dir_ / "outside.zolcatdb", dir_ / "libraries/sales/linkdb.zolcatdb");
   Write("libraries/sales/.q1.zolcat.0123456789abcdef.zoltmp", "half a cat");
   Write("libraries/sales/notes.txt", "not a member");
   auto host = Start();
   // Each catalog that cannot be opened is told at once, as a warning naming its file.
-  ASSERT_EQ(host->DataProblems().size(), 2u);
+  std::map<std::string, std::string> told;
   for (const sim::DataProblem& p : host->DataProblems()) {
-    EXPECT_FALSE(p.fatal);
-    const bool link = p.file == (dir_ / "libraries/sales/linked.zolcat").string();
-    EXPECT_TRUE(link || p.file == (dir_ / "libraries/sales/folder.zolcat").string()) << p.file;
-    EXPECT_NE(p.reason.find(link ? "a symbolic link" : "not a regular file"), std::string::npos) << p.reason;
+    EXPECT_FALSE(p.fatal) << p.file;
+    told[fs::path(p.file).filename().string()] = p.reason;
   }
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_NE(told["linked.zolcat"].find("a symbolic link"), std::string::npos);
+  EXPECT_NE(told["linkdb.zolcatdb"].find("a symbolic link"), std::string::npos);
+  EXPECT_NE(told["folder.zolcat"].find("not a regular file"), std::string::npos);
   sim::Libraries& libraries = host->area<sim::Libraries>();
   sim::Library& sales = *libraries.Find("SALES");
-  ASSERT_EQ(sales.members.size(), 2u);
-  for (const char* name : {"FOLDER", "LINKED"}) {
+  ASSERT_EQ(sales.members.size(), 3u);
+  for (const char* name : {"FOLDER", "LINKED", "LINKDB"}) {
     EXPECT_FALSE(libraries.FindMember(sales, "CATALOG", name)->unreadable.empty()) << name;
     EXPECT_EQ(OpenAndClose("SALES   ", name, CatalogUpdate), StatusMemberUnreadable) << name;
   }
   EXPECT_TRUE(fs::is_symlink(dir_ / "libraries/sales/linked.zolcat"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "libraries/sales/linkdb.zolcatdb"));
   // A catalog made outside the host since it started is not written over either.
   Write("libraries/sales/late.zolcat", "user text");
   EXPECT_EQ(OpenAndClose("SALES   ", "late", CatalogUpdate), StatusMemberUnreadable);
@@ -267,7 +273,15 @@ TEST_F(DataFolderTest, ASeedIsTakenInOnceAndOtherMembersAreNotRead) {
   Write("libraries/sales/big.zoldat", std::string(4096, 'd'));
   {
     auto host = Start();
-    EXPECT_TRUE(host->DataProblems().empty());
+    // What the database does not take from the seed is told when it is made, by entry.
+    std::vector<std::string> told;
+    for (const sim::DataProblem& p : host->DataProblems()) {
+      EXPECT_EQ(p.file, (dir_ / "libraries/sales/q1.zolcat").string());
+      EXPECT_FALSE(p.fatal);
+      told.push_back(p.reason);
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"the key \"other\" is no part of a catalog and is not kept",
+                                              "entry 1 (A.SOURCE): 2 lines are not a text and not kept"}));
     sim::Libraries& libraries = host->area<sim::Libraries>();
     sim::Library& sales = *libraries.Find("SALES");
     EXPECT_EQ(libraries.FindMember(sales, "DATA", "BIG")->size, 4096u);
