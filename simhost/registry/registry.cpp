@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "simhost/io/safe_writer.h"
 
 namespace sim {
 
@@ -333,6 +334,8 @@ void Registry::OpenDatabase(const Seed& seed) {
   const std::string& dataDir = sim_.Options().dataDir;
   if (!dataDir.empty()) {
     const std::filesystem::path file = std::filesystem::path(dataDir) / kRegistryStoreFile;
+    // What a killed session left half written in the data folder (a store it was making).
+    RemoveOrphanTemporaries(dataDir);
     struct stat st{};
     const bool present = ::lstat(file.c_str(), &st) == 0;
     if (present || readSeed()) {

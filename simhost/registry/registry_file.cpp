@@ -374,6 +374,13 @@ Status ExportRows(const Registry& registry, const RegistryKeyPath& key, bool key
   return registry.LentSnapshot(key, !keyOnly, true, rows);
 }
 
+// A header without a root whose first name is spelled as a root's.
+bool LooksLikeRoot(const RegistryKeyPath& key) {
+  constexpr std::string_view kRootPrefix = "HKEY_";
+  return key.view == RegistryView::Merged && !key.names.empty() && key.names.front().size() >= kRootPrefix.size() &&
+         SameIgnoringCase(std::string_view(key.names.front()).substr(0, kRootPrefix.size()), kRootPrefix);
+}
+
 }  // namespace
 
 bool ParseRegistryFile(std::string_view text, RegistryFile* out, RegistryFileError* error) {
@@ -402,6 +409,10 @@ bool ParseRegistryFile(std::string_view text, RegistryFile* out, RegistryFileErr
       RegistryFileSection section;
       section.line = lineNo;
       if (!ReadHeader(line, &section, &problem)) return fail(problem);
+      if (LooksLikeRoot(section.key))
+        out->warnings.push_back({lineNo, "\"" + section.key.names.front() +
+                                             "\" is no root the host has (" + RegistrySystemLabel + " or " +
+                                             RegistryUserLabel + "): it is read as a key of that name"});
       out->sections.push_back(std::move(section));
     } else {
       if (out->sections.empty()) return fail("a value line before the first [key] header");
@@ -665,7 +676,11 @@ void OpenRegistryStore(Sim& sim, Registry& registry) {
         std::string text;
         RegistryFileError error;
         if (!sim.ReadDataFile("registry.zolxreg", &text)) return false;
-        if (ParseRegistryFile(text, &seed, &error)) return true;
+        if (ParseRegistryFile(text, &seed, &error)) {
+          for (const RegistryFileError& warning : seed.warnings)
+            sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), warning.line, warning.message, false});
+          return true;
+        }
         sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), error.line, error.message, true});
         return false;
       },

@@ -37,13 +37,16 @@ struct RegistryFileSection {
   std::vector<RegistryFileValue> values;
 };
 
-struct RegistryFile {
-  std::vector<RegistryFileSection> sections;
-};
-
 struct RegistryFileError {
   int line = 0;
   std::string message;
+};
+
+struct RegistryFile {
+  std::vector<RegistryFileSection> sections;
+  // Lines read as they stand that may not say what their writer meant (a header whose
+  // first name reads as a root the host does not have); the reader of the file tells.
+  std::vector<RegistryFileError> warnings;
 };
 
 // Reads a whole file; nothing is applied.  False with the first error's line and text.

@@ -207,6 +207,23 @@ TEST_F(HostFileDeleteTest, AFailureIsShownAndTheWalkGoesOn) {
   EXPECT_NE(boxes[2].find("The path or name is not valid."), std::string::npos) << boxes[2];
 }
 
+// A folder holding a sub-folder the user may not read: the cause shown is the denied
+// access, not that the folder holds entries; what could go went.
+TEST_F(HostFileDeleteTest, ASubFolderThatCannotBeReadIsReportedAsDenied) {
+  const std::string top = dir_.Folder("top"), closed = dir_.Folder("top/closed");
+  dir_.File("top/closed/secret");
+  const std::string loose = dir_.File("top/a.txt");  // listed before the closed one
+  host().area<sim::Files>().FailPath(closed, sim::FileOp::List, EACCES);
+  SelectPaths({top});
+  Steps("answer ok\nanswer yes\nanswer ok");
+  EXPECT_EQ(Delete(nullptr), 0);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[2].find("Access to the path was denied."), std::string::npos) << boxes[2];
+  EXPECT_TRUE(fs::exists(closed + "/secret"));
+  EXPECT_FALSE(fs::exists(loose));
+}
+
 // Without a list or a window nothing is read or asked; with nothing selected and no path
 // nothing happens.
 TEST_F(HostFileDeleteTest, MissingPartsOrNothingSelected) {
