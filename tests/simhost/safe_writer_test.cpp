@@ -120,7 +120,7 @@ TEST_F(SafeWriterTest, OnlyTemporariesThatNoLiveWriterHoldsAreRemoved) {
   });
   EXPECT_TRUE(w.ok) << w.problem;
   EXPECT_EQ(cleaned, 1);
-  EXPECT_EQ(ReadAll(lib / "q4.zolcat"), "whole");
+  EXPECT_EQ(zoltest::ReadFile(lib / "q4.zolcat"), "whole");
 }
 
 // A process killed at any moment of a write leaves the old text or the new one; what a
