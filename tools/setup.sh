@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
 # What the build uses, one package a line: compilers and build tools, the test, benchmark,
-# JSON and SQLite libraries, the reference engines, and clang with its fuzzer runtime.
+# JSON libraries (a general one and a fast stream reader) and SQLite, the reference engines, and clang with its fuzzer runtime.
 packages=(
   cmake
   ninja-build
@@ -17,6 +17,7 @@ packages=(
   libre2-dev
   libpcre2-dev
   nlohmann-json3-dev
+  rapidjson-dev
   libsqlite3-dev
   clang
   libclang-rt-14-dev

@@ -9,10 +9,9 @@
 
 namespace sim {
 
-ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem) {
-  content->clear();
-  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+ReadOutcome OpenForReading(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem) {
+  *fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (*fd < 0) {
     int error = errno;
     struct stat link{};
     if (error == ENOENT && ::lstat(file.c_str(), &link) != 0) return ReadOutcome::Missing;
@@ -20,13 +19,23 @@ ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* conten
     return ReadOutcome::Failed;
   }
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     *problem = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
-    ::close(fd);
+    ::close(*fd);
+    *fd = -1;
     return ReadOutcome::Failed;
   }
+  *size = static_cast<size_t>(st.st_size);
+  return ReadOutcome::Read;
+}
+
+ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem) {
+  content->clear();
+  int fd = -1;
+  size_t size = 0;
+  if (const ReadOutcome opened = OpenForReading(file, &fd, &size, problem); opened != ReadOutcome::Read) return opened;
   // Sized once from the file as it is now: a large file is not copied as the text grows.
-  content->reserve(static_cast<size_t>(st.st_size));
+  content->reserve(size);
   char buffer[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);

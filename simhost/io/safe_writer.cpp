@@ -43,17 +43,6 @@ std::string Problem(const fs::path& file, const char* what, int error) {
   return file.string() + ": " + what + ": " + std::strerror(error);
 }
 
-int WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) return EIO;
-    if (n < 0) return errno;
-    content.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Takes the temporary just made at `path` for this writer: its lock, held until the file
@@ -116,6 +105,17 @@ void RemoveOrphanTemporaries(const fs::path& folder) {
     if (WriterNamed(d->d_name)) found.emplace_back(d->d_name);
   ::closedir(dir);
   for (const std::string& name : found) RemoveOrphanTemporary(folder / name);
+}
+
+int WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) return EIO;
+    if (n < 0) return errno;
+    content.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
 }
 
 WriteOutcome WriteFileSafely(const fs::path& target, std::string_view content, WriteMode mode) {

@@ -34,6 +34,9 @@ using WriteFill = std::function<int(int fd)>;
 WriteOutcome WriteFileSafely(const std::filesystem::path& target, const WriteFill& fill,
                              WriteMode mode = WriteMode::Replace, int permissions = -1);
 
+// Writes all of `content` to `fd`: 0, or the errno that stopped it.  For a fill.
+int WriteAll(int fd, std::string_view content);
+
 // Whether a file name is one of the writer's temporaries: a run killed in the middle of a
 // write leaves them, and whoever lists a folder skips them.
 bool IsWriterTemporary(std::string_view fileName);

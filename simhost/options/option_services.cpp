@@ -71,32 +71,34 @@ Status EnumNext(OptionIterator* it, OptionFacts* facts, char* buffer, int32_t ca
   // A group's options are those of its whole subtree.
   if (it->words[0] >= node->all.size()) return StatusOptionEnd;
   const StoredOption& o = O().OptionAt(node->all[it->words[0]]);
-  if (o.value.size() > static_cast<size_t>(capacity)) return StatusOptionInvalidValue;
-  if (!o.allowed.empty()) {
-    size_t bytes = o.allowed.size() * sizeof(MessageLine);
-    for (const std::string& a : o.allowed) bytes += a.size();
+  const std::string_view value = O().Text(o.value), name = O().Text(o.name);
+  if (value.size() > static_cast<size_t>(capacity)) return StatusOptionInvalidValue;
+  if (o.allowedCount > 0) {
+    size_t bytes = o.allowedCount * sizeof(MessageLine);
+    for (uint32_t i = 0; i < o.allowedCount; ++i) bytes += O().Allowed(o, i).size();
     char* block = Take(PoolOf(owner), bytes);
     if (!block) return StatusOutOfMemory;
     auto* lines = reinterpret_cast<MessageLine*>(block);
-    char* text = block + o.allowed.size() * sizeof(MessageLine);
-    for (size_t i = 0; i < o.allowed.size(); ++i) {
-      std::memcpy(text, o.allowed[i].data(), o.allowed[i].size());
-      lines[i] = MessageLine{static_cast<uint32_t>(o.allowed[i].size()), 0, text};
-      text += o.allowed[i].size();
+    char* text = block + o.allowedCount * sizeof(MessageLine);
+    for (uint32_t i = 0; i < o.allowedCount; ++i) {
+      const std::string_view a = O().Allowed(o, i);
+      std::memcpy(text, a.data(), a.size());
+      lines[i] = MessageLine{static_cast<uint32_t>(a.size()), 0, text};
+      text += a.size();
     }
     facts->allowed = lines;
-    facts->allowedCount = static_cast<int32_t>(o.allowed.size());
+    facts->allowedCount = static_cast<int32_t>(o.allowedCount);
   }
   ++it->words[0];
-  facts->name = o.name.data();
-  facts->nameLength = static_cast<uint32_t>(o.name.size());
+  facts->name = name.data();
+  facts->nameLength = static_cast<uint32_t>(name.size());
   facts->flags = o.flags;
   facts->descriptionSet = o.descriptionSet;
   facts->descriptionNumber = o.descriptionNumber;
   facts->minimum = o.minimum;
   facts->maximum = o.maximum;
-  if (!o.value.empty()) std::memcpy(buffer, o.value.data(), o.value.size());
-  facts->valueLength = static_cast<uint32_t>(o.value.size());
+  if (!value.empty()) std::memcpy(buffer, value.data(), value.size());
+  facts->valueLength = static_cast<uint32_t>(value.size());
   return 0;
 }
 
@@ -149,7 +151,7 @@ Status Lookup(const char* name, int32_t length, int32_t, int32_t, char** first, 
   const StoredOption& o = O().OptionAt(index);
   // The group and subgroup as the Options window's tree shows them.
   auto shown = [](const OptionGroupNode& g) { return g.label.empty() ? g.name : g.label; };
-  std::string texts[3] = {{}, o.name, {}};
+  std::string texts[3] = {{}, std::string(O().Text(o.name)), {}};
   if (const OptionGroupNode* sub = o.group >= 0 ? O().Group(o.group) : nullptr) {
     texts[2] = shown(*sub);
     if (const OptionGroupNode* group = sub->parent > 0 ? O().Group(sub->parent) : nullptr) texts[0] = shown(*group);

@@ -2,30 +2,40 @@
 // with their values, read from the data folder's options.json.  Every option service and
 // every caller that reads or sets an option by name or number goes through it, so a value
 // set anywhere is the value read everywhere.
+//
+// The file is read as a stream, never held whole, and an option is a flat row whose texts
+// lie in one block: a table of 100,000 options costs a few large allocations, not several
+// small ones per option.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/options.h"
+#include "simhost/core/name_index.h"
 #include "simhost/core/sim.h"
 
 namespace sim {
 
+// A text of the table: in the block read from the file, or, with kSetText, among the texts
+// set since (which never move, so that a pointer handed out stays good).
+struct OptionText {
+  static constexpr uint32_t kSetText = 0x80000000u;
+  uint32_t at = 0, size = 0;
+};
+
 struct StoredOption {
-  std::string name;
-  uint32_t flags = 0;       // OptionNumeric, OptionTrueFalse, OptionHidden
-  uint8_t flagByte = 0;     // what the default is (OptionTableEntry)
+  OptionText name, defaultText, value;
+  uint32_t flags = 0;    // OptionNumeric, OptionTrueFalse, OptionHidden
+  uint8_t flagByte = 0;  // what the default is (OptionTableEntry)
+  bool isProtected = false;
   int32_t descriptionSet = 0, descriptionNumber = 0;
   int64_t minimum = 0, maximum = 0;  // maximum 0: none
-  std::vector<std::string> allowed;
-  std::string defaultText;
   int64_t defaultNumber = 0;
-  bool isProtected = false;
-  std::string value;
+  uint32_t allowed = 0, allowedCount = 0;  // its allowed values, among the store's
   int32_t group = -1;  // the subgroup that lists it; -1 for an option no group lists
 };
 
@@ -43,11 +53,12 @@ class OptionStore : public Area {
 
   // Replaces the table with the one in the JSON text; false (with the reason) when the
   // text is no table, and then nothing changes.
-  bool Load(const std::string& json, std::string* reason);
+  bool Load(std::string_view json, std::string* reason);
 
   // Options by name (case ignored); a name no group lists is added as an unlisted option.
   void Set(std::string_view name, std::string value);
   void Remove(std::string_view name);
+  // The value as a text of its own, good until the next call.
   const std::string* Value(std::string_view name) const;
   StoredOption* Find(std::string_view name);
   // Options by number: a table of their own.
@@ -60,24 +71,36 @@ class OptionStore : public Area {
 
   // Groups by key: OptionTopKey is the top, key k the node k.
   const OptionGroupNode* Group(int64_t key) const;
-  const StoredOption& OptionAt(int32_t index) const { return *options_[static_cast<size_t>(index)]; }
+  const StoredOption& OptionAt(int32_t index) const { return options_[static_cast<size_t>(index)]; }
   int32_t IndexOf(std::string_view name) const;
+  // The texts of an option.
+  std::string_view Text(OptionText text) const;
+  std::string_view Allowed(const StoredOption& o, uint32_t i) const { return Text(allowed_[o.allowed + i]); }
   // The table as the option at the index sees it.
   const OptionTable* TableFor(int32_t index);
 
+  // What a table is read into before it replaces the store's.
+  struct Parts;
+
  private:
-  // Load, which a value of the wrong kind in the file may throw out of.
-  bool LoadTable(const std::string& json, std::string* reason);
+  bool Take(Parts& parts, std::string* reason);
   // Each group's subtree of options, after the options changed; the option table is made
   // again when next asked for.
   void RebuildTable();
   void MakeTable();
+  void Reindex();
+  // A text that was set: into the row's own set text when it has one.
+  void SetText(OptionText& text, std::string_view value);
 
   Sim& sim_;
   std::vector<OptionGroupNode> nodes_;  // node 0: the top
-  std::vector<std::unique_ptr<StoredOption>> options_;
-  std::map<std::string, int32_t> byName_;  // upper-cased name -> index
+  std::vector<StoredOption> options_;
+  std::string texts_;                  // the file's texts, in the order read
+  std::vector<OptionText> allowed_;    // each option's allowed values, together
+  std::deque<std::string> setTexts_;   // what was set since
+  NameIndex byName_;                   // option names -> index
   std::map<int32_t, std::string> numbered_;
+  mutable std::string shown_;
   // The option table, made when an option's table is first asked for: a large table
   // costs nothing until a caller describes one of its options.
   std::vector<OptionTableEntry> entries_;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "simhost/core/large_pages.h"
+#include "simhost/core/name_index.h"
 #include "simhost/io/safe_writer.h"
 
 namespace sim {
@@ -135,56 +137,6 @@ size_t Depth(const RegistryTree& tree) {
   return d;
 }
 
-// Positions of names in a list, found without regard to case: an open table kept at
-// most half full, the names themselves held by the list.  Each slot keeps its name's hash,
-// so that a probe reads a name only when the hashes agree.  A layer's names are unique.
-class NameIndex {
- public:
-  NameIndex() = default;
-  explicit NameIndex(size_t count) { Reset(count); }
-  // Empty, for `count` names; keeps its capacity.
-  void Reset(size_t count) {
-    int bits = 4;
-    while ((size_t{1} << bits) < 2 * count) ++bits;
-    slots_.assign(size_t{1} << bits, Slot{});
-    mask_ = slots_.size() - 1;
-    shift_ = 64 - bits;
-  }
-  // `owner`: names of different owners (a key's subkeys, its values) in one table.
-  void Add(uint32_t position, std::string_view name, int64_t owner = 0) {
-    const uint64_t hash = Hash(name, owner);
-    size_t at = hash >> shift_;
-    while (slots_[at].position != kEmpty) at = (at + 1) & mask_;
-    slots_[at] = Slot{static_cast<uint32_t>(hash), position};
-  }
-  // The position whose name is `name` (`same` tells it by its position), or -1.
-  template <class Same>
-  int64_t Find(std::string_view name, int64_t owner, Same&& same) const {
-    const uint64_t hash = Hash(name, owner);
-    for (size_t at = hash >> shift_;; at = (at + 1) & mask_) {
-      const Slot& slot = slots_[at];
-      if (slot.position == kEmpty) return -1;
-      if (slot.hash == static_cast<uint32_t>(hash) && same(slot.position)) return slot.position;
-    }
-  }
-
- private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  struct Slot {
-    uint32_t hash = 0;  // the low half of the name's hash; the high bits pick the slot
-    uint32_t position = kEmpty;
-  };
-  // FNV-1a over the owner and the folded bytes, its bits spread by a multiply.
-  static uint64_t Hash(std::string_view name, int64_t owner) {
-    uint64_t h = 14695981039346656037ull ^ static_cast<uint64_t>(owner) * 0xff51afd7ed558ccdull;
-    for (unsigned char c : name) h = (h ^ reg::Fold(c)) * 1099511628211ull;
-    return h * 0x9e3779b97f4a7c15ull;
-  }
-  std::vector<Slot> slots_;
-  size_t mask_ = 0;
-  int shift_ = 64;
-};
-
 }  // namespace
 
 struct Registry::Statements {
@@ -231,6 +183,8 @@ struct Registry::Statements {
         lastKey(d, "SELECT max(id) FROM keys"),
         countKeys(d, "SELECT count(*) FROM keys"),
         countValues(d, "SELECT count(*) FROM vals"),
+        countSubkeys(d, "SELECT count(*) FROM keys WHERE parent = ?1"),
+        countKeyValues(d, "SELECT count(*) FROM vals WHERE key = ?1"),
         wholeCounts(d,
                     "SELECT count(*), coalesce(max(id), 0), (SELECT count(*) FROM vals), "
                     "(SELECT page_count * page_size FROM pragma_page_count, pragma_page_size) FROM keys"),
@@ -244,8 +198,8 @@ struct Registry::Statements {
   const Registry::RowTest* rowTest = nullptr;
   db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
       findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
-      allValues, lastKey, countKeys, countValues, wholeCounts, wholeNames, wholeOrder, wholeValues, anyKeyPasses,
-      anyValuePasses;
+      allValues, lastKey, countKeys, countValues, countSubkeys, countKeyValues, wholeCounts, wholeNames, wholeOrder,
+      wholeValues, anyKeyPasses, anyValuePasses;
 };
 
 // ---- names and paths ----
@@ -531,13 +485,17 @@ void Registry::ReadWhole(WholeStore* w) const {
   // Every name and datum is in the store's pages, so their size bounds the text: reserved
   // once, and only what is written is touched.
   parts.text.clear();
-  parts.text.reserve(static_cast<size_t>(std::max<int64_t>(bytes, 0)));
+  ReserveLarge(parts.text, static_cast<size_t>(std::max<int64_t>(bytes, 0)));
+  parts.keys.clear();
+  ReserveLarge(parts.keys, keyCount + 2);
   parts.keys.assign(2, RegistryRows::Key{});  // the roots
-  parts.keys.reserve(keyCount + 2);
+  w->rows.clear();
+  ReserveLarge(w->rows, keyCount + 2);
   w->rows.assign({kSystemRoot, kUserRoot});
-  w->rows.reserve(keyCount + 2);
   w->sparse.clear();
   const bool dense = lastRow >= 0 && static_cast<uint64_t>(lastRow) <= 4 * keyCount + 1024;
+  w->byRow.clear();
+  ReserveLarge(w->byRow, dense ? static_cast<size_t>(lastRow) + 1 : 0);
   w->byRow.assign(dense ? static_cast<size_t>(lastRow) + 1 : 0, kNone);
   // The names, in the order of the rows; `named[i]` is the name of the i-th row.
   struct Named {
@@ -545,8 +503,10 @@ void Registry::ReadWhole(WholeStore* w) const {
     uint32_t size;
   };
   std::vector<Named> named;
-  named.reserve(keyCount);
-  std::vector<uint32_t> slotByRow(w->byRow.size(), kNone);
+  ReserveLarge(named, keyCount);
+  std::vector<uint32_t> slotByRow;
+  ReserveLarge(slotByRow, w->byRow.size());
+  slotByRow.assign(w->byRow.size(), kNone);
   std::unordered_map<int64_t, uint32_t> sparseSlots;
   auto slotOf = [&](int64_t row) {
     if (row > 0 && static_cast<uint64_t>(row) < slotByRow.size()) return slotByRow[static_cast<size_t>(row)];
@@ -600,7 +560,7 @@ void Registry::ReadWhole(WholeStore* w) const {
   {
     db::Use q(q_->wholeValues);
     parts.values.clear();
-    parts.values.reserve(valueCount);
+    ReserveLarge(parts.values, valueCount);
     // A key's values come by folded name; its list's order is by place.
     std::vector<int64_t> seqs;
     std::vector<uint32_t> place;
@@ -938,11 +898,24 @@ void Registry::Merged(int64_t system, int64_t user, bool values, List* out) cons
   items.clear();
   // Keys: id, name.  Values: name, type, data.
   db::Statement& rows = values ? q_->listValues : q_->listKeys;
+  // A long list is sized from its count once it is seen to be long, rather than copied
+  // again at each doubling.
+  constexpr size_t kCounted = 4096;
   auto read = [&](int64_t key, int64_t Item::*layer) {
     if (key == 0) return;
     db::Use q(rows);
     q->Bind(1, key);
+    const size_t first = items.size();
     while (q->Step()) {
+      if (items.size() - first == kCounted) {
+        db::Use c(values ? q_->countKeyValues : q_->countSubkeys);
+        c->Bind(1, key);
+        const size_t total = c->Step() ? static_cast<size_t>(c->Int(0)) : 0;
+        if (total > kCounted) {
+          ReserveLarge(items, items.size() + (total - kCounted));
+          ReserveLarge(out->text, out->text.size() + out->text.size() / kCounted * (total - kCounted) * 5 / 4);
+        }
+      }
       Item& item = items.emplace_back();
       const std::string_view name = q->Blob(values ? 0 : 1);
       item.name = out->text.size();
@@ -1018,13 +991,17 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
     for (const bool values : {false, true}) {
       if (which == (values ? Lists::Subkeys : Lists::Values)) continue;
       Listing& l = values ? w->values : w->subkeys;
-      if (current(l)) continue;
+      if (current(l)) {
+        l.epoch = db_->Epoch();
+        continue;
+      }
       l.valid = false;
       const Nodes n = NodesOf(*w);
       if (!n.Exists()) return StatusKeyNotFound;
       Listing& recent = recent_[values ? 1 : 0];
       if (current(recent) && recent.nodes.system == n.system && recent.nodes.user == n.user) {
         l = recent;
+        l.epoch = db_->Epoch();
       } else {
         auto list = std::make_shared<List>();
         Merged(n.system, n.user, values, list.get());
@@ -1032,6 +1009,7 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
         l.nodes = n;
         l.version = version;
         l.builtAt = stamp_;
+        l.epoch = db_->Epoch();
         l.valid = true;
         recent = l;
       }
@@ -1107,6 +1085,7 @@ bool Registry::FindValue(int64_t key, std::string_view name, RegistryValueData* 
     }
     return v != nullptr;
   }
+  CountReadLookup();
   db::Use q(q_->findValue);
   q->Bind(1, key).BindBlob(2, reg::Folded(name));
   if (!q->Step()) return false;
@@ -1151,7 +1130,22 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
   if (Status s = PathBelow(parent, path, &target)) return s;
   if (Status s = Injected(target)) return s;
   Nodes found;
-  if (Status s = Reading([&] { return (found = Find(target)).Exists() ? 0 : StatusKeyNotFound; })) return s;
+  if (Status s = Reading([&] {
+        // The subkey just listed, in the read that listed it: its rows are in the list.
+        const Word* from = !db_->Writing() && path.find('\\') == std::string_view::npos ? Find(parent) : nullptr;
+        if (from && (from->path.view != target.view || from->path.names.size() + 1 != target.names.size()))
+          from = nullptr;  // the name led into a root
+        const Listing* l = from ? &from->subkeys : nullptr;
+        if (l && l->valid && l->epoch == db_->Epoch() && l->next > 0 && LocallyCurrent(*l)) {
+          const Item& listed = l->list->items[static_cast<size_t>(l->next - 1)];
+          if (reg::SameName(l->list->Name(listed), path)) {
+            found = Nodes{listed.system, listed.user};
+            return 0;
+          }
+        }
+        return (found = Find(target)).Exists() ? 0 : StatusKeyNotFound;
+      }))
+    return s;
   *key = NewWord(target);
   // What the read found serves the word's first reads in it.
   if (Word* w = db_->Writing() ? nullptr : Find(*key); w && !target.names.empty()) {

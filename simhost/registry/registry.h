@@ -261,6 +261,7 @@ class Registry : public Area {
     db::Database::Version version;
     Nodes nodes;
     uint64_t builtAt = 0;  // the session's change stamp when it was read
+    uint64_t epoch = 0;    // the store's read it was last found current in
     // Shared with the registry's last listing of the kind and the words that read the same
     // key's list while it stays current.
     std::shared_ptr<const List> list;

@@ -361,12 +361,6 @@ void WalkSections(const RegistryRows& rows, size_t at, Path& path, Section& sect
   }
 }
 
-size_t JoinedSize(const RegistryKeyPath& path) {
-  size_t n = 0;
-  for (const auto& name : path.names) n += name.size() + 1;
-  return n;
-}
-
 // The rows and the path of what an export of `key` writes.
 Status ExportRows(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, const RegistryRows** rows,
                   RegistryKeyPath* path) {
@@ -464,29 +458,56 @@ Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, 
   return 0;
 }
 
-Status ExportRegistryText(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, std::string* text,
-                          size_t* sections) {
-  const RegistryRows* lent = nullptr;
-  RegistryKeyPath path;
-  if (Status s = ExportRows(registry, key, keyOnly, &lent, &path)) return s;
-  const RegistryRows& rows = *lent;
-  // About what the rows take written out, so that the text seldom grows again.
-  text->clear();
-  text->reserve(rows.Text().size() * 3 + rows.rows->keys.size() * (48 + JoinedSize(path)));
-  *text += kHeader;
-  *text += '\n';
+Status TakeRegistryExport(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, RegistryExport* out) {
+  out->rows = nullptr;
+  return ExportRows(registry, key, keyOnly, &out->rows, &out->path);
+}
+
+int WriteRegistryExport(const RegistryExport& taken, const std::function<int(std::string_view)>& put,
+                        size_t* sections) {
+  const RegistryRows& rows = *taken.rows;
+  // A block at a time: the text of a large export is never held whole.
+  constexpr size_t kBlock = size_t{1} << 16;
+  std::string block;
+  block.reserve(2 * kBlock);
+  block += kHeader;
+  block += '\n';
   *sections = 0;
-  HeaderPath header(path.view, path.names);
+  int error = 0;
+  auto flush = [&](size_t least) {
+    if (error == 0 && block.size() >= least) error = put(block);
+    block.clear();
+  };
+  HeaderPath header(taken.path.view, taken.path.names);
   auto section = [&](const HeaderPath& at, const RegistryRows::Key& k) {
+    if (error) return;
     ++*sections;
-    *text += '\n';
-    WriteHeader(*text, at.text(), false);
+    block += '\n';
+    WriteHeader(block, at.text(), false);
     for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
       const RegistryRows::Value& v = rows.ValueAt(i);
-      WriteValue(*text, rows.Name(v), v.type, rows.Data(v), false);
+      WriteValue(block, rows.Name(v), v.type, rows.Data(v), false);
+      if (block.size() >= kBlock) flush(kBlock);
     }
+    if (block.size() >= kBlock) flush(kBlock);
   };
   WalkSections(rows, rows.top, header, section);
+  if (!block.empty()) flush(1);
+  return error;
+}
+
+Status ExportRegistryText(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, std::string* text,
+                          size_t* sections) {
+  RegistryExport taken;
+  if (Status s = TakeRegistryExport(registry, key, keyOnly, &taken)) return s;
+  text->clear();
+  WriteRegistryExport(
+      taken,
+      [&](std::string_view block) {
+        text->append(block);
+        return 0;
+      },
+      sections);
   return 0;
 }
 

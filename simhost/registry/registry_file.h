@@ -60,6 +60,16 @@ Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, 
 // the number of sections.
 Status ExportRegistryText(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, std::string* text,
                           size_t* sections);
+// The same in two steps, so that nothing is written for an export that cannot be taken:
+// the rows, lent by the registry until its next call, then their text a block at a time
+// through `put` (it answers 0, or the errno that stops the writing).
+struct RegistryExport {
+  const RegistryRows* rows = nullptr;
+  RegistryKeyPath path;  // the key as stored
+};
+Status TakeRegistryExport(const Registry& registry, const RegistryKeyPath& key, bool keyOnly, RegistryExport* out);
+int WriteRegistryExport(const RegistryExport& taken, const std::function<int(std::string_view)>& put,
+                        size_t* sections);
 
 struct RegistryImport {
   RegistryView unprefixed = RegistryView::Merged;  // where sections without a root prefix go

@@ -94,16 +94,19 @@ Status ExportFile(const char* fileref8, int32_t keyOnly, uint32_t rootKey, const
   if (target.empty()) return StatusFilerefUnassigned;
   Registry& registry = S().area<Registry>();
   RegistryKeyPath key;
-  std::string text;
+  RegistryExport taken;
   size_t sections = 0;
   Status s = registry.PathBelow(rootKey, path, &key);
-  if (s == 0) s = ExportRegistryText(registry, key, keyOnly != 0, &text, &sections);
+  if (s == 0) s = TakeRegistryExport(registry, key, keyOnly != 0, &taken);
   if (s != 0) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(s));
     return Failed(window, "cannot export " + Quoted(std::string(path)) + " (" + code + ")", s);
   }
-  const WriteOutcome written = WriteFileSafely(target, text);
+  // Written as it is made: a large export is never held whole.
+  const WriteOutcome written = WriteFileSafely(target, [&](int fd) {
+    return WriteRegistryExport(taken, [fd](std::string_view block) { return WriteAll(fd, block); }, &sections);
+  });
   if (!written.ok) return Failed(window, written.problem, StatusHostFileError);
   Log("exported " + std::to_string(sections) + " keys to " + Quoted(target));
   return 0;

@@ -213,7 +213,10 @@ TEST_F(SystemOptionsTest, EachOptionLandsInItsOwnGroup) {
   EXPECT_EQ(groupOf("OWN"), "G");
   EXPECT_EQ(groupOf("SUB"), "S");
   EXPECT_EQ(groupOf("LAST"), "U");
-  EXPECT_EQ(store().Find("SUB")->allowed, std::vector<std::string>{"A"});
+  const sim::StoredOption* sub = store().Find("SUB");
+  ASSERT_NE(sub, nullptr);
+  ASSERT_EQ(sub->allowedCount, 1u);
+  EXPECT_EQ(store().Allowed(*sub, 0), "A");
 }
 
 // A file that is no table of options is refused with its reason, and the table stays.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "simhost/files/files.h"
+#include "simhost/registry/registry_file.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/regedit/regedit_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -69,6 +70,32 @@ TEST_F(RegistryFilesTest, AnExportedKeyComesBackWholeAndReadsBackToTheSameBytes)
   WithFile("REGEXPORT", "\"" + file + "\" 2");
   EXPECT_EQ(File(file).find("Sub"), std::string::npos);
   EXPECT_EQ(host().area<sim::Files>().LiveFilerefs(), 0u);
+}
+
+// A key of thousands of subkeys, some hidden, fills its list with each subkey opened from
+// the list, and goes to its file a block at a time: the file is the key's registry file.
+TEST_F(RegistryFilesTest, AKeyOfManySubkeysListsThemAndIsExportedWhole) {
+  std::string keys;
+  for (int i = 0; i < 3000; ++i) {
+    const int k = (i * 7919) % 3000;
+    keys += "[HKEY_USER_ROOT\\App\\Many\\" + std::string(k % 2 ? "Key" : "setting") + std::to_string(k) +
+            "]\n\"v\"=string:\"" + std::string(40, static_cast<char>('a' + k % 26)) + "\"\n";
+    if (k % 1000 == 7) keys += "\"hide_this_key\"=string:\"Y\"\n";
+  }
+  AddKeys(keys);
+  Expand(kApp);
+  Select({"ZOL_REGISTRY", "HKEY_USER_ROOT", "App", "Many"});
+  const auto rows = Rows();
+  EXPECT_EQ(rows.size(), 2997u);
+  for (const auto& [label, data] : rows) EXPECT_NE(label, "Key7") << "a hidden key is listed";
+  const std::string file = folder_ / "many.zolxreg";
+  WithFile("REGEXPORT", "\"" + file + "\"");
+  sim::RegistryFile expected;
+  ASSERT_EQ(sim::ExportRegistryFile(host().area<sim::Registry>(), {sim::RegistryView::User, {"App", "Many"}}, false,
+                                    &expected),
+            0);
+  EXPECT_EQ(expected.sections.size(), 3001u);  // Many and each subkey
+  EXPECT_EQ(File(file), sim::WriteRegistryFile(expected));
 }
 
 TEST_F(RegistryFilesTest, CompareTellsAChangedValueAndUninstallRemovesWhatTheFileLists) {

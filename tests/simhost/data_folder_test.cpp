@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
+#include "simhost/options/option_store.h"
 #include "simhost/registry/registry.h"
 #include "tests/support/temp_folder.h"
 
@@ -60,6 +62,18 @@ class DataFolderTest : public ::testing::Test {
               SQLITE_OK);
     sqlite3_close(db);
     if (cut) fs::resize_file(dir_ / name, fs::file_size(dir_ / name) / 2);
+  }
+  // An options file of `count` options in groups of 100, each with a value of its own.
+  std::string ManyOptions(int count) {
+    std::string text = R"({"groups": [{"name": "MANY", "groups": [)";
+    for (int g = 0; g * 100 < count; ++g) {
+      text += std::string(g ? "," : "") + R"({"name": "G)" + std::to_string(g) + R"(", "options": [)";
+      for (int i = g * 100; i < std::min(count, g * 100 + 100); ++i)
+        text += std::string(i % 100 ? "," : "") + R"({"name": "OPT)" + std::to_string(i) +
+                R"(", "type": "number", "max": 100000, "default": 1, "value": )" + std::to_string(i) + "}";
+      text += "]}";
+    }
+    return text + "]}]}";
   }
   std::unique_ptr<sim::Sim> Start() { return std::make_unique<sim::Sim>(sim::SimOptions{dir_.string()}); }
   fs::path dir_;
@@ -118,6 +132,12 @@ TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
          t.Write("libraries/sales/q1.zolcatdb", "");
        },
        "libraries/sales/q1.zolcatdb", 0, "is empty"},
+      {"options folder", [](DataFolderTest& t) { fs::create_directories(t.dir_ / "options.json"); }, "options.json",
+       0, "a folder"},
+      // Cut short past the first block the reader takes.
+      {"options cut short",
+       [](DataFolderTest& t) { t.Write("options.json", t.ManyOptions(3000).substr(0, 100000)); }, "options.json", 0,
+       "is no JSON object with a list of groups"},
       {"registry store a link",
        [](DataFolderTest& t) {
          t.Database("elsewhere.db", false);
@@ -181,6 +201,23 @@ TEST_F(DataFolderTest, AFolderThatCannotBeWrittenIsNamedNotTheDatabasesReadOnlyS
 TEST_F(DataFolderTest, AnEmptyFolderAndTheEmbeddedDataHaveNoProblems) {
   EXPECT_TRUE(Start()->DataProblems().empty());
   EXPECT_TRUE(sim::Sim().DataProblems().empty());
+}
+
+// The options file is read as a stream, a block at a time: a file of many blocks, after a
+// byte-order mark, is the whole table.
+TEST_F(DataFolderTest, ALargeOptionsFileIsReadWhole) {
+  Write("options.json", "\xEF\xBB\xBF" + ManyOptions(3000));
+  auto host = Start();
+  EXPECT_TRUE(host->DataProblems().empty());
+  sim::OptionStore& options = host->area<sim::OptionStore>();
+  for (int i : {0, 99, 100, 1777, 2999}) {
+    const std::string name = "opt" + std::to_string(i);
+    const int32_t at = options.IndexOf(name);
+    ASSERT_GE(at, 0) << name;
+    EXPECT_EQ(options.Text(options.OptionAt(at).value), std::to_string(i));
+    EXPECT_EQ(options.Group(options.OptionAt(at).group)->name, "G" + std::to_string(i / 100));
+  }
+  EXPECT_EQ(options.IndexOf("OPT3000"), -1);
 }
 
 TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
