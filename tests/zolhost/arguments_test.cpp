@@ -194,8 +194,6 @@ TEST(RunnerWords, ARecordIsOneWordThroughItsBracesAndQuotes) {
   }
 }
 
-}  // namespace
-
 // The attributes of a control step: numbers, texts and lists, each in kept storage, and
 // the words refused with what they should have been.
 TEST_F(RecordForm, ControlAttributesTakeNumbersTextsAndLists) {
@@ -230,3 +228,5 @@ TEST_F(RecordForm, ControlAttributesTakeNumbersTextsAndLists) {
     EXPECT_NE(zolhost::ParseAttributes(words, 2, false, keep_, list), "") << bad;
   }
 }
+
+}  // namespace
