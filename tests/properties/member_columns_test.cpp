@@ -203,6 +203,10 @@ TEST_F(ColumnsTest, TheTabShowsEveryColumn) {
   EXPECT_EQ(Row(2), (std::vector<std::string>{"Age", "Numeric", "8", "BEST12.", "", ""}));
   EXPECT_EQ(Pane().rows[0].icon, 256);
   EXPECT_EQ(Pane().rows[1].icon, 126);
+  // The length, a number, stands to the right of its column.
+  std::vector<int32_t> styles;
+  for (const sim::ListColumn& column : Pane().columns) styles.push_back(column.style);
+  EXPECT_EQ(styles, (std::vector<int32_t>{0, 0, 2, 0, 0, 0}));
 }
 
 TEST_F(ColumnsTest, FormatEditsAreCheckedAndOnlyAcceptedOnesRecorded) {
@@ -317,16 +321,30 @@ TEST_F(ColumnsTest, TheIndexTabShowsItsIndexes) {
   EXPECT_GE(Pane().columns.at(4).width, 17 * cell);
 }
 
+// Indexes are made at once; the host's close (3001) and Cancel take back those the page
+// made, OK and any other end keep them.
 TEST_F(ColumnsTest, IndexesDefinedAreKeptOnEndAndRemovedOnCancel) {
   Attach();
-  for (int32_t command : {CommandCancel, CommandEnd}) {
+  // Two indexes each time, on columns no kept index has yet.
+  const struct {
+    int32_t command;
+    bool kept;
+    const char* columns[2];
+  } cases[] = {{CommandCancel, false, {"\"Age\" \"Name\"", "\"Height\" \"Name\""}},
+               {CommandHostClose, false, {"\"Age\" \"Name\"", "\"Height\" \"Name\""}},
+               {CommandSave, true, {"\"Age\" \"Name\"", "\"Height\" \"Name\""}},
+               {CommandEnd, true, {"\"Name\" \"Age\"", "\"Name\" \"Height\""}}};
+  size_t count = 2;
+  for (const auto& [command, kept, columns] : cases) {
     Open("CLASS", "DATA", "Indexes");
-    Menu(1, 2, "type \"Age\" in entry#1\npress \"OK\"");
-    Menu(1, 2, "type \"Pair\" in entry#1\ntype \"Age\" \"Height\" in multiline#1\npress \"OK\"");
-    EXPECT_EQ(Pane().rows.size(), 4u);
+    for (const char* lines : columns) {
+      const std::string name = "I" + std::to_string(command) + (lines == columns[0] ? "a" : "b");
+      Menu(1, 2, "type \"" + name + "\" in entry#1\ntype " + lines + " in multiline#1\npress \"OK\"");
+    }
+    EXPECT_EQ(Pane().rows.size(), count + 2);
     Close(command);
-    const Json indexes = Written()["table"]["indexes"];
-    EXPECT_EQ(indexes.size(), command == CommandEnd ? 4u : 2u) << indexes;
+    if (kept) count += 2;
+    EXPECT_EQ(Written()["table"]["indexes"].size(), count) << command;
   }
 }
 

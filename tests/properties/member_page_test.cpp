@@ -256,4 +256,23 @@ TEST_F(MemberPageTest, TabsFollowTheTablesAnswers) {
   EXPECT_EQ(Tabs().size(), 4u);
 }
 
+// A view keeps no named values: it has no tab for them, whatever else it has.
+TEST_F(MemberPageTest, EachKindGetsItsTabs) {
+  Attach();
+  const struct {
+    const char* name;
+    const char* type;
+    std::vector<std::string> tabs;
+  } cases[] = {
+      {"CLASS", "DATA", {"General", "Contents", "Columns", "Indexes"}},
+      {"CLASS", "TABLE", {"General", "Contents", "Columns", "Indexes"}},
+      {"TOUR", "VIEW", {"General", "Columns"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Create("SCHOOL", c.name, c.type), 0) << c.type;
+    EXPECT_EQ(Tabs(), c.tabs) << c.type;
+    ControlDestroy(std::exchange(page_, nullptr));
+  }
+}
+
 }  // namespace

@@ -61,6 +61,24 @@ TEST_F(MemberSheetsTest, TypesWithoutPropertiesAreRefusedWithAMessage) {
   EXPECT_NE(Transcript("box").front().find("This kind of member has no properties to show."), std::string::npos);
 }
 
+// The host's check answers that a member of a read-only library is there to be shown
+// only: the sheet opens all the same, in the classic form as in the queued one.
+TEST_F(MemberSheetsTest, AMemberShownOnlyStillHasItsSheet) {
+  zoltest::TempFolder fixed;
+  fixed.File("class.zoldat", "rows");
+  sim::LibraryTraits traits;
+  traits.readOnly = true;
+  ASSERT_NE(host().area<sim::Libraries>().Attach("FIXED", fixed.Path(), traits), nullptr);
+  std::string libref = "FIXED   ";
+  Steps("\"Fixed.Class Properties [Browse]\": press \"Cancel\"");
+  EXPECT_EQ(Member(libref, "CLASS", "DATA    "), 0);
+  EXPECT_NE(host().area<sim::Frames>().Made("Fixed.Class Properties [Browse]"), nullptr);
+  EXPECT_TRUE(Transcript("box").empty());
+  SetStyle("V9");
+  EXPECT_EQ(Member(libref, "CLASS", "DATA    "), 0);
+  EXPECT_EQ(TakeQueuedCommands().size(), 1u);
+}
+
 TEST_F(MemberSheetsTest, ButtonsByKindAndTheEndDecidesTheLabel) {
   std::string libref = "school  ";
   Steps("\"School.Class Properties\": row expand \"Label\" in 8206#1\n"

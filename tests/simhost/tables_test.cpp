@@ -64,7 +64,7 @@ class TablesTest : public zoltest::HostTest {
 
 TEST_F(TablesTest, ABadDescriptionIsReportedAtLoadAndTheMemberListedButNeverOpened) {
   const struct {
-    const char* description;
+    std::string description;
     const char* reason;
   } cases[] = {
       {R"({"table": {"columns": [{"name": "Age"}, {"name": "AGE"}]}})", "repeated"},
@@ -72,6 +72,11 @@ TEST_F(TablesTest, ABadDescriptionIsReportedAtLoadAndTheMemberListedButNeverOpen
       {R"({"table": {"columns": [{"name": "Age", "type": "date"}]}})", "type"},
       {R"({"table": )", "valid JSON"},
       {R"(["table"])", "object"},
+      // Kept keys may nest, but not without end: the host would recurse as deep.
+      {R"({"table": {"kept": )" + std::string(100000, '[') + std::string(100000, ']') + "}}", "deeper than 128"},
+      {R"({"table": {"kept": )" + std::string(sim::kDescriptionDepthMax - 1, '[') +
+           std::string(sim::kDescriptionDepthMax - 1, ']') + "}}",
+       "deeper than 128"},
   };
   for (const auto& c : cases) {
     zoltest::TempFolder folder;
@@ -117,6 +122,32 @@ TEST_F(TablesTest, ACommittedLabelIsWrittenWithEveryUnknownKeyKept) {
   HostTableClose(again, 0);
 }
 
+TEST_F(TablesTest, ALabelChangeWritesWhatItReadAtTheSizeOfWhatItHolds) {
+  // Kept keys as deep as a description may nest (the file and the table are two levels).
+  const int levels = sim::kDescriptionDepthMax - 3;
+  std::string deep;
+  for (int i = 0; i < levels; ++i) deep += "[\"l" + std::to_string(i) + "\", ";
+  deep += "{\"z\": 1, \"a\": 1e300}" + std::string(levels, ']');
+  const std::string text = R"({"table": {"label": "Old", "kept": )" + deep + "}}";
+  folder_.File("deep.zoldat");
+  folder_.File("deep.zoldat.json", text);
+  Attach();
+  void* table = Open("deep", TableOpenUpdate);
+  ASSERT_NE(table, nullptr);
+  SetLabel(table, "New");
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  HostTableClose(table, 0);
+  const std::string written = zoltest::ReadFile(folder_ / "deep.zoldat.json");
+  // Every level's indent would make it grow with the square of the depth.
+  EXPECT_LT(written.size(), text.size() + 512);
+  const Json read = Json::parse(written);
+  EXPECT_EQ(read["table"]["kept"], Json::parse(deep));
+  EXPECT_EQ(read["table"]["label"], "New");
+  void* again = Open("deep", TableOpenRead);
+  EXPECT_EQ(Label(again), "New");
+  HostTableClose(again, 0);
+}
+
 TEST_F(TablesTest, NothingCommittedOrAFailedWriteLeavesTheDescriptionAsItWas) {
   Attach();
   void* table = Open("CLASS", TableOpenUpdate);
@@ -129,6 +160,12 @@ TEST_F(TablesTest, NothingCommittedOrAFailedWriteLeavesTheDescriptionAsItWas) {
   table = Open("CLASS", TableOpenUpdate);
   SetLabel(table, "Lost");
   host().area<sim::Files>().FailPath(folder_ / "class.zoldat.json", sim::FileOp::Create, EIO);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), StatusMemberWriteFailed);
+  HostTableClose(table, 0);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
+  // A label whose bytes are no UTF-8 cannot go into the description's JSON.
+  table = Open("CLASS", TableOpenUpdate);
+  SetLabel(table, "Caf\xe9");
   EXPECT_EQ(HostTableEndUpdate(table, 1), StatusMemberWriteFailed);
   HostTableClose(table, 0);
   EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
