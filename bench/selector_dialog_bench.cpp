@@ -128,7 +128,7 @@ void OkOnAllRows(benchmark::State& state) {
   d.Show(MemberLibrary(d, n));
   d.SelectAll(n);
   zolzu2::SelectorDialogRecord& record = d.Record();
-  const std::vector<sim::ListRow>& rows = d.host.area<sim::Controls>().Find(d.Inner())->rows;
+  const sim::ListRows& rows = d.host.area<sim::Controls>().Find(d.Inner())->rows;
   ControlEvent ok{8195, 0, &record, 0};
   zolbench::MeasureAgainst(
       state, [&] { zolzu2::SelectorFreeResultRows(&record); },

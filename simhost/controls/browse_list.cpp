@@ -131,7 +131,7 @@ std::vector<BrowsePlace*> Children(BrowseState& b, BrowsePlace* parent) {
 void List(BrowseState& b) {
   // The rows are made where they are shown: the list's storage is reused from listing to
   // listing.
-  std::vector<ListRow>& rows = b.inner->rows;
+  ListRows& rows = b.inner->rows;
   rows.clear();
   auto row = [&rows](const std::string& name, const std::string& type, const std::string& description) {
     rows.emplace_back().cells = {name, {}, type, description};
@@ -330,7 +330,7 @@ Status FindRow(BrowseState& b, ControlAttribute* list, int32_t count) {
   if (!ReadText(static_cast<uint64_t>(std::max<int64_t>(list[2].value, 0)), static_cast<const char*>(list[2].pointer),
                 wanted))
     return StatusFailed;
-  const std::vector<ListRow>& rows = b.inner->rows;
+  const ListRows& rows = b.inner->rows;
   if (b.indexed != b.listed || b.indexedRows != rows.size()) {
     b.index.clear();
     for (size_t r = 0; r < rows.size(); ++r)
