@@ -105,6 +105,8 @@ ListRow* RowOf(SimControl& c, void* item) {
 Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count) {
   ListRow row;
   row.item = NextItem();
+  // A list of many rows makes an item per row: its attributes are sized once.
+  row.attrs.Reserve(static_cast<size_t>(std::max(count, 0)));
   const void* entry = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     std::string text;

@@ -113,6 +113,7 @@ TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
     fs::create_directories(dir_);
     c.make(*this);
     auto host = Start();
+    host->area<sim::Libraries>().Find("SALES");  // a library's files are read on its first use
     ASSERT_EQ(host->DataProblems().size(), 1u);
     const sim::DataProblem& p = host->DataProblems()[0];
     EXPECT_EQ(p.file, (dir_ / c.file).string());
@@ -148,6 +149,7 @@ TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
     Write("libraries/sales/good.zolcat", R"({"entries": [{"name": "report", "type": "source"}]})");
     Write("libraries/sales/bad.zolcat", c.text);
     auto host = Start();
+    host->area<sim::Libraries>().Find("SALES");
     ASSERT_EQ(host->DataProblems().size(), 1u);
     const sim::DataProblem& p = host->DataProblems()[0];
     EXPECT_EQ(p.file, (dir_ / "libraries/sales/bad.zolcat").string());
@@ -171,6 +173,49 @@ TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
   }
 }
 
+// A library's members are read on its first use, whatever that use is, and the library
+// is then what a read at the start would have made of the folder, with what the use added.
+TEST_F(DataFolderTest, ALibraryReadOnItsFirstUseIsTheWholeLibrary) {
+  struct Case {
+    const char* use;
+    std::function<void(sim::Libraries&)> first;
+    std::vector<std::string> members;
+  } cases[] = {
+      {"looked up", [](sim::Libraries& l) { l.Find("SALES"); }, {"CATALOG BAD", "CATALOG Q1", "DATA Q2"}},
+      {"listed among all", [](sim::Libraries& l) { l.All().at("SALES").Members(); },
+       {"CATALOG BAD", "CATALOG Q1", "DATA Q2"}},
+      {"a catalog made in it",
+       [](sim::Libraries&) { EXPECT_EQ(OpenAndClose("SALES   ", "made", CatalogUpdate), CatalogCreated); },
+       {"CATALOG BAD", "CATALOG MADE", "CATALOG Q1", "DATA Q2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.use);
+    fs::remove_all(dir_);
+    Write("libraries/sales/q1.zolcat", R"({"entries": [{"name": "a", "type": "source"}]})");
+    Write("libraries/sales/q2.zoldat", "12345");
+    Write("libraries/sales/q2.zoldat.json", R"({"table": {"label": "Sales", "columns": []}})");
+    Write("libraries/sales/bad.zolcat", "{not json");
+    auto host = Start();
+    EXPECT_TRUE(host->DataProblems().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "libraries/sales/q1.zolcatdb"));
+    sim::Libraries& libraries = host->area<sim::Libraries>();
+    c.first(libraries);
+    sim::Library& sales = libraries.All().at("SALES");
+    std::vector<std::string> members;
+    for (auto& [key, m] : sales.Members()) members.push_back(m.type + " " + m.name);
+    EXPECT_EQ(members, c.members);
+    ASSERT_EQ(host->DataProblems().size(), 1u);
+    EXPECT_NE(host->DataProblems()[0].reason.find("SALES.BAD"), std::string::npos);
+    const sim::Member* q2 = libraries.FindMember(sales, "DATA", "Q2");
+    EXPECT_EQ(q2->size, 5u);
+    ASSERT_NE(q2->description, nullptr);
+    EXPECT_EQ(q2->description->label, "Sales");
+    ASSERT_TRUE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1")));
+    EXPECT_EQ(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1"))->size(), 1u);
+    EXPECT_TRUE(sales.writable);
+  }
+}
+
 TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   Write("outside.zolcat", R"({"entries": []})");
   fs::create_directories(dir_ / "libraries/sales/folder.zolcat");
@@ -181,7 +226,7 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   EXPECT_TRUE(host->DataProblems().empty());
   sim::Libraries& libraries = host->area<sim::Libraries>();
   sim::Library& sales = *libraries.Find("SALES");
-  ASSERT_EQ(sales.members.size(), 2u);
+  ASSERT_EQ(sales.Members().size(), 2u);
   for (const char* name : {"FOLDER", "LINKED"}) {
     EXPECT_FALSE(libraries.FindMember(sales, "CATALOG", name)->unreadable.empty()) << name;
     EXPECT_EQ(OpenAndClose("SALES   ", name, CatalogUpdate), StatusMemberUnreadable) << name;
@@ -253,6 +298,7 @@ TEST_F(DataFolderTest, AnEntryKeepsWhatTheHostDoesNotUseWhenAnotherIsWritten) {
                         {"name": "b", "type": "source", "lines": ["y"]}]})");
   const fs::path db = dir_ / "libraries/sales/q1.zolcatdb";
   auto host = Start();
+  host->area<sim::Libraries>().Find("SALES");
   ASSERT_TRUE(host->DataProblems().empty());
   const std::string before = RawEntry(db, "A");
   EXPECT_NE(before.find(R"({"by":"me","n":[1,2.5]})"), std::string::npos) << before;
@@ -272,7 +318,7 @@ TEST_F(DataFolderTest, ACatalogIsOneWhateverTheCaseOfItsFilesNames) {
     EXPECT_TRUE(host->DataProblems().empty());
     sim::Libraries& libraries = host->area<sim::Libraries>();
     sim::Library& sales = *libraries.Find("SALES");
-    EXPECT_EQ(sales.members.size(), 1u);
+    EXPECT_EQ(sales.Members().size(), 1u);
     auto entries = libraries.Entries(*libraries.FindMember(sales, "CATALOG", "costs"));
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->size(), 1u);
@@ -283,6 +329,7 @@ TEST_F(DataFolderTest, ACatalogIsOneWhateverTheCaseOfItsFilesNames) {
   Write("libraries/other/Q2.zolcat", R"({"entries": []})");
   Write("libraries/other/q2.zolcat", "not a catalog");
   auto host = Start();
+  host->area<sim::Libraries>().Find("OTHER");
   ASSERT_EQ(host->DataProblems().size(), 1u);
   const sim::DataProblem& p = host->DataProblems()[0];
   EXPECT_FALSE(p.fatal);
