@@ -40,27 +40,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Copies the open file into the temporary the writer made.
-int CopyInto(int from, int to) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(from, buffer, sizeof buffer);
-    if (n == 0) return 0;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += w;
-    }
-  }
-}
-
 }  // namespace
 
 bool Libraries::CopyDescription(const Member& source, Member& made, const Member* old) {
@@ -113,7 +92,6 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
   } else {
     made.file = old && !old->file.empty() ? old->file : FileFor(to, made.type, made.name);
     if (old) made.seed = old->seed;
-    if (SameFile(source.file, made.file)) return StatusSameFile;
     Files& files = sim_.area<Files>();
     const std::string target = made.file.string();
     int fd = -1;
@@ -121,23 +99,38 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
       fd = ::open(source.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return StatusMemberUnreadable;
     }
-    // The old catalog's connection is closed first, so that nothing of it is written
-    // after the new file is in place; it is opened again when the copy fails.
-    if (old && catalog) old->store.reset();
-    const WriteOutcome w = WriteFileSafely(made.file, [&](int out) -> int {
+    uint64_t copied = 0;
+    auto fill = [&](int out) -> int {
       int error = 0;
       if (files.PathFails(target, FileOp::Copy, &error)) return error ? error : EIO;
-      if (catalog) return ::write(out, image.data(), image.size()) == static_cast<ssize_t>(image.size()) ? 0 : EIO;
-      return fd >= 0 ? CopyInto(fd, out) : 0;
-    });
+      copied = 0;
+      if (catalog) {
+        copied = image.size();
+        return ::write(out, image.data(), image.size()) == static_cast<ssize_t>(image.size()) ? 0 : EIO;
+      }
+      return fd >= 0 ? CopyFileBytes(fd, out, &copied) : 0;
+    };
+    // A new member is made directly under its name, as a plain copy is; only what is at
+    // the name already (a member, or a file of the user's) goes through the safe writer.
+    WriteOutcome w;
+    if (!old) w = CreateFileWhole(made.file, fill);
+    if (old || w.existed) {
+      if (SameFile(source.file, made.file)) {
+        if (fd >= 0) ::close(fd);
+        return StatusSameFile;
+      }
+      // The old catalog's connection is closed first, so that nothing of it is written
+      // after the new file is in place; it is opened again when the copy fails.
+      if (old && catalog) old->store.reset();
+      w = WriteFileSafely(made.file, fill);
+    }
     if (fd >= 0) ::close(fd);
     if (!w.ok) {
       if (old && catalog) OpenStore(to, *old);
       sim_.Record("library", "member " + to.libref + "." + made.name + " not written: " + w.problem);
       return StatusMemberWriteFailed;
     }
-    std::error_code ec;
-    made.size = fs::file_size(made.file, ec);
+    made.size = copied;
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
     if (IsTableType(made.type)) described = CopyDescription(source, made, old);
   }
@@ -160,9 +153,11 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     member.store.reset();
     std::error_code ec;
     if (!fs::remove(member.file, ec) && ec) return StatusMemberWriteFailed;
-    for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(member.file.string() + companion), ec);
+    // Only what the member has: a database's companions, a seed, a table's description.
+    if (member.type == "CATALOG")
+      for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(member.file.string() + companion), ec);
     if (!member.seed.empty()) fs::remove(member.seed, ec);
-    if (IsTableType(member.type)) fs::remove(DescriptionFile(member), ec);
+    if (member.description) fs::remove(DescriptionFile(member), ec);
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " deleted");
   DropMember(library, member);

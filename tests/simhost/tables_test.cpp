@@ -8,6 +8,7 @@
 #include "host/tables.h"
 #include "module/member_requests.h"
 #include "simhost/files/files.h"
+#include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
@@ -247,6 +248,32 @@ TEST_F(TablesTest, CopiesRenamesAndDeletesCarryTheDescription) {
   ASSERT_EQ(HostTableOpen(&memory, &r), 0);
   EXPECT_EQ(Label(memory), "Students");
   HostTableClose(memory, 0);
+}
+
+// A delete removes the files the member has, nothing named like them; a copy to a new
+// name is made in place, one onto a file of the user's at that name through a temporary.
+TEST_F(TablesTest, DeletesAndCopiesTouchOnlyTheMembersOwnFiles) {
+  folder_.File("plain.zoldat", "rows");
+  for (const char* beside : {"plain.zoldat-wal", "plain.zoldat-shm"})
+    folder_.File(beside, "the user's");
+  sim::Library* library = Attach();
+  ASSERT_EQ(libraries().DeleteMember(*library, *libraries().FindMember(*library, "DATA", "PLAIN")), 0);
+  EXPECT_EQ(libraries().FindMember(*library, "DATA", "PLAIN"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "plain.zoldat"));
+  for (const char* beside : {"plain.zoldat-wal", "plain.zoldat-shm"})
+    EXPECT_EQ(Read(folder_ / beside), "the user's") << beside;
+
+  folder_.File("late.zoldat", "made since the library was read");
+  for (const char* name : {"FRESH", "LATE"}) {
+    ASSERT_EQ(libraries().CopyMember(*libraries().FindMember(*library, "DATA", "CLASS"), *library, name), 0) << name;
+    const sim::Member* made = libraries().FindMember(*library, "DATA", name);
+    ASSERT_NE(made, nullptr) << name;
+    EXPECT_EQ(made->size, 4u) << name;
+    EXPECT_EQ(Read(made->file.string()), "rows") << name;
+    EXPECT_EQ(Read(made->file.string() + ".json"), kClass) << name;
+  }
+  for (const auto& file : std::filesystem::directory_iterator(folder_.Path()))
+    EXPECT_FALSE(sim::IsWriterTemporary(file.path().filename().string())) << file.path();
 }
 
 TEST_F(TablesTest, AMemberWithoutADescriptionIsAnEmptyTableUntilAWrite) {
