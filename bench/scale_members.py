@@ -96,14 +96,19 @@ def start_up(w, runs):
               today="16-27 s, 800-895 MB at 1,000,000 (1.4x ls -lR time, 69x its memory)")
 
 
-def first_use(w, runs, sizes):
-    script = w.script("list", 'submit "EXPROOT LIB=BIG"\nclose\n')
+def against_ls(w, script, runs, sizes):
+    """SCRIPT on a library of n members against `ls -l` of its folder, at each size."""
     samples = []
     for n in sizes:
         data = one_library_folder(n)
         folder = os.path.join(data, "libraries", "big")
         samples.append(wp.alternate(n, w.zolhost_run(data, script), lambda: wp.run(["ls", "-l", folder]), runs,
                                     warm=True))
+    return samples
+
+
+def first_use(w, runs, sizes):
+    samples = against_ls(w, w.script("list", 'submit "EXPROOT LIB=BIG"\nclose\n'), runs, sizes)
     wp.report("first use of a library of n members: its Explorer lists them", "ls -l", samples,
               goal="<= 1.5x in time, <= 3x in memory", today="start-up alone 4-6 s, 170 MB at 100,000")
 
@@ -149,12 +154,7 @@ def selector(w, runs, sizes):
     script = w.script("selector", 'frame "Members" 24 80\ncontrol 0x2003 8220=1 8238=1 8204="Choose a member"\n'
                                   'activate "BIG" in list#1\nselect "Data table (DATA)" in choice#1\n'
                                   'select "All available types" in choice#1\n')
-    samples = []
-    for n in sizes:
-        data = one_library_folder(n)
-        folder = os.path.join(data, "libraries", "big")
-        samples.append(wp.alternate(n, w.zolhost_run(data, script), lambda: wp.run(["ls", "-l", folder]), runs,
-                                    warm=True))
+    samples = against_ls(w, script, runs, sizes)
     wp.report("the member selector: a library of n members opened, a type chosen, all types again", "ls -l",
               samples, goal="<= 1.5x in time, <= 3x in memory, linear",
               today="2.3x ls -l at 100,000, 6x its memory; choosing a type grows as n^1.3-1.4")

@@ -146,15 +146,20 @@ def check(root):
     return problems
 
 
-def main():
+def run(check_root, summary):
+    """Runs a check on the root given (the source tree by default); prints what it found."""
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
-    problems = check(root.resolve())
+    problems = check_root(root.resolve())
     for p in problems:
         print(p)
     if problems:
-        print(f"include check: {len(problems)} problem(s)")
+        print(summary.format(len(problems)))
         return 1
     return 0
+
+
+def main():
+    return run(check, "include check: {} problem(s)")
 
 
 if __name__ == "__main__":
