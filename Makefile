@@ -47,10 +47,11 @@ test-sanitize: setup
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # Every fuzz target (the pattern engine, and it against RE2, registry files, command text,
-# scripts, data folders, FOLDER entries, the value editor's texts), built with clang, ASan and UBSan, each run for its share of
-# FUZZ_SECONDS over
-# its seed corpus in fuzz/corpus/<name> (new inputs go to the build folder).
-FUZZ_TARGETS = zrx zrx_re2 registry_file command script data_folder folder_entry value_text
+# scripts, data folders, FOLDER entries, the value editor's texts, member descriptions),
+# built with clang, ASan and UBSan, each run for its share of FUZZ_SECONDS over its seed
+# corpus in fuzz/corpus/<name> (new inputs go to the build folder).  Inputs are at most
+# 4 KB, but a description's: it must be long enough to nest past the depth limit.
+FUZZ_TARGETS = zrx zrx_re2 registry_file command script data_folder folder_entry value_text table_description
 fuzz-smoke: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=ON \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" -DZOL_FUZZ=ON -DZOL_BENCH=OFF >/dev/null
@@ -58,7 +59,8 @@ fuzz-smoke: setup
 	@share=$$(( $(FUZZ_SECONDS) / $(words $(FUZZ_TARGETS)) )); [ $$share -ge 1 ] || share=1; \
 	for t in $(FUZZ_TARGETS); do \
 	  echo "fuzz-smoke: $${t} for $${share} s"; mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
-	  UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$$share -max_len=4096 \
+	  case $$t in table_description) len=262144;; *) len=4096;; esac; \
+	  UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$$share -max_len=$$len \
 	    -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
 

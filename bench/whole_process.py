@@ -18,12 +18,12 @@ import time
 _PEAK = os.path.join(tempfile.gettempdir(), "zol-bench-peak-%d" % os.getpid())
 
 
-def run(argv, cwd=None, stdin=None, stdout=None):
+def run(argv, cwd=None, stdin=None, stdout=None, ok=()):
     """Wall seconds and peak resident KiB of one process (its output discarded unless
-    STDOUT names a file).  A nonzero exit stops the benchmark: a failed run times
-    nothing.  The peak is GNU time's: a child forked from this process counts the
-    interpreter's own pages until it execs, which would put a floor of some 10 MB under
-    every program's peak."""
+    STDOUT names a file).  An exit other than 0 or one of OK (grep's 1: nothing found)
+    stops the benchmark: a failed run times nothing.  The peak is GNU time's: a child
+    forked from this process counts the interpreter's own pages until it execs, which
+    would put a floor of some 10 MB under every program's peak."""
     start = time.monotonic()
     pid = os.fork()
     if pid == 0:
@@ -39,7 +39,7 @@ def run(argv, cwd=None, stdin=None, stdout=None):
             os._exit(127)
     _, status, _ = os.wait4(pid, 0)
     wall = time.monotonic() - start
-    if os.waitstatus_to_exitcode(status) != 0:
+    if os.waitstatus_to_exitcode(status) not in (0,) + tuple(ok):
         sys.exit("%s failed (status %d)" % (" ".join(argv), os.waitstatus_to_exitcode(status)))
     with open(_PEAK) as f:
         peak = int(f.read().split()[-1])
