@@ -15,7 +15,7 @@
 The data folders are made once, of empty member files, in the temporary folder, and kept
 for the next run; a delete's or a paste's targets are made anew before each run, untimed.
 
-usage: scale_members.py ZOLHOST MODULE [RUNS]
+usage: scale_members.py ZOLHOST MODULE [RUNS [ROW..]]   (rows: start first delete paste selector)
 """
 import os
 import shutil
@@ -122,8 +122,12 @@ def member_delete(w, runs, sizes):
         def prepare(n=n):
             shutil.rmtree(data, ignore_errors=True)
             make_files(folder, n)
-        samples.append(wp.alternate(n, w.zolhost_run(data, script), lambda: wp.run(["rm", "-r", folder]), runs,
-                                    prepare))
+        def ours():
+            timed = w.zolhost_run(data, script)()
+            if os.listdir(folder):
+                sys.exit("zolhost left members in %s" % folder)
+            return timed
+        samples.append(wp.alternate(n, ours, lambda: wp.run(["rm", "-r", folder]), runs, prepare))
     shutil.rmtree(data, ignore_errors=True)
     wp.report("DELETE of n selected members", "rm -r", samples, goal="<= 2x in time, <= 3x in memory",
               today="7.4-9.7x rm -r at 100,000, 7x its memory")
@@ -142,8 +146,12 @@ def member_paste(w, runs, sizes):
             for folder in (target, copy):
                 shutil.rmtree(folder, ignore_errors=True)
             os.makedirs(target)
-        samples.append(wp.alternate(n, w.zolhost_run(data, script), lambda: wp.run(["cp", "-r", source, copy]),
-                                    runs, prepare))
+        def ours(n=n, data=data, target=target):
+            timed = w.zolhost_run(data, script)()
+            if len(os.listdir(target)) != n:
+                sys.exit("zolhost pasted %d of %d members into %s" % (len(os.listdir(target)), n, target))
+            return timed
+        samples.append(wp.alternate(n, ours, lambda: wp.run(["cp", "-r", source, copy]), runs, prepare))
         prepare()
         shutil.rmtree(copy, ignore_errors=True)
     wp.report("COPYSELS and PASTESELS of n members into another library", "cp -r", samples,
@@ -166,13 +174,16 @@ def main():
     zolhost, module = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     sizes = (1000, 10000, 100000)
+    rows = {"start": lambda w: start_up(w, runs), "first": lambda w: first_use(w, runs, sizes),
+            "delete": lambda w: member_delete(w, runs, sizes), "paste": lambda w: member_paste(w, runs, sizes),
+            "selector": lambda w: selector(w, runs, sizes)}
+    chosen = sys.argv[4:] or list(rows)
+    if any(r not in rows for r in chosen):
+        sys.exit(__doc__)
     w = Work(zolhost, module)
     try:
-        start_up(w, runs)
-        first_use(w, runs, sizes)
-        member_delete(w, runs, sizes)
-        member_paste(w, runs, sizes)
-        selector(w, runs, sizes)
+        for row in chosen:
+            rows[row](w)
     finally:
         w.close()
 

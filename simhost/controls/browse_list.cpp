@@ -234,7 +234,7 @@ void List(BrowseState& b) {
       break;
     }
   }
-  SortByUpperName(rows, [](const ListRow& r) { return std::string_view(r.cells[0]); });
+  SortByUpperName(rows, [](const ListRow& r) { return r.cells.View(0); });
   ++b.listed;
 }
 
