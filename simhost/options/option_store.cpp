@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -449,8 +450,22 @@ OptionStore::OptionStore(Sim& sim) : sim_(sim) {
   const ReadOutcome opened = sim.Options().dataDir.empty() ? ReadOutcome::Missing
                                                            : OpenForReading(sim.DataFilePath(name), &fd, &size, &problem);
   if (opened == ReadOutcome::Missing) {
+    // The embedded table is read once per process; each session changes its own copy.
+    static std::optional<Parts> embedded;
+    if (!embedded) {
+      Parts parts;
+      std::string reason;
+      const std::string_view text = EmbeddedDataFile(name);
+      rapidjson::MemoryStream bytes(text.data(), text.size());
+      if (!ReadTable(bytes, text.size(), parts, &reason)) {
+        sim.ReportDataProblem({name, 0, reason, true});
+        return;
+      }
+      embedded.emplace(std::move(parts));
+    }
+    Parts copy = *embedded;
     std::string reason;
-    if (!Load(EmbeddedDataFile(name), &reason)) sim.ReportDataProblem({name, 0, reason, true});
+    Take(copy, &reason);
     return;
   }
   if (opened == ReadOutcome::Failed) {
