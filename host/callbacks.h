@@ -23,9 +23,11 @@ constexpr uint64_t Fnv1a(std::string_view s) {
 }
 
 // A stable number for a function type, the same in every binary built from these headers.
+// Computed by the compiler: every callback call compares it.
 template <class Sig>
 constexpr uint64_t SignatureTag() {
-  return Fnv1a(__PRETTY_FUNCTION__);
+  constexpr uint64_t tag = Fnv1a(__PRETTY_FUNCTION__);
+  return tag;
 }
 
 // Tag of a method that takes any arguments and ignores them (the spare control methods).
