@@ -5,12 +5,17 @@
 //
 // A new routine adds a row to kRows: its name and a driver that runs its main path with
 // the script steps that path needs.  The services are found by a clean run of the driver.
+// Each row is a test of its own, so that the rows run side by side; a check names every
+// service the module calls that no row fails.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -788,10 +793,11 @@ void EntryCatalogs(Drive& d) {
 }
 
 struct Row {
-  const char* routine;
+  const char* name;  // the routine, or the worker, driven; "Routine/how" when it has rows of its own
   std::function<void(Drive&)> drive;
   bool arms = false;  // the driver calls Arm() and Disarm() itself
 };
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // The property entries queue their commands with style V9.
 void QueuedPropertySheets(Drive& d) {
@@ -1302,7 +1308,7 @@ const Row kRows[] = {
        HostDeassignFileref(name, zolzu2::Session());
      },
      true},
-    {"PropSheetLibrary",
+    {"PropSheetLibrary/Queued",
      [](Drive& d) {
        QueuedPropertySheets(d);
        d.Arm();
@@ -1311,7 +1317,7 @@ const Row kRows[] = {
        d.host.area<sim::Commands>().TakeQueued();
      },
      true},
-    {"PropSheetFileref",
+    {"PropSheetFileref/Queued",
      [](Drive& d) {
        QueuedPropertySheets(d);
        d.Arm();
@@ -1320,7 +1326,7 @@ const Row kRows[] = {
        d.host.area<sim::Commands>().TakeQueued();
      },
      true},
-    {"PropSheetCatalogEntry",
+    {"PropSheetCatalogEntry/Queued",
      [](Drive& d) {
        QueuedPropertySheets(d);
        const CountedName catalog{4, "CATS"}, entry{1, "E"};
@@ -1787,7 +1793,7 @@ const Row kRows[] = {
      true},
     {"ExplorerDeleteSelections",
      [](Drive& d) { WorkMemberSelection<routine::ExplorerDeleteSelections>(d, "answer ok"); }, true},
-    {"ExplorerDeleteSelections",
+    {"ExplorerDeleteSelections/Favorites",
      [](Drive& d) {
        for (const char* key : {"EXPLORER7", "EXPLORER8"}) {
          zoltest::SetRegistryText(std::string("CORE\\EXPLORER\\FOLDERS\\") + key, "Path", "/p");
@@ -2046,9 +2052,11 @@ std::vector<std::string> Counted(std::vector<std::string> problems, const std::s
   return out;
 }
 
-class FaultSweep : public zoltest::HostTest {
+// A row's runs, each on a fresh host with the module bound and initialised.
+class SweepHost : public zoltest::HostTest {
  protected:
-  // A fresh host, the module bound and initialised, for the next run.
+  void SetUp() override {}
+  void TearDown() override { sim_.reset(); }
   void Fresh() {
     sim_.reset();
     HostTest::SetUp();
@@ -2068,56 +2076,127 @@ class FaultSweep : public zoltest::HostTest {
       for (const auto& l : host().Transcript()) std::printf("  %s: %s\n", l.kind.c_str(), l.text.c_str());
     return host().Accounting();
   }
+  // The clean run, which must be clean: the services the routine calls, by their place in
+  // the service list, with how often each is called.
+  std::vector<std::pair<int, int64_t>> CleanRun(const Row& row) {
+    Fresh();
+    std::vector<int64_t> before, after;
+    for (const auto& p : Run(
+             row, false, [&] { before = host().CallCounts(); }, [&] { after = host().CallCounts(); }))
+      ADD_FAILURE() << row.name << " clean run: " << p;
+    std::vector<std::pair<int, int64_t>> called;
+    for (size_t i = 0; i < after.size(); ++i)
+      if (after[i] > before[i]) called.emplace_back(static_cast<int>(i), after[i] - before[i]);
+    return called;
+  }
 };
 
-TEST_F(FaultSweep, EveryBuiltRoutineHasARow) {
-  std::set<std::string> rows;
-  for (const Row& r : kRows) rows.insert(r.routine);
+// The routine a row drives: its name up to a "/" that tells rows of one routine apart.
+std::string RoutineOf(const Row& row) {
+  const std::string_view name = row.name;
+  return std::string(name.substr(0, name.find('/')));
+}
+
+TEST(FaultSweepRows, EveryBuiltRoutineHasARow) {
+  std::set<std::string> rows, names;
+  for (const Row& r : kRows) {
+    rows.insert(RoutineOf(r));
+    EXPECT_TRUE(names.insert(r.name).second) << "two rows named " << r.name;
+  }
   for (const routine::Entry& e : routine::kAll)
     if (e.name && !e.placeholder) {
       EXPECT_TRUE(rows.count(e.name)) << "no sweep row for routine " << e.number;
     }
 }
 
-// ZOL_SWEEP_ROW=name runs that row alone, for work on one routine.
-bool Chosen(const Row& row) {
-  const char* only = std::getenv("ZOL_SWEEP_ROW");
-  return only == nullptr || *only == '\0' || std::strcmp(only, row.routine) == 0;
+// The services the module calls are the service names its sources use: every wrapper
+// call names its service, and a name in a comment or a text is not a use.  A source file
+// is any .h or .cpp in a folder of the module's sources (the build lists them), so a new
+// file or folder of the module is scanned without a change here.
+std::set<std::string> ServicesTheModuleCalls() {
+  std::set<std::string> services, used;
+  for (const host::ServiceId& s : host::kServices) services.insert(s.name);
+  std::set<std::filesystem::path> folders;
+  std::ifstream list(ZOL_MODULE_SOURCES);
+  EXPECT_TRUE(list) << "cannot read " << ZOL_MODULE_SOURCES;
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) folders.insert(std::filesystem::path(line).parent_path());
+  for (const auto& folder : folders)
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      const std::string ext = file.path().extension().string();
+      if (ext != ".h" && ext != ".cpp") continue;
+      std::ifstream in(file.path());
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string word;
+      auto end = [&] {
+        if (services.count(word)) used.insert(word);
+        word.clear();
+      };
+      for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+          word += c;
+          continue;
+        }
+        end();
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+          i = text.find('\n', i);
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+          i = text.find("*/", i + 2);
+          if (i != std::string::npos) ++i;
+        } else if (c == '"' || c == '\'') {
+          for (++i; i < text.size() && text[i] != c; ++i)
+            if (text[i] == '\\') ++i;
+        }
+        if (i == std::string::npos) break;
+      }
+      end();
+    }
+  return used;
 }
 
-TEST_F(FaultSweep, MainPathsSurviveEveryFailingService) {
-  for (const Row& row : kRows) {
-    if (!Chosen(row)) continue;
-    // The clean run: it must be clean, and it tells which services the routine calls.
-    Fresh();
-    std::vector<int64_t> before, after;
-    std::vector<std::string> problems = Run(
-        row, false, [&] { before = host().CallCounts(); }, [&] { after = host().CallCounts(); });
-    for (const auto& p : problems) ADD_FAILURE() << row.routine << " clean run: " << p;
-    std::vector<std::pair<int, int64_t>> called;
-    for (size_t i = 0; i < after.size(); ++i)
-      if (after[i] > before[i]) called.emplace_back(static_cast<int>(i), after[i] - before[i]);
+// Every service the module calls is failed by some row: the names of those no row
+// calls, so that a new service call comes with a row (or a wider path) that fails it.
+TEST_F(SweepHost, EveryServiceTheModuleCallsFailsInSomeRow) {
+  std::set<std::string> failed;
+  for (const Row& row : kRows)
+    for (auto [service, calls] : CleanRun(row)) failed.insert(host::kServices[service].name);
+  std::string missing;
+  for (const std::string& s : ServicesTheModuleCalls())
+    if (!failed.count(s)) missing += " " + s;
+  EXPECT_TRUE(missing.empty()) << "no row fails:" << missing;
+}
 
-    for (auto [service, calls] : called) {
-      std::set<int64_t> nths = {1, calls};
-      if (calls > 2) nths.insert(calls / 2 + 1);
-      for (int64_t nth : nths) {
-        for (bool lasting : {false, true}) {
-          Fresh();
-          host().area<sim::Script>().Allow(sim::UnscriptedAny);
-          auto arm = [&] {
-            host().FailServiceAt(static_cast<host::ServiceIndex>(service), static_cast<int>(nth), lasting);
-          };
-          auto disarm = [&] { host().ClearServiceFaults(); };
-          problems = Counted(Run(row, true, arm, disarm), host::kServices[service].name);
-          for (const auto& p : problems)
-            ADD_FAILURE() << row.routine << " with " << host::kServices[service].name << " failing "
-                          << (lasting ? "from" : "on") << " call " << nth << ": " << p;
-        }
+class FaultSweep : public SweepHost, public testing::WithParamInterface<Row> {};
+
+// The row's clean run tells which services the routine calls; each then fails on its
+// first call, its last and one between, once and from then on.
+TEST_P(FaultSweep, MainPathSurvivesEveryFailingService) {
+  const Row& row = GetParam();
+  for (auto [service, calls] : CleanRun(row)) {
+    std::set<int64_t> nths = {1, calls};
+    if (calls > 2) nths.insert(calls / 2 + 1);
+    for (int64_t nth : nths) {
+      for (bool lasting : {false, true}) {
+        Fresh();
+        host().area<sim::Script>().Allow(sim::UnscriptedAny);
+        auto arm = [&] {
+          host().FailServiceAt(static_cast<host::ServiceIndex>(service), static_cast<int>(nth), lasting);
+        };
+        auto disarm = [&] { host().ClearServiceFaults(); };
+        for (const auto& p : Counted(Run(row, true, arm, disarm), host::kServices[service].name))
+          ADD_FAILURE() << row.name << " with " << host::kServices[service].name << " failing "
+                        << (lasting ? "from" : "on") << " call " << nth << ": " << p;
       }
     }
   }
-  Fresh();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultSweep, testing::ValuesIn(kRows), [](const testing::TestParamInfo<Row>& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
 
 }  // namespace
