@@ -139,7 +139,26 @@ int32_t ObjectClassOf(const std::string& module) {
   return -1;
 }
 
-Objects::Objects(Sim& sim) : sim_(sim) {}
+Objects::Objects(Sim& sim) : sim_(sim) {
+  sim_.area<Controls>().OnForget([this](SimControl& c) { Forgotten(c); });
+}
+
+void Objects::Forgotten(SimControl& control) {
+  if (auto it = byControl_.find(&control); it != byControl_.end()) {
+    ObjectState* o = it->second;
+    byControl_.erase(it);
+    o->control = nullptr;
+    if (o->released) std::erase_if(objects_, [o](const std::unique_ptr<ObjectState>& p) { return p.get() == o; });
+  }
+  for (auto& o : objects_) {
+    if (o->page == &control) o->page = nullptr;
+    for (size_t k = o->tabs.size(); k-- > 0;)
+      if (o->tabs[k] == &control) {
+        o->tabs.erase(o->tabs.begin() + static_cast<long>(k));
+        if (k < o->titles.size()) o->titles.erase(o->titles.begin() + static_cast<long>(k));
+      }
+  }
+}
 
 ObjectState* Objects::Of(const SimControl& control) {
   auto it = byControl_.find(&control);
@@ -458,7 +477,7 @@ void Objects::Account(std::vector<std::string>& problems) const {
   for (const auto& o : objects_) {
     if (o->released) continue;
     problems.push_back("object " + o->module + " never given back" +
-                       (o->control->destroyed ? " (taken down with its frame)" : ""));
+                       (!o->control || o->control->destroyed ? " (taken down with its frame)" : ""));
   }
 }
 

@@ -58,6 +58,21 @@ void Pools::Destroy(SimPool* pool) {
   pool->destroyed = true;
   if (pool->owner) sim_.FreeCallbacksOf(pool->owner);
   sim_.FreeCallbacksOf(static_cast<MemoryPool*>(pool));
+  if (pool->created) {
+    gone_.push_back(pool);
+    if (gone_.size() > kGoneKept) {
+      SimPool* oldest = gone_.front();
+      gone_.pop_front();
+      Forget(oldest);
+    }
+  }
+}
+
+void Pools::Forget(SimPool* pool) {
+  if (!pool || !pool->destroyed) return;
+  std::erase(gone_, pool);
+  index_.erase(pool);
+  std::erase_if(pools_, [pool](const std::unique_ptr<SimPool>& p) { return p.get() == pool; });
 }
 
 void* Pools::Allocate(SimPool* pool, int64_t size, uint32_t flags) {

@@ -268,19 +268,41 @@ Status Sim::LoadModule(uint32_t moduleId, std::string_view name8, int32_t mode) 
 
 // ---- callback handles ----
 
-CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label) {
-  size_t i = callbacks_.size();
-  callbacks_.push_back(CallbackInfo{HostCallback{fn, tag, owner, 1, static_cast<int32_t>(i + 1), &CallbackFaultHook},
-                                    std::move(label)});
-  CallbackHandle h = &callbacks_.back().record;
+CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label, bool pinned) {
+  size_t i = 0;
+  if (!reusable_.empty()) {
+    i = reusable_.back();
+    reusable_.pop_back();
+  } else {
+    i = callbacks_.size();
+    callbacks_.emplace_back();
+  }
+  CallbackInfo& info = callbacks_[i];
+  info.record = HostCallback{fn, tag, owner, 1, ++callbackSerial_, &CallbackFaultHook};
+  info.label = std::move(label);
+  info.allowedLive = false;
+  info.pinned = pinned;
+  CallbackHandle h = &info.record;
   callbackIndex_[h] = i;
-  callbacksByOwner_[owner].push_back(i);
+  callbacksByOwner_[owner].insert(i);
   return h;
+}
+
+void Sim::Release(size_t slot) {
+  CallbackInfo& info = callbacks_[slot];
+  info.record.live = 0;
+  if (info.pinned) return;
+  released_.push_back(slot);
+  if (released_.size() > kReleasedKept) {
+    reusable_.push_back(released_.front());
+    released_.pop_front();
+  }
 }
 
 Status Sim::FreeCallback(CallbackHandle h) {
   if (h == nullptr) return 0;
-  if (!callbackIndex_.count(h)) {
+  auto it = callbackIndex_.find(h);
+  if (it == callbackIndex_.end()) {
     Fault("release of something that is not a callback handle");
     return StatusFailed;
   }
@@ -288,21 +310,40 @@ Status Sim::FreeCallback(CallbackHandle h) {
     Fault("callback handle #" + std::to_string(h->serial) + " released twice");
     return StatusFailed;
   }
-  h->live = 0;
+  if (auto owned = callbacksByOwner_.find(h->owner); owned != callbacksByOwner_.end()) {
+    owned->second.erase(it->second);
+    if (owned->second.empty()) callbacksByOwner_.erase(owned);
+  }
+  Release(it->second);
   return 0;
 }
 
 void Sim::FreeCallbacksOf(const void* owner) {
   auto it = callbacksByOwner_.find(owner);
   if (it == callbacksByOwner_.end()) return;
-  for (size_t i : it->second) callbacks_[i].record.live = 0;
+  const std::unordered_set<size_t> slots = std::move(it->second);
   callbacksByOwner_.erase(it);
+  for (size_t i : slots) Release(i);
+}
+
+void Sim::Recycle(CallbackHandle h) {
+  auto it = h ? callbackIndex_.find(h) : callbackIndex_.end();
+  if (it == callbackIndex_.end()) return;
+  CallbackInfo& info = callbacks_[it->second];
+  if (!info.pinned || info.record.live) return;
+  info.pinned = false;
+  reusable_.push_back(it->second);
+}
+
+void Sim::AllowLiveCallback(CallbackHandle h) {
+  if (auto it = h ? callbackIndex_.find(h) : callbackIndex_.end(); it != callbackIndex_.end())
+    callbacks_[it->second].allowedLive = true;
 }
 
 int Sim::LiveCallbacks() const {
   int n = 0;
   for (auto& c : callbacks_)
-    if (c.record.live && !allowedLive_.count(&c.record)) ++n;
+    if (c.record.live && !c.allowedLive) ++n;
   return n;
 }
 
@@ -332,6 +373,10 @@ bool Sim::CatalogText(int32_t set, int32_t id, std::span<const Insert> inserts, 
 }
 
 void Sim::Record(std::string kind, std::string text) {
+  if (!options_.keepTranscript) {
+    if (echo_) echo_(TranscriptLine{std::move(kind), std::move(text)});
+    return;
+  }
   transcript_.push_back(TranscriptLine{std::move(kind), std::move(text)});
   if (echo_) echo_(transcript_.back());
 }
@@ -385,7 +430,7 @@ std::vector<std::string> Sim::Accounting() const {
   pools_.Account(problems, kept);
   for (auto& c : callbacks_) {
     if (c.record.owner == &hostOwner_ && sessionHeld.count(&c.record)) continue;
-    if (!c.record.live || allowedLive_.count(&c.record)) continue;
+    if (!c.record.live || c.allowedLive) continue;
     problems.push_back("callback handle #" + std::to_string(c.record.serial) +
                          (c.label.empty() ? std::string() : " (" + c.label + ")") + " never released");
   }

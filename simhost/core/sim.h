@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/image.h"
@@ -27,6 +28,9 @@ struct SimOptions {
   // How long a change waits for another session's lock on a store file before it
   // answers busy.
   int busyMillis = 5000;
+  // The transcript's lines are kept to be read back (tests); a host that only streams
+  // them as they come (EchoTranscript) keeps none, however long it runs.
+  bool keepTranscript = true;
 };
 
 // A file of the data folder that could not be used as it is.  A fatal problem means the
@@ -139,16 +143,24 @@ class Sim {
   void SetErrorPending(bool on) { errorPending_ = on; }
 
   // ---- callback handles ----
-  CallbackHandle MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label = {});
+  // A released handle stays readable, dead, until kReleasedKept more have been released;
+  // then its record serves a new handle.  A handle `pinned` to a record of the host's own
+  // (a control's methods) serves again only once that record gives it up (Recycle).
+  CallbackHandle MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label = {},
+                              bool pinned = false);
   template <class F>
-  CallbackHandle MakeHostCallback(F* fn, void* owner, std::string label = {}) {
-    return MakeCallback(reinterpret_cast<RoutineEntry>(fn), host::SignatureTag<F>(), owner, std::move(label));
+  CallbackHandle MakeHostCallback(F* fn, void* owner, std::string label = {}, bool pinned = false) {
+    return MakeCallback(reinterpret_cast<RoutineEntry>(fn), host::SignatureTag<F>(), owner, std::move(label),
+                        pinned);
   }
   Status FreeCallback(CallbackHandle h);
   void FreeCallbacksOf(const void* owner);
+  // A dead pinned handle's record given up by the record it was made for.
+  void Recycle(CallbackHandle h);
   int LiveCallbacks() const;
   // A handle that may outlive the test (cached for the process by design).
-  void AllowLiveCallback(CallbackHandle h) { allowedLive_.insert(h); }
+  void AllowLiveCallback(CallbackHandle h);
+  static constexpr size_t kReleasedKept = 4096;
 
   // ---- messages, log, transcript ----
   Messages& messages() { return messages_; }
@@ -226,11 +238,17 @@ class Sim {
   struct CallbackInfo {
     HostCallback record;
     std::string label;
+    bool allowedLive = false;
+    bool pinned = false;
   };
-  std::deque<CallbackInfo> callbacks_;  // never shrinks while the Sim lives: handles stay readable
+  // Records at fixed addresses, live or dead; a dead one serves again from reusable_.
+  std::deque<CallbackInfo> callbacks_;
   std::unordered_map<const HostCallback*, size_t> callbackIndex_;
-  std::unordered_map<const void*, std::vector<size_t>> callbacksByOwner_;
-  std::set<const HostCallback*> allowedLive_;
+  std::unordered_map<const void*, std::unordered_set<size_t>> callbacksByOwner_;  // live ones
+  std::deque<size_t> released_;  // dead, oldest first, kept readable
+  std::vector<size_t> reusable_;
+  int32_t callbackSerial_ = 0;
+  void Release(size_t slot);
 
   Messages messages_;
   std::vector<TranscriptLine> transcript_;
