@@ -807,6 +807,18 @@ void CaseVariants(Drive& d) {
   }
 }
 
+// CASED.SALES renamed New, the chooser answered with the first of its case variants.
+void RenameSales(Drive& d) {
+  CaseVariants(d);
+  d.steps("list 1");
+  TestFrame window("Explorer");
+  const CountedName name{5, "SALES"};
+  CountedName renamed{3, "New"};
+  d.Arm();
+  CallRoutine<routine::RenameMember>(window.get(), "CASED   ", &name, "DATA    ", &renamed);
+  d.Disarm();
+}
+
 // The Explorer's list of WORK's members A and B, both selected, handed to routine R with
 // the library's node once the user's steps are set.
 template <class R>
@@ -1815,18 +1827,7 @@ const Row kRows[] = {
        d.Disarm();
      },
      true},
-    {"RenameMember",
-     [](Drive& d) {
-       CaseVariants(d);
-       d.steps("list 1");
-       TestFrame window("Explorer");
-       const CountedName name{5, "SALES"};
-       CountedName renamed{3, "New"};
-       d.Arm();
-       CallRoutine<routine::RenameMember>(window.get(), "CASED   ", &name, "DATA    ", &renamed);
-       d.Disarm();
-     },
-     true},
+    {"RenameMember", RenameSales, true},
     {"CopyCatalogEntries",
      [](Drive& d) {
        sim::InstallSiblings(d.host);
@@ -2383,14 +2384,7 @@ const Row kRows[] = {
     {"RenameMember/DoubleByte",
      [](Drive& d) {
        DoubleByte(d);
-       CaseVariants(d);
-       d.steps("list 1");
-       TestFrame window("Explorer");
-       const CountedName name{5, "SALES"};
-       CountedName renamed{3, "New"};
-       d.Arm();
-       CallRoutine<routine::RenameMember>(window.get(), "CASED   ", &name, "DATA    ", &renamed);
-       d.Disarm();
+       RenameSales(d);
      },
      true},
     {"RegeditOpen/DoubleByte",
