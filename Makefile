@@ -33,11 +33,11 @@ test-sanitize: setup
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Every fuzz target (the pattern engine, registry files, command text, scripts, data
-# folders, FOLDER entries, the value editor's texts), built with clang, ASan and UBSan, each run for its share of
+# Every fuzz target (the pattern engine, and it against RE2, registry files, command text,
+# scripts, data folders, FOLDER entries, the value editor's texts), built with clang, ASan and UBSan, each run for its share of
 # FUZZ_SECONDS over
 # its seed corpus in fuzz/corpus/<name> (new inputs go to the build folder).
-FUZZ_TARGETS = zrx registry_file command script data_folder folder_entry value_text
+FUZZ_TARGETS = zrx zrx_re2 registry_file command script data_folder folder_entry value_text
 fuzz-smoke: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=ON \
 	  -DZOL_FUZZ=ON -DZOL_BENCH=OFF >/dev/null

@@ -1,21 +1,26 @@
-// The pattern engine against RE2 and PCRE2 (with its JIT) on the same work, reported as
-// ratios.
+// The pattern engine against RE2 and PCRE2 (with its JIT) on the same work.  Each row runs
+// every engine's share of the work in turn, round after round (the first engine changes
+// from round to round), and reports the median of the rounds' time ratios with their
+// spread (lowest and highest round), so that a busy spell of the machine falls on all
+// engines alike.  Times are the thread's CPU time.
 //  - Names: one compile with "oe", then a match of each of 100,000 generated names as a
 //    whole, as SELECT and OPENITEM do.  Before timing, every name is matched by all three
 //    engines and any disagreement is reported (and makes the program fail).
 //  - Compile: 1,000 small "oe" patterns of the same shapes.
-//  - Nested: nested optional and repeated groups over texts of up to 1 MB, whole text and
-//    search, where the time per byte must stay flat; and (a?){n}a{n}, where a
-//    backtracking engine takes time exponential in n.
-// The machine may be busy: repetitions take turns at random, and each figure is the
-// lowest CPU time of its repetitions.
+//  - Nested: nested optional and repeated groups over texts of 10 KB, 100 KB and 1 MB,
+//    whole text and search (find a match anywhere), with the growth of ZRX's time between
+//    sizes (n^1.00 is linear); and (a?){n}a{n}, where a backtracking engine takes time
+//    exponential in n.
 #include <benchmark/benchmark.h>
 #include <re2/re2.h>
+#include <time.h>
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -31,7 +36,7 @@ extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModul
 
 namespace {
 
-constexpr int kRepetitions = 7;
+constexpr int kRounds = 15;
 
 sim::Sim& Host() {
   static sim::Sim* host = [] {
@@ -121,11 +126,12 @@ const Workload kWorkloads[] = {
 
 class Pcre {
  public:
-  Pcre(const std::string& pattern, uint32_t options) {
+  // Anchored at both ends unless `search`.
+  Pcre(const std::string& pattern, uint32_t options, bool search = false) {
     int error = 0;
     PCRE2_SIZE offset = 0;
     code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), pattern.size(),
-                          options | PCRE2_ANCHORED | PCRE2_ENDANCHORED, &error, &offset, nullptr);
+                          options | (search ? 0 : PCRE2_ANCHORED | PCRE2_ENDANCHORED), &error, &offset, nullptr);
     if (code_ && pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0)
       data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
   }
@@ -136,8 +142,10 @@ class Pcre {
   Pcre(const Pcre&) = delete;
   Pcre& operator=(const Pcre&) = delete;
   bool ok() const { return data_ != nullptr; }
-  bool FullMatch(const std::string& s) const {
-    return pcre2_jit_match(code_, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, 0, data_, nullptr) >= 0;
+  bool FullMatch(const std::string& s) const { return Match(s) >= 0; }
+  // Above 0 a match, -1 none, below -1 the engine gave up (a limit of its stack or steps).
+  int Match(const std::string& s) const {
+    return pcre2_jit_match(code_, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, 0, data_, nullptr);
   }
 
  private:
@@ -183,37 +191,114 @@ bool Agree(const Workload& w) {
   return disagreements == 0;
 }
 
-// One pass over every name per iteration.
-template <class Engine>
-void EveryName(benchmark::State& state, const Engine& engine) {
-  const auto& names = Names();
+// The thread's CPU time in seconds.
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One row: each engine's share of the work, timed in turns round after round.  An engine
+// whose share fails (the engine gave up) has no time in that round.
+struct Engine {
+  std::string name;
+  std::function<bool()> share;
+  int64_t units = 1;  // the share does the row's unit of work this many times
+};
+struct Row {
+  std::string label;
+  std::vector<Engine> engines;  // ZRX first, then its references
+  std::vector<std::vector<double>> times;  // per engine, per round: seconds per unit
+};
+
+std::vector<Row>& Rows() {
+  static std::vector<Row> rows;
+  return rows;
+}
+
+void RunRounds(benchmark::State& state, Row* row) {
+  const size_t n = row->engines.size();
+  row->times.assign(n, {});
+  size_t round = 0;
   for (auto _ : state) {
-    int64_t matched = 0;
-    for (const std::string& s : names) matched += engine.FullMatch(s) ? 1 : 0;
-    benchmark::DoNotOptimize(matched);
+    double zrx = 0;
+    for (size_t k = 0; k < n; ++k) {
+      size_t e = (round + k) % n;
+      double t0 = CpuNow();
+      bool done = row->engines[e].share();
+      double t = CpuNow() - t0;
+      row->times[e].push_back(done ? t / static_cast<double>(row->engines[e].units) : -1);
+      if (e == 0) zrx = t;
+    }
+    state.SetIterationTime(zrx);
+    ++round;
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
 
-void ZrxNames(benchmark::State& state, const Workload* w) {
-  Zrx zrx(w->zrx);
-  if (!zrx.h) return state.SkipWithError("pattern does not compile");
-  EveryName(state, zrx);
+// The median of a list, and the list's lowest and highest.
+struct Spread {
+  double median = 0, low = 0, high = 0;
+  bool valid = false;
+};
+Spread Of(std::vector<double> v) {
+  std::erase_if(v, [](double x) { return !(x > 0) || !std::isfinite(x); });
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return {median, v.front(), v.back(), true};
 }
 
-void Re2Names(benchmark::State& state, const Workload* w) {
-  RE2 re(w->re2);
-  struct {
-    const RE2& re;
-    bool FullMatch(const std::string& s) const { return RE2::FullMatch(s, re); }
-  } engine{re};
-  EveryName(state, engine);
+// ZRX's time over engine e's, round by round.
+Spread Ratio(const Row& row, size_t e) {
+  std::vector<double> r;
+  for (size_t i = 0; i < row.times[0].size() && i < row.times[e].size(); ++i)
+    if (row.times[0][i] > 0 && row.times[e][i] > 0) r.push_back(row.times[0][i] / row.times[e][i]);
+  return Of(r);
 }
 
-void PcreNames(benchmark::State& state, const Workload* w) {
-  Pcre pcre(w->pcre, w->pcreOptions);
-  if (!pcre.ok()) return state.SkipWithError("pattern does not compile");
-  EveryName(state, pcre);
+// The row, when it ran.
+const Row* Find(const std::string& label) {
+  for (const Row& r : Rows())
+    if (r.label == label && !r.times.empty() && !r.times[0].empty()) return &r;
+  return nullptr;
+}
+
+std::string Cell(const Spread& s, const char* absent = "-") {
+  if (!s.valid) return absent;
+  char text[64];
+  // Two decimals, or two digits for the ratios far below 1.
+  const char* format = s.low >= 0.01 ? "%.2f (%.2f-%.2f)" : "%.2g (%.2g-%.2g)";
+  std::snprintf(text, sizeof text, format, s.median, s.low, s.high);
+  return text;
+}
+
+void AddRow(std::string label, std::vector<Engine> engines) { Rows().push_back({std::move(label), std::move(engines), {}}); }
+
+// Names: one pass over every name.
+template <class Engine>
+bool EveryName(const Engine& engine) {
+  int64_t matched = 0;
+  for (const std::string& s : Names()) matched += engine.FullMatch(s) ? 1 : 0;
+  benchmark::DoNotOptimize(matched);
+  return true;
+}
+
+struct Re2Full {
+  RE2 re;
+  explicit Re2Full(const char* pattern) : re(pattern) {}
+  bool FullMatch(const std::string& s) const { return RE2::FullMatch(s, re); }
+};
+
+void AddNameRows() {
+  for (const Workload& w : kWorkloads) {
+    auto zrx = std::make_shared<Zrx>(w.zrx);
+    auto re2 = std::make_shared<Re2Full>(w.re2);
+    auto pcre = std::make_shared<Pcre>(w.pcre, w.pcreOptions);
+    AddRow(std::string("names ") + w.label, {{"zrx", [zrx] { return EveryName(*zrx); }},
+                                              {"re2", [re2] { return EveryName(*re2); }},
+                                              {"pcre2-jit", [pcre] { return EveryName(*pcre); }}});
+  }
 }
 
 // 1,000 small patterns of the workloads' shapes around generated words.
@@ -250,45 +335,35 @@ const std::vector<SmallPattern>& SmallPatterns() {
   return patterns;
 }
 
-void ZrxCompile(benchmark::State& state) {
-  Host();
-  const auto& patterns = SmallPatterns();
-  for (auto _ : state) {
-    MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
-    for (const SmallPattern& p : patterns) {
-      zolzu2::ZrxPattern* h = nullptr;
-      benchmark::DoNotOptimize(zolzu2::zrxcomp(p.zrx.c_str(), nullptr, "oe", pool, &h));
-    }
-    HostPoolDestroy(pool);
+bool ZrxCompile() {
+  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+  for (const SmallPattern& p : SmallPatterns()) {
+    zolzu2::ZrxPattern* h = nullptr;
+    benchmark::DoNotOptimize(zolzu2::zrxcomp(p.zrx.c_str(), nullptr, "oe", pool, &h));
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(patterns.size()));
+  HostPoolDestroy(pool);
+  return true;
 }
 
-void Re2Compile(benchmark::State& state) {
-  const auto& patterns = SmallPatterns();
-  for (auto _ : state) {
-    for (const SmallPattern& p : patterns) {
-      RE2 re(p.re2);
-      benchmark::DoNotOptimize(re.ok());
-    }
+bool Re2Compile() {
+  for (const SmallPattern& p : SmallPatterns()) {
+    RE2 re(p.re2);
+    benchmark::DoNotOptimize(re.ok());
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(patterns.size()));
+  return true;
 }
 
 // Compiling for the JIT is what using it takes; the interpreter's compile alone is shown too.
-void PcreCompile(benchmark::State& state, bool jit) {
-  const auto& patterns = SmallPatterns();
-  for (auto _ : state) {
-    for (const SmallPattern& p : patterns) {
-      int error = 0;
-      PCRE2_SIZE offset = 0;
-      pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.pcre.c_str()), p.pcre.size(),
-                                       p.pcreOptions | PCRE2_ANCHORED | PCRE2_ENDANCHORED, &error, &offset, nullptr);
-      if (jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-      pcre2_code_free(code);
-    }
+bool PcreCompile(bool jit) {
+  for (const SmallPattern& p : SmallPatterns()) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.pcre.c_str()), p.pcre.size(),
+                                     p.pcreOptions | PCRE2_ANCHORED | PCRE2_ENDANCHORED, &error, &offset, nullptr);
+    if (jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    pcre2_code_free(code);
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(patterns.size()));
+  return true;
 }
 
 // Nested optional and repeated groups, depth d: each level is ([inner]a)+ around (a|aa)+.
@@ -303,185 +378,211 @@ std::string NestedRe2(int depth) {
   return p + "b";
 }
 
-// Every engine must look at the whole text.  whole: "oe" against FullMatch on a^(n-1)b,
-// which matches; otherwise a search against PartialMatch on a^n, which does not.
-std::string NestedText(int64_t size, bool whole) {
+// Texts every engine must read whole.  Whole: a^(n-1)b, which matches as a whole.
+// Search: a^n, where the pattern is found nowhere; mixed: a and c at random, where the
+// automaton moves between its states at every few bytes.
+enum class Text { Whole, Search, Mixed };
+std::string NestedText(int64_t size, Text kind) {
   std::string text(static_cast<size_t>(size), 'a');
-  if (whole) text.back() = 'b';
+  if (kind == Text::Whole) text.back() = 'b';
+  if (kind == Text::Mixed) {
+    std::mt19937 rng(static_cast<uint32_t>(size));
+    for (char& c : text) c = rng() % 3 == 0 ? 'c' : 'a';
+  }
   return text;
 }
 
-void ZrxNested(benchmark::State& state, int64_t size, bool whole) {
-  Zrx zrx(NestedZrx(3).c_str(), whole ? "oe" : "");
-  if (!zrx.h) return state.SkipWithError("pattern does not compile");
-  std::string text = NestedText(size, whole);
-  if (zrx.FullMatch(text) != whole) return state.SkipWithError("wrong answer");
-  for (auto _ : state) benchmark::DoNotOptimize(zolzu2::zrxmatch(zrx.h, text.data(), static_cast<int32_t>(size), 1, -1));
-  state.SetBytesProcessed(state.iterations() * size);
+constexpr int64_t kNestedSizes[] = {10 << 10, 100 << 10, 1 << 20};
+// Each engine reads this many bytes per round: short texts are matched again and again.
+constexpr int64_t kNestedBytesPerRound = 2 << 20;
+
+std::string NestedLabel(Text kind, int64_t size) {
+  const char* k = kind == Text::Whole ? "whole" : kind == Text::Search ? "search" : "search, mixed text";
+  return std::string("nested groups, ") + k + ", " + std::to_string(size >> 10) + " KB";
 }
 
-void Re2Nested(benchmark::State& state, int64_t size, bool whole) {
-  RE2 re(NestedRe2(3));
-  std::string text = NestedText(size, whole);
-  for (auto _ : state) benchmark::DoNotOptimize(whole ? RE2::FullMatch(text, re) : RE2::PartialMatch(text, re));
-  state.SetBytesProcessed(state.iterations() * size);
+// False when ZRX does not answer as RE2 does.
+bool AddNestedRows(Text kind) {
+  bool whole = kind == Text::Whole;
+  bool agree = true;
+  for (int64_t size : kNestedSizes) {
+    auto text = std::make_shared<std::string>(NestedText(size, kind));
+    auto zrx = std::make_shared<Zrx>(NestedZrx(3).c_str(), whole ? "oe" : "");
+    auto re2 = std::make_shared<RE2>(NestedRe2(3));
+    auto pcre = std::make_shared<Pcre>(NestedRe2(3), 0, !whole);
+    bool expected = whole ? RE2::FullMatch(*text, *re2) : RE2::PartialMatch(*text, *re2);
+    if (!zrx->h || (zolzu2::zrxmatch(zrx->h, text->data(), static_cast<int32_t>(size), 1, -1) != 0) != expected) {
+      std::printf("%s: ZRX does not answer as RE2 does\n", NestedLabel(kind, size).c_str());
+      agree = false;
+      continue;
+    }
+    const int64_t times = std::max<int64_t>(1, kNestedBytesPerRound / size);
+    auto zrxWork = [zrx, text, times] {
+      for (int64_t i = 0; i < times; ++i)
+        benchmark::DoNotOptimize(zolzu2::zrxmatch(zrx->h, text->data(), static_cast<int32_t>(text->size()), 1, -1));
+      return true;
+    };
+    auto re2Work = [re2, text, times, whole] {
+      for (int64_t i = 0; i < times; ++i)
+        benchmark::DoNotOptimize(whole ? RE2::FullMatch(*text, *re2) : RE2::PartialMatch(*text, *re2));
+      return true;
+    };
+    auto pcreWork = [pcre, text, times] {
+      for (int64_t i = 0; i < times; ++i)
+        if (pcre->Match(*text) < -1) return false;
+      return true;
+    };
+    AddRow(NestedLabel(kind, size), {{"zrx", zrxWork, times}, {"re2", re2Work, times}, {"pcre2-jit", pcreWork, times}});
+  }
+  return agree;
 }
 
 // (a?){n}a{n} against a{n}.
-void ZrxOptionalRun(benchmark::State& state, int n) {
-  std::string pattern, text(static_cast<size_t>(n), 'a');
-  for (int i = 0; i < n; ++i) pattern += "[a]";
-  for (int i = 0; i < n; ++i) pattern += "a";
-  Zrx zrx(pattern.c_str(), "e");
-  if (!zrx.h) return state.SkipWithError("pattern does not compile");
-  for (auto _ : state) benchmark::DoNotOptimize(zolzu2::zrxmatch(zrx.h, text.data(), n, 1, -1));
+void AddOptionalRunRows() {
+  for (int n : {10, 16, 22}) {
+    std::string pattern, re = "(?:a?){" + std::to_string(n) + "}a{" + std::to_string(n) + "}";
+    for (int i = 0; i < n; ++i) pattern += "[a]";
+    for (int i = 0; i < n; ++i) pattern += "a";
+    auto text = std::make_shared<std::string>(static_cast<size_t>(n), 'a');
+    auto zrx = std::make_shared<Zrx>(pattern.c_str(), "e");
+    auto re2 = std::make_shared<RE2>(re);
+    auto ecma = std::make_shared<std::regex>(re);
+    // Matches that take microseconds are timed a few thousand at a time; the backtracking
+    // engine's, which take up to seconds, one at a time.
+    constexpr int kTimes = 2000;
+    AddRow("(a?){n}a{n}, n = " + std::to_string(n),
+           {{"zrx",
+             [zrx, text] {
+               for (int i = 0; i < kTimes; ++i)
+                 benchmark::DoNotOptimize(zolzu2::zrxmatch(zrx->h, text->data(), static_cast<int32_t>(text->size()), 1, -1));
+               return true;
+             },
+             kTimes},
+            {"re2",
+             [re2, text] {
+               for (int i = 0; i < kTimes; ++i) benchmark::DoNotOptimize(RE2::FullMatch(*text, *re2));
+               return true;
+             },
+             kTimes},
+            {"std::regex", [ecma, text] { return std::regex_match(*text, *ecma); }}});
+  }
 }
 
-void Re2OptionalRun(benchmark::State& state, int n) {
-  RE2 re("(?:a?){" + std::to_string(n) + "}a{" + std::to_string(n) + "}");
-  std::string text(static_cast<size_t>(n), 'a');
-  for (auto _ : state) benchmark::DoNotOptimize(RE2::FullMatch(text, re));
+// The growth exponent k of time ~ n^k between two sizes, from ZRX's median time.
+double Growth(const Row& small, int64_t smallSize, const Row& large, int64_t largeSize) {
+  double a = Of(small.times[0]).median, b = Of(large.times[0]).median;
+  if (!(a > 0) || !(b > 0)) return NAN;
+  return std::log(b / a) / std::log(static_cast<double>(largeSize) / static_cast<double>(smallSize));
 }
 
-void StdRegexOptionalRun(benchmark::State& state, int n) {
-  std::regex re("(?:a?){" + std::to_string(n) + "}a{" + std::to_string(n) + "}");
-  std::string text(static_cast<size_t>(n), 'a');
-  for (auto _ : state) benchmark::DoNotOptimize(std::regex_match(text, re));
+// Prints every row with its ratios and whether each goal held; false when one did not.
+bool Report() {
+  bool held = true;
+  auto verdict = [&held](bool ok) {
+    held = held && ok;
+    return ok ? "held" : "MISSED";
+  };
+  std::printf("\nZRX's time / the other engine's: median of %d alternated rounds (lowest-highest round); "
+              "below 1 ZRX is faster\n", kRounds);
+  std::printf("%-40s %-20s %-20s\n", "names, whole name with \"oe\"", "vs RE2", "vs PCRE2-JIT");
+  // The seven summed, round by round.
+  std::vector<double> zrxSum, re2Sum, pcreSum;
+  double worst = 0;
+  for (const Workload& w : kWorkloads) {
+    const Row* r = Find(std::string("names ") + w.label);
+    if (!r) continue;
+    std::printf("%-40s %-20s %-20s\n", (std::string(w.label) + (w.counted ? "" : " (extra)")).c_str(),
+                Cell(Ratio(*r, 1)).c_str(), Cell(Ratio(*r, 2)).c_str());
+    if (!w.counted) continue;
+    worst = std::max(worst, Ratio(*r, 2).median);
+    size_t n = r->times[0].size();
+    zrxSum.resize(n), re2Sum.resize(n), pcreSum.resize(n);
+    for (size_t i = 0; i < n; ++i) zrxSum[i] += r->times[0][i], re2Sum[i] += r->times[1][i], pcreSum[i] += r->times[2][i];
+  }
+  if (!zrxSum.empty()) {
+    std::vector<double> a, b;
+    for (size_t i = 0; i < zrxSum.size(); ++i) a.push_back(zrxSum[i] / re2Sum[i]), b.push_back(zrxSum[i] / pcreSum[i]);
+    Spread sb = Of(b);
+    std::printf("%-40s %-20s %-20s\n", "the seven summed", Cell(Of(a)).c_str(), Cell(sb).c_str());
+    std::printf("  goals: sum <= 0.90 of PCRE2-JIT (%s); none above 1.10 (worst %.2f: %s)\n",
+                verdict(sb.valid && sb.median <= 0.9), worst, verdict(worst <= 1.1));
+  }
+
+  std::printf("\n%-40s %-20s %-20s %-20s\n", "compile", "vs RE2", "vs PCRE2-JIT", "vs PCRE2");
+  if (const Row* r = Find("compile 1,000 small patterns")) {
+    Spread s = Ratio(*r, 1);
+    std::printf("%-40s %-20s %-20s %-20s\n", r->label.c_str(), Cell(s).c_str(), Cell(Ratio(*r, 2)).c_str(),
+                Cell(Ratio(*r, 3)).c_str());
+    std::printf("  goal: <= 1.50 of RE2 (%s)\n", verdict(s.valid && s.median <= 1.5));
+  }
+
+  for (Text kind : {Text::Search, Text::Mixed, Text::Whole}) {
+    const char* title = kind == Text::Whole ? "nested groups, whole text"
+                        : kind == Text::Search ? "nested groups, search"
+                                               : "nested groups, search, mixed text";
+    std::printf("\n%-44s %-20s %-20s %s\n", title, "vs RE2", "vs PCRE2-JIT", "ZRX ns/byte");
+    const Row* previous = nullptr;
+    int64_t previousSize = 0;
+    bool within = true;
+    for (int64_t size : kNestedSizes) {
+      const Row* r = Find(NestedLabel(kind, size));
+      if (!r) continue;
+      Spread s = Ratio(*r, 1);
+      double perByte = Of(r->times[0]).median * 1e9 / static_cast<double>(size);
+      std::printf("%-44s %-20s %-20s %.2f\n", r->label.c_str(), Cell(s).c_str(), Cell(Ratio(*r, 2), "gave up").c_str(),
+                  perByte);
+      within = within && s.valid && s.median <= 1.5;
+      if (previous)
+        std::printf("  growth %lld KB -> %lld KB: n^%.2f\n", static_cast<long long>(previousSize >> 10),
+                    static_cast<long long>(size >> 10), Growth(*previous, previousSize, *r, size));
+      previous = r;
+      previousSize = size;
+    }
+    if (kind == Text::Search) {
+      const Row* small = Find(NestedLabel(kind, kNestedSizes[0]));
+      const Row* large = Find(NestedLabel(kind, kNestedSizes[2]));
+      double k = small && large ? Growth(*small, kNestedSizes[0], *large, kNestedSizes[2]) : NAN;
+      std::printf("  goals: <= 1.50 of RE2 at every size (%s); linear, growth 10 KB -> 1 MB n^%.2f <= n^1.10 (%s)\n",
+                  verdict(within), k, verdict(k <= 1.1));
+    }
+    if (kind == Text::Whole) {
+      const Row* r = Find(NestedLabel(kind, kNestedSizes[2]));
+      Spread s = r ? Ratio(*r, 1) : Spread{};
+      std::printf("  goal: whole text at 1 MB <= 1.00 of RE2 (%s)\n", verdict(s.valid && s.median <= 1.0));
+    }
+  }
+
+  std::printf("\n%-40s %-20s %-20s\n", "(a?){n}a{n}, whole text", "vs RE2", "vs std::regex");
+  for (int n : {10, 16, 22})
+    if (const Row* r = Find("(a?){n}a{n}, n = " + std::to_string(n)))
+      std::printf("%-40s %-20s %-20s\n", ("  n = " + std::to_string(n)).c_str(), Cell(Ratio(*r, 1)).c_str(),
+                  Cell(Ratio(*r, 2)).c_str());
+  return held;
 }
-
-// Keeps each benchmark's lowest CPU time over its repetitions and prints the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      std::string name = r.run_name.function_name;
-      double t = r.GetAdjustedCPUTime();
-      auto [it, fresh] = times_.try_emplace(name, t);
-      if (!fresh) it->second = std::min(it->second, t);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  bool Ratios() const {
-    bool held = true;
-    std::printf("\nRatios: ZRX's time / the other engine's (lowest CPU time of the repetitions; below 1 ZRX is faster)\n");
-    std::printf("%-36s %10s %10s\n", "names, whole name with \"oe\"", "vs RE2", "vs PCRE2-JIT");
-    double zrxSum = 0, pcreSum = 0, re2Sum = 0, worst = 0;
-    for (const Workload& w : kWorkloads) {
-      std::string l = w.label;
-      double z = Time("names/zrx/" + l), a = Time("names/re2/" + l), b = Time("names/pcre2-jit/" + l);
-      Row(l + (w.counted ? "" : " (extra)"), z, a, b);
-      if (!w.counted || z <= 0 || a <= 0 || b <= 0) continue;
-      zrxSum += z;
-      re2Sum += a;
-      pcreSum += b;
-      worst = std::max(worst, z / b);
-    }
-    if (zrxSum > 0) {
-      Row("the seven summed", zrxSum, re2Sum, pcreSum);
-      std::printf("  targets: sum <= 0.90 of PCRE2-JIT (%s), none above 1.10 (worst %.2f: %s)\n",
-                  zrxSum / pcreSum <= 0.9 ? "held" : "MISSED", worst, worst <= 1.1 ? "held" : "MISSED");
-      held = held && zrxSum / pcreSum <= 0.9 && worst <= 1.1;
-    }
-    double cz = Time("compile/zrx"), ca = Time("compile/re2");
-    Row("compile 1,000 small patterns", cz, ca, Time("compile/pcre2-jit"));
-    Row("  (PCRE2 without its JIT)", cz, 0, Time("compile/pcre2"));
-    if (cz > 0 && ca > 0) {
-      std::printf("  target: <= 2.00 of RE2 (%s)\n", cz / ca <= 2 ? "held" : "MISSED");
-      held = held && cz / ca <= 2;
-    }
-    for (bool whole : {true, false}) {
-      const char* kind = whole ? "whole" : "search";
-      for (int64_t size : {64 << 10, 256 << 10, 1 << 20}) {
-        std::string s = std::to_string(size);
-        Row(std::string("nested groups, ") + kind + ", " + s + " B", Time(std::string("nested-") + kind + "/zrx/" + s),
-            Time(std::string("nested-") + kind + "/re2/" + s), 0);
-      }
-      // Linear time: the time per byte at 1 MB against 64 KB.
-      double small = Time(std::string("nested-") + kind + "/zrx/65536");
-      double large = Time(std::string("nested-") + kind + "/zrx/1048576");
-      if (small > 0 && large > 0)
-        std::printf("  ZRX time per byte at 1 MB / at 64 KB: %.2f (1.00 is linear)\n", large / small / 16);
-    }
-    double nz = Time("nested-whole/zrx/1048576"), nr = Time("nested-whole/re2/1048576");
-    if (nz > 0 && nr > 0) {
-      std::printf("  target: whole text at 1 MB <= 1.00 of RE2 (%s)\n", nz <= nr ? "held" : "MISSED");
-      held = held && nz <= nr;
-    }
-    std::printf("%-36s %10s %10s\n", "(a?){n}a{n}, whole text", "vs RE2", "vs std::regex");
-    for (int n : {10, 16, 22}) {
-      std::string s = std::to_string(n);
-      Row("  n = " + s, Time("optional-run/zrx/" + s), Time("optional-run/re2/" + s),
-          Time("optional-run/std::regex/" + s));
-    }
-    return held;
-  }
-
- private:
-  double Time(const std::string& name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-  static void Row(const std::string& label, double z, double a, double b) {
-    if (z <= 0) return;
-    char ra[32] = "-", rb[32] = "-";
-    if (a > 0) std::snprintf(ra, sizeof ra, "%.2f", z / a);
-    if (b > 0) std::snprintf(rb, sizeof rb, "%.2f", z / b);
-    std::printf("%-36s %10s %10s\n", label.c_str(), ra, rb);
-  }
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of the engines take turns, so that a busy spell of the machine does not
-  // fall on one engine alone.
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  bool chosen = false;
-  for (char* a : args) chosen = chosen || std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
-  if (!chosen) args.push_back(interleave);
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
   benchmark::Initialize(&argc, argv);
   std::printf("Agreement of ZRX, RE2 and PCRE2-JIT on every name\n");
   bool agree = true;
   for (const Workload& w : kWorkloads) agree = Agree(w) && agree;
   std::printf("\n");
 
-  auto add = [](const std::string& name, auto&&... args) {
-    return benchmark::RegisterBenchmark(name.c_str(), args...)->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
-  };
-  for (const Workload& w : kWorkloads) {
-    std::string l = w.label;
-    add("names/zrx/" + l, ZrxNames, &w)->Unit(benchmark::kMillisecond);
-    add("names/re2/" + l, Re2Names, &w)->Unit(benchmark::kMillisecond);
-    add("names/pcre2-jit/" + l, PcreNames, &w)->Unit(benchmark::kMillisecond);
-  }
-  add("compile/zrx", ZrxCompile)->Unit(benchmark::kMillisecond);
-  add("compile/re2", Re2Compile)->Unit(benchmark::kMillisecond);
-  add("compile/pcre2-jit", PcreCompile, true)->Unit(benchmark::kMillisecond);
-  add("compile/pcre2", PcreCompile, false)->Unit(benchmark::kMillisecond);
-  for (bool whole : {true, false}) {
-    std::string kind = whole ? "nested-whole" : "nested-search";
-    for (int64_t size : {64 << 10, 256 << 10, 1 << 20}) {
-      std::string s = std::to_string(size);
-      add(kind + "/zrx/" + s, ZrxNested, size, whole)->Unit(benchmark::kMillisecond);
-      add(kind + "/re2/" + s, Re2Nested, size, whole)->Unit(benchmark::kMillisecond);
-    }
-  }
-  for (int n : {10, 16, 22}) {
-    std::string s = std::to_string(n);
-    add("optional-run/zrx/" + s, ZrxOptionalRun, n);
-    add("optional-run/re2/" + s, Re2OptionalRun, n);
-    add("optional-run/std::regex/" + s, StdRegexOptionalRun, n);
-  }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Ratios();
+  AddNameRows();
+  AddRow("compile 1,000 small patterns", {{"zrx", ZrxCompile},
+                                           {"re2", Re2Compile},
+                                           {"pcre2-jit", [] { return PcreCompile(true); }},
+                                           {"pcre2", [] { return PcreCompile(false); }}});
+  for (Text kind : {Text::Search, Text::Mixed, Text::Whole}) agree = AddNestedRows(kind) && agree;
+  AddOptionalRunRows();
+  for (Row& row : Rows())
+    benchmark::RegisterBenchmark(row.label.c_str(), RunRounds, &row)
+        ->Iterations(kRounds)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  Report();
   benchmark::Shutdown();
   return agree ? 0 : 1;
 }

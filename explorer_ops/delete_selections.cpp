@@ -69,6 +69,13 @@ std::string NodeName(const NodeData* node) {
 }
 std::string Padded8(const std::string& text) { return (text + std::string(LibrefLength, ' ')).substr(0, LibrefLength); }
 
+// A libref as the Explorer shows it in its tree: blank padded, its first letter kept and
+// the others lower-cased, so that WORK reads Work.
+void ShownLibref(const char* text, int64_t length, char* out) {
+  CopyBlankPadded(text, std::min<int64_t>(length, LibrefLength), out, LibrefLength);
+  HostLowerCaseTail(out, LibrefLength);
+}
+
 // A row refused because a name does not fit: shown, the walk goes on.
 void RefuseRow(HostFrame* window) { MessageBoxStatus(window, StatusPathInvalid); }
 
@@ -103,15 +110,15 @@ void DeleteLibrariesMembersEntries(ControlHandle* control, const ExplorerParts& 
                                msg::DeleteCatalogTitle.number, BoxIconQuestion | BoxOkCancel);
   } else {
     const CellText name = rows.Cell(0, 0), type = rows.Cell(0, 2);
+    char shown[LibrefLength];
     if (kind == NodeKindLibraries) {
-      char shown[LibrefLength];
-      CopyBlankPadded(name.text, std::min<int64_t>(name.length, LibrefLength), shown, LibrefLength);
-      HostLowerCaseTail(shown + 1, LibrefLength - 1);
+      ShownLibref(name.text, name.length, shown);
       answer = Ask(window, kQuestionCapacity, msg::DeleteCatalogTitle, msg::DeleteLibraryQuestion,
                    ins::Field(shown, LibrefLength));
     } else if (kind == NodeKindLibrary) {
+      ShownLibref(library.data(), LibrefLength, shown);
       answer = Ask(window, kQuestionCapacity, msg::DeleteCatalogTitle, msg::DeleteMemberQuestion,
-                   ins::Field(library.data(), LibrefLength), ins::Text(name.text, name.length));
+                   ins::Field(shown, LibrefLength), ins::Text(name.text, name.length));
     } else {
       answer = Ask(window, kQuestionCapacity, msg::DeleteCatalogTitle, msg::DeleteEntryQuestion,
                    ins::Field(nodeLibref, LibrefLength), ins::CStr(nodeName.c_str()), ins::Text(name.text, name.length),

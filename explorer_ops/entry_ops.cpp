@@ -238,7 +238,7 @@ Status RefuseOntoItself(HostFrame* window, const char* libref8, const CountedNam
 // The replace question of an entry copy, its names in message case.
 Status AskReplaceEntry(HostFrame* window, const char* libref8, const CountedName& catalog, const CountedName& entry,
                        const char* type8, int32_t* state) {
-  if (!window || (state && *state != TransferAsk)) return AskReplace(window, nullptr, state);
+  if (state && *state != TransferAsk) return AskReplace(window, nullptr, state);
   char libref[LibrefLength], type[TypeLength];
   std::memcpy(libref, libref8, LibrefLength);
   std::memcpy(type, type8, TypeLength);

@@ -122,15 +122,19 @@ void DeleteSelectedRows(DeleteRun& run, const WalkRows& rows) {
   std::vector<std::string> paths;
   for (int64_t r = 0; r < rows.count(); ++r) {
     std::optional<std::string> path = FittingCell(rows.Cell(r, 3), kRowPathCapacity);
-    if (!path || path->empty()) {
-      MessageBoxStatus(run.window, path ? StatusPathInvalid : StatusPathTooLong);
+    if (!path) {
+      MessageBoxStatus(run.window, StatusPathTooLong);
       return;
     }
     paths.push_back(std::move(*path));
   }
   const msg::MessageId question = rows.count() == 1 ? msg::DeleteItemQuestion : msg::DeleteSeveralQuestion;
   if (Ask(run, question, rows.Cell(0, 0).str()) != AnswerOk) return;
-  for (const std::string& p : paths) run.Remove(PathText{p.data(), static_cast<int32_t>(p.size())}, p);
+  // A row without a path names nothing to remove: its failure is told in its turn.
+  for (const std::string& p : paths) {
+    if (p.empty()) MessageBoxStatus(run.window, StatusPathInvalid);
+    else run.Remove(PathText{p.data(), static_cast<int32_t>(p.size())}, p);
+  }
 }
 
 }  // namespace

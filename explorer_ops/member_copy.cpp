@@ -62,7 +62,7 @@ Status RefuseOntoItself(HostFrame* window, const char* libref, const CountedName
 // The replace question of a member copy: 0 to replace, StatusFailed not to.
 Status AskReplaceMember(HostFrame* window, const char* libref, const CountedName& name, bool messageCase,
                         int32_t* state) {
-  if (!window || (state && *state != TransferAsk)) return AskReplace(window, nullptr, state);
+  if (state && *state != TransferAsk) return AskReplace(window, nullptr, state);
   CountedName shown = name;
   if (messageCase) ApplyMessageCase(shown.text, shown.length);
   char text[kQuestionSize];
@@ -181,7 +181,7 @@ Status AskReplace(HostFrame* window, const char* question, int32_t* state) {
     *state = TransferYesToAll;
     return 0;
   }
-  if (!window) return StatusFailed;
+  // Without a window the question goes up without a parent: a copy never replaces unasked.
   char title[kTitleSize];
   title[MessageText(title, kTitleSize - 1, msg::ExplorerTitle)] = '\0';
   if (!state) return MessageBoxText(window, question, kConfirmStyle, title) == AnswerOk ? 0 : StatusFailed;

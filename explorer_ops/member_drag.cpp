@@ -158,6 +158,8 @@ Status CatalogDragSource(int32_t message, void* item, ControlHandle* control) {
   const NodeEntry* info = data->entry;
   const std::string_view name(info->name, strnlen(info->name, sizeof info->name));
   switch (message) {
+    // The status text is left alone until the hint or the end of the drag.
+    case DragStarts: return 0;
     case DragDataWanted: {
       MemoryPool* pool = DragPool(data->object);
       if (pool == nullptr || info->libref == nullptr || !NameFits(name)) return StatusFailed;

@@ -37,8 +37,8 @@ bool SameLibrary(const LibrarySide& a, const LibrarySide& b);
 
 // The replace question by the caller's run state (TransferConfirmState): 0 to replace,
 // StatusFailed not to.  Without a state it asks OK/Cancel and writes no state; with a
-// state other than TransferAsk it replaces without asking.  Without a window nothing is
-// replaced that would be asked about.  `question` is needed only when it asks.
+// state other than TransferAsk it replaces without asking.  Without a window it asks
+// without a parent.  `question` is needed only when it asks.
 Status AskReplace(HostFrame* window, const char* question, int32_t* state);
 
 }  // namespace zolzu2

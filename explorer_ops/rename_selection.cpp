@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "explorer_ops/member_ops.h"
 #include "explorer_ops/object_ops.h"
 #include "explorer_ops/selection_walk.h"
 #include "host/entries.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int32_t kTextCapacity = 200;
 constexpr int32_t kGraphicsNameMax = 8;
-constexpr char kProfileLibrary[] = "Zoluser ";
-constexpr char kProfileName[] = "Profile";
 
 int32_t Refuse(HostFrame* window, msg::MessageId text, msg::MessageId title, int32_t style) {
   return MessageBoxCatalog(window, text.set, text.number, 1, title.number, style);
@@ -35,6 +34,13 @@ std::string NodeName(const NodeData* node) {
   if (node && node->entry) return std::string(node->entry->name, strnlen(node->entry->name, sizeof node->entry->name));
   if (node && node->object) return std::string(node->object->libref, LibrefLength);
   return {};
+}
+
+// A library node's libref: the first 8 bytes of its name, blank padded and upper-cased.
+std::string NodeLibref(const NodeData* node) {
+  std::string libref = (NodeName(node) + std::string(LibrefLength, ' ')).substr(0, LibrefLength);
+  UpcaseInPlace(libref.data(), LibrefLength);
+  return libref;
 }
 
 CountedName Counted(const char* text, int32_t length) {
@@ -108,13 +114,7 @@ bool RenameWalk::Ask(const std::string& name, const CellText& description, bool 
 
 Status RenameWalk::Rename(const CountedName& oldName, const char* type8, Answer& answer) {
   CountedName newName = Counted(answer.name, answer.nameLength);
-  if (kind_ == NodeKindLibrary) {
-    const std::string library = (NodeName(node_) + std::string(LibrefLength, ' ')).substr(0, LibrefLength);
-    char libref[LibrefLength];
-    std::memcpy(libref, library.data(), LibrefLength);
-    UpcaseInPlace(libref, LibrefLength);
-    return RenameMember(nullptr, libref, &oldName, type8, &newName);
-  }
+  if (kind_ == NodeKindLibrary) return RenameMember(nullptr, NodeLibref(node_).data(), &oldName, type8, &newName);
   char libref[LibrefLength];
   std::memcpy(libref, node_->entry->libref ? node_->entry->libref : node_->object->libref, LibrefLength);
   UpcaseInPlace(libref, LibrefLength);
@@ -137,13 +137,12 @@ bool RenameWalk::Row(int64_t row) {
   CopyBlankPadded(typeCell.text, typeLength, type, TypeLength);
   UpcaseInPlace(type, TypeLength);
   const std::string name = nameCell.str();
-  if (kind_ == NodeKindLibrary && NodeName(node_).compare(0, LibrefLength, kProfileLibrary) == 0 &&
-      name == kProfileName && std::memcmp(type, "CATALOG ", TypeLength) == 0) {
+  // The list may show the profile catalog in any case.
+  if (kind_ == NodeKindLibrary &&
+      NamesProfileCatalog(NodeLibref(node_).data(), Counted(name.data(), static_cast<int32_t>(name.size())), type)) {
     Refuse(window_, msg::ProfileNotRenamed, msg::QuestionTitle, BoxIconStop);
     return true;
   }
-  if (kind_ != NodeKindLibrary && (!node_ || !node_->object)) return true;
-
   Answer answer;
   Ask(name, descCell, IsGraphicsType(type), &answer);
   // Leading blanks are no part of a name.
@@ -160,7 +159,9 @@ bool RenameWalk::Row(int64_t row) {
   const bool described = answer.accepted && CompareBlankPadded(answer.description, answer.descriptionLength,
                                                                descCell.text, descCell.length) != 0;
   if (!renamed && !(described && kind_ != NodeKindLibrary)) return true;
-  if (kind_ != NodeKindLibrary && !node_->entry) return true;
+  // An entry is renamed in the catalog its node names and its view shows; without them the
+  // row stays as it is.
+  if (kind_ != NodeKindLibrary && (!node_ || !node_->entry || !node_->object)) return true;
 
   const CountedName oldName = Counted(name.data(), static_cast<int32_t>(name.size()));
   const Status s = Rename(oldName, type, answer);

@@ -401,9 +401,9 @@ Status OptionsNumberField(ControlHandle* field, ControlEvent* event, ControlAttr
     case EventStepDown: {
       int64_t v = 0;
       if (length > 0 && HostTextToInteger64(text, length, 1, nullptr, &v) != 0) return 0;
-      // A value beyond the range is brought back to its nearer bound.
-      if (event->kind == EventStepUp) v = v >= edit.maximum ? edit.maximum : std::max(v + 1, edit.minimum);
-      else v = v <= edit.minimum ? edit.minimum : std::min(v - 1, edit.maximum);
+      // A step goes by one and stops at the bound; from beyond it, it never leads further away.
+      if (event->kind == EventStepUp && v < edit.maximum) ++v;
+      else if (event->kind == EventStepDown && v > edit.minimum) --v;
       const std::string s = std::to_string(v);
       show(s.data(), static_cast<int32_t>(s.size()));
       return 0;

@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/image.h"
-#include "simhost/core/sim.h"
+#include "fuzz/module_host.h"
 #include "zrx/machine.h"
 #include "zrx/zrx.h"
-
-extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
 
 namespace {
 
@@ -24,19 +21,6 @@ constexpr size_t kMaxText = 4096;
 // A match costs up to text length x states x registers: past this, an input is slow by
 // that bound, not hung, and is only compiled.
 constexpr int64_t kMatchBudget = int64_t{1} << 29;
-
-// The host keeps a record of every pool it made: a fresh one now and then keeps the
-// fuzzer's memory flat.
-sim::Sim& Host() {
-  static std::unique_ptr<sim::Sim> host;
-  static int uses = 0;
-  if (!host || ++uses % 4096 == 0) {
-    host.reset();
-    host = std::make_unique<sim::Sim>();
-    mcn_main(host->Context(), host->HostModuleHandle());
-  }
-  return *host;
-}
 
 std::string Part(const uint8_t*& p, const uint8_t* end) {
   std::string part;
@@ -48,7 +32,7 @@ std::string Part(const uint8_t*& p, const uint8_t* end) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  sim::Sim& host = Host();
+  sim::Sim& host = zolfuzz::ModuleHost();
   const uint8_t* p = data;
   const uint8_t* end = data + size;
   std::string options = Part(p, end);
@@ -82,13 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> exact(new char[text.size()]);
     std::copy(text.begin(), text.end(), exact.get());
     int32_t answer = zolzu2::zrxmatch(h, exact.get(), static_cast<int32_t>(text.size()), start, last);
-    // The yes-or-no automaton and its checks must answer as the machine alone does.
-    if (m && m->dfa && result == 0) {
-      std::vector<int32_t> registers(zolzu2::zrxregisters(h), zolzu2::zrxregisters(h) + 3);
+    // The automata and their checks must answer as the machine alone does, registers and all.
+    if (m && (m->dfa || m->search) && result == 0) {
+      int32_t kept = answer != 0 ? h->registerCount : 3;
+      std::vector<int32_t> registers(zolzu2::zrxregisters(h), zolzu2::zrxregisters(h) + kept);
       zolzu2::ZrxPattern* plain = nullptr;
       if (zolzu2::zrxcomp(pattern.c_str(), names ? kNames : nullptr, options.c_str(), pool, &plain) == 0 && plain &&
           plain->machine) {
         plain->machine->dfa = nullptr;
+        plain->machine->search = nullptr;
         int32_t expected = zolzu2::zrxmatch(plain, exact.get(), static_cast<int32_t>(text.size()), start, last);
         const int32_t* r = zolzu2::zrxregisters(plain);
         if (expected != answer || !std::equal(registers.begin(), registers.end(), r)) std::abort();

@@ -82,8 +82,9 @@ void RegeditReadViewOptions(RegeditView* view) {
                           init.out()) != 0)
     return;
   uint32_t viewType = 0;
-  if (!RegeditReadOption(view->registryHandle, init.get(), "Viewtype", &viewType) || !KnownViewType(viewType)) return;
-  view->viewType = viewType;
+  if (!RegeditReadOption(view->registryHandle, init.get(), "Viewtype", &viewType)) return;
+  // A view there is none of keeps the view's own; the other options are read all the same.
+  if (KnownViewType(viewType)) view->viewType = viewType;
   if (!RegeditReadOption(view->registryHandle, init.get(), "Viewhex", &view->viewHex)) return;
   RegeditReadOption(view->registryHandle, init.get(), "Fullstatus", &view->fullStatus);
 }

@@ -149,9 +149,10 @@ Status RegeditEditValue(HostFrame* window, RegeditKeyNode* node, const char* tit
   int32_t nameLength = BoundedLength(name, kNameCapacity);
   name[nameLength] = '\0';
   int32_t dataLength = modify ? BoundedLength(data, capacity) : 0;
-  // A change that fails comes back with the caller's text.
+  // A change that fails comes back with the caller's text, in the base it is written in.
   HostBlock<char> saved;
   const int32_t savedLength = dataLength;
+  const int32_t savedBase = flags & RegeditEditHex;
   if (modify) {
     saved = HostBlock<char>(size);
     if (!saved) {
@@ -166,6 +167,7 @@ Status RegeditEditValue(HostFrame* window, RegeditKeyNode* node, const char* tit
     if (modify) {
       std::memcpy(data, saved.get(), static_cast<size_t>(size));
       dataLength = savedLength;
+      flags = (flags & ~RegeditEditHex) | savedBase;
     }
   };
   const int32_t titleLength = title ? BoundedLength(title, kTitleCapacity) : 0;

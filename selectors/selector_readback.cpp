@@ -55,8 +55,8 @@ void ReleaseReturned(MemoryPool* pool, TextItem*& returned) {
 constexpr char kDataType[] = "DATA    ", kTableType[] = "TABLE   ";
 
 // The description of a chosen member: a catalog's own, a data member's label, nothing for
-// the other types.  A member that cannot be opened or read ends the reading with the
-// host's status.
+// the other types, nor for a name that is no member yet (a Save window's new name).  A
+// member that cannot be opened or read ends the reading with the host's status.
 Status Describe(const char* library8, const TextItem& name, const TextItem& type, std::string& into) {
   into.clear();
   auto is = [&type](const char* type8) {
@@ -72,6 +72,7 @@ Status Describe(const char* library8, const TextItem& name, const TextItem& type
     request.mode = CatalogRead;
     OpenCatalog catalog;
     const Status opened = catalog.Open(&request);
+    if (StatusIs(opened, StatusMemberNotFound)) return 0;
     if (opened < 0 || !catalog) return opened < 0 ? opened : StatusFailed;
     DescriptionRecord description{};
     if (const Status s = HostCatalogQuery(catalog.get(), CatalogQueryDescription, &description)) return s;
@@ -84,6 +85,7 @@ Status Describe(const char* library8, const TextItem& name, const TextItem& type
   const Status opened = HostLibraryKeepsNameCase(library8) != 0
                             ? HostTableOpen(table.out(), &request)
                             : ThroughVector<routine::MemberOpData>::Call(table.out(), &request);
+  if (StatusIs(opened, StatusMemberNotFound)) return 0;
   if (opened != 0) return opened;
   if (!table) return StatusFailed;
   TableLabelText label{};

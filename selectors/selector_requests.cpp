@@ -268,8 +268,12 @@ bool MemberText(Text library, Text member, std::string* out) {
 
 Status MemberBack(ControlHandle* selector, MemberSelectorRequest& q, MemoryPool* pool) {
   if (q.resultNames == nullptr) return 0;
-  Answers a(selector, {attr::SelectorChosenLibrary, attr::SelectorChosenMembers, attr::SelectorChosenTypes,
-                       attr::SelectorChosenDescriptions});
+  // Descriptions are read only for a caller that wants them: reading one opens the member.
+  const bool wanted = q.resultDescriptions != nullptr;
+  Answers a(selector, wanted ? std::initializer_list<int16_t>{attr::SelectorChosenLibrary, attr::SelectorChosenMembers,
+                                                              attr::SelectorChosenTypes, attr::SelectorChosenDescriptions}
+                             : std::initializer_list<int16_t>{attr::SelectorChosenLibrary, attr::SelectorChosenMembers,
+                                                              attr::SelectorChosenTypes});
   // A description the host could not read ends the read-back with the host's word.
   if (a.failed()) return a.status() == StatusFailed ? StatusOutOfMemory : a.status();
   const int32_t n = a.count(1);
@@ -282,7 +286,7 @@ Status MemberBack(ControlHandle* selector, MemberSelectorRequest& q, MemoryPool*
   for (int32_t i = 0; i < n; ++i)
     types.emplace_back(SelectorIsCatalogType(a.item(2, i)) ? Text(kCatalogType) : TextOf(a.item(2, i)));
   if (!Fits(types, TypeLength)) return StatusFieldOverflow;
-  const bool described = a.count(3) > 0;
+  const bool described = wanted && a.count(3) > 0;
   for (int32_t i = 0; described && i < n; ++i)
     descriptions.emplace_back(TextOf(a.item(3, i)).substr(0, SelectorDescriptionSize));
   if (!Fits(names, SelectorMemberTextSize)) return StatusFieldOverflow;
@@ -353,9 +357,12 @@ std::optional<Status> MemberOrEntryBack(ControlHandle* selector, MemberOrEntrySe
   const Text name = entryKind ? a.text(3) : first;
   if (name.size() > static_cast<size_t>(NameLength) || first.size() > static_cast<size_t>(NameLength))
     return StatusFieldOverflow;
-  if (entryKind && (q.flags & MemberOrEntryShortEntry) != 0 && SaveMode(*static_cast<SelectorControlRecord*>(selector->instance)) &&
+  const SelectorControlRecord& record = *static_cast<SelectorControlRecord*>(selector->instance);
+  if (entryKind && (q.flags & MemberOrEntryShortEntry) != 0 && SaveMode(record) &&
       first.size() > static_cast<size_t>(LibrefLength)) {
-    MessageBoxCatalog(q.parent, kSet, kShortEntryLine, 1, kProblemTitle, BoxIconStop);
+    // The refusal sits over the selector's own window, which is the one waiting.
+    MessageBoxCatalog(record.parent != nullptr ? record.parent->frame : nullptr, kSet, kShortEntryLine, 1,
+                      kProblemTitle, BoxIconStop);
     return std::nullopt;
   }
   SetBlankPadded(ref.libref, lower ? std::string(library) : Cased(library, false));
@@ -399,16 +406,19 @@ Status MemberSelectorWindow(MemberSelectorRequest* request) {
   w.Names8(attr::SelectorMemberTypes, q.memberTypes, q.memberTypeCount);
   auto trimmed = [](const char* t, int32_t width) { return static_cast<int32_t>(TrimmedLength(t, width)); };
   if (q.initialCount > 0) w.List(attr::SelectorInitialMembers, q.initial, q.initialCount, SelectorMemberTextSize, trimmed);
-  // The default library: the first initial member's, or the one library given.
+  // The default library: the first initial member's, blank padded, before the libraries;
+  // or after them the one library given.
   if (q.initialCount > 0 && q.initial != nullptr) {
     const Text first = Trimmed(q.initial, SelectorMemberTextSize);
-    if (const size_t dot = first.find('.'); dot != Text::npos)
-      w.Add(AttrStr(attr::SelectorDefaultLibrary, w.Copy(first.substr(0, std::min<size_t>(dot, LibrefLength))),
-                    static_cast<int64_t>(std::min<size_t>(dot, LibrefLength))));
-  } else if (q.initialCount <= 0 && std::abs(q.libraryCount) == 1 && q.libraries != nullptr) {
-    w.Add(AttrStr(attr::SelectorDefaultLibrary, q.libraries, LibrefLength));
+    if (const size_t dot = first.find('.'); dot != Text::npos) {
+      std::string library(first.substr(0, std::min<size_t>(dot, LibrefLength)));
+      library.resize(LibrefLength, ' ');
+      w.Add(AttrStr(attr::SelectorDefaultLibrary, w.Copy(library), LibrefLength));
+    }
   }
   w.Names8(attr::SelectorLibraries, q.libraries, q.libraryCount);
+  if (q.initialCount <= 0 && std::abs(q.libraryCount) == 1 && q.libraries != nullptr)
+    w.Add(AttrStr(attr::SelectorDefaultLibrary, q.libraries, LibrefLength));
   w.List(attr::SelectorCatalogItems, q.twoLevel, q.twoLevelCount, SelectorMemberTextSize, trimmed);
   w.Names8(attr::SelectorNames, q.secondTypes, q.secondTypeCount);
   if (w.failed()) return StatusFailed;

@@ -74,8 +74,8 @@ int32_t WaitForClose(HostFrame* frame, bool inner) {
   for (;;) {
     frame->state &= ~FrameStateEvent;
     const int32_t event = HostFrameWaitEvent(frame);
-    // A host that cannot wait ends the loop as its own close would.
-    if (event < 0) return CommandHostClose;
+    // A wait the host cannot answer is no choice of the user's: the window is cancelled.
+    if (event < 0) return CommandCancel;
     if (event == FrameEventSecondWindow) {
       if (inner && frame->inner != nullptr) HostFrameWaitEvent(frame->inner);
       continue;

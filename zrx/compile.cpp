@@ -1,6 +1,8 @@
 // zrxcomp: runs the layers over a pattern and leaves a handle that can be matched.
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "module/host_calls.h"
 #include "zrx/engine.h"
@@ -46,18 +48,37 @@ constexpr ClassTable kClasses = MakeClasses();
 // Patterns longer than this are refused: token and state numbers stay far from overflow.
 constexpr size_t kMaxPatternLength = size_t{1} << 24;
 
+constexpr int64_t kPieceAlignment = 16;
+constexpr int64_t kHandleBytes = (sizeof(ZrxPattern) + kPieceAlignment - 1) & ~(kPieceAlignment - 1);
+// What a pattern of that length usually takes beside the handle, from its tokens to
+// its automaton.
+constexpr int64_t PiecesBytes(size_t patternLength) {
+  return std::min<int64_t>(2560 + 128 * static_cast<int64_t>(patternLength), 16 << 10);
+}
+
 }  // namespace
 
 const uint8_t (&kBuiltinClasses)[kBuiltinClassCount][32] = kClasses.sets;
 
+// The handle's block has room for the pieces of a small pattern: a pool block costs a
+// host far more than a piece of one does.  What does not fit there has a block of its own.
 void* Allocate(ZrxPattern* h, int64_t bytes, uint32_t flags) {
   if (bytes < 0) return nullptr;
-  return h->allocator->allocate(h->allocator, bytes, flags);
+  const int64_t size = (bytes + kPieceAlignment - 1) & ~int64_t{kPieceAlignment - 1};
+  if (size > h->arenaEnd - h->arenaNext) return h->allocator->allocate(h->allocator, bytes, flags);
+  void* piece = h->arenaNext;
+  h->arenaNext += size;
+  if (flags & PoolFlagZeroFill) std::memset(piece, 0, static_cast<size_t>(bytes));
+  return piece;
 }
 
-void* Grow(ZrxPattern* h, void* block, int64_t bytes) {
-  if (bytes < 0) return nullptr;
-  return HostPoolRealloc(h->allocator, block, bytes, kPoolFlags);
+void* Grow(ZrxPattern* h, void* block, int64_t oldBytes, int64_t bytes) {
+  auto* grown = static_cast<char*>(Allocate(h, bytes));
+  if (!grown) return nullptr;
+  int64_t kept = block ? std::clamp<int64_t>(oldBytes, 0, bytes) : 0;
+  if (kept > 0) std::memcpy(grown, block, static_cast<size_t>(kept));
+  std::memset(grown + kept, 0, static_cast<size_t>(bytes - kept));
+  return grown;
 }
 
 bool Fail(ZrxPattern* h, int32_t error, int32_t position0) {
@@ -98,12 +119,16 @@ int32_t zrxcomp(const char* pattern, const Name8* names, const char* options, Me
   if (handle == nullptr) return -1;
   *handle = nullptr;
   if (allocator == nullptr) return -1;
-  auto* h = static_cast<ZrxPattern*>(allocator->allocate(allocator, sizeof(ZrxPattern), kPoolFlagsZeroed));
-  if (h == nullptr) return -1;
+  size_t length = pattern ? std::strlen(pattern) : 0;
+  const int64_t first = kHandleBytes + PiecesBytes(length);
+  auto* block = static_cast<char*>(allocator->allocate(allocator, first, kPoolFlags));
+  if (block == nullptr) return -1;
+  auto* h = new (block) ZrxPattern{};
+  h->arenaNext = block + kHandleBytes;
+  h->arenaEnd = block + first;
   std::memcpy(h->tag, "ZRX ", 4);
   h->allocator = allocator;
   h->pattern = pattern;
-  size_t length = pattern ? std::strlen(pattern) : 0;
   h->patternLength = static_cast<int32_t>(length < kMaxPatternLength ? length : kMaxPatternLength);
 
   size_t optionBytes = options ? std::strlen(options) : 0;

@@ -29,19 +29,11 @@ namespace {
 constexpr uint8_t kAccepting = 1;  // the set's passing states complete the match
 constexpr int32_t kDeadState = 0;
 constexpr int32_t kAllState = 1;
-constexpr int64_t kCacheBytes = 256 << 10;
-constexpr int32_t kMaxStates = 1024;
-constexpr int32_t kMinStates = 16;
-constexpr int32_t kStatesPerConsuming = 8;
 // Past this many machine states the checks before the automaton are not worked out.
 constexpr int32_t kMaxAnalysedStates = 2048;
 // Finding the states every match passes through costs their number squared.
 constexpr size_t kMaxCutStates = 64;
 
-using ByteSet = std::array<uint8_t, 32>;
-
-bool Has(const uint64_t* bits, int32_t t) { return (bits[t >> 6] >> (t & 63)) & 1; }
-void Put(uint64_t* bits, int32_t t) { bits[t >> 6] |= uint64_t{1} << (t & 63); }
 
 class Dfa {
  public:
@@ -109,8 +101,8 @@ class Dfa {
   void Enter(int32_t t) {
     if (t == kComplete) {
       accepting_ = true;
-    } else if (t >= 0 && !Has(d_.seen, t)) {
-      Put(d_.seen, t);
+    } else if (t >= 0 && !HasBit(d_.seen, t)) {
+      PutBit(d_.seen, t);
       d_.stack[depth_++] = t;
     }
   }
@@ -121,7 +113,7 @@ class Dfa {
     while (depth_ > 0) {
       int32_t t = d_.stack[--depth_];
       if (IsConsuming(m_.op[t])) {
-        Put(d_.scratch, t);
+        PutBit(d_.scratch, t);
       } else {
         Enter(m_.next1[t]);
         Enter(m_.next2[t]);
@@ -174,49 +166,19 @@ class Dfa {
   bool accepting_ = false;
 };
 
-// Whether the machine needs nothing but the set of states it is in.
-bool Qualifies(const ZrxPattern* h, const ZrxMachine& m) {
-  if (!h->exact || h->startMarkPresent || h->endMarkPresent || h->defaultCounterUsed || h->registerCount != 3)
-    return false;
-  for (int32_t t = 0; t < m.count; ++t)
-    if (m.op[t] == TokPosition || IsCounterCode(m.op[t])) return false;
-  return true;
-}
-
-// The bytes consuming state t takes; letters come from the table of either-case sets.
-ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const ByteSet* letters) {
-  ByteSet set{};
-  int32_t op = m.op[t];
-  const uint8_t* source = nullptr;
-  bool negate = false;
-  switch (op) {
-    case TokAny: set.fill(0xff); return set;
-    case TokClass: source = h->classTable[m.arg1[t]]; break;
-    case TokNotClass: source = h->classTable[m.arg1[t]]; negate = true; break;
-    case TokSet: source = h->sets[m.arg1[t]]; break;
-    case TokNotSet: source = h->sets[m.arg1[t]]; negate = true; break;
-    default:
-      if (op >= 0) {
-        AddToSet(set.data(), static_cast<uint8_t>(op));
-        return set;
-      }
-      return letters[-op];
-  }
-  for (int32_t i = 0; i < 32; ++i) set[i] = static_cast<uint8_t>(negate ? ~source[i] : source[i]);
-  return set;
-}
 
 // What the machine's paths say about every match: its lengths, the bytes at its ends,
 // the states that can still complete it and those after which anything completes it.
 class Analysis {
  public:
-  Analysis(const ZrxMachine& m, const std::vector<ByteSet>& accept, ZrxDfa& d)
-      : m_(m), accept_(accept), d_(d), n_(m.count), words_(m.words) {}
+  Analysis(const ZrxMachine& m, const ScratchVector<ByteSet>& accept, ZrxDfa& d, std::pmr::memory_resource* scratch)
+      : m_(m), accept_(accept), d_(d), n_(m.count), words_(m.words), scratch_(scratch), succ_(scratch),
+        pred_(scratch), fin_(scratch), seen_(scratch), stack_(scratch), items_(scratch) {}
 
   void Run() {
     succ_.assign(static_cast<size_t>(n_) * words_, 0);
     fin_.assign(static_cast<size_t>(n_), 0);
-    std::vector<uint64_t> seed(static_cast<size_t>(words_), 0);
+    ScratchVector<uint64_t> seed(static_cast<size_t>(words_), 0, scratch_);
     bool seedComplete = Closure({m_.seed, kNone}, seed.data());
     for (int32_t t = 0; t < n_; ++t)
       if (IsConsuming(m_.op[t])) fin_[t] = Closure({m_.next1[t], m_.next2[t]}, Succ(t));
@@ -224,9 +186,10 @@ class Analysis {
     // Useful: reached from the seed and able to complete.
     pred_.assign(static_cast<size_t>(n_) * words_, 0);
     for (int32_t t = 0; t < n_; ++t)
-      ForEach(Succ(t), [&](int32_t v) { Put(Pred(v), t); });
-    std::vector<uint8_t> reached(static_cast<size_t>(n_), 0), coreached(static_cast<size_t>(n_), 0);
-    std::vector<int32_t> work;
+      ForEach(Succ(t), [&](int32_t v) { PutBit(Pred(v), t); });
+    ScratchVector<uint8_t> reached(static_cast<size_t>(n_), 0, scratch_), coreached(static_cast<size_t>(n_), 0, scratch_);
+    ScratchVector<int32_t> work(scratch_);
+    work.reserve(static_cast<size_t>(n_));
     ForEach(seed.data(), [&](int32_t t) { reached[t] = 1, work.push_back(t); });
     while (!work.empty()) {
       int32_t t = work.back();
@@ -246,21 +209,21 @@ class Analysis {
     }
     std::memset(d_.useful, 0, static_cast<size_t>(words_) * 8);
     for (int32_t t = 0; t < n_; ++t)
-      if (coreached[t]) Put(d_.useful, t);
+      if (coreached[t]) PutBit(d_.useful, t);
 
     // Anything completes the match after a state that takes every byte and comes back.
     for (int32_t t = 0; t < n_; ++t) {
       bool all = true;
       for (uint8_t b : accept_[t]) all = all && b == 0xff;
-      if (coreached[t] && all && fin_[t] && Has(Succ(t), t)) Put(d_.loopers, t);
+      if (coreached[t] && all && fin_[t] && HasBit(Succ(t), t)) PutBit(d_.loopers, t);
     }
 
     Lengths(seed.data(), seedComplete);
 
     // The bytes at the first positions, then at the last.
-    std::vector<uint64_t> states(seed);
+    ScratchVector<uint64_t> states(seed, scratch_);
     Mask(states.data());
-    std::vector<uint64_t> covered(static_cast<size_t>(words_), 0);
+    ScratchVector<uint64_t> covered(static_cast<size_t>(words_), 0, scratch_);
     d_.prefixCount = Edge(states, covered.data(), [&](const uint64_t* from, uint64_t* to) {
       ForEach(from, [&](int32_t t) {
         for (int32_t w = 0; w < words_; ++w) to[w] |= Succ(t)[w];
@@ -268,7 +231,7 @@ class Analysis {
     }, d_.prefix);
     std::fill(states.begin(), states.end(), 0);
     for (int32_t t = 0; t < n_; ++t)
-      if (fin_[t]) Put(states.data(), t);
+      if (fin_[t]) PutBit(states.data(), t);
     Mask(states.data());
     d_.suffixCount = Edge(states, covered.data(), [&](const uint64_t* from, uint64_t* to) {
       ForEach(from, [&](int32_t t) {
@@ -281,7 +244,7 @@ class Analysis {
 
   // The machine's consuming states in the order of the sequence it reads, each with
   // whether it is a run of anything; empty when it has not that shape.
-  const std::vector<std::pair<int32_t, bool>>& Items() const { return items_; }
+  const ScratchVector<std::pair<int32_t, bool>>& Items() const { return items_; }
 
  private:
   uint64_t* Succ(int32_t t) { return succ_.data() + static_cast<size_t>(t) * words_; }
@@ -305,14 +268,14 @@ class Analysis {
     bool complete = false;
     auto enter = [&](int32_t t) {
       if (t == kComplete) complete = true;
-      else if (t >= 0 && !Has(seen_.data(), t)) Put(seen_.data(), t), stack_.push_back(t);
+      else if (t >= 0 && !HasBit(seen_.data(), t)) PutBit(seen_.data(), t), stack_.push_back(t);
     };
     for (int32_t e : entries) enter(e);
     while (!stack_.empty()) {
       int32_t t = stack_.back();
       stack_.pop_back();
       if (IsConsuming(m_.op[t])) {
-        Put(out, t);
+        PutBit(out, t);
       } else {
         enter(m_.next1[t]);
         enter(m_.next2[t]);
@@ -323,28 +286,30 @@ class Analysis {
 
   void Lengths(const uint64_t* seed, bool seedComplete) {
     // Shortest: breadth first over the useful states.
-    std::vector<int32_t> depth(static_cast<size_t>(n_), -1), queue;
+    ScratchVector<int32_t> depth(static_cast<size_t>(n_), -1, scratch_), queue(scratch_);
+    queue.reserve(static_cast<size_t>(n_));
     ForEach(seed, [&](int32_t t) {
-      if (Has(d_.useful, t)) depth[t] = 1, queue.push_back(t);
+      if (HasBit(d_.useful, t)) depth[t] = 1, queue.push_back(t);
     });
     int32_t shortest = seedComplete ? 0 : INT32_MAX;
     for (size_t i = 0; i < queue.size(); ++i) {
       int32_t t = queue[i];
       if (fin_[t]) shortest = std::min(shortest, depth[t]);
       ForEach(Succ(t), [&](int32_t v) {
-        if (depth[v] < 0 && Has(d_.useful, v)) depth[v] = depth[t] + 1, queue.push_back(v);
+        if (depth[v] < 0 && HasBit(d_.useful, v)) depth[v] = depth[t] + 1, queue.push_back(v);
       });
     }
     d_.minLength = shortest;
 
     // Longest: none when the useful states hold a loop.
-    std::vector<uint8_t> color(static_cast<size_t>(n_), 0);
-    std::vector<int32_t> longest(static_cast<size_t>(n_), INT32_MIN);
-    std::vector<std::pair<int32_t, int32_t>> path;
+    ScratchVector<uint8_t> color(static_cast<size_t>(n_), 0, scratch_);
+    ScratchVector<int32_t> longest(static_cast<size_t>(n_), INT32_MIN, scratch_);
+    ScratchVector<std::pair<int32_t, int32_t>> path(scratch_);
+    path.reserve(static_cast<size_t>(n_));
     int32_t result = seedComplete ? 0 : INT32_MIN;
     bool loop = false;
     ForEach(seed, [&](int32_t root) {
-      if (loop || !Has(d_.useful, root)) return;
+      if (loop || !HasBit(d_.useful, root)) return;
       if (!color[root]) {
         color[root] = 1;
         path.push_back({root, 0});
@@ -354,7 +319,7 @@ class Analysis {
         // The next useful successor not yet looked at, word by word.
         int32_t v = -1;
         for (; w < n_; ++w) {
-          if (Has(Succ(t), w) && Has(d_.useful, w)) {
+          if (HasBit(Succ(t), w) && HasBit(d_.useful, w)) {
             v = w++;
             break;
           }
@@ -366,7 +331,7 @@ class Analysis {
         }
         int32_t best = fin_[t] ? 1 : INT32_MIN;
         ForEach(Succ(t), [&](int32_t u) {
-          if (Has(d_.useful, u) && longest[u] != INT32_MIN) best = std::max(best, longest[u] + 1);
+          if (HasBit(d_.useful, u) && longest[u] != INT32_MIN) best = std::max(best, longest[u] + 1);
         });
         longest[t] = best;
         color[t] = 2;
@@ -380,30 +345,25 @@ class Analysis {
   // A run of states that every match passes through, one after the other, each taking one
   // or two bytes (a letter in either case): the text must hold what they take.
   void Required(const uint64_t* seed, const uint64_t* covered) {
-    std::vector<int32_t> states;
+    ScratchVector<int32_t> states(scratch_);
     ForEach(d_.useful, [&](int32_t t) { states.push_back(t); });
     if (states.size() > kMaxCutStates) return;
-    auto narrow = [&](int32_t t) {
-      int32_t bits = 0;
-      for (uint8_t b : accept_[t])
-        for (; b && bits <= 2; b &= static_cast<uint8_t>(b - 1)) ++bits;
-      return bits <= 2;
-    };
+    auto narrow = [&](int32_t t) { return Members(accept_[t]) <= 2; };
     // Whether a match can complete without state t.
-    std::vector<uint8_t> seen(static_cast<size_t>(n_));
-    std::vector<int32_t> work;
+    ScratchVector<uint8_t> seen(static_cast<size_t>(n_), 0, scratch_);
+    ScratchVector<int32_t> work(scratch_);
     auto avoidable = [&](int32_t t) {
       std::fill(seen.begin(), seen.end(), 0);
       work.clear();
       ForEach(seed, [&](int32_t v) {
-        if (v != t && Has(d_.useful, v)) seen[v] = 1, work.push_back(v);
+        if (v != t && HasBit(d_.useful, v)) seen[v] = 1, work.push_back(v);
       });
       while (!work.empty()) {
         int32_t u = work.back();
         work.pop_back();
         if (fin_[u]) return true;
         ForEach(Succ(u), [&](int32_t v) {
-          if (v != t && !seen[v] && Has(d_.useful, v)) seen[v] = 1, work.push_back(v);
+          if (v != t && !seen[v] && HasBit(d_.useful, v)) seen[v] = 1, work.push_back(v);
         });
       }
       return false;
@@ -413,13 +373,13 @@ class Analysis {
       if (fin_[t]) return -1;
       int32_t found = -1, n = 0;
       ForEach(Succ(t), [&](int32_t v) {
-        if (Has(d_.useful, v)) found = v, ++n;
+        if (HasBit(d_.useful, v)) found = v, ++n;
       });
       return n == 1 ? found : -1;
     };
-    std::vector<int32_t> best, run;
+    ScratchVector<int32_t> best(scratch_), run(scratch_);
     for (int32_t t : states) {
-      if (!narrow(t) || Has(covered, t) || avoidable(t)) continue;
+      if (!narrow(t) || HasBit(covered, t) || avoidable(t)) continue;
       run.assign(1, t);
       for (int32_t v = only(t); v >= 0 && narrow(v) && run.size() < static_cast<size_t>(kEdgeSets); v = only(v))
         run.push_back(v);
@@ -441,12 +401,12 @@ class Analysis {
     auto star = [&](int32_t t) {
       bool all = true;
       for (uint8_t b : accept_[t]) all = all && b == 0xff;
-      return all && Has(Succ(t), t);
+      return all && HasBit(Succ(t), t);
     };
-    std::vector<uint64_t> current(seed, seed + words_), expected(static_cast<size_t>(words_));
+    ScratchVector<uint64_t> current(seed, seed + words_, scratch_), expected(static_cast<size_t>(words_), 0, scratch_);
     Mask(current.data());
-    std::vector<uint8_t> taken(static_cast<size_t>(n_), 0);
-    std::vector<std::pair<int32_t, bool>> items;
+    ScratchVector<uint8_t> taken(static_cast<size_t>(n_), 0, scratch_);
+    ScratchVector<std::pair<int32_t, bool>> items(scratch_);
     for (;;) {
       int32_t stars = 0, sets = 0, s = -1, q = -1;
       ForEach(current.data(), [&](int32_t t) { star(t) ? (s = t, ++stars) : (q = t, ++sets); });
@@ -462,12 +422,12 @@ class Analysis {
     for (auto [t, isStar] : items) isStar ? ++parts : ++sets;
     if (sets > kGlobSets || parts > kGlobParts) return;
     for (int32_t t = 0; t < n_; ++t)
-      if (Has(d_.useful, t) != static_cast<bool>(taken[t])) return;
+      if (HasBit(d_.useful, t) != static_cast<bool>(taken[t])) return;
     // What follows item i: each item up to the first byte set.
     auto follows = [&](size_t i, uint64_t* out) {
       std::fill(out, out + words_, 0);
       for (; i < items.size(); ++i) {
-        Put(out, items[i].first);
+        PutBit(out, items[i].first);
         if (!items[i].second) return false;
       }
       return true;  // the match may end here
@@ -481,7 +441,7 @@ class Analysis {
     for (size_t i = 0; i < items.size(); ++i) {
       auto [t, isStar] = items[i];
       bool ends = follows(i + 1, expected.data());
-      if (isStar) Put(expected.data(), t);
+      if (isStar) PutBit(expected.data(), t);
       if (ends != static_cast<bool>(fin_[t]) || !same(Succ(t))) return;
     }
     items_ = std::move(items);
@@ -490,8 +450,8 @@ class Analysis {
   // Byte sets position by position from the states given, while they say something;
   // the states whose bytes were kept join `covered`.
   template <class Advance>
-  int32_t Edge(std::vector<uint64_t> states, uint64_t* covered, Advance advance, uint8_t (*out)[32]) {
-    std::vector<uint64_t> following(static_cast<size_t>(words_));
+  int32_t Edge(const ScratchVector<uint64_t>& from, uint64_t* covered, Advance advance, uint8_t (*out)[32]) {
+    ScratchVector<uint64_t> states(from, scratch_), following(static_cast<size_t>(words_), 0, scratch_);
     int32_t count = 0;
     for (; count < kEdgeSets; ++count) {
       ByteSet bytes{};
@@ -514,20 +474,21 @@ class Analysis {
   }
 
   const ZrxMachine& m_;
-  const std::vector<ByteSet>& accept_;
+  const ScratchVector<ByteSet>& accept_;
   ZrxDfa& d_;
   int32_t n_;
   int32_t words_;
-  std::vector<uint64_t> succ_;  // per state: the consuming states that can follow it
-  std::vector<uint64_t> pred_;  // and those it can follow
-  std::vector<uint8_t> fin_;
-  std::vector<uint64_t> seen_;
-  std::vector<int32_t> stack_;
-  std::vector<std::pair<int32_t, bool>> items_;
+  std::pmr::memory_resource* scratch_;
+  ScratchVector<uint64_t> succ_;  // per state: the consuming states that can follow it
+  ScratchVector<uint64_t> pred_;  // and those it can follow
+  ScratchVector<uint8_t> fin_;
+  ScratchVector<uint64_t> seen_;
+  ScratchVector<int32_t> stack_;
+  ScratchVector<std::pair<int32_t, bool>> items_;
 };
 
 // The glob of the sequence's items.
-void MakeGlob(const std::vector<std::pair<int32_t, bool>>& items, const std::vector<ByteSet>& accept, ZrxGlob* g) {
+void MakeGlob(const ScratchVector<std::pair<int32_t, bool>>& items, const ScratchVector<ByteSet>& accept, ZrxGlob* g) {
   int32_t sets = 0;
   g->parts = 1;
   for (auto [t, isStar] : items) {
@@ -581,15 +542,51 @@ void MakeGlob(const std::vector<std::pair<int32_t, bool>>& items, const std::vec
 
 }  // namespace
 
-int32_t BuildDfa(ZrxPattern* h) {
-  ZrxMachine& m = *h->machine;
-  if (!Qualifies(h, m) || m.seed < 0) return 0;
+int32_t Members(const ByteSet& set) {
+  uint64_t words[4];
+  std::memcpy(words, set.data(), 32);
+  return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]) + std::popcount(words[3]);
+}
 
-  // Byte classes: split the bytes by every consuming state's answer.
+bool SetsDecide(const ZrxPattern* h, const ZrxMachine& m) {
+  if (h->startMarkPresent || h->endMarkPresent || h->defaultCounterUsed || !h->startBeforeScore) return false;
+  for (int32_t t = 0; t < m.count; ++t) {
+    int32_t op = m.op[t];
+    if (op == TokPosition) return false;
+    // Setting a named register to a constant ends no attempt and ranks none.
+    bool assignsName = CounterBaseOf(op) == NamedConstant && CounterOpOf(op) == OpAssign && m.arg2[t] != 0;
+    if (IsCounterCode(op) && !assignsName) return false;
+  }
+  return true;
+}
+
+ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const ByteSet* letters) {
+  ByteSet set{};
+  int32_t op = m.op[t];
+  const uint8_t* source = nullptr;
+  bool negate = false;
+  switch (op) {
+    case TokAny: set.fill(0xff); return set;
+    case TokClass: source = h->classTable[m.arg1[t]]; break;
+    case TokNotClass: source = h->classTable[m.arg1[t]]; negate = true; break;
+    case TokSet: source = h->sets[m.arg1[t]]; break;
+    case TokNotSet: source = h->sets[m.arg1[t]]; negate = true; break;
+    default:
+      if (op >= 0) {
+        AddToSet(set.data(), static_cast<uint8_t>(op));
+        return set;
+      }
+      return letters[-op];
+  }
+  for (int32_t i = 0; i < 32; ++i) set[i] = static_cast<uint8_t>(negate ? ~source[i] : source[i]);
+  return set;
+}
+
+int32_t ByteClasses(const ZrxPattern* h, const ZrxMachine& m, ByteSet* accept, uint8_t (&classOf)[256],
+                    int32_t* consuming, std::pmr::memory_resource* scratch) {
   const uint8_t* upcase = Context()->upcaseTable;
-  std::vector<ByteSet> accept(static_cast<size_t>(m.count));
-  int32_t consuming = 0;
-  uint8_t cls[256] = {};
+  uint8_t* cls = classOf;
+  std::fill(cls, cls + 256, 0);
   int32_t classes = 1;
   int32_t size[256] = {256}, inside[256] = {}, split[256];  // per class
   std::fill(split, split + 256, -1);
@@ -605,16 +602,15 @@ int32_t BuildDfa(ZrxPattern* h) {
   }
   for (int32_t c = 0; c < 256; ++c)
     if (InSet(wanted, upcase[c])) AddToSet(letters[upcase[c]].data(), static_cast<uint8_t>(c));
-  std::vector<ByteSet> splitBy;
+  ScratchVector<ByteSet> splitBy(scratch);
+  *consuming = 0;
   for (int32_t t = 0; t < m.count; ++t) {
     if (!IsConsuming(m.op[t])) continue;
-    ++consuming;
+    ++*consuming;
     accept[t] = AcceptSet(h, m, t, letters.data());
     // A set that takes every byte or none splits nothing, and one seen before nothing more.
     const ByteSet& a = accept[t];
-    int32_t members = 0;
-    for (uint8_t b : a)
-      for (; b; b &= static_cast<uint8_t>(b - 1)) ++members;
+    int32_t members = Members(a);
     if (members == 0 || members == 256 || std::find(splitBy.begin(), splitBy.end(), a) != splitBy.end()) continue;
     splitBy.push_back(a);
     // A class with bytes on both sides of the set gives those inside a class of their
@@ -638,6 +634,18 @@ int32_t BuildDfa(ZrxPattern* h) {
     });
     for (int32_t i = 0; i < touchedCount; ++i) inside[touched[i]] = 0, split[touched[i]] = -1;
   }
+  return classes;
+}
+
+int32_t BuildDfa(ZrxPattern* h) {
+  ZrxMachine& m = *h->machine;
+  if (!h->exact || !SetsDecide(h, m) || m.seed < 0) return 0;
+
+  Scratch scratch;
+  ScratchVector<ByteSet> accept(static_cast<size_t>(m.count), ByteSet{}, scratch.get());
+  uint8_t cls[256];
+  int32_t consuming = 0;
+  const int32_t classes = ByteClasses(h, m, accept.data(), cls, &consuming, scratch.get());
 
   int32_t words = m.words;
   // Rows a power of two apart: a row's state is a shift away.
@@ -645,9 +653,8 @@ int32_t BuildDfa(ZrxPattern* h) {
   while ((1 << shift) < classes) ++shift;
   const int64_t stride = int64_t{1} << shift;
   int64_t perState = int64_t{words} * 8 + 1 + stride * 8 + 8;
-  int64_t capacity = std::min<int64_t>({kMaxStates, kCacheBytes / perState,
-                                        std::max<int64_t>(kMinStates, int64_t{consuming} * kStatesPerConsuming)});
-  if (capacity < kMinStates) return 0;
+  int64_t capacity = CacheStates(perState, consuming);
+  if (capacity < kMinCacheStates) return 0;
   int32_t tableSize = 1;
   while (tableSize < 2 * capacity) tableSize <<= 1;
 
@@ -662,15 +669,19 @@ int32_t BuildDfa(ZrxPattern* h) {
     d->classOf[c] = cls[c];
     d->representative[cls[c]] = static_cast<uint8_t>(c);
   }
-  std::vector<uint64_t> useful(static_cast<size_t>(words)), loopers(static_cast<size_t>(words));
+  ScratchVector<uint64_t> useful(static_cast<size_t>(words), 0, scratch.get());
+  ScratchVector<uint64_t> loopers(static_cast<size_t>(words), 0, scratch.get());
   d->useful = useful.data();
   d->loopers = loopers.data();
   if (m.count <= kMaxAnalysedStates) {
-    Analysis analysis(m, accept, *d);
+    Analysis analysis(m, accept, *d, scratch.get());
     analysis.Run();
     // The glob decides alone: no cache.
     if (!analysis.Items().empty() && !h->backward) {
-      auto* g = static_cast<ZrxGlob*>(Allocate(h, sizeof(ZrxGlob), kPoolFlagsZeroed));
+      int64_t sets = 0;
+      for (auto [t, isStar] : analysis.Items()) sets += isStar ? 0 : 1;
+      // Room for the sets it has.
+      auto* g = static_cast<ZrxGlob*>(Allocate(h, offsetof(ZrxGlob, sets) + sets * 32, kPoolFlagsZeroed));
       if (!g) return -1;
       MakeGlob(analysis.Items(), accept, g);
       m.glob = g;

@@ -1,7 +1,10 @@
 // What the layers of the pattern engine share: token and state codes, pool helpers, and
 // the entry points of the lexer, parser, optimiser, matcher and export.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory_resource>
+#include <vector>
 
 #include "host/services.h"
 #include "zrx/zrx.h"
@@ -146,9 +149,27 @@ inline constexpr uint32_t kPoolFlagsZeroed = 0x2002;
 constexpr bool InSet(const uint8_t* set, uint8_t c) { return (set[c >> 3] & (0x80u >> (c & 7))) != 0; }
 inline void AddToSet(uint8_t* set, uint8_t c) { set[c >> 3] |= static_cast<uint8_t>(0x80u >> (c & 7)); }
 
-// Pool blocks of the handle.  Growing keeps the contents; both answer null on failure.
+// Memory of the handle, from its pool.  Growing keeps the contents (old bytes of them);
+// both answer null on failure.
 void* Allocate(ZrxPattern* h, int64_t bytes, uint32_t flags = kPoolFlags);
-void* Grow(ZrxPattern* h, void* block, int64_t bytes);
+void* Grow(ZrxPattern* h, void* block, int64_t oldBytes, int64_t bytes);
+// Working memory of one compile step: what lives only while the step runs is cut from a
+// buffer on the stack, and from the heap only past it, so that a small pattern's step
+// makes no heap calls.
+class Scratch {
+ public:
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::pmr::memory_resource* get() { return &resource_; }
+
+ private:
+  alignas(16) std::byte buffer_[16 << 10];
+  std::pmr::monotonic_buffer_resource resource_{buffer_, sizeof buffer_};
+};
+template <class T>
+using ScratchVector = std::pmr::vector<T>;
+
 // Sets the handle's error (1-based position from a 0-based one); answers false.
 bool Fail(ZrxPattern* h, int32_t error, int32_t position0);
 

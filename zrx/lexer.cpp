@@ -52,10 +52,11 @@ int32_t Lexer::SkipBlanks(int32_t j) const {
 bool Lexer::Emit(int32_t token, int32_t at) {
   if (h_->tokenCount == h_->tokenCapacity) {
     int32_t capacity = h_->tokenCapacity * 2;
-    auto* tokens = static_cast<int32_t*>(Grow(h_, h_->tokens, int64_t{capacity} * 4));
+    const int64_t before = int64_t{h_->tokenCapacity} * 4, after = int64_t{capacity} * 4;
+    auto* tokens = static_cast<int32_t*>(Grow(h_, h_->tokens, before, after));
     if (!tokens) return NoMemory();
     h_->tokens = tokens;
-    auto* positions = static_cast<int32_t*>(Grow(h_, h_->tokenPositions, int64_t{capacity} * 4));
+    auto* positions = static_cast<int32_t*>(Grow(h_, h_->tokenPositions, before, after));
     if (!positions) return NoMemory();
     h_->tokenPositions = positions;
     h_->tokenCapacity = capacity;
@@ -294,7 +295,8 @@ bool Lexer::Quoted() {
 bool Lexer::SetDefinition(int32_t quoteAt, bool negated) {
   if (setsDefined_ == h_->setCapacity) {
     int32_t capacity = h_->setCapacity + 10;
-    auto* grown = static_cast<uint8_t(*)[32]>(Grow(h_, h_->sets, int64_t{capacity} * 32));
+    auto* grown =
+        static_cast<uint8_t(*)[32]>(Grow(h_, h_->sets, int64_t{h_->setCapacity} * 32, int64_t{capacity} * 32));
     if (!grown) return NoMemory();
     h_->sets = grown;
     h_->setCapacity = capacity;

@@ -42,10 +42,11 @@ class MachineBuilder {
   bool Passing(int32_t s) const { return !IsConsuming(h_->states[s].op); }
   // Depth-first over the passing states' exits; `visit` sees each exit when it is taken.
   template <class Visit, class Finish>
-  bool Walk(const std::vector<int32_t>& roots, bool out2First, Visit visit, Finish finish);
+  bool Walk(const ScratchVector<int32_t>& roots, bool out2First, Visit visit, Finish finish);
 
   ZrxPattern* h_;
   int32_t n_;
+  Scratch scratch_;
 };
 
 int32_t MachineBuilder::Target(int32_t s) const {
@@ -61,9 +62,10 @@ void MachineBuilder::Successors(int32_t s, int32_t out[2]) const {
 }
 
 template <class Visit, class Finish>
-bool MachineBuilder::Walk(const std::vector<int32_t>& roots, bool out2First, Visit visit, Finish finish) {
-  std::vector<uint8_t> color(static_cast<size_t>(n_), 0);  // 0 new, 1 on the path, 2 done
-  std::vector<std::pair<int32_t, int32_t>> stack;
+bool MachineBuilder::Walk(const ScratchVector<int32_t>& roots, bool out2First, Visit visit, Finish finish) {
+  ScratchVector<uint8_t> color(static_cast<size_t>(n_), 0, scratch_.get());  // 0 new, 1 on the path, 2 done
+  ScratchVector<std::pair<int32_t, int32_t>> stack(scratch_.get());
+  stack.reserve(static_cast<size_t>(n_));
   for (int32_t root : roots) {
     if (root < 0 || color[root]) continue;
     color[root] = 1;
@@ -97,14 +99,16 @@ int32_t MachineBuilder::Build() {
   const ZrxState* st = h_->states;
   int32_t seed = Target(st[0].out2);
   // Every state an attempt can reach, from the entry and the skip state.
-  std::vector<int32_t> roots;
+  ScratchVector<int32_t> roots(scratch_.get());
+  roots.reserve(static_cast<size_t>(n_) + 1);
   if (seed >= 0) roots.push_back(seed);
   roots.push_back(1);
   for (int32_t s = 2; s < n_; ++s)
     if (st[s].op != OpOperands && !IsJump(st[s])) roots.push_back(s);
-  std::vector<uint8_t> reachable(static_cast<size_t>(n_), 0);
+  ScratchVector<uint8_t> reachable(static_cast<size_t>(n_), 0, scratch_.get());
   {
-    std::vector<int32_t> work(roots.begin(), roots.begin() + (seed >= 0 ? 2 : 1));
+    ScratchVector<int32_t> work(roots.begin(), roots.begin() + (seed >= 0 ? 2 : 1), scratch_.get());
+    work.reserve(static_cast<size_t>(n_));
     for (int32_t s : work) reachable[s] = 1;
     while (!work.empty()) {
       int32_t s = work.back();
@@ -121,19 +125,20 @@ int32_t MachineBuilder::Build() {
   std::erase_if(roots, [&](int32_t s) { return !reachable[s]; });
 
   // Topological order of the passing exits: the first exit's states come first.
-  std::vector<int32_t> postorder;
+  ScratchVector<int32_t> postorder(scratch_.get());
+  postorder.reserve(static_cast<size_t>(n_));
   if (!Walk(roots, true, [](int32_t, int32_t) {}, [&](int32_t s) { postorder.push_back(s); })) {
     Fail(h_, ErrEmptyRepeat, h_->patternLength);
     return 1;
   }
   const int32_t count = static_cast<int32_t>(postorder.size());
-  std::vector<int32_t> topo(static_cast<size_t>(n_), kNone);
+  ScratchVector<int32_t> topo(static_cast<size_t>(n_), kNone, scratch_.get());
   for (int32_t i = 0; i < count; ++i) topo[postorder[count - 1 - i]] = i;
   // The order of preference of the exits into a state: the order a depth-first walk
   // that takes each first exit first meets them.
-  std::vector<std::pair<int32_t, int32_t>> edges;  // (to, from) in the walk's order
+  ScratchVector<std::pair<int32_t, int32_t>> edges(scratch_.get());  // (to, from) in the walk's order
+  edges.reserve(2 * static_cast<size_t>(n_));
   Walk(roots, false, [&](int32_t from, int32_t to) { edges.push_back({topo[to], topo[from]}); }, [](int32_t) {});
-  std::stable_sort(edges.begin(), edges.end(), [](auto& a, auto& b) { return a.first < b.first; });
 
   if (int64_t{count} * std::max(r, 1) > kMaxRegisterSlots) {
     Fail(h_, ErrNoMemory, h_->patternLength);
@@ -192,12 +197,12 @@ int32_t MachineBuilder::Build() {
     m->next1[t] = next[0] >= 0 ? topo[next[0]] : next[0];
     m->next2[t] = next[1] >= 0 ? topo[next[1]] : next[1];
   }
-  int32_t k = 0;
-  for (int32_t t = 0, e = 0; t < count; ++t) {
-    m->predStart[t] = k;
-    for (; e < static_cast<int32_t>(edges.size()) && edges[e].first == t; ++e) m->preds[k++] = edges[e].second;
-  }
-  m->predStart[count] = k;
+  // Each state's exits in the walk's order, grouped by the state they lead to.
+  for (auto [to, from] : edges) ++m->predStart[to + 1];
+  for (int32_t t = 0; t < count; ++t) m->predStart[t + 1] += m->predStart[t];
+  for (auto [to, from] : edges) m->preds[m->predStart[to]++] = from;
+  for (int32_t t = count; t > 0; --t) m->predStart[t] = m->predStart[t - 1];
+  m->predStart[0] = 0;
   for (int32_t i = 0; i < h_->symbolCount; ++i)
     if (h_->symbols[i].kind == ZrxCounter) m->counterRegister[h_->symbols[i].firstRegister] = 1;
   for (int32_t i = 0; i < r; ++i) m->initial[i] = 0;
@@ -212,7 +217,8 @@ int32_t MachineBuilder::Build() {
 // One match of a handle's machine over a text.
 class Run {
  public:
-  Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last);
+  // With `span` the match is known to begin at first and end after last.
+  Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last, bool span);
   bool Match();
 
  private:
@@ -249,7 +255,7 @@ class Run {
   const uint8_t* upcase_;
 };
 
-Run::Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last)
+Run::Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last, bool span)
     : h_(h),
       m_(*h->machine),
       text_(text),
@@ -262,8 +268,8 @@ Run::Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t
       endBoundary_(h->endBoundaryByDirection),
       scoreFirst_(!h->startBeforeScore),
       counterUsed_(h->defaultCounterUsed),
-      anchored_(h->anchored || h->exact),
-      exact_(h->exact),
+      anchored_(h->anchored || h->exact || span),
+      exact_(h->exact || span),
       dropLater_(h->startBeforeScore),
       upcase_(Context()->upcaseTable) {}
 
@@ -456,11 +462,44 @@ bool Run::Match() {
   return true;
 }
 
+// The names' registers as they start; out of line, as few patterns have names.
+[[gnu::noinline]] void ClearNames(ZrxPattern* h) {
+  const ZrxMachine& m = *h->machine;
+  std::memcpy(m.result + 3, m.initial + 3, static_cast<size_t>(m.registers - 3) * 4);
+}
+
 // Kept out of line: the automaton's callers need not make room for it.
 [[gnu::noinline]] bool MatchWithRegisters(ZrxPattern* h, const char* text, int32_t length, int32_t first,
-                                          int32_t last) {
-  Run run(h, text, length, first, last);
+                                          int32_t last, bool span = false) {
+  Run run(h, text, length, first, last, span);
   return run.Match();
+}
+
+// The names' registers after the automaton decided on the whole range: the machine fills
+// them for a match.
+[[gnu::noinline]] int32_t Names(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last,
+                                int32_t matched) {
+  if (!matched) return ClearNames(h), 0;
+  return MatchWithRegisters(h, text, length, first, last) ? 1 : 0;
+}
+
+// The registers after no match, as the machine leaves them.
+void NoMatch(ZrxPattern* h) {
+  int32_t* r = h->registerSets;
+  r[0] = r[1] = r[2] = 0;
+  if (h->registerCount > 3) ClearNames(h);
+}
+
+// The registers of a match the automata found: the machine runs on its span only when
+// the pattern has names whose registers it must fill.
+bool Found(ZrxPattern* h, const char* text, int32_t length, int32_t start, int32_t end) {
+  if (h->registerCount > 3) return MatchWithRegisters(h, text, length, start, end - 1, true);
+  int32_t* r = h->registerSets;
+  r[0] = 0;
+  // Backwards the positions are mirrored back.
+  r[1] = h->backward ? length + 1 - end : start + 1;
+  r[2] = h->backward ? length + 1 - start : end + 1;
+  return true;
 }
 
 bool EqualAt(const ZrxPattern* h, const char* text, int64_t place, const uint8_t* upcase) {
@@ -489,9 +528,9 @@ int32_t zrxwork(ZrxPattern* h) {
     h->exportSnapshot = static_cast<int32_t*>(Allocate(h, int64_t{r} * 4, kPoolFlagsZeroed));
     return HostErrorPending() || !h->registerSets || !h->exportSnapshot ? -1 : 0;
   }
-  MachineBuilder builder(h);
-  int32_t result = builder.Build();
+  int32_t result = MachineBuilder(h).Build();
   if (result == 0) result = BuildDfa(h);
+  if (result == 0) result = BuildSearch(h);
   if (result == 0 && HostErrorPending()) result = -1;
   return result;
 }
@@ -557,8 +596,9 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
   h->subjectLength = len;
 
   int32_t result = 0;
-  // The automaton checks a literal that does not decide alone itself.
-  bool literal = h->literalLength > 0 && (h->simpleLiteral || !h->machine || !h->machine->dfa);
+  const ZrxMachine* m = h->machine;
+  // The automata check a literal that does not decide alone themselves.
+  bool literal = h->literalLength > 0 && (h->simpleLiteral || !m || !(m->dfa || m->search));
   int32_t fast = literal ? zrxfind(h, text, len, first, static_cast<int32_t>(last)) : 0;
   if (fast == 1) {
     result = 1;
@@ -569,15 +609,26 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
       b = static_cast<int32_t>(std::max<int64_t>(int64_t{len} - 1 - a, INT32_MIN));
       a = mirrored;
     }
-    if (h->machine->dfa) {
-      if (const ZrxGlob* g = h->machine->glob)
+    if (m->dfa) {
+      if (const ZrxGlob* g = m->glob)
         result = b >= a - 1 && MatchesGlob(*g, reinterpret_cast<const uint8_t*>(text) + a, int64_t{b} - a + 1);
       else
         result = RunDfa(h, text, len, a, b) ? 1 : 0;
-      // Exact and without names: the match is the whole range.
+      // The match is the whole range.
       h->registerSets[0] = 0;
       h->registerSets[1] = result ? first : 0;
       h->registerSets[2] = result ? static_cast<int32_t>(last) + 1 : 0;
+      if (h->registerCount > 3) result = Names(h, text, len, a, b, result);
+    } else if (m->search) {
+      int32_t s = 0, e = 0;
+      int32_t found = Search(h, text, len, a, b, &s, &e);
+      if (found < 0) {
+        result = MatchWithRegisters(h, text, len, a, b) ? 1 : 0;
+      } else if (found == 0) {
+        NoMatch(h);
+      } else {
+        result = Found(h, text, len, s, e) ? 1 : 0;
+      }
     } else {
       result = MatchWithRegisters(h, text, len, a, b) ? 1 : 0;
     }

@@ -176,7 +176,8 @@ int32_t Parser::State(int32_t op, int32_t out1, int32_t out2) {
       return -1;
     }
     int32_t capacity = std::min(h_->stateCapacity, kMaxMachineStates / 2) * 2;
-    auto* grown = static_cast<ZrxState*>(Grow(h_, h_->states, int64_t{capacity} * sizeof(ZrxState)));
+    constexpr int64_t kBytes = sizeof(ZrxState);
+    auto* grown = static_cast<ZrxState*>(Grow(h_, h_->states, h_->stateCapacity * kBytes, capacity * kBytes));
     if (!grown) {
       memory_ = true;
       return -1;

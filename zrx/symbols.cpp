@@ -29,7 +29,8 @@ int32_t zrxsym(ZrxPattern* h, const char* name, int32_t length, int32_t kind, in
   }
   if (h->symbolCount == h->symbolCapacity) {
     int32_t capacity = h->symbolCapacity == 0 ? 10 : h->symbolCapacity + h->symbolCapacity * 3 / 5;
-    auto* grown = static_cast<ZrxSymbol*>(Grow(h, h->symbols, int64_t{capacity} * sizeof(ZrxSymbol)));
+    constexpr int64_t kBytes = sizeof(ZrxSymbol);
+    auto* grown = static_cast<ZrxSymbol*>(Grow(h, h->symbols, h->symbolCapacity * kBytes, capacity * kBytes));
     if (!grown) return -2;
     h->symbols = grown;
     h->symbolCapacity = capacity;

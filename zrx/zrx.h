@@ -115,6 +115,9 @@ struct ZrxPattern {
   int32_t subjectLength;    // length of the last text matched
   uint8_t compiled;         // nonzero only for a handle that may be matched
   ZrxMachine* machine;
+  // The rest of the pool block that the handle's smaller pieces are cut from.
+  char* arenaNext;
+  char* arenaEnd;
 };
 
 // Compiles a NUL-terminated pattern.  names: null, or 8-byte blank-padded names ended by

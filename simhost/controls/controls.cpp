@@ -446,6 +446,14 @@ std::string Controls::Shown(const SimControl& c, const std::string& text) {
   return c.mask ? std::string(text.size(), c.mask) : text;
 }
 
+std::pair<int64_t, int64_t> Controls::Selected(const SimControl& c) {
+  const auto end = static_cast<int64_t>(c.text.size()) + 1;
+  if (c.selectFrom < 1) return {1, 1};
+  const int64_t from = std::min<int64_t>(c.selectFrom, end);
+  const int64_t to = c.selectTo < 0 ? end : std::min<int64_t>(c.selectTo, end);
+  return to < from ? std::pair<int64_t, int64_t>{from, from} : std::pair<int64_t, int64_t>{from, to};
+}
+
 bool Controls::Enter(SimControl& c) {
   if (c.cls != ClassEntry && c.cls != ClassMultiLine && c.cls != ClassNumber) {
     sim_.Fault("cannot press Enter in " + Describe(c));
@@ -620,6 +628,7 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
       case attr::Text:
         if ((ok = IsText(a.valueType) && ReadText(static_cast<uint64_t>(a.value), static_cast<const char*>(a.pointer), text))) {
           c.text = std::move(text);
+          c.selectFrom = c.selectTo = 0;  // a new text has nothing selected
           ++c.textWrites;
         }
         break;

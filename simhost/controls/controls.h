@@ -133,6 +133,9 @@ class Controls : public Area {
   std::string Describe(const SimControl& control) const;
   // The text as a person sees it: a masked field shows its mask character.
   static std::string Shown(const SimControl& control, const std::string& text);
+  // A field's selected characters, 1-based: the first and one past the last; equal when
+  // nothing is selected.
+  static std::pair<int64_t, int64_t> Selected(const SimControl& control);
   static std::string ClassName(int32_t cls);
 
   // What a user does, as the script asks for it, on a control that is neither greyed nor

@@ -69,8 +69,9 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
       return PopupMenu(c, list, count);
     case ListSelectText:
       if (count >= 2) {
-        c.selectFrom = static_cast<int32_t>(list[0].value);
-        c.selectTo = static_cast<int32_t>(list[1].value);
+        // From the first character when the first value is 0 or 1; -1 to the end.
+        c.selectFrom = static_cast<int32_t>(std::clamp<int64_t>(list[0].value, 1, INT32_MAX));
+        c.selectTo = static_cast<int32_t>(std::clamp<int64_t>(list[1].value, -1, INT32_MAX));
         return 0;
       }
       break;
@@ -89,11 +90,9 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
       break;
     case EntryGetSelection:
       if (c.cls == ClassEntry && count >= 2) {
-        // 1-based first and one past the last; nothing selected reads as the caret twice.
-        const auto end = static_cast<int64_t>(c.text.size()) + 1;
-        int64_t from = c.selectFrom, to = c.selectTo;
-        if (from < 1) from = to = std::min<int64_t>(c.caret + 1, end);
-        if (to < 0 || to > end) to = end;
+        // Nothing selected reads as the caret twice.
+        auto [from, to] = Selected(c);
+        if (from == to) from = to = std::min<int64_t>(c.caret, static_cast<int64_t>(c.text.size())) + 1;
         list[0].value = from;
         list[1].value = to;
         return 0;

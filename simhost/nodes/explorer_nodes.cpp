@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "host/favorites.h"
 #include "host/host_folders.h"
 #include "host/image.h"
+#include "host/messages.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
@@ -17,7 +19,8 @@ namespace sim {
 
 namespace {
 
-constexpr int32_t kLibrariesText = 2;  // 614/2, the libraries node
+namespace msg = zolzu2::msg;
+
 // A row: name, a second text unused here, type, description (a file reference's: its path).
 constexpr int kCells = 4;
 constexpr int32_t kIconClosed = 19, kIconOpen = 20;
@@ -44,18 +47,23 @@ std::string TextArg(const ControlAttribute* list, int32_t count, int32_t i) {
   return Trimmed(static_cast<const char*>(list[i].pointer), static_cast<size_t>(list[i].value));
 }
 
-// Whether CORE\EXPLORER\INIT switches the root on: the first value of one of its keys
-// 1, 2, ... names it with data that begins with "On".  A host without the key builds
-// every root.
-bool RootSwitchedOn(Registry& registry, std::string_view root) {
+// The roots CORE\EXPLORER\INIT switches on, in the order of its keys 1, 2, ...: the first
+// value of each names a root, and data that begins with "On" switches it on.  A host
+// without the key builds the favourites and the libraries.
+std::vector<std::string> RootsSwitchedOn(Registry& registry) {
   RegistryKeyPath init{RegistryView::Merged, {"CORE", "EXPLORER", "INIT"}};
   RegistryTree keys;
-  if (registry.Snapshot(init, true, &keys) != 0) return true;
-  for (int n = 1; n <= static_cast<int>(keys.subkeys.size()); ++n)
-    for (const RegistryTree& key : keys.subkeys)
-      if (key.name == std::to_string(n) && !key.values.empty() && reg::SameName(key.values[0].name, root))
-        return key.values[0].data.rfind("On", 0) == 0;
-  return false;
+  if (registry.Snapshot(init, true, &keys) != 0) return {"Files", "Libraries"};
+  std::map<int, const RegistryTree*> byNumber;
+  for (const RegistryTree& key : keys.subkeys) {
+    int n = 0;
+    auto [end, ec] = std::from_chars(key.name.data(), key.name.data() + key.name.size(), n);
+    if (ec == std::errc() && end == key.name.data() + key.name.size() && n >= 1) byNumber.emplace(n, &key);
+  }
+  std::vector<std::string> on;
+  for (const auto& [n, key] : byNumber)
+    if (!key->values.empty() && key->values[0].data.rfind("On", 0) == 0) on.push_back(key->values[0].name);
+  return on;
 }
 
 ControlHandle* Child(ControlHandle* control, int16_t code) {
@@ -132,7 +140,6 @@ ExplorerNodes::Node* ExplorerNodes::Add(ControlHandle* control, NodeRecord* pare
                                         bool sorted) {
   Node* n = node.get();
   n->control = control;
-  n->top = parent == nullptr;
   n->handler = sim_.MakeHostCallback(&NodeHandlerEntry, n, "host node handler");
   n->viewHandler = sim_.MakeHostCallback(&ViewHandlerEntry, n, "host view handler");
   n->record.name = n->name.data();
@@ -244,35 +251,47 @@ ExplorerNodes::Node* ExplorerNodes::Find(const NodeEvent* event) {
 
 void ExplorerNodes::Roots(ControlHandle* control, bool librariesCurrent) {
   if (!control) return;
-  auto text = [&](int32_t id, const char* fallback) {
-    auto t = sim_.messages().Text(zolzu2::msg::ExplorerSet, id);
+  auto text = [&](msg::MessageId id, const char* fallback) {
+    auto t = sim_.messages().Text(id.set, id.number);
     return t ? std::string(*t) : std::string(fallback);
   };
-  Node* root = Add(control, nullptr,
-                   Make(HostNodeKindExplorerRoot, text(zolzu2::msg::ExplorerRootName.number, "Explorer"), "", ""),
+  Node* root = Add(control, nullptr, Make(HostNodeKindExplorerRoot, text(msg::ExplorerRootName, "Explorer"), "", ""),
                    false);
-  Registry& registry = sim_.area<Registry>();
   ControlHandle* tree = Child(control, zolzu2::attr::NodeListTree);
   // Roots built again (the module removed its Explorer item): the host's other roots go too.
   std::vector<NodeRecord*> old;
   for (auto& [data, n] : nodes_)
-    if (n->control == control && n->top && n->data.kind == NodeKindLibraries) old.push_back(&n->record);
+    if (n->control == control && n->initRoot) old.push_back(&n->record);
   for (NodeRecord* r : old) {
     ControlAttribute at = AttrArray(0, AttrNodeRecord, reinterpret_cast<intptr_t>(r), nullptr);
     if (tree) ControlMethods(tree, TreeDelete, &at, 1);
   }
-  if (root && RootSwitchedOn(registry, "Files")) {
-    std::string favorites = text(zolzu2::msg::FavoritesNodeName.number, "Favorite Folders");
-    ControlAttribute init[] = {NodeArg(0, &root->record),
-                               AttrStr(0, favorites.data(), static_cast<int64_t>(favorites.size()))};
-    ControlMethods(control, NodeFavoriteInit, init, 2);
+  Node* libraries = nullptr;
+  auto top = [&](uint32_t kind, msg::MessageId label, const char* fallback) {
+    Node* n = Add(control, nullptr, Make(kind, text(label, fallback), "", ""), false);
+    if (n) n->initRoot = true;
+    return n;
+  };
+  for (const std::string& name : RootsSwitchedOn(sim_.area<Registry>())) {
+    if (reg::SameName(name, "Files")) {
+      if (!root) continue;
+      std::string favorites = text(msg::FavoritesNodeName, "Favorite Folders");
+      ControlAttribute init[] = {NodeArg(0, &root->record),
+                                 AttrStr(0, favorites.data(), static_cast<int64_t>(favorites.size()))};
+      ControlMethods(control, NodeFavoriteInit, init, 2);
+    } else if (reg::SameName(name, "Libraries") && !libraries) {
+      libraries = top(NodeKindLibraries, msg::RootLibraries, "Libraries");
+      if (libraries)
+        for (auto& [libref, library] : sim_.area<Libraries>().All())
+          Add(control, &libraries->record, Make(NodeKindLibrary, ShownLibrary(libref), libref, ""), true);
+    } else if (reg::SameName(name, "Filerefs")) {
+      top(NodeKindFilerefs, msg::RootFilerefs, "File Shortcuts");
+    } else if (reg::SameName(name, "Extensions")) {
+      top(HostNodeKindExtensions, msg::RootExtensions, "Extensions");
+    } else if (reg::SameName(name, "Results")) {
+      top(HostNodeKindResults, msg::RootResults, "Results");
+    }
   }
-  Node* libraries = RootSwitchedOn(registry, "Libraries")
-                        ? Add(control, nullptr, Make(NodeKindLibraries, text(kLibrariesText, "Libraries"), "", ""), false)
-                        : nullptr;
-  if (libraries)
-    for (auto& [libref, library] : sim_.area<Libraries>().All())
-      Add(control, &libraries->record, Make(NodeKindLibrary, ShownLibrary(libref), libref, ""), true);
   // The window starts on a node, so that its view shows something and typed words reach it.
   Node* current = librariesCurrent && libraries ? libraries : root;
   if (!current || !tree) return;

@@ -1,6 +1,7 @@
 // The host's own node classes of the Explorer, over the catalog store: the Explorer root
 // (614/11) with the favourites node below it, the libraries (614/2) with one node per
-// assigned library, a library's catalogs, the file references and one data set.  Each node
+// assigned library, a library's catalogs, the file references, the results and the
+// extensions (empty here) and one data set.  Each node
 // carries the NodeData record that the module's command processor and key handlers read;
 // when it becomes current its view lists what the store holds, the name in the first cell
 // and the type in the third.
@@ -21,13 +22,17 @@ namespace sim {
 // a data set (both among the kinds the command processor treats as no node).
 inline constexpr uint32_t HostNodeKindDataSet = 9;
 inline constexpr uint32_t HostNodeKindExplorerRoot = 10;
+// The roots of results and of extensions, which this host has none of to list.
+inline constexpr uint32_t HostNodeKindResults = 11;
+inline constexpr uint32_t HostNodeKindExtensions = 12;
 
 class ExplorerNodes : public Area {
  public:
   explicit ExplorerNodes(Sim& sim) : sim_(sim) {}
 
-  // 0x2004 and 0x2015: the Explorer root with the favourites node, and the libraries; the
-  // node named `current` (the root or the libraries) is selected and expanded.
+  // 0x2004 and 0x2015: the Explorer root, then the roots CORE\EXPLORER\INIT switches on in
+  // its order (Files the favourites node below the Explorer root); the root, or the
+  // libraries when asked for and built, is selected and expanded.
   void Roots(ControlHandle* control, bool librariesCurrent);
   // 0x2013: {parent, shown name, kind 2 or 3, libref (8), catalog name}.
   void LibraryRoot(ControlHandle* control, ControlAttribute* list, int32_t count);
@@ -57,7 +62,7 @@ class ExplorerNodes : public Area {
     CallbackHandle drag = nullptr;     // the node's drag-and-drop callback
     CallbackHandle rowDrag = nullptr;  // that of the rows its view lists
     ControlHandle* control = nullptr;  // the node-list control it was added to
-    bool top = false;                  // added at the top level
+    bool initRoot = false;             // a root CORE\EXPLORER\INIT switched on
     std::deque<NodeEntry> rowEntries;  // the libraries node: its rows' records, which take drops
   };
 

@@ -28,11 +28,12 @@ const std::map<std::string, NodeVerb> kNodeVerbs = {
 };
 
 // A drag: the source's path (or row) with its control, "onto", the target's path (or row)
-// with its control when it is another one, and "move" for a move or "cancel" for a drag
-// given up over the target.  One control named
-// only at the end holds both.  numbers[0] counts the
-// source's texts, numbers[1] is the operation.
+// with its control when it is another one (`in "Frame title": C` when it is in another
+// window), and "move" for a move or "cancel" for a drag given up over the target.  One
+// control named only at the end holds both.  numbers[0] counts the source's texts,
+// numbers[1] is the operation.
 std::string ParseDrag(Step& step, const std::vector<NodeWord>& words) {
+  auto colon = [&](size_t i) { return i < words.size() && !words[i].quoted && words[i].text == ":"; };
   bool onto = false;
   size_t sourceTexts = 0;
   int64_t operation = DropCopy;
@@ -48,6 +49,12 @@ std::string ParseDrag(Step& step, const std::vector<NodeWord>& words) {
     } else if (SameIgnoringCase(w.text, "cancel") && onto && i + 1 == words.size()) {
       operation = DragWithoutDrop;
     } else if (SameIgnoringCase(w.text, "in") && i + 1 < words.size()) {
+      if (words[i + 1].quoted && colon(i + 2)) {
+        if (!onto) return "the source is in the window that takes the step";
+        step.targetFrame = words[i + 1].text;
+        i += 2;
+        if (i + 1 >= words.size()) return "\"" + *step.targetFrame + "\": needs a control";
+      }
       auto ref = ParseControlRef(words[i + 1].quoted ? "\"" + words[i + 1].text + "\"" : words[i + 1].text);
       if (!ref) return Quoted(words[i + 1].text) + " names no control";
       if (onto) step.target = *ref;
@@ -59,7 +66,7 @@ std::string ParseDrag(Step& step, const std::vector<NodeWord>& words) {
   }
   if (!onto || sourceTexts == 0 || step.texts.size() == sourceTexts + 1) return "drags something onto something";
   // One control named at the end holds both items.
-  if (step.control.kind == ControlRef::Focused && step.target) {
+  if (step.control.kind == ControlRef::Focused && step.target && !step.targetFrame) {
     step.control = *step.target;
     step.target.reset();
   }
@@ -162,8 +169,10 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
   if (!c) return fault("no such control in " + where);
   const NodeVerb verb = VerbOf(step);
   if (verb == NodeVerb::Drag) {
-    SimControl* to = step.target ? sim.area<Script>().FindControl(frame, *step.target) : c;
-    if (!to) return fault("no such control in " + where);
+    SimFrame* toFrame = step.targetFrame ? sim.area<Frames>().ByTitle(*step.targetFrame) : &frame;
+    if (!toFrame) return fault("no window " + Quoted(*step.targetFrame));
+    SimControl* to = step.target ? sim.area<Script>().FindControl(*toFrame, *step.target) : c;
+    if (!to) return fault("no such control in " + Quoted(toFrame->title));
     const auto split = step.texts.begin() + 1 + step.numbers[0];
     auto itemOf = [&](SimControl& ctl, std::vector<std::string> path) -> void* {
       if (ctl.tree) {

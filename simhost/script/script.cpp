@@ -599,9 +599,18 @@ std::string DrawFrames(Sim& sim) {
           line += "; " + std::to_string(c->rows.size()) + " rows";
           if (c->viewMode == kViewDetails) line += "; details";
         } else if (!c->tree && !c->props && !c->browse) {
-          std::string text = Controls::Shown(*c, c->text);
-          for (size_t p = 0; (p = text.find('\n', p)) != std::string::npos;) text.replace(p, 1, "\\n");
-          line += " " + Quoted(text);
+          auto escaped = [](std::string text) {
+            for (size_t p = 0; (p = text.find('\n', p)) != std::string::npos;) text.replace(p, 1, "\\n");
+            return text;
+          };
+          const std::string text = Controls::Shown(*c, c->text);
+          line += " " + Quoted(escaped(text));
+          // What a person sees marked in the field.
+          if (auto [from, to] = Controls::Selected(*c); from < to)
+            line += from == 1 && to == static_cast<int64_t>(text.size()) + 1
+                        ? " (all selected)"
+                        : " (selected " + Quoted(escaped(text.substr(static_cast<size_t>(from - 1),
+                                                                      static_cast<size_t>(to - from)))) + ")";
         }
       }
       bool focused = false;

@@ -21,6 +21,9 @@
 //                                       on the tree node at that path of texts: select,
 //                                       expand, edit, rename ... to "new", key N, menu,
 //                                       properties, drop (simhost/script/node_steps.cpp)
+//   node|row drag "text"... in C onto "text"... [in ["Frame title":] C] [move|cancel]
+//                                       drag a node or row onto another, in the same
+//                                       control, another one, or one of another window
 //   row V "text" [N] [to "new"] in C    the same on a list row, and delete, up; sort
 //                                       "heading" sorts by that column
 //                                       On a property tree (class 8206): node select or
@@ -76,6 +79,7 @@ struct Step {
   Action action = Action::Close;
   ControlRef control;
   std::optional<ControlRef> target;  // a drag onto another control's item
+  std::optional<std::string> targetFrame;  // ... in another window, by its title
   std::vector<std::string> texts;
   std::vector<int64_t> numbers;
   bool none = false;

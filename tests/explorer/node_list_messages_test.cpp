@@ -7,6 +7,7 @@
 #include "simhost/bus/bus.h"
 #include "simhost/nodes/nodes.h"
 #include "tests/explorer/node_list_support.h"
+#include "tests/support/registry_values.h"
 
 namespace {
 
@@ -239,6 +240,33 @@ TEST_F(NodeMessagesTest, HostNodeServicesAndNodeClassesAreReached) {
   // Messages of the range it does not handle go to the tree.
   EXPECT_EQ(Message(NodeRootDataSet, {}), 0);
   EXPECT_TRUE(host().TranscriptHas("tree", "message 8214"));
+}
+
+// The host's roots: the Explorer root, then those CORE\EXPLORER\INIT switches on, in the
+// order of its keys; Files puts the favourites below the Explorer root.  When the module
+// builds them again (its Explorer item removed), the old roots go.
+TEST_F(NodeMessagesTest, TheHostsRootsAreThoseTheInitialNodesSwitchOn) {
+  const struct {
+    std::vector<std::pair<std::string, std::string>> init;
+    std::vector<std::string> top, belowRoot;
+  } cases[] = {
+      {{{"Filerefs", "On"}, {"Files", "Off"}, {"Libraries", "On"}, {"Extensions", "Off"}, {"Results", "Off"}},
+       {"Explorer", "File Shortcuts", "Libraries"},
+       {}},
+      {{{"Results", "On"}, {"Libraries", "Off"}, {"Extensions", "On"}, {"Filerefs", "on"}, {"Files", "On"}},
+       {"Explorer", "Results", "Extensions"},
+       {"Favorite Folders"}},
+      {{{"SOLUTIONS", "On"}, {"Libraries", "On"}}, {"Explorer", "Libraries"}, {}},
+  };
+  for (const auto& c : cases) {
+    zoltest::SetInitialRoots(c.init);
+    if (NodeRecord* root = Node({"Explorer"})) {
+      ASSERT_EQ(Message(TreeDelete, {Arg(root)}), 0);
+    }
+    ASSERT_EQ(Message(NodeRootExplorer, {}), 0);
+    EXPECT_EQ(Children(nullptr), c.top) << c.top.back();
+    EXPECT_EQ(Children(Node({"Explorer"})), c.belowRoot) << c.top.back();
+  }
 }
 
 TEST_F(NodeMessagesTest, RenameChangesOnlyTheNodesOwnOutlineEntry) {

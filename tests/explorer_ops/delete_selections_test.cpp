@@ -72,15 +72,15 @@ TEST_F(DeleteSelectionsTest, SeveralMembersOneQuestionAndTheRunStops) {
   EXPECT_EQ(line_, "");
 }
 
-// One member: asked by library and name; its deletion leaves the progress text; a
-// failure is only shown.  The D key's row goes alone, whatever is selected.
+// One member: asked by library (as the tree shows it) and name; its deletion leaves the
+// progress text; a failure is only shown.  The D key's row goes alone, whatever is selected.
 TEST_F(DeleteSelectionsTest, OneMemberOrTheFocusRow) {
   Library({"A", "B", "C"});
   MemberRows({"A", "B", "C"}, {1});
   Steps("answer ok");
   EXPECT_EQ(Delete(&node_), 0);
   EXPECT_FALSE(HasMember("A"));
-  EXPECT_EQ(BoxesWith("Do you want to delete MYLIB.A?"), 1u);
+  EXPECT_EQ(BoxesWith("Do you want to delete Mylib.A?"), 1u);
   EXPECT_EQ(line_, "Deleting MYLIB.A ...");
 
   Select({2, 3});
@@ -89,7 +89,7 @@ TEST_F(DeleteSelectionsTest, OneMemberOrTheFocusRow) {
   EXPECT_EQ(Delete(&node_, &focus), 0);
   EXPECT_TRUE(HasMember("B"));
   EXPECT_FALSE(HasMember("C"));
-  EXPECT_EQ(BoxesWith("Do you want to delete MYLIB.C?"), 1u);
+  EXPECT_EQ(BoxesWith("Do you want to delete Mylib.C?"), 1u);
 
   ClearRows();
   MemberRows({"B"}, {1});
@@ -141,14 +141,14 @@ TEST_F(DeleteSelectionsTest, EntriesGoToTheEntryDelete) {
   EXPECT_EQ(line_, "Deleting MYLIB.MYCAT.TWO.GRSEG ...");
 }
 
-// A library shown as Mylib: asked as Mylib, its stored definition of MYLIB removed and its
-// libref de-assigned; a name that is no libref touches nothing.
+// A library listed as MYLIB: asked as Mylib, its stored definition removed and its libref
+// de-assigned; a name that is no libref touches nothing.
 TEST_F(DeleteSelectionsTest, LibrariesLoseTheirDefinitionAndLibref) {
   Library({});
   ASSERT_EQ(CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "", 0, 0), 0);
   node_.kind = NodeKindLibraries;
   node_.entry = nullptr;
-  Rows({{"Mylib", "", "LIBRARY", ""}, {"TOOLONGNAME", "", "LIBRARY", ""}, {"A\\B", "", "LIBRARY", ""}});
+  Rows({{"MYLIB", "", "LIBRARY", ""}, {"TOOLONGNAME", "", "LIBRARY", ""}, {"A\\B", "", "LIBRARY", ""}});
   Select({1});
   Steps("answer ok");
   EXPECT_EQ(Delete(&node_), 0);

@@ -154,16 +154,21 @@ TEST_F(HostFileDeleteTest, AGivenPathIsDeletedAlone) {
   EXPECT_EQ(Notices(), Removed({folder + "/inner", folder}));
 }
 
-// A file the host cannot remove is reported with its path; the next row still goes.
+// A file the host cannot remove is reported with its path, a row without a path as
+// such, each in its turn after the one question; the next row still goes.
 TEST_F(HostFileDeleteTest, AFailureIsShownAndTheWalkGoesOn) {
   const std::string stuck = dir_.File("stuck"), next = dir_.File("next");
   host().area<sim::Files>().FailPath(stuck, sim::FileOp::Remove, EACCES);
-  SelectPaths({stuck, next});
-  Steps("answer ok\nanswer ok");
+  SelectPaths({stuck, "", next});
+  Steps("answer ok\nanswer ok\nanswer ok");
   EXPECT_EQ(Delete(nullptr), 0);
   EXPECT_TRUE(fs::exists(stuck));
   EXPECT_FALSE(fs::exists(next));
   EXPECT_EQ(Notices(), Removed({next}));
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[0].find("Do you want to delete the selected items?"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[2].find("The path or name is not valid."), std::string::npos) << boxes[2];
 }
 
 // Without a list or a window nothing is read or asked; with nothing selected and no path

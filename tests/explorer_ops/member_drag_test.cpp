@@ -242,10 +242,15 @@ TEST_F(MemberDragTest, ACatalogNodeHandsOverOneRecordAndHintsOnTheStatusText) {
   const char libref[] = "WORK    ";
   info_.libref = libref;
   auto send = [&](int32_t message) { return CallRoutine<routine::CatalogDragSource>(message, item_, list_); };
+  // The start of the drag leaves the status text as it is.
+  ControlAttribute ready = AttrStr(attr::NodeListText3, "Ready");
+  ControlSetAttributes(explorer, &ready, 1);
+  sim::SimControl* shown = host().area<sim::Controls>().Find(explorer);
+  EXPECT_EQ(send(DragStarts), 0);
+  EXPECT_EQ(shown->otherTexts[attr::NodeListText3], "Ready");
   ASSERT_EQ(send(DragDataWanted), 0);
   EXPECT_EQ(Handed(), (std::vector<Record>{{"WORK    ", "CAT", "", "CATALOG "}}));
   EXPECT_EQ(send(DragOver), 0);
-  sim::SimControl* shown = host().area<sim::Controls>().Find(explorer);
   EXPECT_EQ(shown->otherTexts[attr::NodeListText3], "Drop to copy or move into CAT.");
   EXPECT_EQ(send(DragEnded), 0);
   EXPECT_EQ(shown->otherTexts[attr::NodeListText3], "   ");

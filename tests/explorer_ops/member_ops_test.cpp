@@ -62,6 +62,23 @@ class MemberOpsTest : public zoltest::PlainLibraryTest {
     libs().PutMember(*lib, std::move(m));
   }
   fs::path FileOf(const std::string& folder, const std::string& file) { return fs::path(folder_ / folder) / file; }
+  // The catalogs SRC, empty, and DST, which holds the entry KEEP; DST's member.
+  sim::Member* CatalogPair() {
+    sim::Library& plain = *libs().Find("PLAIN");
+    sim::Member* made = nullptr;
+    EXPECT_EQ(libs().CreateCatalog(plain, "SRC", &made), 0);
+    EXPECT_EQ(libs().CreateCatalog(plain, "DST", &made), 0);
+    KeepEntry();
+    return made;
+  }
+  // DST holds the entry KEEP again.
+  void KeepEntry() {
+    sim::EntryLines lines;
+    lines.push_back("old line");
+    sim::Member* dst = libs().FindMember(*libs().Find("PLAIN"), "CATALOG", "DST");
+    ASSERT_NE(dst, nullptr);
+    ASSERT_EQ(libs().Catalog(*dst)->Write("KEEP", "SOURCE", lines, std::nullopt), 0);
+  }
 };
 
 struct ResolveCase {
@@ -280,15 +297,45 @@ TEST_F(MemberOpsTest, TheReplaceQuestionDrivesTheRunState) {
   }
 }
 
+// Called without a window, every copy routine still asks before it replaces: the
+// question goes up without a parent, and only OK replaces.
+TEST_F(MemberOpsTest, WithoutAWindowTheReplaceQuestionIsStillAsked) {
+  sim::Library& plain = *libs().Find("PLAIN");
+  CatalogPair();
+  for (int routine : {59, 60, 61}) {
+    for (const char* answer : {"cancel", "ok"}) {
+      SCOPED_TRACE(std::to_string(routine) + " " + answer);
+      Member("PLAIN", "NEW", "new");
+      Member("PLAIN", "OLD", "old");
+      KeepEntry();
+      host().ClearTranscript();
+      Steps(std::string("answer ") + answer);
+      const bool replace = std::string(answer) == "ok";
+      CountedName source = Name(routine == 59 ? "SRC" : "NEW"), target = Name(routine == 59 ? "DST" : "OLD");
+      const Status s =
+          routine == 59   ? CallRoutine<routine::CopyCatalogMembers>(nullptr, "PLAIN   ", &source, "PLAIN   ", &target,
+                                                                     nullptr)
+          : routine == 60 ? CallRoutine<routine::CopyDataMembers>(nullptr, "PLAIN   ", &source, "PLAIN   ", &target, nullptr)
+                          : CallRoutine<routine::CopyMembersOfType>(nullptr, "PLAIN   ", &source, "DATA    ", "PLAIN   ",
+                                                                    &target, nullptr);
+      EXPECT_EQ(s, replace ? 0 : StatusFailed);
+      EXPECT_EQ(Count(Transcript("box"), "OK/Cancel"), 1u);
+      if (routine == 59) {
+        auto entries = libs().Entries(*libs().FindMember(plain, "CATALOG", "DST"));
+        ASSERT_TRUE(entries);
+        EXPECT_EQ(entries->empty(), replace);
+      } else {
+        EXPECT_EQ(Read(FileOf("plain", "old.zoldat")), replace ? "new" : "old");
+      }
+    }
+  }
+}
+
 // The old catalog stays whole when the copy that replaces it fails.
 TEST_F(MemberOpsTest, AFailedCatalogReplaceKeepsTheOldCatalog) {
   sim::Library& plain = *libs().Find("PLAIN");
-  sim::Member* made = nullptr;
-  ASSERT_EQ(libs().CreateCatalog(plain, "SRC", &made), 0);
-  ASSERT_EQ(libs().CreateCatalog(plain, "DST", &made), 0);
-  sim::EntryLines lines;
-  lines.push_back("old line");
-  ASSERT_EQ(libs().Catalog(*made)->Write("KEEP", "SOURCE", lines, std::nullopt), 0);
+  sim::Member* made = CatalogPair();
+  ASSERT_NE(made, nullptr);
   const fs::path target = made->file;
   host().area<sim::Files>().FailPath(target.string(), sim::FileOp::Copy, EIO);
   Steps("answer ok\nanswer ok");

@@ -49,6 +49,13 @@ class RenameSelectionTest : public zoltest::MyLibSceneTest {
     Rows(rows);
     Select(numbers);
   }
+  // The node shows the catalog MYLIB.MYCAT.
+  void ShowCatalog() {
+    node_.kind = NodeKindCatalog;
+    entry_.libref = "mylib   ";
+    object_.catalogLength = 5;
+    std::memcpy(object_.catalog, "MYCAT", 5);
+  }
   Status Rename(ControlAttribute* focus = nullptr) {
     return CallRoutine<routine::ExplorerRenameSelection>(control(), &node_, focus);
   }
@@ -95,34 +102,51 @@ TEST_F(RenameSelectionTest, FailuresAreReportedHere) {
   EXPECT_EQ(BoxesWith("A member of the new name exists already."), 1u);
 }
 
-// The profile catalog: under the node shown as "Zoluser " refused before its prompt,
-// under another spelling refused by the member rename after it.
+// The profile catalog is refused before its prompt, however the node and the list spell
+// it.
 TEST_F(RenameSelectionTest, TheProfileCatalogIsNeverRenamed) {
-  std::memcpy(entry_.name, "Zoluser ", 9);
-  Rows({{"Profile", "", "CATALOG", ""}});
-  Select({1});
-  Steps("answer ok");
-  EXPECT_EQ(Rename(), 0);
-  EXPECT_EQ(BoxesWith("The catalog ZOLUSER.PROFILE cannot be renamed."), 1u);
-  std::memcpy(entry_.name, "ZOLUSER ", 9);
-  Steps(Typed("OTHER") + "answer ok");
-  EXPECT_EQ(Rename(), 0);
-  EXPECT_EQ(BoxesWith("The operation failed."), 1u);
+  const std::pair<const char*, const char*> spellings[] = {
+      {"Zoluser ", "Profile"}, {"ZOLUSER ", "PROFILE"}, {"zoluser ", "profile"}};
+  for (const auto& [library, name] : spellings) {
+    SCOPED_TRACE(name);
+    std::memcpy(entry_.name, library, 9);
+    ClearRows();
+    Rows({{name, "", "CATALOG", ""}});
+    Select({1});
+    Steps("answer ok");
+    EXPECT_EQ(Rename(), 0);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("The catalog ZOLUSER.PROFILE cannot be renamed."), std::string::npos) << boxes[0];
+  }
 }
 
 // Entries: a graphics name is offered in eight characters; a change of the description
 // alone renames with the name unchanged; every rename goes without a window.
 TEST_F(RenameSelectionTest, EntriesWithTheirDescriptions) {
-  node_.kind = NodeKindCatalog;
-  entry_.libref = "mylib   ";
-  object_.catalogLength = 5;
-  std::memcpy(object_.catalog, "MYCAT", 5);
+  ShowCatalog();
   Rows({{"LONGNAME1", "", "grseg", "old words"}, {"ENTRY", "", "FORMAT", "old words"}});
   Select({1, 2});
   Steps("press \"OK\"\ntype \"new words\" in entry#2\npress \"OK\"");
   EXPECT_EQ(Rename(), 0);
   EXPECT_EQ(entryRenames_, (std::vector<std::string>{"MYLIB   .MYCAT.LONGNAME1.GRSEG    -> LONGNAME [old words]",
                                                       "MYLIB   .MYCAT.ENTRY.FORMAT   -> ENTRY [new words]"}));
+}
+
+// An entry list whose node lacks its information or its view: each row is still
+// prompted, then left as it is.
+TEST_F(RenameSelectionTest, WithoutItsNodeAnEntryIsPromptedAndLeft) {
+  ShowCatalog();
+  Rows({{"ONE", "", "SOURCE", ""}, {"TWO", "", "SOURCE", ""}});
+  Select({1, 2});
+  for (const bool withEntry : {false, true}) {
+    SCOPED_TRACE(withEntry ? "no view" : "no node information");
+    node_.entry = withEntry ? &entry_ : nullptr;
+    node_.object = withEntry ? nullptr : &object_;
+    Steps(Typed("NEW1") + Typed("NEW2"));
+    EXPECT_EQ(Rename(), 0);
+    EXPECT_TRUE(entryRenames_.empty());
+  }
 }
 
 // By kind: libraries and an empty selection are refused, kind 17 too; host folders go to

@@ -7,6 +7,7 @@
 #include "simhost/registry/type_icons.h"
 #include "simhost/text/text_area.h"
 #include "simhost/windows/frames.h"
+#include "tests/support/registry_values.h"
 
 namespace zoltest {
 
@@ -132,17 +133,7 @@ void OptionsTest::Look() {
   }
 }
 
-void OptionsTest::InitKeys(const std::vector<std::pair<std::string, std::string>>& keys) {
-  auto& reg = registry();
-  reg.SetWritable(sim::RegistryView::System, true);
-  ASSERT_EQ(reg.RemoveAt({sim::RegistryView::System, {"CORE", "EXPLORER", "INIT"}}, true), 0);
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const sim::RegistryKeyPath key{sim::RegistryView::System, {"CORE", "EXPLORER", "INIT", std::to_string(i + 1)}};
-    ASSERT_EQ(reg.CreatePath(key, nullptr), 0);
-    ASSERT_EQ(reg.SetValueAt(key, keys[i].first, RegistryString, keys[i].second), 0);
-  }
-  reg.SetWritable(sim::RegistryView::System, false);
-}
+void OptionsTest::InitKeys(const std::vector<std::pair<std::string, std::string>>& keys) { SetInitialRoots(keys); }
 
 std::vector<std::string> OptionsTest::StoredInit() {
   std::vector<std::string> out;

@@ -227,6 +227,14 @@ TEST_F(SystemOptionsTest, NumberStepsStopAtTheBoundsAndTakeANegativeMinimum) {
   Steps("type \"-100\" in #6\ndown #6\npress \"OK\"");
   controls().Activate(*List(), controls().RowByText(*List(), "count"));
   EXPECT_EQ(Stored("COUNT"), "-100");
+  // A number typed beyond the range steps by one towards it, and no further away: 52 up
+  // stays, then down twice is 50; -102 down stays, then up twice is -100.
+  Steps("type \"52\" in #6\nup #6\ndown #6\ndown #6\npress \"OK\"");
+  controls().Activate(*List(), controls().RowByText(*List(), "count"));
+  EXPECT_EQ(Stored("COUNT"), "50");
+  Steps("type \"-102\" in #6\ndown #6\nup #6\nup #6\npress \"OK\"");
+  controls().Activate(*List(), controls().RowByText(*List(), "count"));
+  EXPECT_EQ(Stored("COUNT"), "-100");
   // Longer input is cut to the widest bound's characters.
   Steps("type \"123456\" in #6\npress \"OK\"\nanswer ok");
   controls().Activate(*List(), controls().RowByText(*List(), "count"));

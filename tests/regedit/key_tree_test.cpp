@@ -58,7 +58,7 @@ TEST_F(RegeditTest, TheStoredOptionsAreReadUpToTheFirstThatCannotBe) {
       {"\"Viewtype\"=signed:2\n\"Viewhex\"=signed:1\n\"Fullstatus\"=signed:1\n", 2, 1, 1},
       {"\"Viewtype\"=signed:1\n\"Viewhex\"=signed:1\n", 1, 1, 0},  // Viewhex without Fullstatus
       {"\"Viewhex\"=signed:1\n", 7, 0, 0},                         // no Viewtype: nothing more is read
-      {"\"Viewtype\"=signed:3\n\"Viewhex\"=signed:1\n", 7, 0, 0},  // a view there is none of
+      {"\"Viewtype\"=signed:3\n\"Viewhex\"=signed:1\n", 7, 1, 0},  // a view there is none of: kept out, read on
   };
   for (const Case& c : cases) {
     ResetKeys(std::string("[HKEY_SYSTEM_ROOT\\CORE\\REGEDIT\\INIT]\n") + c.init);
@@ -70,6 +70,15 @@ TEST_F(RegeditTest, TheStoredOptionsAreReadUpToTheFirstThatCannotBe) {
     EXPECT_EQ(view.viewHex, c.viewHex) << c.init;
     EXPECT_EQ(view.fullStatus, c.fullStatus) << c.init;
   }
+  // The editor started over such options opens on both roots and shows numbers in
+  // hexadecimal.
+  ResetKeys("[HKEY_SYSTEM_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:3\n\"Viewhex\"=signed:1\n");
+  AddKeys("[HKEY_USER_ROOT\\U]\n\"n\"=unsigned:254\n");
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(Children(kTop), (Names{"HKEY_SYSTEM_ROOT", "HKEY_USER_ROOT"}));
+  Expand(kUser);
+  Select(Below(kUser, {"U"}));
+  EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"n", "000000fe"}}));
 }
 
 TEST_F(RegeditTest, TheMergedViewIsOneRootThatStandsForKeyZero) {

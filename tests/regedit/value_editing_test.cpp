@@ -216,6 +216,26 @@ TEST_F(ValueEditingTest, ARefusedChangeComesBackWithTheCallersText) {
   EXPECT_EQ(Read("@"), (Stored{0, RegistryString, "second"}));
 }
 
+// An unsigned value opened in hexadecimal, switched to decimal and refused: the dialog is
+// back with the saved text in the base it is written in, so that OK then writes it.
+TEST_F(ValueEditingTest, ARefusedChangeComesBackInTheBaseOfItsText) {
+  view_.viewHex = 1;
+  const uint32_t ten = 10, eleven = 11;
+  Write("r", RegistryUnsigned, Bytes(&ten, 4));
+  host().FailService<host::svc::HostRegistrySetValue>(1, StatusRegistryReadOnly);
+  Steps("select 2 in radio#1\ntype \"11\" in entry#2\npress \"OK\"\nanswer ok\npress \"OK\"");
+  EXPECT_EQ(Modify("r"), 0);
+  EXPECT_EQ(BoxesWith("The registry is read-only."), 1u);
+  EXPECT_EQ(BoxesWith("The value data is not valid"), 0u);
+  EXPECT_EQ(Read("r"), (Stored{0, RegistryUnsigned, Bytes(&ten, 4)}));
+  // Once more, the second OK in decimal.
+  host().FailService<host::svc::HostRegistrySetValue>(1, StatusRegistryReadOnly);
+  Steps("select 2 in radio#1\ntype \"11\" in entry#2\npress \"OK\"\nanswer ok\nselect 2 in radio#1\n"
+        "type \"11\" in entry#2\npress \"OK\"");
+  EXPECT_EQ(Modify("r"), 0);
+  EXPECT_EQ(Read("r"), (Stored{0, RegistryUnsigned, Bytes(&eleven, 4)}));
+}
+
 TEST_F(ValueEditingTest, AValueThatIsGoneOrNotSelectedIsNotEdited) {
   zolzu2::RegeditFillValueList(control_, node());
   controls().Select(*List(), {});

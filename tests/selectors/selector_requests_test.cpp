@@ -16,6 +16,13 @@ namespace {
 
 using zoltest::CallRoutine;
 
+// The windows of the boxes shown, each answered OK.
+std::vector<HostFrame*>* g_boxWindows = nullptr;
+int32_t RecordBox(HostFrame* window, const MessageLineList*, const char*, int32_t, int32_t) {
+  g_boxWindows->push_back(window);
+  return AnswerOk;
+}
+
 class SelectorRequestTest : public zoltest::SelectorTest {
  protected:
   void SetUp() override {
@@ -59,6 +66,15 @@ class SelectorRequestTest : public zoltest::SelectorTest {
     if (block != nullptr) results_.push_back(block);
     return block;
   }
+  // A library window's request for up to `count` names, written back into those two.
+  LibrarySelectorRequest LibraryRequest(int32_t count, char** names, int32_t* resultCount) {
+    LibrarySelectorRequest q{};
+    q.parent = frame();
+    q.count = count;
+    q.resultNames = names;
+    q.resultCount = resultCount;
+    return q;
+  }
 
   zoltest::TempFolder temp_;
   std::vector<char*> results_;
@@ -67,11 +83,7 @@ class SelectorRequestTest : public zoltest::SelectorTest {
 TEST_F(SelectorRequestTest, TheLibraryWindowHeadsByCountAndWritesEightByteNames) {
   char* names = nullptr;
   int32_t count = -1;
-  LibrarySelectorRequest q{};
-  q.parent = frame();
-  q.count = 1;
-  q.resultNames = &names;
-  q.resultCount = &count;
+  LibrarySelectorRequest q = LibraryRequest(1, &names, &count);
   std::string heading;
   AtShow("Select a Library", ClassLibrarySelector, [&](ControlHandle* s) { heading = Heading(s); });
   // Accepted with nothing chosen (OK is greyed; the host's close accepts).
@@ -91,6 +103,22 @@ TEST_F(SelectorRequestTest, TheLibraryWindowHeadsByCountAndWritesEightByteNames)
   ASSERT_EQ(count, 2);
   Keep(names);
   EXPECT_EQ(Fields(names, 0, 8) + Fields(names, 1, 8), "LIB     MAPS    ");
+}
+
+// A wait the host cannot answer ends the window as Cancel would: what the list holds
+// selected is not handed back.
+TEST_F(SelectorRequestTest, AFailedWaitIsNoChoice) {
+  char* names = nullptr;
+  int32_t count = -1;
+  LibrarySelectorRequest q = LibraryRequest(2, &names, &count);
+  AtShow("Select a Library", ClassLibrarySelector, [this](ControlHandle* s) {
+    SelectRows(s, {"LIB", "MAPS"});
+    host().FailService<host::svc::HostFrameWaitEvent>(1);
+  });
+  EXPECT_EQ(CallRoutine<routine::LibrarySelectorWindow>(&q), StatusCancelled);
+  EXPECT_EQ(names, nullptr);
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(Frame("Select a Library"), nullptr);
 }
 
 TEST_F(SelectorRequestTest, TheMemberWindowDerivesItsDefaultLibrary) {
@@ -171,6 +199,59 @@ TEST_F(SelectorRequestTest, ADescriptionThatCannotBeReadWritesNothingBack) {
   EXPECT_EQ(descriptions, nullptr);
 }
 
+// A Save window's whole job is a name that may not exist yet: it comes back with its type,
+// and with an empty description when descriptions are asked for.  Descriptions are read
+// only then, so a member whose description cannot be read does not stop a caller that
+// asked for none.
+TEST_F(SelectorRequestTest, ASaveWindowHandsBackANewNameAndReadsDescriptionsOnlyWhenAsked) {
+  struct Case {
+    const char* what;
+    const char* type;
+    const char* name;
+    bool described;
+    bool unreadable;  // the catalog's description cannot be read
+  };
+  const Case cases[] = {
+      {"new table", "DATA    ", "NEWONE", false, false},
+      {"new table, described", "DATA    ", "NEWONE", true, false},
+      {"new catalog, described", "CATALOG ", "NEWCAT", true, false},
+      {"existing catalog, no descriptions asked", "CATALOG ", "TOOLS", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char *names = nullptr, *types = nullptr, *descriptions = nullptr;
+    int32_t count = 0;
+    MemberSelectorRequest q{};
+    q.parent = frame();
+    q.count = 1;
+    q.mode = SelectorModeSave;
+    q.libraries = "LIB     ";
+    q.libraryCount = 1;
+    q.memberTypes = c.type;
+    q.memberTypeCount = 1;
+    q.resultNames = &names;
+    q.resultCount = &count;
+    q.resultTypes = &types;
+    if (c.described) q.resultDescriptions = &descriptions;
+    // Once the window shows its list, no catalog's description can be read.
+    if (c.unreadable)
+      AtShow("Save Member", ClassMemberSelector,
+             [this](ControlHandle*) { host().FailServiceFrom<host::svc::HostCatalogQuery>(1); });
+    Steps(std::string("type \"") + c.name + "\" in entry#1\npress \"Save\"" + (c.unreadable ? "\nanswer yes" : ""));
+    ASSERT_EQ(CallRoutine<routine::MemberSelectorWindow>(&q), 0);
+    Keep(names), Keep(types), Keep(descriptions);
+    ASSERT_EQ(count, 1);
+    const std::string name = std::string("LIB.") + c.name;
+    EXPECT_EQ(Fields(names, 0, 44), name + std::string(44 - name.size(), ' '));
+    EXPECT_EQ(Fields(types, 0, 8), c.type);
+    if (c.described) {
+      ASSERT_NE(descriptions, nullptr);
+      EXPECT_EQ(Fields(descriptions, 0, 256), std::string(256, ' '));
+    }
+    host().ClearServiceFaults();
+  }
+}
+
 TEST_F(SelectorRequestTest, TheEntryWindowTakesItsCatalogTextAndWritesFullNames) {
   char* names = nullptr;
   int32_t count = 0;
@@ -236,6 +317,35 @@ TEST_F(SelectorRequestTest, TheMemberOrEntryWindowWritesOneNameInPlace) {
   EXPECT_EQ(std::string(ref.name, static_cast<size_t>(ref.nameLength)), "TOOLS");
   EXPECT_EQ(std::string(ref.type, 8), "CATALOG ");
   EXPECT_EQ(std::string(entry.text, static_cast<size_t>(entry.length)), "PROGRAM1");
+}
+
+// A long entry name refused in a Save: the refusal sits over the selector's own window,
+// not over the caller's, which is blocked while the selector runs.
+TEST_F(SelectorRequestTest, TheShortEntryRefusalSitsOverTheSelectorsWindow) {
+  std::vector<HostFrame*> windows;
+  g_boxWindows = &windows;
+  host().Bind<host::svc::HostMessageBox>(&RecordBox);
+  MemberReference ref{};
+  std::memset(&ref, ' ', sizeof ref);
+  std::memcpy(ref.libref, "LIB", 3);
+  std::memcpy(ref.name, "TOOLS", 5);
+  ref.nameLength = 5;
+  std::memcpy(ref.type, "CATALOG ", 8);
+  CountedName entry{};
+  MemberOrEntrySelectorRequest q{};
+  q.parent = frame();
+  q.reference = &ref;
+  q.mode = SelectorModeSave;
+  q.flags = MemberOrEntryShortEntry | MemberOrEntryNewEntry;
+  q.entryName = &entry;
+  HostFrame* selectorWindow = nullptr;
+  AtShow("Save Member", ClassEntrySelector,
+         [&](ControlHandle* s) { selectorWindow = Record(s).parent != nullptr ? Record(s).parent->frame : nullptr; });
+  Steps("type \"LONGERNEW\" in entry#1\npress \"Save\"\ntype \"NEW\" in entry#1\npress \"Save\"");
+  EXPECT_EQ(CallRoutine<routine::MemberOrEntrySelectorWindow>(&q), 1);
+  EXPECT_EQ(std::string(entry.text, static_cast<size_t>(entry.length)), "NEW");
+  ASSERT_NE(selectorWindow, nullptr);
+  EXPECT_EQ(windows, std::vector<HostFrame*>{selectorWindow});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "module/host_calls.h"
 #include "simhost/controls/item_list.h"
 #include "simhost/controls/row_cells.h"
+#include "simhost/script/script.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -146,6 +147,51 @@ TEST_F(ControlsTest, TypingIsBoundedAndReachesTheCallback) {
   EXPECT_EQ(std::string(static_cast<char*>(text.pointer), text.value), "abc");
   ControlCleanupResources(field, &text, 1);
   EXPECT_EQ(Control("Controls", "\"Keep\"")->state, 1);
+}
+
+// A field's selection as the module sets it (message 13, from 0 or 1, -1 to the end), read
+// back (message 12) and drawn; a new text or typing leaves nothing selected.
+TEST_F(ControlsTest, AFieldsSelectionReadsBackAndIsDrawn) {
+  ControlHandle* field = Make(ClassEntry, {AttrStr(attr::Text, "quarterly")});
+  auto drawn = [&] {
+    const std::string all = sim::DrawFrames(host());
+    const size_t at = all.find("  entry#1 ");
+    return at == std::string::npos ? all : all.substr(at + 2, all.find('\n', at) - at - 2);
+  };
+  const struct {
+    int64_t from, to;
+    int64_t first, end;  // as message 12 answers
+    const char* drawn;   // what show adds to the field's line
+  } cases[] = {
+      {0, -1, 1, 10, " (all selected)"},
+      {1, -1, 1, 10, " (all selected)"},
+      {2, 5, 2, 5, " (selected \"uar\")"},
+      {4, 2, 4, 4, ""},  // nothing: the caret's place
+  };
+  for (const auto& c : cases) {
+    ControlAttribute range[] = {AttrInt(0, c.from), AttrInt(0, c.to)};
+    ASSERT_EQ(ControlMethods(field, ListSelectText, range, 2), 0);
+    ControlAttribute read[] = {AttrInt(0, 0), AttrInt(0, 0)};
+    ASSERT_EQ(ControlMethods(field, EntryGetSelection, read, 2), 0);
+    if (c.first != c.end) {
+      EXPECT_EQ(read[0].value, c.first) << c.from << " " << c.to;
+      EXPECT_EQ(read[1].value, c.end) << c.from << " " << c.to;
+    } else {
+      EXPECT_EQ(read[0].value, read[1].value) << c.from << " " << c.to;
+    }
+    EXPECT_EQ(drawn(), "entry#1 \"quarterly\"" + std::string(c.drawn)) << c.from << " " << c.to;
+  }
+  for (const std::string how : {"set", "typed"}) {
+    ControlAttribute all[] = {AttrInt(0, 0), AttrInt(0, -1)};
+    ControlMethods(field, ListSelectText, all, 2);
+    if (how == "set") {
+      ControlAttribute text = AttrStr(attr::Text, "annual");
+      ControlSetAttributes(field, &text, 1);
+    } else {
+      ASSERT_TRUE(host().area<sim::Controls>().Type(*Control("Controls", "entry#1"), "annual"));
+    }
+    EXPECT_EQ(drawn(), "entry#1 \"annual\"") << how;
+  }
 }
 
 class ListTest : public ControlsTest {

@@ -72,6 +72,10 @@ TEST(ScriptLines, BadLinesSayWhy) {
       {"event", "event: needs one value"},
       {"close now", "close: \"now\" is not a value"},
       {"\"Frame\" press \"x\"", "a step begins with what to do"},
+      // A drag's target may be in another window; its source is in the one taking the step.
+      {"row drag \"a\" in \"Other\": list#1 onto \"b\" in list#1", "row: the source is in the window that takes the step"},
+      {"row drag \"a\" in list#1 onto \"b\" in \"Other\":", "row: \"Other\": needs a control"},
+      {"row drag \"a\" onto \"b\" in \"Other\": list#1", "row: which control?"},
   };
   for (auto& [line, want] : cases) EXPECT_EQ(sim::ParseStep(line, 1).error, want) << line;
   // A NUL is a character like any other, not the end of the line.

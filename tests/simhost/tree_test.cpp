@@ -286,6 +286,14 @@ TEST_F(TreeTest, ADragTellsSourceAndTargetItemsAndDropsWhereTheRepresentationIsA
   ASSERT_TRUE(step.step) << step.error;
   EXPECT_EQ(step.step->numbers, (std::vector<int64_t>{1, DropCopy}));
   EXPECT_FALSE(sim::ParseStep("node drag \"from\" in tree#1").step);
+  // Onto a row of another window's list, as a move.
+  step = sim::ParseStep("row drag \"from\" in list#1 onto \"onto\" in \"Other\": list#2 move");
+  ASSERT_TRUE(step.step) << step.error;
+  EXPECT_EQ(step.step->targetFrame, "Other");
+  ASSERT_TRUE(step.step->target);
+  EXPECT_EQ(step.step->target->index, 2);
+  EXPECT_EQ(step.step->control.index, 1);
+  EXPECT_EQ(step.step->numbers, (std::vector<int64_t>{1, DropMove}));
   HostFreeCallbackHandle(cb);
 }
 

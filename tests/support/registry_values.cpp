@@ -37,4 +37,16 @@ bool SetRegistryNumber(std::string_view path, std::string_view name, int32_t num
                           std::string_view(reinterpret_cast<const char*>(&number), sizeof number), layer);
 }
 
+void SetInitialRoots(const std::vector<std::pair<std::string, std::string>>& roots) {
+  auto& registry = sim::Sim::Current().area<sim::Registry>();
+  registry.SetWritable(sim::RegistryView::System, true);
+  ASSERT_EQ(registry.RemoveAt({sim::RegistryView::System, {"CORE", "EXPLORER", "INIT"}}, true), 0);
+  for (size_t i = 0; i < roots.size(); ++i) {
+    const sim::RegistryKeyPath key{sim::RegistryView::System, {"CORE", "EXPLORER", "INIT", std::to_string(i + 1)}};
+    ASSERT_EQ(registry.CreatePath(key, nullptr), 0);
+    ASSERT_EQ(registry.SetValueAt(key, roots[i].first, RegistryString, roots[i].second), 0);
+  }
+  registry.SetWritable(sim::RegistryView::System, false);
+}
+
 }  // namespace zoltest

@@ -2,7 +2,10 @@
 // word is left open and no service call is counted.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "simhost/registry/registry.h"
 
@@ -17,5 +20,8 @@ bool SetRegistryText(std::string_view path, std::string_view name, std::string_v
                      sim::RegistryView layer = sim::RegistryView::Merged);
 bool SetRegistryNumber(std::string_view path, std::string_view name, int32_t number,
                        sim::RegistryView layer = sim::RegistryView::Merged);
+// The Explorer's initial roots as the site sets them: CORE\EXPLORER\INIT of the system
+// layer made anew, key 1 holding the first root's name and its switch text, and so on.
+void SetInitialRoots(const std::vector<std::pair<std::string, std::string>>& roots);
 
 }  // namespace zoltest

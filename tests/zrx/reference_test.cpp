@@ -210,8 +210,8 @@ TEST_F(ReferenceTest, StateSetMatcherKeepsTheBestAttempt) {
 
 namespace {
 
-// Exact matches without names go through the yes-or-no automaton; it must answer as the
-// machine does, also when its cache fills up and starts again.
+// Exact matches go through the yes-or-no automaton, searches through the pair that finds
+// a match's span; both must answer as the machine does, also when their caches fill up.
 TEST_F(ReferenceTest, AutomatonAnswersAsTheMachine) {
   static const char* const kAtoms[] = {"a", "b", "'A'", "?", "$'ab'", "^b", "' '", "$w", "$pa", "[b]", "(a|bb)*",
                                        "(ab|a)+", "$n", "$f"};
@@ -226,13 +226,14 @@ TEST_F(ReferenceTest, AutomatonAnswersAsTheMachine) {
   for (const std::string& pattern : patterns) {
     // The first pattern needs more automaton states than the cache holds.
     bool longText = &pattern == &patterns.front();
-    for (const char* options : {"e", "be", "oe"}) {
+    for (const char* options : {"e", "be", "oe", "", "b", "a", "o"}) {
       zolzu2::ZrxPattern* automaton = nullptr;
       zolzu2::ZrxPattern* machine = nullptr;
       if (zolzu2::zrxcomp(pattern.c_str(), nullptr, options, pool_, &automaton) != 0) continue;
       ASSERT_EQ(zolzu2::zrxcomp(pattern.c_str(), nullptr, options, pool_, &machine), 0);
-      if (!automaton->machine || !automaton->machine->dfa) continue;
+      if (!automaton->machine || !(automaton->machine->dfa || automaton->machine->search)) continue;
       machine->machine->dfa = nullptr;
+      machine->machine->search = nullptr;
       for (int t = 0; t < 20; ++t) {
         std::string text;
         for (int n = longText ? 200 + pick(2000) : pick(10); n > 0; --n) text += "abA 1."[pick(longText ? 2 : 6)];
@@ -246,6 +247,99 @@ TEST_F(ReferenceTest, AutomatonAnswersAsTheMachine) {
       }
     }
   }
+}
+
+// A search finds the match's span with its automata and leaves the names to the machine,
+// run on that span alone: registers and all, it must answer as the machine does over the
+// whole range.  Texts are made of each case's pieces, so that matches start and end
+// everywhere, overlap and nest.
+TEST_F(ReferenceTest, SearchAnswersAsTheMachine) {
+  struct SearchCase {
+    const char* pattern;
+    std::vector<std::string> pieces;
+  };
+  const SearchCase cases[] = {
+      // Captures, numbered and named, nested and repeated: ties keep the earlier items.
+      {"<a+>b", {"a", "b", "x"}},
+      {"<a*><a*>b", {"a", "b"}},
+      {"(<a>|<b>)+c", {"a", "b", "c"}},
+      {"<(a|ab)(c|bcd)>(d*)", {"a", "b", "c", "d"}},
+      {"key=<$a+> '=' <$d+>", {"k", "=", "1", "x", " "}},
+      {"[x='s'] <a+>", {"a", "b"}},
+      {"#n(a, bb, b) <c*>", {"a", "b", "c"}},
+      // Alternations: the earliest start wins, then the latest end.
+      {"ab|bcde", {"a", "b", "c", "d", "e"}},
+      {"a|aa|aaa", {"a", "b"}},
+      {"|red green greenery", {"red", "green", "ery", "e", "x"}},
+      // Classes, sets and the predefined patterns.
+      {"$d+ ['.' $d+]", {"1", "2", ".", "x"}},
+      {"^a+ $'xyz'", {"a", "x", "1", "-"}},
+      {"$q", {"'", "\"", "a"}},
+      {"<$f>", {"1", ".", "e", "+", "x"}},
+      {"$n", {"a", "_", "1", " "}},
+      {"$(2)", {"(", ")", "a"}},
+      // Matches of nothing, at any position.
+      {"[a]", {"a", "b"}},
+      {"b*", {"a", "b"}},
+  };
+  const std::pair<int32_t, int32_t> ranges[] = {{1, -1}, {2, -1}, {1, -2}, {3, 10}, {6, 5}};
+  std::mt19937 rng(72);
+  for (const SearchCase& c : cases) {
+    for (const char* options : {"", "o", "b", "a", "ab"}) {
+      zolzu2::ZrxPattern* fast = Compile(c.pattern, options);
+      zolzu2::ZrxPattern* machine = Compile(c.pattern, options);
+      ASSERT_NE(fast->machine, nullptr) << c.pattern;
+      ASSERT_NE(fast->machine->search, nullptr) << c.pattern << " " << options;
+      machine->machine->search = nullptr;
+      int32_t matched = 0;
+      for (int32_t t = 0; t < 300; ++t) {
+        std::string text;
+        for (size_t n = rng() % 25; n > 0; --n) text += c.pieces[rng() % c.pieces.size()];
+        for (auto [start, end] : ranges) {
+          SCOPED_TRACE("«" + std::string(c.pattern) + "» " + options + " on «" + text + "» [" +
+                       std::to_string(start) + ", " + std::to_string(end) + "]");
+          auto size = static_cast<int32_t>(text.size());
+          int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, end);
+          ASSERT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, end));
+          std::vector<int32_t> ra = Registers(fast), rb = Registers(machine);
+          // The names of an attempt that did not match are nobody's.
+          if (!a) ra.resize(3), rb.resize(3);
+          ASSERT_EQ(ra, rb);
+          matched += a != 0;
+        }
+      }
+      EXPECT_GT(matched, 10) << c.pattern << " " << options;
+    }
+  }
+  // What the automata cannot follow is left to the machine.
+  for (const char* pattern : {"a\\b", "a/b", "@2a", "#1 a", "$# a", "#x+1 a", "a $s"})
+    EXPECT_EQ(Compile(pattern, "")->machine->search, nullptr) << pattern;
+  EXPECT_EQ(Compile("a", "p")->machine->search, nullptr);
+  EXPECT_EQ(Compile("a+b", "e")->machine->search, nullptr);
+}
+
+// A text that leads to a new automaton state at nearly every byte fills the search's
+// cache over and over: the search gives up, and the machine finds the match alone.
+TEST_F(ReferenceTest, SearchThatOutgrowsItsCacheFallsBackToTheMachine) {
+  // After each a, the next twelve bytes may end the match: the automaton keeps the last
+  // twelve bytes' a's, 4096 states.
+  const std::string pattern = "<a" + std::string(12, '?') + "> c";
+  zolzu2::ZrxPattern* fast = Compile(pattern.c_str(), "");
+  zolzu2::ZrxPattern* machine = Compile(pattern.c_str(), "");
+  ASSERT_NE(fast->machine->search, nullptr);
+  machine->machine->search = nullptr;
+  std::mt19937 rng(4096);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "ab"[rng() % 2];
+  auto size = static_cast<int32_t>(text.size());
+  int32_t start = 0, end = 0;
+  EXPECT_EQ(zolzu2::zrx::Search(fast, text.data(), size, 0, size - 1, &start, &end), -1);
+  for (const std::string& t : {text, text.substr(0, 9000) + "a" + std::string(12, 'b') + "c" + text.substr(9000)}) {
+    auto n = static_cast<int32_t>(t.size());
+    ASSERT_EQ(zolzu2::zrxmatch(fast, t.data(), n, 1, -1), zolzu2::zrxmatch(machine, t.data(), n, 1, -1));
+    ASSERT_EQ(Registers(fast), Registers(machine));
+  }
+  EXPECT_EQ(Registers(fast), (std::vector<int32_t>{0, 9001, 9015, 9001, 9014}));
 }
 
 }  // namespace

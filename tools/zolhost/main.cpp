@@ -60,7 +60,7 @@ const char kUsage[] =
     "  submit \"text\"  give the host a command, as a person types it at the host's own\n"
     "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
     "  show           draw every open frame, and a message box that waits for its\n"
-    "                 answer, as text\n"
+    "                 answer, as text; a field's selected characters are marked\n"
     "  catalog LIBREF.NAME\n"
     "                 print the catalog's entries: name, type, description, lines\n"
     "  variable NAME \"value\"\n"
@@ -93,6 +93,8 @@ const char kUsage[] =
     "                 (choose: the Open or Save dialog's answer)\n"
     "  node select|expand|edit|key N|menu|properties|drop \"path\".. in tree#1\n"
     "  node rename \"path\".. to \"new\" in tree#1   row V \"text\" in list#1 (V also delete, up)\n"
+    "  node|row drag \"path\".. in C onto \"path\".. [in [\"Frame title\":] C] [move|cancel]\n"
+    "                 (a drag onto a node or row of this control, another, or another window's)\n"
     "  where C is a label (\"OK\"), class#index (entry#1, button#2, list#1) or #n.\n";
 
 // The sibling modules the host has, as --without names them.

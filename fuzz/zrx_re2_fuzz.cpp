@@ -1,0 +1,162 @@
+// The pattern engine's answers against RE2's and against its own machine.  An input
+// spells a pattern, made of items that both engines read alike (each written once in
+// each language) and of items only the engine has (counters, marks, positions, names,
+// the predefined patterns), a choice of options and a text.
+//  - Every pattern is matched twice: as compiled, and with its automata taken away, so
+//    that the machine alone decides; the answers and every register must agree.
+//  - A pattern of the shared items, searched or matched whole or from the start, must
+//    also match where RE2 (leftmost-longest) matches, over the same span.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <re2/re2.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/module_host.h"
+#include "zrx/machine.h"
+#include "zrx/zrx.h"
+
+namespace {
+
+constexpr size_t kMaxText = 2048;
+constexpr int kMaxDepth = 4;
+constexpr int kMaxItems = 40;
+
+struct Pair {
+  std::string zrx;
+  std::string re2;  // empty: the item is the engine's own
+};
+
+class Generator {
+ public:
+  explicit Generator(FuzzedDataProvider& in) : in_(in) {}
+  Pair Expression(int depth) {
+    Pair e = Sequence(depth);
+    while (items_ < kMaxItems && in_.ConsumeIntegralInRange(0, 3) == 0) e = Join(e, "|", Sequence(depth), "|");
+    return e;
+  }
+  bool shared() const { return shared_; }
+
+ private:
+  Pair Join(const Pair& a, const char* zrxBetween, const Pair& b, const char* re2Between) {
+    return {a.zrx + zrxBetween + b.zrx, a.re2 + re2Between + b.re2};
+  }
+  Pair Sequence(int depth) {
+    Pair s = Item(depth);
+    for (int n = in_.ConsumeIntegralInRange(0, 3); n > 0 && items_ < kMaxItems; --n) s = Join(s, " ", Item(depth), "");
+    return s;
+  }
+  Pair Item(int depth) {
+    static const Pair kShared[] = {
+        {"a", "[aA]"},        {"b", "[bB]"},           {"'a'", "a"},           {"'B'", "B"},
+        {"?", "(?s:.)"},      {":", "(?s:.*)"},        {"$'ab'", "[ab]"},      {"^a", "[^a-zA-Z]"},
+        {"$u", "[A-Z]"},      {"'-'", "-"},            {"$'a-b-'", "[ab\\-]"}, {"~'a'", "[^a]"},
+        {"$d", "[0-9]"},      {"1", "1"},              {"$w", "[\\x08-\\x0d ]"}, {"$\\t", "\\t"},
+    };
+    static const char* const kOwn[] = {"#1", "-", "@1", "@0", "@3", "\\", "/", "$p", "$s", "$q", "$f",
+                                       "$n", "$(2)", "x='t'", "#n@", "#n(a, bb)", "#>0", "#x=<$d>"};
+    ++items_;
+    int k = in_.ConsumeIntegralInRange(0, depth < kMaxDepth ? 7 : 4);
+    Pair item;
+    if (k <= 3) {
+      item = kShared[in_.ConsumeIntegralInRange<size_t>(0, std::size(kShared) - 1)];
+    } else if (k == 4) {
+      shared_ = false;
+      item = {kOwn[in_.ConsumeIntegralInRange<size_t>(0, std::size(kOwn) - 1)], ""};
+    } else {
+      Pair inner = Expression(depth + 1);
+      if (k == 5) item = {"(" + inner.zrx + ")", "(?:" + inner.re2 + ")"};
+      if (k == 6) item = {"[" + inner.zrx + "]", "(?:" + inner.re2 + ")?"};
+      if (k == 7) item = {"<" + inner.zrx + ">", "(" + inner.re2 + ")"};
+    }
+    switch (in_.ConsumeIntegralInRange(0, 5)) {
+      case 0: return {item.zrx + "*", "(?:" + item.re2 + ")*"};
+      case 1: return {item.zrx + "+", "(?:" + item.re2 + ")+"};
+      default: return item;
+    }
+  }
+
+  FuzzedDataProvider& in_;
+  int items_ = 0;
+  bool shared_ = true;
+};
+
+// A few bytes, some of each case, a digit, a blank and one above 127.
+std::string Text(FuzzedDataProvider& in) {
+  static const char kAlphabet[] = "abAB-1 \t\xe1x";
+  std::string bytes = in.ConsumeRemainingBytesAsString();
+  if (bytes.size() > kMaxText) bytes.resize(kMaxText);
+  for (char& c : bytes) c = kAlphabet[static_cast<uint8_t>(c) % (sizeof kAlphabet - 1)];
+  return bytes;
+}
+
+std::vector<int32_t> Registers(const zolzu2::ZrxPattern* h, bool matched) {
+  const int32_t* r = zolzu2::zrxregisters(h);
+  return std::vector<int32_t>(r, r + (matched ? h->registerCount : 3));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  sim::Sim& host = zolfuzz::ModuleHost();
+  FuzzedDataProvider in(data, size);
+  static const char* const kOptions[] = {"", "e", "a", "o", "oe", "b", "be", "ab"};
+  const char* options = kOptions[in.ConsumeIntegralInRange<size_t>(0, std::size(kOptions) - 1)];
+  int32_t start = in.ConsumeIntegralInRange(-1, 4), end = in.ConsumeIntegralInRange(-3, 60);
+  Generator gen(in);
+  Pair p = gen.Expression(0);
+  std::string text = Text(in);
+  auto length = static_cast<int32_t>(text.size());
+
+  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+  zolzu2::ZrxPattern* h = nullptr;
+  zolzu2::ZrxPattern* plain = nullptr;
+  if (zolzu2::zrxcomp(p.zrx.c_str(), nullptr, options, pool, &h) == 0 &&
+      zolzu2::zrxcomp(p.zrx.c_str(), nullptr, options, pool, &plain) == 0) {
+    // A literal that decides alone has no machine.
+    if (plain->machine) {
+      plain->machine->dfa = nullptr;
+      plain->machine->glob = nullptr;
+      plain->machine->search = nullptr;
+    }
+    // In a block of exactly its size, so that a byte read past the text is seen.
+    std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::copy(text.begin(), text.end(), exact.get());
+    for (auto [first, last] : {std::pair{1, -1}, {start, end}}) {
+      int32_t answer = zolzu2::zrxmatch(h, exact.get(), length, first, last);
+      int32_t expected = zolzu2::zrxmatch(plain, exact.get(), length, first, last);
+      if (answer != expected || Registers(h, answer != 0) != Registers(plain, answer != 0)) std::abort();
+    }
+
+    // RE2 reads the shared items alike; it has no backward matching.
+    std::string o = options;
+    if (gen.shared() && o.find('b') == std::string::npos) {
+      RE2::Options longest;
+      longest.set_longest_match(true);
+      longest.set_log_errors(false);
+      longest.set_encoding(RE2::Options::EncodingLatin1);
+      RE2 re("(" + p.re2 + ")", longest);
+      if (!re.ok()) std::abort();
+      RE2::Anchor anchor = o.find('e') != std::string::npos   ? RE2::ANCHOR_BOTH
+                           : o.find('a') != std::string::npos ? RE2::ANCHOR_START
+                                                              : RE2::UNANCHORED;
+      re2::StringPiece found;
+      bool matched = re.Match(text, 0, text.size(), anchor, &found, 1);
+      int32_t answer = zolzu2::zrxmatch(h, exact.get(), length, 1, -1);
+      if ((answer != 0) != matched) std::abort();
+      if (matched) {
+        const int32_t* r = zolzu2::zrxregisters(h);
+        auto at = static_cast<int32_t>(found.data() - text.data());
+        if (r[1] != at + 1 || r[2] != at + 1 + static_cast<int32_t>(found.size())) std::abort();
+      }
+    }
+  }
+  HostPoolDestroy(pool);
+  host.SetErrorPending(false);
+  host.ClearTranscript();
+  host.TakeFaults();
+  return 0;
+}
