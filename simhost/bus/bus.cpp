@@ -92,12 +92,7 @@ Status Bus::Unsubscribe(HostListener* listener) {
   l->live = false;
   l->pending.clear();
   l->current = BusPost{};
-  for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
-    if (it->get() == l) {
-      gone_.Keep(std::move(*it));
-      listeners_.erase(it);
-      break;
-    }
+  Retire(listeners_, l, gone_);
   return 0;
 }
 

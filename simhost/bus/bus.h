@@ -53,8 +53,9 @@ class Bus : public Area {
  private:
   Sim& sim_;
   std::deque<std::unique_ptr<SimListener>> listeners_;  // live, oldest first
-  // Unsubscribed ones stay a while, so that a late use is still told from a new listener.
-  Retired<SimListener> gone_{64, {}};
+  // Unsubscribed ones stay a while, so that a late use is still told from a new listener;
+  // then only their addresses stay taken.
+  Retired<SimListener> gone_{64, {}, &Empty<SimListener>};
   uint32_t serial_ = 0;
 };
 

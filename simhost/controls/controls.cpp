@@ -137,8 +137,16 @@ Status MLast() { return 0; }
 
 SimFrame* SimControl::Frame() const { return window->frame; }
 
+// What a method of a control long gone answers: its handle's table now names no method
+// of its own, so the call cannot reach the record that went nor one made since.
+static void DeadMethodCalled(const HostCallback*, uint64_t) {
+  if (Sim::Exists()) Sim::Current().Fault("call of a method of a control whose record went with its window");
+}
+
 Controls::Controls(Sim& sim) : sim_(sim), gone_(kGoneKept, [this](SimControl& c) { ForgetRecord(c); }) {
   for (auto [cls, routine] : kModuleClasses) classes_[cls].routine = routine;
+  deadMethod_.fault = &DeadMethodCalled;
+  for (CallbackHandle& h : deadMethods_.slot) h = &deadMethod_;
   Frames& frames = sim_.area<Frames>();
   frames.BeforeDestroy([this](SimFrame& frame) { DestroyIn(frame); });
   // A frame's controls go for good with it.
@@ -156,7 +164,7 @@ void Controls::DefineClass(int32_t cls, int routine) { classes_[cls] = ModuleCla
 void Controls::DefineClass(int32_t cls, ControlCreateRoutine* create) { classes_[cls] = ModuleClass{-1, create}; }
 
 SimControl& Controls::Make(SimWindow& window, int32_t cls, bool module) {
-  auto c = std::make_unique<SimControl>();
+  auto c = std::make_unique<SimControl>(faces_.Make());
   c->window = &window;
   c->cls = cls;
   c->module = module;
@@ -191,6 +199,8 @@ void Controls::ForgetRecord(SimControl& c) {
   for (const auto& other : gone_)
     if (other->parent == &c) other->parent = nullptr;
   if (c.window->focus == &c) c.window->focus = nullptr;
+  c.handle.instance = nullptr;
+  c.handle.methods = &deadMethods_;
 }
 
 void Controls::MakeMethods(SimControl& c) {

@@ -16,6 +16,7 @@
 #include "simhost/controls/item_attributes.h"
 #include "simhost/controls/item_list.h"
 #include "simhost/controls/row_cells.h"
+#include "simhost/core/faces.h"
 #include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 
@@ -50,7 +51,10 @@ struct ListColumn {
 };
 
 struct SimControl {
-  ControlHandle handle{};  // a host control's handle; its instance is this record
+  explicit SimControl(ControlHandle& face) : handle(face) {}
+  SimControl(const SimControl&) = delete;
+  SimControl& operator=(const SimControl&) = delete;
+  ControlHandle& handle;  // a host control's handle, a face of its own; its instance is this record
   ControlMethodTable methods{};
   ControlHandle* moduleHandle = nullptr;  // a module control: the handle its create routine made
   SimControl* parent = nullptr;           // the module control that created this one
@@ -291,6 +295,10 @@ class Controls : public Area {
   Sim& sim_;
   std::map<int, std::unique_ptr<SimControl>> live_;  // by serial: oldest first
   Retired<SimControl> gone_;
+  Faces<ControlHandle> faces_;
+  // What the handle of a control whose record went calls: every method refused.
+  HostCallback deadMethod_{};
+  ControlMethodTable deadMethods_{};
   int made_ = 0;
   std::vector<std::function<void(SimControl&)>> forgetHooks_;
   int takenDownWithFrame_ = 0;

@@ -174,20 +174,26 @@ ObjectState& Objects::Make(SimWindow& window, const std::string& module, Callbac
   o->control = &c;
   auto& slot = c.methods.slot;
   const std::string label = module + " object";
+  // Pinned to the control as the methods they replace, which serve again at once: no one
+  // was handed them.
   auto replace = [&](int index, CallbackHandle h) {
+    const CallbackHandle made = slot[index];
     slot[index] = h;
     sim_.AllowLiveCallback(h);
+    sim_.FreeCallback(made);
+    sim_.Recycle(made);
   };
+  constexpr bool pinned = true;
   // The button keeps the host's own attributes, size and press; its check and its end are
   // the object's.
   if (button) {
-    replace(SlotGetState, sim_.MakeHostCallback(&MCheck, &c, label));
+    replace(SlotGetState, sim_.MakeHostCallback(&MCheck, &c, label, pinned));
   } else {
-    replace(SlotSetAttributes, sim_.MakeHostCallback(&MSet, &c, label));
-    replace(SlotGetAttributes, sim_.MakeHostCallback(&MGet, &c, label));
-    replace(SlotMethods, sim_.MakeHostCallback(&MMethods, &c, label));
+    replace(SlotSetAttributes, sim_.MakeHostCallback(&MSet, &c, label, pinned));
+    replace(SlotGetAttributes, sim_.MakeHostCallback(&MGet, &c, label, pinned));
+    replace(SlotMethods, sim_.MakeHostCallback(&MMethods, &c, label, pinned));
   }
-  replace(SlotDestroy, sim_.MakeHostCallback(&MDestroy, &c, label));
+  replace(SlotDestroy, sim_.MakeHostCallback(&MDestroy, &c, label, pinned));
   ObjectState& made = *o;
   byControl_[&c] = o.get();
   objects_.push_back(std::move(o));

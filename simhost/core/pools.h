@@ -58,6 +58,7 @@ class Pools {
   Sim& sim_;
   std::vector<std::unique_ptr<SimPool>> pools_;
   std::deque<SimPool*> gone_;  // destroyed pools their owners made, oldest first
+  std::vector<std::unique_ptr<SimPool>> hollow_;  // forgotten: never freed, never found
   std::unordered_map<const MemoryPool*, SimPool*> index_;
   SimPool* scratch_ = nullptr;
 };

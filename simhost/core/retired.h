@@ -2,20 +2,24 @@
 // kept readable for a while: a handle used after its record went still finds the record
 // and its dead mark, and a test can look at what a closed window held.  Past the capacity
 // the oldest goes, so that a long session keeps a bounded number; `forget` runs first, for
-// the indexes that still name it.
+// the indexes that still name it.  A record that is itself the module's handle (an open
+// catalog, a listener) is `hollow`ed instead: emptied, its address kept taken, so that a
+// handle kept too long is never a new record's nor freed memory.
 #pragma once
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace sim {
 
 template <class T>
 class Retired {
  public:
-  Retired(size_t capacity, std::function<void(T&)> forget) : capacity_(capacity), forget_(std::move(forget)) {}
+  Retired(size_t capacity, std::function<void(T&)> forget, std::function<void(T&)> hollow = {})
+      : capacity_(capacity), forget_(std::move(forget)), hollow_(std::move(hollow)) {}
   Retired(const Retired&) = delete;
   Retired& operator=(const Retired&) = delete;
   // The host is going: the records go without their hooks.
@@ -43,12 +47,46 @@ class Retired {
     std::unique_ptr<T> gone = std::move(*it);
     it = records_.erase(it);
     if (forget_) forget_(*gone);
+    if (hollow_) {
+      hollow_(*gone);
+      hollowed_.push_back(std::move(gone));
+    }
     return it;
   }
 
   size_t capacity_;
   std::function<void(T&)> forget_;
+  std::function<void(T&)> hollow_;
   Records records_;
+  std::vector<std::unique_ptr<T>> hollowed_;
 };
+
+// Empties a plain record kept only for its address.
+template <class T>
+void Empty(T& record) {
+  record = T{};
+}
+
+// Moves a record out of the live ones (a sequence of unique_ptr) into `to`; false when
+// `live` does not hold it.
+template <class Live, class T>
+bool Retire(Live& live, const T* record, Retired<T>& to) {
+  for (auto it = live.begin(); it != live.end(); ++it)
+    if (it->get() == record) {
+      std::unique_ptr<T> moved = std::move(*it);
+      live.erase(it);
+      to.Keep(std::move(moved));
+      return true;
+    }
+  return false;
+}
+
+// The retired record at that address, or null.
+template <class T>
+const T* FindRetired(const Retired<T>& retired, const void* record) {
+  for (const auto& r : retired)
+    if (r.get() == record) return r.get();
+  return nullptr;
+}
 
 }  // namespace sim

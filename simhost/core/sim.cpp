@@ -291,12 +291,7 @@ CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std
 void Sim::Release(size_t slot) {
   CallbackInfo& info = callbacks_[slot];
   info.record.live = 0;
-  if (info.pinned) return;
-  released_.push_back(slot);
-  if (released_.size() > kReleasedKept) {
-    reusable_.push_back(released_.front());
-    released_.pop_front();
-  }
+  std::string().swap(info.label);  // only a live handle is reported by it
 }
 
 Status Sim::FreeCallback(CallbackHandle h) {

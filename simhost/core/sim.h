@@ -143,9 +143,10 @@ class Sim {
   void SetErrorPending(bool on) { errorPending_ = on; }
 
   // ---- callback handles ----
-  // A released handle stays readable, dead, until kReleasedKept more have been released;
-  // then its record serves a new handle.  A handle `pinned` to a record of the host's own
-  // (a control's methods) serves again only once that record gives it up (Recycle).
+  // A released handle stays readable, dead, for the session: a module may still hold it,
+  // and a call must find it dead rather than another handle.  A handle `pinned` to a
+  // record of the host's own (a control's methods), which only that record hands out,
+  // serves again once the record gives it up (Recycle).
   CallbackHandle MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label = {},
                               bool pinned = false);
   template <class F>
@@ -160,7 +161,6 @@ class Sim {
   int LiveCallbacks() const;
   // A handle that may outlive the test (cached for the process by design).
   void AllowLiveCallback(CallbackHandle h);
-  static constexpr size_t kReleasedKept = 4096;
 
   // ---- messages, log, transcript ----
   Messages& messages() { return messages_; }
@@ -241,11 +241,10 @@ class Sim {
     bool allowedLive = false;
     bool pinned = false;
   };
-  // Records at fixed addresses, live or dead; a dead one serves again from reusable_.
+  // Records at fixed addresses, live or dead; a dead pinned one serves again from reusable_.
   std::deque<CallbackInfo> callbacks_;
   std::unordered_map<const HostCallback*, size_t> callbackIndex_;
   std::unordered_map<const void*, std::unordered_set<size_t>> callbacksByOwner_;  // live ones
-  std::deque<size_t> released_;  // dead, oldest first, kept readable
   std::vector<size_t> reusable_;
   int32_t callbackSerial_ = 0;
   void Release(size_t slot);

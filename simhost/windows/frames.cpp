@@ -89,7 +89,7 @@ Frames::Frames(Sim& sim) : sim_(sim), gone_(kGoneKept, [this](SimFrame& frame) {
 Frames::~Frames() = default;
 
 SimFrame* Frames::Create(std::string title) {
-  auto f = std::make_unique<SimFrame>();
+  auto f = std::make_unique<SimFrame>(frameFaces_.Make(), ownerFaces_.Make());
   f->serial = ++made_;
   f->title = std::move(title);
   f->owner.kind = OwnerWindow;
@@ -115,6 +115,9 @@ void Frames::Forget(SimFrame& frame) {
       h.window = nullptr;
     }
   sim_.pools().Forget(frame.pool);
+  // The face outlives the title it pointed into.
+  frame.record.title = nullptr;
+  frame.record.titleLength = 0;
 }
 
 SimFrame* Frames::Live(const HostFrame* frame, const char* service) {
@@ -133,7 +136,7 @@ SimWindow* Frames::LiveWindow(const HostWindow* window, const char* service) {
 }
 
 SimWindow* Frames::AddWindow(SimFrame& frame, uint32_t style) {
-  auto w = std::make_unique<SimWindow>();
+  auto w = std::make_unique<SimWindow>(windowFaces_.Make());
   w->frame = &frame;
   w->record.style = style;
   w->record.frame = &frame.record;
@@ -178,13 +181,7 @@ void Frames::Destroy(SimFrame& frame) {
     Unblock(frame.blockedParent);
   }
   if (frame.modal) --modalFrames_;
-  for (auto it = open_.begin(); it != open_.end(); ++it)
-    if (it->get() == &frame) {
-      std::unique_ptr<SimFrame> record = std::move(*it);
-      open_.erase(it);
-      gone_.Keep(std::move(record));
-      break;
-    }
+  Retire(open_, &frame, gone_);
 }
 
 void Frames::RefuseModal(std::string_view what) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/windows.h"
+#include "simhost/core/faces.h"
 #include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 #include "simhost/core/window_loops.h"
@@ -21,15 +22,23 @@ namespace sim {
 
 struct SimControl;
 
+// The records the module reads (HostWindow, HostFrame, HostOwner) are faces of their own
+// (simhost/core/faces.h), so that they outlive these.
 struct SimWindow {
-  HostWindow record{};
+  explicit SimWindow(HostWindow& face) : record(face) {}
+  SimWindow(const SimWindow&) = delete;
+  SimWindow& operator=(const SimWindow&) = delete;
+  HostWindow& record;
   struct SimFrame* frame = nullptr;
   SimControl* focus = nullptr;
 };
 
 struct SimFrame {
-  HostFrame record{};
-  HostOwner owner{};
+  SimFrame(HostFrame& face, HostOwner& ownerFace) : record(face), owner(ownerFace) {}
+  SimFrame(const SimFrame&) = delete;
+  SimFrame& operator=(const SimFrame&) = delete;
+  HostFrame& record;
+  HostOwner& owner;
   std::string title;
   SimPool* pool = nullptr;
   int serial = 0;
@@ -143,6 +152,9 @@ class Frames : public Area {
   void Forget(SimFrame& frame);
   std::vector<std::unique_ptr<SimFrame>> open_;  // not destroyed, oldest first
   Retired<SimFrame> gone_;
+  Faces<HostFrame> frameFaces_;
+  Faces<HostOwner> ownerFaces_;
+  Faces<HostWindow> windowFaces_;
   int made_ = 0;
   std::vector<std::function<void(SimFrame&)>> forgetHooks_;
   std::unordered_map<const HostFrame*, SimFrame*> frameIndex_;

@@ -1,9 +1,13 @@
 // A long session: the host lets go of what closed windows held, and still catches a
 // handle used after its window went and still reports what a window long gone left.
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "host/library.h"
+#include "module/host_calls.h"
 #include "simhost/controls/controls.h"
 #include "simhost/windows/frames.h"
 #include "tests/support/host_test.h"
@@ -46,10 +50,10 @@ TEST_F(LongSessionTest, AHandleOfAClosedWindowIsCaughtWhileOthersComeAndGo) {
   ControlHandle* button = nullptr;
   HostFrame* old = Window("Old", &button);
   ASSERT_EQ(HostFrameDestroy(old), 0);
-  // Windows come and go, and more handles are released than the host keeps dead ones of
-  // their own: the button's methods are its record's, and stay dead with it.
+  // Windows come and go, and many handles are released: the button's methods are its
+  // record's, and stay dead with it.
   Rounds(static_cast<int>(sim::Frames::kGoneKept) - 1);
-  for (size_t i = 0; i <= sim::Sim::kReleasedKept; ++i) host().FreeCallback(host().MakeHostCallback(&Heard, this));
+  for (int i = 0; i < 5000; ++i) host().FreeCallback(host().MakeHostCallback(&Heard, this));
   EXPECT_EQ(ControlSetGreyed(button, 1), StatusFailed);
   EXPECT_EQ(HostFrameShow(old), StatusFailed);
   const std::vector<std::string> faults = TakeFaults();
@@ -62,6 +66,70 @@ TEST_F(LongSessionTest, AHandleOfAClosedWindowIsCaughtWhileOthersComeAndGo) {
   EXPECT_EQ(host().area<sim::Controls>().EverIn(*made).size(), 1u);
   Rounds(1);
   EXPECT_EQ(host().area<sim::Frames>().Made("Old"), nullptr);
+}
+
+// Once the host let go of what a window held, the handles the module may still keep read
+// dead records, never freed memory nor a newer window's: every use is refused.
+TEST_F(LongSessionTest, AHandleKeptPastItsWindowsRecordIsRefused) {
+  ControlHandle* button = nullptr;
+  HostWindow* window = nullptr;
+  HostFrame* old = Window("Old", &button, &window);
+  MemoryPool* pool = old->owner->pool;
+  ASSERT_EQ(HostFrameDestroy(old), 0);
+  std::set<const void*> taken = {old, window, button, pool};
+  for (size_t i = 0; i <= sim::Frames::kGoneKept; ++i) {
+    ControlHandle* b = nullptr;
+    HostWindow* w = nullptr;
+    HostFrame* f = Window("Round", &b, &w);
+    EXPECT_TRUE(taken.insert(f).second && taken.insert(w).second && taken.insert(b).second &&
+                taken.insert(f->owner->pool).second)
+        << "round " << i << " reuses a record a module may still hold";
+    HostFrameDestroy(f);
+  }
+  ASSERT_EQ(host().area<sim::Frames>().Made("Old"), nullptr);
+  EXPECT_EQ(window->frame, old);
+  EXPECT_EQ(old->title, nullptr);
+  EXPECT_EQ(ControlSetGreyed(button, 1), StatusFailed);
+  EXPECT_EQ(ControlDestroy(button), StatusFailed);
+  EXPECT_EQ(HostFrameShow(old), StatusFailed);
+  EXPECT_EQ(pool->allocate(pool, 16, 0), nullptr);
+  const std::vector<std::string> faults = TakeFaults();
+  ASSERT_EQ(faults.size(), 4u);
+  EXPECT_NE(faults[0].find("control whose record went"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[2].find("not a frame"), std::string::npos) << faults[2];
+  EXPECT_NE(faults[3].find("unknown or destroyed pool"), std::string::npos) << faults[3];
+}
+
+// A released callback handle, and a closed catalog long gone, stay dead: no handle made
+// later takes their place.
+TEST_F(LongSessionTest, ALongGoneHandleIsNeverAnotherOne) {
+  CallbackHandle released = host().MakeHostCallback(&Heard, this);
+  host().FreeCallback(released);
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, "ZOLUSER ", 8);
+  request.name.length = 7;
+  std::memcpy(request.name.text, "PROFILE", 7);
+  request.mode = CatalogRead;
+  CatalogHandle closed = nullptr;
+  ASSERT_GE(HostCatalogOpen(&request, &closed), 0);
+  ASSERT_EQ(HostCatalogClose(closed, 0), 0);
+  for (int i = 0; i < 5000; ++i) {
+    CallbackHandle h = host().MakeHostCallback(&Heard, this);
+    ASSERT_NE(h, released);
+    host().FreeCallback(h);
+  }
+  for (int i = 0; i < 100; ++i) {
+    CatalogHandle c = nullptr;
+    ASSERT_GE(HostCatalogOpen(&request, &c), 0);
+    ASSERT_NE(c, closed);
+    HostCatalogClose(c, 0);
+  }
+  EXPECT_EQ(InvokeCallback<WindowHandlerCallback>(released, nullptr, nullptr, 0), StatusFailed);
+  EXPECT_EQ(HostCatalogClose(closed, 0), StatusFailed);
+  const std::vector<std::string> faults = TakeFaults();
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_NE(faults[0].find("released callback handle"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[1].find("not a catalog handle"), std::string::npos) << faults[1];
 }
 
 TEST_F(LongSessionTest, WhatAWindowLongGoneLeftIsStillReported) {
