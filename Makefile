@@ -1,6 +1,6 @@
-# make run   - build and run zolhost on the embedded default data with the example tour
-# make test  - build and run every test
-# make shell - build and start zolhost for steps typed at the terminal
+# make run   - build zolhost and the module, and run the example tour on the embedded default data
+# make test  - build everything and run every test
+# make shell - build zolhost and the module, and start zolhost for steps typed at the terminal
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -9,43 +9,58 @@ FUZZ_SECONDS ?= 60
 # newer compiler's new warning pass.
 WERROR ?= ON
 JOBS ?= $(shell nproc)
+# Line tables only: backtraces and sanitizer reports still name file and line, while the
+# objects are a ninth of full debug information's size and build a third faster.
+# DEBUG_INFO=-g gives a debugger the variables too.
+DEBUG_INFO ?= -g1
 
-.PHONY: setup build run shell test test-sanitize fuzz-smoke bench-memory bench-folder bench-scale clean
+.PHONY: setup configure build runner run shell test test-sanitize fuzz-smoke bench-memory bench-folder bench-scale clean
 
 setup:
 	@tools/setup.sh
 
-build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_WERROR=$(WERROR) >/dev/null
+configure: setup
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_WERROR=$(WERROR) \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# What running zolhost needs, and no more: the runner and the module (the tests and the
+# benchmarks are most of a full build).
+runner: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zolhost zolzu2
+
+run: runner
 	@$(BUILD)/tools/zolhost/zolhost --script examples/tour.zol
 
-shell: build
+shell: runner
 	@$(BUILD)/tools/zolhost/zolhost
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: setup
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOL_SANITIZE=ON -DZOL_BENCH=OFF >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOL_SANITIZE=ON -DZOL_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO)" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # Every fuzz target (the pattern engine, and it against RE2, registry files, command text,
-# scripts, data folders, FOLDER entries, the value editor's texts), built with clang, ASan and UBSan, each run for its share of
-# FUZZ_SECONDS over
-# its seed corpus in fuzz/corpus/<name> (new inputs go to the build folder).
-FUZZ_TARGETS = zrx zrx_re2 registry_file command script data_folder folder_entry value_text
+# scripts, data folders, FOLDER entries, the value editor's texts, member descriptions),
+# built with clang, ASan and UBSan, each run for its share of FUZZ_SECONDS over its seed
+# corpus in fuzz/corpus/<name> (new inputs go to the build folder).  Inputs are at most
+# 4 KB, but a description's: it must be long enough to nest past the depth limit.
+FUZZ_TARGETS = zrx zrx_re2 registry_file command script data_folder folder_entry value_text table_description
 fuzz-smoke: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=ON \
-	  -DZOL_FUZZ=ON -DZOL_BENCH=OFF >/dev/null
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" -DZOL_FUZZ=ON -DZOL_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@share=$$(( $(FUZZ_SECONDS) / $(words $(FUZZ_TARGETS)) )); [ $$share -ge 1 ] || share=1; \
 	for t in $(FUZZ_TARGETS); do \
 	  echo "fuzz-smoke: $${t} for $${share} s"; mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
-	  UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$$share -max_len=4096 \
+	  case $$t in table_description) len=262144;; *) len=4096;; esac; \
+	  UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$$share -max_len=$$len \
 	    -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
 
@@ -53,19 +68,19 @@ fuzz-smoke: setup
 # folder, and of a SOURCE run in a 25 MB catalog against one in a catalog of that entry
 # alone (not part of the tests: it writes some 450 MB to a temporary folder); then of
 # sessions that open and close a window 1,000 times against 100 times.
-bench-memory: build
+bench-memory: runner
 	@python3 bench/memory_peak.py $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so
 	@python3 bench/session_memory.py $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so
 
 # zolhost opening an Explorer on a folder of 100,000 files against `ls -l` on it, whole
 # process against whole process: wall time and peak memory (makes the folder once).
-bench-folder: build
+bench-folder: runner
 	@python3 bench/folder_vs_ls.py $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so
 
 # The scale rows: zolhost against the tool a user would run instead on the same work, at
 # two or three sizes, alternated (bench/whole_process.py); each bench/scale_*.py is a row
 # family.  Not part of the tests.
-bench-scale: build
+bench-scale: runner
 	@for s in bench/scale_*.py; do python3 $$s $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so || exit 1; done
 
 clean:

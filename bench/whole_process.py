@@ -14,10 +14,10 @@ import sys
 import time
 
 
-def run(argv, cwd=None, stdin=None, stdout=None):
+def run(argv, cwd=None, stdin=None, stdout=None, ok=()):
     """Wall seconds and peak resident KiB of one process (its output discarded unless
-    STDOUT names a file).  A nonzero exit stops the benchmark: a failed run times
-    nothing."""
+    STDOUT names a file).  An exit other than 0 or one of OK (grep's 1: nothing found)
+    stops the benchmark: a failed run times nothing."""
     start = time.monotonic()
     pid = os.fork()
     if pid == 0:
@@ -33,7 +33,7 @@ def run(argv, cwd=None, stdin=None, stdout=None):
             os._exit(127)
     _, status, usage = os.wait4(pid, 0)
     wall = time.monotonic() - start
-    if os.waitstatus_to_exitcode(status) != 0:
+    if os.waitstatus_to_exitcode(status) not in (0,) + tuple(ok):
         sys.exit("%s failed (status %d)" % (" ".join(argv), os.waitstatus_to_exitcode(status)))
     return wall, usage.ru_maxrss
 

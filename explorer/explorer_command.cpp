@@ -7,6 +7,7 @@
 
 #include "explorer/explorer_window.h"
 #include "explorer/explorer_workers.h"
+#include "host/explorer_menu.h"
 #include "host/siblings.h"
 #include "module/command_text.h"
 #include "module/explorer_record.h"
@@ -357,7 +358,7 @@ void MenuAfterSelectAll(ControlHandle* control, NodeData* node) {
     states[4] = 0;
   }
   for (int32_t i = 0; i < 6; ++i)
-    if (states[i] >= 0) YUGRITM(window, 2574 + i, states[i]);
+    if (states[i] >= 0) YUGRITM(window, MenuItem2574 + i, states[i]);
 }
 
 void Refresh(ControlHandle* control, NodeData* node, const Snapshot& s) {

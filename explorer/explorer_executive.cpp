@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "explorer/explorer_window.h"
+#include "host/explorer_menu.h"
 #include "host/attributes.h"
 #include "host/messages.h"
 #include "module/member_requests.h"
@@ -356,7 +357,7 @@ void ExplorerExecutive(const char* libref, const CountedName* catalog, ExplorerE
   }
   HostFrameActivate(w.frame);
   w.frame->state |= 0x81;
-  for (int32_t item : {2517, 2516, 2518}) YUGRITM(w.frame, item, 1);
+  for (int32_t item : {MenuItem2517, MenuItem2516, MenuItem2518}) YUGRITM(w.frame, item, 1);
   ControlAttribute look[] = {AttrQuery(attr::NodeListTreeShown, AttrShort), AttrQuery(attr::NodeListView, AttrPointer)};
   ControlGetAttributes(w.control, look, 2);
   auto* view = static_cast<ControlHandle*>(AttrValuePointer(look[1]));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/explorer_menu.h"
 #include "host/attributes.h"
 #include "module/member_requests.h"
 #include "module/composite_control.h"
@@ -515,7 +516,8 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     const int32_t width = extent.width + ((out->display != nullptr && (out->display->flags & 0x8000)) ? 2 * cw : 0);
     ControlSetSize(control, 0, 0, width, extent.height);
   }
-  for (int32_t item : {2516, 2517, 2518, 2576, 2577, 2578, 2579}) YUGRITM(f, item, 1);
+  for (int32_t item : {MenuItem2516, MenuItem2517, MenuItem2518, MenuItem2576, MenuItem2577, MenuItem2578, MenuItem2579})
+    YUGRITM(f, item, 1);
   SubscribeDiskEntries(control, f);
 
   // The root the window shows.

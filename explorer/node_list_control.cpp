@@ -11,13 +11,14 @@
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "module/text.h"
+#include "host/explorer_menu.h"
 
 namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kMenuItemLayout = 2736;
-constexpr int32_t kMenuItemUp = 2735;
+constexpr int32_t kMenuItemLayout = MenuLayout;
+constexpr int32_t kMenuItemUp = MenuUp;
 constexpr int32_t kOutlineMode = 17;  // what the children get as attribute 93
 constexpr double kSplitShare = 0.39;
 constexpr int32_t kResizeMargin = 20;

@@ -8,6 +8,7 @@
 #include "explorer_nodes/favorites.h"
 #include "explorer_nodes/host_folder_internal.h"
 #include "explorer_nodes/host_folders.h"
+#include "host/explorer_menu.h"
 #include "host/attributes.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"
@@ -36,13 +37,13 @@ constexpr int32_t kBusyKind = 8;
 // Window menu items the favourites node turns on and off.
 enum : int32_t {
   kItemUndo = 8,
-  kItemCut = 2573,
-  kItemCopy = 2574,
-  kItemDelete = 2575,
-  kItemPaste = 2578,
-  kItemPasteSpecial = 2579,
-  kItemSelectAll = 2580,
-  kItemInvert = 2581,
+  kItemCut = MenuItem2573,
+  kItemCopy = MenuItem2574,
+  kItemDelete = MenuItem2575,
+  kItemPaste = MenuItem2578,
+  kItemPasteSpecial = MenuItem2579,
+  kItemSelectAll = MenuItem2580,
+  kItemInvert = MenuItem2581,
 };
 
 // The favourites node's own block: its data (the host-folder layout), its tree record and

@@ -9,6 +9,7 @@
 #include "explorer_nodes/favorites.h"
 #include "explorer_nodes/host_folder_menus.h"
 #include "explorer_nodes/host_folders.h"
+#include "host/explorer_menu.h"
 #include "host/attributes.h"
 #include "host/registry.h"
 #include "module/member_requests.h"
@@ -34,7 +35,7 @@ constexpr char kDeleteCommand[] = ";DELETESELS;";
 constexpr char kNewFavoriteCommand[] = ";NEWFAVORITE;";
 constexpr char kNoOptions[] = "        ";
 
-enum : int32_t { kItemCut = 2573, kItemCopy = 2574, kItemDelete = 2575 };
+enum : int32_t { kItemCut = MenuItem2573, kItemCopy = MenuItem2574, kItemDelete = MenuItem2575 };
 enum MenuChoice : int32_t { kOpen = 1, kExplore, kDelete, kRename, kAssign, kNewFavorite, kOpenToo };
 
 ControlAttribute Entry(int16_t code, uint32_t type, const void* p) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/icons.h"
 #include "host/siblings.h"
 #include "module/folder_bridge.h"
 #include "module/host_calls.h"
@@ -30,7 +31,7 @@ constexpr char kFolderPointer[] = "FOLDPTR ";
 constexpr int32_t kListKind = 76;        // what ZOLPLS is told a new list is for
 constexpr int32_t kTextCapacity = 256;   // a text item keeps at most 255 characters
 constexpr int32_t kActionLength = 8;
-constexpr int32_t kIconSet = 542;
+constexpr int32_t kIconSet = IconNameSet;
 constexpr int32_t kIconNamesRead = 1023;
 constexpr size_t kIconNamesCompared = 729;
 constexpr int32_t kSystemMessageNotReady = 1008;

@@ -10,6 +10,7 @@
 #include "explorer/explorer_window.h"
 #include "explorer/key_events.h"
 #include "explorer_nodes/host_folder_internal.h"
+#include "host/explorer_menu.h"
 #include "host/attributes.h"
 #include "host/favorites.h"
 #include "host/menu_items.h"
@@ -44,7 +45,7 @@ constexpr char kOpenItems[] = ";OPENITEMS;";
 constexpr char kCopySelections[] = ";COPYSELS;";
 constexpr char kPasteFormat[] = ";PASTESELS DIRDEST='%*s';";
 constexpr char kPropertiesFormat[] = ";DMPROPSHEET \"%*s\";";
-enum : int32_t { kItemCopy = 2574, kItemCut = 2573 };
+enum : int32_t { kItemCopy = MenuItem2574, kItemCut = MenuItem2573 };
 
 namespace text {
 constexpr int32_t Delete = 33, Rename = 34, Properties = 35, Open = 118, AssignLibrary = 196,

@@ -44,7 +44,12 @@ Status RemoveAndAnnounce(PathText path) {
 
 Status DeleteTree(PathText folder, HostFrame* window) {
   HostFolderEntry* head = nullptr;
-  if (ReadFolder(folder, &head) != 0) return RemoveAndAnnounce(folder);
+  if (const Status listed = ReadFolder(folder, &head); listed != 0) {
+    const Status s = RemoveAndAnnounce(folder);
+    // A folder that could not be listed is not empty because it could not be listed: the
+    // user is told why it was not read (access denied), not that it holds something.
+    return StatusIs(s, StatusFolderNotEmpty) ? listed : s;
+  }
   FolderListing listing(head);
   BusyWhile busy(window);
   for (const HostFolderEntry* e = listing.get(); e; e = e->next) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "explorer_options/explorer_options.h"
 #include "host/nodes.h"
 #include "host/options.h"
 #include "host/messages.h"
@@ -14,7 +15,6 @@ namespace zolzu2 {
 // The kinds of the tree's nodes.
 enum OptionsNodeKind : uint32_t { OptionsRoot = 100, OptionsGroup = 101, OptionsSubgroup = 102 };
 
-inline constexpr int32_t OptionsTextCapacity = 256;
 inline constexpr int32_t OptionsNameCapacity = 32;
 inline constexpr int32_t OptionsValueBuffer = 0x3000;
 // The host's busy state while a worker runs.

@@ -19,11 +19,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// In memory where the machine has a file system there (/dev/shm): the store flushes every
+// change to disk, which would cost each input more than all the rest of it.
+fs::path FolderPath() {
+  std::error_code ec;
+  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  return base / ("zol-data-fuzz-" + std::to_string(::getpid()));
+}
+
 const fs::path& Folder() {
   static const fs::path folder = [] {
-    fs::path f = fs::temp_directory_path() / ("zol-data-fuzz-" + std::to_string(::getpid()));
+    fs::path f = FolderPath();
     fs::create_directories(f / "libraries" / "lib");
-    std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("zol-data-fuzz-" + std::to_string(::getpid()))); });
+    std::atexit([] { fs::remove_all(FolderPath()); });
     return f;
   }();
   return folder;

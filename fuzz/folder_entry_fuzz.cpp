@@ -1,51 +1,45 @@
-// Fuzz target: a catalog file holding FOLDER entries with any tree of named lists, read
-// by the FOLDER entry reader as the folder manager asks for LIB.DESK.MAIN.  Whatever the
-// trees hold (any names, kinds, depths, FOLDPTR keys that lead anywhere, back to
-// themselves included), the load must end, and once the folder it made is released
-// nothing may be left open or allocated.
-#include <unistd.h>
-
+// Fuzz target: a catalog holding FOLDER entries with any tree of named lists, read by the
+// FOLDER entry reader as the folder manager asks for LIB.DESK.MAIN.  Whatever the trees
+// hold (any names, kinds, depths, FOLDPTR keys that lead anywhere, back to themselves
+// included), the load must end, and once the folder it made is released nothing may be
+// left open or allocated.  The catalog is filled from the input in memory, as a seed fills
+// one: nothing is written to disk, so that an input costs little beyond its own reading.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "explorer_nodes/folder_entries.h"
 #include "host/image.h"
 #include "module/routines.h"
 #include "simhost/core/sim.h"
+#include "simhost/library/libraries.h"
 #include "simhost/siblings/siblings.h"
 
 extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
 
-namespace {
-
-namespace fs = std::filesystem;
-
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    fs::path f = fs::temp_directory_path() / ("zol-folder-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(f / "libraries" / "lib");
-    std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("zol-folder-fuzz-" + std::to_string(::getpid()))); });
-    return f;
-  }();
-  return folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const fs::path& folder = Folder();
-  std::ofstream(folder / "libraries" / "lib" / "desk.zolcat", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-
-  sim::Sim host(sim::SimOptions{folder.string()});
+  sim::Sim host;
   mcn_main(host.Context(), host.HostModuleHandle());
   sim::InstallSiblings(host);
+  sim::Libraries& libraries = host.area<sim::Libraries>();
+  sim::Member desk;
+  desk.name = "DESK";
+  desk.type = "CATALOG";
+  std::string problem;
+  desk.store = sim::CatalogStore::InMemory(&problem);
+  if (!desk.store) std::abort();
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  // A seed that is no catalog leaves the catalog unreadable, as at a start.
+  if (!desk.store->Seed([&text](std::string*) { return std::make_unique<std::istringstream>(text); }, &problem)) {
+    desk.store.reset();
+    desk.unreadable = problem;
+  }
+  libraries.PutMember(libraries.Assign("LIB"), std::move(desk));
 
   LibraryItemRef ref{};
   std::memcpy(ref.libref, "LIB     ", 8);
@@ -58,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FolderRecord* p = &loaded;
   zolzu2::FolderEntryLoad(nullptr, &ref, &p);
   zolzu2::ReleaseFolder(&loaded, false);
-  for (const std::string& problem : host.Accounting()) {
-    std::fprintf(stderr, "left behind: %s\n", problem.c_str());
+  for (const std::string& left : host.Accounting()) {
+    std::fprintf(stderr, "left behind: %s\n", left.c_str());
     std::abort();
   }
   return 0;

@@ -25,7 +25,7 @@ struct Fn {
   using type = R(A...);
 };
 
-#define P(type, name, kind) , type
+#define P(type, name, ...) , type
 #define ROUTINE(n, name, result, ...)                       \
   struct name {                                             \
     static constexpr int number = n;                        \

@@ -10,6 +10,10 @@
 #include "host/records.h"
 #include "host/windows.h"
 
+// The title buffer a caller of SelectorFrameCreate hands over: at most one byte less of
+// text.
+inline constexpr int32_t SelectorTitleSize = 256;
+
 // Attribute SelectorMode: what the dialog is for; any other value is a plain choice.
 enum SelectorModeValue : uint32_t {
   SelectorModeOpen = 1,

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"
@@ -20,8 +21,8 @@ namespace {
 
 constexpr int32_t kLabelCapacity = 200;
 constexpr int32_t kBusyKind = 4;
-constexpr msg::MessageId kLibrefLabel{msg::ExplorerSet, 191}, kCatalogLabel{msg::ExplorerSet, 192},
-    kEntriesLabel{msg::ExplorerSet, 210}, kEntriesValue{msg::ExplorerSet, 501};
+constexpr msg::MessageId kLibrefLabel = msg::LibrefLabel, kCatalogLabel = msg::CatalogLabel,
+    kEntriesLabel = msg::EntriesLabel, kEntriesValue = msg::EntriesValue;
 
 // Entries of the catalog whose type has no icon registered; 0 when they cannot be listed.
 int64_t EntriesWithoutIcon(CatalogInfoRecord& info) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/sheet_messages.h"
+#include "host/explorer_menu.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
 #include "module/item_state.h"
@@ -27,15 +29,16 @@ constexpr int32_t kButtonPadding = 10;
 constexpr uint32_t kPropertySheetOption = 0x20, kPropertySheetKind2 = 4;
 constexpr uint32_t kClientStyle = 0x10800000;
 // Menu items a property dialog greys while it runs.
-constexpr int32_t kGreyedItems[] = {2573, 2511, 2011, 2516, 2528, 2524, 2010, 2554, 2992};
+constexpr int32_t kGreyedItems[] = {MenuItem2573, MenuItem2511, MenuItem2011, MenuItem2516, MenuItem2528,
+                                    MenuItem2524, MenuItem2010, MenuItem2554, MenuItem2992};
 constexpr int32_t kClosing[] = {CommandHostClose, CommandEnd, CommandCancel};
 
-constexpr ClassicButton kCloseButton[] = {{{msg::ExplorerSet, 262}, &EndButtonCallback}};
-constexpr msg::MessageId kRootNode{msg::ExplorerSet, 86};
+constexpr ClassicButton kCloseButton[] = {{msg::CloseLabel, &EndButtonCallback}};
+constexpr msg::MessageId kRootNode = msg::ColumnsTab;
 constexpr int32_t kRootNodeKind = 2;
 constexpr char kSuffixVariable[] = "__EXECUTIVE_SUFFIX";
-constexpr ClassicButton kOkCancelButtons[] = {{{msg::ExplorerSet, 78}, &EndButtonCallback},
-                                              {{msg::ExplorerSet, 79}, &CancelButtonCallback}};
+constexpr ClassicButton kOkCancelButtons[] = {{msg::SheetOkLabel, &EndButtonCallback},
+                                              {msg::SheetCancelLabel, &CancelButtonCallback}};
 
 ControlAttribute TextAlt(int16_t code, const char* text, int64_t length) {
   ControlAttribute a = AttrStr(code, text, length);
@@ -106,7 +109,7 @@ Status ClassicDialog::Build() {
   HostOwner* owner = spec_.parent && spec_.parent->owner ? spec_.parent->owner : &Session()->owner;
   void* creator = kind_.ownerCreatesFrame ? static_cast<void*>(owner) : static_cast<void*>(Session());
   char title[kTitleCapacity];
-  int32_t n = MessageText(title, kTitleCapacity - 1, msg::ExplorerSet, 135, spec_.titleInsert);
+  int32_t n = MessageText(title, kTitleCapacity - 1, msg::PropertiesTitle, spec_.titleInsert);
   if (spec_.executiveSuffix) n = AppendExecutiveSuffix(title, n, kTitleCapacity - 1);
   title[n] = '\0';
   DialogSpec spec;

@@ -6,6 +6,7 @@
 
 #include "module/host_calls.h"
 #include "module/text.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 
@@ -87,11 +88,11 @@ IndexPlan PlanIndex(void* table, int32_t columnCount, std::string_view name, std
       // A word longer than a column name can be is no column's, whatever it begins with.
       if (plan.word.size() > static_cast<size_t>(ColumnNameMax) ||
           HostColumnFind(table, plan.word.data(), static_cast<int32_t>(plan.word.size()), &number, 0) != 0) {
-        plan.message = 292;
+        plan.message = msg::IndexTableLacksColumn.number;
         return plan;
       }
       if (!seen.insert(number).second || static_cast<int32_t>(plan.columns.size()) >= columnCount) {
-        plan.message = 291;
+        plan.message = msg::IndexColumnTwice.number;
         return plan;
       }
       plan.columns.push_back(number);
@@ -111,7 +112,7 @@ IndexPlan PlanIndex(void* table, int32_t columnCount, std::string_view name, std
   if (n == 0) {
     if (nameLength == 0) return plan;
     if (!isColumn(&number)) {
-      plan.message = 284;
+      plan.message = msg::IndexNoSuchColumn.number;
       return plan;
     }
     plan.columns.push_back(number);
@@ -122,15 +123,15 @@ IndexPlan PlanIndex(void* table, int32_t columnCount, std::string_view name, std
       plan.name = column;
     } else if (plan.name.size() != column.size() ||
                CompareBlankPadded(plan.name.data(), nameLength, column.data(), static_cast<int64_t>(column.size())) != 0) {
-      plan.message = 285;
+      plan.message = msg::IndexOneColumn.number;
       plan.word = column;
       return plan;
     }
     plan.create = true;
   } else if (nameLength == 0) {
-    plan.message = 283;
+    plan.message = msg::IndexNeedsName.number;
   } else if (isColumn(&number)) {
-    plan.message = 288;
+    plan.message = msg::IndexNameIsColumn.number;
   } else {
     plan.create = true;
   }
@@ -141,9 +142,10 @@ int32_t IndexCreateMessage(Status status, size_t columns) {
   switch (StatusCode(status)) {
     case 0:
     case StatusCode(StatusIndexAlreadyThere): return 0;
-    case StatusCode(StatusIndexNotItsColumn): return 285;
-    case StatusCode(StatusIndexNameUsed): return columns == 1 ? 288 : 287;
-    default: return 289;
+    case StatusCode(StatusIndexNotItsColumn): return msg::IndexOneColumn.number;
+    case StatusCode(StatusIndexNameUsed):
+      return columns == 1 ? msg::IndexNameIsColumn.number : msg::IndexNameTaken.number;
+    default: return msg::IndexNotDefined.number;
   }
 }
 

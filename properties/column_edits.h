@@ -29,8 +29,8 @@ FormatVerdict CheckColumnFormat(std::string_view text, uint8_t columnType, Parse
 
 // An index to define: its name, its options and the lines of column names.
 // `columns` holds the numbers of the columns read, in order; `word` the word a message
-// names (the misspelt or repeated word, or the last word read).  `message` is the message
-// of set 614 to show (with the name and `word` as inserts), 0 for none: then `create` says
+// names (the misspelt or repeated word, or the last word read).  `message` is the number
+// of the message of msg::ExplorerSet to show (with the name and `word` as inserts), 0 for none: then `create` says
 // whether to create the index on `columns` under `name` (the name taken from the column
 // when none was given).
 struct IndexPlan {

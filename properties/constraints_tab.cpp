@@ -13,6 +13,7 @@
 #include "module/routines.h"
 #include "module/text.h"
 #include "properties/member_page.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 
@@ -24,14 +25,14 @@ constexpr int32_t kLineWidth = 20, kMaxLines = 20;
 constexpr int64_t kScratchBlock = 1024;
 constexpr uint32_t kScratchFlags = 0x1000;
 constexpr int32_t kLiteralCapacity = 80;
-constexpr int32_t kConstraintSet = msg::TableSet;
 constexpr std::string_view kIndent = "   ", kMore = "...";
 constexpr int32_t kListReadColumn = 39;
 
-constexpr msg::MessageId Text226(int32_t id) { return {kConstraintSet, id}; }
-constexpr msg::MessageId kHeadings[kColumns] = {Text226(259), Text226(243), Text226(115), Text226(249), Text226(248),
-                                                Text226(246), Text226(247), Text226(260), Text226(258)};
-constexpr msg::MessageId kReferringKind = Text226(1556), kDeferred = Text226(1586);
+constexpr msg::MessageId kHeadings[kColumns] = {
+    msg::ConstraintNameHeading,      msg::ConstraintTypeHeading,      msg::ConstraintColumnsHeading,
+    msg::ConstraintConditionHeading, msg::ConstraintReferenceHeading, msg::ConstraintOnDeleteHeading,
+    msg::ConstraintOnUpdateHeading,  msg::ConstraintMessageHeading,   msg::ConstraintCheckedHeading};
+constexpr msg::MessageId kReferringKind = msg::ConstraintReferentialKind, kDeferred = msg::ConstraintDeferred;
 
 enum Cell { CellName, CellKind, CellColumns, CellCondition, CellReference, CellAction1, CellAction2, CellMessage, CellFlags };
 
@@ -42,20 +43,20 @@ std::string MessageOf(msg::MessageId id) {
 
 std::string KindText(int32_t kind) {
   switch (kind) {
-    case ConstraintNotNull: return MessageOf(Text226(1551));
-    case ConstraintCheck: return MessageOf(Text226(1552));
-    case ConstraintUnique: return MessageOf(Text226(1553));
-    case ConstraintPrimaryKey: return MessageOf(Text226(1554));
-    case ConstraintForeignKey: return MessageOf(Text226(1555));
+    case ConstraintNotNull: return MessageOf(msg::ConstraintNotNullKind);
+    case ConstraintCheck: return MessageOf(msg::ConstraintCheckKind);
+    case ConstraintUnique: return MessageOf(msg::ConstraintUniqueKind);
+    case ConstraintPrimaryKey: return MessageOf(msg::ConstraintPrimaryKeyKind);
+    case ConstraintForeignKey: return MessageOf(msg::ConstraintForeignKeyKind);
     default: return {};
   }
 }
 
 std::string ActionText(int32_t action) {
   switch (action) {
-    case 1: return MessageOf(Text226(1581));
-    case 2: return MessageOf(Text226(1582));
-    case 4: return MessageOf(Text226(1583));
+    case 1: return MessageOf(msg::ConstraintRestrict);
+    case 2: return MessageOf(msg::ConstraintSetNull);
+    case 4: return MessageOf(msg::ConstraintCascade);
     default: return {};
   }
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "host/library.h"
 #include "module/host_calls.h"
@@ -35,12 +36,12 @@ constexpr int32_t kDateWidth = 19;
 constexpr uint32_t kEntryIcon = 328, kEntryIcon2 = 327, kEntryNodeId = 2;
 constexpr int32_t kBusyKind = 4;
 constexpr int32_t kDetailsView = 3;
-constexpr msg::MessageId kSizeLabel{msg::ExplorerSet, 4}, kTypeLabel{msg::ExplorerSet, 5},
-    kDescriptionLabel{msg::ExplorerSet, 6}, kCatalogNotOpened{msg::ExplorerSet, 151},
-    kEntryNotOpened{msg::ExplorerSet, 152}, kGeneral{msg::ExplorerSet, 154}, kNumberLabel{msg::ExplorerSet, 155},
-    kCreatedLabel{msg::ExplorerSet, 157}, kModifiedLabel{msg::ExplorerSet, 158},
-    kNotWritten{msg::ExplorerSet, 159}, kLibrefLabel{msg::ExplorerSet, 191}, kCatalogLabel{msg::ExplorerSet, 192},
-    kEntryLabel{msg::ExplorerSet, 195}, kEditDescription{msg::ExplorerSet, 273};
+constexpr msg::MessageId kSizeLabel = msg::ColumnSize, kTypeLabel = msg::ColumnType,
+    kDescriptionLabel = msg::DescriptionLabel, kCatalogNotOpened = msg::CatalogNotOpened,
+    kEntryNotOpened = msg::EntryNotOpened, kGeneral = msg::GeneralTab, kNumberLabel = msg::EntryNumberLabel,
+    kCreatedLabel = msg::CreatedLabel, kModifiedLabel = msg::ModifiedLabel,
+    kNotWritten = msg::DescriptionNotSaved, kLibrefLabel = msg::LibrefLabel, kCatalogLabel = msg::CatalogLabel,
+    kEntryLabel = msg::EntryLabel, kEditDescription = msg::EditDescriptionLabel;
 constexpr char kProfileLibref[] = "ZOLUSER ";
 
 struct EntryPage {

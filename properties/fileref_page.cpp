@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "module/host_calls.h"
 #include "module/routines.h"
@@ -22,12 +23,11 @@ constexpr int32_t kDateWidth = 19;
 constexpr int32_t kNumberCapacity = 16;
 constexpr int32_t kNameEntry = 4;  // the creator puts the name fifth in its list
 constexpr uint32_t kGeneralNode = 1, kContentsNode = 2;
-constexpr msg::MessageId kGeneral{msg::ExplorerSet, 154}, kContents{msg::ExplorerSet, 174};
-constexpr msg::MessageId kPathLabel{msg::ExplorerSet, 3}, kSizeLabel{msg::ExplorerSet, 4},
-    kTypeLabel{msg::ExplorerSet, 5}, kDateLabel{msg::ExplorerSet, 158}, kKindLabel{msg::ExplorerSet, 440},
-    kNumberLabel{msg::ExplorerSet, 441};
-constexpr msg::MessageId kSizeValue{msg::ExplorerSet, 439}, kNumberValue{msg::ExplorerSet, 442},
-    kNotAvailable{msg::ExplorerSet, 642}, kFailureLabel{msg::ExplorerSet, 443}, kFailureValue{msg::ExplorerSet, 444};
+constexpr msg::MessageId kGeneral = msg::GeneralTab, kContents = msg::ContentsTab;
+constexpr msg::MessageId kPathLabel = msg::ColumnName, kSizeLabel = msg::ColumnSize, kTypeLabel = msg::ColumnType,
+    kDateLabel = msg::ModifiedLabel, kKindLabel = msg::FileKindLabel, kNumberLabel = msg::FileNumberLabel;
+constexpr msg::MessageId kSizeValue = msg::FileSizeValue, kNumberValue = msg::FileNumberValue,
+    kNotAvailable = msg::NotAvailable, kFailureLabel = msg::FileFailureLabel, kFailureValue = msg::FileFailureValue;
 
 struct FilerefPage {
   PageHead head;

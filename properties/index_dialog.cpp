@@ -14,6 +14,7 @@
 #include "module/text.h"
 #include "properties/column_edits.h"
 #include "properties/member_page.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 
@@ -28,8 +29,6 @@ constexpr int32_t kBusyKind = 4;
 constexpr int32_t kRetryCancelQuestion = BoxIconQuestion | BoxRetryCancel;
 constexpr int32_t kFirstOptionData = 20, kSecondOptionData = 30;
 constexpr FrameKind kIndexDialogFrame{FrameKindIndexDialog, 0, 4, FrameIconEntryDialog};
-
-constexpr msg::MessageId Text614(int32_t id) { return {msg::ExplorerSet, id}; }
 
 struct IndexDialogRecord {
   void* table;
@@ -48,19 +47,24 @@ int32_t IndexDialogMessage(const IndexDialogRecord& r, int32_t id, std::string_v
   uint32_t count = 1;
   auto text = [](std::string_view s) { return ins::Text(s.data(), static_cast<int64_t>(s.size())); };
   switch (id) {
-    case 283:
-    case 284:
-    case 291: lines[0] = {static_cast<uint32_t>(MessageText(first, kLineCapacity, Text614(id))), 0, first}; break;
-    case 285:
-      lines[0] = {static_cast<uint32_t>(MessageText(first, kLineCapacity, Text614(285), text(insert1))), 0, first};
-      lines[1] = {static_cast<uint32_t>(MessageText(second, kLineCapacity, Text614(286), text(insert2))), 0, second};
+    case msg::IndexNeedsName.number:
+    case msg::IndexNoSuchColumn.number:
+    case msg::IndexColumnTwice.number:
+      lines[0] = {static_cast<uint32_t>(MessageText(first, kLineCapacity, msg::ExplorerSet, id)), 0, first};
+      break;
+    case msg::IndexOneColumn.number:
+      lines[0] = {static_cast<uint32_t>(MessageText(first, kLineCapacity, msg::IndexOneColumn, text(insert1))), 0,
+                  first};
+      lines[1] = {static_cast<uint32_t>(MessageText(second, kLineCapacity, msg::IndexOneColumnName, text(insert2))), 0,
+                  second};
       count = 2;
       break;
-    case 287:
-    case 288:
-    case 289:
-    case 292:
-      lines[0] = {static_cast<uint32_t>(MessageText(first, kLineCapacity, Text614(id), text(insert1))), 0, first};
+    case msg::IndexNameTaken.number:
+    case msg::IndexNameIsColumn.number:
+    case msg::IndexNotDefined.number:
+    case msg::IndexTableLacksColumn.number:
+      lines[0] = {static_cast<uint32_t>(MessageText(first, kLineCapacity, msg::ExplorerSet, id, text(insert1))), 0,
+                  first};
       break;
     default: return -1;
   }
@@ -83,12 +87,13 @@ int32_t IndexDefinitionCreate(const IndexDialogRecord& r, void** identifier) {
   const std::string_view typed(name.text() ? name.text() : "", static_cast<size_t>(std::max(name.length(), 0)));
   // A name longer than the host's field is never cut to fit it.
   if (TrimmedLength(typed.data(), static_cast<int64_t>(typed.size())) > NameLength)
-    return IndexDialogMessage(r, 289, typed, {});
+    return IndexDialogMessage(r, msg::IndexNotDefined.number, typed, {});
   std::vector<std::string_view> texts;
   for (int32_t i = 0; i < lines.count() && lines.items(); ++i)
     texts.emplace_back(lines.items()[i].text ? lines.items()[i].text : "", lines.items()[i].length);
   const IndexPlan plan = PlanIndex(r.table, r.columnCount, typed, texts);
-  if (plan.message == 292) return IndexDialogMessage(r, 292, plan.word, {});
+  if (plan.message == msg::IndexTableLacksColumn.number)
+    return IndexDialogMessage(r, plan.message, plan.word, {});
   if (plan.message != 0) return IndexDialogMessage(r, plan.message, plan.name, plan.word);
   if (!plan.create) return -1;
   IndexDefinition definition{};
@@ -127,7 +132,7 @@ Status IndexDialogReset(ControlHandle*, ControlEvent* event, ControlAttribute*, 
 }
 
 struct Text200 {
-  explicit Text200(int32_t id) : length(MessageText(text, kLabelCapacity, Text614(id))) {}
+  explicit Text200(msg::MessageId id) : length(MessageText(text, kLabelCapacity, id)) {}
   char text[kLabelCapacity];
   int32_t length;
 };
@@ -140,9 +145,9 @@ void* IndexDefinitionDialog(ControlHandle* inner, void* table, uint32_t columnCo
   auto* parent = ask.status == 0 ? static_cast<HostFrame*>(AttrValuePointer(ask)) : nullptr;
   IndexDialogRecord r{table, static_cast<int32_t>(columnCount), nullptr, nullptr, nullptr, nullptr, nullptr};
   char title[kTitleCapacity];
-  const int32_t titleLength = MessageText(title, kTitleCapacity - 1, Text614(277));
+  const int32_t titleLength = MessageText(title, kTitleCapacity - 1, msg::DefineIndexTitle);
   title[titleLength] = '\0';
-  const Text200 ok(78), reset(260), cancel(79);
+  const Text200 ok(msg::SheetOkLabel), reset(msg::IndexResetLabel), cancel(msg::SheetCancelLabel);
   const int32_t longest = std::max({ok.length, reset.length, cancel.length});
   const CellSize cell = Cells();
   const int32_t buttonWidth = cell.width * longest + 10;
@@ -161,7 +166,8 @@ void* IndexDefinitionDialog(ControlHandle* inner, void* table, uint32_t columnCo
       {.cls = ClassButton, .out = &resetButton, .attributes = resetList, .event = &IndexDialogReset},
       {.cls = ClassButton, .out = &cancelButton, .attributes = cancelList, .event = &IndexDialogCancel},
   };
-  const Text200 nameLabel(279), firstOption(280), secondOption(281), columnsLabel(282);
+  const Text200 nameLabel(msg::IndexNameLabel), firstOption(msg::IndexUniqueLabel),
+      secondOption(msg::IndexKeepsMissingLabel), columnsLabel(msg::IndexColumnsLabel);
   ControlHandle *label1 = nullptr, *label2 = nullptr;
   const ControlAttribute label1List[] = {AttrInt(attr::X, kMargin), AttrInt(attr::Y, kGap),
                                          Label(nameLabel.text, nameLabel.length)};

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/library.h"
 #include "module/host_calls.h"
 #include "module/pool_memory.h"
@@ -28,11 +29,11 @@ constexpr int32_t kHeaderCapacity = 256;
 constexpr uint32_t kLibraryIcon = 327, kLibraryIcon2 = 328, kLevelIcon = 331, kLevelIcon2 = 19;
 constexpr uint32_t kOneLevelNode = 2;  // the level of the one child of a library of one level
 constexpr std::string_view kLevelIndent = "    ";
-constexpr msg::MessageId kNotAssigned{msg::ExplorerSet, 92}, kNotAssignedTitle{msg::ExplorerSet, 94},
-    kEngineLabel{msg::ExplorerSet, 102}, kHeader{msg::ExplorerSet, 121}, kLevelTitle{msg::ExplorerSet, 136},
-    kLibrefLabel{msg::ExplorerSet, 138}, kLevelsLabel{msg::ExplorerSet, 140}, kGeneral{msg::ExplorerSet, 154},
-    kLibraryTitle{msg::ExplorerSet, 256}, kAccessLabel{msg::ExplorerSet, 646}, kReadOnly{msg::ExplorerSet, 83},
-    kWritable{msg::ExplorerSet, 84};
+constexpr msg::MessageId kNotAssigned = msg::LibraryNotAssigned, kNotAssignedTitle = msg::LibraryNotAssignedTitle,
+    kEngineLabel = msg::EngineLabel, kHeader = msg::LibraryLabel, kLevelTitle = msg::LevelTitle,
+    kLibrefLabel = msg::LibraryLibrefLabel, kLevelsLabel = msg::LevelsLabel, kGeneral = msg::GeneralTab,
+    kLibraryTitle = msg::FolderLabel, kAccessLabel = msg::AccessLabel, kReadOnly = msg::ReadOnlyAccess,
+    kWritable = msg::ReadWriteAccess;
 // The busy state the page ends when it gives up.
 constexpr int32_t kBusyKind = 4;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/sheet_messages.h"
 #include "host/siblings.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"
@@ -23,10 +24,9 @@ namespace {
 constexpr int32_t kBusyKind = 4;
 constexpr int32_t kMessageCapacity = 500;
 constexpr int32_t kTextCapacity = 256;
-constexpr uint32_t kStartBlockFlags = 8194;
 constexpr double kCounterLimit = 2147483647.0;
 constexpr uint32_t kDefaultCounter = 10000;
-constexpr msg::MessageId kNotOpened{msg::ExplorerSet, 151}, kNamesHeading{msg::ExplorerSet, 678};
+constexpr msg::MessageId kNotOpened = msg::MddbNotOpened, kNamesHeading = msg::IndexedHeading;
 constexpr char kCounterName[] = "_MDDB_TECH_SUPPORT_COUNTER_";
 constexpr char kModeName[] = "_MDDB_TECH_SUPPORT_MODE_";
 
@@ -160,9 +160,9 @@ Status OpenMddbMember(MemberPage& p, HostFrame* frame) {
     return Fail(p, frame);
   }
   MemoryPool* pool = HostOwnerOf()->pool;
-  auto* block = static_cast<MddbStartBlock*>(AllocatorAlloc(pool, sizeof(MddbStartBlock), kStartBlockFlags));
+  auto* block = static_cast<MddbStartBlock*>(AllocatorAlloc(pool, sizeof(MddbStartBlock), MddbStartBlockFlags));
   if (!block) {
-    IssueMessage(146, 3);
+    IssueMessage(msg::NoStartBlock);
     return StatusFailed;
   }
   *block = MddbStartBlock{};

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "host/mddb.h"
 #include "module/host_calls.h"
@@ -25,8 +26,9 @@ constexpr int32_t kDateWidth = 19;
 constexpr int32_t kFormatCell = 16;
 constexpr size_t kSourceCapacity = 256, kWordsCapacity = 200;
 
-constexpr msg::MessageId Text614(int32_t id) { return {msg::ExplorerSet, id}; }
-constexpr msg::MessageId kYes = Text614(168), kNo = Text614(169);
+constexpr msg::MessageId kYes = msg::YesText, kNo = msg::NoText;
+constexpr msg::MessageId kSortOrders[] = {msg::SortAscending, msg::SortDescending, msg::SortAscendingFormatted,
+                                          msg::SortDescendingFormatted, msg::SortDataOrder};
 
 std::string Message(msg::MessageId id) {
   char text[kTextCapacity];
@@ -76,12 +78,12 @@ std::string DateText(double value, HostFrame* window) {
 
 msg::MessageId VersionText(int32_t version) {
   switch (version) {
-    case 60900: return Text614(586);
-    case 61100: return Text614(587);
-    case 70100: return Text614(588);
-    case 70101: return Text614(589);
-    case 80000: return Text614(726);
-    default: return Text614(590);
+    case 60900: return msg::MddbVersion609;
+    case 61100: return msg::MddbVersion611;
+    case 70100: return msg::MddbVersion701;
+    case 70101: return msg::MddbVersion701Revision1;
+    case 80000: return msg::MddbVersion8;
+    default: return msg::MddbVersionOther;
   }
 }
 
@@ -118,34 +120,37 @@ std::string FormatText(const char* name, int32_t width, int32_t decimals) {
 
 // The words of a measure's statistics, each followed by a blank, within 200 characters.
 std::string StatisticWords(uint8_t f, bool weighted) {
-  std::vector<int32_t> ids;
+  std::vector<msg::MessageId> ids;
   auto has = [f](uint8_t bits) { return (f & bits) == bits; };
-  if (has(1)) ids.push_back(385);
-  if (has(2)) ids.insert(ids.end(), {386, 405});
-  if (has(4)) ids.push_back(387);
-  if (has(8)) ids.insert(ids.end(), {388, 404});
-  if (has(16)) ids.push_back(389);
-  if (has(32)) ids.push_back(390);
-  if (has(128)) ids.push_back(392);
-  constexpr int32_t kMoments[] = {396, 397, 398, 399, 400, 401, 402, 403};
+  if (has(1)) ids.push_back(msg::StatisticCount);
+  if (has(2)) ids.insert(ids.end(), {msg::StatisticSum, msg::StatisticCountOfSums});
+  if (has(4)) ids.push_back(msg::StatisticWeightedSum);
+  if (has(8)) ids.insert(ids.end(), {msg::StatisticSumOfSquares, msg::StatisticCountOfSquares});
+  if (has(16)) ids.push_back(msg::StatisticMinimum);
+  if (has(32)) ids.push_back(msg::StatisticMaximum);
+  if (has(128)) ids.push_back(msg::StatisticDistinct);
+  constexpr msg::MessageId kMoments[] = {msg::StatisticStdDeviation,   msg::StatisticStdError,
+                                         msg::StatisticCorrectedSumOfSquares, msg::StatisticVariation,
+                                         msg::StatisticTValue,         msg::StatisticProbabilityOfT,
+                                         msg::StatisticLowerMeanLimit, msg::StatisticUpperMeanLimit};
   if (weighted) {
     if (has(4)) {
-      if (has(8)) ids.push_back(394);
-      if (has(8 | 64)) ids.push_back(395);
+      if (has(8)) ids.push_back(msg::StatisticMean);
+      if (has(8 | 64)) ids.push_back(msg::StatisticVariance);
       if (has(2 | 8 | 64)) ids.insert(ids.end(), std::begin(kMoments), std::end(kMoments));
     }
   } else if (has(2 | 8)) {
-    ids.push_back(394);
+    ids.push_back(msg::StatisticMean);
     if (has(64)) {
-      ids.push_back(395);
+      ids.push_back(msg::StatisticVariance);
       ids.insert(ids.end(), std::begin(kMoments), std::end(kMoments));
     }
   }
-  if (has(16 | 32)) ids.push_back(393);
-  if (has(64)) ids.push_back(391);
+  if (has(16 | 32)) ids.push_back(msg::StatisticRange);
+  if (has(64)) ids.push_back(msg::StatisticMissing);
   std::string words;
-  for (int32_t id : ids) {
-    const std::string word = Message(Text614(id)) + ' ';
+  for (msg::MessageId id : ids) {
+    const std::string word = Message(id) + ' ';
     if (words.size() + word.size() > kWordsCapacity) break;
     words += word;
   }
@@ -171,21 +176,21 @@ enum class Tab { General, Dimensions, Measures, Aggregations };
 std::vector<std::vector<std::string>> GeneralRows(const MemberPage& p, const MddbDescriptor& d, HostFrame* window) {
   const PageNames& n = p.head.names;
   const std::string date = DateText(d.dateTime, window);
-  const std::pair<int32_t, std::string> rows[] = {
-      {191, std::string(n.libref, LibrefLength)},
-      {193, std::string(n.name, static_cast<size_t>(std::clamp<int16_t>(n.nameLength, 0, NameLength)))},
-      {5, std::string(n.type, TypeLength)},
-      {170, Trimmed(d.label, sizeof d.label)},
-      {578, Message(VersionText(d.version))},
-      {158, date},
-      {378, Number(d.dimensionCount)},
-      {376, Number(d.measureCount)},
-      {375, Number(d.furtherCount)},
-      {377, Number(d.aggregationCount)},
-      {572, SourceText(d)},
+  const std::pair<msg::MessageId, std::string> rows[] = {
+      {msg::LibrefLabel, std::string(n.libref, LibrefLength)},
+      {msg::MemberLabel, std::string(n.name, static_cast<size_t>(std::clamp<int16_t>(n.nameLength, 0, NameLength)))},
+      {msg::ColumnType, std::string(n.type, TypeLength)},
+      {msg::LabelHeading, Trimmed(d.label, sizeof d.label)},
+      {msg::VersionLabel, Message(VersionText(d.version))},
+      {msg::ModifiedLabel, date},
+      {msg::DimensionsLabel, Number(d.dimensionCount)},
+      {msg::MeasuresLabel, Number(d.measureCount)},
+      {msg::StatisticsHeading, Number(d.furtherCount)},
+      {msg::AggregationsLabel, Number(d.aggregationCount)},
+      {msg::SourceLabel, SourceText(d)},
   };
   std::vector<std::vector<std::string>> out;
-  for (const auto& [label, value] : rows) out.push_back({Message(Text614(label)), value});
+  for (const auto& [label, value] : rows) out.push_back({Message(label), value});
   return out;
 }
 
@@ -197,7 +202,7 @@ std::vector<std::vector<std::string>> DimensionRows(const MddbDescriptor& d) {
     const bool known = item->kind >= 1 && item->kind <= 5;
     out.push_back({Trimmed(item->name, MddbNameWidth), Number(int64_t{item->number} - shift),
                    FormatText(item->formatName, item->formatWidth, item->formatDecimals),
-                   known ? Message(Text614(378 + item->kind)) : std::string(), Trimmed(item->label, sizeof item->label)});
+                   known ? Message(kSortOrders[item->kind - 1]) : std::string(), Trimmed(item->label, sizeof item->label)});
   }
   return out;
 }
@@ -220,7 +225,9 @@ std::vector<std::vector<std::string>> AggregationRows(const MddbDescriptor& d) {
   for (int32_t i = 0; bytes && i < d.aggregationCount; ++i) {
     const auto& a = *reinterpret_cast<const MddbAggregationItem*>(bytes + i * stride);
     const int32_t flags = a.flags;
-    const int32_t stored = (flags & 1) ? ((flags & 8) ? 729 : (flags & 4) ? 727 : 168) : ((flags & 8) ? 728 : 169);
+    const msg::MessageId stored = (flags & 1)
+                                      ? ((flags & 8) ? msg::StoredCompressed : (flags & 4) ? msg::StoredPartly : kYes)
+                                      : ((flags & 8) ? msg::StoredOnDemand : kNo);
     // An item has a slot for each of the database's dimensions, and no more.
     const int32_t names = std::clamp(a.nameCount, 0, std::max(d.dimensionCount, 0));
     std::string joined;
@@ -229,7 +236,7 @@ std::vector<std::vector<std::string>> AggregationRows(const MddbDescriptor& d) {
       if (k > 0) joined += ' ';
       joined += Trimmed(slots + int64_t{k} * MddbNameWidth, MddbNameWidth);
     }
-    out.push_back({Trimmed(a.name, MddbNameWidth), Number(a.number), Message(Text614(stored)),
+    out.push_back({Trimmed(a.name, MddbNameWidth), Number(a.number), Message(stored),
                    Message((flags & 2) ? kYes : kNo), std::move(joined)});
   }
   return out;
@@ -238,21 +245,33 @@ std::vector<std::vector<std::string>> AggregationRows(const MddbDescriptor& d) {
 Status SetUp(ControlHandle* control, Tab tab, const MemberPage& p) {
   const TextWidths w;
   const int32_t names = static_cast<int32_t>(std::min<uint32_t>(p.mddbNamesWidth, INT32_MAX));
-  auto columns = [&](std::initializer_list<std::pair<int32_t, std::pair<int32_t, int32_t>>> list) {
+  auto columns = [&](std::initializer_list<std::pair<msg::MessageId, std::pair<int32_t, int32_t>>> list) {
     std::vector<PaneColumn> out;
     for (const auto& [heading, width] : list)
-      out.push_back({Text614(heading), w.Of(width.first, width.second), 2, static_cast<int16_t>(out.empty() ? 1 : 0)});
+      out.push_back({heading, w.Of(width.first, width.second), 2, static_cast<int16_t>(out.empty() ? 1 : 0)});
     SetUpPaneColumns(control, out, kTextCapacity);
     return 0;
   };
   switch (tab) {
     case Tab::General: return SetUpLabelValuePane(control, kTextCapacity);
     case Tab::Dimensions:
-      return columns({{369, {12, 10}}, {374, {8, 6}}, {186, {12, 10}}, {384, {35, 30}}, {170, {35, 30}}});
+      return columns({{msg::DimensionsTab, {12, 10}},
+                      {msg::NumberHeading, {8, 6}},
+                      {msg::FormatHeading, {12, 10}},
+                      {msg::SortOrderHeading, {35, 30}},
+                      {msg::LabelHeading, {35, 30}}});
     case Tab::Measures:
-      return columns({{376, {12, 10}}, {375, {70, 70}}, {372, {12, 10}}, {186, {12, 10}}, {170, {35, 30}}});
+      return columns({{msg::MeasuresLabel, {12, 10}},
+                      {msg::StatisticsHeading, {70, 70}},
+                      {msg::WeightHeading, {12, 10}},
+                      {msg::FormatHeading, {12, 10}},
+                      {msg::LabelHeading, {35, 30}}});
     case Tab::Aggregations:
-      return columns({{371, {12, 10}}, {373, {8, 6}}, {406, {8, 6}}, {678, {8, 6}}, {369, {names, names}}});
+      return columns({{msg::AggregationsTab, {12, 10}},
+                      {msg::LevelHeading, {8, 6}},
+                      {msg::StoredHeading, {8, 6}},
+                      {msg::IndexedHeading, {8, 6}},
+                      {msg::DimensionsTab, {names, names}}});
   }
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "module/text.h"
 #include "properties/column_edits.h"
 #include "properties/member_page.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 
@@ -27,8 +28,6 @@ constexpr int32_t kFormatCapacity = 43;
 constexpr int32_t kNumericImage = 126, kCharacterImage = 256;
 constexpr uint16_t kRenameKey = 'R';
 
-constexpr msg::MessageId Text614(int32_t id) { return {msg::ExplorerSet, id}; }
-
 std::string Message(msg::MessageId id) {
   char text[kTextCapacity];
   return std::string(text, static_cast<size_t>(MessageText(text, kTextCapacity, id)));
@@ -36,12 +35,14 @@ std::string Message(msg::MessageId id) {
 
 TabColumn ColumnOf(int32_t index, int32_t) {
   static constexpr struct {
-    int32_t heading, letters, cells, style;
+    msg::MessageId heading;
+    int32_t letters, cells, style;
     int16_t flag;
-  } kColumns[] = {{185, 12, 10, 0, 1}, {5, 6, 6, 0, 1},    {188, 6, 7, 2, 0},
-                  {186, 12, 10, 0, 1}, {187, 12, 10, 0, 1}, {170, 35, 30, 0, 1}};
+  } kColumns[] = {{msg::ColumnHeading, 12, 10, 0, 1}, {msg::ColumnType, 6, 6, 0, 1},
+                  {msg::LengthHeading, 6, 7, 2, 0},   {msg::FormatHeading, 12, 10, 0, 1},
+                  {msg::InformatHeading, 12, 10, 0, 1}, {msg::LabelHeading, 35, 30, 0, 1}};
   const auto& c = kColumns[index];
-  return TabColumn{Text614(c.heading), TextWidths().Of(c.letters, c.cells), c.style, c.flag};
+  return TabColumn{c.heading, TextWidths().Of(c.letters, c.cells), c.style, c.flag};
 }
 
 std::string Field(const char* text, int16_t length, int32_t limit) {
@@ -51,7 +52,7 @@ std::string Field(const char* text, int16_t length, int32_t limit) {
 Status Fill(ControlHandle* control, const MemberPage& p) {
   const PaneOfEvent at = PaneOf(control);
   if (!at.pane) return StatusFailed;
-  const std::string numeric = Message(Text614(178)), character = Message(Text614(179));
+  const std::string numeric = Message(msg::NumericKind), character = Message(msg::CharacterKind);
   constexpr int32_t kCells = 6;
   std::vector<std::string> texts;
   std::vector<int32_t> images;
@@ -114,10 +115,10 @@ Status Describe(void* table, const std::string& name, int32_t* number, ColumnDes
 
 Status EditNameAndLabel(MemberPage& p, HostFrame* window, const std::string& old, ColumnDescription* d) {
   char title[kTextCapacity], prompt1[kTextCapacity], prompt2[kTextCapacity];
-  const int32_t titleLength = MessageText(title, kTextCapacity - 1, Text614(840));
+  const int32_t titleLength = MessageText(title, kTextCapacity - 1, msg::RenameTitle);
   const int32_t prompt1Length =
-      MessageText(prompt1, 32, Text614(52), ins::Text(old.data(), static_cast<int64_t>(old.size())));
-  const int32_t prompt2Length = MessageText(prompt2, kTextCapacity - 1, Text614(170));
+      MessageText(prompt1, 32, msg::RenameCatalogPrompt, ins::Text(old.data(), static_cast<int64_t>(old.size())));
+  const int32_t prompt2Length = MessageText(prompt2, kTextCapacity - 1, msg::LabelHeading);
   title[titleLength] = prompt1[prompt1Length] = prompt2[prompt2Length] = '\0';
   char name[ColumnNameMax + 1] = {}, label[TableLabelLength + 1] = {};
   int32_t nameLength = static_cast<int32_t>(old.size());
@@ -143,9 +144,9 @@ Status EditNameAndLabel(MemberPage& p, HostFrame* window, const std::string& old
 }
 
 Status EditFormat(MemberPage& p, HostFrame* window, const std::string& column, ColumnDescription* d, bool informat) {
-  const msg::MessageId prompt = Text614(informat ? 742 : 741);
+  const msg::MessageId prompt = informat ? msg::InformatItem : msg::FormatItem;
   char title[kTextCapacity], promptText[kTextCapacity];
-  const int32_t titleLength = MessageText(title, kTextCapacity - 1, Text614(841));
+  const int32_t titleLength = MessageText(title, kTextCapacity - 1, msg::LabelTitle);
   const int32_t promptLength = MessageText(promptText, kTextCapacity - 1, prompt);
   title[titleLength] = promptText[promptLength] = '\0';
   const std::string current = informat
@@ -164,10 +165,10 @@ Status EditFormat(MemberPage& p, HostFrame* window, const std::string& column, C
   const std::string_view typed(text, static_cast<size_t>(length));
   switch (CheckColumnFormat(typed, d->type, &parsed)) {
     case FormatVerdict::BadSyntax:
-      ShowRefusal(window, Text614(informat ? 248 : 247), typed, column);
+      ShowRefusal(window, informat ? msg::InformatNotForColumn : msg::FormatNotForColumn, typed, column);
       return StatusFailed;
     case FormatVerdict::BadSpecification:
-      ShowRefusal(window, Text614(informat ? 234 : 233), typed, {});
+      ShowRefusal(window, informat ? msg::InformatNotKnown : msg::FormatNotKnown, typed, {});
       return StatusFailed;
     case FormatVerdict::Ok: break;
   }
@@ -185,7 +186,7 @@ Status EditFormat(MemberPage& p, HostFrame* window, const std::string& column, C
 // The row whose first cell is the typed text becomes the selection; 0 when none is.
 Status Find(ControlHandle* list, HostFrame* window, int32_t* found) {
   char title[kTextCapacity];
-  const int32_t titleLength = MessageText(title, kTextCapacity - 1, Text614(609));
+  const int32_t titleLength = MessageText(title, kTextCapacity - 1, msg::FindColumnTitle);
   title[titleLength] = '\0';
   char value[TableLabelLength + 1] = " ";
   int32_t length = 1;
@@ -280,8 +281,10 @@ Status MemberColumnsTabAction(ControlHandle* control, PageEvent* event, PageEven
     case prop::RowPopup: {
       if (!at.list) return 0;
       const uint32_t change = p.head.names.browseOnly == 1 ? MenuItemGreyed : 0;
-      const MemberTabMenuItem items[] = {{Text614(51), change}, {Text614(741), change}, {Text614(742), change},
-                                         {Text614(567), 0}};
+      const MemberTabMenuItem items[] = {{msg::RenameCatalogTitle, change},
+                                         {msg::FormatItem, change},
+                                         {msg::InformatItem, change},
+                                         {msg::FindColumnItem, 0}};
       const int32_t chosen = MemberTabMenu(at.list, items);
       if (chosen >= 1 && chosen <= 4) MemberColumnEdit(p.head.inner, p, event->code, static_cast<ColumnEditMode>(chosen));
       return 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "module/host_calls.h"
 #include "module/pool_memory.h"
@@ -26,10 +27,9 @@ constexpr int32_t kTextCapacity = 200;
 constexpr int32_t kDateWidth = 19;
 constexpr uint32_t kAuditActive = 0x2, kAuditBefore = 0x4, kAuditError = 0x8, kAuditData = 0x20;
 
-constexpr msg::MessageId Text614(int32_t id) { return {msg::ExplorerSet, id}; }
-constexpr msg::MessageId Text226(int32_t id) { return {msg::TableSet, id}; }
-constexpr msg::MessageId kYes = Text614(168), kNo = Text614(169), kLabel = Text614(170), kNotAvailable = Text614(642),
-                         kDescending = Text614(380), kChangeLabel = Text614(273), kLabelTitle = Text614(841);
+constexpr msg::MessageId kYes = msg::YesText, kNo = msg::NoText, kLabel = msg::LabelHeading,
+                         kNotAvailable = msg::NotAvailable, kDescending = msg::SortDescending,
+                         kChangeLabel = msg::EditDescriptionLabel, kLabelTitle = msg::LabelTitle;
 
 std::string Message(msg::MessageId id) {
   char text[kTextCapacity];
@@ -93,8 +93,8 @@ std::string Compression(const TableInfoRecord& info) {
   if (!(info.flags & TableCompressed)) return Message(kNo);
   const std::string_view kind(info.compression, sizeof info.compression);
   if (kind == "YES     ") return Message(kYes);
-  if (kind == "CHAR    ") return Message(Text614(754));
-  if (kind == "BINARY  ") return Message(Text614(755));
+  if (kind == "CHAR    ") return Message(msg::CharacterCompression);
+  if (kind == "BINARY  ") return Message(msg::BinaryCompression);
   return {};
 }
 
@@ -108,36 +108,38 @@ std::vector<Row> RowsOf(const MemberPage& p, const TableInfoRecord& info, HostFr
   const PendingLabel* pending = p.firstTab ? static_cast<const PendingLabel*>(p.firstTab->pendingEdit) : nullptr;
   const DateTexts dates(window);
   std::vector<Row> rows = {
-      {Text614(191), std::string(info.libref, sizeof info.libref)},
-      {Text614(193), std::string(info.name, static_cast<size_t>(std::clamp<int16_t>(info.nameLength, 0, NameLength)))},
-      {Text614(5), std::string(info.type, sizeof info.type)},
+      {msg::LibrefLabel, std::string(info.libref, sizeof info.libref)},
+      {msg::MemberLabel, std::string(info.name, static_cast<size_t>(std::clamp<int16_t>(info.nameLength, 0, NameLength)))},
+      {msg::ColumnType, std::string(info.type, sizeof info.type)},
       {kLabel, pending ? std::string(pending->text, static_cast<size_t>(pending->length))
                        : std::string(info.label,
                                      static_cast<size_t>(std::clamp<int16_t>(info.labelLength, 0, TableLabelLength)))},
-      {Text614(102), std::string(info.engine, sizeof info.engine)},
-      {Text614(157), dates.Of(info.created)},
-      {Text614(158), dates.Of(info.modified)},
-      {Text614(171), info.rows == -1 ? Message(kNotAvailable) : Number(info.rows, "%ll")},
-      {Text614(86), Number(info.columns, "%d")},
-      {Text614(164), Compression(info)},
+      {msg::EngineLabel, std::string(info.engine, sizeof info.engine)},
+      {msg::CreatedLabel, dates.Of(info.created)},
+      {msg::ModifiedLabel, dates.Of(info.modified)},
+      {msg::RowsLabel, info.rows == -1 ? Message(kNotAvailable) : Number(info.rows, "%ll")},
+      {msg::ColumnsTab, Number(info.columns, "%d")},
+      {msg::CompressedLabel, Compression(info)},
   };
   if (p.kind != MemberKind::View) {
-    rows.push_back({Text614(172), Number(info.rowLength, "%d")});
-    rows.push_back({Text614(173), Number(info.deletedRows, "%ll")});
-    rows.push_back({Text614(190), yesNo(info.flags & TablePointAccess)});
-    rows.push_back({Text614(756), yesNo(info.flags & TableReusesSpace)});
-    if (info.sortCount != 0) rows.push_back({Text614(175), SortText(p.member, info)});
+    rows.push_back({msg::RowLengthLabel, Number(info.rowLength, "%d")});
+    rows.push_back({msg::DeletedRowsLabel, Number(info.deletedRows, "%ll")});
+    rows.push_back({msg::PointAccessLabel, yesNo(info.flags & TablePointAccess)});
+    rows.push_back({msg::ReusesSpaceLabel, yesNo(info.flags & TableReusesSpace)});
+    if (info.sortCount != 0) rows.push_back({msg::SortedByLabel, SortText(p.member, info)});
   }
   if (info.pages > 0) {
-    rows.push_back({Text614(644), Number(info.pages, "%d")});
-    rows.push_back({Text614(645), Number(info.pageSize, "%d")});
+    rows.push_back({msg::PagesLabel, Number(info.pages, "%d")});
+    rows.push_back({msg::PageSizeLabel, Number(info.pageSize, "%d")});
   }
   if (info.auditFlags != 0) {
-    const auto set = [&](uint32_t bit) { return Message(Text226((info.auditFlags & bit) ? 104 : 105)); };
-    rows.push_back({Text226(1291), Message(Text226((info.auditFlags & kAuditActive) ? 1296 : 1297))});
-    rows.push_back({Text226(1292), set(kAuditBefore)});
-    rows.push_back({Text226(1294), set(kAuditError)});
-    rows.push_back({Text226(1295), set(kAuditData)});
+    const auto set = [&](uint32_t bit) {
+      return Message((info.auditFlags & bit) ? msg::TableYesText : msg::TableNoText);
+    };
+    rows.push_back({msg::AuditTrailLabel, Message((info.auditFlags & kAuditActive) ? msg::AuditActive : msg::AuditSuspended)});
+    rows.push_back({msg::AuditBeforeLabel, set(kAuditBefore)});
+    rows.push_back({msg::AuditErrorLabel, set(kAuditError)});
+    rows.push_back({msg::AuditDataLabel, set(kAuditData)});
   }
   return rows;
 }

@@ -9,6 +9,7 @@
 #include "module/host_calls.h"
 #include "module/pool_memory.h"
 #include "properties/member_page.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 
@@ -19,28 +20,27 @@ constexpr int32_t kCells = 5;
 constexpr int32_t kListsColumn = 5;  // the pane's columns are numbered from 1
 constexpr int32_t kMeasuredMargin = 10;
 
-constexpr msg::MessageId Text614(int32_t id) { return {msg::ExplorerSet, id}; }
-
 std::string Message(msg::MessageId id) {
   char text[kTextCapacity];
   return std::string(text, static_cast<size_t>(MessageText(text, kTextCapacity, id)));
 }
 
-int32_t HeadingWidth(int32_t id) {
-  const auto n = static_cast<int32_t>(Message(Text614(id)).size());
+int32_t HeadingWidth(msg::MessageId id) {
+  const auto n = static_cast<int32_t>(Message(id).size());
   return TextWidths().Of(n, n);
 }
 
 // Columns 4 and 5 share what the first three leave of the pane; a narrow pane gives 0.
 TabColumn ColumnOf(int32_t index, int32_t paneWidth) {
-  const int32_t first = TextWidths().Of(16, 16), second = HeadingWidth(213), third = HeadingWidth(214);
+  const int32_t first = TextWidths().Of(16, 16), second = HeadingWidth(msg::UniqueHeading),
+                third = HeadingWidth(msg::MissingValuesHeading);
   const int32_t rest = std::max(0, paneWidth - 6 - first - second - third);
   switch (index) {
-    case 0: return {Text614(184), first, 0, 1};
-    case 1: return {Text614(213), second, 2, 0};
-    case 2: return {Text614(214), third, 2, 0};
-    case 3: return {Text614(830), rest, 2, 0};
-    default: return {Text614(86), rest, 2, 0};
+    case 0: return {msg::IndexHeading, first, 0, 1};
+    case 1: return {msg::UniqueHeading, second, 2, 0};
+    case 2: return {msg::MissingValuesHeading, third, 2, 0};
+    case 3: return {msg::UpdatedCentrallyHeading, rest, 2, 0};
+    default: return {msg::ColumnsTab, rest, 2, 0};
   }
 }
 
@@ -65,7 +65,7 @@ Status Fill(ControlHandle* control, const MemberPage& p) {
   ControlMethods(at.pane, ListClearRows, nullptr, 0);
   IndexListEntry* list = nullptr;
   if (!p.member || HostTableIndexList(p.member, &list) != 0) return 0;
-  const std::string yes = Message(Text614(168)), no = Message(Text614(169));
+  const std::string yes = Message(msg::YesText), no = Message(msg::NoText);
   std::vector<std::string> texts;
   int32_t needed = 0;
   const TextWidths widths;
@@ -99,8 +99,8 @@ Status Menu(MemberPage& p, PageEventData* data) {
   if (p.kind != MemberKind::Data && p.kind != MemberKind::Table) return 0;
   const PaneOfEvent at = PaneOf(p.head.inner);
   if (!at.pane) return 0;
-  const MemberTabMenuItem items[] = {{Text614(118), MenuItemDefault},
-                                     {Text614(277), p.head.names.browseOnly == 1 ? MenuItemGreyed : 0u}};
+  const MemberTabMenuItem items[] = {{msg::OpenItem, MenuItemDefault},
+                                     {msg::DefineIndexTitle, p.head.names.browseOnly == 1 ? MenuItemGreyed : 0u}};
   const int32_t chosen = MemberTabMenu(at.pane, items);
   if (chosen == 0) return 0;
   if (chosen == 2) {

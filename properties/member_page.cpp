@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/sheet_messages.h"
 #include "host/library.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int32_t kBusyKind = 4;
 constexpr int32_t kTitleCapacity = 256;
 constexpr int32_t kSuffixCapacity = 41;
-constexpr msg::MessageId kTitle{msg::ExplorerSet, 135}, kBrowseSuffix{msg::ExplorerSet, 255};
+constexpr msg::MessageId kTitle = msg::PropertiesTitle, kBrowseSuffix = msg::BrowseSuffix;
 
 MemberPage& Of(PageHead& head) { return reinterpret_cast<MemberPage&>(head); }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/sheet_messages.h"
 #include "host/library.h"
 #include "host/mddb.h"
 #include "host/properties.h"
@@ -26,7 +27,7 @@ constexpr int32_t kMemberTextCapacity = 256;
 constexpr int32_t kHelpCapacity = 1024;
 constexpr int32_t kHelpLowerFrom = 7;  // ";HELP " keeps its capitals
 constexpr int32_t kDataSetTabs = 3;
-constexpr msg::MessageId kNoProperties{msg::ExplorerSet, 835}, kTitle = msg::MemberSheetTitle;
+constexpr msg::MessageId kNoProperties = msg::NoMemberProperties, kTitle = msg::MemberSheetTitle;
 
 enum class SheetKind { Catalog, Table, View, Mddb };
 
@@ -44,24 +45,24 @@ constexpr int16_t kViewColumns[] = {sheet::MemberText, sheet::OkButton, sheet::T
                                     attr::Width,       sheet::FullHeight};
 
 constexpr SheetTab kCatalogTabs[] = {
-    {{143, 317}, 1, "ZOLZCGEN", true, kCatalogGeneral, &SheetRecord::generalPage},
+    {msg::SheetTabGeneral, 1, "ZOLZCGEN", true, kCatalogGeneral, &SheetRecord::generalPage},
     {msg::SheetTabDetails, 2, "ZOLZCEHS", true, kTextWidth, &SheetRecord::secondPage}};
-constexpr SheetTab kMddbTabs[] = {{{143, 317}, 1, "ZOLZMGEN", true, kCatalogGeneral, &SheetRecord::generalPage},
+constexpr SheetTab kMddbTabs[] = {{msg::SheetTabGeneral, 1, "ZOLZMGEN", true, kCatalogGeneral, &SheetRecord::generalPage},
                                   {msg::SheetTabDimensions, 2, "ZOLZMCLS", true, kTextWidth},
                                   {msg::SheetTabMeasures, 3, "ZOLZMVST", true, kTextWidth},
                                   {msg::SheetTabAggregations, 4, "ZOLZMCUB", true, kTextWidth}};
 constexpr SheetTab kTableTabs[] = {
-    {{143, 317}, 1, "ZOLZTGEN", true, kGeneral, &SheetRecord::generalPage},
+    {msg::SheetTabGeneral, 1, "ZOLZTGEN", true, kGeneral, &SheetRecord::generalPage},
     {msg::SheetTabOther, 2, "ZOLZTOTH", true, kTableOther},
-    {{msg::ExplorerSet, 86}, 3, "ZOLZTCOL", true, kTableColumns, &SheetRecord::columnsPage},
-    {{msg::ExplorerSet, 176}, 4, "ZOLZTIDX", true, kTableOther},
-    {{msg::ExplorerSet, 842}, 5, "ZOLZTNTG", true, kTableOther},
+    {msg::ColumnsTab, 3, "ZOLZTCOL", true, kTableColumns, &SheetRecord::columnsPage},
+    {msg::IndexesTab, 4, "ZOLZTIDX", true, kTableOther},
+    {msg::ConstraintsTab, 5, "ZOLZTNTG", true, kTableOther},
     {msg::SheetTabPasswords, 6, "ZOLZPASS", true, kPass, &SheetRecord::passPage}};
 constexpr size_t kTableTabsWithoutPass = 5;
 constexpr SheetTab kViewTabs[] = {
-    {{143, 317}, 1, "ZOLZTGEN", true, kGeneral, &SheetRecord::generalPage},
+    {msg::SheetTabGeneral, 1, "ZOLZTGEN", true, kGeneral, &SheetRecord::generalPage},
     {msg::SheetTabDetails, 2, "ZOLZTOTH", true, kViewOther, &SheetRecord::secondPage},
-    {{msg::ExplorerSet, 86}, 3, "ZOLZTCOL", true, kViewColumns, &SheetRecord::columnsPage}};
+    {msg::ColumnsTab, 3, "ZOLZTCOL", true, kViewColumns, &SheetRecord::columnsPage}};
 
 constexpr SheetWindowSpec SpecFor(uint32_t options) {
   return SheetWindowSpec{"Member Property Sheet", 28, 55, 1010, 1 | 4, options, "EXP_PROP", "        ", 9999, true,

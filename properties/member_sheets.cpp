@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "host/sheet_messages.h"
 #include "host/library.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
@@ -25,13 +26,13 @@ namespace {
 
 constexpr int32_t kMessageCapacity = 256;
 constexpr int32_t kShownCapacity = 100;
-constexpr msg::MessageId kNoProperties{msg::ExplorerSet, 835}, kNameTooLong{msg::ExplorerSet, 4101};
+constexpr msg::MessageId kNoProperties = msg::NoMemberProperties, kNameTooLong = msg::MemberNameTooLong;
 constexpr char kWork[] = "WORK    ";
 constexpr const char* kSheetTypes[] = {"CATALOG ", "DATA    ", "TABLE   ", "VIEW    ", "AUDIT   ", "MDDB    "};
 
-constexpr ClassicButton kOkCancel[] = {{{msg::ExplorerSet, 78}, &EndButtonCallback},
-                                       {{msg::ExplorerSet, 79}, &CancelButtonCallback}};
-constexpr ClassicButton kClose[] = {{{msg::ExplorerSet, 262}, &EndButtonCallback}};
+constexpr ClassicButton kOkCancel[] = {{msg::SheetOkLabel, &EndButtonCallback},
+                                       {msg::SheetCancelLabel, &CancelButtonCallback}};
+constexpr ClassicButton kClose[] = {{msg::CloseLabel, &EndButtonCallback}};
 
 // Members whose label the page may change get OK and Cancel.
 std::span<const ClassicButton> ButtonsOf(const char* type8) {

@@ -15,6 +15,7 @@
 #include "module/routines.h"
 #include "properties/catalog_tab.h"
 #include "properties/member_page.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 
@@ -22,7 +23,7 @@ namespace {
 
 constexpr uint32_t kTabIcon = 328, kTabIcon2 = 327;
 constexpr int32_t kHeaderCapacity = 256;
-constexpr msg::MessageId kCatalogHeader{msg::ExplorerSet, 121};
+constexpr msg::MessageId kCatalogHeader = msg::LibraryLabel;
 constexpr int32_t kHeaderStyle = 3;
 
 constexpr uint32_t kDataKinds = KindBit(MemberKind::Data) | KindBit(MemberKind::Table) | KindBit(MemberKind::View) |
@@ -39,22 +40,22 @@ constexpr uint32_t kNamedValueKinds = kDataKinds & ~KindBit(MemberKind::View);
 constexpr uint32_t kMddb = KindBit(MemberKind::Mddb);
 
 constexpr MemberTab kTabs[] = {
-    {kDataKinds, {msg::ExplorerSet, 154}, &MemberGeneralTab, &MemberGeneralTabAction, TabData::FirstObject, 0,
+    {kDataKinds, msg::GeneralTab, &MemberGeneralTab, &MemberGeneralTabAction, TabData::FirstObject, 0,
      TabWhen::Always},
-    {kNamedValueKinds, {msg::ExplorerSet, 174}, &MemberNamedValuesTab, nullptr, TabData::Page, 0, TabWhen::Always},
-    {kDataKinds, {msg::ExplorerSet, 86}, &MemberColumnsTab, &MemberColumnsTabAction, TabData::ColumnsObject, 1,
+    {kNamedValueKinds, msg::ContentsTab, &MemberNamedValuesTab, nullptr, TabData::Page, 0, TabWhen::Always},
+    {kDataKinds, msg::ColumnsTab, &MemberColumnsTab, &MemberColumnsTabAction, TabData::ColumnsObject, 1,
      TabWhen::Always},
-    {kDataKinds, {msg::ExplorerSet, 176}, &MemberIndexesTab, &MemberIndexesTabAction, TabData::Object, 1,
+    {kDataKinds, msg::IndexesTab, &MemberIndexesTab, &MemberIndexesTabAction, TabData::Object, 1,
      TabWhen::HasIndexes},
-    {kDataKinds, {msg::TableSet, 1285}, &TableConstraintsTab, &DefaultMethodOk, TabData::Object, 1, TabWhen::HasConstraints},
-    {KindBit(MemberKind::Catalog), {msg::ExplorerSet, 154}, &CatalogMemberTab, nullptr, TabData::Page, 0,
+    {kDataKinds, msg::ConstraintsTableTab, &TableConstraintsTab, &DefaultMethodOk, TabData::Object, 1, TabWhen::HasConstraints},
+    {KindBit(MemberKind::Catalog), msg::GeneralTab, &CatalogMemberTab, nullptr, TabData::Page, 0,
      TabWhen::Always},
-    {KindBit(MemberKind::Catalog), {msg::ExplorerSet, 174}, &MemberNamedValuesTab, nullptr, TabData::Page, 0,
+    {KindBit(MemberKind::Catalog), msg::ContentsTab, &MemberNamedValuesTab, nullptr, TabData::Page, 0,
      TabWhen::Always},
-    {kMddb, {msg::ExplorerSet, 154}, &MddbGeneralTab, &DefaultMethodOk, TabData::FirstObject, 0, TabWhen::Always},
-    {kMddb, {msg::ExplorerSet, 369}, &MddbDimensionsTab, &DefaultMethodOk, TabData::ColumnsObject, 0, TabWhen::Always},
-    {kMddb, {msg::ExplorerSet, 370}, &MddbMeasuresTab, &DefaultMethodOk, TabData::ColumnsObject, 0, TabWhen::Always},
-    {kMddb, {msg::ExplorerSet, 371}, &MddbAggregationsTab, &DefaultMethodOk, TabData::ColumnsObject, 0,
+    {kMddb, msg::GeneralTab, &MddbGeneralTab, &DefaultMethodOk, TabData::FirstObject, 0, TabWhen::Always},
+    {kMddb, msg::DimensionsTab, &MddbDimensionsTab, &DefaultMethodOk, TabData::ColumnsObject, 0, TabWhen::Always},
+    {kMddb, msg::MeasuresTab, &MddbMeasuresTab, &DefaultMethodOk, TabData::ColumnsObject, 0, TabWhen::Always},
+    {kMddb, msg::AggregationsTab, &MddbAggregationsTab, &DefaultMethodOk, TabData::ColumnsObject, 0,
      TabWhen::Always},
 };
 

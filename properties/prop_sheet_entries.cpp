@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "host/library.h"
 #include "host/properties.h"
@@ -49,7 +50,7 @@ Insert ShownName(const char* upper8, char* shown8) {
 
 // The icon of the host file: its own, else its type's.
 uint32_t FileIcon(const FileInfoRecord& info) {
-  ControlAttribute ask[] = {AttrStr(0, info.path, info.pathLength), AttrInt(1, 0)};
+  ControlAttribute ask[] = {AttrStr(FileIconPath, info.path, info.pathLength), AttrInt(FileIconAnswer, 0)};
   ask[0].valueType = AttrTextAlt;
   if (HostQueryFileIcon(ask, 2) == 0) return static_cast<uint32_t>(ask[1].value);
   return static_cast<uint32_t>(HostFileTypeIcon(info.path, info.pathLength, nullptr));
@@ -141,7 +142,8 @@ Status PropSheetCatalogEntry(HostFrame* window, const char* libref, const void* 
   LibraryInfo info{};
   std::memcpy(info.libref, item.libref, LibrefLength);
   if (HostLibraryCheck(Session(), &info) != 0) {
-    MessageBoxCatalog(window, msg::ExplorerSet, 92, 1, 94, BoxIconStop);
+    MessageBoxCatalog(window, msg::LibraryNotAssigned.set, msg::LibraryNotAssigned.number, 1, msg::LibraryNotAssignedTitle.number,
+                      BoxIconStop);
     HostSetBusy(8, 0);
     return StatusFailed;
   }

@@ -5,6 +5,7 @@
 
 #include "module/composite_control.h"
 #include "module/host_calls.h"
+#include "host/sheet_messages.h"
 
 namespace zolzu2 {
 
@@ -105,7 +106,7 @@ Status SetUpListPane(ControlHandle* control, int32_t headingCapacity) {
   ControlHandle* pane = NodeListPane(control);
   if (!pane) return 0;
   const int32_t width = PaneWidth(pane);
-  const PaneColumn columns[] = {{{msg::ExplorerSet, 132}, width / 2, 0, 1}, {{msg::ExplorerSet, 133}, width, 0, 0}};
+  const PaneColumn columns[] = {{msg::PropertyColumn, width / 2, 0, 1}, {msg::ValueColumn, width, 0, 0}};
   AddPaneColumns(pane, columns, headingCapacity);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sheet_messages.h"
 #include "host/files.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
@@ -29,8 +30,8 @@ constexpr uint32_t kClientStyle = 0x10800000;
 constexpr uint32_t kModalBit = 0x400000;
 constexpr uint32_t kActiveBit = 4;
 constexpr int32_t kBusyBuild = 8, kBusyShow = 4;
-constexpr msg::MessageId kOk{msg::ExplorerSet, 78}, kCancel{msg::ExplorerSet, 79}, kHelp{msg::ExplorerSet, 275};
-constexpr msg::MessageId kTitle{msg::ExplorerSet, 846};
+constexpr msg::MessageId kOk = msg::SheetOkLabel, kCancel = msg::SheetCancelLabel, kHelp = msg::SheetHelpLabel;
+constexpr msg::MessageId kTitle = msg::SheetTitle;
 constexpr msg::MessageId kGeneralTab = msg::SheetTabGeneral, kEngineTab = msg::SheetTabDetails;
 
 ControlAttribute Text24(int16_t code, const char* text, int64_t length) {

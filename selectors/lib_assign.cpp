@@ -24,10 +24,6 @@ Status LibAssignDrawRules(void* data);
 
 namespace {
 
-namespace text {
-constexpr int32_t Heading1 = 5, Heading2 = 6, LibrefLabel = 7, LibrefHelp = 8, EngineLabel = 9, EngineHelp = 10;
-constexpr int32_t CheckCaption = 11, CheckHelp = 12, Sample = 17;
-}  // namespace text
 constexpr int32_t kLabelCapacity = 63;
 constexpr int32_t kHelpCapacity = 128;
 constexpr int32_t kListEvents[] = {EventEnter, EventPressed, 22};
@@ -138,7 +134,7 @@ std::vector<TextItem> EngineItems(LibAssignRecord& r, Name8** names) {
 Status Build(LibAssignRecord& r) {
   if (MakeCallback(&LibAssignEngineChanged, &r.engineChanged, HostOwnerOf()) != 0) return StatusFailed;
   char sample[kLabelCapacity];
-  const int32_t sampleLength = MessageText(sample, kLabelCapacity, LibraryTextSet, text::Sample);
+  const int32_t sampleLength = MessageText(sample, kLabelCapacity, LibraryTextSet, libopt::AssignSample);
   ControlHandle* probe = nullptr;
   if (Make(r, ClassText, &probe, {AttrInt(attr::X, 0), AttrInt(attr::Y, 0), AttrStr(attr::Text, sample, sampleLength)}) != 0)
     return StatusFailed;
@@ -146,15 +142,15 @@ Status Build(LibAssignRecord& r) {
   TakeDownControls(std::span<ControlHandle** const>(std::array{&probe}));
 
   int32_t w = 0, h = 0;
-  if (PlaceMessageLabel(r.parent, &r.heading1, r.left, r.top, text::Heading1, true, &w, &h) != 0) return StatusFailed;
+  if (PlaceMessageLabel(r.parent, &r.heading1, r.left, r.top, libopt::AssignHeading1, true, &w, &h) != 0) return StatusFailed;
   r.pitch = 2 * h;
   r.rule1 = r.left + w + 2;
   r.row2 = r.top + r.pitch;
-  if (PlaceMessageLabel(r.parent, &r.librefLabel, r.left + 10, r.row2, text::LibrefLabel, true, &w, &h) != 0)
+  if (PlaceMessageLabel(r.parent, &r.librefLabel, r.left + 10, r.row2, libopt::AssignLibrefLabel, true, &w, &h) != 0)
     return StatusFailed;
   r.librefX = r.left + w + 20;
   char help[kHelpCapacity];
-  int32_t n = Help(text::LibrefHelp, help);
+  int32_t n = Help(libopt::AssignLibrefHelp, help);
   if (Make(r, ClassEntry, &r.librefField,
            {AttrInt(attr::X, r.librefX), AttrInt(attr::Y, r.row2), AttrInt(attr::Width, sampleWidth),
             AttrPtr(attr::CallbackData, &r), AttrInt(attr::MaxLength, 8), AttrI16(attr::Layout, 1),
@@ -164,16 +160,16 @@ Status Build(LibAssignRecord& r) {
   SetOne(r.librefLabel, LabelFor(r.librefField));
 
   r.engineLabelX = r.librefX + sampleWidth + 30;
-  if (PlaceMessageLabel(r.parent, &r.engineLabel, r.engineLabelX, r.row2, text::EngineLabel, true, &w, &h) != 0)
+  if (PlaceMessageLabel(r.parent, &r.engineLabel, r.engineLabelX, r.row2, libopt::AssignEngineLabel, true, &w, &h) != 0)
     return StatusFailed;
   r.engineListX = r.engineLabelX + w + 10;
   Name8* names = nullptr;
   const std::vector<TextItem> items = EngineItems(r, &names);
-  n = Help(text::EngineHelp, help);
+  n = Help(libopt::AssignEngineHelp, help);
   const Status listMade =
       Make(r, ClassChoice, &r.engineList,
            {AttrInt(attr::X, r.engineListX), AttrInt(attr::Y, r.row2), AttrInt(attr::Width, sampleWidth + sampleWidth / 2),
-            AttrI16(attr::ListValue, 0), AttrI16(73, 1),
+            AttrI16(attr::ListValue, 0), AttrI16(attr::ListOption73, 1),
             AttrArray(attr::EventKinds, AttrIntArray, std::size(kListEvents), kListEvents), AttrInt(attr::MaxLength, 8),
             AttrStr(attr::SecondText, help, n), AttrStr(attr::Text, r.defaultLabel, r.defaultLabelLength),
             AttrArray(attr::Names, AttrTextList, static_cast<int64_t>(items.size()), items.data()),
@@ -185,8 +181,8 @@ Status Build(LibAssignRecord& r) {
 
   r.checkBoxX = r.engineListX + BoxOf(r.engineList).width + 30;
   char caption[kHelpCapacity];
-  const int32_t captionLength = MessageText(caption, kHelpCapacity, LibraryTextSet, text::CheckCaption);
-  n = Help(text::CheckHelp, help);
+  const int32_t captionLength = MessageText(caption, kHelpCapacity, LibraryTextSet, libopt::AssignCheckCaption);
+  n = Help(libopt::AssignCheckHelp, help);
   if (Make(r, ClassCheckBox, &r.checkBox,
            {AttrInt(attr::X, r.checkBoxX), AttrInt(attr::Y, r.row2), AttrStr(attr::SecondText, help, n),
             AttrStr(attr::Text, caption, captionLength), AttrI16(attr::Layout, 1)}) != 0)
@@ -197,7 +193,7 @@ Status Build(LibAssignRecord& r) {
   r.row3 = r.row2 + r.pitch;
   r.row4 = r.row3 + r.pitch;
   r.optionsHeight = static_cast<int32_t>(r.at.height) - r.row3 - r.pitch;
-  if (PlaceMessageLabel(r.parent, &r.heading2, r.optionsX, r.row4 - 12, text::Heading2, true, &w, &h) != 0)
+  if (PlaceMessageLabel(r.parent, &r.heading2, r.optionsX, r.row4 - 12, libopt::AssignHeading2, true, &w, &h) != 0)
     return StatusFailed;
   r.rule2 = r.optionsX + w + 2;
 

@@ -6,25 +6,10 @@
 #include <cstdint>
 
 #include "host/library_options.h"
+#include "host/library_texts.h"
 #include "module/composite_control.h"
 
 namespace zolzu2 {
-
-inline constexpr int32_t LibraryTextSet = 634;
-namespace libopt {
-inline constexpr int32_t FailureTitle = 1;
-inline constexpr int32_t DefaultEngine = 15;
-inline constexpr int32_t DefaultLabel = 16;
-inline constexpr int32_t ChoiceFailed = 154;
-inline constexpr int32_t NoMemory = 155;
-inline constexpr int32_t CannotLoad = 158;
-inline constexpr int32_t ModuleMissing = 159;
-inline constexpr int32_t NoSuchRoutine = 160;
-inline constexpr int32_t NoEntry = 161;
-inline constexpr int32_t BrowseFailed = 165;
-inline constexpr int32_t FirstEngineLine = 300;
-inline constexpr int32_t DefaultFirstItem = 500;
-}  // namespace libopt
 
 inline constexpr char ErrorCodeVariable[] = "__lib_assign_error_code";
 

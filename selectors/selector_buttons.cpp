@@ -13,13 +13,12 @@
 #include "module/routines.h"
 #include "module/text.h"
 #include "selectors/selector_record.h"
+#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kSet = 615, kProblemTitle = 35, kTooMany = 32, kTooManyCount = 33, kNoneAllowed = 34;
-constexpr int32_t kReplaceQuestion = 30, kReplaceTitle = 31, kAllTypes = 27, kReadOnly = 78, kReadOnlyTitle = 62;
 constexpr char kAllAvailable[] = "All available";
 constexpr int32_t kNotifyOk = 1, kNotifyCancel = 2, kAdvancedValue = 8;
 constexpr int32_t kEventRequest = 1, kEventActivated = 9;
@@ -33,15 +32,15 @@ bool Contains(const char* text, int32_t length, std::string_view what) {
   return std::string_view(text, static_cast<size_t>(length)).find(what) != std::string_view::npos;
 }
 
-// The "too many" box: lines 32 and 33 (the count) or 34.
-void TooMany(const SelectorDialogRecord& d, int32_t secondId) {
+// The "too many" box: its first line, then the count's line or that none is allowed.
+void TooMany(const SelectorDialogRecord& d, msg::MessageId second_) {
   char first[SelectorLabelMax], second[SelectorLabelMax], title[SelectorLabelMax];
   MessageLine lines[] = {
-      {static_cast<uint32_t>(MessageText(first, sizeof first, kSet, kTooMany)), 0, first},
-      {static_cast<uint32_t>(MessageText(second, sizeof second, kSet, secondId, ins::Int(d.control->count))), 0,
+      {static_cast<uint32_t>(MessageText(first, sizeof first, msg::SelectorTooMany)), 0, first},
+      {static_cast<uint32_t>(MessageText(second, sizeof second, second_, ins::Int(d.control->count))), 0,
        second}};
   MessageLineList list{2, 0, lines};
-  const int32_t titleLength = MessageText(title, sizeof title, kSet, kProblemTitle);
+  const int32_t titleLength = MessageText(title, sizeof title, msg::SelectorProblemTitle);
   HostMessageBox(WindowOf(*d.control), &list, title, titleLength, BoxIconStop);
 }
 
@@ -95,10 +94,10 @@ class Action {
     inner_ = SelectorChildOf(d_.mainList, attr::BrowseInnerList);
     if (inner_ == nullptr) return StatusFailed;
     ControlHandle* c = control_;
-    if (c == d_.ok) return Result(8195, kNotifyOk);
+    if (c == d_.ok) return Result(SelectorAcceptEvent, kNotifyOk);
     if (c == d_.cancel) {
       SelectorFreeResultRows(&d_);
-      return Notify(8195, kNotifyCancel);
+      return Notify(SelectorAcceptEvent, kNotifyCancel);
     }
     if (c == r_.handle && c != nullptr)
       return Result(kEventRequest, list_ != nullptr && count_ > 0 ? static_cast<int32_t>(list_[0].value) : 0);
@@ -182,7 +181,7 @@ class Action {
     SelectedRowCells rows(inner_);
     if (rows.count() == 0) return Finish();
     if (rows.count() > r_.count) {
-      TooMany(d_, kTooManyCount);
+      TooMany(d_, msg::SelectorTooManyCount);
       return 0;
     }
     if (!MakeRows(d_, rows.count(), std::max(rows.cells(), 1), [&rows](int32_t i, int32_t k) { return rows.cell(i, k); }))
@@ -201,11 +200,11 @@ class Action {
     }
     const int32_t selected = SelectorIntOf(inner_, attr::SelectionCount);
     if (selected > r_.count) {
-      TooMany(d_, kTooManyCount);
+      TooMany(d_, msg::SelectorTooManyCount);
       return 0;
     }
     if (r_.count == 0) {
-      TooMany(d_, kNoneAllowed);
+      TooMany(d_, msg::SelectorNoneAllowed);
       return 0;
     }
     SplitPart parts[3]{};
@@ -284,7 +283,7 @@ class Action {
       return true;
     }
     char all[200];
-    const int32_t allLength = MessageText(all, sizeof all, kSet, kAllTypes);
+    const int32_t allLength = MessageText(all, sizeof all, msg::SelectorAllTypes);
     if (!EqualIgnoreCase(text, length, all, allLength)) return false;
     SelectedRowCells rows(inner_);
     const TextItem cell = rows.count() > 0 ? rows.cell(0, 2) : TextItem{0, 0, nullptr};
@@ -302,7 +301,8 @@ class Action {
     LibraryInfo info{};
     std::memcpy(info.libref, r_.currentLibrary.text, LibrefLength);
     if (d_.kind != DialogFile && HostLibraryCheck(Session(), &info) == 0 && (info.flags & LibraryReadOnly) != 0) {
-      MessageBoxCatalog(window, kSet, kReadOnly, 1, kReadOnlyTitle, BoxIconStop);
+      MessageBoxCatalog(window, msg::SelectorLibraryReadOnly.set, msg::SelectorLibraryReadOnly.number, 1,
+                        msg::SelectorLibraryReadOnlyTitle.number, BoxIconStop);
       return false;
     }
     char lib[LibrefLength + 1], cat[NameLength + 1], item[sizeof name.text];
@@ -318,11 +318,11 @@ class Action {
     const int32_t itemLength = Shown(name.text, name.length, item, sizeof item);
     char question[256], title[SelectorLabelMax + 1];
     const Insert inserts[] = {ins::Text(lib, libLength), ins::Text(cat, catLength), ins::Text(item, itemLength)};
-    const int32_t n = std::clamp(HostFormatMessage(Session(), question, sizeof question - 1, kSet, kReplaceQuestion,
-                                                   inserts, 3),
+    const int32_t n = std::clamp(HostFormatMessage(Session(), question, sizeof question - 1, msg::SelectorReplaceQuestion.set,
+                                                   msg::SelectorReplaceQuestion.number, inserts, 3),
                                  0, static_cast<int32_t>(sizeof question) - 1);
     question[n] = '\0';
-    int32_t titleLength = MessageText(title, SelectorLabelMax, kSet, kReplaceTitle);
+    int32_t titleLength = MessageText(title, SelectorLabelMax, msg::SelectorReplaceTitle);
     if (titleLength == 0) titleLength = static_cast<int32_t>(std::strlen(std::strcpy(title, "Confirm Replace")));
     title[titleLength] = '\0';
     return MessageBoxText(window, question, kQuestionStyle, title) != AnswerNo;
@@ -331,7 +331,7 @@ class Action {
   Status Finish() {
     // A new entry's description goes with the result.
     if (d_.kind == DialogEntry && r_.descriptionOption != 0 && SaveMode(r_) && d_.resultRowCount == 1 &&
-        kind_ == 8195) {
+        kind_ == SelectorAcceptEvent) {
       ChildText name(d_.nameField);
       if (name.size() > 0) {
         ChildText description(d_.descriptionField);
@@ -374,7 +374,7 @@ class Action {
 
 Status SelectorButtonAction(ControlHandle* control, ControlEvent* event, ControlAttribute* list, int32_t count) {
   if (event == nullptr || event->data == nullptr) return 0;
-  if (event->kind != kEventRequest && event->kind != kEventActivated && event->kind != 8195) return 0;
+  if (event->kind != kEventRequest && event->kind != kEventActivated && event->kind != SelectorAcceptEvent) return 0;
   auto& d = *static_cast<SelectorDialogRecord*>(event->data);
   if (d.control == nullptr) return 0;
   return Action(d, control, list, count).Run(event->kind);

@@ -9,26 +9,30 @@
 #include "module/dialog_builder.h"
 #include "module/pool_memory.h"
 #include "selectors/selector_record.h"
+#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 
 namespace {
 
-// Ids of the selector set and their literals.
+// Texts of the selector set and their literals.
 struct Text {
-  int32_t id;
+  msg::MessageId id;
   const char* literal;
 };
-constexpr Text kGoUpLong{1, "Go Up a Level"}, kGoUpShort{2, "Go Up"};
-constexpr Text kLibraryLong{3, "Create Library"}, kLibraryShort{5, "New Lib"};
-constexpr Text kCatalogLong{4, "Create Catalog"}, kCatalogShort{6, "New Cat"};
-constexpr Text kToggle{53, "Toggle Details"};
-constexpr Text kDescriptionLabel{58, "Description:"};
-constexpr Text kEngineHint{24, "Select an engine"}, kTypeHint{25, "Select a type"};
-constexpr Text kOpen{76, "Open"}, kSave{12, "Save"}, kOk{10, "Ok"};
-constexpr Text kCancel{13, "Cancel"}, kAdvanced{15, "Advanced..."}, kBrowse{14, "Browse..."};
-constexpr int32_t kDescriptionHint = 59;
-constexpr int32_t kFilePlaceSet = 614, kFilePlaceId = 208;
+constexpr Text kGoUpLong{msg::SelectorGoUpLong, "Go Up a Level"}, kGoUpShort{msg::SelectorGoUpShort, "Go Up"};
+constexpr Text kLibraryLong{msg::SelectorCreateLibraryLong, "Create Library"},
+    kLibraryShort{msg::SelectorCreateLibraryShort, "New Lib"};
+constexpr Text kCatalogLong{msg::SelectorCreateCatalogLong, "Create Catalog"},
+    kCatalogShort{msg::SelectorCreateCatalogShort, "New Cat"};
+constexpr Text kToggle{msg::SelectorToggleDetails, "Toggle Details"};
+constexpr Text kDescriptionLabel{msg::SelectorDescriptionLabel, "Description:"};
+constexpr Text kEngineHint{msg::SelectorEngineHint, "Select an engine"}, kTypeHint{msg::SelectorTypeHint, "Select a type"};
+constexpr Text kOpen{msg::SelectorOpenLabel, "Open"}, kSave{msg::SelectorSaveLabel, "Save"}, kOk{msg::SelectorOkLabel, "Ok"};
+constexpr Text kCancel{msg::SelectorCancelLabel, "Cancel"}, kAdvanced{msg::SelectorAdvancedLabel, "Advanced..."},
+    kBrowse{msg::SelectorBrowseLabel, "Browse..."};
+constexpr msg::MessageId kDescriptionHint = msg::SelectorDescriptionHint;
+constexpr msg::MessageId kFilePlace = msg::RootFilerefs;
 constexpr int32_t kFieldLook = 38, kLabelLook = 12;
 constexpr int32_t kRingSize = 10;
 
@@ -37,19 +41,30 @@ struct KindTexts {
 };
 KindTexts TextsOf(DialogKind kind) {
   switch (kind) {
-    case DialogMember: return {{18, "Member Name:"}, {21, "Member Type:"}, {29, "Name or Libref.Name"}};
-    case DialogEntry: return {{19, "Entry Name:"}, {22, "Entry Type:"}, {28, "Name or Libref.Catalog.Name"}};
-    case DialogLibrary: return {{16, "Library Name:"}, {8, "Engine:"}, {23, "Specify a name"}};
+    case DialogMember:
+      return {{msg::SelectorMemberNameLabel, "Member Name:"},
+              {msg::SelectorMemberTypeLabel, "Member Type:"},
+              {msg::SelectorMemberNameHint, "Name or Libref.Name"}};
+    case DialogEntry:
+      return {{msg::SelectorEntryNameLabel, "Entry Name:"},
+              {msg::SelectorEntryTypeLabel, "Entry Type:"},
+              {msg::SelectorEntryNameHint, "Name or Libref.Catalog.Name"}};
+    case DialogLibrary:
+      return {{msg::SelectorLibraryNameLabel, "Library Name:"},
+              {msg::SelectorEngineLabel, "Engine:"},
+              {msg::SelectorNameHint, "Specify a name"}};
     case DialogFile: break;
   }
-  return {{17, "File Name:"}, {20, "File Type:"}, {23, "Specify a name"}};
+  return {{msg::SelectorFileNameLabel, "File Name:"},
+          {msg::SelectorFileTypeLabel, "File Type:"},
+          {msg::SelectorNameHint, "Specify a name"}};
 }
 
 // A label of the selector set, kept for the attribute lists that point at it.
 struct Label {
   char text[SelectorLabelMax + 1];
   int32_t length;
-  explicit Label(Text t) : length(SelectorLabel(t.id, t.literal, text)) {}
+  explicit Label(Text t) : length(SelectorLabel(t.id.number, t.literal, text)) {}
   ControlAttribute As(int16_t code) const { return AttrStr(code, text, length); }
 };
 
@@ -156,7 +171,7 @@ Status MakeMainList(SelectorDialogRecord& d, HostWindow* window) {
     ControlAttribute start[] = {AttrPtr(attr::ByPosition, nullptr), AttrStr(attr::ByPosition, "", 0)};
     ControlMethods(d.mainList, BrowseStartFiles, start, 2);
     char name[SelectorLabelMax];
-    const int32_t length = MessageText(name, sizeof name, kFilePlaceSet, kFilePlaceId);
+    const int32_t length = MessageText(name, sizeof name, kFilePlace);
     ControlAttribute find[] = {AttrPtr(attr::ByPosition, nullptr), AttrStr(attr::ByPosition, name, length),
                                AttrInt(attr::ByPosition, 2), Callback(attr::ByPosition, d.filterCallback),
                                AttrQuery(attr::ByPosition, AttrPointer)};

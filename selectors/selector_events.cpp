@@ -11,12 +11,13 @@
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "selectors/selector_record.h"
+#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 
 namespace {
 
-constexpr uint32_t kTextChanged = 2, kEnter = 3, kSelected = 1, kPopup = 5, kOpened = 9, kAccept = 8195;
+constexpr uint32_t kTextChanged = 2, kEnter = 3, kSelected = 1, kPopup = 5, kOpened = 9, kAccept = SelectorAcceptEvent;
 constexpr int16_t kFoundByList = 1000;
 constexpr int32_t kModeLimit = 3, kSplitParts = 4;
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/selector_numbers.h"
 #include "host/selectors.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"
@@ -25,11 +26,13 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kSet = 615;
-constexpr int32_t kLibraryTitle = 66, kFileTitle = 68, kOtherTitle = 99;
-constexpr int32_t kLibraryHeadingOne = 66, kLibraryHeadingMany = 67, kFileHeadingOne = 68, kFileHeadingMany = 69;
-constexpr int32_t kItemHeading = 70;
-constexpr int32_t kShortEntryLine = 60, kProblemTitle = 35;
+constexpr int32_t kSet = msg::SelectorSet;
+constexpr int32_t kLibraryTitle = msg::SelectorLibraryTitle.number, kFileTitle = msg::SelectorFileTitle.number,
+                  kOtherTitle = msg::SelectorDefaultTitle.number;
+constexpr int32_t kLibraryHeadingOne = msg::SelectorLibraryHeading.number,
+                  kLibraryHeadingMany = msg::SelectorLibrariesHeading.number,
+                  kFileHeadingOne = msg::SelectorFileTitle.number, kFileHeadingMany = msg::SelectorFilesHeading.number;
+constexpr int32_t kItemHeading = msg::SelectorItemHeading.number;
 constexpr uint32_t kLibraryIcon = 100, kFileIcon = 448;
 constexpr char kCatalogType[] = "CATALOG ";
 constexpr int32_t kHeadingSize = 256;
@@ -184,16 +187,16 @@ struct Look {
 };
 Look MemberLook(uint32_t mode) {
   switch (mode) {
-    case 0: return {65, 707};
-    case SelectorModeOpen: return {11, 707};
-    case SelectorModeSave: return {63, 708};
+    case 0: return {msg::SelectorMemberTitle.number, 707};
+    case SelectorModeOpen: return {msg::SelectorOpenTitle.number, 707};
+    case SelectorModeSave: return {msg::SelectorSaveMemberTitle.number, 708};
     default: return {kOtherTitle, 0};
   }
 }
 Look EntryLook(uint32_t mode, uint32_t saveTitle) {
   switch (mode) {
-    case 0: return {64, 316};
-    case SelectorModeOpen: return {11, 705};
+    case 0: return {msg::SelectorEntryTitle.number, 316};
+    case SelectorModeOpen: return {msg::SelectorOpenTitle.number, 705};
     case SelectorModeSave: return {saveTitle, 706};
     default: return {kOtherTitle, 0};
   }
@@ -361,8 +364,8 @@ std::optional<Status> MemberOrEntryBack(ControlHandle* selector, MemberOrEntrySe
   if (entryKind && (q.flags & MemberOrEntryShortEntry) != 0 && SaveMode(record) &&
       first.size() > static_cast<size_t>(LibrefLength)) {
     // The refusal sits over the selector's own window, which is the one waiting.
-    MessageBoxCatalog(record.parent != nullptr ? record.parent->frame : nullptr, kSet, kShortEntryLine, 1,
-                      kProblemTitle, BoxIconStop);
+    MessageBoxCatalog(record.parent != nullptr ? record.parent->frame : nullptr, msg::SelectorShortEntryName.set,
+                      msg::SelectorShortEntryName.number, 1, msg::SelectorProblemTitle.number, BoxIconStop);
     return std::nullopt;
   }
   SetBlankPadded(ref.libref, lower ? std::string(library) : Cased(library, false));
@@ -466,7 +469,7 @@ Status EntrySelectorWindow(EntrySelectorRequest* request) {
   }
   if (w.failed()) return StatusFailed;
   OwnerCallback owner(&EntrySelectorWindowButton);
-  const Look look = EntryLook(q.mode, 79);
+  const Look look = EntryLook(q.mode, msg::SelectorSaveEntryTitle.number);
   const SelectorWindowSpec spec{.parent = q.parent, .titleId = look.title, .icon = look.icon,
                                 .controlClass = ClassEntrySelector, .owner = owner.handle, .list = w.data(),
                                 .count = w.size(), .fit = true};
@@ -514,7 +517,7 @@ int32_t MemberOrEntrySelectorWindow(MemberOrEntrySelectorRequest* request) {
     catalog.Open(&open);
   }
   OwnerCallback owner(&MemberOrEntrySelectorWindowButton);
-  const Look look = entryKind ? EntryLook(q.mode, 63) : MemberLook(q.mode);
+  const Look look = entryKind ? EntryLook(q.mode, msg::SelectorSaveMemberTitle.number) : MemberLook(q.mode);
   const SelectorWindowSpec spec{.parent = q.parent, .titleId = look.title, .icon = look.icon,
                                 .controlClass = static_cast<uint32_t>(entryKind ? ClassEntrySelector : ClassMemberSelector),
                                 .owner = owner.handle, .list = w.data(), .count = w.size(), .failure = -1,

@@ -13,13 +13,12 @@
 #include "module/routines.h"
 #include "module/text.h"
 #include "selectors/selector_record.h"
+#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kSet = 615, kProblemTitle = 35;
-constexpr int32_t kPlaceSet = 614, kLibrariesName = 2, kCatalogExistsTitle = 93, kCatalogExists = 107;
 constexpr int32_t kLongestText = 84, kLongestLibref = 8, kLongestName = 32;
 constexpr int32_t kFoundByList = 1000;  // the record that tells a list event it came from here
 
@@ -78,7 +77,7 @@ struct Resolver {
   }
   void* Root() {
     char name[SelectorLabelMax];
-    int32_t n = MessageText(name, sizeof name, kPlaceSet, kLibrariesName);
+    int32_t n = MessageText(name, sizeof name, msg::RootLibraries);
     if (n == 0) {
       std::memcpy(name, "Libraries", 9);
       n = 9;
@@ -267,39 +266,44 @@ struct Resolver {
   // ---- reports ----
   // Two lines under the problem title, the first with the insert (the typed text when
   // none is given); answers the button pressed.
-  int32_t Box(int32_t firstId, int32_t secondId, Insert insert = {}, int32_t style = BoxIconStop) {
+  int32_t Box(msg::MessageId firstId, msg::MessageId secondId, Insert insert = {}, int32_t style = BoxIconStop) {
     if (insert.kind == 0) insert = ins::Text(text, length);
     char first[SelectorLabelMax], second[SelectorLabelMax], title[SelectorLabelMax];
-    MessageLine lines[] = {{static_cast<uint32_t>(MessageText(first, sizeof first, kSet, firstId, insert)), 0, first},
-                           {static_cast<uint32_t>(MessageText(second, sizeof second, kSet, secondId)), 0, second}};
+    MessageLine lines[] = {{static_cast<uint32_t>(MessageText(first, sizeof first, firstId, insert)), 0, first},
+                           {static_cast<uint32_t>(MessageText(second, sizeof second, secondId)), 0, second}};
     MessageLineList list{2, 0, lines};
-    const int32_t titleLength = MessageText(title, sizeof title, kSet, kProblemTitle);
+    const int32_t titleLength = MessageText(title, sizeof title, msg::SelectorProblemTitle);
     return HostMessageBox(Window(), &list, title, titleLength, style);
   }
-  void OneLine(int32_t id, const char* insert, int32_t insertLength) {
+  void OneLine(msg::MessageId id, const char* insert, int32_t insertLength) {
     char line[SelectorLabelMax + 1], title[SelectorLabelMax + 1];
-    line[MessageText(line, SelectorLabelMax, kSet, id, ins::Text(insert, insertLength))] = '\0';
-    title[MessageText(title, SelectorLabelMax, kSet, kProblemTitle)] = '\0';
+    line[MessageText(line, SelectorLabelMax, id, ins::Text(insert, insertLength))] = '\0';
+    title[MessageText(title, SelectorLabelMax, msg::SelectorProblemTitle)] = '\0';
     MessageBoxText(Window(), line, BoxIconStop, title);
+  }
+
+  // One line under the problem title.
+  void Tell(msg::MessageId line) {
+    MessageBoxCatalog(Window(), line.set, line.number, 1, msg::SelectorProblemTitle.number, BoxIconStop);
   }
 
   // The question whether to make the catalog that an entry name names.
   int32_t AskCreateCatalog() {
     if (r.catalogItems.count != 0) {
-      Box(38, 39);
+      Box(msg::SelectorNotExisting, msg::SelectorNotExistingHint);
       return code;
     }
     const SplitPart& catalog = parts[1];
     const bool named = catalogNamed && catalog.length > 0;
     const Insert insert = named ? ins::Text(catalog.text, catalog.length) : ins::Text(text, length);
-    if (Box(38, 77, insert, BoxIconStop | BoxYesNo) != AnswerYes || !named) {
+    if (Box(msg::SelectorNotExisting, msg::SelectorCreateItQuestion, insert, BoxIconStop | BoxYesNo) != AnswerYes || !named) {
       SelectAllText(d.nameField);
       return code;
     }
     // The catalog is made and closed at once; only a handle the host gave is closed.
     const int32_t made = CreateCatalog(parts[0].text, catalog.text, catalog.length);
     if (made == CatalogExisted) {
-      MessageBoxCatalog(Window(), kPlaceSet, kCatalogExists, 1, kCatalogExistsTitle, BoxIconStop);
+      MessageBoxCatalog(Window(), msg::CatalogExists.set, msg::CatalogExists.number, 1, msg::ExplorerTitle.number, BoxIconStop);
       return 0;
     }
     int32_t result = 3;
@@ -332,30 +336,30 @@ struct Resolver {
   int32_t Report() {
     const bool save = Save();
     switch (code) {
-      case LibraryTooLong: Box(47, 48); return code;
+      case LibraryTooLong: Box(msg::SelectorBadLibraryName, msg::SelectorLibraryNameHint); return code;
       case EntryTooLong:
         if (!save) return ReportAs(NoSuchEntry);
-        Box(51, 52);
+        Box(msg::SelectorBadEntryName, msg::SelectorEntryNameLimit);
         return code;
       case MemberTooLong:
         if (!save) return ReportAs(NoSuchMember);
-        Box(49, 50);
+        Box(msg::SelectorBadMemberName, msg::SelectorMemberNameLimit);
         return code;
       case FileTooLong:
         if (!save) return ReportAs(NoSuchFile);
-        Box(45, 46);
+        Box(msg::SelectorBadFileName, msg::SelectorFileNameHint);
         return code;
       case NoSuchFile:
-        if (!save) Box(43, 44);
+        if (!save) Box(msg::SelectorNoSuchFile, msg::SelectorNoSuchFileHint);
         return code;
       case NoSuchLibrary:
-        if (!save || d.kind != DialogLibrary) Box(36, 37);
+        if (!save || d.kind != DialogLibrary) Box(msg::SelectorNotLibrary, msg::SelectorNotLibraryHint);
         return code;
       case NoSuchMember:
         if (save) {
           if (d.kind == DialogEntry) return AskCreateCatalog();
           if (MemberAccepted()) return levels;
-          OneLine(49, text, length);
+          OneLine(msg::SelectorBadMemberName, text, length);
           return code;
         }
         if (r.acceptNew != 0) {
@@ -363,7 +367,7 @@ struct Resolver {
           return levels;
         }
         if (d.kind == DialogEntry && r.mode != SelectorModeOpen) return AskCreateCatalog();
-        Box(38, 39);
+        Box(msg::SelectorNotExisting, msg::SelectorNotExistingHint);
         return code;
       case NoSuchEntry:
         if (save) {
@@ -372,14 +376,14 @@ struct Resolver {
           if ((whole && HostCheckName(NameKindEntry, text, length) == 0) ||
               (levels == 3 && HostCheckName(NameKindEntry, entry.text, entry.length) == 0))
             return levels;
-          OneLine(51, text, length);
+          OneLine(msg::SelectorBadEntryName, text, length);
           return code;
         }
         if (r.acceptNewEntry != 0) return levels;
-        Box(40, 41);
+        Box(msg::SelectorNoSuchEntry, msg::SelectorNoSuchEntryHint);
         return code;
-      case PeriodInMember: MessageBoxCatalog(Window(), kSet, 55, 1, kProblemTitle, BoxIconStop); return code;
-      case CatalogMissing: MessageBoxCatalog(Window(), kSet, 54, 1, kProblemTitle, BoxIconStop); return code;
+      case PeriodInMember: Tell(msg::SelectorPeriodInMember); return code;
+      case CatalogMissing: Tell(msg::SelectorNameTheCatalog); return code;
       default: return code;
     }
   }
@@ -408,7 +412,8 @@ struct Resolver {
       hasPlace = SelectorCurrentPlace(d, &place);
       if (!hasPlace) return NoPlace;
       if (place.libref[0] == '\0' && r.dialogBuilt != 0) {
-        MessageBoxCatalog(Window(), kSet, 61, 1, 62, BoxIconStop);
+        MessageBoxCatalog(Window(), msg::SelectorChooseLibrary.set, msg::SelectorChooseLibrary.number, 1,
+                          msg::SelectorChooseLibraryTitle.number, BoxIconStop);
         return NoPlace;
       }
       if (Root() == nullptr) return NoPlace;

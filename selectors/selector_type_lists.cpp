@@ -13,14 +13,14 @@
 #include "module/pool_memory.h"
 #include "module/text.h"
 #include "selectors/selector_record.h"
+#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kMemberTypeSet = 617, kEntryTypeSet = 64;
-constexpr int32_t kEnginesAll = 26, kTypesAll = 27;
-constexpr int32_t kNoTypesTitle = 72, kNoTypesText = 73, kNoEnginesTitle = 74, kNoEnginesText = 75;
+constexpr int32_t kMemberTypeSet = msg::MemberTypeSet, kEntryTypeSet = msg::EntryTypeSet;
+constexpr int32_t kEnginesAll = msg::SelectorAllEngines.number, kTypesAll = msg::SelectorAllTypes.number;
 constexpr int32_t kStopStyle = 16;
 constexpr int64_t kSubPoolBlock = 1024;
 constexpr uint32_t kSubPoolKind = 2;
@@ -221,8 +221,9 @@ Status SelectorTypeLists(SelectorDialogRecord* dialog) {
     FreeValueList(SelectorPool(d.control), filter);
     const bool engines = d.kind == DialogLibrary;
     HostFrame* parent = d.control->parent != nullptr ? d.control->parent->frame : nullptr;
-    MessageBoxCatalog(parent, msg::SelectorSet, engines ? kNoEnginesText : kNoTypesText, 1,
-                      engines ? kNoEnginesTitle : kNoTypesTitle, kStopStyle);
+    const msg::MessageId text = engines ? msg::SelectorNoEngines : msg::SelectorNoTypes;
+    const msg::MessageId title = engines ? msg::SelectorNoEnginesTitle : msg::SelectorNoTypesTitle;
+    MessageBoxCatalog(parent, text.set, text.number, 1, title.number, kStopStyle);
     items = Items{};
     if (Status s = Build(d, items)) return s;
   }

@@ -13,18 +13,19 @@
 #include "module/routines.h"
 #include "selectors/selector_record.h"
 #include "selectors/selector_window.h"
+#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 
 namespace {
 
 constexpr char kWindowName[] = "Core Selector Window";
-constexpr uint32_t kDefaultTitle = 99;
+constexpr uint32_t kDefaultTitle = msg::SelectorDefaultTitle.number;
 constexpr uint32_t kFrameKind2 = 8, kFrameOption = 4;
 // What the frame gives the selector beyond its size, in character cells.
 constexpr int32_t kExtraRows = 3, kExtraColumns = 8;
 constexpr int32_t kFixedRows = 24, kFixedColumns = 80;
-constexpr uint32_t kNotifyAccept = 8195;
+constexpr uint32_t kNotifyAccept = SelectorAcceptEvent;
 constexpr int64_t kValueOk = 1, kValueCancel = 2;
 
 // The frame's size in cells for a selector of that size in pixels; a display without cell

@@ -5,12 +5,10 @@
 #include <functional>
 #include <optional>
 
+#include "host/selectors.h"
 #include "module/host_calls.h"
 
 namespace zolzu2 {
-
-// The title buffer of SelectorFrameCreate: at most one byte less of text.
-inline constexpr int32_t SelectorTitleSize = 256;
 
 struct SelectorWindowSpec {
   HostFrame* parent = nullptr;  // blocked while the window runs

@@ -7,8 +7,10 @@ The module's folders stand on floors: a folder includes its own headers and thos
 floors below it, never a folder beside it or above it.  Folders on one floor reach each
 other through the routine vector and the callee tables that wiring/ fills; what two of
 them share moves down a floor.  The simulated host stands on host/ alone (the module's
-published face), and its areas include each other without a cycle.  The runner, the
-tests, the benchmarks and the fuzz targets stand on top of everything.
+published face), and its areas include each other without a cycle; inside an area whose
+files stand on floors of their own, a unit (name.h with name.cpp) includes only the units
+of the floors below it.  The runner, the tests, the benchmarks and the fuzz targets stand
+on top of everything.
 
 Every include names its file from the source root.  Prints each include that breaks a
 rule, with its file, its line and the rule, and exits 1; exits 0 when there is none.
@@ -28,6 +30,11 @@ MODULE_FLOORS = [
     ["wiring"],
 ]
 SIMHOST = "simhost"
+# Areas of the simulated host whose units stand on floors, lowest first.
+SIMHOST_AREA_FLOORS = {
+    # The registry, then its text files and type icons over it, then its services.
+    "registry": [["registry"], ["registry_file", "type_icons"], ["registry_services"]],
+}
 ON_TOP = ["tools", "tests", "bench", "fuzz", "examples"]
 SOURCE_SUFFIXES = {".h", ".cpp", ".def"}
 SKIPPED = {"build", ".git"}
@@ -85,6 +92,22 @@ def simhost_area(relative):
     return parts[1] if len(parts) > 2 else None
 
 
+def unit_problem(relative, target):
+    """What is wrong with a file of a simhost area with floors including a unit of it."""
+    source, included = pathlib.PurePosixPath(relative), pathlib.PurePosixPath(target)
+    area = simhost_area(relative)
+    floors = SIMHOST_AREA_FLOORS.get(area)
+    if floors is None or simhost_area(target) != area or source.stem == included.stem:
+        return None
+    level = {unit: i for i, floor in enumerate(floors) for unit in floor}
+    for unit in (source.stem, included.stem):
+        if unit not in level:
+            return f"simhost/{area}/{unit} has no floor; give it one in tools/include_check.py"
+    if level[included.stem] < level[source.stem]:
+        return None
+    return f"{included.stem} stands on {source.stem} in simhost/{area}/, not the other way round"
+
+
 def cycles(edges):
     """The strongly connected components of more than one area, each sorted."""
     index, low, on_stack, stack, found = {}, {}, set(), [], []
@@ -136,6 +159,9 @@ def check(root):
                 problems.append(f'{where}: includes "{target}": {rule_of(folder, allowed)}')
             elif folder == SIMHOST and target_folder == SIMHOST:
                 source_area, target_area = simhost_area(relative), simhost_area(target)
+                problem = unit_problem(relative, target)
+                if problem:
+                    problems.append(f'{where}: includes "{target}": {problem}')
                 if source_area and target_area and source_area != target_area:
                     area_edges.setdefault(source_area, set()).add(target_area)
                     area_examples.setdefault((source_area, target_area), f'{where} includes "{target}"')
@@ -146,15 +172,20 @@ def check(root):
     return problems
 
 
-def main():
+def run(check_root, summary):
+    """Runs a check on the root given (the source tree by default); prints what it found."""
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
-    problems = check(root.resolve())
+    problems = check_root(root.resolve())
     for p in problems:
         print(p)
     if problems:
-        print(f"include check: {len(problems)} problem(s)")
+        print(summary.format(len(problems)))
         return 1
     return 0
+
+
+def main():
+    return run(check, "include check: {} problem(s)")
 
 
 if __name__ == "__main__":

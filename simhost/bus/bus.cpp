@@ -1,6 +1,7 @@
 #include "simhost/bus/bus.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace sim {
@@ -9,9 +10,6 @@ namespace {
 
 Bus& B() { return Sim::Current().area<Bus>(); }
 
-std::string HeaderText(const InterestRecord& h) {
-  return "{" + std::to_string(h.word[0]) + ", " + std::to_string(h.word[1]) + ", " + std::to_string(h.word[2]) + "}";
-}
 
 }  // namespace
 
@@ -69,17 +67,24 @@ int Bus::Post(const InterestRecord& header, const void* data, int64_t length, co
   post.header = header;
   if (length > 0) post.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
   int taken = 0;
+  // Every taker but the last gets a copy; the last takes the post itself, so the one
+  // window that usually listens costs no copy.
+  SimListener* last = nullptr;
   for (auto& l : listeners_) {
     if (!l->live || (onlyFor && l->user != onlyFor)) continue;
     bool passes = std::any_of(l->interests.begin(), l->interests.end(), [&](const InterestRecord& i) {
       return InterestPasses(header, i.word);
     });
     if (!passes) continue;
-    l->pending.push_back(post);
+    if (last) last->pending.push_back(post);
+    last = l.get();
     ++taken;
   }
-  sim_.Record("bus", "post " + HeaderText(header) + " of " + std::to_string(length) + " bytes to " +
-                         std::to_string(taken) + " listener" + (taken == 1 ? "" : "s"));
+  if (last) last->pending.push_back(std::move(post));
+  char line[128];
+  std::snprintf(line, sizeof line, "post {%u, %u, %u} of %lld bytes to %d listener%s", header.word[0],
+                header.word[1], header.word[2], static_cast<long long>(length), taken, taken == 1 ? "" : "s");
+  sim_.Record("bus", line);
   return taken;
 }
 

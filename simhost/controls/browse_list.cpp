@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/messages.h"
 #include "host/selectors.h"
 #include "simhost/controls/controls.h"
 #include "simhost/controls/item_texts.h"
@@ -22,7 +23,6 @@ namespace {
 
 enum class PlaceKind { Libraries, Library, Catalog, Shortcuts, Folder };
 
-constexpr int32_t kPlaceSet = 614, kLibrariesName = 2, kShortcutsName = 208;
 constexpr char kCatalogType[] = "Catalog\u2026";
 
 }  // namespace
@@ -365,12 +365,12 @@ Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute*
     case BrowseStartLibraries:
       if (&c != b.main) break;
       if (b.top.empty() || b.top[0]->kind != PlaceKind::Libraries)
-        b.top.insert(b.top.begin(), b.Add({PlaceKind::Libraries, CatalogText(kPlaceSet, kLibrariesName), "", "", "", nullptr}));
+        b.top.insert(b.top.begin(), b.Add({PlaceKind::Libraries, CatalogText(zolzu2::msg::RootLibraries.set, zolzu2::msg::RootLibraries.number), "", "", "", nullptr}));
       MakeCurrent(b, b.top[0]);
       return 0;
     case BrowseStartFiles:
       if (&c != b.main) break;
-      b.top.push_back(b.Add({PlaceKind::Shortcuts, CatalogText(kPlaceSet, kShortcutsName), "", "", "", nullptr}));
+      b.top.push_back(b.Add({PlaceKind::Shortcuts, CatalogText(zolzu2::msg::RootFilerefs.set, zolzu2::msg::RootFilerefs.number), "", "", "", nullptr}));
       return 0;
     case BrowseFindPlace:
     case BrowseFindInside: {

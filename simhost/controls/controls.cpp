@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "host/attributes.h"
 #include "host/image.h"
@@ -811,15 +812,18 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
         // The selected rows: n row pointers, then each row's cells, then the texts.  A
         // choice's row is its chosen item.
         selection = Selection(c);
-        std::vector<std::vector<std::string_view>> picked;
-        for (int32_t r : selection)
-          picked.push_back(c.cls == ClassChoice ? std::vector<std::string_view>{c.items[r - 1]}
-                                                : c.rows[r - 1].cells.Views());
+        const bool choice = c.cls == ClassChoice;
+        const auto& listed = std::as_const(c.rows);
+        auto width = [&](int32_t r) { return choice ? size_t{1} : listed[r - 1].cells.size(); };
+        auto cell = [&](int32_t r, size_t k) {
+          return choice ? std::string_view(c.items[r - 1]) : listed[r - 1].cells.View(k);
+        };
         size_t cells = c.columns.size();
-        for (const auto& row : picked) cells = std::max(cells, row.size());
+        for (int32_t r : selection) cells = std::max(cells, width(r));
         std::vector<std::string_view> texts;
-        for (const auto& row : picked)
-          for (size_t k = 0; k < cells; ++k) texts.push_back(k < row.size() ? row[k] : std::string_view());
+        texts.reserve(selection.size() * cells);
+        for (int32_t r : selection)
+          for (size_t k = 0; k < cells; ++k) texts.push_back(k < width(r) ? cell(r, k) : std::string_view());
         size_t head = selection.size() * sizeof(TextItem*);
         char* block = static_cast<char*>(HandOut(c, head + ItemsBytes(texts), Labelled("selected rows", a.code)));
         FillItems(block + head, texts);

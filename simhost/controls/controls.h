@@ -47,6 +47,7 @@ struct ListRow {
 struct ListColumn {
   std::string heading;
   int32_t width = 0;
+  int32_t style = 0;  // how its cells stand: 0 to the left, 2 to the right
   CallbackHandle converter = nullptr;  // turns a cell into the number the column sorts by
 };
 

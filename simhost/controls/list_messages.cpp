@@ -55,6 +55,7 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
       if (c.cls == ClassList && count >= 3) {
         ListColumn col;
         col.width = static_cast<int32_t>(list[1].value);
+        if (count >= 4) col.style = static_cast<int32_t>(list[3].value);
         if (count >= 6 && list[5].valueType == AttrCallback)
           col.converter = reinterpret_cast<CallbackHandle>(AttrValuePointer(list[5]));
         if (!ReadText(static_cast<uint64_t>(list[2].value), static_cast<const char*>(list[2].pointer), col.heading))

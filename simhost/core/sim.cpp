@@ -400,6 +400,10 @@ std::vector<std::string> Sim::TakeFaults() {
   return out;
 }
 
+void Sim::BetweenEvents() {
+  for (auto& area : areas_) area->BetweenEvents();
+}
+
 std::vector<std::string> Sim::Accounting() const {
   std::vector<std::string> problems;
   for (auto& f : faults_) problems.push_back("fault: " + f);

@@ -63,6 +63,9 @@ class Area {
   virtual ~Area() = default;
   // Problems that must not remain when a test ends.
   virtual void Account(std::vector<std::string>& problems) const { (void)problems; }
+  // The user's turn comes: what the area kept for the reads of one event goes, so that
+  // the next event reads what other sessions committed meanwhile.
+  virtual void BetweenEvents() {}
 };
 
 class Sim {
@@ -204,6 +207,8 @@ class Sim {
 
   // Everything that must have been given back; empty when the module kept its contract.
   std::vector<std::string> Accounting() const;
+  // Before the user's next step (Area::BetweenEvents of every area).
+  void BetweenEvents();
 
  private:
   void BindCore();

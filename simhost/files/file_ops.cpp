@@ -115,13 +115,14 @@ Status RemovePath(const char* path, int32_t length, SessionHandle) {
   int error = 0;
   if (F().PathFails(p, FileOp::Remove, &error))
     return error == ENOTEMPTY ? StatusFolderNotEmpty : StatusRemoveFailed;
+  // Unlinked without a look first: a file or link goes in one call, and only a refusal
+  // that a folder gets is looked at again.
+  if (unlink(p.c_str()) == 0) return 0;
+  if (errno != EISDIR && errno != EPERM) return StatusRemoveFailed;
   struct stat st {};
-  if (lstat(p.c_str(), &st) != 0) return StatusRemoveFailed;
-  if (S_ISDIR(st.st_mode)) {
-    if (rmdir(p.c_str()) == 0) return 0;
-    return errno == ENOTEMPTY || errno == EEXIST ? StatusFolderNotEmpty : StatusRemoveFailed;
-  }
-  return unlink(p.c_str()) == 0 ? 0 : StatusRemoveFailed;
+  if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return StatusRemoveFailed;
+  if (rmdir(p.c_str()) == 0) return 0;
+  return errno == ENOTEMPTY || errno == EEXIST ? StatusFolderNotEmpty : StatusRemoveFailed;
 }
 
 Status WriteStatus(int error) {

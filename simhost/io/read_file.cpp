@@ -25,6 +25,8 @@ ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* conten
     ::close(fd);
     return ReadOutcome::Failed;
   }
+  // Sized once from the file as it is now: a large file is not copied as the text grows.
+  content->reserve(static_cast<size_t>(st.st_size));
   char buffer[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);

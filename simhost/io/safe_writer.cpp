@@ -1,6 +1,8 @@
 #include "simhost/io/safe_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace sim {
 
@@ -17,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTemporarySuffix = ".zoltmp";
+constexpr size_t kRandomDigits = 16;
 // Names are random, so a clash means someone planted files; give up after a few.
 constexpr int kNameAttempts = 16;
 
@@ -50,6 +54,27 @@ int WriteAll(int fd, std::string_view content) {
   return 0;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Takes the temporary just made at `path` for this writer: its lock, held until the file
+// is in place or gone, and still its name.  False when a cleaner took it first (it then
+// removes it); the writer makes another.
+bool Claim(int fd, const fs::path& path) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  struct stat mine{}, named{};
+  return ::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(mine, named);
+}
+
+// ".NAME.<16 hex digits>.zoltmp", as the writer names its temporaries.
+bool WriterNamed(std::string_view name) {
+  if (!IsWriterTemporary(name)) return false;
+  name.remove_suffix(kTemporarySuffix.size());
+  if (name.size() < kRandomDigits + 3 || name[name.size() - kRandomDigits - 1] != '.') return false;
+  for (char c : name.substr(name.size() - kRandomDigits))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 // Moves the temporary to the target; in Create mode only where nothing is.
 bool Swap(const fs::path& temporary, const fs::path& target, WriteMode mode) {
   if (mode == WriteMode::Replace) return ::rename(temporary.c_str(), target.c_str()) == 0;
@@ -68,6 +93,29 @@ void SetWriterNamesForTest(std::function<std::string()> next) { g_testNames = st
 bool IsWriterTemporary(std::string_view name) {
   return name.size() > kTemporarySuffix.size() && name[0] == '.' &&
          name.substr(name.size() - kTemporarySuffix.size()) == kTemporarySuffix;
+}
+
+bool RemoveOrphanTemporary(const fs::path& file) {
+  if (!WriterNamed(file.filename().string())) return false;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat held{}, named{};
+  // Taking the lock is what keeps a writer from going on with it: after that, and only
+  // while the name is still this file's, it may go.
+  const bool orphan = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                      ::lstat(file.c_str(), &named) == 0 && SameFile(held, named) && ::unlink(file.c_str()) == 0;
+  ::close(fd);
+  return orphan;
+}
+
+void RemoveOrphanTemporaries(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> found;
+  while (const dirent* d = ::readdir(dir))
+    if (WriterNamed(d->d_name)) found.emplace_back(d->d_name);
+  ::closedir(dir);
+  for (const std::string& name : found) RemoveOrphanTemporary(folder / name);
 }
 
 WriteOutcome WriteFileSafely(const fs::path& target, std::string_view content, WriteMode mode) {
@@ -98,6 +146,11 @@ WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, Writ
     temporary = folder / ("." + name + "." + RandomHex() + std::string(kTemporarySuffix));
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
+    if (fd >= 0 && !Claim(fd, temporary)) {
+      ::close(fd);
+      fd = -1;
+      errno = EEXIST;
+    }
   }
   if (fd < 0) {
     out.error = errno;
@@ -105,8 +158,8 @@ WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, Writ
     return out;
   }
   auto fail = [&](const fs::path& file, const char* what, int error) {
+    ::unlink(temporary.c_str());  // before the lock goes, so that no cleaner meets it
     if (fd >= 0) ::close(fd);
-    ::unlink(temporary.c_str());
     out.error = error;
     out.problem = Problem(file, what, error);
     return out;
@@ -120,14 +173,18 @@ WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, Writ
   // crash cannot leave an empty file where the old one was; a new file has nothing to
   // lose and is flushed as the system sees fit, as a plain copy is.
   if (hadTarget && ::fsync(fd) != 0) return fail(temporary, "cannot flush", errno);
+  // The lock lives as long as any descriptor of the file: kept through the swap.
+  const int lock = ::dup(fd);
   int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail(temporary, "cannot write", errno);
+  fd = lock;
+  if (closed != 0 || lock < 0) return fail(temporary, "cannot write", closed != 0 ? errno : EMFILE);
   if (!Swap(temporary, target, mode)) {
-    int error = errno;
+    const int error = errno;
     out.existed = error == EEXIST;
     return fail(target, mode == WriteMode::Create ? "cannot create" : "cannot replace", error);
   }
+  ::close(lock);
+  fd = -1;
   // The rename lives in the folder: flush it too.  Some file systems cannot flush a
   // folder; the file itself is in place by now either way.
   int dir = hadTarget ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;

@@ -2,7 +2,8 @@
 // temporary file beside the target (a unique name, created exclusively, never through a
 // symbolic link) and renamed over the target; when it replaces a file, it and then the
 // folder are flushed to disk around the rename.  So a reader, a failure or a killed process
-// sees the old file or the new one, never a mix, and a failure leaves no temporary behind.
+// sees the old file or the new one, never a mix, and a failure leaves no temporary behind;
+// what a killed run leaves, a later one removes (RemoveOrphanTemporaries).
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,14 @@ WriteOutcome WriteFileSafely(const std::filesystem::path& target, const WriteFil
 // Whether a file name is one of the writer's temporaries: a run killed in the middle of a
 // write leaves them, and whoever lists a folder skips them.
 bool IsWriterTemporary(std::string_view fileName);
+
+// A writer holds a lock on its temporary from the moment it is made until it is in place
+// or gone; one that nobody holds was left by a killed run.  Removes the temporary at
+// `file` when it is such an orphan (a regular file of the writer's name form that no live
+// writer holds) and answers whether it did.  A live writer's temporary is never touched.
+bool RemoveOrphanTemporary(const std::filesystem::path& file);
+// The same for every temporary in the folder.
+void RemoveOrphanTemporaries(const std::filesystem::path& folder);
 
 // Tests choose the random part of the temporaries' names, to plant files there; null
 // goes back to random names.

@@ -11,6 +11,7 @@ namespace sim {
 
 // ReadCatalog, the top-level "description" going to `description` when given.
 bool ReadCatalogWithDescription(std::istream& in, const std::function<bool(CatalogEntry&&)>& each,
-                                const std::function<void()>& restart, std::string* reason, std::string* description);
+                                const std::function<void()>& restart, std::string* reason, std::string* description,
+                                const std::function<void(const std::string&)>& dropped = nullptr);
 
 }  // namespace sim

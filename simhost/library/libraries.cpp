@@ -211,12 +211,14 @@ bool StoredListFits(const StoredList& list, int level) {
 }
 
 bool ReadCatalog(std::istream& in, const std::function<bool(CatalogEntry&&)>& each,
-                 const std::function<void()>& restart, std::string* reason) {
-  return ReadCatalogWithDescription(in, each, restart, reason, nullptr);
+                 const std::function<void()>& restart, std::string* reason,
+                 const std::function<void(const std::string&)>& dropped) {
+  return ReadCatalogWithDescription(in, each, restart, reason, nullptr, dropped);
 }
 
 bool ReadCatalogWithDescription(std::istream& in, const std::function<bool(CatalogEntry&&)>& each,
-                                const std::function<void()>& restart, std::string* reason, std::string* description) {
+                                const std::function<void()>& restart, std::string* reason, std::string* description,
+                                const std::function<void(const std::string&)>& dropped) {
   using Event = Json::parse_event_t;
   struct Stopped {};
   if (in.peek() == std::char_traits<char>::eof()) {
@@ -230,12 +232,15 @@ bool ReadCatalogWithDescription(std::istream& in, const std::function<bool(Catal
   std::string entryKey;  // the entry's field being read
   bool inEntries = false;
   size_t index = 0;
+  size_t droppedLines = 0;  // of the entry being read
   auto callback = [&](int depth, Event event, Json& parsed) -> bool {
     if (depth == 0 && event != Event::object_start && event != Event::object_end)
       throw NotACatalog{"the file is not a JSON object"};
     if (depth == 1 && event == Event::key) {
       topKey = parsed.get<std::string>();
       inEntries = false;
+      if (dropped && topKey != "entries" && topKey != "description")
+        dropped("the key \"" + Printable(topKey) + "\" is no part of a catalog and is not kept");
       if (topKey == "entries") {
         index = 0;
         if (restart) restart();  // the last "entries" counts, as for any repeated key
@@ -254,8 +259,18 @@ bool ReadCatalogWithDescription(std::istream& in, const std::function<bool(Catal
     if (!inEntries) return true;
     if (depth == 2 && (event == Event::value || event == Event::array_end))
       throw NotACatalog{"entry " + std::to_string(index + 1) + " is not an object"};
+    if (depth == 2 && event == Event::object_start) droppedLines = 0;
     if (depth == 2 && event == Event::object_end) {
       CatalogEntry entry = CheckedEntry(parsed, index++);
+      if (dropped) {
+        const std::string which = "entry " + std::to_string(index) + " (" + entry.name + "." + entry.type + "): ";
+        auto lines = parsed.find("lines");
+        if (lines != parsed.end() && !lines->is_array() && !lines->is_null())
+          dropped(which + "\"lines\" is no list of texts and is not kept");
+        if (droppedLines > 0)
+          dropped(which + std::to_string(droppedLines) + (droppedLines == 1 ? " line is" : " lines are") +
+                  " not a text and not kept");
+      }
       if (each && !each(std::move(entry))) throw Stopped{};
       return false;
     }
@@ -267,6 +282,9 @@ bool ReadCatalogWithDescription(std::istream& in, const std::function<bool(Catal
                           std::to_string(kMaxStoredListDepth)};
       return true;
     }
+    if (entryKey == "lines" && depth == 4 &&
+        ((event == Event::value && !parsed.is_string()) || event == Event::object_end || event == Event::array_end))
+      ++droppedLines;
     // Inside an entry: its fields, whole down to the depth a tree may have, and the texts
     // of its lines; anything deeper is ignored.
     if (entryKey != "lines" && depth <= ListJsonDepth(kMaxStoredListDepth) + 2) return true;
@@ -458,7 +476,11 @@ void Libraries::LoadLibrary(Library& library) {
   std::map<std::pair<std::string, std::string>, Found> found;
   for (const auto& file : files) {
     const std::string fileName = file.path().filename().string();
-    if (IsWriterTemporary(fileName) || db::IsDatabaseCompanion(fileName)) continue;
+    if (IsWriterTemporary(fileName)) {
+      RemoveOrphanTemporary(file.path());  // what a killed copy left; a live one's stays
+      continue;
+    }
+    if (db::IsDatabaseCompanion(fileName)) continue;
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos) continue;
     const std::string stem = fileName.substr(0, dot), extension = Lower(fileName.substr(dot + 1));
@@ -488,10 +510,14 @@ void Libraries::LoadLibrary(Library& library) {
     member.file = f.files.empty() ? library.folder / CatalogStoreFileName(member.name, library.traits.keepsCase)
                                   : f.files.front().path();
     const fs::directory_entry& used = f.files.empty() ? f.seeds.front() : f.files.front();
-    if (used.is_symlink(ec)) {
-      member.unreadable = "a symbolic link, which is not followed";
-    } else if (!used.is_regular_file(ec)) {
-      member.unreadable = "not a regular file";
+    const char* unusable = used.is_symlink(ec)         ? "a symbolic link, which is not followed"
+                           : !used.is_regular_file(ec) ? "not a regular file"
+                                                       : nullptr;
+    if (unusable && member.type == "CATALOG") {
+      // A catalog is opened now: the user hears of it now, not at each use.
+      Unreadable(library, member, used.path(), unusable);
+    } else if (unusable) {
+      member.unreadable = unusable;
     } else {
       member.size = used.file_size(ec);
       if (member.type == "CATALOG") OpenStore(library, member);
@@ -528,7 +554,12 @@ bool Libraries::OpenStore(Library& library, Member& member) {
   if (!made && !member.seed.empty()) {
     std::ifstream in(member.seed, std::ios::binary);
     if (!in) return Unreadable(library, member, member.seed, "cannot be opened"), false;
-    if (!ReadCatalog(in, nullptr, nullptr, &problem)) return Unreadable(library, member, member.seed, problem), false;
+    // The database is made from it now: what it holds that no entry keeps is told once.
+    std::vector<DataProblem> dropped;
+    const auto drop = [&](const std::string& what) { dropped.push_back({member.seed.string(), 0, what, false}); };
+    if (!ReadCatalog(in, nullptr, nullptr, &problem, drop))
+      return Unreadable(library, member, member.seed, problem), false;
+    for (DataProblem& d : dropped) sim_.ReportDataProblem(std::move(d));
   }
   auto store = CatalogStore::Open(member.file, !made, sim_.Options().busyMillis, &problem);
   if (!store) {

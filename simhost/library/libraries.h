@@ -171,8 +171,12 @@ std::string CatalogStoreFileName(std::string_view name, bool keepsCase = false);
 // One entry at a time is held while reading, so a large file costs little memory; each
 // goes to `each` (null: only check), which answers false to stop.  A second "entries"
 // key calls `restart`: what came before it is not the catalog's.  False with the reason.
+// `dropped` (when given) is told of what the file holds that no entry keeps: a line that
+// is not a text, "lines" that are no list, a top-level key other than "entries" and
+// "description".
 bool ReadCatalog(std::istream& in, const std::function<bool(CatalogEntry&&)>& each,
-                 const std::function<void()>& restart, std::string* reason);
+                 const std::function<void()>& restart, std::string* reason,
+                 const std::function<void(const std::string&)>& dropped = nullptr);
 
 class Libraries : public Area {
  public:
@@ -285,6 +289,8 @@ class Libraries : public Area {
   // Writes a copied table's description beside the copy; false, the copy keeping the old
   // member's description, when it cannot be written.
   bool CopyDescription(const Member& source, Member& made, const Member* old);
+  // The copy stays without a description of its own (the old member's, if any); false.
+  bool Undescribed(Member& made, const Member* old, const std::string& why);
   // Reports why a catalog's file cannot be used; it is then left alone.
   void Unreadable(const Library& library, Member& member, const std::filesystem::path& file,
                   const std::string& reason);

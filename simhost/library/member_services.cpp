@@ -75,11 +75,18 @@ bool Libraries::CopyDescription(const Member& source, Member& made, const Member
   std::string content, problem;
   const fs::path from = DescriptionFile(source);
   if (from.empty() || fs::is_symlink(fs::symlink_status(from, ec)) ||
-      ReadWholeFile(from, &content, &problem) != ReadOutcome::Read)
-    content = WriteTableDescription(*source.description);
+      ReadWholeFile(from, &content, &problem) != ReadOutcome::Read) {
+    std::optional<std::string> written = WriteTableDescription(*source.description);
+    if (!written) return Undescribed(made, old, "a text of it is not UTF-8");
+    content = std::move(*written);
+  }
   const WriteOutcome w = WriteFileSafely(target, content);
   if (w.ok) return true;
-  sim_.Record("library", "member " + made.name + " written without its description: " + w.problem);
+  return Undescribed(made, old, w.problem);
+}
+
+bool Libraries::Undescribed(Member& made, const Member* old, const std::string& why) {
+  sim_.Record("library", "member " + made.name + " written without its description: " + why);
   made.description = old ? old->description : nullptr;
   return false;
 }

@@ -24,6 +24,30 @@ struct Refused {
 
 [[noreturn]] void Refuse(std::string reason) { throw Refused{std::move(reason)}; }
 
+// The document, refused as soon as it nests deeper than the limit: nothing deeper is
+// ever built.  Null with the reason when the text is no such JSON.
+bool ParseDescription(std::string_view text, Json* doc, std::string* reason) {
+  struct TooDeep {};
+  // `depth` counts the containers around the one that starts.
+  auto limit = [](int depth, Json::parse_event_t event, Json&) {
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth >= kDescriptionDepthMax)
+      throw TooDeep{};
+    return true;
+  };
+  try {
+    *doc = Json::parse(text, limit, false);
+  } catch (const TooDeep&) {
+    *reason = "nests deeper than " + std::to_string(kDescriptionDepthMax) + " levels";
+    return false;
+  }
+  if (doc->is_discarded()) {
+    *reason = "is not valid JSON";
+    return false;
+  }
+  return true;
+}
+
 std::string Text(const Json& j, const char* key, size_t limit, const std::string& where) {
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) return {};
@@ -164,11 +188,8 @@ void TableDescription::Rename(int32_t number, const std::string& name) {
 }
 
 bool ReadTableDescription(std::string_view text, TableDescription* out, std::string* reason) {
-  const Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    *reason = "is not valid JSON";
-    return false;
-  }
+  Json doc;
+  if (!ParseDescription(text, &doc, reason)) return false;
   try {
     if (!doc.is_object()) Refuse("is no JSON object");
     auto t = doc.find("table");
@@ -268,11 +289,8 @@ MddbAggregation ReadAggregation(const Json& j, size_t i, size_t dimensions) {
 }  // namespace
 
 bool ReadMddbDescription(std::string_view text, MddbDescription* out, std::string* reason) {
-  const Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    *reason = "is not valid JSON";
-    return false;
-  }
+  Json doc;
+  if (!ParseDescription(text, &doc, reason)) return false;
   try {
     if (!doc.is_object()) Refuse("is no JSON object");
     auto m = doc.find("mddb");
@@ -304,7 +322,7 @@ bool ReadMddbDescription(std::string_view text, MddbDescription* out, std::strin
   }
 }
 
-std::string WriteTableDescription(const TableDescription& d) {
+std::optional<std::string> WriteTableDescription(const TableDescription& d) {
   Json t = d.extraTable;
   t["label"] = d.label;
   t["created"] = d.created;
@@ -336,7 +354,11 @@ std::string WriteTableDescription(const TableDescription& d) {
   t["namedValues"] = d.namedValues;
   Json doc = d.extraTop;
   doc["table"] = std::move(t);
-  return doc.dump(2) + "\n";
+  try {
+    return doc.dump() + "\n";
+  } catch (const Json::type_error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +15,9 @@
 namespace sim {
 
 inline constexpr char kDescriptionSuffix[] = ".json";
+// The deepest a description may nest (the file's object is level 1); a deeper one is
+// refused, so that what reads, copies and writes one never recurses without bound.
+inline constexpr int kDescriptionDepthMax = 128;
 
 // A format or informat: "DOLLAR12.2" is name DOLLAR, width 12, decimals 2.
 struct ColumnFormat {
@@ -64,10 +68,13 @@ struct TableDescription {
   std::unordered_map<std::string, int32_t> byName_;
 };
 
-// Reads a description; false, with the reason, for bad JSON or a description of the
-// wrong shape (a repeated column name, a sort on a column it lacks, a label too long).
+// Reads a description; false, with the reason, for bad JSON, one nested deeper than
+// kDescriptionDepthMax, or a description of the wrong shape (a repeated column name, a
+// sort on a column it lacks, a label too long).
 bool ReadTableDescription(std::string_view text, TableDescription* out, std::string* reason);
-std::string WriteTableDescription(const TableDescription& description);
+// Compact, one line: its size follows what it holds, however deep the kept keys nest.
+// None when a text of it cannot be written as JSON (bytes that are not UTF-8).
+std::optional<std::string> WriteTableDescription(const TableDescription& description);
 
 // The description of an MDDB member, beside its file as a table's is: {"mddb": {"label",
 // "created", "version", "flags", "further", "source": {"libref", "name", "type",

@@ -489,7 +489,12 @@ Status TableEndUpdate(void* table, int32_t commit) {
       S().Record("library", what + " description not written: the write failed");
       return StatusMemberWriteFailed;
     }
-    const WriteOutcome w = WriteFileSafely(file, WriteTableDescription(t->base));
+    const std::optional<std::string> text = WriteTableDescription(t->base);
+    if (!text) {
+      S().Record("library", what + " description not written: a text of it is not UTF-8");
+      return StatusMemberWriteFailed;
+    }
+    const WriteOutcome w = WriteFileSafely(file, *text);
     if (!w.ok) {
       S().Record("library", what + " description not written: " + w.problem);
       return StatusMemberWriteFailed;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "simhost/core/pools.h"
@@ -86,10 +87,100 @@ OptionStore::OptionStore(Sim& sim) : sim_(sim) {
   if (!Load(text, &reason)) sim.ReportDataProblem({sim.DataFilePath("options.json"), 0, reason, true});
 }
 
+namespace {
+
+// Where the parser stands in the file: each open object or list, and what it is to the
+// table.
+struct Level {
+  bool list = false;
+  enum Kind : uint8_t { Other, Top, Group, Option, GroupList, OptionList } kind = Other;
+  int32_t batch = -1;  // a group's options, among the batches
+};
+
+// Reads each option as soon as its object ends and drops it from the parsed tree, so that a
+// file of many options is never held whole as JSON: the groups stay, few, each marked with
+// the batch of options read inside it.
+class OptionReader {
+ public:
+  // Where a group's batch number is written into its parsed object, over anything the
+  // file put there.
+  static constexpr char kBatch[] = "options read";
+
+  bool operator()(int, json::parse_event_t event, json& parsed) {
+    using E = json::parse_event_t;
+    switch (event) {
+      case E::key:
+        key_ = parsed.get_ref<const std::string&>() == "groups"    ? Level::GroupList
+               : parsed.get_ref<const std::string&>() == "options" ? Level::OptionList
+                                                                   : Level::Other;
+        return true;
+      case E::object_start:
+      case E::array_start: {
+        Level level;
+        level.list = event == E::array_start;
+        const Level* up = levels_.empty() ? nullptr : &levels_.back();
+        if (!up) level.kind = level.list ? Level::Other : Level::Top;
+        else if (level.list && !up->list && (up->kind == Level::Top || up->kind == Level::Group))
+          level.kind = key_ == Level::OptionList && up->kind == Level::Group ? Level::OptionList
+                       : key_ == Level::GroupList                           ? Level::GroupList
+                                                                            : Level::Other;
+        else if (!level.list && up->list && up->kind == Level::GroupList) level.kind = Level::Group;
+        else if (!level.list && up->list && up->kind == Level::OptionList) level.kind = Level::Option;
+        if (level.kind == Level::Group) {
+          level.batch = static_cast<int32_t>(batches.size());
+          batches.emplace_back();
+        }
+        if (level.kind == Level::Option) level.batch = levels_[levels_.size() - 2].batch;
+        levels_.push_back(level);
+        return true;
+      }
+      case E::object_end:
+      case E::array_end: {
+        const Level level = levels_.back();
+        levels_.pop_back();
+        if (level.kind == Level::Group) parsed[kBatch] = level.batch;
+        if (level.kind != Level::Option) return true;
+        if (problem.empty()) {
+          auto o = std::make_unique<StoredOption>();
+          if (ReadOption(parsed, o.get(), &problem)) batches[static_cast<size_t>(level.batch)].push_back(std::move(o));
+        }
+        return false;
+      }
+      case E::value:
+        return true;
+    }
+    return true;
+  }
+
+  std::vector<std::vector<std::unique_ptr<StoredOption>>> batches;
+  std::string problem;  // the first option that could not be read
+
+ private:
+  std::vector<Level> levels_;
+  Level::Kind key_ = Level::Other;
+};
+
+}  // namespace
+
 bool OptionStore::Load(const std::string& text, std::string* reason) {
-  const json all = json::parse(text, nullptr, false);
+  try {
+    return LoadTable(text, reason);
+  } catch (const json::exception& e) {
+    // A field of another kind where a text, a number or a truth value belongs.
+    *reason = std::string("holds a value of the wrong kind: ") + e.what();
+    return false;
+  }
+}
+
+bool OptionStore::LoadTable(const std::string& text, std::string* reason) {
+  OptionReader reader;
+  const json all = json::parse(text, std::ref(reader), false);
   if (all.is_discarded() || !all.is_object() || !all.contains("groups") || !all["groups"].is_array()) {
     *reason = "is no JSON object with a list of groups";
+    return false;
+  }
+  if (!reader.problem.empty()) {
+    *reason = reader.problem;
     return false;
   }
   std::vector<OptionGroupNode> nodes(1);
@@ -119,9 +210,13 @@ bool OptionStore::Load(const std::string& text, std::string* reason) {
         *reason = "group \"" + nodes[static_cast<size_t>(at)].name + "\" has options that are no list";
         return false;
       }
-      for (const json& j : g["options"]) {
-        auto o = std::make_unique<StoredOption>();
-        if (!ReadOption(j, o.get(), reason)) return false;
+      // What is left of the list was no option object.
+      if (!g["options"].empty()) {
+        *reason = "an option without a name";
+        return false;
+      }
+      const auto batch = static_cast<size_t>(g[OptionReader::kBatch].get<int32_t>());
+      for (auto& o : reader.batches[batch]) {
         o->group = at;
         const auto index = static_cast<int32_t>(options.size());
         if (!byName.emplace(Upper(o->name), index).second) {
@@ -144,6 +239,28 @@ bool OptionStore::Load(const std::string& text, std::string* reason) {
 }
 
 void OptionStore::RebuildTable() {
+  tableCurrent_ = false;
+  entries_.clear();
+  headers_.clear();
+  // A child comes after its parent: from the last node back, every child is done first.
+  for (size_t k = nodes_.size(); k-- > 0;) {
+    OptionGroupNode& n = nodes_[k];
+    n.all = n.options;
+    for (int32_t child : n.children) {
+      const auto& more = nodes_[static_cast<size_t>(child)].all;
+      n.all.insert(n.all.end(), more.begin(), more.end());
+    }
+  }
+}
+
+const OptionTable* OptionStore::TableFor(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(options_.size())) return nullptr;
+  if (!tableCurrent_) MakeTable();
+  return &headers_[static_cast<size_t>(index)];
+}
+
+void OptionStore::MakeTable() {
+  tableCurrent_ = true;
   entries_.assign(options_.size(), OptionTableEntry{});
   headers_.assign(options_.size(), OptionTable{});
   for (size_t i = 0; i < options_.size(); ++i) {
@@ -159,15 +276,6 @@ void OptionStore::RebuildTable() {
   for (size_t i = 0; i < options_.size(); ++i)
     headers_[i] = OptionTable{options_[i]->isProtected ? OptionProtected : 0u, static_cast<uint32_t>(entries_.size()),
                               entries_.data()};
-  // A child comes after its parent: from the last node back, every child is done first.
-  for (size_t k = nodes_.size(); k-- > 0;) {
-    OptionGroupNode& n = nodes_[k];
-    n.all = n.options;
-    for (int32_t child : n.children) {
-      const auto& more = nodes_[static_cast<size_t>(child)].all;
-      n.all.insert(n.all.end(), more.begin(), more.end());
-    }
-  }
 }
 
 int32_t OptionStore::IndexOf(std::string_view name) const {
@@ -251,8 +359,5 @@ const OptionGroupNode* OptionStore::Group(int64_t key) const {
   return key >= 0 && key < static_cast<int64_t>(nodes_.size()) ? &nodes_[static_cast<size_t>(key)] : nullptr;
 }
 
-const OptionTable* OptionStore::TableFor(int32_t index) {
-  return index >= 0 && index < static_cast<int32_t>(headers_.size()) ? &headers_[static_cast<size_t>(index)] : nullptr;
-}
 
 }  // namespace sim

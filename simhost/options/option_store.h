@@ -66,16 +66,23 @@ class OptionStore : public Area {
   const OptionTable* TableFor(int32_t index);
 
  private:
-  // The option table and each group's subtree of options, after the options changed.
+  // Load, which a value of the wrong kind in the file may throw out of.
+  bool LoadTable(const std::string& json, std::string* reason);
+  // Each group's subtree of options, after the options changed; the option table is made
+  // again when next asked for.
   void RebuildTable();
+  void MakeTable();
 
   Sim& sim_;
   std::vector<OptionGroupNode> nodes_;  // node 0: the top
   std::vector<std::unique_ptr<StoredOption>> options_;
   std::map<std::string, int32_t> byName_;  // upper-cased name -> index
   std::map<int32_t, std::string> numbered_;
+  // The option table, made when an option's table is first asked for: a large table
+  // costs nothing until a caller describes one of its options.
   std::vector<OptionTableEntry> entries_;
   std::vector<OptionTable> headers_;
+  bool tableCurrent_ = false;
 };
 
 void BindOptionServices(Sim& sim);

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "host/explorer.h"
+#include "host/explorer_menu.h"
 #include "host/nodes.h"
+#include "host/regedit_menu.h"
 #include "simhost/commands/commands.h"
 #include "simhost/controls/controls.h"
 #include "simhost/windows/frames.h"
@@ -28,8 +30,12 @@ struct FrameDown {
 
 const std::vector<int32_t>& RegeditWindows::MenuItems() {
   // The items the editor greys and enables, and those of the node-list control.
-  static const std::vector<int32_t> items = {1928, 1929, 1932, 1933, 1934, 1935, 2704, 2706, 2709, 2710, 2711, 2712,
-                                             2715, 2716, 2717, 2718, 2719, 2720, 2721, 2723, 2724, 2735, 2736, 2756};
+  using enum zolzu2::RegeditMenuItem;
+  static const std::vector<int32_t> items = {
+      RegeditItem1928, RegeditItem1929, RegeditItem1932, RegeditItem1933, RegeditItem1934, RegeditItem1935,
+      RegeditItem2704, RegeditItem2706, RegeditItem2709, RegeditItem2710, RegeditItem2711, RegeditItem2712,
+      RegeditItem2715, RegeditItem2716, RegeditItem2717, RegeditItem2718, RegeditItem2719, RegeditItem2720,
+      RegeditItem2721, RegeditItem2723, RegeditItem2724, MenuUp,          MenuLayout,      RegeditItem2756};
   return items;
 }
 

@@ -46,7 +46,7 @@ std::string Folded(std::string_view s) {
 
 bool Hidden(const RegistryRows& rows, const RegistryRows::Key& key) {
   for (size_t i = key.values; i < key.values + key.valueCount; ++i) {
-    const RegistryRows::Value& v = rows.values[i];
+    const RegistryRows::Value& v = rows.ValueAt(i);
     const std::string_view data = rows.Data(v);
     if (reg::SameName(rows.Name(v), kHideValue) && data.size() == 1 && (data[0] == 'Y' || data[0] == 'y')) return true;
   }
@@ -120,25 +120,25 @@ class Search {
 
   // The first hit after the start in the subtree of the key at `at` (at `view`, `names`).
   std::optional<Hit> In(RegistryView view, const RegistryRows& rows, size_t at, std::vector<std::string_view>& names) {
-    const RegistryRows::Key& key = rows.keys[at];
+    const RegistryRows::Key& key = rows.KeyAt(at);
     const bool isStart = !started_ && view == from_.view && SamePath(names, from_.names);
-    if (!names.empty() && started_ && (flags_ & RegistryFindKeys) && Matches(rows.Name(key)))
-      return HitAt(view, names, 0);
+    if (!names.empty() && started_ && KeyMatches(rows.Name(key))) return HitAt(view, names, 0);
     // The rows come sorted as the tree shows them.
     std::vector<size_t> shown;
     shown.reserve(key.subkeyCount);
     for (size_t i = key.subkeys; i < key.subkeys + key.subkeyCount; ++i)
-      if (!Hidden(rows, rows.keys[i])) shown.push_back(i);
+      if (!Hidden(rows, rows.KeyAt(i))) shown.push_back(i);
     const auto firstValueRow = static_cast<int32_t>(shown.size()) + 1;
     // A value row selected: the search goes on after it; else with the key's values.
     if (isStart && from_.row < firstValueRow) started_ = true;
     for (size_t i = 0; i < key.valueCount; ++i) {
       const int32_t row = firstValueRow + static_cast<int32_t>(i);
-      if (started_ && ValueMatches(rows, rows.values[key.values + i])) return HitAt(view, names, row);
+      const RegistryRows::Value& v = rows.ValueAt(key.values + i);
+      if (started_ && ValueMatches(rows.Name(v), v.type, rows.Data(v))) return HitAt(view, names, row);
       if (isStart && from_.row == row) started_ = true;
     }
     for (size_t sub : shown) {
-      names.push_back(rows.Name(rows.keys[sub]));
+      names.push_back(rows.Name(rows.KeyAt(sub)));
       std::optional<Hit> hit = In(view, rows, sub, names);
       names.pop_back();
       if (hit) return hit;
@@ -147,6 +147,14 @@ class Search {
   }
   // The start is not in the searched tree (the top node): everything is after it.
   void StartAtOnce() { started_ = true; }
+
+  bool KeyMatches(std::string_view name) const { return (flags_ & RegistryFindKeys) && Matches(name); }
+  bool ValueMatches(std::string_view name, int32_t type, std::string_view data) {
+    if ((flags_ & RegistryFindValueNames) && Matches(name)) return true;
+    if (!(flags_ & RegistryFindValueData)) return false;
+    DataText(type, data, viewHex_, data_);
+    return Matches(data_);
+  }
 
  private:
   static Hit HitAt(RegistryView view, const std::vector<std::string_view>& names, int32_t row) {
@@ -168,12 +176,6 @@ class Search {
       if (j == n) return true;
     }
     return false;
-  }
-  bool ValueMatches(const RegistryRows& rows, const RegistryRows::Value& v) {
-    if ((flags_ & RegistryFindValueNames) && Matches(rows.Name(v))) return true;
-    if (!(flags_ & RegistryFindValueData)) return false;
-    DataText(v.type, rows.Data(v), viewHex_, data_);
-    return Matches(data_);
   }
 
   std::string text_;
@@ -227,21 +229,30 @@ Status Find(ControlHandle* control, const char* text, int32_t flags) {
   if (twoRoots && labels.size() >= 2) from.view = ViewOfRoot(labels[1]);
   if (labels.size() > skip) from.names.assign(labels.begin() + static_cast<long>(skip), labels.end());
 
+  for (size_t i = 0; i < list->rows.size() && from.row == 0; ++i)
+    if (list->rows[i].selected) from.row = static_cast<int32_t>(i + 1);
+  Search search(text, flags, view->viewHex != 0, from);
+
   Registry& registry = S().area<Registry>();
   std::vector<RegistryView> layers =
       twoRoots ? std::vector{RegistryView::System, RegistryView::User} : std::vector{RegistryView::Merged};
   std::vector<const RegistryRows*> roots(layers.size(), nullptr);
-  for (size_t i = 0; i < layers.size(); ++i) registry.KeptSnapshot(RegistryKeyPath{layers[i], {}}, &roots[i]);
-  for (size_t i = 0; i < list->rows.size() && from.row == 0; ++i)
-    if (list->rows[i].selected) from.row = static_cast<int32_t>(i + 1);
-
-  Search search(text, flags, view->viewHex != 0, from);
+  // A text that no row of the store holds is nowhere in the tree: the first layer's read
+  // asks that of the whole store before it reads the rows.
+  const Registry::RowTest anywhere{
+      [&](std::string_view name) { return search.KeyMatches(name); },
+      [&](std::string_view name, int32_t type, std::string_view data) { return search.ValueMatches(name, type, data); }};
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const RegistryKeyPath root{layers[i], {}};
+    if (i > 0) registry.KeptSnapshot(root, &roots[i]);
+    else if (registry.KeptSnapshot(root, anywhere, &roots[i]) == 0 && !roots[i]) break;
+  }
   if (twoRoots && labels.size() < 2) search.StartAtOnce();
   std::optional<Hit> hit;
   for (size_t i = 0; i < layers.size() && !hit; ++i) {
     if (!roots[i]) continue;
     std::vector<std::string_view> names;
-    hit = search.In(layers[i], *roots[i], 0, names);
+    hit = search.In(layers[i], *roots[i], roots[i]->top, names);
   }
   if (!hit) {
     if (SimFrame* frame = tree->Frame()) {

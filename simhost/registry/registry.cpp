@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <unordered_set>
 
-#include "simhost/registry/registry_file.h"
+#include "simhost/io/safe_writer.h"
 
 namespace sim {
 
@@ -20,14 +21,18 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool NameLess(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
+int FoldedCompare(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = Fold(a[i]), y = Fold(b[i]);
-    if (x != y) return x < y;
+    const unsigned char x = Fold(a[i]), y = Fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;
   }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+bool NameLess(std::string_view a, std::string_view b) {
+  const int c = FoldedCompare(a, b);
+  return c != 0 ? c < 0 : a < b;
 }
 
 std::string Folded(std::string_view name) {
@@ -41,7 +46,7 @@ std::string Folded(std::string_view name) {
 namespace {
 
 // A value of a snapshot: its name and data appended to the snapshot's text.
-void AppendValue(RegistryRows* out, std::string_view name, int32_t type, std::string_view data) {
+void AppendValue(RegistryRows::Parts* out, std::string_view name, int32_t type, std::string_view data) {
   RegistryRows::Value& value = out->values.emplace_back();
   value.name = out->text.size();
   value.nameSize = static_cast<uint32_t>(name.size());
@@ -225,11 +230,22 @@ struct Registry::Statements {
         allValues(d, "SELECT key, seq, name, type, data FROM vals"),
         lastKey(d, "SELECT max(id) FROM keys"),
         countKeys(d, "SELECT count(*) FROM keys"),
-        countValues(d, "SELECT count(*) FROM vals") {}
+        countValues(d, "SELECT count(*) FROM vals"),
+        wholeCounts(d,
+                    "SELECT count(*), coalesce(max(id), 0), (SELECT count(*) FROM vals), "
+                    "(SELECT page_count * page_size FROM pragma_page_count, pragma_page_size) FROM keys"),
+        wholeNames(d, "SELECT id, name FROM keys ORDER BY id"),
+        wholeOrder(d, "SELECT parent, id FROM keys ORDER BY parent, fold"),
+        wholeValues(d, "SELECT key, seq, name, type, data FROM vals ORDER BY key"),
+        anyKeyPasses(d, "SELECT 1 FROM keys WHERE zol_row_test(name) LIMIT 1"),
+        anyValuePasses(d, "SELECT 1 FROM vals WHERE zol_row_test(name, type, data) LIMIT 1") {}
 
+  // The test the store's row function applies while a pass runs.
+  const Registry::RowTest* rowTest = nullptr;
   db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
       findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
-      allValues, lastKey, countKeys, countValues;
+      allValues, lastKey, countKeys, countValues, wholeCounts, wholeNames, wholeOrder, wholeValues, anyKeyPasses,
+      anyValuePasses;
 };
 
 // ---- names and paths ----
@@ -283,26 +299,23 @@ Registry::Registry(Sim& sim) : sim_(sim) {
   words_[RegistryRootMerged].path.view = RegistryView::Merged;
   words_[RegistryRootSystem].path.view = RegistryView::System;
   words_[RegistryRootUser].path.view = RegistryView::User;
-  OpenStore();
 }
 
 Registry::~Registry() = default;
 
-void Registry::OpenStore() {
+void Registry::OpenStore(const Seed& seed) {
+  OpenDatabase(seed);
+  db_->HoldReads();
+}
+
+void Registry::OpenDatabase(const Seed& seed) {
   // The seed is read only when the store is to be filled from it, and before a store
   // file is made, so that a seed that cannot be read leaves nothing behind.
-  RegistryFile seed;
   bool seedRead = false, seedFailed = false;
   auto readSeed = [&] {
-    if (seedRead) return !seedFailed;
-    seedRead = true;
-    std::string text;
-    RegistryFileError error;
-    if (!sim_.ReadDataFile("registry.zolxreg", &text)) {
-      seedFailed = true;
-    } else if (!ParseRegistryFile(text, &seed, &error)) {
-      sim_.ReportDataProblem({sim_.DataFilePath("registry.zolxreg"), error.line, error.message, true});
-      seedFailed = true;
+    if (!seedRead) {
+      seedRead = true;
+      seedFailed = !seed.read();
     }
     return !seedFailed;
   };
@@ -311,25 +324,24 @@ void Registry::OpenStore() {
     // The seed is the host's own: it goes in whatever the layers' access.
     const bool system = systemWritable_, user = userWritable_;
     systemWritable_ = userWritable_ = true;
-    RegistryFileError error;
-    Status s = ImportRegistryFile(*this, seed, RegistryImport{RegistryView::System, true}, &error);
+    const bool filled = seed.fill(problem);
     systemWritable_ = system;
     userWritable_ = user;
-    if (s == 0) return true;
-    *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
-    return false;
+    return filled;
   };
 
   std::string problem;
   const std::string& dataDir = sim_.Options().dataDir;
   if (!dataDir.empty()) {
     const std::filesystem::path file = std::filesystem::path(dataDir) / kRegistryStoreFile;
+    // What a killed session left half written in the data folder (a store it was making).
+    RemoveOrphanTemporaries(dataDir);
     struct stat st{};
     const bool present = ::lstat(file.c_str(), &st) == 0;
     if (present || readSeed()) {
       db_ = db::Database::Open(file, kSchema, true, sim_.Options().busyMillis, &problem);
       if (db_) {
-        q_ = std::make_unique<Statements>(*db_);
+        PrepareStatements();
         if (db_->Seed(fill, &problem)) return;
       }
       if (!seedFailed) sim_.ReportDataProblem({file.string(), 0, problem, true});
@@ -338,12 +350,12 @@ void Registry::OpenStore() {
     // The embedded seed is the same for every host of the process: filled once, copied.
     static std::string image;
     if (!image.empty() && (db_ = db::Database::FromImage(image, &problem))) {
-      q_ = std::make_unique<Statements>(*db_);
+      PrepareStatements();
       return;
     }
     db_ = db::Database::InMemory(kSchema, &problem);
     if (db_) {
-      q_ = std::make_unique<Statements>(*db_);
+      PrepareStatements();
       if (db_->Seed(fill, &problem)) {
         image = db_->Image();
         return;
@@ -356,7 +368,44 @@ void Registry::OpenStore() {
   q_.reset();
   db_ = db::Database::InMemory(kSchema, &problem);
   if (!db_) throw std::runtime_error("the registry cannot be held in memory: " + problem);
+  PrepareStatements();
+}
+
+namespace {
+
+std::string_view BlobOf(sqlite3_value* v) {
+  const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+  return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+}  // namespace
+
+void Registry::PrepareStatements() {
   q_ = std::make_unique<Statements>(*db_);
+  // Called by the store with a key's name or a value's name, type and data; the store's
+  // own statements alone may call it.
+  auto rowTest = [](sqlite3_context* context, int count, sqlite3_value** args) {
+    const RowTest* test = static_cast<const Statements*>(sqlite3_user_data(context))->rowTest;
+    bool passes = false;
+    if (test && count == 1) passes = test->key && test->key(BlobOf(args[0]));
+    else if (test && count == 3)
+      passes = test->value &&
+               test->value(BlobOf(args[0]), static_cast<int32_t>(sqlite3_value_int64(args[1])), BlobOf(args[2]));
+    sqlite3_result_int(context, passes ? 1 : 0);
+  };
+  sqlite3_create_function_v2(db_->handle(), "zol_row_test", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, q_.get(), rowTest,
+                             nullptr, nullptr, nullptr);
+}
+
+bool Registry::AnyRowPasses(const RowTest& test) const {
+  q_->rowTest = &test;
+  bool found = false;
+  for (db::Statement* pass : {&q_->anyKeyPasses, &q_->anyValuePasses}) {
+    db::Use q(*pass);
+    if ((found = q->Step())) break;
+  }
+  q_->rowTest = nullptr;
+  return found;
 }
 
 void Registry::Account(std::vector<std::string>& problems) const {
@@ -413,9 +462,246 @@ int64_t Registry::FindKey(int64_t parent, std::string_view name, std::string* sp
   return q->Int(0);
 }
 
+struct Registry::WholeStore {
+  static constexpr uint32_t kNone = UINT32_MAX;
+  bool valid = false;
+  uint64_t epoch = 0;       // the read it was last found current in
+  uint64_t checkedAt = 0;   // the read whose version check found it stale
+  uint64_t stamp = 0;       // this session's changes when it was read
+  db::Database::Version version;
+  // keys[0] and keys[1] are the system's root and the user's, then every key, each
+  // parent's subkeys together and sorted by folded name.
+  std::shared_ptr<RegistryRows::Parts> parts;
+  std::vector<int64_t> rows;  // the row of each key
+  // Where a row's key is: by the row's number while the rows lie close together (they
+  // are numbered as they are made), else through a table.
+  std::vector<uint32_t> byRow;
+  std::unordered_map<int64_t, uint32_t> sparse;
+
+  uint32_t At(int64_t row) const {
+    if (row == kSystemRoot || row == kUserRoot) return row == kSystemRoot ? 0 : 1;
+    if (row > 0 && static_cast<uint64_t>(row) < byRow.size()) return byRow[static_cast<size_t>(row)];
+    const auto it = sparse.find(row);
+    return it == sparse.end() ? kNone : it->second;
+  }
+  std::string_view Text() const { return parts->text; }
+  std::string_view Name(uint32_t at) const {
+    const RegistryRows::Key& k = parts->keys[at];
+    return Text().substr(k.name, k.nameSize);
+  }
+  // The subkey of the key at `at` by that name: its subkeys are sorted by folded name.
+  uint32_t Subkey(uint32_t at, std::string_view name) const {
+    const RegistryRows::Key& k = parts->keys[at];
+    uint32_t low = static_cast<uint32_t>(k.subkeys), high = low + k.subkeyCount;
+    while (low < high) {
+      const uint32_t mid = low + (high - low) / 2;
+      const int c = reg::FoldedCompare(Name(mid), name);
+      if (c == 0) return mid;
+      if (c < 0) low = mid + 1;
+      else high = mid;
+    }
+    return kNone;
+  }
+  const RegistryRows::Value* Value(uint32_t at, std::string_view name) const {
+    const RegistryRows::Key& k = parts->keys[at];
+    for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
+      const RegistryRows::Value& v = parts->values[i];
+      if (reg::SameName(Text().substr(v.name, v.nameSize), name)) return &v;
+    }
+    return nullptr;
+  }
+};
+
+void Registry::ReadWhole(WholeStore* w) const {
+  constexpr uint32_t kNone = WholeStore::kNone;
+  w->valid = false;
+  size_t keyCount = 0, valueCount = 0;
+  int64_t lastRow = 0, bytes = 0;
+  {
+    db::Use q(q_->wholeCounts);
+    if (q->Step()) {
+      keyCount = static_cast<size_t>(q->Int(0));
+      lastRow = q->Int(1);
+      valueCount = static_cast<size_t>(q->Int(2));
+      bytes = q->Int(3);
+    }
+  }
+  if (!w->parts || w->parts.use_count() > 1) w->parts = std::make_shared<RegistryRows::Parts>();
+  RegistryRows::Parts& parts = *w->parts;
+  // Every name and datum is in the store's pages, so their size bounds the text: reserved
+  // once, and only what is written is touched.
+  parts.text.clear();
+  parts.text.reserve(static_cast<size_t>(std::max<int64_t>(bytes, 0)));
+  parts.keys.assign(2, RegistryRows::Key{});  // the roots
+  parts.keys.reserve(keyCount + 2);
+  w->rows.assign({kSystemRoot, kUserRoot});
+  w->rows.reserve(keyCount + 2);
+  w->sparse.clear();
+  const bool dense = lastRow >= 0 && static_cast<uint64_t>(lastRow) <= 4 * keyCount + 1024;
+  w->byRow.assign(dense ? static_cast<size_t>(lastRow) + 1 : 0, kNone);
+  // The names, in the order of the rows; `named[i]` is the name of the i-th row.
+  struct Named {
+    size_t at;
+    uint32_t size;
+  };
+  std::vector<Named> named;
+  named.reserve(keyCount);
+  std::vector<uint32_t> slotByRow(w->byRow.size(), kNone);
+  std::unordered_map<int64_t, uint32_t> sparseSlots;
+  auto slotOf = [&](int64_t row) {
+    if (row > 0 && static_cast<uint64_t>(row) < slotByRow.size()) return slotByRow[static_cast<size_t>(row)];
+    const auto it = sparseSlots.find(row);
+    return it == sparseSlots.end() ? kNone : it->second;
+  };
+  {
+    db::Use q(q_->wholeNames);
+    while (q->Step()) {
+      const int64_t row = q->Int(0);
+      const std::string_view name = q->Blob(1);
+      const auto slot = static_cast<uint32_t>(named.size());
+      named.push_back({parts.text.size(), static_cast<uint32_t>(name.size())});
+      parts.text.append(name);
+      if (row > 0 && static_cast<uint64_t>(row) < slotByRow.size()) slotByRow[static_cast<size_t>(row)] = slot;
+      else sparseSlots.emplace(row, slot);
+    }
+  }
+  // Each parent's subkeys as the index by folded name lists them; a parent's own place may
+  // come after its subkeys, so their run is noted by the parent's row until all are placed.
+  std::vector<std::pair<int64_t, std::pair<uint32_t, uint32_t>>> runs;
+  {
+    db::Use q(q_->wholeOrder);
+    int64_t parent = 0;
+    uint32_t first = 0;
+    bool any = false;
+    while (q->Step()) {
+      const int64_t owner = q->Int(0), row = q->Int(1);
+      const auto at = static_cast<uint32_t>(parts.keys.size());
+      if (!any || owner != parent) {
+        if (any) runs.push_back({parent, {first, at - first}});
+        parent = owner;
+        first = at;
+        any = true;
+      }
+      const uint32_t slot = slotOf(row);
+      if (slot == kNone) continue;
+      parts.keys.push_back({named[slot].at, named[slot].size, 0, 0, 0, 0});
+      w->rows.push_back(row);
+      if (row > 0 && static_cast<uint64_t>(row) < w->byRow.size()) w->byRow[static_cast<size_t>(row)] = at;
+      else w->sparse.emplace(row, at);
+    }
+    if (any) runs.push_back({parent, {first, static_cast<uint32_t>(parts.keys.size()) - first}});
+  }
+  for (const auto& [owner, run] : runs) {
+    const uint32_t at = w->At(owner);
+    if (at == kNone) continue;
+    parts.keys[at].subkeys = run.first;
+    parts.keys[at].subkeyCount = run.second;
+  }
+  {
+    db::Use q(q_->wholeValues);
+    parts.values.clear();
+    parts.values.reserve(valueCount);
+    // A key's values come by folded name; its list's order is by place.
+    std::vector<int64_t> seqs;
+    std::vector<uint32_t> place;
+    std::vector<RegistryRows::Value> run;
+    int64_t key = 0;
+    bool any = false;
+    uint32_t first = 0;
+    auto close = [&] {
+      const auto count = static_cast<uint32_t>(parts.values.size()) - first;
+      if (!std::is_sorted(seqs.begin(), seqs.end())) {
+        place.resize(count);
+        for (uint32_t i = 0; i < count; ++i) place[i] = i;
+        std::sort(place.begin(), place.end(), [&](uint32_t a, uint32_t b) { return seqs[a] < seqs[b]; });
+        run.assign(parts.values.begin() + first, parts.values.end());
+        for (uint32_t i = 0; i < count; ++i) parts.values[first + i] = run[place[i]];
+      }
+      seqs.clear();
+      const uint32_t at = w->At(key);
+      if (at == kNone) return;
+      parts.keys[at].values = first;
+      parts.keys[at].valueCount = count;
+    };
+    while (q->Step()) {
+      const int64_t owner = q->Int(0);
+      if (!any || owner != key) {
+        if (any) close();
+        key = owner;
+        first = static_cast<uint32_t>(parts.values.size());
+        any = true;
+      }
+      seqs.push_back(q->Int(1));
+      const std::string_view name = q->Blob(2), data = q->Blob(4);
+      RegistryRows::Value& v = parts.values.emplace_back();
+      v.name = parts.text.size();
+      v.nameSize = static_cast<uint32_t>(name.size());
+      parts.text.append(name);
+      v.type = static_cast<int32_t>(q->Int(3));
+      v.data = parts.text.size();
+      v.dataSize = data.size();
+      parts.text.append(data);
+    }
+    if (any) close();
+  }
+  w->version = db_->CurrentVersion();
+  w->epoch = db_->Epoch();
+  w->stamp = stamp_;
+  w->valid = true;
+}
+
+const Registry::WholeStore* Registry::CurrentWhole(bool read) const {
+  if (!db_->InTransaction() || db_->Writing()) return nullptr;
+  if (const WholeStore* w = WholeForLookups()) return w;
+  if (!read) return nullptr;
+  if (!whole_) whole_ = std::make_unique<WholeStore>();
+  ReadWhole(whole_.get());
+  return whole_.get();
+}
+
+const Registry::WholeStore* Registry::WholeForLookups() const {
+  WholeStore* w = whole_.get();
+  if (!w || !w->valid || w->stamp != stamp_ || !db_->InTransaction() || db_->Writing()) return nullptr;
+  const uint64_t epoch = db_->Epoch();
+  if (w->epoch == epoch) return w;
+  // Checked against the store once in each read.
+  if (w->checkedAt == epoch) return nullptr;
+  w->checkedAt = epoch;
+  if (!(db_->CurrentVersion() == w->version)) return nullptr;
+  w->epoch = epoch;
+  return w;
+}
+
+void Registry::CountReadLookup() const {
+  if (!db_->InTransaction() || db_->Writing()) return;
+  if (readLookupsEpoch_ != db_->Epoch()) {
+    readLookupsEpoch_ = db_->Epoch();
+    readLookups_ = readThreshold_ = 0;
+  }
+  // Reading the whole store costs about what looking up a sixteenth of its keys one by
+  // one does.
+  constexpr uint64_t kFirstMeasure = 64, kShare = 16;
+  if (++readLookups_ < std::max(readThreshold_, kFirstMeasure)) return;
+  if (readThreshold_ == 0) {
+    db::Use q(q_->lastKey);
+    readThreshold_ = std::max<uint64_t>(kFirstMeasure, q->Step() ? static_cast<uint64_t>(q->Int(0)) / kShare : 0);
+    if (readLookups_ < readThreshold_) return;
+  }
+  CurrentWhole(true);
+}
+
 int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& names) const {
+  if (const WholeStore* w = WholeForLookups()) {
+    uint32_t at = w->At(RootOf(layer));
+    for (const auto& name : names)
+      if ((at = w->Subkey(at, name)) == WholeStore::kNone) return 0;
+    return w->rows[at];
+  }
   int64_t key = RootOf(layer);
-  if (!db_->InTransaction()) {
+  // Outside a change a path is looked up level by level: the trails serve a change, which
+  // goes down the same paths again and again.
+  if (!db_->Writing()) {
+    CountReadLookup();
     for (const auto& name : names)
       if ((key = FindKey(key, name, nullptr)) == 0) return 0;
     return key;
@@ -595,6 +881,16 @@ Registry::Nodes Registry::Find(const RegistryKeyPath& path) const {
   return n;
 }
 
+Registry::Nodes Registry::NodesOf(Word& word) {
+  if (!ReadKeeps()) return Find(word.path);
+  if (word.nodesEpoch != db_->Epoch() || word.nodesStamp != stamp_) {
+    word.nodes = Find(word.path);
+    word.nodesEpoch = db_->Epoch();
+    word.nodesStamp = stamp_;
+  }
+  return word.nodes;
+}
+
 void Registry::FailKeyPath(const std::string& path, Status status) { failures_.push_back({path, status}); }
 
 Status Registry::Injected(const RegistryKeyPath& path) {
@@ -716,18 +1012,29 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
   }
   return Reading([&]() -> Status {
     const db::Database::Version version = db_->CurrentVersion();
+    auto current = [&](const Listing& l) {
+      return l.valid && version.committed == l.version.committed && LocallyCurrent(l);
+    };
     for (const bool values : {false, true}) {
       if (which == (values ? Lists::Subkeys : Lists::Values)) continue;
       Listing& l = values ? w->values : w->subkeys;
-      if (l.valid && version.committed == l.version.committed && LocallyCurrent(l)) continue;
+      if (current(l)) continue;
       l.valid = false;
-      const Nodes n = Find(w->path);
+      const Nodes n = NodesOf(*w);
       if (!n.Exists()) return StatusKeyNotFound;
-      Merged(n.system, n.user, values, &l.list);
-      l.nodes = n;
-      l.version = version;
-      l.builtAt = stamp_;
-      l.valid = true;
+      Listing& recent = recent_[values ? 1 : 0];
+      if (current(recent) && recent.nodes.system == n.system && recent.nodes.user == n.user) {
+        l = recent;
+      } else {
+        auto list = std::make_shared<List>();
+        Merged(n.system, n.user, values, list.get());
+        l.list = std::move(list);
+        l.nodes = n;
+        l.version = version;
+        l.builtAt = stamp_;
+        l.valid = true;
+        recent = l;
+      }
       l.next = -1;
     }
     return 0;
@@ -790,6 +1097,16 @@ void Registry::Put(int64_t key, std::string_view name, int32_t type, std::string
 
 bool Registry::FindValue(int64_t key, std::string_view name, RegistryValueData* out) const {
   if (key == 0) return false;
+  if (const WholeStore* w = WholeForLookups()) {
+    const uint32_t at = w->At(key);
+    const RegistryRows::Value* v = at == WholeStore::kNone ? nullptr : w->Value(at, name);
+    if (v && out) {
+      out->name.assign(w->Text().substr(v->name, v->nameSize));
+      out->type = v->type;
+      out->data.assign(w->Text().substr(v->data, v->dataSize));
+    }
+    return v != nullptr;
+  }
   db::Use q(q_->findValue);
   q->Bind(1, key).BindBlob(2, reg::Folded(name));
   if (!q->Step()) return false;
@@ -833,8 +1150,15 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
   RegistryKeyPath& target = openScratch_;
   if (Status s = PathBelow(parent, path, &target)) return s;
   if (Status s = Injected(target)) return s;
-  if (Status s = Reading([&] { return Find(target).Exists() ? 0 : StatusKeyNotFound; })) return s;
+  Nodes found;
+  if (Status s = Reading([&] { return (found = Find(target)).Exists() ? 0 : StatusKeyNotFound; })) return s;
   *key = NewWord(target);
+  // What the read found serves the word's first reads in it.
+  if (Word* w = db_->Writing() ? nullptr : Find(*key); w && !target.names.empty()) {
+    w->nodes = found;
+    w->nodesEpoch = db_->Epoch();
+    w->nodesStamp = stamp_;
+  }
   return 0;
 }
 
@@ -873,7 +1197,7 @@ Status Registry::QueryValue(RegistryKey key, std::string_view name, ValueRef* ou
   if (!ValidName(name)) return StatusRegistryInvalid;
   if (Status s = Injected(w->path)) return s;
   return Reading([&]() -> Status {
-    Nodes n = Find(w->path);
+    const Nodes n = NodesOf(*w);
     if (!n.Exists()) return StatusKeyNotFound;
     // A value as the merged view shows it: the user's data under the system's spelling.
     RegistryValueData system, user;
@@ -891,7 +1215,7 @@ Status Registry::EnumKey(RegistryKey key, int64_t index, std::string_view* name)
   Word* w;
   if (Status s = Listed(key, Lists::Subkeys, index, &w)) return s;
   if (index < 0) return StatusRegistryInvalid;
-  const List& list = w->subkeys.list;
+  const List& list = *w->subkeys.list;
   if (static_cast<size_t>(index) >= list.items.size()) return StatusNoMoreEntries;
   *name = list.Name(list.items[static_cast<size_t>(index)]);
   w->subkeys.next = index + 1;
@@ -902,7 +1226,7 @@ Status Registry::EnumValue(RegistryKey key, int64_t index, ValueRef* out) {
   Word* w;
   if (Status s = Listed(key, Lists::Values, index, &w)) return s;
   if (index < 0) return StatusRegistryInvalid;
-  const List& list = w->values.list;
+  const List& list = *w->values.list;
   if (static_cast<size_t>(index) >= list.items.size()) return StatusNoMoreEntries;
   const Item& v = list.items[static_cast<size_t>(index)];
   *out = ValueRef{list.Name(v), v.type, list.Data(v)};
@@ -913,7 +1237,7 @@ Status Registry::EnumValue(RegistryKey key, int64_t index, ValueRef* out) {
 Status Registry::QueryKeyInfo(RegistryKey key, KeyInfo* out) {
   Word* w;
   if (Status s = Listed(key, Lists::Both, -1, &w)) return s;
-  const List &subkeys = w->subkeys.list, &values = w->values.list;
+  const List &subkeys = *w->subkeys.list, &values = *w->values.list;
   *out = KeyInfo{static_cast<int32_t>(subkeys.items.size()), static_cast<int32_t>(subkeys.longestName),
                  static_cast<int32_t>(values.items.size()), static_cast<int32_t>(values.longestName),
                  static_cast<int32_t>(values.longestData)};
@@ -940,7 +1264,7 @@ Status Registry::KeyFlags(RegistryKey key, uint32_t* flags) {
   Word* w = Find(key);
   if (!w) return StatusRegistryBadKey;
   if (Status s = Injected(w->path)) return s;
-  if (Status s = Reading([&] { return Find(w->path).Exists() ? 0 : StatusKeyNotFound; })) return s;
+  if (Status s = Reading([&] { return NodesOf(*w).Exists() ? 0 : StatusKeyNotFound; })) return s;
   *flags = Writable(WriteLayer(w->path.view)) ? RegistryWritable : RegistryReadOnly;
   return 0;
 }
@@ -1269,10 +1593,6 @@ struct Registry::LayerRows {
   std::string text;
   std::vector<Row> keys, values;
   Ranges subkeysOf, valuesOf;
-  // The whole store as committed at `version`: what the next broad read outside a change
-  // takes as it is while the version stays (the two roots of a search read it in turn).
-  bool whole = false;
-  db::Database::Version version;
 
   void Clear();
 
@@ -1320,12 +1640,10 @@ void Registry::LayerRows::Clear() {
   values.clear();
   subkeysOf.Clear();
   valuesOf.Clear();
-  whole = false;
 }
 
-void Registry::ReadLayer(int64_t key, LayerRows* out, const db::Database::Version* committed) const {
+void Registry::ReadLayer(int64_t key, LayerRows* out) const {
   const bool whole = key == kWholeStore;
-  if (whole && committed && out->whole && out->version == *committed) return;
   out->Clear();
   if (key == 0) return;
   if (whole) {
@@ -1369,131 +1687,229 @@ void Registry::ReadLayer(int64_t key, LayerRows* out, const db::Database::Versio
   }
   LayerRows::Group(out->keys, out->subkeysOf);
   LayerRows::Group(out->values, out->valuesOf);
-  if (whole && committed) {
-    out->whole = true;
-    out->version = *committed;
-  }
 }
 
 void Registry::SnapshotRows(const LayerRows& systemRows, const LayerRows& userRows, List& list, size_t at,
-                            bool sorted, RegistryRows* out) const {
-  if (out->keys[at].system == 0 || out->keys[at].user == 0) {
-    SnapshotLayerRows(out->keys[at].user ? userRows : systemRows, at, sorted, out);
+                            bool sorted, Build& out) const {
+  const Nodes n = out.nodes[at];
+  if (n.system == 0 || n.user == 0) {
+    SnapshotLayerRows(n.user ? userRows : systemRows, at, sorted, out);
     return;
   }
+  RegistryRows::Parts& parts = out.parts;
   auto read = [&](bool values) {
-    const RegistryRows::Key& key = out->keys[at];
     list.text.clear();
     list.items.clear();
-    userRows.AppendTo(key.user, values, &Item::user, &list);
+    userRows.AppendTo(n.user, values, &Item::user, &list);
     const size_t own = list.items.size();
-    systemRows.AppendTo(key.system, values, &Item::system, &list);
+    systemRows.AppendTo(n.system, values, &Item::system, &list);
     MergeLayers(own, values, &list);
   };
   read(true);
-  out->keys[at].values = out->values.size();
-  out->keys[at].valueCount = static_cast<uint32_t>(list.items.size());
-  for (const Item& v : list.items) AppendValue(out, list.Name(v), v.type, list.Data(v));
+  parts.keys[at].values = parts.values.size();
+  parts.keys[at].valueCount = static_cast<uint32_t>(list.items.size());
+  for (const Item& v : list.items) AppendValue(&parts, list.Name(v), v.type, list.Data(v));
   read(false);
   if (sorted) {
     std::sort(list.items.begin(), list.items.end(),
               [&](const Item& a, const Item& b) { return reg::NameLess(list.Name(a), list.Name(b)); });
   }
   // The list is reused below: the subkeys go in first, together.
-  const size_t first = out->keys.size(), count = list.items.size();
-  out->keys[at].subkeys = first;
-  out->keys[at].subkeyCount = static_cast<uint32_t>(count);
+  const size_t first = parts.keys.size(), count = list.items.size();
+  parts.keys[at].subkeys = first;
+  parts.keys[at].subkeyCount = static_cast<uint32_t>(count);
   for (const Item& k : list.items) {
-    RegistryRows::Key& key = out->keys.emplace_back();
-    key.name = out->text.size();
+    RegistryRows::Key& key = parts.keys.emplace_back();
+    key.name = parts.text.size();
     key.nameSize = k.nameSize;
-    out->text.append(list.Name(k));
-    key.system = k.system;
-    key.user = k.user;
+    parts.text.append(list.Name(k));
+    out.nodes.push_back({k.system, k.user});
   }
   for (size_t i = first; i < first + count; ++i) SnapshotRows(systemRows, userRows, list, i, sorted, out);
 }
 
-void Registry::SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, RegistryRows* out) const {
-  const bool user = out->keys[at].user != 0;
-  const int64_t owner = user ? out->keys[at].user : out->keys[at].system;
+void Registry::SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, Build& out) const {
+  RegistryRows::Parts& parts = out.parts;
+  const bool user = out.nodes[at].user != 0;
+  const int64_t owner = user ? out.nodes[at].user : out.nodes[at].system;
   const LayerRows::Ranges::Range values = rows.valuesOf.Find(owner), subkeys = rows.subkeysOf.Find(owner);
-  out->keys[at].values = out->values.size();
-  out->keys[at].valueCount = values.second - values.first;
+  parts.keys[at].values = parts.values.size();
+  parts.keys[at].valueCount = values.second - values.first;
   for (uint32_t i = values.first; i < values.second; ++i) {
     const Item& v = rows.values[i].item;
     const std::string_view text(rows.text);
-    AppendValue(out, text.substr(v.name, v.nameSize), v.type, text.substr(v.data, v.dataSize));
+    AppendValue(&parts, text.substr(v.name, v.nameSize), v.type, text.substr(v.data, v.dataSize));
   }
   std::vector<uint32_t> order;
   order.reserve(subkeys.second - subkeys.first);
   for (uint32_t i = subkeys.first; i < subkeys.second; ++i) order.push_back(i);
   auto name = [&](uint32_t i) { return std::string_view(rows.text).substr(rows.keys[i].item.name, rows.keys[i].item.nameSize); };
   if (sorted) std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return reg::NameLess(name(a), name(b)); });
-  const size_t first = out->keys.size();
-  out->keys[at].subkeys = first;
-  out->keys[at].subkeyCount = static_cast<uint32_t>(order.size());
+  const size_t first = parts.keys.size();
+  parts.keys[at].subkeys = first;
+  parts.keys[at].subkeyCount = static_cast<uint32_t>(order.size());
   for (uint32_t i : order) {
-    RegistryRows::Key& key = out->keys.emplace_back();
-    key.name = out->text.size();
+    RegistryRows::Key& key = parts.keys.emplace_back();
+    key.name = parts.text.size();
     key.nameSize = rows.keys[i].item.nameSize;
-    out->text.append(name(i));
-    (user ? key.user : key.system) = rows.keys[i].item.user;  // the key's row, whichever layer
+    parts.text.append(name(i));
+    const int64_t row = rows.keys[i].item.user;  // the key's row, whichever layer
+    out.nodes.push_back(user ? Nodes{0, row} : Nodes{row, 0});
   }
   for (size_t i = first; i < first + order.size(); ++i) SnapshotLayerRows(rows, i, sorted, out);
 }
 
-void Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted,
-                             RegistryRows* out, bool outsideChange) const {
-  RegistryRows::Key& key = out->keys.emplace_back();
-  key.system = system;
-  key.user = user;
+void Registry::SnapshotFromWhole(const WholeStore& w, int64_t system, int64_t user, RegistryRows* out) const {
+  constexpr uint32_t kNone = WholeStore::kNone;
+  out->texts = w.parts;
+  // A key of one layer is a subtree of the whole store as it is.
+  if (system == 0 || user == 0) {
+    out->rows = w.parts;
+    out->top = w.At(system ? system : user);
+    return;
+  }
+  // Both layers: their lists merged, taking names and data from the whole store's text.
+  std::shared_ptr<RegistryRows::Parts> own = OwnParts(out);
+  RegistryRows::Parts& parts = *own;
+  const RegistryRows::Parts& whole = *w.parts;
+  // Where each key is in the whole store, in each layer.
+  struct Pair {
+    uint32_t system, user;
+  };
+  std::vector<Pair> at;
+  auto add = [&](uint32_t s, uint32_t u) {
+    const RegistryRows::Key& named = whole.keys[s != kNone ? s : u];
+    RegistryRows::Key& key = parts.keys.emplace_back();
+    key.name = named.name;
+    key.nameSize = named.nameSize;
+    at.push_back({s, u});
+  };
+  add(w.At(system), w.At(user));
+  NameIndex byName;
+  std::vector<bool> shown;
+  auto name = [&](size_t v) { return w.Text().substr(whole.values[v].name, whole.values[v].nameSize); };
+  for (size_t i = 0; i < parts.keys.size(); ++i) {
+    const Pair p = at[i];
+    const RegistryRows::Key* s = p.system != kNone ? &whole.keys[p.system] : nullptr;
+    const RegistryRows::Key* u = p.user != kNone ? &whole.keys[p.user] : nullptr;
+    // The values: the system's, with the user's data where the user holds the name, then
+    // what only the user holds.
+    parts.keys[i].values = parts.values.size();
+    if (!s || !u || s->valueCount == 0 || u->valueCount == 0) {
+      for (const RegistryRows::Key* k : {s, u})
+        if (k) parts.values.insert(parts.values.end(), whole.values.begin() + static_cast<std::ptrdiff_t>(k->values),
+                                   whole.values.begin() + static_cast<std::ptrdiff_t>(k->values + k->valueCount));
+    } else {
+      byName.Reset(u->valueCount);
+      for (uint32_t j = 0; j < u->valueCount; ++j) byName.Add(j, name(u->values + j));
+      shown.assign(u->valueCount, false);
+      for (size_t v = s->values; v < s->values + s->valueCount; ++v) {
+        RegistryRows::Value value = whole.values[v];
+        const int64_t j = byName.Find(name(v), 0, [&](uint32_t k) { return reg::SameName(name(u->values + k), name(v)); });
+        if (j >= 0) {
+          const RegistryRows::Value& theirs = whole.values[u->values + static_cast<size_t>(j)];
+          value.type = theirs.type;
+          value.data = theirs.data;
+          value.dataSize = theirs.dataSize;
+          shown[static_cast<size_t>(j)] = true;
+        }
+        parts.values.push_back(value);
+      }
+      for (uint32_t j = 0; j < u->valueCount; ++j)
+        if (!shown[j]) parts.values.push_back(whole.values[u->values + j]);
+    }
+    parts.keys[i].valueCount = static_cast<uint32_t>(parts.values.size() - parts.keys[i].values);
+    // The subkeys: both layers' sorted lists merged, a name both hold once, as the system
+    // spells it.
+    parts.keys[i].subkeys = parts.keys.size();
+    size_t a = s ? s->subkeys : 0, b = u ? u->subkeys : 0;
+    const size_t aEnd = s ? a + s->subkeyCount : 0, bEnd = u ? b + u->subkeyCount : 0;
+    while (a < aEnd || b < bEnd) {
+      const int c = a == aEnd   ? 1
+                    : b == bEnd ? -1
+                                : reg::FoldedCompare(w.Name(static_cast<uint32_t>(a)), w.Name(static_cast<uint32_t>(b)));
+      if (c < 0) add(static_cast<uint32_t>(a++), kNone);
+      else if (c > 0) add(kNone, static_cast<uint32_t>(b++));
+      else add(static_cast<uint32_t>(a++), static_cast<uint32_t>(b++));
+    }
+    parts.keys[i].subkeyCount = static_cast<uint32_t>(parts.keys.size() - parts.keys[i].subkeys);
+  }
+  out->rows = std::move(own);
+  out->top = 0;
+}
+
+std::shared_ptr<RegistryRows::Parts> Registry::OwnParts(RegistryRows* out) {
+  // The rows' own parts keep their capacity from one snapshot to the next, while no other
+  // rows share them.
+  std::shared_ptr<const RegistryRows::Parts> was = std::move(out->rows);
+  out->texts.reset();
+  std::shared_ptr<RegistryRows::Parts> own = was && was.use_count() == 1
+                                                 ? std::const_pointer_cast<RegistryRows::Parts>(was)
+                                                 : std::make_shared<RegistryRows::Parts>();
+  own->text.clear();
+  own->keys.clear();
+  own->values.clear();
+  return own;
+}
+
+bool Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted,
+                             RegistryRows* out) const {
+  // A sorted subtree comes from the whole store where it is read, or near a root, where
+  // the subtree is most of the store, often.
+  if (subtree && sorted) {
+    if (const WholeStore* w = CurrentWhole(broad)) {
+      SnapshotFromWhole(*w, system, user, out);
+      return true;
+    }
+  }
+  std::shared_ptr<RegistryRows::Parts> own = OwnParts(out);
+  Build build{*own, {}};
+  RegistryRows::Parts& parts = *own;
+  parts.keys.emplace_back();
+  build.nodes.push_back({system, user});
   List list;
   if (!subtree) {
     // The key's own lists, without a subtree to read.
     Merged(system, user, true, &list);
-    key.valueCount = static_cast<uint32_t>(list.items.size());
-    for (const Item& v : list.items) AppendValue(out, list.Name(v), v.type, list.Data(v));
-    return;
+    parts.keys[0].valueCount = static_cast<uint32_t>(list.items.size());
+    for (const Item& v : list.items) AppendValue(&parts, list.Name(v), v.type, list.Data(v));
+  } else {
+    for (auto& rows : rows_)
+      if (!rows) rows = std::make_unique<LayerRows>();
+    LayerRows &systemRows = *rows_[0], &userRows = *rows_[1];
+    // Both layers' rows in one read for a broad subtree: their ids differ.
+    ReadLayer(broad ? kWholeStore : system, &systemRows);
+    if (broad) userRows.Clear();
+    else ReadLayer(user, &userRows);
+    // At most what was read: one allocation each.
+    parts.keys.reserve(1 + systemRows.keys.size() + userRows.keys.size());
+    parts.values.reserve(systemRows.values.size() + userRows.values.size());
+    parts.text.reserve(systemRows.text.size() + userRows.text.size());
+    SnapshotRows(systemRows, broad ? systemRows : userRows, list, 0, sorted, build);
   }
-  for (auto& rows : rows_)
-    if (!rows) rows = std::make_unique<LayerRows>();
-  LayerRows &systemRows = *rows_[0], &userRows = *rows_[1];
-  // Both layers' rows in one read for a broad subtree: their ids differ.
-  db::Database::Version version;
-  if (broad && outsideChange) version = db_->CurrentVersion();
-  ReadLayer(broad ? kWholeStore : system, &systemRows, broad && outsideChange ? &version : nullptr);
-  if (broad) userRows.Clear();
-  else ReadLayer(user, &userRows);
-  // At most what was read: one allocation each.
-  out->keys.reserve(1 + systemRows.keys.size() + userRows.keys.size());
-  out->values.reserve(systemRows.values.size() + userRows.values.size());
-  out->text.reserve(systemRows.text.size() + userRows.text.size());
-  SnapshotRows(systemRows, broad ? systemRows : userRows, list, 0, sorted, out);
+  out->rows = own;
+  out->texts = std::move(own);
+  out->top = 0;
+  return false;
 }
 
 Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryRows* out, bool sorted) const {
-  return ReadSnapshot(key, subtree, out, sorted, !db_->InTransaction());
-}
-
-Status Registry::ReadSnapshot(const RegistryKeyPath& key, bool subtree, RegistryRows* out, bool sorted,
-                              bool outsideChange) const {
   if (Status s = CheckKeyPath(key)) return s;
-  out->text.clear();
-  out->keys.clear();
-  out->values.clear();
   return Reading([&]() -> Status {
     Nodes n = Find(key);
     if (!n.Exists()) return StatusKeyNotFound;
     // A root or a key right below one is most of the registry, often: its subtree is read
-    // with two scans of the store rather than by walking it key by key.
-    SnapshotNodes(n.system, n.user, subtree, key.names.size() <= 1, sorted, out, outsideChange);
-    if (!key.names.empty()) {
+    // with a few scans of the store rather than by walking it key by key.
+    const bool fromWhole = SnapshotNodes(n.system, n.user, subtree, key.names.size() <= 1, sorted, out);
+    // The whole store names every key as stored; rows of their own name the key as the
+    // path is spelled.
+    if (!key.names.empty() && !fromWhole) {
       RegistryKeyPath spelled;
       Spelled(key, &spelled);
-      out->keys[0].name = out->text.size();
-      out->keys[0].nameSize = static_cast<uint32_t>(spelled.names.back().size());
-      out->text.append(spelled.names.back());
+      auto& parts = const_cast<RegistryRows::Parts&>(*out->rows);
+      parts.keys[0].name = parts.text.size();
+      parts.keys[0].nameSize = static_cast<uint32_t>(spelled.names.back().size());
+      parts.text.append(spelled.names.back());
     }
     return 0;
   });
@@ -1502,11 +1918,11 @@ Status Registry::ReadSnapshot(const RegistryKeyPath& key, bool subtree, Registry
 namespace {
 
 void TreeOf(const RegistryRows& rows, size_t at, RegistryTree* out) {
-  const RegistryRows::Key& key = rows.keys[at];
+  const RegistryRows::Key& key = rows.KeyAt(at);
   out->name = rows.Name(key);
   out->values.reserve(key.valueCount);
   for (size_t i = key.values; i < key.values + key.valueCount; ++i) {
-    const RegistryRows::Value& v = rows.values[i];
+    const RegistryRows::Value& v = rows.ValueAt(i);
     out->values.push_back(RegistryValueData{std::string(rows.Name(v)), v.type, std::string(rows.Data(v))});
   }
   out->subkeys.resize(key.subkeyCount);
@@ -1520,7 +1936,7 @@ Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree
   const Status s = Snapshot(key, subtree, &rows, false);
   if (s == 0) {
     *out = RegistryTree{};
-    TreeOf(rows, 0, out);
+    TreeOf(rows, rows.top, out);
   }
   return s;
 }
@@ -1530,33 +1946,57 @@ Status Registry::LentSnapshot(const RegistryKeyPath& key, bool subtree, bool sor
   return Snapshot(key, subtree, &lent_, sorted);
 }
 
-Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const {
-  auto same = [&](const Kept& k) {
-    return k.valid && k.key.view == key.view && k.key.names.size() == key.names.size() &&
-           std::equal(key.names.begin(), key.names.end(), k.key.names.begin(), reg::SameName);
-  };
+bool Registry::Kept::Of(const RegistryKeyPath& path) const {
+  return valid && key.view == path.view && key.names.size() == path.names.size() &&
+         std::equal(path.names.begin(), path.names.end(), key.names.begin(), reg::SameName);
+}
+
+Registry::Kept* Registry::CurrentKept(const RegistryKeyPath& key) const {
   // Inside a change the store holds what is not committed yet: read it as it is.
-  const bool keep = !db_->InTransaction();
-  // The other one is the one to replace, so that two subtrees read in turn both stay.
-  const size_t slot = same(kept_[keptLast_]) ? keptLast_ : 1 - keptLast_;
-  Kept& kept = kept_[slot];
-  keptLast_ = slot;
-  if (keep && same(kept) && Reading([&] { return db_->CurrentVersion() == kept.version ? 0 : StatusFailed; }) == 0) {
-    *out = &kept.rows;
+  if (db_->Writing()) return nullptr;
+  for (Kept& kept : kept_)
+    if (kept.Of(key) && Reading([&] { return db_->CurrentVersion() == kept.version ? 0 : StatusFailed; }) == 0)
+      return &kept;
+  return nullptr;
+}
+
+Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const {
+  if (Kept* kept = CurrentKept(key)) {
+    keptLast_ = static_cast<size_t>(kept - kept_);
+    *out = &kept->rows;
     return 0;
   }
+  // The other one is the one to replace, so that two subtrees read in turn both stay.
+  if (!kept_[keptLast_].Of(key)) keptLast_ = 1 - keptLast_;
+  Kept& kept = kept_[keptLast_];
   kept.valid = false;
   db::Database::Version version;
   Status s = Reading([&]() -> Status {
     version = db_->CurrentVersion();
-    return ReadSnapshot(key, true, &kept.rows, true, keep);
+    return Snapshot(key, true, &kept.rows, true);
   });
   if (s != 0) return s;
   kept.key = key;
   kept.version = version;
-  kept.valid = keep;
+  kept.valid = !db_->Writing();
   *out = &kept.rows;
   return 0;
+}
+
+Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RowTest& test, const RegistryRows** out) const {
+  if (!CurrentKept(key)) {
+    bool any = false;
+    if (Status s = Reading([&] {
+          any = AnyRowPasses(test);
+          return 0;
+        }))
+      return s;
+    if (!any) {
+      *out = nullptr;
+      return 0;
+    }
+  }
+  return KeptSnapshot(key, out);
 }
 
 Status Registry::Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const {

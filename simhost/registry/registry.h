@@ -1,8 +1,8 @@
 // The host registry: a system layer, a user layer and the merged view over both.
 //
-// Both layers are one database: registry.zoldb in the data folder, built from the text
-// seed registry.zolxreg the first time (the embedded seed without either), or held in
-// memory without a data folder.  Every read asks the store, so a session sees what
+// Both layers are one database: registry.zoldb in the data folder, built from its seed the
+// first time (the text registry.zolxreg, or the embedded one), or held in memory without
+// a data folder.  Every read asks the store, so a session sees what
 // another one committed; every change is one transaction.
 //
 // Reads through the merged view see the union; a user value hides a system value of the
@@ -50,28 +50,38 @@ struct RegistryTree {
 };
 
 // A key and its subtree as one view shows it, held flat with every name and datum in one
-// text: what an export or a search walks without a string per name.  keys[0] is the key.
+// text: what an export or a search walks without a string per name.  KeyAt(top) is the
+// key.
 struct RegistryRows {
   struct Key {
     size_t name = 0;
     uint32_t nameSize = 0;
     uint32_t subkeyCount = 0, valueCount = 0;
-    size_t subkeys = 0;  // where its subkeys are in `keys`, together and in the list's order
-    size_t values = 0;   // where its values are in `values`, in the list's order
-    int64_t system = 0, user = 0;  // its rows in the two layers
+    size_t subkeys = 0;  // where its subkeys are among the keys, together and in the list's order
+    size_t values = 0;   // where its values are among the values, in the list's order
   };
   struct Value {
     size_t name = 0, data = 0, dataSize = 0;
     uint32_t nameSize = 0;
     int32_t type = 0;
   };
-  std::string text;
-  std::vector<Key> keys;
-  std::vector<Value> values;
+  struct Parts {
+    std::string text;
+    std::vector<Key> keys;
+    std::vector<Value> values;
+  };
+  // The keys and values, and the parts whose text they name: the rows' own, or those of a
+  // read of the whole store that several snapshots share.
+  std::shared_ptr<const Parts> rows, texts;
+  size_t top = 0;
 
-  std::string_view Name(const Key& k) const { return std::string_view(text).substr(k.name, k.nameSize); }
-  std::string_view Name(const Value& v) const { return std::string_view(text).substr(v.name, v.nameSize); }
-  std::string_view Data(const Value& v) const { return std::string_view(text).substr(v.data, v.dataSize); }
+  const Key& Top() const { return rows->keys[top]; }
+  const Key& KeyAt(size_t i) const { return rows->keys[i]; }
+  const Value& ValueAt(size_t i) const { return rows->values[i]; }
+  std::string_view Text() const { return texts ? std::string_view(texts->text) : std::string_view(); }
+  std::string_view Name(const Key& k) const { return Text().substr(k.name, k.nameSize); }
+  std::string_view Name(const Value& v) const { return Text().substr(v.name, v.nameSize); }
+  std::string_view Data(const Value& v) const { return Text().substr(v.data, v.dataSize); }
 };
 
 // Adds one name to a key path.  Directly below a root the two root labels are reserved:
@@ -95,15 +105,36 @@ constexpr unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? st
 // Names compare without regard to case (the host's upper-case table: ASCII).
 bool SameName(std::string_view a, std::string_view b);
 std::string Folded(std::string_view name);
+// Below, equal or above zero as `a` comes before `b` without regard to case, the same
+// name, or after it: the order of the names' folded bytes, a shorter name first.
+int FoldedCompare(std::string_view a, std::string_view b);
 // Orders without regard to case, then by the bytes, so that the order is total.
 bool NameLess(std::string_view a, std::string_view b);
 }  // namespace reg
 
 class Registry : public Area {
  public:
+  // Holds nothing until OpenStore: the host opens it as it starts.
   explicit Registry(Sim& sim);
   ~Registry() override;
+  // What a new store is filled from.
+  struct Seed {
+    // Reads it; false when it cannot be read, the problem reported.  Called at most once,
+    // and before a store file is made, so that a seed that cannot be read leaves nothing.
+    std::function<bool()> read;
+    // Puts what was read in, as the store's first change and whatever the layers'
+    // access; false with the problem.
+    std::function<bool(std::string* problem)> fill;
+  };
+  // The data folder's store, made from the seed the first time, or without a data folder
+  // one in memory.  A store that cannot be used is reported, and the session goes on with
+  // an empty registry in memory.
+  void OpenStore(const Seed& seed);
   void Account(std::vector<std::string>& problems) const override;
+  // The reads of one event share one read of the store; the next event reads afresh.
+  void BetweenEvents() override {
+    if (db_) db_->EndHeldRead();
+  }
 
   // ---- key words ----
   Status Open(RegistryKey parent, std::string_view path, RegistryKey* key);
@@ -162,6 +193,16 @@ class Registry : public Area {
   // a search repeated over a large registry reads it once.  The rows stay valid until the
   // call after next (two subtrees, the two roots, are kept at once).
   Status KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const;
+  // A test of the store's rows: a key's name, or a value's name, type and data.
+  struct RowTest {
+    std::function<bool(std::string_view name)> key;
+    std::function<bool(std::string_view name, int32_t type, std::string_view data)> value;
+  };
+  // The same, unless no row of either layer anywhere in the store passes `test`: then
+  // `*out` is null.  Most searches find nothing, and one pass over the store that keeps
+  // none of its rows says so at a fraction of what reading them costs; rows kept current
+  // are answered without it.
+  Status KeptSnapshot(const RegistryKeyPath& key, const RowTest& test, const RegistryRows** out) const;
   // The path with each name as stored (in the merged view, the system's spelling where
   // the system has the key).
   Status Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const;
@@ -220,12 +261,18 @@ class Registry : public Area {
     db::Database::Version version;
     Nodes nodes;
     uint64_t builtAt = 0;  // the session's change stamp when it was read
-    List list;
+    // Shared with the registry's last listing of the kind and the words that read the same
+    // key's list while it stays current.
+    std::shared_ptr<const List> list;
     int64_t next = -1;  // the index a sequential read asks next
   };
   struct Word {
     RegistryKeyPath path;
     Listing subkeys, values;
+    // The key's rows as the current read found them (the read's epoch, this session's
+    // change stamp then); a read asks for them again and again.
+    Nodes nodes;
+    uint64_t nodesEpoch = 0, nodesStamp = 0;
   };
   enum class Lists : uint8_t { Subkeys, Values, Both };
   struct PlannedFailure {
@@ -240,7 +287,11 @@ class Registry : public Area {
   static RegistryView WriteLayer(RegistryView view) {
     return view == RegistryView::System ? RegistryView::System : RegistryView::User;
   }
-  void OpenStore();
+  void OpenDatabase(const Seed& seed);
+  // The statements of the store just opened, and the row function a test pass calls.
+  void PrepareStatements();
+  // Whether a row of either layer passes the test, in one pass over each table.
+  bool AnyRowPasses(const RowTest& test) const;
   // A read of several statements sees one committed state; a change is one transaction.
   template <class F>
   Status Reading(F&& f) const;
@@ -278,6 +329,7 @@ class Registry : public Area {
   // without a statement each.  Good while the store's epoch stays; a key whose lists the
   // change altered is looked up in the store again.
   struct StoreIndex;
+  // Inside a change only: what a read answers from is the whole store (below).
   StoreIndex* CurrentIndex() const;
   // After lookups that the index did not answer: builds the index once they are many.
   void CountLookup(uint64_t count = 1) const;
@@ -288,6 +340,10 @@ class Registry : public Area {
   // Keys were removed, moved or respelled.
   void TrailsForget() const;
   Nodes Find(const RegistryKeyPath& path) const;
+  // The word's key's rows, found once in a read that changes nothing.
+  Nodes NodesOf(Word& word);
+  // Whether what a read found is kept for the rest of it: not inside a change.
+  bool ReadKeeps() const { return db_->InTransaction() && !db_->Writing(); }
   Status Injected(const RegistryKeyPath& path);
   // The words of a two-key operation, which counts as an operation on each key.
   Status Both(RegistryKey source, RegistryKey target, Word** from, Word** to);
@@ -317,29 +373,53 @@ class Registry : public Area {
   // One layer's subtree (or the whole store) read in two statements: what a snapshot of
   // a subtree walks instead of reading each key's lists apart.
   struct LayerRows;
-  // `committed`: the store's version when read outside a change, under which a whole
-  // store's rows are kept.
-  void ReadLayer(int64_t key, LayerRows* out, const db::Database::Version* committed = nullptr) const;
+  void ReadLayer(int64_t key, LayerRows* out) const;
   // How many keys and values the store holds, for sizing a read of all of them.
   void WholeStoreCounts(size_t* keys, size_t* values) const;
-  // `outsideChange`: the snapshot was asked for outside a change, so that what it reads is
-  // committed.
-  Status ReadSnapshot(const RegistryKeyPath& key, bool subtree, RegistryRows* out, bool sorted,
-                      bool outsideChange) const;
-  // `broad`: the subtree is likely most of the store.
-  void SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted, RegistryRows* out,
-                     bool outsideChange) const;
+  // The whole store, both layers, read at once in two scans of the keys and one of the
+  // values, into arrays sized from counts: each key's subkeys come together and sorted,
+  // in the order of the index by folded name, which is the order NameLess gives.  It
+  // serves the sorted snapshots of most of the registry (a search, an export) and the
+  // lookups of a read once they are many (the value list of a large key opens each
+  // subkey).  Good while the store's version and this session's changes stay; inside a
+  // change it is not used.
+  struct WholeStore;
+  void ReadWhole(WholeStore* out) const;
+  // After a lookup of a read that the whole store did not answer: reads it once they are
+  // many.
+  void CountReadLookup() const;
+  // The whole store as committed now, read when `read` and it is not current; null
+  // inside a change, or when it is not current and not to be read.
+  const WholeStore* CurrentWhole(bool read) const;
+  // Whether the current read (not a change) has the whole store read already.
+  const WholeStore* WholeForLookups() const;
+  // A sorted snapshot of the key whose rows are `system` and `user` (a root's: -1, -2),
+  // taken from the whole store.
+  void SnapshotFromWhole(const WholeStore& whole, int64_t system, int64_t user, RegistryRows* out) const;
+  // A snapshot's own rows while they are made: the rows of each key in the two layers.
+  struct Build {
+    RegistryRows::Parts& parts;
+    std::vector<Nodes> nodes;
+  };
+  // Parts the rows may be made in: their own, with their capacity, unless others share them.
+  static std::shared_ptr<RegistryRows::Parts> OwnParts(RegistryRows* out);
+  // `broad`: the subtree is likely most of the store.  Whether the rows came from the
+  // whole store.
+  bool SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted, RegistryRows* out) const;
   // The lists of the key at `at` in `out`, then those of its subkeys.
   void SnapshotRows(const LayerRows& systemRows, const LayerRows& userRows, List& scratch, size_t at, bool sorted,
-                    RegistryRows* out) const;
+                    Build& out) const;
   // The same for a key that one layer alone holds: its rows copied as they are.
-  void SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, RegistryRows* out) const;
+  void SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, Build& out) const;
   struct Kept {
     bool valid = false;
     RegistryKeyPath key;
     db::Database::Version version;
     RegistryRows rows;
+    bool Of(const RegistryKeyPath& path) const;
   };
+  // The kept rows of the subtree at `key` while the store stays as they were read.
+  Kept* CurrentKept(const RegistryKeyPath& key) const;
   // What this session changed, so that its listings of other keys stay: another
   // session's changes show in the store's version, this session's own do not.
   void ListChanged(int64_t key);
@@ -361,9 +441,14 @@ class Registry : public Area {
   uint64_t removedAt_ = 0;   // the last change that removed, moved or respelled a key
   uint64_t createdAt_ = 0;   // the last change that made a key
   std::unordered_map<int64_t, uint64_t> listChanged_;  // by key row: its lists' last change
+  Listing recent_[2];  // the last subkeys and values listing read, for a word of the same key
   std::vector<PlannedFailure> failures_;
   mutable Trail trails_[2];  // system, user
   mutable std::unique_ptr<StoreIndex> index_;
+  mutable std::unique_ptr<WholeStore> whole_;
+  // Lookups in the current read that the whole store did not answer; it is read once
+  // they are many.
+  mutable uint64_t readLookups_ = 0, readLookupsEpoch_ = 0, readThreshold_ = 0;
   mutable Kept kept_[2];
   mutable RegistryRows lent_;
   mutable size_t keptLast_ = 0;  // the one the last call answered

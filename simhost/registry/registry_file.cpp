@@ -352,10 +352,10 @@ void WriteValue(std::string& out, std::string_view name, int32_t type, std::stri
 // key's names below its root.  A root needs no section of its own to exist.
 template <class Path, class Section>
 void WalkSections(const RegistryRows& rows, size_t at, Path& path, Section& section) {
-  const RegistryRows::Key& key = rows.keys[at];
+  const RegistryRows::Key& key = rows.KeyAt(at);
   if (!path.empty() || key.valueCount > 0) section(path, key);
   for (size_t sub = key.subkeys; sub < key.subkeys + key.subkeyCount; ++sub) {
-    path.push_back(rows.Name(rows.keys[sub]));
+    path.push_back(rows.Name(rows.KeyAt(sub)));
     WalkSections(rows, sub, path, section);
     path.pop_back();
   }
@@ -372,6 +372,13 @@ Status ExportRows(const Registry& registry, const RegistryKeyPath& key, bool key
                   RegistryKeyPath* path) {
   if (Status s = registry.Spelled(key, path)) return s;
   return registry.LentSnapshot(key, !keyOnly, true, rows);
+}
+
+// A header without a root whose first name is spelled as a root's.
+bool LooksLikeRoot(const RegistryKeyPath& key) {
+  constexpr std::string_view kRootPrefix = "HKEY_";
+  return key.view == RegistryView::Merged && !key.names.empty() && key.names.front().size() >= kRootPrefix.size() &&
+         SameIgnoringCase(std::string_view(key.names.front()).substr(0, kRootPrefix.size()), kRootPrefix);
 }
 
 }  // namespace
@@ -402,6 +409,10 @@ bool ParseRegistryFile(std::string_view text, RegistryFile* out, RegistryFileErr
       RegistryFileSection section;
       section.line = lineNo;
       if (!ReadHeader(line, &section, &problem)) return fail(problem);
+      if (LooksLikeRoot(section.key))
+        out->warnings.push_back({lineNo, "\"" + section.key.names.front() +
+                                             "\" is no root the host has (" + RegistrySystemLabel + " or " +
+                                             RegistryUserLabel + "): it is read as a key of that name"});
       out->sections.push_back(std::move(section));
     } else {
       if (out->sections.empty()) return fail("a value line before the first [key] header");
@@ -444,12 +455,12 @@ Status ExportRegistryFile(const Registry& registry, const RegistryKeyPath& key, 
     added.key.view = path.view;
     added.key.names.assign(at.begin(), at.end());
     for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
-      const RegistryRows::Value& v = rows.values[i];
+      const RegistryRows::Value& v = rows.ValueAt(i);
       added.values.push_back(
           RegistryFileValue{RegistryValueData{std::string(rows.Name(v)), v.type, std::string(rows.Data(v))}, false, 0});
     }
   };
-  WalkSections(rows, 0, names, section);
+  WalkSections(rows, rows.top, names, section);
   return 0;
 }
 
@@ -461,7 +472,7 @@ Status ExportRegistryText(const Registry& registry, const RegistryKeyPath& key, 
   const RegistryRows& rows = *lent;
   // About what the rows take written out, so that the text seldom grows again.
   text->clear();
-  text->reserve(rows.text.size() * 3 + rows.keys.size() * (48 + JoinedSize(path)));
+  text->reserve(rows.Text().size() * 3 + rows.rows->keys.size() * (48 + JoinedSize(path)));
   *text += kHeader;
   *text += '\n';
   *sections = 0;
@@ -471,11 +482,11 @@ Status ExportRegistryText(const Registry& registry, const RegistryKeyPath& key, 
     *text += '\n';
     WriteHeader(*text, at.text(), false);
     for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
-      const RegistryRows::Value& v = rows.values[i];
+      const RegistryRows::Value& v = rows.ValueAt(i);
       WriteValue(*text, rows.Name(v), v.type, rows.Data(v), false);
     }
   };
-  WalkSections(rows, 0, header, section);
+  WalkSections(rows, rows.top, header, section);
   return 0;
 }
 
@@ -656,6 +667,29 @@ Status ResetRegistry(Registry& registry, std::string_view text, RegistryFileErro
   registry.SetWritable(RegistryView::System, system);
   registry.SetWritable(RegistryView::User, user);
   return s;
+}
+
+void OpenRegistryStore(Sim& sim, Registry& registry) {
+  RegistryFile seed;
+  registry.OpenStore(Registry::Seed{
+      [&] {
+        std::string text;
+        RegistryFileError error;
+        if (!sim.ReadDataFile("registry.zolxreg", &text)) return false;
+        if (ParseRegistryFile(text, &seed, &error)) {
+          for (const RegistryFileError& warning : seed.warnings)
+            sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), warning.line, warning.message, false});
+          return true;
+        }
+        sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), error.line, error.message, true});
+        return false;
+      },
+      [&](std::string* problem) {
+        RegistryFileError error;
+        if (ImportRegistryFile(registry, seed, RegistryImport{RegistryView::System, true}, &error) == 0) return true;
+        *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
+        return false;
+      }});
 }
 
 }  // namespace sim

@@ -37,13 +37,16 @@ struct RegistryFileSection {
   std::vector<RegistryFileValue> values;
 };
 
-struct RegistryFile {
-  std::vector<RegistryFileSection> sections;
-};
-
 struct RegistryFileError {
   int line = 0;
   std::string message;
+};
+
+struct RegistryFile {
+  std::vector<RegistryFileSection> sections;
+  // Lines read as they stand that may not say what their writer meant (a header whose
+  // first name reads as a root the host does not have); the reader of the file tells.
+  std::vector<RegistryFileError> warnings;
 };
 
 // Reads a whole file; nothing is applied.  False with the first error's line and text.
@@ -81,6 +84,10 @@ Status UninstallRegistryFile(Registry& registry, const RegistryFile& file, const
 // Parse and import; a syntax error answers StatusRegistryInvalid.
 Status LoadRegistryText(Registry& registry, std::string_view text, const RegistryImport& options,
                         RegistryFileError* error);
+// Opens the registry's store (Registry::OpenStore), a new one filled from the data folder's
+// registry.zolxreg or, without it, the embedded one; a seed that does not parse is
+// reported with its line.
+void OpenRegistryStore(Sim& sim, Registry& registry);
 // The host's own data and test fixtures: the registry becomes what `text` says, sections
 // without a root going to the system registry, whatever the layers' access.  A file that
 // does not parse leaves the registry as it was.

@@ -5,6 +5,7 @@
 #include "host/host_folders.h"
 #include "host/menu_items.h"
 #include "simhost/registry/registry.h"
+#include "simhost/registry/registry_file.h"
 #include "simhost/registry/type_icons.h"
 
 namespace sim {
@@ -213,8 +214,8 @@ Status ObjectMenuKey(void* root) {
 
 void BindRegistryServices(Sim& sim) {
   BindTypeIconServices(sim);
-  // Read when the host starts, so that a bad registry file is known before the first step.
-  sim.area<Registry>();
+  // Opened when the host starts, so that a bad registry file is known before the first step.
+  OpenRegistryStore(sim, sim.area<Registry>());
   sim.Bind<host::svc::HostRegistryOpenKey>(&OpenKey);
   sim.Bind<host::svc::HostObjectMenuKey>(&ObjectMenuKey);
   sim.Bind<host::svc::HostRegistryCreateKey>(&CreateKey);

@@ -189,9 +189,16 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
     };
     void* source = itemOf(*c, {step.texts.begin() + 1, split});
     void* target = itemOf(*to, {split, step.texts.end()});
-    sim.Record("event", where + " " + controls.Describe(*c) + ": " + step.source);
+    // The user reaches neither a greyed or hidden control nor a window that is closed or
+    // that a modal window holds.
+    const char* unreachable = c->greyed || to->greyed                                        ? "greyed"
+                              : !c->shown || !to->shown || !toFrame->shown || toFrame->closed ? "hidden"
+                              : sim.area<Frames>().Blocks(&toFrame->record) > 0              ? "blocked"
+                                                                                              : nullptr;
+    const std::string line = where + " " + controls.Describe(*c) + ": " + step.source;
+    sim.Record("event", unreachable ? line + " ignored (" + unreachable + ")" : line);
     if (!source || !target) return fault("a drag from or onto no item");
-    controls.Drag(*c, source, *to, target, step.numbers[1]);
+    if (!unreachable) controls.Drag(*c, source, *to, target, step.numbers[1]);
     return FrameEventNone;
   }
   const bool renaming = verb == NodeVerb::Rename;

@@ -257,6 +257,7 @@ std::vector<std::string> Script::TakePending() {
 }
 
 std::optional<Step> Script::Scan(const std::function<Verdict(const Step&)>& verdict) {
+  sim_.BetweenEvents();
   for (size_t i = 0;;) {
     if (i == queue_.size()) {
       std::optional<Step> more = feeder_ ? feeder_() : std::nullopt;

@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+#include "simhost/io/safe_writer.h"
+
 namespace sim::db {
 
 namespace {
@@ -37,7 +39,9 @@ std::string CheckDatabaseFile(const std::filesystem::path& file) {
   ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, header, sizeof header, 0) : -1;
   ::close(fd);
   if (n < 0) return S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
-  if (st.st_size == 0) return {};  // SQLite takes an empty file as an empty database
+  // The host never shows a store file before it holds its tables, so an empty one was
+  // cut: SQLite would take it as a new database and the store would be made again.
+  if (st.st_size == 0) return "is empty (0 bytes)";
   if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
     return "is not a database";
   uint32_t pageSize = BigEndian(header + 16, 2);
@@ -125,6 +129,7 @@ std::string_view Statement::Blob(int column) const {
 constexpr int kInMemoryFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 
 Database::~Database() {
+  EndHeldRead();
   dataVersion_.reset();
   for (sqlite3_stmt* s : nested_) sqlite3_finalize(s);
   // Closing the last connection copies the log back into the file and removes it.
@@ -279,20 +284,76 @@ std::string Database::Image() {
   return out;
 }
 
+namespace {
+
+// A store changes in place and keeps its log beside it: both must be writable.
+std::string Unwritable(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return "cannot be used: its folder " + folder.string() + " cannot be written (" + std::strerror(errno) + ")";
+  if (::access(file.c_str(), R_OK | W_OK) != 0 && errno != ENOENT)
+    return std::string("cannot be used: it cannot be written (") + std::strerror(errno) + ")";
+  return {};
+}
+
+// A new store file shows up whole, its tables made: written under a temporary name and
+// put in place only where nothing is, so that a killed session leaves no empty file and
+// two sessions that make one at once both open the one that won.
+std::string MakeFile(const std::filesystem::path& file, const Schema& schema) {
+  std::string problem;
+  std::unique_ptr<Database> made = Database::InMemory(schema, &problem);
+  if (!made) return "cannot be made: " + problem;
+  const std::string image = made->Image();
+  const WriteOutcome written = WriteFileSafely(
+      file,
+      [&image](int fd) -> int {
+        for (std::string_view rest = image; !rest.empty();) {
+          const ssize_t n = ::write(fd, rest.data(), rest.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) return n < 0 ? errno : EIO;
+          rest.remove_prefix(static_cast<size_t>(n));
+        }
+        // Flushed before it is put in place: a store that appears is never empty.
+        return ::fsync(fd) == 0 ? 0 : errno;
+      },
+      WriteMode::Create);
+  if (written.ok) {
+    // Its name, too, outlasts a crash: the changes made in it from now on are the user's.
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+  if (written.ok || written.existed) return {};
+  const std::string unwritable = Unwritable(file);
+  return unwritable.empty() ? "cannot be made: " + written.problem : unwritable;
+}
+
+}  // namespace
+
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, const Schema& schema, bool create,
                                          int busyMillis, std::string* problem) {
   problem->clear();
   struct stat st{};
-  if (::stat(file.c_str(), &st) == 0) {
-    *problem = CheckDatabaseFile(file);
+  if (::lstat(file.c_str(), &st) != 0) {
+    if (!create) {
+      *problem = "does not exist";
+      return nullptr;
+    }
+    *problem = MakeFile(file, schema);
     if (!problem->empty()) return nullptr;
-  } else if (!create) {
-    *problem = "does not exist";
+  } else if (S_ISLNK(st.st_mode)) {
+    *problem = "is a symbolic link, which is not followed";
     return nullptr;
   }
+  *problem = CheckDatabaseFile(file);
+  if (problem->empty()) *problem = Unwritable(file);
+  if (!problem->empty()) return nullptr;
   sqlite3* handle = nullptr;
   // The host runs on one thread: no locking between threads on the connection.
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
   if (int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr); rc != SQLITE_OK) {
     *problem = std::string("cannot be opened: ") + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
     sqlite3_close_v2(handle);
@@ -329,14 +390,34 @@ bool Database::Seed(const Fill& fill, std::string* problem) {
 
 // ---- transactions ----
 
+void Database::EndHeldRead() {
+  if (!held_ || depth_ > 0) return;
+  held_ = false;
+  ++epoch_;
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 Transaction::Transaction(Database& db, Kind kind) : db_(db), write_(kind != Read) {
   if (db_.depth_ == 0) {
     db_.failed_ = false;
     db_.code_ = SQLITE_OK;
     db_.problem_.clear();
+    db_.writing_ = write_;
+    if (db_.held_ && !write_) {
+      ++db_.depth_;
+      began_ = true;
+      return;
+    }
+    // A change begins afresh: a read transaction cannot become one once another session
+    // has committed since it began.
+    db_.EndHeldRead();
     if (!db_.Exec(write_ ? "BEGIN IMMEDIATE" : "BEGIN")) return;
     ++db_.epoch_;
-  } else if (kind == Write) {
+  } else if (write_) {
+    // A change inside a read: what that read holds may change under it from here on.
+    db_.writing_ = true;
+  }
+  if (db_.depth_ > 0 && kind == Write) {
     // A change inside a change: what it did goes back by itself when it is refused.
     if (int rc = db_.RunNested(Database::kSavepoint)) {
       db_.Failed(rc);
@@ -359,6 +440,7 @@ Transaction::~Transaction() {
   }
   if (db_.depth_ == 0) {
     ++db_.epoch_;
+    db_.held_ = false;
     sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 }
@@ -377,9 +459,16 @@ Outcome Transaction::Commit() {
   }
   if (db_.failed_) {
     ++db_.epoch_;
+    db_.held_ = false;
     sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return db_.OutcomeOf();
   }
+  // A read that a change inside it wrote in is committed, not held.
+  if (!write_ && db_.holdReads_ && !db_.writing_) {
+    db_.held_ = true;
+    return Outcome::Ok;
+  }
+  db_.held_ = false;
   int rc = sqlite3_exec(db_.db_, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     db_.Failed(rc);

@@ -130,7 +130,17 @@ class Database {
   // of its work is rolled back: what this session read inside one change stays true
   // while the number stays.
   bool InTransaction() const { return depth_ > 0; }
+  // Whether the open transaction is a change: what it reads may change under it.
+  bool Writing() const { return depth_ > 0 && writing_; }
   uint64_t Epoch() const { return epoch_; }
+
+  // Reads that follow one another with no change between them share one read
+  // transaction: the first keeps it open, the next join it, until EndHeldRead() or a
+  // change, which begins afresh and so sees what every session committed.  The owner
+  // ends it where what other sessions commit must show (the user's next event); a
+  // transaction costs its locks and checks, a hundred thousand small reads as many.
+  void HoldReads() { holdReads_ = true; }
+  void EndHeldRead();
 
  private:
   friend class Transaction;
@@ -150,6 +160,9 @@ class Database {
   std::unique_ptr<Statement> dataVersion_;
   uint64_t localChanges_ = 0;
   int depth_ = 0;       // transactions open, the outermost one real
+  bool holdReads_ = false;
+  bool held_ = false;   // a read transaction is open that no scope holds
+  bool writing_ = false;  // the outermost transaction is a change
   bool failed_ = false;  // a statement failed inside the open transaction
   int code_ = SQLITE_OK;
   std::string problem_;

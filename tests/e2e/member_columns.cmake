@@ -43,7 +43,7 @@ endif()
 
 run_edits(ok OK)
 file(READ ${file} after)
-foreach(want "\"name\": \"Years\"" "\"label\": \"In years\"" "\"format\": \"COMMA6.1\"" "\"name\": \"Pair\""
+foreach(want "\"name\":\"Years\"" "\"label\":\"In years\"" "\"format\":\"COMMA6.1\"" "\"name\":\"Pair\""
         "\"Sex\"")
   string(FIND "${after}" "${want}" at)
   if(at EQUAL -1)

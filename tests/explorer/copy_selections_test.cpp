@@ -35,13 +35,6 @@ class CopySelectionsTest : public zoltest::ContentListTest {
   }
 };
 
-NodeData Node(uint32_t kind, NodeEntry* entry) {
-  NodeData node{};
-  node.kind = kind;
-  node.entry = entry;
-  return node;
-}
-
 TEST_F(CopySelectionsTest, MembersAndHostFilesAreKeptApart) {
   NodeEntry work{};
   std::strcpy(work.name, "work");

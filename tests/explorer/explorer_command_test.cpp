@@ -56,24 +56,24 @@ std::vector<int32_t> HostListSelection(ControlHandle* list) {
 }
 
 // What the workers were handed.
-std::vector<std::string>* g_calls = nullptr;
+std::vector<std::string>* g_workerCalls = nullptr;
 
 Status RecordPaste(HostFrame*, ControlHandle*, ControlHandle*, ControlHandle*, NodeData* node) {
-  g_calls->push_back("paste kind " + std::to_string(node ? node->kind : 0));
+  g_workerCalls->push_back("paste kind " + std::to_string(node ? node->kind : 0));
   return 0;
 }
 Status RecordFolderItem(HostFrame*, const char* leaf, int32_t length, uint32_t key, const char*, int32_t) {
-  g_calls->push_back("folder " + std::string(leaf, static_cast<size_t>(length)) + " " + std::to_string(length) +
+  g_workerCalls->push_back("folder " + std::string(leaf, static_cast<size_t>(length)) + " " + std::to_string(length) +
                      (key != 0 ? " open" : " closed"));
   return 0;
 }
 Status RecordPointerItem(HostFrame*, const char* leaf, int32_t length, uint32_t key, int32_t type, const char*,
                          int32_t, const char*, int32_t) {
-  g_calls->push_back("pointer " + std::string(leaf, static_cast<size_t>(length)) + " type " + std::to_string(type));
+  g_workerCalls->push_back("pointer " + std::string(leaf, static_cast<size_t>(length)) + " type " + std::to_string(type));
   return 0;
 }
 Status RecordChooser(HostFrame*, int32_t kind, const char*, CountedName*) {
-  g_calls->push_back("chooser " + std::to_string(kind));
+  g_workerCalls->push_back("chooser " + std::to_string(kind));
   return StatusCancelled;
 }
 
@@ -82,7 +82,7 @@ class ExplorerCommandTest : public zoltest::FrameTest {
   ExplorerCommandTest() : FrameTest("Explorer 1") {}
   void SetUp() override {
     FrameTest::SetUp();
-    g_calls = &calls_;
+    g_workerCalls = &calls_;
     zolzu2::ExplorerWorkers& w = zolzu2::Workers();
     overrides_.Set(w.pasteSelections, &RecordPaste);
     overrides_.Set(w.newFolderItem, &RecordFolderItem);
@@ -98,7 +98,7 @@ class ExplorerCommandTest : public zoltest::FrameTest {
     main_.values[zolzu2::attr::NodeListCurrentKind] = -1;
   }
   void TearDown() override {
-    g_calls = nullptr;
+    g_workerCalls = nullptr;
     host().FreeCallbacksOf(this);
     FrameTest::TearDown();
   }

@@ -24,7 +24,7 @@ using zoltest::CallRoutine;
 std::function<void(HostFrame*)> g_during;
 
 // Step "event 77" hands the running window to the test.
-int32_t Hook(HostFrame* frame, int32_t event) {
+int32_t ExecutiveHook(HostFrame* frame, int32_t event) {
   if (event == 77 && g_during) g_during(frame);
   return 0;
 }
@@ -41,7 +41,7 @@ class ExecutiveTest : public zoltest::HostTest {
     commands.Submit("EXECUTIVE " + argument + ";");
     commands.TakeNext();
     commands.NextToken();
-    CallRoutine<routine::ExplorerExecutive>(nullptr, nullptr, &Hook);
+    CallRoutine<routine::ExplorerExecutive>(nullptr, nullptr, &ExecutiveHook);
   }
   zolzu2::ExplorerRecord* Record() { return zolzu2::ReachExplorerRecord(); }
   // The current node's name and its parent's, as the tree of the window shows them.

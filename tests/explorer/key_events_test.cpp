@@ -20,7 +20,7 @@ namespace {
 
 using zoltest::CallRoutine;
 
-std::vector<std::string>* g_calls = nullptr;
+std::vector<std::string>* g_handed = nullptr;
 
 std::string Counted(const void* p) {
   const auto* n = static_cast<const CountedName*>(p);
@@ -29,71 +29,71 @@ std::string Counted(const void* p) {
 std::string Field(const char* p, size_t n = 8) { return std::string(p, n); }
 
 Status RecChooser(HostFrame*, int32_t kind, const char* libref, CountedName* name) {
-  g_calls->push_back("chooser " + std::to_string(kind) + " " + Field(libref) + (name ? " " + Counted(name) : ""));
+  g_handed->push_back("chooser " + std::to_string(kind) + " " + Field(libref) + (name ? " " + Counted(name) : ""));
   return 0;
 }
 Status RecDelete(ControlHandle*, void* node, ControlAttribute*) {
-  g_calls->push_back("deletesels kind " + std::to_string(static_cast<NodeData*>(node)->kind));
+  g_handed->push_back("deletesels kind " + std::to_string(static_cast<NodeData*>(node)->kind));
   return 0;
 }
 Status RecRename(ControlHandle*, void* node, ControlAttribute*) {
-  g_calls->push_back("renamesel kind " + std::to_string(static_cast<NodeData*>(node)->kind));
+  g_handed->push_back("renamesel kind " + std::to_string(static_cast<NodeData*>(node)->kind));
   return 0;
 }
 Status RecPropLibrary(HostFrame*, const char* libref) {
-  g_calls->push_back("propsheet library " + Field(libref));
+  g_handed->push_back("propsheet library " + Field(libref));
   return 0;
 }
 Status RecPropFileref(HostFrame*, const char* fileref) {
-  g_calls->push_back("propsheet fileref " + Field(fileref));
+  g_handed->push_back("propsheet fileref " + Field(fileref));
   return 0;
 }
 Status RecPropMember(HostFrame*, char* libref, const CountedName* member, const char* type, const char*) {
-  g_calls->push_back("propsheet member " + Field(libref) + " " + Counted(member) + " " + Field(type));
+  g_handed->push_back("propsheet member " + Field(libref) + " " + Counted(member) + " " + Field(type));
   return 0;
 }
 Status RecPropEntry(HostFrame*, const char* libref, const void* catalog, const void* entry, const char* type) {
-  g_calls->push_back("propsheet entry " + Field(libref) + " " + Counted(catalog) + " " + Counted(entry) + " " +
+  g_handed->push_back("propsheet entry " + Field(libref) + " " + Counted(catalog) + " " + Counted(entry) + " " +
                      Field(type));
   return 0;
 }
 Status RecFileDelete(ControlHandle*, void*, const FileInfoRecord* info, int32_t* state) {
-  g_calls->push_back("file delete " + std::string(info->path, static_cast<size_t>(info->pathLength)) + " state " +
+  g_handed->push_back("file delete " + std::string(info->path, static_cast<size_t>(info->pathLength)) + " state " +
                      std::to_string(*state));
   return 0;
 }
 Status RecFileRename(ControlHandle*, void*, const FileInfoRecord*) {
-  g_calls->push_back("file rename");
+  g_handed->push_back("file rename");
   return 0;
 }
 Status RecDeleteMember(HostFrame*, const char* libref, const CountedName* name, const char* type, int32_t*) {
-  g_calls->push_back("delete member " + Field(libref) + " " + Counted(name) + " " + Field(type));
+  g_handed->push_back("delete member " + Field(libref) + " " + Counted(name) + " " + Field(type));
   return 0;
 }
 Status RecRenameMember(HostFrame*, const char* libref, const CountedName* oldName, const char* type,
                        CountedName* newName) {
-  g_calls->push_back("rename member " + Field(libref) + " " + Counted(oldName) + " " + Field(type) + " " +
+  g_handed->push_back("rename member " + Field(libref) + " " + Counted(oldName) + " " + Field(type) + " " +
                      Counted(newName));
   return 0;
 }
 Status RecMarkDeleted(void*, PathRecord* name, HostFrame*) {
-  g_calls->push_back("mark deleted " + std::string(name->text, name->length));
+  g_handed->push_back("mark deleted " + std::string(name->text, name->length));
   return 0;
 }
 Status RecFavoriteRename(void*, PathRecord* name, HostFrame*) {
-  g_calls->push_back("favourite rename " + std::string(name->text, name->length));
+  g_handed->push_back("favourite rename " + std::string(name->text, name->length));
   return 0;
 }
 
 // The node-list control as the handlers see it: the window, a real list as the view, a
 // tree and a current node.
-struct MainControl {
+struct KeyMainControl {
   ControlHandle handle{};
   ControlMethodTable methods{};
   std::map<int16_t, int64_t> values;
 };
-Status MainGet(void* instance, ControlAttribute* list, int32_t count) {
-  auto* m = static_cast<MainControl*>(instance);
+Status KeyMainGet(void* instance, ControlAttribute* list, int32_t count) {
+  auto* m = static_cast<KeyMainControl*>(instance);
   for (int32_t i = 0; i < count; ++i) list[i].value = m->values.count(list[i].code) ? m->values[list[i].code] : 0;
   return 0;
 }
@@ -103,7 +103,7 @@ class KeyEventsTest : public zoltest::FrameTest {
   KeyEventsTest() : FrameTest("Explorer 1") {}
   void SetUp() override {
     FrameTest::SetUp();
-    g_calls = &calls_;
+    g_handed = &calls_;
     // The handlers reach the routines among their callees through the vector.
     overrides_.SetRoutine<routine::ExplorerNewChooser>(&RecChooser);
     overrides_.SetRoutine<routine::ExplorerDeleteSelections>(&RecDelete);
@@ -133,7 +133,7 @@ class KeyEventsTest : public zoltest::FrameTest {
     ASSERT_EQ(HostCreateControl(&view_, window(), window(), ClassList, nullptr, 0, nullptr), 0);
     main_.handle.instance = &main_;
     main_.handle.methods = &main_.methods;
-    main_.methods.slot[SlotGetAttributes] = host().MakeHostCallback(&MainGet, this);
+    main_.methods.slot[SlotGetAttributes] = host().MakeHostCallback(&KeyMainGet, this);
     main_.values[zolzu2::attr::NodeListWindow] = reinterpret_cast<intptr_t>(frame());
     main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(view_);
     main_.values[zolzu2::attr::NodeListTree] = reinterpret_cast<intptr_t>(view_);
@@ -145,7 +145,7 @@ class KeyEventsTest : public zoltest::FrameTest {
     node_.entry = &entry_;
   }
   void TearDown() override {
-    g_calls = nullptr;
+    g_handed = nullptr;
     if (view_) ControlDestroy(view_);
     host().FreeCallbacksOf(this);
     FrameTest::TearDown();
@@ -184,7 +184,7 @@ class KeyEventsTest : public zoltest::FrameTest {
   }
   static SessionHandle Caller() { return sim::Sim::Current().Session(); }
 
-  MainControl main_;
+  KeyMainControl main_;
   ControlHandle* view_ = nullptr;
   NodeRecord record_{};
   NodeObject object_{};

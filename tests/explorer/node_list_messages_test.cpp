@@ -160,15 +160,15 @@ TEST_F(NodeMessagesTest, APostStepIsAnnouncedOnceToTheWaitingFrame) {
 
 // A subscription function that removes its own subscription while the pump runs.
 NodeSubscription* g_self = nullptr;
-int g_calls = 0;
+int g_callCount = 0;
 Status RemoveSelf(ControlHandle* control, const BusEvent*, const InterestRecord*, int64_t, int64_t, uint64_t) {
-  ++g_calls;
+  ++g_callCount;
   zolzu2::NodeListRemoveSubscription(zolzu2::NodeListOf(control), g_self, false);
   return 0;
 }
 
 TEST_F(NodeMessagesTest, ASubscriptionRemovedDuringThePumpIsMarkedThenFreed) {
-  g_calls = 0;
+  g_callCount = 0;
   ASSERT_EQ(Subscribe(nullptr, Handle(&RemoveSelf), 0, {1}), 0);
   auto* self = zolzu2::NodeListOf(control_);
   g_self = self->subscriptions;
@@ -176,23 +176,23 @@ TEST_F(NodeMessagesTest, ASubscriptionRemovedDuringThePumpIsMarkedThenFreed) {
   Post(1, 0, 0);
   Post(1, 0, 0);
   EXPECT_EQ(Message(NodePumpEvents, {}), 0);
-  EXPECT_EQ(g_calls, 1);
+  EXPECT_EQ(g_callCount, 1);
   EXPECT_EQ(self->subscriptions, nullptr);
   EXPECT_EQ(host().pools().LiveBlocks(frame()->owner->pool), blocks - 1);
 }
 
 Status DestroyFromPump(ControlHandle* control, const BusEvent*, const InterestRecord*, int64_t, int64_t, uint64_t) {
-  ++g_calls;
+  ++g_callCount;
   return ControlDestroy(control);
 }
 
 TEST_F(NodeMessagesTest, DestroyDuringThePumpRunsAfterIt) {
-  g_calls = 0;
+  g_callCount = 0;
   ASSERT_EQ(Subscribe(nullptr, Handle(&DestroyFromPump), 0, {1}), 0);
   ASSERT_EQ(Subscribe(nullptr, Handle(&DestroyFromPump), 0, {1}), 0);
   Post(1, 0, 0);
   EXPECT_EQ(Message(NodePumpEvents, {}), 0);
-  EXPECT_EQ(g_calls, 2);  // both saw the post; the control went afterwards
+  EXPECT_EQ(g_callCount, 2);  // both saw the post; the control went afterwards
   EXPECT_EQ(host().area<sim::Bus>().Live(), 0);
   control_ = nullptr;
 }

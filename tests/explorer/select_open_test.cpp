@@ -90,13 +90,6 @@ TEST_F(SelectOpenTest, SelectWithoutAPoolChangesNothing) {
   EXPECT_TRUE(SelectedRows().empty());
 }
 
-NodeData Node(uint32_t kind, NodeEntry* entry = nullptr) {
-  NodeData node{};
-  node.kind = kind;
-  node.entry = entry;
-  return node;
-}
-
 TEST_F(SelectOpenTest, OpenItemMatchesTheSecondColumnAndOpensLibrariesInRowOrder) {
   MakeList({"Name", "Engine"}, {{"LIBA", "V9"}, {"LIBB", "BASE"}, {"LIBC", "V9"}});
   NodeData node = Node(NodeKindLibraries);

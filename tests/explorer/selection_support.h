@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/explorer.h"
 #include "simhost/controls/controls.h"
 #include "tests/support/test_frame.h"
 
@@ -24,6 +25,13 @@ class ContentListTest : public FrameTest {
   // Makes the command current, as the host does before it hands it to the window.
   void MakeCurrent(const std::string& command);
   std::vector<std::string> Clipboard();
+  // The current node the handlers are given.
+  static NodeData Node(uint32_t kind, NodeEntry* entry = nullptr) {
+    NodeData node{};
+    node.kind = kind;
+    node.entry = entry;
+    return node;
+  }
 
   ControlHandle* list_ = nullptr;
 };

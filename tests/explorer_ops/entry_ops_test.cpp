@@ -106,7 +106,7 @@ class EntryOpsTest : public zoltest::PlainLibraryTest {
   HostListener* listener_ = nullptr;
 };
 
-struct SameCase {
+struct EntrySameCase {
   const char* what;
   const char* targetLibref;
   const char* targetCatalog;
@@ -122,14 +122,14 @@ struct SameCase {
 TEST_F(EntryOpsTest, AnEntryIsNeverCopiedOntoItself) {
   Entry("CAT", "PROG", "SOURCE", "source line");
   Entry("CAT", "LONGNAME", "GRSEG", "picture");
-  const SameCase cases[] = {
+  const EntrySameCase cases[] = {
       {"libref in another case", "plain   ", "Cat", "PROG", "prog", "SOURCE  ", StatusFailed},
       {"second libref, catalog with trailing blanks", "ALIAS   ", "CAT  ", "PROG", "PROG", "SOURCE  ", StatusFailed},
       {"graphics names equal in 8 bytes", "PLAIN   ", "CAT", "LONGNAME1", "longname2", "GRSEG   ", StatusFailed},
       {"another name", "PLAIN   ", "CAT", "PROG", "PROG2", "SOURCE  ", 0},
       {"another graphics name", "PLAIN   ", "CAT", "LONGNAME1", "CHART", "GRSEG   ", 0},
   };
-  for (const SameCase& c : cases) {
+  for (const EntrySameCase& c : cases) {
     SCOPED_TRACE(c.what);
     host().ClearTranscript();
     if (c.expected) Steps("answer ok");
@@ -154,7 +154,7 @@ TEST_F(EntryOpsTest, GraphicsEntriesAreHandledUnderTheirFirst8Bytes) {
   EXPECT_TRUE(OnDisk("CAT").empty());
 }
 
-struct ReplaceCase {
+struct EntryReplaceCase {
   const char* what;
   bool hasState;
   int32_t state;
@@ -165,7 +165,7 @@ struct ReplaceCase {
 };
 
 TEST_F(EntryOpsTest, TheReplaceQuestionDrivesTheRunState) {
-  const ReplaceCase cases[] = {
+  const EntryReplaceCase cases[] = {
       {"no state, OK", false, 0, "ok", 0, 0, "OLD.SOURCE new (new text)"},
       {"no state, Cancel", false, 0, "cancel", StatusFailed, 0, "OLD.SOURCE old (old text)"},
       {"ask, Yes to all", true, 1, "yes-to-all", 0, 0, "OLD.SOURCE new (new text)"},
@@ -174,7 +174,7 @@ TEST_F(EntryOpsTest, TheReplaceQuestionDrivesTheRunState) {
       {"do not ask again", true, 0, nullptr, 0, 0, "OLD.SOURCE new (new text)"},
   };
   Entry("SRC", "NEW", "SOURCE", "new", "new text");
-  for (const ReplaceCase& c : cases) {
+  for (const EntryReplaceCase& c : cases) {
     SCOPED_TRACE(c.what);
     Store("DST").Remove("OLD", "SOURCE");
     Entry("DST", "OLD", "SOURCE", "old", "old text");

@@ -60,7 +60,7 @@ TEST_F(FolderTreeCopyTest, ATreeIsCopiedWholeWithItsLinksAsLinks) {
   EXPECT_EQ(Notices().size(), 2u);
 }
 
-struct RefusalCase {
+struct TreeRefusalCase {
   const char* what;
   std::string source, target;
   bool window;
@@ -84,7 +84,7 @@ TEST_F(FolderTreeCopyTest, RefusedCopiesMakeNothing) {
   const std::string refusedFile =
       "\"Cannot Copy\" stop OK: \"A file named {} exists already.\" \"A folder cannot replace a file.\"";
   auto named = [](std::string text, const std::string& path) { return text.replace(text.find("{}"), 2, path); };
-  const RefusalCase cases[] = {
+  const TreeRefusalCase cases[] = {
       {"into itself", s, s, true, "ok", {Itself(s)}, StatusCancelled},
       {"into itself, no window", s, s, false, nullptr, {}, StatusFailed},
       {"into the folder that holds it", s, dir_ / "s", true, "ok", {Itself(s)}, StatusCancelled},
@@ -106,7 +106,7 @@ TEST_F(FolderTreeCopyTest, RefusedCopiesMakeNothing) {
       {"onto a folder of its name, no window", s, folderThere, false, nullptr, {}, StatusPathExists},
   };
   const auto before = Tree(dir_.Path());
-  for (const RefusalCase& c : cases) {
+  for (const TreeRefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.answer) Steps(std::string("answer ") + c.answer);
     int32_t state = zolzu2::TransferAsk;

@@ -116,6 +116,18 @@ TEST_F(FolderTreeDeleteTest, ASubFolderTheHostCannotRemoveIsSkippedOnlyWithAWind
   }
 }
 
+// A sub-folder that cannot be listed ends the deletion with the listing's cause; one that
+// cannot be listed but is empty is removed as a path.
+TEST_F(FolderTreeDeleteTest, ASubFolderThatCannotBeListedTellsWhy) {
+  const std::string top = dir_.Folder("t"), closed = dir_.Folder("t/closed"), bare = dir_.Folder("t/bare");
+  dir_.File("t/closed/secret");
+  host().area<sim::Files>().FailPath(closed, sim::FileOp::List, EACCES);
+  host().area<sim::Files>().FailPath(bare, sim::FileOp::List, EACCES);
+  EXPECT_EQ(Delete(top, false), StatusAccessDenied);
+  EXPECT_EQ(Notices(), Removed({bare}));
+  EXPECT_TRUE(fs::exists(closed + "/secret"));
+}
+
 // Each level holds a path of at most 259 bytes and adds at least two: a tree deeper than
 // that is refused where its paths stop fitting, before anything is removed.
 TEST_F(FolderTreeDeleteTest, ATreeDeeperThanItsPathsCanBeIsRefused) {

@@ -35,7 +35,7 @@ constexpr char kAsk[] = "\"Confirm Copy\" question OK/Cancel: \"The folder {} ex
 
 enum class There { Nothing, File, Folder };
 
-struct ReplaceCase {
+struct FileReplaceCase {
   const char* what;
   There there;
   bool window;
@@ -51,7 +51,7 @@ TEST_F(HostFileCopyTest, AnExistingTargetIsReplacedOnlyWhenAllowed) {
   using zolzu2::ReplaceAfterYes, zolzu2::ReplaceAll;
   constexpr char kFolderThere[] =
       "\"Cannot Copy\" stop OK: \"A folder named {} exists already.\" \"A file cannot replace a folder.\"";
-  const ReplaceCase cases[] = {
+  const FileReplaceCase cases[] = {
       {"new file, announced", There::Nothing, true, 0, 1, nullptr, nullptr, 0, "file:new"},
       {"new file, unannounced", There::Nothing, false, 0, 0, nullptr, nullptr, 0, "file:new"},
       {"file, OK", There::File, true, 0, 1, "ok", kAsk, 0, "file:new"},
@@ -68,7 +68,7 @@ TEST_F(HostFileCopyTest, AnExistingTargetIsReplacedOnlyWhenAllowed) {
       {"folder, Yes to all", There::Folder, true, ReplaceAll, 0, nullptr, nullptr, StatusHostFileError, "dir"},
   };
   int n = 0;
-  for (const ReplaceCase& c : cases) {
+  for (const FileReplaceCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = dir_.Folder("to" + std::to_string(++n));
     const std::string source = dir_.File("f" + std::to_string(n), "new");
@@ -85,7 +85,7 @@ TEST_F(HostFileCopyTest, AnExistingTargetIsReplacedOnlyWhenAllowed) {
   }
 }
 
-struct RefusalCase {
+struct FileRefusalCase {
   const char* what;
   std::function<Status()> copy;
   const char* answer;
@@ -101,7 +101,7 @@ TEST_F(HostFileCopyTest, RefusalsTouchNothing) {
   fs::create_hard_link(file, hard);
   dir_.File("plain", "p");
   const std::string itself = Replaced("\"Explorer\" stop OK: \"{} cannot be copied onto itself.\"", file);
-  const RefusalCase cases[] = {
+  const FileRefusalCase cases[] = {
       {"into its own folder", [&] { return CopyToFolder(file, in, 1, true); }, "ok", {itself}, StatusCancelled},
       {"into its own folder, no window", [&] { return CopyToFolder(file, in, 1, false); }, nullptr, {},
        StatusFailed},
@@ -131,7 +131,7 @@ TEST_F(HostFileCopyTest, RefusalsTouchNothing) {
        StatusPathTooLong},
   };
   const auto before = Tree(dir_.Path());
-  for (const RefusalCase& c : cases) {
+  for (const FileRefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.answer) Steps(std::string("answer ") + c.answer);
     EXPECT_EQ(c.copy(), c.expected);

@@ -97,6 +97,42 @@ TEST_F(HostFileDeleteTest, FolderQuestionsAndTheirAnswersHoldForTheCall) {
   }
 }
 
+// One row is asked about by its name, several by the plural question; a folder deleted
+// with what it holds takes the favourite of exactly its path, and one of a folder inside
+// it is left to go stale.
+TEST_F(HostFileDeleteTest, TheQuestionByCountAndATreesFavorite) {
+  const std::string tree = dir_.Folder("tree");
+  const std::string inner = dir_.Folder("tree/inner");
+  dir_.File("tree/inner/leaf");
+  const std::string other = dir_.File("other.txt");
+  Favorite("EXPLORER0", "Tree", tree);
+  Favorite("EXPLORER1", "Inner", inner);
+  const struct {
+    std::vector<std::string> rows;
+    const char* question;
+  } cases[] = {
+      {{other}, "Do you want to delete other.txt?"},
+      {{tree, other}, "Do you want to delete the selected items?"},
+  };
+  for (const auto& c : cases) {
+    SelectPaths(c.rows);
+    Steps("answer cancel");
+    EXPECT_EQ(Delete(nullptr), 0);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(c.question), std::string::npos) << boxes[0];
+    EXPECT_TRUE(fs::exists(tree) && fs::exists(other));
+    ClearRows();
+  }
+  SelectPaths({tree});
+  Steps("answer ok\nanswer yes");
+  EXPECT_EQ(Delete(nullptr), 0);
+  EXPECT_FALSE(fs::exists(tree));
+  EXPECT_EQ(FavoriteNotices(), (std::vector<FavoriteNotice>{{FavoriteFlagRemoved, "Tree"}}));
+  EXPECT_EQ(Favorites().count("EXPLORER0"), 0u);
+  EXPECT_EQ(Favorites().count("EXPLORER1"), 1u);
+}
+
 // A link to a folder is unlinked as the path it is: no folder question, its target stays.
 TEST_F(HostFileDeleteTest, ALinkToAFolderIsUnlinkedOnly) {
   const std::string target = dir_.Folder("target");
@@ -169,6 +205,23 @@ TEST_F(HostFileDeleteTest, AFailureIsShownAndTheWalkGoesOn) {
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_NE(boxes[0].find("Do you want to delete the selected items?"), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[2].find("The path or name is not valid."), std::string::npos) << boxes[2];
+}
+
+// A folder holding a sub-folder the user may not read: the cause shown is the denied
+// access, not that the folder holds entries; what could go went.
+TEST_F(HostFileDeleteTest, ASubFolderThatCannotBeReadIsReportedAsDenied) {
+  const std::string top = dir_.Folder("top"), closed = dir_.Folder("top/closed");
+  dir_.File("top/closed/secret");
+  const std::string loose = dir_.File("top/a.txt");  // listed before the closed one
+  host().area<sim::Files>().FailPath(closed, sim::FileOp::List, EACCES);
+  SelectPaths({top});
+  Steps("answer ok\nanswer yes\nanswer ok");
+  EXPECT_EQ(Delete(nullptr), 0);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[2].find("Access to the path was denied."), std::string::npos) << boxes[2];
+  EXPECT_TRUE(fs::exists(closed + "/secret"));
+  EXPECT_FALSE(fs::exists(loose));
 }
 
 // Without a list or a window nothing is read or asked; with nothing selected and no path

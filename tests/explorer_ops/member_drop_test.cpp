@@ -171,10 +171,16 @@ TEST_F(MemberDropTest, AYesToAllReplacesTheRestAndTheRowAsksPlainly) {
     Member("SRC", name);
     Member("DST", name);
   }
-  Target(NodeKindLibrary, "DST");
-  Steps("answer yes-to-all");
-  EXPECT_EQ(DropRecords({{"SRC", "A", "", "DATA"}, {"SRC", "B", "", "DATA"}, {"SRC", "C", "", "DATA"}}, DropCopy), 0);
-  EXPECT_EQ(Boxes().size(), 1u);
+  // Several records share one run, on the library's node as on its row.
+  for (const bool onRow : {false, true}) {
+    Target(onRow ? NodeInfoLibrary : NodeKindLibrary, "DST");
+    Steps("answer yes-to-all");
+    Boxes();  // those shown before
+    EXPECT_EQ(DropRecords({{"SRC", "A", "", "DATA"}, {"SRC", "B", "", "DATA"}, {"SRC", "C", "", "DATA"}}, DropCopy,
+                          onRow),
+              0);
+    EXPECT_EQ(Boxes().size(), 1u) << (onRow ? "row" : "node");
+  }
   // One member on a library row: OK and Cancel; on the node: the four answers.
   Target(NodeInfoLibrary, "DST");
   Steps("answer cancel");
@@ -186,8 +192,9 @@ TEST_F(MemberDropTest, AYesToAllReplacesTheRestAndTheRowAsksPlainly) {
   std::vector<std::string> styles;
   for (const std::string& b : boxes)
     if (b.find("exists already") != std::string::npos) styles.push_back(b.substr(0, b.find(':')));
-  ASSERT_EQ(styles.size(), 3u);
-  EXPECT_NE(styles[1], styles[2]);
+  ASSERT_EQ(styles.size(), 4u);
+  EXPECT_EQ(styles[0], styles[1]);
+  EXPECT_NE(styles[2], styles[3]);
 }
 
 TEST_F(MemberDropTest, EntriesGoIntoTheTargetCatalog) {

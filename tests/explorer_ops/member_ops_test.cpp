@@ -221,7 +221,7 @@ TEST_F(MemberRequestTest, LongNamesTravelInTheLongNameFieldsAndTablesAsData) {
   EXPECT_EQ(std::string(r.type, 8), "DATA    ");
 }
 
-struct SameCase {
+struct MemberSameCase {
   const char* what;
   const char* targetLibref;
   const char* target;
@@ -233,12 +233,12 @@ struct SameCase {
 TEST_F(MemberOpsTest, AMemberIsNeverCopiedOntoItself) {
   ASSERT_TRUE(libs().Attach("ALIAS", folder_ / "plain"));
   Member("PLAIN", "X", "source");
-  const SameCase cases[] = {
+  const MemberSameCase cases[] = {
       {"same libref", "PLAIN   ", "x", StatusFailed},
       {"second libref on the folder", "ALIAS   ", "X", StatusFailed},
       {"another name", "ALIAS   ", "Y", 0},
   };
-  for (const SameCase& c : cases) {
+  for (const MemberSameCase& c : cases) {
     SCOPED_TRACE(c.what);
     host().ClearTranscript();
     // Both refuse it the same way; the other name is copied once.
@@ -257,7 +257,7 @@ TEST_F(MemberOpsTest, AMemberIsNeverCopiedOntoItself) {
   EXPECT_EQ(Read(FileOf("plain", "y.zoldat")), "source");
 }
 
-struct ReplaceCase {
+struct MemberReplaceCase {
   const char* what;
   bool hasState;
   int32_t state;
@@ -268,7 +268,7 @@ struct ReplaceCase {
 };
 
 TEST_F(MemberOpsTest, TheReplaceQuestionDrivesTheRunState) {
-  const ReplaceCase cases[] = {
+  const MemberReplaceCase cases[] = {
       {"no state, OK", false, 0, "ok", 0, 0, "new"},
       {"no state, Cancel", false, 0, "cancel", StatusFailed, 0, "old"},
       {"ask, Yes", true, 1, "yes", 0, 1, "new"},
@@ -278,7 +278,7 @@ TEST_F(MemberOpsTest, TheReplaceQuestionDrivesTheRunState) {
       {"do not ask again", true, 0, nullptr, 0, 0, "new"},
   };
   host().area<sim::TextArea>().SetOption("GENERIC", "1");
-  for (const ReplaceCase& c : cases) {
+  for (const MemberReplaceCase& c : cases) {
     SCOPED_TRACE(c.what);
     Member("PLAIN", "NEW", "new");
     Member("PLAIN", "OLD", "old");
@@ -328,6 +328,71 @@ TEST_F(MemberOpsTest, WithoutAWindowTheReplaceQuestionIsStillAsked) {
         EXPECT_EQ(Read(FileOf("plain", "old.zoldat")), replace ? "new" : "old");
       }
     }
+  }
+}
+
+// A data copy from a library that does not keep names as typed hands both names back
+// upper-cased; from one that keeps them, as they were given.
+TEST_F(MemberOpsTest, ADataCopyHandsBackTheNamesItUsed) {
+  Member("PLAIN", "SRC");
+  Member("CASED", "Src");
+  const struct {
+    const char* libref;
+    const char* source;
+    const char* target;
+    const char* sourceAfter;
+    const char* targetAfter;
+  } cases[] = {
+      {"PLAIN   ", "src", "copy", "SRC", "COPY"},
+      {"CASED   ", "Src", "cOpy", "Src", "cOpy"},
+  };
+  for (const auto& c : cases) {
+    CountedName source = Name(c.source), target = Name(c.target);
+    EXPECT_EQ(CallRoutine<routine::CopyDataMembers>(frame(), c.libref, &source, c.libref, &target, nullptr), 0)
+        << c.libref;
+    EXPECT_EQ(std::string(source.text, static_cast<size_t>(source.length)), c.sourceAfter);
+    EXPECT_EQ(std::string(target.text, static_cast<size_t>(target.length)), c.targetAfter);
+  }
+}
+
+// The replace question names the target in message case where its library does not keep
+// names as typed, as given where it does; a catalog always in message case.
+TEST_F(MemberOpsTest, TheReplaceQuestionNamesTheTargetInMessageCase) {
+  Member("PLAIN", "SRC");
+  Member("PLAIN", "OLD");
+  Member("CASED", "Src");
+  Member("CASED", "oLd");
+  sim::Member* made = nullptr;
+  ASSERT_EQ(libs().CreateCatalog(*libs().Find("CASED"), "Cat", &made), 0);
+  ASSERT_EQ(libs().CreateCatalog(*libs().Find("CASED"), "oLdcat", &made), 0);
+  const struct {
+    int routine;
+    const char* libref;
+    const char* source;
+    const char* target;
+    const char* msgcase;
+    const char* shown;
+  } cases[] = {
+      {60, "PLAIN   ", "src", "old", "0", ".Old exists already"},
+      {60, "PLAIN   ", "src", "old", "1", ".OLD exists already"},
+      {61, "PLAIN   ", "src", "old", "0", ".Old exists already"},
+      {60, "CASED   ", "Src", "oLd", "0", ".oLd exists already"},
+      {61, "CASED   ", "Src", "oLd", "1", ".oLd exists already"},
+      {59, "CASED   ", "Cat", "oLdcat", "0", ".Oldcat exists already"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.routine) + " " + c.libref + c.target + " MSGCASE " + c.msgcase);
+    host().area<sim::TextArea>().SetOption("MSGCASE", c.msgcase);
+    host().ClearTranscript();
+    Steps("answer cancel");
+    CountedName source = Name(c.source), target = Name(c.target);
+    const Status s =
+        c.routine == 59   ? CallRoutine<routine::CopyCatalogMembers>(frame(), c.libref, &source, c.libref, &target, nullptr)
+        : c.routine == 60 ? CallRoutine<routine::CopyDataMembers>(frame(), c.libref, &source, c.libref, &target, nullptr)
+                          : CallRoutine<routine::CopyMembersOfType>(frame(), c.libref, &source, "DATA    ", c.libref,
+                                                                    &target, nullptr);
+    EXPECT_EQ(s, StatusFailed);
+    EXPECT_EQ(Count(Transcript("box"), c.shown), 1u);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "simhost/controls/tree.h"
 #include "simhost/options/option_store.h"
 #include "simhost/text/text_area.h"
+#include "simhost/windows/frames.h"
 #include "tests/support/test_frame.h"
 
 namespace zoltest {
@@ -139,6 +140,23 @@ TEST_F(SystemOptionsTest, TreeShowsGroupsWithOptionsAndNeverTheExcludedOne) {
   EXPECT_EQ(ListTitle(), "Option groups");
 }
 
+// The name column is as wide as the wider of its heading and the longest name shown,
+// measured in the font's characters (7 pixels here), with room to spare: 40 on a list of
+// groups, 20 on a list of options, none on the fixed-size display.
+TEST_F(SystemOptionsTest, TheNameColumnFitsTheLongestName) {
+  ASSERT_NE(Open(), nullptr);
+  Select({"Options"});
+  EXPECT_EQ(List()->columns.at(0).width, 5 * 7 + 40);  // "Alpha"
+  Expand({"Options", "Alpha"});
+  Select({"Options", "Alpha", "Alpha one"});
+  EXPECT_EQ(List()->columns.at(0).width, 6 * 7 + 20);  // "locked"
+  Select({"Options", "C"});
+  EXPECT_EQ(List()->columns.at(0).width, 4 * 7 + 40);  // the heading "Name" over "C1"
+  host().area<sim::Frames>().display().flags |= DisplayFixedSize;
+  Select({"Options", "Alpha", "Alpha one"});
+  EXPECT_EQ(List()->columns.at(0).width, 6 * 7);
+}
+
 TEST_F(SystemOptionsTest, OneRowTakesTheSingularStatus) {
   ASSERT_NE(Open(), nullptr);
   Expand({"Options", "C"});
@@ -176,6 +194,50 @@ TEST_F(SystemOptionsTest, SubgroupOfManyOptionsListsThemAll) {
   Select({"Options", "G", "S"});
   EXPECT_EQ(Rows().size(), 150u);
   EXPECT_EQ(StatusLine(), "150 options");
+}
+
+// Options are read as their objects end; each lands in the group whose list holds it,
+// wherever the group's own list of options stands among its keys.
+TEST_F(SystemOptionsTest, EachOptionLandsInItsOwnGroup) {
+  std::string reason;
+  ASSERT_TRUE(store().Load(R"({"groups": [
+    {"name": "G", "options": [{"name": "OWN"}], "groups": [
+      {"name": "S", "options": [{"name": "SUB", "values": ["A"]}], "groups": [{"name": "T", "options": []}]}]},
+    {"name": "H", "groups": [{"name": "U", "options": [{"name": "LAST"}]}]}]})",
+                           &reason))
+      << reason;
+  auto groupOf = [&](const char* option) {
+    const int32_t i = store().IndexOf(option);
+    return i < 0 ? std::string("?") : store().Group(store().OptionAt(i).group)->name;
+  };
+  EXPECT_EQ(groupOf("OWN"), "G");
+  EXPECT_EQ(groupOf("SUB"), "S");
+  EXPECT_EQ(groupOf("LAST"), "U");
+  EXPECT_EQ(store().Find("SUB")->allowed, std::vector<std::string>{"A"});
+}
+
+// A file that is no table of options is refused with its reason, and the table stays.
+TEST_F(SystemOptionsTest, FileThatIsNoTableLeavesTheTable) {
+  const struct {
+    const char* json;
+    const char* reason;
+  } cases[] = {
+      {R"([1])", "is no JSON object with a list of groups"},
+      {R"({"groups": [{"name": "G", "options": [7]}]})", "an option without a name"},
+      {R"({"groups": [{"name": "G", "options": 3}]})", "group \"G\" has options that are no list"},
+      {R"({"groups": [{"name": "G", "options": [{"name": "X"}, {"name": "x"}]}]})", "option \"x\" is listed twice"},
+      {R"({"groups": [{"name": "G", "groups": [{"name": "S", "options": [{"name": "Y", "type": "colour"}]}]}]})",
+       "option \"Y\" has no type boolean, number or text"},
+      // Where the file has a number for a text, the reader says so rather than stopping.
+      {R"({"groups": [{"name": "G", "options": [{"name": "Z", "type": 5}]}]})", "holds a value of the wrong kind"},
+      {R"({"groups": [{"name": "G", "label": 5}]})", "holds a value of the wrong kind"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_FALSE(store().Load(c.json, &reason)) << c.json;
+    EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.json << ": " << reason;
+    EXPECT_NE(store().Find("FLAG"), nullptr) << c.json;
+  }
 }
 
 TEST_F(SystemOptionsTest, TitleFallsBackToTheCatalogThenToOptions) {

@@ -12,7 +12,7 @@ namespace {
 using zoltest::CallRoutine;
 
 // A control of the test's own that records what its Methods entry is told.
-struct Listener {
+struct RecordListener {
   std::string name;
   ControlHandle handle{};
   ControlMethodTable methods{};
@@ -30,7 +30,7 @@ struct Told {
 std::vector<Told>* g_told = nullptr;
 
 Status ListenerMethods(ControlHandle* control, int32_t message, ControlAttribute* list, int32_t count) {
-  auto* l = static_cast<Listener*>(control->instance);
+  auto* l = static_cast<RecordListener*>(control->instance);
   g_told->push_back({l->name, message, AttrValuePointer(list[0]), list[1].value, count});
   if (l->onNotify) l->onNotify();
   return 0;
@@ -47,8 +47,8 @@ class ListenerTest : public zoltest::HostTest {
     host().FreeCallbacksOf(this);
     HostTest::TearDown();
   }
-  Listener& Add(uint64_t id, std::string name) {
-    Listener& l = listeners_.emplace_back();
+  RecordListener& Add(uint64_t id, std::string name) {
+    RecordListener& l = listeners_.emplace_back();
     l.name = std::move(name);
     l.handle.instance = &l;
     l.handle.methods = &l.methods;
@@ -65,7 +65,7 @@ class ListenerTest : public zoltest::HostTest {
     const ListenerNode* prev = nullptr;
     for (const ListenerNode* n = Record()->listenerHead; n != nullptr; prev = n, n = n->next) {
       EXPECT_EQ(n->prev, prev);
-      names += static_cast<Listener*>(n->object->instance)->name;
+      names += static_cast<RecordListener*>(n->object->instance)->name;
     }
     return names;
   }
@@ -74,7 +74,7 @@ class ListenerTest : public zoltest::HostTest {
     for (const Told& t : told_) names += t.name;
     return names;
   }
-  std::deque<Listener> listeners_;
+  std::deque<RecordListener> listeners_;
   std::vector<Told> told_;
 };
 
@@ -94,7 +94,7 @@ TEST_F(ListenerTest, AnyFirstUserMakesTheRecordZeroFilledFromTheOwnersPool) {
 
 TEST_F(ListenerTest, ARecordThatCannotBeMadeIsReported) {
   host().pools().FailAfter(host().HostOwnerRecord()->pool, 0);
-  Listener l;
+  RecordListener l;
   ListenerNode* node = reinterpret_cast<ListenerNode*>(0x1);
   EXPECT_EQ(CallRoutine<routine::ListenerAdd>(uint64_t{5}, &l.handle, &node), StatusFailed);
   EXPECT_EQ(node, reinterpret_cast<ListenerNode*>(0x1));
@@ -131,9 +131,9 @@ TEST_F(ListenerTest, NotifyReachesTheNewestRegistrationsOfTheIdFirst) {
 }
 
 TEST_F(ListenerTest, RemoveUnlinksOnceAndIsHarmlessAgain) {
-  Listener& a = Add(1, "A");
-  Listener& b = Add(2, "B");
-  Listener& c = Add(3, "C");
+  RecordListener& a = Add(1, "A");
+  RecordListener& b = Add(2, "B");
+  RecordListener& c = Add(3, "C");
   EXPECT_EQ(CallRoutine<routine::ListenerRemove>(c.node), 0);  // the head
   EXPECT_EQ(Walk(), "BA");
   EXPECT_EQ(CallRoutine<routine::ListenerRemove>(c.node), StatusFailed);
@@ -156,9 +156,9 @@ TEST_F(ListenerTest, RemoveAllKeepsTheOthersLinked) {
 }
 
 TEST_F(ListenerTest, ListenersMayRemoveThemselvesOrOthersWhileTold) {
-  Listener& a = Add(5, "A");
+  RecordListener& a = Add(5, "A");
   Add(5, "B");
-  Listener& c = Add(5, "C");
+  RecordListener& c = Add(5, "C");
   c.onNotify = [&c] { EXPECT_EQ(zolzu2::ListenerRemove(c.node), 0); };
   EXPECT_EQ(CallRoutine<routine::ListenerNotify>(uint64_t{5}, nullptr, nullptr, 0u), 0);
   EXPECT_EQ(ToldNames(), "CBA");

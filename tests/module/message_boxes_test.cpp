@@ -9,7 +9,7 @@ namespace {
 using zoltest::CallRoutine;
 
 constexpr Status kLongError = static_cast<Status>(0x80001234u);
-constexpr int32_t kSet = 900;
+constexpr int32_t kBoxSet = 900;
 
 class MessageBoxTest : public zoltest::HostTest {
  protected:
@@ -19,10 +19,10 @@ class MessageBoxTest : public zoltest::HostTest {
     return boxes.empty() ? "" : boxes[boxes.size() - 2];
   }
   int64_t SessionBlocks() { return host().pools().LiveBlocks(host().Session()->owner.pool); }
-  // Catalog texts kSet/1..n ("line 1", ...) and the title kSet/100.
+  // Catalog texts kBoxSet/1..n ("line 1", ...) and the title kBoxSet/100.
   void CatalogLines(int n) {
-    for (int i = 1; i <= n; ++i) host().messages().Set(kSet, i, "line " + std::to_string(i));
-    host().messages().Set(kSet, 100, "Catalog title");
+    for (int i = 1; i <= n; ++i) host().messages().Set(kBoxSet, i, "line " + std::to_string(i));
+    host().messages().Set(kBoxSet, 100, "Catalog title");
   }
 };
 
@@ -71,15 +71,15 @@ TEST_F(MessageBoxTest, StatusBoxesTakeTheirIconFromTheSignAndAnswerZero) {
 
 TEST_F(MessageBoxTest, StatusTextQuestionsAskYesOrNo) {
   ExpectUnscripted(sim::UnscriptedBox);
-  host().messages().Set(kSet, 7, "Delete it anyway?");
+  host().messages().Set(kBoxSet, 7, "Delete it anyway?");
   Steps("\"Explorer\": answer yes\nanswer no");
-  EXPECT_EQ(CallRoutine<routine::MessageBoxStatusText>(nullptr, StatusFailed, kSet, 7, 0), AnswerYes);
+  EXPECT_EQ(CallRoutine<routine::MessageBoxStatusText>(nullptr, StatusFailed, kBoxSet, 7, 0), AnswerYes);
   EXPECT_EQ(Box(), "\"Explorer\" stop Yes/No: \"ERROR: The operation failed.\" \" \" \"Delete it anyway?\"");
-  EXPECT_EQ(CallRoutine<routine::MessageBoxStatusText>(nullptr, StatusCancelled, kSet, 7, 0), AnswerNo);
+  EXPECT_EQ(CallRoutine<routine::MessageBoxStatusText>(nullptr, StatusCancelled, kBoxSet, 7, 0), AnswerNo);
   EXPECT_EQ(Box(), "\"Explorer\" exclamation Yes/No: \"WARNING: The operation was cancelled.\" \" \" \"Delete it anyway?\"");
   // A caller's style holds; a long status text gives the question a fourth line.
   host().messages().SetStatusText(static_cast<uint32_t>(kLongError), std::string(60, 'x') + " y");
-  CallRoutine<routine::MessageBoxStatusText>(nullptr, kLongError, kSet, 7, BoxIconQuestion | BoxYesNoCancel);
+  CallRoutine<routine::MessageBoxStatusText>(nullptr, kLongError, kBoxSet, 7, BoxIconQuestion | BoxYesNoCancel);
   EXPECT_EQ(Box(), "\"Explorer\" question Yes/No/Cancel: \"" + std::string(60, 'x') +
                        "\" \"y\" \" \" \"Delete it anyway?\"");
 }
@@ -88,19 +88,19 @@ TEST_F(MessageBoxTest, CatalogBoxesShowUpTo25Lines) {
   ExpectUnscripted(sim::UnscriptedBox);
   CatalogLines(26);
   Steps("answer cancel");
-  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, 25, 100, BoxIconStop | BoxOkCancel), AnswerCancel);
+  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kBoxSet, 1, 25, 100, BoxIconStop | BoxOkCancel), AnswerCancel);
   std::string expected = "\"Catalog title\" stop OK/Cancel:";
   for (int i = 1; i <= 25; ++i) expected += " \"line " + std::to_string(i) + "\"";
   EXPECT_EQ(Box(), expected);
 
   host().ClearTranscript();
-  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, 26, 100, 0), -1);
-  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, -1, 100, 0), -1);
+  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kBoxSet, 1, 26, 100, 0), -1);
+  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kBoxSet, 1, -1, 100, 0), -1);
   EXPECT_EQ(host().CallCount("HostMessageBoxPrologue"), 1);
   EXPECT_TRUE(Transcript("box").empty());
 
   // No lines: the title alone.
-  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, 0, 100, 0), AnswerOk);
+  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kBoxSet, 1, 0, 100, 0), AnswerOk);
   EXPECT_EQ(Box(), "\"Catalog title\" OK:");
   EXPECT_EQ(SessionBlocks(), 0);
 }
@@ -108,18 +108,18 @@ TEST_F(MessageBoxTest, CatalogBoxesShowUpTo25Lines) {
 TEST_F(MessageBoxTest, CatalogBoxesThatCannotBeMadeShowNothingAndKeepNothing) {
   ExpectUnscripted(sim::UnscriptedBox);
   CatalogLines(3);
-  host().messages().Set(kSet, 200, std::string(250, 't'));
+  host().messages().Set(kBoxSet, 200, std::string(250, 't'));
   // The missing title, a missing third line, the pool running out at the third line.
-  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, 3, 99, 0), -1);
-  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 2, 3, 100, 0), -1);
+  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kBoxSet, 1, 3, 99, 0), -1);
+  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kBoxSet, 2, 3, 100, 0), -1);
   host().pools().FailAfter(host().Session()->owner.pool, 2);
-  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, 3, 100, 0), -1);
+  EXPECT_EQ(CallRoutine<routine::MessageBoxCatalog>(nullptr, kBoxSet, 1, 3, 100, 0), -1);
   host().pools().FailAfter(host().Session()->owner.pool, -1);
   EXPECT_TRUE(Transcript("box").empty());
   EXPECT_EQ(SessionBlocks(), 0);
 
   // A title longer than its 200-byte buffer is cut.
-  CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, 1, 200, 0);
+  CallRoutine<routine::MessageBoxCatalog>(nullptr, kBoxSet, 1, 1, 200, 0);
   EXPECT_EQ(Box(), "\"" + std::string(200, 't') + "\" OK: \"line 1\"");
 }
 

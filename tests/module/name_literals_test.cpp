@@ -8,12 +8,12 @@ namespace {
 using zoltest::CallRoutine;
 using NameLiteralTest = zoltest::HostTest;
 
-struct Result {
+struct Quoted {
   int32_t answer;
   std::string output;
 };
 
-Result Quote(const std::string& name, int32_t mode, int32_t capacity = 256) {
+Quoted Quote(const std::string& name, int32_t mode, int32_t capacity = 256) {
   char out[256];
   std::memset(out, '#', sizeof out);
   uint32_t length = 77;
@@ -22,7 +22,7 @@ Result Quote(const std::string& name, int32_t mode, int32_t capacity = 256) {
   return {answer, std::string(out, length)};
 }
 
-Result Unquote(const std::string& text, int32_t capacity = 256) {
+Quoted Unquote(const std::string& text, int32_t capacity = 256) {
   char out[256];
   uint32_t length = 77;
   int32_t answer =
@@ -64,7 +64,7 @@ TEST_F(NameLiteralTest, QuoteByMode) {
       {"&" + std::string(100, '\''), 0, 0, ""},
   };
   for (const Case& c : cases) {
-    Result r = Quote(c.name, c.mode);
+    Quoted r = Quote(c.name, c.mode);
     EXPECT_EQ(r.answer, c.answer) << c.name << " mode " << c.mode;
     EXPECT_EQ(r.output, c.output) << c.name << " mode " << c.mode;
   }
@@ -110,7 +110,7 @@ TEST_F(NameLiteralTest, UnquoteReadsBothForms) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    Result r = Unquote(c.text);
+    Quoted r = Unquote(c.text);
     EXPECT_EQ(r.answer, 1) << c.text;
     EXPECT_EQ(r.output, c.name) << c.text;
   }
@@ -124,7 +124,7 @@ TEST_F(NameLiteralTest, QuotingRoundTrips) {
   const std::string names[] = {"a\"b", "\"", "a\"", "\"a", "a\"n", "x\"\"nN\"", "O'Brien & co", "'&'",
                                "it's 100%", "n\"N'n", "end\"n\"n", "SALES"};
   for (const std::string& name : names) {
-    Result quoted = Quote(name, 0);
+    Quoted quoted = Quote(name, 0);
     ASSERT_EQ(quoted.answer, 1) << name;
     EXPECT_EQ(Unquote(quoted.output).output, name) << name << " as " << quoted.output;
     // The literal ends at its last two bytes and nowhere sooner.
@@ -137,7 +137,7 @@ TEST_F(NameLiteralTest, QuotingRoundTrips) {
 TEST_F(NameLiteralTest, OnlyAWholeLiteralIsTakenAsOne) {
   for (const std::string text : {"'a';X;'n", "\"abc\"n;X", "'abc'n x", "\"n", "\"a\"n\"n"}) {
     for (int32_t mode : {1, 2}) {
-      Result r = Quote(text, mode);
+      Quoted r = Quote(text, mode);
       ASSERT_EQ(r.answer, 1) << text << " mode " << mode;
       EXPECT_EQ(Unquote(r.output + ";END;").output, text) << text << " mode " << mode << " as " << r.output;
     }
@@ -159,7 +159,7 @@ TEST_F(NameLiteralTest, AnUndoubledLiteralIsHandedOnDoubled) {
   };
   for (const Case& c : cases) {
     for (int32_t mode : {1, 2}) {
-      Result r = Quote(c.text, mode);
+      Quoted r = Quote(c.text, mode);
       EXPECT_EQ(r.answer, 1) << c.text << " mode " << mode;
       EXPECT_EQ(r.output, c.output) << c.text << " mode " << mode;
       EXPECT_EQ(Unquote(r.output + ";END;").output, Unquote(c.text).output) << c.text;

@@ -13,7 +13,7 @@ namespace {
 using zoltest::CallRoutine;
 using SortTest = zoltest::HostTest;
 
-std::vector<NameCell> Cells(const std::vector<std::string>& names) {
+std::vector<NameCell> NameCells(const std::vector<std::string>& names) {
   std::vector<NameCell> cells;
   for (const std::string& n : names) cells.push_back({static_cast<uint32_t>(n.size()), 0, n.data()});
   return cells;
@@ -54,7 +54,7 @@ bool CollationLess(const std::string& a, const std::string& b) {
 
 TEST_F(SortTest, NameListComparesBytesUnsignedAndCarriesBothArrays) {
   std::vector<std::string> names = {"B", "a", "A"};
-  auto cells = Cells(names);
+  auto cells = NameCells(names);
   uint32_t first[] = {1, 2, 3}, second[] = {10, 20, 30};
   ASSERT_EQ(CallRoutine<routine::SortNameList>(cells.data(), first, second, 3), 0);
   EXPECT_EQ(Text(cells[0]) + Text(cells[1]) + Text(cells[2]), "ABa");
@@ -63,7 +63,7 @@ TEST_F(SortTest, NameListComparesBytesUnsignedAndCarriesBothArrays) {
 
   // Equal as blank-padded names: the order stays.
   std::vector<std::string> padded = {"AB ", "AB"};
-  cells = Cells(padded);
+  cells = NameCells(padded);
   ASSERT_EQ(CallRoutine<routine::SortNameList>(cells.data(), nullptr, nullptr, 2), 0);
   EXPECT_EQ(cells[0].text, padded[0].data());
   EXPECT_EQ(CallRoutine<routine::SortNameList>(cells.data(), nullptr, nullptr, 1), 0);
@@ -73,7 +73,7 @@ TEST_F(SortTest, ListAndRowSortsMatchAStableSort) {
   std::vector<std::string> names = RandomNames(500, 11);
   const std::vector<uint32_t> expected = StableOrder(names, PaddedLess);
 
-  auto cells = Cells(names);
+  auto cells = NameCells(names);
   std::vector<uint32_t> positions(names.size()), twice(names.size());
   std::iota(positions.begin(), positions.end(), 0u);
   for (size_t i = 0; i < twice.size(); ++i) twice[i] = static_cast<uint32_t>(2 * i);
@@ -109,7 +109,7 @@ TEST_F(SortTest, ListAndRowSortsMatchAStableSort) {
 
 TEST_F(SortTest, ListSortsLeaveTheArraysAloneWithoutMemory) {
   std::vector<std::string> names = {"C", "B", "A"};
-  auto cells = Cells(names);
+  auto cells = NameCells(names);
   uint32_t values[] = {1, 2, 3};
   MemoryPool* ownerPool = host().HostOwnerRecord()->pool;
   host().pools().FailAfter(ownerPool, 0);
@@ -170,7 +170,7 @@ TEST_F(SortTest, CollationSortsMatchAStableSortWithOrWithoutScratchMemory) {
   std::vector<std::string> names = RandomNames(500, 5);
   const std::vector<uint32_t> expected = StableOrder(names, CollationLess);
   for (bool scratch : {true, false}) {
-    auto cells = Cells(names);
+    auto cells = NameCells(names);
     std::vector<NameCell*> pointers;
     for (auto& c : cells) pointers.push_back(&c);
     std::vector<int32_t> positions(names.size());
@@ -192,7 +192,7 @@ TEST_F(SortTest, CollationSortsMatchAStableSortWithOrWithoutScratchMemory) {
   }
   // The u16 array may be left out.
   std::vector<std::string> two = {"b", "a"};
-  auto cells = Cells(two);
+  auto cells = NameCells(two);
   NameCell* pointers[] = {&cells[0], &cells[1]};
   int32_t positions[] = {0, 1};
   uint64_t wide[] = {0, 1};
@@ -206,7 +206,7 @@ TEST_F(SortTest, CollationSortsMatchAStableSortWithOrWithoutScratchMemory) {
 TEST_F(SortTest, AFailingCollationStillGivesAPermutation) {
   std::vector<std::string> names = RandomNames(64, 9);
   for (int nth = 1; nth <= 400; ++nth) {
-    auto cells = Cells(names);
+    auto cells = NameCells(names);
     std::vector<NameCell*> pointers;
     for (auto& c : cells) pointers.push_back(&c);
     std::vector<int32_t> positions(names.size());

@@ -35,7 +35,7 @@ class PromptTest : public HostTest {
   // Runs `look` once, at the first transcript line of that kind that holds the fragment,
   // while the dialog that recorded it is open.
   void When(const std::string& kind, const std::string& fragment, std::function<void()> look) {
-    host().EchoTranscript([this, kind, fragment, look, done = false](const sim::TranscriptLine& l) mutable {
+    host().EchoTranscript([kind, fragment, look, done = false](const sim::TranscriptLine& l) mutable {
       if (done || l.kind != kind || l.text.find(fragment) == std::string::npos) return;
       done = true;
       look();

@@ -18,14 +18,8 @@
 namespace {
 
 using zoltest::CallRoutine;
+using zoltest::Counted;
 using Lines = std::vector<std::string>;
-
-CountedName Counted(const std::string& name) {
-  CountedName n{};
-  n.length = static_cast<int16_t>(name.size());
-  std::memcpy(n.text, name.data(), name.size());
-  return n;
-}
 
 class SourceRunnerTest : public zoltest::HostTest {
  protected:

@@ -12,7 +12,7 @@ using zoltest::ButtonPlace;
 using zoltest::CallRoutine;
 using zoltest::TestFrame;
 
-struct Outcome {
+struct TwoValues {
   Status status;
   std::string value1, value2;
   uint32_t changed;
@@ -20,7 +20,7 @@ struct Outcome {
 
 class TwoFieldPromptTest : public zoltest::PromptTest {
  protected:
-  Outcome Ask(const std::string& v1, const std::string& v2, int32_t max2 = 0, int32_t bothRequired = 0,
+  TwoValues Ask(const std::string& v1, const std::string& v2, int32_t max2 = 0, int32_t bothRequired = 0,
               HostFrame* parent = nullptr, CallbackHandle extra = nullptr) {
     char value1[254] = {}, value2[512] = {};
     std::memcpy(value1, v1.data(), v1.size());
@@ -48,7 +48,7 @@ TEST_F(TwoFieldPromptTest, ChangedFollowsEachFieldsComparison) {
   };
   for (const Case& c : cases) {
     Steps(c.steps);
-    Outcome o = Ask("abc", "abc");
+    TwoValues o = Ask("abc", "abc");
     EXPECT_EQ(o.status, 0) << c.steps;
     EXPECT_EQ(o.changed, c.changed) << c.steps;
     EXPECT_EQ(o.value1, c.value1) << c.steps;
@@ -69,7 +69,7 @@ TEST_F(TwoFieldPromptTest, OnlyEndAcceptsAndACancelLeavesTheValues) {
   };
   for (const Case& c : cases) {
     Steps(std::string("type \"new\" in entry#1\n") + c.steps);
-    Outcome o = Ask("old", "x");
+    TwoValues o = Ask("old", "x");
     EXPECT_EQ(o.status, c.status) << c.steps;
     EXPECT_EQ(o.value1, c.status == 0 ? "new" : "old") << c.steps;
     EXPECT_EQ(o.changed, c.status == 0 ? 1u : 0u) << c.steps;
@@ -82,7 +82,7 @@ TEST_F(TwoFieldPromptTest, AMaskedFieldIsNeverShownOrLogged) {
   When("frame", "shown \"Prompt Box\"", [&] { mask = Control("Prompt Box", "entry#2")->mask; });
   const std::string secret = "s3cret-" + std::string(293, 'p');
   Steps("type \"" + secret + "\" in entry#2\npress \"OK\"");
-  Outcome o = Ask("user", "", -256);
+  TwoValues o = Ask("user", "", -256);
   EXPECT_EQ(mask, '*');
   EXPECT_EQ(o.value2, secret.substr(0, 256));
   EXPECT_EQ(AllRecorded().find("s3cret"), std::string::npos);
@@ -94,7 +94,7 @@ TEST_F(TwoFieldPromptTest, BothRequiredKeepsOkUnavailableUntilBothHoldText) {
            enter in entry#1
            type "target" in entry#2
            press "OK")");
-  Outcome o = Ask("name", "", 0, 1);
+  TwoValues o = Ask("name", "", 0, 1);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.value2, "target");
   EXPECT_EQ(Count("event", "press ignored (greyed)"), 1);
@@ -117,7 +117,7 @@ TEST_F(TwoFieldPromptTest, AValueOfBlanksIsAValueForBothRequired) {
   for (const Case& c : cases) {
     host().ClearTranscript();
     Steps(c.steps);
-    Outcome o = Ask(c.value1, c.value2, 0, 1);
+    TwoValues o = Ask(c.value1, c.value2, 0, 1);
     EXPECT_EQ(o.status, 0) << c.steps;
     EXPECT_EQ(Count("event", "press ignored (greyed)"), c.ignored) << c.steps;
   }
@@ -140,7 +140,7 @@ TEST_F(TwoFieldPromptTest, FocusEventsMoveForwardAndBackAlongTheRing) {
   const std::string next = "event " + std::to_string(FrameEventFocusNext) + "\n";
   const std::string previous = "event " + std::to_string(FrameEventFocusPrevious) + "\n";
   Steps(next + "type \"forward\"\n" + previous + "type \"back\"\n" + previous + previous + next + "press \"OK\"");
-  Outcome o = Ask("a", "b");
+  TwoValues o = Ask("a", "b");
   EXPECT_EQ(o.value1, "back");
   EXPECT_EQ(o.value2, "forward");
 }
@@ -218,7 +218,7 @@ TEST_F(TwoFieldPromptTest, TheExtraButtonSharesTheSecondFieldsLineAndReachesTheF
     buttonHeight = button->height;
   });
   Steps("press \"Browse...\"\npress \"OK\"");
-  Outcome o = Ask("sales", "", 11, 0, nullptr, browse);
+  TwoValues o = Ask("sales", "", 11, 0, nullptr, browse);
   host().FreeCallback(browse);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.value2, "/data/sales");  // no more than the maximum, whatever the field holds
@@ -232,7 +232,7 @@ TEST_F(TwoFieldPromptTest, EveryFailedStepTakesDownWhatWasMade) {
   TestFrame parent;
   for (int nth = 1; nth <= 6; ++nth) {
     host().FailService<sim::svc::HostCreateControl>(nth);
-    Outcome o = Ask("old", "x", 0, 0, parent.get());
+    TwoValues o = Ask("old", "x", 0, 0, parent.get());
     EXPECT_EQ(o.status, StatusFailed) << nth;
     EXPECT_EQ(o.changed, 0u);
     EXPECT_EQ(frames().Blocks(parent.get()), 0) << nth;

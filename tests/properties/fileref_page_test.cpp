@@ -15,7 +15,6 @@
 namespace {
 
 namespace prop = zolzu2::prop;
-using Rows = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kFailure = "Information|The file reference cannot be read.";
 

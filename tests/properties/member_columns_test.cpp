@@ -26,19 +26,12 @@ namespace prop = zolzu2::prop;
 using Json = nlohmann::json;
 using zolzu2::MemberPage;
 
-constexpr char kClass[] = R"({"table": {"label": "Students",
+constexpr char kColumnsClass[] = R"({"table": {"label": "Students",
   "columns": [{"name": "Name", "type": "char", "length": 8, "label": "Given"},
               {"name": "Age", "type": "num", "format": "BEST12."},
               {"name": "Height", "type": "num"}],
   "indexes": [{"name": "Name", "columns": ["Name"]},
               {"name": "Trio", "columns": ["Name", "Age", "Height"], "flags": 4}]}})";
-
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ColumnsTest : public zoltest::FrameTest {
  protected:
@@ -46,9 +39,9 @@ class ColumnsTest : public zoltest::FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     dir_.File("class.zoldat", "rows");
-    dir_.File("class.zoldat.json", kClass);
+    dir_.File("class.zoldat.json", kColumnsClass);
     dir_.File("tour.zolview", "view");
-    dir_.File("tour.zolview.json", kClass);
+    dir_.File("tour.zolview.json", kColumnsClass);
   }
   void TearDown() override {
     if (page_) ControlDestroy(page_);
@@ -107,7 +100,7 @@ class ColumnsTest : public zoltest::FrameTest {
       out.push_back(e->number);
     return out;
   }
-  Json Written() { return Json::parse(Read(dir_ / "class.zoldat.json")); }
+  Json Written() { return Json::parse(zoltest::ReadFile(dir_ / "class.zoldat.json")); }
   // The last box shown, with its answer.
   std::string LastBox() {
     const std::vector<std::string> boxes = Transcript("box");
@@ -210,6 +203,10 @@ TEST_F(ColumnsTest, TheTabShowsEveryColumn) {
   EXPECT_EQ(Row(2), (std::vector<std::string>{"Age", "Numeric", "8", "BEST12.", "", ""}));
   EXPECT_EQ(Pane().rows[0].icon, 256);
   EXPECT_EQ(Pane().rows[1].icon, 126);
+  // The length, a number, stands to the right of its column.
+  std::vector<int32_t> styles;
+  for (const sim::ListColumn& column : Pane().columns) styles.push_back(column.style);
+  EXPECT_EQ(styles, (std::vector<int32_t>{0, 0, 2, 0, 0, 0}));
 }
 
 TEST_F(ColumnsTest, FormatEditsAreCheckedAndOnlyAcceptedOnesRecorded) {
@@ -278,7 +275,7 @@ TEST_F(ColumnsTest, CancelCloseAndSaveLeaveTheFileByteForByte) {
     Open("CLASS", "DATA", "Columns");
     Key(2, 'R', "type \"Years\" in entry#1\npress \"OK\"");
     Close(command);
-    EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass) << command;
+    EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kColumnsClass) << command;
   }
   // A write that fails at the end is shown, and leaves the file.
   Open("CLASS", "DATA", "Columns");
@@ -286,7 +283,7 @@ TEST_F(ColumnsTest, CancelCloseAndSaveLeaveTheFileByteForByte) {
   host().area<sim::Files>().FailPath(dir_ / "class.zoldat.json", sim::FileOp::Create, EIO);
   Steps("answer ok");
   Close(CommandEnd);
-  EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kColumnsClass);
 }
 
 TEST_F(ColumnsTest, ReadOnlyAndBrowsedMembers) {
@@ -310,7 +307,7 @@ TEST_F(ColumnsTest, ReadOnlyAndBrowsedMembers) {
   Key(2, 'R', "type \"Years\" in entry#1\npress \"OK\"\nanswer ok");
   EXPECT_NE(LastBox().find("read-only"), std::string::npos) << LastBox();
   Close(CommandEnd);
-  EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kColumnsClass);
 }
 
 TEST_F(ColumnsTest, TheIndexTabShowsItsIndexes) {
@@ -324,16 +321,30 @@ TEST_F(ColumnsTest, TheIndexTabShowsItsIndexes) {
   EXPECT_GE(Pane().columns.at(4).width, 17 * cell);
 }
 
+// Indexes are made at once; the host's close (3001) and Cancel take back those the page
+// made, OK and any other end keep them.
 TEST_F(ColumnsTest, IndexesDefinedAreKeptOnEndAndRemovedOnCancel) {
   Attach();
-  for (int32_t command : {CommandCancel, CommandEnd}) {
+  // Two indexes each time, on columns no kept index has yet.
+  const struct {
+    int32_t command;
+    bool kept;
+    const char* columns[2];
+  } cases[] = {{CommandCancel, false, {"\"Age\" \"Name\"", "\"Height\" \"Name\""}},
+               {CommandHostClose, false, {"\"Age\" \"Name\"", "\"Height\" \"Name\""}},
+               {CommandSave, true, {"\"Age\" \"Name\"", "\"Height\" \"Name\""}},
+               {CommandEnd, true, {"\"Name\" \"Age\"", "\"Name\" \"Height\""}}};
+  size_t count = 2;
+  for (const auto& [command, kept, columns] : cases) {
     Open("CLASS", "DATA", "Indexes");
-    Menu(1, 2, "type \"Age\" in entry#1\npress \"OK\"");
-    Menu(1, 2, "type \"Pair\" in entry#1\ntype \"Age\" \"Height\" in multiline#1\npress \"OK\"");
-    EXPECT_EQ(Pane().rows.size(), 4u);
+    for (const char* lines : columns) {
+      const std::string name = "I" + std::to_string(command) + (lines == columns[0] ? "a" : "b");
+      Menu(1, 2, "type \"" + name + "\" in entry#1\ntype " + lines + " in multiline#1\npress \"OK\"");
+    }
+    EXPECT_EQ(Pane().rows.size(), count + 2);
     Close(command);
-    const Json indexes = Written()["table"]["indexes"];
-    EXPECT_EQ(indexes.size(), command == CommandEnd ? 4u : 2u) << indexes;
+    if (kept) count += 2;
+    EXPECT_EQ(Written()["table"]["indexes"].size(), count) << command;
   }
 }
 

@@ -27,18 +27,11 @@ namespace prop = zolzu2::prop;
 using Json = nlohmann::json;
 using zolzu2::MemberPage;
 
-constexpr char kClass[] = R"({"note": "kept", "table": {"label": "Students", "rows": -1, "sort": [3, -5],
+constexpr char kPageClass[] = R"({"note": "kept", "table": {"label": "Students", "rows": -1, "sort": [3, -5],
   "compression": "BINARY", "pages": 4, "pageSize": 4096,
   "columns": [{"name": "c1"}, {"name": "c2"}, {"name": "c3"}, {"name": "c4"}, {"name": "c5"}],
   "indexes": [{"name": "c1", "columns": ["c1"]}]}})";
 constexpr char kView[] = R"({"table": {"label": "A view", "auditFlags": 6, "columns": [{"name": "x"}]}})";
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class MemberPageTest : public zoltest::FrameTest {
  protected:
@@ -46,7 +39,7 @@ class MemberPageTest : public zoltest::FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     dir_.File("class.zoldat", "rows");
-    dir_.File("class.zoldat.json", kClass);
+    dir_.File("class.zoldat.json", kPageClass);
     dir_.File("tour.zolview", "view");
     dir_.File("tour.zolview.json", kView);
     dir_.File("store.zolitem", "items");
@@ -225,10 +218,10 @@ TEST_F(LabelEditTest, TheLastOfTwoEditsWinsSurvivesARefillAndIsWrittenOnEnd) {
   // An equal text, trailing blanks aside, is no change.
   Edit("Learners   ");
   EXPECT_EQ(Pending(), "Learners");
-  EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kPageClass);
   EXPECT_EQ(zolzu2::MemberWriteBack(Page(), frame(), CommandEnd), 0);
   EXPECT_EQ(Page().member, nullptr);
-  const Json written = Json::parse(Read(dir_ / "class.zoldat.json"));
+  const Json written = Json::parse(zoltest::ReadFile(dir_ / "class.zoldat.json"));
   EXPECT_EQ(written["table"]["label"], "Learners");
   EXPECT_EQ(written["note"], "kept");
 }
@@ -240,7 +233,7 @@ TEST_F(LabelEditTest, CancelCloseAndSaveWriteNothing) {
     Edit("Changed");
     EXPECT_EQ(zolzu2::MemberWriteBack(Page(), frame(), command), 0);
     ControlDestroy(std::exchange(page_, nullptr));
-    EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass) << command;
+    EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kPageClass) << command;
   }
 }
 
@@ -251,7 +244,7 @@ TEST_F(LabelEditTest, AFailedWriteIsShownAndLeavesTheFiles) {
   host().area<sim::Files>().FailPath(dir_ / "class.zoldat.json", sim::FileOp::Create, EIO);
   Steps("answer ok");
   EXPECT_EQ(zolzu2::MemberWriteBack(Page(), frame(), CommandEnd), StatusMemberWriteFailed);
-  EXPECT_EQ(Read(dir_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kPageClass);
   EXPECT_FALSE(Transcript("box").empty());
 }
 
@@ -261,6 +254,25 @@ TEST_F(MemberPageTest, TabsFollowTheTablesAnswers) {
   // A second add adds nothing.
   EXPECT_EQ(zolzu2::MemberPropertiesAddTabs(Page().head.inner, &Page(), nullptr), 0);
   EXPECT_EQ(Tabs().size(), 4u);
+}
+
+// A view keeps no named values: it has no tab for them, whatever else it has.
+TEST_F(MemberPageTest, EachKindGetsItsTabs) {
+  Attach();
+  const struct {
+    const char* name;
+    const char* type;
+    std::vector<std::string> tabs;
+  } cases[] = {
+      {"CLASS", "DATA", {"General", "Contents", "Columns", "Indexes"}},
+      {"CLASS", "TABLE", {"General", "Contents", "Columns", "Indexes"}},
+      {"TOUR", "VIEW", {"General", "Columns"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Create("SCHOOL", c.name, c.type), 0) << c.type;
+    EXPECT_EQ(Tabs(), c.tabs) << c.type;
+    ControlDestroy(std::exchange(page_, nullptr));
+  }
 }
 
 }  // namespace

@@ -18,21 +18,7 @@ namespace {
 
 using zoltest::CallRoutine;
 
-constexpr char kPropertiesKey[] = "CORE\\EXPLORER\\CONFIGURATION\\PROPERTIES";
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-CountedName Counted(const std::string& text) {
-  CountedName n{};
-  n.length = static_cast<int16_t>(text.size());
-  std::memcpy(n.text, text.data(), std::min<size_t>(text.size(), sizeof n.text));
-  return n;
-}
+using zoltest::kPropertySheetKey;
 
 class MemberSheetsTest : public zoltest::HostTest {
  protected:
@@ -42,9 +28,9 @@ class MemberSheetsTest : public zoltest::HostTest {
     dir_.File("class.zoldat.json", R"({"table": {"label": "Students"}})");
     host().area<sim::Libraries>().Attach("SCHOOL", dir_.Path());
   }
-  void SetStyle(const std::string& style) { zoltest::SetRegistryText(kPropertiesKey, "Style", style); }
+  void SetStyle(const std::string& style) { zoltest::SetRegistryText(kPropertySheetKey, "Style", style); }
   Status Member(std::string& libref, const std::string& name, const char* type, const char* mode = nullptr) {
-    const CountedName member = Counted(name);
+    const CountedName member = zoltest::Counted(name);
     return CallRoutine<routine::PropSheetMember>(nullptr, libref.data(), &member, type, mode);
   }
   // The buttons' labels of the dialog of that title.
@@ -75,6 +61,24 @@ TEST_F(MemberSheetsTest, TypesWithoutPropertiesAreRefusedWithAMessage) {
   EXPECT_NE(Transcript("box").front().find("This kind of member has no properties to show."), std::string::npos);
 }
 
+// The host's check answers that a member of a read-only library is there to be shown
+// only: the sheet opens all the same, in the classic form as in the queued one.
+TEST_F(MemberSheetsTest, AMemberShownOnlyStillHasItsSheet) {
+  zoltest::TempFolder fixed;
+  fixed.File("class.zoldat", "rows");
+  sim::LibraryTraits traits;
+  traits.readOnly = true;
+  ASSERT_NE(host().area<sim::Libraries>().Attach("FIXED", fixed.Path(), traits), nullptr);
+  std::string libref = "FIXED   ";
+  Steps("\"Fixed.Class Properties [Browse]\": press \"Cancel\"");
+  EXPECT_EQ(Member(libref, "CLASS", "DATA    "), 0);
+  EXPECT_NE(host().area<sim::Frames>().Made("Fixed.Class Properties [Browse]"), nullptr);
+  EXPECT_TRUE(Transcript("box").empty());
+  SetStyle("V9");
+  EXPECT_EQ(Member(libref, "CLASS", "DATA    "), 0);
+  EXPECT_EQ(TakeQueuedCommands().size(), 1u);
+}
+
 TEST_F(MemberSheetsTest, ButtonsByKindAndTheEndDecidesTheLabel) {
   std::string libref = "school  ";
   Steps("\"School.Class Properties\": row expand \"Label\" in 8206#1\n"
@@ -82,12 +86,12 @@ TEST_F(MemberSheetsTest, ButtonsByKindAndTheEndDecidesTheLabel) {
         "\"School.Class Properties\": press \"Cancel\"");
   EXPECT_EQ(Member(libref, "CLASS", "DATA    "), 0);
   EXPECT_EQ(Buttons("School.Class Properties"), (std::vector<std::string>{"OK", "Cancel"}));
-  EXPECT_EQ(Read(dir_ / "class.zoldat.json"), R"({"table": {"label": "Students"}})");
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), R"({"table": {"label": "Students"}})");
   Steps("\"School.Class Properties\": row expand \"Label\" in 8206#1\n"
         "type \"Pupils\"\npress \"OK\"\n"
         "\"School.Class Properties\": press \"OK\"");
   EXPECT_EQ(Member(libref, "CLASS", "TABLE   "), 0);
-  EXPECT_EQ(nlohmann::json::parse(Read(dir_ / "class.zoldat.json"))["table"]["label"], "Pupils");
+  EXPECT_EQ(nlohmann::json::parse(zoltest::ReadFile(dir_ / "class.zoldat.json"))["table"]["label"], "Pupils");
 }
 
 TEST_F(MemberSheetsTest, ALongNameIsCheckedWholeThenRefusedByTheClassicDialog) {

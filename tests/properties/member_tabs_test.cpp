@@ -40,7 +40,7 @@ constexpr char kCube[] = R"({"mddb": {
                    {"name": "None"}]
 }})";
 
-constexpr char kClass[] = R"({"table": {"columns": [{"name": "Id"}, {"name": "Name"}, {"name": "Age"}],
+constexpr char kTabsClass[] = R"({"table": {"columns": [{"name": "Id"}, {"name": "Name"}, {"name": "Age"}],
   "namedValues": [{"name": "owner", "value": "school"}, {"name": "term", "value": "autumn"}],
   "constraints": [
     {"name": "pk", "kind": 8, "columns": ["Id"], "flags": 4096},
@@ -62,7 +62,7 @@ class MemberTabsTest : public zoltest::FrameTest {
     dir_.File("cube.zolmddb", "cube");
     dir_.File("cube.zolmddb.json", kCube);
     dir_.File("class.zoldat", "rows");
-    dir_.File("class.zoldat.json", kClass);
+    dir_.File("class.zoldat.json", kTabsClass);
     dir_.File("marks.zoldat", "rows");
     dir_.File("marks.zoldat.json", kMarks);
     dir_.File("plain.zoldat", "rows");

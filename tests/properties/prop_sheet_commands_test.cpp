@@ -16,19 +16,13 @@
 namespace {
 
 using zoltest::CallRoutine;
+using zoltest::Counted;
 
-constexpr char kPropertiesKey[] = "CORE\\EXPLORER\\CONFIGURATION\\PROPERTIES";
-
-CountedName Counted(const std::string& text) {
-  CountedName n{static_cast<int16_t>(text.size()), {}};
-  std::memset(n.text, ' ', sizeof n.text);
-  std::memcpy(n.text, text.data(), std::min(text.size(), sizeof n.text));
-  return n;
-}
+using zoltest::kPropertySheetKey;
 
 class PropSheetStyleTest : public zoltest::HostTest {
  protected:
-  void SetStyleValue(const std::string& style) { zoltest::SetRegistryText(kPropertiesKey, "Style", style); }
+  void SetStyleValue(const std::string& style) { zoltest::SetRegistryText(kPropertySheetKey, "Style", style); }
   void RemoveKey() { host().area<sim::Registry>().Clear(); }
   std::string Style(Status* status = nullptr) {
     char style[8];
@@ -45,7 +39,7 @@ TEST_F(PropSheetStyleTest, StyleFromTheRegistry) {
   EXPECT_NE(s, 0);
   uint32_t key = 0;
   double disposition = 0;
-  HostRegistryCreateKey(zolzu2::Session(), RegistryRootMerged, kPropertiesKey, sizeof kPropertiesKey - 1, &key,
+  HostRegistryCreateKey(zolzu2::Session(), RegistryRootMerged, kPropertySheetKey, sizeof kPropertySheetKey - 1, &key,
                         &disposition, 0);
   HostRegistryCloseKey(zolzu2::Session(), key);
   EXPECT_EQ(Style(&s), "        ");  // a key without the value
@@ -59,7 +53,7 @@ TEST_F(PropSheetStyleTest, StyleFromTheRegistry) {
 }
 
 TEST_F(PropSheetStyleTest, ClassicStylesBuildNoCommand) {
-  const CountedName catalog = Counted("SASHELP"), entry = Counted("E");
+  const CountedName catalog = Counted("SASHELP", ' '), entry = Counted("E", ' ');
   for (const char* style : {"", "V8", "v9", "V99"}) {
     SCOPED_TRACE(style);
     if (*style) SetStyleValue(style); else RemoveKey();
@@ -76,12 +70,12 @@ TEST_F(PropSheetStyleTest, ClassicStylesBuildNoCommand) {
 
 TEST_F(PropSheetStyleTest, StyleV9QueuesTheCommandsAndRunsNothing) {
   SetStyleValue("V9");
-  const CountedName catalog = Counted("SASHELP"), entry = Counted("MYENTRY");
+  const CountedName catalog = Counted("SASHELP", ' '), entry = Counted("MYENTRY", ' ');
   EXPECT_EQ(CallRoutine<routine::PropSheetLibrary>(nullptr, "WORK    "), 0);
   EXPECT_EQ(CallRoutine<routine::PropSheetLibrary>(nullptr, "work    "), 0);
   EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "myfile  "), 0);
   EXPECT_EQ(CallRoutine<routine::PropSheetCatalogEntry>(nullptr, "Work    ", &catalog, &entry, "Format  "), 0);
-  const CountedName none = Counted("");
+  const CountedName none = Counted("", ' ');
   EXPECT_EQ(CallRoutine<routine::PropSheetCatalogEntry>(nullptr, "WORK    ", &none, &none, "FORMAT  "), 0);
   EXPECT_TRUE(Transcript("command").empty());
   EXPECT_EQ(TakeQueuedCommands(), (std::vector<std::string>{
@@ -101,7 +95,7 @@ TEST_F(PropSheetStyleTest, StyleV9QueuesTheCommandsAndRunsNothing) {
 TEST_F(PropSheetStyleTest, NamesReachNoFurtherThanTheirPlace) {
   SetStyleValue("V9");
   // A catalog name of length 7 in its 32-byte field prints its 7 characters only.
-  CountedName catalog = Counted("SASHELPXYZ"), entry = Counted("E");
+  CountedName catalog = Counted("SASHELPXYZ", ' '), entry = Counted("E", ' ');
   catalog.length = 7;
   EXPECT_EQ(CallRoutine<routine::PropSheetCatalogEntry>(nullptr, "WORK    ", &catalog, &entry, "FORMAT  "), 0);
   // A quote in a fileref name stays inside its one token.
@@ -115,7 +109,7 @@ TEST_F(PropSheetStyleTest, NamesReachNoFurtherThanTheirPlace) {
   EXPECT_EQ(tokens[1].text, "A';X=1  ");
 
   // Names printed as they stand must be plain: each is refused with a message.
-  const CountedName semicolon = Counted("A;X"), fine = Counted("A");
+  const CountedName semicolon = Counted("A;X", ' '), fine = Counted("A", ' ');
   struct Refused {
     const char* libref;
     const CountedName* catalog;
@@ -137,7 +131,7 @@ TEST_F(PropSheetStyleTest, NamesReachNoFurtherThanTheirPlace) {
 
 TEST_F(PropSheetStyleTest, MemberCommandQuotesTheMember) {
   char out[zolzu2::PropSheetCommandMax + 1];
-  const CountedName member = Counted("My \"big\" table");
+  const CountedName member = Counted("My \"big\" table", ' ');
   const int32_t n = zolzu2::MemberSheetCommand("work    ", member.text, member.length, "DATA    ", out, sizeof out);
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(out, n), ";DMPROPSHEET work    .\"My \"\"big\"\" table\".DATA    ;");

@@ -18,38 +18,32 @@
 #include "simhost/windows/frames.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/registry_values.h"
 
 namespace {
 
 using zoltest::CallRoutine;
 namespace svc = host::svc;
 
-constexpr char kPropertiesKey[] = "CORE\\EXPLORER\\CONFIGURATION\\PROPERTIES";
+using zoltest::kPropertySheetKey;
 constexpr char kSizesKey[] = "CORE\\WINDOWS\\SIZES\\File Property Sheet";
-constexpr char kClass[] = R"({"table": {"label": "Students", "rows": 19,
+constexpr char kSheetClass[] = R"({"table": {"label": "Students", "rows": 19,
   "columns": [{"name": "Name", "numeric": false, "length": 8, "label": "First name"},
               {"name": "Age", "label": ""}]}})";
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class TabbedSheetsTest : public zoltest::HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
     dir_.File("class.zoldat", "rows");
-    dir_.File("class.zoldat.json", kClass);
+    dir_.File("class.zoldat.json", kSheetClass);
     dir_.File("notes.txt", "twelve bytes");
     dir_.File("roster.zolview", "view");
     dir_.File("roster.zolview.json", R"({"table": {"label": "Roster"}})");
     dir_.File("cube.zolmddb", "mddb");
     dir_.File("cube.zolmddb.json", R"({"mddb": {"label": "Cube"}})");
     host().area<sim::Libraries>().Attach("SCHOOL", dir_.Path());
-    SetValue(kPropertiesKey, "Style", "V9");
+    SetValue(kPropertySheetKey, "Style", "V9");
   }
   void SetValue(const char* keyPath, const char* name, const std::string& text) {
     uint32_t key = 0;
@@ -116,7 +110,7 @@ class TabbedSheetsTest : public zoltest::HostTest {
     return out;
   }
   std::string Label() {
-    return nlohmann::json::parse(Read(dir_.Path() + "/class.zoldat.json"))["table"].value("label", "");
+    return nlohmann::json::parse(zoltest::ReadFile(dir_.Path() + "/class.zoldat.json"))["table"].value("label", "");
   }
   const sim::SimFrame* Sheet(const std::string& title) { return host().area<sim::Frames>().Made(title); }
 
@@ -217,7 +211,7 @@ TEST_F(TabbedSheetsTest, DataReadsTableAndTheLabelIsWrittenOnlyOnOk) {
   Steps("type \"Pupils\" in ZOLZTGEN#1\ntype \"Age\" \"Years\" in ZOLZTCOL#1\npress \"OK\"");
   EXPECT_EQ(Member30("class", "DATA    "), 0);
   EXPECT_EQ(Label(), "Pupils");
-  const auto json = nlohmann::json::parse(Read(dir_.Path() + "/class.zoldat.json"));
+  const auto json = nlohmann::json::parse(zoltest::ReadFile(dir_.Path() + "/class.zoldat.json"));
   EXPECT_EQ(json["table"]["columns"][1]["label"], "Years");
   EXPECT_EQ(Made("ZOLZTCOL").back()->mode, "E");
 }
@@ -248,7 +242,7 @@ TEST_F(TabbedSheetsTest, ViewAppliesGeneralWithTheColumnsHandle) {
   Steps("type \"All pupils\" in ZOLZTGEN#1\npress \"OK\"");
   EXPECT_EQ(Member30("roster", "VIEW    "), 0);
   EXPECT_EQ(Tabs(), (std::vector<std::string>{"ZOLZTGEN", "ZOLZTOTH", "ZOLZTCOL"}));
-  EXPECT_EQ(nlohmann::json::parse(Read(dir_.Path() + "/roster.zolview.json"))["table"]["label"],
+  EXPECT_EQ(nlohmann::json::parse(zoltest::ReadFile(dir_.Path() + "/roster.zolview.json"))["table"]["label"],
             "All pupils");
 }
 
@@ -286,7 +280,7 @@ TEST_F(TabbedSheetsTest, ALibraryKeepingNameCaseKeepsTheMemberName) {
   keeps.keepsCase = true;
   zoltest::TempFolder other;
   other.File("ClassA.zoldat", "rows");
-  other.File("ClassA.zoldat.json", kClass);
+  other.File("ClassA.zoldat.json", kSheetClass);
   host().area<sim::Libraries>().Attach("KEEP", other.Path(), keeps);
   Steps("command \";CANCEL;\"");
   EXPECT_EQ(Member30("ClassA", "data    ", "keep    "), 0);
@@ -305,7 +299,7 @@ TEST_F(TabbedSheetsTest, HelpRunsTheFramesHelpCommand) {
 
 TEST_F(TabbedSheetsTest, StylesAcrossTheEntries) {
   // "v9": the member sheet opens from 30; the fileref entry keeps its classic dialog.
-  SetValue(kPropertiesKey, "Style", "v9");
+  SetValue(kPropertySheetKey, "Style", "v9");
   Steps("command \";CANCEL;\"");
   EXPECT_EQ(Member30("class", "DATA    "), 0);
   EXPECT_NE(Sheet("School.Class Properties"), nullptr);

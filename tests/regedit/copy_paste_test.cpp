@@ -11,7 +11,7 @@ using zoltest::RegeditTest;
 using Path = zoltest::RegeditPath;
 using zoltest::kUser;
 
-const Path kU{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"};
+using zoltest::kUserU;
 const Path kT{"ZOL_REGISTRY", "HKEY_USER_ROOT", "T"};
 const Path kUSub{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U", "sub"};
 
@@ -25,7 +25,7 @@ class CopyPasteTest : public RegeditTest {
         "[HKEY_USER_ROOT\\T]\n");
     ASSERT_EQ(Open(), 0);
     Expand(kUser);
-    Select(kU);
+    Select(kUserU);
   }
   void Unselect() { controls().Select(*List(), {}); }
 };
@@ -47,7 +47,7 @@ TEST_F(CopyPasteTest, AValueGoesOntoTheSelectedRowOrUnderItsOwnName) {
   Type("REGPASTE");
   EXPECT_EQ(Key("HKEY_USER_ROOT\\T"), "[HKEY_USER_ROOT\\T]\n\"v\"=signed:1\n");
   // Cancel keeps what is there; the buffer stays for another paste.
-  Select(kU);
+  Select(kUserU);
   SelectRow("w");
   Steps("answer cancel");
   const std::string before = Export();
@@ -77,7 +77,7 @@ TEST_F(CopyPasteTest, ASubkeyRowIsCopiedUnlessTheTreesMenuAsks) {
   Expand(kT);
   EXPECT_NE(Item({"ZOL_REGISTRY", "HKEY_USER_ROOT", "T", "sub"}), nullptr);
   // From the tree's menu the current key is copied, whatever row is selected.
-  Select(kU);
+  Select(kUserU);
   SelectRow("sub");
   zolzu2::RegeditCopyItem(control_, 0, 1);
   Select(kT);
@@ -103,7 +103,7 @@ TEST_F(CopyPasteTest, AKeyThatExistsIsMergedAfterTheQuestion) {
 
 TEST_F(CopyPasteTest, AKeyPastedIntoItsOwnSubtreeIsRefused) {
   Type("COPYKEY");
-  Expand(kU);
+  Expand(kUserU);
   Select(kUSub);
   Steps("answer ok");
   const std::string before = Export();

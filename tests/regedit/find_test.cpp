@@ -80,6 +80,22 @@ TEST_F(FindTest, EachScopeLooksAtItsOwnPartOnly) {
   }
 }
 
+// A search that found nothing read none of the store's rows; one after a change made
+// since finds what the change wrote, and what it removed is no longer found.
+TEST_F(FindTest, ASearchSeesTheChangesMadeBeforeIt) {
+  view_.findFlags = kAllScopes;
+  Find("type \"fresh\" in entry#1\npress \"Find\"");
+  EXPECT_EQ(Transcript("message").back(), "\"Registry Editor\": Not found: fresh");
+  AddKeys("[HKEY_USER_ROOT\\B]\n\"fresh value\"=signed:5\n");
+  Select(kTop);
+  Type("FINDNEXT");
+  EXPECT_EQ(Where(), "B / fresh value");
+  AddKeys("[HKEY_USER_ROOT\\B]\n\"fresh value\"=-\n");
+  Select(kTop);
+  Type("FINDNEXT");
+  EXPECT_EQ(Transcript("message").back(), "\"Registry Editor\": Not found: fresh");
+}
+
 TEST_F(FindTest, WithoutAScopeFindIsGreyedAndEnterCancels) {
   Find("type \"needle\" in entry#1\nenter");
   EXPECT_TRUE(FindButtonGreyed());

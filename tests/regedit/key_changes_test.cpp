@@ -13,7 +13,7 @@ using Path = zoltest::RegeditPath;
 using Lines = std::vector<std::string>;
 using zoltest::kUser;
 
-const Path kKey{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"};
+using zoltest::kUserU;
 const Path kSub{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U", "sub"};
 
 class KeyChangesTest : public RegeditTest {
@@ -23,7 +23,7 @@ class KeyChangesTest : public RegeditTest {
     AddKeys("[HKEY_USER_ROOT\\U]\n\"v\"=signed:1\n@=string:\"first\"\n[HKEY_USER_ROOT\\U\\sub]\n");
     ASSERT_EQ(Open(), 0);
     Expand(kUser);
-    Select(kKey);
+    Select(kUserU);
   }
   // The merged view, with a key B that both registries hold and one only the user's has.
   void MergedView() {
@@ -37,27 +37,27 @@ class KeyChangesTest : public RegeditTest {
 };
 
 TEST_F(KeyChangesTest, ANewKeyShowsOnceAndAnExistingNameIsSaid) {
-  Expand(kKey);
+  Expand(kUserU);
   Steps("type \"sub\" in entry#1\npress \"OK\"\nanswer ok");
   Type("NEWKEY");
   EXPECT_EQ(BoxesWith("A key of that name exists already."), 1u);
-  EXPECT_EQ(Item(kKey)->flagA, 1);
-  Expand(kKey);
-  EXPECT_EQ(Children(kKey), Lines{"sub"});
+  EXPECT_EQ(Item(kUserU)->flagA, 1);
+  Expand(kUserU);
+  EXPECT_EQ(Children(kUserU), Lines{"sub"});
   Steps("type \"new\" in entry#1\npress \"OK\"");
   Type("NEWKEY");
   EXPECT_NE(Key("HKEY_USER_ROOT\\U\\new"), "");
   // The list shows the new subkey at once; the tree once it is expanded, each child once.
   EXPECT_NE(controls().RowByText(*List(), "new"), 0);
-  Expand(kKey);
-  EXPECT_EQ(Children(kKey), (Lines{"new", "sub"}));
+  Expand(kUserU);
+  EXPECT_EQ(Children(kUserU), (Lines{"new", "sub"}));
   // Deleting a subkey row reads the children again too.
   SelectRow("new");
   Steps("answer ok");
   Type("DELKEY");
   EXPECT_EQ(Key("HKEY_USER_ROOT\\U\\new"), "");
-  Expand(kKey);
-  EXPECT_EQ(Children(kKey), Lines{"sub"});
+  Expand(kUserU);
+  EXPECT_EQ(Children(kUserU), Lines{"sub"});
 }
 
 TEST_F(KeyChangesTest, BlanksInTheNameAreAskedAbout) {
@@ -142,7 +142,7 @@ TEST_F(KeyChangesTest, CancelOnEveryQuestionLeavesTheRegistry) {
 }
 
 TEST_F(KeyChangesTest, ARemovalTheHostRefusesKeepsTheTree) {
-  Expand(kKey);
+  Expand(kUserU);
   Select(kSub);
   host().area<sim::Registry>().FailKeyPath("U\\sub");
   Steps("answer ok\nanswer ok");

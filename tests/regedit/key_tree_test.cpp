@@ -14,9 +14,9 @@ using zoltest::RegeditTest;
 using Path = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
-const Path kTop{"ZOL_REGISTRY"};
-const Path kSystem{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT"};
-const Path kUser{"ZOL_REGISTRY", "HKEY_USER_ROOT"};
+using zoltest::kTop;
+using zoltest::kSystem;
+using zoltest::kUser;
 
 Path Below(Path path, std::initializer_list<std::string> more) {
   path.insert(path.end(), more);

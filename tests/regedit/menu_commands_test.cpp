@@ -17,7 +17,7 @@ using Path = zoltest::RegeditPath;
 using zoltest::kTop;
 using zoltest::kUser;
 
-const Path kKey{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"};
+using zoltest::kUserU;
 
 int32_t& MenuAnswer() {
   static int32_t answer = 0;
@@ -47,7 +47,7 @@ class MenuCommandsTest : public RegeditTest {
     AddKeys("[HKEY_USER_ROOT\\U]\n\"v\"=signed:1\n[HKEY_USER_ROOT\\U\\sub]\n");
     ASSERT_EQ(Open(), 0);
     Expand(kUser);
-    Select(kKey);
+    Select(kUserU);
   }
 };
 
@@ -65,14 +65,14 @@ TEST_F(MenuCommandsTest, EachAnswerOfTheTreesMenuReachesItsWork) {
   };
   for (int32_t answer = 0; answer < static_cast<int32_t>(std::size(table)); ++answer) {
     MenuAnswer() = answer;
-    Fire(TreeEventMenu, kKey);
+    Fire(TreeEventMenu, kUserU);
     EXPECT_EQ(log.Take(), table[answer]) << answer;
   }
   view_.viewHex = 1;
   std::strcpy(view_.findText, "x");
   for (int32_t answer : {5, 14}) {
     MenuAnswer() = answer;
-    Fire(TreeEventMenu, kKey);
+    Fire(TreeEventMenu, kUserU);
   }
   EXPECT_EQ(log.Take(), (Lines{NewValue("Unsigned Integer Value", 4, 14, 3), "findNext"}));
 }
@@ -191,7 +191,7 @@ TEST_F(MenuCommandsTest, TheOptionsChangeTheListOnlyWhenAccepted) {
     commands.Submit("REGOPT;");
     commands.TakeNext();
     int32_t changed = -1;
-    zolzu2::RegeditDispatchCommand(control_, Node(kKey), &changed);
+    zolzu2::RegeditDispatchCommand(control_, Node(kUserU), &changed);
     return changed;
   };
   log.Answer(StatusCancelled, 0);

@@ -12,13 +12,13 @@ namespace {
 using zoltest::RegeditTest;
 
 // What the menu's control was handed, and the answer it gives.
-struct Shown {
+struct ShownMenu {
   std::vector<std::string> texts;
   std::vector<uint32_t> states;
   std::vector<int16_t> codes;
 };
-std::optional<Shown>& Menu() {
-  static std::optional<Shown> menu;
+std::optional<ShownMenu>& Menu() {
+  static std::optional<ShownMenu> menu;
   return menu;
 }
 int64_t& Pick() {
@@ -28,7 +28,7 @@ int64_t& Pick() {
 
 Status MenuControl(ControlHandle*, int32_t message, ControlAttribute* list, int32_t count) {
   if (message != TreePopupMenu || count != 6) return StatusFailed;
-  Shown s;
+  ShownMenu s;
   const auto* texts = static_cast<const TextItem*>(list[0].pointer);
   for (int64_t i = 0; i < list[0].value; ++i) {
     s.texts.emplace_back(texts[i].text ? std::string(texts[i].text, texts[i].length) : std::string());
@@ -68,9 +68,9 @@ class PopupMenuTest : public RegeditTest {
 };
 
 // The tree's state vectors: all allowed, the top node's, a read-only registry's.
-const std::vector<int32_t> kAll(16, 1);
-const std::vector<int32_t> kTop{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
-const std::vector<int32_t> kReadOnly{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};
+const std::vector<int32_t> kAllStates(16, 1);
+const std::vector<int32_t> kTopStates{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+const std::vector<int32_t> kReadOnlyStates{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};
 
 TEST_F(PopupMenuTest, EachValuesDataGivesItsItemsPlaceAndState) {
   // Fourteen values: eleven items, "&Delete" at position 11, one malformed, one beyond.
@@ -85,12 +85,12 @@ TEST_F(PopupMenuTest, EachValuesDataGivesItsItemsPlaceAndState) {
     const std::vector<int32_t>& states;
     uint32_t first, never, extra, del;  // the states of positions 0, 1, 2 and 11
   };
-  const Case cases[] = {{kAll, 0, 1, 4, 0}, {kTop, 1, 1, 5, 0}, {kReadOnly, 1, 1, 5, 1}};
+  const Case cases[] = {{kAllStates, 0, 1, 4, 0}, {kTopStates, 1, 1, 5, 0}, {kReadOnlyStates, 1, 1, 5, 1}};
   for (const Case& c : cases) {
     Pick() = 12;
     EXPECT_EQ(Show(c.states), 12);
     ASSERT_TRUE(Menu());
-    const Shown& m = *Menu();
+    const ShownMenu& m = *Menu();
     ASSERT_EQ(m.texts.size(), 14u);
     EXPECT_EQ(m.states[0], c.first);
     EXPECT_EQ(m.states[1], c.never);
@@ -110,7 +110,7 @@ TEST_F(PopupMenuTest, EachValuesDataGivesItsItemsPlaceAndState) {
 
 TEST_F(PopupMenuTest, PositionsNoValueNamesStayEmpty) {
   AddKeys("[CORE\\T]\n\"A\"=string:\"0;1;0\"\n\"B\"=string:\"1;1;0\"\n\"C\"=string:\"5;1;0\"\n");
-  EXPECT_EQ(Show(kAll), 0);
+  EXPECT_EQ(Show(kAllStates), 0);
   ASSERT_TRUE(Menu());
   EXPECT_EQ(Menu()->texts, (std::vector<std::string>{"A", "B", ""}));
   // A position past the caller's states is greyed: it has no action.
@@ -121,18 +121,18 @@ TEST_F(PopupMenuTest, PositionsNoValueNamesStayEmpty) {
 
 TEST_F(PopupMenuTest, AMenuWhoseLastValueFailsIsNotShown) {
   AddKeys("[CORE\\T]\n\"A\"=string:\"0;1;0\"\n\"Z\"=string:\"bad\"\n");
-  EXPECT_EQ(Show(kAll), 0);
+  EXPECT_EQ(Show(kAllStates), 0);
   EXPECT_FALSE(Menu());
   // An earlier failure leaves the others.
   AddKeys("[CORE\\U]\n\"Z\"=string:\"bad\"\n\"A\"=string:\"0;1;0\"\n");
-  Show(kAll, "CORE\\U");
+  Show(kAllStates, "CORE\\U");
   ASSERT_TRUE(Menu());
   EXPECT_EQ(Menu()->texts, (std::vector<std::string>{"A", ""}));
 }
 
 TEST_F(PopupMenuTest, AMissingMenuKeyIsReportedAndShowsNoMenu) {
   Steps("answer ok");
-  EXPECT_EQ(Show(kAll, "CORE\\NONE"), 0);
+  EXPECT_EQ(Show(kAllStates, "CORE\\NONE"), 0);
   EXPECT_FALSE(Menu());
   EXPECT_TRUE(host().TranscriptHas("box", "The registry key was not found."));
 }
@@ -143,7 +143,7 @@ TEST_F(PopupMenuTest, ABlockThePoolCannotGiveLeavesNothingBehind) {
   const int64_t before = host().pools().LiveBlocks(pool);
   for (int64_t blocks = 0; blocks < 4; ++blocks) {
     host().pools().FailAfter(pool, blocks);
-    EXPECT_EQ(Show(kAll), 0) << blocks;
+    EXPECT_EQ(Show(kAllStates), 0) << blocks;
     host().pools().FailAfter(pool, -1);
     EXPECT_FALSE(Menu());
     EXPECT_EQ(host().pools().LiveBlocks(pool), before) << blocks;

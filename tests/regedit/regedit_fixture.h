@@ -20,6 +20,8 @@ inline const RegeditPath kSystem{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT"};
 inline const RegeditPath kUser{"ZOL_REGISTRY", "HKEY_USER_ROOT"};
 inline const RegeditPath kRegedit{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "CORE", "REGEDIT"};
 inline const RegeditPath kSamples{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "CORE", "REGEDIT", "SAMPLES"};
+// The user key that tests of changes add.
+inline const RegeditPath kUserU{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"};
 
 class RegeditTest : public FrameTest {
  protected:

@@ -116,7 +116,7 @@ TEST_F(RegistryFilesTest, NothingHappensWithoutAFileOrAKey) {
   // The top node names no key: the module refuses it and writes nothing.
   Select(kTop);
   const std::string file = folder_ / "top.zolxreg";
-  WithFile("REGEXPORT", "\"" + file + "\"");
+  WithFile("REGEXPORT", "\"" + file + "\"\nanswer ok");
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_NE(Logged().back().find("the top node names no key"), std::string::npos);
 }
@@ -147,9 +147,13 @@ TEST_F(RegistryFilesTest, ASystemSectionIsRefusedWholeWhileTheSystemSwitchIsOff)
   const std::string file =
       folder_.File("mixed.zolxreg", "ZOLXREG 1\n[HKEY_USER_ROOT\\New]\n\"v\"=signed:1\n[HKEY_SYSTEM_ROOT\\Sys]\n");
   const std::string before = Export();
-  WithFile("REGIMPORT", "\"" + file + "\"");
+  WithFile("REGIMPORT", "\"" + file + "\"\nanswer ok");
   EXPECT_EQ(Export(), before);
   EXPECT_NE(Logged().back().find("refused at line 4"), std::string::npos) << Logged().back();
+  // The user who asked for the import is told, not only the log.
+  const std::vector<std::string> boxes = Transcript("box");
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_NE(boxes[boxes.size() - 2].find("refused at line 4"), std::string::npos) << boxes[boxes.size() - 2];
   // With the switch on (and the system registry writable) it goes in, each item logged.
   view_.systemWritable = 1;
   view_.fullStatus = 1;
@@ -159,6 +163,16 @@ TEST_F(RegistryFilesTest, ASystemSectionIsRefusedWholeWhileTheSystemSwitchIsOff)
   EXPECT_NE(Key("HKEY_SYSTEM_ROOT\\Sys"), "");
   const std::vector<std::string> logged = Logged();
   EXPECT_EQ(logged[logged.size() - 2], "ZOLXAA: [HKEY_SYSTEM_ROOT\\Sys]");
+}
+
+TEST_F(RegistryFilesTest, AnUnknownRootIsImportedAsAKeyOfThatNameWithAWarningNamingTheLine) {
+  const std::string file = folder_.File("probe.zolxreg", "ZOLXREG 1\n\n[HKEY_NOWHERE\\PROBE]\n\"v\"=signed:1\n");
+  WithFile("REGIMPORT", "\"" + file + "\"");
+  EXPECT_NE(Key("HKEY_USER_ROOT\\HKEY_NOWHERE\\PROBE"), "");
+  const std::vector<std::string> logged = Logged();
+  ASSERT_GE(logged.size(), 2u);
+  EXPECT_NE(logged[logged.size() - 2].find("line 3: \"HKEY_NOWHERE\" is no root"), std::string::npos)
+      << logged[logged.size() - 2];
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using Lines = std::vector<std::string>;
 using zoltest::kSystem;
 using zoltest::kUser;
 
-const Path kU{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"};
+using zoltest::kUserU;
 
 class RenamesTest : public RegeditTest {
  protected:
@@ -22,7 +22,7 @@ class RenamesTest : public RegeditTest {
     AddKeys("[HKEY_USER_ROOT\\U]\n\"v\"=signed:1\n\"w\"=signed:2\n[HKEY_USER_ROOT\\U\\sub]\n");
     ASSERT_EQ(Open(), 0);
     Expand(kUser);
-    Select(kU);
+    Select(kUserU);
   }
   static std::string Typed(const std::string& name) {
     return "type \"" + name + "\" in entry#1\npress \"OK\"\n";
@@ -86,7 +86,7 @@ TEST_F(RenamesTest, ASubkeyRowIsRenamedAndTheSelectedItemRedrawn) {
   Type("RENAMEKEY");
   EXPECT_NE(Key("HKEY_USER_ROOT\\U\\sub2"), "");
   EXPECT_EQ(Current(), "U");
-  EXPECT_EQ(Children(kU), Lines{"sub2"});
+  EXPECT_EQ(Children(kUserU), Lines{"sub2"});
   // From the tree's menu the current key is renamed, and its parent redrawn.
   SelectRow("sub2");
   Steps(Typed("U2"));
@@ -94,7 +94,7 @@ TEST_F(RenamesTest, ASubkeyRowIsRenamedAndTheSelectedItemRedrawn) {
   EXPECT_NE(Key("HKEY_USER_ROOT\\U2\\sub2"), "");
   EXPECT_EQ(Current(), "HKEY_USER_ROOT");
   EXPECT_NE(Item({"ZOL_REGISTRY", "HKEY_USER_ROOT", "U2"}), nullptr);
-  EXPECT_EQ(Item(kU), nullptr);
+  EXPECT_EQ(Item(kUserU), nullptr);
 }
 
 TEST_F(RenamesTest, AWritableSystemRegistryIsRenamedInItsOwnLayer) {

@@ -178,6 +178,36 @@ TEST_F(ValueDialogTest, EnterIsOkExceptOnTheFixedSizeDisplay) {
   EXPECT_EQ(Transcript("command").size(), 3u) << "Enter submitted nothing";
 }
 
+// The focus is where the user types next: the name field of a new value, the data field
+// of a value shown again or modified, and after a refusal the field to put right.  A step
+// that names no field types into the one with the focus.
+TEST_F(ValueDialogTest, TheFocusIsWhereTheNextEntryGoes) {
+  const struct {
+    int32_t flags;
+    const char* name;  // given
+    const char* steps;
+    const char* nameAfter;
+    const char* dataAfter;
+  } cases[] = {
+      {0, "", "type \"n\"\ntype \"d\" in entry#2\npress \"OK\"", "n", "d"},
+      {zolzu2::RegeditEditAgain, "given", "type \"d\"\npress \"OK\"", "given", "d"},
+      {zolzu2::RegeditEditModify, "given", "type \"d\"\npress \"OK\"", "given", "d"},
+      {0, "", "type \"d\" in entry#2\npress \"OK\"\nanswer ok\ntype \"n\"\npress \"OK\"", "n", "d"},
+  };
+  for (const auto& c : cases) {
+    Steps(c.steps);
+    const Answer a = Sub(c.flags, c.name);
+    EXPECT_EQ(a.accepted, 1) << c.flags << " " << c.steps;
+    EXPECT_EQ(a.name, c.nameAfter) << c.flags << " " << c.steps;
+    EXPECT_EQ(a.data, c.dataAfter) << c.flags << " " << c.steps;
+  }
+  // Data the check refuses: the data field again, its text selected.
+  Steps("type \"v\" in entry#1\ntype \"1f\" in entry#2\npress \"OK\"\nanswer ok\ntype \"7\"\npress \"OK\"");
+  const Answer a = Unsigned(0);
+  EXPECT_EQ(a.name, "v");
+  EXPECT_EQ(a.number, 7u);
+}
+
 TEST_F(ValueDialogTest, AnEmptyNameIsAskedForUnlessTheNameIsFixed) {
   Steps("type \"d\" in entry#2\npress \"OK\"\nanswer ok\ntype \"n\" in entry#1\npress \"OK\"");
   Answer a = Sub(0);

@@ -9,6 +9,7 @@
 
 #include "host/fields.h"
 #include "module/host_calls.h"
+#include "module/item_state.h"
 #include "tests/regedit/regedit_fixture.h"
 
 namespace {
@@ -17,7 +18,7 @@ using zoltest::RegeditTest;
 using Path = zoltest::RegeditPath;
 using zoltest::kUser;
 
-const Path kKey{"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"};
+using zoltest::kUserU;
 
 struct Stored {
   Status status = 0;
@@ -36,9 +37,9 @@ class ValueEditingTest : public RegeditTest {
             "\"\n");
     ASSERT_EQ(Open(), 0);
     Expand(kUser);
-    Select(kKey);
+    Select(kUserU);
   }
-  RegeditKeyNode* node() { return Node(kKey); }
+  RegeditKeyNode* node() { return Node(kUserU); }
 
   Stored Read(const std::string& name) {
     Stored s;
@@ -100,6 +101,35 @@ TEST_F(ValueEditingTest, ANewValueNeverOverwritesOneOfItsName) {
   EXPECT_EQ(New(RegistryString), 0);
   EXPECT_EQ(Read("w"), (Stored{0, RegistryString, "x"}));
   EXPECT_EQ(Grey(2709), 0);
+}
+
+// A refused entry comes back with the focus on what to put right: the name of a new value
+// whose name is taken, the data that did not fit, of a new value or a modified one.
+TEST_F(ValueEditingTest, ARefusedEntryComesBackWithTheFocusOnWhatToPutRight) {
+  const int32_t five = 5, seven = 7;
+  Steps("type \"v\" in entry#1\ntype \"x\" in entry#2\npress \"OK\"\nanswer ok\ntype \"w\"\npress \"OK\"");
+  EXPECT_EQ(New(RegistryString), 0);
+  EXPECT_EQ(Read("w"), (Stored{0, RegistryString, "x"}));
+  Steps("type \"i\" in entry#1\ntype \"1,5\" in entry#2\npress \"OK\"\nanswer ok\ntype \"5\"\npress \"OK\"");
+  EXPECT_EQ(New(RegistrySigned), 0);
+  EXPECT_EQ(Read("i"), (Stored{0, RegistrySigned, Bytes(&five, 4)}));
+  Steps("type \"1,5\" in entry#2\npress \"OK\"\nanswer ok\ntype \"7\"\npress \"OK\"");
+  EXPECT_EQ(Modify("v"), 0);
+  EXPECT_EQ(Read("v"), (Stored{0, RegistrySigned, Bytes(&seven, 4)}));
+}
+
+// Deleting a key's last value greys the value items by itself, with no list filled again.
+TEST_F(ValueEditingTest, DeletingTheLastValueGreysTheValueItems) {
+  for (const char* row : {"v", "(Default)", "big"}) {
+    zolzu2::RegeditFillValueList(control_, node());
+    controls().Select(*List(), {controls().RowByText(*List(), row)});
+    zolzu2::YUGRITM(frame(), 2709, 0);
+    Steps("answer ok");
+    int32_t accepted = 0;
+    EXPECT_EQ(zolzu2::RegeditDeleteValue(control_, node(), &accepted), 0);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(Grey(2709), std::string(row) == "big" ? 1 : 0) << row;
+  }
 }
 
 TEST_F(ValueEditingTest, AStringsNameTakesNoBackslashALinksDoes) {

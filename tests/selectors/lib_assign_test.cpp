@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "host/library_options.h"
+#include "host/messages.h"
 #include "module/dialog_builder.h"
 #include "selectors/lib_option.h"
 #include "module/routines.h"
@@ -13,8 +14,6 @@
 #include "tests/selectors/selector_fixture.h"
 
 namespace {
-
-constexpr int32_t kSet = 634;
 
 class LibAssignTest : public zoltest::FrameTest {
  protected:
@@ -137,8 +136,8 @@ TEST_F(LibAssignTest, AnOptionsControlThatCannotBeMadeAgainIsReported) {
   EXPECT_EQ(Pick(2), 0);
   EXPECT_EQ(TextOf(Get(c, {attr::LibraryPositional})[0]), ".");
 
-  host().messages().Set(kSet, 520, "C|0|ENC||0|0|e|@BADLIST");
-  host().messages().Set(kSet, 521, "!");
+  host().messages().Set(zolzu2::msg::LibraryDefinitionSet, 520, "C|0|ENC||0|0|e|@BADLIST");
+  host().messages().Set(zolzu2::msg::LibraryDefinitionSet, 521, "!");
   EXPECT_EQ(Pick(3), StatusCallbackFailed);
   EXPECT_EQ(std::string(code->value, code->length), std::to_string(StatusRoutineFailed));
   EXPECT_EQ(Focus(c).size(), 3u) << "the notice takes no focus";

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/library_options.h"
+#include "host/messages.h"
 #include "module/dialog_builder.h"
 #include "selectors/lib_option.h"
 #include "simhost/commands/tokenizer.h"
@@ -20,8 +21,6 @@ using zolzu2::ControlBox;
 using zolzu2::Height;
 using zolzu2::Top;
 
-constexpr int32_t kSet = 634;
-
 std::string TextOf(const ControlAttribute& a) {
   return a.pointer != nullptr && a.value > 0 ? std::string(static_cast<const char*>(a.pointer), a.value) : "";
 }
@@ -33,8 +32,9 @@ class LibOptionTest : public zoltest::FrameTest {
   // Replaces the engine lines with these, ended by "!".
   void EngineLines(const std::vector<std::string>& lines) { Lines(300, lines); }
   void Lines(int32_t first, const std::vector<std::string>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i) host().messages().Set(kSet, first + static_cast<int32_t>(i), lines[i]);
-    host().messages().Set(kSet, first + static_cast<int32_t>(lines.size()), "!");
+    const int32_t set = zolzu2::msg::LibraryDefinitionSet;
+    for (size_t i = 0; i < lines.size(); ++i) host().messages().Set(set, first + static_cast<int32_t>(i), lines[i]);
+    host().messages().Set(set, first + static_cast<int32_t>(lines.size()), "!");
   }
   // An engine TEST whose items are these lines.
   void TestEngine(const std::vector<std::string>& items) {

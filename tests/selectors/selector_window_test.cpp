@@ -34,7 +34,7 @@ class SelectorWindowTest : public zoltest::SelectorTest {
   }
   Built Build(uint32_t titleId = 66, uint32_t cls = ClassLibrarySelector, std::vector<ControlAttribute> list = {}) {
     Built b;
-    char title[zolzu2::SelectorTitleSize];
+    char title[SelectorTitleSize];
     b.status = CallRoutine<routine::SelectorFrameCreate>(nullptr, &b.frame, &b.window, &b.control, &b.width, &b.height,
                                                          titleId, title, nullptr, cls, list.data(),
                                                          static_cast<int32_t>(list.size()), 1009u);

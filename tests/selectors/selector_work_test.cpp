@@ -140,6 +140,17 @@ TEST_F(SelectorWorkTest, TypedNamesAreResolvedByKind) {
       {ClassMemberSelector, 1, {"CASED"}, "Data", 1, 1, {}, "Libraries > CASED", {"Data"}},
       // At the start (report 0) a library and a period open the library, silently.
       {ClassMemberSelector, 1, {"-"}, "LIB.", 0, 0, {}, "Libraries > LIB", {}},
+      // 83 characters are read, trailing blanks dropped; 84 are too many.
+      {ClassMemberSelector, 2, {"LIB"}, "mem" + std::string(80, ' '), 1, 1, {}, "Libraries > LIB", {"MEM"}},
+      {ClassMemberSelector, 2, {"LIB"}, "mem" + std::string(81, ' '), 1, -7, {"is not a valid member name."},
+       "Libraries > LIB", {}},
+      {ClassEntrySelector, 2, {"LIB", "MYCAT"}, "entry" + std::string(79, ' '), 1, -6, {"is not a valid entry name."},
+       "Libraries > LIB > MYCAT", {}},
+      // Saving into a libref that is no library: the member and entry dialogs say so.
+      {ClassMemberSelector, 2, {"LIB"}, "nolib.mem", 1, -10,
+       {"nolib.mem is not a library.", "Type the name of an assigned library"}, "Libraries > LIB", {}},
+      {ClassEntrySelector, 2, {"LIB"}, "nolib.cat.entry", 1, -10,
+       {"nolib.cat.entry is not a library.", "Type the name of an assigned library"}, "Libraries > LIB", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.cls) + " " + c.text);
@@ -159,6 +170,20 @@ TEST_F(SelectorWorkTest, TypedNamesAreResolvedByKind) {
     EXPECT_EQ(Place(s), c.place);
     EXPECT_EQ(Selected(s), c.selected);
     EXPECT_EQ(D(s).accepted, c.result > 0 || (c.result == 0 && c.report == 0) ? 1 : 0);
+  }
+}
+
+// A name not found clears the list's selection when one item is to be chosen, and leaves
+// it when several may be.
+TEST_F(SelectorWorkTest, ANameNotFoundClearsTheSelectionOfASingleChoice) {
+  host().area<sim::Script>().Allow(sim::UnscriptedBox);
+  for (const auto& [count, kept] : {std::pair{1, std::vector<std::string>{}},
+                                    std::pair{3, std::vector<std::string>{"MEM"}}}) {
+    ControlHandle* s = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, count)});
+    Show(s, {"LIB"});
+    Select(s, {"MEM"});
+    EXPECT_EQ(Resolve(s, "nothere"), -11) << count;
+    EXPECT_EQ(Selected(s), kept) << count;
   }
 }
 
@@ -269,9 +294,11 @@ TEST_F(SelectorWorkTest, ToolButtonsActOnTheList) {
     views.push_back(zolzu2::SelectorIntOf(d.mainList, attr::ViewMode));
   }
   EXPECT_EQ(views, (std::vector<int32_t>{3, 2, 3}));
-  zolzu2::SelectorSetOne(d.mainList, AttrInt(attr::ViewMode, 1));
-  ASSERT_TRUE(Controls().Press(*Sim(d.toggleDetails)));
-  EXPECT_EQ(zolzu2::SelectorIntOf(d.mainList, attr::ViewMode), 1);
+  for (const int32_t other : {1, 4, 0}) {
+    zolzu2::SelectorSetOne(d.mainList, AttrInt(attr::ViewMode, other));
+    ASSERT_TRUE(Controls().Press(*Sim(d.toggleDetails)));
+    EXPECT_EQ(zolzu2::SelectorIntOf(d.mainList, attr::ViewMode), 1) << other;
+  }
 
   // Go Up from a library shows the libraries; at the top it only sets the frame's bit.
   Show(s, {"LIB"});
@@ -475,8 +502,6 @@ TEST_F(SelectorWorkTest, AViewMemberHasNoDescription) {
   EXPECT_EQ(zoltest::Texts(a[2])[0], "");
 }
 
-}  // namespace
-
 // The dialog's first state: the place it opens at and the initial names it selects, or,
 // saving one new entry, offers in its name field.
 TEST_F(SelectorWorkTest, TheDialogStartsAtItsPlaceWithItsInitialNamesSelected) {
@@ -556,3 +581,5 @@ TEST_F(SelectorWorkTest, ADialogWithoutInitialNamesIsStarted) {
   EXPECT_EQ(Resolve(s, "mem"), -1);
   EXPECT_NE(BoxText().find("Choose a library first"), std::string::npos) << BoxText();
 }
+
+}  // namespace

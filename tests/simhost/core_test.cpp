@@ -165,7 +165,7 @@ TEST_F(CoreTest, PoolsZeroFillOnRequestAndFailAfterN) {
 TEST_F(CoreTest, AccountingNamesWhatWasLeftBehind) {
   MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
   CallbackHandle h = nullptr;
-  zolzu2::MakeCallback(&HostErrorPending, &h, host().HostOwnerRecord());
+  zolzu2::MakeCallback(HostErrorPending, &h, host().HostOwnerRecord());
   void* scratch = HostAllocate(10);
   auto problems = host().Accounting();
   ASSERT_EQ(problems.size(), 3u);

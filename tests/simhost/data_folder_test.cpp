@@ -1,7 +1,9 @@
 // Bad data folders: what cannot be used is reported by file (and line), never replaced
 // by a default, and nothing of the user's is written over.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,15 +19,11 @@
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // As HostCatalogOpen and HostCatalogClose do it.
 int32_t OpenAndClose(const char* libref8, const std::string& name, uint32_t mode) {
@@ -106,6 +105,25 @@ TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
       {"catalog store of another schema",
        [](DataFolderTest& t) { t.Database("libraries/sales/q1.zolcatdb", false); },
        "libraries/sales/q1.zolcatdb", 0, "does not know"},
+      // An empty store was cut to nothing: it is not made again from its seed.
+      {"registry store empty",
+       [](DataFolderTest& t) {
+         t.Write("registry.zolxreg", "ZOLXREG 1\n[K]\n");
+         t.Write("registry.zoldb", "");
+       },
+       "registry.zoldb", 0, "is empty"},
+      {"catalog store empty",
+       [](DataFolderTest& t) {
+         t.Write("libraries/sales/q1.zolcat", R"({"entries": []})");
+         t.Write("libraries/sales/q1.zolcatdb", "");
+       },
+       "libraries/sales/q1.zolcatdb", 0, "is empty"},
+      {"registry store a link",
+       [](DataFolderTest& t) {
+         t.Database("elsewhere.db", false);
+         fs::create_symlink(t.dir_ / "elsewhere.db", t.dir_ / "registry.zoldb");
+       },
+       "registry.zoldb", 0, "is a symbolic link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +137,45 @@ TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
     EXPECT_EQ(p.line, c.line);
     EXPECT_NE(p.reason.find(c.reason), std::string::npos) << p.reason;
     EXPECT_TRUE(p.fatal);
+    // Left as it was found.
+    if (fs::is_regular_file(fs::symlink_status(p.file)) && std::string(c.reason) == "is empty") {
+      EXPECT_EQ(fs::file_size(p.file), 0u);
+    }
   }
+}
+
+TEST_F(DataFolderTest, AFolderThatCannotBeWrittenIsNamedNotTheDatabasesReadOnlyState) {
+  Start().reset();
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir_, readable);
+  // Started by a user who may not write there (the superuser may write anywhere).
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+    std::string told;
+    {
+      sim::Sim host(sim::SimOptions{dir_.string()});
+      for (const sim::DataProblem& p : host.DataProblems())
+        told += p.file + ": " + p.reason + (p.fatal ? " (fatal)" : "") + "\n";
+    }
+    _exit(::write(out[1], told.data(), told.size()) == static_cast<ssize_t>(told.size()) ? 0 : 3);
+  }
+  ::close(out[1]);
+  std::string told;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(told, (dir_ / sim::kRegistryStoreFile).string() + ": cannot be used: its folder " + dir_.string() +
+                      " cannot be written (Permission denied) (fatal)\n");
 }
 
 TEST_F(DataFolderTest, AnEmptyFolderAndTheEmbeddedDataHaveNoProblems) {
@@ -165,7 +221,7 @@ TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
     ASSERT_TRUE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "GOOD")));
     for (uint32_t mode : {CatalogUpdate, CatalogRead})
       EXPECT_EQ(OpenAndClose("SALES   ", "bad", mode), StatusMemberUnreadable);
-    EXPECT_EQ(ReadAll(dir_ / "libraries/sales/bad.zolcat"), c.text);
+    EXPECT_EQ(zoltest::ReadFile(dir_ / "libraries/sales/bad.zolcat"), c.text);
     EXPECT_FALSE(fs::exists(dir_ / "libraries/sales/bad.zolcatdb"));
     EXPECT_TRUE(host->Accounting().empty());
   }
@@ -175,22 +231,34 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   Write("outside.zolcat", R"({"entries": []})");
   fs::create_directories(dir_ / "libraries/sales/folder.zolcat");
   fs::create_symlink(dir_ / "outside.zolcat", dir_ / "libraries/sales/linked.zolcat");
+  Database("outside.zolcatdb", false);
+  fs::create_symlink(dir_ / "outside.zolcatdb", dir_ / "libraries/sales/linkdb.zolcatdb");
   Write("libraries/sales/.q1.zolcat.0123456789abcdef.zoltmp", "half a cat");
   Write("libraries/sales/notes.txt", "not a member");
   auto host = Start();
-  EXPECT_TRUE(host->DataProblems().empty());
+  // Each catalog that cannot be opened is told at once, as a warning naming its file.
+  std::map<std::string, std::string> told;
+  for (const sim::DataProblem& p : host->DataProblems()) {
+    EXPECT_FALSE(p.fatal) << p.file;
+    told[fs::path(p.file).filename().string()] = p.reason;
+  }
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_NE(told["linked.zolcat"].find("a symbolic link"), std::string::npos);
+  EXPECT_NE(told["linkdb.zolcatdb"].find("a symbolic link"), std::string::npos);
+  EXPECT_NE(told["folder.zolcat"].find("not a regular file"), std::string::npos);
   sim::Libraries& libraries = host->area<sim::Libraries>();
   sim::Library& sales = *libraries.Find("SALES");
-  ASSERT_EQ(sales.members.size(), 2u);
-  for (const char* name : {"FOLDER", "LINKED"}) {
+  ASSERT_EQ(sales.members.size(), 3u);
+  for (const char* name : {"FOLDER", "LINKED", "LINKDB"}) {
     EXPECT_FALSE(libraries.FindMember(sales, "CATALOG", name)->unreadable.empty()) << name;
     EXPECT_EQ(OpenAndClose("SALES   ", name, CatalogUpdate), StatusMemberUnreadable) << name;
   }
   EXPECT_TRUE(fs::is_symlink(dir_ / "libraries/sales/linked.zolcat"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "libraries/sales/linkdb.zolcatdb"));
   // A catalog made outside the host since it started is not written over either.
   Write("libraries/sales/late.zolcat", "user text");
   EXPECT_EQ(OpenAndClose("SALES   ", "late", CatalogUpdate), StatusMemberUnreadable);
-  EXPECT_EQ(ReadAll(dir_ / "libraries/sales/late.zolcat"), "user text");
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "libraries/sales/late.zolcat"), "user text");
   EXPECT_EQ(OpenAndClose("SALES   ", "q1", CatalogUpdate), CatalogCreated);
 }
 
@@ -201,7 +269,15 @@ TEST_F(DataFolderTest, ASeedIsTakenInOnceAndOtherMembersAreNotRead) {
   Write("libraries/sales/big.zoldat", std::string(4096, 'd'));
   {
     auto host = Start();
-    EXPECT_TRUE(host->DataProblems().empty());
+    // What the database does not take from the seed is told when it is made, by entry.
+    std::vector<std::string> told;
+    for (const sim::DataProblem& p : host->DataProblems()) {
+      EXPECT_EQ(p.file, (dir_ / "libraries/sales/q1.zolcat").string());
+      EXPECT_FALSE(p.fatal);
+      told.push_back(p.reason);
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"the key \"other\" is no part of a catalog and is not kept",
+                                              "entry 1 (A.SOURCE): 2 lines are not a text and not kept"}));
     sim::Libraries& libraries = host->area<sim::Libraries>();
     sim::Library& sales = *libraries.Find("SALES");
     EXPECT_EQ(libraries.FindMember(sales, "DATA", "BIG")->size, 4096u);
@@ -219,7 +295,7 @@ TEST_F(DataFolderTest, ASeedIsTakenInOnceAndOtherMembersAreNotRead) {
   auto entries = libraries.Entries(*libraries.FindMember(*libraries.Find("SALES"), "CATALOG", "Q1"));
   ASSERT_TRUE(entries);
   EXPECT_EQ(entries->size(), 1u);
-  EXPECT_EQ(ReadAll(dir_ / "libraries/sales/q1.zolcat"), "{");
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "libraries/sales/q1.zolcat"), "{");
 }
 
 }  // namespace
@@ -290,7 +366,7 @@ TEST_F(DataFolderTest, ACatalogIsOneWhateverTheCaseOfItsFilesNames) {
               p.reason.find("q2.zolcat and Q2.zolcat") != std::string::npos)
       << p.reason;
   EXPECT_EQ(OpenAndClose("OTHER   ", "q2", CatalogUpdate), StatusMemberUnreadable);
-  EXPECT_EQ(ReadAll(dir_ / "libraries/other/q2.zolcat"), "not a catalog");
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "libraries/other/q2.zolcat"), "not a catalog");
   EXPECT_FALSE(fs::exists(dir_ / "libraries/other/q2.zolcatdb"));
 }
 
@@ -325,11 +401,48 @@ TEST_F(DataFolderTest, AListReadByAscendingIndexIsReadAsItWasAtItsFirstItem) {
   EXPECT_EQ(name(1), "c");
   EXPECT_EQ(name(2), "a");
   EXPECT_EQ(name(3), "<" + std::to_string(StatusNoMoreEntries) + ">");
-  // A read from the start, or the key's information, sees the commit.
+  // In the user's next event, a read from the start, or the key's information, sees the
+  // commit.
+  host->BetweenEvents();
   sim::Registry::KeyInfo info;
   ASSERT_EQ(registry.QueryKeyInfo(k, &info), 0);
   EXPECT_EQ(info.subkeys, 3);
   EXPECT_EQ(name(0) + name(1) + name(2), "BaZ");
+  registry.Close(k);
+}
+
+// The reads of one event see the store as it was at the first of them; the next event
+// sees what another session committed meanwhile, and a change of this session is seen by
+// the next read at once, with what others committed before it.
+TEST_F(DataFolderTest, ReadsOfOneEventSeeOneStateAndAChangeOrTheNextEventReadsAfresh) {
+  Write("registry.zolxreg", "ZOLXREG 1\n[HKEY_USER_ROOT\\K]\n\"v\"=signed:1\n");
+  auto host = Start();
+  sim::Registry& registry = host->area<sim::Registry>();
+  RegistryKey k = 0;
+  ASSERT_EQ(registry.Open(RegistryRootUser, "K", &k), 0);
+  auto has = [&](const char* name) {
+    sim::Registry::ValueRef value;
+    return registry.QueryValue(k, name, &value) == 0;
+  };
+  auto otherSets = [&](const char* name) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / sim::kRegistryStoreFile).c_str(), &other), SQLITE_OK);
+    const std::string sql = std::string("INSERT INTO vals(key, fold, seq, name, type, data) SELECT id, CAST(upper('") +
+                            name + "') AS BLOB), 9, CAST('" + name + "' AS BLOB), 2, CAST('x' AS BLOB) FROM keys " +
+                            "WHERE parent = -2 AND fold = CAST('K' AS BLOB)";
+    ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+  };
+  EXPECT_TRUE(has("v"));
+  otherSets("a");
+  EXPECT_FALSE(has("a"));
+  host->BetweenEvents();
+  EXPECT_TRUE(has("a"));
+  otherSets("b");
+  EXPECT_FALSE(has("b"));
+  ASSERT_EQ(registry.SetValue(k, "c", RegistryString, "y"), 0);
+  EXPECT_TRUE(has("c"));
+  EXPECT_TRUE(has("b"));
   registry.Close(k);
 }
 
@@ -340,11 +453,13 @@ namespace {
 // A library's settings file and the folder's filerefs: what they say is what the host
 // answers, and a file of another shape is reported and makes the library read-only.
 TEST_F(DataFolderTest, AStoreAnotherSessionIsStillMakingIsWaitedForNotRefused) {
-  // Another session has just made the file and holds it for a change, before its log is
-  // set up: setting up the log waits, as every other change does.
+  // Another session has just put a new store in place and holds it for a change, before
+  // its log is set up: setting up the log waits, as every other change does.
+  Start().reset();
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((dir_ / sim::kRegistryStoreFile).c_str(), &other), SQLITE_OK);
-  // Its commit writes the new file's first page, so it waits for readers as a session does.
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Its commit waits for readers as a session does.
   sqlite3_busy_timeout(other, 5000);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   std::thread done([other] {

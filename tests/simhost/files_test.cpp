@@ -380,7 +380,9 @@ TEST_F(FilesTest, RemoveTakesFilesLinksAndEmptyFoldersOnly) {
   dir_.Folder("sub");
   dir_.File("sub/inner");
   dir_.Folder("empty");
+  const std::string plain = dir_.File("plain");
   const std::string link = dir_.Link("link", dir_ / "sub");
+  dir_.Link("filelink", plain);
   struct Case {
     const char* name;
     Status status;
@@ -392,13 +394,16 @@ TEST_F(FilesTest, RemoveTakesFilesLinksAndEmptyFoldersOnly) {
       {"empty", 0, true},
       {"sub/inner", 0, true},
       {"missing", StatusRemoveFailed, true},
+      {"plain/below", StatusRemoveFailed, true},  // a file is no folder to remove from
+      {"filelink", 0, true},
   };
   for (const Case& c : cases) {
     const std::string p = dir_ / c.name;
     EXPECT_EQ(HostRemovePath(p.data(), Len(p), session()), c.status) << c.name;
     EXPECT_EQ(!fs::exists(fs::symlink_status(p)), c.gone) << c.name;
   }
-  EXPECT_TRUE(fs::is_directory(dir_ / "sub"));  // the link went, not what it led to
+  EXPECT_TRUE(fs::is_directory(dir_ / "sub"));  // the links went, not what they led to
+  EXPECT_TRUE(fs::is_regular_file(plain));
   EXPECT_TRUE(files().PathNotices().empty());
 }
 

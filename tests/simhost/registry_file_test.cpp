@@ -150,6 +150,26 @@ TEST_F(RegistryTest, SyntaxErrorsNameTheirLine) {
   }
 }
 
+TEST_F(RegistryTest, AHeaderSpelledAsAnUnknownRootIsReadAsAKeyAndWarned) {
+  struct Case {
+    const char* header;
+    bool warned;
+  } cases[] = {
+      {"[HKEY_NOWHERE\\PROBE]", true},   {"[-hkey_nowhere]", true},         {"[HKEY_USER_ROOT\\HKEY_X]", false},
+      {"[HKEY_SYSTEM_ROOT\\K]", false}, {"[CORE\\HKEY_NOWHERE]", false}, {"[HKEY]", false},
+  };
+  for (const Case& c : cases) {
+    sim::RegistryFile file;
+    sim::RegistryFileError error;
+    ASSERT_TRUE(sim::ParseRegistryFile(std::string("ZOLXREG 1\n# probe\n") + c.header + "\n", &file, &error))
+        << c.header << ": " << error.message;
+    ASSERT_EQ(file.warnings.size(), c.warned ? 1u : 0u) << c.header;
+    if (c.warned) {
+      EXPECT_EQ(file.warnings[0].line, 3) << c.header;
+    }
+  }
+}
+
 TEST_F(RegistryTest, ImportChecksTheWholeFileBeforeWriting) {
   Load("ZOLXREG 1\n[HKEY_USER_ROOT\\Keep]\n\"v\"=signed:1\n");
   const std::string before = Dump(RegistryView::User);
@@ -358,6 +378,19 @@ TEST(RegistrySeed, TheDataFolderSuppliesTheSeed) {
     EXPECT_EQ(p.line, 3);
     EXPECT_EQ(p.reason, "not a signed 32-bit number: seven");
     EXPECT_TRUE(p.fatal);
+  }
+  // A warning of the seed names its line and lets the host run.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    auto host = seedWith("ZOLXREG 1\n[HKEY_NOWHERE\\PROBE]\n");
+    ASSERT_EQ(host->DataProblems().size(), 1u);
+    EXPECT_EQ(host->DataProblems()[0].line, 2);
+    EXPECT_FALSE(host->DataProblems()[0].fatal);
+    sim::RegistryTree tree;
+    EXPECT_EQ(host->area<sim::Registry>().Snapshot(RegistryKeyPath{RegistryView::System, {"HKEY_NOWHERE", "PROBE"}},
+                                                   false, &tree),
+              0);
   }
   fs::remove_all(dir);
 }

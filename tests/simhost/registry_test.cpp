@@ -625,10 +625,17 @@ TEST_F(RegistryTest, SubtreeSnapshotsShowWhatTheListsShow) {
 TEST_F(RegistryTest, KeptSnapshotsFollowEveryCommittedChange) {
   Load("ZOLXREG 1\n[HKEY_SYSTEM_ROOT\\S]\n\"s\"=signed:1\n[HKEY_USER_ROOT\\U]\n\"u\"=signed:2\n");
   sim::Registry& r = registry();
+  // The values a snapshot shows, in its key's subtree.
+  std::function<size_t(const sim::RegistryRows&, size_t)> shown = [&](const sim::RegistryRows& rows, size_t at) {
+    const sim::RegistryRows::Key& key = rows.KeyAt(at);
+    size_t n = key.valueCount;
+    for (size_t i = 0; i < key.subkeyCount; ++i) n += shown(rows, key.subkeys + i);
+    return n;
+  };
   auto values = [&](RegistryView view) {
     const sim::RegistryRows* rows = nullptr;
     EXPECT_EQ(r.KeptSnapshot(sim::RegistryKeyPath{view, {}}, &rows), 0);
-    return rows ? rows->values.size() : 0;
+    return rows ? shown(*rows, rows->top) : 0;
   };
   const sim::RegistryKeyPath u{RegistryView::User, {"U"}};
   EXPECT_EQ(values(RegistryView::Merged), 2u);
@@ -636,9 +643,9 @@ TEST_F(RegistryTest, KeptSnapshotsFollowEveryCommittedChange) {
   const sim::RegistryRows *system = nullptr, *user = nullptr;
   ASSERT_EQ(r.KeptSnapshot(sim::RegistryKeyPath{RegistryView::System, {}}, &system), 0);
   ASSERT_EQ(r.KeptSnapshot(sim::RegistryKeyPath{RegistryView::User, {}}, &user), 0);
-  EXPECT_EQ(system->values.size(), 1u);
-  EXPECT_EQ(user->values.size(), 1u);
-  EXPECT_EQ(user->Name(user->keys[1]), "U");
+  EXPECT_EQ(shown(*system, system->top), 1u);
+  EXPECT_EQ(shown(*user, user->top), 1u);
+  EXPECT_EQ(user->Name(user->KeyAt(user->Top().subkeys)), "U");
 
   // A snapshot near a root takes the whole store as the kept roots read it, until a commit.
   auto exported = [&] {

@@ -1,7 +1,9 @@
 #include "simhost/io/safe_writer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,15 +15,11 @@
 #include <thread>
 
 #include "simhost/library/libraries.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class SafeWriterTest : public ::testing::Test {
  protected:
@@ -50,13 +48,13 @@ TEST_F(SafeWriterTest, ReplacesOrCreatesAndLeavesNoTemporary) {
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
   sim::WriteOutcome replaced = sim::WriteFileSafely(target, "new");
   EXPECT_TRUE(replaced.ok) << replaced.problem;
-  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(zoltest::ReadFile(target), "new");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
   sim::WriteOutcome refused = sim::WriteFileSafely(target, "other", sim::WriteMode::Create);
   EXPECT_FALSE(refused.ok);
   EXPECT_TRUE(refused.existed);
-  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(zoltest::ReadFile(target), "new");
   EXPECT_TRUE(sim::WriteFileSafely(dir_ / "lib" / "b.zolcat", "made", sim::WriteMode::Create).ok);
   EXPECT_EQ(Names(dir_ / "lib"), (std::vector<std::string>{"a.zolcat", "b.zolcat"}));
 }
@@ -88,14 +86,45 @@ TEST_F(SafeWriterTest, LinksPlantedAtTemporaryNamesAreNeverFollowed) {
   sim::WriteOutcome written = sim::WriteFileSafely(target, "catalog");
   EXPECT_TRUE(written.ok) << written.problem;
   EXPECT_EQ(next, 3);
-  EXPECT_EQ(ReadAll(target), "catalog");
-  EXPECT_EQ(ReadAll(outside), "precious");
+  EXPECT_EQ(zoltest::ReadFile(target), "catalog");
+  EXPECT_EQ(zoltest::ReadFile(outside), "precious");
   EXPECT_TRUE(fs::is_symlink(dir_ / "lib" / ".q2.zolcat.0000000000000001.zoltmp"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "lib" / ".q2.zolcat.0000000000000003.zoltmp")));
 }
 
+// A writer holds its temporary locked while it lives: a cleaner takes only what a killed
+// one left, and never a file that is not the writer's.
+TEST_F(SafeWriterTest, OnlyTemporariesThatNoLiveWriterHoldsAreRemoved) {
+  const fs::path lib = dir_ / "lib";
+  const fs::path orphan = lib / ".q1.zolcatdb.0123456789abcdef.zoltmp", held = lib / ".q2.zoldat.fedcba9876543210.zoltmp";
+  Write(orphan, "half a catalog");
+  Write(held, "half a copy");
+  Write(lib / ".notes.zoltmp", "the user's");
+  Write(lib / "outside.txt", "precious");
+  fs::create_symlink(lib / "outside.txt", lib / ".q3.zoldat.00000000000000aa.zoltmp");
+  const int live = ::open(held.c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  sim::RemoveOrphanTemporaries(lib);
+  ::close(live);
+  EXPECT_EQ(Names(lib), (std::vector<std::string>{".notes.zoltmp", ".q2.zoldat.fedcba9876543210.zoltmp",
+                                                  ".q3.zoldat.00000000000000aa.zoltmp", "outside.txt"}));
+  // Once its writer is gone, its temporary goes too.
+  EXPECT_TRUE(sim::RemoveOrphanTemporary(held));
+  // A cleaner in the middle of a write leaves the writer's temporary alone.
+  int cleaned = 0;
+  const sim::WriteOutcome w = sim::WriteFileSafely(lib / "q4.zolcat", [&](int fd) {
+    sim::RemoveOrphanTemporaries(lib);
+    ++cleaned;
+    return ::write(fd, "whole", 5) == 5 ? 0 : EIO;
+  });
+  EXPECT_TRUE(w.ok) << w.problem;
+  EXPECT_EQ(cleaned, 1);
+  EXPECT_EQ(zoltest::ReadFile(lib / "q4.zolcat"), "whole");
+}
+
 // A process killed at any moment of a write leaves the old text or the new one; what a
-// killed writer leaves behind is no member, and the next start loads cleanly.
+// killed writer leaves behind is no member, and the next start removes it.
 TEST_F(SafeWriterTest, AWriterKilledAnywhereLeavesOneWholeFile) {
   auto catalog = [](char fill, size_t lines) {
     std::string text = "{\"entries\": [{\"name\": \"E\", \"type\": \"SOURCE\", \"lines\": [";
@@ -119,7 +148,7 @@ TEST_F(SafeWriterTest, AWriterKilledAnywhereLeavesOneWholeFile) {
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    std::string now = ReadAll(target);
+    std::string now = zoltest::ReadFile(target);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
   }
 
@@ -134,7 +163,7 @@ TEST_F(SafeWriterTest, AWriterKilledAnywhereLeavesOneWholeFile) {
   EXPECT_TRUE(entries->at(0).lines.size() == 2000 || entries->at(0).lines.size() == 3000);
   EXPECT_TRUE(sim::WriteFileSafely(target, a).ok);
   for (const std::string& name : Names(target.parent_path()))
-    EXPECT_TRUE(name == "q1.zolcat" || name.starts_with("q1.zolcatdb") || sim::IsWriterTemporary(name)) << name;
+    EXPECT_TRUE(name == "q1.zolcat" || name.starts_with("q1.zolcatdb")) << name;
 }
 
 }  // namespace

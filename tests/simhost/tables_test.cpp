@@ -28,13 +28,6 @@ constexpr char kClass[] = R"({
   }
 })";
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class TablesTest : public zoltest::HostTest {
  protected:
   void SetUp() override {
@@ -71,7 +64,7 @@ class TablesTest : public zoltest::HostTest {
 
 TEST_F(TablesTest, ABadDescriptionIsReportedAtLoadAndTheMemberListedButNeverOpened) {
   const struct {
-    const char* description;
+    std::string description;
     const char* reason;
   } cases[] = {
       {R"({"table": {"columns": [{"name": "Age"}, {"name": "AGE"}]}})", "repeated"},
@@ -79,6 +72,11 @@ TEST_F(TablesTest, ABadDescriptionIsReportedAtLoadAndTheMemberListedButNeverOpen
       {R"({"table": {"columns": [{"name": "Age", "type": "date"}]}})", "type"},
       {R"({"table": )", "valid JSON"},
       {R"(["table"])", "object"},
+      // Kept keys may nest, but not without end: the host would recurse as deep.
+      {R"({"table": {"kept": )" + std::string(100000, '[') + std::string(100000, ']') + "}}", "deeper than 128"},
+      {R"({"table": {"kept": )" + std::string(sim::kDescriptionDepthMax - 1, '[') +
+           std::string(sim::kDescriptionDepthMax - 1, ']') + "}}",
+       "deeper than 128"},
   };
   for (const auto& c : cases) {
     zoltest::TempFolder folder;
@@ -96,7 +94,7 @@ TEST_F(TablesTest, ABadDescriptionIsReportedAtLoadAndTheMemberListedButNeverOpen
     void* table = nullptr;
     EXPECT_EQ(HostTableOpen(&table, &r), StatusMemberUnreadable);
     EXPECT_EQ(table, nullptr);
-    EXPECT_EQ(Read(folder / "bad.zoldat.json"), c.description);
+    EXPECT_EQ(zoltest::ReadFile(folder / "bad.zoldat.json"), c.description);
   }
 }
 
@@ -107,10 +105,10 @@ TEST_F(TablesTest, ACommittedLabelIsWrittenWithEveryUnknownKeyKept) {
   SetLabel(table, "Pupils   ");
   // A reader sees the member as it was until the write.
   void* reader = Open("CLASS", TableOpenRead);
-  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
   EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
   EXPECT_EQ(Label(reader), "Students");
-  const Json written = Json::parse(Read(folder_ / "class.zoldat.json"));
+  const Json written = Json::parse(zoltest::ReadFile(folder_ / "class.zoldat.json"));
   EXPECT_EQ(written["table"]["label"], "Pupils");
   EXPECT_EQ(written["note"], "kept");
   EXPECT_EQ(written["table"]["owner"], "kept too");
@@ -124,6 +122,32 @@ TEST_F(TablesTest, ACommittedLabelIsWrittenWithEveryUnknownKeyKept) {
   HostTableClose(again, 0);
 }
 
+TEST_F(TablesTest, ALabelChangeWritesWhatItReadAtTheSizeOfWhatItHolds) {
+  // Kept keys as deep as a description may nest (the file and the table are two levels).
+  const int levels = sim::kDescriptionDepthMax - 3;
+  std::string deep;
+  for (int i = 0; i < levels; ++i) deep += "[\"l" + std::to_string(i) + "\", ";
+  deep += "{\"z\": 1, \"a\": 1e300}" + std::string(levels, ']');
+  const std::string text = R"({"table": {"label": "Old", "kept": )" + deep + "}}";
+  folder_.File("deep.zoldat");
+  folder_.File("deep.zoldat.json", text);
+  Attach();
+  void* table = Open("deep", TableOpenUpdate);
+  ASSERT_NE(table, nullptr);
+  SetLabel(table, "New");
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
+  HostTableClose(table, 0);
+  const std::string written = zoltest::ReadFile(folder_ / "deep.zoldat.json");
+  // Every level's indent would make it grow with the square of the depth.
+  EXPECT_LT(written.size(), text.size() + 512);
+  const Json read = Json::parse(written);
+  EXPECT_EQ(read["table"]["kept"], Json::parse(deep));
+  EXPECT_EQ(read["table"]["label"], "New");
+  void* again = Open("deep", TableOpenRead);
+  EXPECT_EQ(Label(again), "New");
+  HostTableClose(again, 0);
+}
+
 TEST_F(TablesTest, NothingCommittedOrAFailedWriteLeavesTheDescriptionAsItWas) {
   Attach();
   void* table = Open("CLASS", TableOpenUpdate);
@@ -131,14 +155,20 @@ TEST_F(TablesTest, NothingCommittedOrAFailedWriteLeavesTheDescriptionAsItWas) {
   SetLabel(table, "Dropped");
   EXPECT_EQ(HostTableEndUpdate(table, 0), 0);
   HostTableClose(table, 0);
-  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
 
   table = Open("CLASS", TableOpenUpdate);
   SetLabel(table, "Lost");
   host().area<sim::Files>().FailPath(folder_ / "class.zoldat.json", sim::FileOp::Create, EIO);
   EXPECT_EQ(HostTableEndUpdate(table, 1), StatusMemberWriteFailed);
   HostTableClose(table, 0);
-  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
+  // A label whose bytes are no UTF-8 cannot go into the description's JSON.
+  table = Open("CLASS", TableOpenUpdate);
+  SetLabel(table, "Caf\xe9");
+  EXPECT_EQ(HostTableEndUpdate(table, 1), StatusMemberWriteFailed);
+  HostTableClose(table, 0);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
   void* reader = Open("CLASS", TableOpenRead);
   EXPECT_EQ(Label(reader), "Students");
   HostTableClose(reader, 0);
@@ -217,7 +247,7 @@ TEST_F(TablesTest, InformationColumnsAndTheirUpdate) {
   EXPECT_EQ(HostColumnUpdate(table, 2, age), 0);
   EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
   HostTableClose(table, 0);
-  const Json written = Json::parse(Read(folder_ / "class.zoldat.json"));
+  const Json written = Json::parse(zoltest::ReadFile(folder_ / "class.zoldat.json"));
   EXPECT_EQ(written["table"]["columns"][1]["name"], "Years");
   EXPECT_EQ(written["table"]["columns"][1]["label"], "In years");
 }
@@ -226,8 +256,8 @@ TEST_F(TablesTest, CopiesRenamesAndDeletesCarryTheDescription) {
   sim::Library* library = Attach();
   sim::Member* member = libraries().FindMember(*library, "DATA", "CLASS");
   ASSERT_EQ(libraries().CopyMember(*member, *library, "COPY"), 0);
-  EXPECT_EQ(Read(folder_ / "copy.zoldat"), "rows");
-  EXPECT_EQ(Read(folder_ / "copy.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "copy.zoldat"), "rows");
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "copy.zoldat.json"), kClass);
   ASSERT_EQ(libraries().RenameMember(*library, *libraries().FindMember(*library, "DATA", "CLASS"), "PUPILS"), 0);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "class.zoldat.json"));
   void* table = Open("PUPILS", TableOpenRead);
@@ -260,7 +290,7 @@ TEST_F(TablesTest, AMemberWithoutADescriptionIsAnEmptyTableUntilAWrite) {
   SetLabel(table, "Now described");
   EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
   HostTableClose(table, 0);
-  EXPECT_EQ(Json::parse(Read(folder_ / "empty.zolview.json"))["table"]["label"], "Now described");
+  EXPECT_EQ(Json::parse(zoltest::ReadFile(folder_ / "empty.zolview.json"))["table"]["label"], "Now described");
 }
 
 // Edits go into the handle's copy, seen at once; only committed columns are written.
@@ -296,7 +326,7 @@ TEST_F(TablesTest, ColumnEditsShowAtOnceAndOnlyCommittedColumnsAreWritten) {
   EXPECT_EQ(HostColumnUpdate(table, 2, age), 0);
   EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
   HostTableClose(table, 0);
-  const Json written = Json::parse(Read(folder_ / "class.zoldat.json"));
+  const Json written = Json::parse(zoltest::ReadFile(folder_ / "class.zoldat.json"));
   EXPECT_EQ(written["table"]["columns"][1]["name"], "Years");
   EXPECT_EQ(written["table"]["columns"][1]["format"], "COMMA6.1");
   EXPECT_EQ(written["table"]["columns"][0]["label"], "Name");
@@ -326,7 +356,7 @@ TEST_F(TablesTest, AnInputHandleRefusesEveryChangeButAnUnchangedColumnCommitsNot
   EXPECT_EQ(definable, 0);
   EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
   HostTableClose(table, 0);
-  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
 }
 
 TEST_F(TablesTest, IndexesAreCheckedMadeListedAndRemoved) {
@@ -371,7 +401,7 @@ TEST_F(TablesTest, IndexesAreCheckedMadeListedAndRemoved) {
   for (void* index : made) EXPECT_EQ(HostIndexDelete(table, index), 0);
   EXPECT_EQ(HostIndexDelete(table, made[0]), StatusFailed);
   EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
-  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), kClass);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
   HostTableClose(table, 0);
 }
 
@@ -384,19 +414,19 @@ TEST_F(TablesTest, NamedValuesHandedBackUnchangedWriteNothingAChangedListIsWritt
                R"({"table": {"namedValues": [{"name": "owner", "value": "school"}, {"name": "term", "value": "autumn"}]}})");
   ASSERT_NE(Attach(), nullptr);
   void* table = Open("class", TableOpenUpdate);
-  const std::string before = Read(folder_ / "class.zoldat.json");
+  const std::string before = zoltest::ReadFile(folder_ / "class.zoldat.json");
   NamedValueBlock* list = nullptr;
   ASSERT_EQ(HostTableGetNamedValues(table, &list), 0);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(HostTablePutNamedValues(table, list), 0);
   EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
-  EXPECT_EQ(Read(folder_ / "class.zoldat.json"), before);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), before);
   ASSERT_EQ(HostTableGetNamedValues(table, &list), 0);
   list->entries[1].value = "spring";
   list->entries[1].valueLength = 6;
   EXPECT_EQ(HostTablePutNamedValues(table, list), 0);
   EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
-  EXPECT_EQ(Json::parse(Read(folder_ / "class.zoldat.json"))["table"]["namedValues"][1]["value"], "spring");
+  EXPECT_EQ(Json::parse(zoltest::ReadFile(folder_ / "class.zoldat.json"))["table"]["namedValues"][1]["value"], "spring");
   EXPECT_EQ(HostTableClose(table, 0), 0);
 }
 

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ class TreeTest : public zoltest::FrameTest {
   Status Insert(NodeRecord* where, NodeRecord* chain, int64_t mode) {
     ControlAttribute list[] = {Rec(where), Rec(chain), AttrInt(0, mode)};
     return ControlMethods(tree_, TreeInsert, list, 3);
+  }
+  // The item keeps the drag callback and the representation it offers or accepts.
+  void Keep(ControlHandle* tree, NodeRecord* node, CallbackHandle callback, int16_t code, const char* representation) {
+    TextItem names[] = {{static_cast<uint32_t>(std::strlen(representation)), 0, const_cast<char*>(representation)}};
+    ControlAttribute list[] = {ControlAttribute{16, 0, AttrCallback, 0, 0, reinterpret_cast<intptr_t>(callback), nullptr},
+                               AttrArray(code, AttrTextList, 1, names)};
+    ASSERT_EQ(
+        InvokeCallback<method::SetItemAttributes>(tree->methods->slot[SlotSetItemAttributes], tree, node->item, list, 2),
+        0);
   }
   std::vector<std::string> Drawn() {
     return host().area<sim::Controls>().DrawTree(*host().area<sim::Controls>().Find(tree_));
@@ -242,17 +252,9 @@ TEST_F(TreeTest, ADragTellsSourceAndTargetItemsAndDropsWhereTheRepresentationIsA
   Insert(nullptr, top, TreeInsertLast);
   CallbackHandle cb = nullptr;
   zolzu2::MakeCallback(&DragCallback, &cb, frame()->owner);
-  auto set = [&](NodeRecord* node, int16_t code, const char* representation) {
-    TextItem names[] = {{static_cast<uint32_t>(std::strlen(representation)), 0, const_cast<char*>(representation)}};
-    ControlAttribute list[] = {ControlAttribute{16, 0, AttrCallback, 0, 0, reinterpret_cast<intptr_t>(cb), nullptr},
-                               AttrArray(code, AttrTextList, 1, names)};
-    ASSERT_EQ(InvokeCallback<method::SetItemAttributes>(tree_->methods->slot[SlotSetItemAttributes], tree_, node->item,
-                                                        list, 2),
-              0);
-  };
-  set(&top[0], ItemOffers, "_DND_FILE");
-  set(&top[1], ItemAccepts, "_dnd_file");
-  set(&top[2], ItemAccepts, "MEMBERS");
+  Keep(tree_, &top[0], cb, ItemOffers, "_DND_FILE");
+  Keep(tree_, &top[1], cb, ItemAccepts, "_dnd_file");
+  Keep(tree_, &top[2], cb, ItemAccepts, "MEMBERS");
   auto& controls = host().area<sim::Controls>();
   sim::SimControl& tree = *controls.Find(tree_);
   struct Case {
@@ -297,27 +299,81 @@ TEST_F(TreeTest, ADragTellsSourceAndTargetItemsAndDropsWhereTheRepresentationIsA
   HostFreeCallbackHandle(cb);
 }
 
+// A drag step onto a node of another window's tree drops there, unless the user could not
+// reach it: a greyed control, a window that a modal one holds, a closed window.
+TEST_F(TreeTest, ADragOntoAnotherWindowDropsOnlyWhereTheUserCanReach) {
+  NodeRecord* from = Chain({"from"});
+  Insert(nullptr, from, TreeInsertLast);
+  zoltest::TestFrame other("Other");
+  ASSERT_EQ(HostFrameShow(other.get()), 0);
+  ControlHandle* target = nullptr;
+  ASSERT_EQ(HostCreateControl(&target, other.window(), nullptr, ClassTree, nullptr, 0, events_), 0);
+  NodeRecord* onto = Chain({"onto"});
+  ControlAttribute insert[] = {Rec(nullptr), Rec(onto), AttrInt(0, TreeInsertLast)};
+  ASSERT_EQ(ControlMethods(target, TreeInsert, insert, 3), 0);
+  CallbackHandle cb = nullptr;
+  zolzu2::MakeCallback(&DragCallback, &cb, frame()->owner);
+  Keep(tree_, from, cb, ItemOffers, "_DND_FILE");
+  Keep(target, onto, cb, ItemAccepts, "_DND_FILE");
+  sim::SimControl& shown = *host().area<sim::Controls>().Find(target);
+  const struct {
+    const char* state;
+    std::function<void()> make, unmake;
+  } cases[] = {
+      {"", [] {}, [] {}},
+      {"greyed", [&] { shown.greyed = true; }, [&] { shown.greyed = false; }},
+      {"blocked", [&] { HostModalBlock(other.get()); }, [&] { HostModalUnblock(other.get()); }},
+      {"hidden", [&] { HostFrameClose(other.get()); }, [] {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    g_dragHeard.clear();
+    g_events.clear();
+    host().ClearTranscript();
+    c.make();
+    Steps("node drag \"from\" in tree#1 onto \"onto\" in \"Other\": tree#1");
+    HostFrameWaitEvent(frame());
+    c.unmake();
+    const bool dropped = *c.state == 0;
+    EXPECT_EQ(g_events, dropped ? std::vector<std::string>{"kind 10"} : std::vector<std::string>{});
+    EXPECT_EQ(g_dragHeard.size(), dropped ? 5u : 0u);
+    EXPECT_EQ(host().TranscriptHas("event", std::string("ignored (") + c.state + ")"), !dropped);
+  }
+  HostFreeCallbackHandle(cb);
+}
+
 TEST_F(TreeTest, ThePostReachesListenersWhoseInterestsPassIt) {
   HostListener* one = nullptr;
   HostListener* two = nullptr;
+  HostListener* three = nullptr;
   ASSERT_EQ(HostEventSubscribe(frame()->owner, zolzu2::Session(), &one, nullptr), 0);
   ASSERT_EQ(HostEventSubscribe(frame()->owner, zolzu2::Session(), &two, nullptr), 0);
+  ASSERT_EQ(HostEventSubscribe(frame()->owner, zolzu2::Session(), &three, nullptr), 0);
   InterestRecord wants{{16, 0, 0}};
   InterestRecord* list[] = {&wants};
   HostEventInterests(one, list, 1);
+  HostEventInterests(three, list, 1);
   InterestRecord header{{16, 2, 1}};
   const char data[] = "/tmp/x";
   ASSERT_EQ(HostEventPost(frame()->owner, &header, data, 6), 0);
+  EXPECT_TRUE(host().TranscriptHas("bus", "post {16, 2, 1} of 6 bytes to 2 listeners"));
+  // Each taker has the whole post, the first one's copy as the last one's.
+  for (HostListener* taker : {one, three}) {
+    BusEvent event{};
+    const InterestRecord* got = nullptr;
+    int64_t a = 0, b = 0;
+    ASSERT_EQ(HostEventNext(taker, &event, &got, &a, &b), 0);
+    EXPECT_EQ(got->word[1], 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(static_cast<intptr_t>(a)), static_cast<size_t>(b)), "/tmp/x");
+    EXPECT_NE(HostEventNext(taker, &event, &got, &a, &b), 0);
+  }
   BusEvent event{};
   const InterestRecord* got = nullptr;
   int64_t a = 0, b = 0;
-  ASSERT_EQ(HostEventNext(one, &event, &got, &a, &b), 0);
-  EXPECT_EQ(got->word[1], 2u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(static_cast<intptr_t>(a)), static_cast<size_t>(b)), "/tmp/x");
-  EXPECT_NE(HostEventNext(one, &event, &got, &a, &b), 0);
   EXPECT_NE(HostEventNext(two, &event, &got, &a, &b), 0);  // no interests, nothing delivered
   HostEventUnsubscribe(one);
   HostEventUnsubscribe(two);
+  HostEventUnsubscribe(three);
   EXPECT_EQ(host().area<sim::Bus>().Live(), 0);
 }
 

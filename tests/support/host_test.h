@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "host/attributes.h"
 #include "host/image.h"
 #include "host/messages.h"
+#include "host/records.h"
 #include "module/routines.h"
 #include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
@@ -45,6 +48,15 @@ auto CallRoutine(Args&&... args) {
 // A command as the transcript shows it once the host took it: "SAVE (3008)".
 inline std::string CommandLine(const std::string& text, int32_t number) {
   return text + " (" + std::to_string(number) + ")";
+}
+
+// A counted name as a caller fills one: the text cut to the field, the rest `pad`.
+inline CountedName Counted(const std::string& text, char pad = '\0') {
+  CountedName n{};
+  n.length = static_cast<int16_t>(std::min(text.size(), sizeof n.text));
+  std::memset(n.text, pad, sizeof n.text);
+  std::memcpy(n.text, text.data(), static_cast<size_t>(n.length));
+  return n;
 }
 
 // A catalog message's number as the transcript shows it: "426/92".

@@ -210,4 +210,12 @@ void ProgramSession::Kill() {
   Wait();
 }
 
+void ProgramSession::Pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void ProgramSession::Resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 }  // namespace zoltest

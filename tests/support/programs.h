@@ -39,6 +39,9 @@ class ProgramSession {
   int Wait();
   // Kills it (SIGKILL) and reaps it.
   void Kill();
+  // Stops it where it is (SIGSTOP), holding what it holds, and lets it go on (SIGCONT).
+  void Pause();
+  void Resume();
 
  private:
   int pid_ = -1;

@@ -20,6 +20,9 @@ bool SetRegistryText(std::string_view path, std::string_view name, std::string_v
                      sim::RegistryView layer = sim::RegistryView::Merged);
 bool SetRegistryNumber(std::string_view path, std::string_view name, int32_t number,
                        sim::RegistryView layer = sim::RegistryView::Merged);
+// The key whose Style value chooses the property sheets' style.
+inline constexpr char kPropertySheetKey[] = "CORE\\EXPLORER\\CONFIGURATION\\PROPERTIES";
+
 // The Explorer's initial roots as the site sets them: CORE\EXPLORER\INIT of the system
 // layer made anew, key 1 holding the first root's name and its switch text, and so on.
 void SetInitialRoots(const std::vector<std::pair<std::string, std::string>>& roots);

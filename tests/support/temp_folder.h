@@ -9,6 +9,12 @@
 
 namespace zoltest {
 
+// A file's bytes ("" when it cannot be read).
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class TempFolder {
  public:
   TempFolder() {
@@ -40,10 +46,7 @@ class TempFolder {
     std::filesystem::create_symlink(target, path_ / name);
     return *this / name;
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const std::string& path) { return ReadFile(path); }
 
  private:
   std::filesystem::path path_;

@@ -2,6 +2,7 @@
 // the field's name, the words a line splits into, and a record printed after a routine
 // wrote into it.
 #include "tools/zolhost/arguments.h"
+#include "tools/zolhost/call_table.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,44 @@ TEST_F(RecordForm, AValueThatDoesNotFitIsRefusedWithItsFieldsName) {
   EXPECT_NE(why_.find("records nest deeper than 64"), std::string::npos) << why_;
 }
 
+// A routine reads a libref or a type as a field of its width, whatever the text given:
+// a shorter text is blank padded to it, a longer one refused, and a buffer holds at least
+// what the routine reads or writes through it.
+TEST(CallArguments, FixedFieldsAndBuffersAreAsLargeAsWhatTheRoutineReads) {
+  const struct {
+    const char* text;
+    std::string field, why;
+  } texts[] = {
+      {"SALES", "SALES   ", ""},
+      {"", "        ", ""},
+      {"ABCDEFGH", "ABCDEFGH", ""},
+      {"ABCDEFGHI", "", "is a field of 8 characters, and \"ABCDEFGHI\" does not fit"},
+  };
+  for (const auto& t : texts) {
+    std::string why;
+    EXPECT_EQ(zolhost::FixedField(t.text, 8, &why), t.field) << t.text;
+    EXPECT_EQ(why, t.why) << t.text;
+  }
+  const struct {
+    int routine;
+    const char* param;
+    int64_t least;
+  } buffers[] = {
+      {31, "libref", LibrefLength},            {63, "type", TypeLength},
+      {76, "type", TypeLength},                {82, "action", KeyActionCapacity},
+      {8, "title", SelectorTitleSize},         {4, "request", sizeof(MemberSelectorRequest)},
+      {55, "value", 1},                        {17, "catalog", 1},
+      {65, "text", 1},
+  };
+  for (const auto& b : buffers) {
+    const calls::Routine& r = calls::kRoutines[b.routine];
+    const calls::Param* p = nullptr;
+    for (const calls::Param& q : r.params) p = std::string_view(q.name) == b.param ? &q : p;
+    ASSERT_NE(p, nullptr) << r.name << " " << b.param;
+    EXPECT_EQ(calls::LeastBytes(*p), b.least) << r.name << " " << b.param;
+  }
+}
+
 TEST_F(RecordForm, ARecordPrintsByFieldAndShowsWhatARoutineWroteIntoIt) {
   FolderRecord& folder = As<FolderRecord>(
       R"(FolderRecord{items=[FolderItem{kind="LIBPTR" name="Work" visual=FolderItemVisual{icon="LIBRARY"}}]})");
@@ -194,8 +233,6 @@ TEST(RunnerWords, ARecordIsOneWordThroughItsBracesAndQuotes) {
   }
 }
 
-}  // namespace
-
 // The attributes of a control step: numbers, texts and lists, each in kept storage, and
 // the words refused with what they should have been.
 TEST_F(RecordForm, ControlAttributesTakeNumbersTextsAndLists) {
@@ -230,3 +267,5 @@ TEST_F(RecordForm, ControlAttributesTakeNumbersTextsAndLists) {
     EXPECT_NE(zolhost::ParseAttributes(words, 2, false, keep_, list), "") << bad;
   }
 }
+
+}  // namespace

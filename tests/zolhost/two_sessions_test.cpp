@@ -1,8 +1,12 @@
 // Sessions of zolhost over one data folder, as processes: two that change the registry
-// and one catalog in turn and at once lose none of each other's changes, and one killed
-// in the middle of its changes leaves a store that opens with each change whole or
-// absent.
+// and one catalog in turn and at once lose none of each other's changes, one killed in
+// the middle of its changes leaves a store that opens with each change whole or absent,
+// and what a killed copy left half written goes at the next start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
 #include "tests/support/catalog_files.h"
@@ -48,6 +53,11 @@ class Session {
   // Runs one call and answers its result line, once the session has printed it.
   std::string Call(const std::string& line) {
     run_.WriteLine(line);
+    return Result();
+  }
+  void Send(const std::string& line) { run_.WriteLine(line); }
+  // The next call's result line.
+  std::string Result() {
     std::string got;
     while (run_.ReadLine(&got))
       if (got.rfind("call ", 0) == 0) return got;
@@ -55,6 +65,8 @@ class Session {
   }
   int Wait() { return run_.Wait(); }
   void Kill() { run_.Kill(); }
+  void Pause() { run_.Pause(); }
+  void Resume() { run_.Resume(); }
 
  private:
   zoltest::ProgramSession run_;
@@ -192,6 +204,103 @@ TEST_F(TwoSessions, AKilledSessionLeavesEachChangeWholeOrAbsentAndNoTemporary) {
       EXPECT_TRUE(name == "registry.zoldb" || name == "q1.zolcat" || name == "q1.zolcatdb") << name;
     }
   }
+}
+
+// A copy writes its member under a temporary name first.  One killed in the middle leaves
+// that temporary, and the next start removes it; a live session's copy keeps its own while
+// another session starts, and completes.
+TEST_F(TwoSessions, AKilledCopysTemporaryGoesAtTheNextStartALiveCopysStaysAndCompletes) {
+  const fs::path sales = folder_.Path() + "/libraries/sales", big = folder_.Path() + "/libraries/big";
+  fs::create_directories(big);
+  {
+    // A catalog large enough that its copy is met half written.
+    std::string problem;
+    auto store = sim::CatalogStore::Open(big / "big.zolcatdb", true, 5000, &problem);
+    ASSERT_TRUE(store && store->SeedEmpty(&problem)) << problem;
+    sim::EntryLines lines;
+    const std::string line(1 << 16, 'x');
+    for (int i = 0; i < 1024; ++i) lines.push_back(line);
+    ASSERT_EQ(store->Write("E", "SOURCE", lines, std::nullopt), 0);
+  }
+  EXPECT_EQ(Session(folder_.Path()).Wait(), 0);  // the stores made from their seeds
+  auto temporaries = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(sales))
+      if (sim::IsWriterTemporary(e.path().filename().string())) out.push_back(e.path().filename().string());
+    return out;
+  };
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, sales.c_str(), IN_CREATE), 0);
+  // The temporary the copy made, once it is there: empty if the copy ended first.
+  auto madeTemporary = [&]() -> fs::path {
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      pollfd p{watch, POLLIN, 0};
+      if (::poll(&p, 1, 30000) != 1) return {};
+      const ssize_t n = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->len > 0 && sim::IsWriterTemporary(e->name)) return sales / e->name;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  };
+  // Whether a live writer holds it: a lock the test gets says it does not.
+  auto held = [](const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+  };
+  for (const bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "killed" : "resumed");
+    std::string copy;
+    fs::path temporary;
+    std::unique_ptr<Session> copying;
+    // Met half written, and held, at the first try nearly always.
+    for (int attempt = 0; attempt < 10 && temporary.empty(); ++attempt) {
+      copy = (killed ? "KILLED" : "RESUMED") + std::to_string(attempt);
+      copying = std::make_unique<Session>(folder_.Path());
+      copying->Send("call 59 null name8:BIG name:BIG name8:SALES name:" + copy + " &1");
+      temporary = madeTemporary();
+      copying->Pause();
+      if (!temporary.empty() && (!fs::exists(temporary) || !held(temporary))) temporary.clear();
+      if (temporary.empty()) {
+        copying->Resume();
+        copying->Kill();
+        for (const std::string& name : temporaries()) fs::remove(sales / name);
+      }
+    }
+    ASSERT_FALSE(temporary.empty());
+    // Another session starts and ends while the copy is half written.
+    EXPECT_EQ(Session(folder_.Path()).Wait(), 0);
+    EXPECT_TRUE(fs::exists(temporary));
+    if (killed) {
+      copying->Kill();
+      EXPECT_EQ(temporaries(), std::vector<std::string>{temporary.filename().string()});
+      EXPECT_EQ(Session(folder_.Path()).Wait(), 0);
+    } else {
+      copying->Resume();
+      EXPECT_NE(copying->Result().find("StatusOk"), std::string::npos);
+      EXPECT_EQ(copying->Wait(), 0);
+    }
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    sim::Sim host(sim::SimOptions{folder_.Path()});
+    EXPECT_TRUE(host.DataProblems().empty());
+    sim::Libraries& libraries = host.area<sim::Libraries>();
+    sim::Member* made = libraries.FindMember(*libraries.Find("SALES"), "CATALOG", copy);
+    if (killed) {
+      EXPECT_EQ(made, nullptr);
+    } else {
+      ASSERT_NE(made, nullptr);
+      sim::EntryContent content;
+      ASSERT_EQ(libraries.Catalog(*made)->Read("E", "SOURCE", &content), 0);
+      EXPECT_EQ(content.lines.size(), 1024u);
+    }
+  }
+  ::close(watch);
 }
 
 }  // namespace

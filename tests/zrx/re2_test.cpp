@@ -17,9 +17,9 @@ struct Pair {
   std::string re2;
 };
 
-class Generator {
+class PairGenerator {
  public:
-  explicit Generator(uint32_t seed) : rng_(seed) {}
+  explicit PairGenerator(uint32_t seed) : rng_(seed) {}
   Pair Expression(int depth) {
     Pair e = Sequence(depth);
     while (Pick(4) == 0) {
@@ -63,7 +63,7 @@ class Generator {
 };
 
 TEST_F(Re2Test, SameAnswersAsRe2) {
-  Generator gen(1214);
+  PairGenerator gen(1214);
   RE2::Options longest;
   longest.set_longest_match(true);
   longest.set_log_errors(false);

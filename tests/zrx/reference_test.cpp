@@ -128,9 +128,9 @@ class Reference {
 };
 
 // Random patterns over a, b and blanks.
-class Generator {
+class PatternGenerator {
  public:
-  explicit Generator(uint32_t seed) : rng_(seed) {}
+  explicit PatternGenerator(uint32_t seed) : rng_(seed) {}
   std::string Pattern() {
     std::string p = Pick(8) == 0 ? "$#" : "";
     return p + Expression(0, false);
@@ -179,7 +179,7 @@ class Generator {
 
 TEST_F(ReferenceTest, StateSetMatcherKeepsTheBestAttempt) {
   static const char* const kOptions[] = {"", "a", "e", "b", "be", "ba", "p", "s", "ps", "pb", "sb", "o", "oe", "ob"};
-  Generator gen(20261214);
+  PatternGenerator gen(20261214);
   int compared = 0;
   for (int i = 0; i < 3000; ++i) {
     std::string pattern = gen.Pattern();

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "simhost/commands/tokenizer.h"
+#include "simhost/core/sim.h"
 
 namespace zolhost {
 
@@ -621,6 +622,18 @@ std::string PrintRecord(const host::RecordLayout& layout, const void* at, int in
 void ForEachPart(const host::RecordLayout& layout, const void* at, const std::function<void(void*)>& visit) {
   std::set<const void*> seen{at};
   Parts(layout, at, seen, visit);
+}
+
+std::string FixedField(std::string_view text, int width, std::string* why) {
+  if (text.size() > static_cast<size_t>(width)) {
+    *why = "is a field of " + std::to_string(width) + " characters, and " + sim::Quoted(std::string(text)) +
+           " does not fit";
+    return {};
+  }
+  why->clear();
+  std::string field(static_cast<size_t>(width), ' ');
+  field.replace(0, text.size(), text);
+  return field;
 }
 
 }  // namespace zolhost

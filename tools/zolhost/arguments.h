@@ -34,6 +34,10 @@ bool ParseInteger(std::string_view text, int64_t& out);
 // below also the same bits written unsigned (a status word in hex).
 bool FitInteger(std::string_view text, int size, bool isSigned, uint64_t& word);
 
+// A text for a parameter that is a field of `width` bytes (a libref, a type), blank padded
+// as the host keeps such names.  Empty, with why, when it does not fit: never cut.
+std::string FixedField(std::string_view text, int width, std::string* why);
+
 // Zeroed storage of that many bytes that stays as long as the session.
 using Keep = std::function<void*(size_t size)>;
 

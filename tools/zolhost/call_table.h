@@ -12,11 +12,14 @@
 
 #include "host/entries.h"
 #include "host/favorites.h"
+#include "host/fields.h"
 #include "host/files.h"
+#include "host/key_events.h"
 #include "host/library.h"
 #include "host/record_layouts.h"
 #include "host/registry.h"
 #include "host/routines.h"
+#include "host/selectors.h"
 #include "host/status.h"
 
 namespace calls {
@@ -72,6 +75,9 @@ struct Param {
   // to void, which may be given any record of the table.
   const host::RecordLayout* record = nullptr;
   bool opaque = false;
+  // A text read or written as a field of this many bytes (a libref, a type); 0 for one
+  // that is counted or terminated.
+  int width = 0;
 };
 
 using Invoker = int64_t (*)(RoutineEntry entry, const uint64_t* words);
@@ -121,8 +127,9 @@ struct Invoke<R(A...)> {
 };
 
 namespace detail {
-#define P(type, name, kind) \
-  Param{#name, #type, Kind::kind, TypeOf<type>(), RecordOf<type>(), PointsToVoid<type>()},
+#define P(type, name, kind, ...)                                                        \
+  Param{#name, #type, Kind::kind, TypeOf<type>(), RecordOf<type>(), PointsToVoid<type>() \
+            __VA_OPT__(, static_cast<int>(__VA_ARGS__))},
 #define ROUTINE(n, name, result, ...) inline constexpr Param name[] = {__VA_ARGS__ Param{}};
 #define PLACEHOLDER ROUTINE
 #define EMPTY(n)
@@ -172,6 +179,15 @@ constexpr const char* KindName(Kind k) {
 }
 
 constexpr bool IsPointer(const Param& p) { return p.type.depth > 0; }
+
+// The bytes the routine reads or writes through what is handed over for a pointer
+// parameter, at the least: its field, or the record (for a pointer to a pointer, the
+// pointer) it points to; 1 where it points to bytes or to any record.
+constexpr int64_t LeastBytes(const Param& p) {
+  if (p.width > 0) return p.width;
+  if (p.type.depth > 1) return static_cast<int64_t>(sizeof(void*));
+  return p.type.depth == 1 ? p.type.size : 1;
+}
 
 // The name of a status word the host interface defines, or null.
 inline const char* StatusName(int32_t s) {

@@ -232,6 +232,8 @@ class Runner {
       ~Held() { free.push_back(&scratch); }
     } held{freeScratch_, scratch};
     std::string& line = scratch.line;
+    // Each line is the user's next event.
+    host_.BetweenEvents();
     if (prompt_) {
       std::fputs(host_.area<sim::Frames>().AnyOpen() ? "zolhost (a window waits)> " : "zolhost> ", stderr);
       std::fflush(stderr);
@@ -479,15 +481,10 @@ class Runner {
         return {};
       case calls::Kind::TextIn:
         if (null) return {};
-        if (!w.quoted && w.text.rfind("name8:", 0) == 0 && w.text.size() - 6 <= 8) {
-          // A blank-padded 8-byte field (a libref, a type).
-          char field[8];
-          std::memset(field, ' ', sizeof field);
-          std::memcpy(field, w.text.data() + 6, w.text.size() - 6);
-          word = Keep(field, sizeof field);
-          return {};
-        }
+        if (!w.quoted && w.text.rfind("name8:", 0) == 0 && w.text.size() - 6 <= 8 && p.width <= 8)
+          return Field(p.width > 0 ? p.width : 8, w.text.substr(6), word);  // a libref, a type
         if (!w.quoted) return "needs a quoted text, name8:NAME or null, not " + w.text;
+        if (p.width > 0) return Field(p.width, w.text, word);
         word = Keep(w.text.c_str(), w.text.size() + 1);
         return {};
       case calls::Kind::TextOut:
@@ -496,9 +493,14 @@ class Runner {
         if (!w.quoted && p.kind == calls::Kind::Records && w.text.rfind("record:", 0) == 0)
           return RecordArgument(p, w.text.substr(7), word, outs);
         if (w.quoted && p.kind == calls::Kind::TextOut) {
-          word = Keep(w.text.c_str(), w.text.size() + 1);
+          if (p.width > 0) {
+            if (std::string why = Field(p.width, w.text, word); !why.empty()) return why;
+          } else {
+            word = Keep(w.text.c_str(), w.text.size() + 1);
+          }
         } else if (!w.quoted && w.text.rfind("buffer:", 0) == 0 && Integer(w.text.substr(7), n) && n > 0 &&
                    n <= kLargestBuffer) {
+          if (n < calls::LeastBytes(p)) return TooSmall(p, w.text);
           word = Keep(nullptr, static_cast<size_t>(n));
         } else if (!w.quoted && p.kind == calls::Kind::Records && w.text.rfind("name:", 0) == 0 &&
                    w.text.size() > 5 && w.text.size() - 5 <= sizeof(CountedName::text)) {
@@ -543,6 +545,7 @@ class Runner {
         }
         if (!w.quoted && w.text.rfind("buffer:", 0) == 0 && Integer(w.text.substr(7), n) && n > 0 &&
             n <= kLargestBuffer) {
+          if (n < calls::LeastBytes(p)) return TooSmall(p, w.text);
           word = Keep(nullptr, static_cast<size_t>(n));
           return {};
         }
@@ -563,6 +566,19 @@ class Runner {
         return "needs null (a script has no callbacks to hand over), not " + sim::Quoted(w.text);
     }
     return "has a kind the runner does not know";
+  }
+
+  // A text for a field of `width` bytes, kept for the session.
+  std::string Field(int width, std::string_view text, uint64_t& word) {
+    std::string why;
+    const std::string field = zolhost::FixedField(text, width, &why);
+    if (why.empty()) word = Keep(field.data(), field.size());
+    return why;
+  }
+
+  static std::string TooSmall(const calls::Param& p, const std::string& given) {
+    return "needs buffer:N of at least " + std::to_string(calls::LeastBytes(p)) + " bytes, which the routine " +
+           "reads or writes (" + p.typeName + "), not " + given;
   }
 
   // `record:Type{field=value ..}`: the record, kept for the session, handed over by its
@@ -721,8 +737,14 @@ class Runner {
     switch (p.kind) {
       case calls::Kind::Integer:
       case calls::Kind::Length: return (p.type.isSigned ? "integer, " : "non-negative integer, ") + bits + " bits";
-      case calls::Kind::TextIn: return "\"text\" | null";
-      case calls::Kind::TextOut: return "buffer:N | \"text\" | null";
+      case calls::Kind::TextIn:
+        if (p.width > 0)
+          return std::string(p.width == 8 ? "name8:NAME | " : "") + "\"text\" | null (a field of " +
+                 std::to_string(p.width) + ", blank padded)";
+        return "\"text\" | null";
+      case calls::Kind::TextOut:
+        if (p.width > 0) return "buffer:N | \"text\" | null (a field of " + std::to_string(p.width) + ")";
+        return "buffer:N | \"text\" | null";
       case calls::Kind::LengthOut: return "&N | null";
       case calls::Kind::Handle: return "frame | window | buffer:N | name | null";
       case calls::Kind::HandleOut: return "&name | null";

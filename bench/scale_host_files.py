@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""DELETE of every file of a host folder, whole process against whole process
+(bench/whole_process.py): zolhost opens an Explorer on a folder of n empty files, selects
+every row, types DELETE and confirms, against `rm -r` of an equal folder.  The folder is
+made anew, untimed, before each run of either.
+
+usage: scale_host_files.py ZOLHOST MODULE [RUNS [SIZES..]]
+"""
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import whole_process as wp  # noqa: E402
+
+
+def make_files(folder, n):
+    os.makedirs(folder)
+    for i in range(n):
+        os.close(os.open(os.path.join(folder, "file_%06d.txt" % i), os.O_CREAT | os.O_WRONLY, 0o644))
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    zolhost, module = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    sizes = [int(a) for a in sys.argv[4:]] or [1000, 10000, 100000]
+    work = tempfile.mkdtemp(prefix="zol-bench-files-")
+    try:
+        folder = os.path.join(work, "files")
+        script = os.path.join(work, "delete.zol")
+        with open(script, "w") as f:
+            f.write("submit \"EXPROOT DIR='%s'\"\ncommand \"SELECT_ALL\"\ncommand \"DELETE\"\nanswer ok\nclose\n"
+                    % folder.replace("'", "''"))
+        samples = []
+        for n in sizes:
+            def prepare(n=n):
+                shutil.rmtree(folder, ignore_errors=True)
+                make_files(folder, n)
+            def ours():
+                timed = wp.run([zolhost, "--module", module, "--script", script])
+                if os.listdir(folder):
+                    sys.exit("zolhost left files in %s" % folder)
+                return timed
+            theirs = lambda: wp.run(["rm", "-r", folder])
+            samples.append(wp.alternate(n, ours, theirs, runs, prepare))
+        wp.report("DELETE of n selected host files", "rm -r", samples, goal="<= 1.5x in time at every size",
+                  today="2.1x rm -r at 100,000, 1.2x at 1,000")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

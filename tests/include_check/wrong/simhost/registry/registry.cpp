@@ -1,0 +1,1 @@
+#include "simhost/registry/registry_file.h"
