@@ -68,7 +68,7 @@ namespace {
 using zoltest::CallRoutine;
 using zoltest::TestFrame;
 
-constexpr int32_t kSet = 900;
+constexpr int32_t kSweepMessageSet = 900;
 
 using sweep::Drive;
 using sweep::Row;
@@ -76,21 +76,14 @@ using sweep::Row;
 Status Quiet(ControlHandle*, ControlEvent*, ControlAttribute*, int32_t) { return 0; }
 Status QuietMethods(ControlHandle*, int32_t, ControlAttribute*, int32_t) { return 0; }
 
-// Cells over the names, which must outlive them.
 // A control of the driver's own, told by the listener routines.
-struct Listener {
+struct SweepListener {
   ControlHandle handle{};
   ControlMethodTable methods{};
 };
 
-std::vector<NameCell> Cells(const std::vector<std::string>& names) {
-  std::vector<NameCell> cells;
-  for (const auto& n : names) cells.push_back(NameCell{static_cast<uint32_t>(n.size()), 0, n.c_str()});
-  return cells;
-}
-
-void TwoListeners(Drive& d, const std::function<void(Listener*)>& between) {
-  std::deque<Listener> ls(2);
+void TwoListeners(Drive& d, const std::function<void(SweepListener*)>& between) {
+  std::deque<SweepListener> ls(2);
   ListenerNode* nodes[2] = {};
   for (int i = 0; i < 2; ++i) {
     ls[i].handle.instance = &ls[i];
@@ -1066,11 +1059,11 @@ const Row kRows[] = {
     {"ModuleTerm", [](Drive&) { CallRoutine<routine::ModuleTerm>(); }},
     {"MessageBoxCatalog",
      [](Drive& d) {
-       d.host.messages().Set(kSet, 1, "line 1");
-       d.host.messages().Set(kSet, 2, "line 2");
-       d.host.messages().Set(kSet, 100, "Catalog title");
+       d.host.messages().Set(kSweepMessageSet, 1, "line 1");
+       d.host.messages().Set(kSweepMessageSet, 2, "line 2");
+       d.host.messages().Set(kSweepMessageSet, 100, "Catalog title");
        d.steps("answer ok");
-       CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, 2, 100, 0);
+       CallRoutine<routine::MessageBoxCatalog>(nullptr, kSweepMessageSet, 1, 2, 100, 0);
      }},
     {"MessageBoxStatus",
      [](Drive& d) {
@@ -1101,16 +1094,16 @@ const Row kRows[] = {
        d.host.FreeCallbacksOf(&parent);
      },
      true},
-    {"ListenerAdd", [](Drive& d) { TwoListeners(d, [](Listener*) {}); }},
-    {"ListenerRemove", [](Drive& d) { TwoListeners(d, [](Listener*) {}); }},
+    {"ListenerAdd", [](Drive& d) { TwoListeners(d, [](SweepListener*) {}); }},
+    {"ListenerRemove", [](Drive& d) { TwoListeners(d, [](SweepListener*) {}); }},
     {"ListenerNotify",
      [](Drive& d) {
-       TwoListeners(d, [](Listener*) { CallRoutine<routine::ListenerNotify>(uint64_t{7}, nullptr, nullptr, 0u); });
+       TwoListeners(d, [](SweepListener*) { CallRoutine<routine::ListenerNotify>(uint64_t{7}, nullptr, nullptr, 0u); });
      }},
     {"ListenerRemoveAll",
      [](Drive& d) {
-       TwoListeners(d, [](Listener*) {});
-       std::deque<Listener> ls(1);
+       TwoListeners(d, [](SweepListener*) {});
+       std::deque<SweepListener> ls(1);
        ListenerNode* node = nullptr;
        ls[0].handle.instance = &ls[0];
        ls[0].handle.methods = &ls[0].methods;
@@ -1132,7 +1125,7 @@ const Row kRows[] = {
     {"SortNamesByCollation",
      [](Drive&) {
        const std::vector<std::string> names = {"b", "a", "c"};
-       std::vector<NameCell> cells = Cells(names);
+       std::vector<NameCell> cells = zoltest::NameCells(names);
        NameCell* pointers[3] = {&cells[0], &cells[1], &cells[2]};
        int32_t positions[3] = {0, 1, 2};
        uint64_t wide[3] = {};
@@ -1141,9 +1134,9 @@ const Row kRows[] = {
      }},
     {"MessageBoxStatusText",
      [](Drive& d) {
-       d.host.messages().Set(kSet, 7, "Delete it anyway?");
+       d.host.messages().Set(kSweepMessageSet, 7, "Delete it anyway?");
        d.steps("answer yes");
-       CallRoutine<routine::MessageBoxStatusText>(nullptr, StatusFailed, kSet, 7, 0);
+       CallRoutine<routine::MessageBoxStatusText>(nullptr, StatusFailed, kSweepMessageSet, 7, 0);
      }},
     {"PromptBoxDialog",
      [](Drive& d) {
@@ -1185,14 +1178,14 @@ const Row kRows[] = {
     {"SortNameList",
      [](Drive&) {
        const std::vector<std::string> names = {"b", "a", "c"};
-       std::vector<NameCell> cells = Cells(names);
+       std::vector<NameCell> cells = zoltest::NameCells(names);
        uint32_t first[3] = {0, 1, 2}, second[3] = {0, 1, 2};
        CallRoutine<routine::SortNameList>(cells.data(), first, second, 3);
      }},
     {"SortNameRows",
      [](Drive&) {
        const std::vector<std::string> first = {"b", "x"}, second = {"a", "y"};
-       std::vector<NameCell> r1 = Cells(first), r2 = Cells(second);
+       std::vector<NameCell> r1 = zoltest::NameCells(first), r2 = zoltest::NameCells(second);
        NameCell* rows[2] = {r1.data(), r2.data()};
        uint32_t narrow[2] = {};
        uint64_t wide[2] = {};
@@ -1547,10 +1540,10 @@ const Row kRows[] = {
      }},
     {"LoadMessageText",
      [](Drive& d) {
-       d.host.messages().Set(kSet, 3, "a text");
+       d.host.messages().Set(kSweepMessageSet, 3, "a text");
        char buffer[64];
        int16_t code = 0;
-       CallRoutine<routine::LoadMessageText>(buffer, 64, kSet, 3, &code);
+       CallRoutine<routine::LoadMessageText>(buffer, 64, kSweepMessageSet, 3, &code);
      }},
     {"ApplyMessageCase",
      [](Drive&) {
@@ -2437,7 +2430,7 @@ const std::set<std::string> kGiveBack = {
 
 // What a failing run must not leave: a refused step may leave the user's later steps
 // aimed at controls that were never made, which is no fault of the module.
-std::vector<std::string> Counted(std::vector<std::string> problems, const std::string& service) {
+std::vector<std::string> CountingProblems(std::vector<std::string> problems, const std::string& service) {
   std::vector<std::string> out;
   for (auto& p : problems) {
     const bool fault = p.rfind("fault: ", 0) == 0;
@@ -2619,7 +2612,7 @@ TEST_P(FaultSweep, MainPathSurvivesEveryFailingService) {
           done += host().CallCount(index) - before;
           host().ClearServiceFaults();
         };
-        for (const auto& p : Counted(Run(row, true, arm, disarm), host::kServices[service].name))
+        for (const auto& p : CountingProblems(Run(row, true, arm, disarm), host::kServices[service].name))
           ADD_FAILURE() << row.name << " with " << host::kServices[service].name << " failing "
                         << (lasting ? "from" : "on") << " call " << nth << ": " << p;
       }
