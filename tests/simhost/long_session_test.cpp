@@ -14,6 +14,8 @@
 
 namespace {
 
+using zoltest::CallRoutine;
+
 int32_t Heard(HostWindow*, void*, int32_t) { return 0; }
 
 class LongSessionTest : public zoltest::HostTest {
@@ -130,6 +132,29 @@ TEST_F(LongSessionTest, ALongGoneHandleIsNeverAnotherOne) {
   ASSERT_EQ(faults.size(), 2u);
   EXPECT_NE(faults[0].find("released callback handle"), std::string::npos) << faults[0];
   EXPECT_NE(faults[1].find("not a catalog handle"), std::string::npos) << faults[1];
+}
+
+// The module keeps a listener's control handle after the control's window closed; its
+// notice must be refused, whether the host still keeps the control's record or let it go.
+TEST_F(LongSessionTest, TheModuleTellingAListenerWhoseWindowWentIsRefused) {
+  const struct {
+    int rounds;
+    const char* fault;
+  } cases[] = {{0, "released callback handle"},
+               {static_cast<int>(sim::Frames::kGoneKept) + 1, "control whose record went"}};
+  for (const auto& c : cases) {
+    ControlHandle* button = nullptr;
+    HostFrame* frame = Window("Listening", &button);
+    ListenerNode* node = nullptr;
+    ASSERT_EQ(CallRoutine<routine::ListenerAdd>(uint64_t{5}, button, &node), 0);
+    ASSERT_EQ(HostFrameDestroy(frame), 0);
+    Rounds(c.rounds);
+    EXPECT_EQ(CallRoutine<routine::ListenerNotify>(uint64_t{5}, nullptr, nullptr, 0u), 0);
+    const std::vector<std::string> faults = TakeFaults();
+    ASSERT_EQ(faults.size(), 1u) << c.rounds << " rounds";
+    EXPECT_NE(faults[0].find(c.fault), std::string::npos) << faults[0];
+    EXPECT_EQ(CallRoutine<routine::ListenerRemove>(node), 0);
+  }
 }
 
 TEST_F(LongSessionTest, WhatAWindowLongGoneLeftIsStillReported) {
