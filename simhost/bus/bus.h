@@ -54,8 +54,8 @@ class Bus : public Area {
   Sim& sim_;
   std::deque<std::unique_ptr<SimListener>> listeners_;  // live, oldest first
   // Unsubscribed ones stay a while, so that a late use is still told from a new listener;
-  // then only their addresses stay taken.
-  Retired<SimListener> gone_{64, {}, &Empty<SimListener>};
+  // then only their addresses stay taken (the module never reads a listener).
+  Retired<SimListener> gone_{64, {}, Afterwards::KeepAddress};
   uint32_t serial_ = 0;
 };
 

@@ -2,9 +2,9 @@
 // kept readable for a while: a handle used after its record went still finds the record
 // and its dead mark, and a test can look at what a closed window held.  Past the capacity
 // the oldest goes, so that a long session keeps a bounded number; `forget` runs first, for
-// the indexes that still name it.  A record that is itself the module's handle (an open
-// catalog, a listener) is `hollow`ed instead: emptied, its address kept taken, so that a
-// handle kept too long is never a new record's nor freed memory.
+// the indexes that still name it.  A record whose address is the module's handle (an open
+// catalog, a listener: handles the module only hands back, never reads) is ended but its
+// bytes stay, so that a handle kept too long is never a new record's.
 #pragma once
 #include <cstddef>
 #include <deque>
@@ -15,15 +15,20 @@
 
 namespace sim {
 
+// What becomes of a record that goes: freed, or ended with its address kept taken.
+enum class Afterwards { Free, KeepAddress };
+
 template <class T>
 class Retired {
  public:
-  Retired(size_t capacity, std::function<void(T&)> forget, std::function<void(T&)> hollow = {})
-      : capacity_(capacity), forget_(std::move(forget)), hollow_(std::move(hollow)) {}
+  Retired(size_t capacity, std::function<void(T&)> forget, Afterwards afterwards = Afterwards::Free)
+      : capacity_(capacity), forget_(std::move(forget)), afterwards_(afterwards) {}
   Retired(const Retired&) = delete;
   Retired& operator=(const Retired&) = delete;
   // The host is going: the records go without their hooks.
-  ~Retired() = default;
+  ~Retired() {
+    for (void* bytes : bytes_) ::operator delete(bytes);
+  }
 
   T& Keep(std::unique_ptr<T> record) {
     T& kept = *record;
@@ -47,25 +52,20 @@ class Retired {
     std::unique_ptr<T> gone = std::move(*it);
     it = records_.erase(it);
     if (forget_) forget_(*gone);
-    if (hollow_) {
-      hollow_(*gone);
-      hollowed_.push_back(std::move(gone));
+    if (afterwards_ == Afterwards::KeepAddress) {
+      T* ended = gone.release();
+      ended->~T();
+      bytes_.push_back(ended);
     }
     return it;
   }
 
   size_t capacity_;
   std::function<void(T&)> forget_;
-  std::function<void(T&)> hollow_;
+  Afterwards afterwards_;
   Records records_;
-  std::vector<std::unique_ptr<T>> hollowed_;
+  std::vector<void*> bytes_;  // of records ended: the storage `new T` gave them
 };
-
-// Empties a plain record kept only for its address.
-template <class T>
-void Empty(T& record) {
-  record = T{};
-}
 
 // Moves a record out of the live ones (a sequence of unique_ptr) into `to`; false when
 // `live` does not hold it.

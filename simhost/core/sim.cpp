@@ -274,30 +274,42 @@ CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std
     i = reusable_.back();
     reusable_.pop_back();
   } else {
-    i = callbacks_.size();
-    callbacks_.emplace_back();
+    i = callbackCount_++;
+    if (i % kCallbackBlock == 0) {
+      callbackBlocks_.push_back(std::make_unique<HostCallback[]>(kCallbackBlock));
+      callbackBlockAt_[callbackBlocks_.back().get()] = callbackBlocks_.size() - 1;
+    }
+    callbackFlags_.push_back(0);
   }
-  CallbackInfo& info = callbacks_[i];
-  info.record = HostCallback{fn, tag, owner, 1, ++callbackSerial_, &CallbackFaultHook};
-  info.label = std::move(label);
-  info.allowedLive = false;
-  info.pinned = pinned;
-  CallbackHandle h = &info.record;
-  callbackIndex_[h] = i;
+  HostCallback& record = CallbackAt(i);
+  record = HostCallback{fn, tag, owner, 1, ++callbackSerial_, &CallbackFaultHook};
+  callbackFlags_[i] = pinned ? CallbackPinned : 0;
+  if (!label.empty()) callbackLabels_[i] = std::move(label);
   callbacksByOwner_[owner].insert(i);
-  return h;
+  return &record;
 }
 
-void Sim::Release(size_t slot) {
-  CallbackInfo& info = callbacks_[slot];
-  info.record.live = 0;
-  std::string().swap(info.label);  // only a live handle is reported by it
+bool Sim::CallbackNumber(const HostCallback* h, size_t* number) const {
+  auto it = callbackBlockAt_.upper_bound(h);
+  if (it == callbackBlockAt_.begin()) return false;
+  --it;
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(h) - reinterpret_cast<uintptr_t>(it->first);
+  if (offset % sizeof(HostCallback) != 0 || offset / sizeof(HostCallback) >= kCallbackBlock) return false;
+  const size_t i = it->second * kCallbackBlock + offset / sizeof(HostCallback);
+  if (i >= callbackCount_) return false;
+  *number = i;
+  return true;
+}
+
+void Sim::Release(size_t number) {
+  CallbackAt(number).live = 0;
+  callbackLabels_.erase(number);  // only a live handle is reported by it
 }
 
 Status Sim::FreeCallback(CallbackHandle h) {
   if (h == nullptr) return 0;
-  auto it = callbackIndex_.find(h);
-  if (it == callbackIndex_.end()) {
+  size_t i = 0;
+  if (!CallbackNumber(h, &i)) {
     Fault("release of something that is not a callback handle");
     return StatusFailed;
   }
@@ -306,39 +318,37 @@ Status Sim::FreeCallback(CallbackHandle h) {
     return StatusFailed;
   }
   if (auto owned = callbacksByOwner_.find(h->owner); owned != callbacksByOwner_.end()) {
-    owned->second.erase(it->second);
+    owned->second.erase(i);
     if (owned->second.empty()) callbacksByOwner_.erase(owned);
   }
-  Release(it->second);
+  Release(i);
   return 0;
 }
 
 void Sim::FreeCallbacksOf(const void* owner) {
   auto it = callbacksByOwner_.find(owner);
   if (it == callbacksByOwner_.end()) return;
-  const std::unordered_set<size_t> slots = std::move(it->second);
+  const std::unordered_set<size_t> numbers = std::move(it->second);
   callbacksByOwner_.erase(it);
-  for (size_t i : slots) Release(i);
+  for (size_t i : numbers) Release(i);
 }
 
 void Sim::Recycle(CallbackHandle h) {
-  auto it = h ? callbackIndex_.find(h) : callbackIndex_.end();
-  if (it == callbackIndex_.end()) return;
-  CallbackInfo& info = callbacks_[it->second];
-  if (!info.pinned || info.record.live) return;
-  info.pinned = false;
-  reusable_.push_back(it->second);
+  size_t i = 0;
+  if (!h || !CallbackNumber(h, &i)) return;
+  if (!(callbackFlags_[i] & CallbackPinned) || h->live) return;
+  callbackFlags_[i] &= static_cast<uint8_t>(~CallbackPinned);
+  reusable_.push_back(i);
 }
 
 void Sim::AllowLiveCallback(CallbackHandle h) {
-  if (auto it = h ? callbackIndex_.find(h) : callbackIndex_.end(); it != callbackIndex_.end())
-    callbacks_[it->second].allowedLive = true;
+  if (size_t i = 0; h && CallbackNumber(h, &i)) callbackFlags_[i] |= CallbackAllowedLive;
 }
 
 int Sim::LiveCallbacks() const {
   int n = 0;
-  for (auto& c : callbacks_)
-    if (c.record.live && !c.allowedLive) ++n;
+  for (size_t i = 0; i < callbackCount_; ++i)
+    if (CallbackAt(i).live && !(callbackFlags_[i] & CallbackAllowedLive)) ++n;
   return n;
 }
 
@@ -427,11 +437,14 @@ std::vector<std::string> Sim::Accounting() const {
     from = to;
   }
   pools_.Account(problems, kept);
-  for (auto& c : callbacks_) {
-    if (c.record.owner == &hostOwner_ && sessionHeld.count(&c.record)) continue;
-    if (!c.record.live || c.allowedLive) continue;
-    problems.push_back("callback handle #" + std::to_string(c.record.serial) +
-                         (c.label.empty() ? std::string() : " (" + c.label + ")") + " never released");
+  for (size_t i = 0; i < callbackCount_; ++i) {
+    const HostCallback& c = CallbackAt(i);
+    if (c.owner == &hostOwner_ && sessionHeld.count(&c)) continue;
+    if (!c.live || (callbackFlags_[i] & CallbackAllowedLive)) continue;
+    auto label = callbackLabels_.find(i);
+    problems.push_back("callback handle #" + std::to_string(c.serial) +
+                       (label == callbackLabels_.end() ? std::string() : " (" + label->second + ")") +
+                       " never released");
   }
   for (auto& a : areas_) a->Account(problems);
   return problems;

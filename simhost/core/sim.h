@@ -240,19 +240,25 @@ class Sim {
   bool errorPending_ = false;
 
   Pools pools_;
-  struct CallbackInfo {
-    HostCallback record;
-    std::string label;
-    bool allowedLive = false;
-    bool pinned = false;
-  };
-  // Records at fixed addresses, live or dead; a dead pinned one serves again from reusable_.
-  std::deque<CallbackInfo> callbacks_;
-  std::unordered_map<const HostCallback*, size_t> callbackIndex_;
+  // Callback records at fixed addresses, live or dead, numbered in the order made and kept
+  // in blocks that never move, so that a dead one costs its record and a byte; a dead
+  // pinned one serves again from reusable_.
+  static constexpr size_t kCallbackBlock = 256;
+  enum CallbackFlag : uint8_t { CallbackAllowedLive = 1, CallbackPinned = 2 };
+  std::vector<std::unique_ptr<HostCallback[]>> callbackBlocks_;
+  std::map<const HostCallback*, size_t> callbackBlockAt_;  // a block's first record: its number
+  size_t callbackCount_ = 0;
+  std::vector<uint8_t> callbackFlags_;
+  std::unordered_map<size_t, std::string> callbackLabels_;  // of live ones
   std::unordered_map<const void*, std::unordered_set<size_t>> callbacksByOwner_;  // live ones
   std::vector<size_t> reusable_;
   int32_t callbackSerial_ = 0;
-  void Release(size_t slot);
+  HostCallback& CallbackAt(size_t number) const {
+    return callbackBlocks_[number / kCallbackBlock][number % kCallbackBlock];
+  }
+  // The number of a record the host made, or false for any other address.
+  bool CallbackNumber(const HostCallback* h, size_t* number) const;
+  void Release(size_t number);
 
   Messages messages_;
   std::vector<TranscriptLine> transcript_;

@@ -308,9 +308,9 @@ class Libraries : public Area {
   std::deque<std::unique_ptr<HostCatalog>> catalogs_;
   std::deque<std::unique_ptr<HostCatalogEntry>> entries_;
   std::deque<std::unique_ptr<HostCatalogDir>> dirs_;
-  Retired<HostCatalog> closedCatalogs_{64, {}, &Empty<HostCatalog>};
-  Retired<HostCatalogEntry> closedEntries_{64, {}, &Empty<HostCatalogEntry>};
-  Retired<HostCatalogDir> closedDirs_{64, {}, &Empty<HostCatalogDir>};
+  Retired<HostCatalog> closedCatalogs_{64, {}, Afterwards::KeepAddress};
+  Retired<HostCatalogEntry> closedEntries_{64, {}, Afterwards::KeepAddress};
+  Retired<HostCatalogDir> closedDirs_{64, {}, Afterwards::KeepAddress};
   int catalogsMade_ = 0, entriesMade_ = 0;
   // A facts list handed out: its texts and the blocks of its nodes.
   struct InfoList {

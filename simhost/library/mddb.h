@@ -26,7 +26,7 @@ class Mddbs : public Area {
   // What HostMddbOpen answers for a member it opens (a positive warning), 0 by default.
   Status warning = 0;
   std::vector<std::unique_ptr<HostMddb>> handles;  // open ones
-  Retired<HostMddb> closed{64, {}, &Empty<HostMddb>};  // kept readable a while
+  Retired<HostMddb> closed{64, {}, Afterwards::KeepAddress};  // kept readable a while
   void Account(std::vector<std::string>& problems) const override;
 };
 

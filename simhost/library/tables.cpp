@@ -73,7 +73,7 @@ class Tables : public Area {
  public:
   explicit Tables(Sim&) {}
   std::vector<std::unique_ptr<HostTable>> handles;  // open ones
-  Retired<HostTable> closed{64, {}, &Empty<HostTable>};  // kept readable a while
+  Retired<HostTable> closed{64, {}, Afterwards::KeepAddress};  // kept readable a while
   std::string lastLibref, lastName, lastType;
   CallbackHandle nodeHandler = nullptr;
   uintptr_t indexSerial = 0;  // identifiers of the indexes made, never reused
