@@ -301,6 +301,20 @@ void KeyEvents(Drive& d, const char* name, const char* type, const std::function
   d.host.FreeCallbacksOf(&scene);
 }
 
+// A key pressed on the node of WORK's catalog Sales.
+void SalesCatalogKey(ControlHandle* control, char key, NodeObject* object) {
+  NodeEntry entry{};
+  std::strcpy(entry.name, "Sales");
+  entry.libref = "WORK    ";
+  NodeData node{};
+  node.object = object;
+  node.entry = &entry;
+  node.kind = NodeKindCatalog;
+  NodeRecord record{};
+  ControlAttribute event[] = {AttrInt(0, key), AttrInt(0, reinterpret_cast<intptr_t>(&record))};
+  CallRoutine<routine::MemberKeyEvent>(control, &node, event);
+}
+
 Status KeySceneSet(void*, ControlAttribute*, int32_t) { return 0; }
 
 // The Explorer control as the deletes of its selection see it: its window, a list of
@@ -1698,17 +1712,7 @@ const Row kRows[] = {
      true},
     {"MemberKeyEvent",
      [](Drive& d) {
-       KeyEvents(d, "x", "DATA", [](ControlHandle* control) {
-         NodeEntry entry{};
-         std::strcpy(entry.name, "Sales");
-         entry.libref = "WORK    ";
-         NodeData node{};
-         node.entry = &entry;
-         node.kind = NodeKindCatalog;
-         NodeRecord record{};
-         ControlAttribute event[] = {AttrInt(0, 'o'), AttrInt(0, reinterpret_cast<intptr_t>(&record))};
-         CallRoutine<routine::MemberKeyEvent>(control, &node, event);
-       });
+       KeyEvents(d, "x", "DATA", [](ControlHandle* control) { SalesCatalogKey(control, 'o', nullptr); });
      },
      true},
     {"ExplorerNewFolderItem",
@@ -2281,16 +2285,7 @@ const Row kRows[] = {
        KeyEvents(d, "x", "CATALOG", [](ControlHandle* control) {
          NodeObject object{};
          std::memcpy(object.libref, "WORK    ", 8);
-         NodeEntry entry{};
-         std::strcpy(entry.name, "Sales");
-         entry.libref = "WORK    ";
-         NodeData node{};
-         node.object = &object;
-         node.entry = &entry;
-         node.kind = NodeKindCatalog;
-         NodeRecord record{};
-         ControlAttribute event[] = {AttrInt(0, 'd'), AttrInt(0, reinterpret_cast<intptr_t>(&record))};
-         CallRoutine<routine::MemberKeyEvent>(control, &node, event);
+         SalesCatalogKey(control, 'd', &object);
        });
      },
      true},
