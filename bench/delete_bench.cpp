@@ -197,7 +197,7 @@ void Members(benchmark::State& state) {
         b.Show(rows);
       },
       &node, -1, "a member was not deleted");
-  if (sim::Library* lib = libs.Find("BENCH"); !lib || !lib->members.empty()) state.SkipWithError("members were left");
+  if (sim::Library* lib = libs.Find("BENCH"); !lib || !lib->Members().empty()) state.SkipWithError("members were left");
 }
 
 }  // namespace

@@ -77,12 +77,13 @@ struct Dialog {
 
 // A library of n members of four types, held in memory.
 void* MemberLibrary(Dialog& d, int64_t n) {
-  sim::Library& big = d.host.area<sim::Libraries>().Assign("BIG");
+  sim::Libraries& libraries = d.host.area<sim::Libraries>();
+  sim::Library& big = libraries.Assign("BIG");
   for (int64_t i = 0; i < n; ++i) {
     sim::Member m;
     m.name = "M" + std::to_string((i * 7919) % n);
     m.type = kTypes[i % 4];
-    big.members[{m.type, m.name}] = std::move(m);
+    libraries.PutMember(big, std::move(m));
   }
   return d.Find(d.Find(nullptr, "Libraries"), "BIG");
 }
@@ -128,7 +129,7 @@ void OkOnAllRows(benchmark::State& state) {
   d.Show(MemberLibrary(d, n));
   d.SelectAll(n);
   zolzu2::SelectorDialogRecord& record = d.Record();
-  const std::vector<sim::ListRow>& rows = d.host.area<sim::Controls>().Find(d.Inner())->rows;
+  const sim::ListRows& rows = d.host.area<sim::Controls>().Find(d.Inner())->rows;
   ControlEvent ok{8195, 0, &record, 0};
   zolbench::MeasureAgainst(
       state, [&] { zolzu2::SelectorFreeResultRows(&record); },
@@ -152,7 +153,7 @@ void PreselectMembers(benchmark::State& state) {
   Dialog d(ClassMemberSelector, kInitial);
   MemberLibrary(d, n);
   std::vector<std::string> names, initial;
-  for (const auto& [key, member] : d.host.area<sim::Libraries>().Find("BIG")->members) names.push_back(member.name);
+  for (const auto& [key, member] : d.host.area<sim::Libraries>().Find("BIG")->Members()) names.push_back(member.name);
   for (int64_t i = 0; i < kInitial; ++i) initial.push_back("BIG.M" + std::to_string((i * 7) % n));
   std::vector<TextItem> items;
   for (const std::string& s : initial) items.push_back(TextItem{static_cast<uint32_t>(s.size()), 0, s.data()});

@@ -11,13 +11,19 @@ import math
 import os
 import statistics
 import sys
+import tempfile
 import time
+
+
+_PEAK = os.path.join(tempfile.gettempdir(), "zol-bench-peak-%d" % os.getpid())
 
 
 def run(argv, cwd=None, stdin=None, stdout=None, ok=()):
     """Wall seconds and peak resident KiB of one process (its output discarded unless
     STDOUT names a file).  An exit other than 0 or one of OK (grep's 1: nothing found)
-    stops the benchmark: a failed run times nothing."""
+    stops the benchmark: a failed run times nothing.  The peak is GNU time's: a child
+    forked from this process counts the interpreter's own pages until it execs, which
+    would put a floor of some 10 MB under every program's peak."""
     start = time.monotonic()
     pid = os.fork()
     if pid == 0:
@@ -28,14 +34,17 @@ def run(argv, cwd=None, stdin=None, stdout=None, ok=()):
             os.dup2(os.open(stdin, os.O_RDONLY) if stdin else devnull, 0)
             os.dup2(os.open(stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644) if stdout else devnull, 1)
             os.dup2(devnull, 2)
-            os.execvp(argv[0], argv)
+            os.execvp("time", ["time", "-f", "%M", "-o", _PEAK, "--"] + list(argv))
         finally:
             os._exit(127)
-    _, status, usage = os.wait4(pid, 0)
+    _, status, _ = os.wait4(pid, 0)
     wall = time.monotonic() - start
     if os.waitstatus_to_exitcode(status) not in (0,) + tuple(ok):
         sys.exit("%s failed (status %d)" % (" ".join(argv), os.waitstatus_to_exitcode(status)))
-    return wall, usage.ru_maxrss
+    with open(_PEAK) as f:
+        peak = int(f.read().split()[-1])
+    os.remove(_PEAK)
+    return wall, peak
 
 
 class Sample:
@@ -53,9 +62,13 @@ class Sample:
         self.their_memory = statistics.median(t[1] for t in theirs)
 
 
-def alternate(n, ours, theirs, runs, prepare=None):
+def alternate(n, ours, theirs, runs, prepare=None, warm=False):
     """Runs OURS() and THEIRS() (each a callable timing one process) in turn, RUNS times;
-    PREPARE(), when given, runs untimed before each run (a fresh target to delete)."""
+    PREPARE(), when given, runs untimed before each run (a fresh target to delete).  WARM:
+    each runs once untimed first (a data folder's store is made by its first run)."""
+    if warm:
+        ours()
+        theirs()
     a, b = [], []
     for _ in range(runs):
         if prepare:

@@ -46,6 +46,15 @@ struct BrowseState {
   std::unordered_map<std::string, std::vector<int32_t>> index;
   uint64_t listed = 0, indexed = ~uint64_t{0};
   size_t indexedRows = 0;
+  // A library's members by name in any case, as its listings show them: sorted once per
+  // change of the library, not at each listing.
+  struct Listed {
+    const std::string* name;
+    const std::string* type;
+  };
+  const Library* ordered = nullptr;
+  uint64_t orderedChanges = 0;
+  std::vector<Listed> order;
   std::deque<BrowsePlace> known;  // every place met, stable for the handles handed out
   std::vector<BrowsePlace*> top;
   BrowsePlace* current = nullptr;
@@ -113,7 +122,7 @@ std::vector<BrowsePlace*> Children(BrowseState& b, BrowsePlace* parent) {
       break;
     case PlaceKind::Library:
       if (Library* library = S().area<Libraries>().Find(parent->libref))
-        for (auto& [key, member] : library->members)
+        for (auto& [key, member] : library->Members())
           if (key.first == "CATALOG")
             out.push_back(b.Add({PlaceKind::Catalog, member.name, parent->libref, member.name, "", parent}));
       break;
@@ -127,11 +136,49 @@ std::vector<BrowsePlace*> Children(BrowseState& b, BrowsePlace* parent) {
   return out;
 }
 
+// By name in any case; the keys made once each, not at each comparison.  Equal names keep
+// their order.
+template <class Items, class Name>
+void SortByUpperName(Items& items, Name name) {
+  using T = std::remove_reference_t<decltype(items[0])>;
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) keys.emplace_back(Upper(name(items[i])), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  // Then in place, one cycle of the permutation at a time.
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].second == i || keys[i].second == SIZE_MAX) continue;
+    T held = std::move(items[i]);
+    size_t at = i;
+    while (keys[at].second != i) {
+      const size_t from = keys[at].second;
+      items[at] = std::move(items[from]);
+      keys[at].second = SIZE_MAX;
+      at = from;
+    }
+    items[at] = std::move(held);
+    keys[at].second = SIZE_MAX;
+  }
+}
+
+const std::vector<BrowseState::Listed>& MemberOrder(BrowseState& b, Library& library) {
+  MemberMap& members = library.Members();
+  if (b.ordered == &library && b.orderedChanges == library.changes && b.order.size() == members.size())
+    return b.order;
+  b.order.clear();
+  b.order.reserve(members.size());
+  for (const auto& [key, member] : members) b.order.push_back({&member.name, &key.first});
+  SortByUpperName(b.order, [](const BrowseState::Listed& m) { return std::string_view(*m.name); });
+  b.ordered = &library;
+  b.orderedChanges = library.changes;
+  return b.order;
+}
+
 // The rows of the current place under the filters.
 void List(BrowseState& b) {
   // The rows are made where they are shown: the list's storage is reused from listing to
   // listing.
-  std::vector<ListRow>& rows = b.inner->rows;
+  ListRows& rows = b.inner->rows;
   rows.clear();
   auto row = [&rows](const std::string& name, const std::string& type, const std::string& description) {
     rows.emplace_back().cells = {name, {}, type, description};
@@ -149,14 +196,17 @@ void List(BrowseState& b) {
           row(libref, "Library", library.folder.string());
       break;
     case PlaceKind::Library:
-      if (Library* library = place ? libraries.Find(place->libref) : nullptr)
-        for (rows.reserve(library->members.size()); auto& [key, member] : library->members) {
-          if (key.first == "CATALOG") {
-            if (entries || Keeps(b, attr::SelectorMemberTypes, key.first)) row(member.name, kCatalogType, "");
-          } else if (!entries && Keeps(b, attr::SelectorMemberTypes, key.first)) {
-            row(member.name, key.first, "");
+      if (Library* library = place ? libraries.Find(place->libref) : nullptr) {
+        for (const BrowseState::Listed& m : MemberOrder(b, *library)) {
+          if (*m.type == "CATALOG") {
+            if (entries || Keeps(b, attr::SelectorMemberTypes, *m.type)) row(*m.name, kCatalogType, "");
+          } else if (!entries && Keeps(b, attr::SelectorMemberTypes, *m.type)) {
+            row(*m.name, *m.type, "");
           }
         }
+        ++b.listed;
+        return;  // in order already
+      }
       break;
     case PlaceKind::Catalog: {
       Library* library = place ? libraries.Find(place->libref) : nullptr;
@@ -184,25 +234,7 @@ void List(BrowseState& b) {
       break;
     }
   }
-  // By name in any case: each key made once, not at each comparison; the rows are then
-  // put in that order in place, one cycle of the permutation at a time.
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) keys.emplace_back(Upper(rows[i].cells[0]), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].second == i || keys[i].second == SIZE_MAX) continue;
-    ListRow held = std::move(rows[i]);
-    size_t at = i;
-    while (keys[at].second != i) {
-      const size_t from = keys[at].second;
-      rows[at] = std::move(rows[from]);
-      keys[at].second = SIZE_MAX;
-      at = from;
-    }
-    rows[at] = std::move(held);
-    keys[at].second = SIZE_MAX;
-  }
+  SortByUpperName(rows, [](const ListRow& r) { return r.cells.View(0); });
   ++b.listed;
 }
 
@@ -330,7 +362,7 @@ Status FindRow(BrowseState& b, ControlAttribute* list, int32_t count) {
   if (!ReadText(static_cast<uint64_t>(std::max<int64_t>(list[2].value, 0)), static_cast<const char*>(list[2].pointer),
                 wanted))
     return StatusFailed;
-  const std::vector<ListRow>& rows = b.inner->rows;
+  const ListRows& rows = b.inner->rows;
   if (b.indexed != b.listed || b.indexedRows != rows.size()) {
     b.index.clear();
     for (size_t r = 0; r < rows.size(); ++r)

@@ -94,9 +94,9 @@ bool Controls::ListGetAttribute(SimControl& c, ControlAttribute& a) {
 namespace {
 
 ListRow* RowOf(SimControl& c, void* item) {
-  for (auto* rows : {&c.rows, &c.listItems})
-    for (auto& r : *rows)
-      if (r.item && r.item == reinterpret_cast<uintptr_t>(item)) return &r;
+  if (ListRow* row = c.rows.WithItem(reinterpret_cast<uintptr_t>(item))) return row;
+  for (auto& r : c.listItems)
+    if (r.item && r.item == reinterpret_cast<uintptr_t>(item)) return &r;
   return nullptr;
 }
 
@@ -105,6 +105,8 @@ ListRow* RowOf(SimControl& c, void* item) {
 Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count) {
   ListRow row;
   row.item = NextItem();
+  // A list of many rows makes an item per row: its attributes are sized once.
+  row.attrs.Reserve(static_cast<size_t>(std::max(count, 0)));
   const void* entry = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     std::string text;
@@ -118,25 +120,24 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
   *item = reinterpret_cast<void*>(static_cast<uintptr_t>(row.item));
   if (entry) {
     // An item for an entry the list shows already is that row's: the entry appears once.
-    for (ListRow& r : c.rows)
-      if (r.userData == entry && !r.item) {
-        r.item = row.item;
-        r.attrs = std::move(row.attrs);
-        return 0;
-      }
+    if (ListRow* r = c.rows.FirstWithoutItem(entry)) {
+      c.rows.Claim(*r, row.item);
+      r->attrs = std::move(row.attrs);
+      return 0;
+    }
   } else if (c.detail && row.cells.empty()) {
     // An item of the list itself (what is dropped on its background), not a row.
     c.listItems.push_back(std::move(row));
     return 0;
   }
-  c.rows.push_back(std::move(row));
+  c.rows.AppendWithItem(std::move(row));
   return 0;
 }
 
 void* Controls::GiveRowItem(SimControl& c, size_t row, ControlAttribute* list, int32_t count) {
   if (row >= c.rows.size()) return nullptr;
-  ListRow& r = c.rows[row];
-  if (!r.item) r.item = NextItem();
+  ListRow& r = c.rows.Unindexed(row);
+  if (!r.item) c.rows.Claim(r, NextItem());
   StoreItemAttributes(c, r.attrs, list, count);
   return reinterpret_cast<void*>(static_cast<uintptr_t>(r.item));
 }
@@ -191,11 +192,7 @@ Status Controls::DeleteListItem(SimControl& c, void* item) {
     c.listItems.erase(own);
     return 0;
   }
-  auto it = std::find_if(c.rows.begin(), c.rows.end(),
-                         [&](const ListRow& r) { return r.item && r.item == reinterpret_cast<uintptr_t>(item); });
-  if (it == c.rows.end()) return StatusFailed;
-  c.rows.erase(it);
-  return 0;
+  return c.rows.EraseItem(reinterpret_cast<uintptr_t>(item)) ? 0 : StatusFailed;
 }
 
 }  // namespace sim

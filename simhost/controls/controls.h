@@ -15,6 +15,7 @@
 #include "host/windows.h"
 #include "simhost/controls/item_attributes.h"
 #include "simhost/controls/item_list.h"
+#include "simhost/controls/list_rows.h"
 #include "simhost/controls/row_cells.h"
 #include "simhost/core/faces.h"
 #include "simhost/core/retired.h"
@@ -34,15 +35,6 @@ struct BrowseState;  // simhost/controls/browse_list.cpp
 struct SimControl;
 // The browsing list whose inner list (its rows) the control is; null for any other.
 SimControl* BrowseListOfRows(const SimControl& c);
-
-struct ListRow {
-  RowCells cells;
-  void* userData = nullptr;
-  uint64_t item = 0;     // the row's item handle, once asked for
-  ItemAttributes attrs;  // item attributes
-  int32_t icon = 0;
-  bool selected = false;
-};
 
 struct ListColumn {
   std::string heading;
@@ -87,7 +79,7 @@ struct SimControl {
   std::vector<ListColumn> columns;
   std::vector<uint32_t> menuFlags;  // the flag words of the latest pop-up menu shown
   std::vector<uint32_t> menuWords;  // and its item words
-  std::vector<ListRow> rows;
+  ListRows rows;
   int32_t viewMode = 0;
   std::map<int16_t, ControlAttribute> other;  // codes the host keeps without a meaning
   std::map<int16_t, std::string> otherTexts;

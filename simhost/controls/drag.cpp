@@ -27,11 +27,8 @@ Controls::KeptItem Controls::ItemOf(SimControl& c, void* item) {
     if (!r) return {};
     return {&c.tree->items.at(r)->attrs, 0};
   }
-  int32_t n = 0;
-  for (ListRow& row : c.rows) {
-    ++n;
-    if (row.item && row.item == reinterpret_cast<uintptr_t>(item)) return {&row.attrs, n};
-  }
+  if (ListRow* row = c.rows.WithItem(reinterpret_cast<uintptr_t>(item)))
+    return {&row->attrs, static_cast<int32_t>(c.rows.Position(*row) + 1)};
   for (ListRow& own : c.listItems)
     if (own.item == reinterpret_cast<uintptr_t>(item)) return {&own.attrs, 0};
   return {};

@@ -30,6 +30,7 @@ class ItemAttributes {
   // The texts of a text or a list of texts; null when the code holds none.
   const std::vector<std::string>* Texts(int16_t code) const;
   void Put(Kept k);
+  void Reserve(size_t n) { kept_.reserve(n); }
   void Erase(int16_t code) { std::erase_if(kept_, [code](const Kept& k) { return k.code == code; }); }
 
   // Whether a kept attribute is answered in a handed-out block.

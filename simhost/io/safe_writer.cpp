@@ -196,4 +196,40 @@ WriteOutcome WriteFileSafely(const fs::path& target, const WriteFill& fill, Writ
   return out;
 }
 
+WriteOutcome CreateFileWhole(const fs::path& target, const WriteFill& fill, int permissions) {
+  WriteOutcome out;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    out.error = errno;
+    out.existed = errno == EEXIST;
+    out.problem = Problem(target, "cannot create", errno);
+    return out;
+  }
+  int error = permissions >= 0 && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0 ? errno : 0;
+  if (!error) error = fill(fd);
+  if (::close(fd) != 0 && !error) error = errno;
+  if (error) {
+    ::unlink(target.c_str());
+    out.error = error;
+    out.problem = Problem(target, "cannot write", error);
+    return out;
+  }
+  out.ok = true;
+  return out;
+}
+
+int CopyFileBytes(int from, int to, uint64_t* copied) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (int error = WriteAll(to, std::string_view(buffer, static_cast<size_t>(n)))) return error;
+    if (copied) *copied += static_cast<uint64_t>(n);
+  }
+}
+
 }  // namespace sim

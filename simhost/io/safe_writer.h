@@ -5,6 +5,7 @@
 // sees the old file or the new one, never a mix, and a failure leaves no temporary behind;
 // what a killed run leaves, a later one removes (RemoveOrphanTemporaries).
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,6 +34,15 @@ WriteOutcome WriteFileSafely(const std::filesystem::path& target, std::string_vi
 using WriteFill = std::function<int(int fd)>;
 WriteOutcome WriteFileSafely(const std::filesystem::path& target, const WriteFill& fill,
                              WriteMode mode = WriteMode::Replace, int permissions = -1);
+
+// A new file made directly under its name, as a plain copy makes one: nothing is
+// replaced, so no temporary is needed.  Refused (`existed`) when anything is at the name;
+// a fill that fails removes the file it made.
+WriteOutcome CreateFileWhole(const std::filesystem::path& target, const WriteFill& fill, int permissions = -1);
+
+// Copies what is left to read of `from` into `to`; 0 or the errno that stopped it.
+// `copied`, when given, counts the bytes.
+int CopyFileBytes(int from, int to, uint64_t* copied = nullptr);
 
 // Whether a file name is one of the writer's temporaries: a run killed in the middle of a
 // write leaves them, and whoever lists a folder skips them.

@@ -1,6 +1,8 @@
 #include "simhost/library/libraries.h"
 #include "simhost/library/catalog_json.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -11,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <tuple>
+#include <unordered_set>
 
 #include "simhost/core/data.h"
 #include "simhost/files/files.h"
@@ -24,6 +28,11 @@ namespace sim {
 namespace {
 
 namespace fs = std::filesystem;
+
+uint64_t NextChange() {
+  static uint64_t last = 0;
+  return ++last;
+}
 
 constexpr std::pair<const char*, const char*> kMemberTypes[] = {
     {"zolcat", "CATALOG"}, {kCatalogStoreExtension, "CATALOG"}, {"zoldat", "DATA"},  {"zoltab", "TABLE"},
@@ -311,7 +320,7 @@ bool IsTableType(std::string_view type) { return type == "DATA" || type == "TABL
 bool IsDescribedType(std::string_view type) { return IsTableType(type) || type == "MDDB"; }
 
 fs::path DescriptionFile(const Member& member) {
-  return member.file.empty() ? fs::path() : fs::path(member.file.string() + kDescriptionSuffix);
+  return member.file.empty() ? fs::path() : fs::path(member.file + kDescriptionSuffix);
 }
 
 bool IsValidLibref(std::string_view name) {
@@ -372,6 +381,8 @@ void Libraries::FileArrived(const fs::path& file) {
     if (library.folder.empty() || ::stat(library.folder.c_str(), &st) != 0 || st.st_dev != folder.st_dev ||
         st.st_ino != folder.st_ino)
       continue;
+    // A library not read yet finds the file when it is.
+    if (library.unread_) return;
     const std::string fileName = file.filename().string();
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos) return;
@@ -407,7 +418,7 @@ void Libraries::LoadFolder(const fs::path& root) {
   for (const auto& lib : libs) {
     if (!lib.is_directory(ec) || lib.is_symlink(ec)) continue;
     std::string libref = Upper(lib.path().filename().string());
-    if (!IsValidLibref(libref) || Find(libref)) continue;
+    if (!IsValidLibref(libref) || libraries_.count(libref)) continue;
     LoadLibrary(Assign(libref, lib.path()));
   }
 }
@@ -461,69 +472,115 @@ void Libraries::LoadLibrary(Library& library) {
   if (library.traits.readOnly) library.writable = false;
   library.levelTexts.clear();
   for (const fs::path& level : library.traits.levels) library.levelTexts.push_back(level.string());
-  fs::directory_iterator files(library.folder, ec);
-  if (ec) {
+  library.unread_ = this;
+}
+
+MemberMap& Library::Members() {
+  if (Libraries* reader = std::exchange(unread_, nullptr)) reader->ReadMembers(*this);
+  return members_;
+}
+
+void Libraries::ReadMembers(Library& library) {
+  DIR* dir = ::opendir(library.folder.c_str());
+  if (!dir) {
     // Nothing is known of what it holds, so nothing is made in it.
     library.writable = false;
-    sim_.ReportDataProblem({library.folder.string(), 0, "cannot be listed: " + ec.message(), false});
+    sim_.ReportDataProblem({library.folder.string(), 0, std::string("cannot be listed: ") + std::strerror(errno), false});
     return;
   }
-  // A member's files by (type, name), whatever the case of their names: a catalog may
-  // have its database and its seed, and nothing else may name the same member.
+  const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
+  // Names from one listing, facts from one stat each relative to the folder: as `ls -l`
+  // reads a folder.  A description is known from the listing, not looked for per member.
   struct Found {
-    std::vector<fs::directory_entry> files, seeds;
+    std::string type, name, fileName;
+    bool seed = false;
   };
-  std::map<std::pair<std::string, std::string>, Found> found;
-  for (const auto& file : files) {
-    const std::string fileName = file.path().filename().string();
+  std::vector<Found> found;
+  std::unordered_set<std::string> described;  // files that have a description beside them
+  constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view fileName = e->d_name;
+    if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
+      described.emplace(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
+      continue;
+    }
     if (IsWriterTemporary(fileName)) {
-      RemoveOrphanTemporary(file.path());  // what a killed copy left; a live one's stays
+      RemoveOrphanTemporary(library.folder / fileName);  // what a killed copy left; a live one's stays
       continue;
     }
     if (db::IsDatabaseCompanion(fileName)) continue;
     const size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos) continue;
-    const std::string stem = fileName.substr(0, dot), extension = Lower(fileName.substr(dot + 1));
-    const std::string name = library.traits.keepsCase ? stem : Upper(stem);
-    const std::string type = MemberTypeOfExtension(extension);
+    if (dot == std::string_view::npos) continue;
+    const std::string_view stem = fileName.substr(0, dot);
+    const std::string extension = Lower(fileName.substr(dot + 1));
+    std::string type = MemberTypeOfExtension(extension);
+    std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
     if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) continue;
-    Found& f = found[{type, name}];
-    (type == "CATALOG" && extension != kCatalogStoreExtension ? f.seeds : f.files).push_back(file);
+    const bool seed = type == "CATALOG" && extension != kCatalogStoreExtension;
+    found.push_back({std::move(type), std::move(name), std::string(fileName), seed});
   }
+  // A member's files, whatever the case of their names, side by side in listing order: a
+  // catalog may have its database and its seed, and nothing else may name the same member.
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.type, a.name) < std::tie(b.type, b.name);
+  });
+  const int at = ::dirfd(dir);
   // Only names and sizes are read here; a catalog's database is opened (and made from
   // its seed when it has none), a member of another type is not opened at all.
-  for (auto& [key, f] : found) {
+  // A path is the folder's text and a name: no path object's parts are made per member.
+  auto inFolder = [&library](std::string_view fileName) {
+    std::string path = library.folderText;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path += fileName;
+  };
+  for (size_t first = 0, last = 0; first < found.size(); first = last) {
+    // The member's files (a database or a data file) and seeds, each in listing order.
+    const Found* files[2] = {};
+    const Found* seeds[2] = {};
+    size_t fileCount = 0, seedCount = 0;
+    for (last = first; last < found.size() && found[last].type == found[first].type &&
+                       found[last].name == found[first].name;
+         ++last) {
+      size_t& count = found[last].seed ? seedCount : fileCount;
+      if (count < 2) (found[last].seed ? seeds : files)[count] = &found[last];
+      ++count;
+    }
     Member made;
-    made.type = key.first;
-    made.name = key.second;
+    made.type = std::move(found[first].type);
+    made.name = std::move(found[first].name);
     Member& member = PutMember(library, std::move(made));
-    for (auto* same : {&f.files, &f.seeds}) {
-      if (same->size() < 2) continue;
+    for (const bool seed : {false, true}) {
+      if ((seed ? seedCount : fileCount) < 2) continue;
       std::string names;
-      for (const auto& e : *same) names += (names.empty() ? "" : " and ") + e.path().filename().string();
-      member.file = same->front().path();
+      for (size_t i = first; i < last; ++i)
+        if (found[i].seed == seed) names += (names.empty() ? "" : " and ") + found[i].fileName;
+      member.file = inFolder((seed ? seeds : files)[0]->fileName);
       Unreadable(library, member, member.file,
                  names + " name one member, their names differing only in case; neither is used or changed");
     }
     if (!member.unreadable.empty()) continue;
-    if (!f.seeds.empty()) member.seed = f.seeds.front().path();
-    member.file = f.files.empty() ? library.folder / CatalogStoreFileName(member.name, library.traits.keepsCase)
-                                  : f.files.front().path();
-    const fs::directory_entry& used = f.files.empty() ? f.seeds.front() : f.files.front();
-    const char* unusable = used.is_symlink(ec)         ? "a symbolic link, which is not followed"
-                           : !used.is_regular_file(ec) ? "not a regular file"
-                                                       : nullptr;
+    if (seedCount) member.seed = inFolder(seeds[0]->fileName);
+    member.file = fileCount ? inFolder(files[0]->fileName)
+                            : inFolder(CatalogStoreFileName(member.name, library.traits.keepsCase));
+    const Found& used = fileCount ? *files[0] : *seeds[0];
+    struct stat st{};
+    const bool link = ::fstatat(at, used.fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    const char* unusable = link                  ? "a symbolic link, which is not followed"
+                           : !S_ISREG(st.st_mode) ? "not a regular file"
+                                                  : nullptr;
     if (unusable && member.type == "CATALOG") {
       // A catalog is opened now: the user hears of it now, not at each use.
-      Unreadable(library, member, used.path(), unusable);
+      Unreadable(library, member, inFolder(used.fileName), unusable);
     } else if (unusable) {
       member.unreadable = unusable;
     } else {
-      member.size = used.file_size(ec);
+      member.size = static_cast<uint64_t>(st.st_size);
       if (member.type == "CATALOG") OpenStore(library, member);
     }
-    const fs::path description = DescriptionFile(member);
-    if (member.unreadable.empty() && IsDescribedType(member.type) && fs::exists(fs::symlink_status(description, ec))) {
+    if (member.unreadable.empty() && IsDescribedType(member.type) && fileCount &&
+        described.count(files[0]->fileName)) {
+      const fs::path description = DescriptionFile(member);
+      std::error_code ec;
       // A link is not followed: the description is what the folder holds.
       std::string text, problem;
       if (fs::is_symlink(fs::symlink_status(description, ec)))
@@ -556,7 +613,7 @@ bool Libraries::OpenStore(Library& library, Member& member) {
     if (!in) return Unreadable(library, member, member.seed, "cannot be opened"), false;
     // The database is made from it now: what it holds that no entry keeps is told once.
     std::vector<DataProblem> dropped;
-    const auto drop = [&](const std::string& what) { dropped.push_back({member.seed.string(), 0, what, false}); };
+    const auto drop = [&](const std::string& what) { dropped.push_back({member.seed, 0, what, false}); };
     if (!ReadCatalog(in, nullptr, nullptr, &problem, drop))
       return Unreadable(library, member, member.seed, problem), false;
     for (DataProblem& d : dropped) sim_.ReportDataProblem(std::move(d));
@@ -565,10 +622,10 @@ bool Libraries::OpenStore(Library& library, Member& member) {
   if (!store) {
     // A database the host cannot read is the user's; the host does not run on it.
     member.unreadable = problem;
-    sim_.ReportDataProblem({member.file.string(), 0, problem, true});
+    sim_.ReportDataProblem({member.file, 0, problem, true});
     return false;
   }
-  const fs::path seed = member.seed;
+  const std::string seed = member.seed;
   bool opened = store->Seed(
       [&](std::string* reason) -> std::unique_ptr<std::istream> {
         if (seed.empty()) return std::make_unique<std::istringstream>(R"({"entries": []})");
@@ -701,7 +758,10 @@ Library* Libraries::Find(std::string_view libref) {
   std::string key = Upper(libref);
   if (auto alias = aliases_.find(key); alias != aliases_.end()) key = alias->second;
   auto it = libraries_.find(key);
-  return it == libraries_.end() ? nullptr : &it->second;
+  if (it == libraries_.end()) return nullptr;
+  // Looking a library up is using it: whether it can be written depends on its listing.
+  it->second.Members();
+  return &it->second;
 }
 
 Library* Libraries::Attach(const std::string& libref, const fs::path& folder, LibraryTraits traits) {
@@ -730,6 +790,7 @@ Library& Libraries::Assign(const std::string& libref, fs::path folder) {
   // The help library is the host's own: nothing of the user's is written into it.
   library.writable = library.libref != "ZOLHELP";
   library.folderText = library.folder.string();
+  library.changes = NextChange();
   return library;
 }
 
@@ -743,8 +804,8 @@ std::string Libraries::NameKey(const Library& library, std::string_view name) {
 }
 
 Member* Libraries::FindMember(Library& library, std::string_view type, std::string_view name) {
-  auto it = library.members.find({Upper(type), NameKey(library, name)});
-  if (it != library.members.end()) return &it->second;
+  auto it = library.Members().find({Upper(type), NameKey(library, name)});
+  if (it != library.Members().end()) return &it->second;
   if (!library.traits.keepsCase) return nullptr;
   auto [first, last] = library.folded.equal_range({Upper(type), Upper(name)});
   return first != last && std::next(first) == last ? first->second : nullptr;
@@ -752,6 +813,7 @@ Member* Libraries::FindMember(Library& library, std::string_view type, std::stri
 
 std::vector<Member*> Libraries::Matches(Library& library, std::string_view type, std::string_view name) {
   std::vector<Member*> out;
+  library.Members();
   if (!library.traits.keepsCase) {
     if (Member* m = FindMember(library, type, name)) out.push_back(m);
     return out;
@@ -763,7 +825,12 @@ std::vector<Member*> Libraries::Matches(Library& library, std::string_view type,
 
 Member& Libraries::PutMember(Library& library, Member member) {
   const std::pair<std::string, std::string> key{member.type, NameKey(library, member.name)};
-  auto [it, made] = library.members.insert_or_assign(key, std::move(member));
+  MemberMap& members = library.Members();
+  // Members read from a listing come in order: each goes in at the end without a search.
+  const bool last = !members.empty() && members.rbegin()->first < key;
+  auto [it, made] = last ? std::pair{members.emplace_hint(members.end(), key, std::move(member)), true}
+                         : members.insert_or_assign(key, std::move(member));
+  if (made) library.changes = NextChange();
   if (made && library.traits.keepsCase) library.folded.emplace(std::pair{key.first, Upper(key.second)}, &it->second);
   return it->second;
 }
@@ -776,7 +843,8 @@ void Libraries::DropMember(Library& library, Member& member) {
       library.folded.erase(it);
       break;
     }
-  library.members.erase(key);
+  library.Members().erase(key);
+  library.changes = NextChange();
 }
 
 bool Libraries::IsOpen(const Library& library, const Member& member) const {

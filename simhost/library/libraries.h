@@ -104,8 +104,10 @@ namespace sim {
 struct Member {
   std::string name;            // upper case
   std::string type;            // CATALOG, DATA, ...
-  std::filesystem::path file;  // the member's file (a catalog's database); empty: held in memory
-  std::filesystem::path seed;  // a catalog's JSON seed, when the folder holds one
+  // Paths as plain texts: a path object keeps its parts besides, which costs more than
+  // the rest of a member.
+  std::string file;  // the member's file (a catalog's database); empty: held in memory
+  std::string seed;  // a catalog's JSON seed, when the folder holds one
   uint64_t size = 0;           // bytes of its file
   std::string unreadable;      // why its file cannot be used; empty when it can
   bool writable = true;        // false: read-only, though its library may be written
@@ -143,6 +145,9 @@ inline constexpr char kLibrarySettingsFile[] = ".library.json";
 bool ReadLibrarySettings(std::istream& in, const std::filesystem::path& folder, LibraryTraits* traits,
                          std::string* reason);
 
+class Libraries;
+using MemberMap = std::map<std::pair<std::string, std::string>, Member>;
+
 struct Library {
   std::string libref;            // upper case
   std::filesystem::path folder;  // empty: held in memory
@@ -151,10 +156,20 @@ struct Library {
   bool writable = true;
   LibraryTraits traits;
   LibraryCapabilities capabilities{};  // traits.capabilities, as HostLibraryCheck points to it
-  // By (type, name): the name upper-cased, or as stored where names keep their case.
-  std::map<std::pair<std::string, std::string>, Member> members;
+  // By (type, name): the name upper-cased, or as stored where names keep their case.  A
+  // library of the data folder reads its members when first asked for them (or looked up
+  // by its libref), so that a start costs nothing for the libraries no step uses.
+  MemberMap& Members();
   // Where names keep their case: the members by (type, upper-cased name).
   std::multimap<std::pair<std::string, std::string>, Member*> folded;
+  // Changes when a member comes or goes, to a number no library had before: what is
+  // built from the members (a listing's order) is built again only then.
+  uint64_t changes = 0;
+
+ private:
+  friend class Libraries;
+  MemberMap members_;
+  Libraries* unread_ = nullptr;  // set until the members are read
 };
 
 // A libref: 1 to 8 characters, a letter or '_' first, then letters, digits or '_'.
@@ -269,16 +284,19 @@ class Libraries : public Area {
 
   // The facts of one level as HostLibraryInfoGet lists them (level 1 the library's own
   // folder), given back with FreeInfo; null when the level has no folder to tell of.
-  LibraryInfoNode* MakeInfo(const Library& library, size_t level);
+  LibraryInfoNode* MakeInfo(Library& library, size_t level);
   bool FreeInfo(LibraryInfoNode* list);
 
   void Account(std::vector<std::string>& problems) const override;
 
  private:
+  friend struct Library;
   // A file made in a library's folder becomes its member at once.
   void FileArrived(const std::filesystem::path& file);
   void LoadFolder(const std::filesystem::path& root);
+  // A library of a folder: its settings now, its members when first used.
   void LoadLibrary(Library& library);
+  void ReadMembers(Library& library);
   void LoadEmbedded();
   // A member of that file name, or null when the name makes none.
   Member* AddMember(Library& library, const std::string& fileName);

@@ -98,13 +98,13 @@ std::string Modified(const fs::path& folder) {
 
 }  // namespace
 
-LibraryInfoNode* Libraries::MakeInfo(const Library& library, size_t level) {
+LibraryInfoNode* Libraries::MakeInfo(Library& library, size_t level) {
   const std::string& folderText = LevelText(library, level);
   if (folderText.empty()) return nullptr;
   const fs::path folder = folderText;
   size_t members = 0;
   if (level == 1) {
-    members = library.members.size();
+    members = library.Members().size();
   } else {
     std::error_code ec;
     for (const auto& file : fs::directory_iterator(folder, ec)) {

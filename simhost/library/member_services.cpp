@@ -27,9 +27,10 @@ namespace {
 bool ValidName(const std::string& name) { return IsValidMemberName(name.data(), static_cast<int32_t>(name.size())); }
 
 // Where a member of that name and type is kept in the library's folder.
-fs::path FileFor(const Library& library, const std::string& type, const std::string& name) {
+std::string FileFor(const Library& library, const std::string& type, const std::string& name) {
   const bool keeps = library.traits.keepsCase;
-  return library.folder / (type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps));
+  return (library.folder / (type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps)))
+      .string();
 }
 
 // One file under two names (a link, another spelling of its folder) is one member.
@@ -38,27 +39,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   if (a == b) return true;
   struct stat sa{}, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Copies the open file into the temporary the writer made.
-int CopyInto(int from, int to) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(from, buffer, sizeof buffer);
-    if (n == 0) return 0;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += w;
-    }
-  }
 }
 
 }  // namespace
@@ -95,8 +75,8 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
   if (!source.unreadable.empty()) return StatusMemberUnreadable;
   if (!ValidName(name)) return StatusMemberNameInvalid;
   if (!to.writable) return StatusLibraryReadOnly;
-  auto found = to.members.find({source.type, NameKey(to, name)});
-  Member* old = found == to.members.end() ? nullptr : &found->second;
+  auto found = to.Members().find({source.type, NameKey(to, name)});
+  Member* old = found == to.Members().end() ? nullptr : &found->second;
   if (old == &source) return StatusSameFile;
   if (old && !old->unreadable.empty()) return StatusMemberUnreadable;
   if (old && IsOpen(to, *old)) return StatusMemberBusy;
@@ -120,31 +100,45 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
   } else {
     made.file = old && !old->file.empty() ? old->file : FileFor(to, made.type, made.name);
     if (old) made.seed = old->seed;
-    if (SameFile(source.file, made.file)) return StatusSameFile;
     Files& files = sim_.area<Files>();
-    const std::string target = made.file.string();
+    const std::string& target = made.file;
     int fd = -1;
     if (!catalog && !source.file.empty()) {
       fd = ::open(source.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return StatusMemberUnreadable;
     }
-    // The old catalog's connection is closed first, so that nothing of it is written
-    // after the new file is in place; it is opened again when the copy fails.
-    if (old && catalog) old->store.reset();
-    const WriteOutcome w = WriteFileSafely(made.file, [&](int out) -> int {
+    uint64_t copied = 0;
+    auto fill = [&](int out) -> int {
       int error = 0;
       if (files.PathFails(target, FileOp::Copy, &error)) return error ? error : EIO;
-      if (catalog) return ::write(out, image.data(), image.size()) == static_cast<ssize_t>(image.size()) ? 0 : EIO;
-      return fd >= 0 ? CopyInto(fd, out) : 0;
-    });
+      copied = 0;
+      if (catalog) {
+        copied = image.size();
+        return ::write(out, image.data(), image.size()) == static_cast<ssize_t>(image.size()) ? 0 : EIO;
+      }
+      return fd >= 0 ? CopyFileBytes(fd, out, &copied) : 0;
+    };
+    // A new member is made directly under its name, as a plain copy is; only what is at
+    // the name already (a member, or a file of the user's) goes through the safe writer.
+    WriteOutcome w;
+    if (!old) w = CreateFileWhole(made.file, fill);
+    if (old || w.existed) {
+      if (SameFile(source.file, made.file)) {
+        if (fd >= 0) ::close(fd);
+        return StatusSameFile;
+      }
+      // The old catalog's connection is closed first, so that nothing of it is written
+      // after the new file is in place; it is opened again when the copy fails.
+      if (old && catalog) old->store.reset();
+      w = WriteFileSafely(made.file, fill);
+    }
     if (fd >= 0) ::close(fd);
     if (!w.ok) {
       if (old && catalog) OpenStore(to, *old);
       sim_.Record("library", "member " + to.libref + "." + made.name + " not written: " + w.problem);
       return StatusMemberWriteFailed;
     }
-    std::error_code ec;
-    made.size = fs::file_size(made.file, ec);
+    made.size = copied;
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
     if (IsTableType(made.type)) described = CopyDescription(source, made, old);
   }
@@ -163,13 +157,15 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
   if (IsOpen(library, member)) return StatusMemberBusy;
   if (!member.file.empty()) {
     int error = 0;
-    if (sim_.area<Files>().PathFails(member.file.string(), FileOp::Remove, &error)) return StatusMemberWriteFailed;
+    if (sim_.area<Files>().PathFails(member.file, FileOp::Remove, &error)) return StatusMemberWriteFailed;
     member.store.reset();
     std::error_code ec;
     if (!fs::remove(member.file, ec) && ec) return StatusMemberWriteFailed;
-    for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(member.file.string() + companion), ec);
+    // Only what the member has: a database's companions, a seed, a table's description.
+    if (member.type == "CATALOG")
+      for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(member.file + companion), ec);
     if (!member.seed.empty()) fs::remove(member.seed, ec);
-    if (IsTableType(member.type)) fs::remove(DescriptionFile(member), ec);
+    if (member.description) fs::remove(DescriptionFile(member), ec);
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " deleted");
   DropMember(library, member);
@@ -183,12 +179,12 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   if (IsOpen(library, member)) return StatusMemberBusy;
   const std::string newName = library.traits.keepsCase ? name : Upper(name);
   if (newName == member.name) return 0;
-  if (library.members.count({member.type, NameKey(library, newName)})) return StatusMemberExists;
+  if (library.Members().count({member.type, NameKey(library, newName)})) return StatusMemberExists;
   Member moved = member;
   moved.name = newName;
   if (!member.file.empty()) {
     int error = 0;
-    if (sim_.area<Files>().PathFails(member.file.string(), FileOp::Rename, &error)) return StatusMemberWriteFailed;
+    if (sim_.area<Files>().PathFails(member.file, FileOp::Rename, &error)) return StatusMemberWriteFailed;
     moved.file = FileFor(library, member.type, newName);
     const bool catalog = member.type == "CATALOG";
     // The description goes first, so that a member is never left without its own.

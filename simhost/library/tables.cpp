@@ -554,7 +554,7 @@ std::map<std::string, std::vector<Referrer>> ReferrersOf(const std::string& libr
     }
   std::map<std::string, std::vector<Referrer>> out;
   for (auto& [key, library] : L().All())
-    for (auto& [typeAndName, m] : library.members) {
+    for (auto& [typeAndName, m] : library.Members()) {
       if (!IsTableType(m.type) || !m.description) continue;
       for (const auto& c : m.description->constraints) {
         std::string refLibref, refName;

@@ -340,7 +340,7 @@ void ExplorerNodes::AddCatalogs(ControlHandle* control, Node& library) {
   Library* lib = sim_.area<Libraries>().Find(library.libref);
   if (!lib) return;
   std::vector<std::string> catalogs;
-  for (auto& [key, member] : lib->members)
+  for (auto& [key, member] : lib->Members())
     if (member.type == "CATALOG") catalogs.push_back(member.name);
   for (const std::string& c : catalogs)
     Add(control, &library.record, Make(NodeKindCatalog, c, library.libref, c), true);
@@ -362,7 +362,10 @@ void ExplorerNodes::ShowView(ControlHandle* control) {
 void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
   ControlHandle* view = Child(control, zolzu2::attr::NodeListView);
   if (!view) return;
-  std::vector<std::array<std::string, kCells>> rows;
+  // The rows' texts are views of what the host holds: a library of many members is not
+  // copied to be shown.
+  std::vector<std::array<std::string_view, kCells>> rows;
+  std::vector<CatalogEntry> entries;
   Libraries& libs = sim_.area<Libraries>();
   switch (node.data.kind) {
     case NodeKindLibraries:
@@ -370,13 +373,12 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
       break;
     case NodeKindLibrary:
       if (Library* lib = libs.Find(node.libref))
-        for (auto& [key, m] : lib->members) rows.push_back({m.name, "", m.type, ""});
+        for (auto& [key, m] : lib->Members()) rows.push_back({m.name, "", m.type, ""});
       break;
     case NodeKindCatalog:
       if (Library* lib = libs.Find(node.libref))
         if (Member* m = libs.FindMember(*lib, "CATALOG", node.member))
           if (CatalogStore* store = libs.Catalog(*m)) {
-            std::vector<CatalogEntry> entries;
             store->List(&entries, false);
             for (const CatalogEntry& e : entries) rows.push_back({e.name, "", e.type, e.description});
           }
@@ -397,16 +399,16 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
   std::vector<std::array<TextItem, kCells>> items(rows.size());
   std::vector<TextItem*> pointers(rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
-    for (int k = 0; k < kCells; ++k) items[r][k] = TextItem{static_cast<uint32_t>(rows[r][k].size()), 0, rows[r][k].c_str()};
+    for (int k = 0; k < kCells; ++k) items[r][k] = TextItem{static_cast<uint32_t>(rows[r][k].size()), 0, rows[r][k].data()};
     pointers[r] = items[r].data();
   }
   // Each row belongs to the node; an item for the node's entry goes to its first row
   // without one, so the rows get theirs in order.
   const auto word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&node.data));
-  std::vector<uint64_t> entries(rows.size(), word);
+  std::vector<uint64_t> rowEntries(rows.size(), word);
   ControlAttribute add[] = {AttrInt(0, ListAppend), AttrArray(0, AttrIntArray, 0, nullptr),
                             AttrRowList(0, static_cast<int64_t>(rows.size()), kCells, pointers.data()),
-                            AttrArray(0, AttrNodeData, static_cast<int64_t>(rows.size()), entries.data())};
+                            AttrArray(0, AttrNodeData, static_cast<int64_t>(rows.size()), rowEntries.data())};
   ControlMethods(view, ListAddRows, add, 4);
   auto* window = static_cast<HostFrame*>(static_cast<void*>(Child(control, zolzu2::attr::NodeListWindow)));
   if (node.data.kind == NodeKindLibraries) {

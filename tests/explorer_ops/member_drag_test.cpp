@@ -46,10 +46,10 @@ class MemberDragTest : public FrameTest {
     sim::Member cat;
     cat.name = "CAT";
     cat.type = "CATALOG";
-    work.members[{"CATALOG", "CAT"}] = cat;
+    work.Members()[{"CATALOG", "CAT"}] = cat;
     cat.name = "FIXED";
     cat.writable = false;
-    work.members[{"CATALOG", "FIXED"}] = cat;
+    work.Members()[{"CATALOG", "FIXED"}] = cat;
   }
   void TearDown() override {
     ControlDestroy(list_);

@@ -59,7 +59,7 @@ class MemberDropTest : public DropSceneTest {
   }
   std::vector<std::string> Members(const std::string& libref) {
     std::vector<std::string> out;
-    for (auto& [key, m] : libs().Find(libref)->members) out.push_back(m.name);
+    for (auto& [key, m] : libs().Find(libref)->Members()) out.push_back(m.name);
     return out;
   }
   // The drop's target: a library or a catalog node (kind 2 or 3), or a row (kinds 1, 2).

@@ -278,7 +278,7 @@ TEST_F(NameDialogTest, NamesThatAreNoMemberNamesAreRefusedByTheHost) {
     EXPECT_TRUE(host().TranscriptHas("box", "not a valid member name")) << name;
     host().ClearTranscript();
   }
-  EXPECT_EQ(host().area<sim::Libraries>().Find("WORK")->members.size(), 0u);
+  EXPECT_EQ(host().area<sim::Libraries>().Find("WORK")->Members().size(), 0u);
 }
 
 TEST_F(NameDialogTest, ABlankNameOrACancelMakesNothingAndShowsNothing) {

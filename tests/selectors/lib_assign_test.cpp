@@ -201,7 +201,7 @@ TEST_F(LibAssignDialogTest, OkAssignsTheLibrefOverTheFolderTypedWhole) {
   sim::Library* sales = Library("SALES");
   ASSERT_NE(sales, nullptr);
   EXPECT_EQ(sales->folder.string(), folder);
-  EXPECT_EQ(sales->members.size(), 1u);
+  EXPECT_EQ(sales->Members().size(), 1u);
   EXPECT_TRUE(sales->writable);
   const std::string path = "CORE\\LIBRARIES\\STARTUP\\SALES";
   uint32_t key = 0;

@@ -366,8 +366,8 @@ TEST_F(SelectorDialogTest, FileTypesComeFromTheHelpCatalog) {
 TEST_F(SelectorDialogTest, ChoosingATypeFiltersTheList) {
   auto& libraries = host().area<sim::Libraries>();
   sim::Library& work = libraries.Assign("TYPED");
-  work.members[{"DATA", "SALES"}] = sim::Member{"SALES", "DATA", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
-  work.members[{"VIEW", "SALESV"}] = sim::Member{"SALESV", "VIEW", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
+  work.Members()[{"DATA", "SALES"}] = sim::Member{"SALES", "DATA", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
+  work.Members()[{"VIEW", "SALESV"}] = sim::Member{"SALESV", "VIEW", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
   ControlHandle* selector = Selector(ClassMemberSelector, {AttrInt(attr::SelectorMode, 1)});
   const SelectorDialogRecord& d = Dialog(selector);
   sim::SimControl* list = Sim(d.mainList);
@@ -396,8 +396,8 @@ TEST_F(SelectorDialogTest, ChoosingATypeFiltersTheList) {
 TEST_F(SelectorDialogTest, TheBrowsingListWalksItsPlacesAndFindsRows) {
   sim::Library& lib = host().area<sim::Libraries>().Assign("TREES");
   for (const char* name : {"OAK", "ASH", "ELM", "OAKS"})
-    lib.members[{"DATA", name}] = sim::Member{name, "DATA", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
-  lib.members[{"CATALOG", "FOREST"}] = sim::Member{"FOREST", "CATALOG", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
+    lib.Members()[{"DATA", name}] = sim::Member{name, "DATA", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
+  lib.Members()[{"CATALOG", "FOREST"}] = sim::Member{"FOREST", "CATALOG", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
   ControlHandle* selector = Selector(ClassMemberSelector, {AttrInt(attr::SelectorCount, 3)});
   const SelectorDialogRecord& d = Dialog(selector);
   auto handleOf = [&](int16_t code) {

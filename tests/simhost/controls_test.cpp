@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/host_folders.h"
 #include "module/host_calls.h"
 #include "simhost/controls/item_list.h"
+#include "simhost/controls/list_rows.h"
 #include "simhost/controls/row_cells.h"
 #include "simhost/script/script.h"
 #include "tests/support/test_frame.h"
@@ -93,6 +96,76 @@ TEST(RowCellsTest, SetGrowsCopiesOwnTheirBlockAndTextsMayComeFromIt) {
   EXPECT_EQ(cells.View(5), "path/name");
   EXPECT_THROW((void)cells.at(6), std::out_of_range);
   EXPECT_TRUE(sim::RowCells().empty());
+}
+
+// The rows' lookups are built once and followed through claims; every other change must
+// make them answer as a scan of the rows would.
+TEST(ListRowsTest, LookupsAnswerAsAScanWouldThroughAnyChange) {
+  std::mt19937 rng(11);
+  int data[3];
+  sim::ListRows rows;
+  uint64_t nextItem = 1;
+  auto scanFirst = [&](const void* d) -> const sim::ListRow* {
+    for (const sim::ListRow& r : std::as_const(rows))
+      if (r.userData == d && !r.item) return &r;
+    return nullptr;
+  };
+  auto scanItem = [&](uint64_t item) -> const sim::ListRow* {
+    for (const sim::ListRow& r : std::as_const(rows))
+      if (r.item == item) return &r;
+    return nullptr;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    void* d = &data[rng() % 3];
+    switch (rng() % 8) {
+      case 0: {  // rows added at once, as a fill adds them
+        std::vector<sim::ListRow> made(rng() % 40);
+        for (auto& r : made) r.userData = &data[rng() % 3];
+        if (rows.empty()) rows = std::move(made);
+        else rows.insert(rows.begin() + static_cast<ptrdiff_t>(rng() % (rows.size() + 1)), made.begin(), made.end());
+        break;
+      }
+      case 1:
+        if (!rows.empty()) {
+          const size_t at = rng() % rows.size();
+          rows.erase(rows.begin() + static_cast<ptrdiff_t>(at), rows.begin() + static_cast<ptrdiff_t>(at + 1));
+        }
+        break;
+      case 2:  // a row changed in place
+        if (!rows.empty()) rows[rng() % rows.size()].userData = d;
+        break;
+      case 3: {
+        sim::ListRow r;
+        r.userData = d;
+        r.item = nextItem++;
+        rows.AppendWithItem(std::move(r));
+        break;
+      }
+      case 4:
+        if (!rows.empty()) {
+          sim::ListRow& r = rows.Unindexed(rng() % rows.size());
+          if (!r.item) rows.Claim(r, nextItem++);
+        }
+        break;
+      case 5:
+        if (nextItem > 1) {
+          const uint64_t item = 1 + rng() % (nextItem - 1);
+          const bool held = scanItem(item) != nullptr;
+          EXPECT_EQ(rows.EraseItem(item), held);
+        }
+        break;
+      default: {
+        const sim::ListRow* want = scanFirst(d);
+        sim::ListRow* got = rows.FirstWithoutItem(d);
+        ASSERT_EQ(got, want) << "step " << step;
+        if (got) rows.Claim(*got, nextItem++);
+        if (nextItem > 1) {
+          const uint64_t item = 1 + rng() % (nextItem - 1);
+          ASSERT_EQ(rows.WithItem(item), scanItem(item)) << "step " << step;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ControlsTest, AttributesByCode) {
@@ -264,6 +337,56 @@ TEST_F(ListTest, RowsAndSelectionAreReadBack) {
   EXPECT_EQ(get[0].value, 0);
   row[0].value = 1;
   EXPECT_EQ(ControlMethods(list_, ListReadRow, row, 5), StatusFailed);
+}
+
+// A node's view gives each row an item in order, all rows naming one entry; an item for
+// an entry no row shows is a row of its own.  A long list keeps every item findable.
+TEST_F(ListTest, ItemsGoToTheRowsOfTheirEntryInOrderAndAreFound) {
+  ControlMethods(list_, ListClearRows, nullptr, 0);
+  constexpr int kRows = 5000;
+  static int entry, other;
+  std::vector<std::string> names(kRows);
+  std::vector<std::array<TextItem, 2>> cells(kRows);
+  std::vector<TextItem*> rows(kRows);
+  std::vector<void*> data(kRows, &entry);
+  for (int i = 0; i < kRows; ++i) {
+    names[i] = "m" + std::to_string(i);
+    cells[i] = {TextItem{static_cast<uint32_t>(names[i].size()), 0, names[i].c_str()}, TextItem{0, 0, nullptr}};
+    rows[i] = cells[i].data();
+  }
+  constexpr int16_t p = attr::ByPosition;
+  ControlAttribute add[] = {AttrInt(p, -1), AttrArray(p, AttrIntArray, 0, nullptr), AttrRowList(p, kRows, 2, rows.data()),
+                            AttrArray(p, AttrNodeData, kRows, data.data())};
+  ASSERT_EQ(ControlMethods(list_, ListAddRows, add, 4), 0);
+  std::vector<void*> items(kRows + 1);
+  for (int i = 0; i <= kRows; ++i) {
+    ControlAttribute attrs[] = {AttrInt(zolzu2::item::Record, i), AttrPtr(zolzu2::item::Entry, i < kRows ? &entry : &other)};
+    ASSERT_EQ(ControlAddItem(list_, &items[i], attrs, 2), 0);
+  }
+  ControlAttribute count = AttrQuery(attr::RowCount);
+  ControlGetAttributes(list_, &count, 1);
+  EXPECT_EQ(count.value, kRows + 1);
+  for (int i : {0, 1, kRows / 2, kRows - 1, kRows}) {
+    ControlAttribute record = AttrQuery(zolzu2::item::Record);
+    ASSERT_EQ(ControlGetItemAttributes(list_, items[i], &record, 1), 0) << i;
+    EXPECT_EQ(record.value, i);
+    ControlAttribute row[] = {AttrInt(p, i + 1), AttrInt(p, 0), AttrQuery(p, AttrTextList), AttrQuery(p, AttrPointer)};
+    ASSERT_EQ(ControlMethods(list_, ListReadRow, row, 4), 0);
+    if (i < kRows)
+      EXPECT_EQ(std::string_view(static_cast<TextItem*>(row[2].pointer)[0].text,
+                                 static_cast<TextItem*>(row[2].pointer)[0].length), names[i]);
+    else
+      EXPECT_EQ(row[2].value, 0);  // the entry's own row: no cells
+    ControlCleanupResources(list_, row, 4);
+  }
+  EXPECT_EQ(ControlDeleteItem(list_, items[kRows]), 0);
+  EXPECT_EQ(ControlDeleteItem(list_, items[kRows]), StatusFailed);
+  EXPECT_EQ(ControlDeleteItem(list_, items[0]), 0);
+  ControlAttribute record = AttrQuery(zolzu2::item::Record);
+  ASSERT_EQ(ControlGetItemAttributes(list_, items[1], &record, 1), 0);
+  EXPECT_EQ(record.value, 1);
+  ControlGetAttributes(list_, &count, 1);
+  EXPECT_EQ(count.value, kRows - 1);
 }
 
 TEST_F(ListTest, RowListsThatDisagreeAreRefused) {

@@ -131,6 +131,7 @@ TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
     fs::create_directories(dir_);
     c.make(*this);
     auto host = Start();
+    host->area<sim::Libraries>().Find("SALES");  // a library's files are read on its first use
     ASSERT_EQ(host->DataProblems().size(), 1u);
     const sim::DataProblem& p = host->DataProblems()[0];
     EXPECT_EQ(p.file, (dir_ / c.file).string());
@@ -204,6 +205,7 @@ TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
     Write("libraries/sales/good.zolcat", R"({"entries": [{"name": "report", "type": "source"}]})");
     Write("libraries/sales/bad.zolcat", c.text);
     auto host = Start();
+    host->area<sim::Libraries>().Find("SALES");
     ASSERT_EQ(host->DataProblems().size(), 1u);
     const sim::DataProblem& p = host->DataProblems()[0];
     EXPECT_EQ(p.file, (dir_ / "libraries/sales/bad.zolcat").string());
@@ -227,6 +229,49 @@ TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
   }
 }
 
+// A library's members are read on its first use, whatever that use is, and the library
+// is then what a read at the start would have made of the folder, with what the use added.
+TEST_F(DataFolderTest, ALibraryReadOnItsFirstUseIsTheWholeLibrary) {
+  struct Case {
+    const char* use;
+    std::function<void(sim::Libraries&)> first;
+    std::vector<std::string> members;
+  } cases[] = {
+      {"looked up", [](sim::Libraries& l) { l.Find("SALES"); }, {"CATALOG BAD", "CATALOG Q1", "DATA Q2"}},
+      {"listed among all", [](sim::Libraries& l) { l.All().at("SALES").Members(); },
+       {"CATALOG BAD", "CATALOG Q1", "DATA Q2"}},
+      {"a catalog made in it",
+       [](sim::Libraries&) { EXPECT_EQ(OpenAndClose("SALES   ", "made", CatalogUpdate), CatalogCreated); },
+       {"CATALOG BAD", "CATALOG MADE", "CATALOG Q1", "DATA Q2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.use);
+    fs::remove_all(dir_);
+    Write("libraries/sales/q1.zolcat", R"({"entries": [{"name": "a", "type": "source"}]})");
+    Write("libraries/sales/q2.zoldat", "12345");
+    Write("libraries/sales/q2.zoldat.json", R"({"table": {"label": "Sales", "columns": []}})");
+    Write("libraries/sales/bad.zolcat", "{not json");
+    auto host = Start();
+    EXPECT_TRUE(host->DataProblems().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "libraries/sales/q1.zolcatdb"));
+    sim::Libraries& libraries = host->area<sim::Libraries>();
+    c.first(libraries);
+    sim::Library& sales = libraries.All().at("SALES");
+    std::vector<std::string> members;
+    for (auto& [key, m] : sales.Members()) members.push_back(m.type + " " + m.name);
+    EXPECT_EQ(members, c.members);
+    ASSERT_EQ(host->DataProblems().size(), 1u);
+    EXPECT_NE(host->DataProblems()[0].reason.find("SALES.BAD"), std::string::npos);
+    const sim::Member* q2 = libraries.FindMember(sales, "DATA", "Q2");
+    EXPECT_EQ(q2->size, 5u);
+    ASSERT_NE(q2->description, nullptr);
+    EXPECT_EQ(q2->description->label, "Sales");
+    ASSERT_TRUE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1")));
+    EXPECT_EQ(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1"))->size(), 1u);
+    EXPECT_TRUE(sales.writable);
+  }
+}
+
 TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   Write("outside.zolcat", R"({"entries": []})");
   fs::create_directories(dir_ / "libraries/sales/folder.zolcat");
@@ -236,7 +281,11 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   Write("libraries/sales/.q1.zolcat.0123456789abcdef.zoltmp", "half a cat");
   Write("libraries/sales/notes.txt", "not a member");
   auto host = Start();
-  // Each catalog that cannot be opened is told at once, as a warning naming its file.
+  EXPECT_TRUE(host->DataProblems().empty());
+  sim::Libraries& libraries = host->area<sim::Libraries>();
+  sim::Library& sales = *libraries.Find("SALES");
+  // Each catalog that cannot be opened is told when its library is read, as a warning
+  // naming its file.
   std::map<std::string, std::string> told;
   for (const sim::DataProblem& p : host->DataProblems()) {
     EXPECT_FALSE(p.fatal) << p.file;
@@ -246,9 +295,7 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   EXPECT_NE(told["linked.zolcat"].find("a symbolic link"), std::string::npos);
   EXPECT_NE(told["linkdb.zolcatdb"].find("a symbolic link"), std::string::npos);
   EXPECT_NE(told["folder.zolcat"].find("not a regular file"), std::string::npos);
-  sim::Libraries& libraries = host->area<sim::Libraries>();
-  sim::Library& sales = *libraries.Find("SALES");
-  ASSERT_EQ(sales.members.size(), 3u);
+  ASSERT_EQ(sales.Members().size(), 3u);
   for (const char* name : {"FOLDER", "LINKED", "LINKDB"}) {
     EXPECT_FALSE(libraries.FindMember(sales, "CATALOG", name)->unreadable.empty()) << name;
     EXPECT_EQ(OpenAndClose("SALES   ", name, CatalogUpdate), StatusMemberUnreadable) << name;
@@ -269,6 +316,8 @@ TEST_F(DataFolderTest, ASeedIsTakenInOnceAndOtherMembersAreNotRead) {
   Write("libraries/sales/big.zoldat", std::string(4096, 'd'));
   {
     auto host = Start();
+    sim::Libraries& libraries = host->area<sim::Libraries>();
+    sim::Library& sales = *libraries.Find("SALES");
     // What the database does not take from the seed is told when it is made, by entry.
     std::vector<std::string> told;
     for (const sim::DataProblem& p : host->DataProblems()) {
@@ -278,8 +327,6 @@ TEST_F(DataFolderTest, ASeedIsTakenInOnceAndOtherMembersAreNotRead) {
     }
     EXPECT_EQ(told, (std::vector<std::string>{"the key \"other\" is no part of a catalog and is not kept",
                                               "entry 1 (A.SOURCE): 2 lines are not a text and not kept"}));
-    sim::Libraries& libraries = host->area<sim::Libraries>();
-    sim::Library& sales = *libraries.Find("SALES");
     EXPECT_EQ(libraries.FindMember(sales, "DATA", "BIG")->size, 4096u);
     auto entries = libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1"));
     ASSERT_TRUE(entries);
@@ -329,6 +376,7 @@ TEST_F(DataFolderTest, AnEntryKeepsWhatTheHostDoesNotUseWhenAnotherIsWritten) {
                         {"name": "b", "type": "source", "lines": ["y"]}]})");
   const fs::path db = dir_ / "libraries/sales/q1.zolcatdb";
   auto host = Start();
+  host->area<sim::Libraries>().Find("SALES");
   ASSERT_TRUE(host->DataProblems().empty());
   const std::string before = RawEntry(db, "A");
   EXPECT_NE(before.find(R"({"by":"me","n":[1,2.5]})"), std::string::npos) << before;
@@ -348,7 +396,7 @@ TEST_F(DataFolderTest, ACatalogIsOneWhateverTheCaseOfItsFilesNames) {
     EXPECT_TRUE(host->DataProblems().empty());
     sim::Libraries& libraries = host->area<sim::Libraries>();
     sim::Library& sales = *libraries.Find("SALES");
-    EXPECT_EQ(sales.members.size(), 1u);
+    EXPECT_EQ(sales.Members().size(), 1u);
     auto entries = libraries.Entries(*libraries.FindMember(sales, "CATALOG", "costs"));
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->size(), 1u);
@@ -359,6 +407,7 @@ TEST_F(DataFolderTest, ACatalogIsOneWhateverTheCaseOfItsFilesNames) {
   Write("libraries/other/Q2.zolcat", R"({"entries": []})");
   Write("libraries/other/q2.zolcat", "not a catalog");
   auto host = Start();
+  host->area<sim::Libraries>().Find("OTHER");
   ASSERT_EQ(host->DataProblems().size(), 1u);
   const sim::DataProblem& p = host->DataProblems()[0];
   EXPECT_FALSE(p.fatal);

@@ -80,7 +80,7 @@ TEST_F(LibraryTest, RefusalsGiveNoHandle) {
   }
   libraries().Find("WORK")->writable = false;
   EXPECT_EQ(Open("WORK    ", "NEW", CatalogUpdate).answer, StatusLibraryReadOnly);
-  EXPECT_TRUE(libraries().Find("WORK")->members.empty());
+  EXPECT_TRUE(libraries().Find("WORK")->Members().empty());
 }
 
 TEST_F(LibraryTest, AHandleClosedTwiceOrLeftOpenIsReported) {
@@ -120,7 +120,7 @@ class LibraryFolderTest : public LibraryTest {
 TEST_F(LibraryFolderTest, LibrariesAreFoldersAndMembersTheFilesInThem) {
   sim::Library* sales = libraries().Find("SALES");
   ASSERT_NE(sales, nullptr);
-  EXPECT_EQ(sales->members.size(), 3u);  // Q1, and BROKEN and SECRET kept unreadable
+  EXPECT_EQ(sales->Members().size(), 3u);  // Q1, and BROKEN and SECRET kept unreadable
   sim::Member* q1 = libraries().FindMember(*sales, "CATALOG", "Q1");
   ASSERT_NE(q1, nullptr);
   auto entries = libraries().Entries(*q1);
@@ -145,6 +145,7 @@ TEST_F(LibraryFolderTest, ANewCatalogIsWrittenIntoTheLibrarysFolder) {
 }
 
 TEST_F(LibraryFolderTest, AFailedWriteMakesNoCatalog) {
+  sim::Sim::Current().area<sim::Libraries>().Find("SALES");  // read while its folder is there
   fs::remove_all(root_ / "libraries" / "sales");
   Opened o = Open("SALES   ", "Q3", CatalogUpdate);
   EXPECT_EQ(o.answer, StatusMemberWriteFailed);

@@ -157,7 +157,7 @@ TEST_F(SafeWriterTest, AWriterKilledAnywhereLeavesOneWholeFile) {
   sim::Libraries& libraries = host.area<sim::Libraries>();
   sim::Library* sales = libraries.Find("SALES");
   ASSERT_NE(sales, nullptr);
-  EXPECT_EQ(sales->members.size(), 1u);
+  EXPECT_EQ(sales->Members().size(), 1u);
   auto entries = libraries.Entries(*libraries.FindMember(*sales, "CATALOG", "Q1"));
   ASSERT_TRUE(entries);
   EXPECT_TRUE(entries->at(0).lines.size() == 2000 || entries->at(0).lines.size() == 3000);

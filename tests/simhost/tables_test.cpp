@@ -8,6 +8,7 @@
 #include "host/tables.h"
 #include "module/member_requests.h"
 #include "simhost/files/files.h"
+#include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
@@ -85,6 +86,7 @@ TEST_F(TablesTest, ABadDescriptionIsReportedAtLoadAndTheMemberListedButNeverOpen
     const size_t before = host().DataProblems().size();
     sim::Library* library = libraries().Attach("BAD" + std::to_string(before), folder.Path());
     ASSERT_NE(library, nullptr);
+    library->Members();  // a library is read on its first use
     ASSERT_EQ(host().DataProblems().size(), before + 1) << c.description;
     EXPECT_NE(host().DataProblems().back().reason.find(c.reason), std::string::npos)
         << host().DataProblems().back().reason;
@@ -277,6 +279,32 @@ TEST_F(TablesTest, CopiesRenamesAndDeletesCarryTheDescription) {
   ASSERT_EQ(HostTableOpen(&memory, &r), 0);
   EXPECT_EQ(Label(memory), "Students");
   HostTableClose(memory, 0);
+}
+
+// A delete removes the files the member has, nothing named like them; a copy to a new
+// name is made in place, one onto a file of the user's at that name through a temporary.
+TEST_F(TablesTest, DeletesAndCopiesTouchOnlyTheMembersOwnFiles) {
+  folder_.File("plain.zoldat", "rows");
+  for (const char* beside : {"plain.zoldat-wal", "plain.zoldat-shm"})
+    folder_.File(beside, "the user's");
+  sim::Library* library = Attach();
+  ASSERT_EQ(libraries().DeleteMember(*library, *libraries().FindMember(*library, "DATA", "PLAIN")), 0);
+  EXPECT_EQ(libraries().FindMember(*library, "DATA", "PLAIN"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "plain.zoldat"));
+  for (const char* beside : {"plain.zoldat-wal", "plain.zoldat-shm"})
+    EXPECT_EQ(zoltest::ReadFile(folder_ / beside), "the user's") << beside;
+
+  folder_.File("late.zoldat", "made since the library was read");
+  for (const char* name : {"FRESH", "LATE"}) {
+    ASSERT_EQ(libraries().CopyMember(*libraries().FindMember(*library, "DATA", "CLASS"), *library, name), 0) << name;
+    const sim::Member* made = libraries().FindMember(*library, "DATA", name);
+    ASSERT_NE(made, nullptr) << name;
+    EXPECT_EQ(made->size, 4u) << name;
+    EXPECT_EQ(zoltest::ReadFile(made->file), "rows") << name;
+    EXPECT_EQ(zoltest::ReadFile(made->file + ".json"), kClass) << name;
+  }
+  for (const auto& file : std::filesystem::directory_iterator(folder_.Path()))
+    EXPECT_FALSE(sim::IsWriterTemporary(file.path().filename().string())) << file.path();
 }
 
 TEST_F(TablesTest, AMemberWithoutADescriptionIsAnEmptyTableUntilAWrite) {

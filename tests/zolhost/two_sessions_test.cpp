@@ -206,23 +206,29 @@ TEST_F(TwoSessions, AKilledSessionLeavesEachChangeWholeOrAbsentAndNoTemporary) {
   }
 }
 
-// A copy writes its member under a temporary name first.  One killed in the middle leaves
-// that temporary, and the next start removes it; a live session's copy keeps its own while
-// another session starts, and completes.
-TEST_F(TwoSessions, AKilledCopysTemporaryGoesAtTheNextStartALiveCopysStaysAndCompletes) {
+// A copy onto a member writes it under a temporary name first.  One killed in the middle
+// leaves that temporary and the old member whole, and the next session that uses the
+// library removes it; a live session's copy keeps its own while another session uses the
+// library, and completes.
+TEST_F(TwoSessions, AKilledCopysTemporaryGoesAtTheNextUseALiveCopysStaysAndCompletes) {
   const fs::path sales = folder_.Path() + "/libraries/sales", big = folder_.Path() + "/libraries/big";
   fs::create_directories(big);
-  {
-    // A catalog large enough that its copy is met half written.
-    std::string problem;
-    auto store = sim::CatalogStore::Open(big / "big.zolcatdb", true, 5000, &problem);
-    ASSERT_TRUE(store && store->SeedEmpty(&problem)) << problem;
+  constexpr int kAttempts = 10;
+  auto makeCatalog = [](const fs::path& file, const std::string& entry, size_t count, const std::string& line) {
     sim::EntryLines lines;
-    const std::string line(1 << 16, 'x');
-    for (int i = 0; i < 1024; ++i) lines.push_back(line);
-    ASSERT_EQ(store->Write("E", "SOURCE", lines, std::nullopt), 0);
-  }
-  EXPECT_EQ(Session(folder_.Path()).Wait(), 0);  // the stores made from their seeds
+    for (size_t i = 0; i < count; ++i) lines.push_back(line);
+    std::string problem;
+    auto store = sim::CatalogStore::Open(file, true, 5000, &problem);
+    ASSERT_TRUE(store && store->SeedEmpty(&problem)) << problem;
+    ASSERT_EQ(store->Write(entry, "SOURCE", lines, std::nullopt), 0);
+  };
+  // A catalog large enough that its copy is met half written, and the members it replaces.
+  makeCatalog(big / "big.zolcatdb", "E", 1024, std::string(1 << 16, 'x'));
+  for (const char* kind : {"killed", "resumed"})
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+      makeCatalog(sales / (kind + std::to_string(attempt) + ".zolcatdb"), "OLD", 1, "old");
+  const std::vector<std::string> usesSales = {"catalog SALES.Q1"};
+  EXPECT_EQ(Session(folder_.Path(), usesSales).Wait(), 0);  // the stores made from their seeds
   auto temporaries = [&] {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(sales))
@@ -260,10 +266,11 @@ TEST_F(TwoSessions, AKilledCopysTemporaryGoesAtTheNextStartALiveCopysStaysAndCom
     fs::path temporary;
     std::unique_ptr<Session> copying;
     // Met half written, and held, at the first try nearly always.
-    for (int attempt = 0; attempt < 10 && temporary.empty(); ++attempt) {
+    for (int attempt = 0; attempt < kAttempts && temporary.empty(); ++attempt) {
       copy = (killed ? "KILLED" : "RESUMED") + std::to_string(attempt);
       copying = std::make_unique<Session>(folder_.Path());
       copying->Send("call 59 null name8:BIG name:BIG name8:SALES name:" + copy + " &1");
+      copying->Send("answer yes");  // to the question whether to replace it
       temporary = madeTemporary();
       copying->Pause();
       if (!temporary.empty() && (!fs::exists(temporary) || !held(temporary))) temporary.clear();
@@ -274,13 +281,15 @@ TEST_F(TwoSessions, AKilledCopysTemporaryGoesAtTheNextStartALiveCopysStaysAndCom
       }
     }
     ASSERT_FALSE(temporary.empty());
-    // Another session starts and ends while the copy is half written.
-    EXPECT_EQ(Session(folder_.Path()).Wait(), 0);
+    // Another session uses the library while the copy is half written.
+    EXPECT_EQ(Session(folder_.Path(), usesSales).Wait(), 0);
     EXPECT_TRUE(fs::exists(temporary));
     if (killed) {
       copying->Kill();
       EXPECT_EQ(temporaries(), std::vector<std::string>{temporary.filename().string()});
       EXPECT_EQ(Session(folder_.Path()).Wait(), 0);
+      EXPECT_EQ(temporaries(), std::vector<std::string>{temporary.filename().string()});
+      EXPECT_EQ(Session(folder_.Path(), usesSales).Wait(), 0);
     } else {
       copying->Resume();
       EXPECT_NE(copying->Result().find("StatusOk"), std::string::npos);
@@ -291,11 +300,12 @@ TEST_F(TwoSessions, AKilledCopysTemporaryGoesAtTheNextStartALiveCopysStaysAndCom
     EXPECT_TRUE(host.DataProblems().empty());
     sim::Libraries& libraries = host.area<sim::Libraries>();
     sim::Member* made = libraries.FindMember(*libraries.Find("SALES"), "CATALOG", copy);
+    ASSERT_NE(made, nullptr);
+    sim::EntryContent content;
     if (killed) {
-      EXPECT_EQ(made, nullptr);
+      ASSERT_EQ(libraries.Catalog(*made)->Read("OLD", "SOURCE", &content), 0);
+      EXPECT_EQ(content.lines.ToVector(), std::vector<std::string>{"old"});
     } else {
-      ASSERT_NE(made, nullptr);
-      sim::EntryContent content;
       ASSERT_EQ(libraries.Catalog(*made)->Read("E", "SOURCE", &content), 0);
       EXPECT_EQ(content.lines.size(), 1024u);
     }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -787,16 +788,17 @@ class Runner {
   bool terminated_ = false;
 };
 
-// What of the data folder could not be used, before anything runs.  False when the host
-// would not run as the data says.
-bool ReportDataProblems(const sim::Sim& host) {
+// What of the data folder could not be used, from the problem `from` on: before anything
+// runs (false when the host would not run as the data says), or as a library is first used.
+bool ReportDataProblems(const sim::Sim& host, size_t from = 0) {
   bool fatal = false;
-  for (const sim::DataProblem& p : host.DataProblems()) {
+  for (const sim::DataProblem& p : std::span(host.DataProblems()).subspan(from)) {
     std::string where = p.file + (p.line > 0 ? ":" + std::to_string(p.line) : "");
     std::fprintf(stderr, "zolhost: %s%s: %s\n", p.fatal ? "" : "warning: ", where.c_str(), p.reason.c_str());
     fatal = fatal || p.fatal;
   }
-  if (fatal) std::fputs("zolhost: the data folder cannot be used as it is; nothing was run\n", stderr);
+  // Met later, in a library first used then, it stops nothing: what it names is refused.
+  if (fatal && from == 0) std::fputs("zolhost: the data folder cannot be used as it is; nothing was run\n", stderr);
   return !fatal;
 }
 
@@ -879,7 +881,16 @@ int main(int argc, char** argv) {
       dlclose(module.library);
       return 7;
     }
-    host.EchoTranscript([&temp](const sim::TranscriptLine& l) {
+    // A library's members are read when it is first used: what cannot be used among them
+    // is told as soon as it is met.
+    size_t told = host.DataProblems().size();
+    auto tellProblems = [&host, &told] {
+      if (told == host.DataProblems().size()) return;
+      ReportDataProblems(host, told);
+      told = host.DataProblems().size();
+    };
+    host.EchoTranscript([&temp, &tellProblems](const sim::TranscriptLine& l) {
+      tellProblems();
       std::printf("[%s] %s\n", l.kind.c_str(), temp.Mask(l.text).c_str());
     });
     module.image = mcnMain(host.Context(), host.HostModuleHandle());
@@ -894,6 +905,7 @@ int main(int argc, char** argv) {
                     scriptPath.empty() ? "<stdin>" : scriptPath, typed);
       rc = runner.Run();
     }
+    tellProblems();
     std::fflush(stdout);
   }
   dlclose(module.library);

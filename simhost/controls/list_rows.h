@@ -1,0 +1,123 @@
+// A list control's rows, with the two lookups its item methods make: the row that holds an
+// item, and the first row of some user data that has no item yet.  A node's view adds one
+// item per row, each taking the first row of the node without one, so a scan per add
+// would cost the list's length each time (quadratic over a large library).
+//
+// The lookups are built from the rows on first use, O(n), and kept while nothing but a
+// claim changes the rows: every other change (a row added, moved or removed, and any
+// access that could change a row in place) makes the next lookup build them again.  A
+// claim (an item given to a row) only narrows what the lookups answer, so they follow it
+// in O(1).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "simhost/controls/item_attributes.h"
+#include "simhost/controls/row_cells.h"
+
+namespace sim {
+
+struct ListRow {
+  RowCells cells;
+  void* userData = nullptr;
+  uint64_t item = 0;     // the row's item handle, once asked for
+  ItemAttributes attrs;  // item attributes
+  int32_t icon = 0;
+  bool selected = false;
+};
+
+class ListRows {
+ public:
+  using Rows = std::vector<ListRow>;
+  using iterator = Rows::iterator;
+  using const_iterator = Rows::const_iterator;
+
+  ListRows() = default;
+  ListRows(const ListRows& other) : rows_(other.rows_) {}
+  ListRows& operator=(const ListRows& other) {
+    rows_ = other.rows_;
+    Stale();
+    return *this;
+  }
+  ListRows& operator=(Rows&& rows) {
+    rows_ = std::move(rows);
+    Stale();
+    return *this;
+  }
+
+  size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  const ListRow& operator[](size_t i) const { return rows_[i]; }
+  const ListRow& at(size_t i) const { return rows_.at(i); }
+  const ListRow& front() const { return rows_.front(); }
+  const ListRow& back() const { return rows_.back(); }
+  const_iterator begin() const { return rows_.begin(); }
+  const_iterator end() const { return rows_.end(); }
+  // Access that may change a row: the lookups are made again when next asked.
+  ListRow& operator[](size_t i) {
+    Stale();
+    return rows_[i];
+  }
+  iterator begin() {
+    Stale();
+    return rows_.begin();
+  }
+  iterator end() {
+    Stale();
+    return rows_.end();
+  }
+
+  // Row i, for a change of anything but its item and its user data: the lookups stay.
+  ListRow& Unindexed(size_t i) { return rows_[i]; }
+
+  void clear() {
+    rows_.clear();
+    Stale();
+  }
+  void reserve(size_t n) { rows_.reserve(n); }
+  ListRow& emplace_back() {
+    Stale();
+    return rows_.emplace_back();
+  }
+  iterator erase(const_iterator first, const_iterator last) {
+    Stale();
+    return rows_.erase(first, last);
+  }
+  template <class It>
+  iterator insert(const_iterator where, It first, It last) {
+    Stale();
+    return rows_.insert(where, first, last);
+  }
+
+  size_t Position(const ListRow& row) const { return static_cast<size_t>(&row - rows_.data()); }
+  // The row holding the item; null when none does.
+  ListRow* WithItem(uint64_t item);
+  // The first row of that user data without an item; null when none.
+  ListRow* FirstWithoutItem(const void* userData);
+  // Gives the row its item.
+  void Claim(ListRow& row, uint64_t item);
+  // Appends a row that holds an item already.
+  void AppendWithItem(ListRow&& row);
+  // Removes the row holding the item; false when none does.
+  bool EraseItem(uint64_t item);
+
+ private:
+  void Stale() { fresh_ = false; }
+  void Build();
+
+  Rows rows_;
+  bool fresh_ = false;
+  std::unordered_map<uint64_t, size_t> byItem_;
+  // Per user data, the rows without an item in order, and how many of them the lookups
+  // have passed (they hold an item since).
+  struct Waiting {
+    std::vector<size_t> rows;
+    size_t next = 0;
+  };
+  std::unordered_map<const void*, Waiting> waiting_;
+};
+
+}  // namespace sim
