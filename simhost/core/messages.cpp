@@ -215,6 +215,7 @@ Formatted FormatWithInserts(std::string_view format, std::span<const Insert> ins
 }
 
 bool Messages::Load(std::string_view catalog, MessagesError* error) {
+  Tables& tables = Own();
   bool ok = true;
   int lineNumber = 0;
   auto bad = [&](const char* why) {
@@ -250,7 +251,7 @@ bool Messages::Load(std::string_view catalog, MessagesError* error) {
         bad("a status text needs a hexadecimal status (status 0x8000480c text)");
         continue;
       }
-      statusTexts_[code & StatusCodeMask] = std::string(line);
+      tables.statusTexts[code & StatusCodeMask] = std::string(line);
       continue;
     }
     int32_t set = 0, id = 0;
@@ -258,20 +259,22 @@ bool Messages::Load(std::string_view catalog, MessagesError* error) {
       bad("not a message line (set id text, status 0x... text, or # comment)");
       continue;
     }
-    texts_[{set, id}] = std::string(line);
+    tables.texts[{set, id}] = std::string(line);
   }
   return ok;
 }
 
 std::optional<std::string_view> Messages::Text(int32_t set, int32_t id) const {
-  auto it = texts_.find({set, id});
-  if (it == texts_.end()) return std::nullopt;
+  if (!tables_) return std::nullopt;
+  auto it = tables_->texts.find({set, id});
+  if (it == tables_->texts.end()) return std::nullopt;
   return std::string_view(it->second);
 }
 
 std::optional<std::string_view> Messages::StatusText(uint32_t status) const {
-  auto it = statusTexts_.find(status & StatusCodeMask);
-  if (it == statusTexts_.end()) return std::nullopt;
+  if (!tables_) return std::nullopt;
+  auto it = tables_->statusTexts.find(status & StatusCodeMask);
+  if (it == tables_->statusTexts.end()) return std::nullopt;
   return std::string_view(it->second);
 }
 

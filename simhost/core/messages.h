@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,14 +46,23 @@ class Messages {
   bool Load(std::string_view catalogText, MessagesError* error = nullptr);
   std::optional<std::string_view> Text(int32_t set, int32_t id) const;
   std::optional<std::string_view> StatusText(uint32_t status) const;
-  void Set(int32_t set, int32_t id, std::string text) { texts_[{set, id}] = std::move(text); }
-  void Remove(int32_t set, int32_t id) { texts_.erase({set, id}); }
+  void Set(int32_t set, int32_t id, std::string text) { Own().texts[{set, id}] = std::move(text); }
+  void Remove(int32_t set, int32_t id) { Own().texts.erase({set, id}); }
   void Set(zolzu2::msg::MessageId id, std::string text) { Set(id.set, id.number, std::move(text)); }
-  void SetStatusText(uint32_t status, std::string text) { statusTexts_[status] = std::move(text); }
+  void SetStatusText(uint32_t status, std::string text) { Own().statusTexts[status] = std::move(text); }
 
  private:
-  std::map<std::pair<int32_t, int32_t>, std::string> texts_;
-  std::map<uint32_t, std::string> statusTexts_;
+  struct Tables {
+    std::map<std::pair<int32_t, int32_t>, std::string> texts;
+    std::map<uint32_t, std::string> statusTexts;
+  };
+  // Copies share one catalog until one of them changes it: every session of a process
+  // starts from the same loaded catalog.
+  Tables& Own() {
+    if (!tables_ || tables_.use_count() > 1) tables_ = std::make_shared<Tables>(tables_ ? *tables_ : Tables{});
+    return *tables_;
+  }
+  std::shared_ptr<Tables> tables_;
 };
 
 }  // namespace sim

@@ -1,10 +1,14 @@
 #include "simhost/core/sim.h"
 
+#include <sys/mman.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <new>
+#include <utility>
 #include <stdexcept>
 
 #include "simhost/core/data.h"
@@ -15,6 +19,12 @@ namespace sim {
 namespace {
 
 Sim* g_current = nullptr;
+
+// Anonymous pages read as zero: every slot starts unbound and unused.
+constexpr size_t kSlotTableBytes = sizeof(HostModuleSlot) * HostModuleSlotCount;
+// The table a host that ended left all zero, for the next host of the process: giving
+// pages back and mapping them again costs more than clearing the slots it used.
+HostModuleSlot* g_spareSlots = nullptr;
 
 void CallbackFaultHook(const HostCallback* h, uint64_t expectedTag) {
   if (!Sim::Exists()) return;
@@ -28,15 +38,22 @@ void CallbackFaultHook(const HostCallback* h, uint64_t expectedTag) {
   Sim::Current().Fault(buf);
 }
 
+// Every service's entry point in its module's table, each unbound until an area binds it.
 void InstallServiceTables(std::map<uint32_t, std::vector<RoutineEntry>>& tables) {
-  auto place = [&tables](uint32_t mod, uint32_t rtn, RoutineEntry e) {
-    auto& t = tables[ModuleSlotIndex(mod)];
-    if (t.size() <= rtn) t.resize(rtn + 1, nullptr);
-    t[rtn] = e;
-  };
-#define HOST_SERVICE(mod, rtn, name, ...)                                                         \
-  place(mod, rtn, reinterpret_cast<RoutineEntry>(&Trampoline<host::svc::name>::Call)); \
-  Trampoline<host::svc::name>::impl = nullptr;
+  static const std::map<uint32_t, std::vector<RoutineEntry>> made = [] {
+    std::map<uint32_t, std::vector<RoutineEntry>> out;
+    auto place = [&out](uint32_t mod, uint32_t rtn, RoutineEntry e) {
+      auto& t = out[ModuleSlotIndex(mod)];
+      if (t.size() <= rtn) t.resize(rtn + 1, nullptr);
+      t[rtn] = e;
+    };
+#define HOST_SERVICE(mod, rtn, name, ...) place(mod, rtn, reinterpret_cast<RoutineEntry>(&Trampoline<host::svc::name>::Call));
+#include "host/services/all.def"
+#undef HOST_SERVICE
+    return out;
+  }();
+  tables = made;
+#define HOST_SERVICE(mod, rtn, name, ...) Trampoline<host::svc::name>::impl = nullptr;
 #include "host/services/all.def"
 #undef HOST_SERVICE
 }
@@ -72,11 +89,16 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
   if (g_current) throw std::logic_error("only one simulated host may exist at a time");
+  if (g_spareSlots) {
+    slots_.reset(std::exchange(g_spareSlots, nullptr));
+  } else {
+    void* mapped = ::mmap(nullptr, kSlotTableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    slots_.reset(static_cast<HostModuleSlot*>(mapped));
+  }
   g_current = this;
 
-  slots_.assign(HostModuleSlotCount, HostModuleSlot{nullptr, 0, 0});
   InstallServiceTables(hostTables_);
-  for (int i = 0; i < host::kServiceCount; ++i) serviceIndex_[host::kServices[i].name] = static_cast<host::ServiceIndex>(i);
   callCounts_.assign(host::kServiceCount, 0);
   faultPlans_.resize(host::kServiceCount);
   for (auto& [mod, table] : hostTables_) {
@@ -101,7 +123,7 @@ Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
   session_.number = 1;
   pools_.Create("scratch", nullptr, false);
 
-  ctx_.modules = slots_.data();
+  ctx_.modules = slots_.get();
   ctx_.session = &session_;
   ctx_.upcaseTable = upcase_;
   ctx_.lowcaseTable = lowcase_;
@@ -114,19 +136,35 @@ Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
     MessagesError error;
     // The embedded catalog is never empty: an empty one is the folder's, and every text
     // of the host would be missing.
-    if (catalog.empty())
+    if (catalog.empty()) {
       ReportDataProblem({DataFilePath("messages.txt"), 0, "is empty: it holds none of the host's messages", true});
-    else if (!messages_.Load(catalog, &error))
+    } else if (catalog == EmbeddedDataFile("messages.txt")) {
+      // Read once per process; each session changes its own copy.
+      static const Messages embedded = [&catalog] {
+        Messages loaded;
+        if (!loaded.Load(catalog)) throw std::logic_error("the embedded message catalog cannot be read");
+        return loaded;
+      }();
+      messages_ = embedded;
+    } else if (!messages_.Load(catalog, &error)) {
       ReportDataProblem({DataFilePath("messages.txt"), error.line, error.reason, true});
+    }
   }
 
   BindCoreServices(*this);
   BindAllAreas(*this);
 }
 
+void Sim::SlotTableRelease::operator()(HostModuleSlot* slots) const { ::munmap(slots, kSlotTableBytes); }
+
 Sim::~Sim() {
   areas_.clear();
   areaBySlot_.clear();
+  // The module reaches only the slots of the modules the host installed, and marks them
+  // used there: cleared, the table is as a new mapping is.
+  for (const auto& [slot, table] : hostTables_) slots_[slot] = HostModuleSlot{};
+  for (const auto& [moduleId, vector] : registered_) slots_[ModuleSlotIndex(moduleId)] = HostModuleSlot{};
+  if (!g_spareSlots) g_spareSlots = slots_.release();
   g_current = nullptr;
 }
 
@@ -198,8 +236,13 @@ void Sim::ClearServiceFaults() {
 void Sim::Unimplemented(const char* service) { Fault(std::string("unimplemented service ") + service); }
 
 int64_t Sim::CallCount(const std::string& service) const {
-  auto it = serviceIndex_.find(service);
-  if (it == serviceIndex_.end()) throw std::invalid_argument("no host service named " + service);
+  static const std::map<std::string, host::ServiceIndex> byName = [] {
+    std::map<std::string, host::ServiceIndex> names;
+    for (int i = 0; i < host::kServiceCount; ++i) names[host::kServices[i].name] = static_cast<host::ServiceIndex>(i);
+    return names;
+  }();
+  auto it = byName.find(service);
+  if (it == byName.end()) throw std::invalid_argument("no host service named " + service);
   return CallCount(it->second);
 }
 

@@ -215,7 +215,12 @@ class Sim {
 
   SimOptions options_;
   HostContext ctx_{};
-  std::vector<HostModuleSlot> slots_;
+  // The module table spans every module number, but a session binds a few dozen slots:
+  // mapped untouched, it costs the pages those slots lie on instead of a megabyte's fill.
+  struct SlotTableRelease {
+    void operator()(HostModuleSlot* slots) const;
+  };
+  std::unique_ptr<HostModuleSlot[], SlotTableRelease> slots_;
   std::map<uint32_t, std::vector<RoutineEntry>> hostTables_;
   std::map<uint32_t, const RoutineVector*> registered_;
   std::map<uint32_t, ModuleHandle> registeredHandles_;
@@ -235,7 +240,6 @@ class Sim {
   // Per service, by its index in the service list: calls so far and planned failures.
   std::vector<int64_t> callCounts_;
   std::vector<std::vector<FaultPlan>> faultPlans_;
-  std::map<std::string, host::ServiceIndex> serviceIndex_;
   int plannedFaults_ = 0;
   bool errorPending_ = false;
 

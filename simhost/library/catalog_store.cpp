@@ -87,6 +87,10 @@ std::unique_ptr<CatalogStore> CatalogStore::FromImage(std::string_view image, st
   return db ? std::unique_ptr<CatalogStore>(new CatalogStore(std::move(db))) : nullptr;
 }
 
+std::unique_ptr<CatalogStore> CatalogStore::FromSharedImage(std::shared_ptr<const std::string> image) {
+  return std::unique_ptr<CatalogStore>(new CatalogStore(db::Database::FromSharedImage(std::move(image))));
+}
+
 bool CatalogStore::SeedEmpty(std::string* reason) {
   return db_->Seed([](std::string*) { return true; }, reason);
 }

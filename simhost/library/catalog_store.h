@@ -71,6 +71,8 @@ class CatalogStore {
   static std::unique_ptr<CatalogStore> InMemory(std::string* problem);
   // A copy held in memory of another store's Image().
   static std::unique_ptr<CatalogStore> FromImage(std::string_view image, std::string* problem);
+  // The same, of an image many stores share, each copying it when first used.
+  static std::unique_ptr<CatalogStore> FromSharedImage(std::shared_ptr<const std::string> image);
   // The whole database as bytes, its changes all in.
   std::string Image() { return db_->Image(); }
   ~CatalogStore();

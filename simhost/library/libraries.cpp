@@ -599,8 +599,17 @@ void Libraries::ReadMembers(Library& library) {
 bool Libraries::OpenStore(Library& library, Member& member) {
   std::string problem;
   if (member.file.empty()) {
+    // Every session's new catalog in memory starts as the same bytes.
+    static std::shared_ptr<const std::string> emptyImage;
+    if (emptyImage) {
+      member.store = CatalogStore::FromSharedImage(emptyImage);
+      return true;
+    }
     member.store = CatalogStore::InMemory(&problem);
-    if (member.store && member.store->SeedEmpty(&problem)) return true;
+    if (member.store && member.store->SeedEmpty(&problem)) {
+      emptyImage = std::make_shared<const std::string>(member.store->Image());
+      return true;
+    }
     member.store.reset();
     member.unreadable = problem;
     return false;
@@ -664,6 +673,12 @@ void Libraries::LoadEmbedded() {
     std::string_view content = EmbeddedDataFile(name);
     member->size = content.size();
     if (member->type != "CATALOG") continue;
+    // The embedded data is the same for every session of the process: filled once, copied.
+    static std::map<std::string, std::shared_ptr<const std::string>> images;
+    if (auto image = images.find(name); image != images.end()) {
+      member->store = CatalogStore::FromSharedImage(image->second);
+      continue;
+    }
     std::string reason;
     member->store = CatalogStore::InMemory(&reason);
     bool seeded = member->store && member->store->Seed(
@@ -675,6 +690,8 @@ void Libraries::LoadEmbedded() {
       member->store.reset();
       member->unreadable = reason;
       sim_.ReportDataProblem({name, 0, "embedded catalog: " + reason, true});
+    } else {
+      images.emplace(name, std::make_shared<const std::string>(member->store->Image()));
     }
   }
   for (const std::string& name : descriptions) {
@@ -686,7 +703,17 @@ void Libraries::LoadEmbedded() {
     Member* member = library ? FindMember(*library, MemberTypeOfExtension(memberFile.substr(dot + 1)),
                                           memberFile.substr(slash + 1, dot - slash - 1))
                              : nullptr;
-    if (member && IsDescribedType(member->type)) LoadDescription(*library, *member, EmbeddedDataFile(name), name);
+    if (!member || !IsDescribedType(member->type)) continue;
+    // Descriptions are never changed in place: every session shares the one read.
+    static std::map<std::string, std::pair<std::shared_ptr<const TableDescription>, std::shared_ptr<const MddbDescription>>>
+        read;
+    if (auto known = read.find(name); known != read.end()) {
+      std::tie(member->description, member->mddb) = known->second;
+      continue;
+    }
+    LoadDescription(*library, *member, EmbeddedDataFile(name), name);
+    if (member->unreadable.empty() && (member->description || member->mddb))
+      read.emplace(name, std::make_pair(member->description, member->mddb));
   }
 }
 

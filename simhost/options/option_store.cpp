@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 
+#include "simhost/core/data.h"
 #include "simhost/core/pools.h"
 
 namespace sim {
@@ -83,8 +85,29 @@ OptionStore::OptionStore(Sim& sim) : sim_(sim) {
   nodes_.emplace_back();
   std::string text;
   if (!sim.ReadDataFile("options.json", &text)) return;
+  // The embedded table is read once per process; each session changes its own copy.
+  struct Snapshot {
+    std::vector<OptionGroupNode> nodes;
+    std::vector<StoredOption> options;
+    std::map<std::string, int32_t> byName;
+  };
+  static std::optional<Snapshot> embedded;
+  const bool isEmbedded = text == EmbeddedDataFile("options.json");
+  if (isEmbedded && embedded) {
+    nodes_ = embedded->nodes;
+    options_.reserve(embedded->options.size());
+    for (const StoredOption& o : embedded->options) options_.push_back(std::make_unique<StoredOption>(o));
+    byName_ = embedded->byName;
+    return;
+  }
   std::string reason;
-  if (!Load(text, &reason)) sim.ReportDataProblem({sim.DataFilePath("options.json"), 0, reason, true});
+  if (!Load(text, &reason)) {
+    sim.ReportDataProblem({sim.DataFilePath("options.json"), 0, reason, true});
+    return;
+  }
+  if (!isEmbedded) return;
+  embedded.emplace(Snapshot{nodes_, {}, byName_});
+  for (const auto& o : options_) embedded->options.push_back(*o);
 }
 
 namespace {

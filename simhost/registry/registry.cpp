@@ -348,8 +348,9 @@ void Registry::OpenDatabase(const Seed& seed) {
     }
   } else {
     // The embedded seed is the same for every host of the process: filled once, copied.
-    static std::string image;
-    if (!image.empty() && (db_ = db::Database::FromImage(image, &problem))) {
+    static std::shared_ptr<const std::string> image;
+    if (image) {
+      db_ = db::Database::FromSharedImage(image);
       PrepareStatements();
       return;
     }
@@ -357,7 +358,7 @@ void Registry::OpenDatabase(const Seed& seed) {
     if (db_) {
       PrepareStatements();
       if (db_->Seed(fill, &problem)) {
-        image = db_->Image();
+        image = std::make_shared<const std::string>(db_->Image());
         return;
       }
     }
@@ -393,8 +394,10 @@ void Registry::PrepareStatements() {
                test->value(BlobOf(args[0]), static_cast<int32_t>(sqlite3_value_int64(args[1])), BlobOf(args[2]));
     sqlite3_result_int(context, passes ? 1 : 0);
   };
-  sqlite3_create_function_v2(db_->handle(), "zol_row_test", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, q_.get(), rowTest,
-                             nullptr, nullptr, nullptr);
+  db_->WhenOpen([statements = q_.get(), rowTest](sqlite3* handle) {
+    sqlite3_create_function_v2(handle, "zol_row_test", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, statements, rowTest,
+                               nullptr, nullptr, nullptr);
+  });
 }
 
 bool Registry::AnyRowPasses(const RowTest& test) const {

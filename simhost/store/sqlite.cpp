@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <new>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "simhost/io/safe_writer.h"
 
@@ -139,7 +142,7 @@ Database::~Database() {
 void Database::Failed(int code) {
   if (depth_ > 0) failed_ = true;
   code_ = code;
-  problem_ = sqlite3_errmsg(db_);
+  problem_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
 }
 
 Outcome Database::OutcomeOf() const {
@@ -149,7 +152,7 @@ Outcome Database::OutcomeOf() const {
 }
 
 bool Database::Exec(const char* sql) {
-  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  int rc = sqlite3_exec(Connection(), sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) Failed(rc);
   return rc == SQLITE_OK;
 }
@@ -158,7 +161,7 @@ int Database::RunNested(Nested which) {
   static constexpr const char* kSql[kNestedCount] = {"SAVEPOINT inner", "RELEASE inner", "ROLLBACK TO inner"};
   sqlite3_stmt*& s = nested_[which];
   if (!s) {
-    if (int rc = sqlite3_prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr)) return rc;
+    if (int rc = sqlite3_prepare_v3(Connection(), kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr)) return rc;
   }
   const int rc = sqlite3_step(s);
   sqlite3_reset(s);
@@ -242,28 +245,25 @@ bool Database::Prepare(const Schema& schema, bool inMemory, int busyMillis, std:
 }
 
 std::unique_ptr<Database> Database::InMemory(const Schema& schema, std::string* problem) {
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(":memory:", &handle, kInMemoryFlags, nullptr) != SQLITE_OK) {
-    *problem = handle ? sqlite3_errmsg(handle) : "out of memory";
-    sqlite3_close_v2(handle);
-    return nullptr;
-  }
-  std::unique_ptr<Database> db(new Database(handle));
-  if (!db->Prepare(schema, true, 0, problem)) return nullptr;
-  return db;
+  std::shared_ptr<const std::string> image = EmptyImage(schema, problem);
+  return image ? FromSharedImage(std::move(image)) : nullptr;
 }
 
-std::unique_ptr<Database> Database::FromImage(std::string_view image, std::string* problem) {
+namespace {
+
+// A connection to a database in memory that holds a copy of `image`; null with the
+// problem when it cannot be had.
+sqlite3* OpenCopy(std::string_view image, std::string* problem) {
   sqlite3* handle = nullptr;
   if (sqlite3_open_v2(":memory:", &handle, kInMemoryFlags, nullptr) != SQLITE_OK) {
     *problem = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close_v2(handle);
     return nullptr;
   }
-  std::unique_ptr<Database> db(new Database(handle));
   auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
   if (!bytes) {
     *problem = "out of memory";
+    sqlite3_close_v2(handle);
     return nullptr;
   }
   std::memcpy(bytes, image.data(), image.size());
@@ -271,12 +271,58 @@ std::unique_ptr<Database> Database::FromImage(std::string_view image, std::strin
                                    static_cast<sqlite3_int64>(image.size()),
                                    SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)) {
     *problem = sqlite3_errstr(rc);
+    sqlite3_close_v2(handle);
     return nullptr;
   }
+  return handle;
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::FromImage(std::string_view image, std::string* problem) {
+  sqlite3* handle = OpenCopy(image, problem);
+  return handle ? std::unique_ptr<Database>(new Database(handle)) : nullptr;
+}
+
+std::unique_ptr<Database> Database::FromSharedImage(std::shared_ptr<const std::string> image) {
+  std::unique_ptr<Database> db(new Database(nullptr));
+  db->image_ = std::move(image);
   return db;
 }
 
+void Database::OpenImage() {
+  std::string problem;
+  // Only memory can be missing here: the image was a database when it was taken.
+  db_ = OpenCopy(image_ ? std::string_view(*image_) : std::string_view(), &problem);
+  if (!db_) throw std::bad_alloc();
+  image_.reset();
+  if (setup_) std::exchange(setup_, nullptr)(db_);
+}
+
+void Database::WhenOpen(std::function<void(sqlite3*)> setup) {
+  if (db_) setup(db_);
+  else setup_ = std::move(setup);
+}
+
+std::shared_ptr<const std::string> Database::EmptyImage(const Schema& schema, std::string* problem) {
+  static std::map<const Schema*, std::shared_ptr<const std::string>> images;
+  std::shared_ptr<const std::string>& image = images[&schema];
+  if (image) return image;
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(":memory:", &handle, kInMemoryFlags, nullptr) != SQLITE_OK) {
+    *problem = handle ? sqlite3_errmsg(handle) : "out of memory";
+    sqlite3_close_v2(handle);
+    return nullptr;
+  }
+  Database made(handle);
+  if (!made.Prepare(schema, true, 0, problem)) return nullptr;
+  image = std::make_shared<const std::string>(made.Image());
+  return image;
+}
+
 std::string Database::Image() {
+  // Untouched, it is still the image it was made from.
+  if (!db_ && image_) return *image_;
   sqlite3_int64 size = 0;
   unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
   std::string out(reinterpret_cast<const char*>(bytes), bytes ? static_cast<size_t>(size) : 0);
@@ -301,9 +347,9 @@ std::string Unwritable(const std::filesystem::path& file) {
 // two sessions that make one at once both open the one that won.
 std::string MakeFile(const std::filesystem::path& file, const Schema& schema) {
   std::string problem;
-  std::unique_ptr<Database> made = Database::InMemory(schema, &problem);
+  const std::shared_ptr<const std::string> made = Database::EmptyImage(schema, &problem);
   if (!made) return "cannot be made: " + problem;
-  const std::string image = made->Image();
+  const std::string& image = *made;
   const WriteOutcome written = WriteFileSafely(
       file,
       [&image](int fd) -> int {

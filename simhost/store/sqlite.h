@@ -92,7 +92,12 @@ class Database {
   // A database in memory as a copy of another's bytes (Image()), cheaper than filling
   // it again.
   static std::unique_ptr<Database> FromImage(std::string_view image, std::string* problem);
+  // The same, made when first used: a session that never reads it pays nothing for it.
+  static std::unique_ptr<Database> FromSharedImage(std::shared_ptr<const std::string> image);
   std::string Image();
+  // The bytes of a database of `schema` with its tables made and nothing in them, made
+  // once per process (schemas are constants that outlive it).
+  static std::shared_ptr<const std::string> EmptyImage(const Schema& schema, std::string* problem);
   // The file must be a database of `schema` made by the host, or one without tables yet
   // (they are made), or absent when `create` (it is then made).  Null with the reason
   // when the file is no such database: not a database, cut short, or of a schema the
@@ -107,7 +112,10 @@ class Database {
   using Fill = std::function<bool(std::string* problem)>;
   bool Seed(const Fill& fill, std::string* problem);
 
-  sqlite3* handle() { return db_; }
+  sqlite3* handle() { return Connection(); }
+  // Runs `setup` on the connection (functions the statements call) once it is open: at
+  // once, or when a deferred database is first used.
+  void WhenOpen(std::function<void(sqlite3*)> setup);
   // Runs statements with no parameters; false with the problem kept.
   bool Exec(const char* sql);
 
@@ -145,6 +153,12 @@ class Database {
  private:
   friend class Transaction;
   explicit Database(sqlite3* db) : db_(db) {}
+  // The connection, opened on the image first where it was deferred.
+  sqlite3* Connection() {
+    if (!db_) OpenImage();
+    return db_;
+  }
+  void OpenImage();
   // Checks the tables against the schema, and makes them (with the seed) when there are
   // none.
   bool Prepare(const Schema& schema, bool inMemory, int busyMillis, std::string* problem);
@@ -155,6 +169,8 @@ class Database {
   int RunNested(Nested which);
 
   sqlite3* db_ = nullptr;
+  std::shared_ptr<const std::string> image_;  // what a deferred database is opened on
+  std::function<void(sqlite3*)> setup_;       // run when it is
   sqlite3_stmt* nested_[kNestedCount] = {};
   uint64_t epoch_ = 0;
   std::unique_ptr<Statement> dataVersion_;
