@@ -66,9 +66,11 @@ fuzz-smoke: setup
 
 # Peak memory of zolhost with a 300 MB member and a 50 MB catalog against an empty data
 # folder, and of a SOURCE run in a 25 MB catalog against one in a catalog of that entry
-# alone (not part of the tests: it writes some 450 MB to a temporary folder).
+# alone (not part of the tests: it writes some 450 MB to a temporary folder); then of
+# sessions that open and close a window 1,000 times against 100 times.
 bench-memory: runner
 	@python3 bench/memory_peak.py $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so
+	@python3 bench/session_memory.py $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so
 
 # zolhost opening an Explorer on a folder of 100,000 files against `ls -l` on it, whole
 # process against whole process: wall time and peak memory (makes the folder once).

@@ -22,7 +22,9 @@ bool BatchDriverRuns() {
 void WriteFailureLine(const char* line) {
   char text[kFailureLineCapacity];
   const int32_t length = HostFormatText(text, kFailureLineCapacity, line, nullptr, 0);
-  HostStreamWrite(HostGetOutputDestination(kFailureDestination), text, length);
+  if (length <= 0 || length > kFailureLineCapacity) return;
+  // Without its destination the line has nowhere to go.
+  if (HostStream* destination = HostGetOutputDestination(kFailureDestination)) HostStreamWrite(destination, text, length);
 }
 
 // Records the value in the item's record, appending one for an item not seen yet.

@@ -115,7 +115,9 @@ int32_t HostCharLength(const char* text, int32_t length) {
   scan.end = length + 1;
   scan.text = text;
   HostDbcsCharAt(&scan, 0);
-  return HostDbcsFitLength(&scan, length);
+  // A refusal, or an answer past the text, leaves the length as it is.
+  const int32_t fit = HostDbcsFitLength(&scan, length);
+  return fit >= 0 && fit <= length ? fit : length;
 }
 
 // ---- searching ----

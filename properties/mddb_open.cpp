@@ -49,6 +49,8 @@ struct TechSupport {
 TechSupport ChooseTechSupport() {
   TechSupport chosen;
   void* table = HostGlobalSymbolTable();
+  // Without the table neither variable is set: no log.
+  if (!table) return chosen;
   double value = 0;
   int32_t aux = 0;
   bool counterInvalid = false;

@@ -228,7 +228,9 @@ int32_t FindSeparator(const char* line, int32_t length, int32_t from) {
   scan.end = length + 1;
   scan.text = line;
   HostDbcsCharAt(&scan, from);
-  return HostDbcsFindChar(&scan, length, '|');
+  // An answer outside what was searched (a refusal among them) finds nothing.
+  const int32_t at = HostDbcsFindChar(&scan, length, '|');
+  return at >= from && at < length ? at : -1;
 }
 
 char* PoolCopy(MemoryPool* pool, const char* text, int32_t length, bool* failed) {

@@ -94,7 +94,8 @@ int32_t zrxexpo(ZrxPattern* h, const char* text, int32_t fromSnapshot) {
         while (blanks < 31 && field[blanks] == ' ') ++blanks;
         value = CapturedText{field + blanks, static_cast<int32_t>(sizeof field) - blanks};
       }
-      int32_t answer = HostSymbolSet(table, name, nameLength, value.text, value.length, 'S', 0);
+      // No table to step into is a table that is gone.
+      int32_t answer = table ? HostSymbolSet(table, name, nameLength, value.text, value.length, 'S', 0) : -3;
       if (answer >= 0) continue;
       // By the table's answer, -1 to -5.
       static constexpr msg::MessageId kMessages[] = {msg::SymbolNameInvalid, msg::SymbolValueTooLong,

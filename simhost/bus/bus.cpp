@@ -97,6 +97,7 @@ Status Bus::Unsubscribe(HostListener* listener) {
   l->live = false;
   l->pending.clear();
   l->current = BusPost{};
+  Retire(listeners_, l, gone_);
   return 0;
 }
 

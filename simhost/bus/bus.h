@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/nodes.h"
+#include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 
 namespace sim {
@@ -51,7 +52,10 @@ class Bus : public Area {
 
  private:
   Sim& sim_;
-  std::deque<std::unique_ptr<SimListener>> listeners_;  // unsubscribed ones stay, not live
+  std::deque<std::unique_ptr<SimListener>> listeners_;  // live, oldest first
+  // Unsubscribed ones stay a while, so that a late use is still told from a new listener;
+  // then only their addresses stay taken (the module never reads a listener).
+  Retired<SimListener> gone_{64, {}, Afterwards::KeepAddress};
   uint32_t serial_ = 0;
 };
 

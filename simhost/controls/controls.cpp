@@ -138,9 +138,23 @@ Status MLast() { return 0; }
 
 SimFrame* SimControl::Frame() const { return window->frame; }
 
-Controls::Controls(Sim& sim) : sim_(sim) {
+// What a method of a control long gone answers: its handle's table now names no method
+// of its own, so the call cannot reach the record that went nor one made since.
+static void DeadMethodCalled(const HostCallback*, uint64_t) {
+  if (Sim::Exists()) Sim::Current().Fault("call of a method of a control whose record went with its window");
+}
+
+Controls::Controls(Sim& sim) : sim_(sim), gone_(kGoneKept, [this](SimControl& c) { ForgetRecord(c); }) {
   for (auto [cls, routine] : kModuleClasses) classes_[cls].routine = routine;
-  sim_.area<Frames>().BeforeDestroy([this](SimFrame& frame) { DestroyIn(frame); });
+  deadMethod_.fault = &DeadMethodCalled;
+  for (CallbackHandle& h : deadMethods_.slot) h = &deadMethod_;
+  Frames& frames = sim_.area<Frames>();
+  frames.BeforeDestroy([this](SimFrame& frame) { DestroyIn(frame); });
+  // A frame's controls go for good with it.
+  frames.OnForget([this](SimFrame& frame) {
+    for (SimControl* c : In(frame)) Bury(*c);
+    gone_.DropIf([&frame](const SimControl& c) { return c.window->frame == &frame; });
+  });
 }
 
 Controls::~Controls() {
@@ -151,34 +165,68 @@ void Controls::DefineClass(int32_t cls, int routine) { classes_[cls] = ModuleCla
 void Controls::DefineClass(int32_t cls, ControlCreateRoutine* create) { classes_[cls] = ModuleClass{-1, create}; }
 
 SimControl& Controls::Make(SimWindow& window, int32_t cls, bool module) {
-  auto c = std::make_unique<SimControl>();
+  auto c = std::make_unique<SimControl>(faces_.Make());
   c->window = &window;
   c->cls = cls;
   c->module = module;
-  c->serial = static_cast<int>(controls_.size()) + 1;
+  c->serial = ++made_;
   c->parent = creating_.empty() ? nullptr : creating_.back();
-  controls_.push_back(std::move(c));
-  return *controls_.back();
+  return *live_.emplace(c->serial, std::move(c)).first->second;
+}
+
+void Controls::Bury(SimControl& c) {
+  c.destroyed = true;
+  auto it = live_.find(c.serial);
+  if (it == live_.end() || it->second.get() != &c) return;
+  std::unique_ptr<SimControl> record = std::move(it->second);
+  live_.erase(it);
+  gone_.Keep(std::move(record));
+}
+
+void Controls::ForgetRecord(SimControl& c) {
+  for (auto& hook : forgetHooks_) hook(c);
+  for (const ControlHandle* h : {static_cast<const ControlHandle*>(&c.handle), static_cast<const ControlHandle*>(c.moduleHandle)})
+    if (auto it = h ? index_.find(h) : index_.end(); it != index_.end() && it->second == &c) index_.erase(it);
+  // Its methods' records serve new handles from now on.
+  sim_.FreeCallbacksOf(&c);
+  for (CallbackHandle h : c.methods.slot) sim_.Recycle(h);
+  for (auto& [block, h] : handedOut_)
+    if (h.control == &c) {
+      h.of = Describe(c);
+      h.control = nullptr;
+    }
+  for (auto& [serial, other] : live_)
+    if (other->parent == &c) other->parent = nullptr;
+  for (const auto& other : gone_)
+    if (other->parent == &c) other->parent = nullptr;
+  if (c.window->focus == &c) c.window->focus = nullptr;
+  c.handle.instance = nullptr;
+  c.handle.methods = &deadMethods_;
 }
 
 void Controls::MakeMethods(SimControl& c) {
   std::string label = "method of control #" + std::to_string(c.serial);
   auto& slot = c.methods.slot;
-  slot[SlotSetAttributes] = sim_.MakeHostCallback(&MSetAttributes, &c, label);
-  slot[SlotGetAttributes] = sim_.MakeHostCallback(&MGetAttributes, &c, label);
-  slot[SlotSetState] = sim_.MakeHostCallback(&MSetState, &c, label);
-  slot[SlotSetGreyed] = sim_.MakeHostCallback(&MSetGreyed, &c, label);
-  slot[SlotGetState] = sim_.MakeHostCallback(&MGetState, &c, label);
-  slot[SlotDestroy] = sim_.MakeHostCallback(&MDestroy, &c, label);
-  slot[SlotMethods] = sim_.MakeHostCallback(&MMethods, &c, label);
-  slot[SlotGetSize] = sim_.MakeHostCallback(&MGetSize, &c, label);
-  slot[SlotSetSize] = sim_.MakeHostCallback(&MSetSize, &c, label);
-  slot[SlotCleanupResources] = sim_.MakeHostCallback(&MCleanup, &c, label);
-  slot[SlotSetFocus] = sim_.MakeHostCallback(&MSetFocus, &c, label);
-  CallbackHandle spare = sim_.MakeCallback(reinterpret_cast<RoutineEntry>(&MSpare), host::AnyArgumentsTag, &c, label);
+  // The handles live as long as the control's record, so that a call after it went is
+  // caught; they serve again only once the record goes.
+  constexpr bool pinned = true;
+  slot[SlotSetAttributes] = sim_.MakeHostCallback(&MSetAttributes, &c, label, pinned);
+  slot[SlotGetAttributes] = sim_.MakeHostCallback(&MGetAttributes, &c, label, pinned);
+  slot[SlotSetState] = sim_.MakeHostCallback(&MSetState, &c, label, pinned);
+  slot[SlotSetGreyed] = sim_.MakeHostCallback(&MSetGreyed, &c, label, pinned);
+  slot[SlotGetState] = sim_.MakeHostCallback(&MGetState, &c, label, pinned);
+  slot[SlotDestroy] = sim_.MakeHostCallback(&MDestroy, &c, label, pinned);
+  slot[SlotMethods] = sim_.MakeHostCallback(&MMethods, &c, label, pinned);
+  slot[SlotGetSize] = sim_.MakeHostCallback(&MGetSize, &c, label, pinned);
+  slot[SlotSetSize] = sim_.MakeHostCallback(&MSetSize, &c, label, pinned);
+  slot[SlotCleanupResources] = sim_.MakeHostCallback(&MCleanup, &c, label, pinned);
+  slot[SlotSetFocus] = sim_.MakeHostCallback(&MSetFocus, &c, label, pinned);
+  CallbackHandle spare =
+      sim_.MakeCallback(reinterpret_cast<RoutineEntry>(&MSpare), host::AnyArgumentsTag, &c, label, pinned);
   for (int s = SlotAddItem; s <= SlotSpare17; ++s) slot[s] = spare;
   MakeItemMethods(c);
-  slot[SlotLast] = sim_.MakeCallback(reinterpret_cast<RoutineEntry>(&MLast), host::AnyArgumentsTag, &c, label);
+  slot[SlotLast] =
+      sim_.MakeCallback(reinterpret_cast<RoutineEntry>(&MLast), host::AnyArgumentsTag, &c, label, pinned);
   // The host's own method handles are counted with the control, not on their own.
   for (CallbackHandle h : slot) sim_.AllowLiveCallback(h);
   c.handle.instance = &c;
@@ -248,7 +296,7 @@ Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, Sim
   // A routine that hands out a handle has made the control, also when it answers a
   // failure of what the control holds.
   if (!made) {
-    c.destroyed = true;
+    Bury(c);
     return s != 0 ? s : StatusFailed;
   }
   c.moduleHandle = made;
@@ -265,7 +313,6 @@ Status Controls::Release(ControlHandle* handle) {
     return StatusFailed;
   }
   SimControl& c = *it->second;
-  c.destroyed = true;
   if (c.window->record.control == handle) c.window->record.control = nullptr;
   if (c.window->focus == &c) c.window->focus = nullptr;
   // A property page gives no callback handle back: they stay with their owner, which
@@ -273,6 +320,7 @@ Status Controls::Release(ControlHandle* handle) {
   if (c.cls >= ClassLibraryProperties && c.cls <= ClassFilerefProperties && handle->methods)
     for (CallbackHandle h : handle->methods->slot)
       if (h) sim_.AllowLiveCallback(h);
+  Bury(c);
   return 0;
 }
 
@@ -280,9 +328,9 @@ void Controls::ReleaseRefused(ControlHandle* handle) {
   auto it = index_.find(handle);
   if (it == index_.end() || !it->second->module || it->second->destroyed) return;
   SimControl& c = *it->second;
-  c.destroyed = true;
   if (c.window->record.control == handle) c.window->record.control = nullptr;
   if (c.window->focus == &c) c.window->focus = nullptr;
+  Bury(c);
 }
 
 void Controls::Destroy(SimControl& c) {
@@ -292,6 +340,7 @@ void Controls::Destroy(SimControl& c) {
   if (c.browse) DestroyBrowse(c);
   sim_.FreeCallbacksOf(&c);
   if (c.window->focus == &c) c.window->focus = nullptr;
+  Bury(c);
 }
 
 void Controls::DestroyIn(SimFrame& frame) {
@@ -303,7 +352,7 @@ void Controls::DestroyIn(SimFrame& frame) {
     ControlDestroy(c->moduleHandle);
     if (!c->destroyed) {
       sim_.Fault("Destroy of " + Describe(*c) + " did not give its instance back (HostReleaseInstance)");
-      c->destroyed = true;
+      Bury(*c);
     }
   }
   for (SimControl* c : In(frame))
@@ -317,14 +366,17 @@ SimControl* Controls::Find(const ControlHandle* handle) {
 
 std::vector<const SimControl*> Controls::EverIn(const SimFrame& frame) const {
   std::vector<const SimControl*> out;
-  for (auto& c : controls_)
+  for (const auto& c : gone_)
     if (c->window->frame == &frame) out.push_back(c.get());
+  for (const auto& [serial, c] : live_)
+    if (c->window->frame == &frame) out.push_back(c.get());
+  std::sort(out.begin(), out.end(), [](const SimControl* a, const SimControl* b) { return a->serial < b->serial; });
   return out;
 }
 
 std::vector<SimControl*> Controls::In(const SimFrame& frame) const {
   std::vector<SimControl*> out;
-  for (auto& c : controls_)
+  for (const auto& [serial, c] : live_)
     if (!c->destroyed && c->window->frame == &frame) out.push_back(c.get());
   return out;
 }
@@ -649,7 +701,7 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
 
 void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
   void* block = std::calloc(1, bytes ? bytes : 1);
-  handedOut_[block] = Handout{&c, std::move(what)};
+  handedOut_[block] = Handout{&c, std::move(what), {}};
   std::erase(released_, reinterpret_cast<uintptr_t>(block));
   return block;
 }
@@ -859,7 +911,7 @@ void Controls::GetSize(SimControl& c, int32_t* x, int32_t* y, int32_t* w, int32_
 
 void Controls::Account(std::vector<std::string>& problems) const {
   std::map<std::string, int> what;
-  for (auto& [block, h] : handedOut_) ++what[h.what + " of " + Describe(*h.control)];
+  for (auto& [block, h] : handedOut_) ++what[h.what + " of " + (h.control ? Describe(*h.control) : h.of)];
   for (auto& [w, n] : what)
     problems.push_back(std::to_string(n) + " " + w + " handed out by the host and never given back");
 }

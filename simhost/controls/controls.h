@@ -17,6 +17,8 @@
 #include "simhost/controls/item_list.h"
 #include "simhost/controls/list_rows.h"
 #include "simhost/controls/row_cells.h"
+#include "simhost/core/faces.h"
+#include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 
 namespace sim {
@@ -42,7 +44,10 @@ struct ListColumn {
 };
 
 struct SimControl {
-  ControlHandle handle{};  // a host control's handle; its instance is this record
+  explicit SimControl(ControlHandle& face) : handle(face) {}
+  SimControl(const SimControl&) = delete;
+  SimControl& operator=(const SimControl&) = delete;
+  ControlHandle& handle;  // a host control's handle, a face of its own; its instance is this record
   ControlMethodTable methods{};
   ControlHandle* moduleHandle = nullptr;  // a module control: the handle its create routine made
   SimControl* parent = nullptr;           // the module control that created this one
@@ -169,6 +174,13 @@ class Controls : public Area {
   int HandedOut() const { return static_cast<int>(handedOut_.size()); }
   void Account(std::vector<std::string>& problems) const override;
 
+  // A destroyed control stays readable (a handle used after it went is still caught, a
+  // test can read what a closed window held) until its frame goes for good or kGoneKept
+  // newer ones have been destroyed; `hook` runs before its record goes, for what still
+  // names it.
+  static constexpr size_t kGoneKept = 512;
+  void OnForget(std::function<void(SimControl&)> hook) { forgetHooks_.push_back(std::move(hook)); }
+
  private:
   struct ModuleClass {
     int routine = -1;
@@ -269,15 +281,27 @@ class Controls : public Area {
 
  private:
 
+  // Marks the control destroyed and moves it among the gone ones.
+  void Bury(SimControl& c);
+  void ForgetRecord(SimControl& c);
+
   Sim& sim_;
-  std::deque<std::unique_ptr<SimControl>> controls_;  // destroyed controls stay readable
+  std::map<int, std::unique_ptr<SimControl>> live_;  // by serial: oldest first
+  Retired<SimControl> gone_;
+  Faces<ControlHandle> faces_;
+  // What the handle of a control whose record went calls: every method refused.
+  HostCallback deadMethod_{};
+  ControlMethodTable deadMethods_{};
+  int made_ = 0;
+  std::vector<std::function<void(SimControl&)>> forgetHooks_;
   int takenDownWithFrame_ = 0;
   std::unordered_map<const ControlHandle*, SimControl*> index_;
   std::map<int32_t, ModuleClass> classes_;
   std::vector<SimControl*> creating_;  // module controls whose create routine runs
   struct Handout {
-    SimControl* control;
+    SimControl* control;  // null once the control's record went: `of` says which it was
     std::string what;
+    std::string of;
   };
   std::unordered_map<void*, Handout> handedOut_;
   std::vector<uintptr_t> released_;  // the latest blocks given back, to catch a second release

@@ -139,7 +139,26 @@ int32_t ObjectClassOf(const std::string& module) {
   return -1;
 }
 
-Objects::Objects(Sim& sim) : sim_(sim) {}
+Objects::Objects(Sim& sim) : sim_(sim) {
+  sim_.area<Controls>().OnForget([this](SimControl& c) { Forgotten(c); });
+}
+
+void Objects::Forgotten(SimControl& control) {
+  if (auto it = byControl_.find(&control); it != byControl_.end()) {
+    ObjectState* o = it->second;
+    byControl_.erase(it);
+    o->control = nullptr;
+    if (o->released) std::erase_if(objects_, [o](const std::unique_ptr<ObjectState>& p) { return p.get() == o; });
+  }
+  for (auto& o : objects_) {
+    if (o->page == &control) o->page = nullptr;
+    for (size_t k = o->tabs.size(); k-- > 0;)
+      if (o->tabs[k] == &control) {
+        o->tabs.erase(o->tabs.begin() + static_cast<long>(k));
+        if (k < o->titles.size()) o->titles.erase(o->titles.begin() + static_cast<long>(k));
+      }
+  }
+}
 
 ObjectState* Objects::Of(const SimControl& control) {
   auto it = byControl_.find(&control);
@@ -155,20 +174,26 @@ ObjectState& Objects::Make(SimWindow& window, const std::string& module, Callbac
   o->control = &c;
   auto& slot = c.methods.slot;
   const std::string label = module + " object";
+  // Pinned to the control as the methods they replace, which serve again at once: no one
+  // was handed them.
   auto replace = [&](int index, CallbackHandle h) {
+    const CallbackHandle made = slot[index];
     slot[index] = h;
     sim_.AllowLiveCallback(h);
+    sim_.FreeCallback(made);
+    sim_.Recycle(made);
   };
+  constexpr bool pinned = true;
   // The button keeps the host's own attributes, size and press; its check and its end are
   // the object's.
   if (button) {
-    replace(SlotGetState, sim_.MakeHostCallback(&MCheck, &c, label));
+    replace(SlotGetState, sim_.MakeHostCallback(&MCheck, &c, label, pinned));
   } else {
-    replace(SlotSetAttributes, sim_.MakeHostCallback(&MSet, &c, label));
-    replace(SlotGetAttributes, sim_.MakeHostCallback(&MGet, &c, label));
-    replace(SlotMethods, sim_.MakeHostCallback(&MMethods, &c, label));
+    replace(SlotSetAttributes, sim_.MakeHostCallback(&MSet, &c, label, pinned));
+    replace(SlotGetAttributes, sim_.MakeHostCallback(&MGet, &c, label, pinned));
+    replace(SlotMethods, sim_.MakeHostCallback(&MMethods, &c, label, pinned));
   }
-  replace(SlotDestroy, sim_.MakeHostCallback(&MDestroy, &c, label));
+  replace(SlotDestroy, sim_.MakeHostCallback(&MDestroy, &c, label, pinned));
   ObjectState& made = *o;
   byControl_[&c] = o.get();
   objects_.push_back(std::move(o));
@@ -458,7 +483,7 @@ void Objects::Account(std::vector<std::string>& problems) const {
   for (const auto& o : objects_) {
     if (o->released) continue;
     problems.push_back("object " + o->module + " never given back" +
-                       (o->control->destroyed ? " (taken down with its frame)" : ""));
+                       (!o->control || o->control->destroyed ? " (taken down with its frame)" : ""));
   }
 }
 

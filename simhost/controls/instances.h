@@ -27,7 +27,7 @@ int32_t ObjectClassOf(const std::string& module);
 
 struct ObjectState {
   std::string module;
-  SimControl* control = nullptr;
+  SimControl* control = nullptr;  // null once the control's record went
   bool released = false;
   std::vector<std::string> created;           // the creation list, entry by entry
   std::map<int16_t, std::string> attributes;  // the latest value set of each code
@@ -71,6 +71,9 @@ class Objects : public Area {
 
  private:
   ObjectState& Make(SimWindow& window, const std::string& module, CallbackHandle callback);
+  // A control's record is going: what names it lets go, and its object goes too once
+  // given back (one never given back stays, to be reported).
+  void Forgotten(SimControl& control);
   Status AddTab(ObjectState& tabs, ControlAttribute* list, int32_t count);
   void ReadFacts(ObjectState& page);
   Status Apply(ObjectState& page);

@@ -101,11 +101,12 @@ void Controls::MakeItemMethods(SimControl& c) {
   if (!c.tree && c.cls != ClassList) return;
   std::string label = "item method of control #" + std::to_string(c.serial);
   auto& slot = c.methods.slot;
-  slot[SlotAddItem] = sim_.MakeHostCallback(&ItemAdd, &c, label);
-  slot[SlotSetItemAttributes] = sim_.MakeHostCallback(&ItemSet, &c, label);
-  slot[SlotGetItemAttributes] = sim_.MakeHostCallback(&ItemGet, &c, label);
-  slot[SlotDeleteItem] = sim_.MakeHostCallback(&ItemDelete, &c, label);
-  slot[SlotReleaseItemAttributes] = sim_.MakeHostCallback(&ItemRelease, &c, label);
+  constexpr bool pinned = true;  // as the control's other methods
+  slot[SlotAddItem] = sim_.MakeHostCallback(&ItemAdd, &c, label, pinned);
+  slot[SlotSetItemAttributes] = sim_.MakeHostCallback(&ItemSet, &c, label, pinned);
+  slot[SlotGetItemAttributes] = sim_.MakeHostCallback(&ItemGet, &c, label, pinned);
+  slot[SlotDeleteItem] = sim_.MakeHostCallback(&ItemDelete, &c, label, pinned);
+  slot[SlotReleaseItemAttributes] = sim_.MakeHostCallback(&ItemRelease, &c, label, pinned);
   for (int s = SlotAddItem; s <= SlotReleaseItemAttributes; ++s) sim_.AllowLiveCallback(slot[s]);
 }
 

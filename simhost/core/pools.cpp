@@ -58,6 +58,28 @@ void Pools::Destroy(SimPool* pool) {
   pool->destroyed = true;
   if (pool->owner) sim_.FreeCallbacksOf(pool->owner);
   sim_.FreeCallbacksOf(static_cast<MemoryPool*>(pool));
+  if (pool->created) {
+    gone_.push_back(pool);
+    if (gone_.size() > kGoneKept) {
+      SimPool* oldest = gone_.front();
+      gone_.pop_front();
+      Forget(oldest);
+    }
+  }
+}
+
+void Pools::Forget(SimPool* pool) {
+  if (!pool || !pool->destroyed) return;
+  std::erase(gone_, pool);
+  index_.erase(pool);
+  // Its entry points stay where a module may still call them, and refuse; the rest goes.
+  auto it = std::find_if(pools_.begin(), pools_.end(), [pool](const std::unique_ptr<SimPool>& p) { return p.get() == pool; });
+  if (it == pools_.end()) return;
+  std::string().swap(pool->label);
+  decltype(pool->blocks)().swap(pool->blocks);
+  pool->owner = nullptr;
+  hollow_.push_back(std::move(*it));
+  pools_.erase(it);
 }
 
 void* Pools::Allocate(SimPool* pool, int64_t size, uint32_t flags) {

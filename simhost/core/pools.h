@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <memory>
@@ -30,8 +31,12 @@ class Pools {
   ~Pools();
 
   SimPool* Create(std::string label, const void* owner, bool mustDestroy);
-  // Gives back every block of the pool and the callback handles its owner held.
+  // Gives back every block of the pool and the callback handles its owner held.  A
+  // destroyed pool that its owner made stays known until kGoneKept more have gone; a
+  // window's goes with its window (Forget).
   void Destroy(SimPool* pool);
+  void Forget(SimPool* pool);
+  static constexpr size_t kGoneKept = 64;
   void* Allocate(SimPool* pool, int64_t size, uint32_t flags);
   int32_t Free(SimPool* pool, void* block);
   void* Reallocate(SimPool* pool, void* block, int64_t size);
@@ -52,6 +57,8 @@ class Pools {
  private:
   Sim& sim_;
   std::vector<std::unique_ptr<SimPool>> pools_;
+  std::deque<SimPool*> gone_;  // destroyed pools their owners made, oldest first
+  std::vector<std::unique_ptr<SimPool>> hollow_;  // forgotten: never freed, never found
   std::unordered_map<const MemoryPool*, SimPool*> index_;
   SimPool* scratch_ = nullptr;
 };

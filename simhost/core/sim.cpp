@@ -311,19 +311,48 @@ Status Sim::LoadModule(uint32_t moduleId, std::string_view name8, int32_t mode) 
 
 // ---- callback handles ----
 
-CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label) {
-  size_t i = callbacks_.size();
-  callbacks_.push_back(CallbackInfo{HostCallback{fn, tag, owner, 1, static_cast<int32_t>(i + 1), &CallbackFaultHook},
-                                    std::move(label)});
-  CallbackHandle h = &callbacks_.back().record;
-  callbackIndex_[h] = i;
-  callbacksByOwner_[owner].push_back(i);
-  return h;
+CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label, bool pinned) {
+  size_t i = 0;
+  if (!reusable_.empty()) {
+    i = reusable_.back();
+    reusable_.pop_back();
+  } else {
+    i = callbackCount_++;
+    if (i % kCallbackBlock == 0) {
+      callbackBlocks_.push_back(std::make_unique<HostCallback[]>(kCallbackBlock));
+      callbackBlockAt_[callbackBlocks_.back().get()] = callbackBlocks_.size() - 1;
+    }
+    callbackFlags_.push_back(0);
+  }
+  HostCallback& record = CallbackAt(i);
+  record = HostCallback{fn, tag, owner, 1, ++callbackSerial_, &CallbackFaultHook};
+  callbackFlags_[i] = pinned ? CallbackPinned : 0;
+  if (!label.empty()) callbackLabels_[i] = std::move(label);
+  callbacksByOwner_[owner].insert(i);
+  return &record;
+}
+
+bool Sim::CallbackNumber(const HostCallback* h, size_t* number) const {
+  auto it = callbackBlockAt_.upper_bound(h);
+  if (it == callbackBlockAt_.begin()) return false;
+  --it;
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(h) - reinterpret_cast<uintptr_t>(it->first);
+  if (offset % sizeof(HostCallback) != 0 || offset / sizeof(HostCallback) >= kCallbackBlock) return false;
+  const size_t i = it->second * kCallbackBlock + offset / sizeof(HostCallback);
+  if (i >= callbackCount_) return false;
+  *number = i;
+  return true;
+}
+
+void Sim::Release(size_t number) {
+  CallbackAt(number).live = 0;
+  callbackLabels_.erase(number);  // only a live handle is reported by it
 }
 
 Status Sim::FreeCallback(CallbackHandle h) {
   if (h == nullptr) return 0;
-  if (!callbackIndex_.count(h)) {
+  size_t i = 0;
+  if (!CallbackNumber(h, &i)) {
     Fault("release of something that is not a callback handle");
     return StatusFailed;
   }
@@ -331,21 +360,38 @@ Status Sim::FreeCallback(CallbackHandle h) {
     Fault("callback handle #" + std::to_string(h->serial) + " released twice");
     return StatusFailed;
   }
-  h->live = 0;
+  if (auto owned = callbacksByOwner_.find(h->owner); owned != callbacksByOwner_.end()) {
+    owned->second.erase(i);
+    if (owned->second.empty()) callbacksByOwner_.erase(owned);
+  }
+  Release(i);
   return 0;
 }
 
 void Sim::FreeCallbacksOf(const void* owner) {
   auto it = callbacksByOwner_.find(owner);
   if (it == callbacksByOwner_.end()) return;
-  for (size_t i : it->second) callbacks_[i].record.live = 0;
+  const std::unordered_set<size_t> numbers = std::move(it->second);
   callbacksByOwner_.erase(it);
+  for (size_t i : numbers) Release(i);
+}
+
+void Sim::Recycle(CallbackHandle h) {
+  size_t i = 0;
+  if (!h || !CallbackNumber(h, &i)) return;
+  if (!(callbackFlags_[i] & CallbackPinned) || h->live) return;
+  callbackFlags_[i] &= static_cast<uint8_t>(~CallbackPinned);
+  reusable_.push_back(i);
+}
+
+void Sim::AllowLiveCallback(CallbackHandle h) {
+  if (size_t i = 0; h && CallbackNumber(h, &i)) callbackFlags_[i] |= CallbackAllowedLive;
 }
 
 int Sim::LiveCallbacks() const {
   int n = 0;
-  for (auto& c : callbacks_)
-    if (c.record.live && !allowedLive_.count(&c.record)) ++n;
+  for (size_t i = 0; i < callbackCount_; ++i)
+    if (CallbackAt(i).live && !(callbackFlags_[i] & CallbackAllowedLive)) ++n;
   return n;
 }
 
@@ -375,6 +421,10 @@ bool Sim::CatalogText(int32_t set, int32_t id, std::span<const Insert> inserts, 
 }
 
 void Sim::Record(std::string kind, std::string text) {
+  if (!options_.keepTranscript) {
+    if (echo_) echo_(TranscriptLine{std::move(kind), std::move(text)});
+    return;
+  }
   transcript_.push_back(TranscriptLine{std::move(kind), std::move(text)});
   if (echo_) echo_(transcript_.back());
 }
@@ -430,11 +480,14 @@ std::vector<std::string> Sim::Accounting() const {
     from = to;
   }
   pools_.Account(problems, kept);
-  for (auto& c : callbacks_) {
-    if (c.record.owner == &hostOwner_ && sessionHeld.count(&c.record)) continue;
-    if (!c.record.live || allowedLive_.count(&c.record)) continue;
-    problems.push_back("callback handle #" + std::to_string(c.record.serial) +
-                         (c.label.empty() ? std::string() : " (" + c.label + ")") + " never released");
+  for (size_t i = 0; i < callbackCount_; ++i) {
+    const HostCallback& c = CallbackAt(i);
+    if (c.owner == &hostOwner_ && sessionHeld.count(&c)) continue;
+    if (!c.live || (callbackFlags_[i] & CallbackAllowedLive)) continue;
+    auto label = callbackLabels_.find(i);
+    problems.push_back("callback handle #" + std::to_string(c.serial) +
+                       (label == callbackLabels_.end() ? std::string() : " (" + label->second + ")") +
+                       " never released");
   }
   for (auto& a : areas_) a->Account(problems);
   return problems;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/image.h"
@@ -27,6 +28,9 @@ struct SimOptions {
   // How long a change waits for another session's lock on a store file before it
   // answers busy.
   int busyMillis = 5000;
+  // The transcript's lines are kept to be read back (tests); a host that only streams
+  // them as they come (EchoTranscript) keeps none, however long it runs.
+  bool keepTranscript = true;
 };
 
 // A file of the data folder that could not be used as it is.  A fatal problem means the
@@ -142,16 +146,24 @@ class Sim {
   void SetErrorPending(bool on) { errorPending_ = on; }
 
   // ---- callback handles ----
-  CallbackHandle MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label = {});
+  // A released handle stays readable, dead, for the session: a module may still hold it,
+  // and a call must find it dead rather than another handle.  A handle `pinned` to a
+  // record of the host's own (a control's methods), which only that record hands out,
+  // serves again once the record gives it up (Recycle).
+  CallbackHandle MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label = {},
+                              bool pinned = false);
   template <class F>
-  CallbackHandle MakeHostCallback(F* fn, void* owner, std::string label = {}) {
-    return MakeCallback(reinterpret_cast<RoutineEntry>(fn), host::SignatureTag<F>(), owner, std::move(label));
+  CallbackHandle MakeHostCallback(F* fn, void* owner, std::string label = {}, bool pinned = false) {
+    return MakeCallback(reinterpret_cast<RoutineEntry>(fn), host::SignatureTag<F>(), owner, std::move(label),
+                        pinned);
   }
   Status FreeCallback(CallbackHandle h);
   void FreeCallbacksOf(const void* owner);
+  // A dead pinned handle's record given up by the record it was made for.
+  void Recycle(CallbackHandle h);
   int LiveCallbacks() const;
   // A handle that may outlive the test (cached for the process by design).
-  void AllowLiveCallback(CallbackHandle h) { allowedLive_.insert(h); }
+  void AllowLiveCallback(CallbackHandle h);
 
   // ---- messages, log, transcript ----
   Messages& messages() { return messages_; }
@@ -232,14 +244,25 @@ class Sim {
   bool errorPending_ = false;
 
   Pools pools_;
-  struct CallbackInfo {
-    HostCallback record;
-    std::string label;
-  };
-  std::deque<CallbackInfo> callbacks_;  // never shrinks while the Sim lives: handles stay readable
-  std::unordered_map<const HostCallback*, size_t> callbackIndex_;
-  std::unordered_map<const void*, std::vector<size_t>> callbacksByOwner_;
-  std::set<const HostCallback*> allowedLive_;
+  // Callback records at fixed addresses, live or dead, numbered in the order made and kept
+  // in blocks that never move, so that a dead one costs its record and a byte; a dead
+  // pinned one serves again from reusable_.
+  static constexpr size_t kCallbackBlock = 256;
+  enum CallbackFlag : uint8_t { CallbackAllowedLive = 1, CallbackPinned = 2 };
+  std::vector<std::unique_ptr<HostCallback[]>> callbackBlocks_;
+  std::map<const HostCallback*, size_t> callbackBlockAt_;  // a block's first record: its number
+  size_t callbackCount_ = 0;
+  std::vector<uint8_t> callbackFlags_;
+  std::unordered_map<size_t, std::string> callbackLabels_;  // of live ones
+  std::unordered_map<const void*, std::unordered_set<size_t>> callbacksByOwner_;  // live ones
+  std::vector<size_t> reusable_;
+  int32_t callbackSerial_ = 0;
+  HostCallback& CallbackAt(size_t number) const {
+    return callbackBlocks_[number / kCallbackBlock][number % kCallbackBlock];
+  }
+  // The number of a record the host made, or false for any other address.
+  bool CallbackNumber(const HostCallback* h, size_t* number) const;
+  void Release(size_t number);
 
   Messages messages_;
   std::vector<TranscriptLine> transcript_;

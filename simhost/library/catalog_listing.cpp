@@ -53,7 +53,7 @@ HostCatalog* Libraries::ProfileCatalogHandle() {
   handle->name = member->name;
   handle->mode = CatalogUpdate;
   handle->hostsOwn = true;
-  handle->serial = static_cast<int>(catalogs_.size()) + 1;
+  handle->serial = ++catalogsMade_;
   catalogs_.push_back(std::move(handle));
   return catalogs_.back().get();
 }
@@ -139,6 +139,7 @@ Status Libraries::CloseDir(HostCatalogDir* dir) {
     return StatusFailed;
   }
   dir->closed = true;
+  Retire(dirs_, dir, closedDirs_);
   return 0;
 }
 

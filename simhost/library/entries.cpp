@@ -89,20 +89,19 @@ Status Libraries::OpenEntry(EntryRequest& request, HostCatalogEntry** out) {
   handle->type = type;
   handle->mode = request.mode;
   handle->recordLength = request.recordLength;
-  handle->serial = static_cast<int>(entries_.size()) + 1;
+  handle->serial = ++entriesMade_;
   entries_.push_back(std::move(handle));
   *out = entries_.back().get();
   return 0;
 }
 
 HostCatalogEntry* Libraries::LiveEntry(HostCatalogEntry* entry, const char* service) {
-  for (auto& e : entries_) {
-    if (e.get() != entry) continue;
-    if (!e->closed) return e.get();
+  for (auto& e : entries_)
+    if (e.get() == entry) return e.get();
+  if (const HostCatalogEntry* e = FindRetired(closedEntries_, entry))
     sim_.Fault(std::string(service) + " of entry " + EntryName(*e) + " closed already");
-    return nullptr;
-  }
-  sim_.Fault(std::string(service) + " of something that is not an entry handle");
+  else
+    sim_.Fault(std::string(service) + " of something that is not an entry handle");
   return nullptr;
 }
 
@@ -190,6 +189,7 @@ Status Libraries::AbandonEntry(HostCatalogEntry* entry) {
   HostCatalogEntry* e = LiveEntry(entry, "HostCatalogEntryClose");
   if (!e) return StatusFailed;
   e->closed = true;
+  Retire(entries_, e, closedEntries_);
   if (e->mode == EntryWrite || e->newDescription)
     sim_.Record("library", "entry " + EntryName(*e) + " not written: its close was refused");
   return 0;
@@ -199,6 +199,7 @@ Status Libraries::CloseEntry(HostCatalogEntry* entry, int32_t flags) {
   HostCatalogEntry* e = LiveEntry(entry, "HostCatalogEntryClose");
   if (!e) return StatusFailed;
   e->closed = true;
+  Retire(entries_, e, closedEntries_);
   if (e->mode == EntryUpdate) {
     if (!e->newDescription || (flags & EntryCloseDiscard)) return 0;
     // The change goes in as one step of the catalog's store, or not at all.

@@ -954,7 +954,7 @@ int32_t Libraries::OpenCatalog(const CatalogOpenRequest& request, HostCatalog** 
   handle->libref = library->libref;
   handle->name = member->name;
   handle->mode = request.mode;
-  handle->serial = static_cast<int>(catalogs_.size()) + 1;
+  handle->serial = ++catalogsMade_;
   catalogs_.push_back(std::move(handle));
   *out = catalogs_.back().get();
   return answer;
@@ -963,18 +963,18 @@ int32_t Libraries::OpenCatalog(const CatalogOpenRequest& request, HostCatalog** 
 Status Libraries::CloseCatalog(HostCatalog* catalog) {
   for (auto& c : catalogs_) {
     if (c.get() != catalog) continue;
-    if (c->closed) {
-      sim_.Fault("HostCatalogClose of catalog " + c->libref + "." + c->name + " closed already");
-      return StatusFailed;
-    }
     if (c->hostsOwn) {
       sim_.Fault("HostCatalogClose of the profile catalog, which the host keeps open");
       return StatusFailed;
     }
     c->closed = true;
+    Retire(catalogs_, catalog, closedCatalogs_);
     return 0;
   }
-  sim_.Fault("HostCatalogClose of something that is not a catalog handle");
+  if (const HostCatalog* c = FindRetired(closedCatalogs_, catalog))
+    sim_.Fault("HostCatalogClose of catalog " + c->libref + "." + c->name + " closed already");
+  else
+    sim_.Fault("HostCatalogClose of something that is not a catalog handle");
   return StatusFailed;
 }
 

@@ -21,6 +21,7 @@
 
 #include "host/entries.h"
 #include "host/library.h"
+#include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 #include "simhost/library/catalog_store.h"
 #include "simhost/library/table_description.h"
@@ -320,9 +321,15 @@ class Libraries : public Area {
   Sim& sim_;
   std::map<std::string, Library> libraries_;
   std::map<std::string, std::string> aliases_;  // a second libref on a library's folder
-  std::deque<std::unique_ptr<HostCatalog>> catalogs_;  // closed handles stay readable
-  std::deque<std::unique_ptr<HostCatalogEntry>> entries_;  // likewise
-  std::deque<std::unique_ptr<HostCatalogDir>> dirs_;        // likewise
+  // Open handles; closed ones stay readable a while, so that a late use is told as such,
+  // and their addresses stay taken.
+  std::deque<std::unique_ptr<HostCatalog>> catalogs_;
+  std::deque<std::unique_ptr<HostCatalogEntry>> entries_;
+  std::deque<std::unique_ptr<HostCatalogDir>> dirs_;
+  Retired<HostCatalog> closedCatalogs_{64, {}, Afterwards::KeepAddress};
+  Retired<HostCatalogEntry> closedEntries_{64, {}, Afterwards::KeepAddress};
+  Retired<HostCatalogDir> closedDirs_{64, {}, Afterwards::KeepAddress};
+  int catalogsMade_ = 0, entriesMade_ = 0;
   // A facts list handed out: its texts and the blocks of its nodes.
   struct InfoList {
     std::vector<std::string> texts;

@@ -50,6 +50,7 @@ Status MddbClose(MddbHandle mddb, int32_t) {
   if (Library* library = L().Find(h->libref))
     if (Member* m = L().FindMember(*library, "MDDB", h->name)) --m->tableHandles;
   S().Record("library", "mddb " + h->libref + "." + h->name + " closed");
+  Retire(M().handles, h, M().closed);
   return 0;
 }
 

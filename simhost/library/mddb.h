@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/mddb.h"
+#include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 #include "simhost/library/table_description.h"
 
@@ -24,7 +25,8 @@ class Mddbs : public Area {
   HostMddb* Live(MddbHandle mddb, const char* service);
   // What HostMddbOpen answers for a member it opens (a positive warning), 0 by default.
   Status warning = 0;
-  std::vector<std::unique_ptr<HostMddb>> handles;  // closed ones stay readable
+  std::vector<std::unique_ptr<HostMddb>> handles;  // open ones
+  Retired<HostMddb> closed{64, {}, Afterwards::KeepAddress};  // kept readable a while
   void Account(std::vector<std::string>& problems) const override;
 };
 

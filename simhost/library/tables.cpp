@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "host/tables.h"
+#include "simhost/core/retired.h"
 #include "simhost/files/files.h"
 #include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
@@ -71,7 +72,8 @@ Libraries& L() { return S().area<Libraries>(); }
 class Tables : public Area {
  public:
   explicit Tables(Sim&) {}
-  std::vector<std::unique_ptr<HostTable>> handles;  // closed ones stay readable
+  std::vector<std::unique_ptr<HostTable>> handles;  // open ones
+  Retired<HostTable> closed{64, {}, Afterwards::KeepAddress};  // kept readable a while
   std::string lastLibref, lastName, lastType;
   CallbackHandle nodeHandler = nullptr;
   uintptr_t indexSerial = 0;  // identifiers of the indexes made, never reused
@@ -203,6 +205,7 @@ Status TableClose(void* table, int32_t) {
   t->numberOf.clear();
   t->indexList.clear();
   t->chain = HostTable::Chain{};
+  Retire(T().handles, t, T().closed);
   return 0;
 }
 

@@ -70,7 +70,7 @@ int32_t AnswerCode(const std::string& name) {
   return 0;
 }
 
-Frames::Frames(Sim& sim) : sim_(sim) {
+Frames::Frames(Sim& sim) : sim_(sim), gone_(kGoneKept, [this](SimFrame& frame) { Forget(frame); }) {
   sim_.area<Commands>().SetWindowWaits([this] { return AnyLoopOpen(); });
   // A common desktop display: 8 by 16 pixel cells and a proportional dialog font whose
   // 'X' is narrower than a cell and whose lines are lower than one, so that a window is
@@ -89,8 +89,8 @@ Frames::Frames(Sim& sim) : sim_(sim) {
 Frames::~Frames() = default;
 
 SimFrame* Frames::Create(std::string title) {
-  auto f = std::make_unique<SimFrame>();
-  f->serial = static_cast<int>(frames_.size()) + 1;
+  auto f = std::make_unique<SimFrame>(frameFaces_.Make(), ownerFaces_.Make());
+  f->serial = ++made_;
   f->title = std::move(title);
   f->owner.kind = OwnerWindow;
   f->pool = sim_.pools().Create("frame " + f->title, &f->owner, false);
@@ -98,10 +98,26 @@ SimFrame* Frames::Create(std::string title) {
   f->record.owner = &f->owner;
   f->record.title = f->title.c_str();
   f->record.titleLength = static_cast<int32_t>(f->title.size());
-  frames_.push_back(std::move(f));
-  SimFrame* made = frames_.back().get();
+  open_.push_back(std::move(f));
+  SimFrame* made = open_.back().get();
   frameIndex_[&made->record] = made;
   return made;
+}
+
+void Frames::Forget(SimFrame& frame) {
+  for (auto& hook : forgetHooks_) hook(frame);
+  for (auto& w : frame.windows) windowIndex_.erase(&w->record);
+  frameIndex_.erase(&frame.record);
+  if (auto it = blocks_.find(&frame.record); it != blocks_.end() && it->second == 0) blocks_.erase(it);
+  for (auto& [id, h] : handlers_)
+    if (h.window && h.window->frame == &frame) {
+      h.frameTitle = frame.title;
+      h.window = nullptr;
+    }
+  sim_.pools().Forget(frame.pool);
+  // The face outlives the title it pointed into.
+  frame.record.title = nullptr;
+  frame.record.titleLength = 0;
 }
 
 SimFrame* Frames::Live(const HostFrame* frame, const char* service) {
@@ -120,7 +136,7 @@ SimWindow* Frames::LiveWindow(const HostWindow* window, const char* service) {
 }
 
 SimWindow* Frames::AddWindow(SimFrame& frame, uint32_t style) {
-  auto w = std::make_unique<SimWindow>();
+  auto w = std::make_unique<SimWindow>(windowFaces_.Make());
   w->frame = &frame;
   w->record.style = style;
   w->record.frame = &frame.record;
@@ -165,6 +181,7 @@ void Frames::Destroy(SimFrame& frame) {
     Unblock(frame.blockedParent);
   }
   if (frame.modal) --modalFrames_;
+  Retire(open_, &frame, gone_);
 }
 
 void Frames::RefuseModal(std::string_view what) {
@@ -182,28 +199,22 @@ void Frames::MarkModal(SimFrame& frame) {
 
 std::vector<SimFrame*> Frames::Open() const {
   std::vector<SimFrame*> out;
-  for (auto& f : frames_)
-    if (!f->destroyed) out.push_back(f.get());
+  for (auto& f : open_) out.push_back(f.get());
   return out;
 }
 
-bool Frames::AnyOpen() const {
-  for (auto& f : frames_)
-    if (!f->destroyed) return true;
-  return false;
-}
+bool Frames::AnyOpen() const { return !open_.empty(); }
 
 bool Frames::AnyLoopOpen() const {
-  for (auto& f : frames_)
-    if (!f->destroyed && !f->loopless) return true;
+  for (auto& f : open_)
+    if (!f->loopless) return true;
   return false;
 }
 
 SimFrame* Frames::Top() const {
   SimFrame* newest = nullptr;
-  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
     SimFrame* f = it->get();
-    if (f->destroyed) continue;
     if (f->shown && !f->closed) return f;
     if (!newest) newest = f;
   }
@@ -211,15 +222,16 @@ SimFrame* Frames::Top() const {
 }
 
 SimFrame* Frames::ByTitle(const std::string& title) const {
-  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
-    if (!(*it)->destroyed && (*it)->title == title) return it->get();
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+    if ((*it)->title == title) return it->get();
   return nullptr;
 }
 
 const SimFrame* Frames::Made(const std::string& title) const {
-  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
-    if ((*it)->title == title) return it->get();
-  return nullptr;
+  const SimFrame* found = ByTitle(title);
+  for (const auto& f : gone_)
+    if (f->title == title && (!found || f->serial > found->serial)) found = f.get();
+  return found;
 }
 
 int Frames::Blocks(const HostFrame* parent) const {
@@ -308,9 +320,9 @@ int32_t Frames::MessageBox(std::vector<std::string> lines, std::string title, in
 
 void Frames::Block(const HostFrame* parent) {
   ++blocks_[parent];
-  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
     SimFrame& f = **it;
-    if (f.destroyed || &f.record == parent) continue;
+    if (&f.record == parent) continue;
     if (!f.blockedParent) f.blockedParent = parent;
     break;
   }
@@ -322,11 +334,16 @@ void Frames::Unblock(const HostFrame* parent) {
     sim_.Fault("HostModalUnblock of a window that is not blocked");
     return;
   }
-  --it->second;
-  for (auto f = frames_.rbegin(); f != frames_.rend(); ++f)
+  if (--it->second == 0 && !frameIndex_.count(parent)) blocks_.erase(it);
+  for (auto f = open_.rbegin(); f != open_.rend(); ++f)
     if ((*f)->blockedParent == parent) {
       (*f)->blockedParent = nullptr;
-      break;
+      return;
+    }
+  for (auto f = gone_.end(); f != gone_.begin();)
+    if ((*--f)->blockedParent == parent) {
+      (*f)->blockedParent = nullptr;
+      return;
     }
 }
 
@@ -341,7 +358,7 @@ int Frames::BusyCount(int32_t kind) const {
 }
 
 uint64_t Frames::AddHandler(SimWindow& window, CallbackHandle handler, void* data) {
-  handlers_[++nextHandler_] = Handler{&window, handler, data};
+  handlers_[++nextHandler_] = Handler{&window, handler, data, {}};
   return nextHandler_;
 }
 
@@ -350,7 +367,7 @@ bool Frames::RemoveHandler(uint64_t registration) { return handlers_.erase(regis
 bool Frames::DispatchToHandlers(SimFrame& frame, int32_t event) {
   std::vector<Handler> called;
   for (auto& [id, h] : handlers_)
-    if (h.window->frame == &frame) called.push_back(h);
+    if (h.window && h.window->frame == &frame) called.push_back(h);
   for (const Handler& h : called)
     InvokeCallback<WindowHandlerCallback>(h.callback, &h.window->record, h.data, event);
   return !called.empty();
@@ -358,10 +375,10 @@ bool Frames::DispatchToHandlers(SimFrame& frame, int32_t event) {
 
 void Frames::Account(std::vector<std::string>& problems) const {
   for (auto& [id, h] : handlers_)
-    problems.push_back("window handler " + std::to_string(id) + " of " + Quoted(h.window->frame->title) +
+    problems.push_back("window handler " + std::to_string(id) + " of " +
+                       Quoted(h.window ? h.window->frame->title : h.frameTitle) +
                        " never removed");
-  for (auto& f : frames_)
-    if (!f->destroyed) problems.push_back("frame " + Quoted(f->title) + " never destroyed");
+  for (auto& f : open_) problems.push_back("frame " + Quoted(f->title) + " never destroyed");
   for (auto& [parent, n] : blocks_) {
     if (n == 0) continue;
     auto it = frameIndex_.find(parent);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "host/windows.h"
+#include "simhost/core/faces.h"
+#include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 #include "simhost/core/window_loops.h"
 
@@ -20,15 +22,23 @@ namespace sim {
 
 struct SimControl;
 
+// The records the module reads (HostWindow, HostFrame, HostOwner) are faces of their own
+// (simhost/core/faces.h), so that they outlive these.
 struct SimWindow {
-  HostWindow record{};
+  explicit SimWindow(HostWindow& face) : record(face) {}
+  SimWindow(const SimWindow&) = delete;
+  SimWindow& operator=(const SimWindow&) = delete;
+  HostWindow& record;
   struct SimFrame* frame = nullptr;
   SimControl* focus = nullptr;
 };
 
 struct SimFrame {
-  HostFrame record{};
-  HostOwner owner{};
+  SimFrame(HostFrame& face, HostOwner& ownerFace) : record(face), owner(ownerFace) {}
+  SimFrame(const SimFrame&) = delete;
+  SimFrame& operator=(const SimFrame&) = delete;
+  HostFrame& record;
+  HostOwner& owner;
   std::string title;
   SimPool* pool = nullptr;
   int serial = 0;
@@ -82,7 +92,7 @@ class Frames : public Area {
   SimFrame* Top() const;
   // The newest frame with that title.
   SimFrame* ByTitle(const std::string& title) const;
-  // The newest frame ever made with that title, also when destroyed (it stays readable).
+  // The newest frame made with that title, also when destroyed while it stays readable.
   const SimFrame* Made(const std::string& title) const;
   // How often the parent is blocked now.
   int Blocks(const HostFrame* parent) const;
@@ -130,12 +140,23 @@ class Frames : public Area {
   // Runs before a frame is destroyed, so that what hangs on it (controls) comes down
   // first.
   void BeforeDestroy(std::function<void(SimFrame&)> hook) { beforeDestroy_.push_back(std::move(hook)); }
+  // A destroyed frame stays readable until kGoneKept newer ones have been destroyed; then
+  // `hook` runs, for what hangs on it, and its record goes.
+  static constexpr size_t kGoneKept = 32;
+  void OnForget(std::function<void(SimFrame&)> hook) { forgetHooks_.push_back(std::move(hook)); }
 
  private:
   Sim& sim_;
   DisplayRecord display_{};
   FontRecord font_{};
-  std::deque<std::unique_ptr<SimFrame>> frames_;  // destroyed frames stay readable
+  void Forget(SimFrame& frame);
+  std::vector<std::unique_ptr<SimFrame>> open_;  // not destroyed, oldest first
+  Retired<SimFrame> gone_;
+  Faces<HostFrame> frameFaces_;
+  Faces<HostOwner> ownerFaces_;
+  Faces<HostWindow> windowFaces_;
+  int made_ = 0;
+  std::vector<std::function<void(SimFrame&)>> forgetHooks_;
   std::unordered_map<const HostFrame*, SimFrame*> frameIndex_;
   std::unordered_map<const HostWindow*, SimWindow*> windowIndex_;
   std::map<const HostFrame*, int> blocks_;
@@ -143,9 +164,10 @@ class Frames : public Area {
   std::vector<OpenBox> boxes_;
   int modalFrames_ = 0;
   struct Handler {
-    SimWindow* window;
+    SimWindow* window;  // null once its frame's record went: `frameTitle` says whose it was
     CallbackHandle callback;
     void* data;
+    std::string frameTitle;
   };
   std::map<uint64_t, Handler> handlers_;
   uint64_t nextHandler_ = 0;

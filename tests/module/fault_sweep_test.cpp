@@ -3,14 +3,20 @@
 // accounting must be clean afterwards (what the user would have answered does not count:
 // a failure changes which questions are asked).
 //
-// A new routine adds a row to kRows: its name and a driver that runs its main path with
-// the script steps that path needs.  The services are found by a clean run of the driver.
+// A new routine adds a row to kRows (or to its part's rows, fault_sweep_*_rows.cpp): its
+// name and a driver that runs its main path with the script steps that path needs.  The
+// services are found by a clean run of the driver.  Each row is a test of its own, so
+// that the rows run side by side; a check names every service the module calls that no
+// row fails.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,6 +31,7 @@
 #include "simhost/library/libraries.h"
 #include "host/entries.h"
 #include "host/files.h"
+#include "host/variables.h"
 #include "host/host_folders.h"
 #include "host/nodes.h"
 #include "host/properties.h"
@@ -33,55 +40,50 @@
 #include "host/library_options.h"
 #include "host/selectors.h"
 #include "module/host_calls.h"
+#include "module/item_state.h"
 #include "module/member_requests.h"
 #include "regedit/regedit.h"
 #include "selectors/lib_option.h"
 #include "simhost/library/libraries.h"
 #include "simhost/commands/commands.h"
+#include "simhost/files/files.h"
+#include "simhost/session/session_area.h"
+#include "simhost/text/text_area.h"
+#include "simhost/windows/explorer_host.h"
+#include "simhost/zrx/zrx_area.h"
 #include "simhost/controls/controls.h"
 #include "simhost/controls/property_tree.h"
 #include "simhost/controls/tree.h"
 #include "simhost/registry/registry.h"
 #include "simhost/siblings/siblings.h"
+#include "tests/module/fault_sweep.h"
 #include "tests/support/host_test.h"
 #include "tests/support/registry_values.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
+#include "zrx/zrx.h"
 
 namespace {
 
 using zoltest::CallRoutine;
 using zoltest::TestFrame;
 
-constexpr int32_t kSet = 900;
+constexpr int32_t kSweepMessageSet = 900;
 
-// What a driver is handed.  A driver that sets things up first (a parent frame, a
-// callback) calls Arm() right before the routine and Disarm() right after it, so that
-// only the routine's own calls fail; the sweep arms around any other driver.
-struct Drive {
-  sim::Sim& host;
-  std::function<void(std::string_view)> steps;
-  std::function<void()> Arm, Disarm;
-};
+using sweep::Drive;
+using sweep::Row;
 
 Status Quiet(ControlHandle*, ControlEvent*, ControlAttribute*, int32_t) { return 0; }
 Status QuietMethods(ControlHandle*, int32_t, ControlAttribute*, int32_t) { return 0; }
 
-// Cells over the names, which must outlive them.
 // A control of the driver's own, told by the listener routines.
-struct Listener {
+struct SweepListener {
   ControlHandle handle{};
   ControlMethodTable methods{};
 };
 
-std::vector<NameCell> Cells(const std::vector<std::string>& names) {
-  std::vector<NameCell> cells;
-  for (const auto& n : names) cells.push_back(NameCell{static_cast<uint32_t>(n.size()), 0, n.c_str()});
-  return cells;
-}
-
-void TwoListeners(Drive& d, const std::function<void(Listener*)>& between) {
-  std::deque<Listener> ls(2);
+void TwoListeners(Drive& d, const std::function<void(SweepListener*)>& between) {
+  std::deque<SweepListener> ls(2);
   ListenerNode* nodes[2] = {};
   for (int i = 0; i < 2; ++i) {
     ls[i].handle.instance = &ls[i];
@@ -169,12 +171,13 @@ void CurrentFolder(Drive& d, const std::function<void(ControlHandle*, sim::SimCo
   });
 }
 
-// The menu asked for on the list's first row or on the root node, and a new folder made
-// from it.
-void FolderMenu(Drive& d, bool ofNode) {
-  CurrentFolder(d, [&d, ofNode](ControlHandle*, sim::SimControl& tree, sim::SimControl& view, NodeRecord* top) {
+// The menu asked for on the list's first row or on the root node, and an item of it taken
+// (by default a new folder made).
+void FolderMenu(Drive& d, bool ofNode,
+                const char* steps = "pick \"New Folder...\"\ntype \"made\" in entry#1\npress \"OK\"") {
+  CurrentFolder(d, [&d, ofNode, steps](ControlHandle*, sim::SimControl& tree, sim::SimControl& view, NodeRecord* top) {
     auto& controls = d.host.area<sim::Controls>();
-    d.steps("pick \"New Folder...\"\ntype \"made\" in entry#1\npress \"OK\"");
+    d.steps(steps);
     d.Arm();
     if (ofNode)
       controls.FireNode(tree, FolderEventMenu, 0,
@@ -198,8 +201,8 @@ struct SweepFolder {
   char subKey[16] = "WORK.DESK.SUB";
   char name[8] = "Item";
 
-  explicit SweepFolder(Drive& d) {
-    sim::InstallSiblings(d.host);
+  explicit SweepFolder(Drive& d, std::span<const std::string> without = {}) {
+    sim::InstallSiblings(d.host, without);
     std::memcpy(items[0].kind, "LIBPTR  ", 8);
     std::memcpy(items[1].kind, "FOLDPTR ", 8);
     for (int i = 0; i < 2; ++i) {
@@ -296,6 +299,20 @@ void KeyEvents(Drive& d, const char* name, const char* type, const std::function
   d.host.area<sim::Commands>().TakeQueued();
   ControlDestroy(view);
   d.host.FreeCallbacksOf(&scene);
+}
+
+// A key pressed on the node of WORK's catalog Sales.
+void SalesCatalogKey(ControlHandle* control, char key, NodeObject* object) {
+  NodeEntry entry{};
+  std::strcpy(entry.name, "Sales");
+  entry.libref = "WORK    ";
+  NodeData node{};
+  node.object = object;
+  node.entry = &entry;
+  node.kind = NodeKindCatalog;
+  NodeRecord record{};
+  ControlAttribute event[] = {AttrInt(0, key), AttrInt(0, reinterpret_cast<intptr_t>(&record))};
+  CallRoutine<routine::MemberKeyEvent>(control, &node, event);
 }
 
 Status KeySceneSet(void*, ControlAttribute*, int32_t) { return 0; }
@@ -477,10 +494,11 @@ struct MemberList {
 // window owns: `start` plants it (after `setUp`, whose calls do not fail), the control
 // then comes down with what it made.
 void RegistryEditor(Drive& d, const std::function<void(ControlHandle*)>& start,
-                    const std::function<void(ControlHandle*)>& setUp = {}) {
+                    const std::function<void(ControlHandle*)>& setUp = {}, bool hex = false) {
   TestFrame frame("Registry Editor");
   RegeditView view{};
   view.registryHandle = zolzu2::Session();
+  view.viewHex = hex ? 1 : 0;
   ControlAttribute create[] = {AttrInt(zolzu2::attr::Width, 400), AttrInt(zolzu2::attr::Height, 300),
                                AttrPtr(zolzu2::attr::CallbackData, &view)};
   ControlHandle* control = nullptr;
@@ -547,6 +565,19 @@ void ValueEditing(Drive& d) {
   d.Disarm();
 }
 
+// The unsigned value dialog: a number typed in decimal and switched to hexadecimal.
+void UnsignedValue(Drive& d) {
+  TestFrame frame("Registry Editor");
+  char name[RegeditTextBuffer] = {}, data[zolzu2::RegeditNumberText + 1] = {};
+  int32_t nameLength = 0, dataLength = 0, flags = 0, accepted = 0;
+  uint32_t number = 0;
+  d.steps("type \"v\" in entry#1\ntype \"255\" in entry#2\nselect 1 in radio#1\npress \"OK\"");
+  d.Arm();
+  zolzu2::RegeditValueDialog(frame.get(), "Unsigned Integer Value", 22, name, &nameLength, data, &dataLength, &number,
+                             &flags, &accepted);
+  d.Disarm();
+}
+
 // The key commands of the editor on the user's key U, through its routines with the
 // current item U: a new key, a copy of U pasted into U (refused), the new key deleted,
 // U renamed.
@@ -605,6 +636,42 @@ void FilesFindOptions(Drive& d) {
     zolzu2::RegeditOptionsDialog(control);
   };
   RegistryEditor(d, commands, setUp);
+}
+
+// The editor opened on the user's key U, its values v (unsigned), w and x and a subkey
+// sub, and U made current.
+void OnUserKeyU(Drive& d, ControlHandle* control) {
+  d.host.area<sim::Registry>().CreatePath(sim::RegistryKeyPath{sim::RegistryView::User, {"U", "sub"}}, nullptr);
+  const uint32_t number = 255;
+  zoltest::SetRegistryValue("U", "v", RegistryUnsigned,
+                            std::string_view(reinterpret_cast<const char*>(&number), sizeof number),
+                            sim::RegistryView::User);
+  zoltest::SetRegistryText("U", "w", "two", sim::RegistryView::User);
+  zoltest::SetRegistryText("U", "x", "three", sim::RegistryView::User);
+  CallRoutine<routine::RegeditOpen>(control, nullptr, 0);
+  ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(control, &t, 1);
+  auto& controls = d.host.area<sim::Controls>();
+  sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(t)));
+  if (!tree) return;
+  controls.TreeExpand(*tree, controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_USER_ROOT"}));
+  if (NodeRecord* node = controls.NodeByPath(*tree, {"ZOL_REGISTRY", "HKEY_USER_ROOT", "U"}))
+    controls.TreeSelect(*tree, node);
+}
+
+// A command word of the editor, as its window hands it to the current item; `row` is
+// the value list's row selected first.
+void EditorWord(Drive& d, ControlHandle* control, const std::string& row, const std::string& word) {
+  auto& controls = d.host.area<sim::Controls>();
+  ControlAttribute v = AttrQuery(zolzu2::attr::NodeListView, AttrPointer);
+  ControlGetAttributes(control, &v, 1);
+  // A failure may have left the row out of the list.
+  sim::SimControl* list = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(v)));
+  if (const int32_t number = list && !row.empty() ? controls.RowByText(*list, row) : 0) controls.Select(*list, {number});
+  auto& commands = d.host.area<sim::Commands>();
+  commands.Submit(word + ";");
+  commands.TakeNext();
+  ControlMethods(control, NodeNotifyCurrent, nullptr, 0);
 }
 
 // Libraries SRC (a data member and a catalog of entries) and DST for the selector windows.
@@ -747,6 +814,18 @@ void CaseVariants(Drive& d) {
   }
 }
 
+// CASED.SALES renamed New, the chooser answered with the first of its case variants.
+void RenameSales(Drive& d) {
+  CaseVariants(d);
+  d.steps("list 1");
+  TestFrame window("Explorer");
+  const CountedName name{5, "SALES"};
+  CountedName renamed{3, "New"};
+  d.Arm();
+  CallRoutine<routine::RenameMember>(window.get(), "CASED   ", &name, "DATA    ", &renamed);
+  d.Disarm();
+}
+
 // The Explorer's list of WORK's members A and B, both selected, handed to routine R with
 // the library's node once the user's steps are set.
 template <class R>
@@ -787,11 +866,6 @@ void EntryCatalogs(Drive& d) {
   }
 }
 
-struct Row {
-  const char* routine;
-  std::function<void(Drive&)> drive;
-  bool arms = false;  // the driver calls Arm() and Disarm() itself
-};
 
 // The property entries queue their commands with style V9.
 void QueuedPropertySheets(Drive& d) {
@@ -928,15 +1002,82 @@ void ClassicDialog(Drive& d, const std::function<void(HostFrame*)>& open) {
   d.Disarm();
 }
 
+// The host's national-language mode with double-byte characters, in which the module's
+// text helpers go through the host's own.
+void DoubleByte(Drive& d) {
+  d.host.area<sim::TextArea>().SetNationalLanguage(true);
+  d.host.area<sim::TextArea>().SetDoubleByte(true);
+}
+
+// On the hook's first event 77 of a window: what the row wants done while it runs.
+std::function<void(HostFrame*)> g_during;
+int32_t DuringHook(HostFrame* frame, int32_t event) {
+  if (event == 77 && g_during) std::exchange(g_during, nullptr)(frame);
+  return 1;
+}
+
+// The Explorer at WORK, holding A and B, with the hook.
+void HookedExplorer(Drive& d, const char* steps, std::function<void(HostFrame*)> during) {
+  CaseVariants(d);
+  auto& commands = d.host.area<sim::Commands>();
+  commands.Submit("EXPROOT LIB=WORK;");
+  commands.TakeNext();
+  commands.NextToken();
+  d.steps(steps);
+  g_during = std::move(during);
+  d.Arm();
+  CallRoutine<routine::ExplorerRunWindow>(nullptr, nullptr, &DuringHook, nullptr);
+  d.Disarm();
+  g_during = nullptr;
+}
+
+// The patterns of the engine: one whose captures get names of the host's making, compiled
+// with the backward keyword in force, and one whose captures and counter go to the host's
+// variables (of each type, one the export does not know) and then to the symbol table.
+void ZrxExport(Drive& d) {
+  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+  if (!pool) return;
+  d.host.area<sim::TextArea>().SetOption(OptionKeywords, "back");
+  d.host.area<sim::ZrxArea>().RefuseSymbol("TXT", -5);
+  zolzu2::ZrxPattern* unnamed = nullptr;
+  zolzu2::ZrxPattern* h = nullptr;
+  d.Arm();
+  if (zolzu2::zrxcomp("<$d+> <$a+>", nullptr, "", pool, &unnamed) == 0 && unnamed)
+    zolzu2::zrxmatch(unnamed, "12 ab", -1, 1, -1);
+  if (zolzu2::zrxcomp("w=<$a+> ' ' n=<$d+> #c=12 t='abc'", nullptr, "", pool, &h) == 0 && h) {
+    char word[6];
+    double number = 0, odd = 0;
+    HostVariable vars[] = {{VariableCharacter, {}, sizeof word, word, nullptr, 0, 0},
+                           {VariableNumeric, {}, 0, &number, nullptr, 0, 0},
+                           {9, {}, 0, &odd, nullptr, 0, 0}};
+    const char* names[] = {"W", "N", "C"};
+    for (int i = 0; i < 3; ++i)
+      if (const zolzu2::ZrxSymbol* s = zolzu2::zrxsymbol(h, names[i]))
+        const_cast<zolzu2::ZrxSymbol*>(s)->binding = &vars[i];
+    h->exportMode = 'h';
+    h->exportSwitch = 1;
+    zolzu2::zrxmatch(h, "abc 42", -1, 1, -1);
+    static char kWord[] = "WORD", kNumber[] = "NUM", kText[] = "TXT";
+    char* exported[] = {kWord, kNumber, kText};
+    const char* all[] = {"W", "N", "T"};
+    for (int i = 0; i < 3; ++i)
+      if (const zolzu2::ZrxSymbol* s = zolzu2::zrxsymbol(h, all[i])) const_cast<zolzu2::ZrxSymbol*>(s)->binding = exported[i];
+    h->exportMode = 'x';
+    zolzu2::zrxmatch(h, "abc 42", -1, 1, -1);
+  }
+  d.Disarm();
+  HostPoolDestroy(pool);
+}
+
 const Row kRows[] = {
     {"ModuleTerm", [](Drive&) { CallRoutine<routine::ModuleTerm>(); }},
     {"MessageBoxCatalog",
      [](Drive& d) {
-       d.host.messages().Set(kSet, 1, "line 1");
-       d.host.messages().Set(kSet, 2, "line 2");
-       d.host.messages().Set(kSet, 100, "Catalog title");
+       d.host.messages().Set(kSweepMessageSet, 1, "line 1");
+       d.host.messages().Set(kSweepMessageSet, 2, "line 2");
+       d.host.messages().Set(kSweepMessageSet, 100, "Catalog title");
        d.steps("answer ok");
-       CallRoutine<routine::MessageBoxCatalog>(nullptr, kSet, 1, 2, 100, 0);
+       CallRoutine<routine::MessageBoxCatalog>(nullptr, kSweepMessageSet, 1, 2, 100, 0);
      }},
     {"MessageBoxStatus",
      [](Drive& d) {
@@ -967,16 +1108,16 @@ const Row kRows[] = {
        d.host.FreeCallbacksOf(&parent);
      },
      true},
-    {"ListenerAdd", [](Drive& d) { TwoListeners(d, [](Listener*) {}); }},
-    {"ListenerRemove", [](Drive& d) { TwoListeners(d, [](Listener*) {}); }},
+    {"ListenerAdd", [](Drive& d) { TwoListeners(d, [](SweepListener*) {}); }},
+    {"ListenerRemove", [](Drive& d) { TwoListeners(d, [](SweepListener*) {}); }},
     {"ListenerNotify",
      [](Drive& d) {
-       TwoListeners(d, [](Listener*) { CallRoutine<routine::ListenerNotify>(uint64_t{7}, nullptr, nullptr, 0u); });
+       TwoListeners(d, [](SweepListener*) { CallRoutine<routine::ListenerNotify>(uint64_t{7}, nullptr, nullptr, 0u); });
      }},
     {"ListenerRemoveAll",
      [](Drive& d) {
-       TwoListeners(d, [](Listener*) {});
-       std::deque<Listener> ls(1);
+       TwoListeners(d, [](SweepListener*) {});
+       std::deque<SweepListener> ls(1);
        ListenerNode* node = nullptr;
        ls[0].handle.instance = &ls[0];
        ls[0].handle.methods = &ls[0].methods;
@@ -998,7 +1139,7 @@ const Row kRows[] = {
     {"SortNamesByCollation",
      [](Drive&) {
        const std::vector<std::string> names = {"b", "a", "c"};
-       std::vector<NameCell> cells = Cells(names);
+       std::vector<NameCell> cells = zoltest::NameCells(names);
        NameCell* pointers[3] = {&cells[0], &cells[1], &cells[2]};
        int32_t positions[3] = {0, 1, 2};
        uint64_t wide[3] = {};
@@ -1007,9 +1148,9 @@ const Row kRows[] = {
      }},
     {"MessageBoxStatusText",
      [](Drive& d) {
-       d.host.messages().Set(kSet, 7, "Delete it anyway?");
+       d.host.messages().Set(kSweepMessageSet, 7, "Delete it anyway?");
        d.steps("answer yes");
-       CallRoutine<routine::MessageBoxStatusText>(nullptr, StatusFailed, kSet, 7, 0);
+       CallRoutine<routine::MessageBoxStatusText>(nullptr, StatusFailed, kSweepMessageSet, 7, 0);
      }},
     {"PromptBoxDialog",
      [](Drive& d) {
@@ -1051,14 +1192,14 @@ const Row kRows[] = {
     {"SortNameList",
      [](Drive&) {
        const std::vector<std::string> names = {"b", "a", "c"};
-       std::vector<NameCell> cells = Cells(names);
+       std::vector<NameCell> cells = zoltest::NameCells(names);
        uint32_t first[3] = {0, 1, 2}, second[3] = {0, 1, 2};
        CallRoutine<routine::SortNameList>(cells.data(), first, second, 3);
      }},
     {"SortNameRows",
      [](Drive&) {
        const std::vector<std::string> first = {"b", "x"}, second = {"a", "y"};
-       std::vector<NameCell> r1 = Cells(first), r2 = Cells(second);
+       std::vector<NameCell> r1 = zoltest::NameCells(first), r2 = zoltest::NameCells(second);
        NameCell* rows[2] = {r1.data(), r2.data()};
        uint32_t narrow[2] = {};
        uint64_t wide[2] = {};
@@ -1126,8 +1267,40 @@ const Row kRows[] = {
      },
      true},
     {"RegeditEditValue", [](Drive& d) { ValueEditing(d); }, true},
+    {"RegeditEditValue/Unsigned", UnsignedValue, true},
     {"RegeditKeyCommands", [](Drive& d) { KeyCommands(d); }, true},
     {"RegeditFilesFindOptions", [](Drive& d) { FilesFindOptions(d); }, true},
+    // The value commands on U's values, shown in hexadecimal: a copy pasted onto another
+    // value, a rename, a delete.
+    {"RegeditOpen/ValueCommands",
+     [](Drive& d) {
+       RegistryEditor(
+           d,
+           [&d](ControlHandle* control) {
+             EditorWord(d, control, "v", "COPYVAL");
+             EditorWord(d, control, "w", "REGPASTE");
+             EditorWord(d, control, "w", "RENAMEVAL");
+             EditorWord(d, control, "x", "DELVAL");
+           },
+           [&d](ControlHandle* control) {
+             OnUserKeyU(d, control);
+             d.steps("answer ok\ntype \"y\" in entry#1\npress \"OK\"\nanswer ok");
+           },
+           true);
+     },
+     true},
+    // The options dialog with the system registry made writable.
+    {"RegeditOpen/SystemSwitch",
+     [](Drive& d) {
+       RegistryEditor(
+           d, [&d](ControlHandle* control) { EditorWord(d, control, "", "REGOPT"); },
+           [&d](ControlHandle* control) {
+             OnUserKeyU(d, control);
+             d.steps("press \"The system registry may be changed\"\npress \"OK\"");
+           });
+     },
+     true},
+
     // Workers outside the vector, through the window that reaches them.
     {"COPYSELS",
      [](Drive& d) { FolderExplorer(d, "select \"a.txt\" \"b.txt\" in list#1\ncommand \"COPYSELS\"\nclose"); }, true},
@@ -1302,7 +1475,7 @@ const Row kRows[] = {
        HostDeassignFileref(name, zolzu2::Session());
      },
      true},
-    {"PropSheetLibrary",
+    {"PropSheetLibrary/Queued",
      [](Drive& d) {
        QueuedPropertySheets(d);
        d.Arm();
@@ -1311,7 +1484,7 @@ const Row kRows[] = {
        d.host.area<sim::Commands>().TakeQueued();
      },
      true},
-    {"PropSheetFileref",
+    {"PropSheetFileref/Queued",
      [](Drive& d) {
        QueuedPropertySheets(d);
        d.Arm();
@@ -1320,7 +1493,7 @@ const Row kRows[] = {
        d.host.area<sim::Commands>().TakeQueued();
      },
      true},
-    {"PropSheetCatalogEntry",
+    {"PropSheetCatalogEntry/Queued",
      [](Drive& d) {
        QueuedPropertySheets(d);
        const CountedName catalog{4, "CATS"}, entry{1, "E"};
@@ -1381,10 +1554,10 @@ const Row kRows[] = {
      }},
     {"LoadMessageText",
      [](Drive& d) {
-       d.host.messages().Set(kSet, 3, "a text");
+       d.host.messages().Set(kSweepMessageSet, 3, "a text");
        char buffer[64];
        int16_t code = 0;
-       CallRoutine<routine::LoadMessageText>(buffer, 64, kSet, 3, &code);
+       CallRoutine<routine::LoadMessageText>(buffer, 64, kSweepMessageSet, 3, &code);
      }},
     {"ApplyMessageCase",
      [](Drive&) {
@@ -1539,17 +1712,7 @@ const Row kRows[] = {
      true},
     {"MemberKeyEvent",
      [](Drive& d) {
-       KeyEvents(d, "x", "DATA", [](ControlHandle* control) {
-         NodeEntry entry{};
-         std::strcpy(entry.name, "Sales");
-         entry.libref = "WORK    ";
-         NodeData node{};
-         node.entry = &entry;
-         node.kind = NodeKindCatalog;
-         NodeRecord record{};
-         ControlAttribute event[] = {AttrInt(0, 'o'), AttrInt(0, reinterpret_cast<intptr_t>(&record))};
-         CallRoutine<routine::MemberKeyEvent>(control, &node, event);
-       });
+       KeyEvents(d, "x", "DATA", [](ControlHandle* control) { SalesCatalogKey(control, 'o', nullptr); });
      },
      true},
     {"ExplorerNewFolderItem",
@@ -1625,6 +1788,7 @@ const Row kRows[] = {
     {"CopyDataMembers",
      [](Drive& d) {
        sim::InstallSiblings(d.host);
+       d.host.area<sim::TextArea>().SetOption("GENERIC", "1");
        CaseVariants(d);
        d.steps("answer yes");
        TestFrame window("Explorer");
@@ -1660,18 +1824,7 @@ const Row kRows[] = {
        d.Disarm();
      },
      true},
-    {"RenameMember",
-     [](Drive& d) {
-       CaseVariants(d);
-       d.steps("list 1");
-       TestFrame window("Explorer");
-       const CountedName name{5, "SALES"};
-       CountedName renamed{3, "New"};
-       d.Arm();
-       CallRoutine<routine::RenameMember>(window.get(), "CASED   ", &name, "DATA    ", &renamed);
-       d.Disarm();
-     },
-     true},
+    {"RenameMember", RenameSales, true},
     {"CopyCatalogEntries",
      [](Drive& d) {
        sim::InstallSiblings(d.host);
@@ -1787,7 +1940,7 @@ const Row kRows[] = {
      true},
     {"ExplorerDeleteSelections",
      [](Drive& d) { WorkMemberSelection<routine::ExplorerDeleteSelections>(d, "answer ok"); }, true},
-    {"ExplorerDeleteSelections",
+    {"ExplorerDeleteSelections/Favorites",
      [](Drive& d) {
        for (const char* key : {"EXPLORER7", "EXPLORER8"}) {
          zoltest::SetRegistryText(std::string("CORE\\EXPLORER\\FOLDERS\\") + key, "Path", "/p");
@@ -2018,21 +2171,261 @@ const Row kRows[] = {
        d.steps("popup list#1\npick \"Details\"\nselect 2 in list#1\npress \"OK\"");
        CallRoutine<routine::IconSelector>(nullptr, 101);
      }},
+    // Initialisation again after termination: the vector registered anew.
+    {"ModuleInit",
+     [](Drive& d) {
+       CallRoutine<routine::ModuleTerm>();
+       const ImageInformationBlock* image = mcn_main(d.host.Context(), d.host.HostModuleHandle());
+       auto* descriptor = *static_cast<const ModuleDescriptor* const*>(image->descriptorList);
+       d.Arm();
+       descriptor->init();
+       d.Disarm();
+     },
+     true},
+    // Words of the window's own: a toggle, a new object, a deselection, two copies of the
+    // selection (the buffer made, then resized); the host keeps the window on CANCEL.
+    {"ExplorerCommand/Words",
+     [](Drive& d) {
+       d.host.area<sim::TextArea>().SetOption("DMS", "1");
+       d.host.area<sim::ExplorerHost>().windowingAnswer = 1;
+       HookedExplorer(d,
+                      "command \"DETAILS ON\"\ncommand \"NEWOBJ\"\nselect \"A\" in list#1\ncommand \"COPYSELS\"\n"
+                      "select \"A\" \"B\" in list#1\ncommand \"COPYSELS\"\ncommand \"DESELECT_ALL\"\n"
+                      "command \"CANCEL\"\nclose",
+                      nullptr);
+     },
+     true},
+    {"ExplorerCommand/DoubleByte",
+     [](Drive& d) {
+       DoubleByte(d);
+       HookedExplorer(d, "command \"DETAILS\"\ncommand \"TREE OFF\"\nclose", nullptr);
+     },
+     true},
+    // A second window of the frame, which the loop waits on when the host says so.
+    {"ExplorerRunWindow/SecondWindow",
+     [](Drive& d) {
+       HookedExplorer(d, "event 77\nevent 1005\nevent 77\nclose", [](HostFrame* frame) {
+         HostWindow* second = nullptr;
+         HostFrameCreateWindow(frame, &second, 1, 1, 10, 10, 0);
+       });
+     },
+     true},
+    // The window check of the host's EXECUTIVE command while a window runs: the active
+    // window's number, a number without a window, a library that is not there.
+    {"ExplorerExecutive/WindowCheck",
+     [](Drive& d) {
+       auto& commands = d.host.area<sim::Commands>();
+       commands.Submit("EXECUTIVE;");
+       commands.TakeNext();
+       commands.NextToken();
+       d.steps("event 77\nclose");
+       d.host.area<sim::SessionArea>().SetVariable("__DMS_EXECUTIVE", "1");
+       g_during = [&d](HostFrame*) {
+         zolzu2::ReachExplorerRecord()->activeExecutive = 1;
+         for (const char* argument : {"1", "6", "NOLIB"}) d.host.area<sim::ExplorerHost>().ExecutiveCommand(d.host, argument);
+         zolzu2::ReachExplorerRecord()->activeExecutive = 0;
+       };
+       d.Arm();
+       CallRoutine<routine::ExplorerExecutive>(nullptr, nullptr, &DuringHook);
+       d.Disarm();
+       g_during = nullptr;
+     },
+     true},
+    // Members and entries opened by their types' commands.
+    {"OPENITEM/Members",
+     [](Drive& d) { HookedExplorer(d, "select \"A\" in list#1\ncommand \"OPENITEM\"\nclose", nullptr); }, true},
+    {"OPENITEM/Entries",
+     [](Drive& d) {
+       EntryCatalogs(d);
+       OpenExplorer(d, "CAT=WORK.SRC", "select \"PROG\" in list#1\ncommand \"OPENITEM\"\nclose");
+     },
+     true},
+    // The node messages the control passes on to the host's node services.
+    {"NodeListControlCreate/HostMessages",
+     [](Drive& d) {
+       TestFrame frame("Explorer");
+       ControlAttribute create[] = {AttrInt(zolzu2::attr::Width, 500),
+                                    AttrInt(zolzu2::attr::NodeListViewClass, ClassList)};
+       ControlHandle* control = nullptr;
+       HostCreateControl(&control, frame.window(), frame.window(), ClassNodeList, create, 2, nullptr);
+       if (!control) return;
+       d.Arm();
+       ControlAttribute one = AttrInt(0, 1);
+       ControlMethods(control, NodeRootLibraries, &one, 1);
+       ControlMethods(control, NodeHost2009, nullptr, 0);
+       ControlAttribute refs[] = {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}, AttrStr(0, "Filerefs")};
+       ControlMethods(control, NodeRootFilerefs, refs, 2);
+       ControlMethods(control, NodeHost200E, nullptr, 0);
+       ControlAttribute files = ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr};
+       ControlMethods(control, NodeRootFiles, &files, 1);
+       d.Disarm();
+       ControlDestroy(control);
+     },
+     true},
+    // D on a library of the list of libraries: its definition deleted and it deassigned.
+    {"EntryKeyEvent/DeleteLibrary",
+     [](Drive& d) {
+       d.host.area<sim::Libraries>().Assign("SALES");
+       CallRoutine<routine::WriteLibraryDefinition>("SALES", 5, "", 0, "/tmp", 4, "", 0, 0);
+       d.steps("answer ok");
+       KeyEvents(d, "Sales", "", [](ControlHandle* control) {
+         NodeData node{};
+         node.kind = NodeKindLibraries;
+         ControlAttribute event[] = {AttrInt(0, 'D'), AttrInt(0, 1)};
+         CallRoutine<routine::EntryKeyEvent>(control, &node, event);
+       });
+     },
+     true},
+    // D on a catalog's node, confirmed.
+    {"MemberKeyEvent/DeleteCatalog",
+     [](Drive& d) {
+       sim::Libraries& libs = d.host.area<sim::Libraries>();
+       libs.CreateCatalog(*libs.Find("WORK"), "SALES", nullptr);
+       d.steps("answer ok");
+       KeyEvents(d, "x", "CATALOG", [](ControlHandle* control) {
+         NodeObject object{};
+         std::memcpy(object.libref, "WORK    ", 8);
+         SalesCatalogKey(control, 'd', &object);
+       });
+     },
+     true},
+    // Libraries and file references deleted from their lists.
+    {"ExplorerDeleteSelections/Libraries",
+     [](Drive& d) {
+       d.host.area<sim::Libraries>().Assign("SALES");
+       d.steps("answer ok");
+       NodeData node{};
+       node.kind = NodeKindLibraries;
+       ExplorerSelection(d, -1, {{"SALES", "", "", ""}}, [&node](ControlHandle* control) {
+         CallRoutine<routine::ExplorerDeleteSelections>(control, &node, nullptr);
+       });
+     },
+     true},
+    {"ExplorerDeleteSelections/Filerefs",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       const std::string path = dir.File("a.txt", "text");
+       char name[9] = "SWEPT   ";
+       HostAssignFileref(name, zolzu2::Session(), "DISK    ", path.data(), static_cast<int32_t>(path.size()), 0);
+       d.steps("answer ok");
+       ExplorerSelection(d, ContentKindFilerefs, {{"SWEPT", "", "", path}}, [](ControlHandle* control) {
+         CallRoutine<routine::ExplorerDeleteSelections>(control, nullptr, nullptr);
+       });
+       HostDeassignFileref("SWEPT   ", zolzu2::Session());
+     },
+     true},
+    // A file the system will not remove.
+    {"HostFileDelete/RemoveRefused",
+     [](Drive& d) {
+       zoltest::TempFolder dir;
+       const std::string file = dir.File("f", "text");
+       d.host.area<sim::Files>().FailPath(file, sim::FileOp::Remove, EIO);
+       d.steps("answer ok\nanswer ok");
+       ExplorerSelection(d, ContentKindHostFiles, {{"f", "", "", file}}, [](ControlHandle* control) {
+         int32_t state = 1;
+         CallRoutine<routine::HostFileDelete>(control, nullptr, nullptr, &state);
+       });
+     },
+     true},
+    // A tree copied where a folder of its name is, with no window to ask in.
+    {"HostFolderTransfer/NoWindow",
+     [](Drive& d) {
+       HostFiles(d, [](const zoltest::TempFolder& dir, HostFrame*) {
+         const std::string source = dir / "src/a", folder = dir / "dst";
+         int32_t state = 1;
+         CallRoutine<routine::HostFolderTransfer>(PathOf(source), PathOf(folder), nullptr, &state);
+       });
+     },
+     true},
+    {"HostFolderNodeCommand/AssignLibrary",
+     [](Drive& d) { FolderMenu(d, true, "pick \"Assign Library...\"\npress \"OK\""); }, true},
+    // The notice that a root folder is gone: the window that shows only it is asked to close.
+    {"DiskEntryHandler/Root",
+     [](Drive& d) {
+       FolderNodes(d, [](ControlHandle* control, std::vector<ControlAttribute>& list, Drive& dd) {
+         CallRoutine<routine::HostFolderNodeInit>(control, list.data(), 4);
+         const std::string dir(static_cast<const char*>(list[2].pointer), list[2].value);
+         std::string record(sizeof(PathNoticeHead), '\0');
+         PathNoticeHead head{};
+         std::memset(head.fileref, ' ', sizeof head.fileref);
+         head.length = static_cast<uint32_t>(dir.size());
+         std::memcpy(record.data(), &head, sizeof head);
+         record += dir;
+         const InterestRecord header{{PathNoticeKind, PathNoticeSubkind, PathRemoved}};
+         dd.Arm();
+         CallRoutine<routine::DiskEntryHandler>(control, nullptr, &header, reinterpret_cast<intptr_t>(record.data()),
+                                                static_cast<int64_t>(record.size()), 0);
+         dd.Disarm();
+       });
+     },
+     true},
+    // A folder saved while the folder manager cannot be made ready.
+    {"FolderEntrySave/WithoutFolderManager",
+     [](Drive& d) {
+       const std::string without[] = {"ZOLFM"};
+       SweepFolder f(d, without);
+       d.Arm();
+       f.Save("MAIN");
+       d.Disarm();
+     },
+     true},
+    {"RenameMember/DoubleByte",
+     [](Drive& d) {
+       DoubleByte(d);
+       RenameSales(d);
+     },
+     true},
+    {"RegeditOpen/DoubleByte",
+     [](Drive& d) {
+       DoubleByte(d);
+       RegistryEditor(d, [](ControlHandle* c) { CallRoutine<routine::RegeditOpen>(c, nullptr, 0); });
+     },
+     true},
+    {"LibOptionCreate/DoubleByte",
+     [](Drive& d) {
+       DoubleByte(d);
+       LibraryOptions(d);
+     },
+     true},
+    // An engine whose choices come from a routine that fails: the options cannot be made.
+    {"LibAssignCreate/FailingChoices",
+     [](Drive& d) {
+       d.host.messages().Set(634, 520, "C|0|ENC||0|0|e|@BADLIST");
+       d.host.messages().Set(634, 521, "!");
+       LibraryAssignment(d);
+     },
+     true},
+    {"ZRX/Export", ZrxExport, true},
+    // Item states kept for a batch driver when the session's pool has no memory left.
+    {"YUSTITM/OutOfMemory",
+     [](Drive& d) {
+       d.host.area<sim::SessionArea>().SetVariable("batch_driver", "1");
+       TestFrame frame("Menus");
+       d.host.pools().FailAfter(d.host.Session()->owner.pool, 0);
+       d.Arm();
+       zolzu2::YUSTITM(frame.get(), 2, 1);
+       zolzu2::YUGRITM(frame.get(), 3, 1);
+       d.Disarm();
+       d.host.pools().FailAfter(d.host.Session()->owner.pool, -1);
+     },
+     true},
 };
 
 // Services that take something back: refused, the thing stays with the module, so what
 // the host counts as left is the refusal's doing; only faults count then.
 const std::set<std::string> kGiveBack = {
-    "HostRegistryCloseKey", "HostFree",          "HostFreeCallbackHandle", "HostFrameDestroy", "HostFrameClose",
-    "HostReleaseInstance",  "HostModalUnblock",  "HostDeassignFileref",    "HostPoolDestroy",  "HostSetBusy",
-    "HostCatalogClose",     "HostEventUnsubscribe",  "HostCatalogEntryClose",  "HostFreeSubmitContext",
-    "HostClipboardClose",   "HostListFree",          "HostTableClose",        "HostFreeFolderEntry",
-    "HostCloseFolder",       "HostFreeTextMeasure",   "HostPopConditionHandler", "HostReleaseFileObject",
+    "HostCatalogClose",       "HostCatalogEntryClose",  "HostCatalogPutNamedValues", "HostClipboardClose",
+    "HostCloseFolder",        "HostDeassignFileref",    "HostEventUnsubscribe",      "HostFree",
+    "HostFreeCallbackHandle", "HostFreeFolderEntry",    "HostFreeSubmitContext",     "HostFreeTextMeasure",
+    "HostFrameClose",         "HostFrameDestroy",       "HostListFree",              "HostMddbClose",
+    "HostModalUnblock",       "HostPoolDestroy",        "HostPoolFree",              "HostPopConditionHandler",
+    "HostRegistryCloseKey",   "HostReleaseFileObject",  "HostReleaseInstance",       "HostSetBusy",
+    "HostTableClose",         "HostTablePutNamedValues",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps
 // aimed at controls that were never made, which is no fault of the module.
-std::vector<std::string> Counted(std::vector<std::string> problems, const std::string& service) {
+std::vector<std::string> CountingProblems(std::vector<std::string> problems, const std::string& service) {
   std::vector<std::string> out;
   for (auto& p : problems) {
     const bool fault = p.rfind("fault: ", 0) == 0;
@@ -2041,14 +2434,29 @@ std::vector<std::string> Counted(std::vector<std::string> problems, const std::s
     if (service == "HostFrameClose" && p.find("destroyed without being closed") != std::string::npos) continue;
     // A refused entry free leaves the entry with the module; the folder's close then finds it.
     if (service == "HostFreeFolderEntry" && p.find("with entries not freed") != std::string::npos) continue;
+    // A refused close leaves the clipboard open for the next copy.
+    if (service == "HostClipboardClose" && p.find("clipboard opened while open") != std::string::npos) continue;
     out.push_back(std::move(p));
   }
   return out;
 }
 
-class FaultSweep : public zoltest::HostTest {
+// Every row: this file's and those kept beside it.
+const std::vector<Row>& AllRows() {
+  static const std::vector<Row> all = [] {
+    std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+    for (std::span<const Row> more : {sweep::PropertyRows(), sweep::SettingsRows()})
+      rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+  }();
+  return all;
+}
+
+// A row's runs, each on a fresh host with the module bound and initialised.
+class SweepHost : public zoltest::HostTest {
  protected:
-  // A fresh host, the module bound and initialised, for the next run.
+  void SetUp() override {}
+  void TearDown() override { sim_.reset(); }
   void Fresh() {
     sim_.reset();
     HostTest::SetUp();
@@ -2058,66 +2466,160 @@ class FaultSweep : public zoltest::HostTest {
   // `failing` drops the steps left.
   std::vector<std::string> Run(const Row& row, bool failing, std::function<void()> arm,
                                std::function<void()> disarm) {
-    Drive d{host(), [this](std::string_view text) { Steps(text); }, arm, disarm};
+    // Steps the driver queues are for its next action: in a failing run, those a failed
+    // action left are dropped first.
+    Drive d{host(),
+            [this, failing](std::string_view text) {
+              if (failing) TakePendingSteps();
+              Steps(text);
+            },
+            arm, disarm};
     if (!row.arms) arm();
     row.drive(d);
     if (!row.arms) disarm();
-    if (failing) TakePendingSteps();
+    // A failure may end a window before the host ran what it queued; the host runs that
+    // once control is back with it.
+    if (failing) {
+      TakePendingSteps();
+      TakeQueuedCommands();
+    }
     // ZOL_SWEEP_DUMP=1 shows each run's transcript.
     if (std::getenv("ZOL_SWEEP_DUMP"))
       for (const auto& l : host().Transcript()) std::printf("  %s: %s\n", l.kind.c_str(), l.text.c_str());
     return host().Accounting();
   }
+  // The clean run, which must be clean: the services the routine calls while armed (a
+  // driver may arm more than once), by their place in the service list, with how often
+  // each is called.
+  std::vector<std::pair<int, int64_t>> CleanRun(const Row& row) {
+    Fresh();
+    std::vector<int64_t> before, armed(host::kServiceCount, 0);
+    auto arm = [&] { before = host().CallCounts(); };
+    auto disarm = [&] {
+      for (size_t i = 0; i < armed.size(); ++i) armed[i] += host().CallCounts()[i] - before[i];
+    };
+    for (const auto& p : Run(row, false, arm, disarm)) ADD_FAILURE() << row.name << " clean run: " << p;
+    std::vector<std::pair<int, int64_t>> called;
+    for (size_t i = 0; i < armed.size(); ++i)
+      if (armed[i] > 0) called.emplace_back(static_cast<int>(i), armed[i]);
+    return called;
+  }
 };
 
-TEST_F(FaultSweep, EveryBuiltRoutineHasARow) {
-  std::set<std::string> rows;
-  for (const Row& r : kRows) rows.insert(r.routine);
+// The routine a row drives: its name up to a "/" that tells rows of one routine apart.
+std::string RoutineOf(const Row& row) {
+  const std::string_view name = row.name;
+  return std::string(name.substr(0, name.find('/')));
+}
+
+TEST(FaultSweepRows, EveryBuiltRoutineHasARow) {
+  std::set<std::string> rows, names;
+  for (const Row& r : AllRows()) {
+    rows.insert(RoutineOf(r));
+    EXPECT_TRUE(names.insert(r.name).second) << "two rows named " << r.name;
+  }
   for (const routine::Entry& e : routine::kAll)
     if (e.name && !e.placeholder) {
       EXPECT_TRUE(rows.count(e.name)) << "no sweep row for routine " << e.number;
     }
 }
 
-// ZOL_SWEEP_ROW=name runs that row alone, for work on one routine.
-bool Chosen(const Row& row) {
-  const char* only = std::getenv("ZOL_SWEEP_ROW");
-  return only == nullptr || *only == '\0' || std::strcmp(only, row.routine) == 0;
+// The services the module calls are the service names its sources use: every wrapper
+// call names its service, and a name in a comment or a text is not a use.  A source file
+// is any .h or .cpp in a folder of the module's sources (the build lists them), so a new
+// file or folder of the module is scanned without a change here.
+std::set<std::string> ServicesTheModuleCalls() {
+  std::set<std::string> services, used;
+  for (const host::ServiceId& s : host::kServices) services.insert(s.name);
+  std::set<std::filesystem::path> folders;
+  std::ifstream list(ZOL_MODULE_SOURCES);
+  EXPECT_TRUE(list) << "cannot read " << ZOL_MODULE_SOURCES;
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) folders.insert(std::filesystem::path(line).parent_path());
+  for (const auto& folder : folders)
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      const std::string ext = file.path().extension().string();
+      if (ext != ".h" && ext != ".cpp") continue;
+      std::ifstream in(file.path());
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string word;
+      auto end = [&] {
+        if (services.count(word)) used.insert(word);
+        word.clear();
+      };
+      for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+          word += c;
+          continue;
+        }
+        end();
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+          i = text.find('\n', i);
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+          i = text.find("*/", i + 2);
+          if (i != std::string::npos) ++i;
+        } else if (c == '"' || c == '\'') {
+          for (++i; i < text.size() && text[i] != c; ++i)
+            if (text[i] == '\\') ++i;
+        }
+        if (i == std::string::npos) break;
+      }
+      end();
+    }
+  return used;
 }
 
-TEST_F(FaultSweep, MainPathsSurviveEveryFailingService) {
-  for (const Row& row : kRows) {
-    if (!Chosen(row)) continue;
-    // The clean run: it must be clean, and it tells which services the routine calls.
-    Fresh();
-    std::vector<int64_t> before, after;
-    std::vector<std::string> problems = Run(
-        row, false, [&] { before = host().CallCounts(); }, [&] { after = host().CallCounts(); });
-    for (const auto& p : problems) ADD_FAILURE() << row.routine << " clean run: " << p;
-    std::vector<std::pair<int, int64_t>> called;
-    for (size_t i = 0; i < after.size(); ++i)
-      if (after[i] > before[i]) called.emplace_back(static_cast<int>(i), after[i] - before[i]);
+// Every service the module calls is failed by some row: the names of those no row
+// calls, so that a new service call comes with a row (or a wider path) that fails it.
+TEST_F(SweepHost, EveryServiceTheModuleCallsFailsInSomeRow) {
+  std::set<std::string> failed;
+  for (const Row& row : AllRows())
+    for (auto [service, calls] : CleanRun(row)) failed.insert(host::kServices[service].name);
+  std::string missing;
+  for (const std::string& s : ServicesTheModuleCalls())
+    if (!failed.count(s)) missing += " " + s;
+  EXPECT_TRUE(missing.empty()) << "no row fails:" << missing;
+}
 
-    for (auto [service, calls] : called) {
-      std::set<int64_t> nths = {1, calls};
-      if (calls > 2) nths.insert(calls / 2 + 1);
-      for (int64_t nth : nths) {
-        for (bool lasting : {false, true}) {
-          Fresh();
-          host().area<sim::Script>().Allow(sim::UnscriptedAny);
-          auto arm = [&] {
-            host().FailServiceAt(static_cast<host::ServiceIndex>(service), static_cast<int>(nth), lasting);
-          };
-          auto disarm = [&] { host().ClearServiceFaults(); };
-          problems = Counted(Run(row, true, arm, disarm), host::kServices[service].name);
-          for (const auto& p : problems)
-            ADD_FAILURE() << row.routine << " with " << host::kServices[service].name << " failing "
-                          << (lasting ? "from" : "on") << " call " << nth << ": " << p;
-        }
+class FaultSweep : public SweepHost, public testing::WithParamInterface<Row> {};
+
+// The row's clean run tells which services the routine calls; each then fails on its
+// first call, its last and one between, once and from then on.
+TEST_P(FaultSweep, MainPathSurvivesEveryFailingService) {
+  const Row& row = GetParam();
+  for (auto [service, calls] : CleanRun(row)) {
+    std::set<int64_t> nths = {1, calls};
+    if (calls > 2) nths.insert(calls / 2 + 1);
+    for (int64_t nth : nths) {
+      for (bool lasting : {false, true}) {
+        Fresh();
+        host().area<sim::Script>().Allow(sim::UnscriptedAny);
+        // The n-th call counts the calls of every armed stretch of the run.
+        const auto index = static_cast<host::ServiceIndex>(service);
+        int64_t done = 0, before = 0;
+        auto arm = [&] {
+          before = host().CallCount(index);
+          if (nth > done) host().FailServiceAt(index, static_cast<int>(nth - done), lasting);
+          else if (lasting) host().FailServiceAt(index, 1, true);
+        };
+        auto disarm = [&] {
+          done += host().CallCount(index) - before;
+          host().ClearServiceFaults();
+        };
+        for (const auto& p : CountingProblems(Run(row, true, arm, disarm), host::kServices[service].name))
+          ADD_FAILURE() << row.name << " with " << host::kServices[service].name << " failing "
+                        << (lasting ? "from" : "on") << " call " << nth << ": " << p;
       }
     }
   }
-  Fresh();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultSweep, testing::ValuesIn(AllRows()), [](const testing::TestParamInfo<Row>& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
 
 }  // namespace

@@ -11,13 +11,8 @@
 namespace {
 
 using zoltest::CallRoutine;
+using zoltest::NameCells;
 using SortTest = zoltest::HostTest;
-
-std::vector<NameCell> NameCells(const std::vector<std::string>& names) {
-  std::vector<NameCell> cells;
-  for (const std::string& n : names) cells.push_back({static_cast<uint32_t>(n.size()), 0, n.data()});
-  return cells;
-}
 
 std::string Text(const NameCell& c) { return std::string(c.text, c.length); }
 

@@ -30,7 +30,9 @@ class ClassicDialogTest : public zoltest::HostTest {
   const sim::SimFrame& Made(const std::string& title) {
     const sim::SimFrame* f = Frames().Made(title);
     EXPECT_NE(f, nullptr) << title;
-    static const sim::SimFrame none;
+    static HostFrame noFrame{};
+    static HostOwner noOwner{};
+    static const sim::SimFrame none(noFrame, noOwner);
     return f ? *f : none;
   }
   // The controls the dialog made, by class.

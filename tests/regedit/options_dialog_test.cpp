@@ -37,7 +37,8 @@ class OptionsDialogTest : public RegeditTest {
         seen += " " + std::to_string(c->cls) + ":" + c->text;
       }
     ADD_FAILURE() << "no " << label << " among" << seen;
-    static const sim::SimControl none;
+    static ControlHandle noHandle{};
+    static const sim::SimControl none(noHandle);
     return none;
   }
 };

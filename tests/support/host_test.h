@@ -59,6 +59,13 @@ inline CountedName Counted(const std::string& text, char pad = '\0') {
   return n;
 }
 
+// Cells over the names, which must outlive them.
+inline std::vector<NameCell> NameCells(const std::vector<std::string>& names) {
+  std::vector<NameCell> cells;
+  for (const std::string& n : names) cells.push_back(NameCell{static_cast<uint32_t>(n.size()), 0, n.data()});
+  return cells;
+}
+
 // A catalog message's number as the transcript shows it: "426/92".
 inline std::string MessageNumber(msg::MessageId id) {
   return std::to_string(id.set) + "/" + std::to_string(id.number);

@@ -871,7 +871,11 @@ int main(int argc, char** argv) {
   // Made by the script's first temp step; outlives the host, and goes on every way out.
   zolhost::TempFolder temp;
   {
-    sim::Sim host(sim::SimOptions{dataDir});
+    // The transcript goes to the output as it happens; nothing keeps it.
+    sim::SimOptions options;
+    options.dataDir = dataDir;
+    options.keepTranscript = false;
+    sim::Sim host(options);
     sim::InstallSiblings(host, without);
     if (!ReportDataProblems(host)) {
       dlclose(module.library);
