@@ -105,8 +105,6 @@ ListRow* RowOf(SimControl& c, void* item) {
 Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count) {
   ListRow row;
   row.item = NextItem();
-  // A list of many rows makes an item per row: its attributes are sized once.
-  row.attrs.Reserve(static_cast<size_t>(std::max(count, 0)));
   const void* entry = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     std::string text;
@@ -123,6 +121,7 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
     if (ListRow* r = c.rows.FirstWithoutItem(entry)) {
       c.rows.Claim(*r, row.item);
       r->attrs = std::move(row.attrs);
+      if (r != &c.rows.front()) r->attrs.ShareIfSame((r - 1)->attrs);
       return 0;
     }
   } else if (c.detail && row.cells.empty()) {
@@ -130,6 +129,8 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
     c.listItems.push_back(std::move(row));
     return 0;
   }
+  // A list of many rows makes an item per row, mostly with its neighbour's attributes.
+  if (!c.rows.empty()) row.attrs.ShareIfSame(c.rows.back().attrs);
   c.rows.AppendWithItem(std::move(row));
   return 0;
 }

@@ -45,18 +45,37 @@ bool ItemAttributes::Store(const ControlAttribute& a) {
   return true;
 }
 
+std::vector<ItemAttributes::Kept>& ItemAttributes::Own() {
+  if (!kept_) kept_ = std::make_shared<std::vector<Kept>>();
+  else if (kept_.use_count() > 1) kept_ = std::make_shared<std::vector<Kept>>(*kept_);
+  return *kept_;
+}
+
 void ItemAttributes::Put(Kept k) {
-  for (Kept& kept : kept_)
-    if (kept.code == k.code) {
-      kept = std::move(k);
+  std::vector<Kept>& kept = Own();
+  for (Kept& same : kept)
+    if (same.code == k.code) {
+      same = std::move(k);
       return;
     }
-  kept_.push_back(std::move(k));
+  kept.push_back(std::move(k));
+}
+
+bool ItemAttributes::ShareIfSame(const ItemAttributes& other) {
+  if (kept_ == other.kept_) return true;
+  if (!kept_ || !other.kept_ || kept_->size() != other.kept_->size()) return false;
+  for (size_t i = 0; i < kept_->size(); ++i) {
+    const Kept &a = (*kept_)[i], &b = (*other.kept_)[i];
+    if (a.code != b.code || a.valueType != b.valueType || a.value != b.value || a.texts != b.texts) return false;
+  }
+  kept_ = other.kept_;
+  return true;
 }
 
 const ItemAttributes::Kept* ItemAttributes::Find(int16_t code) const {
-  for (const Kept& k : kept_)
-    if (k.code == code) return &k;
+  if (kept_)
+    for (const Kept& k : *kept_)
+      if (k.code == code) return &k;
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 // go back with the item's release method.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,12 @@ class ItemAttributes {
   // The texts of a text or a list of texts; null when the code holds none.
   const std::vector<std::string>* Texts(int16_t code) const;
   void Put(Kept k);
-  void Reserve(size_t n) { kept_.reserve(n); }
-  void Erase(int16_t code) { std::erase_if(kept_, [code](const Kept& k) { return k.code == code; }); }
+  void Erase(int16_t code) {
+    if (kept_) std::erase_if(Own(), [code](const Kept& k) { return k.code == code; });
+  }
+  // Holds `other`'s attributes in place of its own when they are the same: the rows of a
+  // large list mostly carry one set.  True when it does.
+  bool ShareIfSame(const ItemAttributes& other);
 
   // Whether a kept attribute is answered in a handed-out block.
   static bool HasBlock(const Kept& k);
@@ -41,8 +46,12 @@ class ItemAttributes {
   static void Answer(const Kept& k, void* block, ControlAttribute& a);
 
  private:
-  // An item keeps a handful, and a large list many items: a vector, not a map.
-  std::vector<Kept> kept_;
+  // The vector to change, copied first when other items share it.
+  std::vector<Kept>& Own();
+
+  // An item keeps a handful, and a large list many items: a vector, not a map, shared
+  // among items that keep the same (copied on a change).  Null: none.
+  std::shared_ptr<std::vector<Kept>> kept_;
 };
 
 }  // namespace sim

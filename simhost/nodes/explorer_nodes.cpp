@@ -372,8 +372,10 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
       for (auto& [libref, library] : libs.All()) rows.push_back({libref, "", "LIBRARY", ""});
       break;
     case NodeKindLibrary:
-      if (Library* lib = libs.Find(node.libref))
+      if (Library* lib = libs.Find(node.libref)) {
+        rows.reserve(lib->Members().size());
         for (auto& [key, m] : lib->Members()) rows.push_back({m.name, "", m.type, ""});
+      }
       break;
     case NodeKindCatalog:
       if (Library* lib = libs.Find(node.libref))

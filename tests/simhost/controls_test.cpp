@@ -389,6 +389,36 @@ TEST_F(ListTest, ItemsGoToTheRowsOfTheirEntryInOrderAndAreFound) {
   EXPECT_EQ(count.value, kRows - 1);
 }
 
+// Items added with the same attributes, to rows of an entry and as rows of their own,
+// each keep their own: a change to one is no change to its neighbours.
+TEST_F(ListTest, ItemsAddedAlikeChangeOneByOne) {
+  ControlMethods(list_, ListClearRows, nullptr, 0);
+  static int entry;
+  static TextItem cell[2][1] = {{{1, 0, "a"}}, {{1, 0, "b"}}};
+  static TextItem* rows[2] = {cell[0], cell[1]};
+  void* data[2] = {&entry, &entry};
+  constexpr int16_t p = attr::ByPosition;
+  ControlAttribute add[] = {AttrInt(p, -1), AttrArray(p, AttrIntArray, 0, nullptr), AttrRowList(p, 2, 1, rows),
+                            AttrArray(p, AttrNodeData, 2, data)};
+  ASSERT_EQ(ControlMethods(list_, ListAddRows, add, 4), 0);
+  void* items[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    TextItem own{1, 0, "c"};
+    ControlAttribute attrs[] = {AttrInt(zolzu2::item::Record, 7), AttrPtr(zolzu2::item::Entry, i < 2 ? &entry : nullptr),
+                                AttrArray(attr::Text, AttrText, 1, &own)};
+    ASSERT_EQ(ControlAddItem(list_, &items[i], attrs, i < 2 ? 2 : 3), 0) << i;
+  }
+  for (int changed : {0, 2}) {
+    ControlAttribute set = AttrInt(zolzu2::item::Record, 100 + changed);
+    ASSERT_EQ(ControlSetItemAttributes(list_, items[changed], &set, 1), 0);
+  }
+  for (int i = 0; i < 4; ++i) {
+    ControlAttribute record = AttrQuery(zolzu2::item::Record);
+    ASSERT_EQ(ControlGetItemAttributes(list_, items[i], &record, 1), 0) << i;
+    EXPECT_EQ(record.value, i % 2 ? 7 : 100 + i) << i;
+  }
+}
+
 TEST_F(ListTest, RowListsThatDisagreeAreRefused) {
   static TextItem cell[2] = {{1, 0, "d"}, {1, 0, "e"}};
   static TextItem* rows[1] = {cell};
