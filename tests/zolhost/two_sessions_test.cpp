@@ -273,6 +273,12 @@ TEST_F(TwoSessions, AKilledCopysTemporaryGoesAtTheNextUseALiveCopysStaysAndCompl
       copying->Send("answer yes");  // to the question whether to replace it
       temporary = madeTemporary();
       copying->Pause();
+      // The writer locks its temporary just after making it; a pause can fall in between.
+      for (int wait = 0; wait < 100 && !temporary.empty() && fs::exists(temporary) && !held(temporary); ++wait) {
+        copying->Resume();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        copying->Pause();
+      }
       if (!temporary.empty() && (!fs::exists(temporary) || !held(temporary))) temporary.clear();
       if (temporary.empty()) {
         copying->Resume();
