@@ -2390,8 +2390,8 @@ const Row kRows[] = {
     // An engine whose choices come from a routine that fails: the options cannot be made.
     {"LibAssignCreate/FailingChoices",
      [](Drive& d) {
-       d.host.messages().Set(634, 520, "C|0|ENC||0|0|e|@BADLIST");
-       d.host.messages().Set(634, 521, "!");
+       d.host.messages().Set(zolzu2::msg::LibraryDefinitionSet, 520, "C|0|ENC||0|0|e|@BADLIST");
+       d.host.messages().Set(zolzu2::msg::LibraryDefinitionSet, 521, "!");
        LibraryAssignment(d);
      },
      true},
