@@ -1,7 +1,11 @@
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "simhost/core/large_pages.h"
 
 namespace sim {
 
@@ -25,6 +29,34 @@ class NameIndex {
     slots_.assign(size_t{1} << bits, Slot{});
     mask_ = slots_.size() - 1;
     shift_ = 64 - bits;
+  }
+  // The table as bytes, to be kept in a file; and a table taken back from such bytes, for
+  // positions below `positions`: false, leaving it empty, when they are no such table.
+  std::string_view Bytes() const {
+    return std::string_view(reinterpret_cast<const char*>(slots_.data()), slots_.size() * sizeof(Slot));
+  }
+  bool FromBytes(std::string_view bytes, uint32_t positions) {
+    const size_t count = bytes.size() / sizeof(Slot);
+    slots_.clear();
+    mask_ = 0;
+    shift_ = 64;
+    if (count < 16 || (count & (count - 1)) || count * sizeof(Slot) != bytes.size()) return false;
+    slots_.resize(count);
+    std::memcpy(slots_.data(), bytes.data(), bytes.size());
+    // A probe ends at an empty slot, and each position it may answer is one the list has.
+    size_t empty = 0;
+    bool known = true;
+    for (const Slot& slot : slots_) {
+      if (slot.position == kEmpty) ++empty;
+      else if (slot.position >= positions) known = false;
+    }
+    if (!known || empty == 0) {
+      slots_.clear();
+      return false;
+    }
+    mask_ = count - 1;
+    shift_ = 64 - std::countr_zero(count);
+    return true;
   }
   // How many names it takes before it must be reset for more.
   size_t Capacity() const { return slots_.size() / 2; }
@@ -58,7 +90,7 @@ class NameIndex {
     for (unsigned char c : name) h = (h ^ FoldAscii(c)) * 1099511628211ull;
     return h * 0x9e3779b97f4a7c15ull;
   }
-  std::vector<Slot> slots_;
+  LargeVector<Slot> slots_;
   size_t mask_ = 0;
   int shift_ = 64;
 };

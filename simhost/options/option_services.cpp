@@ -69,8 +69,9 @@ Status EnumNext(OptionIterator* it, OptionFacts* facts, char* buffer, int32_t ca
   else if (it->words[1] != static_cast<uint64_t>(key)) return StatusFailed;
   *facts = OptionFacts{};
   // A group's options are those of its whole subtree.
-  if (it->words[0] >= node->all.size()) return StatusOptionEnd;
-  const StoredOption& o = O().OptionAt(node->all[it->words[0]]);
+  const std::vector<int32_t>& all = O().Subtree(key);
+  if (it->words[0] >= all.size()) return StatusOptionEnd;
+  const StoredOption& o = O().OptionAt(all[it->words[0]]);
   const std::string_view value = O().Text(o.value), name = O().Text(o.name);
   if (value.size() > static_cast<size_t>(capacity)) return StatusOptionInvalidValue;
   if (o.allowedCount > 0) {

@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
-#include <rapidjson/filereadstream.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
@@ -14,6 +15,7 @@
 #include "simhost/core/large_pages.h"
 #include "simhost/core/pools.h"
 #include "simhost/io/read_file.h"
+#include "simhost/options/option_table_file.h"
 
 namespace sim {
 
@@ -71,14 +73,6 @@ struct GroupRead {
 };
 
 }  // namespace
-
-struct OptionStore::Parts {
-  std::vector<OptionGroupNode> nodes{1};
-  std::vector<StoredOption> options;
-  std::string texts;
-  std::vector<OptionText> allowed;
-  NameIndex byName;
-};
 
 namespace {
 
@@ -254,7 +248,7 @@ void TableReader::ReadOption(int32_t group) {
     reason = "an option without a name";
     return;
   }
-  std::string& texts = parts_.texts;
+  LargeText& texts = parts_.texts;
   auto keep = [&](std::string_view text) {
     const OptionText t{static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(text.size())};
     texts.append(text);
@@ -383,7 +377,7 @@ bool TableReader::Finish(std::string* reason) {
   };
   if (!walk(walk, 0)) return false;
   // The rows of the lists that count, each in its group's node, their names unique.
-  std::vector<StoredOption>& rows = parts_.options;
+  LargeVector<StoredOption>& rows = parts_.options;
   size_t kept = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     const auto [read, list] = from_[i];
@@ -422,8 +416,6 @@ bool ReadTable(Stream& bytes, size_t size, OptionStore::Parts& parts, std::strin
   // the table grows.
   parts.texts.reserve(size);
   parts.options.reserve(size / 24);
-  PreferLargePages(parts.texts.data(), parts.texts.capacity());
-  PreferLargePages(parts.options.data(), parts.options.capacity() * sizeof(StoredOption));
   // A byte-order mark is no part of the JSON.
   for (const unsigned char mark : {0xEF, 0xBB, 0xBF}) {
     if (static_cast<unsigned char>(bytes.Peek()) != mark) break;
@@ -438,6 +430,51 @@ bool ReadTable(Stream& bytes, size_t size, OptionStore::Parts& parts, std::strin
   }
   return reader.Finish(reason);
 }
+
+// The file's bytes for the parser, read a block at a time from a descriptor, each block
+// also into the digest.
+class DigestingStream {
+ public:
+  using Ch = char;
+  DigestingStream(int fd, OptionsDigest* digest) : fd_(fd), digest_(digest) { Refill(); }
+  Ch Peek() const { return at_ < end_ ? *at_ : '\0'; }
+  Ch Take() {
+    if (at_ == end_) return '\0';
+    const Ch c = *at_++;
+    if (at_ == end_) Refill();
+    return c;
+  }
+  size_t Tell() const { return before_ + static_cast<size_t>(at_ - buffer_); }
+  int Error() const { return error_; }
+  void SetError(int error) { error_ = error; }
+  // Never written to.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  void Refill() {
+    before_ += static_cast<size_t>(end_ - buffer_);
+    at_ = end_ = buffer_;
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error_ = errno;
+      if (n <= 0) return;
+      end_ = buffer_ + n;
+      digest_->Update(std::string_view(buffer_, static_cast<size_t>(n)));
+      return;
+    }
+  }
+  int fd_;
+  OptionsDigest* digest_;
+  char buffer_[1 << 16];
+  char* at_ = buffer_;
+  char* end_ = buffer_;
+  size_t before_ = 0;
+  int error_ = 0;
+};
 
 }  // namespace
 
@@ -472,20 +509,40 @@ OptionStore::OptionStore(Sim& sim) : sim_(sim) {
     sim.ReportDataProblem({sim.DataFilePath(name), 0, "cannot be read: " + problem, true});
     return;
   }
-  // Read as a stream: a large file is never held whole.
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (!file) {
-    ::close(fd);
-    sim.ReportDataProblem({sim.DataFilePath(name), 0, "cannot be read: " + std::string(std::strerror(errno)), true});
-    return;
+  // A large file's table is kept beside it, and taken while the file is the same.
+  const std::filesystem::path tablePath = sim.DataFilePath("options.zoltable");
+  const bool kept = size >= kOptionTableFrom;
+  OptionsDigest digest;
+  if (kept) {
+    Parts parts;
+    auto sameBytes = [&](uint64_t digested) {
+      uint64_t read = 0;
+      return DigestRest(fd, &digest, &read) == 0 && read == size && digest.Final() == digested;
+    };
+    if (ReadOptionTable(tablePath, size, sameBytes, &parts)) {
+      ::close(fd);
+      std::string reason;
+      Take(parts, &reason);
+      return;
+    }
+    digest = OptionsDigest();
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+      ::close(fd);
+      sim.ReportDataProblem({sim.DataFilePath(name), 0, "cannot be read: " + std::string(std::strerror(errno)), true});
+      return;
+    }
   }
-  char buffer[1 << 16];
-  rapidjson::FileReadStream bytes(file, buffer, sizeof buffer);
+  // Read as a stream: a large file is never held whole.  The table kept is the table of
+  // the very bytes parsed, and of all of them.
+  DigestingStream bytes(fd, &digest);
   Parts parts;
   std::string reason;
   const bool read = ReadTable(bytes, size, parts, &reason);
-  if (std::ferror(file)) reason = "cannot be read: " + std::string(std::strerror(errno));
-  std::fclose(file);
+  uint64_t total = bytes.Tell();
+  if (bytes.Error() == 0) bytes.SetError(DigestRest(fd, &digest, &total));
+  if (bytes.Error()) reason = "cannot be read: " + std::string(std::strerror(bytes.Error()));
+  ::close(fd);
+  if (read && reason.empty() && kept && total == size) WriteOptionTable(tablePath, size, digest.Final(), parts);
   if (!read || !reason.empty() || !Take(parts, &reason))
     sim.ReportDataProblem({sim.DataFilePath(name), 0, reason, true});
 }
@@ -530,18 +587,30 @@ void OptionStore::Reindex() {
 
 void OptionStore::RebuildTable() {
   tableCurrent_ = false;
+  subtreesCurrent_ = false;
   entries_.clear();
   headers_.clear();
-  // A child comes after its parent: from the last node back, every child is done first.
-  // The top's own list would be every option, and no one lists it.
-  for (size_t k = nodes_.size(); k-- > 1;) {
+}
+
+const std::vector<int32_t>& OptionStore::Subtree(int64_t key) {
+  if (!subtreesCurrent_) {
+    subtreesCurrent_ = true;
+    subtreeMade_.assign(nodes_.size(), false);
+  }
+  // Made for the groups asked for, each from its children's.
+  auto make = [&](auto& self, size_t k) -> void {
+    if (subtreeMade_[k]) return;
+    subtreeMade_[k] = true;
     OptionGroupNode& n = nodes_[k];
     n.all = n.options;
     for (int32_t child : n.children) {
+      self(self, static_cast<size_t>(child));
       const auto& more = nodes_[static_cast<size_t>(child)].all;
       n.all.insert(n.all.end(), more.begin(), more.end());
     }
-  }
+  };
+  make(make, static_cast<size_t>(key));
+  return nodes_[static_cast<size_t>(key)].all;
 }
 
 const OptionTable* OptionStore::TableFor(int32_t index) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "simhost/core/large_pages.h"
 #include "simhost/core/name_index.h"
 #include "simhost/core/sim.h"
 
@@ -44,7 +45,7 @@ struct OptionGroupNode {
   int32_t parent = -1;
   std::vector<int32_t> children;
   std::vector<int32_t> options;
-  std::vector<int32_t> all;  // its own options, then those of its children's subtrees
+  std::vector<int32_t> all;  // its own options, then those of its children's subtrees (OptionStore::Subtree)
 };
 
 class OptionStore : public Area {
@@ -71,6 +72,8 @@ class OptionStore : public Area {
 
   // Groups by key: OptionTopKey is the top, key k the node k.
   const OptionGroupNode* Group(int64_t key) const;
+  // The options of the group's whole subtree: its own, then its children's.
+  const std::vector<int32_t>& Subtree(int64_t key);
   const StoredOption& OptionAt(int32_t index) const { return options_[static_cast<size_t>(index)]; }
   int32_t IndexOf(std::string_view name) const;
   // The texts of an option.
@@ -94,8 +97,8 @@ class OptionStore : public Area {
 
   Sim& sim_;
   std::vector<OptionGroupNode> nodes_;  // node 0: the top
-  std::vector<StoredOption> options_;
-  std::string texts_;                  // the file's texts, in the order read
+  LargeVector<StoredOption> options_;
+  LargeText texts_;                    // the file's texts, in the order read
   std::vector<OptionText> allowed_;    // each option's allowed values, together
   std::deque<std::string> setTexts_;   // what was set since
   NameIndex byName_;                   // option names -> index
@@ -106,6 +109,17 @@ class OptionStore : public Area {
   std::vector<OptionTableEntry> entries_;
   std::vector<OptionTable> headers_;
   bool tableCurrent_ = false;
+  // Each group's subtree list, made when it is first listed.
+  bool subtreesCurrent_ = false;
+  std::vector<bool> subtreeMade_;
+};
+
+struct OptionStore::Parts {
+  std::vector<OptionGroupNode> nodes{1};
+  LargeVector<StoredOption> options;
+  LargeText texts;
+  std::vector<OptionText> allowed;
+  NameIndex byName;
 };
 
 void BindOptionServices(Sim& sim);

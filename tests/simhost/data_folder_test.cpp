@@ -221,6 +221,79 @@ TEST_F(DataFolderTest, ALargeOptionsFileIsReadWhole) {
   EXPECT_EQ(options.IndexOf("OPT3000"), -1);
 }
 
+// A large options file's table is kept beside it and taken by the next session, but only
+// while the file holds the same bytes: a change that keeps its size and date is read
+// anew, a bad file is reported as ever, and a table that is not whole is made again.
+TEST_F(DataFolderTest, AnOptionsTableServesOnlyTheFileItWasMadeFrom) {
+  const fs::path table = dir_ / "options.zoltable";
+  auto read = [&] {
+    std::ifstream in(table, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto value = [](sim::Sim& host, const std::string& name) {
+    sim::OptionStore& options = host.area<sim::OptionStore>();
+    const int32_t at = options.IndexOf(name);
+    return at < 0 ? std::string("absent") : std::string(options.Text(options.OptionAt(at).value));
+  };
+  std::string json = ManyOptions(3000);
+  Write("options.json", json);
+  EXPECT_EQ(value(*Start(), "OPT1777"), "1777");
+  ASSERT_TRUE(fs::is_regular_file(table));
+  // Marked, to tell the table's answers from the file's: the texts of an option are its
+  // name, its default and its value.
+  std::string marked = read();
+  const size_t texts = marked.find("OPT299912999");
+  ASSERT_NE(texts, std::string::npos);
+  marked.replace(texts, 12, "OPT299912998");
+  std::ofstream(table, std::ios::binary | std::ios::trunc) << marked;
+  {
+    auto host = Start();
+    EXPECT_TRUE(host->DataProblems().empty());
+    EXPECT_EQ(value(*host, "OPT2999"), "2998");
+  }
+  // The same size and modification time, another value.
+  const auto written = fs::last_write_time(dir_ / "options.json");
+  const std::string before = "\"value\": 1777";
+  json.replace(json.find(before), before.size(), "\"value\": 1778");
+  Write("options.json", json);
+  fs::last_write_time(dir_ / "options.json", written);
+  {
+    auto host = Start();
+    EXPECT_EQ(value(*host, "OPT1777"), "1778");
+    EXPECT_EQ(value(*host, "OPT2999"), "2999");
+  }
+  std::ofstream(table, std::ios::binary | std::ios::trunc) << marked;
+  Write("options.json", json.substr(0, json.size() - 1) + "]");
+  {
+    auto host = Start();
+    ASSERT_EQ(host->DataProblems().size(), 1u);
+    EXPECT_EQ(host->DataProblems()[0].file, (dir_ / "options.json").string());
+    EXPECT_EQ(host->DataProblems()[0].reason, "is no JSON object with a list of groups");
+  }
+  Write("options.json", json);
+  Start().reset();
+  const std::string whole = read();
+  const std::function<void()> spoiled[] = {
+      [&] { fs::resize_file(table, whole.size() / 2); },
+      [&] {
+        std::ofstream(table, std::ios::binary | std::ios::trunc)
+            << whole.substr(0, 200) << std::string(whole.size() - 200, '\xff');
+      },
+      [&] { std::ofstream(table, std::ios::binary | std::ios::trunc) << whole << "x"; },
+      [&] { fs::remove(table), fs::create_directories(table / "inside"); },
+  };
+  for (const auto& spoil : spoiled) {
+    spoil();
+    auto host = Start();
+    EXPECT_TRUE(host->DataProblems().empty());
+    EXPECT_EQ(value(*host, "OPT1777"), "1778");
+    EXPECT_EQ(value(*host, "OPT2999"), "2999");
+    host.reset();
+    if (fs::is_directory(table)) continue;
+    EXPECT_TRUE(read() == whole) << "the table is made again";
+  }
+}
+
 TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
   struct Case {
     const char* what;
