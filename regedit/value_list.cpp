@@ -111,21 +111,26 @@ int32_t RegeditValueText(const RegeditView& view, int32_t type, const unsigned c
 namespace {
 
 // The rows of one fill: their texts in one block, each row's label and data text by
-// place in it, so that the block may grow while the rows are read.
+// place in it, so that the block may grow while the rows are read.  A row is small, as a
+// key of many subkeys has as many of them.
 struct Rows {
   struct Row {
-    size_t label, labelLength, data, dataLength;
+    uint32_t label, labelLength, data, dataLength;
     int32_t icon;
   };
   std::string texts;
   std::vector<Row> rows;
 
-  void Add(const char* label, size_t labelLength, int32_t icon, const std::string& data = {}) {
-    Row r{texts.size(), labelLength, 0, data.size(), icon};
+  // False when the texts would pass what a place in them can name.
+  bool Add(const char* label, size_t labelLength, int32_t icon, const std::string& data = {}) {
+    if (texts.size() + labelLength + data.size() > UINT32_MAX) return false;
+    Row r{static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(labelLength), 0,
+          static_cast<uint32_t>(data.size()), icon};
     texts.append(label, labelLength);
-    r.data = texts.size();
+    r.data = static_cast<uint32_t>(texts.size());
     texts += data;
     rows.push_back(r);
+    return true;
   }
   TextPiece Label(const Row& r) const {
     return TextPiece{texts.data() + r.label, static_cast<int32_t>(r.labelLength)};
@@ -198,6 +203,9 @@ Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node) {
   }
   Rows rows;
   rows.rows.reserve(static_cast<size_t>(std::max(subkeys, 0) + std::max(values, 0)));
+  // The subkeys' labels and the values' names; a text of data past that grows it.
+  rows.texts.reserve(static_cast<size_t>(std::max(subkeys, 0)) * static_cast<size_t>(std::max(longestSubkey, 0)) +
+                     static_cast<size_t>(std::max(values, 0)) * static_cast<size_t>(std::max(longestName, 0)));
   if (top) {
     for (const char* root : {RegistrySystemLabel, RegistryUserLabel}) rows.Add(root, std::strlen(root), RegeditOpenIcon);
   } else {
@@ -216,11 +224,17 @@ Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node) {
       const bool hidden = HostRegistryQueryValue(caller, sub.get(), RegeditHideValue, sizeof RegeditHideValue - 1,
                                                  &type, &mark, &markLength, 0, 0) == 0 &&
                           markLength == 1 && (mark == 'Y' || mark == 'y');
-      if (!hidden) rows.Add(name.get(), static_cast<size_t>(length), RegeditOpenIcon);
+      if (!hidden && !rows.Add(name.get(), static_cast<size_t>(length), RegeditOpenIcon)) {
+        MessageBoxStatus(window, StatusOutOfMemory);
+        return StatusOutOfMemory;
+      }
     }
-    std::stable_sort(rows.rows.begin(), rows.rows.end(), [&rows](const Rows::Row& a, const Rows::Row& b) {
+    // Stable: rows of equal labels keep the order they were read in, which their places
+    // in the texts follow.  Sorted in place, as a large key's rows are many.
+    std::sort(rows.rows.begin(), rows.rows.end(), [&rows](const Rows::Row& a, const Rows::Row& b) {
       const TextPiece x = rows.Label(a), y = rows.Label(b);
-      return CompareIgnoreCase(x.text, x.length, y.text, y.length) < 0;
+      const int c = CompareIgnoreCase(x.text, x.length, y.text, y.length);
+      return c != 0 ? c < 0 : a.label < b.label;
     });
   }
   Status status = 0;
@@ -239,8 +253,12 @@ Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node) {
     text.clear();
     const int32_t icon = RegeditValueText(view, type, data.get(), dataLength, text);
     const bool unnamed = EqualIgnoreCase(name.get(), nameLength, kDefaultName, 1);
-    rows.Add(unnamed ? defaultName : name.get(), static_cast<size_t>(unnamed ? defaultLength : nameLength), icon,
-             text);
+    if (!rows.Add(unnamed ? defaultName : name.get(), static_cast<size_t>(unnamed ? defaultLength : nameLength), icon,
+                  text)) {
+      MessageBoxStatus(window, StatusOutOfMemory);
+      status = StatusOutOfMemory;
+      break;
+    }
   }
   if (Status s = AddRows(list, rows); s != 0 && status == 0) status = s;
   if (key && key->Close() != 0) status = StatusFailed;

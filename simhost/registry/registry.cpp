@@ -429,10 +429,10 @@ struct Registry::WholeStore {
   // keys[0] and keys[1] are the system's root and the user's, then every key, each
   // parent's subkeys together and sorted by folded name.
   std::shared_ptr<RegistryRows::Parts> parts;
-  std::vector<int64_t> rows;  // the row of each key
+  LargeVector<int64_t> rows;  // the row of each key
   // Where a row's key is: by the row's number while the rows lie close together (they
   // are numbered as they are made), else through a table.
-  std::vector<uint32_t> byRow;
+  LargeVector<uint32_t> byRow;
   std::unordered_map<int64_t, uint32_t> sparse;
 
   uint32_t At(int64_t row) const {
@@ -505,9 +505,9 @@ void Registry::ReadWhole(WholeStore* w) const {
     size_t at;
     uint32_t size;
   };
-  std::vector<Named> named;
+  LargeVector<Named> named;
   ReserveLarge(named, keyCount);
-  std::vector<uint32_t> slotByRow;
+  LargeVector<uint32_t> slotByRow;
   ReserveLarge(slotByRow, w->byRow.size());
   slotByRow.assign(w->byRow.size(), kNone);
   std::unordered_map<int64_t, uint32_t> sparseSlots;
@@ -897,7 +897,7 @@ bool Registry::LocallyCurrent(const Listing& l) const {
 
 void Registry::Merged(int64_t system, int64_t user, bool values, List* out) const {
   out->text.clear();
-  std::vector<Item>& items = out->items;
+  auto& items = out->items;
   items.clear();
   // Keys: id, name.  Values: name, type, data.
   db::Statement& rows = values ? q_->listValues : q_->listKeys;
@@ -944,7 +944,7 @@ void Registry::Merged(int64_t system, int64_t user, bool values, List* out) cons
 }
 
 void Registry::MergeLayers(size_t own, bool values, List* out) {
-  std::vector<Item>& items = out->items;
+  auto& items = out->items;
   // Items of one layer alone are in their order already.
   if (own > 0 && own < items.size()) {
   NameIndex byName(own);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/registry.h"
+#include "simhost/core/large_pages.h"
 #include "simhost/core/sim.h"
 #include "simhost/store/sqlite.h"
 
@@ -66,9 +67,9 @@ struct RegistryRows {
     int32_t type = 0;
   };
   struct Parts {
-    std::string text;
-    std::vector<Key> keys;
-    std::vector<Value> values;
+    LargeText text;
+    LargeVector<Key> keys;
+    LargeVector<Value> values;
   };
   // The keys and values, and the parts whose text they name: the rows' own, or those of a
   // read of the whole store that several snapshots share.
@@ -246,8 +247,8 @@ class Registry : public Area {
     int64_t system = 0, user = 0;  // a key's rows in the two layers; 0 where one lacks it
   };
   struct List {
-    std::string text;
-    std::vector<Item> items;
+    LargeText text;
+    LargeVector<Item> items;
     size_t longestName = 0, longestData = 0;
     std::string_view Name(const Item& item) const { return std::string_view(text).substr(item.name, item.nameSize); }
     std::string_view Data(const Item& item) const { return std::string_view(text).substr(item.data, item.dataSize); }
