@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -40,9 +41,9 @@ struct LargePageAllocator {
   LargePageAllocator(const LargePageAllocator<U>&) {}
 
   T* allocate(size_t n) {
-    if (n > SIZE_MAX / sizeof(T) - kLarge) throw std::bad_alloc();
+    if (n > (SIZE_MAX - 2 * kLarge) / sizeof(T)) throw std::bad_alloc();
     const size_t bytes = n * sizeof(T);
-    if (bytes < kFrom) return static_cast<T*>(::operator new(bytes, std::align_val_t{alignof(T)}));
+    if (bytes < kFrom) return std::allocator<T>().allocate(n);
     // Mapped with room to move to a 2 MB boundary, the rest given back.
     const size_t size = Rounded(bytes);
     void* mapped = ::mmap(nullptr, size + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -56,7 +57,7 @@ struct LargePageAllocator {
   }
   void deallocate(T* p, size_t n) {
     const size_t bytes = n * sizeof(T);
-    if (bytes < kFrom) ::operator delete(p, std::align_val_t{alignof(T)});
+    if (bytes < kFrom) std::allocator<T>().deallocate(p, n);
     else ::munmap(p, Rounded(bytes));
   }
   template <class U>
