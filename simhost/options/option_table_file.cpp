@@ -62,7 +62,7 @@ class Cursor {
   bool Take(size_t count, std::vector<int32_t>* list) {
     if (rest_.size() / sizeof(int32_t) < count) return false;
     list->resize(count);
-    std::memcpy(list->data(), rest_.data(), count * sizeof(int32_t));
+    if (count > 0) std::memcpy(list->data(), rest_.data(), count * sizeof(int32_t));
     rest_.remove_prefix(count * sizeof(int32_t));
     return true;
   }
