@@ -7,6 +7,8 @@ namespace sim {
 void ListRows::Build() {
   byItem_.clear();
   waiting_.clear();
+  // Lookups are asked for as items are given to rows: most rows will hold one.
+  byItem_.reserve(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].item)
       byItem_.emplace_back(rows_[i].item, i);
@@ -14,7 +16,6 @@ void ListRows::Build() {
       waiting_[rows_[i].userData].rows.push_back(i);
   }
   if (!std::is_sorted(byItem_.begin(), byItem_.end())) std::sort(byItem_.begin(), byItem_.end());
-  byItem_.shrink_to_fit();
   fresh_ = true;
 }
 
