@@ -40,9 +40,14 @@ shell: runner
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The sanitizer suite and the fuzz targets build alike (clang, ASan and UBSan, the module and
+# the host with the fuzzer's coverage), so that one folder can serve both: .ci/run gives
+# them the same one, and the fuzz targets then compile only their own files.
+configure-sanitize = cmake -S . -B $(1) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DZOL_SANITIZE=ON -DZOL_FUZZ=ON -DZOL_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO)" >/dev/null
+
 test-sanitize: setup
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOL_SANITIZE=ON -DZOL_BENCH=OFF \
-	  -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO)" >/dev/null
+	@$(call configure-sanitize,$(ASAN_BUILD))
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -53,8 +58,7 @@ test-sanitize: setup
 # 4 KB, but a description's: it must be long enough to nest past the depth limit.
 FUZZ_TARGETS = zrx zrx_re2 registry_file command script data_folder folder_entry value_text table_description
 fuzz-smoke: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOL_SANITIZE=ON \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" -DZOL_FUZZ=ON -DZOL_BENCH=OFF >/dev/null
+	@$(call configure-sanitize,$(FUZZ_BUILD))
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@share=$$(( $(FUZZ_SECONDS) / $(words $(FUZZ_TARGETS)) )); [ $$share -ge 1 ] || share=1; \
 	for t in $(FUZZ_TARGETS); do \

@@ -183,7 +183,7 @@ TEST_F(CoreTest, AccountingNamesWhatWasLeftBehind) {
 TEST_F(CoreTest, DestroyingAPoolReleasesTheHandlesItOwns) {
   MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
   CallbackHandle h = nullptr;
-  zolzu2::MakeCallback(&HostErrorPending, &h, pool);
+  zolzu2::MakeCallback(HostErrorPending, &h, pool);
   EXPECT_EQ(host().LiveCallbacks(), 1);
   HostPoolDestroy(pool);
   EXPECT_EQ(host().LiveCallbacks(), 0);

@@ -23,6 +23,7 @@ class TempFolder {
             ("zol-files-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
+    text_ = path_.string();
   }
   ~TempFolder() {
     std::error_code ec;
@@ -31,7 +32,8 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  const std::string& Path() const { return text_ = path_.string(); }
+  // Made once: a caller may take data() and size() from two calls in one expression.
+  const std::string& Path() const { return text_; }
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
   std::string File(const std::string& name, const std::string& content = "x") const {
@@ -50,7 +52,7 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
-  mutable std::string text_;
+  std::string text_;
 };
 
 }  // namespace zoltest

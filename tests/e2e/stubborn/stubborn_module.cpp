@@ -4,6 +4,7 @@
 // with an error rather than hang or crash.
 #include <cstring>
 
+#include "host/explorer.h"
 #include "host/image.h"
 #include "host/services.h"
 
@@ -22,8 +23,9 @@ Status Stubborn(HostFrame*, const char* title, int32_t, const char*, int32_t, ch
   for (;;) HostFrameWaitEvent(frame);
 }
 
-Status StubbornExplorer(void*, void*, void*, void*) {
-  return Stubborn(nullptr, "Stubborn Explorer", 0, nullptr, 0, nullptr, nullptr, 0);
+// The host calls a routine through its own type: the parameters must be the routine's.
+void StubbornExplorer(const char*, const CountedName*, ExplorerEventHook, const char*) {
+  Stubborn(nullptr, "Stubborn Explorer", 0, nullptr, 0, nullptr, nullptr, 0);
 }
 
 Status Term() { return HostDeregisterModule(ModuleNumber); }
