@@ -26,7 +26,6 @@ constexpr int32_t kQuestionCapacity = 300;
 constexpr int32_t kLongQuestionCapacity = 1024;
 constexpr int32_t kLineCapacity = 200;
 constexpr int32_t kKeyNameCapacity = 200;
-constexpr int32_t kStatusLine = 8;  // the window's update flag for its message line
 
 int32_t NothingSelected(HostFrame* window) {
   return MessageBoxCatalog(window, msg::DeleteNothingSelected.set, msg::DeleteNothingSelected.number, 1,

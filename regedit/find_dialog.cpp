@@ -15,7 +15,6 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kLabelCapacity = 30;
-constexpr int32_t kButtonCapacity = 50;
 constexpr int32_t kHelpCapacity = 150;
 constexpr int32_t kTextCapacity = RegeditTextBuffer - 1;
 constexpr int32_t kScopes = 3;
