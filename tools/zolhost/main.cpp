@@ -891,7 +891,8 @@ int main(int argc, char** argv) {
     };
     host.EchoTranscript([&temp, &tellProblems](const sim::TranscriptLine& l) {
       tellProblems();
-      std::printf("[%s] %s\n", l.kind.c_str(), temp.Mask(l.text).c_str());
+      // A long paste prints a line per member: one holding no temporary path is not copied.
+      std::printf("[%s] %s\n", l.kind.c_str(), temp.Holds(l.text) ? temp.Mask(l.text).c_str() : l.text.c_str());
     });
     module.image = mcnMain(host.Context(), host.HostModuleHandle());
     auto* descriptor = *static_cast<const ModuleDescriptor* const*>(module.image->descriptorList);
