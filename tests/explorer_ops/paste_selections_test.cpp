@@ -4,7 +4,6 @@
 // and entry copies are stand-ins that record what they were given; the host-file copies
 // are the real ones over a temporary folder.
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -490,6 +489,7 @@ class PasteMembersTest : public zoltest::MyLibSceneTest {
     commands.TakeNext();
     ASSERT_EQ(zolzu2::ExplorerPasteSelections(frame(), control(), nullptr, list(), &node_), 0);
   }
+  static std::string NameOf(int i) { return (i < 10 ? "m0" : "m") + std::to_string(i); }
   static std::string Described(int i) { return R"({"table": {"label": "Label )" + std::to_string(i) + R"("}})"; }
 
   NodeEntry sourceEntry_{};
@@ -503,8 +503,7 @@ TEST_F(PasteMembersTest, EachMemberIsPastedOnceWithWhatItHas) {
   constexpr int kMembers = 60;
   std::vector<std::pair<std::string, std::string>> rows;
   for (int i = 0; i < kMembers; ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "m%02d", i);
+    const std::string name = NameOf(i);
     std::ofstream(from + "/" + name + ".zoldat") << "rows of " << name;
     if (i % 3 == 0) std::ofstream(from + "/" + name + ".zoldat.json") << Described(i);
     rows.push_back({name, "DATA"});
@@ -520,11 +519,10 @@ TEST_F(PasteMembersTest, EachMemberIsPastedOnceWithWhatItHas) {
   sim::Library& pasted = *libs().Find("MYLIB");
   EXPECT_EQ(pasted.Members().size(), rows.size());
   for (int i = 0; i < kMembers; ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "m%02d", i);
+    const std::string name = NameOf(i);
     SCOPED_TRACE(name);
     const std::string file = to + "/" + name + ".zoldat";
-    EXPECT_EQ(zoltest::ReadFile(file), std::string("rows of ") + name);
+    EXPECT_EQ(zoltest::ReadFile(file), "rows of " + name);
     EXPECT_EQ(fs::exists(file + ".json") ? zoltest::ReadFile(file + ".json") : "none",
               i % 3 == 0 ? Described(i) : "none");
     std::string upper = name;
