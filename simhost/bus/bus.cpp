@@ -1,7 +1,7 @@
 #include "simhost/bus/bus.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace sim {
@@ -10,6 +10,28 @@ namespace {
 
 Bus& B() { return Sim::Current().area<Bus>(); }
 
+void AppendNumber(std::string& to, long long n) {
+  char digits[24];
+  to.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+// "post {16, 2, 2} of 64 bytes to 1 listener": one line for every post, so it is built
+// without a format pass.
+std::string PostLine(const InterestRecord& header, int64_t length, int taken) {
+  std::string line;
+  line.reserve(64);
+  line += "post {";
+  for (int i = 0; i < 3; ++i) {
+    if (i) line += ", ";
+    AppendNumber(line, header.word[i]);
+  }
+  line += "} of ";
+  AppendNumber(line, length);
+  line += " bytes to ";
+  AppendNumber(line, taken);
+  line += taken == 1 ? " listener" : " listeners";
+  return line;
+}
 
 }  // namespace
 
@@ -81,10 +103,7 @@ int Bus::Post(const InterestRecord& header, const void* data, int64_t length, co
     ++taken;
   }
   if (last) last->pending.push_back(std::move(post));
-  char line[128];
-  std::snprintf(line, sizeof line, "post {%u, %u, %u} of %lld bytes to %d listener%s", header.word[0],
-                header.word[1], header.word[2], static_cast<long long>(length), taken, taken == 1 ? "" : "s");
-  sim_.Record("bus", line);
+  sim_.Record("bus", PostLine(header, length, taken));
   return taken;
 }
 

@@ -91,6 +91,8 @@ Status RenamePath(const char* oldPath, int32_t oldLength, const char* newPath, i
   if (!Resolve(oldPath, oldLength, &from, &s) || !Resolve(newPath, newLength, &to, &s)) return s;
   int error = 0;
   if (F().PathFails(from, FileOp::Rename, &error)) return FileStatus(error);
+  // The held folder may be this path, or inside it.
+  F().ForgetHeldFolder();
   struct stat a {}, b {};
   if (lstat(from.c_str(), &a) != 0) return FileStatus(errno);
   if (lstat(to.c_str(), &b) == 0) {
@@ -115,13 +117,19 @@ Status RemovePath(const char* path, int32_t length, SessionHandle) {
   int error = 0;
   if (F().PathFails(p, FileOp::Remove, &error))
     return error == ENOTEMPTY ? StatusFolderNotEmpty : StatusRemoveFailed;
-  // Unlinked without a look first: a file or link goes in one call, and only a refusal
+  // Removed within its folder as held open (the whole path when it cannot be), and
+  // unlinked without a look first: a file or link goes in one call, and only a refusal
   // that a folder gets is looked at again.
-  if (unlink(p.c_str()) == 0) return 0;
+  const size_t cut = p.find_last_of('/');
+  const std::string_view folder = cut == 0 ? std::string_view("/") : std::string_view(p).substr(0, cut);
+  int at = cut + 1 < p.size() ? F().HeldFolder(folder) : -1;
+  const char* name = at >= 0 ? p.c_str() + cut + 1 : p.c_str();
+  if (at < 0) at = AT_FDCWD;
+  if (unlinkat(at, name, 0) == 0) return 0;
   if (errno != EISDIR && errno != EPERM) return StatusRemoveFailed;
   struct stat st {};
-  if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return StatusRemoveFailed;
-  if (rmdir(p.c_str()) == 0) return 0;
+  if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return StatusRemoveFailed;
+  if (unlinkat(at, name, AT_REMOVEDIR) == 0) return 0;
   return errno == ENOTEMPTY || errno == EEXIST ? StatusFolderNotEmpty : StatusRemoveFailed;
 }
 

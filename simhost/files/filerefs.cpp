@@ -1,6 +1,8 @@
 // Filerefs: names for host paths, held in one table whose leftovers teardown reports;
 // the information, existence and folder tests asked through them; file objects.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -174,7 +176,24 @@ bool Files::SetFilerefEngine(const std::string& name, const std::string& engine,
   return true;
 }
 
-Files::~Files() { sim_.Session()->directory = savedDirectory_; }
+Files::~Files() {
+  ForgetHeldFolder();
+  sim_.Session()->directory = savedDirectory_;
+}
+
+int Files::HeldFolder(std::string_view folder) {
+  if (heldFolderFd_ >= 0 && heldFolder_ == folder) return heldFolderFd_;
+  ForgetHeldFolder();
+  heldFolder_ = folder;
+  heldFolderFd_ = open(heldFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return heldFolderFd_;
+}
+
+void Files::ForgetHeldFolder() {
+  if (heldFolderFd_ >= 0) close(heldFolderFd_);
+  heldFolderFd_ = -1;
+  heldFolder_.clear();
+}
 
 void Files::Account(std::vector<std::string>& problems) const {
   for (const auto& [name, f] : filerefs_)

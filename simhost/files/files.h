@@ -39,6 +39,7 @@ class Files : public Area {
   explicit Files(Sim& sim);
   ~Files() override;
   void Account(std::vector<std::string>& problems) const override;
+  void BetweenEvents() override { ForgetHeldFolder(); }
 
   struct Fileref {
     std::string path;              // absolute, "." and ".." taken as text
@@ -122,6 +123,14 @@ class Files : public Area {
   void FailPath(const std::string& path, FileOp op, int error);
   bool PathFails(const std::string& path, FileOp op, int* error);
 
+  // ---- the folder removals are made in ----
+  // Held open for the rest of the user's turn, so that removing its entries one by one
+  // walks its path once, and a folder swapped for a link meanwhile is not followed; -1
+  // when it cannot be opened.  Forgotten when the user's turn comes, and when the host
+  // renames a path (it may be the folder or one above it).
+  int HeldFolder(std::string_view folder);
+  void ForgetHeldFolder();
+
   // ---- path notices ----
   // Posts on the event bus what the host's own create-folder and rename services
   // announce, and keeps each notice for tests to read.
@@ -181,6 +190,8 @@ class Files : public Area {
   std::vector<ReleasedRoot> releasedRoots_;
   std::string currentFolder_;
   std::string homeFolder_;
+  std::string heldFolder_;
+  int heldFolderFd_ = -1;
 };
 
 // ---- path helpers shared by the services ----

@@ -407,6 +407,43 @@ TEST_F(FilesTest, RemoveTakesFilesLinksAndEmptyFoldersOnly) {
   EXPECT_TRUE(files().PathNotices().empty());
 }
 
+// A run of removals is made within the folder as it was first opened, until the user's
+// turn comes or the host itself renames a folder: a folder swapped for a link meanwhile is
+// not followed.
+TEST_F(FilesTest, RemovalsStayInTheFolderTheyBeganInForTheTurn) {
+  auto remove = [&](const std::string& p) { return HostRemovePath(p.data(), Len(p), session()); };
+  const std::string f = dir_.Folder("f"), elsewhere = dir_.Folder("elsewhere");
+  dir_.File("f/a");
+  dir_.File("f/b");
+  dir_.File("elsewhere/b");
+  ASSERT_EQ(remove(f + "/a"), 0);
+  fs::rename(f, dir_ / "moved");
+  fs::create_directory_symlink(elsewhere, f);
+  EXPECT_EQ(remove(f + "/b"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "moved/b"));
+  EXPECT_TRUE(fs::exists(elsewhere + "/b"));
+
+  // The next turn takes the path as it now is.
+  host().BetweenEvents();
+  fs::remove(f);
+  dir_.Folder("f");
+  dir_.File("f/c");
+  EXPECT_EQ(remove(f + "/c"), 0);
+  EXPECT_TRUE(fs::is_empty(f));
+
+  // Within one turn, a folder the host renamed away is not removed from again.
+  dir_.File("f/d");
+  dir_.File("f/e");
+  EXPECT_EQ(remove(f + "/d"), 0);
+  const std::string g = dir_ / "g";
+  ASSERT_EQ(HostRenamePath(f.data(), Len(f), g.data(), Len(g), session()), 0);
+  dir_.Folder("f");
+  dir_.File("f/e");
+  EXPECT_EQ(remove(f + "/e"), 0);
+  EXPECT_TRUE(fs::is_empty(f));
+  EXPECT_TRUE(fs::exists(g + "/e"));
+}
+
 TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {
   const std::string big(200000, 'b');
   const std::string src = dir_.File("src", big), target = dir_.File("target", "old");

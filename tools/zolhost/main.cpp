@@ -889,10 +889,16 @@ int main(int argc, char** argv) {
       ReportDataProblems(host, told);
       told = host.DataProblems().size();
     };
+    // A line for every host event: a text without the folder's path is written as it is,
+    // with no copy and no format pass.
     host.EchoTranscript([&temp, &tellProblems](const sim::TranscriptLine& l) {
       tellProblems();
-      // A long paste prints a line per member: one holding no temporary path is not copied.
-      std::printf("[%s] %s\n", l.kind.c_str(), temp.Holds(l.text) ? temp.Mask(l.text).c_str() : l.text.c_str());
+      const bool masked = !temp.Path().empty() && l.text.find(temp.Path()) != std::string::npos;
+      std::putchar('[');
+      std::fputs(l.kind.c_str(), stdout);
+      std::fputs("] ", stdout);
+      std::fputs(masked ? temp.Mask(l.text).c_str() : l.text.c_str(), stdout);
+      std::putchar('\n');
     });
     module.image = mcnMain(host.Context(), host.HostModuleHandle());
     auto* descriptor = *static_cast<const ModuleDescriptor* const*>(module.image->descriptorList);

@@ -29,8 +29,6 @@ class TempFolder {
   const std::string& Path() const { return path_; }
   // The text with the folder's path written as the token.
   std::string Mask(std::string text) const;
-  // Whether the text holds the folder's path, which Mask would change.
-  bool Holds(const std::string& text) const { return !path_.empty() && text.find(path_) != std::string::npos; }
   // Removes it with everything in it, links removed and never followed.
   void Remove();
 
