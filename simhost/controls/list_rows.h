@@ -107,10 +107,15 @@ class ListRows {
  private:
   void Stale() { fresh_ = false; }
   void Build();
+  // Notes a row's new item while the lookups are fresh.
+  void Index(uint64_t item, size_t row);
 
   Rows rows_;
   bool fresh_ = false;
-  std::unordered_map<uint64_t, size_t> byItem_;
+  // The rows' items and their rows, by item.  Items are numbered as they are made, so an
+  // item given to a row comes after every other and goes at the end: a large list pays a
+  // pair per row, not a hash node.
+  std::vector<std::pair<uint64_t, size_t>> byItem_;
   // Per user data, the rows without an item in order, and how many of them the lookups
   // have passed (they hold an item since).
   struct Waiting {

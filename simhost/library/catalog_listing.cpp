@@ -91,8 +91,9 @@ Status Libraries::QueryCatalog(HostCatalog* catalog, int32_t mode, void* answer)
       Member* member = library ? FindMember(*library, "CATALOG", catalog->name) : nullptr;
       if (!member) return StatusMemberUnreadable;
       std::string text, problem;
-      std::ifstream in(member->seed, std::ios::binary);
-      if (member->seed.empty() || !in || !ReadCatalogWithDescription(in, nullptr, nullptr, &problem, &text)) return 0;
+      const std::string seed = SeedFile(*member);
+      std::ifstream in(seed, std::ios::binary);
+      if (seed.empty() || !in || !ReadCatalogWithDescription(in, nullptr, nullptr, &problem, &text)) return 0;
       record->length = static_cast<int16_t>(std::min<size_t>(text.size(), DescriptionLength));
       std::memcpy(record->text, text.data(), static_cast<size_t>(record->length));
       return 0;

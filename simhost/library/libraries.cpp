@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -319,8 +320,26 @@ bool ReadCatalogWithDescription(std::istream& in, const std::function<bool(Catal
 bool IsTableType(std::string_view type) { return type == "DATA" || type == "TABLE" || type == "VIEW"; }
 bool IsDescribedType(std::string_view type) { return IsTableType(type) || type == "MDDB"; }
 
+namespace {
+
+// A file of the library's folder: the folder's text and the name, no path object's parts.
+std::string InFolder(const std::string* folder, std::string_view fileName) {
+  if (!folder || fileName.empty()) return {};
+  std::string path;
+  path.reserve(folder->size() + 1 + fileName.size() + sizeof kDescriptionSuffix);
+  path = *folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path += fileName;
+}
+
+}  // namespace
+
+std::string MemberFile(const Member& member) { return InFolder(member.folder, member.fileName); }
+std::string SeedFile(const Member& member) { return InFolder(member.folder, member.seedName); }
+
 fs::path DescriptionFile(const Member& member) {
-  return member.file.empty() ? fs::path() : fs::path(member.file + kDescriptionSuffix);
+  std::string file = MemberFile(member);
+  return file.empty() ? fs::path() : fs::path(file += kDescriptionSuffix);
 }
 
 bool IsValidLibref(std::string_view name) {
@@ -401,8 +420,8 @@ void Libraries::FileArrived(const fs::path& file) {
       made.name = name;
       made.type = type;
       const bool seed = type == "CATALOG" && extension != kCatalogStoreExtension;
-      made.file = seed ? library.folder / CatalogStoreFileName(name, library.traits.keepsCase) : file;
-      if (seed) made.seed = file;
+      made.fileName = seed ? CatalogStoreFileName(name, library.traits.keepsCase) : fileName;
+      if (seed) made.seedName = fileName;
       member = &PutMember(library, std::move(made));
       if (type == "CATALOG") OpenStore(library, *member);
     }
@@ -495,11 +514,20 @@ void Libraries::ReadMembers(Library& library) {
   const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
   // Names from one listing, facts from one stat each relative to the folder: as `ls -l`
   // reads a folder.  A description is known from the listing, not looked for per member.
+  // A large library lists many files: each is a few numbers over one block of names.
   struct Found {
-    std::string type, name, fileName;
+    uint32_t at = 0;  // in `texts`: the file's name, then the member's name
+    uint16_t fileLength = 0, nameLength = 0;
+    uint8_t type = 0;  // in kMemberTypes
     bool seed = false;
   };
   std::vector<Found> found;
+  std::string texts;
+  auto fileOf = [&texts](const Found& f) { return std::string_view(texts).substr(f.at, f.fileLength); };
+  auto nameOf = [&texts](const Found& f) {
+    return std::string_view(texts).substr(f.at + f.fileLength, f.nameLength);
+  };
+  auto typeOf = [](const Found& f) { return std::string_view(kMemberTypes[f.type].second); };
   std::unordered_set<std::string> described;  // files that have a description beside them
   constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
   while (const dirent* e = ::readdir(dir)) {
@@ -517,64 +545,65 @@ void Libraries::ReadMembers(Library& library) {
     if (dot == std::string_view::npos) continue;
     const std::string_view stem = fileName.substr(0, dot);
     const std::string extension = Lower(fileName.substr(dot + 1));
-    std::string type = MemberTypeOfExtension(extension);
-    std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
-    if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) continue;
-    const bool seed = type == "CATALOG" && extension != kCatalogStoreExtension;
-    found.push_back({std::move(type), std::move(name), std::string(fileName), seed});
+    const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
+                                   [&](const auto& t) { return extension == t.first; });
+    const std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
+    if (type == std::end(kMemberTypes) || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size())))
+      continue;
+    found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
+                     static_cast<uint16_t>(name.size()), static_cast<uint8_t>(type - std::begin(kMemberTypes)),
+                     std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension});
+    (texts += fileName) += name;
   }
   // A member's files, whatever the case of their names, side by side in listing order: a
   // catalog may have its database and its seed, and nothing else may name the same member.
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return std::tie(a.type, a.name) < std::tie(b.type, b.name);
+  std::stable_sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+    const int byType = typeOf(a).compare(typeOf(b));
+    return byType != 0 ? byType < 0 : nameOf(a) < nameOf(b);
   });
   const int at = ::dirfd(dir);
   // Only names and sizes are read here; a catalog's database is opened (and made from
   // its seed when it has none), a member of another type is not opened at all.
-  // A path is the folder's text and a name: no path object's parts are made per member.
-  auto inFolder = [&library](std::string_view fileName) {
-    std::string path = library.folderText;
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path += fileName;
-  };
+  auto inFolder = [&library](std::string_view fileName) { return InFolder(&library.folderText, fileName); };
   for (size_t first = 0, last = 0; first < found.size(); first = last) {
     // The member's files (a database or a data file) and seeds, each in listing order.
     const Found* files[2] = {};
     const Found* seeds[2] = {};
     size_t fileCount = 0, seedCount = 0;
-    for (last = first; last < found.size() && found[last].type == found[first].type &&
-                       found[last].name == found[first].name;
+    for (last = first; last < found.size() && typeOf(found[last]) == typeOf(found[first]) &&
+                       nameOf(found[last]) == nameOf(found[first]);
          ++last) {
       size_t& count = found[last].seed ? seedCount : fileCount;
       if (count < 2) (found[last].seed ? seeds : files)[count] = &found[last];
       ++count;
     }
     Member made;
-    made.type = std::move(found[first].type);
-    made.name = std::move(found[first].name);
+    made.type = typeOf(found[first]);
+    made.name = nameOf(found[first]);
     Member& member = PutMember(library, std::move(made));
     for (const bool seed : {false, true}) {
       if ((seed ? seedCount : fileCount) < 2) continue;
       std::string names;
       for (size_t i = first; i < last; ++i)
-        if (found[i].seed == seed) names += (names.empty() ? "" : " and ") + found[i].fileName;
-      member.file = inFolder((seed ? seeds : files)[0]->fileName);
-      Unreadable(library, member, member.file,
+        if (found[i].seed == seed) (names += names.empty() ? "" : " and ") += fileOf(found[i]);
+      member.fileName = fileOf(*(seed ? seeds : files)[0]);
+      Unreadable(library, member, inFolder(member.fileName),
                  names + " name one member, their names differing only in case; neither is used or changed");
     }
     if (!member.unreadable.empty()) continue;
-    if (seedCount) member.seed = inFolder(seeds[0]->fileName);
-    member.file = fileCount ? inFolder(files[0]->fileName)
-                            : inFolder(CatalogStoreFileName(member.name, library.traits.keepsCase));
+    if (seedCount) member.seedName = fileOf(*seeds[0]);
+    member.fileName = fileCount ? std::string(fileOf(*files[0]))
+                                : CatalogStoreFileName(member.name, library.traits.keepsCase);
     const Found& used = fileCount ? *files[0] : *seeds[0];
     struct stat st{};
-    const bool link = ::fstatat(at, used.fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    const std::string usedName(fileOf(used));
+    const bool link = ::fstatat(at, usedName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
     const char* unusable = link                  ? "a symbolic link, which is not followed"
                            : !S_ISREG(st.st_mode) ? "not a regular file"
                                                   : nullptr;
     if (unusable && member.type == "CATALOG") {
       // A catalog is opened now: the user hears of it now, not at each use.
-      Unreadable(library, member, inFolder(used.fileName), unusable);
+      Unreadable(library, member, inFolder(usedName), unusable);
     } else if (unusable) {
       member.unreadable = unusable;
     } else {
@@ -582,7 +611,7 @@ void Libraries::ReadMembers(Library& library) {
       if (member.type == "CATALOG") OpenStore(library, member);
     }
     if (member.unreadable.empty() && IsDescribedType(member.type) && fileCount &&
-        described.erase(files[0]->fileName)) {
+        described.erase(std::string(fileOf(*files[0])))) {
       const fs::path description = DescriptionFile(member);
       std::error_code ec;
       // A link is not followed: the description is what the folder holds.
@@ -603,7 +632,7 @@ void Libraries::ReadMembers(Library& library) {
 
 bool Libraries::OpenStore(Library& library, Member& member) {
   std::string problem;
-  if (member.file.empty()) {
+  if (library.folder.empty() || member.fileName.empty()) {
     // Every session's new catalog in memory starts as the same bytes.
     static std::shared_ptr<const std::string> emptyImage;
     if (emptyImage) {
@@ -619,27 +648,27 @@ bool Libraries::OpenStore(Library& library, Member& member) {
     member.unreadable = problem;
     return false;
   }
+  member.folder = &library.folderText;
+  const std::string file = MemberFile(member), seed = SeedFile(member);
   // Only a seed: a seed that is no catalog makes no database, and stays as it is.
   std::error_code ec;
-  const bool made = fs::exists(fs::symlink_status(member.file, ec));
-  if (!made && !member.seed.empty()) {
-    std::ifstream in(member.seed, std::ios::binary);
-    if (!in) return Unreadable(library, member, member.seed, "cannot be opened"), false;
+  const bool made = fs::exists(fs::symlink_status(file, ec));
+  if (!made && !seed.empty()) {
+    std::ifstream in(seed, std::ios::binary);
+    if (!in) return Unreadable(library, member, seed, "cannot be opened"), false;
     // The database is made from it now: what it holds that no entry keeps is told once.
     std::vector<DataProblem> dropped;
-    const auto drop = [&](const std::string& what) { dropped.push_back({member.seed, 0, what, false}); };
-    if (!ReadCatalog(in, nullptr, nullptr, &problem, drop))
-      return Unreadable(library, member, member.seed, problem), false;
+    const auto drop = [&](const std::string& what) { dropped.push_back({seed, 0, what, false}); };
+    if (!ReadCatalog(in, nullptr, nullptr, &problem, drop)) return Unreadable(library, member, seed, problem), false;
     for (DataProblem& d : dropped) sim_.ReportDataProblem(std::move(d));
   }
-  auto store = CatalogStore::Open(member.file, !made, sim_.Options().busyMillis, &problem);
+  auto store = CatalogStore::Open(file, !made, sim_.Options().busyMillis, &problem);
   if (!store) {
     // A database the host cannot read is the user's; the host does not run on it.
     member.unreadable = problem;
-    sim_.ReportDataProblem({member.file, 0, problem, true});
+    sim_.ReportDataProblem({file, 0, problem, true});
     return false;
   }
-  const std::string seed = member.seed;
   bool opened = store->Seed(
       [&](std::string* reason) -> std::unique_ptr<std::istream> {
         if (seed.empty()) return std::make_unique<std::istringstream>(R"({"entries": []})");
@@ -651,8 +680,8 @@ bool Libraries::OpenStore(Library& library, Member& member) {
         return in;
       },
       &problem);
-  if (!opened) return Unreadable(library, member, seed.empty() ? member.file : seed, problem), false;
-  member.size = fs::file_size(member.file, ec);
+  if (!opened) return Unreadable(library, member, seed.empty() ? file : seed, problem), false;
+  member.size = fs::file_size(file, ec);
   member.store = std::move(store);
   return true;
 }
@@ -857,6 +886,7 @@ std::vector<Member*> Libraries::Matches(Library& library, std::string_view type,
 
 Member& Libraries::PutMember(Library& library, Member member) {
   const std::pair<std::string, std::string> key{member.type, NameKey(library, member.name)};
+  member.folder = library.folder.empty() ? nullptr : &library.folderText;
   MemberMap& members = library.Members();
   // Members read from a listing come in order: each goes in at the end without a search.
   const bool last = !members.empty() && members.rbegin()->first < key;
@@ -905,19 +935,20 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
     // made since, by another session, is the catalog.
     std::error_code ec;
     const fs::path seed = library.folder / MemberFileName(upper, "CATALOG");
-    member.file = library.folder / CatalogStoreFileName(upper);
-    const bool other = fs::exists(fs::symlink_status(member.file, ec));
-    if (fs::exists(fs::symlink_status(seed, ec)) ||
-        (other && !fs::is_regular_file(fs::symlink_status(member.file, ec)))) {
+    member.fileName = CatalogStoreFileName(upper);
+    member.folder = &library.folderText;
+    const std::string file = MemberFile(member);
+    const bool other = fs::exists(fs::symlink_status(file, ec));
+    if (fs::exists(fs::symlink_status(seed, ec)) || (other && !fs::is_regular_file(fs::symlink_status(file, ec)))) {
       sim_.Record("library", "catalog " + library.libref + "." + upper + " not made: something is at its name");
       return StatusMemberUnreadable;
     }
-    auto store = CatalogStore::Open(member.file, !other, sim_.Options().busyMillis, &problem);
+    auto store = CatalogStore::Open(file, !other, sim_.Options().busyMillis, &problem);
     if (!store || !store->SeedEmpty(&problem)) {
       sim_.Record("library", "catalog " + library.libref + "." + upper + " not made: " + problem);
       return other ? StatusMemberUnreadable : StatusMemberWriteFailed;
     }
-    member.size = fs::file_size(member.file, ec);
+    member.size = fs::file_size(file, ec);
     member.store = std::move(store);
   }
   Member& made = PutMember(library, std::move(member));

@@ -99,19 +99,21 @@ struct HostCatalogEntry {
 
 namespace sim {
 
-// Known at start by its file's name and size.  A member whose file cannot be used as it
-// is (a link, two files whose names differ only in case, a seed that is no catalog) is
-// kept, listed and never written, so that nothing of the user's is replaced.
+// Known, once its library is read, by its file's name and size.  A member whose file
+// cannot be used as it is (a link, two files whose names differ only in case, a seed that
+// is no catalog) is kept, listed and never written, so that nothing of the user's is
+// replaced.  A large library holds many: a member keeps its files' names only, and its
+// paths are made from its library's folder when asked for (MemberFile).
 struct Member {
-  std::string name;            // upper case
-  std::string type;            // CATALOG, DATA, ...
-  // Paths as plain texts: a path object keeps its parts besides, which costs more than
-  // the rest of a member.
-  std::string file;  // the member's file (a catalog's database); empty: held in memory
-  std::string seed;  // a catalog's JSON seed, when the folder holds one
+  std::string name;      // upper case
+  std::string type;      // CATALOG, DATA, ...
+  std::string fileName;  // the member's file (a catalog's database); empty: held in memory
+  std::string seedName;  // a catalog's JSON seed, when the folder holds one
+  // Its library's folder; set when the member is put in it (or by whoever makes a file's
+  // path before that).  Null: held in memory.
+  const std::string* folder = nullptr;
   uint64_t size = 0;           // bytes of its file
   std::string unreadable;      // why its file cannot be used; empty when it can
-  bool writable = true;        // false: read-only, though its library may be written
   std::shared_ptr<CatalogStore> store;  // a catalog's entries, open for the session
   // A DATA, TABLE or VIEW member's description (its file's name with ".json" added);
   // null: an empty table.  Never changed in place: a write puts a new one.
@@ -119,9 +121,13 @@ struct Member {
   // An MDDB member's description, read once; null: an empty database.
   std::shared_ptr<const MddbDescription> mddb;
   int tableHandles = 0;       // open table handles
+  bool writable = true;       // false: read-only, though its library may be written
   bool updateHandle = false;  // one of them may change it
 };
 
+// The path of a member's file, and of its seed; empty for what it does not have.
+std::string MemberFile(const Member& member);
+std::string SeedFile(const Member& member);
 // Whether members of the type have a table's description.
 bool IsTableType(std::string_view type);
 // Whether members of the type have a description beside their file (tables and MDDBs).

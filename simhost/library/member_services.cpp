@@ -26,11 +26,10 @@ namespace {
 
 bool ValidName(const std::string& name) { return IsValidMemberName(name.data(), static_cast<int32_t>(name.size())); }
 
-// Where a member of that name and type is kept in the library's folder.
-std::string FileFor(const Library& library, const std::string& type, const std::string& name) {
+// The file name of a member of that name and type in the library's folder.
+std::string FileNameFor(const Library& library, const std::string& type, const std::string& name) {
   const bool keeps = library.traits.keepsCase;
-  return (library.folder / (type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps)))
-      .string();
+  return type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps);
 }
 
 // One file under two names (a link, another spelling of its folder) is one member.
@@ -99,13 +98,14 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
   if (to.folder.empty()) {
     if (catalog && !(made.store = CatalogStore::FromImage(image, &problem))) return StatusMemberWriteFailed;
   } else {
-    made.file = old && !old->file.empty() ? old->file : FileFor(to, made.type, made.name);
-    if (old) made.seed = old->seed;
+    made.fileName = old && !old->fileName.empty() ? old->fileName : FileNameFor(to, made.type, made.name);
+    if (old) made.seedName = old->seedName;
+    made.folder = &to.folderText;
     Files& files = sim_.area<Files>();
-    const std::string& target = made.file;
+    const std::string target = MemberFile(made), sourceFile = MemberFile(source);
     int fd = -1;
-    if (!catalog && !source.file.empty()) {
-      fd = ::open(source.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (!catalog && !sourceFile.empty()) {
+      fd = ::open(sourceFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return StatusMemberUnreadable;
     }
     uint64_t copied = 0;
@@ -122,17 +122,17 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
     // A new member is made directly under its name, as a plain copy is; only what is at
     // the name already (a member, or a file of the user's) goes through the safe writer.
     WriteOutcome w;
-    if (!old) w = CreateFileWhole(made.file, fill);
+    if (!old) w = CreateFileWhole(target, fill);
     const bool created = !old && !w.existed;
     if (!created) {
-      if (SameFile(source.file, made.file)) {
+      if (SameFile(sourceFile, target)) {
         if (fd >= 0) ::close(fd);
         return StatusSameFile;
       }
       // The old catalog's connection is closed first, so that nothing of it is written
       // after the new file is in place; it is opened again when the copy fails.
       if (old && catalog) old->store.reset();
-      w = WriteFileSafely(made.file, fill);
+      w = WriteFileSafely(target, fill);
     }
     if (fd >= 0) ::close(fd);
     if (!w.ok) {
@@ -143,10 +143,9 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
     made.size = copied;
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
     if (IsTableType(made.type)) {
-      const std::string fileName = to.looseDescriptions.empty() ? "" : fs::path(made.file).filename().string();
-      const bool loose = to.looseDescriptions.count(fileName) > 0;
+      const bool loose = to.looseDescriptions.count(made.fileName) > 0;
       described = CopyDescription(source, made, old, created && !loose);
-      if (loose && described) to.looseDescriptions.erase(fileName);
+      if (loose && described) to.looseDescriptions.erase(made.fileName);
     }
   }
   sim_.Record("library", source.type + " " + source.name + " copied to " + to.libref + "." + made.name);
@@ -162,18 +161,18 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
   if (!library.writable) return StatusLibraryReadOnly;
   if (!member.unreadable.empty()) return StatusMemberUnreadable;
   if (IsOpen(library, member)) return StatusMemberBusy;
-  if (!member.file.empty()) {
+  if (const std::string file = MemberFile(member); !file.empty()) {
     int error = 0;
-    if (sim_.area<Files>().PathFails(member.file, FileOp::Remove, &error)) return StatusMemberWriteFailed;
+    if (sim_.area<Files>().PathFails(file, FileOp::Remove, &error)) return StatusMemberWriteFailed;
     member.store.reset();
     std::error_code ec;
-    if (!fs::remove(member.file, ec) && ec) return StatusMemberWriteFailed;
+    if (!fs::remove(file, ec) && ec) return StatusMemberWriteFailed;
     // Only what the member has: a database's companions, a seed, a table's description.
     if (member.type == "CATALOG")
-      for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(member.file + companion), ec);
-    if (!member.seed.empty()) fs::remove(member.seed, ec);
+      for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(file + companion), ec);
+    if (const std::string seed = SeedFile(member); !seed.empty()) fs::remove(seed, ec);
     if (member.description && !fs::remove(DescriptionFile(member), ec) && ec)
-      library.looseDescriptions.insert(fs::path(member.file).filename().string());
+      library.looseDescriptions.insert(member.fileName);
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " deleted");
   DropMember(library, member);
@@ -190,10 +189,10 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   if (library.Members().count({member.type, NameKey(library, newName)})) return StatusMemberExists;
   Member moved = member;
   moved.name = newName;
-  if (!member.file.empty()) {
+  if (const std::string file = MemberFile(member); !file.empty()) {
     int error = 0;
-    if (sim_.area<Files>().PathFails(member.file, FileOp::Rename, &error)) return StatusMemberWriteFailed;
-    moved.file = FileFor(library, member.type, newName);
+    if (sim_.area<Files>().PathFails(file, FileOp::Rename, &error)) return StatusMemberWriteFailed;
+    moved.fileName = FileNameFor(library, member.type, newName);
     const bool catalog = member.type == "CATALOG";
     // The description goes first, so that a member is never left without its own.
     const fs::path description = DescriptionFile(member), movedDescription = DescriptionFile(moved);
@@ -204,16 +203,16 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
       return errno == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
     if (catalog) member.store.reset();
     // Never over a file of the user's that is no member.
-    if (::renameat2(AT_FDCWD, member.file.c_str(), AT_FDCWD, moved.file.c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, MemberFile(moved).c_str(), RENAME_NOREPLACE) != 0) {
       const int error = errno;
       if (catalog) OpenStore(library, member);
       if (described) ::renameat2(AT_FDCWD, movedDescription.c_str(), AT_FDCWD, description.c_str(), RENAME_NOREPLACE);
       return error == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
     }
-    if (!member.seed.empty()) {
-      moved.seed = library.folder / MemberFileName(newName, "CATALOG", library.traits.keepsCase);
-      if (::renameat2(AT_FDCWD, member.seed.c_str(), AT_FDCWD, moved.seed.c_str(), RENAME_NOREPLACE) != 0)
-        moved.seed.clear();
+    if (!member.seedName.empty()) {
+      moved.seedName = MemberFileName(newName, "CATALOG", library.traits.keepsCase);
+      if (::renameat2(AT_FDCWD, SeedFile(member).c_str(), AT_FDCWD, SeedFile(moved).c_str(), RENAME_NOREPLACE) != 0)
+        moved.seedName.clear();
     }
     moved.store.reset();
     if (catalog && !OpenStore(library, moved)) return StatusMemberWriteFailed;

@@ -482,8 +482,7 @@ Status TableEndUpdate(void* table, int32_t commit) {
   Member* m = MemberOf(*t);
   if (!m) return StatusMemberNotFound;
   const std::string what = "table " + t->libref + "." + t->name;
-  if (!m->file.empty()) {
-    const fs::path file = DescriptionFile(*m);
+  if (const fs::path file = DescriptionFile(*m); !file.empty()) {
     int error = 0;
     if (S().area<Files>().PathFails(file.string(), FileOp::Create, &error)) {
       S().Record("library", what + " description not written: the write failed");

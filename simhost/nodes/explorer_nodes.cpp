@@ -363,18 +363,22 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
   ControlHandle* view = Child(control, zolzu2::attr::NodeListView);
   if (!view) return;
   // The rows' texts are views of what the host holds: a library of many members is not
-  // copied to be shown.
-  std::vector<std::array<std::string_view, kCells>> rows;
+  // copied to be shown, and only the row pointers are sorted.
+  std::vector<std::array<TextItem, kCells>> items;
+  auto row = [&items](std::string_view name, std::string_view type, std::string_view description) {
+    auto cell = [](std::string_view t) { return TextItem{static_cast<uint32_t>(t.size()), 0, t.empty() ? "" : t.data()}; };
+    items.push_back({cell(name), cell(""), cell(type), cell(description)});
+  };
   std::vector<CatalogEntry> entries;
   Libraries& libs = sim_.area<Libraries>();
   switch (node.data.kind) {
     case NodeKindLibraries:
-      for (auto& [libref, library] : libs.All()) rows.push_back({libref, "", "LIBRARY", ""});
+      for (auto& [libref, library] : libs.All()) row(libref, "LIBRARY", "");
       break;
     case NodeKindLibrary:
       if (Library* lib = libs.Find(node.libref)) {
-        rows.reserve(lib->Members().size());
-        for (auto& [key, m] : lib->Members()) rows.push_back({m.name, "", m.type, ""});
+        items.reserve(lib->Members().size());
+        for (auto& [key, m] : lib->Members()) row(m.name, m.type, "");
       }
       break;
     case NodeKindCatalog:
@@ -382,34 +386,30 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
         if (Member* m = libs.FindMember(*lib, "CATALOG", node.member))
           if (CatalogStore* store = libs.Catalog(*m)) {
             store->List(&entries, false);
-            for (const CatalogEntry& e : entries) rows.push_back({e.name, "", e.type, e.description});
+            for (const CatalogEntry& e : entries) row(e.name, e.type, e.description);
           }
       break;
     case NodeKindFilerefs:
-      for (auto& [name, f] : sim_.area<Files>().AllFilerefs()) rows.push_back({name, "", "DISK", f.path});
+      for (auto& [name, f] : sim_.area<Files>().AllFilerefs()) row(name, "DISK", f.path);
       break;
     case HostNodeKindDataSet:
       if (Library* lib = libs.Find(node.libref))
-        if (Member* m = libs.FindMember(*lib, "DATA", node.member))
-          rows.push_back({m->name, "", m->type, ""});
+        if (Member* m = libs.FindMember(*lib, "DATA", node.member)) row(m->name, m->type, "");
       break;
     default: break;
   }
-  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+  std::vector<TextItem*> rows(items.size());
+  for (size_t r = 0; r < items.size(); ++r) rows[r] = items[r].data();
+  auto name = [](const TextItem* cells) { return std::string_view(cells[0].text, cells[0].length); };
+  std::sort(rows.begin(), rows.end(), [&](const TextItem* a, const TextItem* b) { return name(a) < name(b); });
   ControlMethods(view, ListClearRows, nullptr, 0);
   if (rows.empty()) return;
-  std::vector<std::array<TextItem, kCells>> items(rows.size());
-  std::vector<TextItem*> pointers(rows.size());
-  for (size_t r = 0; r < rows.size(); ++r) {
-    for (int k = 0; k < kCells; ++k) items[r][k] = TextItem{static_cast<uint32_t>(rows[r][k].size()), 0, rows[r][k].data()};
-    pointers[r] = items[r].data();
-  }
   // Each row belongs to the node; an item for the node's entry goes to its first row
   // without one, so the rows get theirs in order.
   const auto word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&node.data));
   std::vector<uint64_t> rowEntries(rows.size(), word);
   ControlAttribute add[] = {AttrInt(0, ListAppend), AttrArray(0, AttrIntArray, 0, nullptr),
-                            AttrRowList(0, static_cast<int64_t>(rows.size()), kCells, pointers.data()),
+                            AttrRowList(0, static_cast<int64_t>(rows.size()), kCells, rows.data()),
                             AttrArray(0, AttrNodeData, static_cast<int64_t>(rows.size()), rowEntries.data())};
   ControlMethods(view, ListAddRows, add, 4);
   auto* window = static_cast<HostFrame*>(static_cast<void*>(Child(control, zolzu2::attr::NodeListWindow)));
@@ -417,10 +417,10 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
     // A library's row takes what its node takes; its record names the library.
     Node& libraries = const_cast<Node&>(node);
     libraries.rowEntries.clear();
-    for (const auto& row : rows) {
+    for (const TextItem* cells : rows) {
       NodeEntry& entry = libraries.rowEntries.emplace_back();
       entry.nodeKind = NodeInfoLibrary;
-      std::memcpy(entry.name, row[0].data(), std::min(row[0].size(), sizeof entry.name - 1));
+      std::memcpy(entry.name, cells[0].text, std::min<size_t>(cells[0].length, sizeof entry.name - 1));
       ControlAttribute attrs[] = {AttrPtr(zolzu2::item::Record, &entry), AttrPtr(ItemHintWindow, window),
                                   AttrArray(ItemAccepts, AttrTextList, std::size(kAllMembers), kAllMembers),
                                   AttrPtr(zolzu2::item::Entry, &node.data)};

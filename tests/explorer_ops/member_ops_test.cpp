@@ -57,7 +57,7 @@ class MemberOpsTest : public zoltest::PlainLibraryTest {
     sim::Member m;
     m.name = lib->traits.keepsCase ? name : sim::Upper(name);
     m.type = "DATA";
-    m.file = lib->folder / file;
+    m.fileName = file;
     m.size = content.size();
     libs().PutMember(*lib, std::move(m));
   }
@@ -401,7 +401,7 @@ TEST_F(MemberOpsTest, AFailedCatalogReplaceKeepsTheOldCatalog) {
   sim::Library& plain = *libs().Find("PLAIN");
   sim::Member* made = CatalogPair();
   ASSERT_NE(made, nullptr);
-  const fs::path target = made->file;
+  const fs::path target = sim::MemberFile(*made);
   host().area<sim::Files>().FailPath(target.string(), sim::FileOp::Copy, EIO);
   Steps("answer ok\nanswer ok");
   const CountedName source = Name("Src"), dst = Name("Dst");

@@ -362,12 +362,19 @@ TEST_F(SelectorDialogTest, FileTypesComeFromTheHelpCatalog) {
   ControlDestroy(selector);
 }
 
+sim::Member MemberOf(const char* name, const char* type) {
+  sim::Member m;
+  m.name = name;
+  m.type = type;
+  return m;
+}
+
 // Choosing a type lists the members of that type only.
 TEST_F(SelectorDialogTest, ChoosingATypeFiltersTheList) {
   auto& libraries = host().area<sim::Libraries>();
   sim::Library& work = libraries.Assign("TYPED");
-  work.Members()[{"DATA", "SALES"}] = sim::Member{"SALES", "DATA", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
-  work.Members()[{"VIEW", "SALESV"}] = sim::Member{"SALESV", "VIEW", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
+  work.Members()[{"DATA", "SALES"}] = MemberOf("SALES", "DATA");
+  work.Members()[{"VIEW", "SALESV"}] = MemberOf("SALESV", "VIEW");
   ControlHandle* selector = Selector(ClassMemberSelector, {AttrInt(attr::SelectorMode, 1)});
   const SelectorDialogRecord& d = Dialog(selector);
   sim::SimControl* list = Sim(d.mainList);
@@ -396,8 +403,8 @@ TEST_F(SelectorDialogTest, ChoosingATypeFiltersTheList) {
 TEST_F(SelectorDialogTest, TheBrowsingListWalksItsPlacesAndFindsRows) {
   sim::Library& lib = host().area<sim::Libraries>().Assign("TREES");
   for (const char* name : {"OAK", "ASH", "ELM", "OAKS"})
-    lib.Members()[{"DATA", name}] = sim::Member{name, "DATA", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
-  lib.Members()[{"CATALOG", "FOREST"}] = sim::Member{"FOREST", "CATALOG", {}, {}, 0, {}, true, nullptr, nullptr, 0, false};
+    lib.Members()[{"DATA", name}] = MemberOf(name, "DATA");
+  lib.Members()[{"CATALOG", "FOREST"}] = MemberOf("FOREST", "CATALOG");
   ControlHandle* selector = Selector(ClassMemberSelector, {AttrInt(attr::SelectorCount, 3)});
   const SelectorDialogRecord& d = Dialog(selector);
   auto handleOf = [&](int16_t code) {

@@ -267,19 +267,20 @@ TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
 }
 
 // A library's members are read on its first use, whatever that use is, and the library
-// is then what a read at the start would have made of the folder, with what the use added.
+// is then what a read at the start would have made of the folder, with what the use added:
+// each member's name, type, size and the paths of its files as the folder spells them.
 TEST_F(DataFolderTest, ALibraryReadOnItsFirstUseIsTheWholeLibrary) {
   struct Case {
     const char* use;
     std::function<void(sim::Libraries&)> first;
     std::vector<std::string> members;
   } cases[] = {
-      {"looked up", [](sim::Libraries& l) { l.Find("SALES"); }, {"CATALOG BAD", "CATALOG Q1", "DATA Q2"}},
+      {"looked up", [](sim::Libraries& l) { l.Find("SALES"); }, {"CATALOG BAD", "CATALOG Q1", "DATA Q2", "DATA Q3"}},
       {"listed among all", [](sim::Libraries& l) { l.All().at("SALES").Members(); },
-       {"CATALOG BAD", "CATALOG Q1", "DATA Q2"}},
+       {"CATALOG BAD", "CATALOG Q1", "DATA Q2", "DATA Q3"}},
       {"a catalog made in it",
        [](sim::Libraries&) { EXPECT_EQ(OpenAndClose("SALES   ", "made", CatalogUpdate), CatalogCreated); },
-       {"CATALOG BAD", "CATALOG MADE", "CATALOG Q1", "DATA Q2"}},
+       {"CATALOG BAD", "CATALOG MADE", "CATALOG Q1", "DATA Q2", "DATA Q3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.use);
@@ -288,6 +289,7 @@ TEST_F(DataFolderTest, ALibraryReadOnItsFirstUseIsTheWholeLibrary) {
     Write("libraries/sales/q2.zoldat", "12345");
     Write("libraries/sales/q2.zoldat.json", R"({"table": {"label": "Sales", "columns": []}})");
     Write("libraries/sales/bad.zolcat", "{not json");
+    Write("libraries/sales/Q3.ZolDat", "ab");
     auto host = Start();
     EXPECT_TRUE(host->DataProblems().empty());
     EXPECT_FALSE(fs::exists(dir_ / "libraries/sales/q1.zolcatdb"));
@@ -305,6 +307,17 @@ TEST_F(DataFolderTest, ALibraryReadOnItsFirstUseIsTheWholeLibrary) {
     EXPECT_EQ(q2->description->label, "Sales");
     ASSERT_TRUE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1")));
     EXPECT_EQ(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1"))->size(), 1u);
+    const fs::path folder = dir_ / "libraries/sales";
+    EXPECT_EQ(sim::MemberFile(*q2), (folder / "q2.zoldat").string());
+    EXPECT_EQ(sim::DescriptionFile(*q2), folder / "q2.zoldat.json");
+    EXPECT_EQ(sim::SeedFile(*q2), "");
+    const sim::Member* q1 = libraries.FindMember(sales, "CATALOG", "Q1");
+    EXPECT_EQ(sim::MemberFile(*q1), (folder / "q1.zolcatdb").string());
+    EXPECT_EQ(sim::SeedFile(*q1), (folder / "q1.zolcat").string());
+    const sim::Member* q3 = libraries.FindMember(sales, "DATA", "Q3");
+    EXPECT_EQ(q3->size, 2u);
+    EXPECT_EQ(sim::MemberFile(*q3), (folder / "Q3.ZolDat").string());
+    EXPECT_EQ(q3->description, nullptr);
     EXPECT_TRUE(sales.writable);
   }
 }
