@@ -42,7 +42,8 @@ Status Clipboard::Open(const char* target8, int32_t mode, uint32_t* capacity, ui
   open_ = true;
   capacity_ = *capacity;
   lineLimit_ = *lineCount;
-  lines_.clear();
+  text_.clear();
+  ends_.clear();
   sim_.Record("clipboard", "open " + Quoted(target) + " mode " + std::to_string(mode) + " capacity " +
                                std::to_string(capacity_) + " lines " + std::to_string(lineLimit_));
   return 0;
@@ -62,12 +63,14 @@ Status Clipboard::Write(int32_t kind, int32_t length, const char* text, char* wo
                std::to_string(capacity_));
     return StatusFailed;
   }
-  if (lines_.size() >= lineLimit_) {
+  if (ends_.size() >= lineLimit_) {
     sim_.Record("clipboard", "line refused: " + std::to_string(lineLimit_) + " lines written already");
     return StatusFailed;
   }
-  lines_.emplace_back(text ? text : "", static_cast<size_t>(length));
-  if (showLines_) sim_.Record("clipboard", "line " + Quoted(lines_.back()));
+  const size_t start = text_.size();
+  if (length > 0) text_.append(text, static_cast<size_t>(length));
+  ends_.push_back(text_.size());
+  if (showLines_) sim_.Record("clipboard", "line \"" + text_.substr(start) + "\"");
   return 0;
 }
 
@@ -77,9 +80,19 @@ Status Clipboard::Close(SessionHandle) {
     return StatusFailed;
   }
   open_ = false;
-  sim_.Record("clipboard", "closed with " + std::to_string(lines_.size()) + " line" +
-                               (lines_.size() == 1 ? "" : "s"));
+  // What the text holds now stays until the next open: no room kept for more.
+  text_.shrink_to_fit();
+  ends_.shrink_to_fit();
+  sim_.Record("clipboard", "closed with " + std::to_string(ends_.size()) + " line" +
+                               (ends_.size() == 1 ? "" : "s"));
   return 0;
+}
+
+std::vector<std::string> Clipboard::Lines() const {
+  std::vector<std::string> lines;
+  lines.reserve(ends_.size());
+  for (size_t i = 0, start = 0; i < ends_.size(); start = ends_[i++]) lines.push_back(text_.substr(start, ends_[i] - start));
+  return lines;
 }
 
 void Clipboard::Account(std::vector<std::string>& problems) const {

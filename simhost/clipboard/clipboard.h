@@ -20,7 +20,7 @@ class Clipboard : public Area {
   Status Close(SessionHandle session);
 
   // The clipboard's text: the lines of the last closed open, or of the open in progress.
-  const std::vector<std::string>& Lines() const { return lines_; }
+  std::vector<std::string> Lines() const;
   bool IsOpen() const { return open_; }
   // The next opens answer this status instead of opening (0: open again).
   void RefuseOpen(Status status) { refusal_ = status; }
@@ -36,7 +36,10 @@ class Clipboard : public Area {
   Status refusal_ = 0;
   uint32_t capacity_ = 0;
   uint32_t lineLimit_ = 0;
-  std::vector<std::string> lines_;
+  // The lines one after another, and where each ends: a copy of many rows holds one text,
+  // not a string per row.
+  std::string text_;
+  std::vector<size_t> ends_;
 };
 
 // Per-type command texts of library members and catalog entries, from a small seed that

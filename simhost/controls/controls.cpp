@@ -820,15 +820,22 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
         };
         size_t cells = c.columns.size();
         for (int32_t r : selection) cells = std::max(cells, width(r));
-        std::vector<std::string_view> texts;
-        texts.reserve(selection.size() * cells);
+        // Measured, then written straight into the block: a selection of every row of a
+        // long list is not gathered twice.
+        const size_t head = selection.size() * sizeof(TextItem*), count = selection.size() * cells;
+        size_t bytes = head + count * sizeof(TextItem);
         for (int32_t r : selection)
-          for (size_t k = 0; k < cells; ++k) texts.push_back(k < width(r) ? cell(r, k) : std::string_view());
-        size_t head = selection.size() * sizeof(TextItem*);
-        char* block = static_cast<char*>(HandOut(c, head + ItemsBytes(texts), Labelled("selected rows", a.code)));
-        FillItems(block + head, texts);
+          for (size_t k = 0; k < width(r); ++k) bytes += cell(r, k).size();
+        bytes += count;  // each text's NUL
+        char* block = static_cast<char*>(HandOut(c, bytes, Labelled("selected rows", a.code)));
         auto** rows = reinterpret_cast<TextItem**>(block);
-        for (size_t k = 0; k < selection.size(); ++k) rows[k] = reinterpret_cast<TextItem*>(block + head) + k * cells;
+        auto* items = reinterpret_cast<TextItem*>(block + head);
+        char* at = reinterpret_cast<char*>(items + count);
+        for (size_t i = 0; i < selection.size(); ++i) {
+          rows[i] = items + i * cells;
+          const int32_t r = selection[i];
+          for (size_t k = 0; k < cells; ++k) at = PutItem(rows[i][k], at, k < width(r) ? cell(r, k) : std::string_view());
+        }
         a.value = static_cast<int64_t>(selection.size());
         a.reserved1 = static_cast<uint32_t>(cells);
         a.pointer = block;

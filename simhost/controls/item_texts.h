@@ -52,15 +52,18 @@ inline size_t ItemsBytes(const std::vector<std::string_view>& texts) {
   return n;
 }
 
+// The text written at `at` with its NUL and the item pointed at it; where the next goes.
+inline char* PutItem(TextItem& item, char* at, std::string_view text) {
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  at[text.size()] = '\0';
+  item = TextItem{static_cast<uint32_t>(text.size()), 0, at};
+  return at + text.size() + 1;
+}
+
 inline void FillItems(void* block, const std::vector<std::string_view>& texts) {
   auto* items = static_cast<TextItem*>(block);
   char* p = reinterpret_cast<char*>(items + texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (!texts[i].empty()) std::memcpy(p, texts[i].data(), texts[i].size());
-    p[texts[i].size()] = '\0';
-    items[i] = TextItem{static_cast<uint32_t>(texts[i].size()), 0, p};
-    p += texts[i].size() + 1;
-  }
+  for (size_t i = 0; i < texts.size(); ++i) p = PutItem(items[i], p, texts[i]);
 }
 
 }  // namespace sim

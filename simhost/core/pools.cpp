@@ -153,6 +153,17 @@ std::span<const std::byte> Pools::BlockBytes(const void* block) const {
   return {};
 }
 
+std::pair<uintptr_t, uintptr_t> Pools::Span() const {
+  uintptr_t low = UINTPTR_MAX, high = 0;
+  for (auto& p : pools_)
+    for (auto& [block, size] : p->blocks) {
+      const auto at = reinterpret_cast<uintptr_t>(block);
+      low = std::min(low, at);
+      high = std::max(high, at + static_cast<uintptr_t>(size));
+    }
+  return low <= high ? std::pair{low, high} : std::pair<uintptr_t, uintptr_t>{0, 0};
+}
+
 void Pools::Account(std::vector<std::string>& problems, std::span<const void* const> kept) const {
   auto left = [&](const auto& p) {
     size_t n = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/records.h"
@@ -53,6 +54,8 @@ class Pools {
   int64_t LiveBlocks(const MemoryPool* pool) const;
   // The bytes of a live block of any pool; empty when no pool holds it.
   std::span<const std::byte> BlockBytes(const void* block) const;
+  // The lowest address of a live block and the end of the highest; {0, 0} for none.
+  std::pair<uintptr_t, uintptr_t> Span() const;
 
  private:
   Sim& sim_;

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -463,6 +464,15 @@ std::vector<std::string> Sim::Accounting() const {
   // The block the module hangs on the display-manager state lives as long as the session,
   // and so does what it holds, two levels down (the paste buffer's array and the texts of
   // its paths): found by their addresses in the blocks, whatever their layout.
+  // Only a word within the span of the blocks and callback records can be one of them:
+  // texts and counts (most of a long paste buffer) are passed over unlooked.
+  auto [low, high] = pools_.Span();
+  for (const auto& block : callbackBlocks_) {
+    const auto at = reinterpret_cast<uintptr_t>(block.get());
+    if (low == high) low = at, high = at;
+    low = std::min(low, at);
+    high = std::max(high, at + kCallbackBlock * sizeof(HostCallback));
+  }
   std::set<const void*> sessionHeld;
   std::vector<const void*> kept;
   if (dm_.explorerRecord) kept.push_back(dm_.explorerRecord);
@@ -473,7 +483,8 @@ std::vector<std::string> Sim::Accounting() const {
       for (size_t at = 0; at + sizeof(void*) <= bytes.size(); at += alignof(void*)) {
         const void* word = nullptr;
         std::memcpy(&word, bytes.data() + at, sizeof word);
-        if (!sessionHeld.insert(word).second) continue;
+        const auto address = reinterpret_cast<uintptr_t>(word);
+        if (address < low || address >= high || !sessionHeld.insert(word).second) continue;
         if (level < 2 && word && !pools_.BlockBytes(word).empty()) kept.push_back(word);
       }
     }

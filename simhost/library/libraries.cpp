@@ -403,6 +403,10 @@ void Libraries::FileArrived(const fs::path& file) {
     // A library not read yet finds the file when it is.
     if (library.unread_) return;
     const std::string fileName = file.filename().string();
+    if (fileName.size() > std::strlen(kDescriptionSuffix) && fileName.ends_with(kDescriptionSuffix)) {
+      library.looseDescriptions.insert(fileName.substr(0, fileName.size() - std::strlen(kDescriptionSuffix)));
+      return;
+    }
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos) return;
     const std::string extension = Lower(fileName.substr(dot + 1));
@@ -607,7 +611,7 @@ void Libraries::ReadMembers(Library& library) {
       if (member.type == "CATALOG") OpenStore(library, member);
     }
     if (member.unreadable.empty() && IsDescribedType(member.type) && fileCount &&
-        described.count(std::string(fileOf(*files[0])))) {
+        described.erase(std::string(fileOf(*files[0])))) {
       const fs::path description = DescriptionFile(member);
       std::error_code ec;
       // A link is not followed: the description is what the folder holds.
@@ -623,6 +627,7 @@ void Libraries::ReadMembers(Library& library) {
       }
     }
   }
+  library.looseDescriptions.insert(described.begin(), described.end());
 }
 
 bool Libraries::OpenStore(Library& library, Member& member) {

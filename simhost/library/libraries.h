@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -171,6 +172,9 @@ struct Library {
   // Changes when a member comes or goes, to a number no library had before: what is
   // built from the members (a listing's order) is built again only then.
   uint64_t changes = 0;
+  // Descriptions the folder was found to hold without their member, by the member file's
+  // name: a member later made under that name must not take one up.
+  std::set<std::string> looseDescriptions;
 
  private:
   friend class Libraries;
@@ -312,7 +316,8 @@ class Libraries : public Area {
   void UnreadableTable(const Library& library, Member& member, const std::string& file, const std::string& reason);
   // Writes a copied table's description beside the copy; false, the copy keeping the old
   // member's description, when it cannot be written.
-  bool CopyDescription(const Member& source, Member& made, const Member* old);
+  // `fresh`: the copy was made where no file and no description were.
+  bool CopyDescription(const Member& source, Member& made, const Member* old, bool fresh);
   // The copy stays without a description of its own (the old member's, if any); false.
   bool Undescribed(Member& made, const Member* old, const std::string& why);
   // Reports why a catalog's file cannot be used; it is then left alone.

@@ -42,7 +42,8 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-bool Libraries::CopyDescription(const Member& source, Member& made, const Member* old) {
+bool Libraries::CopyDescription(const Member& source, Member& made, const Member* old, bool fresh) {
+  if (!source.description && fresh) return true;
   const fs::path target = DescriptionFile(made);
   std::error_code ec;
   if (!source.description) {
@@ -122,7 +123,8 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
     // the name already (a member, or a file of the user's) goes through the safe writer.
     WriteOutcome w;
     if (!old) w = CreateFileWhole(target, fill);
-    if (old || w.existed) {
+    const bool created = !old && !w.existed;
+    if (!created) {
       if (SameFile(sourceFile, target)) {
         if (fd >= 0) ::close(fd);
         return StatusSameFile;
@@ -140,7 +142,11 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
     }
     made.size = copied;
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
-    if (IsTableType(made.type)) described = CopyDescription(source, made, old);
+    if (IsTableType(made.type)) {
+      const bool loose = to.looseDescriptions.count(made.fileName) > 0;
+      described = CopyDescription(source, made, old, created && !loose);
+      if (loose && described) to.looseDescriptions.erase(made.fileName);
+    }
   }
   sim_.Record("library", source.type + " " + source.name + " copied to " + to.libref + "." + made.name);
   if (old) {
@@ -165,7 +171,8 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     if (member.type == "CATALOG")
       for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(file + companion), ec);
     if (const std::string seed = SeedFile(member); !seed.empty()) fs::remove(seed, ec);
-    if (member.description) fs::remove(DescriptionFile(member), ec);
+    if (member.description && !fs::remove(DescriptionFile(member), ec) && ec)
+      library.looseDescriptions.insert(member.fileName);
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " deleted");
   DropMember(library, member);

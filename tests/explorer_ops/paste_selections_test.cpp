@@ -3,17 +3,22 @@
 // go into one folder and never into themselves, and a cancel stops the run.  The member
 // and entry copies are stand-ins that record what they were given; the host-file copies
 // are the real ones over a temporary folder.
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "explorer/selection_workers.h"
 #include "explorer_ops/object_ops.h"
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
 #include "simhost/commands/commands.h"
 #include "simhost/files/files.h"
+#include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/explorer_ops/explorer_scene.h"
@@ -455,6 +460,117 @@ TEST_F(PasteTest, DuplicateRefusesWhatItCannotName) {
   Duplicate(&library_);
   EXPECT_TRUE(log_.calls.empty());
   EXPECT_EQ(Count(Transcript("frame"), "shown \"Copy As\""), 1u);
+}
+
+// ---- the host's own copies --------------------------------------------------------------
+
+// COPYSELS of a library's rows and PASTESELS into MYLIB, through the real member copies.
+class PasteMembersTest : public zoltest::MyLibSceneTest {
+ protected:
+  void SetUp() override {
+    MyLibSceneTest::SetUp();
+    std::memcpy(sourceEntry_.name, "SRC     ", 9);
+    source_.kind = NodeKindLibrary;
+    source_.entry = &sourceEntry_;
+  }
+  // The rows (name, type) copied from SRC, then pasted on MYLIB.
+  void CopyAndPaste(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int32_t> all;
+    for (const auto& [name, type] : members) {
+      rows.push_back({name, "", type, "", ""});
+      all.push_back(static_cast<int32_t>(all.size() + 1));
+    }
+    Rows(rows);
+    Select(all);
+    ASSERT_EQ(zolzu2::ExplorerCopySelections(frame(), control(), nullptr, list(), &source_), 0);
+    auto& commands = host().area<sim::Commands>();
+    commands.Submit("PASTESELS;");
+    commands.TakeNext();
+    ASSERT_EQ(zolzu2::ExplorerPasteSelections(frame(), control(), nullptr, list(), &node_), 0);
+  }
+  static std::string NameOf(int i) { return (i < 10 ? "m0" : "m") + std::to_string(i); }
+  static std::string Described(int i) { return R"({"table": {"label": "Label )" + std::to_string(i) + R"("}})"; }
+
+  NodeEntry sourceEntry_{};
+  NodeData source_{};
+};
+
+// Each member once, under its own name, with its description when it has one and none
+// otherwise (not one a deleted member left in the folder); a catalog with its entries.
+TEST_F(PasteMembersTest, EachMemberIsPastedOnceWithWhatItHas) {
+  const std::string from = dir_.Folder("src"), to = dir_.Folder("dst");
+  constexpr int kMembers = 60;
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int i = 0; i < kMembers; ++i) {
+    const std::string name = NameOf(i);
+    std::ofstream(from + "/" + name + ".zoldat") << "rows of " << name;
+    if (i % 3 == 0) std::ofstream(from + "/" + name + ".zoldat.json") << Described(i);
+    rows.push_back({name, "DATA"});
+  }
+  std::ofstream(from + "/cat.zolcat") << R"({"entries": [{"name": "NOTE", "type": "SOURCE", "lines": ["kept"]}]})";
+  rows.push_back({"cat", "CATALOG"});
+  // What a delete killed halfway left: a description without its member.
+  std::ofstream(to + "/m01.zoldat.json") << Described(1000);
+  ASSERT_TRUE(libs().Attach("SRC", from));
+  ASSERT_TRUE(AttachMyLib("dst"));
+
+  CopyAndPaste(rows);
+  sim::Library& pasted = *libs().Find("MYLIB");
+  EXPECT_EQ(pasted.Members().size(), rows.size());
+  for (int i = 0; i < kMembers; ++i) {
+    const std::string name = NameOf(i);
+    SCOPED_TRACE(name);
+    const std::string file = to + "/" + name + ".zoldat";
+    EXPECT_EQ(zoltest::ReadFile(file), "rows of " + name);
+    EXPECT_EQ(fs::exists(file + ".json") ? zoltest::ReadFile(file + ".json") : "none",
+              i % 3 == 0 ? Described(i) : "none");
+    std::string upper = name;
+    upper[0] = 'M';
+    EXPECT_EQ(Count(Transcript("library"), "DATA " + upper + " copied to MYLIB." + upper), 1u);
+  }
+  sim::Member* catalog = libs().FindMember(pasted, "CATALOG", "CAT");
+  ASSERT_NE(catalog, nullptr);
+  const auto entries = libs().Entries(*catalog);
+  ASSERT_TRUE(entries && entries->size() == 1u);
+  EXPECT_EQ((*entries)[0].name, "NOTE");
+  EXPECT_EQ((*entries)[0].lines, std::vector<std::string>{"kept"});
+
+  // Read again, as the next session reads it, the folder says the same.
+  ASSERT_TRUE(libs().Deassign("MYLIB"));
+  sim::Library* again = libs().Attach("AGAIN", to);
+  ASSERT_NE(again, nullptr);
+  for (const char* name : {"M00", "M01"}) {
+    const sim::Member* m = libs().FindMember(*again, "DATA", name);
+    ASSERT_NE(m, nullptr) << name;
+    EXPECT_EQ(m->description != nullptr, std::string(name) == "M00") << name;
+  }
+}
+
+// A replace that fails keeps the old member and its description whole; the run goes on.
+TEST_F(PasteMembersTest, AFailedReplaceKeepsTheOldMemberWhole) {
+  const std::string from = dir_.Folder("src"), to = dir_.Folder("dst");
+  for (const char* name : {"a", "b", "c"}) {
+    std::ofstream(from + "/" + name + ".zoldat") << "new " << name;
+    std::ofstream(from + "/" + name + ".zoldat.json") << Described(1);
+  }
+  std::ofstream(to + "/b.zoldat") << "old b";
+  std::ofstream(to + "/b.zoldat.json") << Described(2);
+  ASSERT_TRUE(libs().Attach("SRC", from));
+  ASSERT_TRUE(AttachMyLib("dst"));
+  host().area<sim::Files>().FailPath(to + "/b.zoldat", sim::FileOp::Copy, EIO);
+  Steps("answer yes\nanswer ok");
+
+  CopyAndPaste({{"a", "DATA"}, {"b", "DATA"}, {"c", "DATA"}});
+  EXPECT_EQ(zoltest::ReadFile(to + "/b.zoldat"), "old b");
+  EXPECT_EQ(zoltest::ReadFile(to + "/b.zoldat.json"), Described(2));
+  const sim::Member* b = libs().FindMember(*libs().Find("MYLIB"), "DATA", "B");
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->description, nullptr);
+  EXPECT_EQ(b->description->label, "Label 2");
+  for (const char* name : {"a", "c"}) EXPECT_EQ(zoltest::ReadFile(to + "/" + name + ".zoldat"), std::string("new ") + name);
+  for (const auto& e : fs::directory_iterator(to))
+    EXPECT_FALSE(sim::IsWriterTemporary(e.path().filename().string())) << e.path();
 }
 
 }  // namespace
