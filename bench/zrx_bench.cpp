@@ -29,6 +29,7 @@
 
 #include "host/image.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "simhost/core/sim.h"
 #include "zrx/zrx.h"
 
@@ -336,12 +337,11 @@ const std::vector<SmallPattern>& SmallPatterns() {
 }
 
 bool ZrxCompile() {
-  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+  zolzu2::OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
   for (const SmallPattern& p : SmallPatterns()) {
     zolzu2::ZrxPattern* h = nullptr;
-    benchmark::DoNotOptimize(zolzu2::zrxcomp(p.zrx.c_str(), nullptr, "oe", pool, &h));
+    benchmark::DoNotOptimize(zolzu2::zrxcomp(p.zrx.c_str(), nullptr, "oe", pool.get(), &h));
   }
-  HostPoolDestroy(pool);
   return true;
 }
 

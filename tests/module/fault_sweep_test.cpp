@@ -40,6 +40,7 @@
 #include "host/library_options.h"
 #include "host/selectors.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/item_state.h"
 #include "module/member_requests.h"
 #include "regedit/regedit.h"
@@ -1035,16 +1036,16 @@ void HookedExplorer(Drive& d, const char* steps, std::function<void(HostFrame*)>
 // with the backward keyword in force, and one whose captures and counter go to the host's
 // variables (of each type, one the export does not know) and then to the symbol table.
 void ZrxExport(Drive& d) {
-  MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+  zolzu2::OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
   if (!pool) return;
   d.host.area<sim::TextArea>().SetOption(OptionKeywords, "back");
   d.host.area<sim::ZrxArea>().RefuseSymbol("TXT", -5);
   zolzu2::ZrxPattern* unnamed = nullptr;
   zolzu2::ZrxPattern* h = nullptr;
   d.Arm();
-  if (zolzu2::zrxcomp("<$d+> <$a+>", nullptr, "", pool, &unnamed) == 0 && unnamed)
+  if (zolzu2::zrxcomp("<$d+> <$a+>", nullptr, "", pool.get(), &unnamed) == 0 && unnamed)
     zolzu2::zrxmatch(unnamed, "12 ab", -1, 1, -1);
-  if (zolzu2::zrxcomp("w=<$a+> ' ' n=<$d+> #c=12 t='abc'", nullptr, "", pool, &h) == 0 && h) {
+  if (zolzu2::zrxcomp("w=<$a+> ' ' n=<$d+> #c=12 t='abc'", nullptr, "", pool.get(), &h) == 0 && h) {
     char word[6];
     double number = 0, odd = 0;
     HostVariable vars[] = {{VariableCharacter, {}, sizeof word, word, nullptr, 0, 0},
@@ -1066,7 +1067,6 @@ void ZrxExport(Drive& d) {
     zolzu2::zrxmatch(h, "abc 42", -1, 1, -1);
   }
   d.Disarm();
-  HostPoolDestroy(pool);
 }
 
 const Row kRows[] = {
@@ -1208,12 +1208,11 @@ const Row kRows[] = {
     {"NextUniqueNumber", [](Drive&) { CallRoutine<routine::NextUniqueNumber>(); }},
     {"EngineListRead",
      [](Drive& d) {
-       MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+       zolzu2::OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
        Name8* names = nullptr;
        d.Arm();
-       if (pool != nullptr) CallRoutine<routine::EngineListRead>(pool, &names, 1);
+       if (pool) CallRoutine<routine::EngineListRead>(pool.get(), &names, 1);
        d.Disarm();
-       if (pool != nullptr) HostPoolDestroy(pool);
      },
      true},
     {"CompositeCreate",
