@@ -77,6 +77,13 @@ class ListRows {
     rows_.clear();
     Stale();
   }
+  // Gives back the rows and the lookups' storage, not only their contents.
+  void Release() {
+    Rows().swap(rows_);
+    decltype(byItem_)().swap(byItem_);
+    decltype(waiting_)().swap(waiting_);
+    Stale();
+  }
   void reserve(size_t n) { rows_.reserve(n); }
   ListRow& emplace_back() {
     Stale();
