@@ -153,14 +153,23 @@ Status Controls::AddRows(SimControl& c, ControlAttribute* list, int32_t count) {
   if (data && data->pointer && data->value != n) return refuse("user-data count differs from the row count");
   size_t perRow = cells.reserved1 ? cells.reserved1 : std::max<size_t>(c.columns.size(), 1);
   auto* rowPointers = static_cast<TextItem* const*>(cells.pointer);
-  std::vector<ListRow> made(static_cast<size_t>(n));
-  std::vector<std::string_view> texts(perRow);
+  std::string_view text;
   for (int64_t i = 0; i < n; ++i) {
     const TextItem* row = rowPointers[i];
     if (!row) return refuse("a null row");
     for (size_t k = 0; k < perRow; ++k)
-      if (!ReadView(row[k].length, row[k].text, texts[k])) return refuse("a cell it cannot read");
-    made[i].cells = RowCells(texts);
+      if (!ReadView(row[k].length, row[k].text, text)) return refuse("a cell it cannot read");
+  }
+  std::vector<ListRow> made(static_cast<size_t>(n));
+  RowCells::Fill(
+      made.size(), perRow,
+      [&](size_t r, size_t k) {
+        std::string_view cell;
+        ReadView(rowPointers[r][k].length, rowPointers[r][k].text, cell);
+        return cell;
+      },
+      [&](size_t r) -> RowCells& { return made[r].cells; });
+  for (int64_t i = 0; i < n; ++i) {
     if (icons.pointer) made[i].icon = static_cast<const int32_t*>(icons.pointer)[i];
     if (data && data->pointer) made[i].userData = static_cast<void* const*>(data->pointer)[i];
   }

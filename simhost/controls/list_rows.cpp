@@ -1,19 +1,27 @@
 #include "simhost/controls/list_rows.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 namespace sim {
 
 void ListRows::Build() {
+  if (rows_.size() >= kNone) throw std::length_error("too many rows to look up");
   byItem_.clear();
-  waiting_.clear();
+  DropWaiting();
   // Lookups are asked for as items are given to rows: most rows will hold one.
   byItem_.reserve(rows_.size());
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].item)
-      byItem_.emplace_back(rows_[i].item, i);
-    else
-      waiting_[rows_[i].userData].rows.push_back(i);
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].item) byItem_.emplace_back(rows_[i].item, i);
+  waitingRows_ = rows_.size() - byItem_.size();
+  if (waitingRows_) {
+    nextWaiting_.assign(rows_.size(), kNone);
+    for (size_t i = rows_.size(); i-- > 0;)
+      if (!rows_[i].item) {
+        auto [first, made] = waiting_.try_emplace(rows_[i].userData, static_cast<uint32_t>(i));
+        if (!made) nextWaiting_[i] = std::exchange(first->second, static_cast<uint32_t>(i));
+      }
   }
   if (!std::is_sorted(byItem_.begin(), byItem_.end())) std::sort(byItem_.begin(), byItem_.end());
   fresh_ = true;
@@ -39,14 +47,18 @@ ListRow* ListRows::FirstWithoutItem(const void* userData) {
   if (!fresh_) Build();
   auto it = waiting_.find(userData);
   if (it == waiting_.end()) return nullptr;
-  Waiting& w = it->second;
-  while (w.next < w.rows.size() && rows_[w.rows[w.next]].item) ++w.next;
-  return w.next < w.rows.size() ? &rows_[w.rows[w.next]] : nullptr;
+  // The rows passed hold an item since.
+  uint32_t& first = it->second;
+  while (first != kNone && rows_[first].item) first = nextWaiting_[first];
+  return first != kNone ? &rows_[first] : nullptr;
 }
 
 void ListRows::Claim(ListRow& row, uint64_t item) {
+  const bool waited = !row.item;
   row.item = item;
+  if (!fresh_) return;
   Index(item, static_cast<size_t>(&row - rows_.data()));
+  if (fresh_ && waited && waitingRows_ && --waitingRows_ == 0) DropWaiting();
 }
 
 void ListRows::AppendWithItem(ListRow&& row) {

@@ -81,7 +81,7 @@ class ListRows {
   void Release() {
     Rows().swap(rows_);
     decltype(byItem_)().swap(byItem_);
-    decltype(waiting_)().swap(waiting_);
+    DropWaiting();
     Stale();
   }
   void reserve(size_t n) { rows_.reserve(n); }
@@ -113,6 +113,11 @@ class ListRows {
 
  private:
   void Stale() { fresh_ = false; }
+  void DropWaiting() {
+    decltype(waiting_)().swap(waiting_);
+    decltype(nextWaiting_)().swap(nextWaiting_);
+    waitingRows_ = 0;
+  }
   void Build();
   // Notes a row's new item while the lookups are fresh.
   void Index(uint64_t item, size_t row);
@@ -123,13 +128,13 @@ class ListRows {
   // item given to a row comes after every other and goes at the end: a large list pays a
   // pair per row, not a hash node.
   std::vector<std::pair<uint64_t, size_t>> byItem_;
-  // Per user data, the rows without an item in order, and how many of them the lookups
-  // have passed (they hold an item since).
-  struct Waiting {
-    std::vector<size_t> rows;
-    size_t next = 0;
-  };
-  std::unordered_map<const void*, Waiting> waiting_;
+  // Per user data, its first row without an item, and per row the next row of the same user
+  // data without one (kNone: no more): row numbers, not a vector per user data, and nothing
+  // once every row holds an item.
+  static constexpr uint32_t kNone = UINT32_MAX;
+  std::unordered_map<const void*, uint32_t> waiting_;
+  std::vector<uint32_t> nextWaiting_;
+  size_t waitingRows_ = 0;
 };
 
 }  // namespace sim

@@ -1,7 +1,6 @@
 #include "simhost/controls/row_cells.h"
 
-#include <cstring>
-#include <stdexcept>
+#include <new>
 
 namespace sim {
 
@@ -11,25 +10,49 @@ RowCells::RowCells(const std::vector<std::string>& texts) {
 }
 
 RowCells& RowCells::operator=(const RowCells& other) {
-  if (this == &other) return *this;
-  if (!other.block_) {
-    block_.reset();
-    return *this;
+  if (this == &other || head_ == other.head_) return *this;
+  RowCells copy(other);
+  return *this = std::move(copy);
+}
+
+RowCells& RowCells::operator=(RowCells&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    head_ = std::exchange(other.head_, nullptr);
   }
-  const size_t bytes = other.Bytes();
-  auto copy = std::make_unique_for_overwrite<uint32_t[]>((bytes + sizeof(uint32_t) - 1) / sizeof(uint32_t));
-  std::memcpy(copy.get(), other.block_.get(), bytes);
-  block_ = std::move(copy);
   return *this;
 }
 
-size_t RowCells::Bytes() const {
-  const size_t n = size();
-  return (1 + n) * sizeof(uint32_t) + (n ? Head()[n] : 0);
+uint32_t* RowCells::Allocate(size_t words) {
+  auto* block = static_cast<uint32_t*>(::operator new(words * sizeof(uint32_t)));
+  block[0] = 0;
+  return block;
+}
+
+void RowCells::Hold(uint32_t* head) {
+  head_ = head;
+  ++Block()[0];
+}
+
+void RowCells::Share(const RowCells& other) {
+  if (!other.head_) return;
+  // A block held by as many rows as its count can tell is copied instead.
+  if (other.Block()[0] == UINT32_MAX) {
+    Build(other.Views());
+    return;
+  }
+  Hold(other.head_);
+}
+
+void RowCells::Drop() {
+  if (!head_) return;
+  uint32_t* block = Block();
+  head_ = nullptr;
+  if (--block[0] == 0) ::operator delete(block);
 }
 
 std::string_view RowCells::View(size_t k) const {
-  const uint32_t* head = Head();
+  const uint32_t* head = head_;
   const size_t n = head[0];
   const char* texts = reinterpret_cast<const char*>(head + 1 + n);
   const uint32_t begin = k == 0 ? 0 : head[k], end = head[k + 1];
@@ -64,24 +87,9 @@ void RowCells::Set(size_t k, std::string_view text) {
 }
 
 void RowCells::Build(std::span<const std::string_view> texts) {
-  if (texts.empty()) {
-    block_.reset();
-    return;
-  }
-  size_t total = 0;
-  for (std::string_view t : texts) total += t.size();
-  if (texts.size() >= UINT32_MAX || total >= UINT32_MAX) throw std::length_error("row cells too long");
-  const size_t bytes = (1 + texts.size()) * sizeof(uint32_t) + total;
-  auto block = std::make_unique_for_overwrite<uint32_t[]>((bytes + sizeof(uint32_t) - 1) / sizeof(uint32_t));
-  block[0] = static_cast<uint32_t>(texts.size());
-  char* out = reinterpret_cast<char*>(block.get() + 1 + texts.size());
-  uint32_t end = 0;
-  for (size_t k = 0; k < texts.size(); ++k) {
-    if (!texts[k].empty()) std::memcpy(out + end, texts[k].data(), texts[k].size());
-    end += static_cast<uint32_t>(texts[k].size());
-    block[1 + k] = end;
-  }
-  block_ = std::move(block);
+  RowCells made;
+  Fill(1, texts.size(), [&](size_t, size_t k) { return texts[k]; }, [&](size_t) -> RowCells& { return made; });
+  *this = std::move(made);
 }
 
 }  // namespace sim

@@ -1,13 +1,18 @@
-// The texts of one list row's cells, kept in one block: a large folder's list holds many
-// rows, and a string per cell would cost each row five allocations and their headers.
+// The texts of one list row's cells.  A row's cells lie in a run of words: the count, the
+// end offset of each cell's text, then the texts.  The rows a list is filled with at once
+// share one block, which the rows holding a part of it count, so that a large folder's
+// list costs neither a block per row nor their headers; a row changed later (Set) gets a
+// block of its own.  A copy shares its row's block: rows never change in place.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -18,12 +23,13 @@ class RowCells {
   RowCells(std::initializer_list<std::string_view> texts) { Build(std::span(texts.begin(), texts.size())); }
   explicit RowCells(std::span<const std::string_view> texts) { Build(texts); }
   explicit RowCells(const std::vector<std::string>& texts);
-  RowCells(const RowCells& other) { *this = other; }
+  RowCells(const RowCells& other) { Share(other); }
   RowCells& operator=(const RowCells& other);
-  RowCells(RowCells&&) noexcept = default;
-  RowCells& operator=(RowCells&&) noexcept = default;
+  RowCells(RowCells&& other) noexcept : head_(std::exchange(other.head_, nullptr)) {}
+  RowCells& operator=(RowCells&& other) noexcept;
+  ~RowCells() { Drop(); }
 
-  size_t size() const { return block_ ? Head()[0] : 0; }
+  size_t size() const { return head_ ? head_[0] : 0; }
   bool empty() const { return size() == 0; }
   // The cell's text; k below size().
   std::string_view View(size_t k) const;
@@ -36,13 +42,71 @@ class RowCells {
   std::vector<std::string_view> Views() const;
   std::vector<std::string> Texts() const;
 
+  // Gives each of `rows` rows its cells, text(r, 0) to text(r, perRow - 1), all in one
+  // block: out(r) is row r's RowCells.  The texts are read before any row changes.
+  template <class Text, class Out>
+  static void Fill(size_t rows, size_t perRow, Text text, Out out);
+
  private:
-  // The block: the count, the end offset of each cell's text, then the texts.
-  const uint32_t* Head() const { return reinterpret_cast<const uint32_t*>(block_.get()); }
-  size_t Bytes() const;
+  // A block: the number of rows holding a part of it, then per row the offset in words of
+  // its count from the block's start, and its cells.
+  static size_t RowWords(size_t cells, size_t textBytes) {
+    return 2 + cells + (textBytes + sizeof(uint32_t) - 1) / sizeof(uint32_t);
+  }
+  static uint32_t* Allocate(size_t words);
+  // Writes a row's cells at `at` (its offset word) in the block; the words it took.
+  template <class Text>
+  static size_t Write(uint32_t* block, size_t at, size_t cells, Text text);
+  uint32_t* Block() const { return head_ - head_[-1]; }
+  void Hold(uint32_t* head);
+  void Share(const RowCells& other);
+  void Drop();
   void Build(std::span<const std::string_view> texts);
 
-  std::unique_ptr<uint32_t[]> block_;
+  uint32_t* head_ = nullptr;  // the row's count; null: no cells
 };
+
+template <class Text>
+size_t RowCells::Write(uint32_t* block, size_t at, size_t cells, Text text) {
+  uint32_t* head = block + at + 1;
+  head[-1] = static_cast<uint32_t>(at + 1);
+  head[0] = static_cast<uint32_t>(cells);
+  char* out = reinterpret_cast<char*>(head + 1 + cells);
+  uint32_t end = 0;
+  for (size_t k = 0; k < cells; ++k) {
+    const std::string_view t = text(k);
+    if (!t.empty()) std::memcpy(out + end, t.data(), t.size());
+    end += static_cast<uint32_t>(t.size());
+    head[1 + k] = end;
+  }
+  return RowWords(cells, end);
+}
+
+template <class Text, class Out>
+void RowCells::Fill(size_t rows, size_t perRow, Text text, Out out) {
+  if (rows == 0) return;
+  if (perRow == 0) {
+    for (size_t r = 0; r < rows; ++r) out(r) = RowCells();
+    return;
+  }
+  size_t words = 1;
+  for (size_t r = 0; r < rows; ++r) {
+    size_t bytes = 0;
+    for (size_t k = 0; k < perRow; ++k) bytes += text(r, k).size();
+    if (perRow >= UINT32_MAX || bytes >= UINT32_MAX) throw std::length_error("row cells too long");
+    words += RowWords(perRow, bytes);
+  }
+  if (words >= UINT32_MAX) throw std::length_error("row cells too long");
+  uint32_t* block = Allocate(words);
+  size_t at = 1;
+  for (size_t r = 0; r < rows; ++r) at += Write(block, at, perRow, [&](size_t k) { return text(r, k); });
+  at = 1;
+  for (size_t r = 0; r < rows; ++r) {
+    RowCells& cells = out(r);
+    cells.Drop();
+    cells.Hold(block + at + 1);
+    at += RowWords(perRow, block[at + 1 + perRow]);
+  }
+}
 
 }  // namespace sim

@@ -412,6 +412,14 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
                             AttrRowList(0, static_cast<int64_t>(rows.size()), kCells, rows.data()),
                             AttrArray(0, AttrNodeData, static_cast<int64_t>(rows.size()), rowEntries.data())};
   ControlMethods(view, ListAddRows, add, 4);
+  // The host holds the rows' texts now: a member's row needs nothing more of them to get its
+  // item, and a large library's would be kept twice meanwhile.
+  const size_t shown = rows.size();
+  decltype(rowEntries)().swap(rowEntries);
+  if (node.data.kind != NodeKindLibraries) {
+    decltype(rows)().swap(rows);
+    decltype(items)().swap(items);
+  }
   auto* window = static_cast<HostFrame*>(static_cast<void*>(Child(control, zolzu2::attr::NodeListWindow)));
   if (node.data.kind == NodeKindLibraries) {
     // A library's row takes what its node takes; its record names the library.
@@ -433,7 +441,7 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
   if (!node.rowDrag || (node.data.kind != NodeKindLibrary && node.data.kind != NodeKindCatalog)) return;
   std::vector<ControlAttribute> attrs = DragAttributes(const_cast<NodeData*>(&node.data), window, node.rowDrag);
   attrs.push_back(AttrPtr(zolzu2::item::Entry, &node.data));
-  for (size_t r = 0; r < rows.size(); ++r) {
+  for (size_t r = 0; r < shown; ++r) {
     void* item = nullptr;
     ControlAddItem(view, &item, attrs.data(), static_cast<int32_t>(attrs.size()));
   }

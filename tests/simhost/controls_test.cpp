@@ -83,9 +83,9 @@ TEST(ItemListTest, InsertsAnywhereReadLikeAVector) {
   EXPECT_TRUE(list.empty() && list.begin() == list.end());
 }
 
-// A row's cells share one block: a cell set past the end adds empty ones, a cell may be
-// set from a text of the same block, and a copy owns its own.
-TEST(RowCellsTest, SetGrowsCopiesOwnTheirBlockAndTextsMayComeFromIt) {
+// A cell set past the end adds empty ones, a cell may be set from a text of the same
+// block, and a change to a row is none to its copy.
+TEST(RowCellsTest, SetGrowsLeavesCopiesAsTheyWereAndTextsMayComeFromIt) {
   sim::RowCells cells{"name", "", "path/name"};
   cells.Set(5, cells.View(2));
   EXPECT_EQ(cells.Texts(), (std::vector<std::string>{"name", "", "path/name", "", "", "path/name"}));
@@ -96,6 +96,34 @@ TEST(RowCellsTest, SetGrowsCopiesOwnTheirBlockAndTextsMayComeFromIt) {
   EXPECT_EQ(cells.View(5), "path/name");
   EXPECT_THROW((void)cells.at(6), std::out_of_range);
   EXPECT_TRUE(sim::RowCells().empty());
+}
+
+// Rows filled together share one block: each row keeps its cells whatever becomes of the
+// others (removed, changed, refilled from their own texts) and of the rows it came with.
+TEST(RowCellsTest, RowsFilledTogetherKeepTheirCellsWhateverBecomesOfTheOthers) {
+  constexpr size_t kRows = 3000;
+  std::vector<std::string> names(kRows);
+  for (size_t r = 0; r < kRows; ++r) names[r] = "member" + std::to_string(r) + std::string(r % 7, 'x');
+  auto text = [&](size_t r, size_t k) { return k == 1 ? std::string_view() : std::string_view(names[r]).substr(k); };
+  std::vector<sim::RowCells> rows(kRows);
+  sim::RowCells::Fill(kRows, 3, text, [&](size_t r) -> sim::RowCells& { return rows[r]; });
+  sim::RowCells kept = rows[1500];
+  rows.erase(rows.begin() + 1000, rows.begin() + 2000);
+  rows[999].Set(1, rows[1000].View(0));
+  auto expect = [&](const sim::RowCells& row, size_t r, std::string_view second) {
+    EXPECT_EQ(row.Texts(), (std::vector<std::string>{names[r], std::string(second), names[r].substr(2)})) << r;
+  };
+  for (size_t r : {size_t{0}, size_t{998}}) expect(rows[r], r, "");
+  expect(rows[999], 999, names[2000]);
+  expect(rows[1000], 2000, "");
+  expect(rows.back(), kRows - 1, "");
+  // Refilled from their own texts: every text is read before a row changes.
+  sim::RowCells::Fill(2, 3, [&](size_t r, size_t k) { return rows[1 - r].View(k); },
+                      [&](size_t r) -> sim::RowCells& { return rows[r]; });
+  expect(rows[0], 1, "");
+  expect(rows[1], 0, "");
+  rows.clear();
+  expect(kept, 1500, "");
 }
 
 // The rows' lookups are built once and followed through claims; every other change must
@@ -387,6 +415,19 @@ TEST_F(ListTest, ItemsGoToTheRowsOfTheirEntryInOrderAndAreFound) {
   EXPECT_EQ(record.value, 1);
   ControlGetAttributes(list_, &count, 1);
   EXPECT_EQ(count.value, kRows - 1);
+  // A row gone from the middle: its neighbours, whose cells were made with it, keep theirs
+  // and their items.
+  constexpr int kMiddle = kRows / 2;
+  EXPECT_EQ(ControlDeleteItem(list_, items[kMiddle]), 0);
+  for (int i : {kMiddle - 1, kMiddle + 1}) {
+    ASSERT_EQ(ControlGetItemAttributes(list_, items[i], &record, 1), 0) << i;
+    EXPECT_EQ(record.value, i);
+    ControlAttribute row[] = {AttrInt(p, i < kMiddle ? i : i - 1), AttrInt(p, 0), AttrQuery(p, AttrTextList)};
+    ASSERT_EQ(ControlMethods(list_, ListReadRow, row, 3), 0);
+    const auto* read = static_cast<TextItem*>(row[2].pointer);
+    EXPECT_EQ(std::string_view(read[0].text, read[0].length), names[i]);
+    ControlCleanupResources(list_, row, 3);
+  }
 }
 
 // Items added with the same attributes, to rows of an entry and as rows of their own,
