@@ -153,7 +153,7 @@ void PreselectMembers(benchmark::State& state) {
   Dialog d(ClassMemberSelector, kInitial);
   MemberLibrary(d, n);
   std::vector<std::string> names, initial;
-  for (const auto& [key, member] : d.host.area<sim::Libraries>().Find("BIG")->Members()) names.push_back(member.name);
+  for (const sim::Member& member : d.host.area<sim::Libraries>().Find("BIG")->Members()) names.push_back(member.name);
   for (int64_t i = 0; i < kInitial; ++i) initial.push_back("BIG.M" + std::to_string((i * 7) % n));
   std::vector<TextItem> items;
   for (const std::string& s : initial) items.push_back(TextItem{static_cast<uint32_t>(s.size()), 0, s.data()});

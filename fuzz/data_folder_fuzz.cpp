@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The check at start and the reading on first use agree on every file.
     // A database may be damaged past what a start looks at; a seed's is whole.
     bool readable = libraries.Entries(*member).has_value();
-    if (member->unreadable.empty() && !hasCatalogStore && !readable) std::abort();
+    if (member->Unreadable().empty() && !hasCatalogStore && !readable) std::abort();
   } else if (hasCatalog || hasCatalogStore) {
     std::abort();
   }

@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   desk.name = "DESK";
   desk.type = "CATALOG";
   std::string problem;
-  desk.store = sim::CatalogStore::InMemory(&problem);
-  if (!desk.store) std::abort();
+  desk.SetStore(sim::CatalogStore::InMemory(&problem));
+  if (!desk.Store()) std::abort();
   const std::string text(reinterpret_cast<const char*>(data), size);
   // A seed that is no catalog leaves the catalog unreadable, as at a start.
-  if (!desk.store->Seed([&text](std::string*) { return std::make_unique<std::istringstream>(text); }, &problem)) {
-    desk.store.reset();
-    desk.unreadable = problem;
+  if (!desk.Store()->Seed([&text](std::string*) { return std::make_unique<std::istringstream>(text); }, &problem)) {
+    desk.SetStore(nullptr);
+    desk.SetUnreadable(problem);
   }
   libraries.PutMember(libraries.Assign("LIB"), std::move(desk));
 

@@ -122,8 +122,8 @@ std::vector<BrowsePlace*> Children(BrowseState& b, BrowsePlace* parent) {
       break;
     case PlaceKind::Library:
       if (Library* library = S().area<Libraries>().Find(parent->libref))
-        for (auto& [key, member] : library->Members())
-          if (key.first == "CATALOG")
+        for (const Member& member : library->Members())
+          if (member.type == "CATALOG")
             out.push_back(b.Add({PlaceKind::Catalog, member.name, parent->libref, member.name, "", parent}));
       break;
     case PlaceKind::Shortcuts:
@@ -162,12 +162,12 @@ void SortByUpperName(Items& items, Name name) {
 }
 
 const std::vector<BrowseState::Listed>& MemberOrder(BrowseState& b, Library& library) {
-  MemberMap& members = library.Members();
+  MemberTable& members = library.Members();
   if (b.ordered == &library && b.orderedChanges == library.changes && b.order.size() == members.size())
     return b.order;
   b.order.clear();
   b.order.reserve(members.size());
-  for (const auto& [key, member] : members) b.order.push_back({&member.name, &key.first});
+  for (const Member& member : members) b.order.push_back({&member.name, &member.type});
   SortByUpperName(b.order, [](const BrowseState::Listed& m) { return std::string_view(*m.name); });
   b.ordered = &library;
   b.orderedChanges = library.changes;

@@ -317,6 +317,233 @@ bool ReadCatalogWithDescription(std::istream& in, const std::function<bool(Catal
   return true;
 }
 
+Member::Member(const Member& other)
+    : name(other.name),
+      type(other.type),
+      folder(other.folder),
+      size(other.size),
+      writable(other.writable),
+      fileKind_(other.fileKind_),
+      details_(other.details_ ? std::make_unique<MemberDetails>(*other.details_) : nullptr) {}
+
+Member& Member::operator=(const Member& other) {
+  if (this != &other) *this = Member(other);
+  return *this;
+}
+
+const std::string& Member::Empty() {
+  static const std::string empty;
+  return empty;
+}
+
+MemberDetails& Member::Details() {
+  if (!details_) details_ = std::make_unique<MemberDetails>();
+  return *details_;
+}
+
+namespace {
+
+// The file a member's name and type make, its name lower-cased or as it is.
+std::string MadeFileName(std::string_view name, std::string_view type, bool asIs) {
+  return type == "CATALOG" ? CatalogStoreFileName(name, asIs) : MemberFileName(name, type, asIs);
+}
+
+}  // namespace
+
+std::string Member::FileName() const {
+  switch (fileKind_) {
+    case FileKind::None: return {};
+    case FileKind::Lower: return MadeFileName(name, type, false);
+    case FileKind::AsIs: return MadeFileName(name, type, true);
+    case FileKind::Stored: break;
+  }
+  return details_->fileName;
+}
+
+void Member::SetFileName(std::string_view fileName) {
+  if (details_) details_->fileName.clear();
+  if (fileName.empty()) {
+    fileKind_ = FileKind::None;
+  } else if (fileName == MadeFileName(name, type, false)) {
+    fileKind_ = FileKind::Lower;
+  } else if (fileName == MadeFileName(name, type, true)) {
+    fileKind_ = FileKind::AsIs;
+  } else {
+    Details().fileName = fileName;
+    fileKind_ = FileKind::Stored;
+  }
+}
+
+void Member::SetSeedName(std::string_view seed) {
+  if (details_ || !seed.empty()) Details().seedName = seed;
+}
+
+void Member::SetUnreadable(std::string_view why) {
+  if (details_ || !why.empty()) Details().unreadable = why;
+}
+
+const std::shared_ptr<CatalogStore>& Member::Store() const {
+  static const std::shared_ptr<CatalogStore> none;
+  return details_ ? details_->store : none;
+}
+
+void Member::SetStore(std::shared_ptr<CatalogStore> store) {
+  if (details_ || store) Details().store = std::move(store);
+}
+
+const std::shared_ptr<const TableDescription>& Member::Description() const {
+  static const std::shared_ptr<const TableDescription> none;
+  return details_ ? details_->description : none;
+}
+
+void Member::SetDescription(std::shared_ptr<const TableDescription> description) {
+  if (details_ || description) Details().description = std::move(description);
+}
+
+const std::shared_ptr<const MddbDescription>& Member::Mddb() const {
+  static const std::shared_ptr<const MddbDescription> none;
+  return details_ ? details_->mddb : none;
+}
+
+void Member::SetMddb(std::shared_ptr<const MddbDescription> mddb) {
+  if (details_ || mddb) Details().mddb = std::move(mddb);
+}
+
+void Member::SetHandles(int tableHandles, bool updateHandle) {
+  if (!details_ && tableHandles == 0 && !updateHandle) return;
+  Details().tableHandles = tableHandles;
+  details_->updateHandle = updateHandle;
+}
+
+namespace {
+
+unsigned char Folded(unsigned char c, bool fold) { return fold && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Names compared as their upper-cased forms are, where the table folds case.
+int CompareNames(std::string_view a, std::string_view b, bool fold) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = Folded(static_cast<unsigned char>(a[i]), fold);
+    const unsigned char y = Folded(static_cast<unsigned char>(b[i]), fold);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+}  // namespace
+
+size_t MemberTable::Hash(std::string_view type, std::string_view key) const {
+  // FNV-1a over the type, a separator and the name as it is compared.
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+  for (char c : type) mix(static_cast<unsigned char>(c));
+  mix(0);
+  for (char c : key) mix(Folded(static_cast<unsigned char>(c), fold_));
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+bool MemberTable::Same(const Member& member, std::string_view type, std::string_view key) const {
+  return member.type == type && member.name.size() == key.size() && CompareNames(member.name, key, fold_) == 0;
+}
+
+size_t MemberTable::Slot(std::string_view type, std::string_view key) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = Hash(type, key) & mask;; i = (i + 1) & mask)
+    if (slots_[i] == 0 || Same(At(slots_[i] - 1), type, key)) return i;
+}
+
+void MemberTable::Rehash(size_t slots) {
+  std::vector<uint32_t> old = std::exchange(slots_, std::vector<uint32_t>(slots, 0));
+  const size_t mask = slots - 1;
+  for (uint32_t record : old) {
+    if (record == 0) continue;
+    const Member& m = At(record - 1);
+    size_t i = Hash(m.type, m.name) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = record;
+  }
+}
+
+Member* MemberTable::Find(std::string_view type, std::string_view key) const {
+  if (slots_.empty()) return nullptr;
+  const uint32_t record = slots_[Slot(type, key)];
+  return record ? &At(record - 1) : nullptr;
+}
+
+std::pair<Member*, bool> MemberTable::Put(Member&& member) {
+  if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
+  const size_t slot = Slot(member.type, member.name);
+  if (slots_[slot] != 0) {
+    Member& held = At(slots_[slot] - 1);
+    held = std::move(member);
+    return {&held, false};
+  }
+  uint32_t record = 0;
+  if (!free_.empty()) {
+    record = free_.back();
+    free_.pop_back();
+  } else {
+    if (made_ % kChunk == 0) chunks_.push_back(std::make_unique<Member[]>(kChunk));
+    record = made_++;
+  }
+  Member& made = At(record);
+  made = std::move(member);
+  slots_[slot] = record + 1;
+  ++count_;
+  ordered_ = false;
+  return {&made, true};
+}
+
+void MemberTable::Erase(Member& member) {
+  if (slots_.empty()) return;
+  size_t hole = Slot(member.type, member.name);
+  if (slots_[hole] == 0) return;
+  const uint32_t record = slots_[hole] - 1;
+  slots_[hole] = 0;
+  // The members after it in its run move up, each no further than its own slot.
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = (hole + 1) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    const Member& m = At(slots_[i] - 1);
+    const size_t home = Hash(m.type, m.name) & mask;
+    if (((i - home) & mask) >= ((i - hole) & mask)) {
+      slots_[hole] = slots_[i];
+      slots_[i] = 0;
+      hole = i;
+    }
+  }
+  At(record) = Member();
+  free_.push_back(record);
+  --count_;
+  ordered_ = false;
+}
+
+void MemberTable::FoldCase(bool fold) {
+  if (fold == fold_) return;
+  fold_ = fold;
+  ordered_ = false;
+  if (!slots_.empty()) Rehash(slots_.size());
+}
+
+MemberTable::Iterator MemberTable::begin() {
+  if (!ordered_) {
+    order_.clear();
+    order_.reserve(count_);
+    for (uint32_t record : slots_)
+      if (record != 0) order_.push_back(&At(record - 1));
+    std::sort(order_.begin(), order_.end(), [fold = fold_](const Member* a, const Member* b) {
+      const int byType = a->type.compare(b->type);
+      return byType != 0 ? byType < 0 : CompareNames(a->name, b->name, fold) < 0;
+    });
+    ordered_ = true;
+  }
+  return Iterator(order_.data());
+}
+
+MemberTable::Iterator MemberTable::end() {
+  begin();
+  return Iterator(order_.data() + order_.size());
+}
+
 bool IsTableType(std::string_view type) { return type == "DATA" || type == "TABLE" || type == "VIEW"; }
 bool IsDescribedType(std::string_view type) { return IsTableType(type) || type == "MDDB"; }
 
@@ -334,8 +561,8 @@ std::string InFolder(const std::string* folder, std::string_view fileName) {
 
 }  // namespace
 
-std::string MemberFile(const Member& member) { return InFolder(member.folder, member.fileName); }
-std::string SeedFile(const Member& member) { return InFolder(member.folder, member.seedName); }
+std::string MemberFile(const Member& member) { return InFolder(member.folder, member.FileName()); }
+std::string SeedFile(const Member& member) { return InFolder(member.folder, member.SeedName()); }
 
 fs::path DescriptionFile(const Member& member) {
   std::string file = MemberFile(member);
@@ -420,8 +647,8 @@ void Libraries::FileArrived(const fs::path& file) {
       made.name = name;
       made.type = type;
       const bool seed = type == "CATALOG" && extension != kCatalogStoreExtension;
-      made.fileName = seed ? CatalogStoreFileName(name, library.traits.keepsCase) : fileName;
-      if (seed) made.seedName = fileName;
+      made.SetFileName(seed ? CatalogStoreFileName(name, library.traits.keepsCase) : fileName);
+      if (seed) made.SetSeedName(fileName);
       member = &PutMember(library, std::move(made));
       if (type == "CATALOG") OpenStore(library, *member);
     }
@@ -498,7 +725,8 @@ void Libraries::LoadLibrary(Library& library) {
   library.unread_ = this;
 }
 
-MemberMap& Library::Members() {
+MemberTable& Library::Members() {
+  members_.FoldCase(!traits.keepsCase);
   if (Libraries* reader = std::exchange(unread_, nullptr)) reader->ReadMembers(*this);
   return members_;
 }
@@ -586,14 +814,14 @@ void Libraries::ReadMembers(Library& library) {
       std::string names;
       for (size_t i = first; i < last; ++i)
         if (found[i].seed == seed) (names += names.empty() ? "" : " and ") += fileOf(found[i]);
-      member.fileName = fileOf(*(seed ? seeds : files)[0]);
-      Unreadable(library, member, inFolder(member.fileName),
+      member.SetFileName(fileOf(*(seed ? seeds : files)[0]));
+      Unreadable(library, member, inFolder(member.FileName()),
                  names + " name one member, their names differing only in case; neither is used or changed");
     }
-    if (!member.unreadable.empty()) continue;
-    if (seedCount) member.seedName = fileOf(*seeds[0]);
-    member.fileName = fileCount ? std::string(fileOf(*files[0]))
-                                : CatalogStoreFileName(member.name, library.traits.keepsCase);
+    if (!member.Unreadable().empty()) continue;
+    if (seedCount) member.SetSeedName(fileOf(*seeds[0]));
+    member.SetFileName(fileCount ? std::string(fileOf(*files[0]))
+                                : CatalogStoreFileName(member.name, library.traits.keepsCase));
     const Found& used = fileCount ? *files[0] : *seeds[0];
     struct stat st{};
     const std::string usedName(fileOf(used));
@@ -605,12 +833,12 @@ void Libraries::ReadMembers(Library& library) {
       // A catalog is opened now: the user hears of it now, not at each use.
       Unreadable(library, member, inFolder(usedName), unusable);
     } else if (unusable) {
-      member.unreadable = unusable;
+      member.SetUnreadable(unusable);
     } else {
       member.size = static_cast<uint64_t>(st.st_size);
       if (member.type == "CATALOG") OpenStore(library, member);
     }
-    if (member.unreadable.empty() && IsDescribedType(member.type) && fileCount &&
+    if (member.Unreadable().empty() && IsDescribedType(member.type) && fileCount &&
         described.erase(std::string(fileOf(*files[0])))) {
       const fs::path description = DescriptionFile(member);
       std::error_code ec;
@@ -632,20 +860,20 @@ void Libraries::ReadMembers(Library& library) {
 
 bool Libraries::OpenStore(Library& library, Member& member) {
   std::string problem;
-  if (library.folder.empty() || member.fileName.empty()) {
+  if (library.folder.empty() || member.FileName().empty()) {
     // Every session's new catalog in memory starts as the same bytes.
     static std::shared_ptr<const std::string> emptyImage;
     if (emptyImage) {
-      member.store = CatalogStore::FromSharedImage(emptyImage);
+      member.SetStore(CatalogStore::FromSharedImage(emptyImage));
       return true;
     }
-    member.store = CatalogStore::InMemory(&problem);
-    if (member.store && member.store->SeedEmpty(&problem)) {
-      emptyImage = std::make_shared<const std::string>(member.store->Image());
+    member.SetStore(CatalogStore::InMemory(&problem));
+    if (member.Store() && member.Store()->SeedEmpty(&problem)) {
+      emptyImage = std::make_shared<const std::string>(member.Store()->Image());
       return true;
     }
-    member.store.reset();
-    member.unreadable = problem;
+    member.SetStore(nullptr);
+    member.SetUnreadable(problem);
     return false;
   }
   member.folder = &library.folderText;
@@ -665,7 +893,7 @@ bool Libraries::OpenStore(Library& library, Member& member) {
   auto store = CatalogStore::Open(file, !made, sim_.Options().busyMillis, &problem);
   if (!store) {
     // A database the host cannot read is the user's; the host does not run on it.
-    member.unreadable = problem;
+    member.SetUnreadable(problem);
     sim_.ReportDataProblem({file, 0, problem, true});
     return false;
   }
@@ -682,7 +910,7 @@ bool Libraries::OpenStore(Library& library, Member& member) {
       &problem);
   if (!opened) return Unreadable(library, member, seed.empty() ? file : seed, problem), false;
   member.size = fs::file_size(file, ec);
-  member.store = std::move(store);
+  member.SetStore(std::move(store));
   return true;
 }
 
@@ -710,22 +938,22 @@ void Libraries::LoadEmbedded() {
     // The embedded data is the same for every session of the process: filled once, copied.
     static std::map<std::string, std::shared_ptr<const std::string>> images;
     if (auto image = images.find(name); image != images.end()) {
-      member->store = CatalogStore::FromSharedImage(image->second);
+      member->SetStore(CatalogStore::FromSharedImage(image->second));
       continue;
     }
     std::string reason;
-    member->store = CatalogStore::InMemory(&reason);
-    bool seeded = member->store && member->store->Seed(
+    member->SetStore(CatalogStore::InMemory(&reason));
+    bool seeded = member->Store() && member->Store()->Seed(
                                        [&](std::string*) -> std::unique_ptr<std::istream> {
                                          return std::make_unique<std::istringstream>(std::string(content));
                                        },
                                        &reason);
     if (!seeded) {
-      member->store.reset();
-      member->unreadable = reason;
+      member->SetStore(nullptr);
+      member->SetUnreadable(reason);
       sim_.ReportDataProblem({name, 0, "embedded catalog: " + reason, true});
     } else {
-      images.emplace(name, std::make_shared<const std::string>(member->store->Image()));
+      images.emplace(name, std::make_shared<const std::string>(member->Store()->Image()));
     }
   }
   for (const std::string& name : descriptions) {
@@ -742,12 +970,13 @@ void Libraries::LoadEmbedded() {
     static std::map<std::string, std::pair<std::shared_ptr<const TableDescription>, std::shared_ptr<const MddbDescription>>>
         read;
     if (auto known = read.find(name); known != read.end()) {
-      std::tie(member->description, member->mddb) = known->second;
+      member->SetDescription(known->second.first);
+      member->SetMddb(known->second.second);
       continue;
     }
     LoadDescription(*library, *member, EmbeddedDataFile(name), name);
-    if (member->unreadable.empty() && (member->description || member->mddb))
-      read.emplace(name, std::make_pair(member->description, member->mddb));
+    if (member->Unreadable().empty() && (member->Description() || member->Mddb()))
+      read.emplace(name, std::make_pair(member->Description(), member->Mddb()));
   }
 }
 
@@ -757,7 +986,7 @@ void Libraries::LoadDescription(const Library& library, Member& member, std::str
   if (member.type == "MDDB") {
     auto mddb = std::make_shared<MddbDescription>();
     if (ReadMddbDescription(text, mddb.get(), &reason)) {
-      member.mddb = std::move(mddb);
+      member.SetMddb(std::move(mddb));
       return;
     }
     UnreadableTable(library, member, file, reason);
@@ -765,7 +994,7 @@ void Libraries::LoadDescription(const Library& library, Member& member, std::str
   }
   auto description = std::make_shared<TableDescription>();
   if (ReadTableDescription(text, description.get(), &reason)) {
-    member.description = std::move(description);
+    member.SetDescription(std::move(description));
     return;
   }
   UnreadableTable(library, member, file, reason);
@@ -773,10 +1002,10 @@ void Libraries::LoadDescription(const Library& library, Member& member, std::str
 
 void Libraries::UnreadableTable(const Library& library, Member& member, const std::string& file,
                                 const std::string& reason) {
-  member.unreadable = "its description " + reason;
+  member.SetUnreadable("its description " + reason);
   sim_.ReportDataProblem({file, 0,
                           (member.type == "MDDB" ? "database " : "table ") + library.libref + "." + member.name +
-                              " cannot be read (" + member.unreadable +
+                              " cannot be read (" + member.Unreadable() +
                               "); it is kept as it is and nothing is written to it",
                           false});
 }
@@ -795,8 +1024,8 @@ Member* Libraries::AddMember(Library& library, const std::string& fileName) {
 }
 
 void Libraries::Unreadable(const Library& library, Member& member, const fs::path& file, const std::string& reason) {
-  member.unreadable = reason;
-  member.store.reset();
+  member.SetUnreadable(reason);
+  member.SetStore(nullptr);
   sim_.ReportDataProblem({file.string(), 0,
                           "catalog " + library.libref + "." + member.name + " cannot be read (" + reason +
                               "); it is kept as it is and nothing is written to it",
@@ -804,8 +1033,8 @@ void Libraries::Unreadable(const Library& library, Member& member, const fs::pat
 }
 
 CatalogStore* Libraries::Catalog(Member& member) {
-  if (member.type != "CATALOG" || !member.unreadable.empty()) return nullptr;
-  return member.store.get();
+  if (member.type != "CATALOG" || !member.Unreadable().empty()) return nullptr;
+  return member.Store().get();
 }
 
 std::optional<std::vector<CatalogEntry>> Libraries::Entries(Member& member) {
@@ -865,10 +1094,11 @@ std::string Libraries::NameKey(const Library& library, std::string_view name) {
 }
 
 Member* Libraries::FindMember(Library& library, std::string_view type, std::string_view name) {
-  auto it = library.Members().find({Upper(type), NameKey(library, name)});
-  if (it != library.Members().end()) return &it->second;
+  // The table folds case where names do not keep theirs: the name needs no upper-casing.
+  const std::string upperType = Upper(type);
+  if (Member* m = library.Members().Find(upperType, name)) return m;
   if (!library.traits.keepsCase) return nullptr;
-  auto [first, last] = library.folded.equal_range({Upper(type), Upper(name)});
+  auto [first, last] = library.folded.equal_range({upperType, Upper(name)});
   return first != last && std::next(first) == last ? first->second : nullptr;
 }
 
@@ -885,32 +1115,26 @@ std::vector<Member*> Libraries::Matches(Library& library, std::string_view type,
 }
 
 Member& Libraries::PutMember(Library& library, Member member) {
-  const std::pair<std::string, std::string> key{member.type, NameKey(library, member.name)};
   member.folder = library.folder.empty() ? nullptr : &library.folderText;
-  MemberMap& members = library.Members();
-  // Members read from a listing come in order: each goes in at the end without a search.
-  const bool last = !members.empty() && members.rbegin()->first < key;
-  auto [it, made] = last ? std::pair{members.emplace_hint(members.end(), key, std::move(member)), true}
-                         : members.insert_or_assign(key, std::move(member));
+  auto [put, made] = library.Members().Put(std::move(member));
   if (made) library.changes = NextChange();
-  if (made && library.traits.keepsCase) library.folded.emplace(std::pair{key.first, Upper(key.second)}, &it->second);
-  return it->second;
+  if (made && library.traits.keepsCase) library.folded.emplace(std::pair{put->type, Upper(put->name)}, put);
+  return *put;
 }
 
 void Libraries::DropMember(Library& library, Member& member) {
-  const std::pair<std::string, std::string> key{member.type, NameKey(library, member.name)};
-  auto [first, last] = library.folded.equal_range({key.first, Upper(key.second)});
+  auto [first, last] = library.folded.equal_range({member.type, Upper(member.name)});
   for (auto it = first; it != last; ++it)
     if (it->second == &member) {
       library.folded.erase(it);
       break;
     }
-  library.Members().erase(key);
+  library.Members().Erase(member);
   library.changes = NextChange();
 }
 
 bool Libraries::IsOpen(const Library& library, const Member& member) const {
-  if (member.tableHandles > 0) return true;
+  if (member.TableHandles() > 0) return true;
   if (member.type != "CATALOG") return false;
   for (auto& c : catalogs_)
     if (!c->closed && !c->hostsOwn && c->libref == library.libref && c->name == member.name) return true;
@@ -923,7 +1147,7 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
   if (!library.writable) return StatusLibraryReadOnly;
   // Callers look first; an unreadable member is the user's and stays.
   if (Member* existing = FindMember(library, "CATALOG", upper))
-    return existing->unreadable.empty() ? StatusFailed : StatusMemberUnreadable;
+    return existing->Unreadable().empty() ? StatusFailed : StatusMemberUnreadable;
   Member member;
   member.name = upper;
   member.type = "CATALOG";
@@ -935,7 +1159,7 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
     // made since, by another session, is the catalog.
     std::error_code ec;
     const fs::path seed = library.folder / MemberFileName(upper, "CATALOG");
-    member.fileName = CatalogStoreFileName(upper);
+    member.SetFileName(CatalogStoreFileName(upper));
     member.folder = &library.folderText;
     const std::string file = MemberFile(member);
     const bool other = fs::exists(fs::symlink_status(file, ec));
@@ -949,7 +1173,7 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
       return other ? StatusMemberUnreadable : StatusMemberWriteFailed;
     }
     member.size = fs::file_size(file, ec);
-    member.store = std::move(store);
+    member.SetStore(std::move(store));
   }
   Member& made = PutMember(library, std::move(member));
   sim_.Record("library", "catalog " + library.libref + "." + upper + " created");
@@ -966,9 +1190,9 @@ int32_t Libraries::OpenCatalog(const CatalogOpenRequest& request, HostCatalog** 
   if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return StatusMemberNameInvalid;
   int32_t answer = 0;
   Member* member = FindMember(*library, "CATALOG", name);
-  if (member && !member->unreadable.empty()) {
+  if (member && !member->Unreadable().empty()) {
     sim_.Record("library", "catalog " + library->libref + "." + name + " refused: it cannot be read (" +
-                               member->unreadable + ")");
+                               member->Unreadable() + ")");
     return StatusMemberUnreadable;
   }
   switch (request.mode) {

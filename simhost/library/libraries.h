@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <istream>
 #include <map>
 #include <nlohmann/json_fwd.hpp>
@@ -99,30 +100,71 @@ struct HostCatalogEntry {
 
 namespace sim {
 
+// What few members have: kept apart, so that a library of many plain members holds each
+// in a few words.
+struct MemberDetails {
+  std::string fileName;  // only where it is not the one made from the name and type
+  std::string seedName;
+  std::string unreadable;
+  std::shared_ptr<CatalogStore> store;
+  std::shared_ptr<const TableDescription> description;
+  std::shared_ptr<const MddbDescription> mddb;
+  int tableHandles = 0;
+  bool updateHandle = false;
+};
+
 // Known, once its library is read, by its file's name and size.  A member whose file
 // cannot be used as it is (a link, two files whose names differ only in case, a seed that
 // is no catalog) is kept, listed and never written, so that nothing of the user's is
 // replaced.  A large library holds many: a member keeps its files' names only, and its
 // paths are made from its library's folder when asked for (MemberFile).
 struct Member {
-  std::string name;      // upper case
-  std::string type;      // CATALOG, DATA, ...
-  std::string fileName;  // the member's file (a catalog's database); empty: held in memory
-  std::string seedName;  // a catalog's JSON seed, when the folder holds one
+  Member() = default;
+  Member(const Member& other);
+  Member& operator=(const Member& other);
+  Member(Member&&) noexcept = default;
+  Member& operator=(Member&&) noexcept = default;
+
+  std::string name;  // upper case
+  std::string type;  // CATALOG, DATA, ...
   // Its library's folder; set when the member is put in it (or by whoever makes a file's
   // path before that).  Null: held in memory.
   const std::string* folder = nullptr;
-  uint64_t size = 0;           // bytes of its file
-  std::string unreadable;      // why its file cannot be used; empty when it can
-  std::shared_ptr<CatalogStore> store;  // a catalog's entries, open for the session
+  uint64_t size = 0;      // bytes of its file
+  bool writable = true;   // false: read-only, though its library may be written
+
+  // The member's file (a catalog's database); empty: held in memory.  Set it once the name
+  // and type are: a name made from them is not stored.
+  std::string FileName() const;
+  void SetFileName(std::string_view fileName);
+  // A catalog's JSON seed, when the folder holds one.
+  const std::string& SeedName() const { return details_ ? details_->seedName : Empty(); }
+  void SetSeedName(std::string_view seed);
+  // Why its file cannot be used; empty when it can.
+  const std::string& Unreadable() const { return details_ ? details_->unreadable : Empty(); }
+  void SetUnreadable(std::string_view why);
+  // A catalog's entries, open for the session.
+  const std::shared_ptr<CatalogStore>& Store() const;
+  void SetStore(std::shared_ptr<CatalogStore> store);
   // A DATA, TABLE or VIEW member's description (its file's name with ".json" added);
   // null: an empty table.  Never changed in place: a write puts a new one.
-  std::shared_ptr<const TableDescription> description;
+  const std::shared_ptr<const TableDescription>& Description() const;
+  void SetDescription(std::shared_ptr<const TableDescription> description);
   // An MDDB member's description, read once; null: an empty database.
-  std::shared_ptr<const MddbDescription> mddb;
-  int tableHandles = 0;       // open table handles
-  bool writable = true;       // false: read-only, though its library may be written
-  bool updateHandle = false;  // one of them may change it
+  const std::shared_ptr<const MddbDescription>& Mddb() const;
+  void SetMddb(std::shared_ptr<const MddbDescription> mddb);
+  // Open table handles, and whether one of them may change it.
+  int TableHandles() const { return details_ ? details_->tableHandles : 0; }
+  bool UpdateHandle() const { return details_ && details_->updateHandle; }
+  void SetHandles(int tableHandles, bool updateHandle);
+
+ private:
+  static const std::string& Empty();
+  MemberDetails& Details();
+  // Where its file's name comes from.
+  enum class FileKind : uint8_t { None, Lower, AsIs, Stored };
+  FileKind fileKind_ = FileKind::None;
+  std::unique_ptr<MemberDetails> details_;
 };
 
 // The path of a member's file, and of its seed; empty for what it does not have.
@@ -153,7 +195,72 @@ bool ReadLibrarySettings(std::istream& in, const std::filesystem::path& folder, 
                          std::string* reason);
 
 class Libraries;
-using MemberMap = std::map<std::pair<std::string, std::string>, Member>;
+
+// A library's members, by (type, name) through a hash; listed in that order, sorted once
+// after each change.  A member stays where it was made until it is dropped, so callers
+// may hold it.
+class MemberTable {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Member;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Member*;
+    using reference = Member&;
+    Iterator() = default;
+    explicit Iterator(Member* const* at) : at_(at) {}
+    Member& operator*() const { return **at_; }
+    Member* operator->() const { return *at_; }
+    Iterator& operator++() { return ++at_, *this; }
+    Iterator operator++(int) { return Iterator(at_++); }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    Member* const* at_ = nullptr;
+  };
+
+  MemberTable() = default;
+  MemberTable(const MemberTable&) = delete;
+  MemberTable& operator=(const MemberTable&) = delete;
+  MemberTable(MemberTable&&) = default;
+  MemberTable& operator=(MemberTable&&) = default;
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // In (type, name) order.  A change while listing ends the listing's iterators.
+  Iterator begin();
+  Iterator end();
+  // The member of that type whose name is `key`, as stored, or case ignored where the
+  // table folds case; or null.
+  Member* Find(std::string_view type, std::string_view key) const;
+  // The member put under its (type, name); one already there takes its place, at its
+  // address.  Whether it is new.
+  std::pair<Member*, bool> Put(Member&& member);
+  // The member goes; its record is used again for the next member made.
+  void Erase(Member& member);
+  // Whether names are told apart by their upper-cased form (a library whose names do not
+  // keep their case); what is held is indexed again when it changes.
+  void FoldCase(bool fold);
+
+ private:
+  static constexpr uint32_t kChunk = 256;
+  Member& At(uint32_t index) const { return chunks_[index / kChunk][index % kChunk]; }
+  // The slot holding the member of that type and name, or the empty slot where it goes.
+  size_t Slot(std::string_view type, std::string_view key) const;
+  size_t Hash(std::string_view type, std::string_view key) const;
+  bool Same(const Member& member, std::string_view type, std::string_view key) const;
+  void Rehash(size_t slots);
+
+  std::vector<std::unique_ptr<Member[]>> chunks_;  // records, never moved
+  uint32_t made_ = 0;                              // records handed out of the chunks
+  std::vector<uint32_t> free_;                     // records dropped, to be used again
+  std::vector<uint32_t> slots_;                    // record + 1, or 0: open addressing
+  size_t count_ = 0;
+  std::vector<Member*> order_;
+  bool ordered_ = true;
+  bool fold_ = true;
+};
 
 struct Library {
   std::string libref;            // upper case
@@ -166,7 +273,7 @@ struct Library {
   // By (type, name): the name upper-cased, or as stored where names keep their case.  A
   // library of the data folder reads its members when first asked for them (or looked up
   // by its libref), so that a start costs nothing for the libraries no step uses.
-  MemberMap& Members();
+  MemberTable& Members();
   // Where names keep their case: the members by (type, upper-cased name).
   std::multimap<std::pair<std::string, std::string>, Member*> folded;
   // Changes when a member comes or goes, to a number no library had before: what is
@@ -178,7 +285,7 @@ struct Library {
 
  private:
   friend class Libraries;
-  MemberMap members_;
+  MemberTable members_;
   Libraries* unread_ = nullptr;  // set until the members are read
 };
 

@@ -33,8 +33,8 @@ int32_t MemberIsWritable(const char* libref8, const CountedName* member) {
   if (!library || !library->writable) return 0;
   // A member of any type by that name: the callers ask for catalogs by name alone.
   const std::string name = Upper(Trimmed(member->text, static_cast<size_t>(member->length)));
-  for (const auto& [key, m] : library->Members())
-    if (key.second == name) return m.writable ? 1 : 0;
+  for (const Member& m : library->Members())
+    if (library->traits.keepsCase ? m.name == name : SameIgnoringCase(m.name, name)) return m.writable ? 1 : 0;
   return 0;
 }
 

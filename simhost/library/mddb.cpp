@@ -31,12 +31,12 @@ Status MddbOpen(MddbHandle* mddb, MddbOpenRequest* request) {
   if (!library) return Failure(StatusLibraryNotAssigned);
   Member* m = L().FindMember(*library, "MDDB", std::string(r.name, static_cast<size_t>(r.nameLength)));
   if (!m) return Failure(StatusMemberNotFound);
-  if (!m->unreadable.empty()) return Failure(StatusMemberUnreadable);
+  if (!m->Unreadable().empty()) return Failure(StatusMemberUnreadable);
   auto h = std::make_unique<HostMddb>();
   h->libref = library->libref;
   h->name = m->name;
-  h->description = m->mddb ? m->mddb : std::make_shared<const MddbDescription>();
-  ++m->tableHandles;
+  h->description = m->Mddb() ? m->Mddb() : std::make_shared<const MddbDescription>();
+  m->SetHandles(m->TableHandles() + 1, m->UpdateHandle());
   *mddb = h.get();
   M().handles.push_back(std::move(h));
   S().Record("library", "mddb " + library->libref + "." + m->name + " opened");
@@ -48,7 +48,7 @@ Status MddbClose(MddbHandle mddb, int32_t) {
   if (!h) return StatusFailed;
   h->closed = true;
   if (Library* library = L().Find(h->libref))
-    if (Member* m = L().FindMember(*library, "MDDB", h->name)) --m->tableHandles;
+    if (Member* m = L().FindMember(*library, "MDDB", h->name)) m->SetHandles(m->TableHandles() - 1, m->UpdateHandle());
   S().Record("library", "mddb " + h->libref + "." + h->name + " closed");
   Retire(M().handles, h, M().closed);
   return 0;

@@ -43,10 +43,10 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 bool Libraries::CopyDescription(const Member& source, Member& made, const Member* old, bool fresh) {
-  if (!source.description && fresh) return true;
+  if (!source.Description() && fresh) return true;
   const fs::path target = DescriptionFile(made);
   std::error_code ec;
-  if (!source.description) {
+  if (!source.Description()) {
     // The copy replaces the member whole: no description left from the old one.
     if (!fs::remove(target, ec) && ec) return false;
     return true;
@@ -56,7 +56,7 @@ bool Libraries::CopyDescription(const Member& source, Member& made, const Member
   const fs::path from = DescriptionFile(source);
   if (from.empty() || fs::is_symlink(fs::symlink_status(from, ec)) ||
       ReadWholeFile(from, &content, &problem) != ReadOutcome::Read) {
-    std::optional<std::string> written = WriteTableDescription(*source.description);
+    std::optional<std::string> written = WriteTableDescription(*source.Description());
     if (!written) return Undescribed(made, old, "a text of it is not UTF-8");
     content = std::move(*written);
   }
@@ -67,18 +67,17 @@ bool Libraries::CopyDescription(const Member& source, Member& made, const Member
 
 bool Libraries::Undescribed(Member& made, const Member* old, const std::string& why) {
   sim_.Record("library", "member " + made.name + " written without its description: " + why);
-  made.description = old ? old->description : nullptr;
+  made.SetDescription(old ? old->Description() : nullptr);
   return false;
 }
 
 Status Libraries::CopyMember(Member& source, Library& to, const std::string& name) {
-  if (!source.unreadable.empty()) return StatusMemberUnreadable;
+  if (!source.Unreadable().empty()) return StatusMemberUnreadable;
   if (!ValidName(name)) return StatusMemberNameInvalid;
   if (!to.writable) return StatusLibraryReadOnly;
-  auto found = to.Members().find({source.type, NameKey(to, name)});
-  Member* old = found == to.Members().end() ? nullptr : &found->second;
+  Member* old = to.Members().Find(source.type, NameKey(to, name));
   if (old == &source) return StatusSameFile;
-  if (old && !old->unreadable.empty()) return StatusMemberUnreadable;
+  if (old && !old->Unreadable().empty()) return StatusMemberUnreadable;
   if (old && IsOpen(to, *old)) return StatusMemberBusy;
   const bool catalog = source.type == "CATALOG";
 
@@ -86,20 +85,23 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
   made.name = old ? old->name : name;
   made.type = source.type;
   made.size = source.size;
-  made.description = source.description;
+  made.SetDescription(source.Description());
   bool described = true;
   std::string problem;
   std::string image;
   if (catalog) {
-    if (!source.store) return StatusMemberUnreadable;
-    image = source.store->Image();
+    if (!source.Store()) return StatusMemberUnreadable;
+    image = source.Store()->Image();
     made.size = image.size();
   }
   if (to.folder.empty()) {
-    if (catalog && !(made.store = CatalogStore::FromImage(image, &problem))) return StatusMemberWriteFailed;
+    if (catalog) {
+      made.SetStore(CatalogStore::FromImage(image, &problem));
+      if (!made.Store()) return StatusMemberWriteFailed;
+    }
   } else {
-    made.fileName = old && !old->fileName.empty() ? old->fileName : FileNameFor(to, made.type, made.name);
-    if (old) made.seedName = old->seedName;
+    made.SetFileName(old && !old->FileName().empty() ? old->FileName() : FileNameFor(to, made.type, made.name));
+    if (old) made.SetSeedName(old->SeedName());
     made.folder = &to.folderText;
     Files& files = sim_.area<Files>();
     const std::string target = MemberFile(made), sourceFile = MemberFile(source);
@@ -131,7 +133,7 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
       }
       // The old catalog's connection is closed first, so that nothing of it is written
       // after the new file is in place; it is opened again when the copy fails.
-      if (old && catalog) old->store.reset();
+      if (old && catalog) old->SetStore(nullptr);
       w = WriteFileSafely(target, fill);
     }
     if (fd >= 0) ::close(fd);
@@ -143,9 +145,9 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
     made.size = copied;
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
     if (IsTableType(made.type)) {
-      const bool loose = to.looseDescriptions.count(made.fileName) > 0;
+      const bool loose = to.looseDescriptions.count(made.FileName()) > 0;
       described = CopyDescription(source, made, old, created && !loose);
-      if (loose && described) to.looseDescriptions.erase(made.fileName);
+      if (loose && described) to.looseDescriptions.erase(made.FileName());
     }
   }
   sim_.Record("library", source.type + " " + source.name + " copied to " + to.libref + "." + made.name);
@@ -159,20 +161,20 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
 
 Status Libraries::DeleteMember(Library& library, Member& member) {
   if (!library.writable) return StatusLibraryReadOnly;
-  if (!member.unreadable.empty()) return StatusMemberUnreadable;
+  if (!member.Unreadable().empty()) return StatusMemberUnreadable;
   if (IsOpen(library, member)) return StatusMemberBusy;
   if (const std::string file = MemberFile(member); !file.empty()) {
     int error = 0;
     if (sim_.area<Files>().PathFails(file, FileOp::Remove, &error)) return StatusMemberWriteFailed;
-    member.store.reset();
+    member.SetStore(nullptr);
     std::error_code ec;
     if (!fs::remove(file, ec) && ec) return StatusMemberWriteFailed;
     // Only what the member has: a database's companions, a seed, a table's description.
     if (member.type == "CATALOG")
       for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(file + companion), ec);
     if (const std::string seed = SeedFile(member); !seed.empty()) fs::remove(seed, ec);
-    if (member.description && !fs::remove(DescriptionFile(member), ec) && ec)
-      library.looseDescriptions.insert(member.fileName);
+    if (member.Description() && !fs::remove(DescriptionFile(member), ec) && ec)
+      library.looseDescriptions.insert(member.FileName());
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " deleted");
   DropMember(library, member);
@@ -182,17 +184,17 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
 Status Libraries::RenameMember(Library& library, Member& member, const std::string& name) {
   if (!ValidName(name)) return StatusMemberNameInvalid;
   if (!library.writable) return StatusLibraryReadOnly;
-  if (!member.unreadable.empty()) return StatusMemberUnreadable;
+  if (!member.Unreadable().empty()) return StatusMemberUnreadable;
   if (IsOpen(library, member)) return StatusMemberBusy;
   const std::string newName = library.traits.keepsCase ? name : Upper(name);
   if (newName == member.name) return 0;
-  if (library.Members().count({member.type, NameKey(library, newName)})) return StatusMemberExists;
+  if (library.Members().Find(member.type, NameKey(library, newName))) return StatusMemberExists;
   Member moved = member;
   moved.name = newName;
   if (const std::string file = MemberFile(member); !file.empty()) {
     int error = 0;
     if (sim_.area<Files>().PathFails(file, FileOp::Rename, &error)) return StatusMemberWriteFailed;
-    moved.fileName = FileNameFor(library, member.type, newName);
+    moved.SetFileName(FileNameFor(library, member.type, newName));
     const bool catalog = member.type == "CATALOG";
     // The description goes first, so that a member is never left without its own.
     const fs::path description = DescriptionFile(member), movedDescription = DescriptionFile(moved);
@@ -201,7 +203,7 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
     if (described && ::renameat2(AT_FDCWD, description.c_str(), AT_FDCWD, movedDescription.c_str(),
                                  RENAME_NOREPLACE) != 0)
       return errno == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
-    if (catalog) member.store.reset();
+    if (catalog) member.SetStore(nullptr);
     // Never over a file of the user's that is no member.
     if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, MemberFile(moved).c_str(), RENAME_NOREPLACE) != 0) {
       const int error = errno;
@@ -209,12 +211,12 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
       if (described) ::renameat2(AT_FDCWD, movedDescription.c_str(), AT_FDCWD, description.c_str(), RENAME_NOREPLACE);
       return error == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
     }
-    if (!member.seedName.empty()) {
-      moved.seedName = MemberFileName(newName, "CATALOG", library.traits.keepsCase);
+    if (!member.SeedName().empty()) {
+      moved.SetSeedName(MemberFileName(newName, "CATALOG", library.traits.keepsCase));
       if (::renameat2(AT_FDCWD, SeedFile(member).c_str(), AT_FDCWD, SeedFile(moved).c_str(), RENAME_NOREPLACE) != 0)
-        moved.seedName.clear();
+        moved.SetSeedName({});
     }
-    moved.store.reset();
+    moved.SetStore(nullptr);
     if (catalog && !OpenStore(library, moved)) return StatusMemberWriteFailed;
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " renamed to " + newName);

@@ -158,22 +158,21 @@ Status TableOpen(void** table, MemberOpenRequest* request) {
   if (!library) return StatusLibraryNotAssigned;
   Member* m = FindTable(*library, type, name);
   if (!m) return StatusMemberNotFound;
-  if (!m->unreadable.empty()) return StatusMemberUnreadable;
+  if (!m->Unreadable().empty()) return StatusMemberUnreadable;
   if (kind == OpenKind::Update) {
     if (!library->writable) return StatusLibraryReadOnly;
-    if (m->updateHandle) return StatusTableBusy;
+    if (m->UpdateHandle()) return StatusTableBusy;
   }
   auto h = std::make_unique<HostTable>();
   h->libref = library->libref;
   h->name = m->name;
   h->type = m->type;
   h->update = kind == OpenKind::Update;
-  if (m->description) h->copy = *m->description;
+  if (m->Description()) h->copy = *m->Description();
   h->copy.Reindex();
   h->base = h->copy;
   h->base.Reindex();
-  ++m->tableHandles;
-  m->updateHandle = m->updateHandle || h->update;
+  m->SetHandles(m->TableHandles() + 1, m->UpdateHandle() || h->update);
   tables.lastLibref = h->libref;
   tables.lastName = h->name;
   tables.lastType = h->type;
@@ -195,8 +194,7 @@ Status TableClose(void* table, int32_t) {
   if (!t) return StatusFailed;
   t->closed = true;
   if (Member* m = MemberOf(*t)) {
-    --m->tableHandles;
-    if (t->update) m->updateHandle = false;
+    m->SetHandles(m->TableHandles() - 1, m->UpdateHandle() && !t->update);
   }
   // The copies and everything handed out go with the handle.
   t->copy = TableDescription{};
@@ -499,7 +497,7 @@ Status TableEndUpdate(void* table, int32_t commit) {
       return StatusMemberWriteFailed;
     }
   }
-  m->description = std::make_shared<const TableDescription>(t->base);
+  m->SetDescription(std::make_shared<const TableDescription>(t->base));
   t->committed = false;
   t->unwrittenIndexes.clear();
   S().Record("library", what + " description written");
@@ -553,9 +551,9 @@ std::map<std::string, std::vector<Referrer>> ReferrersOf(const std::string& libr
     }
   std::map<std::string, std::vector<Referrer>> out;
   for (auto& [key, library] : L().All())
-    for (auto& [typeAndName, m] : library.Members()) {
-      if (!IsTableType(m.type) || !m.description) continue;
-      for (const auto& c : m.description->constraints) {
+    for (const Member& m : library.Members()) {
+      if (!IsTableType(m.type) || !m.Description()) continue;
+      for (const auto& c : m.Description()->constraints) {
         std::string refLibref, refName;
         if (!c.is_object() || !SplitReference(Text(c, "references"), &refLibref, &refName) || refLibref != libref ||
             Upper(refName) != Upper(name))
@@ -820,7 +818,7 @@ Status MemberCheck(SessionHandle, MemberRequest* request) {
   Member* m = length <= NameLength ? L().FindMember(*library, type, name) : nullptr;
   if (!m && type == "DATA") m = L().FindMember(*library, "TABLE", name);
   // A member the host does not know is the open's to report.
-  if (m && !m->unreadable.empty()) return StatusMemberUnreadable;
+  if (m && !m->Unreadable().empty()) return StatusMemberUnreadable;
   return library->writable ? 0 : StatusMemberShowOnly;
 }
 

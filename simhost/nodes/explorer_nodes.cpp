@@ -340,7 +340,7 @@ void ExplorerNodes::AddCatalogs(ControlHandle* control, Node& library) {
   Library* lib = sim_.area<Libraries>().Find(library.libref);
   if (!lib) return;
   std::vector<std::string> catalogs;
-  for (auto& [key, member] : lib->Members())
+  for (const Member& member : lib->Members())
     if (member.type == "CATALOG") catalogs.push_back(member.name);
   for (const std::string& c : catalogs)
     Add(control, &library.record, Make(NodeKindCatalog, c, library.libref, c), true);
@@ -378,7 +378,7 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
     case NodeKindLibrary:
       if (Library* lib = libs.Find(node.libref)) {
         items.reserve(lib->Members().size());
-        for (auto& [key, m] : lib->Members()) row(m.name, m.type, "");
+        for (const Member& m : lib->Members()) row(m.name, m.type, "");
       }
       break;
     case NodeKindCatalog:

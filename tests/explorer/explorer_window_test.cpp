@@ -411,7 +411,7 @@ TEST_F(ExplorerWindowTest, KeysInAWindowOnWorkRunActionsAndProtectWork) {
   sim::Member member;
   member.name = "CLASS";
   member.type = "DATA";
-  work->Members()[{"DATA", "CLASS"}] = member;
+  host().area<sim::Libraries>().PutMember(*work, member);
   Steps("row key \"CLASS\" 118 in list#1\n"
         "node key \"Work\" 68 in tree#1\n"
         "close");

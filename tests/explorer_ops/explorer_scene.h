@@ -238,7 +238,7 @@ class MyLibSceneTest : public ExplorerSceneTest {
     sim::Member m;
     m.name = name;
     m.type = "DATA";
-    m.fileName = file;
+    m.SetFileName(file);
     m.size = 1;
     libs().PutMember(*lib, std::move(m));
   }

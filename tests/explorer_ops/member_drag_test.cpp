@@ -46,10 +46,10 @@ class MemberDragTest : public FrameTest {
     sim::Member cat;
     cat.name = "CAT";
     cat.type = "CATALOG";
-    work.Members()[{"CATALOG", "CAT"}] = cat;
+    libs.PutMember(work, cat);
     cat.name = "FIXED";
     cat.writable = false;
-    work.Members()[{"CATALOG", "FIXED"}] = cat;
+    libs.PutMember(work, cat);
   }
   void TearDown() override {
     ControlDestroy(list_);

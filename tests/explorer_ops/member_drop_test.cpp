@@ -49,17 +49,17 @@ class MemberDropTest : public DropSceneTest {
     sim::Member m;
     m.name = name;
     m.type = type;
-    if (unreadable) m.unreadable = "spoiled for the test";
+    if (unreadable) m.SetUnreadable("spoiled for the test");
     sim::Member& made = libs().PutMember(*libs().Find(libref), std::move(m));
     if (type == "CATALOG") {
       std::string reason;
-      made.store = sim::CatalogStore::InMemory(&reason);
-      ASSERT_TRUE(made.store && made.store->SeedEmpty(&reason)) << reason;
+      made.SetStore(sim::CatalogStore::InMemory(&reason));
+      ASSERT_TRUE(made.Store() && made.Store()->SeedEmpty(&reason)) << reason;
     }
   }
   std::vector<std::string> Members(const std::string& libref) {
     std::vector<std::string> out;
-    for (auto& [key, m] : libs().Find(libref)->Members()) out.push_back(m.name);
+    for (const sim::Member& m : libs().Find(libref)->Members()) out.push_back(m.name);
     return out;
   }
   // The drop's target: a library or a catalog node (kind 2 or 3), or a row (kinds 1, 2).

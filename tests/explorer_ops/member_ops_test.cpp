@@ -57,7 +57,7 @@ class MemberOpsTest : public zoltest::PlainLibraryTest {
     sim::Member m;
     m.name = lib->traits.keepsCase ? name : sim::Upper(name);
     m.type = "DATA";
-    m.fileName = file;
+    m.SetFileName(file);
     m.size = content.size();
     libs().PutMember(*lib, std::move(m));
   }

@@ -543,7 +543,7 @@ TEST_F(PasteMembersTest, EachMemberIsPastedOnceWithWhatItHas) {
   for (const char* name : {"M00", "M01"}) {
     const sim::Member* m = libs().FindMember(*again, "DATA", name);
     ASSERT_NE(m, nullptr) << name;
-    EXPECT_EQ(m->description != nullptr, std::string(name) == "M00") << name;
+    EXPECT_EQ(m->Description() != nullptr, std::string(name) == "M00") << name;
   }
 }
 
@@ -566,8 +566,8 @@ TEST_F(PasteMembersTest, AFailedReplaceKeepsTheOldMemberWhole) {
   EXPECT_EQ(zoltest::ReadFile(to + "/b.zoldat.json"), Described(2));
   const sim::Member* b = libs().FindMember(*libs().Find("MYLIB"), "DATA", "B");
   ASSERT_NE(b, nullptr);
-  ASSERT_NE(b->description, nullptr);
-  EXPECT_EQ(b->description->label, "Label 2");
+  ASSERT_NE(b->Description(), nullptr);
+  EXPECT_EQ(b->Description()->label, "Label 2");
   for (const char* name : {"a", "c"}) EXPECT_EQ(zoltest::ReadFile(to + "/" + name + ".zoldat"), std::string("new ") + name);
   for (const auto& e : fs::directory_iterator(to))
     EXPECT_FALSE(sim::IsWriterTemporary(e.path().filename().string())) << e.path();

@@ -373,8 +373,8 @@ sim::Member MemberOf(const char* name, const char* type) {
 TEST_F(SelectorDialogTest, ChoosingATypeFiltersTheList) {
   auto& libraries = host().area<sim::Libraries>();
   sim::Library& work = libraries.Assign("TYPED");
-  work.Members()[{"DATA", "SALES"}] = MemberOf("SALES", "DATA");
-  work.Members()[{"VIEW", "SALESV"}] = MemberOf("SALESV", "VIEW");
+  libraries.PutMember(work, MemberOf("SALES", "DATA"));
+  libraries.PutMember(work, MemberOf("SALESV", "VIEW"));
   ControlHandle* selector = Selector(ClassMemberSelector, {AttrInt(attr::SelectorMode, 1)});
   const SelectorDialogRecord& d = Dialog(selector);
   sim::SimControl* list = Sim(d.mainList);
@@ -403,8 +403,8 @@ TEST_F(SelectorDialogTest, ChoosingATypeFiltersTheList) {
 TEST_F(SelectorDialogTest, TheBrowsingListWalksItsPlacesAndFindsRows) {
   sim::Library& lib = host().area<sim::Libraries>().Assign("TREES");
   for (const char* name : {"OAK", "ASH", "ELM", "OAKS"})
-    lib.Members()[{"DATA", name}] = MemberOf(name, "DATA");
-  lib.Members()[{"CATALOG", "FOREST"}] = MemberOf("FOREST", "CATALOG");
+    host().area<sim::Libraries>().PutMember(lib, MemberOf(name, "DATA"));
+  host().area<sim::Libraries>().PutMember(lib, MemberOf("FOREST", "CATALOG"));
   ControlHandle* selector = Selector(ClassMemberSelector, {AttrInt(attr::SelectorCount, 3)});
   const SelectorDialogRecord& d = Dialog(selector);
   auto handleOf = [&](int16_t code) {

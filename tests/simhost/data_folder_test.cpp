@@ -327,7 +327,7 @@ TEST_F(DataFolderTest, ACatalogThatCannotBeReadIsKeptListedAndNeverWritten) {
     sim::Library& sales = *libraries.Find("SALES");
     sim::Member* bad = libraries.FindMember(sales, "CATALOG", "BAD");
     ASSERT_NE(bad, nullptr);
-    EXPECT_FALSE(bad->unreadable.empty());
+    EXPECT_FALSE(bad->Unreadable().empty());
     EXPECT_EQ(bad->size, c.text.size());
     EXPECT_FALSE(libraries.Entries(*bad));
     ASSERT_TRUE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "GOOD")));
@@ -370,14 +370,14 @@ TEST_F(DataFolderTest, ALibraryReadOnItsFirstUseIsTheWholeLibrary) {
     c.first(libraries);
     sim::Library& sales = libraries.All().at("SALES");
     std::vector<std::string> members;
-    for (auto& [key, m] : sales.Members()) members.push_back(m.type + " " + m.name);
+    for (const sim::Member& m : sales.Members()) members.push_back(m.type + " " + m.name);
     EXPECT_EQ(members, c.members);
     ASSERT_EQ(host->DataProblems().size(), 1u);
     EXPECT_NE(host->DataProblems()[0].reason.find("SALES.BAD"), std::string::npos);
     const sim::Member* q2 = libraries.FindMember(sales, "DATA", "Q2");
     EXPECT_EQ(q2->size, 5u);
-    ASSERT_NE(q2->description, nullptr);
-    EXPECT_EQ(q2->description->label, "Sales");
+    ASSERT_NE(q2->Description(), nullptr);
+    EXPECT_EQ(q2->Description()->label, "Sales");
     ASSERT_TRUE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1")));
     EXPECT_EQ(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1"))->size(), 1u);
     const fs::path folder = dir_ / "libraries/sales";
@@ -390,7 +390,7 @@ TEST_F(DataFolderTest, ALibraryReadOnItsFirstUseIsTheWholeLibrary) {
     const sim::Member* q3 = libraries.FindMember(sales, "DATA", "Q3");
     EXPECT_EQ(q3->size, 2u);
     EXPECT_EQ(sim::MemberFile(*q3), (folder / "Q3.ZolDat").string());
-    EXPECT_EQ(q3->description, nullptr);
+    EXPECT_EQ(q3->Description(), nullptr);
     EXPECT_TRUE(sales.writable);
   }
 }
@@ -420,7 +420,7 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
   EXPECT_NE(told["folder.zolcat"].find("not a regular file"), std::string::npos);
   ASSERT_EQ(sales.Members().size(), 3u);
   for (const char* name : {"FOLDER", "LINKED", "LINKDB"}) {
-    EXPECT_FALSE(libraries.FindMember(sales, "CATALOG", name)->unreadable.empty()) << name;
+    EXPECT_FALSE(libraries.FindMember(sales, "CATALOG", name)->Unreadable().empty()) << name;
     EXPECT_EQ(OpenAndClose("SALES   ", name, CatalogUpdate), StatusMemberUnreadable) << name;
   }
   EXPECT_TRUE(fs::is_symlink(dir_ / "libraries/sales/linked.zolcat"));

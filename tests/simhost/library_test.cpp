@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "simhost/library/libraries.h"
@@ -129,7 +130,7 @@ TEST_F(LibraryFolderTest, LibrariesAreFoldersAndMembersTheFilesInThem) {
   EXPECT_EQ(entries->at(0).name, "REPORT");
   EXPECT_EQ(entries->at(0).type, "SOURCE");
   EXPECT_EQ(entries->at(0).lines, (std::vector<std::string>{"data x;", "run;"}));
-  EXPECT_NE(libraries().FindMember(*sales, "CATALOG", "SECRET")->unreadable.find("symbolic link"), std::string::npos);
+  EXPECT_NE(libraries().FindMember(*sales, "CATALOG", "SECRET")->Unreadable().find("symbolic link"), std::string::npos);
   EXPECT_EQ(libraries().Find("LINKED"), nullptr);
   EXPECT_TRUE(HasCatalog("ZOLUSER", "PROFILE"));
 }
@@ -219,6 +220,88 @@ TEST_F(LibraryTest, DeassignTakesTheLibrefAndMembersTellWhetherTheyMayChange) {
   EXPECT_EQ(HostLowerCaseText("WORK", 4, lower, 4), 0);
   EXPECT_EQ(std::string(lower, 4), "work");
   EXPECT_EQ(HostLowerCaseText("WORK", 4, lower, 3), StatusFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// Random puts, replacements and drops against a map of the same keys: lookups, the listing
+// order and the addresses of the members that stay must all hold, whether names fold case
+// or not.
+TEST(MemberTableTest, KeepsLookupsOrderAndAddressesThroughChanges) {
+  for (const bool fold : {true, false}) {
+    sim::MemberTable table;
+    table.FoldCase(fold);
+    std::map<std::pair<std::string, std::string>, std::pair<sim::Member*, uint64_t>> model;
+    auto keyOf = [fold](const std::string& type, const std::string& name) {
+      return std::pair{type, fold ? sim::Upper(name) : name};
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
+    const char* types[] = {"DATA", "CATALOG", "VIEW"};
+    for (uint64_t step = 1; step <= 20000; ++step) {
+      std::string name = "M" + std::to_string(next(3000));
+      if (next(2)) name[0] = 'm';  // the same member where case is folded, another where it is kept
+      const std::string type = types[next(3)];
+      const auto key = keyOf(type, name);
+      if (next(3) == 0) {
+        sim::Member* held = table.Find(type, name);
+        ASSERT_EQ(held != nullptr, model.count(key) > 0) << name;
+        if (held) table.Erase(*held);
+        model.erase(key);
+      } else {
+        sim::Member m;
+        m.name = name;
+        m.type = type;
+        m.size = step;
+        auto [put, made] = table.Put(std::move(m));
+        auto known = model.find(key);
+        ASSERT_EQ(made, known == model.end()) << name;
+        if (!made) {
+          ASSERT_EQ(put, known->second.first) << "a replaced member keeps its address";
+        }
+        model[key] = {put, step};
+      }
+    }
+    ASSERT_EQ(table.size(), model.size());
+    auto listed = table.begin();
+    for (const auto& [key, held] : model) {
+      ASSERT_NE(listed, table.end());
+      EXPECT_EQ(&*listed, held.first) << key.second;
+      EXPECT_EQ(listed->size, held.second) << key.second;
+      EXPECT_EQ(table.Find(key.first, key.second), held.first) << key.second;
+      ++listed;
+    }
+    EXPECT_EQ(listed, table.end());
+    EXPECT_EQ(table.Find("DATA", "NOSUCH"), nullptr);
+  }
+}
+
+// A file name made from the name and type is not stored, one that differs is; a copy has
+// its own details.
+TEST(MemberTableTest, FileNamesAndDetailsSurviveCopies) {
+  struct Case {
+    const char* name;
+    const char* type;
+    const char* file;
+  } cases[] = {{"Q1", "DATA", "q1.zoldat"},        {"Q1", "DATA", "Q1.zoldat"},   {"Q1", "DATA", "Q1.ZolDat"},
+               {"Q1", "CATALOG", "q1.zolcatdb"},  {"Q1", "CATALOG", "other.zolcatdb"}, {"Q1", "DATA", ""}};
+  for (const Case& c : cases) {
+    sim::Member m;
+    m.name = c.name;
+    m.type = c.type;
+    m.SetFileName(c.file);
+    m.SetUnreadable("broken");
+    sim::Member copy = m;
+    copy.SetUnreadable("");
+    EXPECT_EQ(copy.FileName(), c.file);
+    EXPECT_EQ(m.Unreadable(), "broken") << c.file;
+    EXPECT_EQ(copy.Unreadable(), "") << c.file;
+    m.SetFileName("");
+    EXPECT_EQ(m.FileName(), "");
+    EXPECT_EQ(copy.FileName(), c.file);
+  }
 }
 
 }  // namespace

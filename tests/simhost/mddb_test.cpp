@@ -85,7 +85,7 @@ TEST_F(MddbTest, StartDescribesTheDatabaseAsTheModuleLaysItOut) {
   EXPECT_EQ(krsb.counter, 10000u);
   // An open MDDB keeps its member busy, as an open table does.
   EXPECT_EQ(host().area<sim::Libraries>().FindMember(*host().area<sim::Libraries>().Find("SALES"), "MDDB", "SALES")
-                ->tableHandles,
+                ->TableHandles(),
             1);
   EXPECT_EQ(ZOLKRSBTechSupportEnd(block.info), 0);
   EXPECT_EQ(HostMddbClose(mddb, 0), 0);
