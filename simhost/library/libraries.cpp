@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -348,6 +349,21 @@ std::string MadeFileName(std::string_view name, std::string_view type, bool asIs
   return type == "CATALOG" ? CatalogStoreFileName(name, asIs) : MemberFileName(name, type, asIs);
 }
 
+// Whether that is the file: as MadeFileName, without making it.
+bool MakesFileName(std::string_view file, std::string_view name, std::string_view type, bool asIs) {
+  const char* extension = type == "CATALOG" ? kCatalogStoreExtension : nullptr;
+  for (size_t i = 0; !extension && i < std::size(kMemberTypes); ++i)
+    if (type == kMemberTypes[i].second) extension = kMemberTypes[i].first;
+  if (!extension || file.size() != name.size() + 1 + std::strlen(extension) || file[name.size()] != '.' ||
+      file.substr(name.size() + 1) != extension || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size())))
+    return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = asIs ? name[i] : static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    if (file[i] != c) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string Member::FileName() const {
@@ -364,9 +380,9 @@ void Member::SetFileName(std::string_view fileName) {
   if (details_) details_->fileName.clear();
   if (fileName.empty()) {
     fileKind_ = FileKind::None;
-  } else if (fileName == MadeFileName(name, type, false)) {
+  } else if (MakesFileName(fileName, name, type, false)) {
     fileKind_ = FileKind::Lower;
-  } else if (fileName == MadeFileName(name, type, true)) {
+  } else if (MakesFileName(fileName, name, type, true)) {
     fileKind_ = FileKind::AsIs;
   } else {
     Details().fileName = fileName;
@@ -470,6 +486,18 @@ Member* MemberTable::Find(std::string_view type, std::string_view key) const {
   return record ? &At(record - 1) : nullptr;
 }
 
+bool MemberTable::Before(const Member& a, const Member& b) const {
+  const int byType = a.type.compare(b.type);
+  return byType != 0 ? byType < 0 : CompareNames(a.name, b.name, fold_) < 0;
+}
+
+void MemberTable::Reserve(size_t count) {
+  size_t slots = std::max<size_t>(16, slots_.size());
+  while (count * 2 > slots) slots *= 2;
+  if (slots != slots_.size()) Rehash(slots);
+  chunks_.reserve((count + kChunk - 1) / kChunk);
+}
+
 std::pair<Member*, bool> MemberTable::Put(Member&& member) {
   if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
   const size_t slot = Slot(member.type, member.name);
@@ -490,7 +518,11 @@ std::pair<Member*, bool> MemberTable::Put(Member&& member) {
   made = std::move(member);
   slots_[slot] = record + 1;
   ++count_;
-  ordered_ = false;
+  // Members read from a listing, or pasted, come in order: the order grows without a sort.
+  if (ordered_ && (order_.empty() || Before(*order_.back(), made)))
+    order_.push_back(&made);
+  else
+    ordered_ = false;
   return {&made, true};
 }
 
@@ -511,10 +543,13 @@ void MemberTable::Erase(Member& member) {
       hole = i;
     }
   }
+  if (ordered_ && !order_.empty() && order_.back() == &At(record))
+    order_.pop_back();
+  else
+    ordered_ = false;
   At(record) = Member();
   free_.push_back(record);
   --count_;
-  ordered_ = false;
 }
 
 void MemberTable::FoldCase(bool fold) {
@@ -530,10 +565,7 @@ MemberTable::Iterator MemberTable::begin() {
     order_.reserve(count_);
     for (uint32_t record : slots_)
       if (record != 0) order_.push_back(&At(record - 1));
-    std::sort(order_.begin(), order_.end(), [fold = fold_](const Member* a, const Member* b) {
-      const int byType = a->type.compare(b->type);
-      return byType != 0 ? byType < 0 : CompareNames(a->name, b->name, fold) < 0;
-    });
+    std::sort(order_.begin(), order_.end(), [this](const Member* a, const Member* b) { return Before(*a, *b); });
     ordered_ = true;
   }
   return Iterator(order_.data());
@@ -789,6 +821,7 @@ void Libraries::ReadMembers(Library& library) {
     const int byType = typeOf(a).compare(typeOf(b));
     return byType != 0 ? byType < 0 : nameOf(a) < nameOf(b);
   });
+  library.members_.Reserve(library.members_.size() + found.size());
   const int at = ::dirfd(dir);
   // Only names and sizes are read here; a catalog's database is opened (and made from
   // its seed when it has none), a member of another type is not opened at all.

@@ -239,6 +239,8 @@ class MemberTable {
   std::pair<Member*, bool> Put(Member&& member);
   // The member goes; its record is used again for the next member made.
   void Erase(Member& member);
+  // Room for `count` members without indexing them again.
+  void Reserve(size_t count);
   // Whether names are told apart by their upper-cased form (a library whose names do not
   // keep their case); what is held is indexed again when it changes.
   void FoldCase(bool fold);
@@ -250,6 +252,7 @@ class MemberTable {
   size_t Slot(std::string_view type, std::string_view key) const;
   size_t Hash(std::string_view type, std::string_view key) const;
   bool Same(const Member& member, std::string_view type, std::string_view key) const;
+  bool Before(const Member& a, const Member& b) const;
   void Rehash(size_t slots);
 
   std::vector<std::unique_ptr<Member[]>> chunks_;  // records, never moved
