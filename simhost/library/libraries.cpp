@@ -455,11 +455,15 @@ size_t MemberTable::Hash(std::string_view type, std::string_view key) const {
   for (char c : type) mix(static_cast<unsigned char>(c));
   mix(0);
   for (char c : key) mix(Folded(static_cast<unsigned char>(c), fold_));
-  return static_cast<size_t>(h ^ (h >> 29));
+  // Names that differ only in their last characters must not crowd into neighbouring slots.
+  h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdull;
+  h = (h ^ (h >> 33)) * 0xc4ceb9fe1a85ec53ull;
+  return static_cast<size_t>(h ^ (h >> 33));
 }
 
 bool MemberTable::Same(const Member& member, std::string_view type, std::string_view key) const {
-  return member.type == type && member.name.size() == key.size() && CompareNames(member.name, key, fold_) == 0;
+  return member.type == type && member.name.size() == key.size() &&
+         (member.name == key || (fold_ && CompareNames(member.name, key, true) == 0));
 }
 
 size_t MemberTable::Slot(std::string_view type, std::string_view key) const {
