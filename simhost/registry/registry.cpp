@@ -262,6 +262,18 @@ void Registry::OpenStore(const Seed& seed) {
   db_->HoldReads();
 }
 
+std::unique_ptr<db::Database> Registry::Filled(const Seed& seed, std::string* problem) {
+  // The seed is the host's own: it goes in whatever the layers' access.
+  Registry scratch(sim_);
+  scratch.systemWritable_ = scratch.userWritable_ = true;
+  scratch.db_ = db::Database::InMemory(kSchema, problem);
+  if (!scratch.db_) return nullptr;
+  scratch.PrepareStatements();
+  if (!scratch.db_->Seed([&](std::string* p) { return seed.fill(scratch, p); }, problem)) return nullptr;
+  scratch.q_.reset();
+  return std::move(scratch.db_);
+}
+
 void Registry::OpenDatabase(const Seed& seed) {
   // The seed is read only when the store is to be filled from it, and before a store
   // file is made, so that a seed that cannot be read leaves nothing behind.
@@ -273,12 +285,12 @@ void Registry::OpenDatabase(const Seed& seed) {
     }
     return !seedFailed;
   };
+  // A store file that is there but was never filled is filled in place.
   auto fill = [&](std::string* problem) {
     if (!readSeed()) return false;
-    // The seed is the host's own: it goes in whatever the layers' access.
     const bool system = systemWritable_, user = userWritable_;
     systemWritable_ = userWritable_ = true;
-    const bool filled = seed.fill(problem);
+    const bool filled = seed.fill(*this, problem);
     systemWritable_ = system;
     userWritable_ = user;
     return filled;
@@ -293,7 +305,15 @@ void Registry::OpenDatabase(const Seed& seed) {
     struct stat st{};
     const bool present = ::lstat(file.c_str(), &st) == 0;
     if (present || readSeed()) {
-      db_ = db::Database::Open(file, kSchema, true, sim_.Options().busyMillis, &problem);
+      // A new store is filled in memory and written once, filled: no change to log and
+      // sync after it is made.  Should that fill fail, the store is made empty and the
+      // fill in place tells why, as it does for a store that is there unfilled.
+      std::string made;
+      if (!present) {
+        if (std::unique_ptr<db::Database> filled = Filled(seed, &problem)) made = filled->Image();
+      }
+      db_ = db::Database::Open(file, kSchema, true, sim_.Options().busyMillis, &problem,
+                               made.empty() ? nullptr : &made);
       if (db_) {
         PrepareStatements();
         if (db_->Seed(fill, &problem)) return;
@@ -308,13 +328,11 @@ void Registry::OpenDatabase(const Seed& seed) {
       PrepareStatements();
       return;
     }
-    db_ = db::Database::InMemory(kSchema, &problem);
+    if (readSeed()) db_ = Filled(seed, &problem);
     if (db_) {
+      image = std::make_shared<const std::string>(db_->Image());
       PrepareStatements();
-      if (db_->Seed(fill, &problem)) {
-        image = std::make_shared<const std::string>(db_->Image());
-        return;
-      }
+      return;
     }
     if (!seedFailed) sim_.ReportDataProblem({"registry", 0, problem, true});
   }

@@ -123,9 +123,9 @@ class Registry : public Area {
     // Reads it; false when it cannot be read, the problem reported.  Called at most once,
     // and before a store file is made, so that a seed that cannot be read leaves nothing.
     std::function<bool()> read;
-    // Puts what was read in, as the store's first change and whatever the layers'
-    // access; false with the problem.
-    std::function<bool(std::string* problem)> fill;
+    // Puts what was read into `into`, an empty store, as its first change and whatever
+    // the layers' access; false with the problem.
+    std::function<bool(Registry& into, std::string* problem)> fill;
   };
   // The data folder's store, made from the seed the first time, or without a data folder
   // one in memory.  A store that cannot be used is reported, and the session goes on with
@@ -290,6 +290,9 @@ class Registry : public Area {
     return view == RegistryView::System ? RegistryView::System : RegistryView::User;
   }
   void OpenDatabase(const Seed& seed);
+  // A store in memory filled from the seed by a registry of its own, its statements
+  // given back; null with the problem.
+  std::unique_ptr<db::Database> Filled(const Seed& seed, std::string* problem);
   // The statements of the store just opened, and the row function a test pass calls.
   void PrepareStatements();
   // Whether a row of either layer passes the test, in one pass over each table.

@@ -705,9 +705,9 @@ void OpenRegistryStore(Sim& sim, Registry& registry) {
         sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), error.line, error.message, true});
         return false;
       },
-      [&](std::string* problem) {
+      [&](Registry& into, std::string* problem) {
         RegistryFileError error;
-        if (ImportRegistryFile(registry, seed, RegistryImport{RegistryView::System, true}, &error) == 0) return true;
+        if (ImportRegistryFile(into, seed, RegistryImport{RegistryView::System, true}, &error) == 0) return true;
         *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
         return false;
       }});

@@ -342,14 +342,22 @@ std::string Unwritable(const std::filesystem::path& file) {
   return {};
 }
 
-// A new store file shows up whole, its tables made: written under a temporary name and
-// put in place only where nothing is, so that a killed session leaves no empty file and
-// two sessions that make one at once both open the one that won.
-std::string MakeFile(const std::filesystem::path& file, const Schema& schema) {
+// A new store file shows up whole, its tables made (and filled, when `filled` is
+// given): written under a temporary name and put in place only where nothing is, so that
+// a killed session leaves no empty file and two sessions that make one at once both open
+// the one that won.
+std::string MakeFile(const std::filesystem::path& file, const Schema& schema, const std::string* filled) {
   std::string problem;
-  const std::shared_ptr<const std::string> made = Database::EmptyImage(schema, &problem);
-  if (!made) return "cannot be made: " + problem;
-  const std::string& image = *made;
+  std::shared_ptr<const std::string> empty;
+  if (!filled) {
+    empty = Database::EmptyImage(schema, &problem);
+    if (!empty) return "cannot be made: " + problem;
+  }
+  // Marked in its header as kept with a log (read and write versions 2), as the switch to
+  // the log would mark it: the file is not written and synced again to switch.
+  std::string image = filled ? *filled : *empty;
+  constexpr size_t kVersions = 18;
+  if (image.size() > kVersions + 1) image[kVersions] = image[kVersions + 1] = 2;
   const WriteOutcome written = WriteFileSafely(
       file,
       [&image](int fd) -> int {
@@ -380,7 +388,7 @@ std::string MakeFile(const std::filesystem::path& file, const Schema& schema) {
 }  // namespace
 
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, const Schema& schema, bool create,
-                                         int busyMillis, std::string* problem) {
+                                         int busyMillis, std::string* problem, const std::string* made) {
   problem->clear();
   struct stat st{};
   if (::lstat(file.c_str(), &st) != 0) {
@@ -388,7 +396,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, cons
       *problem = "does not exist";
       return nullptr;
     }
-    *problem = MakeFile(file, schema);
+    *problem = MakeFile(file, schema, made);
     if (!problem->empty()) return nullptr;
   } else if (S_ISLNK(st.st_mode)) {
     *problem = "is a symbolic link, which is not followed";

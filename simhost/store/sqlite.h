@@ -99,11 +99,13 @@ class Database {
   // once per process (schemas are constants that outlive it).
   static std::shared_ptr<const std::string> EmptyImage(const Schema& schema, std::string* problem);
   // The file must be a database of `schema` made by the host, or one without tables yet
-  // (they are made), or absent when `create` (it is then made).  Null with the reason
-  // when the file is no such database: not a database, cut short, or of a schema the
-  // host does not know; such a file is left as it is.
+  // (they are made), or absent when `create` (it is then made: of `made`, the Image() of
+  // a database of `schema` filled in memory, or else of its tables alone).  Null with
+  // the reason when the file is no such database: not a database, cut short, or of a
+  // schema the host does not know; such a file is left as it is.
   static std::unique_ptr<Database> Open(const std::filesystem::path& file, const Schema& schema, bool create,
-                                        int busyMillis, std::string* problem);
+                                        int busyMillis, std::string* problem,
+                                        const std::string* made = nullptr);
 
   // Fills a database from its seed once: `fill` runs in one change with the mark that it
   // ran, so a killed fill leaves the database unfilled, and another session that fills

@@ -204,6 +204,39 @@ TEST_F(DataFolderTest, AnEmptyFolderAndTheEmbeddedDataHaveNoProblems) {
   EXPECT_TRUE(sim::Sim().DataProblems().empty());
 }
 
+
+// A new store shows up filled from its seed and kept with its log: the file alone, as a
+// session killed at once would leave it, holds the seed.
+TEST_F(DataFolderTest, ANewStoreIsMadeFilledFromItsSeed) {
+  Write("registry.zolxreg", "ZOLXREG 1\n[HKEY_SYSTEM_ROOT\\A\\B]\n\"v\"=string:\"seed\"\n");
+  auto host = Start();
+  EXPECT_TRUE(host->DataProblems().empty());
+  const fs::path alone = dir_ / "alone" / "copy.db";
+  fs::create_directories(alone.parent_path());
+  fs::copy_file(dir_ / sim::kRegistryStoreFile, alone);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(alone.c_str(), &other), SQLITE_OK);
+  std::vector<std::string> rows;
+  auto collect = [](void* out, int n, char** values, char**) {
+    for (int i = 0; i < n; ++i) static_cast<std::vector<std::string>*>(out)->push_back(values[i] ? values[i] : "");
+    return 0;
+  };
+  EXPECT_EQ(sqlite3_exec(other,
+                         "PRAGMA journal_mode; SELECT count(*) FROM meta WHERE name = 'seeded'; "
+                         "SELECT k.name, v.name, v.data FROM keys k JOIN vals v ON v.key = k.id",
+                         collect, &rows, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(rows, (std::vector<std::string>{"wal", "1", "B", "v", "seed"}));
+  host.reset();
+  // The next session takes the store as it is.
+  host = Start();
+  EXPECT_TRUE(host->DataProblems().empty());
+  sim::RegistryTree tree;
+  ASSERT_EQ(host->area<sim::Registry>().Snapshot({sim::RegistryView::System, {"A", "B"}}, false, &tree), 0);
+  ASSERT_EQ(tree.values.size(), 1u);
+  EXPECT_EQ(tree.values[0].data, "seed");
+}
 // The options file is read as a stream, a block at a time: a file of many blocks, after a
 // byte-order mark, is the whole table.
 TEST_F(DataFolderTest, ALargeOptionsFileIsReadWhole) {
