@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -272,6 +273,73 @@ std::unique_ptr<db::Database> Registry::Filled(const Seed& seed, std::string* pr
   if (!scratch.db_->Seed([&](std::string* p) { return seed.fill(scratch, p); }, problem)) return nullptr;
   scratch.q_.reset();
   return std::move(scratch.db_);
+}
+
+Status Registry::FillEmpty(const std::vector<FillKey>& keys) {
+  struct KeyRow {
+    int64_t parent, seq;
+    std::string_view name;
+    std::string fold;
+    int64_t subkeys = 0, values = 0;  // how many it has got so far
+  };
+  struct ValueRow {
+    int64_t key, seq;
+    std::string fold;
+    const RegistryValueData* first;  // its spelling
+    const RegistryValueData* last;   // its type and data: a later one overwrites them
+  };
+  // A new key's row is the next one, as the store numbers rows: keys[i] has id i + 1.
+  std::vector<KeyRow> rows;
+  std::vector<ValueRow> values;
+  std::map<std::pair<int64_t, std::string>, int64_t> keyIds;
+  std::map<std::pair<int64_t, std::string>, size_t> valueAt;
+  int64_t rootSubkeys[2] = {0, 0}, rootValues[2] = {0, 0};
+  for (const FillKey& k : keys) {
+    int64_t key = RootOf(k.key->view);
+    for (const std::string& name : k.key->names) {
+      auto [it, made] = keyIds.try_emplace({key, reg::Folded(name)}, static_cast<int64_t>(rows.size()) + 1);
+      if (made) {
+        int64_t& seq = key < 0 ? rootSubkeys[key == kSystemRoot ? 0 : 1] : rows[static_cast<size_t>(key - 1)].subkeys;
+        rows.push_back(KeyRow{key, ++seq, name, it->first.second});
+      }
+      key = it->second;
+    }
+    for (const RegistryValueData* v : k.values) {
+      auto [it, made] = valueAt.try_emplace({key, reg::Folded(v->name)}, values.size());
+      if (!made) {
+        values[it->second].last = v;
+        continue;
+      }
+      int64_t& seq = key < 0 ? rootValues[key == kSystemRoot ? 0 : 1] : rows[static_cast<size_t>(key - 1)].values;
+      values.push_back(ValueRow{key, ++seq, it->first.second, v, v});
+    }
+  }
+  return Changing([&]() -> Status {
+    {
+      db::Statement any(*db_, "SELECT EXISTS(SELECT 1 FROM keys) OR EXISTS(SELECT 1 FROM vals)");
+      if (!any.Step() || any.Int(0) != 0) return StatusFailed;
+    }
+    db::Statement addKey(*db_, "INSERT INTO keys(id, parent, seq, name, fold) VALUES(?1, ?2, ?3, ?4, ?5)");
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const KeyRow& r = rows[i];
+      db::Use q(addKey);
+      q->Bind(1, static_cast<int64_t>(i) + 1).Bind(2, r.parent).Bind(3, r.seq).BindBlob(4, r.name).BindBlob(5, r.fold);
+      q->Step();
+    }
+    db::Statement addValue(*db_,
+                           "INSERT INTO vals(key, fold, seq, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    for (const ValueRow& r : values) {
+      db::Use q(addValue);
+      q->Bind(1, r.key).BindBlob(2, r.fold).Bind(3, r.seq).BindBlob(4, r.first->name).Bind(5, r.last->type);
+      q->BindBlob(6, r.last->data);
+      q->Step();
+    }
+    TrailsForget();
+    for (const KeyRow& r : rows) ListChanged(r.parent);
+    for (const ValueRow& r : values) ListChanged(r.key);
+    createdAt_ = stamp_;
+    return 0;
+  });
 }
 
 void Registry::OpenDatabase(const Seed& seed) {

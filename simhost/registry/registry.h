@@ -218,6 +218,17 @@ class Registry : public Area {
   // Runs `change` as one change of the store (what a registry file's import does): all
   // of it is committed, or none of it when it answers a failure.
   Status AsOneChange(const std::function<Status()>& change);
+  // A seed's keys, each with its values in order, put into a store that holds nothing
+  // yet: the rows CreatePath and SetValueAt would write, numbered and ordered alike, by
+  // two statements used for every row and no lookup in the store.  The caller has
+  // checked every path, name and value, and that the keys' layers may be written and
+  // are the system's or the user's; StatusFailed, with nothing written, when the store
+  // holds something.
+  struct FillKey {
+    const RegistryKeyPath* key;
+    std::vector<const RegistryValueData*> values;
+  };
+  Status FillEmpty(const std::vector<FillKey>& keys);
   // Inside a change that is about to look up `count` keys (a registry file's sections):
   // where they are many for the store, it reads the whole store at once rather than key
   // by key.

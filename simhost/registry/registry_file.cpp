@@ -690,6 +690,33 @@ Status ResetRegistry(Registry& registry, std::string_view text, RegistryFileErro
   return s;
 }
 
+namespace {
+
+// A seed goes into a store that holds nothing: where every section adds a key with its
+// values, as the host's seeds do, its rows are written as they are, with no lookup of
+// each key; any other file is imported.
+Status FillFromSeed(Registry& registry, const RegistryFile& file, RegistryFileError* error) {
+  const RegistryImport options{RegistryView::System, true};
+  std::vector<RegistryKeyPath> paths(file.sections.size());
+  std::vector<Registry::FillKey> keys;
+  keys.reserve(file.sections.size());
+  bool plain = CheckAccess(registry, file, options, error) == 0;
+  for (size_t i = 0; plain && i < file.sections.size(); ++i) {
+    const RegistryFileSection& section = file.sections[i];
+    paths[i] = KeyOf(section, options, paths[i]);
+    plain = !section.remove && paths[i].view != RegistryView::Merged && CheckKeyPath(paths[i]) == 0;
+    Registry::FillKey& key = keys.emplace_back(Registry::FillKey{&paths[i], {}});
+    for (const RegistryFileValue& v : section.values) {
+      plain = plain && !v.remove && CheckValue(v.value.name, v.value.type, v.value.data) == 0;
+      key.values.push_back(&v.value);
+    }
+  }
+  if (plain && registry.FillEmpty(keys) == 0) return 0;
+  return ImportRegistryFile(registry, file, options, error);
+}
+
+}  // namespace
+
 void OpenRegistryStore(Sim& sim, Registry& registry) {
   RegistryFile seed;
   registry.OpenStore(Registry::Seed{
@@ -707,7 +734,7 @@ void OpenRegistryStore(Sim& sim, Registry& registry) {
       },
       [&](Registry& into, std::string* problem) {
         RegistryFileError error;
-        if (ImportRegistryFile(into, seed, RegistryImport{RegistryView::System, true}, &error) == 0) return true;
+        if (FillFromSeed(into, seed, &error) == 0) return true;
         *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
         return false;
       }});

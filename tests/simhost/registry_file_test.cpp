@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "simhost/core/data.h"
 #include "tests/simhost/registry_support.h"
 
 namespace {
@@ -391,6 +392,65 @@ TEST(RegistrySeed, TheDataFolderSuppliesTheSeed) {
     EXPECT_EQ(host->area<sim::Registry>().Snapshot(RegistryKeyPath{RegistryView::System, {"HKEY_NOWHERE", "PROBE"}},
                                                    false, &tree),
               0);
+  }
+  fs::remove_all(dir);
+}
+
+// Every key and value of a view, in the order its lists show them.
+std::string Listed(sim::Registry& registry, RegistryView view) {
+  sim::RegistryTree tree;
+  EXPECT_EQ(registry.Snapshot(RegistryKeyPath{view, {}}, true, &tree), 0);
+  std::string out;
+  auto walk = [&out](auto& self, const sim::RegistryTree& key, const std::string& path) -> void {
+    out += "[" + path + "]\n";
+    for (const auto& v : key.values) out += v.name + "=" + std::to_string(v.type) + ":" + v.data + "\n";
+    for (const auto& sub : key.subkeys) self(self, sub, path + "\\" + sub.name);
+  };
+  walk(walk, tree, "");
+  return out;
+}
+
+// A new store filled from a seed holds what an import of the seed into an empty
+// registry writes: spellings, overwritten values, and the order of every list.
+TEST(RegistrySeed, ANewStoreHoldsWhatAnImportOfItsSeedWould) {
+  namespace fs = std::filesystem;
+  const std::string seed = R"(ZOLXREG 1
+[HKEY_SYSTEM_ROOT\B\Two]
+"x"=signed:1
+[A\One\Deep]
+"Name"=string:"first"
+"name"=string:"second"
+@=string:"default"
+[HKEY_SYSTEM_ROOT\b\ONE]
+[HKEY_SYSTEM_ROOT\A\one]
+"z"=binary:00,ff
+"NAME"=signed:3
+[HKEY_USER_ROOT\U\V]
+"u"=unsigned:5
+[HKEY_USER_ROOT\u]
+"w"=string:"user"
+)";
+  fs::path dir = fs::temp_directory_path() / ("zol-registry-fill-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "registry.zolxreg", std::ios::binary) << seed;
+  // The data folder's seed, and the host's own.
+  for (const std::string& text : {seed, std::string(sim::EmbeddedDataFile("registry.zolxreg"))}) {
+    const bool own = text != seed;
+    std::string filled[2], imported[2];
+    {
+      sim::Sim host(own ? sim::SimOptions{} : sim::SimOptions{dir.string()});
+      for (RegistryView view : {RegistryView::System, RegistryView::User})
+        filled[view == RegistryView::User] = Listed(host.area<sim::Registry>(), view);
+    }
+    {
+      sim::Sim host;
+      sim::RegistryFileError error;
+      ASSERT_EQ(sim::ResetRegistry(host.area<sim::Registry>(), text, &error), 0) << error.message;
+      for (RegistryView view : {RegistryView::System, RegistryView::User})
+        imported[view == RegistryView::User] = Listed(host.area<sim::Registry>(), view);
+    }
+    EXPECT_EQ(filled[0], imported[0]);
+    EXPECT_EQ(filled[1], imported[1]);
   }
   fs::remove_all(dir);
 }
