@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -228,6 +229,8 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
   const int32_t folderIcon = HostLookupFileTypeIcon(FolderEntryTypeFolder, 0);
   const int32_t unknownIcon = HostLookupFileTypeIcon(FileTypeUnknown, 0);
   TypeIcons typeIcons;
+  // Read at the first type shown: the option cannot change while the rows are made.
+  std::optional<bool> upperCase;
   int32_t count = 0;
   for (HostFolderEntry* e = list; e && count < n; e = e->next) {
     if (!NameShown(e->name, dotIcon)) continue;
@@ -278,7 +281,10 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
       typeLength = static_cast<int32_t>(TrimmedLength(type, TypeLength));
       std::memcpy(typeText, type, static_cast<size_t>(typeLength));
     }
-    if (typeLength > 0) ApplyMessageCase(typeText, typeLength);
+    if (typeLength > 0) {
+      if (!upperCase) upperCase = MessageCaseUpper();
+      ApplyMessageCase(typeText, typeLength, *upperCase);
+    }
     r.type = {static_cast<uint32_t>(typeLength), 0, texts.Keep(typeText, typeLength)};
     r.path = {static_cast<uint32_t>(e->pathLength), 0, e->path};
     const int32_t dateLength = static_cast<int32_t>(strnlen(e->date, sizeof e->date));

@@ -127,16 +127,24 @@ int32_t TwoLinePathBox(HostFrame* window, msg::MessageId title, msg::MessageId f
 void PostPathNotice(uint32_t action, const char* path, int32_t length) {
   if (!path || length < 0) return;
   const int64_t size = int64_t{sizeof(PathNoticeHead)} + length + PathNoticeTail;
-  HostBlock<char> record(size);
-  if (!record) return;
+  // The bus copies what is posted: a record of a path that fits a path's room is built
+  // on the stack, as one is posted for every path a delete or paste removes or adds.
+  char local[sizeof(PathNoticeHead) + kHostPathMax + PathNoticeTail];
+  HostBlock<char> held;
+  char* record = local;
+  if (length > kHostPathMax) {
+    held = HostBlock<char>(size);
+    if (!held) return;
+    record = held.get();
+  }
   PathNoticeHead head{};
   std::memset(head.fileref, ' ', sizeof head.fileref);
   head.length = static_cast<uint32_t>(length);
-  std::memcpy(record.get(), &head, sizeof head);
-  std::memcpy(record.get() + sizeof head, path, static_cast<size_t>(length));
-  std::memset(record.get() + sizeof head + length, 0, PathNoticeTail);
+  std::memcpy(record, &head, sizeof head);
+  std::memcpy(record + sizeof head, path, static_cast<size_t>(length));
+  std::memset(record + sizeof head + length, 0, PathNoticeTail);
   const InterestRecord header{{PathNoticeKind, PathNoticeSubkind, action}};
-  HostEventPost(Session(), &header, record.get(), size);
+  HostEventPost(Session(), &header, record, size);
 }
 
 }  // namespace zolzu2

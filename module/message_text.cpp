@@ -15,17 +15,26 @@ int32_t LoadMessageText(char* buffer, int32_t size, int32_t set, int32_t id, int
   return static_cast<int32_t>(StrLenSafe(buffer));
 }
 
-void ApplyMessageCase(char* text, int32_t length) {
-  if (text == nullptr || length <= 0) return;
+bool MessageCaseUpper() {
   // An option that cannot be read leaves 0.0: mixed case.
   double value = 0.0;
   HostGetOptionValue("MSGCASE", 7, 0, 0, 4, &value, 0, Session());
-  if (value != 0.0) {
+  return value != 0.0;
+}
+
+void ApplyMessageCase(char* text, int32_t length, bool upper) {
+  if (text == nullptr || length <= 0) return;
+  if (upper) {
     HostUpperCase(text, length);
   } else {
     HostLowerCase(text, length);
     HostUpperCase(text, 1);
   }
+}
+
+void ApplyMessageCase(char* text, int32_t length) {
+  if (text == nullptr || length <= 0) return;
+  ApplyMessageCase(text, length, MessageCaseUpper());
 }
 
 }  // namespace zolzu2

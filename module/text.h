@@ -111,6 +111,11 @@ double RoundHalfUp(double x);
 // integer after "keyword=".  A '*' in the option's word matches the rest of the keyword.
 int32_t HostOptionHasKeyword(const char* keyword);
 
+// Whether the MSGCASE option asks for upper case rather than mixed case, read once for
+// many texts (a folder's rows); ApplyMessageCase (routine 108) reads it for each.
+bool MessageCaseUpper();
+void ApplyMessageCase(char* text, int32_t length, bool upper);
+
 // The file type that the last component of a path gives, into an 8-byte field: its
 // extension upper-cased, ".       " for a name that begins with a dot, blanks for a name
 // without one.  Answers the type whose icon the file shows: the field, or UNKNOWN's type

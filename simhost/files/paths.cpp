@@ -34,10 +34,10 @@ std::string HomeFolder() {
 bool Separator(char c) { return c == '/'; }
 
 // Copies a result into the caller's buffer whose length word holds its capacity.
-Status PutText(const std::string& text, char* buffer, int32_t* length) {
+Status PutText(std::string_view text, char* buffer, int32_t* length) {
   if (!buffer || !length) return StatusFailed;
   if (*length < 0 || text.size() > static_cast<size_t>(*length)) return StatusPathTooLong;
-  std::memcpy(buffer, text.data(), text.size());
+  if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
   *length = static_cast<int32_t>(text.size());
   return 0;
 }
@@ -58,11 +58,11 @@ Status SplitPath(char* name, int32_t* nameLength, const char* path, int32_t path
   if (p.find('\0') != std::string_view::npos) return StatusPathInvalid;
   while (p.size() > 1 && Separator(p.back())) p.remove_suffix(1);
   const size_t cut = p.find_last_of('/');
-  std::string last(cut == std::string_view::npos ? p : p.substr(cut + 1));
-  std::string rest;
+  const std::string_view last = cut == std::string_view::npos ? p : p.substr(cut + 1);
+  std::string_view rest;
   if (cut != std::string_view::npos) {
-    rest = std::string(p.substr(0, cut));
-    while (rest.size() > 1 && Separator(rest.back())) rest.pop_back();
+    rest = p.substr(0, cut);
+    while (rest.size() > 1 && Separator(rest.back())) rest.remove_suffix(1);
     if (rest.empty()) rest = "/";
   }
   if (last.empty()) return StatusPathInvalid;  // the root has no last component

@@ -891,14 +891,12 @@ int main(int argc, char** argv) {
     };
     // A line for every host event: a text without the folder's path is written as it is,
     // with no copy and no format pass.
-    host.EchoTranscript([&temp, &tellProblems](const sim::TranscriptLine& l) {
+    std::string line;
+    host.EchoTranscript([&temp, &tellProblems, &line](const sim::TranscriptLine& l) {
       tellProblems();
       const bool masked = !temp.Path().empty() && l.text.find(temp.Path()) != std::string::npos;
-      std::putchar('[');
-      std::fputs(l.kind.c_str(), stdout);
-      std::fputs("] ", stdout);
-      std::fputs(masked ? temp.Mask(l.text).c_str() : l.text.c_str(), stdout);
-      std::putchar('\n');
+      line.assign(1, '[').append(l.kind).append("] ").append(masked ? temp.Mask(l.text) : l.text).append(1, '\n');
+      std::fwrite(line.data(), 1, line.size(), stdout);
     });
     module.image = mcnMain(host.Context(), host.HostModuleHandle());
     auto* descriptor = *static_cast<const ModuleDescriptor* const*>(module.image->descriptorList);
