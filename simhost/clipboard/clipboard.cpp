@@ -1,5 +1,6 @@
 #include "simhost/clipboard/clipboard.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sim {
@@ -42,8 +43,8 @@ Status Clipboard::Open(const char* target8, int32_t mode, uint32_t* capacity, ui
   open_ = true;
   capacity_ = *capacity;
   lineLimit_ = *lineCount;
-  text_.clear();
-  ends_.clear();
+  blocks_.clear();
+  lines_ = 0;
   sim_.Record("clipboard", "open " + Quoted(target) + " mode " + std::to_string(mode) + " capacity " +
                                std::to_string(capacity_) + " lines " + std::to_string(lineLimit_));
   return 0;
@@ -63,14 +64,22 @@ Status Clipboard::Write(int32_t kind, int32_t length, const char* text, char* wo
                std::to_string(capacity_));
     return StatusFailed;
   }
-  if (ends_.size() >= lineLimit_) {
+  if (lines_ >= lineLimit_) {
     sim_.Record("clipboard", "line refused: " + std::to_string(lineLimit_) + " lines written already");
     return StatusFailed;
   }
-  const size_t start = text_.size();
-  if (length > 0) text_.append(text, static_cast<size_t>(length));
-  ends_.push_back(text_.size());
-  if (showLines_) sim_.Record("clipboard", "line \"" + text_.substr(start) + "\"");
+  const auto n = static_cast<uint32_t>(length);
+  if (blocks_.empty() || blocks_.back().size - blocks_.back().used < sizeof n + n) {
+    const size_t size = std::max(kBlockBytes, sizeof n + n);
+    blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0});
+  }
+  Block& block = blocks_.back();
+  char* at = block.bytes.get() + block.used;
+  std::memcpy(at, &n, sizeof n);
+  if (n > 0) std::memcpy(at + sizeof n, text, n);
+  block.used += sizeof n + n;
+  ++lines_;
+  if (showLines_) sim_.Record("clipboard", "line \"" + std::string(std::string_view(n ? text : "", n)) + "\"");
   return 0;
 }
 
@@ -81,17 +90,28 @@ Status Clipboard::Close(SessionHandle) {
   }
   open_ = false;
   // What the text holds now stays until the next open: no room kept for more.
-  text_.shrink_to_fit();
-  ends_.shrink_to_fit();
-  sim_.Record("clipboard", "closed with " + std::to_string(ends_.size()) + " line" +
-                               (ends_.size() == 1 ? "" : "s"));
+  if (!blocks_.empty() && blocks_.back().used < blocks_.back().size) {
+    Block& last = blocks_.back();
+    auto fitted = std::make_unique_for_overwrite<char[]>(last.used);
+    if (last.used > 0) std::memcpy(fitted.get(), last.bytes.get(), last.used);
+    last.bytes = std::move(fitted);
+    last.size = last.used;
+  }
+  blocks_.shrink_to_fit();
+  sim_.Record("clipboard", "closed with " + std::to_string(lines_) + " line" + (lines_ == 1 ? "" : "s"));
   return 0;
 }
 
 std::vector<std::string> Clipboard::Lines() const {
   std::vector<std::string> lines;
-  lines.reserve(ends_.size());
-  for (size_t i = 0, start = 0; i < ends_.size(); start = ends_[i++]) lines.push_back(text_.substr(start, ends_[i] - start));
+  lines.reserve(lines_);
+  for (const Block& block : blocks_)
+    for (size_t at = 0; at < block.used;) {
+      uint32_t n = 0;
+      std::memcpy(&n, block.bytes.get() + at, sizeof n);
+      lines.emplace_back(block.bytes.get() + at + sizeof n, n);
+      at += sizeof n + n;
+    }
   return lines;
 }
 

@@ -3,6 +3,7 @@
 // clipboard's text.  Every open, line and close is in the transcript.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,16 @@ class Clipboard : public Area {
   Status refusal_ = 0;
   uint32_t capacity_ = 0;
   uint32_t lineLimit_ = 0;
-  // The lines one after another, and where each ends: a copy of many rows holds one text,
-  // not a string per row.
-  std::string text_;
-  std::vector<size_t> ends_;
+  // The lines, each its length (4 bytes) and its text, in blocks that never move: a copy of
+  // many rows holds its text once, grown by a block at a time rather than by doubling and
+  // copying, and a line never lies across two blocks.
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0, used = 0;
+  };
+  static constexpr size_t kBlockBytes = 64 * 1024;
+  std::vector<Block> blocks_;
+  size_t lines_ = 0;
 };
 
 // Per-type command texts of library members and catalog entries, from a small seed that

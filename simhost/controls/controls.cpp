@@ -743,6 +743,8 @@ std::vector<int32_t> Controls::Selection(const SimControl& c) const {
     if (c.chosen > 0 && c.chosen <= static_cast<int32_t>(c.items.size())) out.push_back(c.chosen);
     return out;
   }
+  // Counted first: a selection of every row of a long list is not grown by doubling.
+  out.reserve(std::count_if(c.rows.begin(), c.rows.end(), [](const ListRow& r) { return r.selected; }));
   for (size_t i = 0; i < c.rows.size(); ++i)
     if (c.rows[i].selected) out.push_back(static_cast<int32_t>(i + 1));
   return out;

@@ -10,11 +10,29 @@ void ListRows::Build() {
   if (rows_.size() >= kNone) throw std::length_error("too many rows to look up");
   byItem_.clear();
   DropWaiting();
-  // Lookups are asked for as items are given to rows: most rows will hold one.
-  byItem_.reserve(rows_.size());
+  size_t held = 0;
+  bool ascending = true;
+  uint64_t last = 0;
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].item) byItem_.emplace_back(rows_[i].item, i);
-  waitingRows_ = rows_.size() - byItem_.size();
+    if (const uint64_t item = rows_[i].item) {
+      ascending = ascending && item > last;
+      last = item;
+      ++held;
+    }
+  if (ascending) {
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i].item) Extend(rows_[i].item, i);
+  } else {
+    std::vector<std::pair<uint64_t, size_t>> pairs;
+    pairs.reserve(held);
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i].item) pairs.emplace_back(rows_[i].item, i);
+    std::sort(pairs.begin(), pairs.end());
+    // A list holds an item once; two rows that came to hold the same one answer the first.
+    for (size_t k = 0; k < pairs.size(); ++k)
+      if (k == 0 || pairs[k].first != pairs[k - 1].first) Extend(pairs[k].first, pairs[k].second);
+  }
+  waitingRows_ = rows_.size() - held;
   if (waitingRows_) {
     nextWaiting_.assign(rows_.size(), kNone);
     for (size_t i = rows_.size(); i-- > 0;)
@@ -23,14 +41,24 @@ void ListRows::Build() {
         if (!made) nextWaiting_[i] = std::exchange(first->second, static_cast<uint32_t>(i));
       }
   }
-  if (!std::is_sorted(byItem_.begin(), byItem_.end())) std::sort(byItem_.begin(), byItem_.end());
   fresh_ = true;
+}
+
+void ListRows::Extend(uint64_t item, size_t row) {
+  if (!byItem_.empty()) {
+    Run& last = byItem_.back();
+    if (item - last.item == last.length && row - last.row == last.length && last.length < UINT32_MAX) {
+      ++last.length;
+      return;
+    }
+  }
+  byItem_.push_back({item, static_cast<uint32_t>(row), 1});
 }
 
 void ListRows::Index(uint64_t item, size_t row) {
   if (!fresh_) return;
-  if (byItem_.empty() || byItem_.back().first < item)
-    byItem_.emplace_back(item, row);
+  if (byItem_.empty() || byItem_.back().item + byItem_.back().length - 1 < item)
+    Extend(item, row);
   else
     Stale();
 }
@@ -38,9 +66,11 @@ void ListRows::Index(uint64_t item, size_t row) {
 ListRow* ListRows::WithItem(uint64_t item) {
   if (!item) return nullptr;
   if (!fresh_) Build();
-  auto it = std::lower_bound(byItem_.begin(), byItem_.end(), std::pair<uint64_t, size_t>(item, 0));
-  // A list holds an item once; two rows that came to hold the same one answer the first.
-  return it == byItem_.end() || it->first != item ? nullptr : &rows_[it->second];
+  // The last run that starts at or before the item.
+  auto it = std::upper_bound(byItem_.begin(), byItem_.end(), item, [](uint64_t i, const Run& r) { return i < r.item; });
+  if (it == byItem_.begin()) return nullptr;
+  --it;
+  return item - it->item < it->length ? &rows_[it->row + (item - it->item)] : nullptr;
 }
 
 ListRow* ListRows::FirstWithoutItem(const void* userData) {

@@ -124,10 +124,17 @@ class ListRows {
 
   Rows rows_;
   bool fresh_ = false;
-  // The rows' items and their rows, by item.  Items are numbered as they are made, so an
-  // item given to a row comes after every other and goes at the end: a large list pays a
-  // pair per row, not a hash node.
-  std::vector<std::pair<uint64_t, size_t>> byItem_;
+  // The rows' items and their rows, by item, in runs: items are numbered as they are made,
+  // so an item given to a row comes after every other and mostly next to the one before,
+  // on the next row: a large list filled at once pays one run, not a pair per row.
+  struct Run {
+    uint64_t item;    // the run's first item, on
+    uint32_t row;     // this row; the next items on the next rows
+    uint32_t length;
+  };
+  std::vector<Run> byItem_;
+  // Adds an item greater than any before it.
+  void Extend(uint64_t item, size_t row);
   // Per user data, its first row without an item, and per row the next row of the same user
   // data without one (kNone: no more): row numbers, not a vector per user data, and nothing
   // once every row holds an item.

@@ -1,7 +1,10 @@
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "module/host_calls.h"
+#include "simhost/clipboard/clipboard.h"
 #include "simhost/core/messages.h"
 #include "tests/support/host_test.h"
 
@@ -187,6 +190,28 @@ TEST_F(CoreTest, DestroyingAPoolReleasesTheHandlesItOwns) {
   EXPECT_EQ(host().LiveCallbacks(), 1);
   HostPoolDestroy(pool);
   EXPECT_EQ(host().LiveCallbacks(), 0);
+}
+
+// Lines are kept in blocks: a line at a block's end, one longer than a block and empty ones
+// read back whole and in order, up to the line count the open gave; an open starts anew.
+TEST_F(CoreTest, TheClipboardKeepsEveryLineWholeAcrossItsBlocks) {
+  auto& clipboard = host().area<sim::Clipboard>();
+  clipboard.SetShowLines(false);
+  uint32_t capacity = 100000, word = 0, count = 3001;
+  ASSERT_EQ(HostClipboardOpen("DEFAULT ", 2, &capacity, &word, &count, nullptr), 0);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i) lines.push_back(std::string(i == 1500 ? 70000 : i % 97, static_cast<char>('a' + i % 26)));
+  lines.push_back("last");
+  char work[16];
+  for (const std::string& line : lines)
+    ASSERT_EQ(HostClipboardWrite(3, static_cast<int32_t>(line.size()), line.data(), work, nullptr), 0);
+  EXPECT_EQ(HostClipboardWrite(3, 4, "over", work, nullptr), StatusFailed);
+  ASSERT_EQ(HostClipboardClose(nullptr), 0);
+  EXPECT_EQ(clipboard.Lines(), lines);
+  ASSERT_EQ(HostClipboardOpen("DEFAULT ", 2, &capacity, &word, &count, nullptr), 0);
+  ASSERT_EQ(HostClipboardWrite(3, 3, "new", work, nullptr), 0);
+  ASSERT_EQ(HostClipboardClose(nullptr), 0);
+  EXPECT_EQ(clipboard.Lines(), std::vector<std::string>{"new"});
 }
 
 TEST_F(CoreTest, LoadModuleFindsASiblingByNameAndNumber) {
