@@ -85,6 +85,13 @@ int32_t CompareIgnoreCase(const char* text1, int32_t length1, const char* text2,
   return 0;
 }
 
+bool FoldForCompare(const char* text, int64_t length, char* out) {
+  if (DoubleByteMode()) return false;
+  const Byte* up = Context()->upcaseTable;
+  for (int64_t i = 0; i < length; ++i) out[i] = static_cast<char>(up[static_cast<Byte>(text[i])]);
+  return true;
+}
+
 bool EqualIgnoreCase(const char* text1, int32_t length1, const char* text2, int32_t length2) {
   if (length1 != length2) return false;
   if (DoubleByteMode()) return HostDbcsEqual(text1, length1, text2, length2) != 0;

@@ -29,6 +29,11 @@ int64_t CompareBlankPadded(const char* text1, int64_t length1, const char* text2
 // goes only to the host's double-byte compare.
 int32_t CompareIgnoreCase(const char* text1, int32_t length1, const char* text2, int32_t length2,
                           int32_t flag = 0);
+// Writes the bytes upper-cased by the table CompareIgnoreCase folds with, so that a sort
+// may fold each text once and compare the copies as CompareBlankPadded does, in
+// CompareIgnoreCase's order.  False, writing nothing, in double-byte mode, where the
+// host compares.
+bool FoldForCompare(const char* text, int64_t length, char* out);
 // Same length and the same bytes once upper-cased; no blank padding.
 bool EqualIgnoreCase(const char* text1, int32_t length1, const char* text2, int32_t length2);
 // Upper-cases in place; a length of 0 or below does nothing.

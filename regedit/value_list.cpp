@@ -3,8 +3,9 @@
 // bytes stored: binary data as two-digit pairs, doubles as their shortest exact text.
 //
 // Cost: one pass over the subkeys (each opened once for its hide mark) and one over the
-// values, then one stable sort of the subkey rows, O(n log n); buffers are sized once
-// from the key's longest name and data, so no value is read twice.
+// values, then one stable sort of the subkey rows, O(n log n) comparisons of labels folded
+// once; buffers are sized once from the key's longest name and data, so no value is read
+// twice.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -137,6 +138,58 @@ struct Rows {
   }
 };
 
+// Sorts the rows by label without regard to case, rows of equal labels in the order they
+// were read in (which their places in the texts follow).  Each label is folded once into
+// big-endian words padded with blanks, so that a comparison is of words as numbers, the
+// shorter label extended with blank words: CompareIgnoreCase's order, at a few
+// instructions a comparison.  In double-byte mode the host compares.
+void SortByLabel(Rows& rows) {
+  std::vector<Rows::Row>& all = rows.rows;
+  std::string folded(rows.texts.size(), '\0');
+  if (!FoldForCompare(rows.texts.data(), static_cast<int64_t>(rows.texts.size()), folded.data())) {
+    std::sort(all.begin(), all.end(), [&rows](const Rows::Row& a, const Rows::Row& b) {
+      const TextPiece x = rows.Label(a), y = rows.Label(b);
+      const int c = CompareIgnoreCase(x.text, x.length, y.text, y.length);
+      return c != 0 ? c < 0 : a.label < b.label;
+    });
+    return;
+  }
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  std::vector<uint32_t> first(all.size() + 1);
+  size_t count = 0;
+  for (const Rows::Row& r : all) count += (r.labelLength + 7) / 8;
+  std::vector<uint64_t> words;
+  words.reserve(count);
+  for (size_t i = 0; i < all.size(); ++i) {
+    first[i] = static_cast<uint32_t>(words.size());
+    const char* label = folded.data() + all[i].label;
+    for (uint32_t at = 0; at < all[i].labelLength; at += 8) {
+      uint64_t w = 0;
+      for (uint32_t k = at; k < at + 8; ++k)
+        w = w << 8 | (k < all[i].labelLength ? static_cast<unsigned char>(label[k]) : uint64_t{0x20});
+      words.push_back(w);
+    }
+  }
+  first[all.size()] = static_cast<uint32_t>(words.size());
+  std::vector<uint32_t> order(all.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const uint64_t* x = words.data() + first[a];
+    const uint64_t* y = words.data() + first[b];
+    const uint32_t m = first[a + 1] - first[a], n = first[b + 1] - first[b];
+    for (uint32_t i = 0; i < std::max(m, n); ++i) {
+      const uint64_t u = i < m ? x[i] : kBlanks, v = i < n ? y[i] : kBlanks;
+      if (u != v) return u < v;
+    }
+    return a < b;  // read in this order
+  });
+  // With the room the values' rows were given.
+  std::vector<Rows::Row> sorted;
+  sorted.reserve(all.capacity());
+  for (uint32_t i : order) sorted.push_back(all[i]);
+  all.swap(sorted);
+}
+
 // Hands the rows to the list in one message, in their order.
 Status AddRows(ControlHandle* list, const Rows& rows) {
   const size_t n = rows.rows.size();
@@ -229,13 +282,7 @@ Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node) {
         return StatusOutOfMemory;
       }
     }
-    // Stable: rows of equal labels keep the order they were read in, which their places
-    // in the texts follow.  Sorted in place, as a large key's rows are many.
-    std::sort(rows.rows.begin(), rows.rows.end(), [&rows](const Rows::Row& a, const Rows::Row& b) {
-      const TextPiece x = rows.Label(a), y = rows.Label(b);
-      const int c = CompareIgnoreCase(x.text, x.length, y.text, y.length);
-      return c != 0 ? c < 0 : a.label < b.label;
-    });
+    SortByLabel(rows);
   }
   Status status = 0;
   std::string text;

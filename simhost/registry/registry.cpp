@@ -186,9 +186,10 @@ struct Registry::Statements {
         countValues(d, "SELECT count(*) FROM vals"),
         countSubkeys(d, "SELECT count(*) FROM keys WHERE parent = ?1"),
         countKeyValues(d, "SELECT count(*) FROM vals WHERE key = ?1"),
+        // Each count alone, so that SQLite counts a tree's entries rather than reading its rows.
         wholeCounts(d,
-                    "SELECT count(*), coalesce(max(id), 0), (SELECT count(*) FROM vals), "
-                    "(SELECT page_count * page_size FROM pragma_page_count, pragma_page_size) FROM keys"),
+                    "SELECT (SELECT count(*) FROM keys), (SELECT coalesce(max(id), 0) FROM keys), "
+                    "(SELECT count(*) FROM vals), (SELECT page_count * page_size FROM pragma_page_count, pragma_page_size)"),
         wholeNames(d, "SELECT id, name FROM keys ORDER BY id"),
         wholeOrder(d, "SELECT parent, id FROM keys ORDER BY parent, fold"),
         wholeValues(d, "SELECT key, seq, name, type, data FROM vals ORDER BY key"),

@@ -1,4 +1,5 @@
 // The value list: how each type of value is shown, and the rows a key gets.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -93,6 +94,35 @@ TEST_F(RegeditTest, AKeysRowsAreItsSubkeysSortedThenItsValuesInOrder) {
   EXPECT_EQ(icons, (std::vector<int32_t>{327, 327, zolzu2::RegeditIconSigned, zolzu2::RegeditIconString,
                                          zolzu2::RegeditIconUnsigned}));
   EXPECT_EQ(List()->otherTexts.at(attr::TitleText), "Contents of 'K'");
+}
+
+// The subkey rows are sorted by labels folded once into words: the order must stay the
+// host's case-blind, blank-padded compare, equal labels in the order the key lists them.
+TEST_F(RegeditTest, SubkeyRowsKeepTheCaseBlindBlankPaddedOrder) {
+  // As the key lists them (its order of making); %09 is a tab, which sorts below a blank;
+  // "x  " and "X" are equal once padded.
+  const std::vector<std::string> made = {
+      "setting_alpha_00000000_x", "b", "x  ", "Setting_Alpha_1", "setting_alpha!", "ab", "setting_alpha\t",
+      "SETTING_alpha_0", "a", "setting_alpha", "X", "SETTING_ALPHA_00000000_Y", "setting_alpha_00000000", "A b",
+      "a{", "a_", "zz", "setting_alpha_00000000_"};
+  std::string sections;
+  for (const std::string& name : made) {
+    std::string header = name;
+    if (const size_t tab = header.find('\t'); tab != std::string::npos) header.replace(tab, 1, "%09");
+    sections += "[S\\" + header + "]\n";
+  }
+  AddKeys(sections);
+  std::vector<std::string> expected = made;
+  std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return zolzu2::CompareIgnoreCase(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                     static_cast<int32_t>(b.size())) < 0;
+  });
+  ASSERT_EQ(Open(), 0);
+  Expand({"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT"});
+  Select({"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "S"});
+  std::vector<std::string> shown;
+  for (const auto& row : Rows()) shown.push_back(row.first);
+  EXPECT_EQ(shown, expected);
 }
 
 TEST_F(RegeditTest, AKeyWithNothingShownHasAnEmptyList) {
