@@ -190,7 +190,7 @@ struct Registry::Statements {
         wholeCounts(d,
                     "SELECT (SELECT count(*) FROM keys), (SELECT coalesce(max(id), 0) FROM keys), "
                     "(SELECT count(*) FROM vals), (SELECT page_count * page_size FROM pragma_page_count, pragma_page_size)"),
-        wholeNames(d, "SELECT id, name FROM keys ORDER BY id"),
+        wholeNames(d, "SELECT id, name, seq FROM keys ORDER BY id"),
         wholeOrder(d, "SELECT parent, id FROM keys ORDER BY parent, fold"),
         wholeValues(d, "SELECT key, seq, name, type, data FROM vals ORDER BY key"),
         anyKeyPasses(d, "SELECT 1 FROM keys WHERE zol_row_test(name) LIMIT 1"),
@@ -517,6 +517,7 @@ struct Registry::WholeStore {
   // parent's subkeys together and sorted by folded name.
   std::shared_ptr<RegistryRows::Parts> parts;
   LargeVector<int64_t> rows;  // the row of each key
+  LargeVector<int64_t> seqs;  // each key's place in its parent's list
   // Where a row's key is: by the row's number while the rows lie close together (they
   // are numbered as they are made), else through a table.
   LargeVector<uint32_t> byRow;
@@ -582,6 +583,9 @@ void Registry::ReadWhole(WholeStore* w) const {
   w->rows.clear();
   ReserveLarge(w->rows, keyCount + 2);
   w->rows.assign({kSystemRoot, kUserRoot});
+  w->seqs.clear();
+  ReserveLarge(w->seqs, keyCount + 2);
+  w->seqs.assign(2, 0);
   w->sparse.clear();
   const bool dense = lastRow >= 0 && static_cast<uint64_t>(lastRow) <= 4 * keyCount + 1024;
   w->byRow.clear();
@@ -591,6 +595,7 @@ void Registry::ReadWhole(WholeStore* w) const {
   struct Named {
     size_t at;
     uint32_t size;
+    int64_t seq;
   };
   LargeVector<Named> named;
   ReserveLarge(named, keyCount);
@@ -609,7 +614,7 @@ void Registry::ReadWhole(WholeStore* w) const {
       const int64_t row = q->Int(0);
       const std::string_view name = q->Blob(1);
       const auto slot = static_cast<uint32_t>(named.size());
-      named.push_back({parts.text.size(), static_cast<uint32_t>(name.size())});
+      named.push_back({parts.text.size(), static_cast<uint32_t>(name.size()), q->Int(2)});
       parts.text.append(name);
       if (row > 0 && static_cast<uint64_t>(row) < slotByRow.size()) slotByRow[static_cast<size_t>(row)] = slot;
       else sparseSlots.emplace(row, slot);
@@ -636,6 +641,7 @@ void Registry::ReadWhole(WholeStore* w) const {
       if (slot == kNone) continue;
       parts.keys.push_back({named[slot].at, named[slot].size, 0, 0, 0, 0});
       w->rows.push_back(row);
+      w->seqs.push_back(named[slot].seq);
       if (row > 0 && static_cast<uint64_t>(row) < w->byRow.size()) w->byRow[static_cast<size_t>(row)] = at;
       else w->sparse.emplace(row, at);
     }
@@ -651,7 +657,8 @@ void Registry::ReadWhole(WholeStore* w) const {
     db::Use q(q_->wholeValues);
     parts.values.clear();
     ReserveLarge(parts.values, valueCount);
-    // A key's values come by folded name; its list's order is by place.
+    // A key's values come by folded name; its list's order is by place, a tie by folded
+    // name as the store's index of places has it.
     std::vector<int64_t> seqs;
     std::vector<uint32_t> place;
     std::vector<RegistryRows::Value> run;
@@ -660,10 +667,17 @@ void Registry::ReadWhole(WholeStore* w) const {
     uint32_t first = 0;
     auto close = [&] {
       const auto count = static_cast<uint32_t>(parts.values.size()) - first;
-      if (!std::is_sorted(seqs.begin(), seqs.end())) {
+      if (count <= 8) {
+        // Most keys have a few values: put in place as they are.
+        for (uint32_t i = 1; i < count; ++i)
+          for (uint32_t j = i; j > 0 && seqs[j] < seqs[j - 1]; --j) {
+            std::swap(seqs[j], seqs[j - 1]);
+            std::swap(parts.values[first + j], parts.values[first + j - 1]);
+          }
+      } else if (!std::is_sorted(seqs.begin(), seqs.end())) {
         place.resize(count);
         for (uint32_t i = 0; i < count; ++i) place[i] = i;
-        std::sort(place.begin(), place.end(), [&](uint32_t a, uint32_t b) { return seqs[a] < seqs[b]; });
+        std::stable_sort(place.begin(), place.end(), [&](uint32_t a, uint32_t b) { return seqs[a] < seqs[b]; });
         run.assign(parts.values.begin() + first, parts.values.end());
         for (uint32_t i = 0; i < count; ++i) parts.values[first + i] = run[place[i]];
       }
@@ -982,22 +996,36 @@ bool Registry::LocallyCurrent(const Listing& l) const {
   return true;
 }
 
-void Registry::Merged(int64_t system, int64_t user, bool values, List* out) const {
+bool Registry::Merged(int64_t system, int64_t user, bool values, List* out, bool orWhole) const {
   out->text.clear();
   auto& items = out->items;
   items.clear();
+  bool whole = false;  // the list is a large share of the store: it is left to the whole store
   // Keys: id, name.  Values: name, type, data.
   db::Statement& rows = values ? q_->listValues : q_->listKeys;
   // A long list is sized from its count once it is seen to be long, rather than copied
   // again at each doubling.
   constexpr size_t kCounted = 4096;
   auto read = [&](int64_t key, int64_t Item::*layer) {
-    if (key == 0) return;
+    if (key == 0 || whole) return;
     db::Use q(rows);
     q->Bind(1, key);
     const size_t first = items.size();
+    // Reading the whole store costs about what reading a sixteenth of its keys as a list
+    // does: a subkey list that long is not read on, nor counted.
+    size_t wholeAt = 0;
     while (q->Step()) {
-      if (items.size() - first == kCounted) {
+      if (orWhole && !values && items.size() - first == std::max(wholeAt, kCounted)) {
+        if (wholeAt == 0) {
+          db::Use last(q_->lastKey);
+          wholeAt = std::max<size_t>(kCounted, last->Step() ? static_cast<size_t>(std::max<int64_t>(last->Int(0), 0)) / 16 : 0);
+        }
+        if (items.size() - first == wholeAt) {
+          whole = true;
+          return;
+        }
+      }
+      if (wholeAt == 0 && items.size() - first == kCounted) {
         db::Use c(values ? q_->countKeyValues : q_->countSubkeys);
         c->Bind(1, key);
         const size_t total = c->Step() ? static_cast<size_t>(c->Int(0)) : 0;
@@ -1024,6 +1052,70 @@ void Registry::Merged(int64_t system, int64_t user, bool values, List* out) cons
   };
   // The user's items are read first, so that each of the system's finds its name among
   // them as it is read; the list is then turned so that the system's come first.
+  read(user, &Item::user);
+  const size_t own = items.size();
+  read(system, &Item::system);
+  if (whole) return false;
+  MergeLayers(own, values, out);
+  return true;
+}
+
+void Registry::MergedFromWhole(const WholeStore& w, int64_t system, int64_t user, bool values, List* out) const {
+  out->text.clear();
+  auto& items = out->items;
+  items.clear();
+  const RegistryRows::Parts& whole = *w.parts;
+  std::vector<std::pair<int64_t, uint32_t>> order;  // a subkey's place, and where it is
+  auto read = [&](int64_t key, int64_t Item::*layer) {
+    const uint32_t at = key == 0 ? WholeStore::kNone : w.At(key);
+    if (at == WholeStore::kNone) return;
+    const RegistryRows::Key& k = whole.keys[at];
+    if (values) {
+      // A key's values are in their list's order already.
+      ReserveLarge(items, items.size() + k.valueCount);
+      size_t bytes = 0;
+      for (size_t i = k.values; i < k.values + k.valueCount; ++i) bytes += whole.values[i].nameSize + whole.values[i].dataSize;
+      ReserveLarge(out->text, out->text.size() + bytes);
+      for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
+        const RegistryRows::Value& v = whole.values[i];
+        Item& item = items.emplace_back();
+        item.name = out->text.size();
+        item.nameSize = v.nameSize;
+        out->text.append(w.Text().substr(v.name, v.nameSize));
+        item.type = v.type;
+        item.data = out->text.size();
+        item.dataSize = v.dataSize;
+        out->text.append(w.Text().substr(v.data, v.dataSize));
+      }
+      return;
+    }
+    // The subkeys, sorted by name in the whole store, in their list's order: by place, a
+    // tie by name as the store's index of places has it.
+    order.resize(k.subkeyCount);
+    for (uint32_t i = 0; i < k.subkeyCount; ++i) order[i] = {w.seqs[k.subkeys + i], static_cast<uint32_t>(k.subkeys) + i};
+    std::sort(order.begin(), order.end());
+    for (size_t i = 0, j = 0; i < order.size(); i = j) {
+      for (j = i + 1; j < order.size() && order[j].first == order[i].first;) ++j;
+      if (j - i > 1)
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j),
+                  [&](const auto& a, const auto& b) {
+                    const std::string_view x = w.Name(a.second), y = w.Name(b.second);
+                    return x != y ? x < y : w.rows[a.second] < w.rows[b.second];
+                  });
+    }
+    ReserveLarge(items, items.size() + order.size());
+    size_t bytes = 0;
+    for (const auto& [seq, i] : order) bytes += whole.keys[i].nameSize;
+    ReserveLarge(out->text, out->text.size() + bytes);
+    for (const auto& [seq, i] : order) {
+      const std::string_view name = w.Name(i);
+      Item& item = items.emplace_back();
+      item.name = out->text.size();
+      item.nameSize = static_cast<uint32_t>(name.size());
+      out->text.append(name);
+      item.*layer = w.rows[i];
+    }
+  };
   read(user, &Item::user);
   const size_t own = items.size();
   read(system, &Item::system);
@@ -1094,7 +1186,12 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
         l.epoch = db_->Epoch();
       } else {
         auto list = std::make_shared<List>();
-        Merged(n.system, n.user, values, list.get());
+        const WholeStore* whole = WholeForLookups();
+        if (!whole && !Merged(n.system, n.user, values, list.get(), ReadKeeps())) {
+          whole = CurrentWhole(true);
+          if (!whole) Merged(n.system, n.user, values, list.get());
+        }
+        if (whole) MergedFromWhole(*whole, n.system, n.user, values, list.get());
         l.list = std::move(list);
         l.nodes = n;
         l.version = version;

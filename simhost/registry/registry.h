@@ -382,7 +382,9 @@ class Registry : public Area {
   // The items of a key in the merged order: the system's first (a value with the user's
   // data where the user holds its name), then what only the user holds; either row may
   // be 0.  One pass over each layer's rows; `out` keeps its capacity from list to list.
-  void Merged(int64_t system, int64_t user, bool values, List* out) const;
+  // With `orWhole`, a subkey list found to hold a large share of the store is left
+  // unread (false): the whole store read once serves it and the lookups that follow it.
+  bool Merged(int64_t system, int64_t user, bool values, List* out, bool orWhole = false) const;
   // Turns a list read user's items first (the first `own` of them), then the system's,
   // into the merged order.
   static void MergeLayers(size_t own, bool values, List* out);
@@ -400,6 +402,8 @@ class Registry : public Area {
   // subkey).  Good while the store's version and this session's changes stay; inside a
   // change it is not used.
   struct WholeStore;
+  // Merged's list from the whole store: no statement, the subkeys put in their list's order.
+  void MergedFromWhole(const WholeStore& whole, int64_t system, int64_t user, bool values, List* out) const;
   void ReadWhole(WholeStore* out) const;
   // After a lookup of a read that the whole store did not answer: reads it once they are
   // many.

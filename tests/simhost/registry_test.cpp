@@ -553,6 +553,56 @@ TEST_F(RegistryTest, LargeKeysListInStepWithChanges) {
   EXPECT_EQ(SubkeyName(*big, 0), "k101");
 }
 
+// A key word's lists once the store is read whole (as a subkey list of a large share of
+// the store has it read, and every list after that) are the store's lists: each in its
+// order of making, not by name or by row, the two layers merged, the user's data shown.
+TEST_F(RegistryTest, ListsFromTheWholeStoreAreTheStoresLists) {
+  std::string text = std::string(kLayers) + "[HKEY_SYSTEM_ROOT\\Other\\moved]\n\"v\"=signed:7\n";
+  constexpr int kKeys = 5000;  // above the 4,096 items at which a list is weighed
+  std::vector<std::string> big;
+  for (int i = kKeys - 1; i >= 0; --i) {
+    big.push_back("k" + std::to_string(i));
+    text += "[HKEY_SYSTEM_ROOT\\Big\\" + big.back() + "]\n";
+  }
+  text += "[HKEY_USER_ROOT\\BIG\\K10]\n\"u\"=signed:1\n[HKEY_USER_ROOT\\Big\\mine]\n";
+  Load(text);
+  registry().SetWritable(RegistryView::System, true);
+  // Made first, listed last: its row is older than every k's, its place in Big the last.
+  const std::string from = "Other\\moved", to = "Big\\moved";
+  ASSERT_EQ(HostRegistryRenameKey(Caller(), RegistryRootSystem, from.data(), Len(from), to.data(), Len(to), 1, 0), 0);
+  big.push_back("moved");
+  big.push_back("mine");  // the user's own, after the system's
+  // What a word lists: its subkeys, then its values with their data.
+  auto listing = [](uint32_t parent, const std::string& path) {
+    OpenedKey key(parent, path);
+    std::string out = std::to_string(key.status()) + ":";
+    std::string name;
+    for (int32_t i = 0; name.empty() || name[0] != '<'; ++i) out += (name = SubkeyName(*key, i)) + ",";
+    for (int32_t i = 0;; ++i) {
+      char name[256], data[256];
+      int32_t nameLength = sizeof name, dataLength = sizeof data, type = 0;
+      if (HostRegistryEnumValue(Caller(), *key, i, name, &nameLength, &type, data, &dataLength, 32) != 0) break;
+      out += std::string(name, static_cast<size_t>(nameLength)) + "=" + std::to_string(type) + ":" +
+             std::string(data, static_cast<size_t>(dataLength)) + ",";
+    }
+    return out;
+  };
+  const std::pair<uint32_t, std::string> small[] = {{RegistryRootMerged, "Top"},      {RegistryRootMerged, "Top\\A"},
+                                                   {RegistryRootSystem, "Top"},      {RegistryRootUser, "Top"},
+                                                   {RegistryRootMerged, "Big\\k10"}, {RegistryRootMerged, "Big\\moved"}};
+  std::vector<std::string> before;
+  for (const auto& [root, path] : small) before.push_back(listing(root, path));
+  {
+    OpenedKey key(RegistryRootMerged, "Big");
+    std::vector<std::string> listed;
+    for (int32_t i = 0; i < static_cast<int32_t>(big.size()) + 1; ++i) listed.push_back(SubkeyName(*key, i));
+    big.push_back("<" + std::to_string(StatusNoMoreEntries) + ">");
+    EXPECT_EQ(listed, big);
+  }
+  for (size_t i = 0; i < std::size(small); ++i) EXPECT_EQ(listing(small[i].first, small[i].second), before[i]) << i;
+  EXPECT_EQ(before[0], "0:A,B,C,<" + std::to_string(StatusNoMoreEntries) + ">,");
+}
+
 // A snapshot of a subtree reads its rows in bulk; it must show what the key-by-key lists
 // show: the merged order, the user's values over the system's, each list in its order.
 TEST_F(RegistryTest, SubtreeSnapshotsShowWhatTheListsShow) {
