@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -58,6 +59,48 @@ void AppendValue(RegistryRows::Parts* out, std::string_view name, int32_t type, 
   value.data = out->text.size();
   value.dataSize = data.size();
   out->text.append(data);
+}
+
+// Sorts `order` by the folded names `nameOf` gives, a name first where it begins another:
+// the order of the store's index by folded name (`rowOf` breaks ties, which one parent's
+// subkeys never have).  A long list folds each name once into big-endian words, so that a
+// comparison is of numbers.
+template <class NameOf, class RowOf>
+void SortByFoldedName(std::vector<uint32_t>& order, const NameOf& nameOf, const RowOf& rowOf) {
+  if (order.size() < 64) {
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const int c = reg::FoldedCompare(nameOf(a), nameOf(b));
+      return c != 0 ? c < 0 : rowOf(a) < rowOf(b);
+    });
+    return;
+  }
+  // words[first[i] .. first[i + 1]) is the i-th of `order` folded, its last word filled
+  // with zero bytes: a name that begins another then compares equal up to its length.
+  std::vector<uint64_t> words;
+  std::vector<uint32_t> first(order.size() + 1), length(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    first[i] = static_cast<uint32_t>(words.size());
+    const std::string_view name = nameOf(order[i]);
+    length[i] = static_cast<uint32_t>(name.size());
+    for (size_t at = 0; at < name.size(); at += 8) {
+      uint64_t word = 0;
+      for (size_t k = at; k < at + 8; ++k)
+        word = word << 8 | (k < name.size() ? reg::Fold(static_cast<unsigned char>(name[k])) : 0);
+      words.push_back(word);
+    }
+  }
+  first[order.size()] = static_cast<uint32_t>(words.size());
+  std::vector<uint32_t> sorted(order.size());
+  for (uint32_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
+  std::sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
+    const uint32_t m = first[a + 1] - first[a], n = first[b + 1] - first[b];
+    for (uint32_t i = 0; i < std::min(m, n); ++i)
+      if (words[first[a] + i] != words[first[b] + i]) return words[first[a] + i] < words[first[b] + i];
+    if (length[a] != length[b]) return length[a] < length[b];
+    return rowOf(order[a]) < rowOf(order[b]);
+  });
+  for (uint32_t& i : sorted) i = order[i];
+  order.swap(sorted);
 }
 
 // Keys are rows below their parent's row; the two roots have no row, and their keys
@@ -190,8 +233,8 @@ struct Registry::Statements {
         wholeCounts(d,
                     "SELECT (SELECT count(*) FROM keys), (SELECT coalesce(max(id), 0) FROM keys), "
                     "(SELECT count(*) FROM vals), (SELECT page_count * page_size FROM pragma_page_count, pragma_page_size)"),
-        wholeNames(d, "SELECT id, name, seq FROM keys ORDER BY id"),
-        wholeOrder(d, "SELECT parent, id FROM keys ORDER BY parent, fold"),
+        // The index of places holds every column read: its order is each list's.
+        wholeKeys(d, "SELECT parent, id, name FROM keys ORDER BY parent, seq, name, fold"),
         wholeValues(d, "SELECT key, seq, name, type, data FROM vals ORDER BY key"),
         anyKeyPasses(d, "SELECT 1 FROM keys WHERE zol_row_test(name) LIMIT 1"),
         anyValuePasses(d, "SELECT 1 FROM vals WHERE zol_row_test(name, type, data) LIMIT 1") {}
@@ -200,7 +243,7 @@ struct Registry::Statements {
   const Registry::RowTest* rowTest = nullptr;
   db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
       findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
-      allValues, lastKey, countKeys, countValues, countSubkeys, countKeyValues, wholeCounts, wholeNames, wholeOrder,
+      allValues, lastKey, countKeys, countValues, countSubkeys, countKeyValues, wholeCounts, wholeKeys,
       wholeValues, anyKeyPasses, anyValuePasses;
 };
 
@@ -517,7 +560,9 @@ struct Registry::WholeStore {
   // parent's subkeys together and sorted by folded name.
   std::shared_ptr<RegistryRows::Parts> parts;
   LargeVector<int64_t> rows;  // the row of each key
-  LargeVector<int64_t> seqs;  // each key's place in its parent's list
+  // Each parent's subkeys again in their list's order: listed[k.subkeys + i] is where the
+  // i-th of the list is.
+  LargeVector<uint32_t> listed;
   // Where a row's key is: by the row's number while the rows lie close together (they
   // are numbered as they are made), else through a table.
   LargeVector<uint32_t> byRow;
@@ -583,75 +628,66 @@ void Registry::ReadWhole(WholeStore* w) const {
   w->rows.clear();
   ReserveLarge(w->rows, keyCount + 2);
   w->rows.assign({kSystemRoot, kUserRoot});
-  w->seqs.clear();
-  ReserveLarge(w->seqs, keyCount + 2);
-  w->seqs.assign(2, 0);
+  w->listed.clear();
+  ReserveLarge(w->listed, keyCount + 2);
+  w->listed.assign({0, 1});
   w->sparse.clear();
   const bool dense = lastRow >= 0 && static_cast<uint64_t>(lastRow) <= 4 * keyCount + 1024;
   w->byRow.clear();
   ReserveLarge(w->byRow, dense ? static_cast<size_t>(lastRow) + 1 : 0);
   w->byRow.assign(dense ? static_cast<size_t>(lastRow) + 1 : 0, kNone);
-  // The names, in the order of the rows; `named[i]` is the name of the i-th row.
-  struct Named {
-    size_t at;
+  // One scan of the index of places gives every key with its name, each parent's subkeys
+  // together in their list's order; each run is then sorted by folded name in memory.  A
+  // parent's own place may come after its subkeys, so their run is noted by the parent's
+  // row until all are placed.
+  struct Listed {
+    int64_t row;
+    size_t name;
     uint32_t size;
-    int64_t seq;
   };
-  LargeVector<Named> named;
-  ReserveLarge(named, keyCount);
-  LargeVector<uint32_t> slotByRow;
-  ReserveLarge(slotByRow, w->byRow.size());
-  slotByRow.assign(w->byRow.size(), kNone);
-  std::unordered_map<int64_t, uint32_t> sparseSlots;
-  auto slotOf = [&](int64_t row) {
-    if (row > 0 && static_cast<uint64_t>(row) < slotByRow.size()) return slotByRow[static_cast<size_t>(row)];
-    const auto it = sparseSlots.find(row);
-    return it == sparseSlots.end() ? kNone : it->second;
-  };
-  {
-    db::Use q(q_->wholeNames);
-    while (q->Step()) {
-      const int64_t row = q->Int(0);
-      const std::string_view name = q->Blob(1);
-      const auto slot = static_cast<uint32_t>(named.size());
-      named.push_back({parts.text.size(), static_cast<uint32_t>(name.size()), q->Int(2)});
-      parts.text.append(name);
-      if (row > 0 && static_cast<uint64_t>(row) < slotByRow.size()) slotByRow[static_cast<size_t>(row)] = slot;
-      else sparseSlots.emplace(row, slot);
-    }
-  }
-  // Each parent's subkeys as the index by folded name lists them; a parent's own place may
-  // come after its subkeys, so their run is noted by the parent's row until all are placed.
+  LargeVector<Listed> run;
+  std::vector<uint32_t> order;
   std::vector<std::pair<int64_t, std::pair<uint32_t, uint32_t>>> runs;
+  auto placeRun = [&](int64_t parent) {
+    const auto first = static_cast<uint32_t>(parts.keys.size());
+    order.resize(run.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    SortByFoldedName(order, [&](uint32_t i) { return std::string_view(parts.text).substr(run[i].name, run[i].size); },
+                     [&](uint32_t i) { return run[i].row; });
+    for (uint32_t i : order) {
+      const Listed& k = run[i];
+      const auto at = static_cast<uint32_t>(parts.keys.size());
+      parts.keys.push_back({k.name, k.size, 0, 0, 0, 0});
+      w->rows.push_back(k.row);
+      if (k.row > 0 && static_cast<uint64_t>(k.row) < w->byRow.size()) w->byRow[static_cast<size_t>(k.row)] = at;
+      else w->sparse.emplace(k.row, at);
+    }
+    // The run's keys in their list's order, by where each now is.
+    w->listed.resize(first + order.size());
+    for (uint32_t i = 0; i < order.size(); ++i) w->listed[first + order[i]] = first + i;
+    runs.push_back({parent, {first, static_cast<uint32_t>(run.size())}});
+    run.clear();
+  };
   {
-    db::Use q(q_->wholeOrder);
+    db::Use q(q_->wholeKeys);
     int64_t parent = 0;
-    uint32_t first = 0;
     bool any = false;
     while (q->Step()) {
-      const int64_t owner = q->Int(0), row = q->Int(1);
-      const auto at = static_cast<uint32_t>(parts.keys.size());
-      if (!any || owner != parent) {
-        if (any) runs.push_back({parent, {first, at - first}});
-        parent = owner;
-        first = at;
-        any = true;
-      }
-      const uint32_t slot = slotOf(row);
-      if (slot == kNone) continue;
-      parts.keys.push_back({named[slot].at, named[slot].size, 0, 0, 0, 0});
-      w->rows.push_back(row);
-      w->seqs.push_back(named[slot].seq);
-      if (row > 0 && static_cast<uint64_t>(row) < w->byRow.size()) w->byRow[static_cast<size_t>(row)] = at;
-      else w->sparse.emplace(row, at);
+      const int64_t owner = q->Int(0);
+      if (any && owner != parent) placeRun(parent);
+      parent = owner;
+      any = true;
+      const std::string_view name = q->Blob(2);
+      run.push_back({q->Int(1), parts.text.size(), static_cast<uint32_t>(name.size())});
+      parts.text.append(name);
     }
-    if (any) runs.push_back({parent, {first, static_cast<uint32_t>(parts.keys.size()) - first}});
+    if (any) placeRun(parent);
   }
-  for (const auto& [owner, run] : runs) {
+  for (const auto& [owner, span] : runs) {
     const uint32_t at = w->At(owner);
     if (at == kNone) continue;
-    parts.keys[at].subkeys = run.first;
-    parts.keys[at].subkeyCount = run.second;
+    parts.keys[at].subkeys = span.first;
+    parts.keys[at].subkeyCount = span.second;
   }
   {
     db::Use q(q_->wholeValues);
@@ -1065,7 +1101,6 @@ void Registry::MergedFromWhole(const WholeStore& w, int64_t system, int64_t user
   auto& items = out->items;
   items.clear();
   const RegistryRows::Parts& whole = *w.parts;
-  std::vector<std::pair<int64_t, uint32_t>> order;  // a subkey's place, and where it is
   auto read = [&](int64_t key, int64_t Item::*layer) {
     const uint32_t at = key == 0 ? WholeStore::kNone : w.At(key);
     if (at == WholeStore::kNone) return;
@@ -1089,25 +1124,13 @@ void Registry::MergedFromWhole(const WholeStore& w, int64_t system, int64_t user
       }
       return;
     }
-    // The subkeys, sorted by name in the whole store, in their list's order: by place, a
-    // tie by name as the store's index of places has it.
-    order.resize(k.subkeyCount);
-    for (uint32_t i = 0; i < k.subkeyCount; ++i) order[i] = {w.seqs[k.subkeys + i], static_cast<uint32_t>(k.subkeys) + i};
-    std::sort(order.begin(), order.end());
-    for (size_t i = 0, j = 0; i < order.size(); i = j) {
-      for (j = i + 1; j < order.size() && order[j].first == order[i].first;) ++j;
-      if (j - i > 1)
-        std::sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j),
-                  [&](const auto& a, const auto& b) {
-                    const std::string_view x = w.Name(a.second), y = w.Name(b.second);
-                    return x != y ? x < y : w.rows[a.second] < w.rows[b.second];
-                  });
-    }
-    ReserveLarge(items, items.size() + order.size());
+    // The subkeys, sorted by name in the whole store, in their list's order.
+    const auto listed = std::span(w.listed).subspan(k.subkeys, k.subkeyCount);
+    ReserveLarge(items, items.size() + listed.size());
     size_t bytes = 0;
-    for (const auto& [seq, i] : order) bytes += whole.keys[i].nameSize;
+    for (uint32_t i : listed) bytes += whole.keys[i].nameSize;
     ReserveLarge(out->text, out->text.size() + bytes);
-    for (const auto& [seq, i] : order) {
+    for (uint32_t i : listed) {
       const std::string_view name = w.Name(i);
       Item& item = items.emplace_back();
       item.name = out->text.size();
