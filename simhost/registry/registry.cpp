@@ -183,6 +183,11 @@ size_t Depth(const RegistryTree& tree) {
 
 }  // namespace
 
+namespace {
+// What a pass over the values hands each row to: key, place, name, type, data.
+using ValueSink = std::function<void(int64_t, int64_t, std::string_view, int32_t, std::string_view)>;
+}  // namespace
+
 struct Registry::Statements {
   explicit Statements(db::Database& d)
       : findKey(d, "SELECT id, name FROM keys WHERE parent = ?1 AND fold = ?2"),
@@ -237,14 +242,17 @@ struct Registry::Statements {
         wholeKeys(d, "SELECT parent, id, name FROM keys ORDER BY parent, seq, name, fold"),
         wholeValues(d, "SELECT key, seq, name, type, data FROM vals ORDER BY key"),
         anyKeyPasses(d, "SELECT 1 FROM keys WHERE zol_row_test(name) LIMIT 1"),
-        anyValuePasses(d, "SELECT 1 FROM vals WHERE zol_row_test(name, type, data) LIMIT 1") {}
+        anyValuePasses(d, "SELECT 1 FROM vals WHERE zol_row_test(name, type, data) LIMIT 1"),
+        wholeValuesTaken(d, "SELECT count(*) FROM vals WHERE zol_take_value(key, seq, name, type, data)") {}
 
   // The test the store's row function applies while a pass runs.
   const Registry::RowTest* rowTest = nullptr;
+  // Where the store's value function puts each row while a pass runs.
+  const ValueSink* valueSink = nullptr;
   db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
       findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
       allValues, lastKey, countKeys, countValues, countSubkeys, countKeyValues, wholeCounts, wholeKeys,
-      wholeValues, anyKeyPasses, anyValuePasses;
+      wholeValues, anyKeyPasses, anyValuePasses, wholeValuesTaken;
 };
 
 // ---- names and paths ----
@@ -478,8 +486,19 @@ void Registry::PrepareStatements() {
                test->value(BlobOf(args[0]), static_cast<int32_t>(sqlite3_value_int64(args[1])), BlobOf(args[2]));
     sqlite3_result_int(context, passes ? 1 : 0);
   };
-  db_->WhenOpen([statements = q_.get(), rowTest](sqlite3* handle) {
+  // Called with a value's key, place, name, type and data: hands the row on, and answers
+  // 0 so that nothing else is done with it.
+  auto takeValue = [](sqlite3_context* context, int count, sqlite3_value** args) {
+    const ValueSink* sink = static_cast<const Statements*>(sqlite3_user_data(context))->valueSink;
+    if (sink && count == 5)
+      (*sink)(sqlite3_value_int64(args[0]), sqlite3_value_int64(args[1]), BlobOf(args[2]),
+              static_cast<int32_t>(sqlite3_value_int64(args[3])), BlobOf(args[4]));
+    sqlite3_result_int(context, 0);
+  };
+  db_->WhenOpen([statements = q_.get(), rowTest, takeValue](sqlite3* handle) {
     sqlite3_create_function_v2(handle, "zol_row_test", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, statements, rowTest,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(handle, "zol_take_value", 5, SQLITE_UTF8 | SQLITE_DIRECTONLY, statements, takeValue,
                                nullptr, nullptr, nullptr);
   });
 }
@@ -690,7 +709,6 @@ void Registry::ReadWhole(WholeStore* w) const {
     parts.keys[at].subkeyCount = span.second;
   }
   {
-    db::Use q(q_->wholeValues);
     parts.values.clear();
     ReserveLarge(parts.values, valueCount);
     // A key's values come by folded name; its list's order is by place, a tie by folded
@@ -723,24 +741,44 @@ void Registry::ReadWhole(WholeStore* w) const {
       parts.keys[at].values = first;
       parts.keys[at].valueCount = count;
     };
-    while (q->Step()) {
-      const int64_t owner = q->Int(0);
+    // False when the rows come out of their keys' order, which the runs need.
+    bool ordered = true;
+    const ValueSink take = [&](int64_t owner, int64_t seq, std::string_view name, int32_t type,
+                               std::string_view data) {
       if (!any || owner != key) {
+        if (any && owner < key) ordered = false;
         if (any) close();
         key = owner;
         first = static_cast<uint32_t>(parts.values.size());
         any = true;
       }
-      seqs.push_back(q->Int(1));
-      const std::string_view name = q->Blob(2), data = q->Blob(4);
+      seqs.push_back(seq);
       RegistryRows::Value& v = parts.values.emplace_back();
       v.name = parts.text.size();
       v.nameSize = static_cast<uint32_t>(name.size());
       parts.text.append(name);
-      v.type = static_cast<int32_t>(q->Int(3));
+      v.type = type;
       v.data = parts.text.size();
       v.dataSize = data.size();
       parts.text.append(data);
+    };
+    // The store hands every row to `take` in one statement, rather than a statement's
+    // step and five reads of a column for each.
+    const size_t textBefore = parts.text.size();
+    q_->valueSink = &take;
+    {
+      db::Use q(q_->wholeValuesTaken);
+      q->Step();
+    }
+    q_->valueSink = nullptr;
+    if (!ordered) {
+      parts.values.clear();
+      parts.text.resize(textBefore);
+      seqs.clear();
+      any = false;
+      for (RegistryRows::Key& k : parts.keys) k.values = k.valueCount = 0;
+      db::Use q(q_->wholeValues);
+      while (q->Step()) take(q->Int(0), q->Int(1), q->Blob(2), static_cast<int32_t>(q->Int(3)), q->Blob(4));
     }
     if (any) close();
   }
