@@ -116,7 +116,13 @@ struct Hit {
 class Search {
  public:
   Search(const std::string& text, int32_t flags, bool viewHex, const Place& from)
-      : text_(Folded(text)), flags_(flags), viewHex_(viewHex), from_(from) {}
+      : text_(Folded(text)), flags_(flags), viewHex_(viewHex), from_(from) {
+    // Numbers and bytes show as digits, hexadecimal letters and a few signs: a text with
+    // any other character is never in them, nor is one with a quote within a string's
+    // quotes.
+    numbersMayHold_ = text_.find_first_not_of("0123456789abcdef,.+-") == std::string::npos;
+    quoted_ = text_.find('"') != std::string::npos;
+  }
 
   // The first hit after the start in the subtree of the key at `at` (at `view`, `names`).
   std::optional<Hit> In(RegistryView view, const RegistryRows& rows, size_t at, std::vector<std::string_view>& names) {
@@ -152,6 +158,10 @@ class Search {
   bool ValueMatches(std::string_view name, int32_t type, std::string_view data) {
     if ((flags_ & RegistryFindValueNames) && Matches(name)) return true;
     if (!(flags_ & RegistryFindValueData)) return false;
+    // What the text of the data would show, decided without making it where it can be.
+    const bool string = type == RegistryString || type == RegistryLink;
+    if (string && !quoted_) return Matches(data);
+    if (!string && type != RegistryDouble && !numbersMayHold_) return false;
     DataText(type, data, viewHex_, data_);
     return Matches(data_);
   }
@@ -181,6 +191,8 @@ class Search {
   std::string text_;
   int32_t flags_;
   bool viewHex_;
+  bool numbersMayHold_ = true;  // the text may be in a number's or bytes' text
+  bool quoted_ = false;         // the text holds a quote
   Place from_;
   bool started_ = false;
   std::string data_;  // the value's text being compared, kept with its capacity

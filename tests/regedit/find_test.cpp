@@ -80,6 +80,25 @@ TEST_F(FindTest, EachScopeLooksAtItsOwnPartOnly) {
   }
 }
 
+// Data is searched as the list shows it: a string within its quotes, numbers and bytes
+// as their digits, whether or not the text could be in them at all.
+TEST_F(FindTest, DataIsSearchedAsTheListShowsItQuotesAndSignsIncluded) {
+  AddKeys("[HKEY_USER_ROOT\\D]\n\"neg\"=signed:-7\n\"bytes\"=binary:0a,ff\n\"big\"=unsigned:0xfffffffe\n");
+  struct Case {
+    const char* text;
+    const char* found;
+  } cases[] = {
+      {"\"a needle", "B / data"}, {"IN DATA\"", "B / data"}, {"0A,F", "D / bytes"},
+      {"-7", "D / neg"},           {"E+09", "D / big"},
+  };
+  view_.findFlags = 4;
+  for (const Case& c : cases) {
+    Select(kTop);
+    Find(std::string("type '") + c.text + "' in entry#1\npress \"Find\"");
+    EXPECT_EQ(Where(), c.found) << c.text;
+  }
+}
+
 // A search that found nothing read none of the store's rows; one after a change made
 // since finds what the change wrote, and what it removed is no longer found.
 TEST_F(FindTest, ASearchSeesTheChangesMadeBeforeIt) {
