@@ -155,38 +155,44 @@ void SortByLabel(Rows& rows) {
     return;
   }
   constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  // A label's first two words are kept with its row, so that most comparisons read no
+  // more; words[first[i] ..] holds the rest of the i-th row's.
+  struct Keyed {
+    uint64_t head[2];
+    uint32_t row;
+  };
+  std::vector<Keyed> keyed(all.size());
   std::vector<uint32_t> first(all.size() + 1);
-  size_t count = 0;
-  for (const Rows::Row& r : all) count += (r.labelLength + 7) / 8;
   std::vector<uint64_t> words;
-  words.reserve(count);
   for (size_t i = 0; i < all.size(); ++i) {
     first[i] = static_cast<uint32_t>(words.size());
     const char* label = folded.data() + all[i].label;
-    for (uint32_t at = 0; at < all[i].labelLength; at += 8) {
+    keyed[i] = Keyed{{kBlanks, kBlanks}, static_cast<uint32_t>(i)};
+    for (uint32_t at = 0, n = 0; at < all[i].labelLength; at += 8, ++n) {
       uint64_t w = 0;
       for (uint32_t k = at; k < at + 8; ++k)
         w = w << 8 | (k < all[i].labelLength ? static_cast<unsigned char>(label[k]) : uint64_t{0x20});
-      words.push_back(w);
+      if (n < 2) keyed[i].head[n] = w;
+      else words.push_back(w);
     }
   }
   first[all.size()] = static_cast<uint32_t>(words.size());
-  std::vector<uint32_t> order(all.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const uint64_t* x = words.data() + first[a];
-    const uint64_t* y = words.data() + first[b];
-    const uint32_t m = first[a + 1] - first[a], n = first[b + 1] - first[b];
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    const uint64_t* x = words.data() + first[a.row];
+    const uint64_t* y = words.data() + first[b.row];
+    const uint32_t m = first[a.row + 1] - first[a.row], n = first[b.row + 1] - first[b.row];
     for (uint32_t i = 0; i < std::max(m, n); ++i) {
       const uint64_t u = i < m ? x[i] : kBlanks, v = i < n ? y[i] : kBlanks;
       if (u != v) return u < v;
     }
-    return a < b;  // read in this order
+    return a.row < b.row;  // read in this order
   });
   // With the room the values' rows were given.
   std::vector<Rows::Row> sorted;
   sorted.reserve(all.capacity());
-  for (uint32_t i : order) sorted.push_back(all[i]);
+  for (const Keyed& k : keyed) sorted.push_back(all[k.row]);
   all.swap(sorted);
 }
 

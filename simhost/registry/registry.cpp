@@ -74,32 +74,40 @@ void SortByFoldedName(std::vector<uint32_t>& order, const NameOf& nameOf, const 
     });
     return;
   }
-  // words[first[i] .. first[i + 1]) is the i-th of `order` folded, its last word filled
-  // with zero bytes: a name that begins another then compares equal up to its length.
+  // The i-th of `order` folded, its last word filled with zero bytes (a name that begins
+  // another then compares equal up to its length): its first two words kept with it, so
+  // that most comparisons read no more, the rest in words[first[i] .. first[i + 1]).
+  struct Keyed {
+    uint64_t head[2];
+    uint32_t length, at;
+  };
+  std::vector<Keyed> keyed(order.size());
   std::vector<uint64_t> words;
-  std::vector<uint32_t> first(order.size() + 1), length(order.size());
+  std::vector<uint32_t> first(order.size() + 1);
   for (size_t i = 0; i < order.size(); ++i) {
     first[i] = static_cast<uint32_t>(words.size());
     const std::string_view name = nameOf(order[i]);
-    length[i] = static_cast<uint32_t>(name.size());
-    for (size_t at = 0; at < name.size(); at += 8) {
+    keyed[i] = Keyed{{0, 0}, static_cast<uint32_t>(name.size()), static_cast<uint32_t>(i)};
+    for (size_t at = 0, n = 0; at < name.size(); at += 8, ++n) {
       uint64_t word = 0;
       for (size_t k = at; k < at + 8; ++k)
         word = word << 8 | (k < name.size() ? reg::Fold(static_cast<unsigned char>(name[k])) : 0);
-      words.push_back(word);
+      if (n < 2) keyed[i].head[n] = word;
+      else words.push_back(word);
     }
   }
   first[order.size()] = static_cast<uint32_t>(words.size());
-  std::vector<uint32_t> sorted(order.size());
-  for (uint32_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
-  std::sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
-    const uint32_t m = first[a + 1] - first[a], n = first[b + 1] - first[b];
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    const uint32_t m = first[a.at + 1] - first[a.at], n = first[b.at + 1] - first[b.at];
     for (uint32_t i = 0; i < std::min(m, n); ++i)
-      if (words[first[a] + i] != words[first[b] + i]) return words[first[a] + i] < words[first[b] + i];
-    if (length[a] != length[b]) return length[a] < length[b];
-    return rowOf(order[a]) < rowOf(order[b]);
+      if (words[first[a.at] + i] != words[first[b.at] + i]) return words[first[a.at] + i] < words[first[b.at] + i];
+    if (a.length != b.length) return a.length < b.length;
+    return rowOf(order[a.at]) < rowOf(order[b.at]);
   });
-  for (uint32_t& i : sorted) i = order[i];
+  std::vector<uint32_t> sorted(order.size());
+  for (size_t i = 0; i < keyed.size(); ++i) sorted[i] = order[keyed[i].at];
   order.swap(sorted);
 }
 

@@ -1,4 +1,5 @@
 // The registry services as the module calls them.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -561,7 +562,10 @@ TEST_F(RegistryTest, ListsFromTheWholeStoreAreTheStoresLists) {
   constexpr int kKeys = 5000;  // above the 4,096 items at which a list is weighed
   std::vector<std::string> big;
   for (int i = kKeys - 1; i >= 0; --i) {
-    big.push_back("k" + std::to_string(i));
+    // Of either case; some share one or two words, so that their second or later words
+    // decide.
+    const std::string shared = i % 5 == 1 ? "shared_a_" : i % 5 == 2 ? "shared_past_two_words_" : "";
+    big.push_back(shared + (i % 3 ? "k" : "K") + std::to_string(i));
     text += "[HKEY_SYSTEM_ROOT\\Big\\" + big.back() + "]\n";
   }
   text += "[HKEY_USER_ROOT\\BIG\\K10]\n\"u\"=signed:1\n[HKEY_USER_ROOT\\Big\\mine]\n";
@@ -600,6 +604,13 @@ TEST_F(RegistryTest, ListsFromTheWholeStoreAreTheStoresLists) {
     EXPECT_EQ(listed, big);
   }
   for (size_t i = 0; i < std::size(small); ++i) EXPECT_EQ(listing(small[i].first, small[i].second), before[i]) << i;
+  // The whole store keeps each list sorted too, as an export writes it and a lookup needs.
+  const sim::RegistryRows* rows = nullptr;
+  ASSERT_EQ(registry().KeptSnapshot(sim::RegistryKeyPath{RegistryView::System, {"BIG"}}, &rows), 0);
+  std::vector<std::string_view> sorted;
+  for (size_t i = 0; i < rows->Top().subkeyCount; ++i) sorted.push_back(rows->Name(rows->KeyAt(rows->Top().subkeys + i)));
+  EXPECT_EQ(sorted.size(), static_cast<size_t>(kKeys) + 1);
+  EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), sim::reg::NameLess));
   EXPECT_EQ(before[0], "0:A,B,C,<" + std::to_string(StatusNoMoreEntries) + ">,");
 }
 
