@@ -1174,7 +1174,7 @@ void Registry::MergedFromWhole(const WholeStore& w, int64_t system, int64_t user
     const auto listed = std::span(w.listed).subspan(k.subkeys, k.subkeyCount);
     ReserveLarge(items, items.size() + listed.size());
     size_t bytes = 0;
-    for (uint32_t i : listed) bytes += whole.keys[i].nameSize;
+    for (size_t i = k.subkeys; i < k.subkeys + k.subkeyCount; ++i) bytes += whole.keys[i].nameSize;
     ReserveLarge(out->text, out->text.size() + bytes);
     for (uint32_t i : listed) {
       const std::string_view name = w.Name(i);

@@ -354,7 +354,19 @@ template <class Path, class Section>
 void WalkSections(const RegistryRows& rows, size_t at, Path& path, Section& section) {
   const RegistryRows::Key& key = rows.KeyAt(at);
   if (!path.empty() || key.valueCount > 0) section(path, key);
-  for (size_t sub = key.subkeys; sub < key.subkeys + key.subkeyCount; ++sub) {
+  const size_t end = key.subkeys + key.subkeyCount;
+  for (size_t sub = key.subkeys; sub < end; ++sub) {
+    // A large key's subkeys, their values and texts lie apart: what the walk reads a few
+    // subkeys on is asked for now, so that the reads overlap rather than wait in turn.
+    if (sub + 8 < end) {
+      const RegistryRows::Key& ahead = rows.KeyAt(sub + 8);
+      __builtin_prefetch(rows.Text().data() + ahead.name);
+      if (ahead.valueCount > 0) __builtin_prefetch(&rows.ValueAt(ahead.values));
+    }
+    if (sub + 4 < end) {
+      const RegistryRows::Key& near = rows.KeyAt(sub + 4);
+      if (near.valueCount > 0) __builtin_prefetch(rows.Text().data() + rows.ValueAt(near.values).name);
+    }
     path.push_back(rows.Name(rows.KeyAt(sub)));
     WalkSections(rows, sub, path, section);
     path.pop_back();
