@@ -45,10 +45,20 @@ bool ItemAttributes::Store(const ControlAttribute& a) {
   return true;
 }
 
+void ItemAttributes::Release() {
+  if (kept_ && --kept_->holders == 0) delete kept_;
+  kept_ = nullptr;
+}
+
 std::vector<ItemAttributes::Kept>& ItemAttributes::Own() {
-  if (!kept_) kept_ = std::make_shared<std::vector<Kept>>();
-  else if (kept_.use_count() > 1) kept_ = std::make_shared<std::vector<Kept>>(*kept_);
-  return *kept_;
+  if (!kept_) {
+    kept_ = new Shared;
+  } else if (kept_->holders > 1) {
+    auto* own = new Shared{1, kept_->kept};
+    --kept_->holders;
+    kept_ = own;
+  }
+  return kept_->kept;
 }
 
 void ItemAttributes::Put(Kept k) {
@@ -63,18 +73,18 @@ void ItemAttributes::Put(Kept k) {
 
 bool ItemAttributes::ShareIfSame(const ItemAttributes& other) {
   if (kept_ == other.kept_) return true;
-  if (!kept_ || !other.kept_ || kept_->size() != other.kept_->size()) return false;
-  for (size_t i = 0; i < kept_->size(); ++i) {
-    const Kept &a = (*kept_)[i], &b = (*other.kept_)[i];
+  if (!kept_ || !other.kept_ || kept_->kept.size() != other.kept_->kept.size()) return false;
+  for (size_t i = 0; i < kept_->kept.size(); ++i) {
+    const Kept &a = kept_->kept[i], &b = other.kept_->kept[i];
     if (a.code != b.code || a.valueType != b.valueType || a.value != b.value || a.texts != b.texts) return false;
   }
-  kept_ = other.kept_;
+  *this = other;
   return true;
 }
 
 const ItemAttributes::Kept* ItemAttributes::Find(int16_t code) const {
   if (kept_)
-    for (const Kept& k : *kept_)
+    for (const Kept& k : kept_->kept)
       if (k.code == code) return &k;
   return nullptr;
 }

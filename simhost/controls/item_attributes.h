@@ -5,7 +5,7 @@
 // go back with the item's release method.
 #pragma once
 #include <cstdint>
-#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,25 @@ namespace sim {
 
 class ItemAttributes {
  public:
+  ItemAttributes() = default;
+  ItemAttributes(const ItemAttributes& other) : kept_(other.kept_) {
+    if (kept_) ++kept_->holders;
+  }
+  ItemAttributes& operator=(const ItemAttributes& other) {
+    ItemAttributes copy(other);
+    std::swap(kept_, copy.kept_);
+    return *this;
+  }
+  ItemAttributes(ItemAttributes&& other) noexcept : kept_(std::exchange(other.kept_, nullptr)) {}
+  ItemAttributes& operator=(ItemAttributes&& other) noexcept {
+    if (this != &other) {
+      Release();
+      kept_ = std::exchange(other.kept_, nullptr);
+    }
+    return *this;
+  }
+  ~ItemAttributes() { Release(); }
+
   struct Kept {
     int16_t code = 0;
     uint32_t valueType = 0;
@@ -50,8 +69,14 @@ class ItemAttributes {
   std::vector<Kept>& Own();
 
   // An item keeps a handful, and a large list many items: a vector, not a map, shared
-  // among items that keep the same (copied on a change).  Null: none.
-  std::shared_ptr<std::vector<Kept>> kept_;
+  // among items that keep the same (copied on a change) and counted by them, so that an
+  // item costs one word.  Null: none.
+  struct Shared {
+    size_t holders = 1;
+    std::vector<Kept> kept;
+  };
+  void Release();
+  Shared* kept_ = nullptr;
 };
 
 }  // namespace sim
