@@ -49,7 +49,7 @@ struct BrowseState {
   // A library's members by name in any case, as its listings show them: sorted once per
   // change of the library, not at each listing.
   struct Listed {
-    const std::string* name;
+    const MemberName* name;
     const std::string* type;
   };
   const Library* ordered = nullptr;
@@ -167,7 +167,7 @@ const std::vector<BrowseState::Listed>& MemberOrder(BrowseState& b, Library& lib
     return b.order;
   b.order.clear();
   b.order.reserve(members.size());
-  for (const Member& member : members) b.order.push_back({&member.name, &member.type});
+  for (const Member& member : members) b.order.push_back({&member.name, &member.type.str()});
   SortByUpperName(b.order, [](const BrowseState::Listed& m) { return std::string_view(*m.name); });
   b.ordered = &library;
   b.orderedChanges = library.changes;

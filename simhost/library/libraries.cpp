@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
@@ -316,6 +317,33 @@ bool ReadCatalogWithDescription(std::istream& in, const std::function<bool(Catal
     return false;
   }
   return true;
+}
+
+void MemberName::Assign(std::string_view name) {
+  if (name.size() <= kInPlace) {
+    bytes_.fill(0);
+    std::copy(name.begin(), name.end(), bytes_.begin());
+    bytes_[kInPlace] = static_cast<char>(kInPlace - name.size());
+    return;
+  }
+  char* text = new char[name.size() + 1];
+  std::copy(name.begin(), name.end(), text);
+  text[name.size()] = 0;
+  const uint32_t size = static_cast<uint32_t>(name.size());
+  bytes_.fill(0);
+  std::memcpy(bytes_.data(), &text, sizeof text);
+  std::memcpy(bytes_.data() + sizeof text, &size, sizeof size);
+  bytes_[kInPlace] = kFar;
+}
+
+const std::string& MemberType::Intern(std::string_view type) {
+  // Few types ever exist; their texts stay for the process.
+  static std::mutex guard;
+  static std::unordered_set<std::string>* texts = new std::unordered_set<std::string>;
+  std::string key(type);
+  const std::lock_guard<std::mutex> hold(guard);
+  auto known = texts->find(key);
+  return known != texts->end() ? *known : *texts->insert(std::move(key)).first;
 }
 
 Member::Member(const Member& other)

@@ -5,7 +5,9 @@
 // time it is met without one.  WORK and libraries of the embedded data are held in
 // memory.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -100,6 +103,107 @@ struct HostCatalogEntry {
 
 namespace sim {
 
+// A member's type: the process holds each type's text once, and a member a pointer to it.
+class MemberType {
+ public:
+  MemberType() : text_(None()) {}
+  MemberType(std::string_view type) : text_(&Intern(type)) {}
+  MemberType(const char* type) : MemberType(std::string_view(type)) {}
+  MemberType(const std::string& type) : MemberType(std::string_view(type)) {}
+
+  const std::string& str() const { return *text_; }
+  operator const std::string&() const { return *text_; }
+  operator std::string_view() const { return *text_; }
+  size_t size() const { return text_->size(); }
+  bool empty() const { return text_->empty(); }
+  const char* data() const { return text_->data(); }
+  int compare(std::string_view other) const { return std::string_view(*text_).compare(other); }
+
+  friend bool operator==(const MemberType& a, const MemberType& b) { return a.text_ == b.text_; }
+  friend bool operator==(const MemberType& a, std::string_view b) { return *a.text_ == b; }
+  friend bool operator==(const MemberType& a, const std::string& b) { return *a.text_ == b; }
+  friend bool operator==(const MemberType& a, const char* b) { return *a.text_ == b; }
+  friend std::string operator+(const MemberType& a, const char* b) { return *a.text_ + b; }
+  friend std::string operator+(const MemberType& a, const std::string& b) { return *a.text_ + b; }
+  friend std::string operator+(const char* a, const MemberType& b) { return a + *b.text_; }
+  friend std::string operator+(const std::string& a, const MemberType& b) { return a + *b.text_; }
+
+ private:
+  static const std::string& Intern(std::string_view type);
+  static const std::string* None() {
+    static const std::string* const none = &Intern({});
+    return none;
+  }
+  const std::string* text_;
+};
+
+// A member's name: up to 15 characters in place, as most are, a longer one in a block of
+// its own; half the size of a std::string.
+class MemberName {
+ public:
+  MemberName() { Clear(); }
+  MemberName(std::string_view name) { Assign(name); }
+  MemberName(const char* name) : MemberName(std::string_view(name)) {}
+  MemberName(const std::string& name) : MemberName(std::string_view(name)) {}
+  MemberName(const MemberName& other) { Assign(other.view()); }
+  MemberName(MemberName&& other) noexcept : bytes_(other.bytes_) { other.Clear(); }
+  MemberName& operator=(const MemberName& other) {
+    if (this != &other) *this = MemberName(other);
+    return *this;
+  }
+  MemberName& operator=(MemberName&& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    return *this;
+  }
+  ~MemberName() { Release(); }
+
+  std::string_view view() const {
+    if (!Far()) return std::string_view(bytes_.data(), kInPlace - static_cast<size_t>(bytes_[kInPlace]));
+    const char* text = nullptr;
+    uint32_t size = 0;
+    std::memcpy(&text, bytes_.data(), sizeof text);
+    std::memcpy(&size, bytes_.data() + sizeof text, sizeof size);
+    return std::string_view(text, size);
+  }
+  std::string str() const { return std::string(view()); }
+  operator std::string_view() const { return view(); }
+  operator std::string() const { return str(); }
+  size_t size() const { return view().size(); }
+  bool empty() const { return view().empty(); }
+  const char* data() const { return view().data(); }
+
+  friend bool operator==(const MemberName& a, const MemberName& b) { return a.view() == b.view(); }
+  friend bool operator==(const MemberName& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const MemberName& a, const std::string& b) { return a.view() == b; }
+  friend bool operator==(const MemberName& a, const char* b) { return a.view() == b; }
+  friend std::string operator+(const MemberName& a, const char* b) { return a.str() + b; }
+  friend std::string operator+(const MemberName& a, const std::string& b) { return a.str() + b; }
+  friend std::string operator+(const char* a, const MemberName& b) { return std::string(a).append(b.view()); }
+  friend std::string operator+(const std::string& a, const MemberName& b) { return std::string(a).append(b.view()); }
+  friend std::string operator+(std::string&& a, const MemberName& b) { return std::move(a.append(b.view())); }
+  friend std::ostream& operator<<(std::ostream& out, const MemberName& name) { return out << name.view(); }
+
+ private:
+  static constexpr size_t kInPlace = 15;
+  // In place, the last byte holds how many of the 15 are unused (0 for a full one, which
+  // then ends in a zero byte like the others); far, it is kFar, and the block's address
+  // and the size come first.
+  static constexpr char kFar = char(0x80);
+  bool Far() const { return bytes_[kInPlace] == kFar; }
+  void Clear() {
+    bytes_.fill(0);
+    bytes_[kInPlace] = static_cast<char>(kInPlace);
+  }
+  void Release() {
+    if (!Far()) return;
+    char* text = nullptr;
+    std::memcpy(&text, bytes_.data(), sizeof text);
+    delete[] text;
+  }
+  void Assign(std::string_view name);
+  std::array<char, kInPlace + 1> bytes_;
+};
+
 // What few members have: kept apart, so that a library of many plain members holds each
 // in a few words.
 struct MemberDetails {
@@ -125,8 +229,8 @@ struct Member {
   Member(Member&&) noexcept = default;
   Member& operator=(Member&&) noexcept = default;
 
-  std::string name;  // upper case
-  std::string type;  // CATALOG, DATA, ...
+  MemberName name;  // upper case
+  MemberType type;  // CATALOG, DATA, ...
   // Its library's folder; set when the member is put in it (or by whoever makes a file's
   // path before that).  Null: held in memory.
   const std::string* folder = nullptr;

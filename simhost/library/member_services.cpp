@@ -82,7 +82,7 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
   const bool catalog = source.type == "CATALOG";
 
   Member made;
-  made.name = old ? old->name : name;
+  made.name = old ? old->name : MemberName(name);
   made.type = source.type;
   made.size = source.size;
   made.SetDescription(source.Description());

@@ -305,3 +305,43 @@ TEST(MemberTableTest, FileNamesAndDetailsSurviveCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names held in place and in a block of their own, copied, moved and assigned across the
+// two, keep their text; a long name is found in its table like a short one.
+TEST(MemberTableTest, NamesOfEveryLengthKeepTheirText) {
+  const std::string texts[] = {"", "A", std::string(15, 'B'), std::string(16, 'C'), std::string(32, 'D')};
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      sim::MemberName x(a), y(b);
+      EXPECT_EQ(x.view(), a);
+      x = y;
+      EXPECT_EQ(x.view(), b);
+      EXPECT_EQ(y.view(), b);
+      sim::MemberName moved(std::move(x));
+      EXPECT_EQ(moved.view(), b);
+      sim::MemberName target(a);
+      target = std::move(moved);
+      EXPECT_EQ(target.view(), b);
+      const sim::MemberName& same = target;
+      target = same;
+      EXPECT_EQ(target.view(), b);
+      EXPECT_EQ("<" + target + ">", "<" + b + ">");
+    }
+  }
+  sim::MemberTable table;
+  for (const std::string& text : texts) {
+    sim::Member m;
+    m.name = text;
+    m.type = "DATA";
+    table.Put(std::move(m));
+  }
+  for (const std::string& text : texts) {
+    sim::Member* found = table.Find("DATA", text);
+    ASSERT_NE(found, nullptr) << text;
+    EXPECT_EQ(found->name, text);
+  }
+}
+
+}  // namespace
