@@ -220,6 +220,22 @@ TEST_F(FilesTest, ListingHoldsEveryEntryOnceTypedWithoutFollowingLinks) {
   EXPECT_EQ(folders, (std::vector<std::string>{".", "..", "sub"}));
 }
 
+// Names that share long beginnings, end where others go on, or hold bytes above 127.
+TEST_F(FilesTest, AListingIsInTheByteOrderOfItsNames) {
+  std::vector<std::string> names = {"file_9", "file_10", "file_1", "file_", "B", "a", "\xc3\xa9", "a b",
+                                    "file_00000000", "file_000000000", "file_0000000", "file_00000000x",
+                                    "file_00000000y", std::string(60, 'q') + "2", std::string(60, 'q') + "10",
+                                    std::string(61, 'q')};
+  for (int i = 0; i < 50; ++i) names.push_back("file_000" + std::to_string(i * 7919 % 1000) + ".txt");
+  for (const auto& n : names) dir_.File(n, "");
+  names.insert(names.end(), {".", ".."});
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::vector<std::string> listed;
+  for (const Listed& e : List(dir_.Path())) listed.push_back(e.path.substr(e.path.rfind('/') + 1));
+  EXPECT_EQ(listed, names);
+}
+
 TEST_F(FilesTest, ListingRefusesWhatIsNotAFolderAndStrangeDirectoryObjects) {
   dir_.File("f");
   dir_.Link("link", dir_.Path());
