@@ -205,10 +205,8 @@ bool Sim::ReadDataFile(const std::string& name, std::string* content) {
 
 // ---- services ----
 
-bool Sim::CallFails(host::ServiceIndex service, int64_t* injected) {
+bool Sim::PlannedFailure(host::ServiceIndex service, int64_t count, int64_t* injected) {
   const auto i = static_cast<size_t>(service);
-  int64_t count = ++callCounts_[i];
-  if (plannedFaults_ == 0) return false;
   auto& plans = faultPlans_[i];
   for (auto it = plans.begin(); it != plans.end(); ++it) {
     if (it->lasting ? count < it->nth : count != it->nth) continue;
@@ -363,7 +361,6 @@ Status Sim::FreeCallback(CallbackHandle h) {
   }
   if (auto owned = callbacksByOwner_.find(h->owner); owned != callbacksByOwner_.end()) {
     owned->second.erase(i);
-    if (owned->second.empty()) callbacksByOwner_.erase(owned);
   }
   Release(i);
   return 0;

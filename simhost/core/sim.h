@@ -100,7 +100,10 @@ class Sim {
   template <class Tag>
   void OnRefused(typename Tag::Sig* observer);
   // Counts a call of a service and answers whether an injected failure fires.
-  bool CallFails(host::ServiceIndex service, int64_t* injected);
+  bool CallFails(host::ServiceIndex service, int64_t* injected) {
+    const int64_t count = ++callCounts_[static_cast<size_t>(service)];
+    return plannedFaults_ != 0 && PlannedFailure(service, count, injected);
+  }
   // The service's n-th call from now (1: the next) answers `status` instead of running.
   template <class Tag>
   void FailService(int nthCall, int64_t status = StatusFailed) {
@@ -238,6 +241,8 @@ class Sim {
     bool lasting;
   };
   // Per service, by its index in the service list: calls so far and planned failures.
+  // The injected failure, if any, of the service's call numbered `count`.
+  bool PlannedFailure(host::ServiceIndex service, int64_t count, int64_t* injected);
   std::vector<int64_t> callCounts_;
   std::vector<std::vector<FaultPlan>> faultPlans_;
   int plannedFaults_ = 0;
@@ -254,7 +259,9 @@ class Sim {
   size_t callbackCount_ = 0;
   std::vector<uint8_t> callbackFlags_;
   std::unordered_map<size_t, std::string> callbackLabels_;  // of live ones
-  std::unordered_map<const void*, std::unordered_set<size_t>> callbacksByOwner_;  // live ones
+  // Live ones.  An owner keeps its set when it empties: a window makes and gives back a
+  // handle for each event it handles.
+  std::unordered_map<const void*, std::unordered_set<size_t>> callbacksByOwner_;
   std::vector<size_t> reusable_;
   int32_t callbackSerial_ = 0;
   HostCallback& CallbackAt(size_t number) const {

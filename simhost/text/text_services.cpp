@@ -62,7 +62,15 @@ int32_t CompareText(const char* text1, const char* text2, int32_t length) {
     return 0;
   }
   const uint8_t* up = S().Context()->upcaseTable;
-  for (int32_t i = 0; i < length; ++i) {
+  // Equal bytes fold alike: a sort compares names that share long beginnings, which are
+  // passed over eight bytes at a time.
+  int32_t i = 0;
+  for (uint64_t a, b; i + 8 <= length; i += 8) {
+    std::memcpy(&a, text1 + i, 8);
+    std::memcpy(&b, text2 + i, 8);
+    if (a != b) break;
+  }
+  for (; i < length; ++i) {
     int d = up[static_cast<uint8_t>(text1[i])] - up[static_cast<uint8_t>(text2[i])];
     if (d != 0) return d;
   }
