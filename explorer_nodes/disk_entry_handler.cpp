@@ -122,6 +122,14 @@ struct Notice {
     return static_cast<const NodeRecord*>(AttrValuePointer(a));
   }
   bool HasCurrent() { return Current() != nullptr; }
+  // Sets the refresh flag when `node` is the current node.  The flag, once set, stays
+  // until the event pump that runs this handler has refreshed the list: a delete of
+  // many files in one folder asks which node is current once, not for every file.
+  void RefreshIfCurrent(const NodeRecord* node) {
+    ControlAttribute set = AttrQuery(attr::NodeListRefresh, AttrShort);
+    ControlGetAttributes(control, &set, 1);
+    if (set.value == 0 && IsCurrent(node)) Refresh();
+  }
   bool IsCurrent(const NodeRecord* node) {
     const NodeRecord* current = Current();
     return current && node && current->extension && current->extension == node->extension;
@@ -200,7 +208,7 @@ Status Added(Notice& n, const PathNoticeHead& head, const char* text) {
   if (query != 0) {
     // A file: the list of its folder shows it at the next refresh.
     for (int32_t i = 0; i < count; ++i)
-      if (n.IsCurrent(nodes[i])) n.Refresh();
+      n.RefreshIfCurrent(nodes[i]);
     FreeSet(nodes);
     return 0;
   }
@@ -220,7 +228,7 @@ Status Added(Notice& n, const PathNoticeHead& head, const char* text) {
         ControlMethods(n.control, NodeHostFolderInitKeepCase, add, 4);
       }
     }
-    if (n.IsCurrent(parent)) n.Refresh();
+    n.RefreshIfCurrent(parent);
   }
   FreeSet(nodes);
   return 0;
@@ -263,7 +271,7 @@ Status Removed(Notice& n, const PathNoticeHead& head, const char* text) {
   }
   for (int32_t i = 0; i < count; ++i) {
     NodeRecord* parent = parents[i];
-    if (n.IsCurrent(parent)) n.Refresh();
+    n.RefreshIfCurrent(parent);
     ChildSearch search(n);
     NodeRecord* child = search.Find(n, parent, name, nameLength);
     if (!child) continue;
