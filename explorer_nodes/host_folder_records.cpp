@@ -174,11 +174,11 @@ void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem) {
     if (root->listItemHandle) HostFreeCallbackHandle(root->listItemHandle);
     root->listItemHandle = nullptr;
   }
-  if (view) {
-    for (HostFolderEntry* e = root->listing; e; e = e->next)
-      if (e->item) ControlDeleteItem(view, e->item);
+  // One walk of what may be a large folder's entries.
+  for (HostFolderEntry* e = root->listing; e; e = e->next) {
+    if (view && e->item) ControlDeleteItem(view, e->item);
+    e->item = nullptr;
   }
-  for (HostFolderEntry* e = root->listing; e; e = e->next) e->item = nullptr;
   if (root->listing) HostListFree(Session()->directory, root->listing);
   root->listing = nullptr;
   if (root->dndHandle) HostFreeCallbackHandle(root->dndHandle);
