@@ -91,6 +91,10 @@ std::unique_ptr<CatalogStore> CatalogStore::FromSharedImage(std::shared_ptr<cons
   return std::unique_ptr<CatalogStore>(new CatalogStore(db::Database::FromSharedImage(std::move(image))));
 }
 
+std::unique_ptr<CatalogStore> CatalogStore::FromImageMaker(db::Database::ImageMaker make) {
+  return std::unique_ptr<CatalogStore>(new CatalogStore(db::Database::FromImageMaker(std::move(make))));
+}
+
 bool CatalogStore::SeedEmpty(std::string* reason) {
   return db_->Seed([](std::string*) { return true; }, reason);
 }

@@ -73,6 +73,8 @@ class CatalogStore {
   static std::unique_ptr<CatalogStore> FromImage(std::string_view image, std::string* problem);
   // The same, of an image many stores share, each copying it when first used.
   static std::unique_ptr<CatalogStore> FromSharedImage(std::shared_ptr<const std::string> image);
+  // The same, of an image made when the store is first used (db::Database::FromImageMaker).
+  static std::unique_ptr<CatalogStore> FromImageMaker(db::Database::ImageMaker make);
   // The whole database as bytes, its changes all in.
   std::string Image() { return db_->Image(); }
   ~CatalogStore();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 #include <tuple>
 #include <unordered_set>
@@ -979,6 +980,27 @@ bool Libraries::OpenStore(Library& library, Member& member) {
   return true;
 }
 
+namespace {
+
+// An embedded catalog's database, filled from its seed the first time any session uses it.
+// The embedded seeds are checked by the build's tests: one that cannot be read is a fault
+// of the build, not of the user's data.
+std::shared_ptr<const std::string> EmbeddedCatalogImage(const std::string& name, std::string_view content) {
+  static std::map<std::string, std::shared_ptr<const std::string>> images;
+  if (auto image = images.find(name); image != images.end()) return image->second;
+  std::string reason;
+  std::unique_ptr<CatalogStore> store = CatalogStore::InMemory(&reason);
+  const bool seeded = store && store->Seed(
+                                   [&](std::string*) -> std::unique_ptr<std::istream> {
+                                     return std::make_unique<std::istringstream>(std::string(content));
+                                   },
+                                   &reason);
+  if (!seeded) throw std::runtime_error("embedded catalog " + name + ": " + reason);
+  return images.emplace(name, std::make_shared<const std::string>(store->Image())).first->second;
+}
+
+}  // namespace
+
 void Libraries::LoadEmbedded() {
   std::vector<std::string> descriptions;
   for (const std::string& name : EmbeddedDataFiles()) {
@@ -1000,26 +1022,9 @@ void Libraries::LoadEmbedded() {
     std::string_view content = EmbeddedDataFile(name);
     member->size = content.size();
     if (member->type != "CATALOG") continue;
-    // The embedded data is the same for every session of the process: filled once, copied.
-    static std::map<std::string, std::shared_ptr<const std::string>> images;
-    if (auto image = images.find(name); image != images.end()) {
-      member->SetStore(CatalogStore::FromSharedImage(image->second));
-      continue;
-    }
-    std::string reason;
-    member->SetStore(CatalogStore::InMemory(&reason));
-    bool seeded = member->Store() && member->Store()->Seed(
-                                       [&](std::string*) -> std::unique_ptr<std::istream> {
-                                         return std::make_unique<std::istringstream>(std::string(content));
-                                       },
-                                       &reason);
-    if (!seeded) {
-      member->SetStore(nullptr);
-      member->SetUnreadable(reason);
-      sim_.ReportDataProblem({name, 0, "embedded catalog: " + reason, true});
-    } else {
-      images.emplace(name, std::make_shared<const std::string>(member->Store()->Image()));
-    }
+    // The embedded data is the same for every session of the process: filled when a
+    // session first uses it, once, and copied.  Most sessions never open these catalogs.
+    member->SetStore(CatalogStore::FromImageMaker([name, content] { return EmbeddedCatalogImage(name, content); }));
   }
   for (const std::string& name : descriptions) {
     const std::string memberFile = name.substr(0, name.size() - std::strlen(kDescriptionSuffix));

@@ -10,6 +10,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -290,8 +291,23 @@ std::unique_ptr<Database> Database::FromSharedImage(std::shared_ptr<const std::s
   return db;
 }
 
+std::unique_ptr<Database> Database::FromImageMaker(ImageMaker make) {
+  std::unique_ptr<Database> db(new Database(nullptr));
+  db->make_ = std::move(make);
+  return db;
+}
+
+const std::shared_ptr<const std::string>& Database::DeferredImage() {
+  if (make_) {
+    image_ = std::exchange(make_, nullptr)();
+    if (!image_) throw std::runtime_error("a store held in memory cannot be made");
+  }
+  return image_;
+}
+
 void Database::OpenImage() {
   std::string problem;
+  DeferredImage();
   // Only memory can be missing here: the image was a database when it was taken.
   db_ = OpenCopy(image_ ? std::string_view(*image_) : std::string_view(), &problem);
   if (!db_) throw std::bad_alloc();
@@ -322,7 +338,7 @@ std::shared_ptr<const std::string> Database::EmptyImage(const Schema& schema, st
 
 std::string Database::Image() {
   // Untouched, it is still the image it was made from.
-  if (!db_ && image_) return *image_;
+  if (!db_ && DeferredImage()) return *image_;
   sqlite3_int64 size = 0;
   unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
   std::string out(reinterpret_cast<const char*>(bytes), bytes ? static_cast<size_t>(size) : 0);

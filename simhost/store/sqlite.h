@@ -94,6 +94,11 @@ class Database {
   static std::unique_ptr<Database> FromImage(std::string_view image, std::string* problem);
   // The same, made when first used: a session that never reads it pays nothing for it.
   static std::unique_ptr<Database> FromSharedImage(std::shared_ptr<const std::string> image);
+  // The same, of an image that `make` gives when the database is first used (and may
+  // share with other databases); a session that never uses it never makes it.  `make`
+  // answers null only where the image cannot be had, which the first use throws.
+  using ImageMaker = std::function<std::shared_ptr<const std::string>()>;
+  static std::unique_ptr<Database> FromImageMaker(ImageMaker make);
   std::string Image();
   // The bytes of a database of `schema` with its tables made and nothing in them, made
   // once per process (schemas are constants that outlive it).
@@ -161,6 +166,8 @@ class Database {
     return db_;
   }
   void OpenImage();
+  // The deferred image, made now where it was not yet.
+  const std::shared_ptr<const std::string>& DeferredImage();
   // Checks the tables against the schema, and makes them (with the seed) when there are
   // none.
   bool Prepare(const Schema& schema, bool inMemory, int busyMillis, std::string* problem);
@@ -172,6 +179,7 @@ class Database {
 
   sqlite3* db_ = nullptr;
   std::shared_ptr<const std::string> image_;  // what a deferred database is opened on
+  ImageMaker make_;                           // what gives image_, until it is asked for
   std::function<void(sqlite3*)> setup_;       // run when it is
   sqlite3_stmt* nested_[kNestedCount] = {};
   uint64_t epoch_ = 0;
