@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
+#include "simhost/core/data.h"
 #include "simhost/library/libraries.h"
 #include "tests/support/catalog_files.h"
 #include "tests/support/host_test.h"
@@ -42,6 +44,52 @@ class LibraryTest : public zoltest::HostTest {
 TEST_F(LibraryTest, TheSessionHasWorkAndTheProfileCatalog) {
   EXPECT_TRUE(libraries().Find("work") != nullptr);
   EXPECT_TRUE(HasCatalog("ZOLUSER", "PROFILE"));
+}
+
+// The embedded catalogs are filled when a session first uses them: read through the
+// store, or copied whole before anything read it, each holds its seed, entry for entry.
+TEST_F(LibraryTest, EmbeddedCatalogsHoldTheirSeedsWhenFirstUsed) {
+  auto same = [](const std::vector<sim::CatalogEntry>& got, const std::vector<sim::CatalogEntry>& seeded,
+                 const std::string& what) {
+    ASSERT_EQ(got.size(), seeded.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].name, seeded[i].name) << what;
+      EXPECT_EQ(got[i].type, seeded[i].type) << what;
+      EXPECT_EQ(got[i].description, seeded[i].description) << what;
+      EXPECT_EQ(got[i].lines, seeded[i].lines) << what << " " << got[i].name;
+      EXPECT_EQ(got[i].lists.has_value(), seeded[i].lists.has_value()) << what << " " << got[i].name;
+      EXPECT_EQ(got[i].extra, seeded[i].extra) << what << " " << got[i].name;
+    }
+  };
+  int catalogs = 0;
+  for (const std::string& file : sim::EmbeddedDataFiles()) {
+    constexpr std::string_view kPrefix = "libraries/", kSeed = ".zolcat";
+    if (!file.starts_with(kPrefix) || !file.ends_with(kSeed)) continue;
+    ++catalogs;
+    std::vector<sim::CatalogEntry> seeded;
+    std::istringstream in{std::string(sim::EmbeddedDataFile(file))};
+    std::string reason;
+    ASSERT_TRUE(sim::ReadCatalog(
+        in, [&](sim::CatalogEntry&& e) { return seeded.push_back(std::move(e)), true; }, [&] { seeded.clear(); },
+        &reason))
+        << file << ": " << reason;
+    const size_t slash = file.rfind('/');
+    sim::Library* library = libraries().Find(file.substr(kPrefix.size(), slash - kPrefix.size()));
+    ASSERT_NE(library, nullptr) << file;
+    sim::Member* member = libraries().FindMember(*library, "CATALOG",
+                                                 file.substr(slash + 1, file.size() - slash - 1 - kSeed.size()));
+    ASSERT_NE(member, nullptr) << file;
+    ASSERT_NE(member->Store(), nullptr) << file;
+    std::unique_ptr<sim::CatalogStore> copy = sim::CatalogStore::FromImage(member->Store()->Image(), &reason);
+    ASSERT_NE(copy, nullptr) << file << ": " << reason;
+    std::vector<sim::CatalogEntry> copied;
+    ASSERT_EQ(copy->List(&copied, true), 0) << file;
+    same(copied, seeded, file + " copied");
+    std::optional<std::vector<sim::CatalogEntry>> read = libraries().Entries(*member);
+    ASSERT_TRUE(read.has_value()) << file;
+    same(*read, seeded, file + " read");
+  }
+  EXPECT_GT(catalogs, 0);
 }
 
 TEST_F(LibraryTest, UpdateModeMakesAMissingCatalogAndOpensAnExistingOne) {
