@@ -449,20 +449,28 @@ void Registry::OpenDatabase(const Seed& seed) {
       if (!seedFailed) sim_.ReportDataProblem({file.string(), 0, problem, true});
     }
   } else {
-    // The embedded seed is the same for every host of the process: filled once, copied.
+    // The embedded seed is the same for every host of the process: read now (what it
+    // holds wrong is told at the start), put in a store once, when a session first uses
+    // its registry, and copied.  Many sessions never use it.
     static std::shared_ptr<const std::string> image;
     if (image) {
       db_ = db::Database::FromSharedImage(image);
       PrepareStatements();
       return;
     }
-    if (readSeed()) db_ = Filled(seed, &problem);
-    if (db_) {
-      image = std::make_shared<const std::string>(db_->Image());
+    if (readSeed()) {
+      db_ = db::Database::FromImageMaker([this, fill = seed.fill]() -> std::shared_ptr<const std::string> {
+        if (image) return image;
+        std::string problem;
+        if (std::unique_ptr<db::Database> filled = Filled(Seed{nullptr, fill}, &problem))
+          return image = std::make_shared<const std::string>(filled->Image());
+        // The session goes on with an empty registry, as one whose seed cannot be read.
+        sim_.ReportDataProblem({"registry", 0, problem, true});
+        return db::Database::EmptyImage(kSchema, &problem);
+      });
       PrepareStatements();
       return;
     }
-    if (!seedFailed) sim_.ReportDataProblem({"registry", 0, problem, true});
   }
   // The host does not run on such data; what remains of the session sees an empty
   // registry held in memory.

@@ -124,7 +124,8 @@ class Registry : public Area {
     // and before a store file is made, so that a seed that cannot be read leaves nothing.
     std::function<bool()> read;
     // Puts what was read into `into`, an empty store, as its first change and whatever
-    // the layers' access; false with the problem.
+    // the layers' access; false with the problem.  May be kept and called after the
+    // store is opened, so it owns what it uses.
     std::function<bool(Registry& into, std::string* problem)> fill;
   };
   // The data folder's store, made from the seed the first time, or without a data folder

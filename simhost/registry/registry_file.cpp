@@ -730,23 +730,24 @@ Status FillFromSeed(Registry& registry, const RegistryFile& file, RegistryFileEr
 }  // namespace
 
 void OpenRegistryStore(Sim& sim, Registry& registry) {
-  RegistryFile seed;
+  // The fill may be kept past this call (a store filled when first used): it owns the seed.
+  auto seed = std::make_shared<RegistryFile>();
   registry.OpenStore(Registry::Seed{
-      [&] {
+      [&sim, seed] {
         std::string text;
         RegistryFileError error;
         if (!sim.ReadDataFile("registry.zolxreg", &text)) return false;
-        if (ParseRegistryFile(text, &seed, &error)) {
-          for (const RegistryFileError& warning : seed.warnings)
+        if (ParseRegistryFile(text, seed.get(), &error)) {
+          for (const RegistryFileError& warning : seed->warnings)
             sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), warning.line, warning.message, false});
           return true;
         }
         sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), error.line, error.message, true});
         return false;
       },
-      [&](Registry& into, std::string* problem) {
+      [seed](Registry& into, std::string* problem) {
         RegistryFileError error;
-        if (FillFromSeed(into, seed, &error) == 0) return true;
+        if (FillFromSeed(into, *seed, &error) == 0) return true;
         *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
         return false;
       }});
