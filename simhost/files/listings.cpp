@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "simhost/core/name_sort.h"
 #include "simhost/files/files.h"
 
 namespace sim {
@@ -34,53 +35,16 @@ bool FoldersOnly(const char* filter8, int32_t flag) {
                           Trimmed(FolderReadFilterFolders, FilerefNameLength));
 }
 
-// The entries in the byte order of their names, sorted by eight bytes at a time taken as
-// one number: the names of a large folder mostly share their beginning ("file_0..."),
-// which a comparison of whole names would go over again and again.
-struct Keyed {
-  uint64_t key;
-  uint32_t at;
-};
-
-// Sorts keyed[begin, end), whose names share their first `depth` bytes.
-void SortFrom(std::string_view all, const std::vector<Found>& found, std::vector<Keyed>& keyed, size_t begin,
-              size_t end, size_t depth) {
-  auto name = [&](const Keyed& k) { return all.substr(found[k.at].nameAt, found[k.at].nameLength); };
-  // What all of them share beyond that.
-  const std::string_view first = name(keyed[begin]);
-  size_t shared = first.size();
-  for (size_t i = begin + 1; i < end && shared > depth; ++i) {
-    const std::string_view n = name(keyed[i]);
-    size_t j = depth;
-    while (j < shared && j < n.size() && n[j] == first[j]) ++j;
-    shared = j;
-  }
-  for (size_t i = begin; i < end; ++i) {
-    const std::string_view n = name(keyed[i]);
-    uint64_t key = 0;
-    for (size_t b = shared; b < shared + 8; ++b) key = key << 8 | (b < n.size() ? static_cast<unsigned char>(n[b]) : 0u);
-    keyed[i].key = key;
-  }
-  std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin), keyed.begin() + static_cast<std::ptrdiff_t>(end),
-            [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  // Names hold no NUL: one that ends within its key sorts before every longer name it
-  // begins, and names of equal keys are the same so far and go on (or are one name).
-  for (size_t i = begin; i < end;) {
-    size_t j = i + 1;
-    while (j < end && keyed[j].key == keyed[i].key) ++j;
-    if (j - i > 1 && name(keyed[i]).size() > shared + 8) SortFrom(all, found, keyed, i, j, shared + 8);
-    i = j;
-  }
-}
-
-void SortByName(const std::string& names, std::vector<Found>* found) {
-  if (found->size() < 2) return;
-  std::vector<Keyed> keyed(found->size());
-  for (size_t i = 0; i < keyed.size(); ++i) keyed[i].at = static_cast<uint32_t>(i);
-  SortFrom(names, *found, keyed, 0, keyed.size(), 0);
+// The entries in the byte order of their names (no two alike in one folder).
+void SortByName(std::string_view names, std::vector<Found>* found) {
+  std::vector<uint32_t> order(found->size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  SortByNameWords(
+      order, [&](uint32_t i) { return names.substr((*found)[i].nameAt, (*found)[i].nameLength); },
+      [](unsigned char c) { return c; }, [](uint32_t a, uint32_t b) { return a < b; });
   std::vector<Found> sorted;
   sorted.reserve(found->size());
-  for (const Keyed& k : keyed) sorted.push_back((*found)[k.at]);
+  for (uint32_t i : order) sorted.push_back((*found)[i]);
   found->swap(sorted);
 }
 

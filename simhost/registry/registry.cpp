@@ -12,6 +12,7 @@
 
 #include "simhost/core/large_pages.h"
 #include "simhost/core/name_index.h"
+#include "simhost/core/name_sort.h"
 #include "simhost/io/safe_writer.h"
 
 namespace sim {
@@ -59,56 +60,6 @@ void AppendValue(RegistryRows::Parts* out, std::string_view name, int32_t type, 
   value.data = out->text.size();
   value.dataSize = data.size();
   out->text.append(data);
-}
-
-// Sorts `order` by the folded names `nameOf` gives, a name first where it begins another:
-// the order of the store's index by folded name (`rowOf` breaks ties, which one parent's
-// subkeys never have).  A long list folds each name once into big-endian words, so that a
-// comparison is of numbers.
-template <class NameOf, class RowOf>
-void SortByFoldedName(std::vector<uint32_t>& order, const NameOf& nameOf, const RowOf& rowOf) {
-  if (order.size() < 64) {
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      const int c = reg::FoldedCompare(nameOf(a), nameOf(b));
-      return c != 0 ? c < 0 : rowOf(a) < rowOf(b);
-    });
-    return;
-  }
-  // The i-th of `order` folded, its last word filled with zero bytes (a name that begins
-  // another then compares equal up to its length): its first two words kept with it, so
-  // that most comparisons read no more, the rest in words[first[i] .. first[i + 1]).
-  struct Keyed {
-    uint64_t head[2];
-    uint32_t length, at;
-  };
-  std::vector<Keyed> keyed(order.size());
-  std::vector<uint64_t> words;
-  std::vector<uint32_t> first(order.size() + 1);
-  for (size_t i = 0; i < order.size(); ++i) {
-    first[i] = static_cast<uint32_t>(words.size());
-    const std::string_view name = nameOf(order[i]);
-    keyed[i] = Keyed{{0, 0}, static_cast<uint32_t>(name.size()), static_cast<uint32_t>(i)};
-    for (size_t at = 0, n = 0; at < name.size(); at += 8, ++n) {
-      uint64_t word = 0;
-      for (size_t k = at; k < at + 8; ++k)
-        word = word << 8 | (k < name.size() ? reg::Fold(static_cast<unsigned char>(name[k])) : 0);
-      if (n < 2) keyed[i].head[n] = word;
-      else words.push_back(word);
-    }
-  }
-  first[order.size()] = static_cast<uint32_t>(words.size());
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    const uint32_t m = first[a.at + 1] - first[a.at], n = first[b.at + 1] - first[b.at];
-    for (uint32_t i = 0; i < std::min(m, n); ++i)
-      if (words[first[a.at] + i] != words[first[b.at] + i]) return words[first[a.at] + i] < words[first[b.at] + i];
-    if (a.length != b.length) return a.length < b.length;
-    return rowOf(order[a.at]) < rowOf(order[b.at]);
-  });
-  std::vector<uint32_t> sorted(order.size());
-  for (size_t i = 0; i < keyed.size(); ++i) sorted[i] = order[keyed[i].at];
-  order.swap(sorted);
 }
 
 // Keys are rows below their parent's row; the two roots have no row, and their keys
@@ -687,8 +638,10 @@ void Registry::ReadWhole(WholeStore* w) const {
     const auto first = static_cast<uint32_t>(parts.keys.size());
     order.resize(run.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    SortByFoldedName(order, [&](uint32_t i) { return std::string_view(parts.text).substr(run[i].name, run[i].size); },
-                     [&](uint32_t i) { return run[i].row; });
+    // By folded name, as the store's index orders one parent's subkeys (which never tie).
+    SortByNameWords(
+        order, [&](uint32_t i) { return std::string_view(parts.text).substr(run[i].name, run[i].size); }, reg::Fold,
+        [&](uint32_t a, uint32_t b) { return run[a].row < run[b].row; });
     for (uint32_t i : order) {
       const Listed& k = run[i];
       const auto at = static_cast<uint32_t>(parts.keys.size());
