@@ -21,6 +21,7 @@
 #include <unordered_set>
 
 #include "simhost/core/data.h"
+#include "simhost/core/name_index.h"
 #include "simhost/files/files.h"
 #include "simhost/io/read_file.h"
 #include "simhost/io/safe_writer.h"
@@ -462,7 +463,7 @@ void Member::SetHandles(int tableHandles, bool updateHandle) {
 
 namespace {
 
-unsigned char Folded(unsigned char c, bool fold) { return fold && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+unsigned char Folded(unsigned char c, bool fold) { return fold ? FoldAscii(c) : c; }
 
 // Names compared as their upper-cased forms are, where the table folds case.
 int CompareNames(std::string_view a, std::string_view b, bool fold) {
