@@ -706,7 +706,10 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
 void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
   void* block = std::calloc(1, bytes ? bytes : 1);
   handedOut_[block] = Handout{&c, std::move(what), {}};
-  std::erase(released_, reinterpret_cast<uintptr_t>(block));
+  // An address given back before and now anywhere inside this block is live again: a text
+  // in it handed back to a control is no second release.
+  const auto from = reinterpret_cast<uintptr_t>(block), to = from + std::max<size_t>(bytes, 1);
+  std::erase_if(released_, [&](uintptr_t r) { return r >= from && r < to; });
   return block;
 }
 
