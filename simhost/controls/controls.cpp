@@ -159,6 +159,7 @@ Controls::Controls(Sim& sim) : sim_(sim), gone_(kGoneKept, [this](SimControl& c)
 
 Controls::~Controls() {
   for (auto& [block, h] : handedOut_) std::free(block);
+  for (const Released& r : released_) std::free(r.block);
 }
 
 void Controls::DefineClass(int32_t cls, int routine) { classes_[cls] = ModuleClass{routine, nullptr}; }
@@ -705,12 +706,23 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
 
 void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
   void* block = std::calloc(1, bytes ? bytes : 1);
-  handedOut_[block] = Handout{&c, std::move(what), {}};
-  // An address given back before and now anywhere inside this block is live again: a text
-  // in it handed back to a control is no second release.
-  const auto from = reinterpret_cast<uintptr_t>(block), to = from + std::max<size_t>(bytes, 1);
-  std::erase_if(released_, [&](uintptr_t r) { return r >= from && r < to; });
+  handedOut_[block] = Handout{&c, std::move(what), {}, bytes};
   return block;
+}
+
+void Controls::Release(void* block, size_t bytes) {
+  constexpr size_t kKeptCount = 64, kKeptBytes = 64 * 1024;
+  if (bytes > kKeptBytes) {
+    std::free(block);
+    return;
+  }
+  released_.push_back(Released{block, bytes});
+  releasedBytes_ += bytes;
+  while (released_.size() > kKeptCount || releasedBytes_ > kKeptBytes) {
+    std::free(released_.front().block);
+    releasedBytes_ -= released_.front().bytes;
+    released_.pop_front();
+  }
 }
 
 void Controls::StoreItemAttributes(SimControl& c, ItemAttributes& kept, ControlAttribute* list, int32_t count) {
@@ -881,18 +893,14 @@ Status Controls::Cleanup(SimControl& c, ControlAttribute* list, int32_t count) {
     if (it == handedOut_.end()) {
       // Attribute lists also carry the module's own pointers; only a text the control
       // handed out and got back before is a fault.
-      if (IsText(list[i].valueType) || list[i].valueType == AttrTextList || list[i].valueType == AttrList) {
-        // A live pool block at a released address is the module's own text, not the old one.
-        if (std::find(released_.begin(), released_.end(), reinterpret_cast<uintptr_t>(p)) != released_.end() &&
-            sim_.pools().BlockBytes(p).empty())
-          sim_.Fault("CleanupResources of " + Describe(c) + " gives back a text twice");
-      }
+      if ((IsText(list[i].valueType) || list[i].valueType == AttrTextList || list[i].valueType == AttrList) &&
+          std::any_of(released_.begin(), released_.end(), [p](const Released& r) { return r.block == p; }))
+        sim_.Fault("CleanupResources of " + Describe(c) + " gives back a text twice");
       continue;
     }
+    const size_t bytes = it->second.bytes;
     handedOut_.erase(it);
-    released_.push_back(reinterpret_cast<uintptr_t>(p));
-    std::free(p);
-    if (released_.size() > 64) released_.erase(released_.begin());
+    Release(p, bytes);
   }
   return 0;
 }

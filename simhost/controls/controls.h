@@ -302,9 +302,18 @@ class Controls : public Area {
     SimControl* control;  // null once the control's record went: `of` says which it was
     std::string what;
     std::string of;
+    size_t bytes = 0;
   };
   std::unordered_map<void*, Handout> handedOut_;
-  std::vector<uintptr_t> released_;  // the latest blocks given back, to catch a second release
+  // The latest small blocks given back, kept allocated a while so that no other block can
+  // take their addresses: a text at one of them is surely a second release.
+  struct Released {
+    void* block;
+    size_t bytes;
+  };
+  std::deque<Released> released_;
+  size_t releasedBytes_ = 0;
+  void Release(void* block, size_t bytes);
 };
 
 }  // namespace sim
