@@ -1,9 +1,11 @@
 #include "simhost/registry/registry_file.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace sim {
 
@@ -26,13 +28,7 @@ int HexValue(char c) {
   return -1;
 }
 
-void AppendHex(std::string& out, unsigned char c, bool upper) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  out += digits[c >> 4];
-  out += digits[c & 15];
-}
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+constexpr bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -232,42 +228,77 @@ bool ReadValue(std::string_view line, RegistryFileValue* value, std::string* pro
 }
 
 // ---- writing ----
+//
+// Each piece is written into room made at once for the most it can take (every byte
+// escaped), so that a value line costs two size changes of the text rather than an append
+// for each piece and a check for each byte.
 
-void WriteQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  size_t plain = 0;  // where the text not yet written begins
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c != '\\' && c != '"' && !IsControl(c)) continue;
-    out.append(text, plain, i - plain);
-    plain = i + 1;
-    if (IsControl(c)) {
-      out += "\\x";
-      AppendHex(out, c, false);
+// Bytes written as they are: in a quoted text, in a header's name.
+constexpr auto kPlainQuoted = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 256; ++c) plain[c] = !IsControl(static_cast<unsigned char>(c)) && c != '\\' && c != '"';
+  return plain;
+}();
+constexpr auto kPlainInHeader = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 256; ++c) plain[c] = !IsControl(static_cast<unsigned char>(c)) && c != '%' && c != ']';
+  return plain;
+}();
+
+// Room for `most` bytes at the end of `out`; Written gives back what was not used.
+char* Room(std::string& out, size_t most) {
+  const size_t at = out.size();
+  out.resize(at + most);
+  return out.data() + at;
+}
+void Written(std::string& out, const char* end) { out.resize(static_cast<size_t>(end - out.data())); }
+
+char* PutText(char* to, std::string_view text) {
+  if (!text.empty()) std::memcpy(to, text.data(), text.size());
+  return to + text.size();
+}
+
+char* PutHex(char* to, unsigned char c, bool upper) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  to[0] = digits[c >> 4];
+  to[1] = digits[c & 15];
+  return to + 2;
+}
+
+// At most 2 + 4 n bytes.
+char* PutQuoted(char* to, std::string_view text) {
+  *to++ = '"';
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (kPlainQuoted[c]) {
+      *to++ = byte;
+    } else if (IsControl(c)) {
+      to = PutHex(PutText(to, "\\x"), c, false);
     } else {
-      out += '\\';
-      out += static_cast<char>(c);
+      *to++ = '\\';
+      *to++ = byte;
     }
   }
-  out.append(text, plain);
-  out += '"';
+  *to++ = '"';
+  return to;
 }
 
 // A key name as a header writes it after `body`, the path so far.
 void AppendHeaderName(std::string& body, std::string_view name) {
   const bool first = body.empty();
-  if (!first) body += '\\';
-  size_t plain = 0;  // where the name not yet written begins
+  char* to = Room(body, 1 + 3 * name.size());
+  if (!first) *to++ = '\\';
   for (size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     // A '-' first would read as a deletion.
-    if (c != '%' && c != ']' && !IsControl(c) && !(c == '-' && first && i == 0)) continue;
-    body.append(name, plain, i - plain);
-    plain = i + 1;
-    body += '%';
-    AppendHex(body, c, true);
+    if (kPlainInHeader[c] && !(c == '-' && first && i == 0)) {
+      *to++ = name[i];
+    } else {
+      *to++ = '%';
+      to = PutHex(to, c, true);
+    }
   }
-  body.append(name, plain);
+  Written(body, to);
 }
 
 // A header's path as written, kept as a walk goes down and up the tree.
@@ -293,59 +324,70 @@ class HeaderPath {
 };
 
 void WriteHeader(std::string& out, std::string_view path, bool remove) {
-  out += remove ? "[-" : "[";
-  out += path;
-  out += "]\n";
+  char* to = Room(out, path.size() + 4);
+  to = PutText(to, remove ? "[-" : "[");
+  to = PutText(to, path);
+  Written(out, PutText(to, "]\n"));
 }
 
-void WriteData(std::string& out, int32_t valueType, std::string_view data) {
-  auto type = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeName& t) { return t.type == valueType; });
-  out += type == std::end(kTypes) ? "binary" : type->name;
-  out += ':';
+std::string_view TypeNameOf(int32_t valueType) {
+  const auto type = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeName& t) { return t.type == valueType; });
+  return type == std::end(kTypes) ? "binary" : type->name;
+}
+
+// The most a datum's text takes after its type name.
+size_t DataRoom(int32_t valueType, size_t size) {
+  constexpr size_t kNumber = 32;  // a double's shortest text, a 32-bit number's
   switch (valueType) {
     case RegistryString:
-    case RegistryLink:
-      WriteQuoted(out, data);
-      return;
-    case RegistryDouble: {
-      char buf[64];
-      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::bit_cast<double>(FromLittleEndian(data)));
-      out.append(buf, end);
-      return;
-    }
+    case RegistryLink: return 2 + 4 * size;
+    case RegistryDouble:
+    case RegistryUnsigned:
+    case RegistrySigned: return kNumber;
+    default: return 3 * size;
+  }
+}
+
+// At most 9 + DataRoom bytes.
+char* PutData(char* to, int32_t valueType, std::string_view data) {
+  to = PutText(to, TypeNameOf(valueType));
+  *to++ = ':';
+  switch (valueType) {
+    case RegistryString:
+    case RegistryLink: return PutQuoted(to, data);
+    case RegistryDouble: return std::to_chars(to, to + 32, std::bit_cast<double>(FromLittleEndian(data))).ptr;
     case RegistryUnsigned: {
       const auto v = static_cast<uint32_t>(FromLittleEndian(data));
-      out += "0x";
-      for (int shift = 24; shift >= 0; shift -= 8) AppendHex(out, static_cast<unsigned char>(v >> shift), false);
-      return;
+      to = PutText(to, "0x");
+      for (int shift = 24; shift >= 0; shift -= 8) to = PutHex(to, static_cast<unsigned char>(v >> shift), false);
+      return to;
     }
-    case RegistrySigned: {
-      char buf[16];
-      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<int32_t>(static_cast<uint32_t>(FromLittleEndian(data))));
-      out.append(buf, end);
-      return;
-    }
+    case RegistrySigned:
+      return std::to_chars(to, to + 32, static_cast<int32_t>(static_cast<uint32_t>(FromLittleEndian(data)))).ptr;
     default:
       for (size_t i = 0; i < data.size(); ++i) {
-        if (i) out += ',';
-        AppendHex(out, static_cast<unsigned char>(data[i]), false);
+        if (i) *to++ = ',';
+        to = PutHex(to, static_cast<unsigned char>(data[i]), false);
       }
+      return to;
   }
 }
 
 void WriteValue(std::string& out, std::string_view name, int32_t type, std::string_view data, bool remove) {
+  char* to = Room(out, (2 + 4 * name.size()) + 1 + (remove ? 1 : 9 + DataRoom(type, data.size())) + 1);
   if (name == RegistryDefaultValue) {
-    out += '@';
+    *to++ = '@';
   } else {
-    WriteQuoted(out, name);
+    to = PutQuoted(to, name);
   }
-  out += '=';
+  *to++ = '=';
   if (remove) {
-    out += '-';
+    *to++ = '-';
   } else {
-    WriteData(out, type, data);
+    to = PutData(to, type, data);
   }
-  out += '\n';
+  *to++ = '\n';
+  Written(out, to);
 }
 
 // The sections of an export of sorted rows, depth first: `section(names, key)` with the

@@ -51,6 +51,50 @@ TEST_F(RegistryTest, ExportWritesSortedKeysAndValuesInTheirOrder) {
             StatusKeyNotFound);
 }
 
+TEST_F(RegistryTest, TheTextEscapesEachAwkwardByteAndWritesEachTypeExactly) {
+  struct Case {
+    std::string name;
+    int32_t type;
+    std::string data;
+    bool remove;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"@", RegistryString, "", false, "@=string:\"\""},
+      {"q\"b\\s", RegistryLink, std::string("a\0\x1f\x7f\"\\\x80z", 8), false,
+       R"("q\"b\\s"=link:"a\x00\x1f\x7f\"\\)" "\x80" R"(z")"},
+      {"tab\tnl\n", RegistryString, "plain text", false, R"("tab\x09nl\x0a"=string:"plain text")"},
+      {"bin", RegistryBinary, std::string("\x00\xff\x10", 3), false, "\"bin\"=binary:00,ff,10"},
+      {"none", RegistryBinary, "", false, "\"none\"=binary:"},
+      {"u", RegistryUnsigned, Unsigned(0xdeadbeefu), false, "\"u\"=unsigned:0xdeadbeef"},
+      {"s", RegistrySigned, Signed(-2147483647 - 1), false, "\"s\"=signed:-2147483648"},
+      {"d", RegistryDouble, Double(-1.5e-300), false, "\"d\"=double:-1.5e-300"},
+      {"odd type", 99, "\x01", false, "\"odd type\"=binary:01"},
+      {"gone", RegistryString, "", true, "\"gone\"=-"},
+      // Every byte that is escaped, at once, as long as a name may be.
+      {std::string(RegistryNameMax, '"'), RegistryString, std::string(300, '\x01'), false,
+       [] {
+         std::string line = "\"";
+         for (int i = 0; i < RegistryNameMax; ++i) line += "\\\"";
+         line += "\"=string:\"";
+         for (int i = 0; i < 300; ++i) line += "\\x01";
+         return line + "\"";
+       }()},
+  };
+  sim::RegistryFile file;
+  sim::RegistryFileSection& section = file.sections.emplace_back();
+  section.key = RegistryKeyPath{RegistryView::User, {"-lead-", "a%b]c", std::string("\x01\x7f-", 3)}};
+  // A '-' is escaped only where it would begin the header.
+  std::string expected = "ZOLXREG 1\n\n[HKEY_USER_ROOT\\-lead-\\a%25b%5Dc\\%01%7F-]\n";
+  for (const Case& c : cases) {
+    section.values.push_back({sim::RegistryValueData{c.name, c.type, c.data}, c.remove, 0});
+    expected += c.line + "\n";
+  }
+  file.sections.push_back({RegistryKeyPath{RegistryView::Merged, {"-"}}, true, 0, {}});
+  expected += "\n[-%2D]\n";
+  EXPECT_EQ(sim::WriteRegistryFile(file), expected);
+}
+
 TEST_F(RegistryTest, FilesRoundTripEveryNameAndValue) {
   Load("ZOLXREG 1\n");
   registry().SetWritable(RegistryView::System, true);
