@@ -578,6 +578,11 @@ struct Registry::WholeStore {
     }
     return kNone;
   }
+  // The key at `row`, or null.
+  const RegistryRows::Key* KeyOfRow(int64_t row) const {
+    const uint32_t at = row == 0 ? kNone : At(row);
+    return at < parts->keys.size() ? &parts->keys[at] : nullptr;
+  }
   const RegistryRows::Value* Value(uint32_t at, std::string_view name) const {
     const RegistryRows::Key& k = parts->keys[at];
     for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
@@ -631,7 +636,9 @@ void Registry::ReadWhole(WholeStore* w) const {
     size_t name;
     uint32_t size;
   };
+  // Room for the longest run there can be, of which only what a run takes is touched.
   LargeVector<Listed> run;
+  ReserveLarge(run, keyCount);
   std::vector<uint32_t> order;
   std::vector<std::pair<int64_t, std::pair<uint32_t, uint32_t>>> runs;
   auto placeRun = [&](int64_t parent) {
@@ -1137,7 +1144,13 @@ void Registry::MergedFromWhole(const WholeStore& w, int64_t system, int64_t user
     size_t bytes = 0;
     for (size_t i = k.subkeys; i < k.subkeys + k.subkeyCount; ++i) bytes += whole.keys[i].nameSize;
     ReserveLarge(out->text, out->text.size() + bytes);
-    for (uint32_t i : listed) {
+    constexpr size_t kAhead = 8;
+    for (size_t j = 0; j < listed.size(); ++j) {
+      // The names lie in sorted order, the list goes in its own: what is read a few items
+      // on is asked for now, so that the reads overlap rather than wait in turn.
+      if (j + kAhead < listed.size()) __builtin_prefetch(&whole.keys[listed[j + kAhead]]);
+      if (j + kAhead / 2 < listed.size()) __builtin_prefetch(w.Text().data() + whole.keys[listed[j + kAhead / 2]].name);
+      const uint32_t i = listed[j];
       const std::string_view name = w.Name(i);
       Item& item = items.emplace_back();
       item.name = out->text.size();
@@ -1430,6 +1443,24 @@ Status Registry::EnumKey(RegistryKey key, int64_t index, std::string_view* name)
   if (static_cast<size_t>(index) >= list.items.size()) return StatusNoMoreEntries;
   *name = list.Name(list.items[static_cast<size_t>(index)]);
   w->subkeys.next = index + 1;
+  // A long list read in order is read for its subkeys' values too, item by item (the
+  // editor's value list): what those reads take from the whole store is asked for a few
+  // items on.
+  constexpr size_t kAhead = 8, kLong = 1024;
+  if (list.items.size() >= kLong && static_cast<size_t>(index) + kAhead < list.items.size() && whole_ &&
+      whole_->valid) {
+    // A large list's keys lie sorted by name in the whole store, so that a walk in the
+    // list's order meets them scattered.  (The prefetch is made here: a function that
+    // only reads and prefetches counts as pure, and a call to it whose answer is unused
+    // is dropped.)
+    const Item& ahead = list.items[static_cast<size_t>(index) + kAhead];
+    for (const int64_t row : {ahead.system, ahead.user}) {
+      if (const RegistryRows::Key* k = whole_->KeyOfRow(row)) {
+        __builtin_prefetch(k);
+        __builtin_prefetch(reinterpret_cast<const char*>(k + 1) - 1);
+      }
+    }
+  }
   return 0;
 }
 
