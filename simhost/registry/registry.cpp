@@ -1047,9 +1047,8 @@ bool Registry::LocallyCurrent(const Listing& l) const {
 }
 
 bool Registry::Merged(int64_t system, int64_t user, bool values, List* out, bool orWhole) const {
-  out->text.clear();
+  out->Clear();
   auto& items = out->items;
-  items.clear();
   bool whole = false;  // the list is a large share of the store: it is left to the whole store
   // Keys: id, name.  Values: name, type, data.
   db::Statement& rows = values ? q_->listValues : q_->listKeys;
@@ -1111,10 +1110,27 @@ bool Registry::Merged(int64_t system, int64_t user, bool values, List* out, bool
 }
 
 void Registry::MergedFromWhole(const WholeStore& w, int64_t system, int64_t user, bool values, List* out) const {
-  out->text.clear();
+  out->Clear();
   auto& items = out->items;
-  items.clear();
   const RegistryRows::Parts& whole = *w.parts;
+  if (!values) {
+    const uint32_t s = system == 0 ? WholeStore::kNone : w.At(system);
+    const uint32_t u = user == 0 ? WholeStore::kNone : w.At(user);
+    if ((s == WholeStore::kNone) != (u == WholeStore::kNone)) {
+      // One layer's subkeys: the store's keys serve as they are, in the list's order.
+      const RegistryRows::Key& k = whole.keys[u != WholeStore::kNone ? u : s];
+      const auto listed = std::span(w.listed).subspan(k.subkeys, k.subkeyCount);
+      out->store = w.parts;
+      out->storeUser = u != WholeStore::kNone;
+      out->storeAt.assign(listed.begin(), listed.end());
+      out->storeRows.resize(listed.size());
+      for (size_t j = 0; j < listed.size(); ++j) out->storeRows[j] = w.rows[listed[j]];
+      out->longestName = out->longestData = 0;
+      for (size_t i = k.subkeys; i < k.subkeys + k.subkeyCount; ++i)
+        out->longestName = std::max<size_t>(out->longestName, whole.keys[i].nameSize);
+      return;
+    }
+  }
   auto read = [&](int64_t key, int64_t Item::*layer) {
     const uint32_t at = key == 0 ? WholeStore::kNone : w.At(key);
     if (at == WholeStore::kNone) return;
@@ -1367,9 +1383,9 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
           from = nullptr;  // the name led into a root
         const Listing* l = from ? &from->subkeys : nullptr;
         if (l && l->valid && l->epoch == db_->Epoch() && l->next > 0 && LocallyCurrent(*l)) {
-          const Item& listed = l->list->items[static_cast<size_t>(l->next - 1)];
-          if (reg::SameName(l->list->Name(listed), path)) {
-            found = Nodes{listed.system, listed.user};
+          const size_t listed = static_cast<size_t>(l->next - 1);
+          if (reg::SameName(l->list->NameAt(listed), path)) {
+            found = l->list->NodesAt(listed);
             return 0;
           }
         }
@@ -1440,25 +1456,29 @@ Status Registry::EnumKey(RegistryKey key, int64_t index, std::string_view* name)
   if (Status s = Listed(key, Lists::Subkeys, index, &w)) return s;
   if (index < 0) return StatusRegistryInvalid;
   const List& list = *w->subkeys.list;
-  if (static_cast<size_t>(index) >= list.items.size()) return StatusNoMoreEntries;
-  *name = list.Name(list.items[static_cast<size_t>(index)]);
+  const size_t at = static_cast<size_t>(index), size = list.Size();
+  if (at >= size) return StatusNoMoreEntries;
+  *name = list.NameAt(at);
   w->subkeys.next = index + 1;
   // A long list read in order is read for its subkeys' values too, item by item (the
-  // editor's value list): what those reads take from the whole store is asked for a few
-  // items on.
+  // editor's value list): what those reads take from the whole store, where the keys lie
+  // sorted by name and so scattered for a walk in the list's order, is asked for a few
+  // items on.  (The prefetch is made here: a function that only reads and prefetches
+  // counts as pure, and a call to it whose answer is unused is dropped.)
   constexpr size_t kAhead = 8, kLong = 1024;
-  if (list.items.size() >= kLong && static_cast<size_t>(index) + kAhead < list.items.size() && whole_ &&
-      whole_->valid) {
-    // A large list's keys lie sorted by name in the whole store, so that a walk in the
-    // list's order meets them scattered.  (The prefetch is made here: a function that
-    // only reads and prefetches counts as pure, and a call to it whose answer is unused
-    // is dropped.)
-    const Item& ahead = list.items[static_cast<size_t>(index) + kAhead];
-    for (const int64_t row : {ahead.system, ahead.user}) {
-      if (const RegistryRows::Key* k = whole_->KeyOfRow(row)) {
-        __builtin_prefetch(k);
-        __builtin_prefetch(reinterpret_cast<const char*>(k + 1) - 1);
-      }
+  if (size >= kLong && at + kAhead < size) {
+    const RegistryRows::Key* ahead[2] = {};
+    if (list.store) {
+      ahead[0] = &list.store->keys[list.storeAt[at + kAhead]];
+    } else if (whole_ && whole_->valid) {
+      const Item& item = list.items[at + kAhead];
+      ahead[0] = whole_->KeyOfRow(item.system);
+      ahead[1] = whole_->KeyOfRow(item.user);
+    }
+    for (const RegistryRows::Key* k : ahead) {
+      if (!k) continue;
+      __builtin_prefetch(k);
+      __builtin_prefetch(reinterpret_cast<const char*>(k + 1) - 1);
     }
   }
   return 0;
@@ -1480,7 +1500,7 @@ Status Registry::QueryKeyInfo(RegistryKey key, KeyInfo* out) {
   Word* w;
   if (Status s = Listed(key, Lists::Both, -1, &w)) return s;
   const List &subkeys = *w->subkeys.list, &values = *w->values.list;
-  *out = KeyInfo{static_cast<int32_t>(subkeys.items.size()), static_cast<int32_t>(subkeys.longestName),
+  *out = KeyInfo{static_cast<int32_t>(subkeys.Size()), static_cast<int32_t>(subkeys.longestName),
                  static_cast<int32_t>(values.items.size()), static_cast<int32_t>(values.longestName),
                  static_cast<int32_t>(values.longestData)};
   return 0;

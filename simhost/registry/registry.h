@@ -262,8 +262,33 @@ class Registry : public Area {
     LargeText text;
     LargeVector<Item> items;
     size_t longestName = 0, longestData = 0;
+    // A subkey list of one layer that the whole store serves is not copied: it is where
+    // its keys are in the store's parts, which it shares, and their rows, in the list's
+    // order, and `items` stays empty.
+    std::shared_ptr<const RegistryRows::Parts> store;
+    std::vector<uint32_t> storeAt;
+    std::vector<int64_t> storeRows;
+    bool storeUser = false;
+
     std::string_view Name(const Item& item) const { return std::string_view(text).substr(item.name, item.nameSize); }
     std::string_view Data(const Item& item) const { return std::string_view(text).substr(item.data, item.dataSize); }
+    size_t Size() const { return store ? storeAt.size() : items.size(); }
+    std::string_view NameAt(size_t i) const {
+      if (!store) return Name(items[i]);
+      const RegistryRows::Key& k = store->keys[storeAt[i]];
+      return std::string_view(store->text).substr(k.name, k.nameSize);
+    }
+    Nodes NodesAt(size_t i) const {
+      if (!store) return Nodes{items[i].system, items[i].user};
+      return storeUser ? Nodes{0, storeRows[i]} : Nodes{storeRows[i], 0};
+    }
+    void Clear() {
+      text.clear();
+      items.clear();
+      store.reset();
+      storeAt.clear();
+      storeRows.clear();
+    }
   };
   // One list of a key word, as of the committed store it was read from.  Reading it by
   // ascending index goes on in that list, as a cursor does; any other read (another

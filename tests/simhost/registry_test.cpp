@@ -614,6 +614,49 @@ TEST_F(RegistryTest, ListsFromTheWholeStoreAreTheStoresLists) {
   EXPECT_EQ(before[0], "0:A,B,C,<" + std::to_string(StatusNoMoreEntries) + ">,");
 }
 
+// A large key of one layer is listed straight from the whole store: read as the value list
+// reads it (each subkey listed, opened below the key, its value read, closed), it lists
+// its subkeys in their order of making with each one's rows, in either layer and through
+// the merged view, and a cursor goes on in what it listed after a change has the store
+// read again.
+TEST_F(RegistryTest, AOneLayerKeyListedFromTheWholeStoreReadsAsItsOwnList) {
+  constexpr int kKeys = 5000;  // above the 4,096 items at which a list is weighed
+  std::string text = "ZOLXREG 1\n[HKEY_SYSTEM_ROOT\\Other]\n";
+  std::vector<std::string> names;
+  size_t longest = 0;
+  for (int i = 0; i < kKeys; ++i) {
+    const int k = (i * 7919) % kKeys;
+    names.push_back((k % 2 ? "Key_" : "a_much_longer_setting_") + std::to_string(k));
+    longest = std::max(longest, names.back().size());
+  }
+  for (const char* root : {"HKEY_SYSTEM_ROOT\\Sys", "HKEY_USER_ROOT\\Own"})
+    for (int i = 0; i < kKeys; ++i) text += std::string("[") + root + "\\" + names[i] + "]\n\"v\"=signed:" + std::to_string(i) + "\n";
+  Load(text);
+  const std::pair<uint32_t, const char*> keys[] = {
+      {RegistryRootSystem, "Sys"}, {RegistryRootMerged, "SYS"}, {RegistryRootUser, "own"}, {RegistryRootMerged, "Own"}};
+  for (const auto& [root, path] : keys) {
+    OpenedKey key(root, path);
+    ASSERT_EQ(key.status(), 0) << path;
+    int32_t count = 0, longestName = 0;
+    ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), *key, &count, &longestName, nullptr, nullptr, nullptr, 32), 0);
+    ASSERT_EQ(count, kKeys) << path;
+    EXPECT_EQ(longestName, static_cast<int32_t>(longest)) << path;
+    for (int32_t i = 0; i < count; ++i) {
+      if (i == count / 2) {
+        // Another key changes: the store is read whole again, the cursor goes on.
+        OpenedKey other(RegistryRootUser, "Own");
+        ASSERT_EQ(WriteValue(*other, "changed", RegistrySigned, Signed(i)), 0);
+      }
+      const std::string name = SubkeyName(*key, i);
+      ASSERT_EQ(name, names[static_cast<size_t>(i)]) << path << " " << i;
+      OpenedKey sub(*key, name);
+      ASSERT_EQ(sub.status(), 0) << path << " " << name;
+      EXPECT_EQ(ReadValue(*sub, "v").data, Signed(i)) << path << " " << name;
+    }
+    EXPECT_EQ(SubkeyName(*key, count), "<" + std::to_string(StatusNoMoreEntries) + ">");
+  }
+}
+
 // A snapshot of a subtree reads its rows in bulk; it must show what the key-by-key lists
 // show: the merged order, the user's values over the system's, each list in its order.
 TEST_F(RegistryTest, SubtreeSnapshotsShowWhatTheListsShow) {
