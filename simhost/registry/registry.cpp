@@ -628,55 +628,68 @@ void Registry::ReadWhole(WholeStore* w) const {
   ReserveLarge(w->byRow, dense ? static_cast<size_t>(lastRow) + 1 : 0);
   w->byRow.assign(dense ? static_cast<size_t>(lastRow) + 1 : 0, kNone);
   // One scan of the index of places gives every key with its name, each parent's subkeys
-  // together in their list's order; each run is then sorted by folded name in memory.  A
-  // parent's own place may come after its subkeys, so their run is noted by the parent's
-  // row until all are placed.
-  struct Listed {
-    int64_t row;
-    size_t name;
-    uint32_t size;
-  };
-  // Room for the longest run there can be, of which only what a run takes is touched.
-  LargeVector<Listed> run;
-  ReserveLarge(run, keyCount);
+  // together in their list's order; each run goes in at the end of the keys as it comes
+  // and is then sorted there by folded name.  A parent's own place may come after its
+  // subkeys, so their run is noted by the parent's row until all are placed.
   std::vector<uint32_t> order;
   std::vector<std::pair<int64_t, std::pair<uint32_t, uint32_t>>> runs;
-  auto placeRun = [&](int64_t parent) {
-    const auto first = static_cast<uint32_t>(parts.keys.size());
-    order.resize(run.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto placeRun = [&](int64_t parent, uint32_t first) {
+    const auto count = static_cast<uint32_t>(parts.keys.size()) - first;
+    RegistryRows::Key* keys = parts.keys.data() + first;
+    int64_t* rows = w->rows.data() + first;
+    order.resize(count);
+    for (uint32_t i = 0; i < count; ++i) order[i] = i;
     // By folded name, as the store's index orders one parent's subkeys (which never tie).
     SortByNameWords(
-        order, [&](uint32_t i) { return std::string_view(parts.text).substr(run[i].name, run[i].size); }, reg::Fold,
-        [&](uint32_t a, uint32_t b) { return run[a].row < run[b].row; });
-    for (uint32_t i : order) {
-      const Listed& k = run[i];
-      const auto at = static_cast<uint32_t>(parts.keys.size());
-      parts.keys.push_back({k.name, k.size, 0, 0, 0, 0});
-      w->rows.push_back(k.row);
-      if (k.row > 0 && static_cast<uint64_t>(k.row) < w->byRow.size()) w->byRow[static_cast<size_t>(k.row)] = at;
-      else w->sparse.emplace(k.row, at);
+        order, [&](uint32_t i) { return std::string_view(parts.text).substr(keys[i].name, keys[i].nameSize); },
+        reg::Fold, [&](uint32_t a, uint32_t b) { return rows[a] < rows[b]; });
+    // The run's keys in their list's order, by where each goes.
+    w->listed.resize(first + count);
+    for (uint32_t i = 0; i < count; ++i) w->listed[first + order[i]] = first + i;
+    // Moved to their places a cycle of the order at a time (place i takes the key at
+    // order[i]); a place filled is marked by order[place] = place.
+    for (uint32_t i = 0; i < count; ++i) {
+      if (order[i] == i) continue;
+      const RegistryRows::Key key = keys[i];
+      const int64_t row = rows[i];
+      uint32_t to = i;
+      while (order[to] != i) {
+        const uint32_t from = order[to];
+        keys[to] = keys[from];
+        rows[to] = rows[from];
+        order[to] = to;
+        to = from;
+      }
+      keys[to] = key;
+      rows[to] = row;
+      order[to] = to;
     }
-    // The run's keys in their list's order, by where each now is.
-    w->listed.resize(first + order.size());
-    for (uint32_t i = 0; i < order.size(); ++i) w->listed[first + order[i]] = first + i;
-    runs.push_back({parent, {first, static_cast<uint32_t>(run.size())}});
-    run.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+      const int64_t row = rows[i];
+      if (row > 0 && static_cast<uint64_t>(row) < w->byRow.size()) w->byRow[static_cast<size_t>(row)] = first + i;
+      else w->sparse.emplace(row, first + i);
+    }
+    runs.push_back({parent, {first, count}});
   };
   {
     db::Use q(q_->wholeKeys);
     int64_t parent = 0;
     bool any = false;
+    auto first = static_cast<uint32_t>(parts.keys.size());
     while (q->Step()) {
       const int64_t owner = q->Int(0);
-      if (any && owner != parent) placeRun(parent);
+      if (any && owner != parent) {
+        placeRun(parent, first);
+        first = static_cast<uint32_t>(parts.keys.size());
+      }
       parent = owner;
       any = true;
       const std::string_view name = q->Blob(2);
-      run.push_back({q->Int(1), parts.text.size(), static_cast<uint32_t>(name.size())});
+      parts.keys.push_back({parts.text.size(), static_cast<uint32_t>(name.size()), 0, 0, 0, 0});
+      w->rows.push_back(q->Int(1));
       parts.text.append(name);
     }
-    if (any) placeRun(parent);
+    if (any) placeRun(parent, first);
   }
   for (const auto& [owner, span] : runs) {
     const uint32_t at = w->At(owner);
