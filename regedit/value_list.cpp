@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/messages.h"
+#include "host/word_sort.h"
 #include "module/item_state.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
@@ -177,7 +178,7 @@ void SortByLabel(Rows& rows) {
     }
   }
   first[all.size()] = static_cast<uint32_t>(words.size());
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+  SortByLeadingWords(keyed, [&](const Keyed& a, const Keyed& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     const uint64_t* x = words.data() + first[a.row];

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/word_sort.h"
+
 namespace sim {
 
 // Sorts `order` by the names `nameOf` gives, byte by byte as `fold` maps them, a name
@@ -49,7 +51,7 @@ void SortByNameWords(std::vector<uint32_t>& order, const NameOf& nameOf, const F
     }
   }
   first[order.size()] = static_cast<uint32_t>(words.size());
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+  SortByLeadingWords(keyed, [&](const Keyed& a, const Keyed& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     const uint32_t m = first[a.at + 1] - first[a.at], n = first[b.at + 1] - first[b.at];

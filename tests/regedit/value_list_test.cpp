@@ -101,10 +101,21 @@ TEST_F(RegeditTest, AKeysRowsAreItsSubkeysSortedThenItsValuesInOrder) {
 TEST_F(RegeditTest, SubkeyRowsKeepTheCaseBlindBlankPaddedOrder) {
   // As the key lists them (its order of making); %09 is a tab, which sorts below a blank;
   // "x  " and "X" are equal once padded.
-  const std::vector<std::string> made = {
+  const std::vector<std::string> given = {
       "setting_alpha_00000000_x", "b", "x  ", "Setting_Alpha_1", "setting_alpha!", "ab", "setting_alpha\t",
       "SETTING_alpha_0", "a", "setting_alpha", "X", "SETTING_ALPHA_00000000_Y", "setting_alpha_00000000", "A b",
       "a{", "a_", "zz", "setting_alpha_00000000_"};
+  // Enough more that the list is sorted as long lists are: labels of mixed case that share
+  // one or two words and differ in blanks, a tab or digits, some only past sixteen
+  // characters.
+  std::vector<std::string> made = given;
+  for (int i = 0; i < 1200; ++i) {
+    const int k = (i * 7919) % 1200;
+    const std::string number = std::to_string(k % 400);
+    made.push_back(k % 3 == 0   ? "Key_" + number + std::string(static_cast<size_t>(k % 400 % 4), ' ') + "!"
+                   : k % 3 == 1 ? "SETTING_shared_word" + number
+                                : "setting_SHARED_WORD" + number + "\t" + std::to_string(k));
+  }
   std::string sections;
   for (const std::string& name : made) {
     std::string header = name;
