@@ -841,21 +841,34 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
         };
         size_t cells = c.columns.size();
         for (int32_t r : selection) cells = std::max(cells, width(r));
+        auto text = [&](size_t i, size_t k) {
+          return k < width(selection[i]) ? cell(selection[i], k) : std::string_view();
+        };
+        // A text already written for the row before, in the same column (a type, a
+        // folder), and every empty text are written once and pointed at again: a
+        // selection of a long list holds little more than its names.
+        auto again = [&](size_t i, size_t k, std::string_view t) { return t.empty() || (i > 0 && text(i - 1, k) == t); };
         // Measured, then written straight into the block: a selection of every row of a
         // long list is not gathered twice.
         const size_t head = selection.size() * sizeof(TextItem*), count = selection.size() * cells;
-        size_t bytes = head + count * sizeof(TextItem);
-        for (int32_t r : selection)
-          for (size_t k = 0; k < width(r); ++k) bytes += cell(r, k).size();
-        bytes += count;  // each text's NUL
+        size_t bytes = head + count * sizeof(TextItem) + 1;  // the one empty text
+        for (size_t i = 0; i < selection.size(); ++i)
+          for (size_t k = 0; k < cells; ++k)
+            if (const std::string_view t = text(i, k); !again(i, k, t)) bytes += t.size() + 1;
         char* block = static_cast<char*>(HandOut(c, bytes, Labelled("selected rows", a.code)));
         auto** rows = reinterpret_cast<TextItem**>(block);
         auto* items = reinterpret_cast<TextItem*>(block + head);
-        char* at = reinterpret_cast<char*>(items + count);
+        char* const empty = reinterpret_cast<char*>(items + count);
+        *empty = '\0';
+        char* at = empty + 1;
         for (size_t i = 0; i < selection.size(); ++i) {
           rows[i] = items + i * cells;
-          const int32_t r = selection[i];
-          for (size_t k = 0; k < cells; ++k) at = PutItem(rows[i][k], at, k < width(r) ? cell(r, k) : std::string_view());
+          for (size_t k = 0; k < cells; ++k) {
+            const std::string_view t = text(i, k);
+            if (t.empty()) rows[i][k] = TextItem{0, 0, empty};
+            else if (again(i, k, t)) rows[i][k] = rows[i - 1][k];
+            else at = PutItem(rows[i][k], at, t);
+          }
         }
         a.value = static_cast<int64_t>(selection.size());
         a.reserved1 = static_cast<uint32_t>(cells);

@@ -367,6 +367,40 @@ TEST_F(ListTest, RowsAndSelectionAreReadBack) {
   EXPECT_EQ(ControlMethods(list_, ListReadRow, row, 5), StatusFailed);
 }
 
+// Selected rows whose cells repeat the row before's, or are empty, read back each its own
+// text; a row of fewer cells than the list's columns reads empty past its last.
+TEST_F(ListTest, SelectedRowsReadBackEveryCellWhereTextsRepeat) {
+  ControlMethods(list_, ListClearRows, nullptr, 0);
+  static TextItem cells[5][2] = {{{1, 0, "x"}, {4, 0, "DATA"}}, {{1, 0, "y"}, {4, 0, "DATA"}},
+                                 {{1, 0, "y"}, {0, 0, nullptr}}, {{4, 0, "DATA"}, {4, 0, "DATA"}},
+                                 {{1, 0, "z"}, {4, 0, "VIEW"}}};
+  static TextItem* rows[5] = {cells[0], cells[1], cells[2], cells[3], cells[4]};
+  constexpr int16_t p = attr::ByPosition;
+  ControlAttribute add[] = {AttrInt(p, -1), AttrArray(p, AttrIntArray, 0, nullptr), AttrRowList(p, 5, 2, rows)};
+  ASSERT_EQ(ControlMethods(list_, ListAddRows, add, 3), 0);
+  TextItem* narrow[] = {cells[4]};
+  ControlAttribute one[] = {AttrInt(p, -1), AttrArray(p, AttrIntArray, 0, nullptr), AttrRowList(p, 1, 1, narrow)};
+  ASSERT_EQ(ControlMethods(list_, ListAddRows, one, 3), 0);
+  int32_t chosen[] = {1, 2, 3, 4, 6};
+  ControlAttribute select[] = {AttrArray(attr::Selection, AttrIntArray, 5, chosen)};
+  ControlSetAttributes(list_, select, 1);
+  ControlAttribute get[] = {AttrQuery(attr::SelectedRows, AttrList)};
+  ASSERT_EQ(ControlGetAttributes(list_, get, 1), 0);
+  ASSERT_EQ(get[0].value, 5);
+  ASSERT_EQ(get[0].reserved1, 2u);
+  const std::vector<std::vector<std::string>> want = {
+      {"x", "DATA"}, {"y", "DATA"}, {"y", ""}, {"DATA", "DATA"}, {"z", ""}};
+  auto** got = static_cast<TextItem**>(get[0].pointer);
+  for (size_t r = 0; r < want.size(); ++r)
+    for (size_t k = 0; k < 2; ++k) {
+      SCOPED_TRACE("row " + std::to_string(r) + " cell " + std::to_string(k));
+      ASSERT_NE(got[r][k].text, nullptr);
+      EXPECT_EQ(std::string(got[r][k].text, got[r][k].length), want[r][k]);
+      EXPECT_EQ(got[r][k].text[got[r][k].length], '\0');
+    }
+  ControlCleanupResources(list_, get, 1);
+}
+
 // A node's view gives each row an item in order, all rows naming one entry; an item for
 // an entry no row shows is a row of its own.  A long list keeps every item findable.
 TEST_F(ListTest, ItemsGoToTheRowsOfTheirEntryInOrderAndAreFound) {
