@@ -530,6 +530,8 @@ void MemberTable::Reserve(size_t count) {
   while (count * 2 > slots) slots *= 2;
   if (slots != slots_.size()) Rehash(slots);
   chunks_.reserve((count + kChunk - 1) / kChunk);
+  // Members that come in order grow the order as they come: room for all, not doubled.
+  if (ordered_) order_.reserve(count);
 }
 
 std::pair<Member*, bool> MemberTable::Put(Member&& member) {
