@@ -69,15 +69,19 @@ Status Clipboard::Write(int32_t kind, int32_t length, const char* text, char* wo
     return StatusFailed;
   }
   const auto n = static_cast<uint32_t>(length);
-  if (blocks_.empty() || blocks_.back().size - blocks_.back().used < sizeof n + n) {
-    const size_t size = std::max(kBlockBytes, sizeof n + n);
+  const size_t head = LengthBytes(n);
+  if (blocks_.empty() || blocks_.back().size - blocks_.back().used < head + n) {
+    const size_t size = std::max(kBlockBytes, head + n);
     blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0});
   }
   Block& block = blocks_.back();
   char* at = block.bytes.get() + block.used;
-  std::memcpy(at, &n, sizeof n);
-  if (n > 0) std::memcpy(at + sizeof n, text, n);
-  block.used += sizeof n + n;
+  for (uint32_t rest = n;; rest >>= 7) {
+    *at++ = static_cast<char>(rest < 0x80 ? rest : (rest & 0x7f) | 0x80);
+    if (rest < 0x80) break;
+  }
+  if (n > 0) std::memcpy(at, text, n);
+  block.used += head + n;
   ++lines_;
   if (showLines_) sim_.Record("clipboard", "line \"" + std::string(std::string_view(n ? text : "", n)) + "\"");
   return 0;
@@ -108,9 +112,13 @@ std::vector<std::string> Clipboard::Lines() const {
   for (const Block& block : blocks_)
     for (size_t at = 0; at < block.used;) {
       uint32_t n = 0;
-      std::memcpy(&n, block.bytes.get() + at, sizeof n);
-      lines.emplace_back(block.bytes.get() + at + sizeof n, n);
-      at += sizeof n + n;
+      for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(block.bytes[at++]);
+        n |= static_cast<uint32_t>(byte & 0x7f) << shift;
+        if (byte < 0x80) break;
+      }
+      lines.emplace_back(block.bytes.get() + at, n);
+      at += n;
     }
   return lines;
 }

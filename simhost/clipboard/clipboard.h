@@ -37,14 +37,20 @@ class Clipboard : public Area {
   Status refusal_ = 0;
   uint32_t capacity_ = 0;
   uint32_t lineLimit_ = 0;
-  // The lines, each its length (4 bytes) and its text, in blocks that never move: a copy of
-  // many rows holds its text once, grown by a block at a time rather than by doubling and
-  // copying, and a line never lies across two blocks.
+  // The lines, each its length (7 bits a byte, the high bit set on all but the last: one
+  // byte for a short line) and its text, in blocks that never move: a copy of many rows
+  // holds its text once, grown by a block at a time rather than by doubling and copying,
+  // and a line never lies across two blocks.
   struct Block {
     std::unique_ptr<char[]> bytes;
     size_t size = 0, used = 0;
   };
   static constexpr size_t kBlockBytes = 64 * 1024;
+  static size_t LengthBytes(uint32_t n) {
+    size_t bytes = 1;
+    for (; n >= 0x80; n >>= 7) ++bytes;
+    return bytes;
+  }
   std::vector<Block> blocks_;
   size_t lines_ = 0;
 };

@@ -192,15 +192,15 @@ TEST_F(CoreTest, DestroyingAPoolReleasesTheHandlesItOwns) {
   EXPECT_EQ(host().LiveCallbacks(), 0);
 }
 
-// Lines are kept in blocks: a line at a block's end, one longer than a block and empty ones
-// read back whole and in order, up to the line count the open gave; an open starts anew.
+// Lines are kept in blocks: a line at a block's end, one longer than a block, empty ones and
+// ones on either side of a length's one-byte limit read back whole and in order, up to the line count the open gave; an open starts anew.
 TEST_F(CoreTest, TheClipboardKeepsEveryLineWholeAcrossItsBlocks) {
   auto& clipboard = host().area<sim::Clipboard>();
   clipboard.SetShowLines(false);
   uint32_t capacity = 100000, word = 0, count = 3001;
   ASSERT_EQ(HostClipboardOpen("DEFAULT ", 2, &capacity, &word, &count, nullptr), 0);
   std::vector<std::string> lines;
-  for (int i = 0; i < 3000; ++i) lines.push_back(std::string(i == 1500 ? 70000 : i % 97, static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < 3000; ++i) lines.push_back(std::string(i == 1500 ? 70000 : i % 131, static_cast<char>('a' + i % 26)));
   lines.push_back("last");
   char work[16];
   for (const std::string& line : lines)
