@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "simhost/core/data.h"
@@ -338,21 +339,26 @@ void MemberName::Assign(std::string_view name) {
   bytes_[kInPlace] = kFar;
 }
 
-const std::string& MemberType::Intern(std::string_view type) {
+uint32_t MemberType::Intern(std::string_view type) {
   // Few types ever exist; their texts stay for the process.
   static std::mutex guard;
-  static std::unordered_set<std::string>* texts = new std::unordered_set<std::string>;
+  static auto* ids = new std::unordered_map<std::string, uint32_t>;
   std::string key(type);
   const std::lock_guard<std::mutex> hold(guard);
-  auto known = texts->find(key);
-  return known != texts->end() ? *known : *texts->insert(std::move(key)).first;
+  if (auto known = ids->find(key); known != ids->end()) return known->second;
+  const auto id = static_cast<uint32_t>(ids->size());
+  if ((id >> kChunkBits) >= kChunks) throw std::length_error("more member types than the host can number");
+  const std::string**& chunk = texts_[id >> kChunkBits];
+  if (!chunk) chunk = new const std::string*[size_t{1} << kChunkBits]();
+  chunk[id & ((1u << kChunkBits) - 1)] = &ids->emplace(std::move(key), id).first->first;
+  return id;
 }
 
 Member::Member(const Member& other)
     : name(other.name),
-      type(other.type),
       folder(other.folder),
       size(other.size),
+      type(other.type),
       writable(other.writable),
       fileKind_(other.fileKind_),
       details_(other.details_ ? std::make_unique<MemberDetails>(*other.details_) : nullptr) {}

@@ -103,38 +103,43 @@ struct HostCatalogEntry {
 
 namespace sim {
 
-// A member's type: the process holds each type's text once, and a member a pointer to it.
+// A member's type: the process holds each type's text once, and a member its number.
 class MemberType {
  public:
-  MemberType() : text_(None()) {}
-  MemberType(std::string_view type) : text_(&Intern(type)) {}
+  MemberType() : id_(None()) {}
+  MemberType(std::string_view type) : id_(Intern(type)) {}
   MemberType(const char* type) : MemberType(std::string_view(type)) {}
   MemberType(const std::string& type) : MemberType(std::string_view(type)) {}
 
-  const std::string& str() const { return *text_; }
-  operator const std::string&() const { return *text_; }
-  operator std::string_view() const { return *text_; }
-  size_t size() const { return text_->size(); }
-  bool empty() const { return text_->empty(); }
-  const char* data() const { return text_->data(); }
-  int compare(std::string_view other) const { return std::string_view(*text_).compare(other); }
+  const std::string& str() const { return Text(id_); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  size_t size() const { return str().size(); }
+  bool empty() const { return str().empty(); }
+  const char* data() const { return str().data(); }
+  int compare(std::string_view other) const { return std::string_view(str()).compare(other); }
 
-  friend bool operator==(const MemberType& a, const MemberType& b) { return a.text_ == b.text_; }
-  friend bool operator==(const MemberType& a, std::string_view b) { return *a.text_ == b; }
-  friend bool operator==(const MemberType& a, const std::string& b) { return *a.text_ == b; }
-  friend bool operator==(const MemberType& a, const char* b) { return *a.text_ == b; }
-  friend std::string operator+(const MemberType& a, const char* b) { return *a.text_ + b; }
-  friend std::string operator+(const MemberType& a, const std::string& b) { return *a.text_ + b; }
-  friend std::string operator+(const char* a, const MemberType& b) { return a + *b.text_; }
-  friend std::string operator+(const std::string& a, const MemberType& b) { return a + *b.text_; }
+  friend bool operator==(const MemberType& a, const MemberType& b) { return a.id_ == b.id_; }
+  friend bool operator==(const MemberType& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const MemberType& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const MemberType& a, const char* b) { return a.str() == b; }
+  friend std::string operator+(const MemberType& a, const char* b) { return a.str() + b; }
+  friend std::string operator+(const MemberType& a, const std::string& b) { return a.str() + b; }
+  friend std::string operator+(const char* a, const MemberType& b) { return a + b.str(); }
+  friend std::string operator+(const std::string& a, const MemberType& b) { return a + b.str(); }
 
  private:
-  static const std::string& Intern(std::string_view type);
-  static const std::string* None() {
-    static const std::string* const none = &Intern({});
+  // The texts by number, in chunks that never move: each slot is written once, under the
+  // interning lock, before its number is handed out, so a read needs no lock.
+  static constexpr uint32_t kChunkBits = 8, kChunks = 1u << 16;
+  static inline const std::string** texts_[kChunks] = {};
+  static const std::string& Text(uint32_t id) { return *texts_[id >> kChunkBits][id & ((1u << kChunkBits) - 1)]; }
+  static uint32_t Intern(std::string_view type);
+  static uint32_t None() {
+    static const uint32_t none = Intern({});
     return none;
   }
-  const std::string* text_;
+  uint32_t id_;
 };
 
 // A member's name: up to 15 characters in place, as most are, a longer one in a block of
@@ -230,11 +235,11 @@ struct Member {
   Member& operator=(Member&&) noexcept = default;
 
   MemberName name;  // upper case
-  MemberType type;  // CATALOG, DATA, ...
   // Its library's folder; set when the member is put in it (or by whoever makes a file's
   // path before that).  Null: held in memory.
   const std::string* folder = nullptr;
   uint64_t size = 0;      // bytes of its file
+  MemberType type;        // CATALOG, DATA, ...
   bool writable = true;   // false: read-only, though its library may be written
 
   // The member's file (a catalog's database); empty: held in memory.  Set it once the name
