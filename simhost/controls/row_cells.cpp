@@ -52,11 +52,13 @@ void RowCells::Drop() {
 }
 
 std::string_view RowCells::View(size_t k) const {
-  const uint32_t* head = head_;
-  const size_t n = head[0];
-  const char* texts = reinterpret_cast<const char*>(head + 1 + n);
-  const uint32_t begin = k == 0 ? 0 : head[k], end = head[k + 1];
-  return {texts + begin, end - begin};
+  const uint32_t begin = k == 0 ? 0 : End(head_, k - 1), end = End(head_, k);
+  return {Texts(head_) + begin, end - begin};
+}
+
+size_t RowCells::RowWordsAt(const uint32_t* head) {
+  const size_t n = head[0] & ~kShort;
+  return RowWords(n, n == 0 ? 0 : End(head, n - 1));
 }
 
 std::string RowCells::at(size_t k) const {

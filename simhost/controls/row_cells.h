@@ -1,5 +1,6 @@
 // The texts of one list row's cells.  A row's cells lie in a run of words: the count, the
-// end offset of each cell's text, then the texts.  The rows a list is filled with at once
+// end offset of each cell's text, then the texts; a row of less than 64 KB of text keeps
+// its ends in two bytes each, packed with the texts.  The rows a list is filled with at once
 // share one block, which the rows holding a part of it count, so that a large folder's
 // list costs neither a block per row nor their headers; a row changed later (Set) gets a
 // block of its own.  A copy shares its row's block: rows never change in place.
@@ -29,7 +30,7 @@ class RowCells {
   RowCells& operator=(RowCells&& other) noexcept;
   ~RowCells() { Drop(); }
 
-  size_t size() const { return head_ ? head_[0] : 0; }
+  size_t size() const { return head_ ? head_[0] & ~kShort : 0; }
   bool empty() const { return size() == 0; }
   // The cell's text; k below size().
   std::string_view View(size_t k) const;
@@ -49,9 +50,27 @@ class RowCells {
 
  private:
   // A block: the number of rows holding a part of it, then per row the offset in words of
-  // its count from the block's start, and its cells.
+  // its count from the block's start, and its cells.  The count's high bit marks a short
+  // row: its ends are two bytes each, and its texts follow them at once.
+  static constexpr uint32_t kShort = 0x80000000u;
+  static bool Short(size_t textBytes) { return textBytes <= UINT16_MAX; }
+  static size_t Words(size_t bytes) { return (bytes + sizeof(uint32_t) - 1) / sizeof(uint32_t); }
   static size_t RowWords(size_t cells, size_t textBytes) {
-    return 2 + cells + (textBytes + sizeof(uint32_t) - 1) / sizeof(uint32_t);
+    return Short(textBytes) ? 2 + Words(cells * sizeof(uint16_t) + textBytes) : 2 + cells + Words(textBytes);
+  }
+  // The words of the row whose count is at `head`.
+  static size_t RowWordsAt(const uint32_t* head);
+  // The end of cell k's text, from the row's texts' start.
+  static uint32_t End(const uint32_t* head, size_t k) {
+    if (!(head[0] & kShort)) return head[1 + k];
+    uint16_t end = 0;
+    std::memcpy(&end, reinterpret_cast<const char*>(head + 1) + k * sizeof end, sizeof end);
+    return end;
+  }
+  static const char* Texts(const uint32_t* head) {
+    const size_t n = head[0] & ~kShort;
+    return head[0] & kShort ? reinterpret_cast<const char*>(head + 1) + n * sizeof(uint16_t)
+                            : reinterpret_cast<const char*>(head + 1 + n);
   }
   static uint32_t* Allocate(size_t words);
   // Writes a row's cells at `at` (its offset word) in the block; the words it took.
@@ -70,14 +89,22 @@ template <class Text>
 size_t RowCells::Write(uint32_t* block, size_t at, size_t cells, Text text) {
   uint32_t* head = block + at + 1;
   head[-1] = static_cast<uint32_t>(at + 1);
-  head[0] = static_cast<uint32_t>(cells);
-  char* out = reinterpret_cast<char*>(head + 1 + cells);
+  size_t bytes = 0;
+  for (size_t k = 0; k < cells; ++k) bytes += text(k).size();
+  const bool packed = Short(bytes);
+  head[0] = static_cast<uint32_t>(cells) | (packed ? kShort : 0);
+  char* out = const_cast<char*>(Texts(head));
   uint32_t end = 0;
   for (size_t k = 0; k < cells; ++k) {
     const std::string_view t = text(k);
     if (!t.empty()) std::memcpy(out + end, t.data(), t.size());
     end += static_cast<uint32_t>(t.size());
-    head[1 + k] = end;
+    if (packed) {
+      const auto shortEnd = static_cast<uint16_t>(end);
+      std::memcpy(reinterpret_cast<char*>(head + 1) + k * sizeof shortEnd, &shortEnd, sizeof shortEnd);
+    } else {
+      head[1 + k] = end;
+    }
   }
   return RowWords(cells, end);
 }
@@ -93,7 +120,7 @@ void RowCells::Fill(size_t rows, size_t perRow, Text text, Out out) {
   for (size_t r = 0; r < rows; ++r) {
     size_t bytes = 0;
     for (size_t k = 0; k < perRow; ++k) bytes += text(r, k).size();
-    if (perRow >= UINT32_MAX || bytes >= UINT32_MAX) throw std::length_error("row cells too long");
+    if (perRow >= kShort || bytes >= UINT32_MAX) throw std::length_error("row cells too long");
     words += RowWords(perRow, bytes);
   }
   if (words >= UINT32_MAX) throw std::length_error("row cells too long");
@@ -105,7 +132,7 @@ void RowCells::Fill(size_t rows, size_t perRow, Text text, Out out) {
     RowCells& cells = out(r);
     cells.Drop();
     cells.Hold(block + at + 1);
-    at += RowWords(perRow, block[at + 1 + perRow]);
+    at += RowWordsAt(block + at + 1);
   }
 }
 

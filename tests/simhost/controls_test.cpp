@@ -126,6 +126,28 @@ TEST(RowCellsTest, RowsFilledTogetherKeepTheirCellsWhateverBecomesOfTheOthers) {
   expect(kept, 1500, "");
 }
 
+// A row's cells read back whole on either side of the text size at which its ends stop
+// fitting two bytes, in one block with short rows before and after it.
+TEST(RowCellsTest, RowsOfAnyTextSizeShareABlockAndReadBackWhole) {
+  for (const size_t total : {size_t{0}, size_t{65535}, size_t{65536}, size_t{70001}}) {
+    std::string big(total, ' ');
+    for (size_t i = 0; i < total; ++i) big[i] = static_cast<char>('a' + i % 23);
+    const std::vector<std::vector<std::string_view>> texts = {
+        {"m1", "", "DATA"}, {std::string_view(big).substr(0, total / 2), "", std::string_view(big).substr(total / 2)},
+        {"", "x", ""}};
+    std::vector<sim::RowCells> rows(texts.size());
+    sim::RowCells::Fill(
+        texts.size(), 3, [&](size_t r, size_t k) { return texts[r][k]; },
+        [&](size_t r) -> sim::RowCells& { return rows[r]; });
+    const std::vector<sim::RowCells> kept(rows);  // copies hold the same block
+    rows.clear();
+    for (size_t r = 0; r < texts.size(); ++r) {
+      ASSERT_EQ(kept[r].size(), 3u) << total;
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(kept[r].View(k), texts[r][k]) << total << " row " << r << " cell " << k;
+    }
+  }
+}
+
 // The rows' lookups are built once and followed through claims; every other change must
 // make them answer as a scan of the rows would.
 TEST(ListRowsTest, LookupsAnswerAsAScanWouldThroughAnyChange) {
