@@ -23,6 +23,27 @@ constexpr const char* kEntrySeed[][2] = {
     {"SOURCE", ";NOTE CAT=%8b.%*s.%*s.%8b;"},
 };
 
+// Numbers 7 bits a byte, the high bit set on all but the last: a short line's take one.
+size_t NumberBytes(size_t n) {
+  size_t bytes = 1;
+  for (; n >= 0x80; n >>= 7) ++bytes;
+  return bytes;
+}
+char* PutNumber(char* at, size_t n) {
+  for (;; n >>= 7) {
+    *at++ = static_cast<char>(n < 0x80 ? n : (n & 0x7f) | 0x80);
+    if (n < 0x80) return at;
+  }
+}
+size_t GetNumber(const char* bytes, size_t& at) {
+  size_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(bytes[at++]);
+    n |= static_cast<size_t>(byte & 0x7f) << shift;
+    if (byte < 0x80) return n;
+  }
+}
+
 }  // namespace
 
 Status Clipboard::Open(const char* target8, int32_t mode, uint32_t* capacity, uint32_t* word, uint32_t* lineCount,
@@ -44,6 +65,7 @@ Status Clipboard::Open(const char* target8, int32_t mode, uint32_t* capacity, ui
   capacity_ = *capacity;
   lineLimit_ = *lineCount;
   blocks_.clear();
+  std::string().swap(last_);
   lines_ = 0;
   sim_.Record("clipboard", "open " + Quoted(target) + " mode " + std::to_string(mode) + " capacity " +
                                std::to_string(capacity_) + " lines " + std::to_string(lineLimit_));
@@ -68,22 +90,27 @@ Status Clipboard::Write(int32_t kind, int32_t length, const char* text, char* wo
     sim_.Record("clipboard", "line refused: " + std::to_string(lineLimit_) + " lines written already");
     return StatusFailed;
   }
-  const auto n = static_cast<uint32_t>(length);
-  const size_t head = LengthBytes(n);
-  if (blocks_.empty() || blocks_.back().size - blocks_.back().used < head + n) {
-    const size_t size = std::max(kBlockBytes, head + n);
+  const std::string_view line(length > 0 ? text : "", static_cast<size_t>(length));
+  // What the line shares with the one before at its start and at its end is kept as two
+  // lengths: rows of one list mostly differ in a few characters of their names.
+  const std::string_view before = last_;
+  size_t prefix = 0, suffix = 0, most = std::min(line.size(), before.size());
+  while (prefix < most && line[prefix] == before[prefix]) ++prefix;
+  most -= prefix;
+  while (suffix < most && line[line.size() - 1 - suffix] == before[before.size() - 1 - suffix]) ++suffix;
+  const std::string_view middle = line.substr(prefix, line.size() - prefix - suffix);
+  const size_t bytes = NumberBytes(prefix) + NumberBytes(suffix) + NumberBytes(middle.size()) + middle.size();
+  if (blocks_.empty() || blocks_.back().size - blocks_.back().used < bytes) {
+    const size_t size = std::max(kBlockBytes, bytes);
     blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0});
   }
   Block& block = blocks_.back();
-  char* at = block.bytes.get() + block.used;
-  for (uint32_t rest = n;; rest >>= 7) {
-    *at++ = static_cast<char>(rest < 0x80 ? rest : (rest & 0x7f) | 0x80);
-    if (rest < 0x80) break;
-  }
-  if (n > 0) std::memcpy(at, text, n);
-  block.used += head + n;
+  char* at = PutNumber(PutNumber(PutNumber(block.bytes.get() + block.used, prefix), suffix), middle.size());
+  if (!middle.empty()) std::memcpy(at, middle.data(), middle.size());
+  block.used += bytes;
+  last_.assign(line);
   ++lines_;
-  if (showLines_) sim_.Record("clipboard", "line \"" + std::string(std::string_view(n ? text : "", n)) + "\"");
+  if (showLines_) sim_.Record("clipboard", "line \"" + std::string(line) + "\"");
   return 0;
 }
 
@@ -93,6 +120,7 @@ Status Clipboard::Close(SessionHandle) {
     return StatusFailed;
   }
   open_ = false;
+  std::string().swap(last_);
   // What the text holds now stays until the next open: no room kept for more.
   if (!blocks_.empty() && blocks_.back().used < blocks_.back().size) {
     Block& last = blocks_.back();
@@ -111,14 +139,15 @@ std::vector<std::string> Clipboard::Lines() const {
   lines.reserve(lines_);
   for (const Block& block : blocks_)
     for (size_t at = 0; at < block.used;) {
-      uint32_t n = 0;
-      for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(block.bytes[at++]);
-        n |= static_cast<uint32_t>(byte & 0x7f) << shift;
-        if (byte < 0x80) break;
-      }
-      lines.emplace_back(block.bytes.get() + at, n);
-      at += n;
+      const std::string_view before = lines.empty() ? std::string_view() : std::string_view(lines.back());
+      const size_t prefix = GetNumber(block.bytes.get(), at), suffix = GetNumber(block.bytes.get(), at);
+      const size_t middle = GetNumber(block.bytes.get(), at);
+      std::string line;
+      line.reserve(prefix + middle + suffix);
+      line.append(before.substr(0, prefix)).append(block.bytes.get() + at, middle);
+      line.append(before.substr(before.size() - suffix));
+      at += middle;
+      lines.push_back(std::move(line));
     }
   return lines;
 }

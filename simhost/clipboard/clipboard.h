@@ -37,21 +37,17 @@ class Clipboard : public Area {
   Status refusal_ = 0;
   uint32_t capacity_ = 0;
   uint32_t lineLimit_ = 0;
-  // The lines, each its length (7 bits a byte, the high bit set on all but the last: one
-  // byte for a short line) and its text, in blocks that never move: a copy of many rows
-  // holds its text once, grown by a block at a time rather than by doubling and copying,
-  // and a line never lies across two blocks.
+  // The lines in blocks that never move: a copy of many rows holds its text once, grown by
+  // a block at a time rather than by doubling and copying, and a line never lies across two
+  // blocks.  A line is kept as how much of the line before it begins and ends with, and
+  // the rest (each length 7 bits a byte, one byte for a short line's).
   struct Block {
     std::unique_ptr<char[]> bytes;
     size_t size = 0, used = 0;
   };
   static constexpr size_t kBlockBytes = 64 * 1024;
-  static size_t LengthBytes(uint32_t n) {
-    size_t bytes = 1;
-    for (; n >= 0x80; n >>= 7) ++bytes;
-    return bytes;
-  }
   std::vector<Block> blocks_;
+  std::string last_;  // the line written last, while open
   size_t lines_ = 0;
 };
 

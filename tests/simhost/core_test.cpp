@@ -192,15 +192,23 @@ TEST_F(CoreTest, DestroyingAPoolReleasesTheHandlesItOwns) {
   EXPECT_EQ(host().LiveCallbacks(), 0);
 }
 
-// Lines are kept in blocks: a line at a block's end, one longer than a block, empty ones and
-// ones on either side of a length's one-byte limit read back whole and in order, up to the line count the open gave; an open starts anew.
+// Lines are kept in blocks, each as what it shares with the line before and the rest: a
+// line at a block's end, one longer than a block, empty ones, ones on either side of a
+// length's one-byte limit, and ones that begin or end as the one before, or both, or are it
+// or a part of it, read back whole and in order, up to the line count the open gave; an open
+// starts anew.
 TEST_F(CoreTest, TheClipboardKeepsEveryLineWholeAcrossItsBlocks) {
   auto& clipboard = host().area<sim::Clipboard>();
   clipboard.SetShowLines(false);
   uint32_t capacity = 100000, word = 0, count = 3001;
   ASSERT_EQ(HostClipboardOpen("DEFAULT ", 2, &capacity, &word, &count, nullptr), 0);
   std::vector<std::string> lines;
-  for (int i = 0; i < 3000; ++i) lines.push_back(std::string(i == 1500 ? 70000 : i % 131, static_cast<char>('a' + i % 26)));
+  const std::vector<std::string> alike = {"abcabcabc", "abcabc", "abcabc", "", "abc", "aXa", "aa", "aXa", "Xaa"};
+  for (int i = 0; i < 3000; ++i) {
+    if (i < 1000 || i == 1500) lines.push_back(std::string(i == 1500 ? 70000 : i % 131, static_cast<char>('a' + i % 26)));
+    else if (i < 2000) lines.push_back("\"M" + std::to_string(100000 + i) + "\",\"\",\"DATA\"" + std::string(i % 7, ' '));
+    else lines.push_back(alike[static_cast<size_t>(i) % alike.size()]);
+  }
   lines.push_back("last");
   char work[16];
   for (const std::string& line : lines)
