@@ -1,5 +1,6 @@
 // zolhost: loads the module into the simulated host and runs a session script.
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <bit>
@@ -805,6 +806,10 @@ bool ReportDataProblems(const sim::Sim& host, size_t from = 0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Blocks of 128 KB and more are mapped apart and given back whole when freed: left to
+  // itself, glibc raises that size after each such free, and a large list's temporaries
+  // then stay resident in the heap for the rest of the session.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::string dataDir, scriptPath, modulePath;
   std::vector<std::string> without;
   for (int i = 1; i < argc; ++i) {
