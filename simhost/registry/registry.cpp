@@ -200,7 +200,8 @@ struct Registry::Statements {
         // The index of places holds every column read: its order is each list's.
         wholeKeys(d, "SELECT parent, id, name FROM keys ORDER BY parent, seq, name, fold"),
         wholeValues(d, "SELECT key, seq, name, type, data FROM vals ORDER BY key"),
-        anyKeyPasses(d, "SELECT 1 FROM keys WHERE zol_row_test(name) LIMIT 1"),
+        // The folded names: their index is the narrowest that holds every key.
+        anyKeyPasses(d, "SELECT 1 FROM keys WHERE zol_row_test(fold) LIMIT 1"),
         anyValuePasses(d, "SELECT 1 FROM vals WHERE zol_row_test(name, type, data) LIMIT 1"),
         wholeValuesTaken(d, "SELECT count(*) FROM vals WHERE zol_take_value(key, seq, name, type, data)") {}
 

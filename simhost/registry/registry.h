@@ -195,7 +195,8 @@ class Registry : public Area {
   // a search repeated over a large registry reads it once.  The rows stay valid until the
   // call after next (two subtrees, the two roots, are kept at once).
   Status KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const;
-  // A test of the store's rows: a key's name, or a value's name, type and data.
+  // A test of the store's rows: a key's name (in upper case, as the store keeps it for
+  // lookups: the test must not tell case), or a value's name, type and data.
   struct RowTest {
     std::function<bool(std::string_view name)> key;
     std::function<bool(std::string_view name, int32_t type, std::string_view data)> value;

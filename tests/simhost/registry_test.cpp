@@ -1,6 +1,7 @@
 // The registry services as the module calls them.
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -659,6 +660,56 @@ TEST_F(RegistryTest, AOneLayerKeyListedFromTheWholeStoreReadsAsItsOwnList) {
 
 // A snapshot of a subtree reads its rows in bulk; it must show what the key-by-key lists
 // show: the merged order, the user's values over the system's, each list in its order.
+// A search first asks the whole store whether any row holds its text: that pass puts
+// every key's name (in upper case) and every value of both layers to the test, and the
+// rows are read only when one passes.
+TEST_F(RegistryTest, ASearchPutsEveryRowOfBothLayersToItsTest) {
+  std::string bytes(300, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  Load(std::string(kLayers) + "[HKEY_SYSTEM_ROOT\\Other\\moved]\n\"v\"=signed:7\n");
+  registry().SetWritable(RegistryView::System, true);
+  const std::string from = "Other\\moved", to = "Top\\A\\Moved";
+  ASSERT_EQ(HostRegistryRenameKey(Caller(), RegistryRootSystem, from.data(), Len(from), to.data(), Len(to), 1, 0), 0);
+  {
+    OpenedKey user(RegistryRootUser, "TOP\\a");
+    ASSERT_EQ(WriteValue(*user, "Bytes", RegistryBinary, bytes), 0);
+    ASSERT_EQ(WriteValue(*user, "Real", RegistryDouble, Double(2.5)), 0);
+    ASSERT_EQ(WriteValue(*user, "Long", RegistryString, std::string(5000, 'x') + "Needle"), 0);
+  }
+  using Rows = std::multiset<std::string>;
+  auto row = [](std::string_view name, int32_t type, std::string_view data) {
+    return std::string(name) + '|' + std::to_string(type) + '|' + std::string(data);
+  };
+  Rows keys, values;
+  std::function<void(const sim::RegistryTree&, bool)> walk = [&](const sim::RegistryTree& t, bool root) {
+    if (!root) keys.insert(sim::reg::Folded(t.name));
+    for (const sim::RegistryValueData& v : t.values) values.insert(row(v.name, v.type, v.data));
+    for (const sim::RegistryTree& sub : t.subkeys) walk(sub, false);
+  };
+  for (RegistryView layer : {RegistryView::System, RegistryView::User}) {
+    sim::RegistryTree tree;
+    ASSERT_EQ(registry().Snapshot(sim::RegistryKeyPath{layer, {}}, true, &tree), 0);
+    walk(tree, true);
+  }
+  ASSERT_EQ(keys.count("MOVED"), 1u);
+  Rows seenKeys, seenValues;
+  const sim::Registry::RowTest everyRow{
+      [&](std::string_view name) { return seenKeys.insert(std::string(name)), false; },
+      [&](std::string_view name, int32_t type, std::string_view data) {
+        return seenValues.insert(row(name, type, data)), false;
+      }};
+  const sim::RegistryRows* rows = nullptr;
+  EXPECT_EQ(registry().KeptSnapshot(sim::RegistryKeyPath{RegistryView::Merged, {}}, everyRow, &rows), 0);
+  EXPECT_EQ(rows, nullptr);
+  EXPECT_TRUE(seenKeys == keys);
+  EXPECT_TRUE(seenValues == values);
+  const sim::Registry::RowTest needle{
+      [](std::string_view) { return false; },
+      [](std::string_view, int32_t, std::string_view data) { return data.ends_with("Needle"); }};
+  EXPECT_EQ(registry().KeptSnapshot(sim::RegistryKeyPath{RegistryView::Merged, {}}, needle, &rows), 0);
+  EXPECT_NE(rows, nullptr);
+}
+
 TEST_F(RegistryTest, SubtreeSnapshotsShowWhatTheListsShow) {
   Load(R"(ZOLXREG 1
 [HKEY_SYSTEM_ROOT\Top\A]
