@@ -561,8 +561,8 @@ std::pair<Member*, bool> MemberTable::Put(Member&& member) {
   slots_[slot] = record + 1;
   ++count_;
   // Members read from a listing, or pasted, come in order: the order grows without a sort.
-  if (ordered_ && (order_.empty() || Before(*order_.back(), made)))
-    order_.push_back(&made);
+  if (ordered_ && (order_.empty() || Before(At(order_.back()), made)))
+    order_.push_back(record);
   else
     ordered_ = false;
   return {&made, true};
@@ -585,7 +585,7 @@ void MemberTable::Erase(Member& member) {
       hole = i;
     }
   }
-  if (ordered_ && !order_.empty() && order_.back() == &At(record))
+  if (ordered_ && !order_.empty() && order_.back() == record)
     order_.pop_back();
   else
     ordered_ = false;
@@ -606,16 +606,16 @@ MemberTable::Iterator MemberTable::begin() {
     order_.clear();
     order_.reserve(count_);
     for (uint32_t record : slots_)
-      if (record != 0) order_.push_back(&At(record - 1));
-    std::sort(order_.begin(), order_.end(), [this](const Member* a, const Member* b) { return Before(*a, *b); });
+      if (record != 0) order_.push_back(record - 1);
+    std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) { return Before(At(a), At(b)); });
     ordered_ = true;
   }
-  return Iterator(order_.data());
+  return Iterator(order_.data(), this);
 }
 
 MemberTable::Iterator MemberTable::end() {
   begin();
-  return Iterator(order_.data() + order_.size());
+  return Iterator(order_.data() + order_.size(), this);
 }
 
 bool IsTableType(std::string_view type) { return type == "DATA" || type == "TABLE" || type == "VIEW"; }

@@ -318,15 +318,16 @@ class MemberTable {
     using pointer = Member*;
     using reference = Member&;
     Iterator() = default;
-    explicit Iterator(Member* const* at) : at_(at) {}
-    Member& operator*() const { return **at_; }
-    Member* operator->() const { return *at_; }
+    Iterator(const uint32_t* at, const MemberTable* table) : at_(at), table_(table) {}
+    Member& operator*() const { return table_->At(*at_); }
+    Member* operator->() const { return &**this; }
     Iterator& operator++() { return ++at_, *this; }
-    Iterator operator++(int) { return Iterator(at_++); }
-    bool operator==(const Iterator&) const = default;
+    Iterator operator++(int) { return Iterator(at_++, table_); }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
 
    private:
-    Member* const* at_ = nullptr;
+    const uint32_t* at_ = nullptr;
+    const MemberTable* table_ = nullptr;
   };
 
   MemberTable() = default;
@@ -369,7 +370,7 @@ class MemberTable {
   std::vector<uint32_t> free_;                     // records dropped, to be used again
   std::vector<uint32_t> slots_;                    // record + 1, or 0: open addressing
   size_t count_ = 0;
-  std::vector<Member*> order_;
+  std::vector<uint32_t> order_;  // records
   bool ordered_ = true;
   bool fold_ = true;
 };

@@ -326,6 +326,35 @@ TEST(MemberTableTest, KeepsLookupsOrderAndAddressesThroughChanges) {
   }
 }
 
+// Members put in order grow the listing as they come, the last one dropped leaves it, and
+// one out of order has it made again: each listing, taken between the changes, is in order.
+TEST(MemberTableTest, TheListingFollowsPutsInOrderDropsOfTheLastAndPutsOutOfOrder) {
+  sim::MemberTable table;
+  auto put = [&table](const char* name) {
+    sim::Member m;
+    m.name = name;
+    m.type = "DATA";
+    return table.Put(std::move(m)).first;
+  };
+  auto listing = [&table] {
+    std::vector<std::string> names;
+    for (const sim::Member& m : table) names.push_back(m.name);
+    return names;
+  };
+  table.Reserve(4);
+  put("A");
+  put("B");
+  sim::Member* c = put("C");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"A", "B", "C"}));
+  table.Erase(*c);
+  put("D");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"A", "B", "D"}));
+  put("AA");
+  table.Erase(*table.Find("DATA", "B"));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"A", "AA", "D"}));
+  EXPECT_EQ(&*table.begin(), table.Find("DATA", "A"));
+}
+
 // A file name made from the name and type is not stored, one that differs is; a copy has
 // its own details.
 TEST(MemberTableTest, FileNamesAndDetailsSurviveCopies) {
