@@ -139,66 +139,67 @@ struct Rows {
   }
 };
 
-// Sorts the rows by label without regard to case, rows of equal labels in the order they
-// were read in (which their places in the texts follow).  Each label is folded once into
-// big-endian words padded with blanks, so that a comparison is of words as numbers, the
-// shorter label extended with blank words: CompareIgnoreCase's order, at a few
-// instructions a comparison.  In double-byte mode the host compares.
-void SortByLabel(Rows& rows) {
-  std::vector<Rows::Row>& all = rows.rows;
-  std::string folded(rows.texts.size(), '\0');
-  if (!FoldForCompare(rows.texts.data(), static_cast<int64_t>(rows.texts.size()), folded.data())) {
-    std::sort(all.begin(), all.end(), [&rows](const Rows::Row& a, const Rows::Row& b) {
-      const TextPiece x = rows.Label(a), y = rows.Label(b);
+// The rows' order by label without regard to case, rows of equal labels in the order they
+// were read in.  Each label is folded once into big-endian words padded with blanks, so
+// that a comparison is of words as numbers, the shorter label extended with blank words:
+// CompareIgnoreCase's order, at a few instructions a comparison.  In double-byte mode the
+// host compares.
+std::vector<uint32_t> SortByLabel(const Rows& rows) {
+  const std::vector<Rows::Row>& all = rows.rows;
+  std::vector<uint32_t> order(all.size());
+  if (!FoldForCompare(nullptr, 0, nullptr)) {
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&rows](uint32_t a, uint32_t b) {
+      const TextPiece x = rows.Label(rows.rows[a]), y = rows.Label(rows.rows[b]);
       const int c = CompareIgnoreCase(x.text, x.length, y.text, y.length);
-      return c != 0 ? c < 0 : a.label < b.label;
+      return c != 0 ? c < 0 : a < b;
     });
-    return;
+    return order;
   }
   constexpr uint64_t kBlanks = 0x2020202020202020ull;
   // A label's first two words are kept with its row, so that most comparisons read no
-  // more; words[first[i] ..] holds the rest of the i-th row's.
+  // more; words[rest ..] holds the rest of a longer one's.
   struct Keyed {
     uint64_t head[2];
-    uint32_t row;
+    uint32_t row, rest;
   };
   std::vector<Keyed> keyed(all.size());
-  std::vector<uint32_t> first(all.size() + 1);
   std::vector<uint64_t> words;
   for (size_t i = 0; i < all.size(); ++i) {
-    first[i] = static_cast<uint32_t>(words.size());
-    const char* label = folded.data() + all[i].label;
-    keyed[i] = Keyed{{kBlanks, kBlanks}, static_cast<uint32_t>(i)};
-    for (uint32_t at = 0, n = 0; at < all[i].labelLength; at += 8, ++n) {
+    const char* label = rows.texts.data() + all[i].label;
+    const uint32_t length = all[i].labelLength;
+    keyed[i] = Keyed{{kBlanks, kBlanks}, static_cast<uint32_t>(i), static_cast<uint32_t>(words.size())};
+    for (uint32_t at = 0, n = 0; at < length; at += 8, ++n) {
+      char folded[8];
+      const uint32_t bytes = std::min<uint32_t>(8, length - at);
+      FoldForCompare(label + at, bytes, folded);
       uint64_t w = 0;
-      for (uint32_t k = at; k < at + 8; ++k)
-        w = w << 8 | (k < all[i].labelLength ? static_cast<unsigned char>(label[k]) : uint64_t{0x20});
+      for (uint32_t k = 0; k < 8; ++k) w = w << 8 | (k < bytes ? static_cast<unsigned char>(folded[k]) : uint64_t{0x20});
       if (n < 2) keyed[i].head[n] = w;
       else words.push_back(w);
     }
   }
-  first[all.size()] = static_cast<uint32_t>(words.size());
+  // The words past a label's first two.
+  auto more = [&](const Keyed& k) { return all[k.row].labelLength > 16 ? (all[k.row].labelLength - 9) / 8 : 0; };
   SortByLeadingWords(keyed, [&](const Keyed& a, const Keyed& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    const uint64_t* x = words.data() + first[a.row];
-    const uint64_t* y = words.data() + first[b.row];
-    const uint32_t m = first[a.row + 1] - first[a.row], n = first[b.row + 1] - first[b.row];
+    const uint64_t* x = words.data() + a.rest;
+    const uint64_t* y = words.data() + b.rest;
+    const uint32_t m = more(a), n = more(b);
     for (uint32_t i = 0; i < std::max(m, n); ++i) {
       const uint64_t u = i < m ? x[i] : kBlanks, v = i < n ? y[i] : kBlanks;
       if (u != v) return u < v;
     }
     return a.row < b.row;  // read in this order
   });
-  // With the room the values' rows were given.
-  std::vector<Rows::Row> sorted;
-  sorted.reserve(all.capacity());
-  for (const Keyed& k : keyed) sorted.push_back(all[k.row]);
-  all.swap(sorted);
+  for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].row;
+  return order;
 }
 
-// Hands the rows to the list in one message, in their order.
-Status AddRows(ControlHandle* list, const Rows& rows) {
+// Hands the rows to the list in one message: first those `order` names, in its order,
+// then those after them as they are.
+Status AddRows(ControlHandle* list, const Rows& rows, const std::vector<uint32_t>& order) {
   const size_t n = rows.rows.size();
   if (n == 0) return 0;
   std::vector<TextItem> cells(2 * n);
@@ -206,7 +207,7 @@ Status AddRows(ControlHandle* list, const Rows& rows) {
   std::vector<int32_t> icons(n);
   std::vector<uint64_t> data(n);
   for (size_t i = 0; i < n; ++i) {
-    const Rows::Row& r = rows.rows[i];
+    const Rows::Row& r = rows.rows[i < order.size() ? order[i] : i];
     cells[2 * i] = TextItem{static_cast<uint32_t>(r.labelLength), 0, rows.texts.data() + r.label};
     cells[2 * i + 1] = TextItem{static_cast<uint32_t>(r.dataLength), 0, rows.texts.data() + r.data};
     pointers[i] = &cells[2 * i];
@@ -262,6 +263,7 @@ Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node) {
     return StatusOutOfMemory;
   }
   Rows rows;
+  std::vector<uint32_t> order;  // the subkey rows' order, once sorted
   rows.rows.reserve(static_cast<size_t>(std::max(subkeys, 0) + std::max(values, 0)));
   // The subkeys' labels and the values' names; a text of data past that grows it.
   rows.texts.reserve(static_cast<size_t>(std::max(subkeys, 0)) * static_cast<size_t>(std::max(longestSubkey, 0)) +
@@ -289,7 +291,7 @@ Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node) {
         return StatusOutOfMemory;
       }
     }
-    SortByLabel(rows);
+    order = SortByLabel(rows);
   }
   Status status = 0;
   std::string text;
@@ -314,7 +316,7 @@ Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node) {
       break;
     }
   }
-  if (Status s = AddRows(list, rows); s != 0 && status == 0) status = s;
+  if (Status s = AddRows(list, rows, order); s != 0 && status == 0) status = s;
   if (key && key->Close() != 0) status = StatusFailed;
   return status;
 }
