@@ -1279,14 +1279,28 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
   });
 }
 
-RegistryKey Registry::NewWord(RegistryKeyPath path) {
+struct Registry::SpareWord {
+  std::unordered_map<RegistryKey, Word>::node_type node;
+};
+
+RegistryKey Registry::NewWord(const RegistryKeyPath& path) {
   if (path.names.empty()) {
     return path.view == RegistryView::System ? RegistryRootSystem
            : path.view == RegistryView::User ? RegistryRootUser
                                              : RegistryRootMerged;
   }
   RegistryKey key = nextWord_++;
-  words_[key].path = std::move(path);
+  if (!spareWord_ || spareWord_->node.empty()) {
+    words_[key].path = path;
+    return key;
+  }
+  // The last closed word, its path's room used again.
+  auto& node = spareWord_->node;
+  node.key() = key;
+  RegistryKeyPath& into = node.mapped().path;
+  into.view = path.view;
+  into.names.assign(path.names.begin(), path.names.end());
+  words_.insert(std::move(node));
   return key;
 }
 
@@ -1440,7 +1454,18 @@ Status Registry::Close(RegistryKey key) {
   if (key == RegistryRootMerged || key == RegistryRootSystem || key == RegistryRootUser) return 0;
   for (const auto& [path, word] : standing_)
     if (word == key) return 0;
-  if (words_.erase(key)) return 0;
+  if (auto closed = words_.extract(key)) {
+    // Kept for the next word: a list that opens and closes each of many subkeys in turn
+    // then allocates nothing for them.  What it read goes now.
+    Word& w = closed.mapped();
+    w.subkeys = Listing{};
+    w.values = Listing{};
+    w.nodes = Nodes{};
+    w.nodesEpoch = w.nodesStamp = 0;
+    if (!spareWord_) spareWord_ = std::make_unique<SpareWord>();
+    spareWord_->node = std::move(closed);
+    return 0;
+  }
   sim_.Fault("registry key " + std::to_string(key) + " closed but not open");
   return StatusRegistryBadKey;
 }

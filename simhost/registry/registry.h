@@ -398,7 +398,7 @@ class Registry : public Area {
   // The key a write to `path` lands on, made with its missing ancestors; the user's copy
   // of what the merged view shows is spelled as the system spells it.
   int64_t Ensure(const RegistryKeyPath& path, bool* created);
-  RegistryKey NewWord(RegistryKeyPath path);
+  RegistryKey NewWord(const RegistryKeyPath& path);
   void WriteTree(int64_t key, const RegistryTree& tree);
   // An overwrite keeps the value's place and spelling.
   void Put(int64_t key, std::string_view name, int32_t type, std::string_view data);
@@ -478,6 +478,8 @@ class Registry : public Area {
   bool systemWritable_ = false;
   bool userWritable_ = true;
   std::unordered_map<RegistryKey, Word> words_;  // the three predefined keys, then opened ones
+  struct SpareWord;
+  std::unique_ptr<SpareWord> spareWord_;  // the last closed word, for the next one opened
   std::unordered_map<std::string, RegistryKey> standing_;  // by path below the merged root
   RegistryKey nextWord_ = 0x10000;
   // Where Open resolves its path: a key that is not there costs no allocation.
