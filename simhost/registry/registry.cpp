@@ -145,6 +145,8 @@ size_t Depth(const RegistryTree& tree) {
 namespace {
 // What a pass over the values hands each row to: key, place, name, type, data.
 using ValueSink = std::function<void(int64_t, int64_t, std::string_view, int32_t, std::string_view)>;
+// What a pass over the keys hands each row to: parent, place, row, name.
+using KeySink = std::function<void(int64_t, int64_t, int64_t, std::string_view)>;
 }  // namespace
 
 struct Registry::Statements {
@@ -198,21 +200,23 @@ struct Registry::Statements {
                     "SELECT (SELECT count(*) FROM keys), (SELECT coalesce(max(id), 0) FROM keys), "
                     "(SELECT count(*) FROM vals), (SELECT page_count * page_size FROM pragma_page_count, pragma_page_size)"),
         // The index of places holds every column read: its order is each list's.
-        wholeKeys(d, "SELECT parent, id, name FROM keys ORDER BY parent, seq, name, fold"),
+        wholeKeys(d, "SELECT parent, seq, id, name FROM keys ORDER BY parent, seq, name, fold"),
         wholeValues(d, "SELECT key, seq, name, type, data FROM vals ORDER BY key"),
         // The folded names: their index is the narrowest that holds every key.
         anyKeyPasses(d, "SELECT 1 FROM keys WHERE zol_row_test(fold) LIMIT 1"),
         anyValuePasses(d, "SELECT 1 FROM vals WHERE zol_row_test(name, type, data) LIMIT 1"),
-        wholeValuesTaken(d, "SELECT count(*) FROM vals WHERE zol_take_value(key, seq, name, type, data)") {}
+        wholeValuesTaken(d, "SELECT count(*) FROM vals WHERE zol_take_value(key, seq, name, type, data)"),
+        wholeKeysTaken(d, "SELECT count(*) FROM keys INDEXED BY keys_in_order WHERE zol_take_key(parent, seq, id, name)") {}
 
   // The test the store's row function applies while a pass runs.
   const Registry::RowTest* rowTest = nullptr;
   // Where the store's value function puts each row while a pass runs.
   const ValueSink* valueSink = nullptr;
+  const KeySink* keySink = nullptr;
   db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
       findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
       allValues, lastKey, countKeys, countValues, countSubkeys, countKeyValues, wholeCounts, wholeKeys,
-      wholeValues, anyKeyPasses, anyValuePasses, wholeValuesTaken;
+      wholeValues, anyKeyPasses, anyValuePasses, wholeValuesTaken, wholeKeysTaken;
 };
 
 // ---- names and paths ----
@@ -463,7 +467,17 @@ void Registry::PrepareStatements() {
               static_cast<int32_t>(sqlite3_value_int64(args[3])), BlobOf(args[4]));
     sqlite3_result_int(context, 0);
   };
-  db_->WhenOpen([statements = q_.get(), rowTest, takeValue](sqlite3* handle) {
+  // Called with a key's parent, place, row and name, the same way.
+  auto takeKey = [](sqlite3_context* context, int count, sqlite3_value** args) {
+    const KeySink* sink = static_cast<const Statements*>(sqlite3_user_data(context))->keySink;
+    if (sink && count == 4)
+      (*sink)(sqlite3_value_int64(args[0]), sqlite3_value_int64(args[1]), sqlite3_value_int64(args[2]),
+              BlobOf(args[3]));
+    sqlite3_result_int(context, 0);
+  };
+  db_->WhenOpen([statements = q_.get(), rowTest, takeValue, takeKey](sqlite3* handle) {
+    sqlite3_create_function_v2(handle, "zol_take_key", 4, SQLITE_UTF8 | SQLITE_DIRECTONLY, statements, takeKey,
+                               nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(handle, "zol_row_test", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, statements, rowTest,
                                nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(handle, "zol_take_value", 5, SQLITE_UTF8 | SQLITE_DIRECTONLY, statements, takeValue,
@@ -673,22 +687,45 @@ void Registry::ReadWhole(WholeStore* w) const {
     runs.push_back({parent, {first, count}});
   };
   {
-    db::Use q(q_->wholeKeys);
-    int64_t parent = 0;
-    bool any = false;
+    int64_t parent = 0, seq = 0;
+    bool any = false, ordered = true;
     auto first = static_cast<uint32_t>(parts.keys.size());
-    while (q->Step()) {
-      const int64_t owner = q->Int(0);
+    const KeySink take = [&](int64_t owner, int64_t place, int64_t row, std::string_view name) {
       if (any && owner != parent) {
+        if (owner < parent) ordered = false;
         placeRun(parent, first);
         first = static_cast<uint32_t>(parts.keys.size());
+      } else if (any && place < seq) {
+        ordered = false;
       }
       parent = owner;
+      seq = place;
       any = true;
-      const std::string_view name = q->Blob(2);
       parts.keys.push_back({parts.text.size(), static_cast<uint32_t>(name.size()), 0, 0, 0, 0});
-      w->rows.push_back(q->Int(1));
+      w->rows.push_back(row);
       parts.text.append(name);
+    };
+    // The store hands every key to `take` in one statement, in the order of the index of
+    // places, rather than a step and three reads of a column for each; keys that come out
+    // of that order (nothing promises it) are read again a step at a time, ordered.
+    q_->keySink = &take;
+    {
+      db::Use q(q_->wholeKeysTaken);
+      q->Step();
+    }
+    q_->keySink = nullptr;
+    if (!ordered) {
+      parts.keys.resize(2);
+      parts.text.clear();
+      w->rows.resize(2);
+      w->listed.resize(2);
+      std::fill(w->byRow.begin(), w->byRow.end(), kNone);
+      w->sparse.clear();
+      runs.clear();
+      any = false;
+      first = static_cast<uint32_t>(parts.keys.size());
+      db::Use q(q_->wholeKeys);
+      while (q->Step()) take(q->Int(0), q->Int(1), q->Int(2), q->Blob(3));
     }
     if (any) placeRun(parent, first);
   }
