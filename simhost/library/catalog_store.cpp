@@ -1,6 +1,7 @@
 #include "simhost/library/catalog_store.h"
 
 #include <ctime>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "host/entries.h"
@@ -99,13 +100,40 @@ bool CatalogStore::SeedEmpty(std::string* reason) {
   return db_->Seed([](std::string*) { return true; }, reason);
 }
 
-bool CatalogStore::Seed(const SeedOpener& open, std::string* reason) {
+bool CatalogStore::Seed(const SeedOpener& open, std::string* reason) { return Seed(open, reason, Now()); }
+
+std::string CatalogStore::SeedImage(std::string_view text, int64_t now, std::string* reason) {
+  std::unique_ptr<CatalogStore> store = InMemory(reason);
+  const bool seeded =
+      store && store->Seed([&](std::string*) { return std::make_unique<std::istringstream>(std::string(text)); },
+                           reason, now);
+  return seeded ? store->Image() : std::string();
+}
+
+std::string CatalogStore::EmbeddedImage(std::string_view made, std::string_view text, std::string* reason) {
+  if (made.empty()) return SeedImage(text, Now(), reason);
+  std::unique_ptr<CatalogStore> store = FromImage(made, reason);
+  if (!store) return {};
+  db::Transaction t(*store->db_, db::Transaction::Write);
+  {
+    db::Statement date(*store->db_,
+                       "UPDATE entries SET created = CASE created WHEN ?1 THEN ?2 ELSE created END, "
+                       "modified = CASE modified WHEN ?1 THEN ?2 ELSE modified END WHERE created = ?1 OR modified = ?1");
+    date.Bind(1, kUndated).Bind(2, Now()).Step();
+  }
+  if (t.Commit() != db::Outcome::Ok) {
+    *reason = store->db_->Problem();
+    return {};
+  }
+  return store->Image();
+}
+
+bool CatalogStore::Seed(const SeedOpener& open, std::string* reason, int64_t now) {
   return db_->Seed(
       [&](std::string* problem) {
         std::unique_ptr<std::istream> seed = open(problem);
         if (!seed) return false;
         std::istream& json = *seed;
-        const int64_t now = Now();
         bool stored = true;
         bool read = ReadCatalog(
             json,

@@ -85,6 +85,18 @@ class CatalogStore {
   // is kept then.
   using SeedOpener = std::function<std::unique_ptr<std::istream>(std::string* reason)>;
   bool Seed(const SeedOpener& open, std::string* reason);
+  // The same, dating `now` the entries whose seed gives them no date.
+  bool Seed(const SeedOpener& open, std::string* reason, int64_t now);
+  // A date no seed can give (its years have four digits): what a store made ahead of its
+  // use dates entries with, for its first use to date them (EmbeddedImage).
+  static constexpr int64_t kUndated = INT64_MIN;
+  // The bytes of a store in memory filled from a seed's text, dated `now`; empty with the
+  // reason where the seed is no catalog.
+  static std::string SeedImage(std::string_view text, int64_t now, std::string* reason);
+  // The bytes of a store of an embedded seed as a session that fills it now has it: of
+  // `made`, the build's store of it (SeedImage dated kUndated), dated now; of `text` where
+  // the build made none.  Empty with the reason where it cannot be had.
+  static std::string EmbeddedImage(std::string_view made, std::string_view text, std::string* reason);
   // Marks an empty store filled, for a catalog made without a seed.
   bool SeedEmpty(std::string* reason);
 

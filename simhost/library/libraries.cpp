@@ -991,21 +991,17 @@ bool Libraries::OpenStore(Library& library, Member& member) {
 
 namespace {
 
-// An embedded catalog's database, filled from its seed the first time any session uses it.
-// The embedded seeds are checked by the build's tests: one that cannot be read is a fault
-// of the build, not of the user's data.
+// An embedded catalog's database as the first session of the process to use it has it:
+// the build's store of its seed, dated then.  The embedded seeds are checked by the
+// build: one that cannot be read is a fault of the build, not of the user's data.
 std::shared_ptr<const std::string> EmbeddedCatalogImage(const std::string& name, std::string_view content) {
   static std::map<std::string, std::shared_ptr<const std::string>> images;
   if (auto image = images.find(name); image != images.end()) return image->second;
   std::string reason;
-  std::unique_ptr<CatalogStore> store = CatalogStore::InMemory(&reason);
-  const bool seeded = store && store->Seed(
-                                   [&](std::string*) -> std::unique_ptr<std::istream> {
-                                     return std::make_unique<std::istringstream>(std::string(content));
-                                   },
-                                   &reason);
-  if (!seeded) throw std::runtime_error("embedded catalog " + name + ": " + reason);
-  return images.emplace(name, std::make_shared<const std::string>(store->Image())).first->second;
+  const EmbeddedStore* made = EmbeddedStoreOf(name);
+  std::string image = CatalogStore::EmbeddedImage(made ? made->image : std::string_view(), content, &reason);
+  if (image.empty()) throw std::runtime_error("embedded catalog " + name + ": " + reason);
+  return images.emplace(name, std::make_shared<const std::string>(std::move(image))).first->second;
 }
 
 }  // namespace

@@ -291,6 +291,11 @@ std::unique_ptr<db::Database> Registry::Filled(const Seed& seed, std::string* pr
   return std::move(scratch.db_);
 }
 
+std::shared_ptr<const std::string> Registry::FilledImage(const Seed& seed, std::string* problem) {
+  std::unique_ptr<db::Database> filled = Filled(seed, problem);
+  return filled ? std::make_shared<const std::string>(filled->Image()) : nullptr;
+}
+
 Status Registry::FillEmpty(const std::vector<FillKey>& keys) {
   struct KeyRow {
     int64_t parent, seq;
@@ -405,9 +410,16 @@ void Registry::OpenDatabase(const Seed& seed) {
       if (!seedFailed) sim_.ReportDataProblem({file.string(), 0, problem, true});
     }
   } else {
-    // The embedded seed is the same for every host of the process: read now (what it
-    // holds wrong is told at the start), put in a store once, when a session first uses
-    // its registry, and copied.  Many sessions never use it.
+    // The embedded seed is the same for every host of the process, and the build put it
+    // in a store: copied when a session first uses its registry.  Many never do.
+    if (!seed.image.empty() && readSeed()) {
+      db_ = db::Database::FromFixedImage(seed.image);
+      PrepareStatements();
+      return;
+    }
+    // Where the build did not (the program that makes them): read now (what it holds
+    // wrong is told at the start), put in a store once, when a session first uses its
+    // registry, and copied.
     static std::shared_ptr<const std::string> image;
     if (image) {
       db_ = db::Database::FromSharedImage(image);
@@ -418,8 +430,7 @@ void Registry::OpenDatabase(const Seed& seed) {
       db_ = db::Database::FromImageMaker([this, fill = seed.fill]() -> std::shared_ptr<const std::string> {
         if (image) return image;
         std::string problem;
-        if (std::unique_ptr<db::Database> filled = Filled(Seed{nullptr, fill}, &problem))
-          return image = std::make_shared<const std::string>(filled->Image());
+        if ((image = FilledImage(Seed{nullptr, fill, {}}, &problem))) return image;
         // The session goes on with an empty registry, as one whose seed cannot be read.
         sim_.ReportDataProblem({"registry", 0, problem, true});
         return db::Database::EmptyImage(kSchema, &problem);

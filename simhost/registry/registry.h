@@ -127,7 +127,13 @@ class Registry : public Area {
     // the layers' access; false with the problem.  May be kept and called after the
     // store is opened, so it owns what it uses.
     std::function<bool(Registry& into, std::string* problem)> fill;
+    // Without a data folder: the store that the build filled from this seed, opened in
+    // place of filling one; `read` then only tells what the seed holds wrong.
+    std::string_view image;
   };
+  // The bytes of a store in memory that the seed's `fill` filled, as a session without a
+  // data folder is given it; null with the problem.
+  std::shared_ptr<const std::string> FilledImage(const Seed& seed, std::string* problem);
   // The data folder's store, made from the seed the first time, or without a data folder
   // one in memory.  A store that cannot be used is reported, and the session goes on with
   // an empty registry in memory.

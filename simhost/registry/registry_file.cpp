@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "simhost/core/data.h"
+
 namespace sim {
 
 namespace {
@@ -769,30 +771,64 @@ Status FillFromSeed(Registry& registry, const RegistryFile& file, RegistryFileEr
   return ImportRegistryFile(registry, file, options, error);
 }
 
+// Fills an empty store from a read seed; kept by the store until it is filled.
+std::function<bool(Registry&, std::string*)> SeedFill(std::shared_ptr<const RegistryFile> seed) {
+  return [seed = std::move(seed)](Registry& into, std::string* problem) {
+    RegistryFileError error;
+    if (FillFromSeed(into, *seed, &error) == 0) return true;
+    *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
+    return false;
+  };
+}
+
+constexpr char kSeedFile[] = "registry.zolxreg";
+
 }  // namespace
 
 void OpenRegistryStore(Sim& sim, Registry& registry) {
+  // Without a data folder, the build made the embedded seed's store, and what reading
+  // the seed told is told as it would be now.
+  if (const EmbeddedStore* made = sim.Options().dataDir.empty() ? EmbeddedStoreOf(kSeedFile) : nullptr) {
+    registry.OpenStore(Registry::Seed{[&sim, made] {
+                                        for (const EmbeddedSeedWarning& warning : made->warnings)
+                                          sim.ReportDataProblem({sim.DataFilePath(kSeedFile), warning.line,
+                                                                 std::string(warning.message), false});
+                                        return true;
+                                      },
+                                      nullptr, made->image});
+    return;
+  }
   // The fill may be kept past this call (a store filled when first used): it owns the seed.
   auto seed = std::make_shared<RegistryFile>();
   registry.OpenStore(Registry::Seed{
       [&sim, seed] {
         std::string text;
         RegistryFileError error;
-        if (!sim.ReadDataFile("registry.zolxreg", &text)) return false;
+        if (!sim.ReadDataFile(kSeedFile, &text)) return false;
         if (ParseRegistryFile(text, seed.get(), &error)) {
           for (const RegistryFileError& warning : seed->warnings)
-            sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), warning.line, warning.message, false});
+            sim.ReportDataProblem({sim.DataFilePath(kSeedFile), warning.line, warning.message, false});
           return true;
         }
-        sim.ReportDataProblem({sim.DataFilePath("registry.zolxreg"), error.line, error.message, true});
+        sim.ReportDataProblem({sim.DataFilePath(kSeedFile), error.line, error.message, true});
         return false;
       },
-      [seed](Registry& into, std::string* problem) {
-        RegistryFileError error;
-        if (FillFromSeed(into, *seed, &error) == 0) return true;
-        *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
-        return false;
-      }});
+      SeedFill(seed), {}});
+}
+
+bool MakeRegistryImage(Sim& sim, std::string_view text, std::string* image, std::vector<RegistryFileError>* warnings,
+                       std::string* problem) {
+  auto seed = std::make_shared<RegistryFile>();
+  RegistryFileError error;
+  if (!ParseRegistryFile(text, seed.get(), &error)) {
+    *problem = "line " + std::to_string(error.line) + ": " + error.message;
+    return false;
+  }
+  *warnings = seed->warnings;
+  Registry scratch(sim);
+  std::shared_ptr<const std::string> made = scratch.FilledImage(Registry::Seed{nullptr, SeedFill(seed), {}}, problem);
+  if (made) *image = *made;
+  return made != nullptr;
 }
 
 }  // namespace sim

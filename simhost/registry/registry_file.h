@@ -98,6 +98,11 @@ Status LoadRegistryText(Registry& registry, std::string_view text, const Registr
 // registry.zolxreg or, without it, the embedded one; a seed that does not parse is
 // reported with its line.
 void OpenRegistryStore(Sim& sim, Registry& registry);
+// The store that a seed's text fills, as a session without a data folder is given it
+// (what the build makes of the embedded seed), with the warnings its reading told; false
+// with the problem where it does not read or cannot be filled.
+bool MakeRegistryImage(Sim& sim, std::string_view text, std::string* image, std::vector<RegistryFileError>* warnings,
+                       std::string* problem);
 // The host's own data and test fixtures: the registry becomes what `text` says, sections
 // without a root going to the system registry, whatever the layers' access.  A file that
 // does not parse leaves the registry as it was.

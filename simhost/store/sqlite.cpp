@@ -287,7 +287,8 @@ std::unique_ptr<Database> Database::FromImage(std::string_view image, std::strin
 
 std::unique_ptr<Database> Database::FromSharedImage(std::shared_ptr<const std::string> image) {
   std::unique_ptr<Database> db(new Database(nullptr));
-  db->image_ = std::move(image);
+  db->image_ = *image;
+  db->kept_ = std::move(image);
   return db;
 }
 
@@ -297,21 +298,28 @@ std::unique_ptr<Database> Database::FromImageMaker(ImageMaker make) {
   return db;
 }
 
-const std::shared_ptr<const std::string>& Database::DeferredImage() {
+std::unique_ptr<Database> Database::FromFixedImage(std::string_view image) {
+  std::unique_ptr<Database> db(new Database(nullptr));
+  db->image_ = image;
+  return db;
+}
+
+std::string_view Database::DeferredImage() {
   if (make_) {
-    image_ = std::exchange(make_, nullptr)();
-    if (!image_) throw std::runtime_error("a store held in memory cannot be made");
+    kept_ = std::exchange(make_, nullptr)();
+    if (!kept_) throw std::runtime_error("a store held in memory cannot be made");
+    image_ = *kept_;
   }
   return image_;
 }
 
 void Database::OpenImage() {
   std::string problem;
-  DeferredImage();
   // Only memory can be missing here: the image was a database when it was taken.
-  db_ = OpenCopy(image_ ? std::string_view(*image_) : std::string_view(), &problem);
+  db_ = OpenCopy(DeferredImage(), &problem);
   if (!db_) throw std::bad_alloc();
-  image_.reset();
+  image_ = {};
+  kept_.reset();
   if (setup_) std::exchange(setup_, nullptr)(db_);
 }
 
@@ -338,7 +346,7 @@ std::shared_ptr<const std::string> Database::EmptyImage(const Schema& schema, st
 
 std::string Database::Image() {
   // Untouched, it is still the image it was made from.
-  if (!db_ && DeferredImage()) return *image_;
+  if (!db_) return std::string(DeferredImage());
   sqlite3_int64 size = 0;
   unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
   std::string out(reinterpret_cast<const char*>(bytes), bytes ? static_cast<size_t>(size) : 0);

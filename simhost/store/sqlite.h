@@ -99,6 +99,8 @@ class Database {
   // answers null only where the image cannot be had, which the first use throws.
   using ImageMaker = std::function<std::shared_ptr<const std::string>()>;
   static std::unique_ptr<Database> FromImageMaker(ImageMaker make);
+  // The same, of bytes that outlive every database (the program's own).
+  static std::unique_ptr<Database> FromFixedImage(std::string_view image);
   std::string Image();
   // The bytes of a database of `schema` with its tables made and nothing in them, made
   // once per process (schemas are constants that outlive it).
@@ -167,7 +169,7 @@ class Database {
   }
   void OpenImage();
   // The deferred image, made now where it was not yet.
-  const std::shared_ptr<const std::string>& DeferredImage();
+  std::string_view DeferredImage();
   // Checks the tables against the schema, and makes them (with the seed) when there are
   // none.
   bool Prepare(const Schema& schema, bool inMemory, int busyMillis, std::string* problem);
@@ -178,8 +180,9 @@ class Database {
   int RunNested(Nested which);
 
   sqlite3* db_ = nullptr;
-  std::shared_ptr<const std::string> image_;  // what a deferred database is opened on
-  ImageMaker make_;                           // what gives image_, until it is asked for
+  std::string_view image_;                   // what a deferred database is opened on
+  std::shared_ptr<const std::string> kept_;  // what holds image_'s bytes, unless they are fixed
+  ImageMaker make_;                          // what gives image_, until it is asked for
   std::function<void(sqlite3*)> setup_;       // run when it is
   sqlite3_stmt* nested_[kNestedCount] = {};
   uint64_t epoch_ = 0;
