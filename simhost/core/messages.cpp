@@ -1,5 +1,6 @@
 #include "simhost/core/messages.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -214,8 +215,33 @@ Formatted FormatWithInserts(std::string_view format, std::span<const Insert> ins
   return out;
 }
 
-bool Messages::Load(std::string_view catalog, MessagesError* error) {
+Messages::Tables& Messages::Own() {
+  if (!tables_ || tables_.use_count() > 1) tables_ = std::make_shared<Tables>(tables_ ? *tables_ : Tables{});
+  return *tables_;
+}
+
+void Messages::Put(Table& table, uint64_t key, std::string text) {
+  const std::string_view kept = Own().Keep(std::move(text));
+  auto at = std::lower_bound(table.begin(), table.end(), key);
+  if (at != table.end() && at->key == key) at->text = kept;
+  else table.insert(at, Keyed{key, kept});
+}
+
+void Messages::Remove(int32_t set, int32_t id) {
+  Table& table = Own().texts;
+  auto at = std::lower_bound(table.begin(), table.end(), Key(set, id));
+  if (at != table.end() && at->key == Key(set, id)) table.erase(at);
+}
+
+std::optional<std::string_view> Messages::Find(const Table& table, uint64_t key) {
+  auto at = std::lower_bound(table.begin(), table.end(), key);
+  if (at == table.end() || at->key != key) return std::nullopt;
+  return at->text;
+}
+
+bool Messages::Load(std::string_view catalog, MessagesError* error, bool lasting) {
   Tables& tables = Own();
+  if (!lasting) catalog = tables.Keep(std::string(catalog));
   bool ok = true;
   int lineNumber = 0;
   auto bad = [&](const char* why) {
@@ -227,6 +253,8 @@ bool Messages::Load(std::string_view catalog, MessagesError* error) {
     auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out, base);
     return !field.empty() && ec == std::errc() && end == field.data() + field.size();
   };
+  // Read in the file's order, then sorted; of two lines of one key the later holds.
+  Table texts, statusTexts;
   size_t pos = 0;
   while (pos < catalog.size()) {
     size_t end = catalog.find('\n', pos);
@@ -251,7 +279,7 @@ bool Messages::Load(std::string_view catalog, MessagesError* error) {
         bad("a status text needs a hexadecimal status (status 0x8000480c text)");
         continue;
       }
-      tables.statusTexts[code & StatusCodeMask] = std::string(line);
+      statusTexts.push_back(Keyed{code & StatusCodeMask, line});
       continue;
     }
     int32_t set = 0, id = 0;
@@ -259,23 +287,28 @@ bool Messages::Load(std::string_view catalog, MessagesError* error) {
       bad("not a message line (set id text, status 0x... text, or # comment)");
       continue;
     }
-    tables.texts[{set, id}] = std::string(line);
+    texts.push_back(Keyed{Key(set, id), line});
   }
+  auto merge = [](Table& read, Table& into) {
+    std::stable_sort(read.begin(), read.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (size_t i = 0; i < read.size(); ++i) {
+      if (i + 1 < read.size() && read[i + 1].key == read[i].key) continue;
+      auto at = std::lower_bound(into.begin(), into.end(), read[i].key);
+      if (at != into.end() && at->key == read[i].key) at->text = read[i].text;
+      else into.insert(at, read[i]);
+    }
+  };
+  merge(texts, tables.texts);
+  merge(statusTexts, tables.statusTexts);
   return ok;
 }
 
 std::optional<std::string_view> Messages::Text(int32_t set, int32_t id) const {
-  if (!tables_) return std::nullopt;
-  auto it = tables_->texts.find({set, id});
-  if (it == tables_->texts.end()) return std::nullopt;
-  return std::string_view(it->second);
+  return tables_ ? Find(tables_->texts, Key(set, id)) : std::nullopt;
 }
 
 std::optional<std::string_view> Messages::StatusText(uint32_t status) const {
-  if (!tables_) return std::nullopt;
-  auto it = tables_->statusTexts.find(status & StatusCodeMask);
-  if (it == tables_->statusTexts.end()) return std::nullopt;
-  return std::string_view(it->second);
+  return tables_ ? Find(tables_->statusTexts, status & StatusCodeMask) : std::nullopt;
 }
 
 }  // namespace sim

@@ -140,10 +140,11 @@ Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
     if (catalog.empty()) {
       ReportDataProblem({DataFilePath("messages.txt"), 0, "is empty: it holds none of the host's messages", true});
     } else if (catalog == EmbeddedDataFile("messages.txt")) {
-      // Read once per process; each session changes its own copy.
-      static const Messages embedded = [&catalog] {
+      // Read once per process, where it lies; each session changes its own copy.
+      static const Messages embedded = [] {
         Messages loaded;
-        if (!loaded.Load(catalog)) throw std::logic_error("the embedded message catalog cannot be read");
+        if (!loaded.Load(EmbeddedDataFile("messages.txt"), nullptr, true))
+          throw std::logic_error("the embedded message catalog cannot be read");
         return loaded;
       }();
       messages_ = embedded;

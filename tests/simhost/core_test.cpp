@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,35 @@ TEST_F(CoreTest, ReturnCodeTextTakesTheStatusInserts) {
   EXPECT_EQ(std::string(buf, n), "ERROR: Folder /tmp/x is not empty.");
   n = HostReturnCodeText(nullptr, buf, StatusCancelled, sizeof buf, 0, 0);
   EXPECT_EQ(std::string(buf, n), "WARNING: The operation was cancelled.");
+}
+
+// A catalog read into sorted tables answers as the lines say, a later line of one key
+// over an earlier one; a copy shares it until it changes, and keeps what it read after
+// the text and the first holder are gone.
+TEST(MessagesTest, ACatalogReadsInAnyOrderAndCopiesOutliveItsText) {
+  auto copy = std::make_unique<sim::Messages>();
+  {
+    sim::Messages first;
+    sim::MessagesError error;
+    std::string text =
+        "# catalog\n9 2 nine two\n-1 5 minus\n9 1 nine one\nstatus 0x8000102f failed\nnot a line\n"
+        "9 2 nine two again\r\n0 0 \n";
+    EXPECT_FALSE(first.Load(text, &error));
+    EXPECT_EQ(error.line, 6);
+    text.assign(text.size(), '?');
+    *copy = first;
+    first.Set(9, 1, "changed");
+    first.Remove(-1, 5);
+    EXPECT_EQ(first.Text(9, 1), "changed");
+    EXPECT_EQ(first.Text(-1, 5), std::nullopt);
+  }
+  const std::pair<std::pair<int32_t, int32_t>, std::optional<std::string_view>> cases[] = {
+      {{9, 1}, "nine one"}, {{9, 2}, "nine two again"}, {{-1, 5}, "minus"}, {{0, 0}, ""}, {{9, 3}, std::nullopt},
+  };
+  for (const auto& [key, text] : cases) EXPECT_EQ(copy->Text(key.first, key.second), text) << key.first << " " << key.second;
+  EXPECT_EQ(copy->StatusText(0x8000102fu), "failed");
+  copy->SetStatusText(0x8000102fu, "again");
+  EXPECT_EQ(copy->StatusText(0x8000102fu), "again");
 }
 
 TEST_F(CoreTest, IssuedMessagesReachTheTranscript) {
