@@ -35,6 +35,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file that went or cannot be read between listing and stat has no size, not the
+// all-ones error value.
+uint64_t FileSize(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
 uint64_t NextChange() {
   static uint64_t last = 0;
   return ++last;
@@ -714,7 +722,6 @@ void Libraries::FileArrived(const fs::path& file) {
     const std::string type = MemberTypeOfExtension(extension);
     const std::string name = library.traits.keepsCase ? fileName.substr(0, dot) : Upper(fileName.substr(0, dot));
     if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return;
-    std::error_code ec;
     Member* member = FindMember(library, type, name);
     if (member == nullptr) {
       Member made;
@@ -726,7 +733,7 @@ void Libraries::FileArrived(const fs::path& file) {
       member = &PutMember(library, std::move(made));
       if (type == "CATALOG") OpenStore(library, *member);
     }
-    if (type != "CATALOG") member->size = fs::file_size(file, ec);
+    if (type != "CATALOG") member->size = FileSize(file);
     return;
   }
 }
@@ -984,7 +991,7 @@ bool Libraries::OpenStore(Library& library, Member& member) {
       },
       &problem);
   if (!opened) return Unreadable(library, member, seed.empty() ? file : seed, problem), false;
-  member.size = fs::file_size(file, ec);
+  member.size = FileSize(file);
   member.SetStore(std::move(store));
   return true;
 }
@@ -1247,7 +1254,7 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
       sim_.Record("library", "catalog " + library.libref + "." + upper + " not made: " + problem);
       return other ? StatusMemberUnreadable : StatusMemberWriteFailed;
     }
-    member.size = fs::file_size(file, ec);
+    member.size = FileSize(file);
     member.SetStore(std::move(store));
   }
   Member& made = PutMember(library, std::move(member));
