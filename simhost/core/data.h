@@ -20,7 +20,8 @@ struct EmbeddedStore {
   std::string_view image;
   std::span<const EmbeddedSeedWarning> warnings;
 };
-// The store made of the embedded file `name`; null where the build made none (in the
-// program that makes them).
+// The store made of the embedded file `name` (or, under a name no file has, one that the
+// host makes without a seed); null where the build made none (in the program that makes
+// them).
 const EmbeddedStore* EmbeddedStoreOf(std::string_view name);
 }  // namespace sim

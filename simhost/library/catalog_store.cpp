@@ -6,6 +6,7 @@
 
 #include "host/entries.h"
 #include "host/library.h"
+#include "simhost/core/data.h"
 #include "simhost/library/libraries.h"
 
 namespace sim {
@@ -101,6 +102,23 @@ bool CatalogStore::SeedEmpty(std::string* reason) {
 }
 
 bool CatalogStore::Seed(const SeedOpener& open, std::string* reason) { return Seed(open, reason, Now()); }
+
+std::string CatalogStore::MakeEmptyImage(std::string* reason) {
+  std::unique_ptr<CatalogStore> store = InMemory(reason);
+  return store && store->SeedEmpty(reason) ? store->Image() : std::string();
+}
+
+std::unique_ptr<CatalogStore> CatalogStore::Empty(std::string* reason) {
+  if (const EmbeddedStore* made = EmbeddedStoreOf(kEmptyCatalogImage))
+    return std::unique_ptr<CatalogStore>(new CatalogStore(db::Database::FromFixedImage(made->image)));
+  static std::shared_ptr<const std::string> image;
+  if (!image) {
+    std::string made = MakeEmptyImage(reason);
+    if (made.empty()) return nullptr;
+    image = std::make_shared<const std::string>(std::move(made));
+  }
+  return FromSharedImage(image);
+}
 
 std::string CatalogStore::SeedImage(std::string_view text, int64_t now, std::string* reason) {
   std::unique_ptr<CatalogStore> store = InMemory(reason);

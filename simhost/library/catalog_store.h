@@ -99,6 +99,12 @@ class CatalogStore {
   static std::string EmbeddedImage(std::string_view made, std::string_view text, std::string* reason);
   // Marks an empty store filled, for a catalog made without a seed.
   bool SeedEmpty(std::string* reason);
+  // A store in memory of no entries, marked filled: what a catalog made without a seed
+  // starts as.  Each starts as the same bytes, the build's where it made them (under
+  // kEmptyCatalogImage); null with the reason where they cannot be had.
+  static std::unique_ptr<CatalogStore> Empty(std::string* reason);
+  // Those bytes, made now.
+  static std::string MakeEmptyImage(std::string* reason);
 
   // Every entry, in the order they were made: names, types and descriptions, and their
   // content when `withContent`.
@@ -145,6 +151,9 @@ class CatalogStore {
   std::unique_ptr<db::Database> db_;
   std::unique_ptr<Statements> q_;
 };
+
+// The name the build keeps its store of no entries under (no embedded file has it).
+inline constexpr char kEmptyCatalogImage[] = "(a catalog without a seed)";
 
 // A catalog database's file name ("name.zolcatdb"), and whether a file name is one.
 inline constexpr char kCatalogStoreExtension[] = "zolcatdb";

@@ -943,18 +943,8 @@ void Libraries::ReadMembers(Library& library) {
 bool Libraries::OpenStore(Library& library, Member& member) {
   std::string problem;
   if (library.folder.empty() || member.FileName().empty()) {
-    // Every session's new catalog in memory starts as the same bytes.
-    static std::shared_ptr<const std::string> emptyImage;
-    if (emptyImage) {
-      member.SetStore(CatalogStore::FromSharedImage(emptyImage));
-      return true;
-    }
-    member.SetStore(CatalogStore::InMemory(&problem));
-    if (member.Store() && member.Store()->SeedEmpty(&problem)) {
-      emptyImage = std::make_shared<const std::string>(member.Store()->Image());
-      return true;
-    }
-    member.SetStore(nullptr);
+    member.SetStore(CatalogStore::Empty(&problem));
+    if (member.Store()) return true;
     member.SetUnreadable(problem);
     return false;
   }

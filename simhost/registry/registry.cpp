@@ -384,6 +384,8 @@ void Registry::OpenDatabase(const Seed& seed) {
     userWritable_ = user;
     return filled;
   };
+  // The store the build filled from what was read, if any.
+  auto builtImage = [&] { return seed.built ? seed.built() : std::string_view(); };
 
   std::string problem;
   const std::string& dataDir = sim_.Options().dataDir;
@@ -394,12 +396,14 @@ void Registry::OpenDatabase(const Seed& seed) {
     struct stat st{};
     const bool present = ::lstat(file.c_str(), &st) == 0;
     if (present || readSeed()) {
-      // A new store is filled in memory and written once, filled: no change to log and
-      // sync after it is made.  Should that fill fail, the store is made empty and the
-      // fill in place tells why, as it does for a store that is there unfilled.
+      // A new store is filled in memory (or is the build's, of the embedded seed) and
+      // written once, filled: no change to log and sync after it is made.  Should that
+      // fill fail, the store is made empty and the fill in place tells why, as it does for
+      // a store that is there unfilled.
       std::string made;
       if (!present) {
-        if (std::unique_ptr<db::Database> filled = Filled(seed, &problem)) made = filled->Image();
+        if (const std::string_view built = builtImage(); !built.empty()) made = built;
+        else if (std::unique_ptr<db::Database> filled = Filled(seed, &problem)) made = filled->Image();
       }
       db_ = db::Database::Open(file, kSchema, true, sim_.Options().busyMillis, &problem,
                                made.empty() ? nullptr : &made);
@@ -412,8 +416,8 @@ void Registry::OpenDatabase(const Seed& seed) {
   } else {
     // The embedded seed is the same for every host of the process, and the build put it
     // in a store: copied when a session first uses its registry.  Many never do.
-    if (!seed.image.empty() && readSeed()) {
-      db_ = db::Database::FromFixedImage(seed.image);
+    if (readSeed() && !builtImage().empty()) {
+      db_ = db::Database::FromFixedImage(builtImage());
       PrepareStatements();
       return;
     }
@@ -430,7 +434,7 @@ void Registry::OpenDatabase(const Seed& seed) {
       db_ = db::Database::FromImageMaker([this, fill = seed.fill]() -> std::shared_ptr<const std::string> {
         if (image) return image;
         std::string problem;
-        if ((image = FilledImage(Seed{nullptr, fill, {}}, &problem))) return image;
+        if ((image = FilledImage(Seed{nullptr, fill, nullptr}, &problem))) return image;
         // The session goes on with an empty registry, as one whose seed cannot be read.
         sim_.ReportDataProblem({"registry", 0, problem, true});
         return db::Database::EmptyImage(kSchema, &problem);

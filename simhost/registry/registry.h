@@ -127,9 +127,9 @@ class Registry : public Area {
     // the layers' access; false with the problem.  May be kept and called after the
     // store is opened, so it owns what it uses.
     std::function<bool(Registry& into, std::string* problem)> fill;
-    // Without a data folder: the store that the build filled from this seed, opened in
-    // place of filling one; `read` then only tells what the seed holds wrong.
-    std::string_view image;
+    // After `read`: the store that the build filled from what it read (the embedded
+    // seed), taken in place of filling a new one; empty where there is none.
+    std::function<std::string_view()> built;
   };
   // The bytes of a store in memory that the seed's `fill` filled, as a session without a
   // data folder is given it; null with the problem.

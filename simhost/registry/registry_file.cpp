@@ -771,62 +771,71 @@ Status FillFromSeed(Registry& registry, const RegistryFile& file, RegistryFileEr
   return ImportRegistryFile(registry, file, options, error);
 }
 
-// Fills an empty store from a read seed; kept by the store until it is filled.
-std::function<bool(Registry&, std::string*)> SeedFill(std::shared_ptr<const RegistryFile> seed) {
+constexpr char kSeedFile[] = "registry.zolxreg";
+
+// What reading a seed keeps for its fill, which may come after the store is opened (a
+// store filled when first used, or one there but never filled).
+struct ReadSeed {
+  RegistryFile file;
+  bool parsed = false;
+  // Of the embedded seed: the store the build filled from it.  The seed is then parsed
+  // only when a store must still be filled from it.
+  std::string_view built;
+};
+
+std::function<bool(Registry&, std::string*)> SeedFill(std::shared_ptr<ReadSeed> seed) {
   return [seed = std::move(seed)](Registry& into, std::string* problem) {
     RegistryFileError error;
-    if (FillFromSeed(into, *seed, &error) == 0) return true;
+    if (!seed->parsed && !(seed->parsed = ParseRegistryFile(EmbeddedDataFile(kSeedFile), &seed->file, &error))) {
+      *problem = "cannot be read: line " + std::to_string(error.line) + ": " + error.message;
+      return false;
+    }
+    if (FillFromSeed(into, seed->file, &error) == 0) return true;
     *problem = "cannot be filled from the seed: line " + std::to_string(error.line) + ": " + error.message;
     return false;
   };
 }
 
-constexpr char kSeedFile[] = "registry.zolxreg";
-
 }  // namespace
 
 void OpenRegistryStore(Sim& sim, Registry& registry) {
-  // Without a data folder, the build made the embedded seed's store, and what reading
-  // the seed told is told as it would be now.
-  if (const EmbeddedStore* made = sim.Options().dataDir.empty() ? EmbeddedStoreOf(kSeedFile) : nullptr) {
-    registry.OpenStore(Registry::Seed{[&sim, made] {
-                                        for (const EmbeddedSeedWarning& warning : made->warnings)
-                                          sim.ReportDataProblem({sim.DataFilePath(kSeedFile), warning.line,
-                                                                 std::string(warning.message), false});
-                                        return true;
-                                      },
-                                      nullptr, made->image});
-    return;
-  }
-  // The fill may be kept past this call (a store filled when first used): it owns the seed.
-  auto seed = std::make_shared<RegistryFile>();
+  auto seed = std::make_shared<ReadSeed>();
   registry.OpenStore(Registry::Seed{
       [&sim, seed] {
         std::string text;
         RegistryFileError error;
         if (!sim.ReadDataFile(kSeedFile, &text)) return false;
-        if (ParseRegistryFile(text, seed.get(), &error)) {
-          for (const RegistryFileError& warning : seed->warnings)
+        // The embedded seed, byte for byte (a data folder's or none): what reading it told
+        // was kept by the build with the store it filled.
+        if (const EmbeddedStore* made = EmbeddedStoreOf(kSeedFile); made && text == EmbeddedDataFile(kSeedFile)) {
+          for (const EmbeddedSeedWarning& warning : made->warnings)
+            sim.ReportDataProblem({sim.DataFilePath(kSeedFile), warning.line, std::string(warning.message), false});
+          seed->built = made->image;
+          return true;
+        }
+        if ((seed->parsed = ParseRegistryFile(text, &seed->file, &error))) {
+          for (const RegistryFileError& warning : seed->file.warnings)
             sim.ReportDataProblem({sim.DataFilePath(kSeedFile), warning.line, warning.message, false});
           return true;
         }
         sim.ReportDataProblem({sim.DataFilePath(kSeedFile), error.line, error.message, true});
         return false;
       },
-      SeedFill(seed), {}});
+      SeedFill(seed), [seed] { return seed->built; }});
 }
 
 bool MakeRegistryImage(Sim& sim, std::string_view text, std::string* image, std::vector<RegistryFileError>* warnings,
                        std::string* problem) {
-  auto seed = std::make_shared<RegistryFile>();
+  auto seed = std::make_shared<ReadSeed>();
   RegistryFileError error;
-  if (!ParseRegistryFile(text, seed.get(), &error)) {
+  if (!ParseRegistryFile(text, &seed->file, &error)) {
     *problem = "line " + std::to_string(error.line) + ": " + error.message;
     return false;
   }
-  *warnings = seed->warnings;
+  seed->parsed = true;
+  *warnings = seed->file.warnings;
   Registry scratch(sim);
-  std::shared_ptr<const std::string> made = scratch.FilledImage(Registry::Seed{nullptr, SeedFill(seed), {}}, problem);
+  std::shared_ptr<const std::string> made = scratch.FilledImage(Registry::Seed{nullptr, SeedFill(seed), nullptr}, problem);
   if (made) *image = *made;
   return made != nullptr;
 }

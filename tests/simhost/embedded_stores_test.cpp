@@ -86,17 +86,36 @@ TEST(EmbeddedStores, TheRegistrysIsTheStoreASessionFillsFromTheSameSeed) {
       if (p.file == "registry.zolxreg") told.push_back(std::to_string(p.line) + " " + p.reason);
     EXPECT_EQ(told, expected);
   }
-  // Filled into a new data folder's store from a copy of the seed.
-  fs::path dir = fs::temp_directory_path() / ("zol-embedded-stores-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "registry.zolxreg", std::ios::binary) << seed;
-  { sim::Sim folder(sim::SimOptions{dir.string()}); }
-  std::string file, reason;
-  ASSERT_EQ(sim::ReadWholeFile(dir / "registry.zoldb", &file, &reason), sim::ReadOutcome::Read) << reason;
-  // Read in memory, without the log its header asks for.
-  ASSERT_GT(file.size(), 20u);
-  file[18] = file[19] = 1;
-  EXPECT_EQ(Rows(file), built);
+  // A new data folder's store: the build's where the folder has no seed or the very same
+  // one, filled now from a seed of other bytes; and a store there but never filled,
+  // filled in place from the embedded seed.
+  const fs::path dir = fs::temp_directory_path() / ("zol-embedded-stores-" + std::to_string(getpid()));
+  const fs::path store = dir / "registry.zoldb";
+  auto stored = [&] {
+    std::string file, reason;
+    EXPECT_EQ(sim::ReadWholeFile(store, &file, &reason), sim::ReadOutcome::Read) << reason;
+    // Read in memory, without the log its header asks for.
+    if (file.size() > 20) file[18] = file[19] = 1;
+    return Rows(file);
+  };
+  const std::string unfilled = "unfilled";
+  for (const std::string& folderSeed : {std::string(), std::string(seed), std::string(seed) + "# more\n", unfilled}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (folderSeed == unfilled) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); DROP TABLE t", nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    } else if (!folderSeed.empty()) {
+      std::ofstream(dir / "registry.zolxreg", std::ios::binary) << folderSeed;
+    }
+    {
+      sim::Sim folder(sim::SimOptions{dir.string()});
+      EXPECT_TRUE(folder.DataProblems().empty()) << folderSeed.size();
+    }
+    EXPECT_EQ(stored(), built) << folderSeed.size();
+  }
   fs::remove_all(dir);
 }
 
@@ -114,7 +133,7 @@ TEST(EmbeddedStores, ARegistryImageCarriesItsSeedsWarningsAndRefusesASeedThatDoe
   EXPECT_EQ(problem.rfind("line 3: ", 0), 0u) << problem;
 }
 
-TEST(EmbeddedStores, EachCatalogsIsItsSeedFilledUndated) {
+TEST(EmbeddedStores, EachCatalogsIsItsSeedFilledUndatedAndTheEmptyOneIsEmpty) {
   int catalogs = 0;
   for (const std::string& file : sim::EmbeddedDataFiles()) {
     if (!file.starts_with("libraries/") || !file.ends_with(".zolcat")) continue;
@@ -129,6 +148,14 @@ TEST(EmbeddedStores, EachCatalogsIsItsSeedFilledUndated) {
     EXPECT_EQ(Rows(now), Rows(made->image)) << file;
   }
   EXPECT_GT(catalogs, 0);
+  // And the one a catalog made without a seed starts as.
+  const sim::EmbeddedStore* empty = sim::EmbeddedStoreOf(sim::kEmptyCatalogImage);
+  ASSERT_NE(empty, nullptr);
+  std::string reason;
+  const std::string now = sim::CatalogStore::MakeEmptyImage(&reason);
+  ASSERT_FALSE(now.empty()) << reason;
+  EXPECT_EQ(Rows(now), Rows(empty->image));
+  EXPECT_EQ(Rows(now).at("meta"), std::vector<std::string>{"3:seeded|1:1|"});
 }
 
 // Entries whose seed gives no date are dated when the process first uses the store, as

@@ -1,5 +1,6 @@
 // Writes the C++ source of the stores that the embedded seeds fill (the registry and the
-// catalogs), made by the host's own code, so that no session fills them again:
+// catalogs), and of a catalog made without a seed, made by the host's own code, so that
+// no session makes them again:
 //
 //   zol_store_images OUT.cpp
 //
@@ -101,6 +102,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zol_store_images: the embedded catalog %s: %s\n", name.c_str(), problem.c_str());
       return 1;
     }
+  }
+  Made& empty = stores.emplace_back(Made{sim::kEmptyCatalogImage, sim::CatalogStore::MakeEmptyImage(&problem), {}});
+  if (empty.image.empty()) {
+    std::fprintf(stderr, "zol_store_images: a catalog without a seed: %s\n", problem.c_str());
+    return 1;
   }
   const std::string source = Source(stores);
   std::string before;
