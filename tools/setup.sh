@@ -5,7 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
 # What the build uses, one package a line: compilers and build tools, the test, benchmark,
-# JSON libraries (a general one and a fast stream reader) and SQLite, the reference engines, and clang with its fuzzer runtime.
+# JSON libraries (a general one and a fast stream reader) and SQLite, the reference engines,
+# clang with its fuzzer runtime, and lld, which lays out zolhost's and the module's code.
 packages=(
   cmake
   ninja-build
@@ -21,6 +22,7 @@ packages=(
   libsqlite3-dev
   clang
   libclang-rt-14-dev
+  lld
 )
 # What the tests, the end-to-end scripts and the benchmarks start.
 programs=()
