@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <utility>
 
@@ -706,7 +707,7 @@ Status Controls::SetAttributes(SimControl& c, ControlAttribute* list, int32_t co
 
 void* Controls::HandOut(SimControl& c, size_t bytes, std::string what) {
   void* block = std::calloc(1, bytes ? bytes : 1);
-  handedOut_[block] = Handout{&c, std::move(what), {}, bytes};
+  handedOut_[block] = Handout{&c, std::move(what), {}, bytes, {}};
   return block;
 }
 
@@ -830,8 +831,10 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
         break;
       }
       case attr::SelectedRows: {
-        // The selected rows: n row pointers, then each row's cells, then the texts.  A
-        // choice's row is its chosen item.
+        // The selected rows: n row pointers.  A row of as many cells as the answer gives is
+        // handed out where the list keeps it, its block held until the answer is given
+        // back; a narrower row, and a choice's item, is written after the pointers, its
+        // cells, then their texts.
         selection = Selection(c);
         const bool choice = c.cls == ClassChoice;
         const auto& listed = std::as_const(c.rows);
@@ -841,28 +844,42 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
         };
         size_t cells = c.columns.size();
         for (int32_t r : selection) cells = std::max(cells, width(r));
+        auto kept = [&](size_t i) { return !choice && cells > 0 && width(selection[i]) == cells; };
         auto text = [&](size_t i, size_t k) {
           return k < width(selection[i]) ? cell(selection[i], k) : std::string_view();
         };
-        // A text already written for the row before, in the same column (a type, a
-        // folder), and every empty text are written once and pointed at again: a
-        // selection of a long list holds little more than its names.
+        // A text already there for the row before, in the same column (a type, a folder),
+        // and every empty text are pointed at again: a selection of a long list holds little
+        // more than its names.
         auto again = [&](size_t i, size_t k, std::string_view t) { return t.empty() || (i > 0 && text(i - 1, k) == t); };
         // Measured, then written straight into the block: a selection of every row of a
         // long list is not gathered twice.
-        const size_t head = selection.size() * sizeof(TextItem*), count = selection.size() * cells;
-        size_t bytes = head + count * sizeof(TextItem) + 1;  // the one empty text
-        for (size_t i = 0; i < selection.size(); ++i)
+        size_t written = 0, bytes = 1;  // the one empty text
+        for (size_t i = 0; i < selection.size(); ++i) {
+          if (kept(i)) continue;
+          ++written;
           for (size_t k = 0; k < cells; ++k)
             if (const std::string_view t = text(i, k); !again(i, k, t)) bytes += t.size() + 1;
+        }
+        const size_t head = selection.size() * sizeof(TextItem*);
+        bytes += head + written * cells * sizeof(TextItem);
         char* block = static_cast<char*>(HandOut(c, bytes, Labelled("selected rows", a.code)));
+        std::vector<RowCells>& holds = handedOut_.at(block).holds;
         auto** rows = reinterpret_cast<TextItem**>(block);
         auto* items = reinterpret_cast<TextItem*>(block + head);
-        char* const empty = reinterpret_cast<char*>(items + count);
+        char* const empty = reinterpret_cast<char*>(items + written * cells);
         *empty = '\0';
         char* at = empty + 1;
         for (size_t i = 0; i < selection.size(); ++i) {
-          rows[i] = items + i * cells;
+          if (kept(i)) {
+            const RowCells& row = listed[selection[i] - 1].cells;
+            // The module reads the rows through const pointers only.
+            rows[i] = const_cast<TextItem*>(row.Items());
+            if (holds.empty() || holds.back().Block() != row.Block()) holds.push_back(row);
+            continue;
+          }
+          rows[i] = items;
+          items += cells;
           for (size_t k = 0; k < cells; ++k) {
             const std::string_view t = text(i, k);
             if (t.empty()) rows[i][k] = TextItem{0, 0, empty};
@@ -870,6 +887,13 @@ Status Controls::GetAttributes(SimControl& c, ControlAttribute* list, int32_t co
             else at = PutItem(rows[i][k], at, t);
           }
         }
+        // Rows of one block that the selection's order parts are held once all the same.
+        auto byBlock = [](const RowCells& x, const RowCells& y) { return std::less<>()(x.Block(), y.Block()); };
+        std::sort(holds.begin(), holds.end(), byBlock);
+        holds.erase(std::unique(holds.begin(), holds.end(),
+                                [](const RowCells& x, const RowCells& y) { return x.Block() == y.Block(); }),
+                    holds.end());
+        holds.shrink_to_fit();
         a.value = static_cast<int64_t>(selection.size());
         a.reserved1 = static_cast<uint32_t>(cells);
         a.pointer = block;

@@ -303,6 +303,8 @@ class Controls : public Area {
     std::string what;
     std::string of;
     size_t bytes = 0;
+    // The blocks of list rows it points into, each held once: they outlive the rows.
+    std::vector<RowCells> holds;
   };
   std::unordered_map<void*, Handout> handedOut_;
   // The latest small blocks given back, kept allocated a while so that no other block can

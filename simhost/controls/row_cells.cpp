@@ -1,5 +1,6 @@
 #include "simhost/controls/row_cells.h"
 
+#include <algorithm>
 #include <new>
 
 namespace sim {
@@ -23,21 +24,32 @@ RowCells& RowCells::operator=(RowCells&& other) noexcept {
   return *this;
 }
 
-uint32_t* RowCells::Allocate(size_t words) {
-  auto* block = static_cast<uint32_t*>(::operator new(words * sizeof(uint32_t)));
-  block[0] = 0;
+RowCells::BlockHead* RowCells::Allocate(size_t bytes) {
+  auto* block = static_cast<BlockHead*>(::operator new(bytes));
+  *block = BlockHead{0, {}};
   return block;
 }
 
-void RowCells::Hold(uint32_t* head) {
+RowCells::Head* RowCells::RowEnd(Head* head) {
+  const TextItem* items = reinterpret_cast<const TextItem*>(head + 1);
+  // The row's own texts follow its items; a text it shares lies before its head.
+  const char* own = reinterpret_cast<const char*>(items + head->count);
+  const char* end = own;
+  for (size_t k = 0; k < head->count; ++k)
+    if (items[k].text >= own) end = std::max(end, items[k].text + items[k].length + 1);
+  const char* block = reinterpret_cast<const char*>(BlockOf(head));
+  return reinterpret_cast<Head*>(const_cast<char*>(block) + Padded(static_cast<size_t>(end - block)));
+}
+
+void RowCells::Hold(Head* head) {
   head_ = head;
-  ++Block()[0];
+  ++BlockOf(head)->holders;
 }
 
 void RowCells::Share(const RowCells& other) {
   if (!other.head_) return;
   // A block held by as many rows as its count can tell is copied instead.
-  if (other.Block()[0] == UINT32_MAX) {
+  if (BlockOf(other.head_)->holders == UINT32_MAX) {
     Build(other.Views());
     return;
   }
@@ -46,19 +58,9 @@ void RowCells::Share(const RowCells& other) {
 
 void RowCells::Drop() {
   if (!head_) return;
-  uint32_t* block = Block();
+  BlockHead* block = BlockOf(head_);
   head_ = nullptr;
-  if (--block[0] == 0) ::operator delete(block);
-}
-
-std::string_view RowCells::View(size_t k) const {
-  const uint32_t begin = k == 0 ? 0 : End(head_, k - 1), end = End(head_, k);
-  return {Texts(head_) + begin, end - begin};
-}
-
-size_t RowCells::RowWordsAt(const uint32_t* head) {
-  const size_t n = head[0] & ~kShort;
-  return RowWords(n, n == 0 ? 0 : End(head, n - 1));
+  if (--block->holders == 0) ::operator delete(block);
 }
 
 std::string RowCells::at(size_t k) const {

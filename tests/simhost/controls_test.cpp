@@ -126,24 +126,29 @@ TEST(RowCellsTest, RowsFilledTogetherKeepTheirCellsWhateverBecomesOfTheOthers) {
   expect(kept, 1500, "");
 }
 
-// A row's cells read back whole on either side of the text size at which its ends stop
-// fitting two bytes, in one block with short rows before and after it.
+// A row's cells read back whole, each NUL-terminated as the host hands them out, whatever
+// their size (on either side of 64 KB of text), in one block with short rows before and
+// after, and where a cell repeats the one above it.
 TEST(RowCellsTest, RowsOfAnyTextSizeShareABlockAndReadBackWhole) {
   for (const size_t total : {size_t{0}, size_t{65535}, size_t{65536}, size_t{70001}}) {
     std::string big(total, ' ');
     for (size_t i = 0; i < total; ++i) big[i] = static_cast<char>('a' + i % 23);
     const std::vector<std::vector<std::string_view>> texts = {
         {"m1", "", "DATA"}, {std::string_view(big).substr(0, total / 2), "", std::string_view(big).substr(total / 2)},
-        {"", "x", ""}};
+        {"", "x", ""}, {"m2", "x", std::string_view(big).substr(total / 2)}};
     std::vector<sim::RowCells> rows(texts.size());
     sim::RowCells::Fill(
         texts.size(), 3, [&](size_t r, size_t k) { return texts[r][k]; },
         [&](size_t r) -> sim::RowCells& { return rows[r]; });
-    const std::vector<sim::RowCells> kept(rows);  // copies hold the same block
+    const std::vector<sim::RowCells> kept(rows.begin() + 1, rows.end());  // copies hold the same block
     rows.clear();
-    for (size_t r = 0; r < texts.size(); ++r) {
-      ASSERT_EQ(kept[r].size(), 3u) << total;
-      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(kept[r].View(k), texts[r][k]) << total << " row " << r << " cell " << k;
+    for (size_t r = 1; r < texts.size(); ++r) {
+      const sim::RowCells& row = kept[r - 1];
+      ASSERT_EQ(row.size(), 3u) << total;
+      for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(row.View(k), texts[r][k]) << total << " row " << r << " cell " << k;
+        EXPECT_EQ(row.Items()[k].text[row.Items()[k].length], '\0') << total << " row " << r << " cell " << k;
+      }
     }
   }
 }
@@ -420,7 +425,44 @@ TEST_F(ListTest, SelectedRowsReadBackEveryCellWhereTextsRepeat) {
       EXPECT_EQ(std::string(got[r][k].text, got[r][k].length), want[r][k]);
       EXPECT_EQ(got[r][k].text[got[r][k].length], '\0');
     }
+  // Rows of the answer's width are the list's own cells; the narrower one is a copy.
+  const sim::ListRows& listed = host().area<sim::Controls>().Find(list_)->rows;
+  for (size_t r = 0; r < 4; ++r) EXPECT_EQ(got[r], listed[r].cells.Items()) << r;
+  EXPECT_NE(got[4], listed[5].cells.Items());
   ControlCleanupResources(list_, get, 1);
+}
+
+// The rows handed out stay as they were until given back, whatever becomes of the list's
+// rows meanwhile: changed, removed, the list cleared and filled again.
+TEST_F(ListTest, SelectedRowsOutliveTheRowsTheyPointInto) {
+  int32_t chosen[] = {1, 2, 3};
+  ControlAttribute select[] = {AttrArray(attr::Selection, AttrIntArray, 3, chosen)};
+  ControlSetAttributes(list_, select, 1);
+  ControlAttribute get[] = {AttrQuery(attr::SelectedRows, AttrList)};
+  ASSERT_EQ(ControlGetAttributes(list_, get, 1), 0);
+  ASSERT_EQ(get[0].value, 3);
+  constexpr int16_t p = attr::ByPosition;
+  TextItem changed[] = {{1, 0, "A"}, {2, 0, "/A"}};
+  TextItem* changedRows[] = {changed};
+  int32_t first[] = {1};
+  ControlAttribute replace[] = {AttrArray(p, AttrIntArray, 1, first), AttrArray(p, AttrIntArray, 0, nullptr),
+                                AttrRowList(p, 1, 2, changedRows)};
+  ASSERT_EQ(ControlMethods(list_, ListReplaceSelectedRow, replace, 3), 0);
+  ControlAttribute remove[] = {AttrInt(p, 2), AttrInt(p, 1)};
+  ASSERT_EQ(ControlMethods(list_, ListDeleteRows, remove, 2), 0);
+  ControlMethods(list_, ListClearRows, nullptr, 0);
+  ControlAttribute add[] = {AttrInt(p, -1), AttrArray(p, AttrIntArray, 0, nullptr), AttrRowList(p, 1, 2, changedRows)};
+  ASSERT_EQ(ControlMethods(list_, ListAddRows, add, 3), 0);
+  auto** got = static_cast<TextItem**>(get[0].pointer);
+  const std::vector<std::vector<std::string>> want = {{"a", "/a/x"}, {"b", "/b/y"}, {"c", ""}};
+  for (size_t r = 0; r < want.size(); ++r)
+    for (size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(std::string(got[r][k].text, got[r][k].length), want[r][k]) << r << " " << k;
+      EXPECT_EQ(got[r][k].text[got[r][k].length], '\0');
+    }
+  ASSERT_EQ(ControlCleanupResources(list_, get, 1), 0);
+  EXPECT_EQ(host().area<sim::Controls>().HandedOut(), 0);
+  EXPECT_TRUE(TakeFaults().empty());
 }
 
 // A node's view gives each row an item in order, all rows naming one entry; an item for

@@ -1,6 +1,7 @@
 // A long session: the host lets go of what closed windows held, and still catches a
 // handle used after its window went and still reports what a window long gone left.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 #include <string>
@@ -174,6 +175,39 @@ TEST_F(LongSessionTest, WhatAWindowLongGoneLeftIsStillReported) {
   EXPECT_TRUE(Reports("1 text (" + std::to_string(attr::Text) + ") of entry (destroyed) handed out by the host and never given back"));
   EXPECT_TRUE(Reports("window handler " + std::to_string(registration) + " of \"Old\" never removed"));
   host().FreeCallback(handler);
+  sim_.reset();
+}
+
+// Selected rows handed out point into the list's own rows, which go with the list: what
+// was handed out stays readable until the session ends, and is reported then.
+TEST_F(LongSessionTest, SelectedRowsOutliveTheirList) {
+  HostWindow* window = nullptr;
+  HostFrame* frame = Window("Rows", nullptr, &window);
+  ControlHandle* list = nullptr;
+  ASSERT_EQ(HostCreateControl(&list, window, window, ClassList, nullptr, 0, nullptr), 0);
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back("member" + std::to_string(i));
+  std::vector<std::array<TextItem, 2>> cells;
+  for (const std::string& n : names) cells.push_back({TextItem{static_cast<uint32_t>(n.size()), 0, n.c_str()}, TextItem{4, 0, "DATA"}});
+  std::vector<TextItem*> rows;
+  for (auto& c : cells) rows.push_back(c.data());
+  constexpr int16_t p = attr::ByPosition;
+  ControlAttribute add[] = {AttrInt(p, -1), AttrArray(p, AttrIntArray, 0, nullptr),
+                            AttrRowList(p, static_cast<int64_t>(rows.size()), 2, rows.data())};
+  ASSERT_EQ(ControlMethods(list, ListAddRows, add, 3), 0);
+  ControlMethods(list, ListSelectAll, nullptr, 0);
+  ControlAttribute get = AttrQuery(attr::SelectedRows, AttrList);
+  ASSERT_EQ(ControlGetAttributes(list, &get, 1), 0);
+  ASSERT_EQ(get.value, static_cast<int64_t>(names.size()));
+  ASSERT_EQ(HostFrameDestroy(frame), 0);
+  Rounds(static_cast<int>(sim::Frames::kGoneKept) + 1);
+  auto** got = static_cast<TextItem**>(get.pointer);
+  for (size_t r = 0; r < names.size(); ++r) {
+    EXPECT_STREQ(got[r][0].text, names[r].c_str()) << r;
+    EXPECT_STREQ(got[r][1].text, "DATA") << r;
+  }
+  EXPECT_TRUE(Reports("1 selected rows (" + std::to_string(attr::SelectedRows) +
+                      ") of list (destroyed) handed out by the host and never given back"));
   sim_.reset();
 }
 
