@@ -516,20 +516,34 @@ size_t MemberTable::Slot(std::string_view type, std::string_view key) const {
     if (slots_[i] == 0 || Same(At(slots_[i] - 1), type, key)) return i;
 }
 
-void MemberTable::Rehash(size_t slots) {
+void MemberTable::Rehash(size_t slots) const {
   std::vector<uint32_t> old = std::exchange(slots_, std::vector<uint32_t>(slots, 0));
   const size_t mask = slots - 1;
-  for (uint32_t record : old) {
-    if (record == 0) continue;
+  auto place = [&](uint32_t record) {
     const Member& m = At(record - 1);
     size_t i = Hash(m.type, m.name) & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = record;
+  };
+  if (!old.empty()) {
+    for (uint32_t record : old)
+      if (record != 0) place(record);
+  } else {
+    // Made for the first time: only in the records' order, where every record is a member.
+    for (uint32_t record = 1; record <= made_; ++record) place(record);
   }
 }
 
+void MemberTable::Index() const {
+  if (!slots_.empty() || count_ == 0) return;
+  size_t slots = 16;
+  while ((count_ + 1) * 2 > slots) slots *= 2;
+  Rehash(slots);
+}
+
 Member* MemberTable::Find(std::string_view type, std::string_view key) const {
-  if (slots_.empty()) return nullptr;
+  if (count_ == 0) return nullptr;
+  Index();
   const uint32_t record = slots_[Slot(type, key)];
   return record ? &At(record - 1) : nullptr;
 }
@@ -540,44 +554,68 @@ bool MemberTable::Before(const Member& a, const Member& b) const {
 }
 
 void MemberTable::Reserve(size_t count) {
-  size_t slots = std::max<size_t>(16, slots_.size());
+  chunks_.reserve((count + kChunk - 1) / kChunk);
+  if (slots_.empty()) return;
+  size_t slots = slots_.size();
   while (count * 2 > slots) slots *= 2;
   if (slots != slots_.size()) Rehash(slots);
-  chunks_.reserve((count + kChunk - 1) / kChunk);
-  // Members that come in order grow the order as they come: room for all, not doubled.
-  if (ordered_) order_.reserve(count);
+}
+
+void MemberTable::LeaveRecordOrder() {
+  Index();
+  byRecord_ = false;
+  order_.clear();
+  ordered_ = false;
 }
 
 std::pair<Member*, bool> MemberTable::Put(Member&& member) {
-  if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
-  const size_t slot = Slot(member.type, member.name);
-  if (slots_[slot] != 0) {
-    Member& held = At(slots_[slot] - 1);
+  // Members read from a listing, or pasted, come in order: each goes after the last
+  // record, or, named as the last one is, takes its place; no lookup is needed for either.
+  const bool unindexed = byRecord_ && slots_.empty();
+  if (unindexed && count_ > 0 && Same(At(made_ - 1), member.type, member.name)) {
+    Member& held = At(made_ - 1);
     held = std::move(member);
     return {&held, false};
+  }
+  const bool inOrder = byRecord_ && (count_ == 0 || Before(At(made_ - 1), member));
+  if (!unindexed || !inOrder) {
+    Index();
+    if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
+  }
+  size_t slot = 0;
+  if (!slots_.empty()) {
+    slot = Slot(member.type, member.name);
+    if (slots_[slot] != 0) {
+      Member& held = At(slots_[slot] - 1);
+      held = std::move(member);
+      return {&held, false};
+    }
   }
   uint32_t record = 0;
   if (!free_.empty()) {
     record = free_.back();
     free_.pop_back();
   } else {
-    if (made_ % kChunk == 0) chunks_.push_back(std::make_unique<Member[]>(kChunk));
+    if (made_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Member[]>(kChunk));
     record = made_++;
   }
   Member& made = At(record);
   made = std::move(member);
-  slots_[slot] = record + 1;
+  if (!slots_.empty()) slots_[slot] = record + 1;
   ++count_;
-  // Members read from a listing, or pasted, come in order: the order grows without a sort.
-  if (ordered_ && (order_.empty() || Before(At(order_.back()), made)))
+  if (byRecord_) {
+    if (!inOrder) LeaveRecordOrder();
+  } else if (ordered_ && (order_.empty() || Before(At(order_.back()), made))) {
     order_.push_back(record);
-  else
+  } else {
     ordered_ = false;
+  }
   return {&made, true};
 }
 
 void MemberTable::Erase(Member& member) {
-  if (slots_.empty()) return;
+  if (count_ == 0) return;
+  Index();
   size_t hole = Slot(member.type, member.name);
   if (slots_[hole] == 0) return;
   const uint32_t record = slots_[hole] - 1;
@@ -593,23 +631,35 @@ void MemberTable::Erase(Member& member) {
       hole = i;
     }
   }
-  if (ordered_ && !order_.empty() && order_.back() == record)
-    order_.pop_back();
-  else
-    ordered_ = false;
   At(record) = Member();
-  free_.push_back(record);
   --count_;
+  if (byRecord_ && record + 1 == made_) {
+    --made_;  // the last record: the records stay the listing
+    return;
+  }
+  if (byRecord_) {
+    LeaveRecordOrder();
+  } else if (ordered_ && !order_.empty() && order_.back() == record) {
+    order_.pop_back();
+  } else {
+    ordered_ = false;
+  }
+  free_.push_back(record);
 }
 
 void MemberTable::FoldCase(bool fold) {
   if (fold == fold_) return;
   fold_ = fold;
-  ordered_ = false;
   if (!slots_.empty()) Rehash(slots_.size());
+  // Records in order by one comparison need not be by the other.
+  if (byRecord_ && count_ > 1)
+    LeaveRecordOrder();
+  else
+    ordered_ = false;
 }
 
 MemberTable::Iterator MemberTable::begin() {
+  if (byRecord_) return Iterator(0, nullptr, this);
   if (!ordered_) {
     order_.clear();
     order_.reserve(count_);
@@ -618,12 +668,12 @@ MemberTable::Iterator MemberTable::begin() {
     std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) { return Before(At(a), At(b)); });
     ordered_ = true;
   }
-  return Iterator(order_.data(), this);
+  return Iterator(0, order_.data(), this);
 }
 
 MemberTable::Iterator MemberTable::end() {
   begin();
-  return Iterator(order_.data() + order_.size(), this);
+  return Iterator(count_, byRecord_ ? nullptr : order_.data(), this);
 }
 
 bool IsTableType(std::string_view type) { return type == "DATA" || type == "TABLE" || type == "VIEW"; }

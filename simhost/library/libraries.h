@@ -305,9 +305,12 @@ bool ReadLibrarySettings(std::istream& in, const std::filesystem::path& folder, 
 
 class Libraries;
 
-// A library's members, by (type, name) through a hash; listed in that order, sorted once
-// after each change.  A member stays where it was made until it is dropped, so callers
-// may hold it.
+// A library's members, by (type, name).  While they came in that order and none was
+// dropped, the records themselves are the listing and nothing else is held; the listing
+// order is made the first time that stops being true, and sorted once after each change.
+// The lookup hash is made at the first lookup (or put out of order, or drop), so that a
+// library read and listed holds only its records.  A member stays where it was made until
+// it is dropped, so callers may hold it.
 class MemberTable {
  public:
   class Iterator {
@@ -318,15 +321,17 @@ class MemberTable {
     using pointer = Member*;
     using reference = Member&;
     Iterator() = default;
-    Iterator(const uint32_t* at, const MemberTable* table) : at_(at), table_(table) {}
-    Member& operator*() const { return table_->At(*at_); }
+    // `order` null: the records in their own order.
+    Iterator(size_t at, const uint32_t* order, const MemberTable* table) : at_(at), order_(order), table_(table) {}
+    Member& operator*() const { return table_->At(order_ ? order_[at_] : static_cast<uint32_t>(at_)); }
     Member* operator->() const { return &**this; }
     Iterator& operator++() { return ++at_, *this; }
-    Iterator operator++(int) { return Iterator(at_++, table_); }
-    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+    Iterator operator++(int) { return Iterator(at_++, order_, table_); }
+    bool operator==(const Iterator& other) const { return at_ == other.at_ && table_ == other.table_; }
 
    private:
-    const uint32_t* at_ = nullptr;
+    size_t at_ = 0;
+    const uint32_t* order_ = nullptr;
     const MemberTable* table_ = nullptr;
   };
 
@@ -349,7 +354,7 @@ class MemberTable {
   std::pair<Member*, bool> Put(Member&& member);
   // The member goes; its record is used again for the next member made.
   void Erase(Member& member);
-  // Room for `count` members without indexing them again.
+  // Room for `count` members without moving what indexes them.
   void Reserve(size_t count);
   // Whether names are told apart by their upper-cased form (a library whose names do not
   // keep their case); what is held is indexed again when it changes.
@@ -363,14 +368,22 @@ class MemberTable {
   size_t Hash(std::string_view type, std::string_view key) const;
   bool Same(const Member& member, std::string_view type, std::string_view key) const;
   bool Before(const Member& a, const Member& b) const;
-  void Rehash(size_t slots);
+  // Makes the hash, when it is not yet, for the members held.
+  void Index() const;
+  void Rehash(size_t slots) const;
+  // The listing is no longer the records' own order: the hash keeps them from now on.
+  void LeaveRecordOrder();
 
   std::vector<std::unique_ptr<Member[]>> chunks_;  // records, never moved
   uint32_t made_ = 0;                              // records handed out of the chunks
   std::vector<uint32_t> free_;                     // records dropped, to be used again
-  std::vector<uint32_t> slots_;                    // record + 1, or 0: open addressing
+  // Record + 1, or 0: open addressing.  Empty until the first lookup; from then on (and
+  // always outside the records' order) it holds every member.
+  mutable std::vector<uint32_t> slots_;
   size_t count_ = 0;
-  std::vector<uint32_t> order_;  // records
+  // Records 0 .. made_-1 are the members, each before the next: the listing needs no order_.
+  bool byRecord_ = true;
+  std::vector<uint32_t> order_;  // records, outside the records' order
   bool ordered_ = true;
   bool fold_ = true;
 };

@@ -288,6 +288,16 @@ TEST(MemberTableTest, KeepsLookupsOrderAndAddressesThroughChanges) {
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) { return (seed = seed * 1103515245 + 12345) / 65536 % n; };
     const char* types[] = {"DATA", "CATALOG", "VIEW"};
+    // First as a folder is read: in order, looked up only once all are in.
+    for (const char* type : {"CATALOG", "DATA"})
+      for (int i = 1000; i < 2000; i += 1 + static_cast<int>(next(3))) {
+        sim::Member m;
+        m.name = "M" + std::to_string(i);
+        m.type = type;
+        m.size = 0;
+        sim::Member* put = table.Put(std::move(m)).first;
+        model[keyOf(type, put->name)] = {put, 0};
+      }
     for (uint64_t step = 1; step <= 20000; ++step) {
       std::string name = "M" + std::to_string(next(3000));
       if (next(2)) name[0] = 'm';  // the same member where case is folded, another where it is kept
@@ -353,6 +363,66 @@ TEST(MemberTableTest, TheListingFollowsPutsInOrderDropsOfTheLastAndPutsOutOfOrde
   table.Erase(*table.Find("DATA", "B"));
   EXPECT_EQ(listing(), (std::vector<std::string>{"A", "AA", "D"}));
   EXPECT_EQ(&*table.begin(), table.Find("DATA", "A"));
+}
+
+// Members that come in order are listed from their records; each way out of that order
+// (a put out of order, a drop before the last, a dropped record used again, the case
+// folding changed) lists them in order all the same, and a lookup finds each where it was
+// put.  Names that come out the same in a row are one member, the later one's.
+TEST(MemberTableTest, TheRecordsOrderHoldsUntilAChangeBreaksIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> read;  // put in this order, then listed
+    std::vector<std::string> change;  // "+NAME" puts, "-NAME" drops, "fold" keeps case
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"read", {"A", "B", "C"}, {}, {"A", "B", "C"}},
+      {"a later name read again", {"A", "B", "b", "C"}, {}, {"A", "b", "C"}},
+      {"a put out of order", {"A", "C", "D"}, {"+B"}, {"A", "B", "C", "D"}},
+      {"a put of a name held", {"A", "C", "D"}, {"+a"}, {"a", "C", "D"}},
+      {"a drop before the last", {"A", "B", "C"}, {"-B"}, {"A", "C"}},
+      {"the last dropped, then a put after it", {"A", "B", "C"}, {"-C", "+D"}, {"A", "B", "D"}},
+      {"the last dropped, then a put before it", {"A", "B", "C"}, {"-C", "+AA"}, {"A", "AA", "B"}},
+      {"a dropped record used again", {"A", "B", "C"}, {"-A", "+D"}, {"B", "C", "D"}},
+      {"case kept from then on", {"A", "B", "C"}, {"fold", "+a", "+B"}, {"A", "B", "C", "a"}},
+  };
+  for (const Case& c : cases) {
+    sim::MemberTable table;
+    std::map<std::string, sim::Member*> held;
+    auto put = [&](const std::string& name) {
+      sim::Member m;
+      m.name = name;
+      m.type = "DATA";
+      const auto result = table.Put(std::move(m));
+      sim::Member* const at = result.first;
+      const bool made = result.second;
+      // A member replaced keeps its address; no lookup is made here, as none is in a read.
+      const size_t replaced = std::erase_if(held, [at](const auto& h) { return h.second == at; });
+      EXPECT_EQ(replaced, made ? 0u : 1u) << c.what << ": " << name;
+      held[at->name] = at;
+    };
+    for (const std::string& name : c.read) put(name);
+    for (const std::string& change : c.change) {
+      if (change == "fold") {
+        table.FoldCase(false);
+      } else if (change[0] == '+') {
+        put(change.substr(1));
+      } else {
+        sim::Member* gone = table.Find("DATA", change.substr(1));
+        ASSERT_NE(gone, nullptr) << c.what;
+        held.erase(gone->name);
+        table.Erase(*gone);
+      }
+    }
+    std::vector<std::string> names;
+    for (const sim::Member& m : table) {
+      names.push_back(m.name);
+      EXPECT_EQ(held[m.name], &m) << c.what << ": " << m.name;
+      EXPECT_EQ(table.Find("DATA", m.name), &m) << c.what << ": " << m.name;
+    }
+    EXPECT_EQ(names, c.listed) << c.what;
+    EXPECT_EQ(table.size(), c.listed.size()) << c.what;
+  }
 }
 
 // A file name made from the name and type is not stored, one that differs is; a copy has
