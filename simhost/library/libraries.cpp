@@ -347,27 +347,29 @@ void MemberName::Assign(std::string_view name) {
   bytes_[kInPlace] = kFar;
 }
 
-uint32_t MemberType::Intern(std::string_view type) {
-  // Few types ever exist; their texts stay for the process.
+struct TextNumbers::Known : std::unordered_map<std::string, uint32_t> {};
+
+uint32_t TextNumbers::Number(std::string_view text, uint32_t limit, const char* what) {
   static std::mutex guard;
-  static auto* ids = new std::unordered_map<std::string, uint32_t>;
-  std::string key(type);
+  std::string key(text);
   const std::lock_guard<std::mutex> hold(guard);
-  if (auto known = ids->find(key); known != ids->end()) return known->second;
-  const auto id = static_cast<uint32_t>(ids->size());
-  if ((id >> kChunkBits) >= kChunks) throw std::length_error("more member types than the host can number");
-  const std::string**& chunk = texts_[id >> kChunkBits];
+  if (!known_) known_ = new Known;
+  if (auto known = known_->find(key); known != known_->end()) return known->second;
+  const auto number = static_cast<uint32_t>(known_->size());
+  if (number >= limit || (number >> kChunkBits) >= kChunks)
+    throw std::length_error(std::string("more ") + what + " than the host can number");
+  const std::string**& chunk = chunks_[number >> kChunkBits];
   if (!chunk) chunk = new const std::string*[size_t{1} << kChunkBits]();
-  chunk[id & ((1u << kChunkBits) - 1)] = &ids->emplace(std::move(key), id).first->first;
-  return id;
+  chunk[number & kChunkMask] = &known_->emplace(std::move(key), number).first->first;
+  return number;
 }
 
 Member::Member(const Member& other)
     : name(other.name),
-      folder(other.folder),
       size(other.size),
       type(other.type),
       writable(other.writable),
+      folder_(other.folder_),
       fileKind_(other.fileKind_),
       details_(other.details_ ? std::make_unique<MemberDetails>(*other.details_) : nullptr) {}
 
@@ -411,7 +413,7 @@ bool MakesFileName(std::string_view file, std::string_view name, std::string_vie
 }  // namespace
 
 std::string Member::FileName() const {
-  switch (fileKind_) {
+  switch (Kind()) {
     case FileKind::None: return {};
     case FileKind::Lower: return MadeFileName(name, type, false);
     case FileKind::AsIs: return MadeFileName(name, type, true);
@@ -423,14 +425,14 @@ std::string Member::FileName() const {
 void Member::SetFileName(std::string_view fileName) {
   if (details_) details_->fileName.clear();
   if (fileName.empty()) {
-    fileKind_ = FileKind::None;
+    fileKind_ = static_cast<uint8_t>(FileKind::None);
   } else if (MakesFileName(fileName, name, type, false)) {
-    fileKind_ = FileKind::Lower;
+    fileKind_ = static_cast<uint8_t>(FileKind::Lower);
   } else if (MakesFileName(fileName, name, type, true)) {
-    fileKind_ = FileKind::AsIs;
+    fileKind_ = static_cast<uint8_t>(FileKind::AsIs);
   } else {
     Details().fileName = fileName;
-    fileKind_ = FileKind::Stored;
+    fileKind_ = static_cast<uint8_t>(FileKind::Stored);
   }
 }
 
@@ -693,8 +695,8 @@ std::string InFolder(const std::string* folder, std::string_view fileName) {
 
 }  // namespace
 
-std::string MemberFile(const Member& member) { return InFolder(member.folder, member.FileName()); }
-std::string SeedFile(const Member& member) { return InFolder(member.folder, member.SeedName()); }
+std::string MemberFile(const Member& member) { return InFolder(member.Folder(), member.FileName()); }
+std::string SeedFile(const Member& member) { return InFolder(member.Folder(), member.SeedName()); }
 
 fs::path DescriptionFile(const Member& member) {
   std::string file = MemberFile(member);
@@ -998,7 +1000,7 @@ bool Libraries::OpenStore(Library& library, Member& member) {
     member.SetUnreadable(problem);
     return false;
   }
-  member.folder = &library.folderText;
+  member.SetFolder(library.memberFolder);
   const std::string file = MemberFile(member), seed = SeedFile(member);
   // Only a seed: a seed that is no catalog makes no database, and stays as it is.
   std::error_code ec;
@@ -1202,6 +1204,7 @@ Library& Libraries::Assign(const std::string& libref, fs::path folder) {
   // The help library is the host's own: nothing of the user's is written into it.
   library.writable = library.libref != "ZOLHELP";
   library.folderText = library.folder.string();
+  library.memberFolder = MemberFolder(library.folderText);
   library.changes = NextChange();
   return library;
 }
@@ -1237,7 +1240,7 @@ std::vector<Member*> Libraries::Matches(Library& library, std::string_view type,
 }
 
 Member& Libraries::PutMember(Library& library, Member member) {
-  member.folder = library.folder.empty() ? nullptr : &library.folderText;
+  member.SetFolder(library.memberFolder);
   auto [put, made] = library.Members().Put(std::move(member));
   if (made) library.changes = NextChange();
   if (made && library.traits.keepsCase) library.folded.emplace(std::pair{put->type, Upper(put->name)}, put);
@@ -1282,7 +1285,7 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
     std::error_code ec;
     const fs::path seed = library.folder / MemberFileName(upper, "CATALOG");
     member.SetFileName(CatalogStoreFileName(upper));
-    member.folder = &library.folderText;
+    member.SetFolder(library.memberFolder);
     const std::string file = MemberFile(member);
     const bool other = fs::exists(fs::symlink_status(file, ec));
     if (fs::exists(fs::symlink_status(seed, ec)) || (other && !fs::is_regular_file(fs::symlink_status(file, ec)))) {

@@ -103,15 +103,32 @@ struct HostCatalogEntry {
 
 namespace sim {
 
+// Texts numbered for the process, each held once and kept to its end: a number's text is
+// written, under the numbering's lock, before the number is handed out, and never moves,
+// so reading it takes no lock.
+class TextNumbers {
+ public:
+  // Numbered from 0, at most `limit` (up to 2^24) texts; past that, a length_error naming
+  // `what`.
+  uint32_t Number(std::string_view text, uint32_t limit, const char* what);
+  const std::string& Text(uint32_t number) const { return *chunks_[number >> kChunkBits][number & kChunkMask]; }
+
+ private:
+  static constexpr uint32_t kChunkBits = 8, kChunkMask = (1u << kChunkBits) - 1, kChunks = 1u << 16;
+  struct Known;  // the numbers by text
+  const std::string** chunks_[kChunks] = {};
+  Known* known_ = nullptr;
+};
+
 // A member's type: the process holds each type's text once, and a member its number.
 class MemberType {
  public:
   MemberType() : id_(None()) {}
-  MemberType(std::string_view type) : id_(Intern(type)) {}
+  MemberType(std::string_view type) : id_(Number(type)) {}
   MemberType(const char* type) : MemberType(std::string_view(type)) {}
   MemberType(const std::string& type) : MemberType(std::string_view(type)) {}
 
-  const std::string& str() const { return Text(id_); }
+  const std::string& str() const { return numbers_.Text(id_); }
   operator const std::string&() const { return str(); }
   operator std::string_view() const { return str(); }
   size_t size() const { return str().size(); }
@@ -129,17 +146,31 @@ class MemberType {
   friend std::string operator+(const std::string& a, const MemberType& b) { return a + b.str(); }
 
  private:
-  // The texts by number, in chunks that never move: each slot is written once, under the
-  // interning lock, before its number is handed out, so a read needs no lock.
-  static constexpr uint32_t kChunkBits = 8, kChunks = 1u << 16;
-  static inline const std::string** texts_[kChunks] = {};
-  static const std::string& Text(uint32_t id) { return *texts_[id >> kChunkBits][id & ((1u << kChunkBits) - 1)]; }
-  static uint32_t Intern(std::string_view type);
+  static inline constinit TextNumbers numbers_;
+  static uint32_t Number(std::string_view type) { return numbers_.Number(type, 1u << 24, "member types"); }
   static uint32_t None() {
-    static const uint32_t none = Intern({});
+    static const uint32_t none = Number({});
     return none;
   }
   uint32_t id_;
+};
+
+// A library's folder as its members hold it: numbered for the process, as a type is, so
+// that a member keeps it in three bytes.
+class MemberFolder {
+ public:
+  static constexpr uint32_t kBits = 24;
+  MemberFolder() = default;  // none: held in memory
+  explicit MemberFolder(std::string_view folder)
+      : id_(folder.empty() ? 0 : numbers_.Number(folder, (1u << kBits) - 1, "library folders") + 1) {}
+  // Null for none.
+  const std::string* get() const { return id_ ? &numbers_.Text(id_ - 1) : nullptr; }
+
+ private:
+  friend struct Member;
+  explicit MemberFolder(uint32_t id) : id_(id) {}
+  static inline constinit TextNumbers numbers_;
+  uint32_t id_ = 0;
 };
 
 // A member's name: up to 15 characters in place, as most are, a longer one in a block of
@@ -235,12 +266,14 @@ struct Member {
   Member& operator=(Member&&) noexcept = default;
 
   MemberName name;  // upper case
-  // Its library's folder; set when the member is put in it (or by whoever makes a file's
-  // path before that).  Null: held in memory.
-  const std::string* folder = nullptr;
   uint64_t size = 0;      // bytes of its file
   MemberType type;        // CATALOG, DATA, ...
-  bool writable = true;   // false: read-only, though its library may be written
+  bool writable : 1 = true;  // false: read-only, though its library may be written
+
+  // Its library's folder; set when the member is put in it (or by whoever makes a file's
+  // path before that).  Null: held in memory.
+  const std::string* Folder() const { return MemberFolder(folder_).get(); }
+  void SetFolder(MemberFolder folder) { folder_ = folder.id_ & ((1u << MemberFolder::kBits) - 1); }
 
   // The member's file (a catalog's database); empty: held in memory.  Set it once the name
   // and type are: a name made from them is not stored.
@@ -272,9 +305,13 @@ struct Member {
   MemberDetails& Details();
   // Where its file's name comes from.
   enum class FileKind : uint8_t { None, Lower, AsIs, Stored };
-  FileKind fileKind_ = FileKind::None;
+  FileKind Kind() const { return static_cast<FileKind>(fileKind_); }
+  // A library holds many members: these share a word with `writable`.
+  uint32_t folder_ : MemberFolder::kBits = 0;
+  uint8_t fileKind_ : 2 = static_cast<uint8_t>(FileKind::None);
   std::unique_ptr<MemberDetails> details_;
 };
+static_assert(sizeof(Member) == 40, "a member's record is five words");
 
 // The path of a member's file, and of its seed; empty for what it does not have.
 std::string MemberFile(const Member& member);
@@ -392,6 +429,7 @@ struct Library {
   std::string libref;            // upper case
   std::filesystem::path folder;  // empty: held in memory
   std::string folderText;        // the folder as HostLibraryCheck hands it out
+  MemberFolder memberFolder;     // the folder as its members hold it
   std::vector<std::string> levelTexts;  // its further levels' folders, likewise
   bool writable = true;
   LibraryTraits traits;
