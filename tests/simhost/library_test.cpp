@@ -455,6 +455,37 @@ TEST(MemberTableTest, FileNamesAndDetailsSurviveCopies) {
 
 namespace {
 
+// A member holds its folder in the word it shares with its flags: setting either leaves the
+// other, a copy keeps both, and one folder's text is held once.
+TEST(MemberTableTest, AMemberKeepsItsFolderBesideItsFlags) {
+  const sim::MemberFolder big("/data/libraries/big"), oth("/data/libraries/oth");
+  EXPECT_EQ(sim::MemberFolder("/data/libraries/big").get(), big.get());
+  EXPECT_EQ(sim::MemberFolder().get(), nullptr);
+  EXPECT_EQ(sim::MemberFolder("").get(), nullptr);
+  for (const char* file : {"q1.zoldat", "Q1.zoldat", "other.zoldat", ""}) {
+    sim::Member m;
+    m.name = "Q1";
+    m.type = "DATA";
+    m.SetFolder(big);
+    m.writable = false;
+    m.SetFileName(file);
+    EXPECT_EQ(m.Folder(), big.get()) << file;
+    EXPECT_FALSE(m.writable) << file;
+    EXPECT_EQ(sim::MemberFile(m), *file ? "/data/libraries/big/" + std::string(file) : "") << file;
+    sim::Member copy = m;
+    EXPECT_EQ(sim::MemberFile(copy), sim::MemberFile(m)) << file;
+    EXPECT_FALSE(copy.writable) << file;
+    copy.SetFolder(oth);
+    copy.writable = true;
+    EXPECT_EQ(copy.FileName(), file);
+    EXPECT_EQ(copy.Folder(), oth.get()) << file;
+    EXPECT_EQ(m.Folder(), big.get()) << file;
+    copy.SetFolder({});
+    EXPECT_EQ(sim::MemberFile(copy), "") << file;
+    EXPECT_TRUE(copy.writable) << file;
+  }
+}
+
 // Names held in place and in a block of their own, copied, moved and assigned across the
 // two, keep their text; a long name is found in its table like a short one.
 TEST(MemberTableTest, NamesOfEveryLengthKeepTheirText) {
