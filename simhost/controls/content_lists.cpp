@@ -3,6 +3,7 @@
 // list of names, and item slots on rows.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "host/attributes.h"
 #include "host/nodes.h"
@@ -93,18 +94,34 @@ bool Controls::ListGetAttribute(SimControl& c, ControlAttribute& a) {
 
 namespace {
 
-ListRow* RowOf(SimControl& c, void* item) {
-  if (ListRow* row = c.rows.WithItem(reinterpret_cast<uintptr_t>(item))) return row;
-  for (auto& r : c.listItems)
-    if (r.item && r.item == reinterpret_cast<uintptr_t>(item)) return &r;
+// The attributes of an item the list holds, as a row's or an item of its own; null when it
+// holds no such item.
+const ItemAttributes* AttributesOf(SimControl& c, void* item) {
+  const auto id = reinterpret_cast<uintptr_t>(item);
+  static const ItemAttributes kNone;
+  if (c.rows.WithItem(id)) {
+    const ItemAttributes* kept = std::as_const(c.rows).Attributes().Find(id);
+    return kept ? kept : &kNone;
+  }
+  for (const ListItem& own : c.listItems)
+    if (own.item && own.item == id) return &own.attrs;
   return nullptr;
 }
 
 }  // namespace
 
+ItemAttributes* Controls::OwnAttributes(SimControl& c, void* item) {
+  const auto id = reinterpret_cast<uintptr_t>(item);
+  if (c.rows.WithItem(id)) return &c.rows.Attributes().Own(id);
+  for (ListItem& own : c.listItems)
+    if (own.item && own.item == id) return &own.attrs;
+  return nullptr;
+}
+
 Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count) {
   ListRow row;
   row.item = NextItem();
+  ItemAttributes attrs;
   const void* entry = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     std::string text;
@@ -112,26 +129,25 @@ Status Controls::AddListItem(SimControl& c, void** item, ControlAttribute* list,
         ReadText(static_cast<uint64_t>(list[i].value), static_cast<const char*>(list[i].pointer), text))
       row.cells.push_back(std::move(text));
     else
-      StoreItemAttributes(c, row.attrs, &list[i], 1);
+      StoreItemAttributes(c, attrs, &list[i], 1);
     if (list[i].code == kItemEntry) entry = AttrValuePointer(list[i]);
   }
-  *item = reinterpret_cast<void*>(static_cast<uintptr_t>(row.item));
+  const uint64_t made = row.item;
+  *item = reinterpret_cast<void*>(static_cast<uintptr_t>(made));
   if (entry) {
     // An item for an entry the list shows already is that row's: the entry appears once.
     if (ListRow* r = c.rows.FirstWithoutItem(entry)) {
-      c.rows.Claim(*r, row.item);
-      r->attrs = std::move(row.attrs);
-      if (r != &c.rows.front()) r->attrs.ShareIfSame((r - 1)->attrs);
+      c.rows.Claim(*r, made);
+      c.rows.Attributes().Put(made, std::move(attrs));
       return 0;
     }
   } else if (c.detail && row.cells.empty()) {
     // An item of the list itself (what is dropped on its background), not a row.
-    c.listItems.push_back(std::move(row));
+    c.listItems.push_back(ListItem{made, std::move(attrs)});
     return 0;
   }
-  // A list of many rows makes an item per row, mostly with its neighbour's attributes.
-  if (!c.rows.empty()) row.attrs.ShareIfSame(c.rows.back().attrs);
   c.rows.AppendWithItem(std::move(row));
+  c.rows.Attributes().Put(made, std::move(attrs));
   return 0;
 }
 
@@ -139,7 +155,7 @@ void* Controls::GiveRowItem(SimControl& c, size_t row, ControlAttribute* list, i
   if (row >= c.rows.size()) return nullptr;
   ListRow& r = c.rows.Unindexed(row);
   if (!r.item) c.rows.Claim(r, NextItem());
-  StoreItemAttributes(c, r.attrs, list, count);
+  StoreItemAttributes(c, c.rows.Attributes().Own(r.item), list, count);
   return reinterpret_cast<void*>(static_cast<uintptr_t>(r.item));
 }
 
@@ -173,22 +189,22 @@ Status Controls::NotHeld(const SimControl& c) {
 }
 
 Status Controls::SetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count) {
-  ListRow* row = RowOf(c, item);
-  if (!row) return NotHeld(c);
-  StoreItemAttributes(c, row->attrs, list, count);
+  ItemAttributes* attrs = OwnAttributes(c, item);
+  if (!attrs) return NotHeld(c);
+  StoreItemAttributes(c, *attrs, list, count);
   return 0;
 }
 
 Status Controls::GetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count) {
-  ListRow* row = RowOf(c, item);
-  if (!row) return NotHeld(c);
-  AnswerItemAttributes(c, row->attrs, list, count);
+  const ItemAttributes* attrs = AttributesOf(c, item);
+  if (!attrs) return NotHeld(c);
+  AnswerItemAttributes(c, *attrs, list, count);
   return 0;
 }
 
 Status Controls::DeleteListItem(SimControl& c, void* item) {
   auto own = std::find_if(c.listItems.begin(), c.listItems.end(),
-                          [&](const ListRow& r) { return r.item == reinterpret_cast<uintptr_t>(item); });
+                          [&](const ListItem& r) { return r.item == reinterpret_cast<uintptr_t>(item); });
   if (own != c.listItems.end()) {
     c.listItems.erase(own);
     return 0;

@@ -181,7 +181,7 @@ void Controls::Bury(SimControl& c) {
   // What a closed window showed is not kept: a list of a large library would outlive it
   // by kGoneKept controls.
   c.rows.Release();
-  std::vector<ListRow>().swap(c.listItems);
+  std::vector<ListItem>().swap(c.listItems);
   auto it = live_.find(c.serial);
   if (it == live_.end() || it->second.get() != &c) return;
   std::unique_ptr<SimControl> record = std::move(it->second);

@@ -36,6 +36,12 @@ struct SimControl;
 // The browsing list whose inner list (its rows) the control is; null for any other.
 SimControl* BrowseListOfRows(const SimControl& c);
 
+// An item of a list that is not one of its rows.
+struct ListItem {
+  uint64_t item = 0;
+  ItemAttributes attrs;
+};
+
 struct ListColumn {
   std::string heading;
   int32_t width = 0;
@@ -89,7 +95,7 @@ struct SimControl {
   int32_t topRow = 1;                        // a list pane's position word (80)
   std::shared_ptr<BrowseState> browse;  // the browsing list: its places, rows and filters
   bool detail = false;              // a list made as the detail list (class 8)
-  std::vector<ListRow> listItems;   // a detail list's items that are not rows
+  std::vector<ListItem> listItems;  // a detail list's items that are not rows
 
   ControlHandle* Handle() { return module ? moduleHandle : &handle; }
   SimFrame* Frame() const;
@@ -275,6 +281,9 @@ class Controls : public Area {
   Status AddListItem(SimControl& c, void** item, ControlAttribute* list, int32_t count);
   Status SetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count);
   Status GetListItem(SimControl& c, void* item, ControlAttribute* list, int32_t count);
+  // The attributes of an item the list holds, a row's or its own, to change; null when it
+  // holds no such item.
+  ItemAttributes* OwnAttributes(SimControl& c, void* item);
   // An item method called for an item the list does not hold: a fault of the caller.
   Status NotHeld(const SimControl& c);
   Status DeleteListItem(SimControl& c, void* item);

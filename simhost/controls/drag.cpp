@@ -27,11 +27,9 @@ Controls::KeptItem Controls::ItemOf(SimControl& c, void* item) {
     if (!r) return {};
     return {&c.tree->items.at(r)->attrs, 0};
   }
-  if (ListRow* row = c.rows.WithItem(reinterpret_cast<uintptr_t>(item)))
-    return {&row->attrs, static_cast<int32_t>(c.rows.Position(*row) + 1)};
-  for (ListRow& own : c.listItems)
-    if (own.item == reinterpret_cast<uintptr_t>(item)) return {&own.attrs, 0};
-  return {};
+  const ListRow* row = c.rows.WithItem(reinterpret_cast<uintptr_t>(item));
+  const int32_t number = row ? static_cast<int32_t>(c.rows.Position(*row) + 1) : 0;
+  return {OwnAttributes(c, item), number};
 }
 
 Status Controls::TellItem(SimControl& c, void* item, int32_t message) {

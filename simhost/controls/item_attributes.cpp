@@ -139,4 +139,52 @@ void ItemAttributes::Answer(const Kept& k, void* block, ControlAttribute& a) {
   }
 }
 
+ItemAttributeTable::Runs::const_iterator ItemAttributeTable::At(uint64_t item) const {
+  auto it = runs_.upper_bound(item);
+  if (it == runs_.begin()) return runs_.end();
+  --it;
+  return item <= it->second.last ? it : runs_.end();
+}
+
+const ItemAttributes* ItemAttributeTable::Find(uint64_t item) const {
+  auto it = At(item);
+  return it == runs_.end() ? nullptr : &it->second.attrs;
+}
+
+ItemAttributes& ItemAttributeTable::Own(uint64_t item) {
+  auto found = At(item);
+  if (found == runs_.end()) return runs_.emplace(item, Run{item, {}}).first->second.attrs;
+  auto it = runs_.erase(found, found);  // the same run, to change
+  Run& run = it->second;
+  // The items after keep the set in a run of their own, the items before keep this one.
+  if (item < run.last) runs_.emplace_hint(std::next(it), item + 1, Run{run.last, run.attrs});
+  if (item == it->first) {
+    run.last = item;
+    return run.attrs;
+  }
+  run.last = item - 1;
+  return runs_.emplace_hint(std::next(it), item, Run{item, run.attrs})->second.attrs;
+}
+
+void ItemAttributeTable::Put(uint64_t item, ItemAttributes attrs) {
+  if (runs_.empty() || runs_.rbegin()->second.last < item) {
+    if (!runs_.empty()) {
+      Run& last = runs_.rbegin()->second;
+      if (last.last + 1 == item && attrs.ShareIfSame(last.attrs)) {
+        last.last = item;
+        return;
+      }
+    }
+    runs_.emplace_hint(runs_.end(), item, Run{item, std::move(attrs)});
+    return;
+  }
+  Own(item) = std::move(attrs);
+}
+
+void ItemAttributeTable::Erase(uint64_t item) {
+  if (At(item) == runs_.end()) return;
+  Own(item);
+  runs_.erase(item);
+}
+
 }  // namespace sim

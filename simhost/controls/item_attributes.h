@@ -5,6 +5,7 @@
 // go back with the item's release method.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <string>
 #include <vector>
@@ -77,6 +78,35 @@ class ItemAttributes {
   };
   void Release();
   Shared* kept_ = nullptr;
+};
+
+// The attributes of a list's items, by item.  Items are numbered as they are made, and a
+// list mostly gets them in order, one per row, each with the attributes of the one before
+// (a node's view of a large library): consecutive items that keep the same set are one
+// run, so such a list pays for a run, not for a set or a word per row.
+class ItemAttributeTable {
+ public:
+  // The item's attributes; null when it keeps none.  Valid until the table changes.
+  const ItemAttributes* Find(uint64_t item) const;
+  // The item's own attributes, to change: split from the items it shared a run with, made
+  // empty when it kept none.  They stay where they are until the item is erased.
+  ItemAttributes& Own(uint64_t item);
+  // Gives the item these attributes; an item next after every other, keeping the set of
+  // the one before, joins its run.
+  void Put(uint64_t item, ItemAttributes attrs);
+  void Erase(uint64_t item);
+  void clear() { runs_.clear(); }
+  size_t runs() const { return runs_.size(); }
+
+ private:
+  struct Run {
+    uint64_t last;
+    ItemAttributes attrs;
+  };
+  // By first item: a run stays where it is while others are added, split or erased.
+  using Runs = std::map<uint64_t, Run>;
+  Runs::const_iterator At(uint64_t item) const;
+  Runs runs_;
 };
 
 }  // namespace sim

@@ -103,6 +103,7 @@ void ListRows::AppendWithItem(ListRow&& row) {
 bool ListRows::EraseItem(uint64_t item) {
   ListRow* row = WithItem(item);
   if (!row) return false;
+  attributes_.Erase(item);
   rows_.erase(rows_.begin() + (row - rows_.data()));
   Stale();
   return true;

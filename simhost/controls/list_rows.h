@@ -20,14 +20,15 @@
 
 namespace sim {
 
+// A large list holds one per row: its item's attributes are kept beside the rows, by item.
 struct ListRow {
   RowCells cells;
   void* userData = nullptr;
-  uint64_t item = 0;     // the row's item handle, once asked for
-  ItemAttributes attrs;  // item attributes
+  uint64_t item = 0;  // the row's item handle, once asked for
   int32_t icon = 0;
   bool selected = false;
 };
+static_assert(sizeof(ListRow) <= 32);
 
 class ListRows {
  public:
@@ -36,12 +37,14 @@ class ListRows {
   using const_iterator = Rows::const_iterator;
 
   ListRows() = default;
-  ListRows(const ListRows& other) : rows_(other.rows_) {}
+  ListRows(const ListRows& other) : rows_(other.rows_), attributes_(other.attributes_) {}
   ListRows& operator=(const ListRows& other) {
     rows_ = other.rows_;
+    attributes_ = other.attributes_;
     Stale();
     return *this;
   }
+  // The rows in another order, or new rows: the items they hold keep their attributes.
   ListRows& operator=(Rows&& rows) {
     rows_ = std::move(rows);
     Stale();
@@ -75,11 +78,13 @@ class ListRows {
 
   void clear() {
     rows_.clear();
+    attributes_.clear();
     Stale();
   }
   // Gives back the rows and the lookups' storage, not only their contents.
   void Release() {
     Rows().swap(rows_);
+    attributes_.clear();
     decltype(byItem_)().swap(byItem_);
     DropWaiting();
     Stale();
@@ -91,6 +96,8 @@ class ListRows {
   }
   iterator erase(const_iterator first, const_iterator last) {
     Stale();
+    for (auto it = first; it != last; ++it)
+      if (it->item) attributes_.Erase(it->item);
     return rows_.erase(first, last);
   }
   template <class It>
@@ -110,6 +117,9 @@ class ListRows {
   void AppendWithItem(ListRow&& row);
   // Removes the row holding the item; false when none does.
   bool EraseItem(uint64_t item);
+  // The attributes of the rows' items.
+  ItemAttributeTable& Attributes() { return attributes_; }
+  const ItemAttributeTable& Attributes() const { return attributes_; }
 
  private:
   void Stale() { fresh_ = false; }
@@ -123,6 +133,7 @@ class ListRows {
   void Index(uint64_t item, size_t row);
 
   Rows rows_;
+  ItemAttributeTable attributes_;
   bool fresh_ = false;
   // The rows' items and their rows, by item, in runs: items are numbered as they are made,
   // so an item given to a row comes after every other and mostly next to the one before,

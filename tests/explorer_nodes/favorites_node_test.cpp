@@ -65,7 +65,8 @@ TEST_F(FavoritesNodeTest, BecomingCurrentMakesTwoColumnsAndListsTheFavoritesInTr
   // real folders, one transfer callback under all five codes.
   ASSERT_EQ(view->rows.size(), 3u);
   for (size_t r : {0u, 1u, 2u}) {
-    const auto& attrs = view->rows[r].attrs;
+    ASSERT_NE(view->rows.Attributes().Find(view->rows[r].item), nullptr);
+    const sim::ItemAttributes& attrs = *view->rows.Attributes().Find(view->rows[r].item);
     const bool folder = r != 1;
     SCOPED_TRACE(r);
     ASSERT_TRUE(attrs.Has(zolzu2::item::CallbackData));

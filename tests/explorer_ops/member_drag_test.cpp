@@ -83,10 +83,9 @@ class MemberDragTest : public FrameTest {
   }
   sim::SimControl* List() { return host().area<sim::Controls>().Find(list_); }
   const sim::ItemAttributes& Item() {
-    for (auto& r : List()->rows)
-      if (r.item == reinterpret_cast<uintptr_t>(item_)) return r.attrs;
+    const sim::ItemAttributes* kept = List()->rows.Attributes().Find(reinterpret_cast<uintptr_t>(item_));
     static const sim::ItemAttributes kNone;
-    return kNone;
+    return kept ? *kept : kNone;
   }
   Status Send(int32_t message) { return CallRoutine<routine::MemberDragSource>(message, item_, list_); }
   // The records of item attribute 24, as the item holds them.

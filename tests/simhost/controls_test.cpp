@@ -153,6 +153,38 @@ TEST(RowCellsTest, RowsOfAnyTextSizeShareABlockAndReadBackWhole) {
   }
 }
 
+// Items given the same attributes in order share a run; an item changed, erased or given
+// others later answers alone, and its neighbours keep what they had.
+TEST(ItemAttributeTableTest, RunsSplitWhereOneItemChangesAndNoOtherFollows) {
+  auto set = [](int64_t value) {
+    sim::ItemAttributes a;
+    EXPECT_TRUE(a.Store(AttrInt(zolzu2::item::Record, value)));
+    return a;
+  };
+  auto value = [](const sim::ItemAttributeTable& t, uint64_t item) -> int64_t {
+    const sim::ItemAttributes* a = t.Find(item);
+    return a && a->Find(zolzu2::item::Record) ? a->Find(zolzu2::item::Record)->value : -1;
+  };
+  sim::ItemAttributeTable table;
+  for (uint64_t item = 10; item < 20; ++item) table.Put(item, set(7));
+  EXPECT_EQ(table.runs(), 1u);
+  table.Put(21, set(7));  // not next: a run of its own
+  table.Put(22, set(8));
+  EXPECT_EQ(table.runs(), 3u);
+  table.Own(15).Put({zolzu2::item::Record, AttrInteger, 5, {}});
+  sim::ItemAttributes& first = table.Own(10);
+  first.Put({zolzu2::item::Record, AttrInteger, 1, {}});
+  table.Own(19).Put({zolzu2::item::Record, AttrInteger, 9, {}});
+  EXPECT_EQ(first.Find(zolzu2::item::Record)->value, 1);  // still where it was
+  table.Erase(12);
+  table.Put(13, set(3));
+  table.Own(30);  // an item that kept none gets an empty set
+  const std::vector<int64_t> want = {-1, 1, 7, -1, 3, 7, 5, 7, 7, 7, 9, -1, 7, 8};
+  for (uint64_t item = 9; item < 23; ++item) EXPECT_EQ(value(table, item), want[item - 9]) << item;
+  ASSERT_NE(table.Find(30), nullptr);
+  EXPECT_FALSE(table.Find(30)->Has(zolzu2::item::Record));
+}
+
 // The rows' lookups are built once and followed through claims; every other change must
 // make them answer as a scan of the rows would.
 TEST(ListRowsTest, LookupsAnswerAsAScanWouldThroughAnyChange) {
