@@ -99,14 +99,15 @@ template <class Text>
 size_t RowCells::Measure(size_t rows, size_t perRow, Text text) {
   if (perRow > UINT32_MAX / sizeof(TextItem)) throw std::length_error("row cells too long");
   size_t bytes = sizeof(BlockHead);
-  std::vector<std::string_view> before(perRow);
+  // The row before's texts: a row alone (a Set) compares with none.
+  std::vector<std::string_view> before(rows > 1 ? perRow : 0);
   for (size_t r = 0; r < rows; ++r) {
     size_t row = sizeof(Head) + perRow * sizeof(TextItem);
     for (size_t k = 0; k < perRow; ++k) {
       const std::string_view t = text(r, k);
       if (t.size() >= UINT32_MAX) throw std::length_error("row cell too long");
       if (!t.empty() && (r == 0 || t != before[k])) row += t.size() + 1;
-      before[k] = t;
+      if (rows > 1) before[k] = t;
     }
     bytes += Padded(row);
   }
@@ -116,7 +117,7 @@ size_t RowCells::Measure(size_t rows, size_t perRow, Text text) {
 
 template <class Text>
 void RowCells::Write(BlockHead* block, size_t rows, size_t perRow, Text text) {
-  std::vector<std::string_view> before(perRow);
+  std::vector<std::string_view> before(rows > 1 ? perRow : 0);
   const TextItem* above = nullptr;
   char* at = reinterpret_cast<char*>(block + 1);
   for (size_t r = 0; r < rows; ++r) {
@@ -137,7 +138,7 @@ void RowCells::Write(BlockHead* block, size_t rows, size_t perRow, Text text) {
         items[k] = TextItem{static_cast<uint32_t>(t.size()), 0, out};
         out += t.size() + 1;
       }
-      before[k] = t;
+      if (rows > 1) before[k] = t;
     }
     above = items;
     at = reinterpret_cast<char*>(block) + Padded(static_cast<size_t>(out - reinterpret_cast<char*>(block)));
