@@ -92,7 +92,7 @@ def main():
         sys.exit(__doc__)
     zolhost, module = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="zol-code-order-")
-    uses = {obj: {} for obj in LISTS}  # function: the number of runs it ran in, in order of first run
+    uses = {obj: {} for obj in LISTS}  # function: the number of runs it ran in
     try:
         for name, data, text in workloads(work):
             script = os.path.join(work, name + ".zol")
@@ -110,9 +110,10 @@ def main():
             print("%s: %s" % (name, ", ".join("%d in %s" % (len(v), k) for k, v in uses.items())))
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    # What most runs share comes first, so that each run's functions lie close together.
+    # What most runs share comes first, so that each run's functions lie close together;
+    # among equals by name, which keeps a class's functions together and the lists stable.
     for obj, path in LISTS.items():
-        order = sorted(uses[obj], key=lambda function: -uses[obj][function])
+        order = sorted(uses[obj], key=lambda function: (-uses[obj][function], function))
         with open(path, "w") as f:
             f.write(HEADER + "".join(function + "\n" for function in order))
 
