@@ -791,18 +791,32 @@ void Libraries::FileArrived(const fs::path& file) {
 }
 
 void Libraries::LoadFolder(const fs::path& root) {
-  std::error_code ec;
-  fs::directory_iterator libs(root, ec);
-  if (ec) {
-    sim_.ReportDataProblem({root.string(), 0, "cannot be listed: " + ec.message(), true});
+  // One listing, each library's folder made once from its name: a data folder of many
+  // libraries costs little more than its listing at every start.
+  DIR* dir = ::opendir(root.c_str());
+  if (!dir) {
+    sim_.ReportDataProblem({root.string(), 0, std::string("cannot be listed: ") + std::strerror(errno), true});
     return;
   }
-  // Symbolic links are not followed: a library and its members are what the folder holds.
-  for (const auto& lib : libs) {
-    if (!lib.is_directory(ec) || lib.is_symlink(ec)) continue;
-    std::string libref = Upper(lib.path().filename().string());
+  const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
+  std::string base = root.string();
+  if (!base.empty() && base.back() != '/') base += '/';
+  const size_t baseLength = base.size();
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // Symbolic links are not followed: a library and its members are what the folder holds.
+    bool folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st{};
+      folder = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!folder) continue;
+    std::string libref = Upper(name);
     if (!IsValidLibref(libref) || libraries_.count(libref)) continue;
-    LoadLibrary(Assign(libref, lib.path()));
+    base.resize(baseLength);
+    base += name;
+    LoadLibrary(Assign(libref, fs::path(base)), ::dirfd(dir), name);
   }
 }
 
@@ -840,16 +854,22 @@ bool ReadLibrarySettings(std::istream& in, const fs::path& folder, LibraryTraits
   return true;
 }
 
-void Libraries::LoadLibrary(Library& library) {
-  std::error_code ec;
-  const fs::path settings = library.folder / kLibrarySettingsFile;
-  if (!library.folder.empty() && fs::exists(fs::symlink_status(settings, ec))) {
+void Libraries::LoadLibrary(Library& library) { LoadLibrary(library, AT_FDCWD, {}); }
+
+void Libraries::LoadLibrary(Library& library, int at, std::string_view name) {
+  std::string settings = library.folderText;
+  if (!settings.empty() && settings.back() != '/') settings += '/';
+  settings += kLibrarySettingsFile;
+  // Most libraries have none: the look costs a short walk from the open folder.
+  const std::string relative = name.empty() ? settings : std::string(name) + '/' + kLibrarySettingsFile;
+  struct stat st{};
+  if (!library.folder.empty() && ::fstatat(at, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     std::ifstream in(settings, std::ios::binary);
     std::string problem = "cannot be read";
     if (!in || !ReadLibrarySettings(in, library.folder, &library.traits, &problem)) {
       // Settings that cannot be read leave it unknown what may be written there.
       library.writable = false;
-      sim_.ReportDataProblem({settings.string(), 0, problem, false});
+      sim_.ReportDataProblem({settings, 0, problem, false});
     }
   }
   if (library.traits.readOnly) library.writable = false;
@@ -1000,7 +1020,7 @@ bool Libraries::OpenStore(Library& library, Member& member) {
     member.SetUnreadable(problem);
     return false;
   }
-  member.SetFolder(library.memberFolder);
+  member.SetFolder(library.MembersFolder());
   const std::string file = MemberFile(member), seed = SeedFile(member);
   // Only a seed: a seed that is no catalog makes no database, and stays as it is.
   std::error_code ec;
@@ -1204,7 +1224,7 @@ Library& Libraries::Assign(const std::string& libref, fs::path folder) {
   // The help library is the host's own: nothing of the user's is written into it.
   library.writable = library.libref != "ZOLHELP";
   library.folderText = library.folder.string();
-  library.memberFolder = MemberFolder(library.folderText);
+  library.membersFolder_ = MemberFolder();
   library.changes = NextChange();
   return library;
 }
@@ -1240,7 +1260,7 @@ std::vector<Member*> Libraries::Matches(Library& library, std::string_view type,
 }
 
 Member& Libraries::PutMember(Library& library, Member member) {
-  member.SetFolder(library.memberFolder);
+  member.SetFolder(library.MembersFolder());
   auto [put, made] = library.Members().Put(std::move(member));
   if (made) library.changes = NextChange();
   if (made && library.traits.keepsCase) library.folded.emplace(std::pair{put->type, Upper(put->name)}, put);
@@ -1285,7 +1305,7 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
     std::error_code ec;
     const fs::path seed = library.folder / MemberFileName(upper, "CATALOG");
     member.SetFileName(CatalogStoreFileName(upper));
-    member.SetFolder(library.memberFolder);
+    member.SetFolder(library.MembersFolder());
     const std::string file = MemberFile(member);
     const bool other = fs::exists(fs::symlink_status(file, ec));
     if (fs::exists(fs::symlink_status(seed, ec)) || (other && !fs::is_regular_file(fs::symlink_status(file, ec)))) {

@@ -429,7 +429,6 @@ struct Library {
   std::string libref;            // upper case
   std::filesystem::path folder;  // empty: held in memory
   std::string folderText;        // the folder as HostLibraryCheck hands it out
-  MemberFolder memberFolder;     // the folder as its members hold it
   std::vector<std::string> levelTexts;  // its further levels' folders, likewise
   bool writable = true;
   LibraryTraits traits;
@@ -438,6 +437,12 @@ struct Library {
   // library of the data folder reads its members when first asked for them (or looked up
   // by its libref), so that a start costs nothing for the libraries no step uses.
   MemberTable& Members();
+  // The folder as its members hold it, numbered when a member first needs it: a start
+  // numbers nothing for the libraries no step uses.
+  MemberFolder MembersFolder() {
+    if (!membersFolder_.get() && !folderText.empty()) membersFolder_ = MemberFolder(folderText);
+    return membersFolder_;
+  }
   // Where names keep their case: the members by (type, upper-cased name).
   std::multimap<std::pair<std::string, std::string>, Member*> folded;
   // Changes when a member comes or goes, to a number no library had before: what is
@@ -451,6 +456,7 @@ struct Library {
   friend class Libraries;
   MemberTable members_;
   Libraries* unread_ = nullptr;  // set until the members are read
+  MemberFolder membersFolder_;   // none until first asked for
 };
 
 // A libref: 1 to 8 characters, a letter or '_' first, then letters, digits or '_'.
@@ -577,6 +583,8 @@ class Libraries : public Area {
   void LoadFolder(const std::filesystem::path& root);
   // A library of a folder: its settings now, its members when first used.
   void LoadLibrary(Library& library);
+  // As above, its settings file looked for under `name` in the open folder `at`.
+  void LoadLibrary(Library& library, int at, std::string_view name);
   void ReadMembers(Library& library);
   void LoadEmbedded();
   // A member of that file name, or null when the name makes none.

@@ -102,7 +102,7 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
   } else {
     made.SetFileName(old && !old->FileName().empty() ? old->FileName() : FileNameFor(to, made.type, made.name));
     if (old) made.SetSeedName(old->SeedName());
-    made.SetFolder(to.memberFolder);
+    made.SetFolder(to.MembersFolder());
     Files& files = sim_.area<Files>();
     const std::string target = MemberFile(made), sourceFile = MemberFile(source);
     int fd = -1;
