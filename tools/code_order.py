@@ -83,7 +83,8 @@ def functions_run(record):
         if kind == "ob":
             obj = os.path.basename(names["ob"].get(number, ""))
         elif obj in LISTS:
-            ran.append((obj, names["fn"].get(number, "")))
+            # A recursive call's level is marked after its name ('2): the function is one.
+            ran.append((obj, re.sub(r"'\d+$", "", names["fn"].get(number, ""))))
     return ran
 
 
