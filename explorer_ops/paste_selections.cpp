@@ -400,6 +400,7 @@ void PasteHostFiles(HostFrame* window, ControlHandle* list, const ExplorerRecord
     Status s = PathOf(record.hostFileSelection[i], &source);
     if (s == 0) s = PasteHostPath(window, source, target, &answer);
     if (s != 0 && s != StatusCancelled) MessageBoxStatus(window, s);
+    if (ListedFolderChanged(s)) break;
   }
 }
 
