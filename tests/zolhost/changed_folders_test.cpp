@@ -204,6 +204,74 @@ TEST_F(ChangedFolders, AMemberAnotherSessionMadeAfterTheListingIsAskedAboutBefor
   EXPECT_EQ(second.Wait(), 0);
 }
 
+// What another process did to a member or a file between the listing and the command is
+// what the user is told.
+TEST_F(ChangedFolders, AFileChangedSinceItWasListedIsToldAsItIs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> listing;
+    void (*change)(const fs::path& root);
+    std::vector<std::string> command;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a member's file became a folder",
+       {"submit \"EXPROOT LIB=SALES\""},
+       [](const fs::path& root) {
+         fs::remove(root / "data/libraries/sales/a.zoldat");
+         fs::create_directories(root / "data/libraries/sales/a.zoldat/inside");
+       },
+       {"select 1 in list#1", "command \"DELETE\"", "answer ok"},
+       "ERROR: Something other than a file is at the member's file name; it is left as it is."},
+      {"a member to paste is gone",
+       {"submit \"EXPROOT LIB=SALES\"", "command \"SELECT_ALL\"", "command \"COPYSELS\"", "close",
+        "submit \"EXPROOT LIB=EMPTY\""},
+       [](const fs::path& root) { fs::remove(root / "data/libraries/sales/a.zoldat"); },
+       {"command \"PASTESELS\""},
+       "ERROR: The member's file is gone: it was moved or removed since the library was listed."},
+      {"a member to rename is gone",
+       {"submit \"EXPROOT LIB=SALES\""},
+       [](const fs::path& root) { fs::remove(root / "data/libraries/sales/a.zoldat"); },
+       {"select 1 in list#1", "command \"RENAME\"", "type \"Z\" in entry#1", "press \"OK\""},
+       "ERROR: The member's file is gone: it was moved or removed since the library was listed."},
+      {"a file to delete is gone",
+       {"submit \"EXPROOT DIR=@/files\""},
+       [](const fs::path& root) { fs::remove(root / "files/a.txt"); },
+       {"select 1 in list#1", "command \"DELETE\"", "answer ok"},
+       "@/files/a.txt is no longer there: something moved or removed it after it was listed."},
+      {"a file to paste is gone",
+       {"submit \"EXPROOT DIR=@/files\"", "command \"SELECT_ALL\"", "command \"COPYSELS\"", "close",
+        "submit \"EXPROOT DIR=@/data\""},
+       [](const fs::path& root) { fs::remove(root / "files/a.txt"); },
+       {"command \"PASTESELS\""},
+       "@/files/a.txt is no longer there: something moved or removed it after it was listed."},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / ("told" + std::to_string(++round));
+    for (const char* folder : {"data/libraries/sales", "data/libraries/empty", "files"})
+      fs::create_directories(root / folder);
+    Write(root / "data/libraries/sales/a.zoldat", "a");
+    Write(root / "files/a.txt", "a");
+    auto placed = [&root](std::vector<std::string> lines) {
+      for (std::string& line : lines)
+        if (const size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, root.string());
+      return lines;
+    };
+    Session session((root / "data").string());
+    session.Steps(placed(c.listing));
+    c.change(root);
+    std::vector<std::string> steps = placed(c.command);
+    steps.push_back("close");
+    std::string said = c.said;
+    if (const size_t at = said.find('@'); at != std::string::npos) said.replace(at, 1, root.string());
+    const std::string out = Joined(session.Steps(steps));
+    EXPECT_NE(out.find(said), std::string::npos) << out;
+    EXPECT_EQ(session.Wait(), 0);
+  }
+}
+
 // Whether the process holds open a file it is writing in `folder` that has no name there
 // yet (an unnamed file, or one the system shows as deleted), or one of the writer's
 // temporaries, or a file of `name` that is not yet `size` bytes long: a copy under way.
