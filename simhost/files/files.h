@@ -125,10 +125,11 @@ class Files : public Area {
   bool PathFails(const std::string& path, FileOp op, int* error);
 
   // ---- the folders the session listed, and the folders changes are made in ----
-  // A listing read `folder` through the open `fd`: from now on a change in it is made
-  // only while its path still leads to that folder.  The folders it holds, told one by
-  // one (NoteListedSubfolder), are held to what the listing found of them the same way.
-  void NoteListed(const std::string& folder, int fd);
+  // A listing read `folder` (an absolute path), found as `found`: from now on a change in
+  // it is made only while its path still leads to that folder.  The folders it holds,
+  // told one by one (NoteListedSubfolder), are held to what the listing found of them the
+  // same way.
+  void NoteListed(const std::string& folder, const FolderIdentity& found);
   void NoteListedSubfolder(const std::string& folder, std::string_view name, const FolderIdentity& found);
   // The folder a change is made in, held open for the rest of the user's turn, so that a
   // run of changes walks its path once.  When it or a folder above it was listed, it is
@@ -217,6 +218,9 @@ class Files : public Area {
   };
   std::vector<HeldFolder> held_;  // the newest last
   int Hold(std::string_view folder, int fd);
+  // The listed folder that changed, or the outermost listed folder above it that changed
+  // with it.
+  std::string_view OutermostChanged(std::string_view folder) const;
 };
 
 // ---- path helpers shared by the services ----

@@ -38,9 +38,7 @@ Status Changed(std::string_view folder) {
 
 }  // namespace
 
-void Files::NoteListed(const std::string& folder, int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return;
+void Files::NoteListed(const std::string& folder, const FolderIdentity& found) {
   // A folder listed anew is what its path holds now, and so are the folders in it: those
   // an earlier listing found there and this one does not are no longer known.
   for (auto& h : held_)
@@ -50,7 +48,7 @@ void Files::NoteListed(const std::string& folder, int fd) {
     if (it->first.find('/', below.size()) == std::string::npos) it = listed_.erase(it);
     else ++it;
   }
-  listed_[folder] = FolderIdentity::Of(st);
+  listed_[folder] = found;
 }
 
 void Files::NoteListedSubfolder(const std::string& folder, std::string_view name, const FolderIdentity& found) {
@@ -87,6 +85,23 @@ int Files::OpenListedFolder(std::string_view folder, const FolderIdentity& liste
   return fd;
 }
 
+std::string_view Files::OutermostChanged(std::string_view folder) const {
+  // The user knows the folder that was listed, more than the folders of it that changed
+  // with it.
+  for (std::string_view above = ParentOf(folder); !above.empty() && above != folder; above = ParentOf(above)) {
+    const auto seen = listed_.find(above);
+    if (seen == listed_.end()) break;
+    bool changed = false;
+    int error = 0;
+    const int fd = OpenListedFolder(above, seen->second, &changed, &error);
+    if (fd >= 0) close(fd);
+    if (!changed) break;
+    folder = above;
+    if (above == "/") break;
+  }
+  return folder;
+}
+
 int Files::FolderForChange(std::string_view folder, Status* why) {
   *why = 0;
   for (const HeldFolder& h : held_)
@@ -106,7 +121,7 @@ int Files::FolderForChange(std::string_view folder, Status* why) {
   int error = 0;
   const int opened = OpenListedFolder(from, known->second, &changed, &error);
   if (opened < 0) {
-    *why = changed ? Changed(from) : FileStatus(error);
+    *why = changed ? Changed(OutermostChanged(from)) : FileStatus(error);
     return -1;
   }
   const int base = Hold(from, opened);

@@ -60,7 +60,7 @@ Status ReadFolder(const std::string& folder, Want want, std::string* names, std:
   if (fd < 0) return errno == ELOOP ? StatusNotAFolder : FileStatus(errno);
   // What the user is shown is what a change in it may act on (Files::FolderForChange).
   const bool shown = want != Want::Kinds;
-  if (shown) F().NoteListed(folder, fd);
+  if (struct stat st {}; shown && fstat(fd, &st) == 0) F().NoteListed(folder, FolderIdentity::Of(st));
   DIR* dir = fdopendir(fd);
   if (!dir) {
     const int e = errno;

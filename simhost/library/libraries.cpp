@@ -905,11 +905,17 @@ void Libraries::ReadMembers(Library& library) {
     return;
   }
   const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
-  // What is listed is what changes may act on (FolderForChange).
+  // What is listed is what changes may act on (FolderForChange), the host's own copies
+  // into the folder (a file dropped on the library) included.
   struct stat listed{}, named{};
-  if (::fstat(::dirfd(dir), &listed) == 0)
+  if (::fstat(::dirfd(dir), &listed) == 0) {
     library.listed = FolderIdentity::Of(
         listed, ::lstat(library.folder.c_str(), &named) == 0 && S_ISLNK(named.st_mode));
+    std::error_code ec;
+    std::string absolute = fs::absolute(library.folder, ec).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    if (!ec) sim_.area<Files>().NoteListed(absolute, *library.listed);
+  }
   // Names from one listing, facts from one stat each relative to the folder: as `ls -l`
   // reads a folder.  A description is known from the listing, not looked for per member.
   // A large library lists many files: each is a few numbers over one block of names.
