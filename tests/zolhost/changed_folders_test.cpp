@@ -55,6 +55,13 @@ std::string Joined(std::string out) {
   return out;
 }
 
+// The lines with @ standing for the folder.
+std::vector<std::string> Placed(const fs::path& folder, std::vector<std::string> lines) {
+  for (std::string& line : lines)
+    if (const size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, folder.string());
+  return lines;
+}
+
 void Write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 std::vector<std::string> Names(const fs::path& folder) {
@@ -89,91 +96,66 @@ class ChangedFolders : public ::testing::Test {
   zoltest::TempFolder dir_;
 };
 
-struct Command {
-  const char* name;
-  std::vector<std::string> steps;  // after the listing and the swap
-};
-
-TEST_F(ChangedFolders, AHostFolderChangedSinceItWasListedIsNotActedIn) {
-  const Command commands[] = {
-      {"DELETE", {"select 1 2 in list#1", "command \"DELETE\"", "answer ok"}},
-      {"RENAME", {"select 1 in list#1", "command \"RENAME\"", "type \"z.txt\" in entry#1", "press \"OK\""}},
-      {"PASTESELS", {"command \"PASTESELS\""}},
+// A host folder listed in an Explorer, or a library, moved away and another folder or a
+// link put at its path before the next command: DELETE, RENAME and PASTESELS do nothing
+// there or in the folder moved away, and say that the folder changed.
+TEST_F(ChangedFolders, AFolderChangedSinceItWasListedIsNotActedIn) {
+  struct Place {
+    const char* name;
+    const char* listed;  // below the case's folder
+    const char* source;  // a folder whose file s is pasted
+    const char* extension;
+    std::vector<std::string> copy, list;  // @ stands for the case's folder
+    const char* said;                    // after the folder's path
   };
-  for (const PutInPlace put : {PutInPlace::Link, PutInPlace::Folder})
-    for (const Command& c : commands) {
-      SCOPED_TRACE(std::string(c.name) + (put == PutInPlace::Link ? " link" : " folder"));
-      const fs::path root = dir_ / (std::string(c.name) + (put == PutInPlace::Link ? "-link" : "-folder"));
-      const fs::path listed = root / "hf", other = root / "other", source = root / "source";
-      for (const fs::path& f : {listed, other, source, root / "data"}) fs::create_directories(f);
-      for (const char* n : {"a.txt", "b.txt"}) {
-        Write(listed / n, std::string("listed ") + n);
-        Write(other / n, std::string("other ") + n);
-      }
-      Write(source / "s.txt", "source");
-      const std::string otherBefore = Held(other);
-      Session session((root / "data").string());
-      // What PASTESELS pastes: a file of another folder.
-      session.Steps({"submit \"EXPROOT DIR=" + source.string() + "\"", "select 1 in list#1", "command \"COPYSELS\"",
-                     "close"});
-      const std::string listing = session.Steps({"submit \"EXPROOT DIR=" + listed.string() + "\""});
-      ASSERT_NE(listing.find("2 files"), std::string::npos) << listing;
-      Swap(listed, other, put);
-      std::vector<std::string> steps = c.steps;
-      steps.push_back("close");
-      const std::string out = Joined(session.Steps(steps));
-      // A link is no folder to paste into, and the paste says so before it would copy.
-      const std::string said = put == PutInPlace::Link && std::string(c.name) == "PASTESELS"
-                                   ? listed.string() + " is not a folder: nothing can be pasted into it."
-                                   : "ERROR: The folder " + listed.string() +
-                                         " changed since it was listed: it was moved, removed or replaced.";
-      EXPECT_NE(out.find(said), std::string::npos) << out;
-      EXPECT_EQ(session.Wait(), 0);
-      EXPECT_EQ(Held(other), otherBefore);
-      if (put == PutInPlace::Folder) {
-        EXPECT_EQ(Held(listed), otherBefore);
-      }
-      EXPECT_EQ(Held(listed.string() + ".moved"), "a.txt=listed a.txt b.txt=listed b.txt ");
-    }
-}
-
-TEST_F(ChangedFolders, ALibraryChangedSinceItsMembersWereListedIsNotActedIn) {
-  const Command commands[] = {
-      {"DELETE", {"command \"SELECT_ALL\"", "command \"DELETE\"", "answer ok"}},
+  const Place places[] = {
+      {"host folder", "hf", "source", ".txt",
+       {"submit \"EXPROOT DIR=@/source\"", "select 1 in list#1", "command \"COPYSELS\"", "close"},
+       {"submit \"EXPROOT DIR=@/hf\""},
+       " changed since it was listed: it was moved, removed or replaced."},
+      {"library", "data/libraries/sales", "data/libraries/backup", ".zoldat",
+       {"submit \"EXPROOT LIB=BACKUP\"", "select 1 in list#1", "command \"COPYSELS\"", "close"},
+       {"submit \"EXPROOT LIB=SALES\""},
+       " of library SALES changed since its members were listed: it was moved, removed or replaced."},
+  };
+  const std::pair<const char*, std::vector<std::string>> commands[] = {
+      {"DELETE", {"select 1 2 in list#1", "command \"DELETE\"", "answer ok"}},
       {"RENAME", {"select 1 in list#1", "command \"RENAME\"", "type \"Z\" in entry#1", "press \"OK\""}},
       {"PASTESELS", {"command \"PASTESELS\""}},
   };
-  for (const PutInPlace put : {PutInPlace::Link, PutInPlace::Folder})
-    for (const Command& c : commands) {
-      SCOPED_TRACE(std::string(c.name) + (put == PutInPlace::Link ? " link" : " folder"));
-      const fs::path root = dir_ / (std::string(c.name) + (put == PutInPlace::Link ? "-link" : "-folder"));
-      const fs::path sales = root / "data/libraries/sales", backup = root / "data/libraries/backup",
-                     other = root / "other";
-      for (const fs::path& f : {sales, backup, other}) fs::create_directories(f);
-      for (const char* n : {"a.zoldat", "b.zoldat"}) {
-        Write(sales / n, std::string("listed ") + n);
-        Write(other / n, std::string("other ") + n);
+  int round = 0;
+  for (const Place& place : places)
+    for (const PutInPlace put : {PutInPlace::Link, PutInPlace::Folder})
+      for (const auto& [command, steps] : commands) {
+        SCOPED_TRACE(std::string(place.name) + " " + command + (put == PutInPlace::Link ? " link" : " folder"));
+        const fs::path root = dir_ / ("case" + std::to_string(++round));
+        const fs::path listed = root / place.listed, other = root / "other", source = root / place.source;
+        for (const fs::path& f : {listed, other, source, root / "data"}) fs::create_directories(f);
+        for (const char* n : {"a", "b"}) {
+          Write(listed / (n + std::string(place.extension)), std::string("listed ") + n);
+          Write(other / (n + std::string(place.extension)), std::string("other ") + n);
+        }
+        Write(source / (std::string("s") + place.extension), "source");
+        const std::string otherHeld = Held(other), listedHeld = Held(listed);
+        Session session((root / "data").string());
+        session.Steps(Placed(root, place.copy));
+        session.Steps(Placed(root, place.list));
+        Swap(listed, other, put);
+        std::vector<std::string> typed = steps;
+        typed.push_back("close");
+        const std::string out = Joined(session.Steps(typed));
+        // A link is no folder to paste files into, and the paste says so before it copies.
+        const bool noFolder = put == PutInPlace::Link && &place == &places[0] && std::string(command) == "PASTESELS";
+        const std::string said = noFolder ? listed.string() + " is not a folder: nothing can be pasted into it."
+                                          : "ERROR: The folder " + listed.string() + place.said;
+        EXPECT_NE(out.find(said), std::string::npos) << out;
+        EXPECT_EQ(session.Wait(), 0);
+        EXPECT_EQ(Held(other), otherHeld);
+        if (put == PutInPlace::Folder) {
+          EXPECT_EQ(Held(listed), otherHeld);
+        }
+        EXPECT_EQ(Held(listed.string() + ".moved"), listedHeld);
       }
-      Write(backup / "c.zoldat", "backup");
-      const std::string otherBefore = Held(other);
-      Session session((root / "data").string());
-      session.Steps({"submit \"EXPROOT LIB=BACKUP\"", "command \"SELECT_ALL\"", "command \"COPYSELS\"", "close"});
-      session.Steps({"submit \"EXPROOT LIB=SALES\""});
-      Swap(sales, other, put);
-      std::vector<std::string> steps = c.steps;
-      steps.push_back("close");
-      const std::string out = Joined(session.Steps(steps));
-      EXPECT_NE(out.find("ERROR: The folder " + sales.string() + " of library SALES changed since its members were "
-                         "listed"),
-                std::string::npos)
-          << out;
-      EXPECT_EQ(session.Wait(), 0);
-      EXPECT_EQ(Held(other), otherBefore);
-      if (put == PutInPlace::Folder) {
-        EXPECT_EQ(Held(sales), otherBefore);
-      }
-      EXPECT_EQ(Held(sales.string() + ".moved"), "a.zoldat=listed a.zoldat b.zoldat=listed b.zoldat ");
-    }
 }
 
 // Two sessions paste one name into a library both have listed: the second is asked, as for
@@ -254,18 +236,12 @@ TEST_F(ChangedFolders, AFileChangedSinceItWasListedIsToldAsItIs) {
       fs::create_directories(root / folder);
     Write(root / "data/libraries/sales/a.zoldat", "a");
     Write(root / "files/a.txt", "a");
-    auto placed = [&root](std::vector<std::string> lines) {
-      for (std::string& line : lines)
-        if (const size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, root.string());
-      return lines;
-    };
     Session session((root / "data").string());
-    session.Steps(placed(c.listing));
+    session.Steps(Placed(root, c.listing));
     c.change(root);
-    std::vector<std::string> steps = placed(c.command);
+    std::vector<std::string> steps = Placed(root, c.command);
     steps.push_back("close");
-    std::string said = c.said;
-    if (const size_t at = said.find('@'); at != std::string::npos) said.replace(at, 1, root.string());
+    const std::string said = Placed(root, {c.said})[0];
     const std::string out = Joined(session.Steps(steps));
     EXPECT_NE(out.find(said), std::string::npos) << out;
     EXPECT_EQ(session.Wait(), 0);
