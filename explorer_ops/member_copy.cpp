@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "explorer_ops/member_ops.h"
-#include "explorer_ops/object_ops.h"
 #include "explorer_ops/host_file_paths.h"
 #include "host/siblings.h"
 #include "module/host_calls.h"

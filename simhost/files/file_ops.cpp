@@ -47,7 +47,6 @@ bool PlainName(std::string_view n) {
 struct Place {
   int at = AT_FDCWD;
   const char* name = nullptr;
-  std::string_view folder;
 };
 
 bool PlaceOf(const std::string& path, Place* out, Status* why) {
@@ -56,8 +55,7 @@ bool PlaceOf(const std::string& path, Place* out, Status* why) {
   out->at = AT_FDCWD;
   out->name = path.c_str();
   if (cut == std::string::npos || cut + 1 == path.size()) return true;
-  out->folder = cut == 0 ? std::string_view("/") : std::string_view(path).substr(0, cut);
-  const int fd = F().FolderForChange(out->folder, why);
+  const int fd = F().FolderForChange(cut == 0 ? std::string_view("/") : std::string_view(path).substr(0, cut), why);
   if (fd >= 0) {
     out->at = fd;
     out->name = path.c_str() + cut + 1;
@@ -170,15 +168,17 @@ Status WriteStatus(int error) {
 // A file that is there is replaced through the host's one writer, so that a failed copy
 // leaves it as it was; where nothing is, the copy appears under its name whole or not at
 // all.
-template <class Fill>
-Status WriteCopy(const Place& place, const std::string& target, bool replace, mode_t mode, Fill fill) {
-  const WriteOutcome written =
-      place.at == AT_FDCWD
-          ? (replace ? WriteFileSafely(target, fill, WriteMode::Replace, static_cast<int>(mode))
-                     : CreateFileWhole(target, fill, static_cast<int>(mode)))
-          : (replace ? WriteFileSafely(FileInFolder{place.at, place.name, target}, fill, WriteMode::Replace,
-                                       static_cast<int>(mode))
-                     : CreateFileWhole(FileInFolder{place.at, place.name, target}, fill, static_cast<int>(mode)));
+Status WriteCopy(const Place& place, const std::string& target, bool replace, mode_t mode, const WriteFill& fill) {
+  const int permissions = static_cast<int>(mode);
+  WriteOutcome written;
+  if (place.at == AT_FDCWD) {
+    written = replace ? WriteFileSafely(target, fill, WriteMode::Replace, permissions)
+                      : CreateFileWhole(target, fill, permissions);
+  } else {
+    const FileInFolder file{place.at, place.name, target};
+    written = replace ? WriteFileSafely(file, fill, WriteMode::Replace, permissions)
+                      : CreateFileWhole(file, fill, permissions);
+  }
   return written.ok ? 0 : WriteStatus(written.error);
 }
 

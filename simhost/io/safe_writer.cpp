@@ -143,7 +143,8 @@ WriteOutcome Write(const Place& place, const WriteFill& fill, WriteMode mode, in
       errno = EEXIST;
     }
   }
-  const std::string shownTemporary = place.at == AT_FDCWD ? temporary : place.shown + " (" + temporary + ")";
+  const std::string shownTemporary =
+      place.at == AT_FDCWD ? temporary : (fs::path(place.shown).parent_path() / temporary).string();
   if (fd < 0) {
     out.error = errno;
     out.problem = Problem(shownTemporary, "cannot create a temporary file", errno);
@@ -222,7 +223,8 @@ WriteOutcome CreateWhole(const Place& place, const WriteFill& fill, int permissi
   if (g_unnamedUnlinkable.load(std::memory_order_relaxed)) return Write(place, fill, WriteMode::Create, permissions);
   const int fd = ::openat(place.at, place.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) {
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return Write(place, fill, WriteMode::Create, permissions);
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+      return Write(place, fill, WriteMode::Create, permissions);
     out.error = errno;
     out.problem = Problem(place.shown, "cannot create", errno);
     return out;

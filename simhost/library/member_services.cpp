@@ -103,12 +103,14 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     const std::string fileName = made.FileName(), target = MemberFile(made);
     // A catalog is copied from its open store: its folder is read only to compare files.
     int fromFolder = -1;
-    if (!MemberFile(source).empty() && (!catalog || old) && (fromFolder = FolderForChange(from, &why)) < 0) return why;
+    if (!MemberFile(source).empty() && (!catalog || old) && (fromFolder = FolderForChange(from, &why)) < 0)
+      return why;
     int fd = -1;
     if (!catalog && fromFolder >= 0) {
       fd = ::openat(fromFolder, source.FileName().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       struct stat st{};
-      if (fd < 0) return errno == ENOENT ? StatusMemberGone : errno == ELOOP ? StatusMemberNotAFile : StatusMemberUnreadable;
+      if (fd < 0)
+        return errno == ENOENT ? StatusMemberGone : errno == ELOOP ? StatusMemberNotAFile : StatusMemberUnreadable;
       if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return StatusMemberNotAFile;
@@ -134,14 +136,16 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
       if (w.existed) {
         if (fd >= 0) ::close(fd);
         TakeIn(to, fileName, toFolder, target);
-        sim_.Record("library", "member " + to.libref + "." + made.name + " not written: a file of its name came after the listing");
+        sim_.Record("library", "member " + to.libref + "." + made.name +
+                                   " not written: a file of its name came after the listing");
         return StatusMemberAppeared;
       }
     } else {
       // One file under two names (a second libref on the folder, a hard link) is one member.
       struct stat a{}, b{};
+      const std::string sourceName = source.FileName();
       const int sourceStat = fd >= 0           ? ::fstat(fd, &a)
-                             : fromFolder >= 0 ? ::fstatat(fromFolder, source.FileName().c_str(), &a, AT_SYMLINK_NOFOLLOW)
+                             : fromFolder >= 0 ? ::fstatat(fromFolder, sourceName.c_str(), &a, AT_SYMLINK_NOFOLLOW)
                                                : -1;
       const bool same = sourceStat == 0 && ::fstatat(toFolder, fileName.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
                         a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -218,7 +218,9 @@ TEST_F(HostFileDeleteTest, AFolderChangedSinceItWasListedStopsTheWalkAtOnce) {
   }
   char field[FilerefNameLength];
   std::memset(field, ' ', sizeof field);
-  ASSERT_EQ(HostAssignFileref(field, host().Session(), FilerefEngineDisk, listed.data(), static_cast<int32_t>(listed.size()), 0), 0);
+  ASSERT_EQ(HostAssignFileref(field, host().Session(), FilerefEngineDisk, listed.data(),
+                              static_cast<int32_t>(listed.size()), 0),
+            0);
   HostFolderEntry* head = nullptr;
   ASSERT_EQ(HostFolderRead(host().Session()->directory, field, nullptr, 0, &head), 0);
   HostListFree(host().Session()->directory, head);

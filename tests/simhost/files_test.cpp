@@ -483,8 +483,10 @@ TEST_F(FilesTest, ChangesAreMadeOnlyInTheFolderThatWasListed) {
       {"rename", [](const std::string& d, const std::string&,
                     SessionHandle s) { return HostRenamePath((d + "/a").data(), Len(d + "/a"), (d + "/z").data(),
                                                              Len(d + "/z"), s); }},
-      {"copy into", [](const std::string& d, const std::string& from,
-                       SessionHandle s) { return HostCopyPath(from.data(), Len(from), (d + "/n").data(), Len(d + "/n"), s); }},
+      {"copy into",
+       [](const std::string& d, const std::string& from, SessionHandle s) {
+         return HostCopyPath(from.data(), Len(from), (d + "/n").data(), Len(d + "/n"), s);
+       }},
       {"copy from", [](const std::string& d, const std::string& from,
                        SessionHandle s) { return HostCopyPath((d + "/a").data(), Len(d + "/a"), (from + "2").data(),
                                                               Len(from + "2"), s); }},
@@ -498,7 +500,8 @@ TEST_F(FilesTest, ChangesAreMadeOnlyInTheFolderThatWasListed) {
   for (const bool link : {true, false})
     for (const Op& op : ops) {
       SCOPED_TRACE(std::string(op.name) + (link ? " with a link" : " with another folder"));
-      const std::string d = dir_.Folder("d" + std::to_string(++round)), other = dir_.Folder("o" + std::to_string(round));
+      ++round;
+      const std::string d = dir_.Folder("d" + std::to_string(round)), other = dir_.Folder("o" + std::to_string(round));
       for (const std::string& f : {d, other}) {
         dir_.Folder(f.substr(dir_.Path().size() + 1) + "/sub");
         for (const char* n : {"/a", "/sub/s"}) std::ofstream(f + n) << f + n;

@@ -73,8 +73,12 @@ class ListedLibraryTest : public zoltest::HostTest {
 using Op = Status (*)(sim::Libraries& libraries, ListedLibraryTest::Scene& s);
 const Op kDelete = [](sim::Libraries& l, auto& s) { return l.DeleteMember(*s.school, s.Member(*s.school, "A")); };
 const Op kRename = [](sim::Libraries& l, auto& s) { return l.RenameMember(*s.school, s.Member(*s.school, "A"), "Z"); };
-const Op kCopyInto = [](sim::Libraries& l, auto& s) { return l.CopyMember(*s.bak, s.Member(*s.bak, "C"), *s.school, "C"); };
-const Op kCopyFrom = [](sim::Libraries& l, auto& s) { return l.CopyMember(*s.school, s.Member(*s.school, "A"), *s.bak, "A"); };
+const Op kCopyInto = [](sim::Libraries& l, auto& s) {
+  return l.CopyMember(*s.bak, s.Member(*s.bak, "C"), *s.school, "C");
+};
+const Op kCopyFrom = [](sim::Libraries& l, auto& s) {
+  return l.CopyMember(*s.school, s.Member(*s.school, "A"), *s.bak, "A");
+};
 
 TEST_F(ListedLibraryTest, AFolderChangedSinceItsMembersWereReadIsNotActedIn) {
   const std::pair<const char*, Op> ops[] = {

@@ -304,7 +304,8 @@ TEST_F(TablesTest, DeletesAndCopiesTouchOnlyTheMembersOwnFiles) {
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(late->size, 31u);
   for (const char* name : {"FRESH", "LATE"}) {
-    ASSERT_EQ(libraries().CopyMember(*library, *libraries().FindMember(*library, "DATA", "CLASS"), *library, name), 0) << name;
+    ASSERT_EQ(libraries().CopyMember(*library, *libraries().FindMember(*library, "DATA", "CLASS"), *library, name), 0)
+        << name;
     const sim::Member* made = libraries().FindMember(*library, "DATA", name);
     ASSERT_NE(made, nullptr) << name;
     EXPECT_EQ(made->size, 4u) << name;
