@@ -154,6 +154,8 @@ Status RemovePath(const char* path, int32_t length, SessionHandle) {
   if (errno != EISDIR && errno != EPERM) return StatusRemoveFailed;
   struct stat st {};
   if (fstatat(place.at, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return StatusRemoveFailed;
+  // A folder a listing saw at this path goes, or is asked about, only while it is that one.
+  if (Status changed = F().StillListed(p, st)) return changed;
   if (unlinkat(place.at, place.name, AT_REMOVEDIR) == 0) {
     F().ForgetListed(p);
     return 0;

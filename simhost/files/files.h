@@ -143,6 +143,9 @@ class Files : public Area {
   // hold: -1 with `*changed` when it does not (another folder, a link, or nothing), else
   // with `*error` the errno.
   static int OpenListedFolder(std::string_view folder, const FolderIdentity& listed, bool* changed, int* error);
+  // 0 when no listing saw a folder at `path`, or the one it saw is `found`; else
+  // StatusFolderChanged, naming it.
+  Status StillListed(const std::string& path, const struct ::stat& found);
   // Forgotten when the user's turn comes, and when the host renames or removes a folder.
   void ForgetHeldFolders();
   // The host renamed a path: what was listed at it and below is at the new path now.

@@ -158,6 +158,11 @@ int Files::FolderForChange(std::string_view folder, Status* why) {
   return fd == base ? fd : Hold(folder, fd);
 }
 
+Status Files::StillListed(const std::string& path, const struct stat& found) {
+  const auto seen = listed_.find(path);
+  return seen == listed_.end() || seen->second.Same(found) ? 0 : Changed(path);
+}
+
 void Files::ForgetHeldFolders() {
   for (const HeldFolder& h : held_)
     if (h.fd >= 0) close(h.fd);

@@ -520,6 +520,19 @@ TEST_F(FilesTest, ChangesAreMadeOnlyInTheFolderThatWasListed) {
       EXPECT_FALSE(fs::exists(src + "2"));
     }
 
+  // A folder of the listing swapped for another: it is not removed, nor asked about.
+  const std::string swapped = dir_.Folder("swapped");
+  dir_.Folder("swapped/sub");
+  List(swapped);
+  host().BetweenEvents();
+  fs::rename(swapped + "/sub", swapped + "/sub.moved");
+  dir_.Folder("swapped/sub");
+  dir_.File("swapped/sub/new", "new");
+  const std::string sub = swapped + "/sub";
+  EXPECT_EQ(HostRemovePath(sub.data(), Len(sub), session()), StatusFolderChanged);
+  EXPECT_NE(text(StatusFolderChanged).find(sub + " changed since it was listed"), std::string::npos);
+  EXPECT_EQ(zoltest::TempFolder::Read(sub + "/new"), "new");
+
   // A folder of the listing swapped for a link: changes below it go nowhere.
   const std::string d = dir_.Folder("kept"), elsewhere = dir_.Folder("elsewhere");
   dir_.Folder("kept/sub");
