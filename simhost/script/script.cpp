@@ -566,7 +566,7 @@ void Script::Account(std::vector<std::string>& problems) const {
                        ": " + s.source);
 }
 
-std::string DrawFrames(Sim& sim) {
+std::string DrawFrames(Sim& sim, DrawOptions options) {
   Controls& controls = sim.area<Controls>();
   std::string out;
   auto add = [&out](const std::string& line) { out += line + "\n"; };
@@ -576,6 +576,13 @@ std::string DrawFrames(Sim& sim) {
     add("frame " + Quoted(f->title) + " " + std::to_string(r.rows) + "x" + std::to_string(r.columns) + " at " +
         std::to_string(r.row) + "," + std::to_string(r.column) + " (" + state + ")");
     if (!f->messageLine.empty()) add("  message " + Quoted(f->messageLine));
+    if (options.menus)
+      for (const auto& [item, state] : f->menuItems) {
+        std::string line = "  menu item " + std::to_string(item);
+        if (state.check) line += " (checked)";
+        if (state.grey) line += " (greyed)";
+        add(line);
+      }
     for (const std::string& rule : DrawPanes(sim, *f)) add("  pane " + rule);
     for (SimControl* c : controls.In(*f)) {
       if (c->props && c->props->tree == c) continue;  // drawn with its property tree
@@ -620,6 +627,13 @@ std::string DrawFrames(Sim& sim) {
       if (c->greyed) line += " (greyed)";
       if (!c->shown) line += " (hidden)";
       if (c->cls == ClassCheckBox && c->state) line += " (checked)";
+      // A module's own control is laid out by the module, and a browsing list's rows and
+      // tree by the list: their children, and the list, show where they are.
+      if (options.layout && !c->module && !(c->browse && c->cls != ClassBrowseList)) {
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        controls.GetSize(*c, &x, &y, &w, &h);
+        line += " " + std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," + std::to_string(y);
+      }
       add(line);
       for (const std::string& object : sim.area<Objects>().Draw(*c)) add("    " + object);
       if (c->tree)

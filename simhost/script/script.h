@@ -174,6 +174,13 @@ std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words);
 int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame);
 
 // Every open frame drawn as text: title, controls with their text and state, list rows.
-std::string DrawFrames(Sim& sim);
+// With `layout` each control's line ends with its size and place, in pixels, as the host
+// lays it out ("WxH at X,Y"); with `menus` each frame lists the state of every menu item
+// the module set.
+struct DrawOptions {
+  bool layout = false;
+  bool menus = false;
+};
+std::string DrawFrames(Sim& sim, DrawOptions options = {});
 
 }  // namespace sim

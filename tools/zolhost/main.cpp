@@ -61,8 +61,12 @@ const char kUsage[] =
     "  help record T  list the fields of record T and what each takes\n"
     "  submit \"text\"  give the host a command, as a person types it at the host's own\n"
     "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
-    "  show           draw every open frame, and a message box that waits for its\n"
-    "                 answer, as text; a field's selected characters are marked\n"
+    "  show [layout] [menus]\n"
+    "                 draw every open frame, and a message box that waits for its\n"
+    "                 answer, as text; a field's selected characters are marked;\n"
+    "                 layout ends each control's line with its size and place in\n"
+    "                 pixels (WxH at X,Y), menus lists each menu item the module set\n"
+    "                 (menu item N, checked or greyed)\n"
     "  catalog LIBREF.NAME\n"
     "                 print the catalog's entries: name, type, description, lines\n"
     "  variable NAME \"value\"\n"
@@ -263,7 +267,13 @@ class Runner {
     } else if (verb == "help") {
       PrintUsage(stdout);
     } else if (verb == "show") {
-      std::fputs(temp_.Mask(sim::DrawFrames(host_)).c_str(), stdout);
+      sim::DrawOptions options;
+      for (size_t i = 1; i < words.size(); ++i) {
+        if (!words[i].quoted && words[i].text == "layout") options.layout = true;
+        else if (!words[i].quoted && words[i].text == "menus") options.menus = true;
+        else return Error("show takes layout, menus or nothing");
+      }
+      std::fputs(temp_.Mask(sim::DrawFrames(host_, options)).c_str(), stdout);
     } else if (verb == "temp") {
       if (!Temp(words)) return false;
     } else if (verb == "catalog") {
