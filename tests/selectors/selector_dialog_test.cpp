@@ -284,7 +284,7 @@ TEST_F(SelectorDialogTest, TheTopBandAndTheColumnKeepTheirGaps) {
     if (c.fixed) tools.erase(tools.begin());
     const zolzu2::ControlBox ok = zolzu2::BoxOf(d.ok), cancel = zolzu2::BoxOf(d.cancel),
                              advanced = zolzu2::BoxOf(d.advanced);
-    EXPECT_EQ(ok.x, Record(selector).width - ok.width - 10);
+    EXPECT_EQ(ok.x, static_cast<int32_t>(Record(selector).x) + Record(selector).width - ok.width - 10);
     std::vector<int32_t> gaps;
     int32_t left = ok.x;
     for (ControlHandle* tool : tools) {
