@@ -17,7 +17,7 @@ struct Value {
 };
 
 // One part of a coded value: the values of the bits under `mask` (all of them for 0),
-// or, for `flags`, the bits that may be added together.
+// or, for `flags`, bits that are added together.
 struct Part {
   const char* name;  // "" for the whole value
   int64_t mask;
@@ -34,9 +34,9 @@ struct Coded {
 
 constexpr std::initializer_list<Value> kSelectorModes = {{SelectorModeOpen, "Open"}, {SelectorModeSave, "Save"}};
 constexpr std::initializer_list<Value> kBoxButtons = {
-    {0, "OK"},         {BoxOkCancel, "OK, Cancel"},       {BoxAbortRetryIgnore, "Abort, Retry, Ignore"},
-    {BoxYesNoCancel, "Yes, No, Cancel"},                  {BoxYesNo, "Yes, No"},
-    {BoxRetryCancel, "Retry, Cancel"},                    {BoxYesYesToAllNoCancel, "Yes, Yes to all, No, Cancel"}};
+    {0, "OK"},         {BoxOkCancel, "OK/Cancel"},        {BoxAbortRetryIgnore, "Abort/Retry/Ignore"},
+    {BoxYesNoCancel, "Yes/No/Cancel"},                    {BoxYesNo, "Yes/No"},
+    {BoxRetryCancel, "Retry/Cancel"},                     {BoxYesYesToAllNoCancel, "Yes/Yes to all/No/Cancel"}};
 constexpr std::initializer_list<Value> kBoxIcons = {{0, "none"},
                                                     {BoxIconStop, "stop"},
                                                     {BoxIconQuestion, "question"},
@@ -48,7 +48,7 @@ constexpr std::initializer_list<Value> kBoxAnswers = {
 
 const Part kModePart{"", 0, false, kSelectorModes, "a plain choice"};
 const Part kStyleParts[] = {{"buttons", BoxButtonsMask, false, kBoxButtons, nullptr},
-                            {"icon", BoxIconMask, false, kBoxIcons, nullptr}};
+                            {"plus the icon", BoxIconMask, false, kBoxIcons, nullptr}};
 const Part kAnswerPart{"the button pressed", 0, false, kBoxAnswers, nullptr};
 
 const Coded kCoded[] = {
@@ -88,11 +88,17 @@ std::string CodedValues(std::string_view owner, std::string_view field, int inde
   for (const Coded& coded : kCoded) {
     if (coded.owner != owner || coded.field != field) continue;
     for (const Part& part : coded.parts) {
-      std::string line(static_cast<size_t>(indent), ' ');
+      const std::string margin(static_cast<size_t>(indent), ' ');
+      if (part.flags) {
+        // Flags, a line each: they are added together.
+        out += margin + "the sum of the flags wanted:\n";
+        for (const Value& v : part.values) out += margin + "  " + Number(v.value, true) + " " + v.meaning + "\n";
+        continue;
+      }
+      std::string line = margin;
       if (*part.name) line += std::string(part.name) + ": ";
-      if (part.flags) line += "the sum of ";
       // A part above the lowest digit reads best in hex, as its mask does.
-      const bool hex = part.flags || ((part.mask & 0xF) == 0 && part.mask != 0);
+      const bool hex = (part.mask & 0xF) == 0 && part.mask != 0;
       bool first = true;
       for (const Value& v : part.values) {
         line += (first ? "" : ", ") + Number(v.value, hex && v.value != 0) + " " + v.meaning;

@@ -1,11 +1,13 @@
 // zolhost: loads the module into the simulated host and runs a session script.
 #include <dlfcn.h>
 #include <malloc.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -41,12 +43,29 @@ namespace {
 const char kUsage[] =
     "usage: zolhost [--data DIR] [--script FILE] [--module FILE] [--without MODULE]..\n"
     "  Loads the module into the simulated host, with the host's sibling modules, initialises\n"
-    "  it and runs the session script (standard input when no script is given), printing\n"
-    "  what happens.\n"
-    "  --data DIR        host data folder (default: the embedded default data)\n"
-    "  --script FILE     session script to run\n"
-    "  --module FILE     module to load (default: libzolzu2.so beside zolhost)\n"
+    "  it and runs the session's steps: the script's, or those typed at the terminal (or\n"
+    "  read from standard input), printing what happens as it happens.\n"
+    "  --data DIR        the host's data folder, which keeps the registry, the libraries and\n"
+    "                    the options between sessions (an empty folder will do); without\n"
+    "                    it the session runs on the embedded default data and keeps nothing\n"
+    "  --script FILE     the session script to run\n"
+    "  --module FILE     the module to load (default: libzolzu2.so beside zolhost)\n"
     "  --without MODULE  leave that sibling module out (repeatable; the modules are below)\n"
+    "  --help            print this text\n"
+    "examples:\n"
+    "  zolhost                                  type steps at the prompt; Ctrl-D ends\n"
+    "  zolhost --script examples/tour.zol       run a script\n"
+    "  zolhost --data ~/zoldata                 keep what the session changes in ~/zoldata\n"
+    "  zolhost --without ZOLPLS --script s.zol  run without the named-list module\n"
+    "exit status:\n"
+    "  0 the session ended and nothing was left behind\n"
+    "  2 a bad option, or a data folder or script that is missing or not of its kind\n"
+    "  3 the module cannot be loaded        4 the module's initialisation failed\n"
+    "  5 a script's line that cannot be read, or whose step nothing can take; the script\n"
+    "    stops there (typed at the terminal, the line is refused and the session goes on)\n"
+    "  6 something left behind at the end: a window, a text, a step no window ever took\n"
+    "  7 a data folder that cannot be used as it is; nothing was run\n"
+    "  8 a window's loop ignored the host's closing command, so the host stopped it\n"
     "runner steps:\n"
     "  info           print the image information block\n"
     "  version        print the version record that tkvercn1 hands out\n"
@@ -55,12 +74,13 @@ const char kUsage[] =
     "                 bytes), &N (a number the routine may write), &name (keeps a handle\n"
     "                 it stores under that name), name:NAME (a counted name of at most 32\n"
     "                 characters), name8:NAME (a blank-padded 8-byte field, such as a\n"
-    "                 libref or a type; a quoted text goes over as it is, with its NUL),\n"
-    "                 record:Type{field=value ..} (a record filled by\n"
-    "                 field), frame (the top frame), window (its client window), a kept\n"
-    "                 name, null; what the routine wrote prints after it\n"
-    "  help call N    list routine N's parameters and their kinds\n"
-    "  help record T  list the fields of record T and what each takes\n"
+    "                 libref or a type; a quoted text for such a field is blank padded\n"
+    "                 too), record:Type{field=value ..} (a record filled by field), frame\n"
+    "                 (the top frame), window (its client window), a kept name, null;\n"
+    "                 what the routine wrote prints after it\n"
+    "  help call [N]  list the routines, or routine N's parameters and their kinds\n"
+    "  help record [T]\n"
+    "                 list the records, or the fields of record T and what each takes\n"
     "  submit \"text\"  give the host a command, as a person types it at the host's own\n"
     "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
     "  show           draw every open frame, and a message box that waits for its\n"
@@ -69,36 +89,43 @@ const char kUsage[] =
     "                 print the catalog's entries: name, type, description, lines\n"
     "  variable NAME \"value\"\n"
     "                 set a variable of the session (a macro variable) to the text\n"
-    "  temp library NAME \"folder\" [keeps-case]\n"
-    "                 make the folder and assign the libref to it\n"
     "  temp folder \"a/b\".. | temp file \"a/f\" \"text\"\n"
     "                 make folders (with their parents) or a file in the session's\n"
     "                 temporary folder, made at the first use and removed at exit;\n"
     "                 relative host paths resolve inside it, the transcript prints it\n"
     "                 as <temp>, and what is made there is dated 2024-01-01 12:00:00;\n"
     "                 a name may not be absolute, hold NUL or an empty, . or .. part\n"
+    "  temp library NAME \"folder\" [keeps-case] | temp fileref NAME \"folder or file\"\n"
+    "                 make the folder there and assign the libref, or the file\n"
+    "                 reference, to it (keeps-case: member names keep their case)\n"
     "  frame \"Title\" [ROWS COLUMNS]\n"
     "                 open a plain frame (no loop waits in it) for the control steps\n"
     "  control CLASS [CODE=VALUE]..\n"
     "                 create a control of the class in the newest such frame with those\n"
     "                 attributes; the n-th made is control#n.  A VALUE is an integer, a\n"
     "                 \"text\" or a list {\"a\" \"b\"} (-{..}: a negative count)\n"
-    "  set control#N CODE=VALUE..   get control#N CODE..   destroy control#N\n"
-    "                 its SetAttributes, its GetAttributes (each answer printed), its\n"
-    "                 Destroy; what it tells its owner shows as [notify]\n"
+    "  set C CODE=VALUE..   get C CODE..   destroy C\n"
+    "                 the SetAttributes, GetAttributes (each answer printed) or Destroy of\n"
+    "                 control#N, or of a control a call kept as &name; what a control\n"
+    "                 tells its owner shows as [notify]\n"
     "  help           print this text\n"
     "  term           terminate the module (routine 0)\n"
     "  # ...          a comment\n"
-    "user steps (taken by the window, box or menu they are aimed at):\n"
+    "user steps (taken by the window, box, menu or dialog that waits for them; a step\n"
+    "nothing can take is refused, and the windows stay as they are):\n"
     "  [\"Frame title\":] type \"text\" [in C] | enter [C] | press C [twice]\n"
     "  select N.. | \"text\".. | none in C | activate N | \"text\" in C | popup C | up C | down C\n"
-    "  pick N | \"text\" | none       answer ok|cancel|yes|no|abort|retry|ignore|yes-to-all|N\n"
-    "  command \"text\" | close | event N | post N N N [\"data\"] | choose \"path\" [FLAGS] | none\n"
-    "                 (choose: the Open or Save dialog's answer)\n"
+    "  command \"text\" | close | event N | post N N N [\"data\"]\n"
+    "  answer ok|cancel|yes|no|abort|retry|ignore|yes-to-all|N   (a message box's button)\n"
+    "  pick N | \"text\" | none     (a pop-up menu)     list N | none   (the host's list chooser)\n"
+    "  choose \"path\" [FLAGS] | none                   (the host's Open or Save dialog)\n"
     "  node select|expand|edit|key N|menu|properties|drop \"path\".. in tree#1\n"
-    "  node rename \"path\".. to \"new\" in tree#1   row V \"text\" in list#1 (V also delete, up)\n"
+    "  node rename \"path\".. to \"new\" in tree#1\n"
+    "  row select|expand|edit|key N|menu|properties|drop|delete|up \"text\" in list#1\n"
+    "  row rename \"text\" to \"new\" in list#1   row sort \"heading\" in list#1\n"
     "  node|row drag \"path\".. in C onto \"path\".. [in [\"Frame title\":] C] [move|cancel]\n"
-    "                 (a drag onto a node or row of this control, another, or another window's)\n"
+    "                 (a drag onto a node or row of this control, another, or another window's;\n"
+    "                 the row pressed is selected first unless it is one of the selection)\n"
     "  where C is a label (\"OK\"), class#index (entry#1, button#2, list#1) or #n.\n";
 
 // The sibling modules the host has, as --without names them.
@@ -147,6 +174,15 @@ void PrintVersion(const VersionRecord& v) {
   std::printf("version: long tag %s platform %s built %s (%u)\n", v.longTag, v.platform, v.buildTimeText,
               v.buildTime);
   std::printf("version: %s %s %s\n", v.versionWord, v.separator, v.hotfix);
+}
+
+// The user's home folder, which "~" names: HOME, else the account's; empty when neither
+// names one, and "~" is then the folder relative paths are taken from.
+std::string UserHome() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+  if (const passwd* account = getpwuid(getuid()); account && account->pw_dir && account->pw_dir[0] == '/')
+    return account->pw_dir;
+  return {};
 }
 
 std::string DefaultModulePath(const char* argv0) {
@@ -243,7 +279,11 @@ class Runner {
     // Each line is the user's next event.
     host_.BetweenEvents();
     if (prompt_) {
-      std::fputs(host_.area<sim::Frames>().AnyOpen() ? "zolhost (a window waits)> " : "zolhost> ", stderr);
+      const sim::Frames& frames = host_.area<sim::Frames>();
+      std::fputs(!frames.Boxes().empty() ? "zolhost (a box waits)> "
+                 : frames.AnyOpen()      ? "zolhost (a window waits)> "
+                                         : "zolhost> ",
+                 stderr);
       std::fflush(stderr);
     }
     if (!std::getline(in_, line)) return false;
@@ -436,14 +476,15 @@ class Runner {
     return true;
   }
 
-  // `temp fileref NAME "folder"`: a folder of the temporary folder known to the host by a
-  // file reference.
+  // `temp fileref NAME "folder"`: a folder of the temporary folder, or a file a temp step
+  // made there, known to the host by a file reference.
   bool TempFileref(const std::vector<Word>& words) {
     if (words.size() != 4 || words[2].quoted || !words[3].quoted || words[2].text.empty() ||
         words[2].text.size() > FilerefNameLength)
       return Error("temp fileref needs a name of at most " + std::to_string(FilerefNameLength) +
-                   " characters and a quoted folder");
-    if (std::string why = temp_.MakeFolder(words[3].text); !why.empty()) return Error(why);
+                   " characters and a quoted folder or file");
+    if (!temp_.HoldsFile(words[3].text))
+      if (std::string why = temp_.MakeFolder(words[3].text); !why.empty()) return Error(why);
     host_.area<sim::Files>().SetCurrentFolder(temp_.Path());
     char name[FilerefNameLength + 1];
     std::memset(name, ' ', FilerefNameLength);
@@ -972,6 +1013,7 @@ int main(int argc, char** argv) {
     options.dataDir = dataDir;
     options.keepTranscript = false;
     sim::Sim host(options);
+    host.area<sim::Files>().SetHomeFolder(UserHome());
     sim::InstallSiblings(host, without);
     if (!ReportDataProblems(host)) {
       dlclose(module.library);
