@@ -393,26 +393,14 @@ std::optional<Step> Script::AnswerFor(const std::string& boxTitle) {
       refusal);
 }
 
-std::optional<Step> Script::ChooseFor(const std::string& dialog) {
-  const std::string waits = "the file dialog " + Quoted(dialog) + " waits: choose \"path\" or choose none";
+std::optional<Step> Script::DialogAnswer(Action kind, const std::string& waits) {
   return Scan(
       [&](const Step& s) {
-        if (s.action == Action::Choose) return Verdict::Take;
+        if (s.action == kind) return Verdict::Take;
         if (IsAnswerStep(s.action)) return Verdict::Stop;
         return ForOtherWaiter(s);
       },
-      [&](const Step& s) { return s.action == Action::Choose ? std::string() : WhileAsked(s, waits); });
-}
-
-std::optional<Step> Script::ListFor(const std::string& title) {
-  const std::string waits = "the list chooser " + Quoted(title) + " waits: list N or list none";
-  return Scan(
-      [&](const Step& s) {
-        if (s.action == Action::List) return Verdict::Take;
-        if (IsAnswerStep(s.action)) return Verdict::Stop;
-        return ForOtherWaiter(s);
-      },
-      [&](const Step& s) { return s.action == Action::List ? std::string() : WhileAsked(s, waits); });
+      [&](const Step& s) { return s.action == kind ? std::string() : WhileAsked(s, waits); });
 }
 
 std::optional<Step> Script::PickFor(const SimFrame& frame) {
@@ -469,7 +457,8 @@ std::optional<Reply> Script::Answer(const std::string& boxTitle) {
 }
 
 std::optional<Reply> Script::Choose(const std::string& dialog) {
-  std::optional<Step> step = ChooseFor(dialog);
+  std::optional<Step> step =
+      DialogAnswer(Action::Choose, "the file dialog " + Quoted(dialog) + " waits: choose \"path\" or choose none");
   if (!step) {
     Unanswered(UnscriptedDialog, "file dialog " + Quoted(dialog) + " shown with no choose step");
     return std::nullopt;
@@ -492,7 +481,8 @@ std::optional<Reply> Script::ObjectAnswer(const std::string& asker) {
 }
 
 std::optional<Reply> Script::ChooseFromList(const std::string& title) {
-  std::optional<Step> step = ListFor(title);
+  std::optional<Step> step =
+      DialogAnswer(Action::List, "the list chooser " + Quoted(title) + " waits: list N or list none");
   if (!step) {
     Unanswered(UnscriptedList, "list chooser " + Quoted(title) + " shown with no list step");
     return std::nullopt;

@@ -170,8 +170,9 @@ class Script : public Area, public User {
   // control of that frame.
   std::optional<Step> AnswerFor(const std::string& boxTitle);
   std::optional<Step> PickFor(const SimFrame& frame);
-  std::optional<Step> ChooseFor(const std::string& dialog);
-  std::optional<Step> ListFor(const std::string& title);
+  // The step of that kind that answers the host's file dialog or list chooser (`waits`
+  // says which waits, and how it is answered).
+  std::optional<Step> DialogAnswer(Action kind, const std::string& waits);
 
   void Unanswered(Unscripted kind, std::string what);
   void Unexpected(std::vector<std::string>& problems) const;

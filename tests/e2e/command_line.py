@@ -1,7 +1,7 @@
 """zolhost's command line: a wrong option is one line that points at --help; a value that
 names nothing, or a thing of the wrong kind, is refused as such; a module named by a bare
 file name is the file in the current folder; "~" is the home folder; --help tells the
-exit statuses and gives examples."""
+exit statuses and gives examples, and help lists the routines and what coded values mean."""
 import os
 import shutil
 import subprocess
@@ -54,6 +54,11 @@ check("a module named by its file name alone", ["--module", "mymodule.so"], 0, o
       script="version\n")
 check("~ is the home folder", ["--module", module], 0, out=["Contents of '{home}/notes'"],
       script='submit "EXPROOT DIR=~/notes"\nshow\nclose\n')
+check("help lists the routines and says what coded values mean", ["--module", module], 0,
+      out=["   55 PromptBoxDialog(parent, title, titleLength, prompt, promptLength, value, valueLength, maximum)",
+           "        buttons: 0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore", "    the button pressed: 1 ok, 2 cancel",
+           "                   1 Open, 2 Save; any other a plain choice", "                     0x2 DATA members listed"],
+      script="help call\nhelp call 65\nhelp record MemberSelectorRequest\nhelp record MemberOrEntrySelectorRequest\n")
 check("--help", ["--help"], 0, out=["exit status:", "  5 a script's line", "examples:", "zolhost --script examples/tour.zol",
                                    "sibling modules: "])
 

@@ -29,6 +29,11 @@ SESSIONS = [
       '<stdin>:4: no message box "Other" is shown; the message box "Question" waits',
       '[box] "Question" -> ok', "call 65: 1 (0x1)"],
      ["unscripted", "never taken"]),
+    ("the host's file dialog takes only its own answer",
+     'frame "Options" 20 70\ncontrol 8204 37=10 38=20 39=500 40=200 43="BASE"\n"Options": press button#1\n'
+     'answer ok\nchoose none\n',
+     ['<stdin>:4: no message box waits for an answer; the file dialog "Browse for Folder" waits: choose "path" or '
+      'choose none', "[dialog] Browse for Folder -> cancelled"], ["unscripted"]),
     ("a step for a window that is not open, and a runner step given a window",
      'submit "EXPROOT"\n"Nope": close\n"Libraries": show\nclose\nanswer ok\n',
      ['<stdin>:2: no window "Nope" is open; open: "Libraries"',

@@ -45,9 +45,10 @@ const char kUsage[] =
     "  Loads the module into the simulated host, with the host's sibling modules, initialises\n"
     "  it and runs the session's steps: the script's, or those typed at the terminal (or\n"
     "  read from standard input), printing what happens as it happens.\n"
-    "  --data DIR        the host's data folder, which keeps the registry, the libraries and\n"
-    "                    the options between sessions (an empty folder will do); without\n"
-    "                    it the session runs on the embedded default data and keeps nothing\n"
+    "  --data DIR        the host's data folder: it keeps the registry, and the libraries\n"
+    "                    that are folders of its folder libraries, between sessions (an\n"
+    "                    empty folder will do); without it the session runs on the\n"
+    "                    embedded default data and keeps nothing\n"
     "  --script FILE     the session script to run\n"
     "  --module FILE     the module to load (default: libzolzu2.so beside zolhost)\n"
     "  --without MODULE  leave that sibling module out (repeatable; the modules are below)\n"
@@ -55,7 +56,7 @@ const char kUsage[] =
     "examples:\n"
     "  zolhost                                  type steps at the prompt; Ctrl-D ends\n"
     "  zolhost --script examples/tour.zol       run a script\n"
-    "  zolhost --data ~/zoldata                 keep what the session changes in ~/zoldata\n"
+    "  zolhost --data ~/zoldata                 keep the registry and libraries in ~/zoldata\n"
     "  zolhost --without ZOLPLS --script s.zol  run without the named-list module\n"
     "exit status:\n"
     "  0 the session ended and nothing was left behind\n"
@@ -409,7 +410,7 @@ class Runner {
     const bool file = words.size() == 4 && !words[1].quoted && words[1].text == "file";
     if (!folder && !file)
       return Error("temp needs folder \"name\".., file \"name\" \"text\", library NAME \"folder\" [keeps-case] or "
-                   "fileref NAME \"folder\"");
+                   "fileref NAME \"folder or file\"");
     for (size_t i = 2; i < words.size(); ++i)
       if (!words[i].quoted) return Error("temp takes quoted names, not " + words[i].text);
     for (size_t i = 2; i < (file ? 3 : words.size()); ++i) {
