@@ -15,7 +15,6 @@ class FavoritesMenuTest : public zoltest::FavoritesTest {
       list.push_back({"EXPLORER" + std::to_string(i), names[i], Folder(names[i])});
     SetFavorites(list);
     AddFavoritesNode();
-    Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
     host().area<sim::Controls>().TreeSelect(Tree(), favorites_);
   }
   void SelectRows(std::vector<int32_t> rows) { host().area<sim::Controls>().Select(*View(), rows); }
