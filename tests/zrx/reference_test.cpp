@@ -231,9 +231,8 @@ TEST_F(ReferenceTest, AutomatonAnswersAsTheMachine) {
       zolzu2::ZrxPattern* machine = nullptr;
       if (zolzu2::zrxcomp(pattern.c_str(), nullptr, options, pool_, &automaton) != 0) continue;
       ASSERT_EQ(zolzu2::zrxcomp(pattern.c_str(), nullptr, options, pool_, &machine), 0);
-      if (!automaton->machine || !(automaton->machine->dfa || automaton->machine->search)) continue;
-      machine->machine->dfa = nullptr;
-      machine->machine->search = nullptr;
+      if (!automaton->machine || !automaton->machine->automaton) continue;
+      machine->machine->automaton = nullptr;
       for (int t = 0; t < 20; ++t) {
         std::string text;
         for (int n = longText ? 200 + pick(2000) : pick(10); n > 0; --n) text += "abA 1."[pick(longText ? 2 : 6)];
@@ -289,8 +288,8 @@ TEST_F(ReferenceTest, SearchAnswersAsTheMachine) {
       zolzu2::ZrxPattern* fast = Compile(c.pattern, options);
       zolzu2::ZrxPattern* machine = Compile(c.pattern, options);
       ASSERT_NE(fast->machine, nullptr) << c.pattern;
-      ASSERT_NE(fast->machine->search, nullptr) << c.pattern << " " << options;
-      machine->machine->search = nullptr;
+      ASSERT_NE(fast->machine->automaton, nullptr) << c.pattern << " " << options;
+      machine->machine->automaton = nullptr;
       int32_t matched = 0;
       for (int32_t t = 0; t < 300; ++t) {
         std::string text;
@@ -311,11 +310,16 @@ TEST_F(ReferenceTest, SearchAnswersAsTheMachine) {
       EXPECT_GT(matched, 10) << c.pattern << " " << options;
     }
   }
-  // What the automata cannot follow is left to the machine.
-  for (const char* pattern : {"a\\b", "a/b", "@2a", "#1 a", "$# a", "#x+1 a", "a $s"})
-    EXPECT_EQ(Compile(pattern, "")->machine->search, nullptr) << pattern;
-  EXPECT_EQ(Compile("a", "p")->machine->search, nullptr);
-  EXPECT_EQ(Compile("a+b", "e")->machine->search, nullptr);
+  // What the automaton cannot follow is left to the machine: marks, positions, counters
+  // that rank or end attempts, and word tests other than one before and one after the
+  // whole match on every path.
+  for (const char* pattern : {"a\\b", "a/b", "@2a", "#1 a", "$# a", "#x+1 a", "a $p b", "a $s b", "[$p] a",
+                              "$p $p a", "|$p a  b", "(a $s)+", "$p (a | b $s)"})
+    EXPECT_EQ(Compile(pattern, "")->machine->automaton, nullptr) << pattern;
+  for (const char* pattern : {"$p a $s", "a $s", "$p a", "|$pa $pbb", "$p (a $s | b $s)"})
+    EXPECT_NE(Compile(pattern, "")->machine->automaton, nullptr) << pattern;
+  EXPECT_NE(Compile("a", "ps")->machine->automaton, nullptr);
+  EXPECT_EQ(Compile("$p a", "b")->machine->automaton, nullptr);
 }
 
 // A text that leads to a new automaton state at nearly every byte fills the search's
@@ -326,8 +330,8 @@ TEST_F(ReferenceTest, SearchThatOutgrowsItsCacheFallsBackToTheMachine) {
   const std::string pattern = "<a" + std::string(12, '?') + "> c";
   zolzu2::ZrxPattern* fast = Compile(pattern.c_str(), "");
   zolzu2::ZrxPattern* machine = Compile(pattern.c_str(), "");
-  ASSERT_NE(fast->machine->search, nullptr);
-  machine->machine->search = nullptr;
+  ASSERT_NE(fast->machine->automaton, nullptr);
+  machine->machine->automaton = nullptr;
   std::mt19937 rng(4096);
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "ab"[rng() % 2];
@@ -392,7 +396,7 @@ TEST_F(ReferenceTest, ShortcutsAnswerAsTheMachineAtTheirEdges) {
     zolzu2::ZrxPattern* fast = Compile(c.pattern, c.options);
     zolzu2::ZrxPattern* machine = Compile(c.pattern, plain.c_str());
     ASSERT_NE(machine->machine, nullptr);
-    machine->machine->dfa = nullptr;
+    machine->machine->automaton = nullptr;
     for (const std::string& name : c.names) {
       for (auto [start, end] : ranges) {
         SCOPED_TRACE("«" + std::string(c.pattern) + "» " + c.options + " on «" + name + "» [" + std::to_string(start) +
@@ -437,8 +441,8 @@ TEST_F(ReferenceTest, PartsAnswerAsTheMachineWhereverTheyStand) {
     zolzu2::ZrxPattern* fast = Compile(c.pattern, "oe");
     zolzu2::ZrxPattern* machine = Compile(c.pattern, "e");
     ASSERT_NE(fast->machine, nullptr) << c.pattern;
-    ASSERT_NE(fast->machine->glob, nullptr) << c.pattern;
-    machine->machine->dfa = nullptr;
+    ASSERT_NE(fast->machine->automaton->glob, nullptr) << c.pattern;
+    machine->machine->automaton = nullptr;
     int32_t matched = 0;
     for (int32_t length = 0; length <= 48; ++length) {
       for (int32_t t = 0; t < 60; ++t) {
@@ -468,9 +472,9 @@ TEST_F(ReferenceTest, StayingStatesStopAtTheRangesEnd) {
     for (const char* options : {"oe", "oeb"}) {
       zolzu2::ZrxPattern* fast = Compile(pattern, options);
       zolzu2::ZrxPattern* machine = Compile(pattern, options + 1);
-      ASSERT_NE(fast->machine->dfa, nullptr);
-      ASSERT_EQ(fast->machine->glob, nullptr);
-      machine->machine->dfa = nullptr;
+      ASSERT_NE(fast->machine->automaton, nullptr);
+      ASSERT_EQ(fast->machine->automaton->glob, nullptr);
+      machine->machine->automaton = nullptr;
       for (const std::string& text : {std::string(40, 'a'), std::string(40, 'a') + "c", "c" + std::string(40, 'b'),
                                       std::string(20, 'a') + "c" + std::string(20, 'a'), std::string(30, 'a') + "bbb"}) {
         std::vector<char> exact(text.begin(), text.end());
@@ -500,8 +504,8 @@ TEST_F(ReferenceTest, AutomatonKnowsWhatEveryMatchHas) {
   for (const Expected& e : cases) {
     SCOPED_TRACE(e.pattern);
     zolzu2::ZrxPattern* h = Compile(e.pattern, "oe");
-    ASSERT_NE(h->machine->dfa, nullptr);
-    const zolzu2::ZrxDfa& d = *h->machine->dfa;
+    ASSERT_NE(h->machine->automaton, nullptr);
+    const zolzu2::ZrxChecks& d = h->machine->automaton->checks;
     EXPECT_EQ(d.minLength, e.minLength);
     EXPECT_EQ(d.maxLength, e.maxLength);
     EXPECT_EQ(d.prefixCount, e.prefix);
@@ -517,10 +521,10 @@ TEST_F(ReferenceTest, AutomatonKnowsWhatEveryMatchHas) {
   for (auto [pattern, parts] : globs) {
     SCOPED_TRACE(pattern);
     zolzu2::ZrxPattern* h = Compile(pattern, "oe");
-    ASSERT_NE(h->machine, nullptr);
-    EXPECT_EQ(h->machine->glob ? h->machine->glob->parts : 0, parts);
+    ASSERT_NE(h->machine->automaton, nullptr);
+    EXPECT_EQ(h->machine->automaton->glob ? h->machine->automaton->glob->parts : 0, parts);
     // Backwards it is left to the automaton.
-    EXPECT_EQ(Compile(pattern, "oeb")->machine->glob, nullptr);
+    EXPECT_EQ(Compile(pattern, "oeb")->machine->automaton->glob, nullptr);
   }
 }
 
