@@ -300,55 +300,109 @@ struct Skip {
 
 // Reads up to n bytes from p, a byte each kStep, from `state`.  Looks at the flags the
 // cache tags; stops at a state that decides what follows, and from a fresh state lets
-// `skip` (given the bytes read and those the cache has served) say where to go on.
+// `skip` (given the bytes read and those the cache has served) say where to go on.  What
+// a look does is kept out of the loop that reads, so that the loop keeps its few values
+// in registers.
+template <int kStep, class SkipFn>
+class Scanner {
+ public:
+  Scanner(Maker& maker, ZrxLazy& z, const uint8_t* p, int64_t n, SkipFn& skip)
+      : maker_(maker), z_(z), p_(p), n_(n), base_(z.progress), since_(p), skip_(skip) {}
+
+  // After entering `state` with q the next byte to read: whether reading goes on.  A
+  // fresh state may move q.
+  bool Enter(int32_t state, const uint8_t*& q) {
+    state_ = state;
+    const uint8_t flags = z_.flags[state];
+    if (!(flags & z_.look)) return true;
+    const int64_t read = (q - p_) * kStep;
+    if (flags & kEndedBefore) last_ = read - 1;
+    if (flags & kEndsHere) last_ = read;
+    if (flags & kAll) last_ = n_;
+    if (flags & (kAll | kDead)) return false;
+    if (flags & kFresh) {
+      const int32_t resets = z_.resets;
+      Skip next = skip_(read, Served(q));
+      if (next.at < -1) return gaveUp_ = true, false;
+      if (next.at < 0) return false;
+      if (z_.resets != resets) base_ = 0, since_ = q;
+      if (next.state >= 0) state_ = next.state, q = p_ + next.at * kStep;
+    }
+    return true;
+  }
+
+  // Where reading goes on after a look: the row of the state entered and the next byte to
+  // read; a null row stops it.  Two words, returned in registers.
+  struct Next {
+    const uintptr_t* row;
+    const uint8_t* q;
+  };
+
+  // The look at a tagged transition e on class k from `row`, with q past its byte: the
+  // state made or found, entered.
+  [[gnu::noinline]] Next Look(const uintptr_t* row, uintptr_t e, int32_t k, const uint8_t* q,
+                              const uint8_t* classOf, const uint8_t* stop) {
+    const int32_t from = maker_.StateOf(row);
+    int32_t state;
+    if (e == kUnmade) {
+      const int32_t resets = z_.resets;
+      state = maker_.Step(from, k, Served(q - kStep));
+      if (state < 0) return gaveUp_ = true, Next{nullptr, q};
+      if (z_.resets != resets) base_ = 0, since_ = q - kStep;
+    } else {
+      state = maker_.StateOf(reinterpret_cast<const uintptr_t*>(e & ~kLook));
+    }
+    const uint8_t flags = z_.flags[state] & z_.look;
+    // A state that stays on its class says the same after each byte of it.
+    if (state == from && !(flags & (kFresh | kDead | kAll)))
+      while (q != stop && classOf[*q] == k) q += kStep;
+    const bool on = Enter(state, q);
+    return {on ? maker_.RowOf(state_) : nullptr, q};
+  }
+
+  int32_t state() const { return state_; }
+
+  Scanned Done(const uint8_t* q) {
+    if (gaveUp_) return {-1, -1, -1};
+    z_.progress = Served(q);
+    return {last_, (q - p_) * kStep, state_};
+  }
+
+ private:
+  int64_t Served(const uint8_t* q) const { return base_ + (q - since_) * kStep; }
+
+  Maker& maker_;
+  ZrxLazy& z_;
+  const uint8_t* p_;
+  int64_t n_;
+  int64_t base_;           // bytes the cache has served since it was last emptied
+  const uint8_t* since_;   // and where this scan began serving them
+  SkipFn& skip_;
+  int64_t last_ = -1;
+  int32_t state_ = -1;
+  bool gaveUp_ = false;
+};
+
 template <int kStep, bool kStays, class SkipFn>
 Scanned Scan(Maker& maker, ZrxLazy& z, const uint8_t* classOf, const uint8_t* p, int64_t n, int32_t state,
              SkipFn skip) {
-  int64_t base = z.progress;  // bytes the cache has served since it was last emptied
-  const uint8_t* since = p;   // and where this scan began serving them
-  auto served = [&](const uint8_t* q) { return base + (q - since) * kStep; };
-  int64_t last = -1;
+  Scanner<kStep, SkipFn> scanner(maker, z, p, n, skip);
   const uint8_t* q = p;
   const uint8_t* const stop = p + n * kStep;
-  // After entering `state` with `read` bytes read: 1 read on, 0 stop, -1 gave up.
-  auto enter = [&](int64_t read) {
-    const uint8_t flags = z.flags[state];
-    if (flags & kEndedBefore) last = read - 1;
-    if (flags & kEndsHere) last = read;
-    if (flags & kAll) last = n;
-    if (flags & (kAll | kDead)) return 0;
-    if (flags & kFresh) {
-      const int32_t resets = z.resets;
-      Skip next = skip(read, served(q));
-      if (next.at < -1) return -1;
-      if (next.at < 0) return 0;
-      if (z.resets != resets) base = 0, since = q;
-      if (next.state >= 0) state = next.state, q = p + next.at * kStep;
-    }
-    return 1;
-  };
-  int32_t going = (z.flags[state] & z.look) ? enter(0) : 1;
-  const uintptr_t* row = maker.RowOf(state);
-  while (going > 0 && q != stop) {
+  bool going = scanner.Enter(state, q);
+  const uintptr_t* row = maker.RowOf(scanner.state());
+  while (going && q != stop) {
     const int32_t k = classOf[*q];
     const uintptr_t e = row[k];
     q += kStep;
     if (e & kLook) [[unlikely]] {
-      const int32_t from = maker.StateOf(row);
-      if (e == kUnmade) {
-        const int32_t resets = z.resets;
-        state = maker.Step(from, k, served(q - kStep));
-        if (state < 0) return {-1, -1, -1};
-        if (z.resets != resets) base = 0, since = q - kStep;
-      } else {
-        state = maker.StateOf(reinterpret_cast<const uintptr_t*>(e & ~kLook));
+      auto next = scanner.Look(row, e, k, q, classOf, stop);
+      q = next.q;
+      if (!next.row) {
+        going = false;
+        break;
       }
-      const uint8_t flags = z.flags[state] & z.look;
-      // A state that stays on its class says the same after each byte of it.
-      if (state == from && !(flags & (kFresh | kDead | kAll)))
-        while (q != stop && classOf[*q] == k) q += kStep;
-      if (flags) going = enter((q - p) * kStep);
-      row = maker.RowOf(state);
+      row = next.row;
       continue;
     }
     // The state stays on its class: bytes of that class need no look at the table.  In
@@ -360,9 +414,9 @@ Scanned Scan(Maker& maker, ZrxLazy& z, const uint8_t* classOf, const uint8_t* p,
     }
     row = reinterpret_cast<const uintptr_t*>(e);
   }
-  if (going < 0) return {-1, -1, -1};
-  z.progress = served(q);
-  return {last, (q - p) * kStep, maker.StateOf(row)};
+  Scanned done = scanner.Done(q);
+  if (done.read >= 0 && going) done.state = maker.StateOf(row);
+  return done;
 }
 
 constexpr auto kNoSkip = [](int64_t, int64_t) { return Skip{-1, -1}; };
@@ -513,9 +567,9 @@ class View {
       if (consuming || kind_[t] == kWordStart) {
         if (beginsTested_ && Closure(next1_[t], next2_[t], kWordStart).stoppedAtTest) return false;
       }
-      if (consuming || t == m_.seed) {
+      if (endsTested_ && (consuming || t == m_.seed)) {
         Reach r = consuming ? Closure(next1_[t], next2_[t], kWordEnd) : Closure(m_.seed, kWordEnd);
-        if (endsTested_ && r.complete) return false;
+        if (r.complete) return false;
       }
       if (kind_[t] == kWordEnd) {
         Reach r = Closure(next1_[t], next2_[t], kWordEnd);

@@ -529,6 +529,13 @@ bool BoundariesHold(const ZrxPattern* h, const char* text, int64_t length, int64
   return true;
 }
 
+// Whether the match must begin at the range's start as far as the literal is concerned.
+bool Anchored(const ZrxPattern* h) {
+  return (h->anchored || h->exact) && !h->startMarkPresent && !h->endMarkPresent;
+}
+// Whether the fast path knows where its literal must stand.
+bool LiteralPlaced(const ZrxPattern* h) { return Anchored(h) || h->literalPositioned; }
+
 // The finder of the fast path's literal: each byte, or each letter in either case.
 int32_t MakeLiteralFinder(ZrxPattern* h) {
   struct LiteralFinder {
@@ -556,15 +563,21 @@ int32_t MakeLiteralFinder(ZrxPattern* h) {
 }  // namespace
 
 int32_t zrxwork(ZrxPattern* h) {
-  if (h->literalLength > 0 && MakeLiteralFinder(h) < 0) return -1;
+  int32_t result = 0;
   if (h->simpleLiteral) {
     int32_t r = h->registerCount > 3 ? h->registerCount : 3;
     h->registerSets = static_cast<int32_t*>(Allocate(h, int64_t{r} * 4, kPoolFlagsZeroed));
     h->exportSnapshot = static_cast<int32_t*>(Allocate(h, int64_t{r} * 4, kPoolFlagsZeroed));
-    return HostErrorPending() || !h->registerSets || !h->exportSnapshot ? -1 : 0;
+    if (!h->registerSets || !h->exportSnapshot) result = -1;
+  } else {
+    result = MachineBuilder(h).Build();
+    if (result == 0) result = BuildAutomaton(h);
   }
-  int32_t result = MachineBuilder(h).Build();
-  if (result == 0) result = BuildAutomaton(h);
+  // The fast path looks for its literal where the literal has no fixed place and the
+  // automaton does not check it.
+  if (result == 0 && h->literalLength > 0 && !LiteralPlaced(h) && !h->backward &&
+      (h->simpleLiteral || !h->machine->automaton))
+    result = MakeLiteralFinder(h);
   if (result == 0 && HostErrorPending()) result = -1;
   return result;
 }
@@ -579,10 +592,10 @@ int32_t zrxfind(ZrxPattern* h, const char* text, int32_t length, int32_t start, 
     return fits(place) && EqualAt(h, text, place, upcase) && BoundariesHold(h, text, length, place);
   };
   int64_t place = -1;
-  bool anchored = (h->anchored || h->exact) && !h->startMarkPresent && !h->endMarkPresent;
+  bool anchored = Anchored(h);
   // A whole range that the literal alone must fill: its length decides first.
   if (anchored && h->exact && h->simpleLiteral && int64_t{end} - start + 1 != n) return -1;
-  if (anchored || h->literalPositioned) {
+  if (LiteralPlaced(h)) {
     int64_t fixed = h->literalPosition < 0 ? int64_t{h->literalPosition} + 1 + length : h->literalPosition;
     if (anchored) {
       // Backwards the match begins at the end position.
@@ -595,6 +608,10 @@ int32_t zrxfind(ZrxPattern* h, const char* text, int32_t length, int32_t start, 
     place = fixed;
   } else if (h->backward) {
     for (int64_t p = int64_t{end} - n + 1; p >= start && place < 0; --p)
+      if (found(p)) place = p;
+  } else if (!h->literalFinder) {
+    // Made only where the automaton does not check the literal.
+    for (int64_t p = start; p + n - 1 <= end && place < 0; ++p)
       if (found(p)) place = p;
   } else {
     // The finder passes only places where the literal's first bytes stand, and fits.

@@ -78,10 +78,14 @@ int32_t Count(const uint8_t* set) {
 // The fewest pairs (fold, value) that cover a set: bytes that differ in one bit share a
 // pair.  False when more than three are needed.
 bool Cover(const uint8_t* set, uint8_t (&fold)[3], uint8_t (&value)[3], int32_t* pairs) {
-  const int32_t n = Count(set);
-  if (n == 0 || n > 6) return false;
-  int32_t bytes[6], k = 0;
-  ForEachByte(set, [&](int32_t c) { bytes[k++] = c; });
+  int32_t bytes[6], n = 0;
+  for (int32_t i = 0; i < 32; ++i) {
+    for (uint8_t b = set[i]; b; b &= static_cast<uint8_t>(b - 1)) {
+      if (n == 6) return false;
+      bytes[n++] = i * 8 + 7 - std::countr_zero(b);
+    }
+  }
+  if (n == 0) return false;
   bool used[6] = {};
   *pairs = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -249,6 +253,16 @@ int64_t FindNext(const ZrxFinder& f, const uint8_t* text, int64_t from, int64_t 
 
 int32_t Members(const ByteSet& set) { return Count(set.data()); }
 
+namespace {
+
+bool Full(const ByteSet& set) {
+  uint64_t words[4];
+  std::memcpy(words, set.data(), 32);
+  return (words[0] & words[1] & words[2] & words[3]) == ~uint64_t{0};
+}
+
+}  // namespace
+
 ByteSet AcceptSet(const ZrxPattern* h, const ZrxMachine& m, int32_t t, const ByteSet* letters) {
   ByteSet set{};
   int32_t op = m.op[t];
@@ -378,7 +392,7 @@ class Analysis {
     // Anything completes the match after a state that takes every byte and comes back, and
     // reading backwards, anything begins it before one that the start leads to.
     for (int32_t t = 0; t < n_; ++t) {
-      if (!coreached[t] || Members(accept_[t]) != 256 || !HasBit(Succ(t), t)) continue;
+      if (!coreached[t] || !Full(accept_[t]) || !HasBit(Succ(t), t)) continue;
       if (fin_[t] && !a_.endsTested) PutBit(a_.loopers, t);
       if (HasBit(seed.data(), t) && !a_.beginsTested) PutBit(a_.startLoopers, t);
     }
@@ -558,7 +572,7 @@ class Analysis {
   // sequence, then checks that every state is followed by exactly the states the sequence
   // says (and can end the match exactly where it says), so that both read the same texts.
   void Sequence(const uint64_t* seed, bool seedComplete) {
-    auto star = [&](int32_t t) { return Members(accept_[t]) == 256 && HasBit(Succ(t), t); };
+    auto star = [&](int32_t t) { return Full(accept_[t]) && HasBit(Succ(t), t); };
     ScratchVector<uint64_t> current(seed, seed + words_, scratch_), expected(static_cast<size_t>(words_), 0, scratch_);
     Mask(current.data());
     ScratchVector<uint8_t> taken(static_cast<size_t>(n_), 0, scratch_);
@@ -616,7 +630,7 @@ class Analysis {
         any = true;
         for (int32_t i = 0; i < 32; ++i) bytes[i] |= accept_[t][i];
       });
-      if (!any || Members(bytes) == 256) break;
+      if (!any || Full(bytes)) break;
       std::memcpy(out[count], bytes.data(), 32);
       for (int32_t w = 0; w < words_; ++w) covered[w] |= states[w];
       std::fill(following.begin(), following.end(), 0);

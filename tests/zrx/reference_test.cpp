@@ -3,6 +3,7 @@
 // forms whose operations keep the ranking of attempts (no counter operands, no end mark
 // inside a loop), where the best attempt of all and the matcher's must agree.
 #include <climits>
+#include <cstring>
 #include <random>
 
 #include "tests/zrx/zrx_fixture.h"
@@ -320,6 +321,122 @@ TEST_F(ReferenceTest, SearchAnswersAsTheMachine) {
     EXPECT_NE(Compile(pattern, "")->machine->automaton, nullptr) << pattern;
   EXPECT_NE(Compile("a", "ps")->machine->automaton, nullptr);
   EXPECT_EQ(Compile("$p a", "b")->machine->automaton, nullptr);
+}
+
+// A word start before the whole match and a word end after it are tested in the
+// automaton's states, where the machine reads the byte beside the match: both must agree,
+// registers and all, wherever the range cuts the text (a word start at the range's first
+// position sees the byte before it only with option p, a word end at its last only with
+// option s), and over every match of a global search.
+TEST_F(ReferenceTest, WordStartsAndEndsAnswerAsTheMachine) {
+  struct WordCase {
+    const char* pattern;
+    std::vector<std::string> pieces;
+  };
+  const WordCase cases[] = {
+      {"$p a+ $s", {"a", "b", " ", ".", "aa"}},
+      {"$p (red|green) $s", {"red", "green", " ", "x", ","}},
+      {"$p <$d+> $s", {"1", "23", "x", " ", "-"}},  // names: the machine fills them on the span
+      {"|$pab $pb", {"a", "b", " "}},                // word starts on every path of a list
+      {"a $s", {"a", "b", " "}},
+      {"$p a", {"a", "b", " "}},
+      {"$p [a] $s", {"a", "b", " ", "."}},           // and the empty word between two non-word bytes
+      {"$p (a $s | bb $s)", {"a", "b", " "}},
+  };
+  const std::pair<int32_t, int32_t> ranges[] = {{1, -1}, {2, -1}, {1, -2}, {3, 10}, {4, 4}, {6, 5}};
+  std::mt19937 rng(80);
+  for (const WordCase& c : cases) {
+    for (const char* options : {"", "o", "a", "e", "oe"}) {
+      zolzu2::ZrxPattern* fast = Compile(c.pattern, options);
+      zolzu2::ZrxPattern* machine = Compile(c.pattern, options);
+      ASSERT_NE(fast->machine->automaton, nullptr) << c.pattern << " " << options;
+      machine->machine->automaton = nullptr;
+      int32_t matched = 0;
+      for (int32_t t = 0; t < 200; ++t) {
+        std::string text;
+        for (size_t n = rng() % 12; n > 0; --n) text += c.pieces[rng() % c.pieces.size()];
+        auto size = static_cast<int32_t>(text.size());
+        for (auto [start, end] : ranges) {
+          SCOPED_TRACE("«" + std::string(c.pattern) + "» " + options + " on «" + text + "» [" +
+                       std::to_string(start) + ", " + std::to_string(end) + "]");
+          int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, end);
+          ASSERT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, end));
+          std::vector<int32_t> ra = Registers(fast), rb = Registers(machine);
+          if (!a) ra.resize(3), rb.resize(3);
+          ASSERT_EQ(ra, rb);
+          matched += a != 0;
+        }
+        // Each search from the end of the last: a word end's byte is the next one's word start.
+        for (int32_t start = 1; start <= size + 1;) {
+          SCOPED_TRACE("«" + std::string(c.pattern) + "» " + options + " on «" + text + "» from " +
+                       std::to_string(start));
+          int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, -1);
+          ASSERT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, -1));
+          if (!a) break;
+          ASSERT_EQ(Registers(fast), Registers(machine));
+          start = Registers(fast)[2] > Registers(fast)[1] ? Registers(fast)[2] : Registers(fast)[2] + 1;
+        }
+      }
+      // A whole range is rarely one word.
+      EXPECT_GT(matched, std::strchr(options, 'e') ? 0 : 20) << c.pattern << " " << options;
+    }
+  }
+  // Options p and s put a word start and end around the pattern; the byte before or after
+  // the range is theirs to see.
+  for (const char* options : {"p", "s", "ps", "pe", "sa", "pso"}) {
+    for (const char* pattern : {"a+", "(a|bb)", "x=<a+>"}) {
+      zolzu2::ZrxPattern* fast = Compile(pattern, options);
+      zolzu2::ZrxPattern* machine = Compile(pattern, options);
+      ASSERT_NE(fast->machine->automaton, nullptr) << pattern << " " << options;
+      machine->machine->automaton = nullptr;
+      for (int32_t t = 0; t < 200; ++t) {
+        std::string text;
+        for (size_t n = rng() % 10; n > 0; --n) text += "ab ."[rng() % 4];
+        auto size = static_cast<int32_t>(text.size());
+        for (auto [start, end] : ranges) {
+          SCOPED_TRACE("«" + std::string(pattern) + "» " + options + " on «" + text + "» [" + std::to_string(start) +
+                       ", " + std::to_string(end) + "]");
+          int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, end);
+          ASSERT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, end));
+          std::vector<int32_t> ra = Registers(fast), rb = Registers(machine);
+          if (!a) ra.resize(3), rb.resize(3);
+          ASSERT_EQ(ra, rb);
+        }
+      }
+    }
+  }
+}
+
+// When a search's cache fills in the middle of a match, it is emptied and the search goes
+// on from the attempts it was following.  The text first serves the cache long enough that
+// it is emptied rather than given up, then leads to a new state at nearly every byte, for
+// lengths that put the emptying before and inside the match at the end.
+TEST_F(ReferenceTest, SearchGoesOnAcrossAnEmptiedCache) {
+  const std::string pattern = "<a" + std::string(10, '?') + "c>";
+  zolzu2::ZrxPattern* fast = Compile(pattern.c_str(), "");
+  zolzu2::ZrxPattern* machine = Compile(pattern.c_str(), "");
+  const zolzu2::ZrxAutomaton* automaton = fast->machine->automaton;
+  ASSERT_NE(automaton, nullptr);
+  machine->machine->automaton = nullptr;
+  const int32_t capacity = automaton->forward.capacity;
+  std::mt19937 rng(4096);
+  int32_t emptied = 0;
+  for (int32_t t = 0; t < 60; ++t) {
+    std::string text(static_cast<size_t>(20 * capacity), 'x');
+    for (int32_t i = 0; i < t * capacity / 60; ++i) text += "ab"[rng() % 2];
+    text += "a" + std::string(10, 'b') + "c";
+    auto size = static_cast<int32_t>(text.size());
+    SCOPED_TRACE(t);
+    const int32_t resets = automaton->forward.resets;
+    int32_t start = 0, end = 0;
+    // Filling again soon after being emptied, it gives up: the machine decides.
+    int32_t found = zolzu2::zrx::Search(fast, text.data(), size, 0, size - 1, &start, &end);
+    ASSERT_NE(found, 0);
+    emptied += found == 1 && automaton->forward.resets > resets;
+    ASSERT_EQ(zolzu2::zrxmatch(fast, text.data(), size, 1, -1), zolzu2::zrxmatch(machine, text.data(), size, 1, -1));
+    ASSERT_EQ(Registers(fast), Registers(machine));
+  }
+  EXPECT_GT(emptied, 10);
 }
 
 // A text that leads to a new automaton state at nearly every byte fills the search's
