@@ -211,6 +211,20 @@ TEST_F(ReferenceTest, StateSetMatcherKeepsTheBestAttempt) {
 
 namespace {
 
+// Matches a range with the automaton and with the machine alone: the answers and the
+// registers must be the same (the names of an attempt that did not match are nobody's).
+// Answers the match.
+int32_t SameAsTheMachine(zolzu2::ZrxPattern* fast, zolzu2::ZrxPattern* machine, const std::string& text,
+                         int32_t start, int32_t end) {
+  auto size = static_cast<int32_t>(text.size());
+  int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, end);
+  EXPECT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, end));
+  std::vector<int32_t> ra = ZrxTest::Registers(fast), rb = ZrxTest::Registers(machine);
+  if (!a) ra.resize(3), rb.resize(3);
+  EXPECT_EQ(ra, rb);
+  return a;
+}
+
 // Exact matches go through the yes-or-no automaton, searches through the pair that finds
 // a match's span; both must answer as the machine does, also when their caches fill up.
 TEST_F(ReferenceTest, AutomatonAnswersAsTheMachine) {
@@ -298,14 +312,8 @@ TEST_F(ReferenceTest, SearchAnswersAsTheMachine) {
         for (auto [start, end] : ranges) {
           SCOPED_TRACE("«" + std::string(c.pattern) + "» " + options + " on «" + text + "» [" +
                        std::to_string(start) + ", " + std::to_string(end) + "]");
-          auto size = static_cast<int32_t>(text.size());
-          int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, end);
-          ASSERT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, end));
-          std::vector<int32_t> ra = Registers(fast), rb = Registers(machine);
-          // The names of an attempt that did not match are nobody's.
-          if (!a) ra.resize(3), rb.resize(3);
-          ASSERT_EQ(ra, rb);
-          matched += a != 0;
+          matched += SameAsTheMachine(fast, machine, text, start, end) != 0;
+          ASSERT_FALSE(HasFailure());
         }
       }
       EXPECT_GT(matched, 10) << c.pattern << " " << options;
@@ -355,26 +363,21 @@ TEST_F(ReferenceTest, WordStartsAndEndsAnswerAsTheMachine) {
       for (int32_t t = 0; t < 200; ++t) {
         std::string text;
         for (size_t n = rng() % 12; n > 0; --n) text += c.pieces[rng() % c.pieces.size()];
-        auto size = static_cast<int32_t>(text.size());
         for (auto [start, end] : ranges) {
           SCOPED_TRACE("«" + std::string(c.pattern) + "» " + options + " on «" + text + "» [" +
                        std::to_string(start) + ", " + std::to_string(end) + "]");
-          int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, end);
-          ASSERT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, end));
-          std::vector<int32_t> ra = Registers(fast), rb = Registers(machine);
-          if (!a) ra.resize(3), rb.resize(3);
-          ASSERT_EQ(ra, rb);
-          matched += a != 0;
+          matched += SameAsTheMachine(fast, machine, text, start, end) != 0;
+          ASSERT_FALSE(HasFailure());
         }
         // Each search from the end of the last: a word end's byte is the next one's word start.
-        for (int32_t start = 1; start <= size + 1;) {
+        for (int32_t start = 1; start <= static_cast<int32_t>(text.size()) + 1;) {
           SCOPED_TRACE("«" + std::string(c.pattern) + "» " + options + " on «" + text + "» from " +
                        std::to_string(start));
-          int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, -1);
-          ASSERT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, -1));
-          if (!a) break;
-          ASSERT_EQ(Registers(fast), Registers(machine));
-          start = Registers(fast)[2] > Registers(fast)[1] ? Registers(fast)[2] : Registers(fast)[2] + 1;
+          bool found = SameAsTheMachine(fast, machine, text, start, -1) != 0;
+          ASSERT_FALSE(HasFailure());
+          if (!found) break;
+          std::vector<int32_t> r = Registers(fast);
+          start = r[2] > r[1] ? r[2] : r[2] + 1;
         }
       }
       // A whole range is rarely one word.
@@ -392,15 +395,11 @@ TEST_F(ReferenceTest, WordStartsAndEndsAnswerAsTheMachine) {
       for (int32_t t = 0; t < 200; ++t) {
         std::string text;
         for (size_t n = rng() % 10; n > 0; --n) text += "ab ."[rng() % 4];
-        auto size = static_cast<int32_t>(text.size());
         for (auto [start, end] : ranges) {
           SCOPED_TRACE("«" + std::string(pattern) + "» " + options + " on «" + text + "» [" + std::to_string(start) +
                        ", " + std::to_string(end) + "]");
-          int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, end);
-          ASSERT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, end));
-          std::vector<int32_t> ra = Registers(fast), rb = Registers(machine);
-          if (!a) ra.resize(3), rb.resize(3);
-          ASSERT_EQ(ra, rb);
+          SameAsTheMachine(fast, machine, text, start, end);
+          ASSERT_FALSE(HasFailure());
         }
       }
     }
