@@ -231,8 +231,9 @@ int64_t FindNext(const ZrxFinder& f, const uint8_t* text, int64_t from, int64_t 
     // memchr runs far ahead of any loop here while its byte is rare; when it stops too
     // often, the vectors take over.
     const ZrxFinder::Probe& probe = f.probe[0];
+    const int64_t begin = p;
     for (int64_t tries = 0; p <= last; ++tries) {
-      if (f.probes == 2 && tries >= 8 && p - from < 32 * tries) break;
+      if (f.probes == 2 && tries >= 8 && p - begin < 32 * tries) break;
       const auto* hit = static_cast<const uint8_t*>(
           std::memchr(text + p + probe.offset, probe.value[0], static_cast<size_t>(last - p + 1)));
       if (!hit) return -1;
