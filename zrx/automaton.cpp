@@ -32,7 +32,6 @@
 // automaton gives up: the machine decides that match alone, in its own O(n * m * r) time.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "module/host_calls.h"
 #include "zrx/machine.h"
