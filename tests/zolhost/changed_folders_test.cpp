@@ -142,7 +142,7 @@ TEST_F(ChangedFolders, AFolderChangedSinceItWasListedIsNotActedIn) {
         session.Steps(Placed(root, place.list));
         Swap(listed, other, put);
         std::vector<std::string> typed = steps;
-        typed.push_back("close");
+        typed.insert(typed.end(), {"answer ok", "close"});
         const std::string out = Joined(session.Steps(typed));
         // A link is no folder to paste files into, and the paste says so before it copies.
         const bool noFolder = put == PutInPlace::Link && &place == &places[0] && std::string(command) == "PASTESELS";
@@ -240,7 +240,7 @@ TEST_F(ChangedFolders, AFileChangedSinceItWasListedIsToldAsItIs) {
     session.Steps(Placed(root, c.listing));
     c.change(root);
     std::vector<std::string> steps = Placed(root, c.command);
-    steps.push_back("close");
+    steps.insert(steps.end(), {"answer ok", "close"});
     const std::string said = Placed(root, {c.said})[0];
     const std::string out = Joined(session.Steps(steps));
     EXPECT_NE(out.find(said), std::string::npos) << out;
