@@ -8,15 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOL_LOOPS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOL_LOOPS_ASAN 1
-#endif
-#endif
-#ifdef ZOL_LOOPS_ASAN
+#include "simhost/core/sanitizers.h"
+#if ZOL_ADDRESS_SANITIZER
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -30,13 +23,13 @@ constexpr size_t kStackSize = size_t{8} << 20;
 
 // The address sanitizer is told of every switch, so that it follows the stacks.
 void StartSwitch([[maybe_unused]] void** save, [[maybe_unused]] const void* bottom, [[maybe_unused]] size_t size) {
-#ifdef ZOL_LOOPS_ASAN
+#if ZOL_ADDRESS_SANITIZER
   __sanitizer_start_switch_fiber(save, bottom, size);
 #endif
 }
 
 void FinishSwitch([[maybe_unused]] void* save, [[maybe_unused]] const void** bottom, [[maybe_unused]] size_t* size) {
-#ifdef ZOL_LOOPS_ASAN
+#if ZOL_ADDRESS_SANITIZER
   __sanitizer_finish_switch_fiber(save, bottom, size);
 #endif
 }

@@ -7,6 +7,7 @@
 
 #include "module/host_calls.h"
 #include "simhost/clipboard/clipboard.h"
+#include "simhost/core/large_pages.h"
 #include "simhost/core/messages.h"
 #include "tests/support/host_test.h"
 
@@ -14,6 +15,18 @@ namespace {
 
 using zoltest::HostTest;
 using CoreTest = HostTest;
+
+#if ZOL_ADDRESS_SANITIZER
+// The host's largest arrays (the option table, the registry's lists) are guarded as the
+// rest of the heap is: a write one past the end of a block of some megabytes is reported.
+TEST(LargeBlocksDeathTest, AnOverflowIsReported) {
+  sim::LargePageAllocator<char> allocator;
+  const size_t size = size_t{3} << 20;
+  char* block = allocator.allocate(size);
+  EXPECT_DEATH(static_cast<volatile char*>(block)[size] = 1, "heap-buffer-overflow");
+  allocator.deallocate(block, size);
+}
+#endif
 
 TEST(Formatter, DirectivesTakeInsertsOfTheirKind) {
   CountedName member{5, "SALES"};
