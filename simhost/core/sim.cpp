@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -235,6 +236,17 @@ void Sim::ClearServiceFaults() {
 
 void Sim::Unimplemented(const char* service) { Fault(std::string("unimplemented service ") + service); }
 
+void Sim::Thrown(const char* service) {
+  std::string what = "an exception";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  Fault(std::string(service) + " failed in the host: " + what);
+}
+
 int64_t Sim::CallCount(const std::string& service) const {
   static const std::map<std::string, host::ServiceIndex> byName = [] {
     std::map<std::string, host::ServiceIndex> names;
@@ -450,6 +462,17 @@ std::vector<std::string> Sim::TakeFaults() {
   std::vector<std::string> out;
   out.swap(faults_);
   return out;
+}
+
+void Sim::StopSession(std::string why) {
+  if (stopReason_.empty()) stopReason_ = std::move(why);
+}
+
+void Sim::Abandon(const std::string& why) {
+  if (abandon_) abandon_(why);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s; the session ends\n", why.c_str());
+  std::_Exit(8);
 }
 
 void Sim::BetweenEvents() {

@@ -117,6 +117,9 @@ class Sim {
   void FailServiceAt(host::ServiceIndex service, int nthCall, bool lasting, int64_t status = StatusFailed);
   void ClearServiceFaults();
   void Unimplemented(const char* service);
+  // Records, as a fault, what the host threw while it served a call (the exception being
+  // handled); the call answers its failure.
+  void Thrown(const char* service);
   template <class Tag>
   int64_t CallCount() const {
     return CallCount(Tag::index);
@@ -188,6 +191,21 @@ class Sim {
   std::vector<std::string> Log() const { return TranscriptOf("log"); }
   // Writes each transcript line as it is recorded (the runner's verbose mode).
   void EchoTranscript(std::function<void(const TranscriptLine&)> echo) { echo_ = std::move(echo); }
+
+  // ---- a stopped session ----
+  // A window's loop that ignored the host's closing command stops the session: from then
+  // on every wait answers a failure, which ends each loop by its own return path, no step
+  // is taken and no loop begins.  The host never unwinds the module's frames: a real host
+  // is no C++, and the module may carry a runtime of its own.
+  void StopSession(std::string why);
+  bool Stopped() const { return !stopReason_.empty(); }
+  const std::string& StopReason() const { return stopReason_; }
+  // A loop that goes on waiting after the stop ignores its failures too: the host gives up
+  // on the module there and ends the process from inside the wait, by `end` (the runner's,
+  // which gives back what the process holds outside); by default it says why on standard
+  // error and exits with 8.
+  [[noreturn]] void Abandon(const std::string& why);
+  void OnAbandon(std::function<void(const std::string& why)> end) { abandon_ = std::move(end); }
 
   // ---- the user ----
   // Who answers the windows' questions; null: nobody, every question goes unanswered.
@@ -286,6 +304,8 @@ class Sim {
   }
   std::vector<DataProblem> dataProblems_;
   User* user_ = nullptr;
+  std::string stopReason_;
+  std::function<void(const std::string&)> abandon_;
 
   template <class Tag, class Sig>
   friend struct Trampoline;
@@ -314,7 +334,13 @@ struct Trampoline<Tag, R(A...)> {
       s.Unimplemented(Tag::text);
       return host::RefusedCall<R>(StatusNotSupported);
     }
-    return impl(args...);
+    // What the host throws stops here: no exception crosses the module's frames.
+    try {
+      return impl(args...);
+    } catch (...) {
+      s.Thrown(Tag::text);
+      return host::RefusedCall<R>();
+    }
   }
 };
 

@@ -240,8 +240,20 @@ int Frames::Blocks(const HostFrame* parent) const {
 }
 
 int32_t Frames::WaitEvent(SimFrame& frame) {
-  Commands& commands = sim_.area<Commands>();
   const WindowLoops::Waiting waiting(sim_.area<WindowLoops>(), frame);
+  const int32_t event = sim_.Stopped() ? StatusFailed : NextEvent(frame);
+  // The session stopped here, or in a loop this wait ran: every loop gets a failure,
+  // which ends it by its own return path.
+  if (!sim_.Stopped()) return event;
+  if (++waitsAfterStop_ > kIgnoredClosings + static_cast<int>(open_.size())) {
+    sim_.Fault("the loop of " + Quoted(frame.title) + " ignores the failed waits too; the host gives up on it");
+    sim_.Abandon("the loop of " + Quoted(frame.title) + " ignores the closing command and the failed waits after it");
+  }
+  return StatusFailed;
+}
+
+int32_t Frames::NextEvent(SimFrame& frame) {
+  Commands& commands = sim_.area<Commands>();
   if (++frame.waits == kMaxWaits)
     sim_.Fault("the loop of " + Quoted(frame.title) + " waited " + std::to_string(kMaxWaits) +
                " times: it gets the closing command from now on");
@@ -275,12 +287,14 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
       return *event;
     }
   }
+  if (sim_.Stopped()) return StatusFailed;
   if (!frame.idle) sim_.Record("script", "exhausted: " + Quoted(frame.title) + " gets the closing command");
   frame.idle = true;
   if (++frame.closings > kIgnoredClosings) {
     std::string why = "the loop of " + Quoted(frame.title) + " ignores the closing command";
     sim_.Fault(why + "; stopped");
-    throw LoopStopped(why);
+    sim_.StopSession(std::move(why));
+    return StatusFailed;
   }
   commands.MakeClosing();
   return FrameEventCommand;

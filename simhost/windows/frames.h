@@ -97,7 +97,8 @@ class Frames : public Area {
   // How often the parent is blocked now.
   int Blocks(const HostFrame* parent) const;
 
-  // The frame's loop waits: a command, a scripted step, or the host's closing command.
+  // The frame's loop waits: a command, a scripted step, or the host's closing command;
+  // once the session is stopped, a failure.
   int32_t WaitEvent(SimFrame& frame);
 
   // A message box: recorded, answered from the script.
@@ -134,7 +135,9 @@ class Frames : public Area {
   // A frame's loop that waits this often is endless: from then on every wait answers the
   // closing command.
   static constexpr int kMaxWaits = 10000;
-  // Closing commands a loop may receive for want of a step before the host stops it.
+  // Closing commands a loop may receive for want of a step before the host stops the
+  // session (Sim::StopSession); failed waits after the stop, beyond one for each window
+  // then open, before the host gives up on the module (Sim::Abandon).
   static constexpr int kIgnoredClosings = 100;
 
   // Runs before a frame is destroyed, so that what hangs on it (controls) comes down
@@ -150,6 +153,7 @@ class Frames : public Area {
   DisplayRecord display_{};
   FontRecord font_{};
   void Forget(SimFrame& frame);
+  int32_t NextEvent(SimFrame& frame);
   std::vector<std::unique_ptr<SimFrame>> open_;  // not destroyed, oldest first
   Retired<SimFrame> gone_;
   Faces<HostFrame> frameFaces_;
@@ -163,6 +167,7 @@ class Frames : public Area {
   std::map<int32_t, int> busy_;
   std::vector<OpenBox> boxes_;
   int modalFrames_ = 0;
+  int waitsAfterStop_ = 0;
   struct Handler {
     SimWindow* window;  // null once its frame's record went: `frameTitle` says whose it was
     CallbackHandle callback;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,14 @@ TEST(Formatter, RefusesMissingOrMistypedInserts) {
     EXPECT_FALSE(f.ok) << c.format;
     EXPECT_EQ(f.problem, c.problem) << c.format;
   }
+}
+
+// What the host throws while it serves a call stops in the host: the module is answered
+// a failure, never unwound.
+TEST_F(CoreTest, WhatAServiceThrowsIsItsFailure) {
+  host().Bind<sim::svc::HostFrameShow>([](HostFrame*) -> Status { throw std::length_error("too many rows"); });
+  EXPECT_EQ(HostFrameShow(nullptr), StatusFailed);
+  EXPECT_EQ(TakeFaults(), std::vector<std::string>{"HostFrameShow failed in the host: too many rows"});
 }
 
 TEST_F(CoreTest, SessionFormatsWriteTheWholeTextOrNothing) {
