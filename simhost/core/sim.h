@@ -17,6 +17,7 @@
 #include "host/image.h"
 #include "host/routines.h"
 #include "host/services.h"
+#include "simhost/core/faces.h"
 #include "simhost/core/messages.h"
 #include "simhost/core/pools.h"
 #include "simhost/core/user.h"
@@ -152,10 +153,10 @@ class Sim {
   void SetErrorPending(bool on) { errorPending_ = on; }
 
   // ---- callback handles ----
-  // A released handle stays readable, dead, for the session: a module may still hold it,
-  // and a call must find it dead rather than another handle.  A handle `pinned` to a
-  // record of the host's own (a control's methods), which only that record hands out,
-  // serves again once the record gives it up (Recycle).
+  // A handle's record is a face (simhost/core/faces.h): once released it stays dead for
+  // the session, since a module may still hold it and a call must find it dead rather
+  // than another handle.  A handle `pinned` to a record of the host's own (a control's
+  // methods), which that record hands out, is given up by it when it goes (GiveUp).
   CallbackHandle MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label = {},
                               bool pinned = false);
   template <class F>
@@ -165,9 +166,11 @@ class Sim {
   }
   Status FreeCallback(CallbackHandle h);
   void FreeCallbacksOf(const void* owner);
-  // A dead pinned handle's record given up by the record it was made for.
-  void Recycle(CallbackHandle h);
+  // A pinned handle given up by the record it was made for, once dead.
+  void GiveUp(CallbackHandle h);
   int LiveCallbacks() const;
+  // Every live handle, those the host lets outlive a test included.
+  int HeldCallbacks() const { return static_cast<int>(liveCallbacks_.size()); }
   // A handle that may outlive the test (cached for the process by design).
   void AllowLiveCallback(CallbackHandle h);
 
@@ -267,26 +270,18 @@ class Sim {
   bool errorPending_ = false;
 
   Pools pools_;
-  // Callback records at fixed addresses, live or dead, numbered in the order made and kept
-  // in blocks that never move, so that a dead one costs its record and a byte; a dead
-  // pinned one serves again from reusable_.
-  static constexpr size_t kCallbackBlock = 256;
-  enum CallbackFlag : uint8_t { CallbackAllowedLive = 1, CallbackPinned = 2 };
-  std::vector<std::unique_ptr<HostCallback[]>> callbackBlocks_;
-  std::map<const HostCallback*, size_t> callbackBlockAt_;  // a block's first record: its number
-  size_t callbackCount_ = 0;
-  std::vector<uint8_t> callbackFlags_;
+  // Callback records, numbered in the order made.
+  Faces<HostCallback> callbacks_;
+  enum CallbackFlag : uint8_t { CallbackAllowedLive = 1 };
+  std::unordered_map<size_t, uint8_t> liveCallbacks_;  // with their flags
   std::unordered_map<size_t, std::string> callbackLabels_;  // of live ones
+  std::unordered_set<size_t> pinned_;  // not given up yet by the record they were made for
   // Live ones.  An owner keeps its set when it empties: a window makes and gives back a
   // handle for each event it handles.
   std::unordered_map<const void*, std::unordered_set<size_t>> callbacksByOwner_;
-  std::vector<size_t> reusable_;
   int32_t callbackSerial_ = 0;
-  HostCallback& CallbackAt(size_t number) const {
-    return callbackBlocks_[number / kCallbackBlock][number % kCallbackBlock];
-  }
   // The number of a record the host made, or false for any other address.
-  bool CallbackNumber(const HostCallback* h, size_t* number) const;
+  bool CallbackNumber(const HostCallback* h, size_t* number) const { return callbacks_.Number(h, number); }
   void Release(size_t number);
 
   Messages messages_;

@@ -154,11 +154,12 @@ class Frames : public Area {
   FontRecord font_{};
   void Forget(SimFrame& frame);
   int32_t NextEvent(SimFrame& frame);
-  std::vector<std::unique_ptr<SimFrame>> open_;  // not destroyed, oldest first
-  Retired<SimFrame> gone_;
+  // Made before the records that refer to them, so that they go after them.
   Faces<HostFrame> frameFaces_;
   Faces<HostOwner> ownerFaces_;
   Faces<HostWindow> windowFaces_;
+  std::vector<std::unique_ptr<SimFrame>> open_;  // not destroyed, oldest first
+  Retired<SimFrame> gone_;
   int made_ = 0;
   std::vector<std::function<void(SimFrame&)>> forgetHooks_;
   std::unordered_map<const HostFrame*, SimFrame*> frameIndex_;
