@@ -75,7 +75,7 @@ void* HeldAtOwnAddress::operator new(std::size_t bytes) {
 
 void HeldAtOwnAddress::operator delete(void* record, std::size_t bytes) noexcept {
   if (record == nullptr) return;
-  if (ZOL_ADDRESS_SANITIZER) return ::operator delete(record, bytes);
+  if (ZOL_ADDRESS_SANITIZER) return ::operator delete(record);
   Space().Give(record, bytes);
 }
 
