@@ -268,13 +268,29 @@ int Frames::Blocks(const HostFrame* parent) const {
 
 int32_t Frames::WaitEvent(SimFrame& frame) {
   const WindowLoops::Waiting waiting(sim_.area<WindowLoops>(), frame);
+  goneWaits_ = 0;
   const int32_t event = sim_.Stopped() ? StatusFailed : NextEvent(frame);
   // The session stopped here, or in a loop this wait ran: every loop gets a failure,
   // which ends it by its own return path.
-  if (!sim_.Stopped()) return event;
+  return sim_.Stopped() ? Failed("the loop of " + Quoted(frame.title)) : event;
+}
+
+int32_t Frames::WaitGone() {
+  const std::string loop = "a loop on a frame that is gone";
+  if (!sim_.Stopped() && ++goneWaits_ > kIgnoredClosings) {
+    sim_.Fault(loop + " ignores the closing command; stopped");
+    sim_.StopSession(loop + " ignores the closing command");
+  }
+  if (sim_.Stopped()) return Failed(loop);
+  // It must still end: it gets the closing command.
+  sim_.area<Commands>().MakeClosing();
+  return FrameEventCommand;
+}
+
+int32_t Frames::Failed(const std::string& loop) {
   if (++waitsAfterStop_ > kIgnoredClosings + static_cast<int>(open_.size())) {
-    sim_.Fault("the loop of " + Quoted(frame.title) + " ignores the failed waits too; the host gives up on it");
-    sim_.Abandon("the loop of " + Quoted(frame.title) + " ignores the closing command and the failed waits after it");
+    sim_.Fault(loop + " ignores the failed waits too; the host gives up on it");
+    sim_.Abandon(loop + " ignores the closing command and the failed waits after it");
   }
   return StatusFailed;
 }

@@ -100,6 +100,9 @@ class Frames : public Area {
   // The frame's loop waits: a command, a scripted step, or the host's closing command;
   // once the session is stopped, a failure.
   int32_t WaitEvent(SimFrame& frame);
+  // A loop waits on a frame that is gone: the closing command, which a loop may ignore
+  // only as often as a live one's; then, or once the session is stopped, a failure.
+  int32_t WaitGone();
 
   // A message box: recorded, answered from the script.
   int32_t MessageBox(std::vector<std::string> lines, std::string title, int32_t style);
@@ -154,6 +157,8 @@ class Frames : public Area {
   FontRecord font_{};
   void Forget(SimFrame& frame);
   int32_t NextEvent(SimFrame& frame);
+  // A wait in a stopped session, of `loop`.
+  int32_t Failed(const std::string& loop);
   // Made before the records that refer to them, so that they go after them.
   Faces<HostFrame> frameFaces_;
   Faces<HostOwner> ownerFaces_;
@@ -169,6 +174,7 @@ class Frames : public Area {
   std::vector<OpenBox> boxes_;
   int modalFrames_ = 0;
   int waitsAfterStop_ = 0;
+  int goneWaits_ = 0;  // waits on frames that are gone since a live frame's last
   struct Handler {
     SimWindow* window;  // null once its frame's record went: `frameTitle` says whose it was
     CallbackHandle callback;

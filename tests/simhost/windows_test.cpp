@@ -182,6 +182,12 @@ TEST_F(WindowsTest, AWaitOnAFrameThatIsGoneAnswersTheClosingCommand) {
   EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
   EXPECT_EQ(HostCurrentCommandToken()->number, CommandHostClose);
   EXPECT_EQ(TakeFaults(), std::vector<std::string>{"HostFrameWaitEvent of destroyed frame \"Gone\""});
+  // A loop that goes on waiting there stops the session, as a live frame's loop would.
+  int closings = 1;
+  while (HostFrameWaitEvent(frame) == FrameEventCommand) ++closings;
+  EXPECT_EQ(closings, sim::Frames::kIgnoredClosings);
+  EXPECT_EQ(host().StopReason(), "a loop on a frame that is gone ignores the closing command");
+  TakeFaults();
 }
 
 // A loop that ignores the closing command stops the session: from then on every wait
