@@ -16,8 +16,10 @@ namespace sim {
 
 namespace {
 
-// Address space, not memory: only the pages made readable cost anything.
-constexpr size_t kReserved = size_t{1} << 34;
+// Address space, not memory: only the pages made readable cost anything.  Four gigabytes
+// hold some five million frames or a hundred million callback records; tools that run the
+// host under watch (valgrind) allow a process some tens of gigabytes in all.
+constexpr size_t kReserved = size_t{1} << 32;
 // Made readable this many pages at a time.
 constexpr size_t kGrowPages = 16;
 

@@ -49,7 +49,7 @@ class HeldSpace {
   }
 
  private:
-  static constexpr size_t kReserved = size_t{1} << 34;
+  static constexpr size_t kReserved = size_t{1} << 32;  // as a kind of faces has (faces.cpp)
   static constexpr size_t kGrow = size_t{64} << 10;
   static constexpr size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
   size_t PageOf(const char* at) const { return static_cast<size_t>(at - base_) / pageSize_; }

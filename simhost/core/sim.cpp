@@ -333,8 +333,7 @@ CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std
   size_t i = 0;
   CallbackNumber(&record, &i);
   record = HostCallback{fn, tag, owner, 1, ++callbackSerial_, &CallbackFaultHook};
-  liveCallbacks_[i] = 0;
-  if (pinned) pinned_.insert(i);
+  callbackFlags_[i] = pinned ? CallbackPinned : 0;
   if (!label.empty()) callbackLabels_[i] = std::move(label);
   callbacksByOwner_[owner].insert(i);
   return &record;
@@ -342,9 +341,11 @@ CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std
 
 void Sim::Release(size_t number) {
   callbacks_.At(number).live = 0;
-  liveCallbacks_.erase(number);
   callbackLabels_.erase(number);  // only a live handle is reported by it
-  if (!pinned_.count(number)) callbacks_.Bury(callbacks_.At(number));
+  // A pinned one stays its record's until the record gives it up.
+  if (auto it = callbackFlags_.find(number); it != callbackFlags_.end() && (it->second & CallbackPinned)) return;
+  callbackFlags_.erase(number);
+  callbacks_.Bury(callbacks_.At(number));
 }
 
 Status Sim::FreeCallback(CallbackHandle h) {
@@ -376,19 +377,25 @@ void Sim::FreeCallbacksOf(const void* owner) {
 void Sim::GiveUp(CallbackHandle h) {
   size_t i = 0;
   if (!h || !CallbackNumber(h, &i) || h->live) return;
-  if (pinned_.erase(i)) callbacks_.Bury(*h);
+  if (callbackFlags_.erase(i)) callbacks_.Bury(*h);
 }
 
 void Sim::AllowLiveCallback(CallbackHandle h) {
   size_t i = 0;
-  if (!h || !CallbackNumber(h, &i)) return;
-  if (auto it = liveCallbacks_.find(i); it != liveCallbacks_.end()) it->second |= CallbackAllowedLive;
+  if (!h || !CallbackNumber(h, &i) || !h->live) return;
+  if (auto it = callbackFlags_.find(i); it != callbackFlags_.end()) it->second |= CallbackAllowedLive;
 }
 
 int Sim::LiveCallbacks() const {
   int n = 0;
-  for (const auto& [i, flags] : liveCallbacks_)
-    if (!(flags & CallbackAllowedLive)) ++n;
+  for (const auto& [i, flags] : callbackFlags_)
+    if (callbacks_.At(i).live && !(flags & CallbackAllowedLive)) ++n;
+  return n;
+}
+
+int Sim::HeldCallbacks() const {
+  int n = 0;
+  for (const auto& [i, flags] : callbackFlags_) n += callbacks_.At(i).live ? 1 : 0;
   return n;
 }
 
@@ -496,8 +503,8 @@ std::vector<std::string> Sim::Accounting() const {
   }
   pools_.Account(problems, kept);
   std::vector<size_t> live;
-  for (const auto& [i, flags] : liveCallbacks_)
-    if (!(flags & CallbackAllowedLive)) live.push_back(i);
+  for (const auto& [i, flags] : callbackFlags_)
+    if (callbacks_.At(i).live && !(flags & CallbackAllowedLive)) live.push_back(i);
   std::sort(live.begin(), live.end());
   for (size_t i : live) {
     const HostCallback& c = callbacks_.At(i);

@@ -170,7 +170,7 @@ class Sim {
   void GiveUp(CallbackHandle h);
   int LiveCallbacks() const;
   // Every live handle, those the host lets outlive a test included.
-  int HeldCallbacks() const { return static_cast<int>(liveCallbacks_.size()); }
+  int HeldCallbacks() const;
   // A handle that may outlive the test (cached for the process by design).
   void AllowLiveCallback(CallbackHandle h);
 
@@ -272,10 +272,10 @@ class Sim {
   Pools pools_;
   // Callback records, numbered in the order made.
   Faces<HostCallback> callbacks_;
-  enum CallbackFlag : uint8_t { CallbackAllowedLive = 1 };
-  std::unordered_map<size_t, uint8_t> liveCallbacks_;  // with their flags
+  enum CallbackFlag : uint8_t { CallbackAllowedLive = 1, CallbackPinned = 2 };
+  // Live ones, and pinned ones their record has not given up yet, with their flags.
+  std::unordered_map<size_t, uint8_t> callbackFlags_;
   std::unordered_map<size_t, std::string> callbackLabels_;  // of live ones
-  std::unordered_set<size_t> pinned_;  // not given up yet by the record they were made for
   // Live ones.  An owner keeps its set when it empties: a window makes and gives back a
   // handle for each event it handles.
   std::unordered_map<const void*, std::unordered_set<size_t>> callbacksByOwner_;
