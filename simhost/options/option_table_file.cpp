@@ -131,6 +131,8 @@ void OptionsDigest::Block(const unsigned char* bytes) {
 }
 
 void OptionsDigest::Update(std::string_view text) {
+  // An empty section's bytes may be null, which memcpy may not be handed.
+  if (text.empty()) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   size_t size = text.size();
   total_ += size;
