@@ -3,12 +3,14 @@
 
 A session opens and closes a window ROUNDS times: what a closed window held must be given
 back, so that 1,000 rounds peak within 1.2 times the peak of 100 rounds.  Each kind of
-window runs both sizes alternately, RUNS times; printed per kind are the median peaks side
-by side, their ratio with its spread (lowest and highest pair), and what each further
-round kept.  Exits nonzero when a median ratio passes the goal.
+window runs both sizes alternately, RUNS times, on a data folder whose WORK library holds
+one table; printed per kind are the median peaks side by side, their ratio with its spread
+(lowest and highest pair) beside the goal, and what each further round kept.  Exits
+nonzero when a median ratio passes the goal.
 
 usage: session_memory.py ZOLHOST MODULE [RUNS]
 """
+import json
 import os
 import shutil
 import statistics
@@ -26,8 +28,16 @@ KINDS = {
     "Explorer": 'submit "EXPROOT LIB=WORK"\nnode expand "Work" in tree#1\ncommand "DETAILS"\nclose\n',
     "registry editor": 'submit "REGEDIT"\nnode expand "ZOL_REGISTRY" "HKEY_SYSTEM_ROOT" in tree#1\nclose\n',
     "prompt box": 'call 55 null "Rename" 6 "New name:" 9 buffer:32 &0 32\ntype "quarterly"\npress "OK"\n',
-    "property sheet": 'call 14 null "WORK    "\nclose\n',
+    "library sheet": 'call 14 null "WORK    "\nclose\n',
+    "member selector": 'call 4 record:MemberSelectorRequest{count=1 mode=1 libraries=["WORK"] names=out types=out}\n'
+                       'press "Cancel"\n',
+    "member sheet": 'call 30 null "work    " name:CLASS "DATA    " null\nclose\n',
 }
+
+# The table the member windows show.
+CLASS = {"table": {"label": "Pupils", "columns": [
+    {"name": "Name", "type": "char", "length": 8},
+    {"name": "Age", "type": "num", "length": 8, "format": "BEST12."}]}}
 
 
 def peak_kb(zolhost, module, folder, script):
@@ -43,9 +53,15 @@ def main():
     missed = []
     try:
         folder = os.path.join(root, "data")
-        os.makedirs(folder)
-        print(f"peak resident size of a session of n rounds, median of {runs} alternated runs")
-        print(f"{'window':16} {SIZES[0]:>6} rounds {SIZES[1]:>6} rounds   ratio (spread)        per round")
+        work = os.path.join(folder, "libraries", "work")
+        os.makedirs(work)
+        with open(os.path.join(work, "class.zoldat"), "w") as f:
+            f.write("Alfred  14\n")
+        with open(os.path.join(work, "class.zoldat.json"), "w") as f:
+            json.dump(CLASS, f)
+        print(f"peak resident size of a session of n rounds, median of {runs} alternated runs, "
+              f"load average {os.getloadavg()[0]:.1f}")
+        print(f"{'window':16} {SIZES[0]:>6} rounds {SIZES[1]:>6} rounds   ratio (spread)        goal   per round")
         for kind, steps in KINDS.items():
             scripts = {}
             for n in SIZES:
@@ -61,12 +77,14 @@ def main():
             small, large = statistics.median(peaks[SIZES[0]]), statistics.median(peaks[SIZES[1]])
             ratio = statistics.median(ratios)
             per_round = (large - small) / (SIZES[1] - SIZES[0])
+            met = ratio <= GOAL
             print(f"{kind:16} {small / 1024:10.1f} MB {large / 1024:10.1f} MB   {ratio:5.3f} "
-                  f"({ratios[0]:.3f}-{ratios[-1]:.3f})   {per_round:+7.2f} KB")
-            if ratio > GOAL:
+                  f"({ratios[0]:.3f}-{ratios[-1]:.3f})   {'<=' if met else '> '}{GOAL}  {per_round:+7.2f} KB")
+            if not met:
                 missed.append(kind)
         print(f"goal: {SIZES[1]} rounds within {GOAL}x of {SIZES[0]}: " +
-              ("met" if not missed else "missed by " + ", ".join(missed)))
+              ("met" if not missed else "missed by " + ", ".join(missed)) +
+              f"; load average at the end {os.getloadavg()[0]:.1f}")
     finally:
         shutil.rmtree(root)
     if missed:

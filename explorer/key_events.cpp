@@ -402,7 +402,7 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
           Message(window, msg::LibraryReadOnly, &librefInsert, 1);
           return 0;
         }
-        HostSetBusy(kBusyKind, 1);
+        const BusyWhile busy(kBusyKind);
         char title[TextBufferSize], prompt[TextBufferSize];
         int32_t n = MessageText(title, TextBufferSize - 1, msg::RenameCatalogTitle);
         title[n] = '\0';
@@ -426,7 +426,6 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
           UpcaseInPlace(renamed.text, NameLength);
           callees.renameMember(window, libref, &oldName, kCatalogType, &renamed);
         }
-        HostSetBusy(kBusyKind, 0);
         return 0;
       }
       case 'D': {
@@ -446,9 +445,8 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
         text[n] = '\0';
         const int32_t answer = MessageBoxText(window, text, BoxIconQuestion | BoxOkCancel, title);
         if (answer == AnswerOk || answer == AnswerYes) {
-          HostSetBusy(kBusyKind, 1);
+          const BusyWhile busy(kBusyKind);
           callees.deleteMember(window, libref, &catalog, kCatalogType, nullptr);
-          HostSetBusy(kBusyKind, 0);
         }
         return 0;
       }

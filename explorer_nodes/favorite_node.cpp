@@ -12,6 +12,7 @@
 #include "host/attributes.h"
 #include "module/composite_control.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/item_state.h"
 #include "module/routine_vector.h"
 #include "module/routines.h"
@@ -256,17 +257,14 @@ Status FavoriteNodeHandler(ControlHandle* control, NodeEvent* event, ControlAttr
         parent->frame->state |= FrameStateEvent;
       return 0;
     case NodeBecameCurrent: {
-      HostSetBusy(kBusyKind, 1);
-      const Status s = SetUpView(control);
-      HostSetBusy(kBusyKind, 0);
-      return s;
+      const BusyWhile busy(kBusyKind);
+      return SetUpView(control);
     }
     case NodeLeftCurrent: {
-      HostSetBusy(kBusyKind, 1);
+      const BusyWhile busy(kBusyKind);
       auto* window = Attribute<HostFrame>(control, attr::NodeListWindow);
       YUGRITM(window, kItemUndo, 0);
       for (int32_t item : {kItemCut, kItemSelectAll, kItemInvert}) YUGRITM(window, item, 1);
-      HostSetBusy(kBusyKind, 0);
       return 0;
     }
     case NodeNotified: {

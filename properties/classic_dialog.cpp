@@ -9,6 +9,7 @@
 #include "host/explorer_menu.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/item_state.h"
 #include "module/modal_frame.h"
 #include "module/pool_memory.h"
@@ -64,10 +65,10 @@ void AddRootNode(ControlHandle* tree) {
   add[3].valueType = AttrCallback;
   if (ControlMethods(tree, prop::ChildByText, add, 5) != 0) return;
   if (void* node = AttrValuePointer(add[4])) {
+    const HandedOut found(tree, add, 5);
     ControlAttribute select = AttrPtr(prop::CurrentNode, node);
     select.valueType = AttrNodeRecord;
     ControlMethods(tree, prop::SelectNode, &select, 1);
-    ControlCleanupResources(tree, add, 5);
   }
 }
 

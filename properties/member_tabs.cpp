@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/modal_frame.h"
 #include "module/pool_memory.h"
 #include "module/selected_rows.h"
@@ -166,12 +167,12 @@ Status GoToRowNode(ControlHandle* control, const TabRowContext& at) {
   find[1].valueType = AttrTextAlt;
   find[3].valueType = AttrCallback;
   ControlMethods(at.tree, prop::ChildByText, find, 5);
+  const HandedOut given(at.tree, find, 5);
   if (void* found = AttrValuePointer(find[4])) {
     ControlAttribute select = AttrInt(prop::CurrentNode, static_cast<int64_t>(reinterpret_cast<intptr_t>(found)));
     select.valueType = AttrNodeRecord;
     ControlMethods(control, prop::SelectNode, &select, 1);
   }
-  ControlCleanupResources(at.tree, find, 5);
   return StatusCancelled;
 }
 

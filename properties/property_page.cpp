@@ -130,6 +130,7 @@ Status PageSetFocus(ControlHandle*) { return DefaultMethodFail(); }
 
 Status PageDestroyCommon(PageHead& page) {
   DestroyChildren({&page.inner});
+  ReleaseCallbacks({&page.events});
   ReleaseComposite(page.core);
   return 0;
 }
@@ -156,13 +157,12 @@ Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent,
     AbandonComposite(page.core);
     return StatusFailed;
   }
-  CallbackHandle events = nullptr;
   ControlAttribute child[] = {AttrInt(attr::X, page.at.x), AttrInt(attr::Y, page.at.y),
                               AttrInt(attr::Width, page.at.width), AttrInt(attr::Height, page.at.height),
                               AttrInt(attr::ViewMode, cls.treeViewMode)};
-  if (!fits || MakeAnyArgumentsCallback(&DefaultMethodFail, &events, HostOwnerOf()) != 0 || !events ||
-      HostCreateControl(&page.inner, parent, nullptr, ClassPropertyTree, child, 5, events) != 0 || !page.inner) {
-    ReleaseCallbacks({&events});
+  if (!fits || MakeAnyArgumentsCallback(&DefaultMethodFail, &page.events, HostOwnerOf()) != 0 || !page.events ||
+      HostCreateControl(&page.inner, parent, nullptr, ClassPropertyTree, child, 5, page.events) != 0 || !page.inner) {
+    ReleaseCallbacks({&page.events});
     page.inner = nullptr;
     if (cls.release) cls.release(page);
     AbandonComposite(page.core);
@@ -170,7 +170,7 @@ Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent,
   }
   if (cls.build(page, parent, list, count) != 0) {
     DestroyChildren({&page.inner});
-    ReleaseCallbacks({&events});
+    ReleaseCallbacks({&page.events});
     if (cls.release) cls.release(page);
     AbandonComposite(page.core);
     return StatusFailed;

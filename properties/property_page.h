@@ -37,7 +37,8 @@ struct PageHead {
   int32_t value61;  // attribute 61, the same
   uint32_t codes;   // PageNameCodes of the class
   PageNames names;
-  ControlHandle* inner;  // the property tree
+  ControlHandle* inner;    // the property tree
+  CallbackHandle events;  // the tree's callback, given back when the tree goes
 };
 
 // What makes one page class: its record, its names, its node set-up, its own Destroy

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/nodes.h"
+#include "simhost/core/held_records.h"
 #include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 
@@ -19,7 +20,7 @@ struct BusPost {
   std::vector<uint8_t> data;
 };
 
-struct SimListener {
+struct SimListener : HeldAtOwnAddress {
   HostOwner* owner = nullptr;
   void* session = nullptr;
   void* user = nullptr;
@@ -54,8 +55,8 @@ class Bus : public Area {
   Sim& sim_;
   std::deque<std::unique_ptr<SimListener>> listeners_;  // live, oldest first
   // Unsubscribed ones stay a while, so that a late use is still told from a new listener;
-  // then only their addresses stay taken (the module never reads a listener).
-  Retired<SimListener> gone_{64, {}, Afterwards::KeepAddress};
+  // their addresses are never another's (simhost/core/held_records.h).
+  Retired<SimListener> gone_{64, {}};
   uint32_t serial_ = 0;
 };
 

@@ -145,7 +145,10 @@ static void DeadMethodCalled(const HostCallback*, uint64_t) {
   if (Sim::Exists()) Sim::Current().Fault("call of a method of a control whose record went with its window");
 }
 
-Controls::Controls(Sim& sim) : sim_(sim), gone_(kGoneKept, [this](SimControl& c) { ForgetRecord(c); }) {
+Controls::Controls(Sim& sim)
+    : sim_(sim),
+      faces_(ControlHandle{nullptr, 0, 0, &deadMethods_}),
+      gone_(kGoneKept, [this](SimControl& c) { ForgetRecord(c); }) {
   for (auto [cls, routine] : kModuleClasses) classes_[cls].routine = routine;
   deadMethod_.fault = &DeadMethodCalled;
   for (CallbackHandle& h : deadMethods_.slot) h = &deadMethod_;
@@ -193,9 +196,9 @@ void Controls::ForgetRecord(SimControl& c) {
   for (auto& hook : forgetHooks_) hook(c);
   for (const ControlHandle* h : {static_cast<const ControlHandle*>(&c.handle), static_cast<const ControlHandle*>(c.moduleHandle)})
     if (auto it = h ? index_.find(h) : index_.end(); it != index_.end() && it->second == &c) index_.erase(it);
-  // Its methods' records serve new handles from now on.
+  // Its methods' records were its to hand out: they are dead from now on.
   sim_.FreeCallbacksOf(&c);
-  for (CallbackHandle h : c.methods.slot) sim_.Recycle(h);
+  for (CallbackHandle h : c.methods.slot) sim_.GiveUp(h);
   for (auto& [block, h] : handedOut_)
     if (h.control == &c) {
       h.of = Describe(c);
@@ -208,6 +211,7 @@ void Controls::ForgetRecord(SimControl& c) {
   if (c.window->focus == &c) c.window->focus = nullptr;
   c.handle.instance = nullptr;
   c.handle.methods = &deadMethods_;
+  faces_.Bury(c.handle);
 }
 
 void Controls::MakeMethods(SimControl& c) {

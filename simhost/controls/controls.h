@@ -306,12 +306,13 @@ class Controls : public Area {
   void ForgetRecord(SimControl& c);
 
   Sim& sim_;
-  std::map<int, std::unique_ptr<SimControl>> live_;  // by serial: oldest first
-  Retired<SimControl> gone_;
-  Faces<ControlHandle> faces_;
   // What the handle of a control whose record went calls: every method refused.
   HostCallback deadMethod_{};
   ControlMethodTable deadMethods_{};
+  // Made before the records that refer to them, so that they go after them.
+  Faces<ControlHandle> faces_;
+  std::map<int, std::unique_ptr<SimControl>> live_;  // by serial: oldest first
+  Retired<SimControl> gone_;
   int made_ = 0;
   std::vector<std::function<void(SimControl&)>> forgetHooks_;
   int takenDownWithFrame_ = 0;

@@ -174,14 +174,14 @@ ObjectState& Objects::Make(SimWindow& window, const std::string& module, Callbac
   o->control = &c;
   auto& slot = c.methods.slot;
   const std::string label = module + " object";
-  // Pinned to the control as the methods they replace, which serve again at once: no one
-  // was handed them.
+  // Pinned to the control as the methods they replace, which go at once: no one was
+  // handed them.
   auto replace = [&](int index, CallbackHandle h) {
     const CallbackHandle made = slot[index];
     slot[index] = h;
     sim_.AllowLiveCallback(h);
     sim_.FreeCallback(made);
-    sim_.Recycle(made);
+    sim_.GiveUp(made);
   };
   constexpr bool pinned = true;
   // The button keeps the host's own attributes, size and press; its check and its end are

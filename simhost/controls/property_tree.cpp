@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 
 #include "host/attributes.h"
 #include "simhost/controls/controls.h"
@@ -142,9 +143,11 @@ std::vector<std::string> Controls::DrawPropertyTree(const SimControl& c) const {
   return lines;
 }
 
-// Nodes taken out: each told, then its pane destroyed.  The callbacks stay with their owner.
+// Nodes taken out: each told, then its pane destroyed.  A page handed its nodes'
+// callbacks over to the tree, which gives them back with the last node that holds them.
 void Controls::DropNodes(SimControl& c, const std::vector<PropertyNode*>& gone) {
   PropertyTreeState& t = *c.props;
+  std::set<CallbackHandle> handedOver;
   for (PropertyNode* n : gone) {
     if (n->gone) continue;
     RaiseNodeEvent(c, n, prop::NodeGone, false);
@@ -152,9 +155,12 @@ void Controls::DropNodes(SimControl& c, const std::vector<PropertyNode*>& gone) 
     if (t.current == n) t.current = nullptr;
     if (n->pane) Destroy(*n->pane);
     n->pane = nullptr;
-    for (CallbackHandle h : {n->page, n->second})
-      if (h) sim_.AllowLiveCallback(h);
+    handedOver.insert({n->page, n->second});
   }
+  for (const auto& n : t.nodes)
+    if (!n->gone) handedOver.erase(n->page), handedOver.erase(n->second);
+  for (CallbackHandle h : handedOver)
+    if (h && h->live) sim_.FreeCallback(h);
   auto alive = [](PropertyNode* n) { return !n->gone; };
   auto prune = [&](std::vector<PropertyNode*>& level) {
     std::vector<PropertyNode*> kept;

@@ -137,14 +137,14 @@ Status LogLine(const char* format, const Insert* inserts, int32_t count) {
   return 0;
 }
 
-MemoryPool* PoolCreate(void*, int64_t, uint32_t) { return S().pools().Create("created", nullptr, true); }
+MemoryPool* PoolCreate(void*, int64_t, uint32_t) { return S().pools().Create("created", nullptr, true)->face; }
 
 MemoryPool* CreateSubPool(MemoryPool* parent, int64_t, uint32_t) {
   if (!S().pools().Find(parent)) {
     S().Fault("HostCreateSubPool of something that is not a pool");
     return nullptr;
   }
-  return S().pools().Create("sub-pool", parent, true);
+  return S().pools().Create("sub-pool", parent, true)->face;
 }
 
 Status PoolDestroy(MemoryPool* pool) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "simhost/core/sanitizers.h"
+
 namespace sim {
 
 // Asks for large pages over the whole 2 MB stretches of a block about to be filled: a large
@@ -29,7 +31,8 @@ void ReserveLarge(Container& c, size_t count) {
 
 // An allocator whose large blocks lie on whole, aligned 2 MB pages: a block of some
 // megabytes then costs a fault per 2 MB, where PreferLargePages leaves its unaligned ends
-// to small pages.  Small blocks come from the heap as usual.
+// to small pages.  Small blocks come from the heap as usual, and every block does under
+// the address sanitizer, which watches only the heap: a mapped block's end is not guarded.
 template <class T>
 struct LargePageAllocator {
   using value_type = T;
@@ -43,7 +46,7 @@ struct LargePageAllocator {
   T* allocate(size_t n) {
     if (n > (SIZE_MAX - 2 * kLarge) / sizeof(T)) throw std::bad_alloc();
     const size_t bytes = n * sizeof(T);
-    if (bytes < kFrom) return std::allocator<T>().allocate(n);
+    if (bytes < kFrom || ZOL_ADDRESS_SANITIZER) return std::allocator<T>().allocate(n);
     // Mapped with room to move to a 2 MB boundary, the rest given back.
     const size_t size = Rounded(bytes);
     void* mapped = ::mmap(nullptr, size + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -57,7 +60,7 @@ struct LargePageAllocator {
   }
   void deallocate(T* p, size_t n) {
     const size_t bytes = n * sizeof(T);
-    if (bytes < kFrom) std::allocator<T>().deallocate(p, n);
+    if (bytes < kFrom || ZOL_ADDRESS_SANITIZER) std::allocator<T>().deallocate(p, n);
     else ::munmap(p, Rounded(bytes));
   }
   template <class U>

@@ -32,6 +32,14 @@ int32_t PoolFreeEntry(MemoryPool* pool, void* block, int64_t, uint32_t) {
 
 }  // namespace
 
+MemoryPool* Pools::DeadFace() {
+  static MemoryPool dead{&PoolAllocateEntry, &PoolFreeEntry};
+  return &dead;
+}
+
+// A pool's face long gone calls the entry points every pool has, which find no pool.
+Pools::Pools(Sim& sim) : sim_(sim), faces_(*DeadFace()) {}
+
 Pools::~Pools() {
   for (auto& p : pools_)
     for (auto& [block, size] : p->blocks) std::free(block);
@@ -39,14 +47,14 @@ Pools::~Pools() {
 
 SimPool* Pools::Create(std::string label, const void* owner, bool mustDestroy) {
   auto p = std::make_unique<SimPool>();
-  p->allocate = &PoolAllocateEntry;
-  p->free = &PoolFreeEntry;
+  p->face = &faces_.Make();
+  *p->face = *DeadFace();
   p->label = std::move(label);
   p->owner = owner;
   p->created = mustDestroy;
   pools_.push_back(std::move(p));
   SimPool* made = pools_.back().get();
-  index_[made] = made;
+  index_[made->face] = made;
   if (scratch_ == nullptr && made->label == "scratch") scratch_ = made;
   return made;
 }
@@ -57,7 +65,7 @@ void Pools::Destroy(SimPool* pool) {
   pool->blocks.clear();
   pool->destroyed = true;
   if (pool->owner) sim_.FreeCallbacksOf(pool->owner);
-  sim_.FreeCallbacksOf(static_cast<MemoryPool*>(pool));
+  sim_.FreeCallbacksOf(pool->face);
   if (pool->created) {
     gone_.push_back(pool);
     if (gone_.size() > kGoneKept) {
@@ -71,15 +79,11 @@ void Pools::Destroy(SimPool* pool) {
 void Pools::Forget(SimPool* pool) {
   if (!pool || !pool->destroyed) return;
   std::erase(gone_, pool);
-  index_.erase(pool);
-  // Its entry points stay where a module may still call them, and refuse; the rest goes.
+  index_.erase(pool->face);
+  // Its face stays where a module may still call its entry points, which refuse.
+  faces_.Bury(*pool->face);
   auto it = std::find_if(pools_.begin(), pools_.end(), [pool](const std::unique_ptr<SimPool>& p) { return p.get() == pool; });
-  if (it == pools_.end()) return;
-  std::string().swap(pool->label);
-  decltype(pool->blocks)().swap(pool->blocks);
-  pool->owner = nullptr;
-  hollow_.push_back(std::move(*it));
-  pools_.erase(it);
+  if (it != pools_.end()) pools_.erase(it);
 }
 
 void* Pools::Allocate(SimPool* pool, int64_t size, uint32_t flags) {

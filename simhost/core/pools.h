@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "host/records.h"
+#include "simhost/core/faces.h"
 
 namespace sim {
 
 class Sim;
 
-struct SimPool : MemoryPool {
+// What the host keeps about a pool; the module holds its face, the entry points.
+struct SimPool {
+  MemoryPool* face = nullptr;
   std::string label;
   const void* owner = nullptr;  // whose pool it is (a session, a window, a HostOwner)
   bool created = false;         // made by HostPoolCreate: must be destroyed
@@ -28,15 +31,17 @@ struct SimPool : MemoryPool {
 
 class Pools {
  public:
-  explicit Pools(Sim& sim) : sim_(sim) {}
+  explicit Pools(Sim& sim);
   ~Pools();
 
   SimPool* Create(std::string label, const void* owner, bool mustDestroy);
   // Gives back every block of the pool and the callback handles its owner held.  A
   // destroyed pool that its owner made stays known until kGoneKept more have gone; a
-  // window's goes with its window (Forget).
+  // window's goes with its window (Forget).  Its face stays, refusing every call.
   void Destroy(SimPool* pool);
   void Forget(SimPool* pool);
+  // The entry points of no pool: what a pool's face long gone reads as.
+  static MemoryPool* DeadFace();
   static constexpr size_t kGoneKept = 64;
   void* Allocate(SimPool* pool, int64_t size, uint32_t flags);
   int32_t Free(SimPool* pool, void* block);
@@ -59,10 +64,10 @@ class Pools {
 
  private:
   Sim& sim_;
+  Faces<MemoryPool> faces_;
   std::vector<std::unique_ptr<SimPool>> pools_;
   std::deque<SimPool*> gone_;  // destroyed pools their owners made, oldest first
-  std::vector<std::unique_ptr<SimPool>> hollow_;  // forgotten: never freed, never found
-  std::unordered_map<const MemoryPool*, SimPool*> index_;
+  std::unordered_map<const MemoryPool*, SimPool*> index_;  // by face
   SimPool* scratch_ = nullptr;
 };
 

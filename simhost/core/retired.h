@@ -2,33 +2,25 @@
 // kept readable for a while: a handle used after its record went still finds the record
 // and its dead mark, and a test can look at what a closed window held.  Past the capacity
 // the oldest goes, so that a long session keeps a bounded number; `forget` runs first, for
-// the indexes that still name it.  A record whose address is the module's handle (an open
-// catalog, a listener: handles the module only hands back, never reads) is ended but its
-// bytes stay, so that a handle kept too long is never a new record's.
+// the indexes that still name it.  What a module may still hold of it stays apart (faces,
+// addresses held: simhost/core/faces.h, held_records.h).
 #pragma once
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
-#include <vector>
 
 namespace sim {
-
-// What becomes of a record that goes: freed, or ended with its address kept taken.
-enum class Afterwards { Free, KeepAddress };
 
 template <class T>
 class Retired {
  public:
-  Retired(size_t capacity, std::function<void(T&)> forget, Afterwards afterwards = Afterwards::Free)
-      : capacity_(capacity), forget_(std::move(forget)), afterwards_(afterwards) {}
+  Retired(size_t capacity, std::function<void(T&)> forget) : capacity_(capacity), forget_(std::move(forget)) {}
   Retired(const Retired&) = delete;
   Retired& operator=(const Retired&) = delete;
   // The host is going: the records go without their hooks.
-  ~Retired() {
-    for (void* bytes : bytes_) ::operator delete(bytes);
-  }
+  ~Retired() = default;
 
   T& Keep(std::unique_ptr<T> record) {
     T& kept = *record;
@@ -52,19 +44,12 @@ class Retired {
     std::unique_ptr<T> gone = std::move(*it);
     it = records_.erase(it);
     if (forget_) forget_(*gone);
-    if (afterwards_ == Afterwards::KeepAddress) {
-      T* ended = gone.release();
-      ended->~T();
-      bytes_.push_back(ended);
-    }
     return it;
   }
 
   size_t capacity_;
   std::function<void(T&)> forget_;
-  Afterwards afterwards_;
   Records records_;
-  std::vector<void*> bytes_;  // of records ended: the storage `new T` gave them
 };
 
 // Moves a record out of the live ones (a sequence of unique_ptr) into `to`; false when

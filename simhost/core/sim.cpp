@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,7 +31,9 @@ HostModuleSlot* g_spareSlots = nullptr;
 void CallbackFaultHook(const HostCallback* h, uint64_t expectedTag) {
   if (!Sim::Exists()) return;
   char buf[160];
-  if (!h->live) {
+  if (!h->live && h->serial == 0) {
+    std::snprintf(buf, sizeof buf, "call of released callback handle, long gone");
+  } else if (!h->live) {
     std::snprintf(buf, sizeof buf, "call of released callback handle #%d", h->serial);
   } else {
     std::snprintf(buf, sizeof buf, "callback handle #%d called with another signature (tag %016llx, made for %016llx)",
@@ -88,7 +91,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
+Sim::Sim(SimOptions options)
+    : options_(std::move(options)),
+      pools_(*this),
+      callbacks_(HostCallback{nullptr, 0, nullptr, 0, 0, &CallbackFaultHook}) {
   if (g_current) throw std::logic_error("only one simulated host may exist at a time");
   if (g_spareSlots) {
     slots_.reset(std::exchange(g_spareSlots, nullptr));
@@ -118,9 +124,9 @@ Sim::Sim(SimOptions options) : options_(std::move(options)), pools_(*this) {
   }
 
   hostOwner_.kind = OwnerHost;
-  hostOwner_.pool = pools_.Create("host", &hostOwner_, false);
+  hostOwner_.pool = pools_.Create("host", &hostOwner_, false)->face;
   session_.owner.kind = OwnerSession;
-  session_.owner.pool = pools_.Create("session", &session_, false);
+  session_.owner.pool = pools_.Create("session", &session_, false)->face;
   session_.number = 1;
   pools_.Create("scratch", nullptr, false);
 
@@ -235,6 +241,17 @@ void Sim::ClearServiceFaults() {
 
 void Sim::Unimplemented(const char* service) { Fault(std::string("unimplemented service ") + service); }
 
+void Sim::Thrown(const char* service) {
+  std::string what = "an exception";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  Fault(std::string(service) + " failed in the host: " + what);
+}
+
 int64_t Sim::CallCount(const std::string& service) const {
   static const std::map<std::string, host::ServiceIndex> byName = [] {
     std::map<std::string, host::ServiceIndex> names;
@@ -312,19 +329,9 @@ Status Sim::LoadModule(uint32_t moduleId, std::string_view name8, int32_t mode) 
 // ---- callback handles ----
 
 CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label, bool pinned) {
+  HostCallback& record = callbacks_.Make();
   size_t i = 0;
-  if (!reusable_.empty()) {
-    i = reusable_.back();
-    reusable_.pop_back();
-  } else {
-    i = callbackCount_++;
-    if (i % kCallbackBlock == 0) {
-      callbackBlocks_.push_back(std::make_unique<HostCallback[]>(kCallbackBlock));
-      callbackBlockAt_[callbackBlocks_.back().get()] = callbackBlocks_.size() - 1;
-    }
-    callbackFlags_.push_back(0);
-  }
-  HostCallback& record = CallbackAt(i);
+  CallbackNumber(&record, &i);
   record = HostCallback{fn, tag, owner, 1, ++callbackSerial_, &CallbackFaultHook};
   callbackFlags_[i] = pinned ? CallbackPinned : 0;
   if (!label.empty()) callbackLabels_[i] = std::move(label);
@@ -332,21 +339,13 @@ CallbackHandle Sim::MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std
   return &record;
 }
 
-bool Sim::CallbackNumber(const HostCallback* h, size_t* number) const {
-  auto it = callbackBlockAt_.upper_bound(h);
-  if (it == callbackBlockAt_.begin()) return false;
-  --it;
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(h) - reinterpret_cast<uintptr_t>(it->first);
-  if (offset % sizeof(HostCallback) != 0 || offset / sizeof(HostCallback) >= kCallbackBlock) return false;
-  const size_t i = it->second * kCallbackBlock + offset / sizeof(HostCallback);
-  if (i >= callbackCount_) return false;
-  *number = i;
-  return true;
-}
-
 void Sim::Release(size_t number) {
-  CallbackAt(number).live = 0;
+  callbacks_.At(number).live = 0;
   callbackLabels_.erase(number);  // only a live handle is reported by it
+  // A pinned one stays its record's until the record gives it up.
+  if (auto it = callbackFlags_.find(number); it != callbackFlags_.end() && (it->second & CallbackPinned)) return;
+  callbackFlags_.erase(number);
+  callbacks_.Bury(callbacks_.At(number));
 }
 
 Status Sim::FreeCallback(CallbackHandle h) {
@@ -375,22 +374,28 @@ void Sim::FreeCallbacksOf(const void* owner) {
   for (size_t i : numbers) Release(i);
 }
 
-void Sim::Recycle(CallbackHandle h) {
+void Sim::GiveUp(CallbackHandle h) {
   size_t i = 0;
-  if (!h || !CallbackNumber(h, &i)) return;
-  if (!(callbackFlags_[i] & CallbackPinned) || h->live) return;
-  callbackFlags_[i] &= static_cast<uint8_t>(~CallbackPinned);
-  reusable_.push_back(i);
+  if (!h || !CallbackNumber(h, &i) || h->live) return;
+  if (callbackFlags_.erase(i)) callbacks_.Bury(*h);
 }
 
 void Sim::AllowLiveCallback(CallbackHandle h) {
-  if (size_t i = 0; h && CallbackNumber(h, &i)) callbackFlags_[i] |= CallbackAllowedLive;
+  size_t i = 0;
+  if (!h || !CallbackNumber(h, &i) || !h->live) return;
+  if (auto it = callbackFlags_.find(i); it != callbackFlags_.end()) it->second |= CallbackAllowedLive;
 }
 
 int Sim::LiveCallbacks() const {
   int n = 0;
-  for (size_t i = 0; i < callbackCount_; ++i)
-    if (CallbackAt(i).live && !(callbackFlags_[i] & CallbackAllowedLive)) ++n;
+  for (const auto& [i, flags] : callbackFlags_)
+    if (callbacks_.At(i).live && !(flags & CallbackAllowedLive)) ++n;
+  return n;
+}
+
+int Sim::HeldCallbacks() const {
+  int n = 0;
+  for (const auto& [i, flags] : callbackFlags_) n += callbacks_.At(i).live ? 1 : 0;
   return n;
 }
 
@@ -452,6 +457,17 @@ std::vector<std::string> Sim::TakeFaults() {
   return out;
 }
 
+void Sim::StopSession(std::string why) {
+  if (stopReason_.empty()) stopReason_ = std::move(why);
+}
+
+void Sim::Abandon(const std::string& why) {
+  if (abandon_) abandon_(why);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s; the session ends\n", why.c_str());
+  std::_Exit(8);
+}
+
 void Sim::BetweenEvents() {
   for (auto& area : areas_) area->BetweenEvents();
 }
@@ -465,12 +481,9 @@ std::vector<std::string> Sim::Accounting() const {
   // Only a word within the span of the blocks and callback records can be one of them:
   // texts and counts (most of a long paste buffer) are passed over unlooked.
   auto [low, high] = pools_.Span();
-  for (const auto& block : callbackBlocks_) {
-    const auto at = reinterpret_cast<uintptr_t>(block.get());
-    if (low == high) low = at, high = at;
-    low = std::min(low, at);
-    high = std::max(high, at + kCallbackBlock * sizeof(HostCallback));
-  }
+  if (low == high) low = high = callbacks_.Low();
+  low = std::min(low, callbacks_.Low());
+  high = std::max(high, callbacks_.High());
   std::set<const void*> sessionHeld;
   std::vector<const void*> kept;
   if (dm_.explorerRecord) kept.push_back(dm_.explorerRecord);
@@ -489,10 +502,13 @@ std::vector<std::string> Sim::Accounting() const {
     from = to;
   }
   pools_.Account(problems, kept);
-  for (size_t i = 0; i < callbackCount_; ++i) {
-    const HostCallback& c = CallbackAt(i);
+  std::vector<size_t> live;
+  for (const auto& [i, flags] : callbackFlags_)
+    if (callbacks_.At(i).live && !(flags & CallbackAllowedLive)) live.push_back(i);
+  std::sort(live.begin(), live.end());
+  for (size_t i : live) {
+    const HostCallback& c = callbacks_.At(i);
     if (c.owner == &hostOwner_ && sessionHeld.count(&c)) continue;
-    if (!c.live || (callbackFlags_[i] & CallbackAllowedLive)) continue;
     auto label = callbackLabels_.find(i);
     problems.push_back("callback handle #" + std::to_string(c.serial) +
                        (label == callbackLabels_.end() ? std::string() : " (" + label->second + ")") +

@@ -17,6 +17,7 @@
 #include "host/image.h"
 #include "host/routines.h"
 #include "host/services.h"
+#include "simhost/core/faces.h"
 #include "simhost/core/messages.h"
 #include "simhost/core/pools.h"
 #include "simhost/core/user.h"
@@ -117,6 +118,9 @@ class Sim {
   void FailServiceAt(host::ServiceIndex service, int nthCall, bool lasting, int64_t status = StatusFailed);
   void ClearServiceFaults();
   void Unimplemented(const char* service);
+  // Records, as a fault, what the host threw while it served a call (the exception being
+  // handled); the call answers its failure.
+  void Thrown(const char* service);
   template <class Tag>
   int64_t CallCount() const {
     return CallCount(Tag::index);
@@ -149,10 +153,10 @@ class Sim {
   void SetErrorPending(bool on) { errorPending_ = on; }
 
   // ---- callback handles ----
-  // A released handle stays readable, dead, for the session: a module may still hold it,
-  // and a call must find it dead rather than another handle.  A handle `pinned` to a
-  // record of the host's own (a control's methods), which only that record hands out,
-  // serves again once the record gives it up (Recycle).
+  // A handle's record is a face (simhost/core/faces.h): once released it stays dead for
+  // the session, since a module may still hold it and a call must find it dead rather
+  // than another handle.  A handle `pinned` to a record of the host's own (a control's
+  // methods), which that record hands out, is given up by it when it goes (GiveUp).
   CallbackHandle MakeCallback(RoutineEntry fn, uint64_t tag, void* owner, std::string label = {},
                               bool pinned = false);
   template <class F>
@@ -162,9 +166,11 @@ class Sim {
   }
   Status FreeCallback(CallbackHandle h);
   void FreeCallbacksOf(const void* owner);
-  // A dead pinned handle's record given up by the record it was made for.
-  void Recycle(CallbackHandle h);
+  // A pinned handle given up by the record it was made for, once dead.
+  void GiveUp(CallbackHandle h);
   int LiveCallbacks() const;
+  // Every live handle, those the host lets outlive a test included.
+  int HeldCallbacks() const;
   // A handle that may outlive the test (cached for the process by design).
   void AllowLiveCallback(CallbackHandle h);
 
@@ -200,6 +206,21 @@ class Sim {
   }
   // Writes each transcript line as it is recorded (the runner's verbose mode).
   void EchoTranscript(std::function<void(const TranscriptLine&)> echo) { echo_ = std::move(echo); }
+
+  // ---- a stopped session ----
+  // A window's loop that ignored the host's closing command stops the session: from then
+  // on every wait answers a failure, which ends each loop by its own return path, no step
+  // is taken and no loop begins.  The host never unwinds the module's frames: a real host
+  // is no C++, and the module may carry a runtime of its own.
+  void StopSession(std::string why);
+  bool Stopped() const { return !stopReason_.empty(); }
+  const std::string& StopReason() const { return stopReason_; }
+  // A loop that goes on waiting after the stop ignores its failures too: the host gives up
+  // on the module there and ends the process from inside the wait, by `end` (the runner's,
+  // which gives back what the process holds outside); by default it says why on standard
+  // error and exits with 8.
+  [[noreturn]] void Abandon(const std::string& why);
+  void OnAbandon(std::function<void(const std::string& why)> end) { abandon_ = std::move(end); }
 
   // ---- the user ----
   // Who answers the windows' questions; null: nobody, every question goes unanswered.
@@ -261,26 +282,18 @@ class Sim {
   bool errorPending_ = false;
 
   Pools pools_;
-  // Callback records at fixed addresses, live or dead, numbered in the order made and kept
-  // in blocks that never move, so that a dead one costs its record and a byte; a dead
-  // pinned one serves again from reusable_.
-  static constexpr size_t kCallbackBlock = 256;
+  // Callback records, numbered in the order made.
+  Faces<HostCallback> callbacks_;
   enum CallbackFlag : uint8_t { CallbackAllowedLive = 1, CallbackPinned = 2 };
-  std::vector<std::unique_ptr<HostCallback[]>> callbackBlocks_;
-  std::map<const HostCallback*, size_t> callbackBlockAt_;  // a block's first record: its number
-  size_t callbackCount_ = 0;
-  std::vector<uint8_t> callbackFlags_;
+  // Live ones, and pinned ones their record has not given up yet, with their flags.
+  std::unordered_map<size_t, uint8_t> callbackFlags_;
   std::unordered_map<size_t, std::string> callbackLabels_;  // of live ones
   // Live ones.  An owner keeps its set when it empties: a window makes and gives back a
   // handle for each event it handles.
   std::unordered_map<const void*, std::unordered_set<size_t>> callbacksByOwner_;
-  std::vector<size_t> reusable_;
   int32_t callbackSerial_ = 0;
-  HostCallback& CallbackAt(size_t number) const {
-    return callbackBlocks_[number / kCallbackBlock][number % kCallbackBlock];
-  }
   // The number of a record the host made, or false for any other address.
-  bool CallbackNumber(const HostCallback* h, size_t* number) const;
+  bool CallbackNumber(const HostCallback* h, size_t* number) const { return callbacks_.Number(h, number); }
   void Release(size_t number);
 
   Messages messages_;
@@ -302,6 +315,8 @@ class Sim {
   }
   std::vector<DataProblem> dataProblems_;
   User* user_ = nullptr;
+  std::string stopReason_;
+  std::function<void(const std::string&)> abandon_;
 
   template <class Tag, class Sig>
   friend struct Trampoline;
@@ -330,7 +345,13 @@ struct Trampoline<Tag, R(A...)> {
       s.Unimplemented(Tag::text);
       return host::RefusedCall<R>(StatusNotSupported);
     }
-    return impl(args...);
+    // What the host throws stops here: no exception crosses the module's frames.
+    try {
+      return impl(args...);
+    } catch (...) {
+      s.Thrown(Tag::text);
+      return host::RefusedCall<R>();
+    }
   }
 };
 

@@ -8,15 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZOL_LOOPS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZOL_LOOPS_ASAN 1
-#endif
-#endif
-#ifdef ZOL_LOOPS_ASAN
+#include "simhost/core/sanitizers.h"
+#if ZOL_ADDRESS_SANITIZER
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -30,13 +23,13 @@ constexpr size_t kStackSize = size_t{8} << 20;
 
 // The address sanitizer is told of every switch, so that it follows the stacks.
 void StartSwitch([[maybe_unused]] void** save, [[maybe_unused]] const void* bottom, [[maybe_unused]] size_t size) {
-#ifdef ZOL_LOOPS_ASAN
+#if ZOL_ADDRESS_SANITIZER
   __sanitizer_start_switch_fiber(save, bottom, size);
 #endif
 }
 
 void FinishSwitch([[maybe_unused]] void* save, [[maybe_unused]] const void** bottom, [[maybe_unused]] size_t* size) {
-#ifdef ZOL_LOOPS_ASAN
+#if ZOL_ADDRESS_SANITIZER
   __sanitizer_finish_switch_fiber(save, bottom, size);
 #endif
 }
@@ -51,7 +44,6 @@ struct WindowLoops::Loop {
   std::vector<SimFrame*> waiting;  // the frames whose waits are on this stack, innermost last
   bool started = false;
   bool ended = false;
-  bool unwind = false;  // resumed only to unwind: the session is being stopped
   void* fakeStack = nullptr;
 
   char* Stack() const { return static_cast<char*>(mapping) + Page(); }
@@ -80,11 +72,7 @@ void WindowLoops::Entry(unsigned high, unsigned low) {
 
 void WindowLoops::Run(Loop& loop) {
   FinishSwitch(nullptr, &host_->bottom, &host_->size);
-  try {
-    loop.body();
-  } catch (...) {
-    if (!stopped_) stopped_ = std::current_exception();
-  }
+  loop.body();
   loop.ended = true;
   // Back to the host for good: this stack is given back there.
   StartSwitch(nullptr, host_->bottom, host_->size);
@@ -93,6 +81,7 @@ void WindowLoops::Run(Loop& loop) {
 }
 
 void WindowLoops::Begin(std::function<void()> body) {
+  if (sim_.Stopped()) return;
   auto loop = std::make_unique<Loop>();
   loop->mapped = kStackSize + Loop::Page();
   loop->mapping = mmap(nullptr, loop->mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
@@ -135,7 +124,6 @@ void WindowLoops::Yield(Loop& from) {
   StartSwitch(&from.fakeStack, host_->bottom, host_->size);
   swapcontext(&from.context, &host_->context);
   FinishSwitch(from.fakeStack, nullptr, nullptr);
-  if (from.unwind) throw LoopStopped("the session is stopped");
 }
 
 WindowLoops::Loop* WindowLoops::Newest() const {
@@ -145,22 +133,17 @@ WindowLoops::Loop* WindowLoops::Newest() const {
 }
 
 // Runs loops until none is left: the one a loop hands over to, else the newest (as the
-// innermost of nested loops would go on).  Once one has thrown, the others are unwound
-// and what it threw goes on from here.
+// innermost of nested loops would go on).  Once the session is stopped, a loop not yet
+// begun never runs, and the others go on only to meet their failed waits.
 void WindowLoops::Schedule(Loop* first) {
   for (Loop* run = first; run != nullptr;) {
-    if (stopped_ && !run->started) {
-      run->ended = true;
-    } else {
-      if (stopped_) run->unwind = true;
-      Resume(*run);
-    }
+    if (sim_.Stopped() && !run->started) run->ended = true;
+    else Resume(*run);
     if (run->ended)
       loops_.erase(std::find_if(loops_.begin(), loops_.end(), [run](const auto& l) { return l.get() == run; }));
     run = next_ && !next_->ended ? next_ : Newest();
     next_ = nullptr;
   }
-  if (stopped_) std::rethrow_exception(std::exchange(stopped_, nullptr));
 }
 
 WindowLoops::Waiting::Waiting(WindowLoops& loops, SimFrame& frame) : loop_(loops.running_) {

@@ -9,10 +9,8 @@
 // ended.
 #pragma once
 #include <cstddef>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "simhost/core/sim.h"
@@ -29,9 +27,9 @@ class WindowLoops : public Area {
   ~WindowLoops() override;
 
   // Runs `loop` in a context of its own.  From the host's context: runs it, and every loop
-  // begun meanwhile, until all have ended (what a loop threw is thrown here then).  From a
-  // loop: the new loop runs at once, and the caller goes on when a step is aimed at its
-  // window again or the new loop ends.
+  // begun meanwhile, until all have ended.  From a loop: the new loop runs at once, and the
+  // caller goes on when a step is aimed at its window again or the new loop ends.  Nothing
+  // begins in a stopped session.  `loop` must not throw: it runs the module's code.
   void Begin(std::function<void()> loop);
 
   // Marks `frame` as waiting in the running context while it lives.
@@ -50,7 +48,7 @@ class WindowLoops : public Area {
   // take a step aimed at it.
   bool CanTake(const SimFrame& frame) const;
   // Hands over to the loop where `frame` waits (CanTake); comes back when a step is aimed at
-  // the running loop's window again.  Throws LoopStopped when the session is being stopped.
+  // the running loop's window again, or when the session stopped.
   void HandTo(const SimFrame& frame);
 
  private:
@@ -68,16 +66,6 @@ class WindowLoops : public Area {
   Loop* next_ = nullptr;                      // whom the running loop hands over to
   struct HostContext;
   std::unique_ptr<HostContext> host_;
-  std::exception_ptr stopped_;  // what a loop threw, thrown again once all have ended
-};
-
-// Thrown out of a frame's wait to stop a loop that ignores the closing command: the
-// fault is recorded, and the test or runner that called the module catches it.  It is the
-// one exception that crosses the module's boundary, unwinding the module's frames from
-// the host's wait back to its caller; the module's guards give back what those frames
-// held.  Only a faulty loop meets it, where the real host would wait for ever.
-struct LoopStopped : std::runtime_error {
-  using std::runtime_error::runtime_error;
 };
 
 }  // namespace sim

@@ -26,6 +26,7 @@
 
 #include "host/entries.h"
 #include "host/library.h"
+#include "simhost/core/held_records.h"
 #include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/folder_identity.h"
@@ -33,7 +34,7 @@
 #include "simhost/library/table_description.h"
 
 // An open catalog as the host keeps it.
-struct HostCatalog {
+struct HostCatalog : sim::HeldAtOwnAddress {
   std::string libref;
   std::string name;
   uint32_t mode = 0;
@@ -74,7 +75,7 @@ struct CatalogEntry {
 }  // namespace sim
 
 // An open listing of a catalog's entries of one type: the names as they were at the open.
-struct HostCatalogDir {
+struct HostCatalogDir : sim::HeldAtOwnAddress {
   std::string catalog;  // libref.name, for the accounting
   std::vector<std::string> names;
   size_t next = 0;
@@ -83,7 +84,7 @@ struct HostCatalogDir {
 
 // An open catalog entry.  A read works on the entry as it was at the open; a write
 // gathers the new content, which replaces the entry when the handle is closed whole.
-struct HostCatalogEntry {
+struct HostCatalogEntry : sim::HeldAtOwnAddress {
   std::string libref;
   std::string catalog;
   std::string name;  // upper case
@@ -634,13 +635,13 @@ class Libraries : public Area {
   std::map<std::string, Library> libraries_;
   std::map<std::string, std::string> aliases_;  // a second libref on a library's folder
   // Open handles; closed ones stay readable a while, so that a late use is told as such,
-  // and their addresses stay taken.
+  // and their addresses are never another's (simhost/core/held_records.h).
   std::deque<std::unique_ptr<HostCatalog>> catalogs_;
   std::deque<std::unique_ptr<HostCatalogEntry>> entries_;
   std::deque<std::unique_ptr<HostCatalogDir>> dirs_;
-  Retired<HostCatalog> closedCatalogs_{64, {}, Afterwards::KeepAddress};
-  Retired<HostCatalogEntry> closedEntries_{64, {}, Afterwards::KeepAddress};
-  Retired<HostCatalogDir> closedDirs_{64, {}, Afterwards::KeepAddress};
+  Retired<HostCatalog> closedCatalogs_{64, {}};
+  Retired<HostCatalogEntry> closedEntries_{64, {}};
+  Retired<HostCatalogDir> closedDirs_{64, {}};
   int catalogsMade_ = 0, entriesMade_ = 0;
   // A facts list handed out: its texts and the blocks of its nodes.
   struct InfoList {

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "host/mddb.h"
+#include "simhost/core/held_records.h"
 #include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 #include "simhost/library/table_description.h"
 
-struct HostMddb {
+struct HostMddb : sim::HeldAtOwnAddress {
   std::string libref, name;  // upper case
   std::shared_ptr<const sim::MddbDescription> description;  // never null
   bool closed = false;
@@ -26,7 +27,7 @@ class Mddbs : public Area {
   // What HostMddbOpen answers for a member it opens (a positive warning), 0 by default.
   Status warning = 0;
   std::vector<std::unique_ptr<HostMddb>> handles;  // open ones
-  Retired<HostMddb> closed{64, {}, Afterwards::KeepAddress};  // kept readable a while
+  Retired<HostMddb> closed{64, {}};  // kept readable a while
   void Account(std::vector<std::string>& problems) const override;
 };
 

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "host/tables.h"
+#include "simhost/core/held_records.h"
 #include "simhost/core/retired.h"
 #include "simhost/files/files.h"
 #include "simhost/io/safe_writer.h"
@@ -25,7 +26,7 @@
 #include "simhost/text/text_area.h"
 
 // One table handle.
-struct HostTable {
+struct HostTable : sim::HeldAtOwnAddress {
   std::string libref;  // upper case
   std::string name;    // as the library stores it
   std::string type;    // DATA, TABLE or VIEW
@@ -73,7 +74,7 @@ class Tables : public Area {
  public:
   explicit Tables(Sim&) {}
   std::vector<std::unique_ptr<HostTable>> handles;  // open ones
-  Retired<HostTable> closed{64, {}, Afterwards::KeepAddress};  // kept readable a while
+  Retired<HostTable> closed{64, {}};  // kept readable a while
   std::string lastLibref, lastName, lastType;
   CallbackHandle nodeHandler = nullptr;
   uintptr_t indexSerial = 0;  // identifiers of the indexes made, never reused

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "host/options.h"
@@ -33,12 +34,15 @@ struct StoredOption {
   uint32_t flags = 0;    // OptionNumeric, OptionTrueFalse, OptionHidden
   uint8_t flagByte = 0;  // what the default is (OptionTableEntry)
   bool isProtected = false;
+  uint16_t padding = 0;  // the rows are written as they lie in memory: no byte is left unset
   int32_t descriptionSet = 0, descriptionNumber = 0;
   int64_t minimum = 0, maximum = 0;  // maximum 0: none
   int64_t defaultNumber = 0;
   uint32_t allowed = 0, allowedCount = 0;  // its allowed values, among the store's
   int32_t group = -1;  // the subgroup that lists it; -1 for an option no group lists
+  uint32_t endPadding = 0;
 };
+static_assert(std::has_unique_object_representations_v<StoredOption>);
 
 struct OptionGroupNode {
   std::string name, description, label;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "simhost/core/large_pages.h"
 #include "simhost/io/safe_writer.h"
@@ -20,12 +21,18 @@ namespace {
 static_assert(std::is_trivially_copyable_v<StoredOption> && std::is_trivially_copyable_v<OptionText>);
 
 // The rows are kept as they lie in memory: a table is made and read on one machine.
+// `digest` is the options file's, `own` the table's: of its header (with `own` zero) and
+// every byte after it, so that a table edited by hand is not taken.
 struct Header {
-  char mark[8] = {'Z', 'O', 'L', 'O', 'P', 'T', 'S', '1'};
+  char mark[8] = {'Z', 'O', 'L', 'O', 'P', 'T', 'S', '2'};
   uint32_t rowSize = sizeof(StoredOption), textSize = sizeof(OptionText);
   uint64_t fileSize = 0, digest = 0;
   uint64_t options = 0, texts = 0, allowed = 0, nodes = 0, nodeBytes = 0, indexBytes = 0;
+  uint64_t own = 0;
 };
+static_assert(std::has_unique_object_representations_v<Header>);
+
+std::string_view BytesOf(const Header& h) { return {reinterpret_cast<const char*>(&h), sizeof h}; }
 
 constexpr uint64_t kMultiply = 0x9fb21c651e98df25ull;
 
@@ -100,15 +107,16 @@ bool Within(OptionText t, uint64_t texts) {
   return !(t.at & OptionText::kSetText) && uint64_t{t.at} + t.size <= texts;
 }
 
-bool ReadExactly(int fd, void* into, size_t size) {
+// Reads `size` bytes into `into`, adding them to `digest` when there is one.
+bool ReadExactly(int fd, void* into, size_t size, OptionsDigest* digest = nullptr) {
   auto* p = static_cast<char*>(into);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
+  for (size_t left = size; left > 0;) {
+    const ssize_t n = ::read(fd, p + (size - left), left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
+    left -= static_cast<size_t>(n);
   }
+  if (digest) digest->Update({p, size});
   return true;
 }
 
@@ -123,6 +131,8 @@ void OptionsDigest::Block(const unsigned char* bytes) {
 }
 
 void OptionsDigest::Update(std::string_view text) {
+  // An empty section's bytes may be null, which memcpy may not be handed.
+  if (text.empty()) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   size_t size = text.size();
   total_ += size;
@@ -175,6 +185,10 @@ bool ReadOptionTable(const std::filesystem::path& table, uint64_t size, const st
   if (std::memcmp(h.mark, expected.mark, sizeof h.mark) != 0 || h.rowSize != expected.rowSize ||
       h.textSize != expected.textSize || h.fileSize != size || !same(h.digest))
     return false;
+  // The header counts with its own digest zero.
+  const uint64_t written = std::exchange(h.own, 0);
+  OptionsDigest own;
+  own.Update(BytesOf(h));
   // The sections' sizes add up to the file's: nothing is read past what is there.
   const uint64_t room = static_cast<uint64_t>(st.st_size) - sizeof h;
   if (static_cast<uint64_t>(st.st_size) < sizeof h || h.options > room / sizeof(StoredOption) ||
@@ -189,11 +203,12 @@ bool ReadOptionTable(const std::filesystem::path& table, uint64_t size, const st
   parts->allowed.resize(h.allowed);
   std::string nodes(h.nodeBytes, '\0');
   LargeText index(h.indexBytes, '\0');
-  if (!ReadExactly(fd, parts->options.data(), h.options * sizeof(StoredOption)) ||
-      !ReadExactly(fd, parts->texts.data(), h.texts) ||
-      !ReadExactly(fd, parts->allowed.data(), h.allowed * sizeof(OptionText)) ||
-      !ReadExactly(fd, nodes.data(), nodes.size()) || !ReadExactly(fd, index.data(), index.size()) ||
-      !GetNodes(nodes, h.nodes, parts) || !parts->byName.FromBytes(index, static_cast<uint32_t>(h.options)))
+  if (!ReadExactly(fd, parts->options.data(), h.options * sizeof(StoredOption), &own) ||
+      !ReadExactly(fd, parts->texts.data(), h.texts, &own) ||
+      !ReadExactly(fd, parts->allowed.data(), h.allowed * sizeof(OptionText), &own) ||
+      !ReadExactly(fd, nodes.data(), nodes.size(), &own) || !ReadExactly(fd, index.data(), index.size(), &own) ||
+      own.Final() != written || !GetNodes(nodes, h.nodes, parts) ||
+      !parts->byName.FromBytes(index, static_cast<uint32_t>(h.options)))
     return false;
   for (const OptionText& t : parts->allowed)
     if (!Within(t, h.texts)) return false;
@@ -221,10 +236,15 @@ void WriteOptionTable(const std::filesystem::path& table, uint64_t size, uint64_
   auto bytes = [](const auto& list) {
     return std::string_view(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(list[0]));
   };
+  const std::string_view body[] = {bytes(parts.options), std::string_view(parts.texts), bytes(parts.allowed),
+                                   std::string_view(nodes), parts.byName.Bytes()};
+  OptionsDigest own;
+  own.Update(BytesOf(h));
+  for (std::string_view part : body) own.Update(part);
+  h.own = own.Final();
   WriteFileSafely(table, [&](int fd) {
-    for (std::string_view part : {std::string_view(reinterpret_cast<const char*>(&h), sizeof h), bytes(parts.options),
-                                  std::string_view(parts.texts), bytes(parts.allowed), std::string_view(nodes),
-                                  parts.byName.Bytes()})
+    if (int e = WriteAll(fd, BytesOf(h))) return e;
+    for (std::string_view part : body)
       if (int e = WriteAll(fd, part)) return e;
     return 0;
   });

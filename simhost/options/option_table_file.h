@@ -2,7 +2,8 @@
 // whole instead of parsing the file again.  It names the file it was made from by size
 // and a digest of every byte, and is used only while both still match: a file changed in
 // any way is parsed anew.  It is a copy, never the source: one that is missing, cut short,
-// of another layout or not consistent is ignored and made again.
+// of another layout, not consistent or not the very bytes written (it carries a digest of
+// its own) is ignored and made again.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -259,6 +259,8 @@ std::vector<std::string> Script::TakePending() {
 std::optional<Step> Script::Scan(const std::function<Verdict(const Step&)>& verdict, const Refusal& refusal) {
   sim_.BetweenEvents();
   for (size_t i = 0;;) {
+    // A stopped session takes no step: what a feeder ran may have stopped it.
+    if (sim_.Stopped()) return std::nullopt;
     if (i == queue_.size()) {
       std::optional<Step> more = Fed(refusal);
       if (!more) return std::nullopt;

@@ -46,10 +46,29 @@ SiblingModule NewSibling() {
   return SiblingModule{Module::id, std::string(Module::name8.data(), Module::name8.size()), {}};
 }
 
+// A stand-in's routine as the module calls it: what the host throws stops here, as in a
+// service (Trampoline).
+template <class Tag, class Sig = typename Tag::Sig>
+struct SiblingTrampoline;
+
+template <class Tag, class R, class... A>
+struct SiblingTrampoline<Tag, R(A...)> {
+  static inline R (*impl)(A...) = nullptr;
+  static R Call(A... args) {
+    try {
+      return impl(args...);
+    } catch (...) {
+      Sim::Current().Thrown(Tag::text);
+      return host::RefusedCall<R>();
+    }
+  }
+};
+
 template <class Tag>
 void BindSiblingRoutine(SiblingModule& sibling, typename Tag::Sig* impl) {
   if (sibling.routines.size() <= Tag::routine) sibling.routines.resize(Tag::routine + 1, nullptr);
-  sibling.routines[Tag::routine] = reinterpret_cast<RoutineEntry>(impl);
+  SiblingTrampoline<Tag>::impl = impl;
+  sibling.routines[Tag::routine] = reinterpret_cast<RoutineEntry>(&SiblingTrampoline<Tag>::Call);
 }
 
 // The printing module ZOLZPRNT: routines 9 and 10 record the argument they get and

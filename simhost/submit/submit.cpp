@@ -54,7 +54,7 @@ Status Submissions::Create(void* ownerWord, SessionHandle session, int32_t lineC
   s->serial = static_cast<int>(submissions_.size()) + 1;
   s->lineCapacity = lineCapacity > 0 ? lineCapacity : SubmitLineCapacity;
   s->pool = sim_.pools().Create("submit context #" + std::to_string(s->serial), &s->record, false);
-  s->record.owner = HostOwner{OwnerSubmit, 0, s->pool};
+  s->record.owner = HostOwner{OwnerSubmit, 0, s->pool->face};
   submissions_.push_back(std::move(s));
   *out = &submissions_.back()->record;
   return 0;

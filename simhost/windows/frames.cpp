@@ -57,6 +57,25 @@ int32_t Dismissed(const ButtonSet& set) {
 const char* const kAnswerNames[] = {"", "ok", "cancel", "abort", "retry", "ignore", "yes", "no", "yes-to-all"};
 static_assert(std::size(kAnswerNames) == AnswerYesToAll + 1);
 
+// What a frame, its owner and its client window read as once their faces' pages went: a
+// window of no frame the host knows, whose pool has no block to give.
+struct DeadWindow {
+  HostOwner owner{};
+  HostFrame frame{};
+  HostWindow window{};
+  DeadWindow() {
+    owner.pool = Pools::DeadFace();
+    frame.owner = &owner;
+    frame.client = &window;
+    window.frame = &frame;
+    window.owner = &owner;
+  }
+};
+const DeadWindow& Dead() {
+  static const DeadWindow dead;
+  return dead;
+}
+
 }  // namespace
 
 std::string AnswerName(int32_t answer) {
@@ -70,7 +89,12 @@ int32_t AnswerCode(const std::string& name) {
   return 0;
 }
 
-Frames::Frames(Sim& sim) : sim_(sim), gone_(kGoneKept, [this](SimFrame& frame) { Forget(frame); }) {
+Frames::Frames(Sim& sim)
+    : sim_(sim),
+      frameFaces_(Dead().frame),
+      ownerFaces_(Dead().owner),
+      windowFaces_(Dead().window),
+      gone_(kGoneKept, [this](SimFrame& frame) { Forget(frame); }) {
   sim_.area<Commands>().SetWindowWaits([this] { return AnyLoopOpen(); });
   // A common desktop display: 8 by 16 pixel cells and a proportional dialog font whose
   // 'X' is narrower than a cell and whose lines are lower than one, so that a window is
@@ -94,7 +118,7 @@ SimFrame* Frames::Create(std::string title) {
   f->title = std::move(title);
   f->owner.kind = OwnerWindow;
   f->pool = sim_.pools().Create("frame " + f->title, &f->owner, false);
-  f->owner.pool = f->pool;
+  f->owner.pool = f->pool->face;
   f->record.owner = &f->owner;
   f->record.title = f->title.c_str();
   f->record.titleLength = static_cast<int32_t>(f->title.size());
@@ -118,6 +142,9 @@ void Frames::Forget(SimFrame& frame) {
   // The face outlives the title it pointed into.
   frame.record.title = nullptr;
   frame.record.titleLength = 0;
+  frameFaces_.Bury(frame.record);
+  ownerFaces_.Bury(frame.owner);
+  for (auto& w : frame.windows) windowFaces_.Bury(w->record);
 }
 
 SimFrame* Frames::Live(const HostFrame* frame, const char* service) {
@@ -244,8 +271,36 @@ int Frames::Blocks(const HostFrame* parent) const {
 }
 
 int32_t Frames::WaitEvent(SimFrame& frame) {
-  Commands& commands = sim_.area<Commands>();
   const WindowLoops::Waiting waiting(sim_.area<WindowLoops>(), frame);
+  goneWaits_ = 0;
+  const int32_t event = sim_.Stopped() ? StatusFailed : NextEvent(frame);
+  // The session stopped here, or in a loop this wait ran: every loop gets a failure,
+  // which ends it by its own return path.
+  return sim_.Stopped() ? Failed("the loop of " + Quoted(frame.title)) : event;
+}
+
+int32_t Frames::WaitGone() {
+  const std::string loop = "a loop on a frame that is gone";
+  if (!sim_.Stopped() && ++goneWaits_ > kIgnoredClosings) {
+    sim_.Fault(loop + " ignores the closing command; stopped");
+    sim_.StopSession(loop + " ignores the closing command");
+  }
+  if (sim_.Stopped()) return Failed(loop);
+  // It must still end: it gets the closing command.
+  sim_.area<Commands>().MakeClosing();
+  return FrameEventCommand;
+}
+
+int32_t Frames::Failed(const std::string& loop) {
+  if (++waitsAfterStop_ > kIgnoredClosings + static_cast<int>(open_.size())) {
+    sim_.Fault(loop + " ignores the failed waits too; the host gives up on it");
+    sim_.Abandon(loop + " ignores the closing command and the failed waits after it");
+  }
+  return StatusFailed;
+}
+
+int32_t Frames::NextEvent(SimFrame& frame) {
+  Commands& commands = sim_.area<Commands>();
   if (++frame.waits == kMaxWaits)
     sim_.Fault("the loop of " + Quoted(frame.title) + " waited " + std::to_string(kMaxWaits) +
                " times: it gets the closing command from now on");
@@ -279,12 +334,14 @@ int32_t Frames::WaitEvent(SimFrame& frame) {
       return *event;
     }
   }
+  if (sim_.Stopped()) return StatusFailed;
   if (!frame.idle) sim_.Record("script", "exhausted: " + Quoted(frame.title) + " gets the closing command");
   frame.idle = true;
   if (++frame.closings > kIgnoredClosings) {
     std::string why = "the loop of " + Quoted(frame.title) + " ignores the closing command";
     sim_.Fault(why + "; stopped");
-    throw LoopStopped(why);
+    sim_.StopSession(std::move(why));
+    return StatusFailed;
   }
   commands.MakeClosing();
   return FrameEventCommand;

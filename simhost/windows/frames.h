@@ -99,8 +99,12 @@ class Frames : public Area {
   // How often the parent is blocked now.
   int Blocks(const HostFrame* parent) const;
 
-  // The frame's loop waits: a command, a scripted step, or the host's closing command.
+  // The frame's loop waits: a command, a scripted step, or the host's closing command;
+  // once the session is stopped, a failure.
   int32_t WaitEvent(SimFrame& frame);
+  // A loop waits on a frame that is gone: the closing command, which a loop may ignore
+  // only as often as a live one's; then, or once the session is stopped, a failure.
+  int32_t WaitGone();
 
   // A message box: recorded, answered from the script.
   int32_t MessageBox(std::vector<std::string> lines, std::string title, int32_t style);
@@ -138,7 +142,9 @@ class Frames : public Area {
   // A frame's loop that waits this often is endless: from then on every wait answers the
   // closing command.
   static constexpr int kMaxWaits = 10000;
-  // Closing commands a loop may receive for want of a step before the host stops it.
+  // Closing commands a loop may receive for want of a step before the host stops the
+  // session (Sim::StopSession); failed waits after the stop, beyond one for each window
+  // then open, before the host gives up on the module (Sim::Abandon).
   static constexpr int kIgnoredClosings = 100;
 
   // Runs before a frame is destroyed, so that what hangs on it (controls) comes down
@@ -154,11 +160,15 @@ class Frames : public Area {
   DisplayRecord display_{};
   FontRecord font_{};
   void Forget(SimFrame& frame);
-  std::vector<std::unique_ptr<SimFrame>> open_;  // not destroyed, oldest first
-  Retired<SimFrame> gone_;
+  int32_t NextEvent(SimFrame& frame);
+  // A wait in a stopped session, of `loop`.
+  int32_t Failed(const std::string& loop);
+  // Made before the records that refer to them, so that they go after them.
   Faces<HostFrame> frameFaces_;
   Faces<HostOwner> ownerFaces_;
   Faces<HostWindow> windowFaces_;
+  std::vector<std::unique_ptr<SimFrame>> open_;  // not destroyed, oldest first
+  Retired<SimFrame> gone_;
   int made_ = 0;
   std::vector<std::function<void(SimFrame&)>> forgetHooks_;
   std::unordered_map<const HostFrame*, SimFrame*> frameIndex_;
@@ -167,6 +177,8 @@ class Frames : public Area {
   std::map<int32_t, int> busy_;
   std::vector<OpenBox> boxes_;
   int modalFrames_ = 0;
+  int waitsAfterStop_ = 0;
+  int goneWaits_ = 0;  // waits on frames that are gone since a live frame's last
   struct Handler {
     SimWindow* window;  // null once its frame's record went: `frameTitle` says whose it was
     CallbackHandle callback;

@@ -122,12 +122,7 @@ Status FrameSetTitle(HostFrame* frame, const char* title, int32_t length) {
 
 int32_t FrameWaitEvent(HostFrame* frame) {
   SimFrame* f = F().Live(frame, "HostFrameWaitEvent");
-  if (!f) {
-    // A loop on a frame that is gone must still end.
-    S().area<Commands>().MakeClosing();
-    return FrameEventCommand;
-  }
-  return F().WaitEvent(*f);
+  return f ? F().WaitEvent(*f) : F().WaitGone();
 }
 
 // The second window's events come from its frame's steps: the wait takes the next one.

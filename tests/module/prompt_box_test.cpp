@@ -239,7 +239,7 @@ TEST_F(ValuePromptTest, AnEmptyMultiLineValueStartsWithSaveGrey) {
 }
 
 TEST_F(ValuePromptTest, AMultiLinePromptThatCannotSplitItsValueFails) {
-  host().pools().FailAfter(host().pools().Scratch(), 2);
+  host().pools().FailAfter(host().pools().Scratch()->face, 2);
   Result r = Ask("Text:", "a\nb\nc", 20, nullptr, true);
   EXPECT_EQ(r.status, StatusFailed);
   host().SetErrorPending(false);

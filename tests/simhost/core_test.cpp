@@ -2,11 +2,13 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "module/host_calls.h"
 #include "simhost/clipboard/clipboard.h"
+#include "simhost/core/large_pages.h"
 #include "simhost/core/messages.h"
 #include "tests/support/host_test.h"
 
@@ -14,6 +16,18 @@ namespace {
 
 using zoltest::HostTest;
 using CoreTest = HostTest;
+
+#if ZOL_ADDRESS_SANITIZER
+// The host's largest arrays (the option table, the registry's lists) are guarded as the
+// rest of the heap is: a write one past the end of a block of some megabytes is reported.
+TEST(LargeBlocksDeathTest, AnOverflowIsReported) {
+  sim::LargePageAllocator<char> allocator;
+  const size_t size = size_t{3} << 20;
+  char* block = allocator.allocate(size);
+  EXPECT_DEATH(static_cast<volatile char*>(block)[size] = 1, "heap-buffer-overflow");
+  allocator.deallocate(block, size);
+}
+#endif
 
 TEST(Formatter, DirectivesTakeInsertsOfTheirKind) {
   CountedName member{5, "SALES"};
@@ -83,6 +97,14 @@ TEST(Formatter, RefusesMissingOrMistypedInserts) {
     EXPECT_FALSE(f.ok) << c.format;
     EXPECT_EQ(f.problem, c.problem) << c.format;
   }
+}
+
+// What the host throws while it serves a call stops in the host: the module is answered
+// a failure, never unwound.
+TEST_F(CoreTest, WhatAServiceThrowsIsItsFailure) {
+  host().Bind<sim::svc::HostFrameShow>([](HostFrame*) -> Status { throw std::length_error("too many rows"); });
+  EXPECT_EQ(HostFrameShow(nullptr), StatusFailed);
+  EXPECT_EQ(TakeFaults(), std::vector<std::string>{"HostFrameShow failed in the host: too many rows"});
 }
 
 TEST_F(CoreTest, SessionFormatsWriteTheWholeTextOrNothing) {

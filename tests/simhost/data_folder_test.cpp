@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,34 +256,65 @@ TEST_F(DataFolderTest, ALargeOptionsFileIsReadWhole) {
 }
 
 // A large options file's table is kept beside it and taken by the next session, but only
-// while the file holds the same bytes: a change that keeps its size and date is read
-// anew, a bad file is reported as ever, and a table that is not whole is made again.
+// while the file holds the same bytes and the table the bytes it was written with: a
+// change that keeps the file's size and date is read anew, a table edited by hand is
+// ignored and made again, a bad file is reported as ever, and a table that is not whole
+// is made again.
 TEST_F(DataFolderTest, AnOptionsTableServesOnlyTheFileItWasMadeFrom) {
   const fs::path table = dir_ / "options.zoltable";
   auto read = [&] {
     std::ifstream in(table, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  auto value = [](sim::Sim& host, const std::string& name) {
+  auto identity = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(table.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  auto option = [](sim::Sim& host, const std::string& name) {
     sim::OptionStore& options = host.area<sim::OptionStore>();
     const int32_t at = options.IndexOf(name);
-    return at < 0 ? std::string("absent") : std::string(options.Text(options.OptionAt(at).value));
+    return at < 0 ? nullptr : &options.OptionAt(at);
+  };
+  auto text = [&](sim::Sim& host, sim::OptionText t) { return std::string(host.area<sim::OptionStore>().Text(t)); };
+  auto value = [&](sim::Sim& host, const std::string& name) {
+    const sim::StoredOption* o = option(host, name);
+    return o ? text(host, o->value) : std::string("absent");
   };
   std::string json = ManyOptions(3000);
   Write("options.json", json);
   EXPECT_EQ(value(*Start(), "OPT1777"), "1777");
   ASSERT_TRUE(fs::is_regular_file(table));
-  // Marked, to tell the table's answers from the file's: the texts of an option are its
-  // name, its default and its value.
-  std::string marked = read();
+  const std::string made = read();
+  const auto first = identity();
+  EXPECT_EQ(value(*Start(), "OPT1777"), "1777");
+  EXPECT_EQ(identity(), first) << "the table is taken as it is";
+  // Edited in place, each a table a session would take but for its digest: the texts of
+  // an option are its name, its default and its value; a number is kept as it lies in memory.
+  std::string marked = made;
   const size_t texts = marked.find("OPT299912999");
   ASSERT_NE(texts, std::string::npos);
   marked.replace(texts, 12, "OPT299912998");
-  std::ofstream(table, std::ios::binary | std::ios::trunc) << marked;
-  {
-    auto host = Start();
-    EXPECT_TRUE(host->DataProblems().empty());
-    EXPECT_EQ(value(*host, "OPT2999"), "2998");
+  const int64_t range = 100000;
+  const size_t maximum = made.find(std::string_view(reinterpret_cast<const char*>(&range), sizeof range));
+  ASSERT_NE(maximum, std::string::npos);
+  const std::string edits[] = {
+      marked,
+      std::string(made).replace(texts + 7, 1, "7"),
+      std::string(made).replace(maximum, 1, "\x05"),
+  };
+  for (const std::string& edited : edits) {
+    std::ofstream(table, std::ios::binary | std::ios::trunc) << edited;
+    {
+      auto host = Start();
+      EXPECT_TRUE(host->DataProblems().empty());
+      const sim::StoredOption* o = option(*host, "OPT2999");
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ(text(*host, o->value), "2999");
+      EXPECT_EQ(text(*host, o->defaultText), "1");
+      for (int i = 0; i < 3000; ++i) ASSERT_EQ(option(*host, "OPT" + std::to_string(i))->maximum, range) << i;
+    }
+    EXPECT_TRUE(read() == made) << "the table is made again";
   }
   // The same size and modification time, another value.
   const auto written = fs::last_write_time(dir_ / "options.json");

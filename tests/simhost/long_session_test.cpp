@@ -1,14 +1,20 @@
 // A long session: the host lets go of what closed windows held, and still catches a
 // handle used after its window went and still reports what a window long gone left.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/library.h"
 #include "module/host_calls.h"
+#include "simhost/core/sanitizers.h"
 #include "simhost/controls/controls.h"
 #include "simhost/windows/frames.h"
 #include "tests/support/host_test.h"
@@ -101,6 +107,76 @@ TEST_F(LongSessionTest, AHandleKeptPastItsWindowsRecordIsRefused) {
   EXPECT_NE(faults[0].find("control whose record went"), std::string::npos) << faults[0];
   EXPECT_NE(faults[2].find("not a frame"), std::string::npos) << faults[2];
   EXPECT_NE(faults[3].find("unknown or destroyed pool"), std::string::npos) << faults[3];
+}
+
+#if !ZOL_ADDRESS_SANITIZER
+// Whether the page that holds `at` is in memory.
+bool Resident(const void* at) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  unsigned char in = 0;
+  EXPECT_EQ(mincore(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(at) & ~(page - 1)), page, &in), 0);
+  return in & 1;
+}
+
+size_t ResidentBytes() {
+  long total = 0, resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  EXPECT_TRUE(f && std::fscanf(f, "%ld %ld", &total, &resident) == 2);
+  if (f) std::fclose(f);
+  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// What a closed window's handles reach is given back after a while, so that a long session
+// holds about what a short one does; and a handle kept that long still reads a dead record
+// and is refused, the page it lies on mapped again for the read.
+TEST_F(LongSessionTest, ALongSessionGivesBackWhatItsHandlesReachAndStillRefusesThem) {
+  // Past the first pages, which hold what lives as long as the host (its own pools).
+  Rounds(300);
+  ControlHandle* button = nullptr;
+  HostWindow* window = nullptr;
+  HostFrame* old = Window("Old", &button, &window);
+  HostOwner* owner = old->owner;
+  MemoryPool* pool = owner->pool;
+  CallbackHandle released = host().MakeHostCallback(&Heard, this);
+  host().FreeCallback(released);
+  ASSERT_EQ(HostFrameDestroy(old), 0);
+  Rounds(5000);
+  const size_t before = ResidentBytes();
+  Rounds(5000);
+  EXPECT_LT(ResidentBytes(), before + (size_t{128} << 10)) << "5,000 windows more";
+  for (const void* face : std::initializer_list<const void*>{old, owner, window, button, pool, released})
+    EXPECT_FALSE(Resident(face)) << face;
+  EXPECT_EQ(old->title, nullptr);
+  EXPECT_EQ(window->frame->title, nullptr);
+  EXPECT_EQ(ControlSetGreyed(button, 1), StatusFailed);
+  EXPECT_EQ(HostFrameShow(old), StatusFailed);
+  EXPECT_EQ(pool->allocate(pool, 16, 0), nullptr);
+  EXPECT_EQ(owner->pool->allocate(owner->pool, 16, 0), nullptr);
+  EXPECT_EQ(InvokeCallback<WindowHandlerCallback>(released, nullptr, nullptr, 0), StatusFailed);
+  const std::vector<std::string> faults = TakeFaults();
+  ASSERT_EQ(faults.size(), 5u);
+  EXPECT_NE(faults[0].find("control whose record went"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[1].find("not a frame"), std::string::npos) << faults[1];
+  EXPECT_NE(faults[2].find("unknown or destroyed pool"), std::string::npos) << faults[2];
+  EXPECT_NE(faults[3].find("unknown or destroyed pool"), std::string::npos) << faults[3];
+  EXPECT_NE(faults[4].find("released callback handle"), std::string::npos) << faults[4];
+  EXPECT_TRUE(Resident(old) && Resident(button));
+}
+#endif
+
+// A property page hands its tree's callback and its nodes' callbacks over: a closed sheet
+// keeps none of them once its window's records went.
+TEST_F(LongSessionTest, AClosedPropertySheetKeepsNoCallbackHandle) {
+  auto sheets = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      Steps("\"Work Properties\": close");
+      EXPECT_EQ(CallRoutine<routine::PropSheetLibrary>(nullptr, "work    "), 0);
+    }
+    Rounds(static_cast<int>(sim::Frames::kGoneKept) + 1);
+    return host().HeldCallbacks();
+  };
+  const int once = sheets(1);
+  EXPECT_EQ(sheets(5), once);
 }
 
 // A released callback handle, and a closed catalog long gone, stay dead: no handle made

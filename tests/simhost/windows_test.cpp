@@ -182,22 +182,34 @@ TEST_F(WindowsTest, AWaitOnAFrameThatIsGoneAnswersTheClosingCommand) {
   EXPECT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
   EXPECT_EQ(HostCurrentCommandToken()->number, CommandHostClose);
   EXPECT_EQ(TakeFaults(), std::vector<std::string>{"HostFrameWaitEvent of destroyed frame \"Gone\""});
+  // A loop that goes on waiting there stops the session, as a live frame's loop would.
+  int closings = 1;
+  while (HostFrameWaitEvent(frame) == FrameEventCommand) ++closings;
+  EXPECT_EQ(closings, sim::Frames::kIgnoredClosings);
+  EXPECT_EQ(host().StopReason(), "a loop on a frame that is gone ignores the closing command");
+  TakeFaults();
 }
 
-// A loop that ignores the closing command is stopped with a fault, not the process.
-TEST_F(WindowsTest, ALoopThatIgnoresTheClosingCommandIsStopped) {
+// A loop that ignores the closing command stops the session: from then on every wait
+// fails, so that each loop ends by its own return path, and a loop that ignores the
+// failures too makes the host give up and end the process, never unwinding the module.
+TEST_F(WindowsTest, ALoopThatIgnoresTheClosingCommandStopsTheSession) {
   ExpectUnscripted(sim::UnscriptedWait);
   HostFrame* frame = nullptr;
   HostFrameCreate(Session(), &frame, FrameCreateModal, "Stubborn", 0);
-  int waits = 0;
-  EXPECT_THROW(
-      for (;;) {
-        HostFrameWaitEvent(frame);
-        ++waits;
-      },
-      sim::LoopStopped);
-  EXPECT_EQ(waits, sim::Frames::kIgnoredClosings);
+  int closings = 0;
+  for (; HostFrameWaitEvent(frame) == FrameEventCommand; ++closings)
+    ASSERT_EQ(HostCurrentCommandToken()->number, CommandHostClose);
+  EXPECT_EQ(closings, sim::Frames::kIgnoredClosings);
+  EXPECT_EQ(host().StopReason(), "the loop of \"Stubborn\" ignores the closing command");
   EXPECT_EQ(TakeFaults(), std::vector<std::string>{"the loop of \"Stubborn\" ignores the closing command; stopped"});
+  HostFrame* other = nullptr;
+  HostFrameCreate(Session(), &other, FrameCreateModal, "Other", 0);
+  EXPECT_EQ(HostFrameWaitEvent(other), StatusFailed);
+  EXPECT_EXIT(
+      for (;;) HostFrameWaitEvent(frame), testing::ExitedWithCode(8),
+      "^the loop of \"Stubborn\" ignores the closing command and the failed waits after it; the session ends\n$");
+  HostFrameDestroy(other);
   HostFrameDestroy(frame);
 }
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "host/attributes.h"
@@ -30,19 +29,12 @@ namespace msg = zolzu2::msg;
 namespace zoltest {
 
 // Calls a routine of the module's registered vector, as another host module would.
-// A loop that the host stops (it ignored the closing command) ends the call with a zero
-// answer; the fault is in the host's accounting.
 template <class R, class... Args>
 auto CallRoutine(Args&&... args) {
   using Sig = typename R::Sig;
   const HostModuleSlot& slot = sim::Sim::Current().Context()->modules[ModuleSlotIndex(ModuleNumber)];
   auto entry = reinterpret_cast<Sig*>(slot.routines[R::number]);
-  using Result = decltype(entry(std::forward<Args>(args)...));
-  try {
-    return entry(std::forward<Args>(args)...);
-  } catch (const sim::LoopStopped&) {
-    if constexpr (!std::is_void_v<Result>) return Result{};
-  }
+  return entry(std::forward<Args>(args)...);
 }
 
 // A command as the transcript shows it once the host took it: "SAVE (3008)".

@@ -221,8 +221,12 @@ class Runner {
                                         [this](const sim::Step& step, const std::string& why) { Error(why, step.line); });
     // A session ends by running out of steps; the transcript shows what went unanswered.
     host_.area<sim::Script>().Allow(sim::UnscriptedAny);
+    host_.OnAbandon([this](const std::string& why) { Abandoned(why); });
   }
-  ~Runner() { host_.area<sim::Script>().SetFeeder(nullptr); }
+  ~Runner() {
+    host_.area<sim::Script>().SetFeeder(nullptr);
+    host_.OnAbandon(nullptr);
+  }
 
   // Runs the script to its end; answers the exit code.
   int Run() {
@@ -238,11 +242,8 @@ class Runner {
         else script.Push(std::move(*step));
       }
       // Back in the host's command loop: it runs what was queued.
-      try {
-        host_.area<sim::Commands>().Run();
-      } catch (const sim::LoopStopped& stopped) {
-        Stopped(stopped.what(), lineNumber_);
-      }
+      host_.area<sim::Commands>().Run();
+      if (host_.Stopped()) Stopped(lineNumber_);
     }
     if (stopped_) return 8;
     if (failed_) return 5;
@@ -281,6 +282,7 @@ class Runner {
       ~Held() { free.push_back(&scratch); }
     } held{freeScratch_, scratch};
     std::string& line = scratch.line;
+    if (host_.Stopped()) return Stopped(lineNumber_);
     // Each line is the user's next event.
     host_.BetweenEvents();
     if (prompt_) {
@@ -353,14 +355,24 @@ class Runner {
   }
 
   // The host stopped a window's loop that ignored its closing command: the module is in
-  // no state to go on with, so the session ends (the windows still open get the closing
-  // command on the way out).
-  bool Stopped(const char* why, int line) {
+  // no state to go on with, so the session ends (the windows still open end as their
+  // waits fail, and no line is read after this one).
+  bool Stopped(int line) {
     std::fflush(stdout);
-    // The windows around it that are stopped on the way out are no news.
-    if (!stopped_) std::fprintf(stderr, "zolhost: %s:%d: %s; the session ends\n", source_.c_str(), line, why);
+    if (!stopped_)
+      std::fprintf(stderr, "zolhost: %s:%d: %s; the session ends\n", source_.c_str(), line,
+                   host_.StopReason().c_str());
     failed_ = stopped_ = true;
     return false;
+  }
+  // A loop went on waiting after the stop: the host gives up on the module, inside its
+  // wait.  The process ends there, without a return into the module's frames; what it
+  // holds outside (the temporary folder) goes first.
+  [[noreturn]] void Abandoned(const std::string& why) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "zolhost: %s:%d: %s; the session ends\n", source_.c_str(), lineNumber_, why.c_str());
+    temp_.Remove();
+    std::_Exit(8);
   }
 
   // Reports a bad line, or a step nothing can take; answers whether the session goes on.
@@ -539,11 +551,8 @@ class Runner {
     }
     const int line = lineNumber_;
     int64_t result = 0;
-    try {
-      if (!CreateControl(number, *routine, entry, a, result)) result = routine->invoke(entry, a);
-    } catch (const sim::LoopStopped& stopped) {
-      return Stopped(stopped.what(), line);
-    }
+    if (!CreateControl(number, *routine, entry, a, result)) result = routine->invoke(entry, a);
+    if (host_.Stopped()) return Stopped(line);
     std::printf("call %s: %s\n", words[1].text.c_str(), ResultText(*routine, result).c_str());
     for (const Out& o : outs) PrintOut(routine->params[o.argument], o);
     return true;

@@ -1,8 +1,11 @@
-// A module for zolhost's own tests: its routine 55 (which takes the prompt box's
-// parameters) and its routine 21 (which the host's EXPROOT calls) open a window whose loop
-// ignores every command, the host's closing command too, as a faulty module would.  The host stops such a loop; zolhost must end the session
-// with an error rather than hang or crash.
+// A module for zolhost's own tests, linked as the module is, with a C++ runtime of its
+// own.  Its routine 55 (which takes the prompt box's parameters) opens a window whose loop
+// ignores every command, the host's closing command too, but ends when a wait fails; its
+// routine 21 (which the host's EXPROOT calls) opens one whose loop ignores the failures as
+// well, as faulty modules would.  The host stops the first and gives up on the second;
+// zolhost must end the session with an error, never hang, crash or unwind these frames.
 #include <cstring>
+#include <string>
 
 #include "host/explorer.h"
 #include "host/image.h"
@@ -15,17 +18,40 @@ namespace {
 HostContext* g_context = nullptr;
 ModuleHandle g_module = nullptr;
 
+// A frame held as the module holds what it takes: given back when the frame on the stack
+// that took it returns, and so a frame the unwinder would have to clean up.
+class ShownFrame {
+ public:
+  explicit ShownFrame(const std::string& title) {
+    if (HostFrameCreate(g_context->session, &frame_, FrameCreateModal, title.c_str(), 0) == 0 && frame_ != nullptr)
+      HostFrameShow(frame_);
+  }
+  ~ShownFrame() {
+    if (frame_ == nullptr) return;
+    HostFrameClose(frame_);
+    HostFrameDestroy(frame_);
+  }
+  ShownFrame(const ShownFrame&) = delete;
+  ShownFrame& operator=(const ShownFrame&) = delete;
+  HostFrame* get() const { return frame_; }
+
+ private:
+  HostFrame* frame_ = nullptr;
+};
+
 Status Stubborn(HostFrame*, const char* title, int32_t, const char*, int32_t, char*, int32_t*, int32_t) {
-  HostFrame* frame = nullptr;
-  if (HostFrameCreate(g_context->session, &frame, FrameCreateModal, title, 0) != 0 || frame == nullptr)
-    return StatusFailed;
-  HostFrameShow(frame);
-  for (;;) HostFrameWaitEvent(frame);
+  const ShownFrame shown(title);
+  if (shown.get() == nullptr) return StatusFailed;
+  while (HostFrameWaitEvent(shown.get()) >= 0) {
+  }
+  return StatusFailed;
 }
 
 // The host calls a routine through its own type: the parameters must be the routine's.
-void StubbornExplorer(const char*, const CountedName*, ExplorerEventHook, const char*) {
-  Stubborn(nullptr, "Stubborn Explorer", 0, nullptr, 0, nullptr, nullptr, 0);
+void Deaf(const char*, const CountedName*, ExplorerEventHook, const char*) {
+  static int made = 0;
+  const ShownFrame shown("Deaf Explorer " + std::to_string(++made));
+  for (;;) HostFrameWaitEvent(shown.get());
 }
 
 Status Term() { return HostDeregisterModule(ModuleNumber); }
@@ -33,7 +59,7 @@ Status Term() { return HostDeregisterModule(ModuleNumber); }
 RoutineVector MakeVector() {
   RoutineVector v{};
   v.entries[0] = reinterpret_cast<RoutineEntry>(&Term);
-  v.entries[21] = reinterpret_cast<RoutineEntry>(&StubbornExplorer);
+  v.entries[21] = reinterpret_cast<RoutineEntry>(&Deaf);
   v.entries[55] = reinterpret_cast<RoutineEntry>(&Stubborn);
   return v;
 }
