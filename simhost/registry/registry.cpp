@@ -50,6 +50,13 @@ std::string Folded(std::string_view name) {
 
 namespace {
 
+// Sorts `order` by the names `nameOf` gives, in NameLess's order: without regard to case,
+// then by the bytes.
+template <class NameOf>
+void SortByName(std::vector<uint32_t>& order, const NameOf& nameOf) {
+  SortByNameWords(order, nameOf, reg::Fold, [&](uint32_t a, uint32_t b) { return nameOf(a) < nameOf(b); });
+}
+
 // A value of a snapshot: its name and data appended to the snapshot's text.
 void AppendValue(RegistryRows::Parts* out, std::string_view name, int32_t type, std::string_view data) {
   RegistryRows::Value& value = out->values.emplace_back();
@@ -66,10 +73,8 @@ void AppendValue(RegistryRows::Parts* out, std::string_view name, int32_t type, 
 // name them by these numbers as parent.  `seq` keeps the order in which a list got its
 // items; `fold` is the name in upper case, which lookups use.
 constexpr int64_t kSystemRoot = -1, kUserRoot = -2;
-// What a read of rows below a key reads for the whole store.
-constexpr int64_t kWholeStore = INT64_MIN;
 
-const db::Schema kSchema{
+const db::Schema kSchemaWithoutCounts{
     0x5a4f4c52,  // "ZOLR"
     1,
     {
@@ -81,6 +86,29 @@ const db::Schema kSchema{
         "CREATE TABLE vals(key INTEGER NOT NULL, fold BLOB NOT NULL, seq INTEGER NOT NULL, name BLOB NOT NULL, "
         "type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID",
         "CREATE INDEX vals_in_order ON vals(key, seq)",
+    }};
+
+// A key keeps the number of its subkeys, so that a key's count costs one row however
+// many it has (the two roots, which have no row, count theirs).  The keys' statement is
+// what SQLite makes of the earlier one as the column is added.
+const db::Schema kSchema{
+    0x5a4f4c52,  // "ZOLR"
+    2,
+    {
+        "CREATE TABLE meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID",
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, seq INTEGER NOT NULL, "
+        "name BLOB NOT NULL, fold BLOB NOT NULL, subkeys INTEGER NOT NULL DEFAULT 0)",
+        "CREATE UNIQUE INDEX keys_by_name ON keys(parent, fold)",
+        "CREATE INDEX keys_in_order ON keys(parent, seq, name, fold)",
+        "CREATE TABLE vals(key INTEGER NOT NULL, fold BLOB NOT NULL, seq INTEGER NOT NULL, name BLOB NOT NULL, "
+        "type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID",
+        "CREATE INDEX vals_in_order ON vals(key, seq)",
+    },
+    &kSchemaWithoutCounts,
+    {
+        "ALTER TABLE keys ADD COLUMN subkeys INTEGER NOT NULL DEFAULT 0",
+        "UPDATE keys SET subkeys = (SELECT count(*) FROM keys c WHERE c.parent = keys.id) "
+        "WHERE id IN (SELECT parent FROM keys)",
     }};
 
 int64_t RootOf(RegistryView layer) { return layer == RegistryView::System ? kSystemRoot : kUserRoot; }
@@ -159,6 +187,13 @@ struct Registry::Statements {
         moveKey(d,
                 "UPDATE keys SET parent = ?2, name = ?3, fold = ?4, seq = CASE WHEN parent = ?2 THEN seq "
                 "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM keys WHERE parent = ?2) END WHERE id = ?1"),
+        countChange(d, "UPDATE keys SET subkeys = subkeys + ?2 WHERE id = ?1"),
+        parentOf(d, "SELECT parent FROM keys WHERE id = ?1"),
+        keptCount(d, "SELECT subkeys FROM keys WHERE id = ?1"),
+        // The names two lists share: each of the first list's looked up in the second.
+        sharedSubkeys(d,
+                      "SELECT count(*) FROM keys a WHERE a.parent = ?1 AND "
+                      "EXISTS (SELECT 1 FROM keys b WHERE b.parent = ?2 AND b.fold = a.fold)"),
         hasSubkeys(d, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1"),
         listKeys(d, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY seq"),
         removeValues(d,
@@ -182,12 +217,13 @@ struct Registry::Statements {
                   "UPDATE vals SET key = ?3, name = ?4, fold = ?5, seq = CASE WHEN key = ?3 THEN seq "
                   "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?3) END WHERE key = ?1 AND fold = ?2"),
         listValues(d, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq"),
-        subtreeKeys(d,
-                    "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM t JOIN keys k ON k.parent = t.id) "
-                    "SELECT k.parent, k.seq, k.id, k.name FROM t CROSS JOIN keys k ON k.parent = t.id"),
-        subtreeValues(d,
-                      "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM t JOIN keys k ON k.parent = t.id) "
-                      "SELECT v.key, v.seq, v.name, v.type, v.data FROM t CROSS JOIN vals v ON v.key = t.id"),
+        // In the order of making, which is mostly the order of rows: each row's count is
+        // read from the table close to the last.
+        subtreeLevel(d, "SELECT seq, id, name, subkeys FROM keys INDEXED BY keys_in_order WHERE parent = ?1"),
+        keyValues(d, "SELECT seq, name, type, data FROM vals WHERE key = ?1"),
+        valueRunTaken(d,
+                      "SELECT count(*) FROM vals WHERE key BETWEEN ?1 AND ?2 AND "
+                      "zol_take_value(key, seq, name, type, data)"),
         allKeys(d, "SELECT parent, seq, id, name FROM keys ORDER BY parent, seq"),
         allValues(d, "SELECT key, seq, name, type, data FROM vals"),
         lastKey(d, "SELECT max(id) FROM keys"),
@@ -213,8 +249,8 @@ struct Registry::Statements {
   // Where the store's value function puts each row while a pass runs.
   const ValueSink* valueSink = nullptr;
   const KeySink* keySink = nullptr;
-  db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
-      findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
+  db::Statement findKey, addKey, respellKey, moveKey, countChange, parentOf, keptCount, sharedSubkeys, hasSubkeys, listKeys, removeValues, removeKeys, depth,
+      findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeLevel, keyValues, valueRunTaken, allKeys,
       allValues, lastKey, countKeys, countValues, countSubkeys, countKeyValues, wholeCounts, wholeKeys,
       wholeValues, anyKeyPasses, anyValuePasses, wholeValuesTaken, wholeKeysTaken;
 };
@@ -340,11 +376,13 @@ Status Registry::FillEmpty(const std::vector<FillKey>& keys) {
       db::Statement any(*db_, "SELECT EXISTS(SELECT 1 FROM keys) OR EXISTS(SELECT 1 FROM vals)");
       if (!any.Step() || any.Int(0) != 0) return StatusFailed;
     }
-    db::Statement addKey(*db_, "INSERT INTO keys(id, parent, seq, name, fold) VALUES(?1, ?2, ?3, ?4, ?5)");
+    db::Statement addKey(*db_,
+                         "INSERT INTO keys(id, parent, seq, name, fold, subkeys) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     for (size_t i = 0; i < rows.size(); ++i) {
       const KeyRow& r = rows[i];
       db::Use q(addKey);
       q->Bind(1, static_cast<int64_t>(i) + 1).Bind(2, r.parent).Bind(3, r.seq).BindBlob(4, r.name).BindBlob(5, r.fold);
+      q->Bind(6, r.subkeys);
       q->Step();
     }
     db::Statement addValue(*db_,
@@ -852,24 +890,6 @@ const Registry::WholeStore* Registry::WholeForLookups() const {
   return w;
 }
 
-void Registry::CountReadLookup() const {
-  if (!db_->InTransaction() || db_->Writing()) return;
-  if (readLookupsEpoch_ != db_->Epoch()) {
-    readLookupsEpoch_ = db_->Epoch();
-    readLookups_ = readThreshold_ = 0;
-  }
-  // Reading the whole store costs about what looking up a sixteenth of its keys one by
-  // one does.
-  constexpr uint64_t kFirstMeasure = 64, kShare = 16;
-  if (++readLookups_ < std::max(readThreshold_, kFirstMeasure)) return;
-  if (readThreshold_ == 0) {
-    db::Use q(q_->lastKey);
-    readThreshold_ = std::max<uint64_t>(kFirstMeasure, q->Step() ? static_cast<uint64_t>(q->Int(0)) / kShare : 0);
-    if (readLookups_ < readThreshold_) return;
-  }
-  CurrentWhole(true);
-}
-
 int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& names) const {
   if (const WholeStore* w = WholeForLookups()) {
     uint32_t at = w->At(RootOf(layer));
@@ -881,7 +901,6 @@ int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& nam
   // Outside a change a path is looked up level by level: the trails serve a change, which
   // goes down the same paths again and again.
   if (!db_->Writing()) {
-    CountReadLookup();
     for (const auto& name : names)
       if ((key = FindKey(key, name, nullptr)) == 0) return 0;
     return key;
@@ -1112,38 +1131,29 @@ bool Registry::LocallyCurrent(const Listing& l) const {
   return true;
 }
 
-bool Registry::Merged(int64_t system, int64_t user, bool values, List* out, bool orWhole) const {
+void Registry::Merged(int64_t system, int64_t user, bool values, List* out) const {
   out->Clear();
   auto& items = out->items;
-  bool whole = false;  // the list is a large share of the store: it is left to the whole store
   // Keys: id, name.  Values: name, type, data.
   db::Statement& rows = values ? q_->listValues : q_->listKeys;
   // A long list is sized from its count once it is seen to be long, rather than copied
   // again at each doubling.
   constexpr size_t kCounted = 4096;
   auto read = [&](int64_t key, int64_t Item::*layer) {
-    if (key == 0 || whole) return;
+    if (key == 0) return;
     db::Use q(rows);
     q->Bind(1, key);
     const size_t first = items.size();
-    // Reading the whole store costs about what reading a sixteenth of its keys as a list
-    // does: a subkey list that long is not read on, nor counted.
-    size_t wholeAt = 0;
     while (q->Step()) {
-      if (orWhole && !values && items.size() - first == std::max(wholeAt, kCounted)) {
-        if (wholeAt == 0) {
-          db::Use last(q_->lastKey);
-          wholeAt = std::max<size_t>(kCounted, last->Step() ? static_cast<size_t>(std::max<int64_t>(last->Int(0), 0)) / 16 : 0);
+      if (items.size() - first == kCounted) {
+        size_t total = 0;
+        if (values) {
+          db::Use c(q_->countKeyValues);
+          c->Bind(1, key);
+          total = c->Step() ? static_cast<size_t>(c->Int(0)) : 0;
+        } else {
+          total = static_cast<size_t>(CountOf(key));
         }
-        if (items.size() - first == wholeAt) {
-          whole = true;
-          return;
-        }
-      }
-      if (wholeAt == 0 && items.size() - first == kCounted) {
-        db::Use c(values ? q_->countKeyValues : q_->countSubkeys);
-        c->Bind(1, key);
-        const size_t total = c->Step() ? static_cast<size_t>(c->Int(0)) : 0;
         if (total > kCounted) {
           ReserveLarge(items, items.size() + (total - kCounted));
           ReserveLarge(out->text, out->text.size() + out->text.size() / kCounted * (total - kCounted) * 5 / 4);
@@ -1170,9 +1180,24 @@ bool Registry::Merged(int64_t system, int64_t user, bool values, List* out, bool
   read(user, &Item::user);
   const size_t own = items.size();
   read(system, &Item::system);
-  if (whole) return false;
   MergeLayers(own, values, out);
-  return true;
+}
+
+int64_t Registry::CountOf(int64_t key) const {
+  if (key == 0) return 0;
+  db::Use q(key < 0 ? q_->countSubkeys : q_->keptCount);
+  q->Bind(1, key);
+  return q->Step() ? q->Int(0) : 0;
+}
+
+int64_t Registry::SubkeyCount(Nodes n) const {
+  const int64_t system = CountOf(n.system), user = CountOf(n.user);
+  if (system == 0 || user == 0) return system + user;
+  // A name both layers hold is listed once: the shorter list's names are looked up in the
+  // other's.
+  db::Use q(q_->sharedSubkeys);
+  q->Bind(1, system <= user ? n.system : n.user).Bind(2, system <= user ? n.user : n.system);
+  return system + user - (q->Step() ? q->Int(0) : 0);
 }
 
 void Registry::MergedFromWhole(const WholeStore& w, int64_t system, int64_t user, bool values, List* out) const {
@@ -1311,12 +1336,8 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
         l.epoch = db_->Epoch();
       } else {
         auto list = std::make_shared<List>();
-        const WholeStore* whole = WholeForLookups();
-        if (!whole && !Merged(n.system, n.user, values, list.get(), ReadKeeps())) {
-          whole = CurrentWhole(true);
-          if (!whole) Merged(n.system, n.user, values, list.get());
-        }
-        if (whole) MergedFromWhole(*whole, n.system, n.user, values, list.get());
+        if (const WholeStore* whole = WholeForLookups()) MergedFromWhole(*whole, n.system, n.user, values, list.get());
+        else Merged(n.system, n.user, values, list.get());
         l.list = std::move(list);
         l.nodes = n;
         l.version = version;
@@ -1365,15 +1386,8 @@ int64_t Registry::Ensure(const RegistryKeyPath& path, bool* created) {
     if (spelling) spelling = FindKey(spelling, name, &spelled);
     int64_t sub = FindKey(key, name, nullptr);
     if (sub == 0) {
-      const std::string_view made = spelling ? std::string_view(spelled) : std::string_view(name);
-      db::Use q(q_->addKey);
-      q->Bind(1, key).BindBlob(2, made).BindBlob(3, reg::Folded(made));
-      q->Step();
-      sub = sqlite3_last_insert_rowid(db_->handle());
-      ListChanged(key);
-      createdAt_ = stamp_;
+      sub = AddKey(key, spelling ? std::string_view(spelled) : std::string_view(name));
       if (created) *created = true;
-      TrailsKeyAdded(key, made, sub);
     }
     key = sub;
   }
@@ -1411,7 +1425,6 @@ bool Registry::FindValue(int64_t key, std::string_view name, RegistryValueData* 
     }
     return v != nullptr;
   }
-  CountReadLookup();
   db::Use q(q_->findValue);
   q->Bind(1, key).BindBlob(2, reg::Folded(name));
   if (!q->Step()) return false;
@@ -1423,12 +1436,41 @@ bool Registry::FindValue(int64_t key, std::string_view name, RegistryValueData* 
   return true;
 }
 
+int64_t Registry::AddKey(int64_t parent, std::string_view name) {
+  {
+    db::Use q(q_->addKey);
+    q->Bind(1, parent).BindBlob(2, name).BindBlob(3, reg::Folded(name));
+    q->Step();
+  }
+  const int64_t key = sqlite3_last_insert_rowid(db_->handle());
+  CountChange(parent, 1);
+  ListChanged(parent);
+  createdAt_ = stamp_;
+  TrailsKeyAdded(parent, name, key);
+  return key;
+}
+
+void Registry::CountChange(int64_t key, int64_t change) {
+  if (key <= 0) return;  // a root counts its subkeys when asked
+  db::Use q(q_->countChange);
+  q->Bind(1, key).Bind(2, change);
+  q->Step();
+}
+
+int64_t Registry::ParentOf(int64_t key) const {
+  db::Use q(q_->parentOf);
+  q->Bind(1, key);
+  return q->Step() ? q->Int(0) : 0;
+}
+
 void Registry::RemoveKey(int64_t key) {
+  const int64_t parent = ParentOf(key);
   for (db::Statement* s : {&q_->removeValues, &q_->removeKeys}) {
     db::Use q(*s);
     q->Bind(1, key);
     q->Step();
   }
+  CountChange(parent, -1);
   removedAt_ = ++stamp_;
   TrailsForget();
 }
@@ -1587,14 +1629,36 @@ Status Registry::EnumValue(RegistryKey key, int64_t index, ValueRef* out) {
   return 0;
 }
 
-Status Registry::QueryKeyInfo(RegistryKey key, KeyInfo* out) {
+Status Registry::QueryKeyInfo(RegistryKey key, unsigned wants, KeyInfo* out) {
+  *out = KeyInfo{};
+  const bool subkeyList = (wants & KeyInfo::kLongestSubkey) != 0;
+  const bool valueList = (wants & (KeyInfo::kValues | KeyInfo::kLongestValueName | KeyInfo::kLongestData)) != 0;
   Word* w;
-  if (Status s = Listed(key, Lists::Both, -1, &w)) return s;
-  const List &subkeys = *w->subkeys.list, &values = *w->values.list;
-  *out = KeyInfo{static_cast<int32_t>(subkeys.Size()), static_cast<int32_t>(subkeys.longestName),
-                 static_cast<int32_t>(values.items.size()), static_cast<int32_t>(values.longestName),
-                 static_cast<int32_t>(values.longestData)};
-  return 0;
+  if (subkeyList || valueList) {
+    if (Status s = Listed(key, subkeyList && valueList ? Lists::Both : subkeyList ? Lists::Subkeys : Lists::Values,
+                          -1, &w))
+      return s;
+    if (subkeyList) {
+      out->subkeys = static_cast<int32_t>(w->subkeys.list->Size());
+      out->longestSubkey = static_cast<int32_t>(w->subkeys.list->longestName);
+    }
+    if (valueList) {
+      const List& values = *w->values.list;
+      *out = KeyInfo{out->subkeys, out->longestSubkey, static_cast<int32_t>(values.items.size()),
+                     static_cast<int32_t>(values.longestName), static_cast<int32_t>(values.longestData)};
+    }
+    if (subkeyList || !(wants & KeyInfo::kSubkeys)) return 0;
+  } else {
+    if (!(w = Find(key))) return StatusRegistryBadKey;
+    if (Status s = Injected(w->path)) return s;
+  }
+  // The count alone is the key's own: no list is read for it.
+  return Reading([&]() -> Status {
+    const Nodes n = NodesOf(*w);
+    if (!n.Exists()) return StatusKeyNotFound;
+    if (wants & KeyInfo::kSubkeys) out->subkeys = static_cast<int32_t>(SubkeyCount(n));
+    return 0;
+  });
 }
 
 Status Registry::SetValue(RegistryKey key, std::string_view name, int32_t type, std::string_view data) {
@@ -1699,10 +1763,16 @@ Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::stri
     if (!Writable(layer)) return StatusRegistryReadOnly;
 
     if (int64_t replaced = FindIn(layer, to.names)) RemoveKey(replaced);
-    const int64_t newParent = Ensure(parent, nullptr);
-    db::Use q(q_->moveKey);
-    q->Bind(1, key).Bind(2, newParent).BindBlob(3, newName).BindBlob(4, reg::Folded(newName));
-    q->Step();
+    const int64_t oldParent = ParentOf(key), newParent = Ensure(parent, nullptr);
+    {
+      db::Use q(q_->moveKey);
+      q->Bind(1, key).Bind(2, newParent).BindBlob(3, newName).BindBlob(4, reg::Folded(newName));
+      q->Step();
+    }
+    if (newParent != oldParent) {
+      CountChange(oldParent, -1);
+      CountChange(newParent, 1);
+    }
     removedAt_ = ++stamp_;
     TrailsForget();
     return 0;
@@ -1806,15 +1876,7 @@ void Registry::WriteTree(int64_t key, const RegistryTree& tree) {
   for (const auto& v : tree.values) Put(key, v.name, v.type, v.data);
   for (const auto& sub : tree.subkeys) {
     int64_t child = FindKey(key, sub.name, nullptr);
-    if (child == 0) {
-      db::Use q(q_->addKey);
-      q->Bind(1, key).BindBlob(2, sub.name).BindBlob(3, reg::Folded(sub.name));
-      q->Step();
-      child = sqlite3_last_insert_rowid(db_->handle());
-      ListChanged(key);
-      createdAt_ = stamp_;
-      TrailsKeyAdded(key, sub.name, child);
-    }
+    if (child == 0) child = AddKey(key, sub.name);
     WriteTree(child, sub);
   }
 }
@@ -1996,48 +2058,66 @@ void Registry::LayerRows::Clear() {
 }
 
 void Registry::ReadLayer(int64_t key, LayerRows* out) const {
-  const bool whole = key == kWholeStore;
   out->Clear();
   if (key == 0) return;
-  if (whole) {
-    // Sized from the counts: a large store's rows then fill fresh pages once, rather than
-    // each doubling copying into more of them.
-    size_t keys = 0, values = 0;
-    WholeStoreCounts(&keys, &values);
-    out->keys.reserve(keys);
-    out->values.reserve(values);
+  // Level by level: a key is listed for its subkeys only where its row counts some (a
+  // root has no row and is always listed), so the leaves, most of a subtree, cost nothing
+  // here.  Each parent's subkeys come together.
+  std::vector<int64_t> level{key}, next;
+  while (!level.empty()) {
+    next.clear();
+    for (const int64_t parent : level) {
+      db::Use q(q_->subtreeLevel);
+      q->Bind(1, parent);
+      while (q->Step()) {
+        LayerRows::Row& row = out->keys.emplace_back();
+        row.owner = parent;
+        row.seq = q->Int(0);
+        row.item.user = q->Int(1);  // the key's row, whichever layer
+        const std::string_view name = q->Blob(2);
+        row.item.name = out->text.size();
+        row.item.nameSize = static_cast<uint32_t>(name.size());
+        out->text.append(name);
+        if (q->Int(3) > 0) next.push_back(row.item.user);
+      }
+    }
+    level.swap(next);
   }
-  {
-    db::Use q(whole ? q_->allKeys : q_->subtreeKeys);
-    if (!whole) q->Bind(1, key);
-    while (q->Step()) {
-      LayerRows::Row& row = out->keys.emplace_back();
-      row.owner = q->Int(0);
-      row.seq = q->Int(1);
-      row.item.user = q->Int(2);  // the key's row, whichever layer
-      const std::string_view name = q->Blob(3);
-      row.item.name = out->text.size();
-      row.item.nameSize = static_cast<uint32_t>(name.size());
-      out->text.append(name);
+  // The values: a run of keys numbered one after another (a subtree made at once is
+  // numbered so) in one statement that hands each row over, other keys one by one.
+  std::vector<int64_t> owners(out->keys.size() + 1);
+  owners[0] = key;
+  for (size_t i = 0; i < out->keys.size(); ++i) owners[i + 1] = out->keys[i].item.user;
+  std::sort(owners.begin(), owners.end());
+  const ValueSink take = [&](int64_t owner, int64_t seq, std::string_view name, int32_t type, std::string_view data) {
+    LayerRows::Row& row = out->values.emplace_back();
+    row.owner = owner;
+    row.seq = seq;
+    row.item.name = out->text.size();
+    row.item.nameSize = static_cast<uint32_t>(name.size());
+    out->text.append(name);
+    row.item.type = type;
+    row.item.data = out->text.size();
+    row.item.dataSize = data.size();
+    out->text.append(data);
+  };
+  constexpr size_t kRun = 8;
+  q_->valueSink = &take;
+  for (size_t i = 0, end = 0; i < owners.size(); i = end) {
+    for (end = i + 1; end < owners.size() && owners[end] == owners[end - 1] + 1;) ++end;
+    if (end - i >= kRun) {
+      db::Use q(q_->valueRunTaken);
+      q->Bind(1, owners[i]).Bind(2, owners[end - 1]);
+      q->Step();
+      continue;
+    }
+    for (size_t k = i; k < end; ++k) {
+      db::Use q(q_->keyValues);
+      q->Bind(1, owners[k]);
+      while (q->Step()) take(owners[k], q->Int(0), q->Blob(1), static_cast<int32_t>(q->Int(2)), q->Blob(3));
     }
   }
-  {
-    db::Use q(whole ? q_->allValues : q_->subtreeValues);
-    if (!whole) q->Bind(1, key);
-    while (q->Step()) {
-      LayerRows::Row& row = out->values.emplace_back();
-      row.owner = q->Int(0);
-      row.seq = q->Int(1);
-      const std::string_view name = q->Blob(2), data = q->Blob(4);
-      row.item.name = out->text.size();
-      row.item.nameSize = static_cast<uint32_t>(name.size());
-      out->text.append(name);
-      row.item.type = static_cast<int32_t>(q->Int(3));
-      row.item.data = out->text.size();
-      row.item.dataSize = data.size();
-      out->text.append(data);
-    }
-  }
+  q_->valueSink = nullptr;
   LayerRows::Group(out->keys, out->subkeysOf);
   LayerRows::Group(out->values, out->valuesOf);
 }
@@ -2064,8 +2144,12 @@ void Registry::SnapshotRows(const LayerRows& systemRows, const LayerRows& userRo
   for (const Item& v : list.items) AppendValue(&parts, list.Name(v), v.type, list.Data(v));
   read(false);
   if (sorted) {
-    std::sort(list.items.begin(), list.items.end(),
-              [&](const Item& a, const Item& b) { return reg::NameLess(list.Name(a), list.Name(b)); });
+    std::vector<uint32_t> order(list.items.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    SortByName(order, [&](uint32_t i) { return list.Name(list.items[i]); });
+    std::vector<Item> items(list.items.size());
+    for (size_t i = 0; i < order.size(); ++i) items[i] = list.items[order[i]];
+    std::copy(items.begin(), items.end(), list.items.begin());
   }
   // The list is reused below: the subkeys go in first, together.
   const size_t first = parts.keys.size(), count = list.items.size();
@@ -2097,7 +2181,7 @@ void Registry::SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, 
   order.reserve(subkeys.second - subkeys.first);
   for (uint32_t i = subkeys.first; i < subkeys.second; ++i) order.push_back(i);
   auto name = [&](uint32_t i) { return std::string_view(rows.text).substr(rows.keys[i].item.name, rows.keys[i].item.nameSize); };
-  if (sorted) std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return reg::NameLess(name(a), name(b)); });
+  if (sorted) SortByName(order, name);
   const size_t first = parts.keys.size();
   parts.keys[at].subkeys = first;
   parts.keys[at].subkeyCount = static_cast<uint32_t>(order.size());
@@ -2205,12 +2289,12 @@ std::shared_ptr<RegistryRows::Parts> Registry::OwnParts(RegistryRows* out) {
   return own;
 }
 
-bool Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted,
+bool Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool root, bool sorted,
                              RegistryRows* out) const {
-  // A sorted subtree comes from the whole store where it is read, or near a root, where
-  // the subtree is most of the store, often.
+  // A root's sorted subtree is the whole store, read as such (a search, an export of a
+  // root); another key's comes from the whole store only where that is read already.
   if (subtree && sorted) {
-    if (const WholeStore* w = CurrentWhole(broad)) {
+    if (const WholeStore* w = CurrentWhole(root)) {
       SnapshotFromWhole(*w, system, user, out);
       return true;
     }
@@ -2230,15 +2314,13 @@ bool Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool br
     for (auto& rows : rows_)
       if (!rows) rows = std::make_unique<LayerRows>();
     LayerRows &systemRows = *rows_[0], &userRows = *rows_[1];
-    // Both layers' rows in one read for a broad subtree: their ids differ.
-    ReadLayer(broad ? kWholeStore : system, &systemRows);
-    if (broad) userRows.Clear();
-    else ReadLayer(user, &userRows);
+    ReadLayer(system, &systemRows);
+    ReadLayer(user, &userRows);
     // At most what was read: one allocation each.
     parts.keys.reserve(1 + systemRows.keys.size() + userRows.keys.size());
     parts.values.reserve(systemRows.values.size() + userRows.values.size());
     parts.text.reserve(systemRows.text.size() + userRows.text.size());
-    SnapshotRows(systemRows, broad ? systemRows : userRows, list, 0, sorted, build);
+    SnapshotRows(systemRows, userRows, list, 0, sorted, build);
   }
   out->rows = own;
   out->texts = std::move(own);
@@ -2251,9 +2333,7 @@ Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryRows
   return Reading([&]() -> Status {
     Nodes n = Find(key);
     if (!n.Exists()) return StatusKeyNotFound;
-    // A root or a key right below one is most of the registry, often: its subtree is read
-    // with a few scans of the store rather than by walking it key by key.
-    const bool fromWhole = SnapshotNodes(n.system, n.user, subtree, key.names.size() <= 1, sorted, out);
+    const bool fromWhole = SnapshotNodes(n.system, n.user, subtree, key.names.empty(), sorted, out);
     // The whole store names every key as stored; rows of their own name the key as the
     // path is spelled.
     if (!key.names.empty() && !fromWhole) {

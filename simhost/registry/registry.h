@@ -166,9 +166,13 @@ class Registry : public Area {
   Status EnumKey(RegistryKey key, int64_t index, std::string_view* name);
   Status EnumValue(RegistryKey key, int64_t index, ValueRef* out);
   struct KeyInfo {
+    // What a caller asks for: the rest is left 0.  The count of subkeys alone costs the
+    // key's row; each of the others reads the list it describes.
+    static constexpr unsigned kSubkeys = 1, kLongestSubkey = 2, kValues = 4, kLongestValueName = 8,
+                              kLongestData = 16, kAll = 31;
     int32_t subkeys = 0, longestSubkey = 0, values = 0, longestValueName = 0, longestData = 0;
   };
-  Status QueryKeyInfo(RegistryKey key, KeyInfo* out);
+  Status QueryKeyInfo(RegistryKey key, unsigned wants, KeyInfo* out);
   Status SetValue(RegistryKey key, std::string_view name, int32_t type, std::string_view data);
   Status DeleteValue(RegistryKey key, std::string_view name);
   Status DeleteKey(RegistryKey parent, std::string_view path, bool subtree);
@@ -409,20 +413,26 @@ class Registry : public Area {
   // An overwrite keeps the value's place and spelling.
   void Put(int64_t key, std::string_view name, int32_t type, std::string_view data);
   bool FindValue(int64_t key, std::string_view name, RegistryValueData* out) const;
+  // A new subkey of `parent`, counted in its parent's row.
+  int64_t AddKey(int64_t parent, std::string_view name);
+  // The parent's count of its subkeys changes with them.
+  void CountChange(int64_t key, int64_t change);
+  int64_t ParentOf(int64_t key) const;
   void RemoveKey(int64_t key);
   // The longest path that a subtree adds below its key.
   size_t SubtreeDepth(int64_t key) const;
   // The items of a key in the merged order: the system's first (a value with the user's
   // data where the user holds its name), then what only the user holds; either row may
   // be 0.  One pass over each layer's rows; `out` keeps its capacity from list to list.
-  // With `orWhole`, a subkey list found to hold a large share of the store is left
-  // unread (false): the whole store read once serves it and the lookups that follow it.
-  bool Merged(int64_t system, int64_t user, bool values, List* out, bool orWhole = false) const;
+  void Merged(int64_t system, int64_t user, bool values, List* out) const;
+  // How many subkeys one layer's key has (0 for 0), and a key of the merged view.
+  int64_t CountOf(int64_t key) const;
+  int64_t SubkeyCount(Nodes n) const;
   // Turns a list read user's items first (the first `own` of them), then the system's,
   // into the merged order.
   static void MergeLayers(size_t own, bool values, List* out);
-  // One layer's subtree (or the whole store) read in two statements: what a snapshot of
-  // a subtree walks instead of reading each key's lists apart.
+  // One layer's subtree, read level by level into rows of its own: what a snapshot of a
+  // subtree walks.  A statement a key with subkeys and one a key with values.
   struct LayerRows;
   void ReadLayer(int64_t key, LayerRows* out) const;
   // How many keys and values the store holds, for sizing a read of all of them.
@@ -438,9 +448,6 @@ class Registry : public Area {
   // Merged's list from the whole store: no statement, the subkeys put in their list's order.
   void MergedFromWhole(const WholeStore& whole, int64_t system, int64_t user, bool values, List* out) const;
   void ReadWhole(WholeStore* out) const;
-  // After a lookup of a read that the whole store did not answer: reads it once they are
-  // many.
-  void CountReadLookup() const;
   // The whole store as committed now, read when `read` and it is not current; null
   // inside a change, or when it is not current and not to be read.
   const WholeStore* CurrentWhole(bool read) const;
@@ -456,9 +463,8 @@ class Registry : public Area {
   };
   // Parts the rows may be made in: their own, with their capacity, unless others share them.
   static std::shared_ptr<RegistryRows::Parts> OwnParts(RegistryRows* out);
-  // `broad`: the subtree is likely most of the store.  Whether the rows came from the
-  // whole store.
-  bool SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted, RegistryRows* out) const;
+  // `root`: the key is a root.  Whether the rows came from the whole store.
+  bool SnapshotNodes(int64_t system, int64_t user, bool subtree, bool root, bool sorted, RegistryRows* out) const;
   // The lists of the key at `at` in `out`, then those of its subkeys.
   void SnapshotRows(const LayerRows& systemRows, const LayerRows& userRows, List& scratch, size_t at, bool sorted,
                     Build& out) const;
@@ -501,9 +507,6 @@ class Registry : public Area {
   mutable Trail trails_[2];  // system, user
   mutable std::unique_ptr<StoreIndex> index_;
   mutable std::unique_ptr<WholeStore> whole_;
-  // Lookups in the current read that the whole store did not answer; it is read once
-  // they are many.
-  mutable uint64_t readLookups_ = 0, readLookupsEpoch_ = 0, readThreshold_ = 0;
   mutable Kept kept_[2];
   mutable RegistryRows lent_;
   mutable size_t keptLast_ = 0;  // the one the last call answered

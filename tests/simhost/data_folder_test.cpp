@@ -610,7 +610,7 @@ TEST_F(DataFolderTest, AListReadByAscendingIndexIsReadAsItWasAtItsFirstItem) {
   // commit.
   host->BetweenEvents();
   sim::Registry::KeyInfo info;
-  ASSERT_EQ(registry.QueryKeyInfo(k, &info), 0);
+  ASSERT_EQ(registry.QueryKeyInfo(k, sim::Registry::KeyInfo::kAll, &info), 0);
   EXPECT_EQ(info.subkeys, 3);
   EXPECT_EQ(name(0) + name(1) + name(2), "BaZ");
   registry.Close(k);
