@@ -195,7 +195,9 @@ struct Registry::Statements {
                       "SELECT count(*) FROM keys a WHERE a.parent = ?1 AND "
                       "EXISTS (SELECT 1 FROM keys b WHERE b.parent = ?2 AND b.fold = a.fold)"),
         hasSubkeys(d, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1"),
-        listKeys(d, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY seq"),
+        // In the order of making, which is mostly the order of rows: each row's count is
+        // read from the table close to the last.
+        listKeys(d, "SELECT id, name, subkeys FROM keys INDEXED BY keys_in_order WHERE parent = ?1 ORDER BY seq"),
         removeValues(d,
                      "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent = t.id) "
                      "DELETE FROM vals WHERE key IN t"),
@@ -217,8 +219,6 @@ struct Registry::Statements {
                   "UPDATE vals SET key = ?3, name = ?4, fold = ?5, seq = CASE WHEN key = ?3 THEN seq "
                   "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?3) END WHERE key = ?1 AND fold = ?2"),
         listValues(d, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq"),
-        // In the order of making, which is mostly the order of rows: each row's count is
-        // read from the table close to the last.
         subtreeLevel(d, "SELECT seq, id, name, subkeys FROM keys INDEXED BY keys_in_order WHERE parent = ?1"),
         keyValues(d, "SELECT seq, name, type, data FROM vals WHERE key = ?1"),
         valueRunTaken(d,
@@ -1084,6 +1084,7 @@ Registry::Nodes Registry::NodesOf(Word& word) {
   if (!ReadKeeps()) return Find(word.path);
   if (word.nodesEpoch != db_->Epoch() || word.nodesStamp != stamp_) {
     word.nodes = Find(word.path);
+    word.count = -1;
     word.nodesEpoch = db_->Epoch();
     word.nodesStamp = stamp_;
   }
@@ -1172,6 +1173,7 @@ void Registry::Merged(int64_t system, int64_t user, bool values, List* out) cons
         out->text.append(data);
       } else {
         item.*layer = q->Int(0);
+        item.subkeys = q->Int(2);
       }
     }
   };
@@ -1264,6 +1266,7 @@ void Registry::MergedFromWhole(const WholeStore& w, int64_t system, int64_t user
       item.nameSize = static_cast<uint32_t>(name.size());
       out->text.append(name);
       item.*layer = w.rows[i];
+      item.subkeys = whole.keys[i].subkeyCount;
     }
   };
   read(user, &Item::user);
@@ -1286,6 +1289,7 @@ void Registry::MergeLayers(size_t own, bool values, List* out) {
     const Item& u = items[static_cast<size_t>(at)];
     shown[static_cast<size_t>(at)] = true;
     items[i].user = u.user;
+    items[i].subkeys = -1;
     if (values) {
       items[i].type = u.type;
       items[i].data = u.data;
@@ -1498,6 +1502,7 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
   if (Status s = PathBelow(parent, path, &target)) return s;
   if (Status s = Injected(target)) return s;
   Nodes found;
+  int64_t subkeys = -1;
   if (Status s = Reading([&] {
         // The subkey just listed, in the read that listed it: its rows are in the list.
         const Word* from = !db_->Writing() && path.find('\\') == std::string_view::npos ? Find(parent) : nullptr;
@@ -1508,6 +1513,7 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
           const size_t listed = static_cast<size_t>(l->next - 1);
           if (reg::SameName(l->list->NameAt(listed), path)) {
             found = l->list->NodesAt(listed);
+            subkeys = l->list->SubkeysAt(listed);
             return 0;
           }
         }
@@ -1518,6 +1524,7 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
   // What the read found serves the word's first reads in it.
   if (Word* w = db_->Writing() ? nullptr : Find(*key); w && !target.names.empty()) {
     w->nodes = found;
+    w->count = subkeys;
     w->nodesEpoch = db_->Epoch();
     w->nodesStamp = stamp_;
   }
@@ -1555,6 +1562,7 @@ Status Registry::Close(RegistryKey key) {
     w.subkeys = Listing{};
     w.values = Listing{};
     w.nodes = Nodes{};
+    w.count = -1;
     w.nodesEpoch = w.nodesStamp = 0;
     if (!spareWord_) spareWord_ = std::make_unique<SpareWord>();
     spareWord_->node = std::move(closed);
@@ -1656,7 +1664,12 @@ Status Registry::QueryKeyInfo(RegistryKey key, unsigned wants, KeyInfo* out) {
   return Reading([&]() -> Status {
     const Nodes n = NodesOf(*w);
     if (!n.Exists()) return StatusKeyNotFound;
-    if (wants & KeyInfo::kSubkeys) out->subkeys = static_cast<int32_t>(SubkeyCount(n));
+    if (!(wants & KeyInfo::kSubkeys)) return 0;
+    // Known already where the word was opened from its parent's list in this read.
+    int64_t count = ReadKeeps() ? w->count : -1;
+    if (count < 0) count = SubkeyCount(n);
+    if (ReadKeeps()) w->count = count;
+    out->subkeys = static_cast<int32_t>(count);
     return 0;
   });
 }

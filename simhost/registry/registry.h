@@ -268,6 +268,7 @@ class Registry : public Area {
     int32_t type = 0;
     size_t dataSize = 0;
     int64_t system = 0, user = 0;  // a key's rows in the two layers; 0 where one lacks it
+    int64_t subkeys = -1;          // a key's count of subkeys where one layer holds it
   };
   struct List {
     LargeText text;
@@ -293,6 +294,8 @@ class Registry : public Area {
       if (!store) return Nodes{items[i].system, items[i].user};
       return storeUser ? Nodes{0, storeRows[i]} : Nodes{storeRows[i], 0};
     }
+    // -1 where both layers hold the key: their lists are then merged to count.
+    int64_t SubkeysAt(size_t i) const { return store ? store->keys[storeAt[i]].subkeyCount : items[i].subkeys; }
     void Clear() {
       text.clear();
       items.clear();
@@ -320,8 +323,10 @@ class Registry : public Area {
     RegistryKeyPath path;
     Listing subkeys, values;
     // The key's rows as the current read found them (the read's epoch, this session's
-    // change stamp then); a read asks for them again and again.
+    // change stamp then), and its count of subkeys once known (-1 before); a read asks
+    // for them again and again.
     Nodes nodes;
+    int64_t count = -1;
     uint64_t nodesEpoch = 0, nodesStamp = 0;
   };
   enum class Lists : uint8_t { Subkeys, Values, Both };
