@@ -2,8 +2,29 @@
 //
 // Both layers are one database: registry.zoldb in the data folder, built from its seed the
 // first time (the text registry.zolxreg, or the embedded one), or held in memory without
-// a data folder.  Every read asks the store, so a session sees what
-// another one committed; every change is one transaction.
+// a data folder.  Every read asks the store, so a session sees what another one
+// committed; every change is one transaction.
+//
+// Which read serves what, and what it costs:
+// - A key's own reads (registry.cpp) serve every call through a key word (open, the
+//   subkeys and values by index, a value by name, the key's information) and a change's
+//   lookups: a path is looked up name by name, a list is one statement per layer, merged,
+//   and a key's count of subkeys is kept in its row.  They cost the key and its lists;
+//   a count alone costs one row.
+// - Shared read transactions (store/sqlite.h) are no read of their own: the reads of one
+//   user event share one read of the store, so that what they found (a key's rows, its
+//   lists) serves the event's next reads of the same key, and a list read by index goes
+//   on as it began.  The next event reads afresh.
+// - A subtree (subtree_reads.cpp) serves a snapshot of a key's subtree (an export, a
+//   copy) below a root: read level by level, only the keys that have subkeys listed, the
+//   values of keys made together read in one statement.  It costs the subtree.
+// - The kept snapshot (subtree_reads.cpp): a root's sorted subtree as a search walks it,
+//   kept while the store stays as it was, so that the next search reads nothing.
+// - The whole store (whole_store.cpp) serves the work that is the whole store: a root's
+//   sorted subtree (a search, an export of a root), and, inside a change that looks up a
+//   large share of the keys one by one (an import of a large file), an index of it.
+//   Once read, and while the store stays as it was, it also answers the lookups and
+//   lists of a key's own reads, at no cost to the store.
 //
 // Reads through the merged view see the union; a user value hides a system value of the
 // same name, and lists show the system's order first, then what only the user holds.
@@ -252,6 +273,8 @@ class Registry : public Area {
   void FailKeyPath(const std::string& path, Status status = StatusFailed);
 
  private:
+  // ---- a key's own reads (registry.cpp) ----
+
   // A key's rows in the two layers; 0 where a layer lacks it.
   struct Nodes {
     int64_t system = 0;
@@ -334,29 +357,8 @@ class Registry : public Area {
     std::string path;
     Status status;
   };
+  // The store's statements (registry_store.h).
   struct Statements;
-
-  bool LayerWritable(RegistryView layer) const {
-    return layer == RegistryView::System ? systemWritable_ : userWritable_;
-  }
-  static RegistryView WriteLayer(RegistryView view) {
-    return view == RegistryView::System ? RegistryView::System : RegistryView::User;
-  }
-  void OpenDatabase(const Seed& seed);
-  // A store in memory filled from the seed by a registry of its own, its statements
-  // given back; null with the problem.
-  std::unique_ptr<db::Database> Filled(const Seed& seed, std::string* problem);
-  // The statements of the store just opened, and the row function a test pass calls.
-  void PrepareStatements();
-  // Whether a row of either layer passes the test, in one pass over each table.
-  bool AnyRowPasses(const RowTest& test) const;
-  // A read of several statements sees one committed state; a change is one transaction.
-  template <class F>
-  Status Reading(F&& f) const;
-  // The registry's own changes write nothing before they refuse: inside a larger change
-  // they join it as steps.
-  template <class F>
-  Status Changing(F&& f, db::Transaction::Kind kind = db::Transaction::Step);
   // The last path FindIn walked in each layer: each level's name and row, a missing level
   // last as row 0; good while the store's epoch stays.
   struct Trail {
@@ -374,6 +376,26 @@ class Registry : public Area {
       subkeys.clear();
     }
   };
+
+  bool LayerWritable(RegistryView layer) const {
+    return layer == RegistryView::System ? systemWritable_ : userWritable_;
+  }
+  static RegistryView WriteLayer(RegistryView view) {
+    return view == RegistryView::System ? RegistryView::System : RegistryView::User;
+  }
+  void OpenDatabase(const Seed& seed);
+  // A store in memory filled from the seed by a registry of its own, its statements
+  // given back; null with the problem.
+  std::unique_ptr<db::Database> Filled(const Seed& seed, std::string* problem);
+  // The statements of the store just opened, and the row functions their passes call.
+  void PrepareStatements();
+  // A read of several statements sees one committed state; a change is one transaction.
+  template <class F>
+  Status Reading(F&& f) const;
+  // The registry's own changes write nothing before they refuse: inside a larger change
+  // they join it as steps.
+  template <class F>
+  Status Changing(F&& f, db::Transaction::Kind kind = db::Transaction::Step);
   Word* Find(RegistryKey key);
   int64_t FindKey(int64_t parent, std::string_view name, std::string* spelling) const;
   // Looks up only the levels below what it found last in the layer, within one
@@ -382,17 +404,6 @@ class Registry : public Area {
   int64_t FindIn(RegistryView layer, const std::vector<std::string>& names) const;
   // The key below `parent` by that name, through the trail's subkeys where it has them.
   int64_t TrailStep(Trail& trail, int64_t parent, std::string_view name) const;
-  // The whole store read into memory for a change that has looked up many keys one by
-  // one: a large import then finds its keys, and the values it writes as they are stored,
-  // without a statement each.  Good while the store's epoch stays; a key whose lists the
-  // change altered is looked up in the store again.
-  struct StoreIndex;
-  // Inside a change only: what a read answers from is the whole store (below).
-  StoreIndex* CurrentIndex() const;
-  // After lookups that the index did not answer: builds the index once they are many.
-  void CountLookup(uint64_t count = 1) const;
-  // Whether the key holds the value as given, as far as the index knows.
-  bool StoredAs(int64_t key, std::string_view name, int32_t type, std::string_view data) const;
   // A key was made: a level the trails found missing may be there now.
   void TrailsKeyAdded(int64_t parent, std::string_view name, int64_t key) const;
   // Keys were removed, moved or respelled.
@@ -408,16 +419,33 @@ class Registry : public Area {
   // The word with `which` of its lists as the store holds them, unless `index` goes on in
   // a sequential read of the list (Both, for the key's information, always checks).
   Status Listed(RegistryKey key, Lists which, int64_t index, Word** out);
+  // The items of a key in the merged order: the system's first (a value with the user's
+  // data where the user holds its name), then what only the user holds; either row may
+  // be 0.  One pass over each layer's rows; `out` keeps its capacity from list to list.
+  void Merged(int64_t system, int64_t user, bool values, List* out) const;
+  // Turns a list read user's items first (the first `own` of them), then the system's,
+  // into the merged order.
+  static void MergeLayers(size_t own, bool values, List* out);
+  // How many subkeys one layer's key has (0 for 0), and a key of the merged view.
+  int64_t CountOf(int64_t key) const;
+  int64_t SubkeyCount(Nodes n) const;
+  bool FindValue(int64_t key, std::string_view name, RegistryValueData* out) const;
+  RegistryKey NewWord(const RegistryKeyPath& path);
+  // What this session changed, so that its listings of other keys stay: another
+  // session's changes show in the store's version, this session's own do not.
+  void ListChanged(int64_t key);
+  bool LocallyCurrent(const Listing& l) const;
+
+  // ---- changes (registry.cpp) ----
+
   // The key a write through `path` changes, made on the user side for the merged view.
   Status WriteTarget(const RegistryKeyPath& path, int64_t* out);
   // The key a write to `path` lands on, made with its missing ancestors; the user's copy
   // of what the merged view shows is spelled as the system spells it.
   int64_t Ensure(const RegistryKeyPath& path, bool* created);
-  RegistryKey NewWord(const RegistryKeyPath& path);
   void WriteTree(int64_t key, const RegistryTree& tree);
   // An overwrite keeps the value's place and spelling.
   void Put(int64_t key, std::string_view name, int32_t type, std::string_view data);
-  bool FindValue(int64_t key, std::string_view name, RegistryValueData* out) const;
   // A new subkey of `parent`, counted in its parent's row.
   int64_t AddKey(int64_t parent, std::string_view name);
   // The parent's count of its subkeys changes with them.
@@ -426,41 +454,12 @@ class Registry : public Area {
   void RemoveKey(int64_t key);
   // The longest path that a subtree adds below its key.
   size_t SubtreeDepth(int64_t key) const;
-  // The items of a key in the merged order: the system's first (a value with the user's
-  // data where the user holds its name), then what only the user holds; either row may
-  // be 0.  One pass over each layer's rows; `out` keeps its capacity from list to list.
-  void Merged(int64_t system, int64_t user, bool values, List* out) const;
-  // How many subkeys one layer's key has (0 for 0), and a key of the merged view.
-  int64_t CountOf(int64_t key) const;
-  int64_t SubkeyCount(Nodes n) const;
-  // Turns a list read user's items first (the first `own` of them), then the system's,
-  // into the merged order.
-  static void MergeLayers(size_t own, bool values, List* out);
-  // One layer's subtree, read level by level into rows of its own: what a snapshot of a
-  // subtree walks.  A statement a key with subkeys and one a key with values.
+
+  // ---- a subtree (subtree_reads.cpp) ----
+
+  // One layer's subtree, read level by level into rows of its own (registry_store.h).
   struct LayerRows;
   void ReadLayer(int64_t key, LayerRows* out) const;
-  // How many keys and values the store holds, for sizing a read of all of them.
-  void WholeStoreCounts(size_t* keys, size_t* values) const;
-  // The whole store, both layers, read at once in two scans of the keys and one of the
-  // values, into arrays sized from counts: each key's subkeys come together and sorted,
-  // in the order of the index by folded name, which is the order NameLess gives.  It
-  // serves the sorted snapshots of most of the registry (a search, an export) and the
-  // lookups of a read once they are many (the value list of a large key opens each
-  // subkey).  Good while the store's version and this session's changes stay; inside a
-  // change it is not used.
-  struct WholeStore;
-  // Merged's list from the whole store: no statement, the subkeys put in their list's order.
-  void MergedFromWhole(const WholeStore& whole, int64_t system, int64_t user, bool values, List* out) const;
-  void ReadWhole(WholeStore* out) const;
-  // The whole store as committed now, read when `read` and it is not current; null
-  // inside a change, or when it is not current and not to be read.
-  const WholeStore* CurrentWhole(bool read) const;
-  // Whether the current read (not a change) has the whole store read already.
-  const WholeStore* WholeForLookups() const;
-  // A sorted snapshot of the key whose rows are `system` and `user` (a root's: -1, -2),
-  // taken from the whole store.
-  void SnapshotFromWhole(const WholeStore& whole, int64_t system, int64_t user, RegistryRows* out) const;
   // A snapshot's own rows while they are made: the rows of each key in the two layers.
   struct Build {
     RegistryRows::Parts& parts;
@@ -484,10 +483,40 @@ class Registry : public Area {
   };
   // The kept rows of the subtree at `key` while the store stays as they were read.
   Kept* CurrentKept(const RegistryKeyPath& key) const;
-  // What this session changed, so that its listings of other keys stay: another
-  // session's changes show in the store's version, this session's own do not.
-  void ListChanged(int64_t key);
-  bool LocallyCurrent(const Listing& l) const;
+
+  // ---- the whole store (whole_store.cpp) ----
+
+  // Both layers read at once (registry_store.h): each key's subkeys together and sorted
+  // by folded name, which is the order NameLess gives, and again in their list's order.
+  // Good while the store's version and this session's changes stay; not used inside a
+  // change.
+  struct WholeStore;
+  void ReadWhole(WholeStore* out) const;
+  // The whole store as committed now, read when `read` and it is not current; null
+  // inside a change, or when it is not current and not to be read.
+  const WholeStore* CurrentWhole(bool read) const;
+  // Whether the current read (not a change) has the whole store read already.
+  const WholeStore* WholeForLookups() const;
+  // Merged's list from the whole store: no statement, the subkeys put in their list's order.
+  void MergedFromWhole(const WholeStore& whole, int64_t system, int64_t user, bool values, List* out) const;
+  // A sorted snapshot of the key whose rows are `system` and `user` (a root's: -1, -2),
+  // taken from the whole store.
+  void SnapshotFromWhole(const WholeStore& whole, int64_t system, int64_t user, RegistryRows* out) const;
+  // Whether a row of either layer passes the test, in one pass over each table.
+  bool AnyRowPasses(const RowTest& test) const;
+  // The whole store read into memory for a change that has looked up many keys one by
+  // one (registry_store.h): a large import then finds its keys, and the values it writes
+  // as they are stored, without a statement each.  Good while the store's epoch stays; a
+  // key whose lists the change altered is looked up in the store again.
+  struct StoreIndex;
+  // Inside a change only: what a read answers from is the whole store (above).
+  StoreIndex* CurrentIndex() const;
+  // After lookups that the index did not answer: builds the index once they are many.
+  void CountLookup(uint64_t count = 1) const;
+  // Whether the key holds the value as given, as far as the index knows.
+  bool StoredAs(int64_t key, std::string_view name, int32_t type, std::string_view data) const;
+  // How many keys and values the store holds, for sizing a read of all of them.
+  void WholeStoreCounts(size_t* keys, size_t* values) const;
 
   Sim& sim_;
   std::unique_ptr<db::Database> db_;
