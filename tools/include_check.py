@@ -38,7 +38,8 @@ SIMHOST_AREA_FLOORS = {
 # Files that are parts of a unit of their area rather than units of their own: the
 # registry's store header, which its files share, and the files of its ways of reading.
 SIMHOST_UNIT_PARTS = {
-    "registry": {"registry_store": "registry", "subtree_reads": "registry", "whole_store": "registry"},
+    "registry": {"registry_store": "registry", "sorted_rows": "registry", "subtree_reads": "registry",
+                 "whole_store": "registry"},
 }
 ON_TOP = ["tools", "tests", "bench", "fuzz", "examples"]
 SOURCE_SUFFIXES = {".h", ".cpp", ".def"}

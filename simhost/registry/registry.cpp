@@ -149,10 +149,9 @@ using reg::ValueSink;
 
 Registry::Statements::Statements(db::Database& d)
     : findKey(d, "SELECT id, name FROM keys WHERE parent = ?1 AND fold = ?2"),
-        // In the order of making, which is mostly the order of rows: each row's count is
-        // read from the table close to the last.
-        listKeys(d, "SELECT id, name, subkeys FROM keys INDEXED BY keys_in_order WHERE parent = ?1 ORDER BY seq"),
+        listKeys(d, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY seq"),
         keptCount(d, "SELECT subkeys FROM keys WHERE id = ?1"),
+        countRun(d, "SELECT id, subkeys FROM keys WHERE id BETWEEN ?1 AND ?2"),
         countSubkeys(d, "SELECT count(*) FROM keys WHERE parent = ?1"),
         // The names two lists share: each of the first list's looked up in the second.
         sharedSubkeys(d,
@@ -160,6 +159,7 @@ Registry::Statements::Statements(db::Database& d)
                       "EXISTS (SELECT 1 FROM keys b WHERE b.parent = ?2 AND b.fold = a.fold)"),
         parentOf(d, "SELECT parent FROM keys WHERE id = ?1"),
         findValue(d, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2"),
+        anySubkeyInRun(d, "SELECT 1 FROM keys WHERE parent BETWEEN ?1 AND ?2 LIMIT 1"),
         listValues(d, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq"),
         countKeyValues(d, "SELECT count(*) FROM vals WHERE key = ?1"),
         addKey(d,
@@ -190,8 +190,9 @@ Registry::Statements::Statements(db::Database& d)
         moveValue(d,
                   "UPDATE vals SET key = ?3, name = ?4, fold = ?5, seq = CASE WHEN key = ?3 THEN seq "
                   "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?3) END WHERE key = ?1 AND fold = ?2"),
-        subtreeLevel(d, "SELECT seq, id, name, subkeys FROM keys INDEXED BY keys_in_order WHERE parent = ?1"),
-        keyValues(d, "SELECT seq, name, type, data FROM vals WHERE key = ?1"),
+        subkeyRunTaken(d,
+                       "SELECT count(*) FROM keys INDEXED BY keys_in_order WHERE parent BETWEEN ?1 AND ?2 AND "
+                       "zol_take_key(parent, seq, id, name)"),
         valueRunTaken(d,
                       "SELECT count(*) FROM vals WHERE key BETWEEN ?1 AND ?2 AND "
                       "zol_take_value(key, seq, name, type, data)"),
@@ -525,10 +526,10 @@ int64_t Registry::FindKey(int64_t parent, std::string_view name, std::string* sp
 }
 
 int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& names) const {
-  if (const WholeStore* w = WholeForLookups()) {
+  if (const SortedRows* w = WholeForLookups()) {
     uint32_t at = w->At(RootOf(layer));
     for (const auto& name : names)
-      if ((at = w->Subkey(at, name)) == WholeStore::kNone) return 0;
+      if ((at = w->Subkey(at, name)) == SortedRows::kNone) return 0;
     return w->rows[at];
   }
   int64_t key = RootOf(layer);
@@ -609,6 +610,7 @@ Registry::Nodes Registry::NodesOf(Word& word) {
   if (word.nodesEpoch != db_->Epoch() || word.nodesStamp != stamp_) {
     word.nodes = Find(word.path);
     word.count = -1;
+    word.listedIn.reset();
     word.nodesEpoch = db_->Epoch();
     word.nodesStamp = stamp_;
   }
@@ -697,7 +699,6 @@ void Registry::Merged(int64_t system, int64_t user, bool values, List* out) cons
         out->text.append(data);
       } else {
         item.*layer = q->Int(0);
-        item.subkeys = q->Int(2);
       }
     }
   };
@@ -727,6 +728,81 @@ int64_t Registry::SubkeyCount(Nodes n) const {
 }
 
 
+void Registry::CountListed(const List& list) const {
+  if (list.store || list.counts.size() == list.Size()) return;
+  list.counts.assign(list.Size(), -1);
+  // Each key one layer holds, by its row; the rows of a run of them in one statement.
+  std::vector<std::pair<int64_t, size_t>> held;
+  for (size_t i = 0; i < list.Size(); ++i) {
+    const Nodes n = list.NodesAt(i);
+    if (!n.system != !n.user) held.emplace_back(n.system ? n.system : n.user, i);
+  }
+  if (!std::is_sorted(held.begin(), held.end())) std::sort(held.begin(), held.end());
+  std::vector<int64_t> rows(held.size());
+  for (size_t i = 0; i < held.size(); ++i) rows[i] = held[i].first;
+  reg::ForEachRun(rows, [&](size_t begin, size_t end) {
+    db::Use q(q_->countRun);
+    q->Bind(1, rows[begin]).Bind(2, rows[end - 1]);
+    while (q->Step()) {
+      const int64_t row = q->Int(0);
+      if (row >= rows[begin] && row <= rows[end - 1]) list.counts[held[begin + static_cast<size_t>(row - rows[begin])].second] = q->Int(1);
+    }
+  });
+}
+
+const Registry::SortedRows* Registry::ListedRows(const Word& word) {
+  // Asked this many times of keys of one list before they are read all at once.
+  constexpr size_t kLong = 1024, kAsked = 64;
+  const List* list = word.listedIn.get();
+  if (!ReadKeeps() || !list || list->Size() < kLong || (list->key.system && list->key.user)) return nullptr;
+  if (listedFrom_ == word.listedIn && Current(listed_.get())) return listed_.get();
+  if (listedFrom_ != word.listedIn || listedEpoch_ != db_->Epoch() || listedStamp_ != stamp_) {
+    listedFrom_ = word.listedIn;
+    listedEpoch_ = db_->Epoch();
+    listedStamp_ = stamp_;
+    listedAsked_ = 0;
+  }
+  if (++listedAsked_ < kAsked) return nullptr;
+  if (!listed_) listed_ = std::make_unique<SortedRows>();
+  // The keys as listed, then their values (and the listed key's own) a run of rows at a
+  // time.
+  const int64_t parent = list->key.system ? list->key.system : list->key.user;
+  RowsBuilder rows(listed_.get(), list->key.system, list->key.user, list->Size(), 2 * list->Size());
+  std::vector<int64_t> owners{parent};
+  for (size_t i = 0; i < list->Size(); ++i) {
+    const Nodes n = list->NodesAt(i);
+    const int64_t row = n.system ? n.system : n.user;
+    rows.Key(parent, static_cast<int64_t>(i), row, list->NameAt(i));
+    owners.push_back(row);
+  }
+  rows.EndKeys();
+  ReadValues(owners, rows);
+  listed_->version = db_->CurrentVersion();
+  listed_->epoch = db_->Epoch();
+  listed_->stamp = stamp_;
+  listed_->valid = true;
+  return listed_.get();
+}
+
+const Registry::SortedRows* Registry::ListedSubtree(int64_t system, int64_t user, std::string_view name) const {
+  SortedRows* rows = listed_.get();
+  if (!Current(rows) || rows->rows[0] != system || rows->rows[1] != user) return nullptr;
+  // The listed keys' own subkeys were not read: there must be none.
+  std::vector<int64_t> keys(rows->rows.begin() + 2, rows->rows.end());
+  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+  bool any = false;
+  reg::ForEachRun(keys, [&](size_t begin, size_t end) {
+    if (any) return;
+    db::Use q(q_->anySubkeyInRun);
+    q->Bind(1, keys[begin]).Bind(2, keys[end - 1]);
+    any = q->Step();
+  });
+  if (any) return nullptr;
+  NameTops(rows, name);
+  return rows;
+}
+
+
 void Registry::MergeLayers(size_t own, bool values, List* out) {
   auto& items = out->items;
   // Items of one layer alone are in their order already.
@@ -741,7 +817,6 @@ void Registry::MergeLayers(size_t own, bool values, List* out) {
     const Item& u = items[static_cast<size_t>(at)];
     shown[static_cast<size_t>(at)] = true;
     items[i].user = u.user;
-    items[i].subkeys = -1;
     if (values) {
       items[i].type = u.type;
       items[i].data = u.data;
@@ -792,8 +867,9 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
         l.epoch = db_->Epoch();
       } else {
         auto list = std::make_shared<List>();
-        if (const WholeStore* whole = WholeForLookups()) MergedFromWhole(*whole, n.system, n.user, values, list.get());
+        if (const SortedRows* whole = WholeForLookups()) MergedFromWhole(*whole, n.system, n.user, values, list.get());
         else Merged(n.system, n.user, values, list.get());
+        list->key = n;
         l.list = std::move(list);
         l.nodes = n;
         l.version = version;
@@ -810,9 +886,9 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
 
 bool Registry::FindValue(int64_t key, std::string_view name, RegistryValueData* out) const {
   if (key == 0) return false;
-  if (const WholeStore* w = WholeForLookups()) {
+  if (const SortedRows* w = WholeForLookups()) {
     const uint32_t at = w->At(key);
-    const RegistryRows::Value* v = at == WholeStore::kNone ? nullptr : w->Value(at, name);
+    const RegistryRows::Value* v = at == SortedRows::kNone ? nullptr : w->Value(at, name);
     if (v && out) {
       out->name.assign(w->Text().substr(v->name, v->nameSize));
       out->type = v->type;
@@ -956,18 +1032,20 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
   if (Status s = PathBelow(parent, path, &target)) return s;
   if (Status s = Injected(target)) return s;
   Nodes found;
-  int64_t subkeys = -1;
+  std::shared_ptr<const List> listedIn;
+  size_t listedAt = 0;
   if (Status s = Reading([&] {
         // The subkey just listed, in the read that listed it: its rows are in the list.
-        const Word* from = !db_->Writing() && path.find('\\') == std::string_view::npos ? Find(parent) : nullptr;
-        if (from && (from->path.view != target.view || from->path.names.size() + 1 != target.names.size()))
-          from = nullptr;  // the name led into a root
-        const Listing* l = from ? &from->subkeys : nullptr;
+        const Word* above = !db_->Writing() && path.find('\\') == std::string_view::npos ? Find(parent) : nullptr;
+        if (above && (above->path.view != target.view || above->path.names.size() + 1 != target.names.size()))
+          above = nullptr;  // the name led into a root
+        const Listing* l = above ? &above->subkeys : nullptr;
         if (l && l->valid && l->epoch == db_->Epoch() && l->next > 0 && LocallyCurrent(*l)) {
-          const size_t listed = static_cast<size_t>(l->next - 1);
-          if (reg::SameName(l->list->NameAt(listed), path)) {
-            found = l->list->NodesAt(listed);
-            subkeys = l->list->SubkeysAt(listed);
+          const size_t at = static_cast<size_t>(l->next - 1);
+          if (reg::SameName(l->list->NameAt(at), path)) {
+            found = l->list->NodesAt(at);
+            listedIn = l->list;
+            listedAt = at;
             return 0;
           }
         }
@@ -978,7 +1056,9 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
   // What the read found serves the word's first reads in it.
   if (Word* w = db_->Writing() ? nullptr : Find(*key); w && !target.names.empty()) {
     w->nodes = found;
-    w->count = subkeys;
+    w->count = -1;
+    w->listedIn = std::move(listedIn);
+    w->listedAt = listedAt;
     w->nodesEpoch = db_->Epoch();
     w->nodesStamp = stamp_;
   }
@@ -1017,6 +1097,7 @@ Status Registry::Close(RegistryKey key) {
     w.values = Listing{};
     w.nodes = Nodes{};
     w.count = -1;
+    w.listedIn.reset();
     w.nodesEpoch = w.nodesStamp = 0;
     if (!spareWord_) spareWord_ = std::make_unique<SpareWord>();
     spareWord_->node = std::move(closed);
@@ -1034,6 +1115,14 @@ Status Registry::QueryValue(RegistryKey key, std::string_view name, ValueRef* ou
   return Reading([&]() -> Status {
     const Nodes n = NodesOf(*w);
     if (!n.Exists()) return StatusKeyNotFound;
+    if (const SortedRows* rows = ListedRows(*w)) {
+      const RegistryRows::Value* v = rows->Value(rows->At(n.system ? n.system : n.user), name);
+      if (!v) return StatusValueNotFound;
+      valueName_ = rows->Text().substr(v->name, v->nameSize);
+      valueData_ = rows->Text().substr(v->data, v->dataSize);
+      *out = ValueRef{valueName_, v->type, valueData_};
+      return 0;
+    }
     // A value as the merged view shows it: the user's data under the system's spelling.
     RegistryValueData system, user;
     const bool inSystem = FindValue(n.system, name, &system), inUser = FindValue(n.user, name, &user);
@@ -1119,8 +1208,13 @@ Status Registry::QueryKeyInfo(RegistryKey key, unsigned wants, KeyInfo* out) {
     const Nodes n = NodesOf(*w);
     if (!n.Exists()) return StatusKeyNotFound;
     if (!(wants & KeyInfo::kSubkeys)) return 0;
-    // Known already where the word was opened from its parent's list in this read.
+    // Known already once asked, or read with the counts of the list the word was opened
+    // from in this read.
     int64_t count = ReadKeeps() ? w->count : -1;
+    if (count < 0 && ReadKeeps() && w->listedIn) {
+      CountListed(*w->listedIn);
+      count = w->listedIn->SubkeysAt(w->listedAt);
+    }
     if (count < 0) count = SubkeyCount(n);
     if (ReadKeeps()) w->count = count;
     out->subkeys = static_cast<int32_t>(count);

@@ -291,7 +291,6 @@ class Registry : public Area {
     int32_t type = 0;
     size_t dataSize = 0;
     int64_t system = 0, user = 0;  // a key's rows in the two layers; 0 where one lacks it
-    int64_t subkeys = -1;          // a key's count of subkeys where one layer holds it
   };
   struct List {
     LargeText text;
@@ -304,6 +303,10 @@ class Registry : public Area {
     std::vector<uint32_t> storeAt;
     std::vector<int64_t> storeRows;
     bool storeUser = false;
+    // A subkey list's counts of subkeys of the keys one layer holds (-1 for the others),
+    // read for all of them when the first is asked for; empty before.
+    mutable std::vector<int64_t> counts;
+    Nodes key;  // the key listed
 
     std::string_view Name(const Item& item) const { return std::string_view(text).substr(item.name, item.nameSize); }
     std::string_view Data(const Item& item) const { return std::string_view(text).substr(item.data, item.dataSize); }
@@ -317,14 +320,18 @@ class Registry : public Area {
       if (!store) return Nodes{items[i].system, items[i].user};
       return storeUser ? Nodes{0, storeRows[i]} : Nodes{storeRows[i], 0};
     }
-    // -1 where both layers hold the key: their lists are then merged to count.
-    int64_t SubkeysAt(size_t i) const { return store ? store->keys[storeAt[i]].subkeyCount : items[i].subkeys; }
+    // -1 where it is not known.
+    int64_t SubkeysAt(size_t i) const {
+      if (store) return store->keys[storeAt[i]].subkeyCount;
+      return i < counts.size() ? counts[i] : -1;
+    }
     void Clear() {
       text.clear();
       items.clear();
       store.reset();
       storeAt.clear();
       storeRows.clear();
+      counts.clear();
     }
   };
   // One list of a key word, as of the committed store it was read from.  Reading it by
@@ -351,6 +358,9 @@ class Registry : public Area {
     Nodes nodes;
     int64_t count = -1;
     uint64_t nodesEpoch = 0, nodesStamp = 0;
+    // The list the word was opened from in that read, and its place there.
+    std::shared_ptr<const List> listedIn;
+    size_t listedAt = 0;
   };
   enum class Lists : uint8_t { Subkeys, Values, Both };
   struct PlannedFailure {
@@ -359,6 +369,10 @@ class Registry : public Area {
   };
   // The store's statements (registry_store.h).
   struct Statements;
+  // Keys and values read at once, sorted (registry_store.h): the whole store, a key's
+  // subtree, the keys of a long list.
+  struct SortedRows;
+  class RowsBuilder;
   // The last path FindIn walked in each layer: each level's name and row, a missing level
   // last as row 0; good while the store's epoch stays.
   struct Trail {
@@ -430,6 +444,19 @@ class Registry : public Area {
   int64_t CountOf(int64_t key) const;
   int64_t SubkeyCount(Nodes n) const;
   bool FindValue(int64_t key, std::string_view name, RegistryValueData* out) const;
+  // Reads the counts of subkeys of a subkey list's keys, all at once.
+  void CountListed(const List& list) const;
+  // The keys of a long subkey list of a key one layer holds, with all their values, read
+  // at once when many of them have been asked for a value (the editor asks each subkey of
+  // a key it shows whether it is hidden): they then answer the values of the list's
+  // keys.  Null until then, or where the word was not opened from such a list.
+  const SortedRows* ListedRows(const Word& word);
+  // Those rows, where they are the whole subtree of the key whose rows are `system` and
+  // `user` (none of the list's keys has subkeys), named `name`: an export of the key then
+  // reads nothing more.
+  const SortedRows* ListedSubtree(int64_t system, int64_t user, std::string_view name) const;
+  // Whether rows read at once are as the store is now (checked once in each read).
+  bool Current(SortedRows* rows) const;
   RegistryKey NewWord(const RegistryKeyPath& path);
   // What this session changed, so that its listings of other keys stay: another
   // session's changes show in the store's version, this session's own do not.
@@ -455,25 +482,23 @@ class Registry : public Area {
   // The longest path that a subtree adds below its key.
   size_t SubtreeDepth(int64_t key) const;
 
-  // ---- a subtree (subtree_reads.cpp) ----
+  // ---- snapshots and a subtree (subtree_reads.cpp, sorted_rows.cpp) ----
 
-  // One layer's subtree, read level by level into rows of its own (registry_store.h).
-  struct LayerRows;
-  void ReadLayer(int64_t key, LayerRows* out) const;
-  // A snapshot's own rows while they are made: the rows of each key in the two layers.
-  struct Build {
-    RegistryRows::Parts& parts;
-    std::vector<Nodes> nodes;
-  };
+  // The subtree of the key whose rows are `system` and `user`, the key named `name`.
+  void ReadSubtree(int64_t system, int64_t user, std::string_view name, SortedRows* out) const;
+  // The values of `keys` (sorted here), a run of rows at a time.
+  void ReadValues(std::vector<int64_t>& keys, RowsBuilder& rows) const;
+  // The keys the rows were read from named `name`.
+  static void NameTops(SortedRows* rows, std::string_view name);
+  // A snapshot of the key whose rows are `system` and `user` (a root's: -1, -2), named
+  // `name`; `root`: the key is a root.
+  void SnapshotNodes(int64_t system, int64_t user, std::string_view name, bool subtree, bool root, bool sorted,
+                     RegistryRows* out) const;
+  // A snapshot of the key taken from sorted rows that hold it: its subkeys sorted, or in
+  // their lists' order.
+  void SnapshotFromRows(const SortedRows& rows, int64_t system, int64_t user, bool sorted, RegistryRows* out) const;
   // Parts the rows may be made in: their own, with their capacity, unless others share them.
   static std::shared_ptr<RegistryRows::Parts> OwnParts(RegistryRows* out);
-  // `root`: the key is a root.  Whether the rows came from the whole store.
-  bool SnapshotNodes(int64_t system, int64_t user, bool subtree, bool root, bool sorted, RegistryRows* out) const;
-  // The lists of the key at `at` in `out`, then those of its subkeys.
-  void SnapshotRows(const LayerRows& systemRows, const LayerRows& userRows, List& scratch, size_t at, bool sorted,
-                    Build& out) const;
-  // The same for a key that one layer alone holds: its rows copied as they are.
-  void SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, Build& out) const;
   struct Kept {
     bool valid = false;
     RegistryKeyPath key;
@@ -486,22 +511,16 @@ class Registry : public Area {
 
   // ---- the whole store (whole_store.cpp) ----
 
-  // Both layers read at once (registry_store.h): each key's subkeys together and sorted
-  // by folded name, which is the order NameLess gives, and again in their list's order.
-  // Good while the store's version and this session's changes stay; not used inside a
-  // change.
-  struct WholeStore;
-  void ReadWhole(WholeStore* out) const;
+  // Both layers read at once.  Good while the store's version and this session's changes
+  // stay; not used inside a change.
+  void ReadWhole(SortedRows* out) const;
   // The whole store as committed now, read when `read` and it is not current; null
   // inside a change, or when it is not current and not to be read.
-  const WholeStore* CurrentWhole(bool read) const;
+  const SortedRows* CurrentWhole(bool read) const;
   // Whether the current read (not a change) has the whole store read already.
-  const WholeStore* WholeForLookups() const;
+  const SortedRows* WholeForLookups() const;
   // Merged's list from the whole store: no statement, the subkeys put in their list's order.
-  void MergedFromWhole(const WholeStore& whole, int64_t system, int64_t user, bool values, List* out) const;
-  // A sorted snapshot of the key whose rows are `system` and `user` (a root's: -1, -2),
-  // taken from the whole store.
-  void SnapshotFromWhole(const WholeStore& whole, int64_t system, int64_t user, RegistryRows* out) const;
+  void MergedFromWhole(const SortedRows& whole, int64_t system, int64_t user, bool values, List* out) const;
   // Whether a row of either layer passes the test, in one pass over each table.
   bool AnyRowPasses(const RowTest& test) const;
   // The whole store read into memory for a change that has looked up many keys one by
@@ -537,16 +556,21 @@ class Registry : public Area {
   uint64_t createdAt_ = 0;   // the last change that made a key
   std::unordered_map<int64_t, uint64_t> listChanged_;  // by key row: its lists' last change
   Listing recent_[2];  // the last subkeys and values listing read, for a word of the same key
+  // The list ListedRows last read or counts asks of, and how many asks it has had.
+  std::shared_ptr<const List> listedFrom_;
+  uint64_t listedEpoch_ = 0, listedStamp_ = 0;
+  size_t listedAsked_ = 0;
+  mutable std::unique_ptr<SortedRows> listed_;
   std::vector<PlannedFailure> failures_;
   mutable Trail trails_[2];  // system, user
   mutable std::unique_ptr<StoreIndex> index_;
-  mutable std::unique_ptr<WholeStore> whole_;
+  mutable std::unique_ptr<SortedRows> whole_;
+  // A subtree's rows (or the whole store's, read inside a change), kept with their
+  // capacity: an export repeated reads as much each time.
+  mutable std::unique_ptr<SortedRows> subtree_;
   mutable Kept kept_[2];
   mutable RegistryRows lent_;
   mutable size_t keptLast_ = 0;  // the one the last call answered
-  // What snapshots of subtrees read their rows into, kept with their capacity: a search
-  // repeated over a large registry reads as much each time.
-  mutable std::unique_ptr<LayerRows> rows_[2];
 };
 
 void BindRegistryServices(Sim& sim);

@@ -46,6 +46,17 @@ using ValueSink = std::function<void(int64_t, int64_t, std::string_view, int32_t
 // What a pass over the keys hands each row to: parent, place, row, name.
 using KeySink = std::function<void(int64_t, int64_t, int64_t, std::string_view)>;
 
+// Calls `run(begin, end)` for each run of numbers one after another among the sorted
+// `rows`, [begin, end) in it: keys made together are numbered so, and a run of keys is
+// read in one statement.
+template <class Run>
+void ForEachRun(const std::vector<int64_t>& rows, const Run& run) {
+  for (size_t i = 0, end = 0; i < rows.size(); i = end) {
+    for (end = i + 1; end < rows.size() && rows[end] == rows[end - 1] + 1;) ++end;
+    run(i, end);
+  }
+}
+
 // A blob (or text) a row function is called with.
 inline std::string_view BlobOf(sqlite3_value* v) {
   const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
@@ -71,149 +82,45 @@ struct Registry::Statements {
   const reg::ValueSink* valueSink = nullptr;
   const reg::KeySink* keySink = nullptr;
   // A key's own reads: a lookup by name, its lists, a value, its count of subkeys.
-  db::Statement findKey, listKeys, keptCount, countSubkeys, sharedSubkeys, parentOf, findValue, listValues, countKeyValues;
+  db::Statement findKey, listKeys, keptCount, countRun, countSubkeys, sharedSubkeys, parentOf, findValue,
+      anySubkeyInRun, listValues, countKeyValues;
   // Changes.
   db::Statement addKey, countChange, respellKey, moveKey, hasSubkeys, removeValues, removeKeys, depth, putValue, deleteValue, respellValue, moveValue;
-  // A subtree, level by level.
-  db::Statement subtreeLevel, keyValues, valueRunTaken;
+  // A subtree, level by level: the subkeys and the values of a run of keys, handed over,
+  // and again in order.
+  db::Statement subkeyRunTaken, valueRunTaken, subkeyRun, valueRun;
   // The whole store: its sorted read, a search's pass, and a change's index.
   db::Statement wholeCounts, wholeKeys, wholeValues, wholeKeysTaken, wholeValuesTaken, anyKeyPasses, anyValuePasses, lastKey, countKeys, countValues, allKeys, allValues;
 };
 
-// Rows of a subtree, each with its owner (a key's parent, a value's key) and its place in
-// the owner's list.
-struct Registry::LayerRows {
-  struct Row {
-    int64_t owner = 0, seq = 0;
-    Item item;
-  };
-  // Where each owner's rows are: by the owner's row number where the owners lie close
-  // together (the values of a store's keys mostly do), else through a table.
-  class Ranges {
-   public:
-    using Range = std::pair<uint32_t, uint32_t>;
-    void Clear() {
-      dense_.clear();
-      sparse_.clear();
-    }
-    // False when an owner's rows are not together.
-    bool Build(const std::vector<Row>& rows) {
-      Clear();
-      if (rows.empty()) return true;
-      int64_t low = rows[0].owner, high = low;
-      size_t groups = 0;
-      for (size_t i = 0; i < rows.size(); ++i) {
-        low = std::min(low, rows[i].owner);
-        high = std::max(high, rows[i].owner);
-        if (i == 0 || rows[i].owner != rows[i - 1].owner) ++groups;
-      }
-      const bool dense = static_cast<uint64_t>(high - low) < 4 * groups + 1024;
-      base_ = low;
-      if (dense) dense_.assign(static_cast<size_t>(high - low) + 1, Range(0, 0));
-      else sparse_.reserve(groups);
-      for (size_t start = 0, end = 0; start < rows.size(); start = end) {
-        for (end = start + 1; end < rows.size() && rows[end].owner == rows[start].owner;) ++end;
-        const Range range(static_cast<uint32_t>(start), static_cast<uint32_t>(end));
-        if (dense) {
-          Range& slot = dense_[static_cast<size_t>(rows[start].owner - base_)];
-          if (slot.second != 0) return false;
-          slot = range;
-        } else if (!sparse_.emplace(rows[start].owner, range).second) {
-          return false;
-        }
-      }
-      return true;
-    }
-    // Empty when the owner has no rows.
-    Range Find(int64_t owner) const {
-      if (!dense_.empty()) {
-        const uint64_t at = static_cast<uint64_t>(owner - base_);
-        return owner >= base_ && at < dense_.size() ? dense_[at] : Range(0, 0);
-      }
-      const auto it = sparse_.find(owner);
-      return it == sparse_.end() ? Range(0, 0) : it->second;
-    }
-
-   private:
-    int64_t base_ = 0;
-    std::vector<Range> dense_;
-    std::unordered_map<int64_t, Range> sparse_;
-  };
-
-  std::string text;
-  std::vector<Row> keys, values;
-  Ranges subkeysOf, valuesOf;
-
-  void Clear();
-
-  // The rows come grouped by owner as the statements walk the tree; sorted here only
-  // when they do not.
-  static void Group(std::vector<Row>& rows, Ranges& ranges) {
-    auto bySeq = [](const Row& a, const Row& b) { return a.seq < b.seq; };
-    if (!ranges.Build(rows)) {
-      std::stable_sort(rows.begin(), rows.end(),
-                       [](const Row& a, const Row& b) { return a.owner != b.owner ? a.owner < b.owner : a.seq < b.seq; });
-      ranges.Build(rows);
-    }
-    for (size_t start = 0, end = 0; start < rows.size(); start = end) {
-      for (end = start + 1; end < rows.size() && rows[end].owner == rows[start].owner;) ++end;
-      auto first = rows.begin() + static_cast<std::ptrdiff_t>(start), last = rows.begin() + static_cast<std::ptrdiff_t>(end);
-      if (!std::is_sorted(first, last, bySeq)) std::sort(first, last, bySeq);
-    }
-  }
-  // Appends an owner's rows to a list, as a layer's read would.
-  void AppendTo(int64_t owner, bool values, int64_t Item::*layer, List* out) const {
-    if (owner == 0) return;
-    const Ranges::Range range = (values ? valuesOf : subkeysOf).Find(owner);
-    const std::vector<Row>& rows = values ? this->values : keys;
-    for (uint32_t i = range.first; i < range.second; ++i) {
-      const Item& from = rows[i].item;
-      Item& item = out->items.emplace_back();
-      item.name = out->text.size();
-      item.nameSize = from.nameSize;
-      out->text.append(text, from.name, from.nameSize);
-      if (values) {
-        item.type = from.type;
-        item.data = out->text.size();
-        item.dataSize = from.dataSize;
-        out->text.append(text, from.data, from.dataSize);
-      } else {
-        item.*layer = from.user;
-      }
-    }
-  }
-};
-
-inline void Registry::LayerRows::Clear() {
-  text.clear();
-  keys.clear();
-  values.clear();
-  subkeysOf.Clear();
-  valuesOf.Clear();
-}
-
-struct Registry::WholeStore {
+// Keys and values read from the store at once (the whole store, or a key's subtree),
+// each parent's subkeys together and sorted by folded name, and again in their list's
+// order.
+struct Registry::SortedRows {
   static constexpr uint32_t kNone = UINT32_MAX;
   bool valid = false;
   uint64_t epoch = 0;       // the read it was last found current in
   uint64_t checkedAt = 0;   // the read whose version check found it stale
   uint64_t stamp = 0;       // this session's changes when it was read
   db::Database::Version version;
-  // keys[0] and keys[1] are the system's root and the user's, then every key, each
-  // parent's subkeys together and sorted by folded name.
+  // keys[0] and keys[1] are the keys the read began at (the system's root and the
+  // user's, or one key's rows in the two layers), then every key below them.
   std::shared_ptr<RegistryRows::Parts> parts;
-  LargeVector<int64_t> rows;  // the row of each key
+  LargeVector<int64_t> rows;  // the row of each key; 0 for a key a layer lacks
   // Each parent's subkeys again in their list's order: listed[k.subkeys + i] is where the
   // i-th of the list is.
   LargeVector<uint32_t> listed;
-  // Where a row's key is: by the row's number while the rows lie close together (they
-  // are numbered as they are made), else through a table.
+  // Where a row's key is: by the row's number from `base` while the rows lie close
+  // together (they are numbered as they are made), else through a table.
+  int64_t base = 0;
   LargeVector<uint32_t> byRow;
   std::unordered_map<int64_t, uint32_t> sparse;
 
   uint32_t At(int64_t row) const {
-    if (row == reg::kSystemRoot || row == reg::kUserRoot) return row == reg::kSystemRoot ? 0 : 1;
-    if (row > 0 && static_cast<uint64_t>(row) < byRow.size()) return byRow[static_cast<size_t>(row)];
+    if (row == 0) return kNone;
+    if (row == rows[0]) return 0;
+    if (row == rows[1]) return 1;
+    if (row >= base && static_cast<uint64_t>(row - base) < byRow.size()) return byRow[static_cast<size_t>(row - base)];
     const auto it = sparse.find(row);
     return it == sparse.end() ? kNone : it->second;
   }
@@ -237,7 +144,7 @@ struct Registry::WholeStore {
   }
   // The key at `row`, or null.
   const RegistryRows::Key* KeyOfRow(int64_t row) const {
-    const uint32_t at = row == 0 ? kNone : At(row);
+    const uint32_t at = At(row);
     return at < parts->keys.size() ? &parts->keys[at] : nullptr;
   }
   const RegistryRows::Value* Value(uint32_t at, std::string_view name) const {
@@ -248,6 +155,43 @@ struct Registry::WholeStore {
     }
     return nullptr;
   }
+};
+
+// Places what a read of the store hands over into sorted rows (sorted_rows.cpp): the keys,
+// each parent's subkeys together in their list's order, then the values, each key's
+// together and the keys in the order of their rows.  A read whose rows come otherwise
+// (nothing promises the order of a scan) is told so, and reads them again in order.
+class Registry::RowsBuilder {
+ public:
+  // `top0` and `top1`: the rows of the keys at places 0 and 1.  The counts, where known,
+  // size the room once.
+  RowsBuilder(SortedRows* out, int64_t top0, int64_t top1, size_t keys = 0, size_t values = 0, size_t bytes = 0);
+  void Key(int64_t parent, int64_t seq, int64_t row, std::string_view name);
+  // Whether the keys came as they must; if not, RestartKeys() forgets them.
+  bool EndKeys();
+  void RestartKeys();
+  void Value(int64_t key, int64_t seq, std::string_view name, int32_t type, std::string_view data);
+  bool EndValues();
+  void RestartValues();
+
+ private:
+  void PlaceRun();
+  void CloseValues();
+
+  SortedRows& w_;
+  RegistryRows::Parts& parts_;
+  int64_t parent_ = 0, seq_ = 0;
+  bool anyKey_ = false, keysInOrder_ = true;
+  uint32_t first_ = 2;
+  std::vector<uint32_t> order_;
+  std::vector<std::pair<int64_t, std::pair<uint32_t, uint32_t>>> runs_;  // parent, first, count
+  int64_t key_ = 0;
+  bool anyValue_ = false, valuesInOrder_ = true;
+  uint32_t firstValue_ = 0;
+  size_t keysText_ = 0;  // the text's size once the keys are in
+  std::vector<int64_t> seqs_;
+  std::vector<uint32_t> place_;
+  std::vector<RegistryRows::Value> run_;
 };
 
 struct Registry::StoreIndex {
