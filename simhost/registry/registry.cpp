@@ -69,8 +69,17 @@ const db::Schema kSchemaWithoutCounts{
     }};
 
 // A key keeps the number of its subkeys, so that a key's count costs one row however
-// many it has (the two roots, which have no row, count theirs).  The keys' statement is
-// what SQLite makes of the earlier one as the column is added.
+// many it has (the two roots, which have no row, count theirs).  The store keeps it
+// itself, whoever changes the keys.  The keys' statement is what SQLite makes of the
+// earlier one as the column is added.
+#define ZOL_COUNT_TRIGGERS                                                                                     \
+  "CREATE TRIGGER keys_added AFTER INSERT ON keys BEGIN "                                                    \
+  "UPDATE keys SET subkeys = subkeys + 1 WHERE id = NEW.parent; END",                                        \
+      "CREATE TRIGGER keys_removed AFTER DELETE ON keys BEGIN "                                              \
+      "UPDATE keys SET subkeys = subkeys - 1 WHERE id = OLD.parent; END",                                    \
+      "CREATE TRIGGER keys_moved AFTER UPDATE OF parent ON keys WHEN OLD.parent != NEW.parent BEGIN "        \
+      "UPDATE keys SET subkeys = subkeys - 1 WHERE id = OLD.parent; "                                        \
+      "UPDATE keys SET subkeys = subkeys + 1 WHERE id = NEW.parent; END"
 const db::Schema kSchema{
     0x5a4f4c52,  // "ZOLR"
     2,
@@ -83,13 +92,16 @@ const db::Schema kSchema{
         "CREATE TABLE vals(key INTEGER NOT NULL, fold BLOB NOT NULL, seq INTEGER NOT NULL, name BLOB NOT NULL, "
         "type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID",
         "CREATE INDEX vals_in_order ON vals(key, seq)",
+        ZOL_COUNT_TRIGGERS,
     },
     &kSchemaWithoutCounts,
     {
         "ALTER TABLE keys ADD COLUMN subkeys INTEGER NOT NULL DEFAULT 0",
         "UPDATE keys SET subkeys = (SELECT count(*) FROM keys c WHERE c.parent = keys.id) "
         "WHERE id IN (SELECT parent FROM keys)",
+        ZOL_COUNT_TRIGGERS,
     }};
+#undef ZOL_COUNT_TRIGGERS
 
 bool RootLabel(std::string_view name, RegistryView* view) {
   if (reg::SameName(name, RegistrySystemLabel)) {
@@ -157,7 +169,6 @@ Registry::Statements::Statements(db::Database& d)
         sharedSubkeys(d,
                       "SELECT count(*) FROM keys a WHERE a.parent = ?1 AND "
                       "EXISTS (SELECT 1 FROM keys b WHERE b.parent = ?2 AND b.fold = a.fold)"),
-        parentOf(d, "SELECT parent FROM keys WHERE id = ?1"),
         findValue(d, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2"),
         anySubkeyInRun(d, "SELECT 1 FROM keys WHERE parent BETWEEN ?1 AND ?2 LIMIT 1"),
         listValues(d, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq"),
@@ -165,7 +176,6 @@ Registry::Statements::Statements(db::Database& d)
         addKey(d,
                "INSERT INTO keys(parent, seq, name, fold) "
                "VALUES(?1, (SELECT coalesce(max(seq), 0) + 1 FROM keys WHERE parent = ?1), ?2, ?3)"),
-        countChange(d, "UPDATE keys SET subkeys = subkeys + ?2 WHERE id = ?1"),
         respellKey(d, "UPDATE keys SET name = ?2, fold = ?3 WHERE id = ?1"),
         moveKey(d,
                 "UPDATE keys SET parent = ?2, name = ?3, fold = ?4, seq = CASE WHEN parent = ?2 THEN seq "
@@ -335,13 +345,12 @@ Status Registry::FillEmpty(const std::vector<FillKey>& keys) {
       db::Statement any(*db_, "SELECT EXISTS(SELECT 1 FROM keys) OR EXISTS(SELECT 1 FROM vals)");
       if (!any.Step() || any.Int(0) != 0) return StatusFailed;
     }
-    db::Statement addKey(*db_,
-                         "INSERT INTO keys(id, parent, seq, name, fold, subkeys) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    // Each key before its subkeys, which count themselves in its row.
+    db::Statement addKey(*db_, "INSERT INTO keys(id, parent, seq, name, fold) VALUES(?1, ?2, ?3, ?4, ?5)");
     for (size_t i = 0; i < rows.size(); ++i) {
       const KeyRow& r = rows[i];
       db::Use q(addKey);
       q->Bind(1, static_cast<int64_t>(i) + 1).Bind(2, r.parent).Bind(3, r.seq).BindBlob(4, r.name).BindBlob(5, r.fold);
-      q->Bind(6, r.subkeys);
       q->Step();
     }
     db::Statement addValue(*db_,
@@ -757,6 +766,8 @@ const Registry::SortedRows* Registry::ListedRows(const Word& word) {
   if (!ReadKeeps() || !list || list->Size() < kLong || (list->key.system && list->key.user)) return nullptr;
   if (listedFrom_ == word.listedIn && Current(listed_.get())) return listed_.get();
   if (listedFrom_ != word.listedIn || listedEpoch_ != db_->Epoch() || listedStamp_ != stamp_) {
+    // The rows read are another list's, or may be no longer as the store is.
+    if (listed_) listed_->valid = false;
     listedFrom_ = word.listedIn;
     listedEpoch_ = db_->Epoch();
     listedStamp_ = stamp_;
@@ -977,34 +988,18 @@ int64_t Registry::AddKey(int64_t parent, std::string_view name) {
     q->Step();
   }
   const int64_t key = sqlite3_last_insert_rowid(db_->handle());
-  CountChange(parent, 1);
   ListChanged(parent);
   createdAt_ = stamp_;
   TrailsKeyAdded(parent, name, key);
   return key;
 }
 
-void Registry::CountChange(int64_t key, int64_t change) {
-  if (key <= 0) return;  // a root counts its subkeys when asked
-  db::Use q(q_->countChange);
-  q->Bind(1, key).Bind(2, change);
-  q->Step();
-}
-
-int64_t Registry::ParentOf(int64_t key) const {
-  db::Use q(q_->parentOf);
-  q->Bind(1, key);
-  return q->Step() ? q->Int(0) : 0;
-}
-
 void Registry::RemoveKey(int64_t key) {
-  const int64_t parent = ParentOf(key);
   for (db::Statement* s : {&q_->removeValues, &q_->removeKeys}) {
     db::Use q(*s);
     q->Bind(1, key);
     q->Step();
   }
-  CountChange(parent, -1);
   removedAt_ = ++stamp_;
   TrailsForget();
 }
@@ -1324,16 +1319,10 @@ Status Registry::RenameKey(RegistryKey root, std::string_view oldPath, std::stri
     if (!Writable(layer)) return StatusRegistryReadOnly;
 
     if (int64_t replaced = FindIn(layer, to.names)) RemoveKey(replaced);
-    const int64_t oldParent = ParentOf(key), newParent = Ensure(parent, nullptr);
-    {
-      db::Use q(q_->moveKey);
-      q->Bind(1, key).Bind(2, newParent).BindBlob(3, newName).BindBlob(4, reg::Folded(newName));
-      q->Step();
-    }
-    if (newParent != oldParent) {
-      CountChange(oldParent, -1);
-      CountChange(newParent, 1);
-    }
+    const int64_t newParent = Ensure(parent, nullptr);
+    db::Use q(q_->moveKey);
+    q->Bind(1, key).Bind(2, newParent).BindBlob(3, newName).BindBlob(4, reg::Folded(newName));
+    q->Step();
     removedAt_ = ++stamp_;
     TrailsForget();
     return 0;

@@ -9,22 +9,27 @@
 // - A key's own reads (registry.cpp) serve every call through a key word (open, the
 //   subkeys and values by index, a value by name, the key's information) and a change's
 //   lookups: a path is looked up name by name, a list is one statement per layer, merged,
-//   and a key's count of subkeys is kept in its row.  They cost the key and its lists;
-//   a count alone costs one row.
+//   and a key's count of subkeys is kept in its row.  They cost the key and its lists; a
+//   count alone costs one row.  Once many keys of one long list have been asked for a
+//   value (the editor asks each subkey it shows whether it is hidden), the list's keys
+//   are read with all their values at once, a run of rows at a time: the key's
+//   subkeys' rows, and no others.
 // - Shared read transactions (store/sqlite.h) are no read of their own: the reads of one
 //   user event share one read of the store, so that what they found (a key's rows, its
 //   lists) serves the event's next reads of the same key, and a list read by index goes
 //   on as it began.  The next event reads afresh.
-// - A subtree (subtree_reads.cpp) serves a snapshot of a key's subtree (an export, a
-//   copy) below a root: read level by level, only the keys that have subkeys listed, the
-//   values of keys made together read in one statement.  It costs the subtree.
+// - A subtree (subtree_reads.cpp) serves a snapshot of a key's subtree below a root (an
+//   export, a copy): read level by level into sorted rows (sorted_rows.cpp), each run of
+//   keys made together, and their values, in one statement.  It costs the subtree; where
+//   the keys of the key's list were read with their values and have no subkeys, they are
+//   the subtree, and nothing more is read.
 // - The kept snapshot (subtree_reads.cpp): a root's sorted subtree as a search walks it,
 //   kept while the store stays as it was, so that the next search reads nothing.
 // - The whole store (whole_store.cpp) serves the work that is the whole store: a root's
-//   sorted subtree (a search, an export of a root), and, inside a change that looks up a
-//   large share of the keys one by one (an import of a large file), an index of it.
-//   Once read, and while the store stays as it was, it also answers the lookups and
-//   lists of a key's own reads, at no cost to the store.
+//   subtree (a search, an export of a root), read into the same sorted rows, and, inside
+//   a change that looks up a large share of the keys one by one (an import of a large
+//   file), an index of it.  Once read, and while the store stays as it was, it also
+//   answers the lookups and lists of a key's own reads, at no cost to the store.
 //
 // Reads through the merged view see the union; a user value hides a system value of the
 // same name, and lists show the system's order first, then what only the user holds.
@@ -473,11 +478,7 @@ class Registry : public Area {
   void WriteTree(int64_t key, const RegistryTree& tree);
   // An overwrite keeps the value's place and spelling.
   void Put(int64_t key, std::string_view name, int32_t type, std::string_view data);
-  // A new subkey of `parent`, counted in its parent's row.
   int64_t AddKey(int64_t parent, std::string_view name);
-  // The parent's count of its subkeys changes with them.
-  void CountChange(int64_t key, int64_t change);
-  int64_t ParentOf(int64_t key) const;
   void RemoveKey(int64_t key);
   // The longest path that a subtree adds below its key.
   size_t SubtreeDepth(int64_t key) const;

@@ -82,10 +82,10 @@ struct Registry::Statements {
   const reg::ValueSink* valueSink = nullptr;
   const reg::KeySink* keySink = nullptr;
   // A key's own reads: a lookup by name, its lists, a value, its count of subkeys.
-  db::Statement findKey, listKeys, keptCount, countRun, countSubkeys, sharedSubkeys, parentOf, findValue,
+  db::Statement findKey, listKeys, keptCount, countRun, countSubkeys, sharedSubkeys, findValue,
       anySubkeyInRun, listValues, countKeyValues;
   // Changes.
-  db::Statement addKey, countChange, respellKey, moveKey, hasSubkeys, removeValues, removeKeys, depth, putValue, deleteValue, respellValue, moveValue;
+  db::Statement addKey, respellKey, moveKey, hasSubkeys, removeValues, removeKeys, depth, putValue, deleteValue, respellValue, moveValue;
   // A subtree, level by level: the subkeys and the values of a run of keys, handed over,
   // and again in order.
   db::Statement subkeyRunTaken, valueRunTaken, subkeyRun, valueRun;
