@@ -25,6 +25,8 @@ namespace reg {
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Most names compared are spelled alike.
+  if (a == b) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (Fold(a[i]) != Fold(b[i])) return false;
   return true;
@@ -738,7 +740,7 @@ int64_t Registry::SubkeyCount(Nodes n) const {
 
 
 void Registry::CountListed(const List& list) const {
-  if (list.store || list.counts.size() == list.Size()) return;
+  if ((list.store && list.storeCounted) || list.counts.size() == list.Size()) return;
   list.counts.assign(list.Size(), -1);
   // Each key one layer holds, by its row; the rows of a run of them in one statement.
   std::vector<std::pair<int64_t, size_t>> held;
@@ -759,56 +761,75 @@ void Registry::CountListed(const List& list) const {
   });
 }
 
+const Registry::SortedRows* Registry::ListedKeys(Nodes n) const {
+  // A list this long is read as rows: a large share of it is asked for values, as a rule.
+  constexpr int64_t kLong = 1024;
+  if (!ReadKeeps() || !n.system == !n.user) return nullptr;
+  SortedRows* rows = listed_.get();
+  if (Current(rows) && rows->rows[0] == n.system && rows->rows[1] == n.user) return rows;
+  const int64_t key = n.system ? n.system : n.user;
+  if (CountOf(key) < kLong) return nullptr;
+  if (!rows) (listed_ = std::make_unique<SortedRows>()), rows = listed_.get();
+  RowsBuilder builder(rows, n.system, n.user);
+  auto read = [&](bool inOrder) {
+    db::Use q(inOrder ? q_->subkeyRun : q_->subkeyRunTaken);
+    q->Bind(1, key).Bind(2, key);
+    if (!inOrder) {
+      q->Step();
+      return;
+    }
+    while (q->Step()) builder.Key(q->Int(0), q->Int(1), q->Int(2), q->Blob(3));
+  };
+  const reg::KeySink take = [&](int64_t parent, int64_t seq, int64_t row, std::string_view name) {
+    builder.Key(parent, seq, row, name);
+  };
+  q_->keySink = &take;
+  read(false);
+  q_->keySink = nullptr;
+  if (!builder.EndKeys()) {
+    builder.RestartKeys();
+    read(true);
+    builder.EndKeys();
+  }
+  rows->valuesRead = false;
+  rows->version = db_->CurrentVersion();
+  rows->epoch = db_->Epoch();
+  rows->stamp = stamp_;
+  rows->valid = true;
+  listedAsked_ = 0;
+  return rows;
+}
+
 const Registry::SortedRows* Registry::ListedRows(const Word& word) {
-  // Asked this many times of keys of one list before they are read all at once.
-  constexpr size_t kLong = 1024, kAsked = 64;
+  // Asked this many times of keys of the list before their values are read.
+  constexpr size_t kAsked = 64;
+  SortedRows* rows = listed_.get();
   const List* list = word.listedIn.get();
-  if (!ReadKeeps() || !list || list->Size() < kLong || (list->key.system && list->key.user)) return nullptr;
-  if (listedFrom_ == word.listedIn && Current(listed_.get())) return listed_.get();
-  if (listedFrom_ != word.listedIn || listedEpoch_ != db_->Epoch() || listedStamp_ != stamp_) {
-    // The rows read are another list's, or may be no longer as the store is.
-    if (listed_) listed_->valid = false;
-    listedFrom_ = word.listedIn;
-    listedEpoch_ = db_->Epoch();
-    listedStamp_ = stamp_;
-    listedAsked_ = 0;
-  }
+  if (!ReadKeeps() || !list || !rows || list->store != rows->parts || !Current(rows)) return nullptr;
+  if (rows->valuesRead) return rows;
   if (++listedAsked_ < kAsked) return nullptr;
-  if (!listed_) listed_ = std::make_unique<SortedRows>();
-  // The keys as listed, then their values (and the listed key's own) a run of rows at a
-  // time.
-  const int64_t parent = list->key.system ? list->key.system : list->key.user;
-  RowsBuilder rows(listed_.get(), list->key.system, list->key.user, list->Size(), 2 * list->Size());
-  std::vector<int64_t> owners{parent};
-  for (size_t i = 0; i < list->Size(); ++i) {
-    const Nodes n = list->NodesAt(i);
-    const int64_t row = n.system ? n.system : n.user;
-    rows.Key(parent, static_cast<int64_t>(i), row, list->NameAt(i));
-    owners.push_back(row);
-  }
-  rows.EndKeys();
-  ReadValues(owners, rows);
-  listed_->version = db_->CurrentVersion();
-  listed_->epoch = db_->Epoch();
-  listed_->stamp = stamp_;
-  listed_->valid = true;
-  return listed_.get();
+  // The values of the listed keys and of the key itself, a run of rows at a time, added to
+  // the rows in place: what the lists hold of them stays where it is.
+  std::vector<int64_t> owners(rows->rows.begin(), rows->rows.end());
+  std::erase(owners, 0);
+  RowsBuilder values(rows);
+  ReadValues(owners, values);
+  rows->valuesRead = true;
+  return rows;
 }
 
 const Registry::SortedRows* Registry::ListedSubtree(int64_t system, int64_t user, std::string_view name) const {
   SortedRows* rows = listed_.get();
-  if (!Current(rows) || rows->rows[0] != system || rows->rows[1] != user) return nullptr;
-  // The listed keys' own subkeys were not read: there must be none.
-  std::vector<int64_t> keys(rows->rows.begin() + 2, rows->rows.end());
-  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-  bool any = false;
-  reg::ForEachRun(keys, [&](size_t begin, size_t end) {
-    if (any) return;
+  if (!Current(rows) || !rows->valuesRead || rows->rows[0] != system || rows->rows[1] != user) return nullptr;
+  // The listed keys' own subkeys were not read: there must be none.  Asked of the rows
+  // from the lowest of them to the highest, which may hold other keys too (then the
+  // subtree is read after all).
+  const auto [low, high] = std::minmax_element(rows->rows.begin() + 2, rows->rows.end());
+  if (low != rows->rows.end()) {
     db::Use q(q_->anySubkeyInRun);
-    q->Bind(1, keys[begin]).Bind(2, keys[end - 1]);
-    any = q->Step();
-  });
-  if (any) return nullptr;
+    q->Bind(1, *low).Bind(2, *high);
+    if (q->Step()) return nullptr;
+  }
   NameTops(rows, name);
   return rows;
 }
@@ -878,8 +899,14 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
         l.epoch = db_->Epoch();
       } else {
         auto list = std::make_shared<List>();
-        if (const SortedRows* whole = WholeForLookups()) MergedFromWhole(*whole, n.system, n.user, values, list.get());
-        else Merged(n.system, n.user, values, list.get());
+        if (const SortedRows* whole = WholeForLookups()) {
+          MergedFromWhole(*whole, n.system, n.user, values, list.get());
+        } else if (const SortedRows* rows = values ? nullptr : ListedKeys(n)) {
+          MergedFromWhole(*rows, n.system, n.user, false, list.get());
+          list->storeCounted = false;
+        } else {
+          Merged(n.system, n.user, values, list.get());
+        }
         list->key = n;
         l.list = std::move(list);
         l.nodes = n;

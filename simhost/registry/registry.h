@@ -10,10 +10,11 @@
 //   subkeys and values by index, a value by name, the key's information) and a change's
 //   lookups: a path is looked up name by name, a list is one statement per layer, merged,
 //   and a key's count of subkeys is kept in its row.  They cost the key and its lists; a
-//   count alone costs one row.  Once many keys of one long list have been asked for a
-//   value (the editor asks each subkey it shows whether it is hidden), the list's keys
-//   are read with all their values at once, a run of rows at a time: the key's
-//   subkeys' rows, and no others.
+//   count alone costs one row.  A long subkey list of a key one layer holds is read into
+//   sorted rows (sorted_rows.cpp), and once many of its keys have been asked for a value
+//   (the editor asks each subkey it shows whether it is hidden) all their values are
+//   read into them at once, a run of rows at a time: the key's subkeys' rows, and no
+//   others.
 // - Shared read transactions (store/sqlite.h) are no read of their own: the reads of one
 //   user event share one read of the store, so that what they found (a key's rows, its
 //   lists) serves the event's next reads of the same key, and a list read by index goes
@@ -309,8 +310,10 @@ class Registry : public Area {
     std::vector<int64_t> storeRows;
     bool storeUser = false;
     // A subkey list's counts of subkeys of the keys one layer holds (-1 for the others),
-    // read for all of them when the first is asked for; empty before.
+    // read for all of them when the first is asked for; empty before.  Those of `store`'s
+    // keys serve where it is the whole store (its keys' subkeys read too).
     mutable std::vector<int64_t> counts;
+    bool storeCounted = true;
     Nodes key;  // the key listed
 
     std::string_view Name(const Item& item) const { return std::string_view(text).substr(item.name, item.nameSize); }
@@ -327,7 +330,7 @@ class Registry : public Area {
     }
     // -1 where it is not known.
     int64_t SubkeysAt(size_t i) const {
-      if (store) return store->keys[storeAt[i]].subkeyCount;
+      if (store && storeCounted) return store->keys[storeAt[i]].subkeyCount;
       return i < counts.size() ? counts[i] : -1;
     }
     void Clear() {
@@ -451,10 +454,14 @@ class Registry : public Area {
   bool FindValue(int64_t key, std::string_view name, RegistryValueData* out) const;
   // Reads the counts of subkeys of a subkey list's keys, all at once.
   void CountListed(const List& list) const;
-  // The keys of a long subkey list of a key one layer holds, with all their values, read
-  // at once when many of them have been asked for a value (the editor asks each subkey of
-  // a key it shows whether it is hidden): they then answer the values of the list's
-  // keys.  Null until then, or where the word was not opened from such a list.
+  // The subkeys of a key one layer holds, where they are many, read into rows that its
+  // list is then served from; null where the key is not such a key.  Kept while the store
+  // stays as it was.
+  const SortedRows* ListedKeys(Nodes n) const;
+  // Those rows with all the listed keys' values, read at once when many of the keys have
+  // been asked for a value (the editor asks each subkey of a key it shows whether it is
+  // hidden): they then answer the values of the list's keys.  Null until then, or where
+  // the word was not opened from such a list.
   const SortedRows* ListedRows(const Word& word);
   // Those rows, where they are the whole subtree of the key whose rows are `system` and
   // `user` (none of the list's keys has subkeys), named `name`: an export of the key then
@@ -557,11 +564,10 @@ class Registry : public Area {
   uint64_t createdAt_ = 0;   // the last change that made a key
   std::unordered_map<int64_t, uint64_t> listChanged_;  // by key row: its lists' last change
   Listing recent_[2];  // the last subkeys and values listing read, for a word of the same key
-  // The list ListedRows last read or counts asks of, and how many asks it has had.
-  std::shared_ptr<const List> listedFrom_;
-  uint64_t listedEpoch_ = 0, listedStamp_ = 0;
-  size_t listedAsked_ = 0;
+  // The rows of the last long subkey list read, and how many of its keys have been asked
+  // for a value since.
   mutable std::unique_ptr<SortedRows> listed_;
+  mutable size_t listedAsked_ = 0;
   std::vector<PlannedFailure> failures_;
   mutable Trail trails_[2];  // system, user
   mutable std::unique_ptr<StoreIndex> index_;

@@ -115,6 +115,8 @@ struct Registry::SortedRows {
   int64_t base = 0;
   LargeVector<uint32_t> byRow;
   std::unordered_map<int64_t, uint32_t> sparse;
+  // Whether the keys' values were read (the keys of a list are read without them first).
+  bool valuesRead = true;
 
   uint32_t At(int64_t row) const {
     if (row == 0) return kNone;
@@ -166,6 +168,8 @@ class Registry::RowsBuilder {
   // `top0` and `top1`: the rows of the keys at places 0 and 1.  The counts, where known,
   // size the room once.
   RowsBuilder(SortedRows* out, int64_t top0, int64_t top1, size_t keys = 0, size_t values = 0, size_t bytes = 0);
+  // The values of rows whose keys are placed already, added to them in place.
+  explicit RowsBuilder(SortedRows* keys);
   void Key(int64_t parent, int64_t seq, int64_t row, std::string_view name);
   // Whether the keys came as they must; if not, RestartKeys() forgets them.
   bool EndKeys();

@@ -34,6 +34,11 @@ Registry::RowsBuilder::RowsBuilder(SortedRows* out, int64_t top0, int64_t top1, 
   w_.sparse.clear();
 }
 
+Registry::RowsBuilder::RowsBuilder(SortedRows* keys) : w_(*keys), parts_(*keys->parts) {
+  keysText_ = parts_.text.size();
+  RestartValues();
+}
+
 void Registry::RowsBuilder::Key(int64_t parent, int64_t seq, int64_t row, std::string_view name) {
   if (anyKey_ && parent != parent_) {
     PlaceRun();
