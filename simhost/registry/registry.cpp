@@ -771,26 +771,7 @@ const Registry::SortedRows* Registry::ListedKeys(Nodes n) const {
   if (CountOf(key) < kLong) return nullptr;
   if (!rows) (listed_ = std::make_unique<SortedRows>()), rows = listed_.get();
   RowsBuilder builder(rows, n.system, n.user);
-  auto read = [&](bool inOrder) {
-    db::Use q(inOrder ? q_->subkeyRun : q_->subkeyRunTaken);
-    q->Bind(1, key).Bind(2, key);
-    if (!inOrder) {
-      q->Step();
-      return;
-    }
-    while (q->Step()) builder.Key(q->Int(0), q->Int(1), q->Int(2), q->Blob(3));
-  };
-  const reg::KeySink take = [&](int64_t parent, int64_t seq, int64_t row, std::string_view name) {
-    builder.Key(parent, seq, row, name);
-  };
-  q_->keySink = &take;
-  read(false);
-  q_->keySink = nullptr;
-  if (!builder.EndKeys()) {
-    builder.RestartKeys();
-    read(true);
-    builder.EndKeys();
-  }
+  TakeRows(builder, false, q_->subkeyRunTaken, q_->subkeyRun, [&](const RangeReader& read) { read(key, key); });
   rows->valuesRead = false;
   rows->version = db_->CurrentVersion();
   rows->epoch = db_->Epoch();
@@ -813,7 +794,7 @@ const Registry::SortedRows* Registry::ListedRows(const Word& word) {
   std::vector<int64_t> owners(rows->rows.begin(), rows->rows.end());
   std::erase(owners, 0);
   RowsBuilder values(rows);
-  ReadValues(owners, values);
+  TakeRows(values, true, q_->valueRunTaken, q_->valueRun, [&](const RangeReader& read) { reg::Runs(owners, read); });
   rows->valuesRead = true;
   return rows;
 }
@@ -900,9 +881,9 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
       } else {
         auto list = std::make_shared<List>();
         if (const SortedRows* whole = WholeForLookups()) {
-          MergedFromWhole(*whole, n.system, n.user, values, list.get());
+          ListFromRows(*whole, n.system, n.user, values, list.get());
         } else if (const SortedRows* rows = values ? nullptr : ListedKeys(n)) {
-          MergedFromWhole(*rows, n.system, n.user, false, list.get());
+          ListFromRows(*rows, n.system, n.user, false, list.get());
           list->storeCounted = false;
         } else {
           Merged(n.system, n.user, values, list.get());

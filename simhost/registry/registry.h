@@ -494,14 +494,23 @@ class Registry : public Area {
 
   // The subtree of the key whose rows are `system` and `user`, the key named `name`.
   void ReadSubtree(int64_t system, int64_t user, std::string_view name, SortedRows* out) const;
-  // The values of `keys` (sorted here), a run of rows at a time.
-  void ReadValues(std::vector<int64_t>& keys, RowsBuilder& rows) const;
+  // Keys, or values, handed to `rows`: each range of rows `ranges` gives to the reader it
+  // is called with (the whole store where there is none) is read by `handed`, a statement
+  // that hands each row to the row functions, or, where the rows came out of their
+  // order, read again by `ordered`, stepped through.  `taken` is told of each key's row.
+  using RangeReader = std::function<void(int64_t first, int64_t last)>;
+  using Ranges = std::function<void(const RangeReader&)>;
+  void TakeRows(RowsBuilder& rows, bool values, db::Statement& handed, db::Statement& ordered, const Ranges& ranges,
+                const std::function<void(int64_t)>& taken = nullptr) const;
   // The keys the rows were read from named `name`.
   static void NameTops(SortedRows* rows, std::string_view name);
   // A snapshot of the key whose rows are `system` and `user` (a root's: -1, -2), named
   // `name`; `root`: the key is a root.
   void SnapshotNodes(int64_t system, int64_t user, std::string_view name, bool subtree, bool root, bool sorted,
                      RegistryRows* out) const;
+  // Merged's list from sorted rows that hold the key: no statement, the subkeys put in
+  // their list's order; a list of one layer's subkeys refers to the rows' keys.
+  void ListFromRows(const SortedRows& rows, int64_t system, int64_t user, bool values, List* out) const;
   // A snapshot of the key taken from sorted rows that hold it: its subkeys sorted, or in
   // their lists' order.
   void SnapshotFromRows(const SortedRows& rows, int64_t system, int64_t user, bool sorted, RegistryRows* out) const;
@@ -527,8 +536,6 @@ class Registry : public Area {
   const SortedRows* CurrentWhole(bool read) const;
   // Whether the current read (not a change) has the whole store read already.
   const SortedRows* WholeForLookups() const;
-  // Merged's list from the whole store: no statement, the subkeys put in their list's order.
-  void MergedFromWhole(const SortedRows& whole, int64_t system, int64_t user, bool values, List* out) const;
   // Whether a row of either layer passes the test, in one pass over each table.
   bool AnyRowPasses(const RowTest& test) const;
   // The whole store read into memory for a change that has looked up many keys one by

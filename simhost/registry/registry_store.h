@@ -57,6 +57,13 @@ void ForEachRun(const std::vector<int64_t>& rows, const Run& run) {
   }
 }
 
+// The same for `rows` in any order (sorted here): `read(first, last)` for each run.
+template <class Read>
+void Runs(std::vector<int64_t>& rows, const Read& read) {
+  if (!std::is_sorted(rows.begin(), rows.end())) std::sort(rows.begin(), rows.end());
+  ForEachRun(rows, [&](size_t begin, size_t end) { read(rows[begin], rows[end - 1]); });
+}
+
 // A blob (or text) a row function is called with.
 inline std::string_view BlobOf(sqlite3_value* v) {
   const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
@@ -93,9 +100,9 @@ struct Registry::Statements {
   db::Statement wholeCounts, wholeKeys, wholeValues, wholeKeysTaken, wholeValuesTaken, anyKeyPasses, anyValuePasses, lastKey, countKeys, countValues, allKeys, allValues;
 };
 
-// Keys and values read from the store at once (the whole store, or a key's subtree),
-// each parent's subkeys together and sorted by folded name, and again in their list's
-// order.
+// Keys and values read from the store at once (the whole store, a key's subtree, or the
+// keys of a long list), each parent's subkeys together and sorted by folded name, and
+// again in their list's order.
 struct Registry::SortedRows {
   static constexpr uint32_t kNone = UINT32_MAX;
   bool valid = false;

@@ -1,12 +1,15 @@
-// Sorted rows: what the whole store's read and a subtree's read both make of the rows the
-// store hands them, and the snapshots taken from them.
+// Sorted rows: what the whole store's read, a subtree's read and a long list's read make
+// of the rows the store hands them, and the lists and snapshots taken from them.
 //
 // Cost: each key and value goes in once, at the end of its arrays, with its name and data
 // at the end of one text; each parent's run of subkeys is then sorted in place by folded
-// name, O(n log n) for n keys, and each key's values by place.  A snapshot of a key that
-// one layer holds, sorted, is the rows themselves; in the lists' order, or of a key both
-// layers hold, it copies the keys and values it shows (not their text), O(k + v).
+// name, O(n log n) for n keys, and each key's values by place.  A list of one layer's
+// subkeys, and a sorted snapshot of a key that one layer holds, are the rows themselves;
+// other lists and snapshots copy the keys and values they show (not their text), O(k + v).
 #include "simhost/registry/registry_store.h"
+
+#include <functional>
+#include <span>
 
 namespace sim {
 
@@ -195,6 +198,48 @@ void Registry::RowsBuilder::RestartValues() {
   valuesInOrder_ = true;
 }
 
+void Registry::TakeRows(RowsBuilder& rows, bool values, db::Statement& handed, db::Statement& ordered,
+                        const Ranges& ranges, const std::function<void(int64_t)>& taken) const {
+  auto pass = [&](bool inOrder) {
+    auto read = [&](bool bound, int64_t first, int64_t last) {
+      db::Use q(inOrder ? ordered : handed);
+      if (bound) q->Bind(1, first).Bind(2, last);
+      if (!inOrder) {
+        q->Step();
+        return;
+      }
+      while (q->Step()) {
+        if (values) {
+          rows.Value(q->Int(0), q->Int(1), q->Blob(2), static_cast<int32_t>(q->Int(3)), q->Blob(4));
+          continue;
+        }
+        rows.Key(q->Int(0), q->Int(1), q->Int(2), q->Blob(3));
+        if (taken) taken(q->Int(2));
+      }
+    };
+    if (ranges) ranges([&](int64_t first, int64_t last) { read(true, first, last); });
+    else read(false, 0, 0);
+  };
+  const reg::KeySink takeKey = [&](int64_t parent, int64_t seq, int64_t row, std::string_view name) {
+    rows.Key(parent, seq, row, name);
+    if (taken) taken(row);
+  };
+  const reg::ValueSink takeValue = [&](int64_t key, int64_t seq, std::string_view name, int32_t type,
+                                       std::string_view data) { rows.Value(key, seq, name, type, data); };
+  if (values) q_->valueSink = &takeValue;
+  else q_->keySink = &takeKey;
+  pass(false);
+  q_->valueSink = nullptr;
+  q_->keySink = nullptr;
+  if (!(values ? rows.EndValues() : rows.EndKeys())) {
+    if (values) rows.RestartValues();
+    else rows.RestartKeys();
+    pass(true);
+    if (values) rows.EndValues();
+    else rows.EndKeys();
+  }
+}
+
 void Registry::SnapshotFromRows(const SortedRows& w, int64_t system, int64_t user, bool sorted,
                                 RegistryRows* out) const {
   constexpr uint32_t kNone = SortedRows::kNone;
@@ -289,6 +334,78 @@ void Registry::SnapshotFromRows(const SortedRows& w, int64_t system, int64_t use
   }
   out->rows = std::move(own);
   out->top = 0;
+}
+
+void Registry::ListFromRows(const SortedRows& w, int64_t system, int64_t user, bool values, List* out) const {
+  out->Clear();
+  auto& items = out->items;
+  const RegistryRows::Parts& whole = *w.parts;
+  if (!values) {
+    const uint32_t s = system == 0 ? SortedRows::kNone : w.At(system);
+    const uint32_t u = user == 0 ? SortedRows::kNone : w.At(user);
+    if ((s == SortedRows::kNone) != (u == SortedRows::kNone)) {
+      // One layer's subkeys: the store's keys serve as they are, in the list's order.
+      const RegistryRows::Key& k = whole.keys[u != SortedRows::kNone ? u : s];
+      const auto listed = std::span(w.listed).subspan(k.subkeys, k.subkeyCount);
+      out->store = w.parts;
+      out->storeUser = u != SortedRows::kNone;
+      out->storeAt.assign(listed.begin(), listed.end());
+      out->storeRows.resize(listed.size());
+      for (size_t j = 0; j < listed.size(); ++j) out->storeRows[j] = w.rows[listed[j]];
+      out->longestName = out->longestData = 0;
+      for (size_t i = k.subkeys; i < k.subkeys + k.subkeyCount; ++i)
+        out->longestName = std::max<size_t>(out->longestName, whole.keys[i].nameSize);
+      return;
+    }
+  }
+  auto read = [&](int64_t key, int64_t Item::*layer) {
+    const uint32_t at = key == 0 ? SortedRows::kNone : w.At(key);
+    if (at == SortedRows::kNone) return;
+    const RegistryRows::Key& k = whole.keys[at];
+    if (values) {
+      // A key's values are in their list's order already.
+      ReserveLarge(items, items.size() + k.valueCount);
+      size_t bytes = 0;
+      for (size_t i = k.values; i < k.values + k.valueCount; ++i) bytes += whole.values[i].nameSize + whole.values[i].dataSize;
+      ReserveLarge(out->text, out->text.size() + bytes);
+      for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
+        const RegistryRows::Value& v = whole.values[i];
+        Item& item = items.emplace_back();
+        item.name = out->text.size();
+        item.nameSize = v.nameSize;
+        out->text.append(w.Text().substr(v.name, v.nameSize));
+        item.type = v.type;
+        item.data = out->text.size();
+        item.dataSize = v.dataSize;
+        out->text.append(w.Text().substr(v.data, v.dataSize));
+      }
+      return;
+    }
+    // The subkeys, sorted by name in the whole store, in their list's order.
+    const auto listed = std::span(w.listed).subspan(k.subkeys, k.subkeyCount);
+    ReserveLarge(items, items.size() + listed.size());
+    size_t bytes = 0;
+    for (size_t i = k.subkeys; i < k.subkeys + k.subkeyCount; ++i) bytes += whole.keys[i].nameSize;
+    ReserveLarge(out->text, out->text.size() + bytes);
+    constexpr size_t kAhead = 8;
+    for (size_t j = 0; j < listed.size(); ++j) {
+      // The names lie in sorted order, the list goes in its own: what is read a few items
+      // on is asked for now, so that the reads overlap rather than wait in turn.
+      if (j + kAhead < listed.size()) __builtin_prefetch(&whole.keys[listed[j + kAhead]]);
+      if (j + kAhead / 2 < listed.size()) __builtin_prefetch(w.Text().data() + whole.keys[listed[j + kAhead / 2]].name);
+      const uint32_t i = listed[j];
+      const std::string_view name = w.Name(i);
+      Item& item = items.emplace_back();
+      item.name = out->text.size();
+      item.nameSize = static_cast<uint32_t>(name.size());
+      out->text.append(name);
+      item.*layer = w.rows[i];
+    }
+  };
+  read(user, &Item::user);
+  const size_t own = items.size();
+  read(system, &Item::system);
+  MergeLayers(own, values, out);
 }
 
 std::shared_ptr<RegistryRows::Parts> Registry::OwnParts(RegistryRows* out) {

@@ -10,8 +10,6 @@
 
 namespace sim {
 
-using reg::KeySink;
-using reg::ValueSink;
 
 namespace {
 
@@ -29,41 +27,7 @@ void AppendValue(RegistryRows::Parts* out, std::string_view name, int32_t type, 
 
 }  // namespace
 
-namespace {
 
-// The keys of a sorted run at a time: `read(first, last)` for each run of rows one after
-// another.
-void Runs(std::vector<int64_t>& keys, const std::function<void(int64_t, int64_t)>& read) {
-  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-  reg::ForEachRun(keys, [&](size_t begin, size_t end) { read(keys[begin], keys[end - 1]); });
-}
-
-}  // namespace
-
-void Registry::ReadValues(std::vector<int64_t>& keys, RowsBuilder& rows) const {
-  auto read = [&](bool inOrder) {
-    Runs(keys, [&](int64_t first, int64_t last) {
-      db::Use q(inOrder ? q_->valueRun : q_->valueRunTaken);
-      q->Bind(1, first).Bind(2, last);
-      if (!inOrder) {
-        q->Step();
-        return;
-      }
-      while (q->Step()) rows.Value(q->Int(0), q->Int(1), q->Blob(2), static_cast<int32_t>(q->Int(3)), q->Blob(4));
-    });
-  };
-  const ValueSink take = [&](int64_t key, int64_t seq, std::string_view name, int32_t type, std::string_view data) {
-    rows.Value(key, seq, name, type, data);
-  };
-  q_->valueSink = &take;
-  read(false);
-  q_->valueSink = nullptr;
-  if (!rows.EndValues()) {
-    rows.RestartValues();
-    read(true);
-    rows.EndValues();
-  }
-}
 
 void Registry::NameTops(SortedRows* rows, std::string_view name) {
   RegistryRows::Parts& parts = *rows->parts;
@@ -78,48 +42,26 @@ void Registry::NameTops(SortedRows* rows, std::string_view name) {
 
 void Registry::ReadSubtree(int64_t system, int64_t user, std::string_view name, SortedRows* out) const {
   RowsBuilder rows(out, system, user);
-  // Keys made together are numbered one after another, and so are most of a subtree's
-  // keys: the subkeys of a run of such keys, and their values, are read in one statement
-  // that hands each row over.  A run holds only keys of the subtree, so nothing else is
-  // read.  Rows that come out of their order are read again, a step at a time, ordered.
+  // Level by level.  Keys made together are numbered one after another, and so are most
+  // of a subtree's keys: the subkeys of a run of such keys, and their values, are read in
+  // one statement.  A run holds only keys of the subtree, so nothing else is read.
   std::vector<int64_t> level, next;
-  auto readKeys = [&](bool inOrder) {
-    next.clear();
-    for (const int64_t top : {system, user})
-      if (top) next.push_back(top);
-    // Level by level.
-    while (!next.empty()) {
-      level.swap(next);
-      next.clear();
-      Runs(level, [&](int64_t first, int64_t last) {
-        db::Use q(inOrder ? q_->subkeyRun : q_->subkeyRunTaken);
-        q->Bind(1, first).Bind(2, last);
-        if (!inOrder) {
-          q->Step();
-          return;
+  TakeRows(
+      rows, false, q_->subkeyRunTaken, q_->subkeyRun,
+      [&](const RangeReader& read) {
+        next.clear();
+        for (const int64_t top : {system, user})
+          if (top) next.push_back(top);
+        while (!next.empty()) {
+          level.swap(next);
+          next.clear();
+          reg::Runs(level, read);
         }
-        while (q->Step()) {
-          rows.Key(q->Int(0), q->Int(1), q->Int(2), q->Blob(3));
-          next.push_back(q->Int(2));
-        }
-      });
-    }
-  };
-  const KeySink takeKey = [&](int64_t parent, int64_t seq, int64_t row, std::string_view name) {
-    rows.Key(parent, seq, row, name);
-    next.push_back(row);
-  };
-  q_->keySink = &takeKey;
-  readKeys(false);
-  q_->keySink = nullptr;
-  if (!rows.EndKeys()) {
-    rows.RestartKeys();
-    readKeys(true);
-    rows.EndKeys();
-  }
+      },
+      [&](int64_t row) { next.push_back(row); });
   std::vector<int64_t> owners(out->rows.begin(), out->rows.end());
   std::erase(owners, 0);
-  ReadValues(owners, rows);
+  TakeRows(rows, true, q_->valueRunTaken, q_->valueRun, [&](const RangeReader& read) { reg::Runs(owners, read); });
   NameTops(out, name);
 }
 
