@@ -24,9 +24,10 @@ of them in each layer (about 1,000,000 keys).  The cost of working on BIG must f
 - Options Find: the Options window opened on n options and an option that does not exist
   searched for by name; against `grep -ci` on the options file.
 
-The data folders (about 600 MB for the large registry) are made in a folder of the run's
-own, removed at its end, or, when ZOL_BENCH_DATA names a folder, there, and kept there
-for the next run while their layout stays; each store is made by a run that is not timed.
+The data folders (about 300 MB, most of it the large registry) are made in a folder of
+the run's own, removed at its end, or, when ZOL_BENCH_DATA names a folder, there, and kept
+there for the next run while their layout stays; each store is made by a run that is not
+timed.
 Prints the load average before and after.
 
 usage: [ZOL_BENCH_DATA=DIR] scale_registry.py ZOLHOST MODULE [RUNS]
