@@ -35,6 +35,12 @@ SIMHOST_AREA_FLOORS = {
     # The registry, then its text files and type icons over it, then its services.
     "registry": [["registry"], ["registry_file", "type_icons"], ["registry_services"]],
 }
+# Files that are parts of a unit of their area rather than units of their own: the
+# registry's store header, which its files share, and the files of its ways of reading.
+SIMHOST_UNIT_PARTS = {
+    "registry": {"registry_store": "registry", "sorted_rows": "registry", "subtree_reads": "registry",
+                 "whole_store": "registry"},
+}
 ON_TOP = ["tools", "tests", "bench", "fuzz", "examples"]
 SOURCE_SUFFIXES = {".h", ".cpp", ".def"}
 SKIPPED = {"build", ".git"}
@@ -99,13 +105,17 @@ def unit_problem(relative, target):
     floors = SIMHOST_AREA_FLOORS.get(area)
     if floors is None or simhost_area(target) != area or source.stem == included.stem:
         return None
+    parts = SIMHOST_UNIT_PARTS.get(area, {})
+    source_unit, included_unit = (parts.get(p.stem, p.stem) for p in (source, included))
+    if source_unit == included_unit:
+        return None
     level = {unit: i for i, floor in enumerate(floors) for unit in floor}
-    for unit in (source.stem, included.stem):
+    for unit in (source_unit, included_unit):
         if unit not in level:
             return f"simhost/{area}/{unit} has no floor; give it one in tools/include_check.py"
-    if level[included.stem] < level[source.stem]:
+    if level[included_unit] < level[source_unit]:
         return None
-    return f"{included.stem} stands on {source.stem} in simhost/{area}/, not the other way round"
+    return f"{included_unit} stands on {source_unit} in simhost/{area}/, not the other way round"
 
 
 def cycles(edges):

@@ -1,3 +1,9 @@
+// The registry's key words, a key's own reads and the changes.
+//
+// Cost: a lookup is a statement per level of the path (within one change, only the levels
+// that differ from the last path looked up); a key's list is one statement per layer and
+// a merge of the two, linear in its items; a key's count of subkeys is one row.  A change
+// costs the keys and values it writes, a removal the subtree it removes.
 #include "simhost/registry/registry.h"
 
 #include <sys/stat.h>
@@ -6,14 +12,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <span>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "simhost/core/large_pages.h"
 #include "simhost/core/name_index.h"
-#include "simhost/core/name_sort.h"
 #include "simhost/io/safe_writer.h"
+#include "simhost/registry/registry_store.h"
 
 namespace sim {
 
@@ -21,6 +25,8 @@ namespace reg {
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Most names compared are spelled alike.
+  if (a == b) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (Fold(a[i]) != Fold(b[i])) return false;
   return true;
@@ -50,26 +56,7 @@ std::string Folded(std::string_view name) {
 
 namespace {
 
-// A value of a snapshot: its name and data appended to the snapshot's text.
-void AppendValue(RegistryRows::Parts* out, std::string_view name, int32_t type, std::string_view data) {
-  RegistryRows::Value& value = out->values.emplace_back();
-  value.name = out->text.size();
-  value.nameSize = static_cast<uint32_t>(name.size());
-  out->text.append(name);
-  value.type = type;
-  value.data = out->text.size();
-  value.dataSize = data.size();
-  out->text.append(data);
-}
-
-// Keys are rows below their parent's row; the two roots have no row, and their keys
-// name them by these numbers as parent.  `seq` keeps the order in which a list got its
-// items; `fold` is the name in upper case, which lookups use.
-constexpr int64_t kSystemRoot = -1, kUserRoot = -2;
-// What a read of rows below a key reads for the whole store.
-constexpr int64_t kWholeStore = INT64_MIN;
-
-const db::Schema kSchema{
+const db::Schema kSchemaWithoutCounts{
     0x5a4f4c52,  // "ZOLR"
     1,
     {
@@ -83,16 +70,40 @@ const db::Schema kSchema{
         "CREATE INDEX vals_in_order ON vals(key, seq)",
     }};
 
-int64_t RootOf(RegistryView layer) { return layer == RegistryView::System ? kSystemRoot : kUserRoot; }
-
-Status StoreStatus(db::Outcome outcome) {
-  switch (outcome) {
-    case db::Outcome::Ok: return 0;
-    case db::Outcome::Busy: return StatusRegistryBusy;
-    case db::Outcome::Failed: break;
-  }
-  return StatusFailed;
-}
+// A key keeps the number of its subkeys, so that a key's count costs one row however
+// many it has (the two roots, which have no row, count theirs).  The store keeps it
+// itself, whoever changes the keys.  The keys' statement is what SQLite makes of the
+// earlier one as the column is added.
+#define ZOL_COUNT_TRIGGERS                                                                                     \
+  "CREATE TRIGGER keys_added AFTER INSERT ON keys BEGIN "                                                    \
+  "UPDATE keys SET subkeys = subkeys + 1 WHERE id = NEW.parent; END",                                        \
+      "CREATE TRIGGER keys_removed AFTER DELETE ON keys BEGIN "                                              \
+      "UPDATE keys SET subkeys = subkeys - 1 WHERE id = OLD.parent; END",                                    \
+      "CREATE TRIGGER keys_moved AFTER UPDATE OF parent ON keys WHEN OLD.parent != NEW.parent BEGIN "        \
+      "UPDATE keys SET subkeys = subkeys - 1 WHERE id = OLD.parent; "                                        \
+      "UPDATE keys SET subkeys = subkeys + 1 WHERE id = NEW.parent; END"
+const db::Schema kSchema{
+    0x5a4f4c52,  // "ZOLR"
+    2,
+    {
+        "CREATE TABLE meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID",
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, seq INTEGER NOT NULL, "
+        "name BLOB NOT NULL, fold BLOB NOT NULL, subkeys INTEGER NOT NULL DEFAULT 0)",
+        "CREATE UNIQUE INDEX keys_by_name ON keys(parent, fold)",
+        "CREATE INDEX keys_in_order ON keys(parent, seq, name, fold)",
+        "CREATE TABLE vals(key INTEGER NOT NULL, fold BLOB NOT NULL, seq INTEGER NOT NULL, name BLOB NOT NULL, "
+        "type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID",
+        "CREATE INDEX vals_in_order ON vals(key, seq)",
+        ZOL_COUNT_TRIGGERS,
+    },
+    &kSchemaWithoutCounts,
+    {
+        "ALTER TABLE keys ADD COLUMN subkeys INTEGER NOT NULL DEFAULT 0",
+        "UPDATE keys SET subkeys = (SELECT count(*) FROM keys c WHERE c.parent = keys.id) "
+        "WHERE id IN (SELECT parent FROM keys)",
+        ZOL_COUNT_TRIGGERS,
+    }};
+#undef ZOL_COUNT_TRIGGERS
 
 bool RootLabel(std::string_view name, RegistryView* view) {
   if (reg::SameName(name, RegistrySystemLabel)) {
@@ -142,16 +153,28 @@ size_t Depth(const RegistryTree& tree) {
 
 }  // namespace
 
-namespace {
-// What a pass over the values hands each row to: key, place, name, type, data.
-using ValueSink = std::function<void(int64_t, int64_t, std::string_view, int32_t, std::string_view)>;
-// What a pass over the keys hands each row to: parent, place, row, name.
-using KeySink = std::function<void(int64_t, int64_t, int64_t, std::string_view)>;
-}  // namespace
+using reg::BlobOf;
+using reg::KeySink;
+using reg::kSystemRoot;
+using reg::kUserRoot;
+using reg::RootOf;
+using reg::StoreStatus;
+using reg::ValueSink;
 
-struct Registry::Statements {
-  explicit Statements(db::Database& d)
-      : findKey(d, "SELECT id, name FROM keys WHERE parent = ?1 AND fold = ?2"),
+Registry::Statements::Statements(db::Database& d)
+    : findKey(d, "SELECT id, name FROM keys WHERE parent = ?1 AND fold = ?2"),
+        listKeys(d, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY seq"),
+        keptCount(d, "SELECT subkeys FROM keys WHERE id = ?1"),
+        countRun(d, "SELECT id, subkeys FROM keys WHERE id BETWEEN ?1 AND ?2"),
+        countSubkeys(d, "SELECT count(*) FROM keys WHERE parent = ?1"),
+        // The names two lists share: each of the first list's looked up in the second.
+        sharedSubkeys(d,
+                      "SELECT count(*) FROM keys a WHERE a.parent = ?1 AND "
+                      "EXISTS (SELECT 1 FROM keys b WHERE b.parent = ?2 AND b.fold = a.fold)"),
+        findValue(d, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2"),
+        anySubkeyInRun(d, "SELECT 1 FROM keys WHERE parent BETWEEN ?1 AND ?2 LIMIT 1"),
+        listValues(d, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq"),
+        countKeyValues(d, "SELECT count(*) FROM vals WHERE key = ?1"),
         addKey(d,
                "INSERT INTO keys(parent, seq, name, fold) "
                "VALUES(?1, (SELECT coalesce(max(seq), 0) + 1 FROM keys WHERE parent = ?1), ?2, ?3)"),
@@ -160,7 +183,6 @@ struct Registry::Statements {
                 "UPDATE keys SET parent = ?2, name = ?3, fold = ?4, seq = CASE WHEN parent = ?2 THEN seq "
                 "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM keys WHERE parent = ?2) END WHERE id = ?1"),
         hasSubkeys(d, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1"),
-        listKeys(d, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY seq"),
         removeValues(d,
                      "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent = t.id) "
                      "DELETE FROM vals WHERE key IN t"),
@@ -170,7 +192,6 @@ struct Registry::Statements {
         depth(d,
               "WITH RECURSIVE t(id, n) AS (SELECT ?1, 0 UNION ALL "
               "SELECT k.id, t.n + 1 + length(k.name) FROM keys k JOIN t ON k.parent = t.id) SELECT max(n) FROM t"),
-        findValue(d, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2"),
         putValue(d,
                  "INSERT INTO vals(key, fold, seq, name, type, data) "
                  "VALUES(?1, ?2, (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?1), ?3, ?4, ?5) "
@@ -181,20 +202,12 @@ struct Registry::Statements {
         moveValue(d,
                   "UPDATE vals SET key = ?3, name = ?4, fold = ?5, seq = CASE WHEN key = ?3 THEN seq "
                   "ELSE (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?3) END WHERE key = ?1 AND fold = ?2"),
-        listValues(d, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq"),
-        subtreeKeys(d,
-                    "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM t JOIN keys k ON k.parent = t.id) "
-                    "SELECT k.parent, k.seq, k.id, k.name FROM t CROSS JOIN keys k ON k.parent = t.id"),
-        subtreeValues(d,
-                      "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM t JOIN keys k ON k.parent = t.id) "
-                      "SELECT v.key, v.seq, v.name, v.type, v.data FROM t CROSS JOIN vals v ON v.key = t.id"),
-        allKeys(d, "SELECT parent, seq, id, name FROM keys ORDER BY parent, seq"),
-        allValues(d, "SELECT key, seq, name, type, data FROM vals"),
-        lastKey(d, "SELECT max(id) FROM keys"),
-        countKeys(d, "SELECT count(*) FROM keys"),
-        countValues(d, "SELECT count(*) FROM vals"),
-        countSubkeys(d, "SELECT count(*) FROM keys WHERE parent = ?1"),
-        countKeyValues(d, "SELECT count(*) FROM vals WHERE key = ?1"),
+        subkeyRunTaken(d,
+                       "SELECT count(*) FROM keys INDEXED BY keys_in_order WHERE parent BETWEEN ?1 AND ?2 AND "
+                       "zol_take_key(parent, seq, id, name)"),
+        valueRunTaken(d,
+                      "SELECT count(*) FROM vals WHERE key BETWEEN ?1 AND ?2 AND "
+                      "zol_take_value(key, seq, name, type, data)"),
         // Each count alone, so that SQLite counts a tree's entries rather than reading its rows.
         wholeCounts(d,
                     "SELECT (SELECT count(*) FROM keys), (SELECT coalesce(max(id), 0) FROM keys), "
@@ -202,22 +215,16 @@ struct Registry::Statements {
         // The index of places holds every column read: its order is each list's.
         wholeKeys(d, "SELECT parent, seq, id, name FROM keys ORDER BY parent, seq, name, fold"),
         wholeValues(d, "SELECT key, seq, name, type, data FROM vals ORDER BY key"),
+        wholeKeysTaken(d, "SELECT count(*) FROM keys INDEXED BY keys_in_order WHERE zol_take_key(parent, seq, id, name)"),
+        wholeValuesTaken(d, "SELECT count(*) FROM vals WHERE zol_take_value(key, seq, name, type, data)"),
         // The folded names: their index is the narrowest that holds every key.
         anyKeyPasses(d, "SELECT 1 FROM keys WHERE zol_row_test(fold) LIMIT 1"),
         anyValuePasses(d, "SELECT 1 FROM vals WHERE zol_row_test(name, type, data) LIMIT 1"),
-        wholeValuesTaken(d, "SELECT count(*) FROM vals WHERE zol_take_value(key, seq, name, type, data)"),
-        wholeKeysTaken(d, "SELECT count(*) FROM keys INDEXED BY keys_in_order WHERE zol_take_key(parent, seq, id, name)") {}
-
-  // The test the store's row function applies while a pass runs.
-  const Registry::RowTest* rowTest = nullptr;
-  // Where the store's value function puts each row while a pass runs.
-  const ValueSink* valueSink = nullptr;
-  const KeySink* keySink = nullptr;
-  db::Statement findKey, addKey, respellKey, moveKey, hasSubkeys, listKeys, removeValues, removeKeys, depth,
-      findValue, putValue, deleteValue, respellValue, moveValue, listValues, subtreeKeys, subtreeValues, allKeys,
-      allValues, lastKey, countKeys, countValues, countSubkeys, countKeyValues, wholeCounts, wholeKeys,
-      wholeValues, anyKeyPasses, anyValuePasses, wholeValuesTaken, wholeKeysTaken;
-};
+        lastKey(d, "SELECT max(id) FROM keys"),
+        countKeys(d, "SELECT count(*) FROM keys"),
+        countValues(d, "SELECT count(*) FROM vals"),
+        allKeys(d, "SELECT parent, seq, id, name FROM keys ORDER BY parent, seq"),
+        allValues(d, "SELECT key, seq, name, type, data FROM vals") {}
 
 // ---- names and paths ----
 
@@ -340,6 +347,7 @@ Status Registry::FillEmpty(const std::vector<FillKey>& keys) {
       db::Statement any(*db_, "SELECT EXISTS(SELECT 1 FROM keys) OR EXISTS(SELECT 1 FROM vals)");
       if (!any.Step() || any.Int(0) != 0) return StatusFailed;
     }
+    // Each key before its subkeys, which count themselves in its row.
     db::Statement addKey(*db_, "INSERT INTO keys(id, parent, seq, name, fold) VALUES(?1, ?2, ?3, ?4, ?5)");
     for (size_t i = 0; i < rows.size(); ++i) {
       const KeyRow& r = rows[i];
@@ -451,15 +459,6 @@ void Registry::OpenDatabase(const Seed& seed) {
   PrepareStatements();
 }
 
-namespace {
-
-std::string_view BlobOf(sqlite3_value* v) {
-  const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
-  return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
-}
-
-}  // namespace
-
 void Registry::PrepareStatements() {
   q_ = std::make_unique<Statements>(*db_);
   // Called by the store with a key's name or a value's name, type and data; the store's
@@ -500,17 +499,6 @@ void Registry::PrepareStatements() {
   });
 }
 
-bool Registry::AnyRowPasses(const RowTest& test) const {
-  q_->rowTest = &test;
-  bool found = false;
-  for (db::Statement* pass : {&q_->anyKeyPasses, &q_->anyValuePasses}) {
-    db::Use q(*pass);
-    if ((found = q->Step())) break;
-  }
-  q_->rowTest = nullptr;
-  return found;
-}
-
 void Registry::Account(std::vector<std::string>& problems) const {
   std::vector<std::pair<RegistryKey, std::string>> open;
   auto standing = [&](RegistryKey key) {
@@ -526,29 +514,12 @@ void Registry::Account(std::vector<std::string>& problems) const {
     problems.push_back("registry key " + std::to_string(key) + " (" + label + ") never closed");
 }
 
-template <class F>
-Status Registry::Reading(F&& f) const {
-  db::Transaction read(*db_, db::Transaction::Read);
-  if (!read.ok()) return StoreStatus(read.Begun());
-  Status s = f();
-  Status stored = StoreStatus(read.Commit());
-  return stored ? stored : s;
-}
-
-template <class F>
-Status Registry::Changing(F&& f, db::Transaction::Kind kind) {
-  db::Transaction change(*db_, kind);
-  if (!change.ok()) return StoreStatus(change.Begun());
-  if (Status s = f()) return s;  // nothing of it is kept
-  Status stored = StoreStatus(change.Commit());
-  if (stored) sim_.Record("registry", "change not kept: " + db_->Problem());
-  return stored;
-}
-
 Status Registry::AsOneChange(const std::function<Status()>& change) {
   // What `change` wrote before it refused goes back, even inside a larger change.
   return Changing(change, db::Transaction::Write);
 }
+
+// ---- a key's own reads ----
 
 Registry::Word* Registry::Find(RegistryKey key) {
   auto it = words_.find(key);
@@ -565,323 +536,17 @@ int64_t Registry::FindKey(int64_t parent, std::string_view name, std::string* sp
   return q->Int(0);
 }
 
-struct Registry::WholeStore {
-  static constexpr uint32_t kNone = UINT32_MAX;
-  bool valid = false;
-  uint64_t epoch = 0;       // the read it was last found current in
-  uint64_t checkedAt = 0;   // the read whose version check found it stale
-  uint64_t stamp = 0;       // this session's changes when it was read
-  db::Database::Version version;
-  // keys[0] and keys[1] are the system's root and the user's, then every key, each
-  // parent's subkeys together and sorted by folded name.
-  std::shared_ptr<RegistryRows::Parts> parts;
-  LargeVector<int64_t> rows;  // the row of each key
-  // Each parent's subkeys again in their list's order: listed[k.subkeys + i] is where the
-  // i-th of the list is.
-  LargeVector<uint32_t> listed;
-  // Where a row's key is: by the row's number while the rows lie close together (they
-  // are numbered as they are made), else through a table.
-  LargeVector<uint32_t> byRow;
-  std::unordered_map<int64_t, uint32_t> sparse;
-
-  uint32_t At(int64_t row) const {
-    if (row == kSystemRoot || row == kUserRoot) return row == kSystemRoot ? 0 : 1;
-    if (row > 0 && static_cast<uint64_t>(row) < byRow.size()) return byRow[static_cast<size_t>(row)];
-    const auto it = sparse.find(row);
-    return it == sparse.end() ? kNone : it->second;
-  }
-  std::string_view Text() const { return parts->text; }
-  std::string_view Name(uint32_t at) const {
-    const RegistryRows::Key& k = parts->keys[at];
-    return Text().substr(k.name, k.nameSize);
-  }
-  // The subkey of the key at `at` by that name: its subkeys are sorted by folded name.
-  uint32_t Subkey(uint32_t at, std::string_view name) const {
-    const RegistryRows::Key& k = parts->keys[at];
-    uint32_t low = static_cast<uint32_t>(k.subkeys), high = low + k.subkeyCount;
-    while (low < high) {
-      const uint32_t mid = low + (high - low) / 2;
-      const int c = reg::FoldedCompare(Name(mid), name);
-      if (c == 0) return mid;
-      if (c < 0) low = mid + 1;
-      else high = mid;
-    }
-    return kNone;
-  }
-  // The key at `row`, or null.
-  const RegistryRows::Key* KeyOfRow(int64_t row) const {
-    const uint32_t at = row == 0 ? kNone : At(row);
-    return at < parts->keys.size() ? &parts->keys[at] : nullptr;
-  }
-  const RegistryRows::Value* Value(uint32_t at, std::string_view name) const {
-    const RegistryRows::Key& k = parts->keys[at];
-    for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
-      const RegistryRows::Value& v = parts->values[i];
-      if (reg::SameName(Text().substr(v.name, v.nameSize), name)) return &v;
-    }
-    return nullptr;
-  }
-};
-
-void Registry::ReadWhole(WholeStore* w) const {
-  constexpr uint32_t kNone = WholeStore::kNone;
-  w->valid = false;
-  size_t keyCount = 0, valueCount = 0;
-  int64_t lastRow = 0, bytes = 0;
-  {
-    db::Use q(q_->wholeCounts);
-    if (q->Step()) {
-      keyCount = static_cast<size_t>(q->Int(0));
-      lastRow = q->Int(1);
-      valueCount = static_cast<size_t>(q->Int(2));
-      bytes = q->Int(3);
-    }
-  }
-  if (!w->parts || w->parts.use_count() > 1) w->parts = std::make_shared<RegistryRows::Parts>();
-  RegistryRows::Parts& parts = *w->parts;
-  // Every name and datum is in the store's pages, so their size bounds the text: reserved
-  // once, and only what is written is touched.
-  parts.text.clear();
-  ReserveLarge(parts.text, static_cast<size_t>(std::max<int64_t>(bytes, 0)));
-  parts.keys.clear();
-  ReserveLarge(parts.keys, keyCount + 2);
-  parts.keys.assign(2, RegistryRows::Key{});  // the roots
-  w->rows.clear();
-  ReserveLarge(w->rows, keyCount + 2);
-  w->rows.assign({kSystemRoot, kUserRoot});
-  w->listed.clear();
-  ReserveLarge(w->listed, keyCount + 2);
-  w->listed.assign({0, 1});
-  w->sparse.clear();
-  const bool dense = lastRow >= 0 && static_cast<uint64_t>(lastRow) <= 4 * keyCount + 1024;
-  w->byRow.clear();
-  ReserveLarge(w->byRow, dense ? static_cast<size_t>(lastRow) + 1 : 0);
-  w->byRow.assign(dense ? static_cast<size_t>(lastRow) + 1 : 0, kNone);
-  // One scan of the index of places gives every key with its name, each parent's subkeys
-  // together in their list's order; each run goes in at the end of the keys as it comes
-  // and is then sorted there by folded name.  A parent's own place may come after its
-  // subkeys, so their run is noted by the parent's row until all are placed.
-  std::vector<uint32_t> order;
-  std::vector<std::pair<int64_t, std::pair<uint32_t, uint32_t>>> runs;
-  auto placeRun = [&](int64_t parent, uint32_t first) {
-    const auto count = static_cast<uint32_t>(parts.keys.size()) - first;
-    RegistryRows::Key* keys = parts.keys.data() + first;
-    int64_t* rows = w->rows.data() + first;
-    order.resize(count);
-    for (uint32_t i = 0; i < count; ++i) order[i] = i;
-    // By folded name, as the store's index orders one parent's subkeys (which never tie).
-    SortByNameWords(
-        order, [&](uint32_t i) { return std::string_view(parts.text).substr(keys[i].name, keys[i].nameSize); },
-        reg::Fold, [&](uint32_t a, uint32_t b) { return rows[a] < rows[b]; });
-    // The run's keys in their list's order, by where each goes.
-    w->listed.resize(first + count);
-    for (uint32_t i = 0; i < count; ++i) w->listed[first + order[i]] = first + i;
-    // Moved to their places a cycle of the order at a time (place i takes the key at
-    // order[i]); a place filled is marked by order[place] = place.
-    for (uint32_t i = 0; i < count; ++i) {
-      if (order[i] == i) continue;
-      const RegistryRows::Key key = keys[i];
-      const int64_t row = rows[i];
-      uint32_t to = i;
-      while (order[to] != i) {
-        const uint32_t from = order[to];
-        keys[to] = keys[from];
-        rows[to] = rows[from];
-        order[to] = to;
-        to = from;
-      }
-      keys[to] = key;
-      rows[to] = row;
-      order[to] = to;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-      const int64_t row = rows[i];
-      if (row > 0 && static_cast<uint64_t>(row) < w->byRow.size()) w->byRow[static_cast<size_t>(row)] = first + i;
-      else w->sparse.emplace(row, first + i);
-    }
-    runs.push_back({parent, {first, count}});
-  };
-  {
-    int64_t parent = 0, seq = 0;
-    bool any = false, ordered = true;
-    auto first = static_cast<uint32_t>(parts.keys.size());
-    const KeySink take = [&](int64_t owner, int64_t place, int64_t row, std::string_view name) {
-      if (any && owner != parent) {
-        if (owner < parent) ordered = false;
-        placeRun(parent, first);
-        first = static_cast<uint32_t>(parts.keys.size());
-      } else if (any && place < seq) {
-        ordered = false;
-      }
-      parent = owner;
-      seq = place;
-      any = true;
-      parts.keys.push_back({parts.text.size(), static_cast<uint32_t>(name.size()), 0, 0, 0, 0});
-      w->rows.push_back(row);
-      parts.text.append(name);
-    };
-    // The store hands every key to `take` in one statement, in the order of the index of
-    // places, rather than a step and three reads of a column for each; keys that come out
-    // of that order (nothing promises it) are read again a step at a time, ordered.
-    q_->keySink = &take;
-    {
-      db::Use q(q_->wholeKeysTaken);
-      q->Step();
-    }
-    q_->keySink = nullptr;
-    if (!ordered) {
-      parts.keys.resize(2);
-      parts.text.clear();
-      w->rows.resize(2);
-      w->listed.resize(2);
-      std::fill(w->byRow.begin(), w->byRow.end(), kNone);
-      w->sparse.clear();
-      runs.clear();
-      any = false;
-      first = static_cast<uint32_t>(parts.keys.size());
-      db::Use q(q_->wholeKeys);
-      while (q->Step()) take(q->Int(0), q->Int(1), q->Int(2), q->Blob(3));
-    }
-    if (any) placeRun(parent, first);
-  }
-  for (const auto& [owner, span] : runs) {
-    const uint32_t at = w->At(owner);
-    if (at == kNone) continue;
-    parts.keys[at].subkeys = span.first;
-    parts.keys[at].subkeyCount = span.second;
-  }
-  {
-    parts.values.clear();
-    ReserveLarge(parts.values, valueCount);
-    // A key's values come by folded name; its list's order is by place, a tie by folded
-    // name as the store's index of places has it.
-    std::vector<int64_t> seqs;
-    std::vector<uint32_t> place;
-    std::vector<RegistryRows::Value> run;
-    int64_t key = 0;
-    bool any = false;
-    uint32_t first = 0;
-    auto close = [&] {
-      const auto count = static_cast<uint32_t>(parts.values.size()) - first;
-      if (count <= 8) {
-        // Most keys have a few values: put in place as they are.
-        for (uint32_t i = 1; i < count; ++i)
-          for (uint32_t j = i; j > 0 && seqs[j] < seqs[j - 1]; --j) {
-            std::swap(seqs[j], seqs[j - 1]);
-            std::swap(parts.values[first + j], parts.values[first + j - 1]);
-          }
-      } else if (!std::is_sorted(seqs.begin(), seqs.end())) {
-        place.resize(count);
-        for (uint32_t i = 0; i < count; ++i) place[i] = i;
-        std::stable_sort(place.begin(), place.end(), [&](uint32_t a, uint32_t b) { return seqs[a] < seqs[b]; });
-        run.assign(parts.values.begin() + first, parts.values.end());
-        for (uint32_t i = 0; i < count; ++i) parts.values[first + i] = run[place[i]];
-      }
-      seqs.clear();
-      const uint32_t at = w->At(key);
-      if (at == kNone) return;
-      parts.keys[at].values = first;
-      parts.keys[at].valueCount = count;
-    };
-    // False when the rows come out of their keys' order, which the runs need.
-    bool ordered = true;
-    const ValueSink take = [&](int64_t owner, int64_t seq, std::string_view name, int32_t type,
-                               std::string_view data) {
-      if (!any || owner != key) {
-        if (any && owner < key) ordered = false;
-        if (any) close();
-        key = owner;
-        first = static_cast<uint32_t>(parts.values.size());
-        any = true;
-      }
-      seqs.push_back(seq);
-      RegistryRows::Value& v = parts.values.emplace_back();
-      v.name = parts.text.size();
-      v.nameSize = static_cast<uint32_t>(name.size());
-      parts.text.append(name);
-      v.type = type;
-      v.data = parts.text.size();
-      v.dataSize = data.size();
-      parts.text.append(data);
-    };
-    // The store hands every row to `take` in one statement, rather than a statement's
-    // step and five reads of a column for each.
-    const size_t textBefore = parts.text.size();
-    q_->valueSink = &take;
-    {
-      db::Use q(q_->wholeValuesTaken);
-      q->Step();
-    }
-    q_->valueSink = nullptr;
-    if (!ordered) {
-      parts.values.clear();
-      parts.text.resize(textBefore);
-      seqs.clear();
-      any = false;
-      for (RegistryRows::Key& k : parts.keys) k.values = k.valueCount = 0;
-      db::Use q(q_->wholeValues);
-      while (q->Step()) take(q->Int(0), q->Int(1), q->Blob(2), static_cast<int32_t>(q->Int(3)), q->Blob(4));
-    }
-    if (any) close();
-  }
-  w->version = db_->CurrentVersion();
-  w->epoch = db_->Epoch();
-  w->stamp = stamp_;
-  w->valid = true;
-}
-
-const Registry::WholeStore* Registry::CurrentWhole(bool read) const {
-  if (!db_->InTransaction() || db_->Writing()) return nullptr;
-  if (const WholeStore* w = WholeForLookups()) return w;
-  if (!read) return nullptr;
-  if (!whole_) whole_ = std::make_unique<WholeStore>();
-  ReadWhole(whole_.get());
-  return whole_.get();
-}
-
-const Registry::WholeStore* Registry::WholeForLookups() const {
-  WholeStore* w = whole_.get();
-  if (!w || !w->valid || w->stamp != stamp_ || !db_->InTransaction() || db_->Writing()) return nullptr;
-  const uint64_t epoch = db_->Epoch();
-  if (w->epoch == epoch) return w;
-  // Checked against the store once in each read.
-  if (w->checkedAt == epoch) return nullptr;
-  w->checkedAt = epoch;
-  if (!(db_->CurrentVersion() == w->version)) return nullptr;
-  w->epoch = epoch;
-  return w;
-}
-
-void Registry::CountReadLookup() const {
-  if (!db_->InTransaction() || db_->Writing()) return;
-  if (readLookupsEpoch_ != db_->Epoch()) {
-    readLookupsEpoch_ = db_->Epoch();
-    readLookups_ = readThreshold_ = 0;
-  }
-  // Reading the whole store costs about what looking up a sixteenth of its keys one by
-  // one does.
-  constexpr uint64_t kFirstMeasure = 64, kShare = 16;
-  if (++readLookups_ < std::max(readThreshold_, kFirstMeasure)) return;
-  if (readThreshold_ == 0) {
-    db::Use q(q_->lastKey);
-    readThreshold_ = std::max<uint64_t>(kFirstMeasure, q->Step() ? static_cast<uint64_t>(q->Int(0)) / kShare : 0);
-    if (readLookups_ < readThreshold_) return;
-  }
-  CurrentWhole(true);
-}
-
 int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& names) const {
-  if (const WholeStore* w = WholeForLookups()) {
+  if (const SortedRows* w = WholeForLookups()) {
     uint32_t at = w->At(RootOf(layer));
     for (const auto& name : names)
-      if ((at = w->Subkey(at, name)) == WholeStore::kNone) return 0;
+      if ((at = w->Subkey(at, name)) == SortedRows::kNone) return 0;
     return w->rows[at];
   }
   int64_t key = RootOf(layer);
   // Outside a change a path is looked up level by level: the trails serve a change, which
   // goes down the same paths again and again.
   if (!db_->Writing()) {
-    CountReadLookup();
     for (const auto& name : names)
       if ((key = FindKey(key, name, nullptr)) == 0) return 0;
     return key;
@@ -905,116 +570,6 @@ int64_t Registry::FindIn(RegistryView layer, const std::vector<std::string>& nam
     if (key == 0) return 0;
   }
   return key;
-}
-
-struct Registry::StoreIndex {
-  uint64_t epoch = 0;
-  bool built = false;
-  uint64_t lookups = 0;    // lookups this epoch that it did not answer
-  uint64_t threshold = 0;  // how many of them build the index; 0 until the store is measured
-  struct Row {
-    int64_t owner = 0;  // a key's parent, a value's key
-    int64_t id = 0;     // a key's row; a value's type
-    size_t name = 0, data = 0, dataSize = 0;
-    uint32_t nameSize = 0;
-  };
-  std::string text;
-  std::vector<Row> keys, values;
-  NameIndex keyNames, valueNames;
-  std::unordered_set<int64_t> changed;  // keys whose lists this change altered
-
-  std::string_view Name(const Row& r) const { return std::string_view(text).substr(r.name, r.nameSize); }
-  // The row of `owner`'s item by that name, or null; `known` is false where the index
-  // cannot tell.
-  const Row* Find(const std::vector<Row>& rows, const NameIndex& names, int64_t owner, std::string_view name,
-                  bool* known) const {
-    *known = built && !changed.count(owner);
-    if (!*known) return nullptr;
-    const int64_t at = names.Find(name, owner, [&](uint32_t i) {
-      return rows[i].owner == owner && reg::SameName(Name(rows[i]), name);
-    });
-    return at < 0 ? nullptr : &rows[static_cast<size_t>(at)];
-  }
-};
-
-Registry::StoreIndex* Registry::CurrentIndex() const {
-  if (!db_->InTransaction()) return nullptr;
-  if (!index_) index_ = std::make_unique<StoreIndex>();
-  StoreIndex& index = *index_;
-  if (index.epoch != db_->Epoch()) {
-    index.epoch = db_->Epoch();
-    index.built = false;
-    index.lookups = index.threshold = 0;
-    index.changed.clear();
-  }
-  return &index;
-}
-
-void Registry::CountLookup(uint64_t count) const {
-  StoreIndex* index = CurrentIndex();
-  if (!index || index->built) return;
-  // Reading the whole store costs about what looking up a sixteenth of its keys one by
-  // one does.
-  constexpr uint64_t kFirstMeasure = 64, kShare = 16;
-  if ((index->lookups += count) < std::max(index->threshold, kFirstMeasure)) return;
-  if (index->threshold == 0) {
-    db::Use q(q_->lastKey);
-    index->threshold = std::max<uint64_t>(kFirstMeasure, q->Step() ? static_cast<uint64_t>(q->Int(0)) / kShare : 0);
-    if (index->lookups < index->threshold) return;
-  }
-  index->changed.clear();
-  index->text.clear();
-  index->keys.clear();
-  index->values.clear();
-  size_t keys = 0, values = 0;
-  WholeStoreCounts(&keys, &values);
-  index->keys.reserve(keys);
-  index->values.reserve(values);
-  {
-    db::Use q(q_->allKeys);
-    while (q->Step()) {
-      const std::string_view name = q->Blob(3);
-      index->keys.push_back({q->Int(0), q->Int(2), index->text.size(), 0, 0, static_cast<uint32_t>(name.size())});
-      index->text.append(name);
-    }
-  }
-  {
-    db::Use q(q_->allValues);
-    while (q->Step()) {
-      const std::string_view name = q->Blob(2), data = q->Blob(4);
-      const size_t at = index->text.size();
-      index->values.push_back({q->Int(0), q->Int(3), at, at + name.size(), data.size(), static_cast<uint32_t>(name.size())});
-      index->text.append(name);
-      index->text.append(data);
-    }
-  }
-  index->keyNames.Reset(index->keys.size());
-  for (size_t i = 0; i < index->keys.size(); ++i)
-    index->keyNames.Add(static_cast<uint32_t>(i), index->Name(index->keys[i]), index->keys[i].owner);
-  index->valueNames.Reset(index->values.size());
-  for (size_t i = 0; i < index->values.size(); ++i)
-    index->valueNames.Add(static_cast<uint32_t>(i), index->Name(index->values[i]), index->values[i].owner);
-  index->built = true;
-}
-
-void Registry::WholeStoreCounts(size_t* keys, size_t* values) const {
-  db::Use k(q_->countKeys);
-  *keys = k->Step() ? static_cast<size_t>(k->Int(0)) : 0;
-  db::Use v(q_->countValues);
-  *values = v->Step() ? static_cast<size_t>(v->Int(0)) : 0;
-}
-
-void Registry::ExpectLookups(uint64_t count) const {
-  // Counted as done: the lookups themselves then go on counting, so that a change that
-  // said too little still gets the index.
-  if (db_->InTransaction()) CountLookup(count);
-}
-
-bool Registry::StoredAs(int64_t key, std::string_view name, int32_t type, std::string_view data) const {
-  const StoreIndex* index = CurrentIndex();
-  bool known = false;
-  const StoreIndex::Row* v = index ? index->Find(index->values, index->valueNames, key, name, &known) : nullptr;
-  return v && v->id == type && std::string_view(index->text).substr(v->data, v->dataSize) == data;
 }
 
 int64_t Registry::TrailStep(Trail& trail, int64_t parent, std::string_view name) const {
@@ -1065,6 +620,8 @@ Registry::Nodes Registry::NodesOf(Word& word) {
   if (!ReadKeeps()) return Find(word.path);
   if (word.nodesEpoch != db_->Epoch() || word.nodesStamp != stamp_) {
     word.nodes = Find(word.path);
+    word.count = -1;
+    word.listedIn.reset();
     word.nodesEpoch = db_->Epoch();
     word.nodesStamp = stamp_;
   }
@@ -1112,38 +669,29 @@ bool Registry::LocallyCurrent(const Listing& l) const {
   return true;
 }
 
-bool Registry::Merged(int64_t system, int64_t user, bool values, List* out, bool orWhole) const {
+void Registry::Merged(int64_t system, int64_t user, bool values, List* out) const {
   out->Clear();
   auto& items = out->items;
-  bool whole = false;  // the list is a large share of the store: it is left to the whole store
   // Keys: id, name.  Values: name, type, data.
   db::Statement& rows = values ? q_->listValues : q_->listKeys;
   // A long list is sized from its count once it is seen to be long, rather than copied
   // again at each doubling.
   constexpr size_t kCounted = 4096;
   auto read = [&](int64_t key, int64_t Item::*layer) {
-    if (key == 0 || whole) return;
+    if (key == 0) return;
     db::Use q(rows);
     q->Bind(1, key);
     const size_t first = items.size();
-    // Reading the whole store costs about what reading a sixteenth of its keys as a list
-    // does: a subkey list that long is not read on, nor counted.
-    size_t wholeAt = 0;
     while (q->Step()) {
-      if (orWhole && !values && items.size() - first == std::max(wholeAt, kCounted)) {
-        if (wholeAt == 0) {
-          db::Use last(q_->lastKey);
-          wholeAt = std::max<size_t>(kCounted, last->Step() ? static_cast<size_t>(std::max<int64_t>(last->Int(0), 0)) / 16 : 0);
+      if (items.size() - first == kCounted) {
+        size_t total = 0;
+        if (values) {
+          db::Use c(q_->countKeyValues);
+          c->Bind(1, key);
+          total = c->Step() ? static_cast<size_t>(c->Int(0)) : 0;
+        } else {
+          total = static_cast<size_t>(CountOf(key));
         }
-        if (items.size() - first == wholeAt) {
-          whole = true;
-          return;
-        }
-      }
-      if (wholeAt == 0 && items.size() - first == kCounted) {
-        db::Use c(values ? q_->countKeyValues : q_->countSubkeys);
-        c->Bind(1, key);
-        const size_t total = c->Step() ? static_cast<size_t>(c->Int(0)) : 0;
         if (total > kCounted) {
           ReserveLarge(items, items.size() + (total - kCounted));
           ReserveLarge(out->text, out->text.size() + out->text.size() / kCounted * (total - kCounted) * 5 / 4);
@@ -1170,82 +718,103 @@ bool Registry::Merged(int64_t system, int64_t user, bool values, List* out, bool
   read(user, &Item::user);
   const size_t own = items.size();
   read(system, &Item::system);
-  if (whole) return false;
   MergeLayers(own, values, out);
-  return true;
 }
 
-void Registry::MergedFromWhole(const WholeStore& w, int64_t system, int64_t user, bool values, List* out) const {
-  out->Clear();
-  auto& items = out->items;
-  const RegistryRows::Parts& whole = *w.parts;
-  if (!values) {
-    const uint32_t s = system == 0 ? WholeStore::kNone : w.At(system);
-    const uint32_t u = user == 0 ? WholeStore::kNone : w.At(user);
-    if ((s == WholeStore::kNone) != (u == WholeStore::kNone)) {
-      // One layer's subkeys: the store's keys serve as they are, in the list's order.
-      const RegistryRows::Key& k = whole.keys[u != WholeStore::kNone ? u : s];
-      const auto listed = std::span(w.listed).subspan(k.subkeys, k.subkeyCount);
-      out->store = w.parts;
-      out->storeUser = u != WholeStore::kNone;
-      out->storeAt.assign(listed.begin(), listed.end());
-      out->storeRows.resize(listed.size());
-      for (size_t j = 0; j < listed.size(); ++j) out->storeRows[j] = w.rows[listed[j]];
-      out->longestName = out->longestData = 0;
-      for (size_t i = k.subkeys; i < k.subkeys + k.subkeyCount; ++i)
-        out->longestName = std::max<size_t>(out->longestName, whole.keys[i].nameSize);
-      return;
-    }
-  }
-  auto read = [&](int64_t key, int64_t Item::*layer) {
-    const uint32_t at = key == 0 ? WholeStore::kNone : w.At(key);
-    if (at == WholeStore::kNone) return;
-    const RegistryRows::Key& k = whole.keys[at];
-    if (values) {
-      // A key's values are in their list's order already.
-      ReserveLarge(items, items.size() + k.valueCount);
-      size_t bytes = 0;
-      for (size_t i = k.values; i < k.values + k.valueCount; ++i) bytes += whole.values[i].nameSize + whole.values[i].dataSize;
-      ReserveLarge(out->text, out->text.size() + bytes);
-      for (size_t i = k.values; i < k.values + k.valueCount; ++i) {
-        const RegistryRows::Value& v = whole.values[i];
-        Item& item = items.emplace_back();
-        item.name = out->text.size();
-        item.nameSize = v.nameSize;
-        out->text.append(w.Text().substr(v.name, v.nameSize));
-        item.type = v.type;
-        item.data = out->text.size();
-        item.dataSize = v.dataSize;
-        out->text.append(w.Text().substr(v.data, v.dataSize));
-      }
-      return;
-    }
-    // The subkeys, sorted by name in the whole store, in their list's order.
-    const auto listed = std::span(w.listed).subspan(k.subkeys, k.subkeyCount);
-    ReserveLarge(items, items.size() + listed.size());
-    size_t bytes = 0;
-    for (size_t i = k.subkeys; i < k.subkeys + k.subkeyCount; ++i) bytes += whole.keys[i].nameSize;
-    ReserveLarge(out->text, out->text.size() + bytes);
-    constexpr size_t kAhead = 8;
-    for (size_t j = 0; j < listed.size(); ++j) {
-      // The names lie in sorted order, the list goes in its own: what is read a few items
-      // on is asked for now, so that the reads overlap rather than wait in turn.
-      if (j + kAhead < listed.size()) __builtin_prefetch(&whole.keys[listed[j + kAhead]]);
-      if (j + kAhead / 2 < listed.size()) __builtin_prefetch(w.Text().data() + whole.keys[listed[j + kAhead / 2]].name);
-      const uint32_t i = listed[j];
-      const std::string_view name = w.Name(i);
-      Item& item = items.emplace_back();
-      item.name = out->text.size();
-      item.nameSize = static_cast<uint32_t>(name.size());
-      out->text.append(name);
-      item.*layer = w.rows[i];
-    }
-  };
-  read(user, &Item::user);
-  const size_t own = items.size();
-  read(system, &Item::system);
-  MergeLayers(own, values, out);
+int64_t Registry::CountOf(int64_t key) const {
+  if (key == 0) return 0;
+  db::Use q(key < 0 ? q_->countSubkeys : q_->keptCount);
+  q->Bind(1, key);
+  return q->Step() ? q->Int(0) : 0;
 }
+
+int64_t Registry::SubkeyCount(Nodes n) const {
+  const int64_t system = CountOf(n.system), user = CountOf(n.user);
+  if (system == 0 || user == 0) return system + user;
+  // A name both layers hold is listed once: the shorter list's names are looked up in the
+  // other's.
+  db::Use q(q_->sharedSubkeys);
+  q->Bind(1, system <= user ? n.system : n.user).Bind(2, system <= user ? n.user : n.system);
+  return system + user - (q->Step() ? q->Int(0) : 0);
+}
+
+
+void Registry::CountListed(const List& list) const {
+  if ((list.store && list.storeCounted) || list.counts.size() == list.Size()) return;
+  list.counts.assign(list.Size(), -1);
+  // Each key one layer holds, by its row; the rows of a run of them in one statement.
+  std::vector<std::pair<int64_t, size_t>> held;
+  for (size_t i = 0; i < list.Size(); ++i) {
+    const Nodes n = list.NodesAt(i);
+    if (!n.system != !n.user) held.emplace_back(n.system ? n.system : n.user, i);
+  }
+  if (!std::is_sorted(held.begin(), held.end())) std::sort(held.begin(), held.end());
+  std::vector<int64_t> rows(held.size());
+  for (size_t i = 0; i < held.size(); ++i) rows[i] = held[i].first;
+  reg::ForEachRun(rows, [&](size_t begin, size_t end) {
+    db::Use q(q_->countRun);
+    q->Bind(1, rows[begin]).Bind(2, rows[end - 1]);
+    while (q->Step()) {
+      const int64_t row = q->Int(0);
+      if (row >= rows[begin] && row <= rows[end - 1]) list.counts[held[begin + static_cast<size_t>(row - rows[begin])].second] = q->Int(1);
+    }
+  });
+}
+
+const Registry::SortedRows* Registry::ListedKeys(Nodes n) const {
+  // A list this long is read as rows: a large share of it is asked for values, as a rule.
+  constexpr int64_t kLong = 1024;
+  if (!ReadKeeps() || !n.system == !n.user) return nullptr;
+  SortedRows* rows = listed_.get();
+  if (Current(rows) && rows->rows[0] == n.system && rows->rows[1] == n.user) return rows;
+  const int64_t key = n.system ? n.system : n.user;
+  if (CountOf(key) < kLong) return nullptr;
+  if (!rows) (listed_ = std::make_unique<SortedRows>()), rows = listed_.get();
+  RowsBuilder builder(rows, n.system, n.user);
+  TakeRows(builder, false, q_->subkeyRunTaken, q_->subkeyRun, [&](const RangeReader& read) { read(key, key); });
+  rows->valuesRead = false;
+  rows->version = db_->CurrentVersion();
+  rows->epoch = db_->Epoch();
+  rows->stamp = stamp_;
+  rows->valid = true;
+  listedAsked_ = 0;
+  return rows;
+}
+
+const Registry::SortedRows* Registry::ListedRows(const Word& word) {
+  // Asked this many times of keys of the list before their values are read.
+  constexpr size_t kAsked = 64;
+  SortedRows* rows = listed_.get();
+  const List* list = word.listedIn.get();
+  if (!ReadKeeps() || !list || !rows || list->store != rows->parts || !Current(rows)) return nullptr;
+  if (rows->valuesRead) return rows;
+  if (++listedAsked_ < kAsked) return nullptr;
+  // The values of the listed keys and of the key itself, a run of rows at a time, added to
+  // the rows in place: what the lists hold of them stays where it is.
+  std::vector<int64_t> owners(rows->rows.begin(), rows->rows.end());
+  std::erase(owners, 0);
+  RowsBuilder values(rows);
+  TakeRows(values, true, q_->valueRunTaken, q_->valueRun, [&](const RangeReader& read) { reg::Runs(owners, read); });
+  rows->valuesRead = true;
+  return rows;
+}
+
+const Registry::SortedRows* Registry::ListedSubtree(int64_t system, int64_t user, std::string_view name) const {
+  SortedRows* rows = listed_.get();
+  if (!Current(rows) || !rows->valuesRead || rows->rows[0] != system || rows->rows[1] != user) return nullptr;
+  // The listed keys' own subkeys were not read: there must be none.  Asked of the rows
+  // from the lowest of them to the highest, which may hold other keys too (then the
+  // subtree is read after all).
+  const auto [low, high] = std::minmax_element(rows->rows.begin() + 2, rows->rows.end());
+  if (low != rows->rows.end()) {
+    db::Use q(q_->anySubkeyInRun);
+    q->Bind(1, *low).Bind(2, *high);
+    if (q->Step()) return nullptr;
+  }
+  NameTops(rows, name);
+  return rows;
+}
+
 
 void Registry::MergeLayers(size_t own, bool values, List* out) {
   auto& items = out->items;
@@ -1311,12 +880,15 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
         l.epoch = db_->Epoch();
       } else {
         auto list = std::make_shared<List>();
-        const WholeStore* whole = WholeForLookups();
-        if (!whole && !Merged(n.system, n.user, values, list.get(), ReadKeeps())) {
-          whole = CurrentWhole(true);
-          if (!whole) Merged(n.system, n.user, values, list.get());
+        if (const SortedRows* whole = WholeForLookups()) {
+          ListFromRows(*whole, n.system, n.user, values, list.get());
+        } else if (const SortedRows* rows = values ? nullptr : ListedKeys(n)) {
+          ListFromRows(*rows, n.system, n.user, false, list.get());
+          list->storeCounted = false;
+        } else {
+          Merged(n.system, n.user, values, list.get());
         }
-        if (whole) MergedFromWhole(*whole, n.system, n.user, values, list.get());
+        list->key = n;
         l.list = std::move(list);
         l.nodes = n;
         l.version = version;
@@ -1329,6 +901,29 @@ Status Registry::Listed(RegistryKey key, Lists which, int64_t index, Word** out)
     }
     return 0;
   });
+}
+
+bool Registry::FindValue(int64_t key, std::string_view name, RegistryValueData* out) const {
+  if (key == 0) return false;
+  if (const SortedRows* w = WholeForLookups()) {
+    const uint32_t at = w->At(key);
+    const RegistryRows::Value* v = at == SortedRows::kNone ? nullptr : w->Value(at, name);
+    if (v && out) {
+      out->name.assign(w->Text().substr(v->name, v->nameSize));
+      out->type = v->type;
+      out->data.assign(w->Text().substr(v->data, v->dataSize));
+    }
+    return v != nullptr;
+  }
+  db::Use q(q_->findValue);
+  q->Bind(1, key).BindBlob(2, reg::Folded(name));
+  if (!q->Step()) return false;
+  if (out) {
+    out->name.assign(q->Blob(0));
+    out->type = static_cast<int32_t>(q->Int(1));
+    out->data.assign(q->Blob(2));
+  }
+  return true;
 }
 
 struct Registry::SpareWord {
@@ -1356,6 +951,8 @@ RegistryKey Registry::NewWord(const RegistryKeyPath& path) {
   return key;
 }
 
+// ---- changes ----
+
 int64_t Registry::Ensure(const RegistryKeyPath& path, bool* created) {
   int64_t key = RootOf(WriteLayer(path.view));
   int64_t spelling = path.view == RegistryView::Merged ? kSystemRoot : 0;
@@ -1365,15 +962,8 @@ int64_t Registry::Ensure(const RegistryKeyPath& path, bool* created) {
     if (spelling) spelling = FindKey(spelling, name, &spelled);
     int64_t sub = FindKey(key, name, nullptr);
     if (sub == 0) {
-      const std::string_view made = spelling ? std::string_view(spelled) : std::string_view(name);
-      db::Use q(q_->addKey);
-      q->Bind(1, key).BindBlob(2, made).BindBlob(3, reg::Folded(made));
-      q->Step();
-      sub = sqlite3_last_insert_rowid(db_->handle());
-      ListChanged(key);
-      createdAt_ = stamp_;
+      sub = AddKey(key, spelling ? std::string_view(spelled) : std::string_view(name));
       if (created) *created = true;
-      TrailsKeyAdded(key, made, sub);
     }
     key = sub;
   }
@@ -1399,28 +989,17 @@ void Registry::Put(int64_t key, std::string_view name, int32_t type, std::string
   if (sqlite3_changes(db_->handle()) > 0) ListChanged(key);
 }
 
-bool Registry::FindValue(int64_t key, std::string_view name, RegistryValueData* out) const {
-  if (key == 0) return false;
-  if (const WholeStore* w = WholeForLookups()) {
-    const uint32_t at = w->At(key);
-    const RegistryRows::Value* v = at == WholeStore::kNone ? nullptr : w->Value(at, name);
-    if (v && out) {
-      out->name.assign(w->Text().substr(v->name, v->nameSize));
-      out->type = v->type;
-      out->data.assign(w->Text().substr(v->data, v->dataSize));
-    }
-    return v != nullptr;
+int64_t Registry::AddKey(int64_t parent, std::string_view name) {
+  {
+    db::Use q(q_->addKey);
+    q->Bind(1, parent).BindBlob(2, name).BindBlob(3, reg::Folded(name));
+    q->Step();
   }
-  CountReadLookup();
-  db::Use q(q_->findValue);
-  q->Bind(1, key).BindBlob(2, reg::Folded(name));
-  if (!q->Step()) return false;
-  if (out) {
-    out->name.assign(q->Blob(0));
-    out->type = static_cast<int32_t>(q->Int(1));
-    out->data.assign(q->Blob(2));
-  }
-  return true;
+  const int64_t key = sqlite3_last_insert_rowid(db_->handle());
+  ListChanged(parent);
+  createdAt_ = stamp_;
+  TrailsKeyAdded(parent, name, key);
+  return key;
 }
 
 void Registry::RemoveKey(int64_t key) {
@@ -1456,16 +1035,20 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
   if (Status s = PathBelow(parent, path, &target)) return s;
   if (Status s = Injected(target)) return s;
   Nodes found;
+  std::shared_ptr<const List> listedIn;
+  size_t listedAt = 0;
   if (Status s = Reading([&] {
         // The subkey just listed, in the read that listed it: its rows are in the list.
-        const Word* from = !db_->Writing() && path.find('\\') == std::string_view::npos ? Find(parent) : nullptr;
-        if (from && (from->path.view != target.view || from->path.names.size() + 1 != target.names.size()))
-          from = nullptr;  // the name led into a root
-        const Listing* l = from ? &from->subkeys : nullptr;
+        const Word* above = !db_->Writing() && path.find('\\') == std::string_view::npos ? Find(parent) : nullptr;
+        if (above && (above->path.view != target.view || above->path.names.size() + 1 != target.names.size()))
+          above = nullptr;  // the name led into a root
+        const Listing* l = above ? &above->subkeys : nullptr;
         if (l && l->valid && l->epoch == db_->Epoch() && l->next > 0 && LocallyCurrent(*l)) {
-          const size_t listed = static_cast<size_t>(l->next - 1);
-          if (reg::SameName(l->list->NameAt(listed), path)) {
-            found = l->list->NodesAt(listed);
+          const size_t at = static_cast<size_t>(l->next - 1);
+          if (reg::SameName(l->list->NameAt(at), path)) {
+            found = l->list->NodesAt(at);
+            listedIn = l->list;
+            listedAt = at;
             return 0;
           }
         }
@@ -1476,6 +1059,9 @@ Status Registry::Open(RegistryKey parent, std::string_view path, RegistryKey* ke
   // What the read found serves the word's first reads in it.
   if (Word* w = db_->Writing() ? nullptr : Find(*key); w && !target.names.empty()) {
     w->nodes = found;
+    w->count = -1;
+    w->listedIn = std::move(listedIn);
+    w->listedAt = listedAt;
     w->nodesEpoch = db_->Epoch();
     w->nodesStamp = stamp_;
   }
@@ -1513,6 +1099,8 @@ Status Registry::Close(RegistryKey key) {
     w.subkeys = Listing{};
     w.values = Listing{};
     w.nodes = Nodes{};
+    w.count = -1;
+    w.listedIn.reset();
     w.nodesEpoch = w.nodesStamp = 0;
     if (!spareWord_) spareWord_ = std::make_unique<SpareWord>();
     spareWord_->node = std::move(closed);
@@ -1530,6 +1118,14 @@ Status Registry::QueryValue(RegistryKey key, std::string_view name, ValueRef* ou
   return Reading([&]() -> Status {
     const Nodes n = NodesOf(*w);
     if (!n.Exists()) return StatusKeyNotFound;
+    if (const SortedRows* rows = ListedRows(*w)) {
+      const RegistryRows::Value* v = rows->Value(rows->At(n.system ? n.system : n.user), name);
+      if (!v) return StatusValueNotFound;
+      valueName_ = rows->Text().substr(v->name, v->nameSize);
+      valueData_ = rows->Text().substr(v->data, v->dataSize);
+      *out = ValueRef{valueName_, v->type, valueData_};
+      return 0;
+    }
     // A value as the merged view shows it: the user's data under the system's spelling.
     RegistryValueData system, user;
     const bool inSystem = FindValue(n.system, name, &system), inUser = FindValue(n.user, name, &user);
@@ -1587,14 +1183,46 @@ Status Registry::EnumValue(RegistryKey key, int64_t index, ValueRef* out) {
   return 0;
 }
 
-Status Registry::QueryKeyInfo(RegistryKey key, KeyInfo* out) {
+Status Registry::QueryKeyInfo(RegistryKey key, unsigned wants, KeyInfo* out) {
+  *out = KeyInfo{};
+  const bool subkeyList = (wants & KeyInfo::kLongestSubkey) != 0;
+  const bool valueList = (wants & (KeyInfo::kValues | KeyInfo::kLongestValueName | KeyInfo::kLongestData)) != 0;
   Word* w;
-  if (Status s = Listed(key, Lists::Both, -1, &w)) return s;
-  const List &subkeys = *w->subkeys.list, &values = *w->values.list;
-  *out = KeyInfo{static_cast<int32_t>(subkeys.Size()), static_cast<int32_t>(subkeys.longestName),
-                 static_cast<int32_t>(values.items.size()), static_cast<int32_t>(values.longestName),
-                 static_cast<int32_t>(values.longestData)};
-  return 0;
+  if (subkeyList || valueList) {
+    if (Status s = Listed(key, subkeyList && valueList ? Lists::Both : subkeyList ? Lists::Subkeys : Lists::Values,
+                          -1, &w))
+      return s;
+    if (subkeyList) {
+      out->subkeys = static_cast<int32_t>(w->subkeys.list->Size());
+      out->longestSubkey = static_cast<int32_t>(w->subkeys.list->longestName);
+    }
+    if (valueList) {
+      const List& values = *w->values.list;
+      *out = KeyInfo{out->subkeys, out->longestSubkey, static_cast<int32_t>(values.items.size()),
+                     static_cast<int32_t>(values.longestName), static_cast<int32_t>(values.longestData)};
+    }
+    if (subkeyList || !(wants & KeyInfo::kSubkeys)) return 0;
+  } else {
+    if (!(w = Find(key))) return StatusRegistryBadKey;
+    if (Status s = Injected(w->path)) return s;
+  }
+  // The count alone is the key's own: no list is read for it.
+  return Reading([&]() -> Status {
+    const Nodes n = NodesOf(*w);
+    if (!n.Exists()) return StatusKeyNotFound;
+    if (!(wants & KeyInfo::kSubkeys)) return 0;
+    // Known already once asked, or read with the counts of the list the word was opened
+    // from in this read.
+    int64_t count = ReadKeeps() ? w->count : -1;
+    if (count < 0 && ReadKeeps() && w->listedIn) {
+      CountListed(*w->listedIn);
+      count = w->listedIn->SubkeysAt(w->listedAt);
+    }
+    if (count < 0) count = SubkeyCount(n);
+    if (ReadKeeps()) w->count = count;
+    out->subkeys = static_cast<int32_t>(count);
+    return 0;
+  });
 }
 
 Status Registry::SetValue(RegistryKey key, std::string_view name, int32_t type, std::string_view data) {
@@ -1806,15 +1434,7 @@ void Registry::WriteTree(int64_t key, const RegistryTree& tree) {
   for (const auto& v : tree.values) Put(key, v.name, v.type, v.data);
   for (const auto& sub : tree.subkeys) {
     int64_t child = FindKey(key, sub.name, nullptr);
-    if (child == 0) {
-      db::Use q(q_->addKey);
-      q->Bind(1, key).BindBlob(2, sub.name).BindBlob(3, reg::Folded(sub.name));
-      q->Step();
-      child = sqlite3_last_insert_rowid(db_->handle());
-      ListChanged(key);
-      createdAt_ = stamp_;
-      TrailsKeyAdded(key, sub.name, child);
-    }
+    if (child == 0) child = AddKey(key, sub.name);
     WriteTree(child, sub);
   }
 }
@@ -1883,474 +1503,6 @@ Status Registry::RemoveAt(const RegistryKeyPath& key, bool subtree) {
   });
 }
 
-// Rows of a subtree, each with its owner (a key's parent, a value's key) and its place in
-// the owner's list.
-struct Registry::LayerRows {
-  struct Row {
-    int64_t owner = 0, seq = 0;
-    Item item;
-  };
-  // Where each owner's rows are: by the owner's row number where the owners lie close
-  // together (the values of a store's keys mostly do), else through a table.
-  class Ranges {
-   public:
-    using Range = std::pair<uint32_t, uint32_t>;
-    void Clear() {
-      dense_.clear();
-      sparse_.clear();
-    }
-    // False when an owner's rows are not together.
-    bool Build(const std::vector<Row>& rows) {
-      Clear();
-      if (rows.empty()) return true;
-      int64_t low = rows[0].owner, high = low;
-      size_t groups = 0;
-      for (size_t i = 0; i < rows.size(); ++i) {
-        low = std::min(low, rows[i].owner);
-        high = std::max(high, rows[i].owner);
-        if (i == 0 || rows[i].owner != rows[i - 1].owner) ++groups;
-      }
-      const bool dense = static_cast<uint64_t>(high - low) < 4 * groups + 1024;
-      base_ = low;
-      if (dense) dense_.assign(static_cast<size_t>(high - low) + 1, Range(0, 0));
-      else sparse_.reserve(groups);
-      for (size_t start = 0, end = 0; start < rows.size(); start = end) {
-        for (end = start + 1; end < rows.size() && rows[end].owner == rows[start].owner;) ++end;
-        const Range range(static_cast<uint32_t>(start), static_cast<uint32_t>(end));
-        if (dense) {
-          Range& slot = dense_[static_cast<size_t>(rows[start].owner - base_)];
-          if (slot.second != 0) return false;
-          slot = range;
-        } else if (!sparse_.emplace(rows[start].owner, range).second) {
-          return false;
-        }
-      }
-      return true;
-    }
-    // Empty when the owner has no rows.
-    Range Find(int64_t owner) const {
-      if (!dense_.empty()) {
-        const uint64_t at = static_cast<uint64_t>(owner - base_);
-        return owner >= base_ && at < dense_.size() ? dense_[at] : Range(0, 0);
-      }
-      const auto it = sparse_.find(owner);
-      return it == sparse_.end() ? Range(0, 0) : it->second;
-    }
-
-   private:
-    int64_t base_ = 0;
-    std::vector<Range> dense_;
-    std::unordered_map<int64_t, Range> sparse_;
-  };
-
-  std::string text;
-  std::vector<Row> keys, values;
-  Ranges subkeysOf, valuesOf;
-
-  void Clear();
-
-  // The rows come grouped by owner as the statements walk the tree; sorted here only
-  // when they do not.
-  static void Group(std::vector<Row>& rows, Ranges& ranges) {
-    auto bySeq = [](const Row& a, const Row& b) { return a.seq < b.seq; };
-    if (!ranges.Build(rows)) {
-      std::stable_sort(rows.begin(), rows.end(),
-                       [](const Row& a, const Row& b) { return a.owner != b.owner ? a.owner < b.owner : a.seq < b.seq; });
-      ranges.Build(rows);
-    }
-    for (size_t start = 0, end = 0; start < rows.size(); start = end) {
-      for (end = start + 1; end < rows.size() && rows[end].owner == rows[start].owner;) ++end;
-      auto first = rows.begin() + static_cast<std::ptrdiff_t>(start), last = rows.begin() + static_cast<std::ptrdiff_t>(end);
-      if (!std::is_sorted(first, last, bySeq)) std::sort(first, last, bySeq);
-    }
-  }
-  // Appends an owner's rows to a list, as a layer's read would.
-  void AppendTo(int64_t owner, bool values, int64_t Item::*layer, List* out) const {
-    if (owner == 0) return;
-    const Ranges::Range range = (values ? valuesOf : subkeysOf).Find(owner);
-    const std::vector<Row>& rows = values ? this->values : keys;
-    for (uint32_t i = range.first; i < range.second; ++i) {
-      const Item& from = rows[i].item;
-      Item& item = out->items.emplace_back();
-      item.name = out->text.size();
-      item.nameSize = from.nameSize;
-      out->text.append(text, from.name, from.nameSize);
-      if (values) {
-        item.type = from.type;
-        item.data = out->text.size();
-        item.dataSize = from.dataSize;
-        out->text.append(text, from.data, from.dataSize);
-      } else {
-        item.*layer = from.user;
-      }
-    }
-  }
-};
-
-void Registry::LayerRows::Clear() {
-  text.clear();
-  keys.clear();
-  values.clear();
-  subkeysOf.Clear();
-  valuesOf.Clear();
-}
-
-void Registry::ReadLayer(int64_t key, LayerRows* out) const {
-  const bool whole = key == kWholeStore;
-  out->Clear();
-  if (key == 0) return;
-  if (whole) {
-    // Sized from the counts: a large store's rows then fill fresh pages once, rather than
-    // each doubling copying into more of them.
-    size_t keys = 0, values = 0;
-    WholeStoreCounts(&keys, &values);
-    out->keys.reserve(keys);
-    out->values.reserve(values);
-  }
-  {
-    db::Use q(whole ? q_->allKeys : q_->subtreeKeys);
-    if (!whole) q->Bind(1, key);
-    while (q->Step()) {
-      LayerRows::Row& row = out->keys.emplace_back();
-      row.owner = q->Int(0);
-      row.seq = q->Int(1);
-      row.item.user = q->Int(2);  // the key's row, whichever layer
-      const std::string_view name = q->Blob(3);
-      row.item.name = out->text.size();
-      row.item.nameSize = static_cast<uint32_t>(name.size());
-      out->text.append(name);
-    }
-  }
-  {
-    db::Use q(whole ? q_->allValues : q_->subtreeValues);
-    if (!whole) q->Bind(1, key);
-    while (q->Step()) {
-      LayerRows::Row& row = out->values.emplace_back();
-      row.owner = q->Int(0);
-      row.seq = q->Int(1);
-      const std::string_view name = q->Blob(2), data = q->Blob(4);
-      row.item.name = out->text.size();
-      row.item.nameSize = static_cast<uint32_t>(name.size());
-      out->text.append(name);
-      row.item.type = static_cast<int32_t>(q->Int(3));
-      row.item.data = out->text.size();
-      row.item.dataSize = data.size();
-      out->text.append(data);
-    }
-  }
-  LayerRows::Group(out->keys, out->subkeysOf);
-  LayerRows::Group(out->values, out->valuesOf);
-}
-
-void Registry::SnapshotRows(const LayerRows& systemRows, const LayerRows& userRows, List& list, size_t at,
-                            bool sorted, Build& out) const {
-  const Nodes n = out.nodes[at];
-  if (n.system == 0 || n.user == 0) {
-    SnapshotLayerRows(n.user ? userRows : systemRows, at, sorted, out);
-    return;
-  }
-  RegistryRows::Parts& parts = out.parts;
-  auto read = [&](bool values) {
-    list.text.clear();
-    list.items.clear();
-    userRows.AppendTo(n.user, values, &Item::user, &list);
-    const size_t own = list.items.size();
-    systemRows.AppendTo(n.system, values, &Item::system, &list);
-    MergeLayers(own, values, &list);
-  };
-  read(true);
-  parts.keys[at].values = parts.values.size();
-  parts.keys[at].valueCount = static_cast<uint32_t>(list.items.size());
-  for (const Item& v : list.items) AppendValue(&parts, list.Name(v), v.type, list.Data(v));
-  read(false);
-  if (sorted) {
-    std::sort(list.items.begin(), list.items.end(),
-              [&](const Item& a, const Item& b) { return reg::NameLess(list.Name(a), list.Name(b)); });
-  }
-  // The list is reused below: the subkeys go in first, together.
-  const size_t first = parts.keys.size(), count = list.items.size();
-  parts.keys[at].subkeys = first;
-  parts.keys[at].subkeyCount = static_cast<uint32_t>(count);
-  for (const Item& k : list.items) {
-    RegistryRows::Key& key = parts.keys.emplace_back();
-    key.name = parts.text.size();
-    key.nameSize = k.nameSize;
-    parts.text.append(list.Name(k));
-    out.nodes.push_back({k.system, k.user});
-  }
-  for (size_t i = first; i < first + count; ++i) SnapshotRows(systemRows, userRows, list, i, sorted, out);
-}
-
-void Registry::SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, Build& out) const {
-  RegistryRows::Parts& parts = out.parts;
-  const bool user = out.nodes[at].user != 0;
-  const int64_t owner = user ? out.nodes[at].user : out.nodes[at].system;
-  const LayerRows::Ranges::Range values = rows.valuesOf.Find(owner), subkeys = rows.subkeysOf.Find(owner);
-  parts.keys[at].values = parts.values.size();
-  parts.keys[at].valueCount = values.second - values.first;
-  for (uint32_t i = values.first; i < values.second; ++i) {
-    const Item& v = rows.values[i].item;
-    const std::string_view text(rows.text);
-    AppendValue(&parts, text.substr(v.name, v.nameSize), v.type, text.substr(v.data, v.dataSize));
-  }
-  std::vector<uint32_t> order;
-  order.reserve(subkeys.second - subkeys.first);
-  for (uint32_t i = subkeys.first; i < subkeys.second; ++i) order.push_back(i);
-  auto name = [&](uint32_t i) { return std::string_view(rows.text).substr(rows.keys[i].item.name, rows.keys[i].item.nameSize); };
-  if (sorted) std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return reg::NameLess(name(a), name(b)); });
-  const size_t first = parts.keys.size();
-  parts.keys[at].subkeys = first;
-  parts.keys[at].subkeyCount = static_cast<uint32_t>(order.size());
-  for (uint32_t i : order) {
-    RegistryRows::Key& key = parts.keys.emplace_back();
-    key.name = parts.text.size();
-    key.nameSize = rows.keys[i].item.nameSize;
-    parts.text.append(name(i));
-    const int64_t row = rows.keys[i].item.user;  // the key's row, whichever layer
-    out.nodes.push_back(user ? Nodes{0, row} : Nodes{row, 0});
-  }
-  for (size_t i = first; i < first + order.size(); ++i) SnapshotLayerRows(rows, i, sorted, out);
-}
-
-void Registry::SnapshotFromWhole(const WholeStore& w, int64_t system, int64_t user, RegistryRows* out) const {
-  constexpr uint32_t kNone = WholeStore::kNone;
-  out->texts = w.parts;
-  // A key of one layer is a subtree of the whole store as it is.
-  if (system == 0 || user == 0) {
-    out->rows = w.parts;
-    out->top = w.At(system ? system : user);
-    return;
-  }
-  // Both layers: their lists merged, taking names and data from the whole store's text.
-  std::shared_ptr<RegistryRows::Parts> own = OwnParts(out);
-  RegistryRows::Parts& parts = *own;
-  const RegistryRows::Parts& whole = *w.parts;
-  // Where each key is in the whole store, in each layer.
-  struct Pair {
-    uint32_t system, user;
-  };
-  std::vector<Pair> at;
-  auto add = [&](uint32_t s, uint32_t u) {
-    const RegistryRows::Key& named = whole.keys[s != kNone ? s : u];
-    RegistryRows::Key& key = parts.keys.emplace_back();
-    key.name = named.name;
-    key.nameSize = named.nameSize;
-    at.push_back({s, u});
-  };
-  add(w.At(system), w.At(user));
-  NameIndex byName;
-  std::vector<bool> shown;
-  auto name = [&](size_t v) { return w.Text().substr(whole.values[v].name, whole.values[v].nameSize); };
-  for (size_t i = 0; i < parts.keys.size(); ++i) {
-    const Pair p = at[i];
-    const RegistryRows::Key* s = p.system != kNone ? &whole.keys[p.system] : nullptr;
-    const RegistryRows::Key* u = p.user != kNone ? &whole.keys[p.user] : nullptr;
-    // The values: the system's, with the user's data where the user holds the name, then
-    // what only the user holds.
-    parts.keys[i].values = parts.values.size();
-    if (!s || !u || s->valueCount == 0 || u->valueCount == 0) {
-      for (const RegistryRows::Key* k : {s, u})
-        if (k) parts.values.insert(parts.values.end(), whole.values.begin() + static_cast<std::ptrdiff_t>(k->values),
-                                   whole.values.begin() + static_cast<std::ptrdiff_t>(k->values + k->valueCount));
-    } else {
-      byName.Reset(u->valueCount);
-      for (uint32_t j = 0; j < u->valueCount; ++j) byName.Add(j, name(u->values + j));
-      shown.assign(u->valueCount, false);
-      for (size_t v = s->values; v < s->values + s->valueCount; ++v) {
-        RegistryRows::Value value = whole.values[v];
-        const int64_t j = byName.Find(name(v), 0, [&](uint32_t k) { return reg::SameName(name(u->values + k), name(v)); });
-        if (j >= 0) {
-          const RegistryRows::Value& theirs = whole.values[u->values + static_cast<size_t>(j)];
-          value.type = theirs.type;
-          value.data = theirs.data;
-          value.dataSize = theirs.dataSize;
-          shown[static_cast<size_t>(j)] = true;
-        }
-        parts.values.push_back(value);
-      }
-      for (uint32_t j = 0; j < u->valueCount; ++j)
-        if (!shown[j]) parts.values.push_back(whole.values[u->values + j]);
-    }
-    parts.keys[i].valueCount = static_cast<uint32_t>(parts.values.size() - parts.keys[i].values);
-    // The subkeys: both layers' sorted lists merged, a name both hold once, as the system
-    // spells it.
-    parts.keys[i].subkeys = parts.keys.size();
-    size_t a = s ? s->subkeys : 0, b = u ? u->subkeys : 0;
-    const size_t aEnd = s ? a + s->subkeyCount : 0, bEnd = u ? b + u->subkeyCount : 0;
-    while (a < aEnd || b < bEnd) {
-      const int c = a == aEnd   ? 1
-                    : b == bEnd ? -1
-                                : reg::FoldedCompare(w.Name(static_cast<uint32_t>(a)), w.Name(static_cast<uint32_t>(b)));
-      if (c < 0) add(static_cast<uint32_t>(a++), kNone);
-      else if (c > 0) add(kNone, static_cast<uint32_t>(b++));
-      else add(static_cast<uint32_t>(a++), static_cast<uint32_t>(b++));
-    }
-    parts.keys[i].subkeyCount = static_cast<uint32_t>(parts.keys.size() - parts.keys[i].subkeys);
-  }
-  out->rows = std::move(own);
-  out->top = 0;
-}
-
-std::shared_ptr<RegistryRows::Parts> Registry::OwnParts(RegistryRows* out) {
-  // The rows' own parts keep their capacity from one snapshot to the next, while no other
-  // rows share them.
-  std::shared_ptr<const RegistryRows::Parts> was = std::move(out->rows);
-  out->texts.reset();
-  std::shared_ptr<RegistryRows::Parts> own = was && was.use_count() == 1
-                                                 ? std::const_pointer_cast<RegistryRows::Parts>(was)
-                                                 : std::make_shared<RegistryRows::Parts>();
-  own->text.clear();
-  own->keys.clear();
-  own->values.clear();
-  return own;
-}
-
-bool Registry::SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted,
-                             RegistryRows* out) const {
-  // A sorted subtree comes from the whole store where it is read, or near a root, where
-  // the subtree is most of the store, often.
-  if (subtree && sorted) {
-    if (const WholeStore* w = CurrentWhole(broad)) {
-      SnapshotFromWhole(*w, system, user, out);
-      return true;
-    }
-  }
-  std::shared_ptr<RegistryRows::Parts> own = OwnParts(out);
-  Build build{*own, {}};
-  RegistryRows::Parts& parts = *own;
-  parts.keys.emplace_back();
-  build.nodes.push_back({system, user});
-  List list;
-  if (!subtree) {
-    // The key's own lists, without a subtree to read.
-    Merged(system, user, true, &list);
-    parts.keys[0].valueCount = static_cast<uint32_t>(list.items.size());
-    for (const Item& v : list.items) AppendValue(&parts, list.Name(v), v.type, list.Data(v));
-  } else {
-    for (auto& rows : rows_)
-      if (!rows) rows = std::make_unique<LayerRows>();
-    LayerRows &systemRows = *rows_[0], &userRows = *rows_[1];
-    // Both layers' rows in one read for a broad subtree: their ids differ.
-    ReadLayer(broad ? kWholeStore : system, &systemRows);
-    if (broad) userRows.Clear();
-    else ReadLayer(user, &userRows);
-    // At most what was read: one allocation each.
-    parts.keys.reserve(1 + systemRows.keys.size() + userRows.keys.size());
-    parts.values.reserve(systemRows.values.size() + userRows.values.size());
-    parts.text.reserve(systemRows.text.size() + userRows.text.size());
-    SnapshotRows(systemRows, broad ? systemRows : userRows, list, 0, sorted, build);
-  }
-  out->rows = own;
-  out->texts = std::move(own);
-  out->top = 0;
-  return false;
-}
-
-Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryRows* out, bool sorted) const {
-  if (Status s = CheckKeyPath(key)) return s;
-  return Reading([&]() -> Status {
-    Nodes n = Find(key);
-    if (!n.Exists()) return StatusKeyNotFound;
-    // A root or a key right below one is most of the registry, often: its subtree is read
-    // with a few scans of the store rather than by walking it key by key.
-    const bool fromWhole = SnapshotNodes(n.system, n.user, subtree, key.names.size() <= 1, sorted, out);
-    // The whole store names every key as stored; rows of their own name the key as the
-    // path is spelled.
-    if (!key.names.empty() && !fromWhole) {
-      RegistryKeyPath spelled;
-      Spelled(key, &spelled);
-      auto& parts = const_cast<RegistryRows::Parts&>(*out->rows);
-      parts.keys[0].name = parts.text.size();
-      parts.keys[0].nameSize = static_cast<uint32_t>(spelled.names.back().size());
-      parts.text.append(spelled.names.back());
-    }
-    return 0;
-  });
-}
-
-namespace {
-
-void TreeOf(const RegistryRows& rows, size_t at, RegistryTree* out) {
-  const RegistryRows::Key& key = rows.KeyAt(at);
-  out->name = rows.Name(key);
-  out->values.reserve(key.valueCount);
-  for (size_t i = key.values; i < key.values + key.valueCount; ++i) {
-    const RegistryRows::Value& v = rows.ValueAt(i);
-    out->values.push_back(RegistryValueData{std::string(rows.Name(v)), v.type, std::string(rows.Data(v))});
-  }
-  out->subkeys.resize(key.subkeyCount);
-  for (size_t i = 0; i < key.subkeyCount; ++i) TreeOf(rows, key.subkeys + i, &out->subkeys[i]);
-}
-
-}  // namespace
-
-Status Registry::Snapshot(const RegistryKeyPath& key, bool subtree, RegistryTree* out) const {
-  RegistryRows rows;
-  const Status s = Snapshot(key, subtree, &rows, false);
-  if (s == 0) {
-    *out = RegistryTree{};
-    TreeOf(rows, rows.top, out);
-  }
-  return s;
-}
-
-Status Registry::LentSnapshot(const RegistryKeyPath& key, bool subtree, bool sorted, const RegistryRows** out) const {
-  *out = &lent_;
-  return Snapshot(key, subtree, &lent_, sorted);
-}
-
-bool Registry::Kept::Of(const RegistryKeyPath& path) const {
-  return valid && key.view == path.view && key.names.size() == path.names.size() &&
-         std::equal(path.names.begin(), path.names.end(), key.names.begin(), reg::SameName);
-}
-
-Registry::Kept* Registry::CurrentKept(const RegistryKeyPath& key) const {
-  // Inside a change the store holds what is not committed yet: read it as it is.
-  if (db_->Writing()) return nullptr;
-  for (Kept& kept : kept_)
-    if (kept.Of(key) && Reading([&] { return db_->CurrentVersion() == kept.version ? 0 : StatusFailed; }) == 0)
-      return &kept;
-  return nullptr;
-}
-
-Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RegistryRows** out) const {
-  if (Kept* kept = CurrentKept(key)) {
-    keptLast_ = static_cast<size_t>(kept - kept_);
-    *out = &kept->rows;
-    return 0;
-  }
-  // The other one is the one to replace, so that two subtrees read in turn both stay.
-  if (!kept_[keptLast_].Of(key)) keptLast_ = 1 - keptLast_;
-  Kept& kept = kept_[keptLast_];
-  kept.valid = false;
-  db::Database::Version version;
-  Status s = Reading([&]() -> Status {
-    version = db_->CurrentVersion();
-    return Snapshot(key, true, &kept.rows, true);
-  });
-  if (s != 0) return s;
-  kept.key = key;
-  kept.version = version;
-  kept.valid = !db_->Writing();
-  *out = &kept.rows;
-  return 0;
-}
-
-Status Registry::KeptSnapshot(const RegistryKeyPath& key, const RowTest& test, const RegistryRows** out) const {
-  if (!CurrentKept(key)) {
-    bool any = false;
-    if (Status s = Reading([&] {
-          any = AnyRowPasses(test);
-          return 0;
-        }))
-      return s;
-    if (!any) {
-      *out = nullptr;
-      return 0;
-    }
-  }
-  return KeptSnapshot(key, out);
-}
 
 Status Registry::Spelled(const RegistryKeyPath& key, RegistryKeyPath* out) const {
   return Reading([&]() -> Status {

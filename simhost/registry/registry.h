@@ -2,8 +2,35 @@
 //
 // Both layers are one database: registry.zoldb in the data folder, built from its seed the
 // first time (the text registry.zolxreg, or the embedded one), or held in memory without
-// a data folder.  Every read asks the store, so a session sees what
-// another one committed; every change is one transaction.
+// a data folder.  Every read asks the store, so a session sees what another one
+// committed; every change is one transaction.
+//
+// Which read serves what, and what it costs:
+// - A key's own reads (registry.cpp) serve every call through a key word (open, the
+//   subkeys and values by index, a value by name, the key's information) and a change's
+//   lookups: a path is looked up name by name, a list is one statement per layer, merged,
+//   and a key's count of subkeys is kept in its row.  They cost the key and its lists; a
+//   count alone costs one row.  A long subkey list of a key one layer holds is read into
+//   sorted rows (sorted_rows.cpp), and once many of its keys have been asked for a value
+//   (the editor asks each subkey it shows whether it is hidden) all their values are
+//   read into them at once, a run of rows at a time: the key's subkeys' rows, and no
+//   others.
+// - Shared read transactions (store/sqlite.h) are no read of their own: the reads of one
+//   user event share one read of the store, so that what they found (a key's rows, its
+//   lists) serves the event's next reads of the same key, and a list read by index goes
+//   on as it began.  The next event reads afresh.
+// - A subtree (subtree_reads.cpp) serves a snapshot of a key's subtree below a root (an
+//   export, a copy): read level by level into sorted rows (sorted_rows.cpp), each run of
+//   keys made together, and their values, in one statement.  It costs the subtree; where
+//   the keys of the key's list were read with their values and have no subkeys, they are
+//   the subtree, and nothing more is read.
+// - The kept snapshot (subtree_reads.cpp): a root's sorted subtree as a search walks it,
+//   kept while the store stays as it was, so that the next search reads nothing.
+// - The whole store (whole_store.cpp) serves the work that is the whole store: a root's
+//   subtree (a search, an export of a root), read into the same sorted rows, and, inside
+//   a change that looks up a large share of the keys one by one (an import of a large
+//   file), an index of it.  Once read, and while the store stays as it was, it also
+//   answers the lookups and lists of a key's own reads, at no cost to the store.
 //
 // Reads through the merged view see the union; a user value hides a system value of the
 // same name, and lists show the system's order first, then what only the user holds.
@@ -166,9 +193,13 @@ class Registry : public Area {
   Status EnumKey(RegistryKey key, int64_t index, std::string_view* name);
   Status EnumValue(RegistryKey key, int64_t index, ValueRef* out);
   struct KeyInfo {
+    // What a caller asks for: the rest is left 0.  The count of subkeys alone costs the
+    // key's row; each of the others reads the list it describes.
+    static constexpr unsigned kSubkeys = 1, kLongestSubkey = 2, kValues = 4, kLongestValueName = 8,
+                              kLongestData = 16, kAll = 31;
     int32_t subkeys = 0, longestSubkey = 0, values = 0, longestValueName = 0, longestData = 0;
   };
-  Status QueryKeyInfo(RegistryKey key, KeyInfo* out);
+  Status QueryKeyInfo(RegistryKey key, unsigned wants, KeyInfo* out);
   Status SetValue(RegistryKey key, std::string_view name, int32_t type, std::string_view data);
   Status DeleteValue(RegistryKey key, std::string_view name);
   Status DeleteKey(RegistryKey parent, std::string_view path, bool subtree);
@@ -248,6 +279,8 @@ class Registry : public Area {
   void FailKeyPath(const std::string& path, Status status = StatusFailed);
 
  private:
+  // ---- a key's own reads (registry.cpp) ----
+
   // A key's rows in the two layers; 0 where a layer lacks it.
   struct Nodes {
     int64_t system = 0;
@@ -276,6 +309,12 @@ class Registry : public Area {
     std::vector<uint32_t> storeAt;
     std::vector<int64_t> storeRows;
     bool storeUser = false;
+    // A subkey list's counts of subkeys of the keys one layer holds (-1 for the others),
+    // read for all of them when the first is asked for; empty before.  Those of `store`'s
+    // keys serve where it is the whole store (its keys' subkeys read too).
+    mutable std::vector<int64_t> counts;
+    bool storeCounted = true;
+    Nodes key;  // the key listed
 
     std::string_view Name(const Item& item) const { return std::string_view(text).substr(item.name, item.nameSize); }
     std::string_view Data(const Item& item) const { return std::string_view(text).substr(item.data, item.dataSize); }
@@ -289,12 +328,18 @@ class Registry : public Area {
       if (!store) return Nodes{items[i].system, items[i].user};
       return storeUser ? Nodes{0, storeRows[i]} : Nodes{storeRows[i], 0};
     }
+    // -1 where it is not known.
+    int64_t SubkeysAt(size_t i) const {
+      if (store && storeCounted) return store->keys[storeAt[i]].subkeyCount;
+      return i < counts.size() ? counts[i] : -1;
+    }
     void Clear() {
       text.clear();
       items.clear();
       store.reset();
       storeAt.clear();
       storeRows.clear();
+      counts.clear();
     }
   };
   // One list of a key word, as of the committed store it was read from.  Reading it by
@@ -316,38 +361,26 @@ class Registry : public Area {
     RegistryKeyPath path;
     Listing subkeys, values;
     // The key's rows as the current read found them (the read's epoch, this session's
-    // change stamp then); a read asks for them again and again.
+    // change stamp then), and its count of subkeys once known (-1 before); a read asks
+    // for them again and again.
     Nodes nodes;
+    int64_t count = -1;
     uint64_t nodesEpoch = 0, nodesStamp = 0;
+    // The list the word was opened from in that read, and its place there.
+    std::shared_ptr<const List> listedIn;
+    size_t listedAt = 0;
   };
   enum class Lists : uint8_t { Subkeys, Values, Both };
   struct PlannedFailure {
     std::string path;
     Status status;
   };
+  // The store's statements (registry_store.h).
   struct Statements;
-
-  bool LayerWritable(RegistryView layer) const {
-    return layer == RegistryView::System ? systemWritable_ : userWritable_;
-  }
-  static RegistryView WriteLayer(RegistryView view) {
-    return view == RegistryView::System ? RegistryView::System : RegistryView::User;
-  }
-  void OpenDatabase(const Seed& seed);
-  // A store in memory filled from the seed by a registry of its own, its statements
-  // given back; null with the problem.
-  std::unique_ptr<db::Database> Filled(const Seed& seed, std::string* problem);
-  // The statements of the store just opened, and the row function a test pass calls.
-  void PrepareStatements();
-  // Whether a row of either layer passes the test, in one pass over each table.
-  bool AnyRowPasses(const RowTest& test) const;
-  // A read of several statements sees one committed state; a change is one transaction.
-  template <class F>
-  Status Reading(F&& f) const;
-  // The registry's own changes write nothing before they refuse: inside a larger change
-  // they join it as steps.
-  template <class F>
-  Status Changing(F&& f, db::Transaction::Kind kind = db::Transaction::Step);
+  // Keys and values read at once, sorted (registry_store.h): the whole store, a key's
+  // subtree, the keys of a long list.
+  struct SortedRows;
+  class RowsBuilder;
   // The last path FindIn walked in each layer: each level's name and row, a missing level
   // last as row 0; good while the store's epoch stays.
   struct Trail {
@@ -365,6 +398,26 @@ class Registry : public Area {
       subkeys.clear();
     }
   };
+
+  bool LayerWritable(RegistryView layer) const {
+    return layer == RegistryView::System ? systemWritable_ : userWritable_;
+  }
+  static RegistryView WriteLayer(RegistryView view) {
+    return view == RegistryView::System ? RegistryView::System : RegistryView::User;
+  }
+  void OpenDatabase(const Seed& seed);
+  // A store in memory filled from the seed by a registry of its own, its statements
+  // given back; null with the problem.
+  std::unique_ptr<db::Database> Filled(const Seed& seed, std::string* problem);
+  // The statements of the store just opened, and the row functions their passes call.
+  void PrepareStatements();
+  // A read of several statements sees one committed state; a change is one transaction.
+  template <class F>
+  Status Reading(F&& f) const;
+  // The registry's own changes write nothing before they refuse: inside a larger change
+  // they join it as steps.
+  template <class F>
+  Status Changing(F&& f, db::Transaction::Kind kind = db::Transaction::Step);
   Word* Find(RegistryKey key);
   int64_t FindKey(int64_t parent, std::string_view name, std::string* spelling) const;
   // Looks up only the levels below what it found last in the layer, within one
@@ -373,17 +426,6 @@ class Registry : public Area {
   int64_t FindIn(RegistryView layer, const std::vector<std::string>& names) const;
   // The key below `parent` by that name, through the trail's subkeys where it has them.
   int64_t TrailStep(Trail& trail, int64_t parent, std::string_view name) const;
-  // The whole store read into memory for a change that has looked up many keys one by
-  // one: a large import then finds its keys, and the values it writes as they are stored,
-  // without a statement each.  Good while the store's epoch stays; a key whose lists the
-  // change altered is looked up in the store again.
-  struct StoreIndex;
-  // Inside a change only: what a read answers from is the whole store (below).
-  StoreIndex* CurrentIndex() const;
-  // After lookups that the index did not answer: builds the index once they are many.
-  void CountLookup(uint64_t count = 1) const;
-  // Whether the key holds the value as given, as far as the index knows.
-  bool StoredAs(int64_t key, std::string_view name, int32_t type, std::string_view data) const;
   // A key was made: a level the trails found missing may be there now.
   void TrailsKeyAdded(int64_t parent, std::string_view name, int64_t key) const;
   // Keys were removed, moved or respelled.
@@ -399,71 +441,81 @@ class Registry : public Area {
   // The word with `which` of its lists as the store holds them, unless `index` goes on in
   // a sequential read of the list (Both, for the key's information, always checks).
   Status Listed(RegistryKey key, Lists which, int64_t index, Word** out);
+  // The items of a key in the merged order: the system's first (a value with the user's
+  // data where the user holds its name), then what only the user holds; either row may
+  // be 0.  One pass over each layer's rows; `out` keeps its capacity from list to list.
+  void Merged(int64_t system, int64_t user, bool values, List* out) const;
+  // Turns a list read user's items first (the first `own` of them), then the system's,
+  // into the merged order.
+  static void MergeLayers(size_t own, bool values, List* out);
+  // How many subkeys one layer's key has (0 for 0), and a key of the merged view.
+  int64_t CountOf(int64_t key) const;
+  int64_t SubkeyCount(Nodes n) const;
+  bool FindValue(int64_t key, std::string_view name, RegistryValueData* out) const;
+  // Reads the counts of subkeys of a subkey list's keys, all at once.
+  void CountListed(const List& list) const;
+  // The subkeys of a key one layer holds, where they are many, read into rows that its
+  // list is then served from; null where the key is not such a key.  Kept while the store
+  // stays as it was.
+  const SortedRows* ListedKeys(Nodes n) const;
+  // Those rows with all the listed keys' values, read at once when many of the keys have
+  // been asked for a value (the editor asks each subkey of a key it shows whether it is
+  // hidden): they then answer the values of the list's keys.  Null until then, or where
+  // the word was not opened from such a list.
+  const SortedRows* ListedRows(const Word& word);
+  // Those rows, where they are the whole subtree of the key whose rows are `system` and
+  // `user` (none of the list's keys has subkeys), named `name`: an export of the key then
+  // reads nothing more.
+  const SortedRows* ListedSubtree(int64_t system, int64_t user, std::string_view name) const;
+  // Whether rows read at once are as the store is now (checked once in each read).
+  bool Current(SortedRows* rows) const;
+  RegistryKey NewWord(const RegistryKeyPath& path);
+  // What this session changed, so that its listings of other keys stay: another
+  // session's changes show in the store's version, this session's own do not.
+  void ListChanged(int64_t key);
+  bool LocallyCurrent(const Listing& l) const;
+
+  // ---- changes (registry.cpp) ----
+
   // The key a write through `path` changes, made on the user side for the merged view.
   Status WriteTarget(const RegistryKeyPath& path, int64_t* out);
   // The key a write to `path` lands on, made with its missing ancestors; the user's copy
   // of what the merged view shows is spelled as the system spells it.
   int64_t Ensure(const RegistryKeyPath& path, bool* created);
-  RegistryKey NewWord(const RegistryKeyPath& path);
   void WriteTree(int64_t key, const RegistryTree& tree);
   // An overwrite keeps the value's place and spelling.
   void Put(int64_t key, std::string_view name, int32_t type, std::string_view data);
-  bool FindValue(int64_t key, std::string_view name, RegistryValueData* out) const;
+  int64_t AddKey(int64_t parent, std::string_view name);
   void RemoveKey(int64_t key);
   // The longest path that a subtree adds below its key.
   size_t SubtreeDepth(int64_t key) const;
-  // The items of a key in the merged order: the system's first (a value with the user's
-  // data where the user holds its name), then what only the user holds; either row may
-  // be 0.  One pass over each layer's rows; `out` keeps its capacity from list to list.
-  // With `orWhole`, a subkey list found to hold a large share of the store is left
-  // unread (false): the whole store read once serves it and the lookups that follow it.
-  bool Merged(int64_t system, int64_t user, bool values, List* out, bool orWhole = false) const;
-  // Turns a list read user's items first (the first `own` of them), then the system's,
-  // into the merged order.
-  static void MergeLayers(size_t own, bool values, List* out);
-  // One layer's subtree (or the whole store) read in two statements: what a snapshot of
-  // a subtree walks instead of reading each key's lists apart.
-  struct LayerRows;
-  void ReadLayer(int64_t key, LayerRows* out) const;
-  // How many keys and values the store holds, for sizing a read of all of them.
-  void WholeStoreCounts(size_t* keys, size_t* values) const;
-  // The whole store, both layers, read at once in two scans of the keys and one of the
-  // values, into arrays sized from counts: each key's subkeys come together and sorted,
-  // in the order of the index by folded name, which is the order NameLess gives.  It
-  // serves the sorted snapshots of most of the registry (a search, an export) and the
-  // lookups of a read once they are many (the value list of a large key opens each
-  // subkey).  Good while the store's version and this session's changes stay; inside a
-  // change it is not used.
-  struct WholeStore;
-  // Merged's list from the whole store: no statement, the subkeys put in their list's order.
-  void MergedFromWhole(const WholeStore& whole, int64_t system, int64_t user, bool values, List* out) const;
-  void ReadWhole(WholeStore* out) const;
-  // After a lookup of a read that the whole store did not answer: reads it once they are
-  // many.
-  void CountReadLookup() const;
-  // The whole store as committed now, read when `read` and it is not current; null
-  // inside a change, or when it is not current and not to be read.
-  const WholeStore* CurrentWhole(bool read) const;
-  // Whether the current read (not a change) has the whole store read already.
-  const WholeStore* WholeForLookups() const;
-  // A sorted snapshot of the key whose rows are `system` and `user` (a root's: -1, -2),
-  // taken from the whole store.
-  void SnapshotFromWhole(const WholeStore& whole, int64_t system, int64_t user, RegistryRows* out) const;
-  // A snapshot's own rows while they are made: the rows of each key in the two layers.
-  struct Build {
-    RegistryRows::Parts& parts;
-    std::vector<Nodes> nodes;
-  };
+
+  // ---- snapshots and a subtree (subtree_reads.cpp, sorted_rows.cpp) ----
+
+  // The subtree of the key whose rows are `system` and `user`, the key named `name`.
+  void ReadSubtree(int64_t system, int64_t user, std::string_view name, SortedRows* out) const;
+  // Keys, or values, handed to `rows`: each range of rows `ranges` gives to the reader it
+  // is called with (the whole store where there is none) is read by `handed`, a statement
+  // that hands each row to the row functions, or, where the rows came out of their
+  // order, read again by `ordered`, stepped through.  `taken` is told of each key's row.
+  using RangeReader = std::function<void(int64_t first, int64_t last)>;
+  using Ranges = std::function<void(const RangeReader&)>;
+  void TakeRows(RowsBuilder& rows, bool values, db::Statement& handed, db::Statement& ordered, const Ranges& ranges,
+                const std::function<void(int64_t)>& taken = nullptr) const;
+  // The keys the rows were read from named `name`.
+  static void NameTops(SortedRows* rows, std::string_view name);
+  // A snapshot of the key whose rows are `system` and `user` (a root's: -1, -2), named
+  // `name`; `root`: the key is a root.
+  void SnapshotNodes(int64_t system, int64_t user, std::string_view name, bool subtree, bool root, bool sorted,
+                     RegistryRows* out) const;
+  // Merged's list from sorted rows that hold the key: no statement, the subkeys put in
+  // their list's order; a list of one layer's subkeys refers to the rows' keys.
+  void ListFromRows(const SortedRows& rows, int64_t system, int64_t user, bool values, List* out) const;
+  // A snapshot of the key taken from sorted rows that hold it: its subkeys sorted, or in
+  // their lists' order.
+  void SnapshotFromRows(const SortedRows& rows, int64_t system, int64_t user, bool sorted, RegistryRows* out) const;
   // Parts the rows may be made in: their own, with their capacity, unless others share them.
   static std::shared_ptr<RegistryRows::Parts> OwnParts(RegistryRows* out);
-  // `broad`: the subtree is likely most of the store.  Whether the rows came from the
-  // whole store.
-  bool SnapshotNodes(int64_t system, int64_t user, bool subtree, bool broad, bool sorted, RegistryRows* out) const;
-  // The lists of the key at `at` in `out`, then those of its subkeys.
-  void SnapshotRows(const LayerRows& systemRows, const LayerRows& userRows, List& scratch, size_t at, bool sorted,
-                    Build& out) const;
-  // The same for a key that one layer alone holds: its rows copied as they are.
-  void SnapshotLayerRows(const LayerRows& rows, size_t at, bool sorted, Build& out) const;
   struct Kept {
     bool valid = false;
     RegistryKeyPath key;
@@ -473,10 +525,32 @@ class Registry : public Area {
   };
   // The kept rows of the subtree at `key` while the store stays as they were read.
   Kept* CurrentKept(const RegistryKeyPath& key) const;
-  // What this session changed, so that its listings of other keys stay: another
-  // session's changes show in the store's version, this session's own do not.
-  void ListChanged(int64_t key);
-  bool LocallyCurrent(const Listing& l) const;
+
+  // ---- the whole store (whole_store.cpp) ----
+
+  // Both layers read at once.  Good while the store's version and this session's changes
+  // stay; not used inside a change.
+  void ReadWhole(SortedRows* out) const;
+  // The whole store as committed now, read when `read` and it is not current; null
+  // inside a change, or when it is not current and not to be read.
+  const SortedRows* CurrentWhole(bool read) const;
+  // Whether the current read (not a change) has the whole store read already.
+  const SortedRows* WholeForLookups() const;
+  // Whether a row of either layer passes the test, in one pass over each table.
+  bool AnyRowPasses(const RowTest& test) const;
+  // The whole store read into memory for a change that has looked up many keys one by
+  // one (registry_store.h): a large import then finds its keys, and the values it writes
+  // as they are stored, without a statement each.  Good while the store's epoch stays; a
+  // key whose lists the change altered is looked up in the store again.
+  struct StoreIndex;
+  // Inside a change only: what a read answers from is the whole store (above).
+  StoreIndex* CurrentIndex() const;
+  // After lookups that the index did not answer: builds the index once they are many.
+  void CountLookup(uint64_t count = 1) const;
+  // Whether the key holds the value as given, as far as the index knows.
+  bool StoredAs(int64_t key, std::string_view name, int32_t type, std::string_view data) const;
+  // How many keys and values the store holds, for sizing a read of all of them.
+  void WholeStoreCounts(size_t* keys, size_t* values) const;
 
   Sim& sim_;
   std::unique_ptr<db::Database> db_;
@@ -497,19 +571,20 @@ class Registry : public Area {
   uint64_t createdAt_ = 0;   // the last change that made a key
   std::unordered_map<int64_t, uint64_t> listChanged_;  // by key row: its lists' last change
   Listing recent_[2];  // the last subkeys and values listing read, for a word of the same key
+  // The rows of the last long subkey list read, and how many of its keys have been asked
+  // for a value since.
+  mutable std::unique_ptr<SortedRows> listed_;
+  mutable size_t listedAsked_ = 0;
   std::vector<PlannedFailure> failures_;
   mutable Trail trails_[2];  // system, user
   mutable std::unique_ptr<StoreIndex> index_;
-  mutable std::unique_ptr<WholeStore> whole_;
-  // Lookups in the current read that the whole store did not answer; it is read once
-  // they are many.
-  mutable uint64_t readLookups_ = 0, readLookupsEpoch_ = 0, readThreshold_ = 0;
+  mutable std::unique_ptr<SortedRows> whole_;
+  // A subtree's rows (or the whole store's, read inside a change), kept with their
+  // capacity: an export repeated reads as much each time.
+  mutable std::unique_ptr<SortedRows> subtree_;
   mutable Kept kept_[2];
   mutable RegistryRows lent_;
   mutable size_t keptLast_ = 0;  // the one the last call answered
-  // What snapshots of subtrees read their rows into, kept with their capacity: a search
-  // repeated over a large registry reads as much each time.
-  mutable std::unique_ptr<LayerRows> rows_[2];
 };
 
 void BindRegistryServices(Sim& sim);

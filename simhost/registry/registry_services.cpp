@@ -117,8 +117,12 @@ Status EnumValue(SessionHandle, uint32_t key, int32_t index, char* name, int32_t
 
 Status QueryKeyInfo(SessionHandle, uint32_t key, int32_t* subkeys, int32_t* longestSubkey, int32_t* values,
                     int32_t* longestValueName, int32_t* longestData, uint32_t) {
-  Registry::KeyInfo info;
-  if (Status s = R().QueryKeyInfo(key, &info)) return s;
+  using Info = Registry::KeyInfo;
+  const unsigned wants = (subkeys ? Info::kSubkeys : 0) | (longestSubkey ? Info::kLongestSubkey : 0) |
+                         (values ? Info::kValues : 0) | (longestValueName ? Info::kLongestValueName : 0) |
+                         (longestData ? Info::kLongestData : 0);
+  Info info;
+  if (Status s = R().QueryKeyInfo(key, wants, &info)) return s;
   if (subkeys) *subkeys = info.subkeys;
   if (longestSubkey) *longestSubkey = info.longestSubkey;
   if (values) *values = info.values;

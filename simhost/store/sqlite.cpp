@@ -186,14 +186,23 @@ bool Database::Prepare(const Schema& schema, bool inMemory, int busyMillis, std:
     while (s.Step()) statements->emplace(s.Blob(0));
     return code_ == SQLITE_OK;
   };
+  auto holds = [](const Schema& s, uint32_t application, int version, const std::set<std::string>& statements) {
+    return application == s.application && version == s.version &&
+           statements == std::set<std::string>(s.statements.begin(), s.statements.end());
+  };
   auto known = [&](uint32_t application, int version, const std::set<std::string>& statements) {
-    std::set<std::string> expected(schema.statements.begin(), schema.statements.end());
     if (statements.empty() && application == 0) return true;
-    if (application != schema.application || version != schema.version || statements != expected) {
+    if (!holds(schema, application, version, statements)) {
       *problem = "holds a database the host does not know (another schema or version)";
       return false;
     }
     return true;
+  };
+  // The earlier version the file holds, if it holds one.
+  auto earlier = [&](uint32_t application, int version, const std::set<std::string>& statements) {
+    const Schema* s = schema.previous;
+    while (s && !holds(*s, application, version, statements)) s = s->previous;
+    return s;
   };
   uint32_t application = 0;
   int version = 0;
@@ -201,6 +210,26 @@ bool Database::Prepare(const Schema& schema, bool inMemory, int busyMillis, std:
   if (!read(&application, &version, &statements)) {
     *problem = "is not a database the host can read: " + problem_;
     return false;
+  }
+  if (earlier(application, version, statements)) {
+    // Brought up in one change; another session that does it at the same time waits,
+    // then finds it done.
+    Transaction up(*this, Transaction::Write);
+    if (!up.ok() || !read(&application, &version, &statements)) {
+      *problem = "cannot be brought up to date: " + problem_;
+      return false;
+    }
+    if (const Schema* from = earlier(application, version, statements)) {
+      std::vector<const Schema*> steps;
+      for (const Schema* s = &schema; s != from; s = s->previous) steps.insert(steps.begin(), s);
+      for (const Schema* s : steps)
+        for (const char* sql : s->upgrade) Exec(sql);
+      Exec(("PRAGMA user_version=" + std::to_string(schema.version)).c_str());
+      if (up.Commit() != Outcome::Ok || !read(&application, &version, &statements)) {
+        *problem = "cannot be brought up to date: " + problem_;
+        return false;
+      }
+    }
   }
   if (!known(application, version, statements)) return false;
   // Readers go on while a change is written, and a change waits for no reader.

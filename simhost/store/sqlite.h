@@ -25,6 +25,10 @@ struct Schema {
   uint32_t application = 0;
   int version = 0;
   std::vector<const char*> statements;  // CREATE TABLE / CREATE INDEX, as stored
+  // The version this one follows, and the statements that bring a file of it to this
+  // one: such a file is brought up to date, in one change, when it is opened.
+  const Schema* previous = nullptr;
+  std::vector<const char*> upgrade = {};
 };
 
 class Database;

@@ -641,11 +641,68 @@ TEST_F(DataFolderTest, AListReadByAscendingIndexIsReadAsItWasAtItsFirstItem) {
   // In the user's next event, a read from the start, or the key's information, sees the
   // commit.
   host->BetweenEvents();
-  sim::Registry::KeyInfo info;
-  ASSERT_EQ(registry.QueryKeyInfo(k, &info), 0);
+  sim::Registry::KeyInfo info, alone;
+  ASSERT_EQ(registry.QueryKeyInfo(k, sim::Registry::KeyInfo::kAll, &info), 0);
   EXPECT_EQ(info.subkeys, 3);
+  // The count the store keeps followed the other session's change too.
+  ASSERT_EQ(registry.QueryKeyInfo(k, sim::Registry::KeyInfo::kSubkeys, &alone), 0);
+  EXPECT_EQ(alone.subkeys, 3);
   EXPECT_EQ(name(0) + name(1) + name(2), "BaZ");
   registry.Close(k);
+}
+
+// A store of the version before keys counted their subkeys is brought up to date as it
+// is opened, once: its keys' counts, and the store is the current version after it.
+TEST_F(DataFolderTest, AStoreOfTheEarlierVersionIsBroughtUpToDateWhenOpened) {
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / sim::kRegistryStoreFile).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID;"
+                           "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, seq INTEGER NOT NULL, "
+                           "name BLOB NOT NULL, fold BLOB NOT NULL);"
+                           "CREATE UNIQUE INDEX keys_by_name ON keys(parent, fold);"
+                           "CREATE INDEX keys_in_order ON keys(parent, seq, name, fold);"
+                           "CREATE TABLE vals(key INTEGER NOT NULL, fold BLOB NOT NULL, seq INTEGER NOT NULL, "
+                           "name BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) "
+                           "WITHOUT ROWID;"
+                           "CREATE INDEX vals_in_order ON vals(key, seq);"
+                           "PRAGMA application_id = 1515146322; PRAGMA user_version = 1;"
+                           "INSERT INTO meta VALUES('seeded', 1);"
+                           // Names as the host keeps them: blobs.
+                           "INSERT INTO keys VALUES(1, -1, 1, x'41', x'41'), (2, 1, 1, x'42', x'42'), "
+                           "(3, 1, 2, x'63', x'43'), (4, 2, 1, x'44', x'44'), (5, -2, 1, x'61', x'41'), "
+                           "(6, 5, 1, x'45', x'45'), (7, 5, 2, x'62', x'42');"
+                           "INSERT INTO vals VALUES(4, x'56', 1, x'76', 4, x'07000000');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  for (int session = 0; session < 2; ++session) {
+    auto host = Start();
+    EXPECT_TRUE(host->DataProblems().empty());
+    sim::Registry& registry = host->area<sim::Registry>();
+    const std::pair<RegistryKey, const char*> keys[] = {
+        {RegistryRootMerged, "A"}, {RegistryRootSystem, "A"}, {RegistryRootUser, "A"}, {RegistryRootSystem, "A\\b"}};
+    std::vector<int32_t> counts;
+    for (const auto& [root, path] : keys) {
+      RegistryKey k = 0;
+      ASSERT_EQ(registry.Open(root, path, &k), 0) << path;
+      sim::Registry::KeyInfo info;
+      ASSERT_EQ(registry.QueryKeyInfo(k, sim::Registry::KeyInfo::kSubkeys, &info), 0);
+      counts.push_back(info.subkeys);
+      registry.Close(k);
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{3, 2, 2, 1}));
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / sim::kRegistryStoreFile).c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* version = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+  sqlite3_finalize(version);
+  sqlite3_close(db);
 }
 
 // The reads of one event see the store as it was at the first of them; the next event

@@ -555,9 +555,9 @@ TEST_F(RegistryTest, LargeKeysListInStepWithChanges) {
   EXPECT_EQ(SubkeyName(*big, 0), "k101");
 }
 
-// A key word's lists once the store is read whole (as a subkey list of a large share of
-// the store has it read, and every list after that) are the store's lists: each in its
-// order of making, not by name or by row, the two layers merged, the user's data shown.
+// A key word's lists once the store is read whole (as a search reads it, and every list
+// read after it while the store stays) are the store's lists: each in its order of
+// making, not by name or by row, the two layers merged, the user's data shown.
 TEST_F(RegistryTest, ListsFromTheWholeStoreAreTheStoresLists) {
   std::string text = std::string(kLayers) + "[HKEY_SYSTEM_ROOT\\Other\\moved]\n\"v\"=signed:7\n";
   constexpr int kKeys = 5000;  // above the 4,096 items at which a list is weighed
@@ -597,6 +597,8 @@ TEST_F(RegistryTest, ListsFromTheWholeStoreAreTheStoresLists) {
                                                    {RegistryRootMerged, "Big\\k10"}, {RegistryRootMerged, "Big\\moved"}};
   std::vector<std::string> before;
   for (const auto& [root, path] : small) before.push_back(listing(root, path));
+  const sim::RegistryRows* whole = nullptr;
+  ASSERT_EQ(registry().KeptSnapshot(sim::RegistryKeyPath{RegistryView::Merged, {}}, &whole), 0);
   {
     OpenedKey key(RegistryRootMerged, "Big");
     std::vector<std::string> listed;
@@ -615,13 +617,14 @@ TEST_F(RegistryTest, ListsFromTheWholeStoreAreTheStoresLists) {
   EXPECT_EQ(before[0], "0:A,B,C,<" + std::to_string(StatusNoMoreEntries) + ">,");
 }
 
-// A large key of one layer is listed straight from the whole store: read as the value list
-// reads it (each subkey listed, opened below the key, its value read, closed), it lists
-// its subkeys in their order of making with each one's rows, in either layer and through
-// the merged view, and a cursor goes on in what it listed after a change has the store
-// read again.
-TEST_F(RegistryTest, AOneLayerKeyListedFromTheWholeStoreReadsAsItsOwnList) {
-  constexpr int kKeys = 5000;  // above the 4,096 items at which a list is weighed
+// A large key of one layer read as the value list reads it (each subkey listed, opened
+// below the key, its value and its count of subkeys read, closed) lists its subkeys in
+// their order of making with each one's rows and values, in either layer and through the
+// merged view: from its own reads, whose list's keys are read with their values once many
+// are asked, and from the whole store once that is read.  A cursor goes on in what it
+// listed after a change has the rows read again.
+TEST_F(RegistryTest, AOneLayerKeyOfManySubkeysReadsAsItsOwnListFromEveryPath) {
+  constexpr int kKeys = 5000;  // far above the 1,024 keys of a list read with their values
   std::string text = "ZOLXREG 1\n[HKEY_SYSTEM_ROOT\\Other]\n";
   std::vector<std::string> names;
   size_t longest = 0;
@@ -630,32 +633,179 @@ TEST_F(RegistryTest, AOneLayerKeyListedFromTheWholeStoreReadsAsItsOwnList) {
     names.push_back((k % 2 ? "Key_" : "a_much_longer_setting_") + std::to_string(k));
     longest = std::max(longest, names.back().size());
   }
+  // Every 97th subkey has one of its own.
   for (const char* root : {"HKEY_SYSTEM_ROOT\\Sys", "HKEY_USER_ROOT\\Own"})
-    for (int i = 0; i < kKeys; ++i) text += std::string("[") + root + "\\" + names[i] + "]\n\"v\"=signed:" + std::to_string(i) + "\n";
-  Load(text);
+    for (int i = 0; i < kKeys; ++i) {
+      text += std::string("[") + root + "\\" + names[i] + "]\n\"v\"=signed:" + std::to_string(i) + "\n";
+      if (i % 97 == 0) text += std::string("[") + root + "\\" + names[i] + "\\below]\n";
+    }
   const std::pair<uint32_t, const char*> keys[] = {
       {RegistryRootSystem, "Sys"}, {RegistryRootMerged, "SYS"}, {RegistryRootUser, "own"}, {RegistryRootMerged, "Own"}};
-  for (const auto& [root, path] : keys) {
-    OpenedKey key(root, path);
-    ASSERT_EQ(key.status(), 0) << path;
-    int32_t count = 0, longestName = 0;
-    ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), *key, &count, &longestName, nullptr, nullptr, nullptr, 32), 0);
-    ASSERT_EQ(count, kKeys) << path;
-    EXPECT_EQ(longestName, static_cast<int32_t>(longest)) << path;
-    for (int32_t i = 0; i < count; ++i) {
-      if (i == count / 2) {
-        // Another key changes: the store is read whole again, the cursor goes on.
-        OpenedKey other(RegistryRootUser, "Own");
-        ASSERT_EQ(WriteValue(*other, "changed", RegistrySigned, Signed(i)), 0);
+  for (const bool wholeFirst : {false, true}) {
+    Load(text);
+    for (const auto& [root, path] : keys) {
+      SCOPED_TRACE(std::string(path) + (wholeFirst ? ", the whole store read first" : ""));
+      const sim::RegistryRows* whole = nullptr;
+      if (wholeFirst) {
+        ASSERT_EQ(registry().KeptSnapshot(sim::RegistryKeyPath{RegistryView::Merged, {}}, &whole), 0);
       }
-      const std::string name = SubkeyName(*key, i);
-      ASSERT_EQ(name, names[static_cast<size_t>(i)]) << path << " " << i;
-      OpenedKey sub(*key, name);
-      ASSERT_EQ(sub.status(), 0) << path << " " << name;
-      EXPECT_EQ(ReadValue(*sub, "v").data, Signed(i)) << path << " " << name;
+      OpenedKey key(root, path);
+      ASSERT_EQ(key.status(), 0);
+      int32_t count = 0, longestName = 0, alone = 0;
+      ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), *key, &count, &longestName, nullptr, nullptr, nullptr, 32), 0);
+      ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), *key, &alone, nullptr, nullptr, nullptr, nullptr, 32), 0);
+      ASSERT_EQ(count, kKeys);
+      EXPECT_EQ(alone, kKeys);
+      EXPECT_EQ(longestName, static_cast<int32_t>(longest));
+      for (int32_t i = 0; i < count; ++i) {
+        if (i == count / 2) {
+          // Another key changes: what was read is read again, the cursor goes on.
+          OpenedKey other(RegistryRootUser, "Own");
+          ASSERT_EQ(WriteValue(*other, "changed", RegistrySigned, Signed(i)), 0);
+        }
+        const std::string name = SubkeyName(*key, i);
+        ASSERT_EQ(name, names[static_cast<size_t>(i)]) << i;
+        OpenedKey sub(*key, name);
+        ASSERT_EQ(sub.status(), 0) << name;
+        EXPECT_EQ(ReadValue(*sub, "V").data, Signed(i)) << name;
+        EXPECT_EQ(ReadValue(*sub, "absent").status, StatusValueNotFound) << name;
+        int32_t below = -1;
+        ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), *sub, &below, nullptr, nullptr, nullptr, nullptr, 32), 0);
+        EXPECT_EQ(below, i % 97 == 0 ? 1 : 0) << name;
+      }
+      EXPECT_EQ(SubkeyName(*key, count), "<" + std::to_string(StatusNoMoreEntries) + ">");
     }
-    EXPECT_EQ(SubkeyName(*key, count), "<" + std::to_string(StatusNoMoreEntries) + ">");
   }
+}
+
+// A key's count of subkeys, kept in its row, follows every kind of change: a key made
+// with its missing ancestors, through the merged view or a layer's root, one removed
+// alone or with its subtree, moved to another parent or over another key, a copy of a
+// subtree, a registry file, and a change taken back.  Counted alone it answers what its
+// list holds, in every view, whichever way the key was opened.
+TEST_F(RegistryTest, EveryKeysCountOfSubkeysFollowsEveryChange) {
+  Load(std::string(kLayers) + "[HKEY_SYSTEM_ROOT\\Other\\moved\\below]\n[HKEY_USER_ROOT\\Top\\C\\gone]\n");
+  sim::Registry& r = registry();
+  r.SetWritable(RegistryView::System, true);
+  auto rename = [](uint32_t root, const std::string& from, const std::string& to, int32_t keep) {
+    return HostRegistryRenameKey(Caller(), root, from.data(), Len(from), to.data(), Len(to), keep, 0);
+  };
+  auto path = [](RegistryView view, std::vector<std::string> names) { return sim::RegistryKeyPath{view, names}; };
+  const std::pair<const char*, std::function<Status()>> changes[] = {
+      {"made deep through the merged view", [&] { return r.CreatePath(path(RegistryView::Merged, {"Top", "A", "x", "y"}), nullptr); }},
+      {"made below a root", [&] {
+         uint32_t key = 0;
+         const std::string name = "Top\\new";
+         const Status s = HostRegistryCreateKey(Caller(), RegistryRootSystem, name.data(), Len(name), &key, nullptr, 0);
+         HostRegistryCloseKey(Caller(), key);
+         return s;
+       }},
+      {"moved to another parent", [&] { return rename(RegistryRootSystem, "Other\\moved", "Top\\A\\moved", 1); }},
+      {"moved over another key", [&] { return rename(RegistryRootUser, "Top\\C", "Top\\b", 0); }},
+      {"respelled", [&] { return rename(RegistryRootSystem, "Top\\B", "Top\\b", 1); }},
+      {"a subtree copied", [&] {
+         OpenedKey from(RegistryRootMerged, "Top\\A"), to(RegistryRootUser, "Top\\b");
+         return HostRegistryCopyKeyContents(Caller(), *from, *to, 1, 0);
+       }},
+      {"a leaf removed", [&] {
+         const std::string name = "Top\\new";
+         return HostRegistryDeleteKey(Caller(), RegistryRootSystem, name.data(), Len(name), 0);
+       }},
+      {"a subtree removed", [&] { return r.RemoveAt(path(RegistryView::System, {"Top", "A", "moved"}), true); }},
+      {"a registry file", [&] {
+         sim::RegistryFileError error;
+         return sim::LoadRegistryText(r,
+                                      "ZOLXREG 1\n[HKEY_USER_ROOT\\Top\\b\\A\\x]\n[-HKEY_USER_ROOT\\Top\\b\\A\\x\\y]\n"
+                                      "[HKEY_USER_ROOT\\Top\\D\\E]\n",
+                                      {RegistryView::Merged, true, nullptr}, &error);
+       }},
+      {"a change taken back", [&] {
+         EXPECT_EQ(r.AsOneChange([&]() -> Status {
+           EXPECT_EQ(r.CreatePath(path(RegistryView::User, {"Top", "F", "G"}), nullptr), 0);
+           EXPECT_EQ(r.RemoveAt(path(RegistryView::User, {"Top", "D"}), true), 0);
+           return StatusFailed;
+         }), StatusFailed);
+         return 0;
+       }},
+  };
+  // Each key's count alone against its list, the key opened by its path and from its
+  // parent's list.
+  std::function<void(uint32_t, const std::string&)> check = [&](uint32_t key, const std::string& label) {
+    int32_t alone = -1, listed = -1, longest = -1;
+    ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), key, &alone, nullptr, nullptr, nullptr, nullptr, 32), 0) << label;
+    ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), key, &listed, &longest, nullptr, nullptr, nullptr, 32), 0) << label;
+    std::vector<std::string> names;
+    for (std::string name; (name = SubkeyName(key, static_cast<int32_t>(names.size())))[0] != '<';) names.push_back(name);
+    EXPECT_EQ(alone, static_cast<int32_t>(names.size())) << label;
+    EXPECT_EQ(listed, static_cast<int32_t>(names.size())) << label;
+    for (size_t i = 0; i < names.size(); ++i) {
+      ASSERT_EQ(SubkeyName(key, static_cast<int32_t>(i)), names[i]) << label;
+      OpenedKey listedSub(key, names[i]);
+      int32_t fromList = -1;
+      ASSERT_EQ(HostRegistryQueryKeyInfo(Caller(), *listedSub, &fromList, nullptr, nullptr, nullptr, nullptr, 32), 0);
+      check(*listedSub, label + "\\" + names[i]);
+      int32_t again = -1;
+      EXPECT_EQ(HostRegistryQueryKeyInfo(Caller(), *listedSub, &again, nullptr, nullptr, nullptr, nullptr, 32), 0);
+      EXPECT_EQ(fromList, again) << label << "\\" << names[i];
+    }
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(change(), 0);
+    host().BetweenEvents();
+    for (const auto& [root, label] : {std::pair<uint32_t, const char*>{RegistryRootMerged, "merged"},
+                                      {RegistryRootSystem, "system"}, {RegistryRootUser, "user"}})
+      check(root, label);
+  }
+}
+
+// An export of a key reads the same whichever read it is taken from: the key's own
+// subtree, the keys of its list read with their values for the value list (they are the
+// subtree when none of them has subkeys, and are not where one has), or the whole store.
+TEST_F(RegistryTest, AnExportIsTheSameFromEveryRead) {
+  constexpr int kKeys = 1500;  // above the 1,024 keys of a list read with their values
+  std::string text = "ZOLXREG 1\n";
+  for (const char* key : {"HKEY_SYSTEM_ROOT\\Flat", "HKEY_USER_ROOT\\Deep"}) {
+    text += std::string("[") + key + "]\n\"own\"=signed:1\n";
+    for (int i = 0; i < kKeys; ++i) {
+      const int k = (i * 7919) % kKeys;
+      text += std::string("[") + key + "\\" + (k % 3 ? "k" : "K") + std::to_string(k) + "]\n\"v\"=signed:" +
+              std::to_string(k) + "\n";
+      if (i % 2) text += "\"@\"=string:\"x\"\n";
+    }
+  }
+  text += "[HKEY_USER_ROOT\\Deep\\k1\\below]\n\"w\"=signed:2\n";
+  Load(text);
+  const std::pair<uint32_t, const char*> keys[] = {{RegistryRootMerged, "Flat"}, {RegistryRootMerged, "DEEP"}};
+  auto exported = [&](const char* name) {
+    std::string out;
+    size_t sections = 0;
+    EXPECT_EQ(sim::ExportRegistryText(registry(), sim::RegistryKeyPath{RegistryView::Merged, {name}}, false, &out,
+                                      &sections),
+              0);
+    return out;
+  };
+  std::vector<std::string> own;
+  for (const auto& [root, name] : keys) {
+    SCOPED_TRACE(name);
+    own.push_back(exported(name));
+    EXPECT_NE(own.back().find("\"v\"=signed:1499"), std::string::npos);
+    // Read as the value list reads it: each subkey opened from the list and asked a value.
+    {
+      OpenedKey key(root, name);
+      for (int32_t i = 0; i < kKeys; ++i) {
+        OpenedKey sub(*key, SubkeyName(*key, i));
+        ReadValue(*sub, "hide_this_key");
+      }
+      EXPECT_EQ(exported(name), own.back());
+    }
+    host().BetweenEvents();
+    EXPECT_EQ(exported(name), own.back());
+  }
+  EXPECT_NE(own[1].find("below"), std::string::npos);
+  const sim::RegistryRows* whole = nullptr;
+  ASSERT_EQ(registry().KeptSnapshot(sim::RegistryKeyPath{RegistryView::Merged, {}}, &whole), 0);
+  for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(exported(keys[i].second), own[i]) << keys[i].second;
 }
 
 // A snapshot of a subtree reads its rows in bulk; it must show what the key-by-key lists
