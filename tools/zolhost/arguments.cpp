@@ -40,12 +40,6 @@ void SetPointer(void* record, uint32_t offset, const void* p) { std::memcpy(At<c
 
 // An integer of `size` bytes, little-endian as the machine keeps it.
 void WriteInteger(void* at, uint32_t size, uint64_t value) { std::memcpy(at, &value, size); }
-int64_t ReadInteger(const void* at, uint32_t size, bool isSigned) {
-  uint64_t u = 0;
-  std::memcpy(&u, at, size);
-  if (size < 8 && isSigned && (u >> (size * 8 - 1)) & 1) u |= ~uint64_t{0} << (size * 8);
-  return static_cast<int64_t>(u);
-}
 
 std::string FieldNames(const host::RecordLayout& layout) {
   std::string names;
@@ -555,6 +549,13 @@ std::string ParseAttributes(const std::vector<Word>& words, size_t from, bool co
     }
   }
   return {};
+}
+
+int64_t ReadInteger(const void* at, uint32_t size, bool isSigned) {
+  uint64_t u = 0;
+  std::memcpy(&u, at, size);
+  if (size < 8 && isSigned && (u >> (size * 8 - 1)) & 1) u |= ~uint64_t{0} << (size * 8);
+  return static_cast<int64_t>(u);
 }
 
 bool ParseInteger(std::string_view s, int64_t& out) {

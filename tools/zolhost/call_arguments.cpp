@@ -25,10 +25,7 @@ bool IntegerOf(calls::Type t, const std::string& text, uint64_t& word) {
 
 // An integer of the parameter's type, from the bytes it lies in.
 int64_t ReadInteger(const void* at, calls::Type t) {
-  if (t.size == 1) return t.isSigned ? int64_t{*static_cast<const int8_t*>(at)} : *static_cast<const uint8_t*>(at);
-  if (t.size == 2) return t.isSigned ? int64_t{*static_cast<const int16_t*>(at)} : *static_cast<const uint16_t*>(at);
-  if (t.size == 4) return t.isSigned ? int64_t{*static_cast<const int32_t*>(at)} : *static_cast<const uint32_t*>(at);
-  return *static_cast<const int64_t*>(at);
+  return zolhost::ReadInteger(at, static_cast<uint32_t>(t.size), t.isSigned);
 }
 
 // The type a handle is handed over as: "const ControlHandle*" and "ControlHandle*" alike.
@@ -84,7 +81,7 @@ std::string CallArguments::Build(const calls::Routine& r, std::span<const Word> 
       if (p.tie.kind == calls::TieKind::ListWhen) {
         if (handed[i].given && static_cast<int64_t>(words[t]) == p.tie.value)
           why = Named(r, i) + " is read as a list of texts when " + other + " is " + std::to_string(p.tie.value) +
-                ", and a call gives it a text or null";
+                "; a call gives it null then";
         return;
       }
       if (!h.given) return;
