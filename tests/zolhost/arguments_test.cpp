@@ -241,10 +241,15 @@ TEST_F(CallLine, ALengthCapacityOrCountPastWhatTheCallHandsOverIsRefusedNamingBo
   for (const auto& c : cases) EXPECT_EQ(Build(c.line), c.why) << c.line;
 }
 
-// A handle goes only where its type does: a frame is no control, a listener no frame.
+// A handle goes only where its type does: a frame is no control, a listener no frame, a
+// buffer no pool.
 TEST_F(CallLine, AHandleIsRefusedWhereAnotherTypeIsTaken) {
   EXPECT_EQ(Build("call 74 frame"), "argument 1 (control) takes ControlHandle*, and frame names a HostFrame*");
   EXPECT_EQ(Build("call 14 window null"), "argument 1 (window) takes HostFrame*, and window names a HostWindow*");
+  // Zeros are no handle: a pool's entries would be called at address 0.
+  EXPECT_EQ(Build("call 110 buffer:64 &names 0"),
+            "argument 1 (pool) needs a handle an earlier call kept or null, not \"buffer:64\"");
+  EXPECT_EQ(Build("call 74 buffer:64"), "");  // a control's methods are looked up, and refused when missing
   // What routine 44 stores is kept as a listener node.
   ASSERT_EQ(Build("call 44 7 buffer:32 &node"), "");
   const uintptr_t node = 0x1000;

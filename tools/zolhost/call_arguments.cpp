@@ -213,8 +213,9 @@ std::string CallArguments::Argument(const calls::Param& p, const Word& w, uint64
         word = w.text == "frame" ? reinterpret_cast<uintptr_t>(&top->record) : reinterpret_cast<uintptr_t>(client);
         return {};
       }
-      if (!w.quoted && w.text.rfind("buffer:", 0) == 0 && ParseInteger(w.text.substr(7), n) && n > 0 &&
-          n <= kLargestBuffer) {
+      // Zeros where the routine calls the handle's own entries would send it to address 0.
+      if (!w.quoted && !p.callsEntries && w.text.rfind("buffer:", 0) == 0 && ParseInteger(w.text.substr(7), n) &&
+          n > 0 && n <= kLargestBuffer) {
         if (n < calls::LeastBytes(p)) return TooSmall(p, w.text);
         word = Keep(nullptr, static_cast<size_t>(n));
         return {};
@@ -225,7 +226,8 @@ std::string CallArguments::Argument(const calls::Param& p, const Word& w, uint64
         word = kept->second.value;
         return {};
       }
-      return "needs frame, window, buffer:N, a handle kept by an earlier call or null, not " + sim::Quoted(w.text);
+      return "needs " + std::string(type == "HostFrame*" ? "frame, " : type == "HostWindow*" ? "window, " : "") +
+             (p.callsEntries ? "" : "buffer:N, ") + "a handle an earlier call kept or null, not " + sim::Quoted(w.text);
     }
     case calls::Kind::Path: {
       if (!w.quoted) return "needs a quoted path, not " + w.text;

@@ -67,6 +67,15 @@ template <class T>
 constexpr bool PointsToVoid() {
   return std::is_pointer_v<T> && std::is_void_v<typename Pointee<T>::type>;
 }
+// Host objects that are entry points a routine calls, not records it reads: a pool.
+template <class T>
+inline constexpr bool kCallsEntries = false;
+template <>
+inline constexpr bool kCallsEntries<MemoryPool> = true;
+template <class T>
+constexpr bool CallsEntries() {
+  return kCallsEntries<typename Pointee<T>::type>;
+}
 
 // How a parameter is tied to others it speaks of (host/routines.def): the names of those
 // others, comma separated, and for Capacity what a 0 stands for (0: itself), for
@@ -87,6 +96,8 @@ struct Param {
   // to void, which may be given any record of the table.
   const host::RecordLayout* record = nullptr;
   bool opaque = false;
+  // A handle whose own entries the routine calls: no buffer of zeros stands in for it.
+  bool callsEntries = false;
   // A text read or written as a field of this many bytes (a libref, a type); 0 for one
   // that is counted or terminated.
   int width = 0;
@@ -152,7 +163,7 @@ struct Invoke<R(A...)> {
 
 namespace detail {
 #define P(type, name, kind, ...)                                                                       \
-  With(Param{#name, #type, Kind::kind, TypeOf<type>(), RecordOf<type>(), PointsToVoid<type>()} \
+  With(Param{#name, #type, Kind::kind, TypeOf<type>(), RecordOf<type>(), PointsToVoid<type>(), CallsEntries<type>()} \
            __VA_OPT__(, __VA_ARGS__)),
 #define LengthOf(text) Tie{TieKind::Length, #text}
 #define CapacityOf(buffer, ...) Tie{TieKind::Capacity, #buffer __VA_OPT__(, __VA_ARGS__)}

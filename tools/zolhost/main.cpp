@@ -509,6 +509,7 @@ class Runner {
         return "buffer:N | \"text\" | null";
       case calls::Kind::LengthOut: return "&N | null";
       case calls::Kind::Handle:
+        if (p.callsEntries) return "name | null";
         if (std::string_view(p.typeName) == "HostFrame*") return "frame | buffer:N | name | null";
         if (std::string_view(p.typeName) == "HostWindow*") return "window | buffer:N | name | null";
         return "buffer:N | name | null";
