@@ -7,8 +7,8 @@
 // An input never reaches the machine's files: the routines that act on host paths, and
 // those whose windows let steps do so (the Explorer, the registry editor, the library
 // assignment, the drop and selection workers), answer as not built here, whether a line
-// or the host's command loop calls them, and the process works in a folder of its own.
-#include <unistd.h>
+// or the host's command loop calls them, and a relative path or ~ is taken from a
+// folder of the target's own.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/core/sim.h"
 #include "simhost/core/window_loops.h"
+#include "simhost/files/files.h"
 #include "simhost/script/script.h"
 #include "simhost/siblings/siblings.h"
 #include "tools/zolhost/call_arguments.h"
@@ -33,6 +34,17 @@
 extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
 
 namespace {
+
+// The folder relative paths and ~ lead to (the host's home is its current folder), made
+// at the start and removed at the end.
+const std::string& Home() {
+  static const std::string home = [] {
+    std::string path = (std::filesystem::temp_directory_path() / "call_fuzz.XXXXXX").string();
+    if (!mkdtemp(path.data())) std::abort();
+    return path;
+  }();
+  return home;
+}
 
 // The routines an input may not reach, each answering as not built.
 template <class... R>
@@ -52,6 +64,7 @@ class Session {
     options.keepTranscript = false;
     host_ = std::make_unique<sim::Sim>(options);
     sim::InstallSiblings(*host_);
+    host_->area<sim::Files>().SetCurrentFolder(Home());
     const ImageInformationBlock* image = mcn_main(host_->Context(), host_->HostModuleHandle());
     (*static_cast<const ModuleDescriptor* const*>(image->descriptorList))->init();
     arguments_ = std::make_unique<zolhost::CallArguments>(*host_);
@@ -148,12 +161,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
            HostFileTransferItem, SubmitLibAssign, LibAssignCreate, MemberDropHandler, MemberDropHandlerAlt,
            ExplorerRenameSelection, ExplorerDeleteSelections, RegeditOpenKeyNode, RegeditOpen, FavoriteDndCallback,
            HostFileDndCallback, HostFileCopyMoveFromMenu>();
-  // A relative path, or ~, that a routine is given lands in a folder of the process's own.
-  static std::string home = (std::filesystem::temp_directory_path() / "call_fuzz.XXXXXX").string();
-  if (!mkdtemp(home.data()) || chdir(home.c_str()) != 0 || setenv("HOME", home.c_str(), 1) != 0) std::abort();
+  Home();
   std::atexit([] {
     std::error_code ec;
-    std::filesystem::remove_all(home, ec);
+    std::filesystem::remove_all(Home(), ec);
   });
   return 0;
 }

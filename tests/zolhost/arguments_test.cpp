@@ -225,6 +225,9 @@ TEST_F(CallLine, ALengthCapacityOrCountPastWhatTheCallHandsOverIsRefusedNamingBo
        "argument 4 (count) asks for 2 elements of 4 bytes, and argument 3 (values32) holds 4 bytes"},
       {R"(call 10 &page null null 0 buffer:32 2 null)",
        "argument 6 (count) asks for 2 elements of 32 bytes, and argument 5 (list) holds 32 bytes"},
+      // A counted name goes where a counted name, or any record, is taken.
+      {R"(call 31 null "SALES   " name:Q1 name:A1)", ""},
+      {R"(call 4 name:REQUEST)", "argument 1 (request) takes MemberSelectorRequest*, and name:NAME gives a CountedName"},
       // What a call cannot make: pointers a routine follows, a list of texts.
       {R"(call 49 buffer:16 null null null 2)",
        "argument 1 (names) takes NameCell**, pointers the routine follows, which a buffer cannot hold; give null"},

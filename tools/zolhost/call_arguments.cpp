@@ -167,7 +167,9 @@ std::string CallArguments::Argument(const calls::Param& p, const Word& w, uint64
         handed = {true, n, n};
       } else if (!w.quoted && p.kind == calls::Kind::Records && w.text.rfind("name:", 0) == 0 && w.text.size() > 5 &&
                  w.text.size() - 5 <= sizeof(CountedName::text)) {
-        // A counted name, read only by the routine.
+        // A counted name, read only by the routine, and only where it takes one.
+        if (p.type.depth != 1 || (!p.opaque && p.record != host::RecordLayoutOf<CountedName>::value))
+          return std::string("takes ") + p.typeName + ", and name:NAME gives a CountedName";
         CountedName name{};
         name.length = static_cast<int16_t>(w.text.size() - 5);
         std::memcpy(name.text, w.text.data() + 5, w.text.size() - 5);
