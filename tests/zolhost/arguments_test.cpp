@@ -151,7 +151,7 @@ TEST(CallArguments, FixedFieldsAndBuffersAreAsLargeAsWhatTheRoutineReads) {
       {31, "libref", LibrefLength},            {63, "type", TypeLength},
       {76, "type", TypeLength},                {82, "action", KeyActionCapacity},
       {8, "title", SelectorTitleSize},         {4, "request", sizeof(MemberSelectorRequest)},
-      {55, "value", 1},                        {17, "catalog", 1},
+      {55, "value", 1},                        {17, "catalog", sizeof(CountedName)},
       {65, "text", 1},
   };
   for (const auto& b : buffers) {
@@ -227,6 +227,9 @@ TEST_F(CallLine, ALengthCapacityOrCountPastWhatTheCallHandsOverIsRefusedNamingBo
        "argument 6 (count) asks for 2 elements of 32 bytes, and argument 5 (list) holds 32 bytes"},
       // A counted name goes where a counted name, or any record, is taken.
       {R"(call 31 null "SALES   " name:Q1 name:A1)", ""},
+      {R"(call 17 null "WORK" buffer:1 name:A1 "SOURCE")",
+       "argument 3 (catalog) needs buffer:N of at least 34 bytes, which the routine reads or writes (const "
+       "CountedName*), not buffer:1"},
       {R"(call 4 name:REQUEST)", "argument 1 (request) takes MemberSelectorRequest*, and name:NAME gives a CountedName"},
       // What a call cannot make: pointers a routine follows, a list of texts.
       {R"(call 49 buffer:16 null null null 2)",
