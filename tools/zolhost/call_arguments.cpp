@@ -68,55 +68,54 @@ std::string CallArguments::Build(const calls::Routine& r, std::span<const Word> 
       return Named(r, i) + " " + why;
     if (outs.size() > before) outs.back().argument = i;
   }
-  // Each length, capacity and count against what it speaks of; null is the routine's to
-  // answer.
+  // Each length, capacity and count against what it speaks of.
   for (size_t i = 0; i < r.params.size(); ++i) {
-    const calls::Param& p = r.params[i];
-    if (p.tie.kind == calls::TieKind::None) continue;
     std::string why;
-    calls::ForEachTied(r, p, [&](int t) {
-      if (!why.empty() || t < 0) return;
-      const Handed& h = handed[t];
-      const std::string other = Named(r, static_cast<size_t>(t));
-      if (p.tie.kind == calls::TieKind::ListWhen) {
-        if (handed[i].given && static_cast<int64_t>(words[t]) == p.tie.value)
-          why = Named(r, i) + " is read as a list of texts when " + other + " is " + std::to_string(p.tie.value) +
-                "; a call gives it null then";
-        return;
-      }
-      if (!h.given) return;
-      int64_t value = 0;
-      if (p.kind == calls::Kind::LengthOut) {
-        if (!words[i]) return;
-        value = ReadInteger(reinterpret_cast<const void*>(static_cast<uintptr_t>(words[i])), p.type);
-      } else {
-        value = ReadInteger(&words[i], p.type);
-      }
-      const calls::Param& q = r.params[static_cast<size_t>(t)];
-      switch (p.tie.kind) {
-        case calls::TieKind::Length:
-          if (value > h.text)
-            why = Named(r, i) + " is " + std::to_string(value) + ", past the end of " + other + ", which holds " +
-                  std::to_string(h.text) + (q.kind == calls::Kind::Records ? " bytes" : " characters");
-          break;
-        case calls::TieKind::Capacity: {
-          const int64_t most = value == 0 && p.tie.value ? p.tie.value : value < 0 ? -value : value;
-          if (most > h.bytes)
-            why = Named(r, i) + " lets the routine write " + std::to_string(most) + " bytes, and " + other +
-                  " holds " + std::to_string(h.bytes);
-          break;
-        }
-        case calls::TieKind::Count:
-          if (value > 0 && value > h.bytes / calls::ElementBytes(q))
-            why = Named(r, i) + " asks for " + std::to_string(value) + " elements of " +
-                  std::to_string(calls::ElementBytes(q)) + " bytes, and " + other + " holds " +
-                  std::to_string(h.bytes) + " bytes";
-          break;
-        case calls::TieKind::ListWhen:
-        case calls::TieKind::None: break;
-      }
+    calls::ForEachTied(r, r.params[i], [&](int t) {
+      if (why.empty() && t >= 0) why = Disagreement(r, i, static_cast<size_t>(t), words, handed);
     });
     if (!why.empty()) return why;
+  }
+  return {};
+}
+
+// Why what parameter i says of parameter t disagrees with what t was handed; empty when
+// it agrees, or when t is null, which is the routine's to answer.
+std::string CallArguments::Disagreement(const calls::Routine& r, size_t i, size_t t, const uint64_t* words,
+                                        const Handed* handed) {
+  const calls::Param& p = r.params[i];
+  const calls::Param& q = r.params[t];
+  const Handed& h = handed[t];
+  if (p.tie.kind == calls::TieKind::ListWhen) {
+    if (handed[i].given && static_cast<int64_t>(words[t]) == p.tie.value)
+      return Named(r, i) + " is read as a list of texts when " + Named(r, t) + " is " +
+             std::to_string(p.tie.value) + "; a call gives it null then";
+    return {};
+  }
+  if (!h.given || (p.kind == calls::Kind::LengthOut && !words[i])) return {};
+  // A length out is tied by the value its cell starts with.
+  const int64_t value = p.kind == calls::Kind::LengthOut
+                            ? ReadInteger(reinterpret_cast<const void*>(static_cast<uintptr_t>(words[i])), p.type)
+                            : ReadInteger(&words[i], p.type);
+  switch (p.tie.kind) {
+    case calls::TieKind::Length:
+      if (value <= h.text) return {};
+      return Named(r, i) + " is " + std::to_string(value) + ", past the end of " + Named(r, t) + ", which holds " +
+             std::to_string(h.text) + (q.kind == calls::Kind::Records ? " bytes" : " characters");
+    case calls::TieKind::Capacity: {
+      // Its sign aside, which may choose a mode; 0 may stand for a default.
+      const int64_t most = value == 0 && p.tie.value ? p.tie.value : value < 0 ? -value : value;
+      if (most <= h.bytes) return {};
+      return Named(r, i) + " lets the routine write " + std::to_string(most) + " bytes, and " + Named(r, t) +
+             " holds " + std::to_string(h.bytes);
+    }
+    case calls::TieKind::Count:
+      if (value <= h.bytes / calls::ElementBytes(q)) return {};
+      return Named(r, i) + " asks for " + std::to_string(value) + " elements of " +
+             std::to_string(calls::ElementBytes(q)) + " bytes, and " + Named(r, t) + " holds " +
+             std::to_string(h.bytes) + " bytes";
+    case calls::TieKind::ListWhen:
+    case calls::TieKind::None: break;
   }
   return {};
 }

@@ -71,6 +71,8 @@ class CallArguments {
     std::string type;
   };
 
+  static std::string Disagreement(const calls::Routine& r, size_t i, size_t t, const uint64_t* words,
+                                  const Handed* handed);
   std::string Argument(const calls::Param& p, const Word& w, uint64_t& word, Handed& handed, std::vector<Out>& outs);
   std::string Field(int width, std::string_view text, uint64_t& word, Handed& handed);
   std::string RecordArgument(const calls::Param& p, std::string_view text, uint64_t& word, Handed& handed,

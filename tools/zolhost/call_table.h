@@ -67,6 +67,7 @@ template <class T>
 constexpr bool PointsToVoid() {
   return std::is_pointer_v<T> && std::is_void_v<typename Pointee<T>::type>;
 }
+
 // Host objects that are entry points a routine calls, not records it reads: a pool.
 template <class T>
 inline constexpr bool kCallsEntries = false;
@@ -78,8 +79,8 @@ constexpr bool CallsEntries() {
 }
 
 // How a parameter is tied to others it speaks of (host/routines.def): the names of those
-// others, comma separated, and for Capacity what a 0 stands for (0: itself), for
-// ListWhen the integer parameter's value that makes the other a list.
+// others, comma separated, and in `value` what a 0 stands for (Capacity; 0 when nothing
+// does) or the integer's value that makes the other a list (ListWhen).
 enum class TieKind { None, Length, Capacity, Count, ListWhen };
 struct Tie {
   TieKind kind = TieKind::None;
@@ -162,9 +163,9 @@ struct Invoke<R(A...)> {
 };
 
 namespace detail {
-#define P(type, name, kind, ...)                                                                       \
-  With(Param{#name, #type, Kind::kind, TypeOf<type>(), RecordOf<type>(), PointsToVoid<type>(), CallsEntries<type>()} \
-           __VA_OPT__(, __VA_ARGS__)),
+#define P(type, name, kind, ...)                                                                   \
+  With(Param{#name, #type, Kind::kind, TypeOf<type>(), RecordOf<type>(), PointsToVoid<type>(),     \
+             CallsEntries<type>()} __VA_OPT__(, __VA_ARGS__)),
 #define LengthOf(text) Tie{TieKind::Length, #text}
 #define CapacityOf(buffer, ...) Tie{TieKind::Capacity, #buffer __VA_OPT__(, __VA_ARGS__)}
 #define CountOf(...) Tie{TieKind::Count, #__VA_ARGS__}
