@@ -153,6 +153,8 @@ TEST(CallArguments, FixedFieldsAndBuffersAreAsLargeAsWhatTheRoutineReads) {
       {8, "title", SelectorTitleSize},         {4, "request", sizeof(MemberSelectorRequest)},
       {55, "value", 1},                        {17, "catalog", sizeof(CountedName)},
       {65, "text", 1},
+      {85, "event", KeyEventEntries * sizeof(ControlAttribute)},
+      {18, "pair", 2 * sizeof(ControlAttribute)},
   };
   for (const auto& b : buffers) {
     const calls::Routine& r = calls::kRoutines[b.routine];

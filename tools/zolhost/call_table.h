@@ -99,8 +99,8 @@ struct Param {
   bool opaque = false;
   // A handle whose own entries the routine calls: no buffer of zeros stands in for it.
   bool callsEntries = false;
-  // A text read or written as a field of this many bytes (a libref, a type); 0 for one
-  // that is counted or terminated.
+  // A text read or written as a field of this many bytes (a libref, a type), or records
+  // read as that many; 0 for a text that is counted or terminated.
   int width = 0;
   Tie tie = {};
 };
