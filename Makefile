@@ -14,7 +14,7 @@ JOBS ?= $(shell nproc)
 # DEBUG_INFO=-g gives a debugger the variables too.
 DEBUG_INFO ?= -g1
 
-.PHONY: setup configure build runner run shell test test-sanitize fuzz-smoke bench-memory bench-folder bench-scale clean
+.PHONY: setup configure build runner run shell test test-sanitize fuzz-smoke bench-memory bench-folder bench-scale bench-zrx clean
 
 setup:
 	@tools/setup.sh
@@ -87,6 +87,14 @@ bench-folder: runner
 # family.  Not part of the tests.
 bench-scale: runner
 	@for s in bench/scale_*.py; do python3 $$s $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so || exit 1; done
+
+# The pattern engine against RE2 and PCRE2 with its JIT: whole names, compiles and nested
+# groups, then every match of 22 everyday patterns over a generated 10 MB log, each row's
+# engines alternated.  Not part of the tests.
+bench-zrx: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zrx_bench zrx_text_bench
+	@$(BUILD)/bench/zrx_bench
+	@$(BUILD)/bench/zrx_text_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,8 +1,5 @@
-// The pattern engine against RE2 and PCRE2 (with its JIT) on the same work.  Each row runs
-// every engine's share of the work in turn, round after round (the first engine changes
-// from round to round), and reports the median of the rounds' time ratios with their
-// spread (lowest and highest round), so that a busy spell of the machine falls on all
-// engines alike.  Times are the thread's CPU time.
+// The pattern engine against RE2 and PCRE2 (with its JIT) on the same work, in rows whose
+// engines take turns (bench/zrx_rounds.h).
 //  - Names: one compile with "oe", then a match of each of 100,000 generated names as a
 //    whole, as SELECT and OPENITEM do.  Before timing, every name is matched by all three
 //    engines and any disagreement is reported (and makes the program fail).
@@ -11,42 +8,20 @@
 //    whole text and search (find a match anywhere), with the growth of ZRX's time between
 //    sizes (n^1.00 is linear); and (a?){n}a{n}, where a backtracking engine takes time
 //    exponential in n.
-#include <benchmark/benchmark.h>
 #include <re2/re2.h>
-#include <time.h>
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <functional>
-#include <map>
+#include <memory>
 #include <random>
 #include <regex>
-#include <string>
-#include <vector>
 
-#include "host/image.h"
-#include "module/host_calls.h"
+#include "bench/zrx_rounds.h"
 #include "module/host_resources.h"
-#include "simhost/core/sim.h"
-#include "zrx/zrx.h"
-
-extern "C" const ImageInformationBlock* mcn_main(HostContext* context, HostModuleToken* module);
 
 namespace {
 
-constexpr int kRounds = 15;
+using namespace zolbench;
 
-sim::Sim& Host() {
-  static sim::Sim* host = [] {
-    auto* s = new sim::Sim();
-    mcn_main(s->Context(), s->HostModuleHandle());
-    return s;
-  }();
-  return *host;
-}
+constexpr int kRounds = 15;
 
 // Names as an Explorer list shows them: 3 to 40 characters of mixed-case letters, digits,
 // underscores and dots, some built around the words the patterns look for.
@@ -125,51 +100,6 @@ const Workload kWorkloads[] = {
      "(?:[0-9]+\\.?|[0-9]*\\.[0-9]+)(?:[DdEe][+-]?[0-9]+)?", 0, false},
 };
 
-class Pcre {
- public:
-  // Anchored at both ends unless `search`.
-  Pcre(const std::string& pattern, uint32_t options, bool search = false) {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), pattern.size(),
-                          options | (search ? 0 : PCRE2_ANCHORED | PCRE2_ENDANCHORED), &error, &offset, nullptr);
-    if (code_ && pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0)
-      data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
-  }
-  ~Pcre() {
-    pcre2_match_data_free(data_);
-    pcre2_code_free(code_);
-  }
-  Pcre(const Pcre&) = delete;
-  Pcre& operator=(const Pcre&) = delete;
-  bool ok() const { return data_ != nullptr; }
-  bool FullMatch(const std::string& s) const { return Match(s) >= 0; }
-  // Above 0 a match, -1 none, below -1 the engine gave up (a limit of its stack or steps).
-  int Match(const std::string& s) const {
-    return pcre2_jit_match(code_, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, 0, data_, nullptr);
-  }
-
- private:
-  pcre2_code* code_ = nullptr;
-  pcre2_match_data* data_ = nullptr;
-};
-
-struct Zrx {
-  explicit Zrx(const char* pattern, const char* options = "oe") {
-    Host();
-    pool = HostPoolCreate(nullptr, 1024, 0);
-    if (zolzu2::zrxcomp(pattern, nullptr, options, pool, &h) != 0) h = nullptr;
-  }
-  ~Zrx() { HostPoolDestroy(pool); }
-  Zrx(const Zrx&) = delete;
-  Zrx& operator=(const Zrx&) = delete;
-  bool FullMatch(const std::string& s) const {
-    return zolzu2::zrxmatch(h, s.data(), static_cast<int32_t>(s.size()), 1, -1) != 0;
-  }
-  MemoryPool* pool = nullptr;
-  zolzu2::ZrxPattern* h = nullptr;
-};
-
 // Every name through all three engines; prints the disagreements.  False when any.
 bool Agree(const Workload& w) {
   Zrx zrx(w.zrx);
@@ -191,90 +121,6 @@ bool Agree(const Workload& w) {
               Names().size(), static_cast<long long>(disagreements));
   return disagreements == 0;
 }
-
-// The thread's CPU time in seconds.
-double CpuNow() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// One row: each engine's share of the work, timed in turns round after round.  An engine
-// whose share fails (the engine gave up) has no time in that round.
-struct Engine {
-  std::string name;
-  std::function<bool()> share;
-  int64_t units = 1;  // the share does the row's unit of work this many times
-};
-struct Row {
-  std::string label;
-  std::vector<Engine> engines;  // ZRX first, then its references
-  std::vector<std::vector<double>> times;  // per engine, per round: seconds per unit
-};
-
-std::vector<Row>& Rows() {
-  static std::vector<Row> rows;
-  return rows;
-}
-
-void RunRounds(benchmark::State& state, Row* row) {
-  const size_t n = row->engines.size();
-  row->times.assign(n, {});
-  size_t round = 0;
-  for (auto _ : state) {
-    double zrx = 0;
-    for (size_t k = 0; k < n; ++k) {
-      size_t e = (round + k) % n;
-      double t0 = CpuNow();
-      bool done = row->engines[e].share();
-      double t = CpuNow() - t0;
-      row->times[e].push_back(done ? t / static_cast<double>(row->engines[e].units) : -1);
-      if (e == 0) zrx = t;
-    }
-    state.SetIterationTime(zrx);
-    ++round;
-  }
-}
-
-// The median of a list, and the list's lowest and highest.
-struct Spread {
-  double median = 0, low = 0, high = 0;
-  bool valid = false;
-};
-Spread Of(std::vector<double> v) {
-  std::erase_if(v, [](double x) { return !(x > 0) || !std::isfinite(x); });
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  return {median, v.front(), v.back(), true};
-}
-
-// ZRX's time over engine e's, round by round.
-Spread Ratio(const Row& row, size_t e) {
-  std::vector<double> r;
-  for (size_t i = 0; i < row.times[0].size() && i < row.times[e].size(); ++i)
-    if (row.times[0][i] > 0 && row.times[e][i] > 0) r.push_back(row.times[0][i] / row.times[e][i]);
-  return Of(r);
-}
-
-// The row, when it ran.
-const Row* Find(const std::string& label) {
-  for (const Row& r : Rows())
-    if (r.label == label && !r.times.empty() && !r.times[0].empty()) return &r;
-  return nullptr;
-}
-
-std::string Cell(const Spread& s, const char* absent = "-") {
-  if (!s.valid) return absent;
-  char text[64];
-  // Two decimals, or two digits for the ratios far below 1.
-  const char* format = s.low >= 0.01 ? "%.2f (%.2f-%.2f)" : "%.2g (%.2g-%.2g)";
-  std::snprintf(text, sizeof text, format, s.median, s.low, s.high);
-  return text;
-}
-
-void AddRow(std::string label, std::vector<Engine> engines) { Rows().push_back({std::move(label), std::move(engines), {}}); }
 
 // Names: one pass over every name.
 template <class Engine>
@@ -489,7 +335,7 @@ bool Report() {
   std::vector<double> zrxSum, re2Sum, pcreSum;
   double worst = 0;
   for (const Workload& w : kWorkloads) {
-    const Row* r = Find(std::string("names ") + w.label);
+    const Row* r = FindRow(std::string("names ") + w.label);
     if (!r) continue;
     std::printf("%-40s %-20s %-20s\n", (std::string(w.label) + (w.counted ? "" : " (extra)")).c_str(),
                 Cell(Ratio(*r, 1)).c_str(), Cell(Ratio(*r, 2)).c_str());
@@ -509,7 +355,7 @@ bool Report() {
   }
 
   std::printf("\n%-40s %-20s %-20s %-20s\n", "compile", "vs RE2", "vs PCRE2-JIT", "vs PCRE2");
-  if (const Row* r = Find("compile 1,000 small patterns")) {
+  if (const Row* r = FindRow("compile 1,000 small patterns")) {
     Spread s = Ratio(*r, 1);
     std::printf("%-40s %-20s %-20s %-20s\n", r->label.c_str(), Cell(s).c_str(), Cell(Ratio(*r, 2)).c_str(),
                 Cell(Ratio(*r, 3)).c_str());
@@ -525,7 +371,7 @@ bool Report() {
     int64_t previousSize = 0;
     bool within = true;
     for (int64_t size : kNestedSizes) {
-      const Row* r = Find(NestedLabel(kind, size));
+      const Row* r = FindRow(NestedLabel(kind, size));
       if (!r) continue;
       Spread s = Ratio(*r, 1);
       double perByte = Of(r->times[0]).median * 1e9 / static_cast<double>(size);
@@ -539,14 +385,14 @@ bool Report() {
       previousSize = size;
     }
     if (kind == Text::Search) {
-      const Row* small = Find(NestedLabel(kind, kNestedSizes[0]));
-      const Row* large = Find(NestedLabel(kind, kNestedSizes[2]));
+      const Row* small = FindRow(NestedLabel(kind, kNestedSizes[0]));
+      const Row* large = FindRow(NestedLabel(kind, kNestedSizes[2]));
       double k = small && large ? Growth(*small, kNestedSizes[0], *large, kNestedSizes[2]) : NAN;
       std::printf("  goals: <= 1.50 of RE2 at every size (%s); linear, growth 10 KB -> 1 MB n^%.2f <= n^1.10 (%s)\n",
                   verdict(within), k, verdict(k <= 1.1));
     }
     if (kind == Text::Whole) {
-      const Row* r = Find(NestedLabel(kind, kNestedSizes[2]));
+      const Row* r = FindRow(NestedLabel(kind, kNestedSizes[2]));
       Spread s = r ? Ratio(*r, 1) : Spread{};
       std::printf("  goal: whole text at 1 MB <= 1.00 of RE2 (%s)\n", verdict(s.valid && s.median <= 1.0));
     }
@@ -554,7 +400,7 @@ bool Report() {
 
   std::printf("\n%-40s %-20s %-20s\n", "(a?){n}a{n}, whole text", "vs RE2", "vs std::regex");
   for (int n : {10, 16, 22})
-    if (const Row* r = Find("(a?){n}a{n}, n = " + std::to_string(n)))
+    if (const Row* r = FindRow("(a?){n}a{n}, n = " + std::to_string(n)))
       std::printf("%-40s %-20s %-20s\n", ("  n = " + std::to_string(n)).c_str(), Cell(Ratio(*r, 1)).c_str(),
                   Cell(Ratio(*r, 2)).c_str());
   return held;
@@ -576,12 +422,7 @@ int main(int argc, char** argv) {
                                            {"pcre2", [] { return PcreCompile(false); }}});
   for (Text kind : {Text::Search, Text::Mixed, Text::Whole}) agree = AddNestedRows(kind) && agree;
   AddOptionalRunRows();
-  for (Row& row : Rows())
-    benchmark::RegisterBenchmark(row.label.c_str(), RunRounds, &row)
-        ->Iterations(kRounds)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
+  RunRows(kRounds);
   Report();
   benchmark::Shutdown();
   return agree ? 0 : 1;

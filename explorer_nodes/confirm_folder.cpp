@@ -1,5 +1,6 @@
 // The question asked before a host file or folder is renamed onto a path that names an
-// existing folder.  When it cannot be asked the answer is "do not go on".
+// existing folder.  When it cannot be asked the answer is "do not go on": going on would
+// rename onto the folder without the user's consent.
 #include <cstring>
 
 #include "explorer_nodes/host_folders.h"

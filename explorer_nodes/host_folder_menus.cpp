@@ -38,7 +38,6 @@ constexpr int32_t kCommandCapacity = 520;
 constexpr int32_t kLongCommandCapacity = 1024;
 constexpr int32_t kFolderPathCapacity = 1024;
 constexpr int32_t kTypeCommandCapacity = 512;
-constexpr uint32_t kRegistryFlags = 0x120;
 constexpr uint32_t kDeleteWord = 21, kExploreWord = 96;
 constexpr char kNoEngine[] = "        ";
 constexpr char kOpenItems[] = ";OPENITEMS;";
@@ -194,7 +193,7 @@ UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool
   OpenKey key(owner);
   if (!OpenTypeKey(owner, root->menuKey, type8.data(), key)) return m;
   int32_t values = 0, longestName = 0, longestData = 0;
-  if (HostRegistryQueryKeyInfo(Session(), key.get(), nullptr, nullptr, &values, &longestName, &longestData, kRegistryFlags) ==
+  if (HostRegistryQueryKeyInfo(Session(), key.get(), nullptr, nullptr, &values, &longestName, &longestData, RegistryReadFlagsWide) ==
       0) {
     m.found = true;
     std::vector<UserItem> placed, unplaced;
@@ -202,7 +201,7 @@ UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool
     for (int32_t j = 0; j < values; ++j) {
       char name[kNameCapacity], data[kDataCapacity];
       int32_t nameLength = sizeof name, dataLength = sizeof data, type = 0;
-      if (HostRegistryEnumValue(Session(), key.get(), j, name, &nameLength, &type, data, &dataLength, kRegistryFlags) != 0 ||
+      if (HostRegistryEnumValue(Session(), key.get(), j, name, &nameLength, &type, data, &dataLength, RegistryReadFlagsWide) != 0 ||
           dataLength <= 0)
         continue;
       int32_t a = 0, b = 0;

@@ -25,7 +25,6 @@ namespace {
 
 constexpr char kFilesKey[] = "CORE\\EXPLORER\\MENUS\\FILES";
 constexpr int32_t kValueBuffer = 1024;
-constexpr uint32_t kValueFlags = 0x120;
 constexpr int32_t kCommandMax = 512;
 constexpr int32_t kBoxTextCapacity = 260;
 constexpr char kDeleteCommand[] = ";DELETESELS;";
@@ -133,7 +132,7 @@ void OpenFileRow(HostFrame* window, const HostFolderRow& row) {
     int32_t valueType = 0;
     valueLength = TextBufferSize;
     const Status s = HostRegistryQueryValue(Session(), key.get(), RegistryDefaultValue, 1, &valueType, value,
-                                            &valueLength, kValueFlags, 0);
+                                            &valueLength, RegistryReadFlagsWide, 0);
     if (s != 0 || valueLength < 0) {
       RefuseType(window, upper);
       return;
@@ -242,7 +241,7 @@ Status FileMenuKeyLookup(char* type, char* command, int32_t* length) {
     int32_t valueType = 0;
     const int32_t capacity = *length;
     answer =
-        HostRegistryQueryValue(Session(), key.get(), RegistryDefaultValue, 1, &valueType, command, length, kValueFlags, 0);
+        HostRegistryQueryValue(Session(), key.get(), RegistryDefaultValue, 1, &valueType, command, length, RegistryReadFlagsWide, 0);
     // A format with more than the path's one insert is not handed on.
     if (answer == 0 && !PathCommandFormatValid(command, *length)) {
       std::memset(command, 0, static_cast<size_t>(capacity));

@@ -58,8 +58,8 @@ void ExplorerInitNodeOn(ExplorerOptionsRecord* record, int32_t row);
 void ExplorerInitNodeOff(ExplorerOptionsRecord* record, int32_t row);
 // Writes each row's state into the key whose node it shows, where the two differ; 0, or
 // StatusFailed (shown to the user) when a row cannot be read, meets no key or a write is
-// refused.
-Status ExplorerInitNodesWrite(ExplorerOptionsRecord* record);
+// refused.  `written`, when given, counts the keys written, also on a failure.
+Status ExplorerInitNodesWrite(ExplorerOptionsRecord* record, int32_t* written = nullptr);
 
 // ---- shared by the pages, the buttons and the menu ----
 
@@ -83,6 +83,11 @@ struct ListRowCells {
   void* datum = nullptr;
 };
 bool ReadListRow(ControlHandle* list, int32_t row, ListRowCells* out);
+// List message 42: one row (1-based) replaced by the two cells, the icon and the datum
+// (-1 keeps the row's own icon or datum).
+Status ReplaceListRow(ControlHandle* list, int32_t row, int32_t icon, const TextItem (&cells)[2], uint64_t datum);
+// List message 4: a column at the list's end, `width` wide, with its heading.
+void AddListColumn(ControlHandle* list, int32_t width, const char* heading, int32_t length, int16_t flag);
 // A small menu kept in the registry: item n (1 to 5, and not beyond the key's number of
 // values) from each value named <n>;<label>; the data is not used.
 struct SmallMenu {
@@ -116,6 +121,9 @@ int32_t OptionsRootShownAs(const char* name, int32_t length, char* out, int32_t 
 // Whether page 4 hides the node: Files on the fixed-size display, SOLUTIONS while that
 // option is 0.
 bool OptionsRootHidden(const char* name, int32_t length, bool solutions);
+// Whether a root node's data reads On: it begins with "On", case and all.  The page and
+// the switches read it by this one rule.
+bool OptionsRootIsOn(const char* data, int32_t length);
 bool OptionsSolutionsOn();
 // CORE\EXPLORER\INIT and its number of keys.
 Status OptionsOpenInit(OpenKey& init, int32_t* keys);

@@ -18,12 +18,11 @@ namespace {
 
 constexpr int32_t kValueCapacity = 256;
 
-bool BeginsWithOn(const char* text, int32_t length) { return length >= 2 && HostCompareText(text, "On", 2) == 0; }
-
 // Writes the row's state into its key, the next one (from *next on) whose node shows as
-// the row's first cell; StatusKeyNotFound when no key is left for the row.
+// the row's first cell, and counts the write; StatusKeyNotFound when no key is left for
+// the row.
 Status WriteRow(ExplorerOptionsRecord* r, uint32_t init, int32_t keys, int32_t* next, const OptionsRow& row,
-                bool solutions) {
+                bool solutions, int32_t* written) {
   for (; *next <= keys; ++*next) {
     char number[12];
     const int32_t numberLength = IntToDecimal(*next, number);
@@ -47,6 +46,7 @@ Status WriteRow(ExplorerOptionsRecord* r, uint32_t init, int32_t keys, int32_t* 
         s != 0)
       return s;
     r->rootsChanged = 1;
+    ++*written;
     return 0;
   }
   return StatusKeyNotFound;
@@ -57,21 +57,18 @@ Status WriteRow(ExplorerOptionsRecord* r, uint32_t init, int32_t keys, int32_t* 
 bool OptionsSwitchRow(ExplorerOptionsRecord* r, int32_t row, const bool* on) {
   const OptionsRow read = OptionsReadRow(r->list, row);
   if (!read.read || (on != nullptr && read.icon == (*on ? OptionsIconOn : OptionsIconOff))) return false;
-  const bool nowOn = !BeginsWithOn(read.second, read.secondLength);
+  const bool nowOn = !OptionsRootIsOn(read.second, read.secondLength);
   const char* state = nowOn ? "On" : "Off";
-  int32_t number = row, icon = nowOn ? OptionsIconOn : OptionsIconOff;
-  TextItem cells[2] = {{static_cast<uint32_t>(read.firstLength), 0, read.first},
-                       {static_cast<uint32_t>(std::strlen(state)), 0, state}};
-  TextItem* rows[1] = {cells};
-  void* data[1] = {read.datum};
-  constexpr int16_t p = attr::ByPosition;
-  ControlAttribute replace[] = {AttrArray(p, AttrIntArray, 1, &number), AttrArray(p, AttrIntArray, 1, &icon),
-                                AttrRowList(p, 1, 2, rows), AttrArray(p, AttrNodeData, 1, data),
-                                AttrArray(p, AttrFlags16, 0, nullptr)};
-  return ControlMethods(r->list, ListReplaceSelectedRow, replace, 5) == 0;
+  const TextItem cells[2] = {{static_cast<uint32_t>(read.firstLength), 0, read.first},
+                             {static_cast<uint32_t>(std::strlen(state)), 0, state}};
+  return ReplaceListRow(r->list, row, nowOn ? OptionsIconOn : OptionsIconOff, cells,
+                        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(read.datum))) == 0;
 }
 
-Status ExplorerInitNodesWrite(ExplorerOptionsRecord* r) {
+Status ExplorerInitNodesWrite(ExplorerOptionsRecord* r, int32_t* written) {
+  int32_t none = 0;
+  if (written == nullptr) written = &none;
+  *written = 0;
   BusyWhile busy(BusyFolders);
   ControlAttribute count = AttrQuery(attr::RowCount);
   if (ControlGetAttributes(r->list, &count, 1) != 0 || count.status != 0) return StatusFailed;
@@ -86,7 +83,7 @@ Status ExplorerInitNodesWrite(ExplorerOptionsRecord* r) {
       ExplorerOptionsFillPage(r, PageRoots - 1);
       return StatusFailed;
     }
-    s = WriteRow(r, init.get(), keys, &next, read, solutions);
+    s = WriteRow(r, init.get(), keys, &next, read, solutions, written);
   }
   if (s != 0) {
     MessageBoxStatus(r->frame, s);
@@ -97,14 +94,20 @@ Status ExplorerInitNodesWrite(ExplorerOptionsRecord* r) {
   return 0;
 }
 
-void ExplorerInitNodeOn(ExplorerOptionsRecord* record, int32_t row) {
-  bool on = true;
-  if (OptionsSwitchRow(record, row, &on) && ExplorerInitNodesWrite(record) == 0) ExplorerOptionsChanged(record);
+namespace {
+
+// A key written is a stored change, also when a later row failed: the window has no undo,
+// so it enters its changed state, and the list, filled again, shows what is stored.
+void Switch(ExplorerOptionsRecord* r, int32_t row, bool on) {
+  if (!OptionsSwitchRow(r, row, &on)) return;
+  int32_t written = 0;
+  if (ExplorerInitNodesWrite(r, &written) == 0 || written > 0) ExplorerOptionsChanged(r);
 }
 
-void ExplorerInitNodeOff(ExplorerOptionsRecord* record, int32_t row) {
-  bool on = false;
-  if (OptionsSwitchRow(record, row, &on) && ExplorerInitNodesWrite(record) == 0) ExplorerOptionsChanged(record);
-}
+}  // namespace
+
+void ExplorerInitNodeOn(ExplorerOptionsRecord* record, int32_t row) { Switch(record, row, true); }
+
+void ExplorerInitNodeOff(ExplorerOptionsRecord* record, int32_t row) { Switch(record, row, false); }
 
 }  // namespace zolzu2

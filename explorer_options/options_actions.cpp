@@ -199,6 +199,23 @@ bool ReadListRow(ControlHandle* list, int32_t row, ListRowCells* out) {
   return true;
 }
 
+Status ReplaceListRow(ControlHandle* list, int32_t row, int32_t icon, const TextItem (&cells)[2], uint64_t datum) {
+  TextItem shown[2] = {cells[0], cells[1]};
+  TextItem* rows[1] = {shown};
+  constexpr int16_t p = attr::ByPosition;
+  ControlAttribute replace[] = {AttrArray(p, AttrIntArray, 1, &row), AttrArray(p, AttrIntArray, 1, &icon),
+                                AttrRowList(p, 1, 2, rows), AttrArray(p, AttrNodeData, 1, &datum),
+                                AttrArray(p, AttrFlags16, 0, nullptr)};
+  return ControlMethods(list, ListReplaceSelectedRow, replace, 5);
+}
+
+void AddListColumn(ControlHandle* list, int32_t width, const char* heading, int32_t length, int16_t flag) {
+  ControlAttribute column[] = {AttrInt(0, -1),   AttrInt(0, width), AttrStr(0, heading, length),
+                               AttrInt(0, 0),    AttrI16(0, flag),  AttrPtr(0, nullptr)};
+  column[5].valueType = AttrCallback;
+  ControlMethods(list, ListAddColumn, column, 6);
+}
+
 OptionsRow OptionsReadRow(ControlHandle* list, int32_t row) {
   OptionsRow out;
   ListRowCells cells;

@@ -117,7 +117,6 @@ void FileRows(const ExplorerOptionsRecord* r, std::vector<PageRow>& rows) {
       row.icon = NoIcon;
     } else {
       type = Type8(name, length);
-      UpcaseInPlace(type.data(), TypeLength);
       row.icon = OptionsLookupIcon(PageFiles, type.data());
     }
     row.first.assign(name, static_cast<size_t>(std::min(length, TypeLength)));
@@ -156,14 +155,14 @@ Status RootRows(ExplorerOptionsRecord* r, std::vector<PageRow>& rows) {
     int32_t nameLength = kRootCapacity, dataLength = kRootCapacity, type = 0;
     if (HostRegistryOpenKey(Session(), init.get(), number, numberLength, node.out()) != 0 || !node ||
         HostRegistryEnumValue(Session(), node.get(), 0, name, &nameLength, &type, data, &dataLength,
-                              RegistryReadFlags) != 0)
+                              RegistryReadFlagsWide) != 0)
       continue;
     if (OptionsRootHidden(name, nameLength, solutions)) continue;
     PageRow row;
     char shown[kRootCapacity];
     row.first.assign(shown, static_cast<size_t>(OptionsRootShownAs(name, nameLength, shown, kRootCapacity)));
     row.second.assign(data, static_cast<size_t>(dataLength));
-    row.icon = BeginsWith(data, dataLength, "On") ? OptionsIconOn : OptionsIconOff;
+    row.icon = OptionsRootIsOn(data, dataLength) ? OptionsIconOn : OptionsIconOff;
     row.datum = static_cast<uint64_t>(rows.size());
     rows.push_back(std::move(row));
   }
@@ -184,9 +183,12 @@ Status OptionsOpenInit(OpenKey& init, int32_t* keys) {
                                  static_cast<int32_t>(std::strlen(ExplorerInitKey)), init.out());
   if (s == 0 && !init) s = StatusFailed;
   if (s == 0)
-    s = HostRegistryQueryKeyInfo(Session(), init.get(), keys, nullptr, nullptr, nullptr, nullptr, RegistryReadFlags);
+    s = HostRegistryQueryKeyInfo(Session(), init.get(), keys, nullptr, nullptr, nullptr, nullptr,
+                                 RegistryReadFlagsWide);
   return s;
 }
+
+bool OptionsRootIsOn(const char* data, int32_t length) { return BeginsWith(data, length, "On"); }
 
 bool OptionsSolutionsOn() {
   double value = 1;

@@ -121,7 +121,8 @@ Status OpenOptionsFrame(Dialog& dialog, HostFrame* parent, const char* title, in
                                   .parent = parent,
                                   .kind = kOptionsFrame,
                                   .rows = rows,
-                                  .columns = columns},
+                                  .columns = columns,
+                                  .paneFirst = true},
                         .buttons = buttons};
   if (dialog.Open(spec) != 0) return StatusFailed;
   HostFrame* frame = dialog.frame();
@@ -222,12 +223,8 @@ Status ExplorerOptionsWindow(HostFrame* parent, uint32_t* rootsChanged) {
   char heading[2][kTitleCapacity];
   const int32_t widths[2] = {listWidth / 3, 2 * listWidth / 3 - 5};
   const msg::MessageId headingIds[2] = {msg::OptionsColumnType, msg::OptionsColumnDescription};
-  for (int i = 0; i < 2; ++i) {
-    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, widths[i]),
-                                 AttrStr(0, heading[i], MessageText(heading[i], kTitleCapacity, headingIds[i])),
-                                 AttrInt(0, 0), AttrI16(0, 1), AttrPtr(0, nullptr)};
-    ControlMethods(r.list, ListAddColumn, column, 6);
-  }
+  for (int i = 0; i < 2; ++i)
+    AddListColumn(r.list, widths[i], heading[i], MessageText(heading[i], kTitleCapacity, headingIds[i]), 1);
   ControlAttribute view = AttrInt(attr::ViewMode, 2);
   ControlSetAttributes(r.list, &view, 1);
 

@@ -54,15 +54,9 @@ void RenumberRows(ControlHandle* list, int32_t from) {
   for (int32_t row = std::max(from, 1); row <= count; ++row) {
     ListRowCells cells;
     if (!ReadListRow(list, row, &cells)) return;
-    TextItem items[2] = {TextItem{static_cast<uint32_t>(cells.cell[0].size()), 0, cells.cell[0].data()},
-                         TextItem{static_cast<uint32_t>(cells.cell[1].size()), 0, cells.cell[1].data()}};
-    TextItem* rows[1] = {items};
-    uint64_t datum = static_cast<uint64_t>(row - 1);
-    int32_t icon = cells.icon;
-    constexpr int16_t p = attr::ByPosition;
-    ControlAttribute replace[] = {AttrArray(p, AttrIntArray, 1, &row), AttrArray(p, AttrIntArray, 1, &icon),
-                                  AttrRowList(p, 1, 2, rows), AttrArray(p, AttrNodeData, 1, &datum)};
-    ControlMethods(list, ListReplaceSelectedRow, replace, 4);
+    const TextItem items[2] = {TextItem{static_cast<uint32_t>(cells.cell[0].size()), 0, cells.cell[0].data()},
+                               TextItem{static_cast<uint32_t>(cells.cell[1].size()), 0, cells.cell[1].data()}};
+    ReplaceListRow(list, row, cells.icon, items, static_cast<uint64_t>(row - 1));
   }
 }
 
@@ -204,15 +198,9 @@ Status TypeEditorModifyAction(TypeEditorRecord* r) {
   }
   r->changed = 1;
   const std::string command = Shown(std::string(out, static_cast<size_t>(outLength)));
-  TextItem cells[2] = {TextItem{static_cast<uint32_t>(row.label.size()), 0, row.label.data()},
-                       TextItem{static_cast<uint32_t>(command.size()), 0, command.data()}};
-  TextItem* rows[1] = {cells};
-  int32_t number = selected, icon = NoIcon;
-  const auto keep = static_cast<uint64_t>(-1);
-  constexpr int16_t p = attr::ByPosition;
-  ControlAttribute replace[] = {AttrArray(p, AttrIntArray, 1, &number), AttrArray(p, AttrIntArray, 1, &icon),
-                                AttrRowList(p, 1, 2, rows), AttrArray(p, AttrNodeData, 1, &keep)};
-  ControlMethods(r->list, ListReplaceSelectedRow, replace, 4);
+  const TextItem cells[2] = {TextItem{static_cast<uint32_t>(row.label.size()), 0, row.label.data()},
+                             TextItem{static_cast<uint32_t>(command.size()), 0, command.data()}};
+  ReplaceListRow(r->list, selected, NoIcon, cells, static_cast<uint64_t>(-1));
   if (TypeEditorFieldText(r->defaultAction) == row.command) TypeEditorSetText(r->defaultAction, command);
   TypeEditorEnable(r->reset, true);
   OptionsSelectRow(r->list, selected);

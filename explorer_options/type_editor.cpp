@@ -202,11 +202,7 @@ Status ExplorerTypeEditor(int32_t add, ExplorerOptionsRecord* options, char* typ
   const int32_t labelWidth = HostTextWidth("MMMMMMMMMMMM", 12);
   const int32_t widths[2] = {labelWidth, BoxOf(r.list).width - labelWidth - 5};
   const Text headings[2] = {Text(msg::TypeColumnLabel), Text(msg::TypeColumnCommand)};
-  for (int i = 0; i < 2; ++i) {
-    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, widths[i]), headings[i].As(0),
-                                 AttrInt(0, 0),  AttrI16(0, 0),         AttrPtr(0, nullptr)};
-    ControlMethods(r.list, ListAddColumn, column, 6);
-  }
+  for (int i = 0; i < 2; ++i) AddListColumn(r.list, widths[i], headings[i].text, headings[i].length, 0);
   ControlAttribute view = AttrInt(attr::ViewMode, 2);
   ControlSetAttributes(r.list, &view, 1);
 

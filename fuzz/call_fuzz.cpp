@@ -65,6 +65,7 @@ class Session {
     host_ = std::make_unique<sim::Sim>(options);
     sim::InstallSiblings(*host_);
     host_->area<sim::Files>().SetCurrentFolder(Home());
+    host_->area<sim::Files>().SetHomeFolder(Home());
     const ImageInformationBlock* image = mcn_main(host_->Context(), host_->HostModuleHandle());
     (*static_cast<const ModuleDescriptor* const*>(image->descriptorList))->init();
     arguments_ = std::make_unique<zolhost::CallArguments>(*host_);

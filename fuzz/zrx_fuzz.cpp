@@ -66,15 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> exact(new char[text.size()]);
     std::copy(text.begin(), text.end(), exact.get());
     int32_t answer = zolzu2::zrxmatch(h, exact.get(), static_cast<int32_t>(text.size()), start, last);
-    // The automata and their checks must answer as the machine alone does, registers and all.
-    if (m && (m->dfa || m->search) && result == 0) {
+    // The automaton and its checks must answer as the machine alone does, registers and all.
+    if (m && m->automaton && result == 0) {
       int32_t kept = answer != 0 ? h->registerCount : 3;
       std::vector<int32_t> registers(zolzu2::zrxregisters(h), zolzu2::zrxregisters(h) + kept);
       zolzu2::ZrxPattern* plain = nullptr;
       if (zolzu2::zrxcomp(pattern.c_str(), names ? kNames : nullptr, options.c_str(), pool, &plain) == 0 && plain &&
           plain->machine) {
-        plain->machine->dfa = nullptr;
-        plain->machine->search = nullptr;
+        plain->machine->automaton = nullptr;
         int32_t expected = zolzu2::zrxmatch(plain, exact.get(), static_cast<int32_t>(text.size()), start, last);
         const int32_t* r = zolzu2::zrxregisters(plain);
         if (expected != answer || !std::equal(registers.begin(), registers.end(), r)) std::abort();

@@ -2,7 +2,7 @@
 // spells a pattern, made of items that both engines read alike (each written once in
 // each language) and of items only the engine has (counters, marks, positions, names,
 // the predefined patterns), a choice of options and a text.
-//  - Every pattern is matched twice: as compiled, and with its automata taken away, so
+//  - Every pattern is matched twice: as compiled, and with its automaton taken away, so
 //    that the machine alone decides; the answers and every register must agree.
 //  - A pattern of the shared items, searched or matched whole or from the start, must
 //    also match where RE2 (leftmost-longest) matches, over the same span.
@@ -103,7 +103,7 @@ std::vector<int32_t> Registers(const zolzu2::ZrxPattern* h, bool matched) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::Sim& host = zolfuzz::ModuleHost();
   FuzzedDataProvider in(data, size);
-  static const char* const kOptions[] = {"", "e", "a", "o", "oe", "b", "be", "ab"};
+  static const char* const kOptions[] = {"", "e", "a", "o", "oe", "b", "be", "ab", "p", "s", "ps", "pe", "os"};
   const char* options = kOptions[in.ConsumeIntegralInRange<size_t>(0, std::size(kOptions) - 1)];
   int32_t start = in.ConsumeIntegralInRange(-1, 4), end = in.ConsumeIntegralInRange(-3, 60);
   Generator gen(in);
@@ -117,11 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (zolzu2::zrxcomp(p.zrx.c_str(), nullptr, options, pool, &h) == 0 &&
       zolzu2::zrxcomp(p.zrx.c_str(), nullptr, options, pool, &plain) == 0) {
     // A literal that decides alone has no machine.
-    if (plain->machine) {
-      plain->machine->dfa = nullptr;
-      plain->machine->glob = nullptr;
-      plain->machine->search = nullptr;
-    }
+    if (plain->machine) plain->machine->automaton = nullptr;
     // In a block of exactly its size, so that a byte read past the text is seen.
     std::unique_ptr<char[]> exact(new char[text.size()]);
     std::copy(text.begin(), text.end(), exact.get());
@@ -131,9 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (answer != expected || Registers(h, answer != 0) != Registers(plain, answer != 0)) std::abort();
     }
 
-    // RE2 reads the shared items alike; it has no backward matching.
+    // RE2 reads the shared items alike; it has no backward matching, and its word
+    // boundary is not the options' word start and end.
     std::string o = options;
-    if (gen.shared() && o.find('b') == std::string::npos) {
+    if (gen.shared() && o.find_first_of("bps") == std::string::npos) {
       RE2::Options longest;
       longest.set_longest_match(true);
       longest.set_log_errors(false);

@@ -153,6 +153,7 @@ enum AttributeType : uint32_t {
   AttrNodeRecord = 26,
   AttrList = 27,
   AttrNodeRecords = 28,
+  AttrControlHandle = 31,  // a ControlHandle pointer, as a label names its field
 };
 
 struct ControlAttribute {

@@ -38,8 +38,9 @@ inline constexpr int32_t RegistryFindKeys = 1, RegistryFindValueNames = 16, Regi
 inline constexpr uint32_t RegistrySetAccess = 16;
 
 // The flags word the module passes to its registry reads (values, key information and
-// enumeration).
+// enumeration); some readers pass 0x100 beside it.
 inline constexpr uint32_t RegistryReadFlags = 32;
+inline constexpr uint32_t RegistryReadFlagsWide = 0x100 | RegistryReadFlags;
 
 // QueryAttribute selectors: the key's path below its root, as stored; and two 32-bit
 // words {16001 or 0, 1 or 0} naming the registries that hold the key or value.

@@ -56,13 +56,15 @@ Status MakeMethodHandles(const CompositeMethodSet& set, ControlMethodTable& tabl
       AnyArguments(&DefaultMethod, SlotAddItem),
   };
   for (const MethodEntry& e : entries) {
+    if (e.slot == SlotLast && set.lastIsSpare) continue;
     if (HostCreateCallbackHandle(e.function, e.tag, &table.slot[e.slot], HostOwnerOf(), Module()) != 0 ||
         !table.slot[e.slot]) {
       ReleaseMethodHandles(table);
       return StatusFailed;
     }
   }
-  for (int s = SlotAddItem + 1; s < SlotLast; ++s) table.slot[s] = table.slot[SlotAddItem];
+  for (int s = SlotAddItem + 1; s <= SlotLast; ++s)
+    if (s < SlotLast || set.lastIsSpare) table.slot[s] = table.slot[SlotAddItem];
   return 0;
 }
 

@@ -30,7 +30,8 @@
 namespace zolzu2 {
 
 // Method entries that take any arguments and do nothing: the spare slots of a method
-// table hold one handle of DefaultMethod, the last slot one of DefaultMethodZero.
+// table hold one handle of DefaultMethod, the last slot one of DefaultMethodZero unless
+// the control keeps it a spare.
 Status DefaultMethod();      // StatusNotSupported
 Status DefaultMethodZero();  // 0
 Status DefaultMethodFail();  // StatusFailed
@@ -48,6 +49,7 @@ struct CompositeMethodSet {
   method::SetSize* setSize;
   method::CleanupResources* cleanupResources;
   method::SetFocus* setFocus;  // null: DefaultMethodFail
+  bool lastIsSpare = false;     // the last slot answers as the spares do, not 0
 };
 
 // What every composite control's instance record starts with.

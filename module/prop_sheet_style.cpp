@@ -26,7 +26,8 @@ Status GetPropSheetStyle(char* style8) {
   char value[StyleLength];
   int32_t type = 0, length = sizeof value;
   const Status read =
-      HostRegistryQueryValue(Session(), key.get(), kStyleValue, sizeof kStyleValue - 1, &type, value, &length, 0, 0);
+      HostRegistryQueryValue(Session(), key.get(), kStyleValue, sizeof kStyleValue - 1, &type, value, &length,
+                             RegistryReadFlagsWide, 0);
   if (read == 0 && length > 0 && length <= StyleLength) std::memcpy(style8, value, static_cast<size_t>(length));
   return read;
 }

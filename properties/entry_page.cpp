@@ -123,9 +123,11 @@ Status BuildEntryPage(PageHead& head, HostWindow* parent, const ControlAttribute
   ControlAttribute ask[] = {AttrQuery(prop::Tree, AttrPointer), AttrQuery(prop::Window, AttrPointer)};
   ControlGetAttributes(head.inner, ask, 2);
   if (ask[0].status != 0 || !AttrValuePointer(ask[0]) || ask[1].status != 0 || !AttrValuePointer(ask[1])) return 0;
-  // A node that cannot be added leaves the page without one; the page still stands.
+  // A node that cannot be added leaves the page without one; the page still stands.  The
+  // tree of nodes, not the control, makes it the current one.
   const PropertyNodeSpec node{kEntryNodeId, kGeneral, kEntryIcon, kEntryIcon2, 0, &p};
-  AddPropertyNodes(head.inner, nullptr, &node, 1, &EntryPageCallback, &EntryDescriptionCallback, HostOwnerOf(), true);
+  AddPropertyNodes(head.inner, nullptr, &node, 1, &EntryPageCallback, &EntryDescriptionCallback, Session(), true,
+                   false, static_cast<ControlHandle*>(AttrValuePointer(ask[0])));
   return 0;
 }
 
@@ -153,6 +155,8 @@ int64_t EntryBytes(const EntrySizeRecord& size) {
 
 Status FillEntryNode(ControlHandle* control, EntryPage& p) {
   const PaneOfEvent at = PaneOf(control);
+  // Cleared first: a fill that fails leaves no rows of an earlier one beside its message.
+  if (at.pane) ControlMethods(at.pane, ListClearRows, nullptr, 0);
   const PageNames& n = p.head.names;
   EntryFactsRecord facts{};
   double created = 0, modified = 0;
@@ -198,7 +202,7 @@ Status FillEntryNode(ControlHandle* control, EntryPage& p) {
   rows.push_back({label(6, kCreatedLabel), View(first, kDateWidth)});
   rows.push_back({label(7, kModifiedLabel), View(second, kDateWidth)});
   rows.push_back({label(8, kDescriptionLabel), View(description.text, description.length)});
-  return ShowRows(at.pane, rows) == 0 ? 0 : StatusFailed;
+  return ShowRows(at.pane, rows, false) == 0 ? 0 : StatusFailed;
 }
 
 // The one-item pop-up of the description row: whether the user chose the item.
@@ -208,11 +212,10 @@ bool ChoseEdit(ControlHandle* pane, bool writable) {
   const int32_t n = LoadMessageText(text, kLabelCapacity, kEditDescription.set, kEditDescription.number, &mnemonic);
   TextItem item{static_cast<uint32_t>(std::max(n, 0)), 0, text};
   uint32_t state = writable ? MenuItemDefault : MenuItemGreyed;
-  int32_t id = 1;
   constexpr int16_t at = attr::ByPosition;
   ControlAttribute menu[] = {AttrArray(at, AttrTextList, 1, &item), AttrArray(at, AttrIntArray, 1, &state),
-                             AttrArray(at, AttrIntArray, 1, &id),   AttrArray(at, AttrTextList, 0, nullptr),
-                             AttrArray(at, AttrFlags16, 1, &mnemonic), AttrInt(at, -1)};
+                             AttrArray(at, AttrIntArray, 0, nullptr), AttrArray(at, AttrTextList, 0, nullptr),
+                             AttrArray(at, AttrFlags16, 1, &mnemonic), AttrInt(at, 0)};
   return ControlMethods(pane, ListPopupMenu, menu, 6) == 0 && menu[5].value == 1;
 }
 
@@ -240,12 +243,14 @@ Status EditDescription(EntryPage& p, ControlHandle* pane, HostFrame* window, int
   TextItem cells[2] = {{static_cast<uint32_t>(label.size()), 0, label.data()},
                        {static_cast<uint32_t>(length), 0, p.edited->text}};
   TextItem* rows[1] = {cells};
-  int32_t keepIcon = -1;
-  void* keepData = reinterpret_cast<void*>(intptr_t{-1});
+  // The rows of a property pane carry no image and no datum.
+  int32_t image = 0;
+  void* datum = nullptr;
   constexpr int16_t at = attr::ByPosition;
-  ControlAttribute replace[] = {AttrArray(at, AttrIntArray, 1, &row), AttrArray(at, AttrIntArray, 1, &keepIcon),
-                                AttrRowList(at, 1, 2, rows), AttrArray(at, AttrNodeData, 1, &keepData)};
-  ControlMethods(pane, ListReplaceSelectedRow, replace, 4);
+  ControlAttribute replace[] = {AttrArray(at, AttrIntArray, 1, &row), AttrArray(at, AttrIntArray, 1, &image),
+                                AttrRowList(at, 1, 2, rows), AttrArray(at, AttrNodeData, 1, &datum),
+                                AttrArray(at, AttrFlags16, 0, nullptr)};
+  ControlMethods(pane, ListReplaceSelectedRow, replace, 5);
   return 0;
 }
 

@@ -63,7 +63,8 @@ PaneRow FailureRow(FilerefPage& p) {
           View(p.errorValue, MessageText(p.errorValue, kTextCapacity, kFailureValue))};
 }
 
-// The date-time text: blanks unless a format writes the date.
+// The date-time text: blanks unless a format writes the date.  Zero bytes would be no
+// text to show; blanks show the same empty date, as the entry page shows one.
 std::string_view DateValue(FilerefPage& p, HostFrame* window) {
   std::memset(p.dateText, ' ', sizeof p.dateText);
   FormatDescriptor format{};

@@ -95,6 +95,8 @@ Status CommonEvents(PageEvent* event) {
 Status FillLibraryNode(ControlHandle* control, NodeBlock& block) {
   LibraryPage& p = *block.page;
   const PaneOfEvent at = PaneOf(control);
+  // Cleared first: a fill that fails leaves no rows of an earlier one beside its message.
+  if (at.pane) ControlMethods(at.pane, ListClearRows, nullptr, 0);
   LibraryInfo request = RequestOf(p);
   if (HostLibraryCheck(Session(), &request) != 0) {
     ShowNotAssigned(at.window);
@@ -108,7 +110,8 @@ Status FillLibraryNode(ControlHandle* control, NodeBlock& block) {
   const int32_t n = HostSessionFormatSized(Session(), count, kLabelCapacity, "%d", 2, &number, 1);
   ShowRows(at.pane, {{View(labels[0], MessageText(labels[0], kLabelCapacity, kLibrefLabel)),
                       View(request.libref, LibrefLength)},
-                     {View(labels[1], MessageText(labels[1], kLabelCapacity, kLevelsLabel)), View(count, std::max(n, 0))}});
+                     {View(labels[1], MessageText(labels[1], kLabelCapacity, kLevelsLabel)), View(count, std::max(n, 0))}},
+           false);
   return 0;
 }
 
@@ -170,7 +173,7 @@ Status ExpandLibraryNode(ControlHandle* control, NodeBlock& block, PageEventData
     nodes.push_back(PropertyNodeSpec{id, {}, kLevelIcon, kLevelIcon2, 0, made, level.text});
   }
   if (AddPropertyNodes(control, expanded, nodes.data(), static_cast<int32_t>(nodes.size()),
-                       &LibraryLevelCallback, nullptr, HostOwnerOf(), false) != 0) {
+                       &LibraryLevelCallback, nullptr, Session(), false) != 0) {
     freeBlocks();
     return 0;
   }
@@ -249,7 +252,7 @@ Status BuildLibraryPage(PageHead& head, HostWindow*, const ControlAttribute*, in
   NodeBlock* block = NewBlock(p, 0);
   if (!block) return StatusFailed;
   const PropertyNodeSpec node{NextUniqueNumber(), kGeneral, kLibraryIcon, kLibraryIcon2, 1, block};
-  if (AddPropertyNodes(head.inner, nullptr, &node, 1, &LibraryNodeCallback, &RowsAnswerOk, HostOwnerOf(), true,
+  if (AddPropertyNodes(head.inner, nullptr, &node, 1, &LibraryNodeCallback, &RowsAnswerOk, Session(), true,
                        true) != 0) {
     FreeBlock(block);
     return StatusFailed;

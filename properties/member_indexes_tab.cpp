@@ -44,8 +44,9 @@ TabColumn ColumnOf(int32_t index, int32_t paneWidth) {
   }
 }
 
-// The lists column is widened to its widest row: never narrowed, and left alone when the
-// pane reports no width for it.
+// The lists column is widened to its widest row, not only to the last one, so that no
+// index's list of columns shows cut: never narrowed, and left alone when the pane reports
+// no width for it.
 void FitListsColumn(ControlHandle* pane, int32_t needed) {
   ControlAttribute read[] = {AttrInt(0, kListsColumn), AttrQuery(0), AttrQuery(0, AttrTextAlt), AttrQuery(0),
                              AttrQuery(0, AttrShort), AttrQuery(0, AttrCallback)};

@@ -87,6 +87,8 @@ constexpr CompositeMethodSet PageMethodSet(method::Destroy* destroy) {
       .setSize = &ControlSetGeometry,
       .cleanupResources = &PageCleanupResources,
       .setFocus = &PageSetFocus,
+      // Past the item slots a page answers nothing: not supported.
+      .lastIsSpare = true,
   };
 }
 

@@ -22,7 +22,7 @@ constexpr int32_t kListPaneKind = 4;
 
 Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpec* nodes, int32_t count,
                         PropertyNodeCallback* page, PropertyNodeCallback* second, void* owner, bool select,
-                        bool show) {
+                        bool show, ControlHandle* selectIn) {
   if (!tree || count < 0 || (count > 0 && !nodes)) return StatusFailed;
   std::vector<uint32_t> ids(static_cast<size_t>(count));
   std::vector<PropertyNodeDescriptor> descriptors(static_cast<size_t>(count));
@@ -67,7 +67,7 @@ Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpe
   if (ControlMethods(tree, prop::AddNodes, add, 7) != 0) return StatusFailed;
   if (select && count > 0) {
     ControlAttribute current[] = {NodeRef(prop::CurrentNode, &descriptors[0])};
-    ControlMethods(tree, prop::SelectNode, current, 1);
+    ControlMethods(selectIn != nullptr ? selectIn : tree, prop::SelectNode, current, 1);
   }
   if (show && count > 0) {
     ControlAttribute shown[] = {NodeRef(prop::CurrentNode, &descriptors[0])};
@@ -128,9 +128,9 @@ ControlHandle* SetUpPaneColumns(ControlHandle* control, std::span<const PaneColu
 }
 
 Status ShowCellRows(ControlHandle* pane, std::span<TextItem* const> rows, uint32_t cellsPerRow,
-                    std::span<const int32_t> images) {
+                    std::span<const int32_t> images, bool clear) {
   if (!pane) return StatusFailed;
-  ControlMethods(pane, ListClearRows, nullptr, 0);
+  if (clear) ControlMethods(pane, ListClearRows, nullptr, 0);
   if (rows.empty()) return 0;
   const auto n = static_cast<int64_t>(rows.size());
   std::vector<int32_t> shown(rows.size(), 0);
@@ -173,7 +173,7 @@ PaneOfEvent PaneOf(ControlHandle* control) {
                      ask[1].status == 0 ? static_cast<HostFrame*>(AttrValuePointer(ask[1])) : nullptr};
 }
 
-Status ShowRows(ControlHandle* pane, const std::vector<PaneRow>& rows) {
+Status ShowRows(ControlHandle* pane, const std::vector<PaneRow>& rows, bool clear) {
   std::vector<PropertyRow> cells(rows.size());
   std::vector<TextItem*> pointers(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -181,7 +181,7 @@ Status ShowRows(ControlHandle* pane, const std::vector<PaneRow>& rows) {
     cells[i].value = TextItem{static_cast<uint32_t>(rows[i].value.size()), 0, rows[i].value.data()};
     pointers[i] = &cells[i].label;
   }
-  return ShowCellRows(pane, pointers, 2);
+  return ShowCellRows(pane, pointers, 2, {}, clear);
 }
 
 }  // namespace zolzu2

@@ -23,12 +23,13 @@ struct PropertyNodeSpec {
 
 // Adds the nodes under the parent (null: at the top) with the two callbacks, which are
 // made for the owner; a null second callback answers StatusFailed to everything.  With
-// `select`, the first node becomes the current one; with `show`, the tree shows it too.
+// `select`, the first node becomes the current one, told to `selectIn` when given (the
+// control's tree of nodes) and else to the control; with `show`, the control shows it too.
 // No nodes at all is an add of none.  Answers StatusFailed when a text, a callback or the
 // host's answer fails.
 Status AddPropertyNodes(ControlHandle* tree, void* parent, const PropertyNodeSpec* nodes, int32_t count,
                         PropertyNodeCallback* page, PropertyNodeCallback* second, void* owner, bool select,
-                        bool show = false);
+                        bool show = false, ControlHandle* selectIn = nullptr);
 
 // A column of a tab's list pane.
 struct PaneColumn {
@@ -62,8 +63,9 @@ struct PaneRow {
   std::string_view label;
   std::string_view value;
 };
-// Replaces the pane's rows with these (Methods 3, then one Methods 1).
-Status ShowRows(ControlHandle* pane, const std::vector<PaneRow>& rows);
+// Replaces the pane's rows with these (Methods 3, then one Methods 1); with `clear` false
+// adds them to a pane its fill already cleared.
+Status ShowRows(ControlHandle* pane, const std::vector<PaneRow>& rows, bool clear = true);
 
 // Event NodeSetUp for a pane of these columns: the list option (attribute 105) set to 2,
 // the columns added at the end.  The pane; null when the tree has none.
@@ -72,9 +74,9 @@ ControlHandle* SetUpPaneColumns(ControlHandle* control, std::span<const PaneColu
 
 // Replaces the pane's rows with rows of `cellsPerRow` cells each (Methods 3, then one
 // Methods 1 unless there are none), with their images (missing ones 0); the host copies
-// the texts.
+// the texts.  With `clear` false the rows are only added.
 Status ShowCellRows(ControlHandle* pane, std::span<TextItem* const> rows, uint32_t cellsPerRow,
-                    std::span<const int32_t> images = {});
+                    std::span<const int32_t> images = {}, bool clear = true);
 
 // Column widths in the display's terms: with a measured font the width of `letters`
 // letters M, else `cells` character cells.

@@ -27,7 +27,6 @@ namespace {
 constexpr int32_t kLabelCapacity = 63;
 constexpr int32_t kHelpCapacity = 128;
 constexpr int32_t kListEvents[] = {EventEnter, EventPressed, 22};
-constexpr uint32_t kLabelForType = 31;
 constexpr int16_t kChoiceEvent = 22;
 constexpr int32_t kOwnFocus = 3;
 constexpr char kBaseEngine[] = "BASE    ";
@@ -79,8 +78,8 @@ Status Make(LibAssignRecord& r, int32_t cls, ControlHandle** out, const std::vec
 int32_t Help(int32_t id, char* buffer) { return MessageText(buffer, kHelpCapacity, LibraryTextSet, id); }
 
 ControlAttribute LabelFor(ControlHandle* control) {
-  return ControlAttribute{attr::LabelFor, 0, kLabelForType, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(control)),
-                          nullptr};
+  return ControlAttribute{attr::LabelFor, 0, AttrControlHandle, 0, 0,
+                          static_cast<int64_t>(reinterpret_cast<intptr_t>(control)), nullptr};
 }
 
 Status SetOne(ControlHandle* control, ControlAttribute a) {
@@ -424,10 +423,15 @@ Status LibAssignEngineChanged(ControlHandle* child, ControlEvent* event, Control
   UpcaseInPlace(text, length);
   if (CompareBlankPadded(text, std::min(length, 8), r->optionsEngine, 8) == 0) return 0;
   DestroyChildren({&r->options});
+  // The old form's controls are gone: the focus list keeps only the control's own three
+  // until it follows the new form.
+  if (r->focus != nullptr) r->focusCount = kOwnFocus;
   const Status made = MakeOptions(*r, text, length);
   if (made == 0) return ReplaceFocusList(*r);
   if (Status s = SetErrorCode(made); s != 0) return s;
-  if ((StatusIs(made, StatusRoutineFailed) || StatusIs(made, StatusRoutineNotFound)) && r->options != nullptr) {
+  // An options control made with a failure of its own still stands, whatever the failure:
+  // the list follows it.
+  if (r->options != nullptr) {
     if (Status s = ReplaceFocusList(*r); s != 0) return s;
   }
   return StatusCallbackFailed;

@@ -54,7 +54,7 @@ constexpr KindAttributes kKinds[] = {
     {.kind = OptionMultiLine, .width = true, .text = true, .help = true, .rows = true},
     {.kind = OptionText, .width = true, .text = true, .help = true, .mask = true},
     {.kind = OptionChoice, .width = true, .text = true, .help = true, .choices = true},
-    {.kind = OptionLabel, .text = true},
+    {.kind = OptionLabel, .width = true, .text = true},
     {.kind = OptionBrowse, .width = true, .text = true},
 };
 
@@ -206,8 +206,10 @@ Status Build(HostWindow* parent, LibOptionRecord& r) {
     if ((StatusIs(s, StatusRoutineFailed) || StatusIs(s, StatusRoutineNotFound)) && r.first != nullptr) {
       // The form gives way to the notice, in the first item's place.
       int32_t w = 0, h = 0;
-      PlaceMessageLabel(parent, &r.first->control, static_cast<int32_t>(r.at.x) + kIndent,
-                        static_cast<int32_t>(r.at.y) - kTopOffset, libopt::ChoiceFailed, true, &w, &h);
+      // It keeps that place, so that putting the form back leaves it where it stands.
+      r.first->x = static_cast<int32_t>(r.at.x) + kIndent;
+      r.first->y = static_cast<int32_t>(r.at.y) - kTopOffset;
+      PlaceMessageLabel(parent, &r.first->control, r.first->x, r.first->y, libopt::ChoiceFailed, true, &w, &h);
     }
     return s;
   }

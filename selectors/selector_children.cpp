@@ -48,6 +48,18 @@ void SelectorGreyAccept(const SelectorDialogRecord& d, bool grey) {
   SelectorGrey(d.advanced, grey);
 }
 
+void* SelectorFindPlace(ControlHandle* control, int32_t message, void* parent, const char* name, int32_t length,
+                        CallbackHandle filter) {
+  ControlAttribute find[] = {AttrPtr(attr::ByPosition, parent), AttrStr(attr::ByPosition, name, length),
+                             AttrInt(attr::ByPosition, 2), AttrPtr(attr::ByPosition, filter),
+                             AttrQuery(attr::ByPosition, AttrPointer)};
+  find[0].valueType = AttrNodeRecord;
+  find[1].valueType = AttrTextAlt;
+  find[3].valueType = AttrCallback;
+  if (control == nullptr || ControlMethods(control, message, find, 5) != 0) return nullptr;
+  return AttrValuePointer(find[4]);
+}
+
 int32_t SelectorFindRow(ControlHandle* inner, const char* name, int32_t length, int32_t from) {
   ControlAttribute find[] = {AttrQuery(attr::ByPosition), AttrInt(attr::ByPosition, from),
                              AttrStr(attr::ByPosition, name, length)};

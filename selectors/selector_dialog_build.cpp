@@ -74,11 +74,6 @@ ControlAttribute List(int16_t code, const SelectorValueList& list) {
   return AttrArray(code, AttrTextList, list.count, list.items);
 }
 
-ControlAttribute Callback(int16_t code, CallbackHandle handle) {
-  return ControlAttribute{code, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(handle)),
-                          nullptr};
-}
-
 // The dialog's callbacks, made the first time it is built.
 Status MakeCallbacks(SelectorDialogRecord& d) {
   if (d.buttonCallback != nullptr) return 0;
@@ -164,20 +159,20 @@ Status MakeMainList(SelectorDialogRecord& d, HostWindow* window) {
       {.cls = ClassBrowseList, .out = &d.mainList, .attributes = attributes, .callback = d.listCallback}};
   if (AddControls(window, list) != 0) return StatusFailed;
 
+  // A handle 0 and an empty text: the start of the libraries, or of the host's places,
+  // where the counted text of a file dialog finds its top place.
+  ControlAttribute start[] = {AttrPtr(attr::ByPosition, nullptr), AttrStr(attr::ByPosition, "", 0)};
+  start[0].valueType = AttrNodeRecord;
   if (d.kind != DialogFile) {
-    ControlAttribute start[] = {AttrPtr(attr::ByPosition, nullptr), AttrStr(attr::ByPosition, "", 0)};
     ControlMethods(d.mainList, BrowseStartLibraries, start, 2);
   } else {
-    ControlAttribute start[] = {AttrPtr(attr::ByPosition, nullptr), AttrStr(attr::ByPosition, "", 0)};
+    start[1].valueType = AttrTextAlt;
     ControlMethods(d.mainList, BrowseStartFiles, start, 2);
     char name[SelectorLabelMax];
     const int32_t length = MessageText(name, sizeof name, kFilePlace);
-    ControlAttribute find[] = {AttrPtr(attr::ByPosition, nullptr), AttrStr(attr::ByPosition, name, length),
-                               AttrInt(attr::ByPosition, 2), Callback(attr::ByPosition, d.filterCallback),
-                               AttrQuery(attr::ByPosition, AttrPointer)};
-    if (ControlMethods(d.mainList, BrowseFindPlace, find, 5) != 0 || AttrValuePointer(find[4]) == nullptr)
-      return StatusFailed;
-    ControlAttribute current = AttrPtr(attr::BrowsePlace, AttrValuePointer(find[4]));
+    void* top = SelectorFindPlace(d.mainList, BrowseFindPlace, nullptr, name, length, d.filterCallback);
+    if (top == nullptr) return StatusFailed;
+    ControlAttribute current = AttrPtr(attr::BrowsePlace, top);
     ControlMethods(d.mainList, BrowseMakeCurrent, &current, 1);
   }
 
@@ -206,7 +201,7 @@ Status MakeRow(HostWindow* window, ControlHandle** label, const Label& text, Con
   };
   if (AddControls(window, row) != 0) return StatusFailed;
   ControlAttribute names = AttrPtr(attr::LabelFor, *field);
-  names.valueType = AttrPointer;
+  names.valueType = AttrControlHandle;
   ControlSetAttributes(*label, &names, 1);
   return 0;
 }
@@ -393,11 +388,12 @@ Status SelectorDialogLayout(SelectorDialogRecord* dialog) {
     for (ControlHandle* b : column)
       if (b != nullptr) bw = std::max(bw, BoxOf(b).width);
     for (ControlHandle* b : column) SetInt(b, attr::Width, bw);
-    int32_t bx = r.width - bw - 10;
+    // From the selector's own left edge, as the rest of the layout.
+    int32_t bx = x0 + r.width - bw - 10;
     const int32_t needed = x0 + head.width + 10 + 4 * wUp + bw + 10;
     if (!fixed && x0 + r.width < needed) {
       r.width += needed - (x0 + r.width) + 13;
-      bx = r.width - bw - 10;
+      bx = x0 + r.width - bw - 10;
     }
     int32_t y = ct;
     for (ControlHandle* b : column) {

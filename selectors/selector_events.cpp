@@ -189,13 +189,10 @@ class ListEvent {
       ControlAttribute open = AttrPtr(attr::ByPosition, current);
       ControlMethods(tree, BrowseOpenPlace, &open, 1);
     }
-    ControlAttribute find[] = {AttrPtr(attr::ByPosition, current), AttrStr(attr::ByPosition, name.text, name.length),
-                               AttrInt(attr::ByPosition, 2), AttrPtr(attr::ByPosition, d_.filterCallback),
-                               AttrQuery(attr::ByPosition, AttrPointer)};
-    find[3].valueType = AttrCallback;
-    if (ControlMethods(tree, BrowseFindPlace, find, 5) != 0 || AttrValuePointer(find[4]) == nullptr)
-      return StatusNotSupported;
-    ControlAttribute made = AttrPtr(attr::BrowsePlace, AttrValuePointer(find[4]));
+    void* found = SelectorFindPlace(tree, BrowseFindPlace, current, name.text, static_cast<int32_t>(name.length),
+                                    d_.filterCallback);
+    if (found == nullptr) return StatusNotSupported;
+    ControlAttribute made = AttrPtr(attr::BrowsePlace, found);
     ControlMethods(tree, BrowseMakeCurrent, &made, 1);
     return 0;
   }

@@ -286,6 +286,11 @@ bool SelectorRowCell(ControlHandle* inner, int32_t row, int32_t cell, std::strin
 bool SelectorIsCatalogType(const TextItem& type);
 // OK and Advanced... greyed or not, as the dialog's own buttons show it.
 void SelectorGreyAccept(const SelectorDialogRecord& d, bool grey);
+// The place named by the text among the parent's children (null: the top places) that
+// the filter accepts, asked of the browsing list or its tree of places with `message`
+// (BrowseFindPlace or BrowseFindInside); null when none is, or the control is absent.
+void* SelectorFindPlace(ControlHandle* control, int32_t message, void* parent, const char* name, int32_t length,
+                        CallbackHandle filter);
 
 // An attribute a child hands out (a text, a selection), given back to the child when this
 // goes; empty when the child has none.

@@ -58,14 +58,8 @@ struct Resolver {
 
   // ---- the tree of places ----
   void* FindPlace(void* parent, const char* name, int32_t n) {
-    ControlAttribute find[] = {AttrPtr(attr::ByPosition, parent), AttrStr(attr::ByPosition, name, n),
-                               AttrInt(attr::ByPosition, 2), AttrPtr(attr::ByPosition, d.filterCallback),
-                               AttrQuery(attr::ByPosition, AttrPointer)};
-    find[3].valueType = AttrCallback;
-    if (tree == nullptr ||
-        ControlMethods(tree, parent == nullptr ? BrowseFindPlace : BrowseFindInside, find, 5) != 0)
-      return nullptr;
-    return AttrValuePointer(find[4]);
+    return SelectorFindPlace(tree, parent == nullptr ? BrowseFindPlace : BrowseFindInside, parent, name, n,
+                             d.filterCallback);
   }
   void Open(void* place) {
     ControlAttribute a = AttrPtr(attr::ByPosition, place);

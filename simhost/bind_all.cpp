@@ -29,6 +29,7 @@ void BindFavoriteServices(Sim& sim);
 void BindToolkitServices(Sim& sim);
 void BindLibraryAccessServices(Sim& sim);
 void BindLibraryAssignDialog(Sim& sim);
+void BindPropertySheetCommand(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindOptionServices(sim);
@@ -56,6 +57,7 @@ void BindAllAreas(Sim& sim) {
   BindRegeditWindow(sim);
   BindOptionsWindow(sim);
   BindLibraryAssignDialog(sim);
+  BindPropertySheetCommand(sim);
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();

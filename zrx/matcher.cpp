@@ -247,6 +247,8 @@ class Run {
   int32_t length_;
   int32_t first_;
   int32_t last_;
+  int32_t scanFirst_;  // the positions read: the range, or the whole text where a word
+  int32_t scanLast_;   // start or end may look past it
   int32_t r_;
   bool backward_, startBoundary_, endBoundary_, scoreFirst_, counterUsed_, anchored_, exact_, dropLater_;
   bool completed_ = false;
@@ -271,7 +273,16 @@ Run::Run(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t
       anchored_(h->anchored || h->exact || span),
       exact_(h->exact || span),
       dropLater_(h->startBeforeScore),
-      upcase_(Context()->upcaseTable) {}
+      upcase_(Context()->upcaseTable) {
+  scanFirst_ = startBoundary_ ? 0 : first;
+  scanLast_ = endBoundary_ ? length - 1 : last;
+  // A span the automaton found: a word start reads the byte before it, a word end the
+  // byte after it.
+  if (const ZrxAutomaton* a = m_.automaton; span && a) {
+    scanFirst_ = first - (a->beginsTested && first > 0 ? 1 : 0);
+    scanLast_ = last + (a->endsTested && last + 1 < length ? 1 : 0);
+  }
+}
 
 bool Run::Higher(const int32_t* a, const int32_t* b) const {
   if (startBoundary_) {
@@ -392,9 +403,8 @@ bool Run::Match() {
   if (!anchored_ || startBoundary_) Carry(m_.skip, m_.initial);
   ++generation_;
 
-  int32_t scanLast = endBoundary_ ? length_ - 1 : last_;
-  for (int32_t pos = startBoundary_ ? 0 : first_;; ++pos) {
-    bool end = pos > scanLast;
+  for (int32_t pos = scanFirst_;; ++pos) {
+    bool end = pos > scanLast_;
     uint8_t c = end ? 0 : At(pos);
     next_ = current ^ 1;
     uint64_t* bits = m_.bits[current];
@@ -519,18 +529,55 @@ bool BoundariesHold(const ZrxPattern* h, const char* text, int64_t length, int64
   return true;
 }
 
+// Whether the match must begin at the range's start as far as the literal is concerned.
+bool Anchored(const ZrxPattern* h) {
+  return (h->anchored || h->exact) && !h->startMarkPresent && !h->endMarkPresent;
+}
+// Whether the fast path knows where its literal must stand.
+bool LiteralPlaced(const ZrxPattern* h) { return Anchored(h) || h->literalPositioned; }
+
+// The finder of the fast path's literal: each byte, or each letter in either case.
+int32_t MakeLiteralFinder(ZrxPattern* h) {
+  struct LiteralFinder {
+    ZrxFinder finder;
+    uint8_t sets[kEdgeSets][32];
+  };
+  auto* block = static_cast<LiteralFinder*>(Allocate(h, sizeof(LiteralFinder), kPoolFlagsZeroed));
+  if (!block) return -1;
+  ZrxFinder* f = &block->finder;
+  uint8_t (*sets)[32] = block->sets;
+  const uint8_t* upcase = Context()->upcaseTable;
+  const int32_t n = std::min(h->literalLength, kEdgeSets);
+  for (int32_t i = 0; i < n; ++i) {
+    const auto wanted = static_cast<uint8_t>(h->optimiserLiteral[i]);
+    AddToSet(sets[i], wanted);
+    if (!h->literalExactCase)
+      for (int32_t c = 0; c < 256; ++c)
+        if (upcase[c] == wanted) AddToSet(sets[i], static_cast<uint8_t>(c));
+  }
+  MakeFinder(sets, n, h->literalLength, true, f);
+  h->literalFinder = f;
+  return 0;
+}
+
 }  // namespace
 
 int32_t zrxwork(ZrxPattern* h) {
+  int32_t result = 0;
   if (h->simpleLiteral) {
     int32_t r = h->registerCount > 3 ? h->registerCount : 3;
     h->registerSets = static_cast<int32_t*>(Allocate(h, int64_t{r} * 4, kPoolFlagsZeroed));
     h->exportSnapshot = static_cast<int32_t*>(Allocate(h, int64_t{r} * 4, kPoolFlagsZeroed));
-    return HostErrorPending() || !h->registerSets || !h->exportSnapshot ? -1 : 0;
+    if (!h->registerSets || !h->exportSnapshot) result = -1;
+  } else {
+    result = MachineBuilder(h).Build();
+    if (result == 0) result = BuildAutomaton(h);
   }
-  int32_t result = MachineBuilder(h).Build();
-  if (result == 0) result = BuildDfa(h);
-  if (result == 0) result = BuildSearch(h);
+  // The fast path looks for its literal where the literal has no fixed place and the
+  // automaton does not check it.
+  if (result == 0 && h->literalLength > 0 && !LiteralPlaced(h) && !h->backward &&
+      (h->simpleLiteral || !h->machine->automaton))
+    result = MakeLiteralFinder(h);
   if (result == 0 && HostErrorPending()) result = -1;
   return result;
 }
@@ -545,10 +592,10 @@ int32_t zrxfind(ZrxPattern* h, const char* text, int32_t length, int32_t start, 
     return fits(place) && EqualAt(h, text, place, upcase) && BoundariesHold(h, text, length, place);
   };
   int64_t place = -1;
-  bool anchored = (h->anchored || h->exact) && !h->startMarkPresent && !h->endMarkPresent;
+  bool anchored = Anchored(h);
   // A whole range that the literal alone must fill: its length decides first.
   if (anchored && h->exact && h->simpleLiteral && int64_t{end} - start + 1 != n) return -1;
-  if (anchored || h->literalPositioned) {
+  if (LiteralPlaced(h)) {
     int64_t fixed = h->literalPosition < 0 ? int64_t{h->literalPosition} + 1 + length : h->literalPosition;
     if (anchored) {
       // Backwards the match begins at the end position.
@@ -562,9 +609,18 @@ int32_t zrxfind(ZrxPattern* h, const char* text, int32_t length, int32_t start, 
   } else if (h->backward) {
     for (int64_t p = int64_t{end} - n + 1; p >= start && place < 0; --p)
       if (found(p)) place = p;
-  } else {
+  } else if (!h->literalFinder) {
+    // Made only where the automaton does not check the literal.
     for (int64_t p = start; p + n - 1 <= end && place < 0; ++p)
       if (found(p)) place = p;
+  } else {
+    // The finder passes only places where the literal's first bytes stand, and fits.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    for (int64_t p = start - 1; place < 0; ++p) {
+      p = FindNext(*h->literalFinder, bytes, p, end);
+      if (p < 0) break;
+      if (found(p + 1)) place = p + 1;
+    }
   }
   if (place < 0) return -1;
   if (!h->simpleLiteral) return 0;
@@ -597,8 +653,9 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
 
   int32_t result = 0;
   const ZrxMachine* m = h->machine;
-  // The automata check a literal that does not decide alone themselves.
-  bool literal = h->literalLength > 0 && (h->simpleLiteral || !m || !(m->dfa || m->search));
+  const ZrxAutomaton* automaton = m ? m->automaton : nullptr;
+  // The automaton checks a literal that does not decide alone itself.
+  bool literal = h->literalLength > 0 && (h->simpleLiteral || !automaton);
   int32_t fast = literal ? zrxfind(h, text, len, first, static_cast<int32_t>(last)) : 0;
   if (fast == 1) {
     result = 1;
@@ -609,17 +666,15 @@ int32_t zrxmatch(ZrxPattern* h, const char* text, int32_t length, int32_t start,
       b = static_cast<int32_t>(std::max<int64_t>(int64_t{len} - 1 - a, INT32_MIN));
       a = mirrored;
     }
-    if (m->dfa) {
-      if (const ZrxGlob* g = m->glob)
-        result = b >= a - 1 && MatchesGlob(*g, reinterpret_cast<const uint8_t*>(text) + a, int64_t{b} - a + 1);
-      else
-        result = RunDfa(h, text, len, a, b) ? 1 : 0;
+    int32_t whole = automaton && automaton->mode == ZrxAutomaton::kWhole ? MatchesWhole(h, text, len, a, b) : -1;
+    if (whole >= 0) {
+      result = whole;
       // The match is the whole range.
       h->registerSets[0] = 0;
       h->registerSets[1] = result ? first : 0;
       h->registerSets[2] = result ? static_cast<int32_t>(last) + 1 : 0;
       if (h->registerCount > 3) result = Names(h, text, len, a, b, result);
-    } else if (m->search) {
+    } else if (automaton && automaton->mode != ZrxAutomaton::kWhole) {
       int32_t s = 0, e = 0;
       int32_t found = Search(h, text, len, a, b, &s, &e);
       if (found < 0) {

@@ -37,6 +37,7 @@ struct ZrxTemplateItem {
 };
 
 struct ZrxMachine;  // the matcher's program and work areas
+struct ZrxFinder;   // where a run of bytes may stand in a text
 
 // The compiled-pattern handle.
 struct ZrxPattern {
@@ -115,6 +116,7 @@ struct ZrxPattern {
   int32_t subjectLength;    // length of the last text matched
   uint8_t compiled;         // nonzero only for a handle that may be matched
   ZrxMachine* machine;
+  const ZrxFinder* literalFinder;  // with a literal: where it may stand
   // The rest of the pool block that the handle's smaller pieces are cut from.
   char* arenaNext;
   char* arenaEnd;

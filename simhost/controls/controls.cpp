@@ -292,12 +292,22 @@ Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, Sim
       return StatusFailed;
     }
   }
+  return Creating(
+      parent, parentArg, cls, callback,
+      [&](ControlHandle** made) {
+        return create(made, &parent.record, parentArg, static_cast<uint32_t>(cls), list, count, callback);
+      },
+      out);
+}
+
+Status Controls::Creating(SimWindow& parent, void* parentArg, int32_t cls, CallbackHandle callback,
+                          const std::function<Status(ControlHandle** made)>& call, ControlHandle** out) {
   SimControl& c = Make(parent, cls, true);
   c.callback = callback;
   c.parentArgument = parentArg;
   creating_.push_back(&c);
   ControlHandle* made = nullptr;
-  Status s = create(&made, &parent.record, parentArg, static_cast<uint32_t>(cls), list, count, callback);
+  Status s = call(&made);
   creating_.pop_back();
   // A routine that hands out a handle has made the control, also when it answers a
   // failure of what the control holds.
@@ -311,6 +321,14 @@ Status Controls::CreateModule(const ModuleClass& entry, ControlHandle** out, Sim
   *out = made;
   return s;
 }
+
+int32_t Controls::ClassOfRoutine(int routine, int32_t cls) const {
+  if (auto it = classes_.find(cls); it != classes_.end() && it->second.routine == routine) return cls;
+  for (auto [known, creates] : kModuleClasses)
+    if (creates == routine) return known;
+  return -1;
+}
+
 
 Status Controls::Release(ControlHandle* handle) {
   auto it = index_.find(handle);

@@ -126,6 +126,16 @@ class Controls : public Area {
   void DefineClass(int32_t cls, int routine);
   void DefineClass(int32_t cls, ControlCreateRoutine* create);
 
+  // The class whose create routine that routine of the module's vector is: `cls` when it
+  // is one of them, else the first; -1 when the routine creates no control class.
+  int32_t ClassOfRoutine(int routine, int32_t cls) const;
+  // A module control of class `cls` in the window: `call` calls the class's create
+  // routine and answers its status, the control it made handed out in `made`.  The host
+  // keeps that control as one it made itself (a caller that calls the routine directly
+  // passes through here too), so that it goes with its window and can be named later.
+  Status Creating(SimWindow& window, void* parent, int32_t cls, CallbackHandle callback,
+                  const std::function<Status(ControlHandle** made)>& call, ControlHandle** out);
+
   SimControl* Find(const ControlHandle* handle);
   // Live controls of a frame, oldest first.
   std::vector<SimControl*> In(const SimFrame& frame) const;
@@ -196,6 +206,7 @@ class Controls : public Area {
   void MakeMethods(SimControl& c);
   Status CreateModule(const ModuleClass& entry, ControlHandle** out, SimWindow& window, void* parent, int32_t cls,
                       ControlAttribute* list, int32_t count, CallbackHandle callback);
+
   Status Fire(SimControl& c, uint32_t kind, int64_t value, int32_t row);
   void* HandOut(SimControl& c, size_t bytes, std::string what);
   Status AddRows(SimControl& c, ControlAttribute* list, int32_t count);

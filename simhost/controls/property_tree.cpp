@@ -249,6 +249,7 @@ Status Controls::PropertyMethods(SimControl& c, int32_t message, ControlAttribut
     return 0;
   };
   if (c.paneOf) return PaneMethods(c, message, list, count, handled);
+  t.received.push_back({&c, message});
   const bool isTree = &c == t.tree;
   switch (message) {
     case prop::AddNodes: {

@@ -40,6 +40,13 @@ struct PropertyTreeState {
   PropertyNode* settingUp = nullptr;  // whose set-up event runs: Methods 8193 answers its pane
   std::unordered_map<const void*, PropertyNode*> byReference;
   std::string paneTitle;
+  // Every message the property tree or its tree of nodes took, in order, with the one it
+  // reached: a page that sends one to the other is seen.
+  struct Received {
+    const SimControl* control;
+    int32_t message;
+  };
+  std::vector<Received> received;
 
   // The node a reference names: the host's descriptor of it, or a caller's descriptor that
   // the host wrote the reference into.  Null for anything else.

@@ -10,6 +10,7 @@
 #include "host/host_folders.h"
 #include "host/image.h"
 #include "host/messages.h"
+#include "simhost/bus/bus.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
@@ -274,11 +275,7 @@ void ExplorerNodes::Roots(ControlHandle* control, bool librariesCurrent) {
   };
   for (const std::string& name : RootsSwitchedOn(sim_.area<Registry>())) {
     if (reg::SameName(name, "Files")) {
-      if (!root) continue;
-      std::string favorites = text(msg::FavoritesNodeName, "Favorite Folders");
-      ControlAttribute init[] = {NodeArg(0, &root->record),
-                                 AttrStr(0, favorites.data(), static_cast<int64_t>(favorites.size()))};
-      ControlMethods(control, NodeFavoriteInit, init, 2);
+      if (root) FavoritesRoot(control, NodeArg(0, &root->record));
     } else if (reg::SameName(name, "Libraries") && !libraries) {
       libraries = top(NodeKindLibraries, msg::RootLibraries, "Libraries");
       if (libraries)
@@ -299,6 +296,16 @@ void ExplorerNodes::Roots(ControlHandle* control, bool librariesCurrent) {
   ControlMethods(tree, TreeSelect, &select, 1);
   ControlAttribute expand = NodeArg(0, &current->record);
   ControlMethods(tree, TreeExpand, &expand, 1);
+}
+
+void ExplorerNodes::FavoritesRoot(ControlHandle* control, const ControlAttribute& parent) {
+  std::string name = "Favorite Folders";
+  if (auto text = sim_.messages().Text(msg::FavoritesNodeName.set, msg::FavoritesNodeName.number))
+    name = std::string(*text);
+  ControlAttribute init[] = {parent, AttrStr(0, name.data(), static_cast<int64_t>(name.size()))};
+  ControlMethods(control, NodeFavoriteInit, init, 2);
+  const InterestRecord header{{FavoriteEventMask, FavoriteSubkindFolder, FavoriteFlagAdded}};
+  sim_.area<Bus>().Post(header, nullptr, 0, control->instance);
 }
 
 void ExplorerNodes::LibraryRoot(ControlHandle* control, ControlAttribute* list, int32_t count) {

@@ -34,6 +34,10 @@ class ExplorerNodes : public Area {
   // its order (Files the favourites node below the Explorer root); the root, or the
   // libraries when asked for and built, is selected and expanded.
   void Roots(ControlHandle* control, bool librariesCurrent);
+  // The favourites node under `parent` (a node record argument), named as the host names
+  // it, filled by a change event for every favourite.  The event goes to this control
+  // alone: the favourites nodes of other windows have their favourites already.
+  void FavoritesRoot(ControlHandle* control, const ControlAttribute& parent);
   // 0x2013: {parent, shown name, kind 2 or 3, libref (8), catalog name}.
   void LibraryRoot(ControlHandle* control, ControlAttribute* list, int32_t count);
   // 0x200d: {parent, shown name}.

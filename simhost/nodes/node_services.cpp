@@ -2,9 +2,6 @@
 
 #include "simhost/nodes/nodes.h"
 
-#include "host/favorites.h"
-#include "simhost/bus/bus.h"
-#include "simhost/core/messages.h"
 #include "simhost/nodes/explorer_nodes.h"
 
 namespace sim {
@@ -97,27 +94,13 @@ int64_t Nodes::NodeMessage(int32_t message, ControlHandle* control, ControlAttri
   sim_.Record("node", "host node message " + Hex(message) + " with " + std::to_string(count) + " record" +
                           (count == 1 ? "" : "s"));
   auto it = answers_.find(message);
-  if (message == NodeRootFiles && control) FilesRoot(control, count > 0 ? list : nullptr);
   ExplorerNodes& classes = sim_.area<ExplorerNodes>();
+  if (message == NodeRootFiles && control)
+    classes.FavoritesRoot(control, count > 0 ? list[0] : ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr});
   if (message == NodeRootLibraries || message == NodeRootExplorer) classes.Roots(control, message == NodeRootLibraries);
   if (message == NodeRootLibrary) classes.LibraryRoot(control, list, count);
   if (message == NodeRootFilerefs) classes.FilerefRoot(control, list, count);
   return it == answers_.end() ? 0 : it->second;
-}
-
-// The Files root: a favourites node named as the host names it, filled by a change event
-// for every favourite.  The event goes to this window's control alone: the favourites
-// nodes of other windows have their favourites already.
-void Nodes::FilesRoot(ControlHandle* control, ControlAttribute* list) {
-  std::string name = "Favorite Folders";
-  if (auto text = sim_.messages().Text(zolzu2::msg::FavoritesNodeName.set, zolzu2::msg::FavoritesNodeName.number))
-    name = std::string(*text);
-  ControlAttribute init[] = {
-      list ? list[0] : ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr},
-      ControlAttribute{0, 0, AttrText, 0, 0, static_cast<int64_t>(name.size()), name.data()}};
-  ControlMethods(control, NodeFavoriteInit, init, 2);
-  const InterestRecord header{{FavoriteEventMask, FavoriteSubkindFolder, FavoriteFlagAdded}};
-  sim_.area<Bus>().Post(header, nullptr, 0, control->instance);
 }
 
 // The tree's items are its node records; their name is the item's text.

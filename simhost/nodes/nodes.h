@@ -29,7 +29,6 @@ class Nodes : public Area {
   // What the host node service for that node message answers (0 unless set).
   void SetAnswer(int32_t message, int64_t answer) { answers_[message] = answer; }
   int64_t NodeMessage(int32_t message, ControlHandle* control, ControlAttribute* list, int32_t count);
-  void FilesRoot(ControlHandle* control, ControlAttribute* list);
 
  private:
   struct Loadable {

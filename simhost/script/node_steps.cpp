@@ -198,7 +198,14 @@ int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
     const std::string line = where + " " + controls.Describe(*c) + ": " + step.source;
     sim.Record("event", unreachable ? line + " ignored (" + unreachable + ")" : line);
     if (!source || !target) return fault("a drag from or onto no item");
-    if (!unreachable) controls.Drag(*c, source, *to, target, step.numbers[1]);
+    if (unreachable) return FrameEventNone;
+    // The press that starts a drag selects its row, unless the row is one of the selection.
+    if (const int32_t row = c->tree || step.numbers[0] != 1 ? 0 : controls.RowByText(*c, step.texts[1]);
+        row > 0 && !c->rows[row - 1].selected) {
+      sim.Record("event", where + " " + controls.Describe(*c) + ": select " + std::to_string(row) + " (the row pressed)");
+      controls.Select(*c, {row});
+    }
+    controls.Drag(*c, source, *to, target, step.numbers[1]);
     return FrameEventNone;
   }
   const bool renaming = verb == NodeVerb::Rename;

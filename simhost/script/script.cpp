@@ -256,11 +256,11 @@ std::vector<std::string> Script::TakePending() {
   return out;
 }
 
-std::optional<Step> Script::Scan(const std::function<Verdict(const Step&)>& verdict) {
+std::optional<Step> Script::Scan(const std::function<Verdict(const Step&)>& verdict, const Refusal& refusal) {
   sim_.BetweenEvents();
   for (size_t i = 0;;) {
     if (i == queue_.size()) {
-      std::optional<Step> more = feeder_ ? feeder_() : std::nullopt;
+      std::optional<Step> more = Fed(refusal);
       if (!more) return std::nullopt;
       queue_.push_back(std::move(*more));
       // The feeder may have run a loop of its own that took skipped steps: look again.
@@ -281,10 +281,65 @@ std::optional<Step> Script::Scan(const std::function<Verdict(const Step&)>& verd
   }
 }
 
+// A step read for a waiter, past those nothing can take there: each of those is told and
+// dropped, so the windows stay as they are and the waiter waits on.
+std::optional<Step> Script::Fed(const Refusal& refusal) {
+  for (;;) {
+    std::optional<Step> step = feeder_ ? feeder_() : std::nullopt;
+    if (!step || !refused_ || !refusal) return step;
+    std::string why = refusal(*step);
+    if (why.empty()) return step;
+    refused_(*step, why);
+  }
+}
+
+namespace {
+
+// What an answer step would answer, said as missing.
+std::string NotShown(const Step& step) {
+  const std::string named = step.frame ? " " + Quoted(*step.frame) : std::string();
+  switch (step.action) {
+    case Action::Answer: return "no message box" + named + " waits for an answer";
+    case Action::Pick: return "no pop-up menu" + (step.frame ? " of" + named : std::string()) + " is shown";
+    case Action::Choose: return "no file dialog is shown";
+    default: return "no list chooser is shown";
+  }
+}
+
+// The answers a box takes, as the answer step writes them: "ok or cancel".
+std::string AnswerWords(const std::vector<int32_t>& answers) {
+  std::string out;
+  for (size_t i = 0; i < answers.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == answers.size() ? " or " : ", ") + AnswerName(answers[i]);
+  return out;
+}
+
+}  // namespace
+
 // A frame step seen while a box or menu waits for its answer: one aimed at an open frame
 // comes after the answer (so the box is not scripted); one for a frame still to come waits.
 Script::Verdict Script::ForOtherWaiter(const Step& step) const {
   return !step.frame || sim_.area<Frames>().ByTitle(*step.frame) ? Verdict::Stop : Verdict::Skip;
+}
+
+std::string Script::WhileAsked(const Step& step, const std::string& waits) const {
+  if (IsAnswerStep(step.action)) return NotShown(step) + "; " + waits;
+  // The windows under it wait for it; a window still to come may take the step.
+  return ForOtherWaiter(step) == Verdict::Stop ? waits : std::string();
+}
+
+std::string Script::UntakenWhileNoneWaits(const Step& step) const {
+  if (IsAnswerStep(step.action)) return NotShown(step);
+  return step.frame ? std::string() : "no window waits for a step";
+}
+
+std::string Script::NoWindowNamed(const Step& step) const {
+  if (!step.frame || IsAnswerStep(step.action)) return {};
+  Frames& frames = sim_.area<Frames>();
+  if (frames.ByTitle(*step.frame)) return {};
+  std::string open;
+  for (SimFrame* f : frames.Open()) open += (open.empty() ? "" : ", ") + Quoted(f->title);
+  return "no window " + Quoted(*step.frame) + " is open" + (open.empty() ? "" : "; open: " + open);
 }
 
 // A step aimed at another window whose loop waits apart (a modeless Explorer) is handed to
@@ -292,56 +347,77 @@ Script::Verdict Script::ForOtherWaiter(const Step& step) const {
 std::optional<Step> Script::NextFor(const SimFrame& frame) {
   Frames& frames = sim_.area<Frames>();
   WindowLoops& loops = sim_.area<WindowLoops>();
+  // Boxes, menus and dialogs ask on their own: none is shown while a window waits.
+  const Refusal refusal = [&frame](const Step& s) {
+    return IsAnswerStep(s.action) ? NotShown(s) + "; " + Quoted(frame.title) + " waits for a step" : std::string();
+  };
   for (;;) {
     const SimFrame* other = nullptr;
-    std::optional<Step> step = Scan([&](const Step& s) {
-      if (IsAnswerStep(s.action)) return Verdict::Stop;
-      if (!s.frame) return Verdict::Take;
-      const SimFrame* aimed = frames.ByTitle(*s.frame);
-      if (aimed == &frame) return Verdict::Take;
-      if (aimed && loops.CanTake(*aimed)) {
-        other = aimed;
-        return Verdict::Stop;
-      }
-      return Verdict::Skip;
-    });
+    std::optional<Step> step = Scan(
+        [&](const Step& s) {
+          if (IsAnswerStep(s.action)) return Verdict::Stop;
+          if (!s.frame) return Verdict::Take;
+          const SimFrame* aimed = frames.ByTitle(*s.frame);
+          if (aimed == &frame) return Verdict::Take;
+          if (aimed && loops.CanTake(*aimed)) {
+            other = aimed;
+            return Verdict::Stop;
+          }
+          return Verdict::Skip;
+        },
+        refusal);
     if (!other) return step;
     loops.HandTo(*other);
   }
 }
 
 std::optional<Step> Script::AnswerFor(const std::string& boxTitle) {
-  return Scan([&](const Step& s) {
-    if (s.action == Action::Answer) return !s.frame || *s.frame == boxTitle ? Verdict::Take : Verdict::Skip;
-    if (IsAnswerStep(s.action)) return Verdict::Stop;
-    return ForOtherWaiter(s);
-  });
+  const std::vector<Frames::OpenBox>& boxes = sim_.area<Frames>().Boxes();
+  const std::vector<int32_t> answers = boxes.empty() ? std::vector<int32_t>() : boxes.back().answers;
+  const std::string waits = "the message box " + Quoted(boxTitle) + " waits for an answer: " + AnswerWords(answers);
+  const Refusal refusal = [&](const Step& s) -> std::string {
+    if (s.action != Action::Answer) return WhileAsked(s, waits);
+    if (s.frame && *s.frame != boxTitle) return "no message box " + Quoted(*s.frame) + " is shown; " + waits;
+    const int64_t code = s.numbers.empty() ? AnswerCode(s.texts.empty() ? "" : s.texts[0]) : s.numbers[0];
+    for (int32_t a : answers)
+      if (a == code) return {};
+    return "the message box " + Quoted(boxTitle) + " has no button " +
+           (s.numbers.empty() ? s.texts[0] : std::to_string(code)) + ": answer " + AnswerWords(answers);
+  };
+  return Scan(
+      [&](const Step& s) {
+        if (s.action == Action::Answer) return !s.frame || *s.frame == boxTitle ? Verdict::Take : Verdict::Skip;
+        if (IsAnswerStep(s.action)) return Verdict::Stop;
+        return ForOtherWaiter(s);
+      },
+      refusal);
 }
 
-std::optional<Step> Script::ChooseFor() {
-  return Scan([&](const Step& s) {
-    if (s.action == Action::Choose) return Verdict::Take;
-    if (IsAnswerStep(s.action)) return Verdict::Stop;
-    return ForOtherWaiter(s);
-  });
-}
-
-std::optional<Step> Script::ListFor() {
-  return Scan([&](const Step& s) {
-    if (s.action == Action::List) return Verdict::Take;
-    if (IsAnswerStep(s.action)) return Verdict::Stop;
-    return ForOtherWaiter(s);
-  });
+std::optional<Step> Script::DialogAnswer(Action kind, const std::string& waits) {
+  return Scan(
+      [&](const Step& s) {
+        if (s.action == kind) return Verdict::Take;
+        if (IsAnswerStep(s.action)) return Verdict::Stop;
+        return ForOtherWaiter(s);
+      },
+      [&](const Step& s) { return s.action == kind ? std::string() : WhileAsked(s, waits); });
 }
 
 std::optional<Step> Script::PickFor(const SimFrame& frame) {
   Frames& frames = sim_.area<Frames>();
-  return Scan([&](const Step& s) {
-    if (s.action == Action::Pick)
-      return !s.frame || frames.ByTitle(*s.frame) == &frame ? Verdict::Take : Verdict::Skip;
-    if (IsAnswerStep(s.action)) return Verdict::Stop;
-    return ForOtherWaiter(s);
-  });
+  const std::string waits =
+      "a pop-up menu of " + Quoted(frame.title) + " waits: pick N, pick \"item\" or pick none";
+  return Scan(
+      [&](const Step& s) {
+        if (s.action == Action::Pick)
+          return !s.frame || frames.ByTitle(*s.frame) == &frame ? Verdict::Take : Verdict::Skip;
+        if (IsAnswerStep(s.action)) return Verdict::Stop;
+        return ForOtherWaiter(s);
+      },
+      [&](const Step& s) {
+        if (s.action != Action::Pick) return WhileAsked(s, waits);
+        return !s.frame || frames.ByTitle(*s.frame) == &frame ? std::string() : NotShown(s) + "; " + waits;
+      });
 }
 
 Script::~Script() {
@@ -381,7 +457,8 @@ std::optional<Reply> Script::Answer(const std::string& boxTitle) {
 }
 
 std::optional<Reply> Script::Choose(const std::string& dialog) {
-  std::optional<Step> step = ChooseFor();
+  std::optional<Step> step =
+      DialogAnswer(Action::Choose, "the file dialog " + Quoted(dialog) + " waits: choose \"path\" or choose none");
   if (!step) {
     Unanswered(UnscriptedDialog, "file dialog " + Quoted(dialog) + " shown with no choose step");
     return std::nullopt;
@@ -404,7 +481,8 @@ std::optional<Reply> Script::ObjectAnswer(const std::string& asker) {
 }
 
 std::optional<Reply> Script::ChooseFromList(const std::string& title) {
-  std::optional<Step> step = ListFor();
+  std::optional<Step> step =
+      DialogAnswer(Action::List, "the list chooser " + Quoted(title) + " waits: list N or list none");
   if (!step) {
     Unanswered(UnscriptedList, "list chooser " + Quoted(title) + " shown with no list step");
     return std::nullopt;
@@ -566,7 +644,7 @@ void Script::Account(std::vector<std::string>& problems) const {
                        ": " + s.source);
 }
 
-std::string DrawFrames(Sim& sim) {
+std::string DrawFrames(Sim& sim, DrawOptions options) {
   Controls& controls = sim.area<Controls>();
   std::string out;
   auto add = [&out](const std::string& line) { out += line + "\n"; };
@@ -576,6 +654,13 @@ std::string DrawFrames(Sim& sim) {
     add("frame " + Quoted(f->title) + " " + std::to_string(r.rows) + "x" + std::to_string(r.columns) + " at " +
         std::to_string(r.row) + "," + std::to_string(r.column) + " (" + state + ")");
     if (!f->messageLine.empty()) add("  message " + Quoted(f->messageLine));
+    if (options.menus)
+      for (const auto& [item, state] : f->menuItems) {
+        std::string line = "  menu item " + std::to_string(item);
+        if (state.check) line += " (checked)";
+        if (state.grey) line += " (greyed)";
+        add(line);
+      }
     for (const std::string& rule : DrawPanes(sim, *f)) add("  pane " + rule);
     for (SimControl* c : controls.In(*f)) {
       if (c->props && c->props->tree == c) continue;  // drawn with its property tree
@@ -620,6 +705,13 @@ std::string DrawFrames(Sim& sim) {
       if (c->greyed) line += " (greyed)";
       if (!c->shown) line += " (hidden)";
       if (c->cls == ClassCheckBox && c->state) line += " (checked)";
+      // A module's own control is laid out by the module, and a browsing list's rows and
+      // tree by the list: their children, and the list, show where they are.
+      if (options.layout && !c->module && !(c->browse && c->cls != ClassBrowseList)) {
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        controls.GetSize(*c, &x, &y, &w, &h);
+        line += " " + std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," + std::to_string(y);
+      }
       add(line);
       for (const std::string& object : sim.area<Objects>().Draw(*c)) add("    " + object);
       if (c->tree)

@@ -113,19 +113,23 @@ class Script : public Area, public User {
   // Pushes every step of the text; on a bad line pushes nothing and answers its error.
   std::string PushText(std::string_view text);
   // Asked for more steps when the queue has none for a waiter (the runner reads its
-  // script lazily, so a person can type the steps).
-  void SetFeeder(std::function<std::optional<Step>()> feeder) { feeder_ = std::move(feeder); }
+  // script lazily, so a person can type the steps).  A step so read that nothing can take
+  // where it is read (an answer with no box shown, a button the box lacks, a step for a
+  // window that a box holds) is not kept: `refused` is told why, and the one that asked
+  // waits on for another step.
+  using Refused = std::function<void(const Step& step, const std::string& why)>;
+  void SetFeeder(std::function<std::optional<Step>()> feeder, Refused refused = nullptr) {
+    feeder_ = std::move(feeder);
+    refused_ = std::move(refused);
+  }
   size_t Pending() const { return queue_.size(); }
   std::vector<std::string> TakePending();
-
-  // The next step for the frame's loop.
-  std::optional<Step> NextFor(const SimFrame& frame);
-  // The answer step for a message box with that title, or a pick for a pop-up menu of a
-  // control of that frame.
-  std::optional<Step> AnswerFor(const std::string& boxTitle);
-  std::optional<Step> PickFor(const SimFrame& frame);
-  std::optional<Step> ChooseFor();
-  std::optional<Step> ListFor();
+  // Why nothing can take the step where no window waits; empty for a step that a window
+  // still to come may take (one aimed at it by its title).
+  std::string UntakenWhileNoneWaits(const Step& step) const;
+  // Why a step aimed at a window by its title finds none open, naming those that are;
+  // empty when one is, or when the title is a box's or an object's (an answer).
+  std::string NoWindowNamed(const Step& step) const;
 
   // The user as the windows ask for them; an unanswered question is a problem at the end
   // unless it was expected or allowed.
@@ -151,8 +155,24 @@ class Script : public Area, public User {
 
  private:
   enum class Verdict { Take, Skip, Stop };
-  std::optional<Step> Scan(const std::function<Verdict(const Step&)>& verdict);
+  // Why a step just read cannot be taken where it is read; empty when it can wait.
+  using Refusal = std::function<std::string(const Step&)>;
+  std::optional<Step> Scan(const std::function<Verdict(const Step&)>& verdict, const Refusal& refusal = nullptr);
+  std::optional<Step> Fed(const Refusal& refusal);
   Verdict ForOtherWaiter(const Step& step) const;
+  // Why a step is refused while a box, menu or dialog asks (`waits` says which and how it
+  // is answered): the others' answers and steps for the windows it holds.
+  std::string WhileAsked(const Step& step, const std::string& waits) const;
+
+  // The next step for the frame's loop.
+  std::optional<Step> NextFor(const SimFrame& frame);
+  // The answer step for a message box with that title, or a pick for a pop-up menu of a
+  // control of that frame.
+  std::optional<Step> AnswerFor(const std::string& boxTitle);
+  std::optional<Step> PickFor(const SimFrame& frame);
+  // The step of that kind that answers the host's file dialog or list chooser (`waits`
+  // says which waits, and how it is answered).
+  std::optional<Step> DialogAnswer(Action kind, const std::string& waits);
 
   void Unanswered(Unscripted kind, std::string what);
   void Unexpected(std::vector<std::string>& problems) const;
@@ -162,6 +182,7 @@ class Script : public Area, public User {
   unsigned expected_ = 0, allowed_ = 0, happened_ = 0;
   std::vector<std::string> unanswered_;  // those neither expected nor allowed
   std::function<std::optional<Step>()> feeder_;
+  Refused refused_;
 };
 
 // The node, row and post steps (simhost/script/node_steps.cpp).
@@ -174,6 +195,13 @@ std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words);
 int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame);
 
 // Every open frame drawn as text: title, controls with their text and state, list rows.
-std::string DrawFrames(Sim& sim);
+// With `layout` each control's line ends with its size and place, in pixels, as the host
+// lays it out ("WxH at X,Y"); with `menus` each frame lists the state of every menu item
+// the module set.
+struct DrawOptions {
+  bool layout = false;
+  bool menus = false;
+};
+std::string DrawFrames(Sim& sim, DrawOptions options = {});
 
 }  // namespace sim

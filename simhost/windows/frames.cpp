@@ -129,10 +129,14 @@ SimFrame* Frames::Live(const HostFrame* frame, const char* service) {
 }
 
 SimWindow* Frames::LiveWindow(const HostWindow* window, const char* service) {
-  auto it = windowIndex_.find(window);
-  if (it != windowIndex_.end() && !it->second->frame->destroyed) return it->second;
+  if (SimWindow* live = WindowOf(window)) return live;
   sim_.Fault(std::string(service) + " of something that is not a live window");
   return nullptr;
+}
+
+SimWindow* Frames::WindowOf(const HostWindow* window) const {
+  auto it = windowIndex_.find(window);
+  return it != windowIndex_.end() && !it->second->frame->destroyed ? it->second : nullptr;
 }
 
 SimWindow* Frames::AddWindow(SimFrame& frame, uint32_t style) {
@@ -300,7 +304,7 @@ int32_t Frames::MessageBox(std::vector<std::string> lines, std::string title, in
   }
   std::string how = " (unscripted)";
   // Open while the user is asked for the answer: a runner step meanwhile can draw it.
-  boxes_.push_back(OpenBox{std::move(heading), std::move(lines)});
+  boxes_.push_back(OpenBox{std::move(heading), std::move(lines), title, buttons.answers});
   User* user = sim_.user();
   std::optional<Reply> reply = user ? user->Answer(title) : std::nullopt;
   boxes_.pop_back();

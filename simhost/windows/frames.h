@@ -78,6 +78,8 @@ class Frames : public Area {
   // A frame or window the host made and has not destroyed; null (and a fault) otherwise.
   SimFrame* Live(const HostFrame* frame, const char* service);
   SimWindow* LiveWindow(const HostWindow* window, const char* service);
+  // The live window of that record, or null: no fault, for a caller that only asks.
+  SimWindow* WindowOf(const HostWindow* window) const;
   SimWindow* AddWindow(SimFrame& frame, uint32_t style);
   void Show(SimFrame& frame);
   void Close(SimFrame& frame);
@@ -106,6 +108,8 @@ class Frames : public Area {
   struct OpenBox {
     std::string heading;  // title, icon and buttons
     std::vector<std::string> lines;
+    std::string title;
+    std::vector<int32_t> answers;  // its buttons' answers, in order
   };
   const std::vector<OpenBox>& Boxes() const { return boxes_; }
 

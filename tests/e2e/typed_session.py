@@ -1,33 +1,99 @@
-"""A person types at zolhost's prompt: a line it cannot read is named and the session goes
-on, so the next line still runs and the session ends well.  zolhost takes its input as
-typed only from a terminal, so it runs on a pseudo-terminal here."""
+"""A person types at zolhost's prompt.  A line it cannot read, or a step nothing can take,
+is refused with its reason and the session goes on with every window as it was: the
+next line still runs and the session ends well.  zolhost takes its input as typed only
+from a terminal, so each session runs on a pseudo-terminal (without echo, so that only
+zolhost's own output is read)."""
 import os
 import pty
 import sys
+import tempfile
+import termios
 
-zolhost, module = sys.argv[1], sys.argv[2]
-pid, fd = pty.fork()
-if pid == 0:
-    os.execv(zolhost, [zolhost, "--module", module])
-os.write(fd, b"prss \"Save\"\nversion\n\x04")
-out = b""
-while True:
-    try:
-        chunk = os.read(fd, 4096)
-    except OSError:
-        break
-    if not chunk:
-        break
-    out += chunk
-_, status = os.waitpid(pid, 0)
-text = out.decode(errors="replace")
-problems = []
-if 'unknown step "prss"' not in text:
-    problems.append("the bad line was not named")
-if "version: release" not in text.split('unknown step "prss"')[-1]:
-    problems.append("the line after the bad one did not run")
-if os.waitstatus_to_exitcode(status) != 0:
-    problems.append("exit code %d" % os.waitstatus_to_exitcode(status))
-if problems:
-    print("\n".join(problems) + "\n--- session ---\n" + text)
+zolhost, module = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+
+# Each session: what is typed, what must be printed in this order, what must not be.
+SESSIONS = [
+    ("a line that cannot be read",
+     'prss "Save"\nversion\n',
+     ['<stdin>:1: unknown step "prss"', "version: release"], []),
+    ("an answer with no box shown leaves the waiting window as it was",
+     'submit "EXPROOT"\nanswer ok\npick 1\nshow\nclose\n',
+     ['<stdin>:2: no message box waits for an answer; "Libraries" waits for a step',
+      '<stdin>:3: no pop-up menu is shown; "Libraries" waits for a step',
+      'frame "Libraries"', '[event] "Libraries": close'],
+     ["exhausted", "never taken"]),
+    ("an answer the box has no button for is refused and the box waits for another",
+     'call 65 null "Delete it?" 0x21 "Question"\nanswer yes\npress "OK"\n"Other": answer ok\nanswer ok\n',
+     ['<stdin>:2: the message box "Question" has no button yes: answer ok or cancel',
+      '<stdin>:3: the message box "Question" waits for an answer: ok or cancel',
+      '<stdin>:4: no message box "Other" is shown; the message box "Question" waits',
+      '[box] "Question" -> ok', "call 65: 1 (0x1)"],
+     ["unscripted", "never taken"]),
+    ("the host's file dialog takes only its own answer",
+     'frame "Options" 20 70\ncontrol 8204 37=10 38=20 39=500 40=200 43="BASE"\n"Options": press button#1\n'
+     'answer ok\nchoose none\n',
+     ['<stdin>:4: no message box waits for an answer; the file dialog "Browse for Folder" waits: choose "path" or '
+      'choose none', "[dialog] Browse for Folder -> cancelled"], ["unscripted"]),
+    ("a step for a window that is not open, and a runner step given a window",
+     'submit "EXPROOT"\n"Nope": close\n"Libraries": show\nclose\nanswer ok\n',
+     ['<stdin>:2: no window "Nope" is open; open: "Libraries"',
+      '<stdin>:3: show is a runner step: it acts on no window, so no "title": goes before it',
+      '[event] "Libraries": close', "<stdin>:5: no message box waits for an answer"],
+     ["never taken"]),
+    ("temp library says what is wrong",
+     'temp library NOPE\ntemp library TOOLONGLIBREF "x"\ntemp library 1BAD "x"\n'
+     'temp library WORK "x"\ntemp library SALES "sales"\n',
+     ["<stdin>:1: temp library needs a libref, a quoted folder and maybe keeps-case",
+      "<stdin>:2: temp library: TOOLONGLIBREF is no libref: 1 to 8 letters, digits and _",
+      "<stdin>:3: temp library: 1BAD is no libref", "<stdin>:4: temp library: WORK is assigned already",
+      'temp: library SALES on "sales"'], []),
+    ("a kept control once destroyed is named so",
+     'frame "Host" 20 60\ncall 29 &nl window null 0 null 0 null\ndestroy nl\ndestroy nl\nget nothing 1\n',
+     ["destroy nl: StatusOk", "<stdin>:4: nl is destroyed", "<stdin>:5: no control is named nothing"], []),
+]
+
+
+def run(typed, home):
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ["HOME"] = home
+        os.chdir(home)
+        os.execv(zolhost, [zolhost, "--module", module])
+    # The terminal's settings are its slave's, set here before anything is typed.
+    attrs = termios.tcgetattr(fd)
+    attrs[3] &= ~termios.ECHO
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    os.write(fd, typed.encode() + b"\x04")
+    out = b""
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    _, status = os.waitpid(pid, 0)
+    return out.decode(errors="replace").replace("\r\n", "\n"), os.waitstatus_to_exitcode(status)
+
+
+failures = []
+for name, typed, wanted, unwanted in SESSIONS:
+    with tempfile.TemporaryDirectory() as home:
+        text, code = run(typed, home)
+    problems = []
+    at = 0
+    for want in wanted:
+        found = text.find(want, at)
+        if found < 0:
+            problems.append("missing, or out of order: " + want)
+        else:
+            at = found + len(want)
+    problems += ["printed: " + u for u in unwanted if u in text]
+    if code != 0:
+        problems.append("exit code %d" % code)
+    if problems:
+        failures.append("%s:\n  %s\n--- session ---\n%s" % (name, "\n  ".join(problems), text))
+if failures:
+    print("\n\n".join(failures))
     sys.exit(1)

@@ -20,6 +20,7 @@ struct MainControl {
   ControlMethodTable methods{};
   std::map<int16_t, int64_t> values;
   std::vector<std::string> told;
+  std::map<int32_t, void*> answers;  // by message: written into its last attribute
 };
 
 Status MainGet(void* instance, ControlAttribute* list, int32_t count) {
@@ -41,8 +42,11 @@ Status MainSet(void* instance, ControlAttribute* list, int32_t count) {
   }
   return 0;
 }
-Status MainMethods(ControlHandle* c, int32_t message, ControlAttribute*, int32_t) {
-  static_cast<MainControl*>(c->instance)->told.push_back("message " + std::to_string(message));
+Status MainMethods(ControlHandle* c, int32_t message, ControlAttribute* list, int32_t count) {
+  auto* m = static_cast<MainControl*>(c->instance);
+  m->told.push_back("message " + std::to_string(message));
+  if (auto it = m->answers.find(message); it != m->answers.end() && list != nullptr && count > 0)
+    list[count - 1].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(it->second));
   return 0;
 }
 Status MainCleanup(ControlHandle*, ControlAttribute*, int32_t) { return 0; }
@@ -82,18 +86,14 @@ class ExplorerCommandTest : public zoltest::FrameTest {
   ExplorerCommandTest() : FrameTest("Explorer 1") {}
   void SetUp() override {
     FrameTest::SetUp();
+    Fake(main_);
+    Fake(tree_);
     g_workerCalls = &calls_;
     zolzu2::ExplorerWorkers& w = zolzu2::Workers();
     overrides_.Set(w.pasteSelections, &RecordPaste);
     overrides_.Set(w.newFolderItem, &RecordFolderItem);
     overrides_.Set(w.newPointerItem, &RecordPointerItem);
     overrides_.Set(w.newChooser, &RecordChooser);
-    main_.handle.instance = &main_;
-    main_.handle.methods = &main_.methods;
-    main_.methods.slot[SlotGetAttributes] = host().MakeHostCallback(&MainGet, this);
-    main_.methods.slot[SlotSetAttributes] = host().MakeHostCallback(&MainSet, this);
-    main_.methods.slot[SlotMethods] = host().MakeHostCallback(&MainMethods, this);
-    main_.methods.slot[SlotCleanupResources] = host().MakeHostCallback(&MainCleanup, this);
     main_.values[zolzu2::attr::NodeListWindow] = reinterpret_cast<intptr_t>(frame());
     main_.values[zolzu2::attr::NodeListCurrentKind] = -1;
   }
@@ -109,10 +109,19 @@ class ExplorerCommandTest : public zoltest::FrameTest {
     commands.TakeNext();
     return CallRoutine<routine::ExplorerCommand>(&main_.handle, node);
   }
+  // A control of the test's own: answers its values, records what it is told.
+  void Fake(MainControl& c) {
+    c.handle.instance = &c;
+    c.handle.methods = &c.methods;
+    c.methods.slot[SlotGetAttributes] = host().MakeHostCallback(&MainGet, this);
+    c.methods.slot[SlotSetAttributes] = host().MakeHostCallback(&MainSet, this);
+    c.methods.slot[SlotMethods] = host().MakeHostCallback(&MainMethods, this);
+    c.methods.slot[SlotCleanupResources] = host().MakeHostCallback(&MainCleanup, this);
+  }
   zolzu2::ExplorerRecord* Record() {
     return static_cast<zolzu2::ExplorerRecord*>(host().Context()->dm->explorerRecord);
   }
-  MainControl main_;
+  MainControl main_, tree_;
   std::vector<std::string> calls_;
   zoltest::Overrides overrides_;
 };
@@ -304,6 +313,102 @@ TEST_F(ExplorerCommandTest, SelectAndOpenItemReachTheirWorkers) {
   EXPECT_EQ(Run("OPENITEM V9", &node), 0);
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"EXPROOT LIB='WORK' ICON=411 TITLE='Contents of WORK'"});
   EXPECT_EQ(main_.values[zolzu2::attr::NodeListText3], 1);  // the message text cleared to one blank
+  ControlDestroy(list);
+}
+
+}  // namespace
+
+namespace {
+
+// UPLEVEL selects the current item's parent; at the top it sets the window's bit 0 and
+// selects nothing.  REFRESH has the tree read its current item again, but not a
+// favourite's, and the view shown again.
+TEST_F(ExplorerCommandTest, UpLevelAndRefreshFollowTheTree) {
+  NodeRecord item{}, parent{};
+  tree_.values[zolzu2::attr::CurrentNode] = reinterpret_cast<intptr_t>(&item);
+  main_.values[zolzu2::attr::NodeListTree] = reinterpret_cast<intptr_t>(&tree_.handle);
+  frame()->state &= ~ExplorerFlagBeep;
+  EXPECT_EQ(Run("UPLEVEL"), 0);
+  EXPECT_EQ(frame()->state & ExplorerFlagBeep, ExplorerFlagBeep);
+  EXPECT_EQ(tree_.told, std::vector<std::string>{"message 23"});
+
+  frame()->state &= ~ExplorerFlagBeep;
+  tree_.told.clear();
+  tree_.answers[TreeParentOrTop] = &parent;
+  EXPECT_EQ(Run("UPLEVEL"), 0);
+  EXPECT_EQ(frame()->state & ExplorerFlagBeep, 0u);
+  EXPECT_EQ(tree_.told, (std::vector<std::string>{"message 23", "message 46"}));
+
+  for (const auto& [kind, refreshed] : {std::pair{NodeKindHostFolder, true}, std::pair{NodeKindFavoriteItem, false},
+                                        std::pair{NodeKindFavoriteFolder, false}}) {
+    SCOPED_TRACE(kind);
+    main_.values[zolzu2::attr::NodeListCurrentKind] = kind;
+    tree_.told.clear();
+    main_.told.clear();
+    NodeData node{};
+    node.kind = static_cast<uint32_t>(kind);
+    node.loaded = 1;
+    EXPECT_EQ(Run("REFRESH", &node), 0);
+    EXPECT_EQ(node.loaded, 0u);
+    EXPECT_EQ(tree_.told, refreshed ? std::vector<std::string>{"message 27"} : std::vector<std::string>{});
+    EXPECT_EQ(main_.told, std::vector<std::string>{"message 9"});
+  }
+}
+
+// After SELECT_ALL over a list with rows, the menu items 2574 to 2579 take the states of
+// the node's kind; items a kind does not name keep theirs.
+TEST_F(ExplorerCommandTest, SelectAllSetsTheMenuItemsByTheNodesKind) {
+  ControlHandle* list = nullptr;
+  ASSERT_EQ(HostCreateControl(&list, window(), 0, ClassList, nullptr, 0, nullptr), 0);
+  ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, "Name")};
+  ControlMethods(list, ListAddColumn, column, 3);
+  main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
+  HostFolderEntry file{}, folder{};
+  folder.isFolder = 1;
+  struct Case {
+    const char* what;
+    uint32_t kind;
+    uint32_t protection;
+    HostFolderEntry* entry;
+    std::vector<int32_t> states;  // 2574 to 2579; -1: not set
+  };
+  const Case cases[] = {
+      {"libraries", NodeKindLibraries, 0, nullptr, {0, 1, 1, 1, 0, 1}},
+      {"a library", NodeKindLibrary, 0, nullptr, {1, 1, -1, -1, 0, 1}},
+      {"a protected catalog", NodeKindCatalog, 4, nullptr, {0, 0, -1, -1, 0, 0}},
+      {"file references", NodeKindFilerefs, 0, nullptr, {0, -1, 1, 1, 0, 1}},
+      {"a host file", NodeKindHostFolder, 0, &file, {1, 1, -1, -1, -1, -1}},
+      {"a host folder", NodeKindHostFolder, 0, &folder, {0, 0, -1, -1, -1, -1}},
+      {"favourite folders", NodeKindFavoriteFolder, 0, nullptr, {0, 0, -1, -1, -1, -1}},
+      {"a further host kind", 20, 0, nullptr, {-1, -1, -1, -1, 0, -1}},
+  };
+  sim::SimFrame& f = *Frame("Explorer 1");
+  auto states = [&f] {
+    std::vector<int32_t> out;
+    for (int32_t item = 2574; item <= 2579; ++item) {
+      const auto it = f.menuItems.find(item);
+      out.push_back(it == f.menuItems.end() ? -1 : it->second.grey);
+    }
+    return out;
+  };
+  NodeData node{};
+  node.kind = NodeKindLibrary;
+  EXPECT_EQ(Run("SELECT_ALL", &node), 0);
+  EXPECT_EQ(states(), std::vector<int32_t>(6, -1)) << "an empty list sets nothing";
+  TextItem a[] = {{4, 0, "WORK"}};
+  TextItem* rows[] = {a};
+  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 1, 1, rows)};
+  ASSERT_EQ(ControlMethods(list, ListAddRows, add, 3), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.menuItems.clear();
+    node = NodeData{};
+    node.kind = c.kind;
+    node.protection = c.protection;
+    node.entry = reinterpret_cast<NodeEntry*>(c.entry);
+    EXPECT_EQ(Run("SELECT_ALL", &node), 0);
+    EXPECT_EQ(states(), c.states);
+  }
   ControlDestroy(list);
 }
 

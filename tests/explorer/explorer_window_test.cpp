@@ -341,6 +341,8 @@ TEST_F(ExplorerWindowTest, ALiveExplorerOnWorkHandsTypedWordsAndKeysToItsCurrent
   overrides->SetRoutine<routine::EntryKeyEvent>(&RecordEntryKey);
   Steps("select \"COSTS\" \"SALES\" in list#1\n"
         "command \"SHOWPROPS\"\n"
+        "\"Work.Costs Properties\": press \"Close\"\n"
+        "\"Work.Sales Properties\": press \"Close\"\n"
         "command \"DETAILS\"\n"
         "command \"DETAILS\"\n"
         "node key \"Work\" 68 in tree#1\n"
@@ -351,12 +353,15 @@ TEST_F(ExplorerWindowTest, ALiveExplorerOnWorkHandsTypedWordsAndKeysToItsCurrent
   Open("LIB=WORK", &Hook);
   overrides.reset();
   g_keys = nullptr;
-  // The library's view held its members: two of them, one command each, queued for the host.
+  // The library's view held its members: two of them, one command each, queued for the
+  // host, which shows each sheet in turn.
   std::vector<std::string> commands = Transcript("command");
   std::vector<std::string> sheets;
   for (const std::string& c : commands)
     if (c.rfind("DMPROPSHEET", 0) == 0) sheets.push_back(c.substr(0, c.find(" (")));
   EXPECT_EQ(sheets, (std::vector<std::string>{"DMPROPSHEET 'WORK.COSTS.CATALOG'", "DMPROPSHEET 'WORK.SALES.CATALOG'"}));
+  EXPECT_NE(Made("Work.Costs Properties"), nullptr);
+  EXPECT_NE(Made("Work.Sales Properties"), nullptr);
   // A catalog node of the tree was selected: its view has no rows selected.
   EXPECT_TRUE(host().TranscriptHas("message", "No item is selected."));
   // DETAILS toggles the view of the real node: 3 to 2 and back.

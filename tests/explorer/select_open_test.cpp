@@ -224,7 +224,7 @@ TEST_F(SelectOpenTest, HostFolderRowsOpenAsRootsByTheirFileCommandOrPropertyShee
       EXPECT_EQ(queued, std::vector<std::string>{c.queued}) << c.command;
     }
   }
-  EXPECT_EQ(g_types.back(), "txt     ");  // routine 20 upper-cases it itself
+  EXPECT_EQ(zoltest::LastOf(g_types), "txt     ");  // routine 20 upper-cases it itself
   EXPECT_TRUE(host().TranscriptHas("box", "The command of the file type TXT cannot be used."));
 }
 

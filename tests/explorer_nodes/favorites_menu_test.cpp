@@ -15,7 +15,6 @@ class FavoritesMenuTest : public zoltest::FavoritesTest {
       list.push_back({"EXPLORER" + std::to_string(i), names[i], Folder(names[i])});
     SetFavorites(list);
     AddFavoritesNode();
-    Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
     host().area<sim::Controls>().TreeSelect(Tree(), favorites_);
   }
   void SelectRows(std::vector<int32_t> rows) { host().area<sim::Controls>().Select(*View(), rows); }
@@ -41,6 +40,30 @@ TEST_F(FavoritesMenuTest, MenuFlagsFollowTheNodeAndTheSelection) {
   SelectRows({});
   EXPECT_EQ(MenuFlags(nullptr), (std::vector<uint32_t>{9, 5, 1, 5, 1, 4, 1}));
   EXPECT_EQ(View()->menuWords, (std::vector<uint32_t>{0, 96, 21, 0, 0, 0, 0}));
+}
+
+// A selection change keeps the window's Copy, Cut and Delete in step: a selected row makes
+// the three available; with none, Copy and Delete are greyed and Cut keeps its state.
+TEST_F(FavoritesMenuTest, TheSelectionSetsCopyCutAndDelete) {
+  Show({"alpha"});
+  sim::SimFrame& f = *Frame("Explorer");
+  auto states = [&f] {
+    std::vector<int32_t> out;
+    for (const int32_t item : {2573, 2574, 2575}) {
+      const auto it = f.menuItems.find(item);
+      out.push_back(it == f.menuItems.end() ? -1 : it->second.grey);
+    }
+    return out;
+  };
+  NodeEvent event{};
+  event.kind = EventPressed;
+  SelectRows({1});
+  EXPECT_EQ(zolzu2::FavoriteViewHandler(control_, &event, nullptr, 0), 0);
+  EXPECT_EQ(states(), (std::vector<int32_t>{0, 0, 0}));
+  f.menuItems[2573].grey = 7;
+  SelectRows({});
+  EXPECT_EQ(zolzu2::FavoriteViewHandler(control_, &event, nullptr, 0), 0);
+  EXPECT_EQ(states(), (std::vector<int32_t>{7, 1, 1}));
 }
 
 TEST_F(FavoritesMenuTest, OpeningARowSelectsItsNodeAndAnswersCancelled) {

@@ -50,7 +50,6 @@ TEST_F(FavoritesNodeTest, BecomingCurrentMakesTwoColumnsAndListsTheFavoritesInTr
   const std::string a = Folder("a"), c = Folder("c");
   SetFavorites({{"EXPLORER0", "Alpha", a}, {"EXPLORER1", "Charlie", c}, {"EXPLORER2", "Bravo", dir_ / "gone"}});
   AddFavoritesNode();
-  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
   ASSERT_EQ(FavoriteNames(), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
   Select(favorites_);
   sim::SimControl* view = View();
@@ -90,12 +89,12 @@ TEST_F(FavoritesNodeTest, AddEventsAddOneKeyOrAllAndSkipDeletedAndIncompleteKeys
                 {"EXPLORER2", "Gone", f, 1},
                 {"EXPLORER7", "Seven", f},
                 {"EXPLORER8", "Lower", "mvs:not.a.data.set"}});
+  // The host's notice with the node adds them all.
   AddFavoritesNode();
-  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER7");
-  EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"Seven"});
+  EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"Lower", "Seven", "Zero"}));
   Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Seven");
-  EXPECT_TRUE(FavoriteNames().empty());
-  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
+  EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"Lower", "Zero"}));
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER7");
   EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"Lower", "Seven", "Zero"}));
   // A name without a node changes nothing.
   Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Nobody");
@@ -117,7 +116,6 @@ TEST_F(FavoritesNodeTest, ARenameRecordRemovesTheOldNodeThenAddsTheKey) {
   const std::string f = Folder("f");
   SetFavorites({{"EXPLORER0", "Old", f}});
   AddFavoritesNode();
-  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
   SetFavorites({{"EXPLORER0", "New", f}});
   FavoriteRenameRecord r{};
   r.nameLength = 3;
@@ -145,7 +143,6 @@ TEST_F(FavoritesNodeTest, TheListFollowsAnAddOnlyWhileTheNodeIsCurrent) {
   const std::string f = Folder("f");
   SetFavorites({{"EXPLORER0", "First", f}});
   AddFavoritesNode();
-  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
   Select(favorites_);
   ASSERT_EQ(Rows().size(), 1u);
   SetFavorites({{"EXPLORER0", "First", f}, {"EXPLORER1", "Second", f}});
@@ -165,7 +162,6 @@ TEST_F(FavoritesNodeTest, RenamingWithMsgcaseOnLeavesOneNodeWithTheNewName) {
   const std::string f = Folder("f");
   SetFavorites({{"EXPLORER0", "Projects", f}});
   AddFavoritesNode();
-  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "");
   ASSERT_EQ(FavoriteNames(), std::vector<std::string>{"PROJECTS"});
   Select(favorites_);
   ASSERT_EQ(Rows().size(), 1u);

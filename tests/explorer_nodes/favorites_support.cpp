@@ -140,13 +140,15 @@ NodeRecord* FavoritesTest::AddFavoritesNode(bool underRoot) {
   const std::string name = "Favorite Folders";
   if (underRoot) {
     // The host's Explorer root brings the favourites node below it, once the Files root is
-    // switched on (CORE\EXPLORER\INIT\2 in the seed).
+    // switched on (CORE\EXPLORER\INIT\2 in the seed), and fills it by a notice the window
+    // takes as it first waits.
     const sim::RegistryKeyPath files{sim::RegistryView::User, {"CORE", "EXPLORER", "INIT", "2"}};
     auto& registry = host().area<sim::Registry>();
     EXPECT_EQ(registry.CreatePath(files, nullptr), 0);
     EXPECT_EQ(registry.SetValueAt(files, "Files", RegistryString, "On"), 0);
     EXPECT_EQ(Message(NodeRootExplorer, {ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}}), 0);
     favorites_ = Node({"Explorer", name});
+    Message(NodePumpEvents, {});
     return favorites_;
   }
   NodeRecord* parent = nullptr;

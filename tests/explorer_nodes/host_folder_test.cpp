@@ -181,6 +181,22 @@ TEST_F(HostFolderTest, ColumnWidthsDefaultKeepZeroAndSurviveAnotherKind) {
             (std::vector<int32_t>{80, 0, 80, 333, 44}));
 }
 
+// With a measured font the default widths are runs of 'M', the Date column a tenth wider
+// than its run; the Size column alone stands as numbers do.
+TEST_F(HostFolderTest, MeasuredColumnWidthsAndTheSizeColumnsAlignment) {
+  auto& frames = host().area<sim::Frames>();
+  frames.display().fontFlag = 1;
+  frames.font().charWidth = 9;
+  Select(Root("Top", dir_.Path()));
+  std::vector<int32_t> widths, styles;
+  for (auto& c : View().columns) {
+    widths.push_back(c.width);
+    styles.push_back(c.style);
+  }
+  EXPECT_EQ(widths, (std::vector<int32_t>{12 * 9, 8 * 9, 12 * 9, 35 * 9, 16 * 9 * 11 / 10}));
+  EXPECT_EQ(styles, (std::vector<int32_t>{0, 2, 0, 0, 0}));
+}
+
 TEST_F(HostFolderTest, RenameOntoAnExistingFolderAsksFirst) {
   const std::string a = dir_.Folder("a"), b = dir_.Folder("b");
   dir_.File("a/inside");

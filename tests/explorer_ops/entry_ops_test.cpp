@@ -162,6 +162,7 @@ struct EntryReplaceCase {
   Status expected;
   int32_t stateAfter;
   const char* target;  // the target afterwards
+  bool window = true;   // a window to ask over; without one the question stands alone
 };
 
 TEST_F(EntryOpsTest, TheReplaceQuestionDrivesTheRunState) {
@@ -172,6 +173,8 @@ TEST_F(EntryOpsTest, TheReplaceQuestionDrivesTheRunState) {
       {"ask, No", true, 1, "no", StatusFailed, 1, "OLD.SOURCE old (old text)"},
       {"ask, Cancel", true, 1, "cancel", StatusFailed, -1, "OLD.SOURCE old (old text)"},
       {"do not ask again", true, 0, nullptr, 0, 0, "OLD.SOURCE new (new text)"},
+      {"no window, OK", false, 0, "ok", 0, 0, "OLD.SOURCE new (new text)", false},
+      {"no window, ask, No", true, 1, "no", StatusFailed, 1, "OLD.SOURCE old (old text)", false},
   };
   Entry("SRC", "NEW", "SOURCE", "new", "new text");
   for (const EntryReplaceCase& c : cases) {
@@ -182,11 +185,13 @@ TEST_F(EntryOpsTest, TheReplaceQuestionDrivesTheRunState) {
     if (c.answer) Steps(std::string("answer ") + c.answer);
     int32_t state = c.state;
     EXPECT_EQ(Copy("PLAIN   ", "SRC", "new", "SOURCE  ", "PLAIN   ", "DST", "old", c.hasState ? &state : nullptr,
-                   frame()),
+                   c.window ? frame() : nullptr),
               c.expected);
     EXPECT_EQ(state, c.stateAfter);
     EXPECT_EQ(OnDisk("DST"), std::vector<std::string>{c.target});
     EXPECT_EQ(Count(Transcript("box"), c.hasState ? "Yes/Yes to all/No/Cancel" : "OK/Cancel"), c.answer ? 1u : 0u);
+    EXPECT_EQ(Count(Transcript("box"), "The entry Plain.Dst.Old of type Source exists already.  Do you want to replace it?"),
+              c.answer ? 1u : 0u);
   }
 }
 
@@ -342,6 +347,35 @@ TEST_F(EntryOpsTest, AFailedGraphicsDeleteInARunAsksWhetherToGoOn) {
   EXPECT_TRUE(Transcript("box").empty());
   EXPECT_EQ(Delete("CAT", "pic1", "GRSEG   ", nullptr, nullptr), 0);
   EXPECT_EQ(OnDisk("CAT"), std::vector<std::string>{"PIC2.GRSEG p ()"});
+
+  // With a window, a failing host delete in a run is shown, never asked about; a catalog
+  // that does not open is asked about.
+  Steps("answer ok");
+  EXPECT_TRUE(StatusIs(Delete("CAT", "MISSING", "SOURCE  ", &state, frame()), StatusEntryNotFound));
+  EXPECT_EQ(state, 1);
+  EXPECT_EQ(Transcript("box").size(), 2u);  // shown and answered
+  host().FailService<sim::svc::HostCatalogOpen>(1, StatusMemberWriteFailed);
+  Steps("answer yes");
+  EXPECT_EQ(Delete("CAT", "PIC2", "SOURCE  ", &state, frame()), StatusMemberWriteFailed);
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(Count(Transcript("box"), "go on with the others"), 1u);
+}
+
+// The description is written after the rename: when it cannot be, that is shown and
+// answered, the rename stands, and neither the folder manager nor the bus hears of it.
+TEST_F(EntryOpsTest, ADescriptionThatCannotBeWrittenAfterARenameIsShown) {
+  Entry("CAT", "SHAPE", "CLASS", "class body", "old");
+  host().FailService<sim::svc::HostCatalogEntrySetAttr>(1, StatusMemberWriteFailed);
+  Steps("answer ok");
+  const CountedName catalog = Name("CAT"), from = Name("SHAPE");
+  CountedName to = Name("FIGURE");
+  const DescriptionRecord about = Description("All figures");
+  EXPECT_EQ(CallRoutine<routine::RenameCatalogEntry>(frame(), "PLAIN   ", &catalog, &from, "CLASS   ", &to, &about),
+            StatusMemberWriteFailed);
+  EXPECT_EQ(OnDisk("CAT"), std::vector<std::string>{"FIGURE.CLASS class body (old)"});
+  EXPECT_EQ(Transcript("box").size(), 2u);
+  EXPECT_EQ(Count(Transcript("sibling"), "ZOLFM class entry"), 0u);
+  EXPECT_TRUE(Posts().empty());
 }
 
 }  // namespace

@@ -128,6 +128,17 @@ TEST_F(FileDragTest, AFolderNodeHandsOverItsPathAndHintsItsNameOrItsFavouritesNa
   data->entry->pathLength = 0;
   EXPECT_EQ(send(DragOver), 0);
   EXPECT_EQ(Frame("Explorer")->messageLine, "Drop to copy or move into Year end.");
+  // The favourites' key or the Name value that cannot be read: no hint, the registry's status.
+  for (const bool value : {false, true}) {
+    SCOPED_TRACE(value ? "Name unreadable" : "favourites key unreadable");
+    send(DragLeft);
+    if (value)
+      host().FailService<sim::svc::HostRegistryQueryValue>(1, StatusRegistryReadOnly);
+    else
+      host().FailService<sim::svc::HostRegistryOpenKey>(1, StatusRegistryReadOnly);
+    EXPECT_EQ(send(DragOver), StatusRegistryReadOnly);
+    EXPECT_EQ(Frame("Explorer")->messageLine, " ");
+  }
   // Its key gone: no hint, and no failure.
   send(DragLeft);
   reg.DeleteKey(RegistryRootMerged, std::string(FavoriteFoldersKey) + "\\EXPLORER5", true);

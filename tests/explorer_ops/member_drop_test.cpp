@@ -106,7 +106,7 @@ TEST_F(MemberDropTest, AMoveDeletesOnlyTheSourcesWhoseCopySucceeded) {
   EXPECT_EQ(DropRecords({{"SRC", "A", "", "DATA"}, {"SRC", "B", "", "DATA"}, {"SRC", "C", "", "DATA"}}, DropMove), 0);
   EXPECT_EQ(Members("SRC"), std::vector<std::string>{"B"});
   EXPECT_EQ(Members("DST"), (std::vector<std::string>{"A", "C"}));
-  EXPECT_EQ(shown_.front(), "Moving SRC.A to DST.A.");
+  EXPECT_EQ(zoltest::FirstOf(shown_), "Moving SRC.A to DST.A.");
   EXPECT_EQ(status_, kStatusBefore);
 }
 
@@ -115,7 +115,7 @@ TEST_F(MemberDropTest, TheProfileCatalogLeavesItsLibraryOnlyAsACopy) {
   // As the list shows the libref: copied, never deleted.
   EXPECT_EQ(DropRecords({{"Zoluser", "profile", "", "CATALOG"}}, DropMove), 0);
   EXPECT_TRUE(libs().FindMember(*libs().Find("DST"), "CATALOG", "PROFILE"));
-  EXPECT_EQ(shown_.front(), "Copying Zoluser.profile to DST.profile.");
+  EXPECT_EQ(zoltest::FirstOf(shown_), "Copying Zoluser.profile to DST.profile.");
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
   // Upper-cased, the move goes on, and the delete refuses.
   libs().DropMember(*libs().Find("DST"), *libs().FindMember(*libs().Find("DST"), "CATALOG", "PROFILE"));
@@ -211,7 +211,7 @@ TEST_F(MemberDropTest, EntriesGoIntoTheTargetCatalog) {
   EXPECT_EQ(entries[0].name, "E");
   libs().Catalog(*libs().FindMember(*libs().Find("SRC"), "CATALOG", "CAT"))->List(&entries, false);
   EXPECT_TRUE(entries.empty());
-  EXPECT_EQ(shown_.front(), "Moving SRC.CAT.E.SOURCE to DST.OTHER.E.SOURCE.");
+  EXPECT_EQ(zoltest::FirstOf(shown_), "Moving SRC.CAT.E.SOURCE to DST.OTHER.E.SOURCE.");
 }
 
 TEST_F(MemberDropTest, RefusedDropsChangeNothing) {

@@ -38,7 +38,7 @@ TEST_F(FolderBridge, LentEntriesReachTheirModulesAndRoutine60) {
   sim::InstallSiblings(host());
   Manager().attachAnswer = 9;
   EXPECT_EQ(Bridge(), 9u);
-  EXPECT_EQ(Transcript("sibling").back(), "ZOLFM attach ZOLSRV 0x3005a status 0x0 0x4ff 0 0 0");
+  EXPECT_EQ(zoltest::LastOf(Transcript("sibling")), "ZOLFM attach ZOLSRV 0x3005a status 0x0 0x4ff 0 0 0");
   for (int empty : {9, 33, 43, 49, 50, 56, 68}) EXPECT_EQ(Manager().lent[empty], nullptr) << "entry " << empty;
   for (CallbackHandle h : Manager().lent) {
     if (h) {
@@ -78,7 +78,7 @@ TEST_F(FolderBridge, AFailedLendingIsReportedAndPassedToTheServer) {
   host().FailService<sim::svc::HostCreateCallbackHandles>(1);
   EXPECT_EQ(Bridge(), 0u);
   EXPECT_EQ(Transcript("return-code"), std::vector<std::string>{"0x8000480c"});
-  EXPECT_EQ(Transcript("sibling").back(), "ZOLFM attach ZOLSRV 0x3005a status 0x8000480c 0x4ff 0 0 0");
+  EXPECT_EQ(zoltest::LastOf(Transcript("sibling")), "ZOLFM attach ZOLSRV 0x3005a status 0x8000480c 0x4ff 0 0 0");
   EXPECT_TRUE(NothingLent());
 
   // Routine 60 not wrapped: the other entries stay lent, entry 47 empty.

@@ -122,7 +122,7 @@ TEST_F(IconSelectorTest, OpensOnTheInitialIconsGroup) {
     EXPECT_EQ(seen_.selected, c.selected) << c.what;
     EXPECT_EQ(seen_.okGreyed, c.okGreyed) << c.what;
   }
-  EXPECT_EQ(seen_.groups.back(), "Programs");
+  EXPECT_EQ(zoltest::LastOf(seen_.groups), "Programs");
 }
 
 TEST_F(IconSelectorTest, ListsAGroupsIconsAndTheCustomIcons) {
@@ -216,7 +216,7 @@ TEST_F(IconSelectorTest, TheViewChosenIsKeptForTheNextTime) {
     EXPECT_EQ(seen_.view, kept == -1 ? 3 : kept) << c.pick;
   }
   // The menu shows the current view checked.
-  EXPECT_EQ(Transcript("menu").front(),
+  EXPECT_EQ(zoltest::FirstOf(Transcript("menu")),
             "\"Select an Icon\" list#1: \"Large Icons\", \"Small Icons\", \"List\" (checked), \"Details\"");
 }
 

@@ -106,6 +106,17 @@ TEST_F(LibraryDefinitionTest, DefinitionsAreDeletedWhereTheyAre) {
   EXPECT_EQ(CallRoutine<routine::LibraryDefinitionExists>("keep", 4), 1);
 }
 
+// When the first parent key is not there at all, the deletion ends at once: a definition
+// under the second parent is not looked for.
+TEST_F(LibraryDefinitionTest, AMissingFirstParentEndsTheDeletion) {
+  ASSERT_EQ(Write("other", "V9", 1), 0);
+  host().messages().Set(zolzu2::msg::LibraryDefinitionKey.set, zolzu2::msg::LibraryDefinitionKey.number,
+                        "CORE\\NOSUCHPARENT\\");
+  EXPECT_EQ(CallRoutine<routine::DeleteLibraryDefinition>("other", 5), 0);
+  EXPECT_EQ(host().CallCount("HostRegistryDeleteKey"), 0);
+  EXPECT_EQ(OpenedKey(RegistryRootMerged, "CORE\\LIBRARIES\\STARTUP\\OTHER").status(), 0);
+}
+
 class FileTypeTest : public zoltest::HostTest {};
 
 TEST_F(FileTypeTest, TypeAndIconComeFromTheLastComponent) {

@@ -36,8 +36,10 @@ TEST_F(MessageBoxTest, LongStatusTextsSplitAtTheFirstBlankFromColumn55) {
   std::string blankAt54 = std::string(54, 'b') + " " + std::string(6, 'c');
   std::string blanksAt40And70 = std::string(40, 'd') + " " + std::string(29, 'e') + " " + std::string(29, 'f');
   std::string blankLast = std::string(70, 'g') + " ";
+  std::string blankAt57Of60 = std::string(57, 'i') + " " + std::string(2, 'j');
   const Case cases[] = {
       {a60, {a60}},
+      {blankAt57Of60, {blankAt57Of60}},
       {blankAt54, {blankAt54}},
       {blanksAt40And70, {blanksAt40And70.substr(0, 70), std::string(29, 'f')}},
       {blankLast, {std::string(70, 'g'), ""}},

@@ -92,6 +92,14 @@ TEST_F(ValuePromptTest, SaveIsAvailableOnlyWhileTheFieldHoldsText) {
   EXPECT_EQ(r.value, "y");
   EXPECT_EQ(Count("event", "press ignored (greyed)"), 2);
   EXPECT_EQ(Transcript("command"), std::vector<std::string>{zoltest::CommandLine("SAVE", CommandSave)});
+
+  // The fixed-size display keeps Save available for an empty value: it saves as it stands.
+  display().flags |= DisplayFixedSize;
+  Steps("press \"OK\"");
+  r = Ask("Value:", "", 10);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.value, "");
+  EXPECT_EQ(Count("event", "press ignored (greyed)"), 2);
 }
 
 TEST_F(ValuePromptTest, TheFrameIsWidenedForLongPrompts) {

@@ -74,6 +74,11 @@ TEST_F(ClassicDialogTest, WithoutAParentAtTheOriginAndNothingBlocked) {
   EXPECT_TRUE(f.record.options & 0x20);
   EXPECT_EQ(f.record.icon, 327u);  // the member-type icon of LIBRARY
   EXPECT_EQ(f.windows.at(0)->record.style & 0x10800000u, 0x10800000u);
+  // The nine menu items that would act on the window behind are greyed while it is up.
+  for (const int32_t item : {2573, 2511, 2011, 2516, 2528, 2524, 2010, 2554, 2992}) {
+    const auto it = f.menuItems.find(item);
+    EXPECT_TRUE(it != f.menuItems.end() && it->second.grey == 1) << item;
+  }
   EXPECT_TRUE(f.destroyed);
   EXPECT_EQ(host().CallCount<svc::HostModalBlock>(), 0);
   EXPECT_EQ(host().CallCount<svc::HostEndCommand>(), 1);

@@ -130,6 +130,22 @@ TEST_F(EntryPageTest, RowsShowTheEntry) {
   }
 }
 
+// An item of the entry that cannot be read while the page fills: the entry is named as
+// one that cannot be opened, and no row is shown.
+TEST_F(EntryPageTest, AnItemThatCannotBeReadLeavesThePageEmpty) {
+  for (int item = 1; item <= 5; ++item) {
+    SCOPED_TRACE(item);
+    host().ClearTranscript();
+    host().FailService<svc::HostCatalogEntryAttr>(item);
+    Steps("answer ok");
+    ASSERT_EQ(Create("cats", "A"), 0);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(host().TranscriptHas("box", "The entry PLAIN.cats.A of type SOURCE cannot be opened."));
+    host().ClearServiceFaults();
+    ASSERT_EQ(ControlDestroy(std::exchange(page_, nullptr)), 0);
+  }
+}
+
 TEST_F(EntryPageTest, TheProfileCatalogIsBorrowedAndAnyOtherOpenedAndClosed) {
   sim::Library& user = *libs().Find("ZOLUSER");
   sim::CatalogStore& profile = *libs().Catalog(*libs().FindMember(user, "CATALOG", "PROFILE"));
@@ -180,7 +196,7 @@ TEST_F(EntryPageTest, AnEditedDescriptionIsShownAtOnceAndWrittenOnlyOnOk) {
     SCOPED_TRACE(c.command);
     ASSERT_EQ(Create("CATS", "A"), 0);
     Edit("a new text");
-    EXPECT_EQ(Rows().back(), "Description:|a new text");  // kept over a refill
+    EXPECT_EQ(zoltest::LastOf(Rows()), "Description:|a new text");  // kept over a refill
     EXPECT_EQ(Description("A"), "first");
     EXPECT_EQ(DestroyAfter(c.command), 0);
     EXPECT_EQ(Description("A"), c.stored);
@@ -299,11 +315,11 @@ TEST_F(EntryPageTest, TheCatalogTabCountsEntriesOfTypesWithoutAnIcon) {
   EXPECT_EQ(rows(), (std::vector<std::string>{"Libref|PLAIN   ", "Catalog|CATS", "Entries|5 in all, 2 of types without an icon"}));
   ASSERT_EQ(HostSetEntryTypeIcon("FORMAT  ", 13, 0), 0);
   EXPECT_EQ(zolzu2::CatalogTabEvent(tree, prop::NodeFill, catalog), 0);  // again: no second set of rows
-  EXPECT_EQ(rows().back(), "Entries|5 in all, 0 of types without an icon");
+  EXPECT_EQ(zoltest::LastOf(rows()), "Entries|5 in all, 0 of types without an icon");
   host().FailService<svc::HostMemberLookup>(1);
   ASSERT_EQ(HostSetEntryTypeIcon("FORMAT  ", NoIcon, 0), 0);
   EXPECT_EQ(zolzu2::CatalogTabEvent(tree, prop::NodeFill, catalog), 0);  // no list: counted 0
-  EXPECT_EQ(rows().back(), "Entries|5 in all, 0 of types without an icon");
+  EXPECT_EQ(zoltest::LastOf(rows()), "Entries|5 in all, 0 of types without an icon");
   host().FailService<svc::HostCatalogQuery>(1);
   EXPECT_EQ(zolzu2::CatalogTabEvent(tree, prop::NodeFill, catalog), StatusFailed);
   EXPECT_EQ(rows().size(), 3u);  // the list keeps what it showed

@@ -321,6 +321,36 @@ TEST_F(ColumnsTest, TheIndexTabShowsItsIndexes) {
   EXPECT_GE(Pane().columns.at(4).width, 17 * cell);
 }
 
+// The index tab's menu: Refresh and Define Index for tables, Define Index greyed while the
+// member is only browsed; a view's index tab has no menu.
+TEST_F(ColumnsTest, TheIndexMenuFollowsTheKindAndTheMode) {
+  Attach();
+  const struct {
+    const char* name;
+    const char* type;
+    const char* mode;
+    std::vector<uint32_t> flags;  // empty: no menu
+  } cases[] = {
+      {"CLASS", "DATA", nullptr, {8, 0}},
+      {"CLASS", "TABLE", nullptr, {8, 0}},
+      {"CLASS", "DATA", "Browse", {8, 1}},
+      {"TOUR", "VIEW", nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + (c.mode ? " browsed" : ""));
+    Open(c.name, c.type, "Indexes", c.mode);
+    const size_t menus = Transcript("menu").size();
+    if (!c.flags.empty()) Steps("pick none");
+    ASSERT_TRUE(Controls().PropertyRowAction(Tree(), 1, prop::RowPopup, 0));
+    if (c.flags.empty()) {
+      EXPECT_EQ(Transcript("menu").size(), menus);
+    } else {
+      EXPECT_EQ(Pane().menuFlags, c.flags);
+    }
+    Close(CommandCancel);
+  }
+}
+
 // Indexes are made at once; the host's close (3001) and Cancel take back those the page
 // made, OK and any other end keep them.
 TEST_F(ColumnsTest, IndexesDefinedAreKeptOnEndAndRemovedOnCancel) {

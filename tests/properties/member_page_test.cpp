@@ -185,6 +185,54 @@ TEST_F(MemberPageTest, TheGeneralTabShowsTheTablesFacts) {
   EXPECT_EQ(view[12], "Error images|No");
 }
 
+// The Compressed row names the kind: No without compression, then Yes, Character or
+// Binary, and nothing for a kind the host does not name.
+TEST_F(MemberPageTest, TheCompressedRowNamesItsKind) {
+  const struct {
+    const char* name;
+    const char* kind;
+    const char* shown;
+  } cases[] = {{"NONE", "NO", "No"},         {"PLAIN", "YES", "Yes"},  {"CHARS", "CHAR", "Character"},
+               {"BINS", "BINARY", "Binary"}, {"ODD", "RLE", ""}};
+  for (const auto& c : cases) {
+    dir_.File(std::string(c.name) + ".zoldat", "rows");
+    dir_.File(std::string(c.name) + ".zoldat.json", std::string(R"({"table": {"compression": ")") + c.kind + "\"}}");
+  }
+  Attach();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_EQ(Create("SCHOOL", c.name, "DATA"), 0);
+    EXPECT_EQ(Rows().at(9), std::string("Compressed|") + c.shown);
+    ControlDestroy(std::exchange(page_, nullptr));
+  }
+}
+
+// The Label row's menu item is greyed for a member only browsed, so nothing is asked; a
+// view's label is not changed here: neither its menu nor its activation asks anything.
+TEST_F(MemberPageTest, TheLabelEditIsOfferedByModeAndKind) {
+  Attach();
+  ASSERT_EQ(Create("SCHOOL", "CLASS", "DATA", "B"), 0);
+  Steps("pick 1");
+  ASSERT_TRUE(Controls().PropertyRowAction(Tree(), RowOf("Label"), prop::RowPopup, 0));
+  EXPECT_TRUE(host().TranscriptHas("menu", "greyed item refused"));
+  EXPECT_EQ(Page().firstTab->pendingEdit, nullptr);
+  ControlDestroy(std::exchange(page_, nullptr));
+
+  ASSERT_EQ(Create("SCHOOL", "CLASS", "DATA"), 0);
+  Steps("pick 1\ntype \"Pupils\"\npress \"OK\"");
+  ASSERT_TRUE(Controls().PropertyRowAction(Tree(), RowOf("Label"), prop::RowPopup, 0));
+  EXPECT_EQ(Rows()[3], "Label|Pupils");
+  ControlDestroy(std::exchange(page_, nullptr));
+
+  ASSERT_EQ(Create("SCHOOL", "TOUR", "VIEW"), 0);
+  const size_t menus = Transcript("menu").size();
+  const int64_t frames = host().CallCount<sim::svc::HostFrameCreate>();
+  for (const uint32_t event : {prop::RowPopup, prop::RowAct})
+    ASSERT_TRUE(Controls().PropertyRowAction(Tree(), RowOf("Label"), event, 0));
+  EXPECT_EQ(Transcript("menu").size(), menus);
+  EXPECT_EQ(host().CallCount<sim::svc::HostFrameCreate>(), frames);
+}
+
 TEST_F(MemberPageTest, ActingOnTheLabelRowOfABrowsedMemberMarksTheActAndChangesNothing) {
   Attach();
   ASSERT_EQ(Create("SCHOOL", "CLASS", "DATA", "B"), 0);

@@ -102,7 +102,7 @@ TEST_F(MemberSheetsTest, ALongNameIsCheckedWholeThenRefusedByTheClassicDialog) {
   Steps("answer ok");
   EXPECT_EQ(CallRoutine<routine::PropSheetMemberRef>(nullptr, libref.data(), &ref, type, nullptr), StatusFailed);
   EXPECT_TRUE(host().TranscriptHas("library", "member check SCHOOL." + name + " (long name)"));
-  EXPECT_NE(Transcript("box").front().find("longer than 32 characters"), std::string::npos);
+  EXPECT_NE(zoltest::FirstOf(Transcript("box")).find("longer than 32 characters"), std::string::npos);
 }
 
 TEST_F(MemberSheetsTest, StyleV9QueuesOneTokenAfterTheCheck) {
@@ -114,6 +114,12 @@ TEST_F(MemberSheetsTest, StyleV9QueuesOneTokenAfterTheCheck) {
   EXPECT_EQ(CallRoutine<routine::PropSheetMemberRef>(nullptr, libref.data(), &ref, type, nullptr), 0);
   EXPECT_TRUE(host().TranscriptHas("library", "member check SCHOOL.a\"b;c"));
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"DMPROPSHEET SCHOOL  .\"a\"\"b;c\".DATA"});
+  // An audit trail has its sheet too.
+  const std::string trail = "trail";
+  const MemberNameRef trailRef{static_cast<int16_t>(trail.size()), trail.data()};
+  char audit[] = "AUDIT   ";
+  EXPECT_EQ(CallRoutine<routine::PropSheetMemberRef>(nullptr, libref.data(), &trailRef, audit, nullptr), 0);
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"DMPROPSHEET SCHOOL  .\"trail\".AUDIT"});
   // A refused check queues nothing.
   std::string unknown = "NOLIB   ";
   Steps("answer ok");

@@ -292,6 +292,21 @@ TEST_F(MemberTabsTest, TheGeneralTabTakesOddDescriptionsAsTheyCome) {
   EXPECT_EQ(Fill("Dimensions").at(0).substr(0, 9), "Region|1|");
 }
 
+// Range is named only for a measure that keeps both its minimum and its maximum.
+TEST_F(MemberTabsTest, RangeNeedsBothTheMinimumAndTheMaximum) {
+  ASSERT_EQ(Create("CUBE", "MDDB"), 0);
+  MddbDescriptor& d = Described();
+  const struct {
+    uint8_t statistics;
+    const char* words;
+  } cases[] = {{16, "Minimum "}, {32, "Maximum "}, {48, "Minimum Maximum Range "}};
+  for (const auto& c : cases) {
+    d.measures[2].statistics = c.statistics;
+    EXPECT_EQ(Fill("Measures").at(2), std::string("Gaps|") + c.words + "||" + std::string(16, ' ') + "|")
+        << static_cast<int>(c.statistics);
+  }
+}
+
 TEST_F(MemberTabsTest, ADatabaseWithoutAggregationsSizesItsNamesByTheHeading) {
   dir_.Folder("flat");
   dir_.File("flat/flat.zolmddb", "cube");

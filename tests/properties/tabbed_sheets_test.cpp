@@ -93,6 +93,19 @@ class TabbedSheetsTest : public zoltest::HostTest {
       if (o->module == module) out.push_back(o.get());
     return out;
   }
+  // The newest object of that module.  When the code under test made none, the test fails
+  // here and goes on with an empty object instead of reading past an empty list.
+  const sim::ObjectState& Newest(const std::string& module) {
+    const std::vector<const sim::ObjectState*> made = Made(module);
+    if (!made.empty()) return *made.back();
+    ADD_FAILURE() << "no " << module << " was made";
+    static const sim::ObjectState none{};
+    return none;
+  }
+  int64_t Taken(int32_t message) {
+    const std::vector<int32_t>& messages = Newest("ZOLZTABR").messages;
+    return std::count(messages.begin(), messages.end(), message);
+  }
   // The page modules of the tabs of the newest tab control, in tab order.
   std::vector<std::string> Tabs() {
     std::vector<std::string> out;
@@ -170,7 +183,7 @@ TEST_F(TabbedSheetsTest, FileAndFilerefSheetsByEngine) {
   EXPECT_EQ(Fileref15("$ZIPPED "), 0);
   EXPECT_NE(Sheet("$zipped Properties"), nullptr);
   EXPECT_EQ(Tabs(), (std::vector<std::string>{"ZOLZRGEN", "ZOLZFENG"}));
-  EXPECT_EQ(Made("ZOLZRGEN").back()->fileref, "$zipped ");
+  EXPECT_EQ(Newest("ZOLZRGEN").fileref, "$zipped ");
 }
 
 TEST_F(TabbedSheetsTest, OnlyEndMakesThePagesApply) {
@@ -183,8 +196,7 @@ TEST_F(TabbedSheetsTest, OnlyEndMakesThePagesApply) {
     SCOPED_TRACE(c.step);
     Steps(c.step);
     EXPECT_EQ(Fileref15("#DOC    "), 0);
-    const auto tabs = Made("ZOLZTABR");
-    EXPECT_EQ(std::count(tabs.back()->messages.begin(), tabs.back()->messages.end(), 8225), c.applied);
+    EXPECT_EQ(Taken(8225), c.applied);
   }
   // The parent is blocked while the sheet runs, and its status comes back.
   HostFrame* parent = nullptr;
@@ -213,7 +225,7 @@ TEST_F(TabbedSheetsTest, DataReadsTableAndTheLabelIsWrittenOnlyOnOk) {
   EXPECT_EQ(Label(), "Pupils");
   const auto json = nlohmann::json::parse(zoltest::ReadFile(dir_.Path() + "/class.zoldat.json"));
   EXPECT_EQ(json["table"]["columns"][1]["label"], "Years");
-  EXPECT_EQ(Made("ZOLZTCOL").back()->mode, "E");
+  EXPECT_EQ(Newest("ZOLZTCOL").mode, "E");
 }
 
 TEST_F(TabbedSheetsTest, TheTableIsClosedOnceAndPassPagesFollowCapabilities) {
@@ -223,19 +235,24 @@ TEST_F(TabbedSheetsTest, TheTableIsClosedOnceAndPassPagesFollowCapabilities) {
   // General page: each closed once (the teardown checks none stays open).
   EXPECT_EQ(host().CallCount<svc::HostTableOpen>(), host().CallCount<svc::HostTableClose>());
 
+  // The Passwords tab only for a library with all three capability bits.
   sim::Library* school = host().area<sim::Libraries>().Find("SCHOOL");
-  school->traits.capabilities = LibraryPasswordCapabilities;
-  Steps("press \"OK\"");
-  EXPECT_EQ(Member30("class", "TABLE   "), 0);
-  EXPECT_EQ(Tabs().size(), 6u);
-  EXPECT_EQ(Made("ZOLZPASS").back()->applied, 1);
+  for (const auto& [bits, tabs] : {std::pair{0x1 | 0x2, 5u}, std::pair{0x1 | 0x4, 5u}, std::pair{0x2 | 0x4, 5u},
+                                   std::pair{0x1 | 0x2 | 0x4, 6u}}) {
+    school->traits.capabilities = bits;
+    Steps("press \"OK\"");
+    EXPECT_EQ(Member30("class", "TABLE   "), 0);
+    EXPECT_EQ(Tabs().size(), tabs) << bits;
+  }
+  EXPECT_EQ(Made("ZOLZPASS").size(), 1u);
+  EXPECT_EQ(Newest("ZOLZPASS").applied, 1);
 }
 
 TEST_F(TabbedSheetsTest, AnInputOnlyTableHandsTheColumnsPageModeB) {
   host().area<sim::Libraries>().Find("SCHOOL")->writable = false;
   Steps("command \";CANCEL;\"");
   EXPECT_EQ(Member30("class", "DATA    "), 0);
-  EXPECT_EQ(Made("ZOLZTCOL").back()->mode, "B");
+  EXPECT_EQ(Newest("ZOLZTCOL").mode, "B");
 }
 
 TEST_F(TabbedSheetsTest, ViewAppliesGeneralWithTheColumnsHandle) {
@@ -246,14 +263,33 @@ TEST_F(TabbedSheetsTest, ViewAppliesGeneralWithTheColumnsHandle) {
             "All pupils");
 }
 
+// OK on a view applies its Columns page, then its General page with the Columns page's
+// table, and leaves neither page the table; on a database the tab control is asked
+// whether its pages may apply, then tells them to.
+TEST_F(TabbedSheetsTest, OkEndsAViewAndADatabaseThroughTheirPages) {
+  Steps("press \"OK\"");
+  EXPECT_EQ(Member30("roster", "VIEW    "), 0);
+  for (const char* page : {"ZOLZTCOL", "ZOLZTGEN"}) {
+    EXPECT_EQ(Newest(page).applied, 1) << page;
+    EXPECT_EQ(Newest(page).table, nullptr) << page;
+  }
+  EXPECT_EQ(Newest("ZOLZTOTH").applied, 0);
+
+  Steps("press \"OK\"");
+  EXPECT_EQ(Member30("cube", "MDDB    "), 0);
+  const std::vector<int32_t>& messages = Newest("ZOLZTABR").messages;
+  const auto asked = std::find(messages.begin(), messages.end(), 8230);
+  EXPECT_NE(asked, messages.end());
+  EXPECT_EQ(std::count(asked, messages.end(), 8225), 1);
+}
+
 TEST_F(TabbedSheetsTest, ARefusingPageOrButtonKeepsTheWindowLive) {
   host().area<sim::Libraries>().CreateCatalog(*host().area<sim::Libraries>().Find("SCHOOL"), "NOTES", nullptr);
   Steps("press \"OK\"\n\"ZOLZCGEN\": answer 1\nselect 2 in ZOLZTABR#1\npress \"OK\"\n\"OK\": answer 1\npress \"OK\"");
   EXPECT_EQ(Member30("notes", "CATALOG "), 0);
-  const auto tabs = Made("ZOLZTABR");
-  EXPECT_EQ(std::count(tabs.back()->messages.begin(), tabs.back()->messages.end(), 8230), 2);
-  EXPECT_EQ(std::count(tabs.back()->messages.begin(), tabs.back()->messages.end(), 8225), 1);
-  EXPECT_EQ(tabs.back()->selected, 2);
+  EXPECT_EQ(Taken(8230), 2);
+  EXPECT_EQ(Taken(8225), 1);
+  EXPECT_EQ(Newest("ZOLZTABR").selected, 2);
 }
 
 TEST_F(TabbedSheetsTest, TypesWithoutASheetAreRefused) {

@@ -85,6 +85,22 @@ TEST_F(CopyPasteTest, ASubkeyRowIsCopiedUnlessTheTreesMenuAsks) {
   EXPECT_NE(Key("HKEY_USER_ROOT\\T\\U\\sub"), "");
 }
 
+// The top node stands for no key: it is refused, and the copy buffer is left empty.
+TEST_F(CopyPasteTest, TheTopNodeIsNotCopied) {
+  SelectRow("v");
+  Type("COPYVAL");
+  Select(zoltest::kTop);
+  Unselect();
+  Steps("answer ok");
+  Type("COPYKEY");
+  EXPECT_EQ(BoxesWith("This item cannot be copied."), 1u);
+  Select(kT);
+  Unselect();
+  const std::string before = Export();
+  Type("REGPASTE");
+  EXPECT_EQ(Export(), before);
+}
+
 TEST_F(CopyPasteTest, AKeyThatExistsIsMergedAfterTheQuestion) {
   AddKeys("[HKEY_USER_ROOT\\T\\sub]\n\"deep\"=signed:7\n\"own\"=signed:8\n");
   SelectRow("sub");

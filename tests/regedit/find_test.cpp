@@ -58,7 +58,7 @@ TEST_F(FindTest, FindAndFindNextGoInTheTreesOrderToTheEnd) {
   // C is hidden; the search stops at the end and says so.
   Type("FINDNEXT");
   EXPECT_EQ(Where(), "B / data");
-  EXPECT_EQ(Transcript("message").back(), "\"Registry Editor\": Not found: needle");
+  EXPECT_EQ(zoltest::LastOf(Transcript("message")), "\"Registry Editor\": Not found: needle");
 }
 
 TEST_F(FindTest, EachScopeLooksAtItsOwnPartOnly) {
@@ -104,7 +104,7 @@ TEST_F(FindTest, DataIsSearchedAsTheListShowsItQuotesAndSignsIncluded) {
 TEST_F(FindTest, ASearchSeesTheChangesMadeBeforeIt) {
   view_.findFlags = kAllScopes;
   Find("type \"fresh\" in entry#1\npress \"Find\"");
-  EXPECT_EQ(Transcript("message").back(), "\"Registry Editor\": Not found: fresh");
+  EXPECT_EQ(zoltest::LastOf(Transcript("message")), "\"Registry Editor\": Not found: fresh");
   AddKeys("[HKEY_USER_ROOT\\B]\n\"fresh value\"=signed:5\n");
   Select(kTop);
   Type("FINDNEXT");
@@ -112,7 +112,7 @@ TEST_F(FindTest, ASearchSeesTheChangesMadeBeforeIt) {
   AddKeys("[HKEY_USER_ROOT\\B]\n\"fresh value\"=-\n");
   Select(kTop);
   Type("FINDNEXT");
-  EXPECT_EQ(Transcript("message").back(), "\"Registry Editor\": Not found: fresh");
+  EXPECT_EQ(zoltest::LastOf(Transcript("message")), "\"Registry Editor\": Not found: fresh");
 }
 
 TEST_F(FindTest, WithoutAScopeFindIsGreyedAndEnterCancels) {
@@ -154,7 +154,7 @@ TEST_F(FindTest, AHitBelowALevelReadBeforeItsKeyWasMadeStopsAtThatLevel) {
   view_.findFlags = 1;
   Find("type \"late\" in entry#1\npress \"Find\"");
   EXPECT_EQ(Where(), "A");
-  EXPECT_EQ(Transcript("message").back(),
+  EXPECT_EQ(zoltest::LastOf(Transcript("message")),
             "\"Registry Editor\": Found below a key the tree shows without it: refresh to see it");
 }
 

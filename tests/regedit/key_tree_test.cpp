@@ -59,6 +59,8 @@ TEST_F(RegeditTest, TheStoredOptionsAreReadUpToTheFirstThatCannotBe) {
       {"\"Viewtype\"=signed:1\n\"Viewhex\"=signed:1\n", 1, 1, 0},  // Viewhex without Fullstatus
       {"\"Viewhex\"=signed:1\n", 7, 0, 0},                         // no Viewtype: nothing more is read
       {"\"Viewtype\"=signed:3\n\"Viewhex\"=signed:1\n", 7, 1, 0},  // a view there is none of: kept out, read on
+      {"\"Viewtype\"=signed:1\n\"Fullstatus\"=signed:1\n", 1, 0, 0},  // no Viewhex: Fullstatus is not read
+      {"\"Viewtype\"=signed:1\n\"Viewhex\"=string:\"1\"\n\"Fullstatus\"=signed:1\n", 1, 0, 0},
   };
   for (const Case& c : cases) {
     ResetKeys(std::string("[HKEY_SYSTEM_ROOT\\CORE\\REGEDIT\\INIT]\n") + c.init);

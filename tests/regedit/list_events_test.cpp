@@ -70,7 +70,7 @@ TEST_F(ListEventsTest, ADoubleClickOnAValueOfAReadOnlyRegistryOpensNoEditor) {
   log.Answer(0, 1);
   Activate("Text");
   EXPECT_EQ(log.Take(), std::vector<std::string>{"modifyValue in CORE\\REGEDIT\\SAMPLES"});
-  EXPECT_EQ(Rows().back(), (std::pair<std::string, std::string>{"Added", "5"}));
+  EXPECT_EQ(zoltest::LastOf(Rows()), (std::pair<std::string, std::string>{"Added", "5"}));
   EXPECT_EQ(host().area<sim::Frames>().BusyCount(BusyRegistryEditor), 0);
 }
 

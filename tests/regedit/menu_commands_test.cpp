@@ -104,7 +104,7 @@ TEST_F(MenuCommandsTest, EachAnswerOfTheListsMenusReachesItsWork) {
   SelectRow("v");
   MenuAnswer() = 1;
   controls().Popup(*List());
-  EXPECT_EQ(Rows().back(), (std::pair<std::string, std::string>{"w", "2"}));
+  EXPECT_EQ(zoltest::LastOf(Rows()), (std::pair<std::string, std::string>{"w", "2"}));
 }
 
 TEST_F(MenuCommandsTest, EachWordReachesItsWork) {
@@ -201,7 +201,7 @@ TEST_F(MenuCommandsTest, TheOptionsChangeTheListOnlyWhenAccepted) {
   log.Answer(0, 0);
   EXPECT_EQ(word(), 1);
   Type("REGOPT");
-  EXPECT_EQ(Rows().back(), (std::pair<std::string, std::string>{"w", "2"}));
+  EXPECT_EQ(zoltest::LastOf(Rows()), (std::pair<std::string, std::string>{"w", "2"}));
 }
 
 TEST_F(MenuCommandsTest, UplevelRefreshAndEndAreTheDispatchersOwn) {

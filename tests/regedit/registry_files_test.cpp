@@ -102,13 +102,14 @@ TEST_F(RegistryFilesTest, CompareTellsAChangedValueAndUninstallRemovesWhatTheFil
   const std::string file = folder_ / "app.zolxreg";
   WithFile("REGEXPORT", "\"" + file + "\"");
   WithFile("REGCOMPARE", "\"" + file + "\"");
-  EXPECT_EQ(Logged().back(), "ZOLXAA: the registry holds what the file says");
+  EXPECT_EQ(zoltest::LastOf(Logged()), "ZOLXAA: the registry holds what the file says");
   ASSERT_EQ(host().area<sim::Registry>().SetValueAt({sim::RegistryView::User, {"App"}}, "n", RegistrySigned,
                                                      std::string("\x07\0\0\0", 4)),
             0);
   const std::string before = Export();
   WithFile("REGCOMPARE", "\"" + file + "\"");
   const std::vector<std::string> logged = Logged();
+  ASSERT_GE(logged.size(), 2u);
   EXPECT_EQ(logged[logged.size() - 2], "ZOLXAA: [HKEY_USER_ROOT\\App] \"n\" is different");
   EXPECT_EQ(logged.back(), "ZOLXAA: 1 difference(s)");
   EXPECT_EQ(Export(), before);
@@ -145,7 +146,7 @@ TEST_F(RegistryFilesTest, NothingHappensWithoutAFileOrAKey) {
   const std::string file = folder_ / "top.zolxreg";
   WithFile("REGEXPORT", "\"" + file + "\"\nanswer ok");
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_NE(Logged().back().find("the top node names no key"), std::string::npos);
+  EXPECT_NE(zoltest::LastOf(Logged()).find("the top node names no key"), std::string::npos);
 }
 
 TEST_F(RegistryFilesTest, AFilerefOrModuleThatFailsIsShownAndTheModuleIsNotCalled) {
@@ -176,7 +177,7 @@ TEST_F(RegistryFilesTest, ASystemSectionIsRefusedWholeWhileTheSystemSwitchIsOff)
   const std::string before = Export();
   WithFile("REGIMPORT", "\"" + file + "\"\nanswer ok");
   EXPECT_EQ(Export(), before);
-  EXPECT_NE(Logged().back().find("refused at line 4"), std::string::npos) << Logged().back();
+  EXPECT_NE(zoltest::LastOf(Logged()).find("refused at line 4"), std::string::npos) << zoltest::LastOf(Logged());
   // The user who asked for the import is told, not only the log.
   const std::vector<std::string> boxes = Transcript("box");
   ASSERT_GE(boxes.size(), 2u);
@@ -189,6 +190,7 @@ TEST_F(RegistryFilesTest, ASystemSectionIsRefusedWholeWhileTheSystemSwitchIsOff)
   host().area<sim::Registry>().SetWritable(sim::RegistryView::System, false);
   EXPECT_NE(Key("HKEY_SYSTEM_ROOT\\Sys"), "");
   const std::vector<std::string> logged = Logged();
+  ASSERT_GE(logged.size(), 2u);
   EXPECT_EQ(logged[logged.size() - 2], "ZOLXAA: [HKEY_SYSTEM_ROOT\\Sys]");
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "simhost/text/text_area.h"
 #include "tests/regedit/regedit_fixture.h"
 
 namespace {
@@ -94,6 +95,11 @@ TEST_F(RegeditTest, AKeysRowsAreItsSubkeysSortedThenItsValuesInOrder) {
   EXPECT_EQ(icons, (std::vector<int32_t>{327, 327, zolzu2::RegeditIconSigned, zolzu2::RegeditIconString,
                                          zolzu2::RegeditIconUnsigned}));
   EXPECT_EQ(List()->otherTexts.at(attr::TitleText), "Contents of 'K'");
+  // In double-byte mode the host compares the labels: the same ascending order.
+  host().area<sim::TextArea>().SetDoubleByteCode(1);
+  Select({"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT"});
+  Select({"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "K"});
+  EXPECT_EQ(Rows(), (Table{{"Alpha", ""}, {"zeta", ""}, {"second", "-1"}, {"(Default)", "\"unnamed\""}, {"first", "7"}}));
 }
 
 // The subkey rows are sorted by labels folded once into words: the order must stay the

@@ -257,14 +257,17 @@ TEST_F(LibOptionLinesTest, ItemLines) {
   EXPECT_EQ(Parse({"P|0|x|||1|0|h"}), notANumber);
 }
 
+// Only a double-byte character set (codes 1 to 4) makes a lead byte's second byte no
+// separator; any other code reads byte by byte.
 TEST_F(LibOptionLinesTest, DoubleByteSecondBytesAreNoSeparators) {
   const std::string line = "C|0|K||0|0|h|\x81|x|y";
-  ASSERT_EQ(Parse({line}), 0);
-  EXPECT_EQ(Parsed()[0]->choiceCount, 3);
-  host().area<sim::TextArea>().SetDoubleByteCode(1);
-  ASSERT_EQ(Parse({line}), 0);
-  ASSERT_EQ(Parsed()[0]->choiceCount, 2);
-  EXPECT_EQ(std::string(Parsed()[0]->choices[0].text, Parsed()[0]->choices[0].length), "\x81|x");
+  for (const auto& [code, choices] : {std::pair{0, 3}, std::pair{1, 2}, std::pair{4, 2}, std::pair{5, 3}}) {
+    SCOPED_TRACE(code);
+    host().area<sim::TextArea>().SetDoubleByteCode(code);
+    ASSERT_EQ(Parse({line}), 0);
+    ASSERT_EQ(Parsed()[0]->choiceCount, choices);
+    EXPECT_EQ(std::string(Parsed()[0]->choices[0].text, Parsed()[0]->choices[0].length), choices == 2 ? "\x81|x" : "\x81");
+  }
 }
 
 TEST_F(LibOptionTest, FormLayout) {

@@ -250,6 +250,118 @@ TEST_F(SelectorDialogTest, AFontWithoutCellsLaysOutWithTheDisplays) {
   Frames().display().cellHeight = ch;
 }
 
+// The top band read from the OK/Cancel column leftwards: the gap before each tool button
+// is a cell after the column, 3 pixels after an icon button, doubled after a text form;
+// on the fixed-size display one cell, doubled after a text form, and Toggle Details is
+// not placed.  The column's buttons share one width and stack 10 pixels apart.
+TEST_F(SelectorDialogTest, TheTopBandAndTheColumnKeepTheirGaps) {
+  FixedFont(7, 14);
+  struct Case {
+    const char* what;
+    bool textForms, fixed;
+    std::vector<int32_t> gaps;  // column to Toggle Details (or Go Up), ..., Create Library to the heading's end
+  };
+  const Case cases[] = {
+      {"icons", false, false, {7, 3, 3, 3, 3}},
+      {"text forms", true, false, {7, 6, 6, 6, 3}},
+      {"fixed-size display", false, true, {7, 14, 14, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fixed) Frames().display().flags |= DisplayFixedSize;
+    // The selector is the first control made and its heading the second; then each tool
+    // button's icon form, followed by its text form where the icon failed.
+    if (c.textForms)
+      for (int n : {3, 5, 7, 9}) host().FailService<host::svc::HostCreateControl>(n);
+    ControlHandle* selector =
+        Selector(ClassMemberSelector, {AttrI16(attr::SelectorOwnButtons, 1),
+                                       AttrPtr(attr::SelectorOwnerHook, reinterpret_cast<void*>(&Hook))});
+    const SelectorDialogRecord& d = Dialog(selector);
+    auto either = [](ControlHandle* icon, ControlHandle* text) { return icon != nullptr ? icon : text; };
+    std::vector<ControlHandle*> tools = {either(d.toggleDetails, d.toggleDetailsText), either(d.goUp, d.goUpText),
+                                         either(d.createCatalog, d.createCatalogText),
+                                         either(d.createLibrary, d.createLibraryText)};
+    if (c.fixed) tools.erase(tools.begin());
+    const zolzu2::ControlBox ok = zolzu2::BoxOf(d.ok), cancel = zolzu2::BoxOf(d.cancel),
+                             advanced = zolzu2::BoxOf(d.advanced);
+    EXPECT_EQ(ok.x, static_cast<int32_t>(Record(selector).x) + Record(selector).width - ok.width - 10);
+    std::vector<int32_t> gaps;
+    int32_t left = ok.x;
+    for (ControlHandle* tool : tools) {
+      const zolzu2::ControlBox b = zolzu2::BoxOf(tool);
+      gaps.push_back(left - (b.x + b.width));
+      left = b.x;
+    }
+    gaps.push_back(left - d.headingLimit);
+    EXPECT_EQ(gaps, c.gaps);
+    for (const zolzu2::ControlBox& b : {cancel, advanced}) {
+      EXPECT_EQ(b.x, ok.x);
+      EXPECT_EQ(b.width, ok.width);
+    }
+    EXPECT_EQ(cancel.y, ok.y + ok.height + 10);
+    EXPECT_EQ(advanced.y, cancel.y + cancel.height + 10);
+    ControlDestroy(selector);
+    Frames().display().flags &= ~DisplayFixedSize;
+  }
+}
+
+// The main list's name column: 25 cells, or 30 percent of the list when that is more.
+TEST_F(SelectorDialogTest, TheNameColumnTakesTwentyFiveCellsOrThirtyPercent) {
+  FixedFont(7, 14);
+  for (const auto& [width, column] : {std::pair{300, 175}, std::pair{1000, 300}}) {
+    ControlHandle* selector = Selector(ClassMemberSelector, {AttrInt(attr::Width, width)});
+    ControlHandle* inner = zolzu2::SelectorChildOf(Dialog(selector).mainList, attr::BrowseInnerList);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(Sim(inner)->columns.at(0).width, column) << width;
+    ControlDestroy(selector);
+  }
+}
+
+// The focus ring holds the fields, the column's buttons when the dialog has its own, the
+// main list itself for libraries and files, then the list's tree of places and its rows.
+TEST_F(SelectorDialogTest, TheFocusRingByKindAndButtons) {
+  struct Case {
+    const char* what;
+    int32_t cls;
+    std::vector<ControlAttribute> attributes;
+    std::vector<std::string> ring;
+  };
+  const Case cases[] = {
+      {"member, own buttons and a hook", ClassMemberSelector,
+       {AttrI16(attr::SelectorOwnButtons, 1), AttrPtr(attr::SelectorOwnerHook, reinterpret_cast<void*>(&Hook))},
+       {"name", "type", "ok", "cancel", "advanced", "places", "rows"}},
+      {"library, own buttons and a hook", ClassLibrarySelector,
+       {AttrI16(attr::SelectorOwnButtons, 1), AttrPtr(attr::SelectorOwnerHook, reinterpret_cast<void*>(&Hook))},
+       {"name", "type", "ok", "cancel", "browse", "advanced", "list", "places", "rows"}},
+      {"entry saved with a description, no buttons of its own", ClassEntrySelector,
+       {AttrInt(attr::SelectorMode, 2), AttrI16(attr::SelectorDescriptionOption, 1)},
+       {"name", "description", "type", "places", "rows"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ControlHandle* selector = Selector(c.cls, c.attributes);
+    const SelectorDialogRecord& d = Dialog(selector);
+    const std::map<ControlHandle*, std::string> names = {
+        {d.nameField, "name"},
+        {d.descriptionField, "description"},
+        {d.typeList, "type"},
+        {d.ok, "ok"},
+        {d.cancel, "cancel"},
+        {d.advanced, "advanced"},
+        {d.browse, "browse"},
+        {d.mainList, "list"},
+        {zolzu2::SelectorChildOf(d.mainList, attr::BrowsePlaces), "places"},
+        {zolzu2::SelectorChildOf(d.mainList, attr::BrowseInnerList), "rows"}};
+    std::vector<std::string> ring;
+    for (int32_t i = 0; i < d.focusRingCount; ++i) {
+      const auto it = names.find(d.focusRing[i]);
+      ring.push_back(it != names.end() ? it->second : "?");
+    }
+    EXPECT_EQ(ring, c.ring);
+    ControlDestroy(selector);
+  }
+}
+
 TEST_F(SelectorDialogTest, FocusEventsMoveAlongTheRing) {
   ControlHandle* selector = Selector(ClassMemberSelector);
   const SelectorDialogRecord& d = Dialog(selector);
@@ -302,12 +414,28 @@ TEST_F(SelectorDialogTest, MemberTypesFollowTheFilterAndTheMode) {
 
 TEST_F(SelectorDialogTest, AnUnmatchedFilterIsDroppedOnceWithABox) {
   const TextList filter({"NOSUCH"});
-  ControlHandle* selector = Selector(ClassMemberSelector, {filter.As(attr::SelectorMemberTypes)});
-  ASSERT_EQ(Boxes().size(), 2u);  // shown, and answered
-  EXPECT_NE(Boxes()[0].find("No Types"), std::string::npos);
-  EXPECT_EQ(TypeItems(selector).size(), 7u);
-  EXPECT_EQ(Record(selector).memberTypes.count, 0);
-  ControlDestroy(selector);
+  struct Case {
+    int32_t cls;
+    int16_t code;
+    std::string box;
+    size_t items;
+  };
+  const Case cases[] = {
+      {ClassMemberSelector, attr::SelectorMemberTypes,
+       "\"No Types\" stop OK: \"None of the types asked for is known: every type is listed.\"", 7},
+      {ClassLibrarySelector, attr::SelectorEngines,
+       "\"No Engines\" stop OK: \"None of the engines asked for is known: every engine is listed.\"", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    host().ClearTranscript();
+    ControlHandle* selector = Selector(c.cls, {filter.As(c.code)});
+    ASSERT_EQ(Boxes().size(), 2u);  // shown, and answered
+    EXPECT_EQ(Boxes()[0], c.box);
+    EXPECT_EQ(TypeItems(selector).size(), c.items);
+    EXPECT_EQ(Record(selector).memberTypes.count + Record(selector).engines.count, 0);
+    ControlDestroy(selector);
+  }
 }
 
 // The table itself empty: the lists are built again once, and stay empty.

@@ -252,6 +252,32 @@ TEST_F(SelectorRequestTest, ASaveWindowHandsBackANewNameAndReadsDescriptionsOnly
   }
 }
 
+// Saving an entry with a description buffer: the window hands back the description the
+// user typed in place of the one it was offered.
+TEST_F(SelectorRequestTest, TheSaveEntryWindowHandsBackTheTypedDescription) {
+  char* names = nullptr;
+  int32_t count = 0;
+  const char catalog[42] = "LIB.TOOLS                                ";
+  SelectorDescriptionBuffer description{};
+  const std::string offered = "Offered text";
+  description.length = static_cast<int16_t>(offered.size());
+  std::memcpy(description.text, offered.data(), offered.size());
+  EntrySelectorRequest q{};
+  q.parent = frame();
+  q.count = 1;
+  q.mode = SelectorModeSave;
+  q.catalog = catalog;
+  q.description = &description;
+  q.resultNames = &names;
+  q.resultCount = &count;
+  Steps("type \"report\" in entry#1\ntype \"Runs the report\" in entry#2\npress \"Save\"");
+  ASSERT_EQ(CallRoutine<routine::EntrySelectorWindow>(&q), 0);
+  Keep(names);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(Fields(names, 0, 83).substr(0, 17), "LIB.TOOLS.report.");
+  EXPECT_EQ(std::string(description.text, static_cast<size_t>(description.length)), "Runs the report");
+}
+
 TEST_F(SelectorRequestTest, TheEntryWindowTakesItsCatalogTextAndWritesFullNames) {
   char* names = nullptr;
   int32_t count = 0;

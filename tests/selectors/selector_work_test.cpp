@@ -151,6 +151,13 @@ TEST_F(SelectorWorkTest, TypedNamesAreResolvedByKind) {
        {"nolib.mem is not a library.", "Type the name of an assigned library"}, "Libraries > LIB", {}},
       {ClassEntrySelector, 2, {"LIB"}, "nolib.cat.entry", 1, -10,
        {"nolib.cat.entry is not a library.", "Type the name of an assigned library"}, "Libraries > LIB", {}},
+      // Saving, an entry name the host refuses is named as an entry, not a member.
+      {ClassEntrySelector, 2, {"LIB", "MYCAT"}, "bad name", 1, -12, {"bad name is not a valid entry name."},
+       "Libraries > LIB > MYCAT", {}},
+      // A file not listed: reported when opening; saving, it is the new file's name.
+      {ClassFileSelector, 1, {"-"}, "newfile", 1, -9,
+       {"The file newfile does not exist.", "Type the name of an existing file"}, "File Shortcuts", {}},
+      {ClassFileSelector, 2, {"-"}, "newfile", 1, -9, {}, "File Shortcuts", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.cls) + " " + c.text);
@@ -249,8 +256,20 @@ TEST_F(SelectorWorkTest, OkReportsTheSelectionOrTheTypedName) {
 
   // Cancel: an empty result, reported as 2.
   ASSERT_TRUE(Controls().Press(*Sim(D(s).cancel)));
+  ASSERT_EQ(g_told.size(), 3u);
   EXPECT_EQ(g_told.back().value, 2);
   EXPECT_EQ(D(s).resultRowCount, 0);
+
+  // A count of 0 takes no typed name either: the box says that nothing may be chosen.
+  ControlHandle* none = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, 0)});
+  Show(none, {"LIB"});
+  Choose(none, "Data table (DATA)");
+  Type(none, "mem");
+  ASSERT_TRUE(Controls().Press(*Sim(D(none).ok)));
+  EXPECT_NE(BoxText().find("Nothing may be chosen here."), std::string::npos) << BoxText();
+  EXPECT_EQ(BoxText().find("No more than 0"), std::string::npos);
+  EXPECT_EQ(g_told.size(), 3u);
+  EXPECT_EQ(D(none).resultRowCount, 0);
 }
 
 // Saving over a member: the question names the library the name resolved to, as typed.
@@ -531,6 +550,8 @@ TEST_F(SelectorWorkTest, TheDialogStartsAtItsPlaceWithItsInitialNamesSelected) {
        "Libraries > LIB > MYCAT", {"ENTRY"}, "entry"},
       {"an entry of another type", ClassEntrySelector, 1, "LIB", "MYCAT", {"LIB.MYCAT.ENTRY.FORMAT"},
        "Libraries > LIB > MYCAT", {}, ""},
+      // Saving into a library without a catalog named: the library opens, nothing is asked.
+      {"saving with no catalog", ClassEntrySelector, 2, "LIB", "", {}, "Libraries > LIB", {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -552,6 +573,7 @@ TEST_F(SelectorWorkTest, TheDialogStartsAtItsPlaceWithItsInitialNamesSelected) {
     }
     EXPECT_EQ(Greyed(D(s).ok), c.selected.empty());
     EXPECT_EQ(Record(s).dialogBuilt, 1u);
+    EXPECT_TRUE(Boxes().empty()) << BoxText();
   }
 }
 

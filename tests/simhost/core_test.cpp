@@ -110,7 +110,7 @@ TEST_F(CoreTest, SessionFormatsWriteTheWholeTextOrNothing) {
 
 TEST_F(CoreTest, LogLineClassAndRefusal) {
   EXPECT_EQ(zolzu2::LogLine("%2zEXPLORER DEBUG INFORMATION IS %s.", ins::CStr("ON")), 0);
-  EXPECT_EQ(host().Log().back(), "[2] EXPLORER DEBUG INFORMATION IS ON.");
+  EXPECT_EQ(zoltest::LastOf(host().Log()), "[2] EXPLORER DEBUG INFORMATION IS ON.");
   EXPECT_EQ(zolzu2::LogLine("Drag REP is '%s'"), StatusFailed);
   auto faults = TakeFaults();
   ASSERT_EQ(faults.size(), 1u);

@@ -107,7 +107,7 @@ TEST_F(EntryTest, LinesAreReadInOrderThenTheEndAndARewindStartsAgain) {
   ASSERT_EQ(HostCatalogEntryRewind(e, 0, 1), 0);
   EXPECT_TRUE(ReadLines(e, &ended, 4).empty());
   EXPECT_EQ(ended, StatusRecordTooLong);
-  EXPECT_EQ(ReadLines(e, &ended, 7).front(), "data x;");
+  EXPECT_EQ(zoltest::FirstOf(ReadLines(e, &ended, 7)), "data x;");
   EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
   EXPECT_EQ(HostCatalogClose(cat, 0), 0);
 }

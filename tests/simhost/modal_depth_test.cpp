@@ -21,7 +21,7 @@ TEST_F(ModalDepthTest, TheDepthIsFixedAndFreedRoomIsUsedAgain) {
   EXPECT_EQ(HostFrameCreate(zolzu2::Session(), &extra, FrameCreateModal, "One more", 0), StatusFailed);
   EXPECT_EQ(extra, nullptr);
   EXPECT_EQ(HostMessageBox(nullptr, nullptr, "Full", 4, 0), AnswerOk);
-  EXPECT_EQ(Transcript("frame").back(), "refused the box \"Full\": modal windows nest 64 deep at most");
+  EXPECT_EQ(zoltest::LastOf(Transcript("frame")), "refused the box \"Full\": modal windows nest 64 deep at most");
   // A frame that is not modal does not count.
   HostFrame* plain = nullptr;
   EXPECT_EQ(HostFrameCreate(zolzu2::Session(), &plain, 0, "Plain", 0), 0);

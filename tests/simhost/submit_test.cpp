@@ -105,6 +105,7 @@ TEST_F(SubmitTest, AContextNeverFreedIsLeftBehind) {
   std::vector<std::string> problems = host().Accounting();
   EXPECT_NE(std::find(problems.begin(), problems.end(), "submit context #1 never freed"), problems.end());
   auto& all = host().area<sim::Submissions>().all();
+  ASSERT_FALSE(all.empty());
   HostFreeSubmitContext(&all.front()->record);
 }
 

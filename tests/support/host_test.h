@@ -66,6 +66,21 @@ inline std::vector<NameCell> NameCells(const std::vector<std::string>& names) {
   return cells;
 }
 
+// The last (or first) of what the code under test left.  When it left nothing, the test
+// fails there and goes on with an empty element instead of reading past an empty list.
+template <class T>
+T LastOf(const std::vector<T>& items) {
+  if (!items.empty()) return items.back();
+  ADD_FAILURE() << "expected at least one element, found none";
+  return T{};
+}
+template <class T>
+T FirstOf(const std::vector<T>& items) {
+  if (!items.empty()) return items.front();
+  ADD_FAILURE() << "expected at least one element, found none";
+  return T{};
+}
+
 // A catalog message's number as the transcript shows it: "426/92".
 inline std::string MessageNumber(msg::MessageId id) {
   return std::to_string(id.set) + "/" + std::to_string(id.number);

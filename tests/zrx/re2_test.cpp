@@ -112,7 +112,7 @@ TEST_F(Re2Test, SequencesAgreeWithRe2OnLongTexts) {
     }
     zolzu2::ZrxPattern* h = nullptr;
     if (zolzu2::zrxcomp(p.zrx.c_str(), nullptr, "oe", pool_, &h) != 0) continue;
-    globs += h->machine && h->machine->glob;
+    globs += h->machine && h->machine->automaton && h->machine->automaton->glob;
     RE2 re(p.re2);
     ASSERT_TRUE(re.ok()) << p.re2;
     for (int t = 0; t < 20; ++t) {

@@ -3,6 +3,7 @@
 // forms whose operations keep the ranking of attempts (no counter operands, no end mark
 // inside a loop), where the best attempt of all and the matcher's must agree.
 #include <climits>
+#include <cstring>
 #include <random>
 
 #include "tests/zrx/zrx_fixture.h"
@@ -210,6 +211,20 @@ TEST_F(ReferenceTest, StateSetMatcherKeepsTheBestAttempt) {
 
 namespace {
 
+// Matches a range with the automaton and with the machine alone: the answers and the
+// registers must be the same (the names of an attempt that did not match are nobody's).
+// Answers the match.
+int32_t SameAsTheMachine(zolzu2::ZrxPattern* fast, zolzu2::ZrxPattern* machine, const std::string& text,
+                         int32_t start, int32_t end) {
+  auto size = static_cast<int32_t>(text.size());
+  int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, end);
+  EXPECT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, end));
+  std::vector<int32_t> ra = ZrxTest::Registers(fast), rb = ZrxTest::Registers(machine);
+  if (!a) ra.resize(3), rb.resize(3);
+  EXPECT_EQ(ra, rb);
+  return a;
+}
+
 // Exact matches go through the yes-or-no automaton, searches through the pair that finds
 // a match's span; both must answer as the machine does, also when their caches fill up.
 TEST_F(ReferenceTest, AutomatonAnswersAsTheMachine) {
@@ -231,9 +246,8 @@ TEST_F(ReferenceTest, AutomatonAnswersAsTheMachine) {
       zolzu2::ZrxPattern* machine = nullptr;
       if (zolzu2::zrxcomp(pattern.c_str(), nullptr, options, pool_, &automaton) != 0) continue;
       ASSERT_EQ(zolzu2::zrxcomp(pattern.c_str(), nullptr, options, pool_, &machine), 0);
-      if (!automaton->machine || !(automaton->machine->dfa || automaton->machine->search)) continue;
-      machine->machine->dfa = nullptr;
-      machine->machine->search = nullptr;
+      if (!automaton->machine || !automaton->machine->automaton) continue;
+      machine->machine->automaton = nullptr;
       for (int t = 0; t < 20; ++t) {
         std::string text;
         for (int n = longText ? 200 + pick(2000) : pick(10); n > 0; --n) text += "abA 1."[pick(longText ? 2 : 6)];
@@ -289,8 +303,8 @@ TEST_F(ReferenceTest, SearchAnswersAsTheMachine) {
       zolzu2::ZrxPattern* fast = Compile(c.pattern, options);
       zolzu2::ZrxPattern* machine = Compile(c.pattern, options);
       ASSERT_NE(fast->machine, nullptr) << c.pattern;
-      ASSERT_NE(fast->machine->search, nullptr) << c.pattern << " " << options;
-      machine->machine->search = nullptr;
+      ASSERT_NE(fast->machine->automaton, nullptr) << c.pattern << " " << options;
+      machine->machine->automaton = nullptr;
       int32_t matched = 0;
       for (int32_t t = 0; t < 300; ++t) {
         std::string text;
@@ -298,24 +312,130 @@ TEST_F(ReferenceTest, SearchAnswersAsTheMachine) {
         for (auto [start, end] : ranges) {
           SCOPED_TRACE("«" + std::string(c.pattern) + "» " + options + " on «" + text + "» [" +
                        std::to_string(start) + ", " + std::to_string(end) + "]");
-          auto size = static_cast<int32_t>(text.size());
-          int32_t a = zolzu2::zrxmatch(fast, text.data(), size, start, end);
-          ASSERT_EQ(a, zolzu2::zrxmatch(machine, text.data(), size, start, end));
-          std::vector<int32_t> ra = Registers(fast), rb = Registers(machine);
-          // The names of an attempt that did not match are nobody's.
-          if (!a) ra.resize(3), rb.resize(3);
-          ASSERT_EQ(ra, rb);
-          matched += a != 0;
+          matched += SameAsTheMachine(fast, machine, text, start, end) != 0;
+          ASSERT_FALSE(HasFailure());
         }
       }
       EXPECT_GT(matched, 10) << c.pattern << " " << options;
     }
   }
-  // What the automata cannot follow is left to the machine.
-  for (const char* pattern : {"a\\b", "a/b", "@2a", "#1 a", "$# a", "#x+1 a", "a $s"})
-    EXPECT_EQ(Compile(pattern, "")->machine->search, nullptr) << pattern;
-  EXPECT_EQ(Compile("a", "p")->machine->search, nullptr);
-  EXPECT_EQ(Compile("a+b", "e")->machine->search, nullptr);
+  // What the automaton cannot follow is left to the machine: marks, positions, counters
+  // that rank or end attempts, and word tests other than one before and one after the
+  // whole match on every path.
+  for (const char* pattern : {"a\\b", "a/b", "@2a", "#1 a", "$# a", "#x+1 a", "a $p b", "a $s b", "[$p] a",
+                              "$p $p a", "|$p a  b", "(a $s)+", "$p (a | b $s)"})
+    EXPECT_EQ(Compile(pattern, "")->machine->automaton, nullptr) << pattern;
+  for (const char* pattern : {"$p a $s", "a $s", "$p a", "|$pa $pbb", "$p (a $s | b $s)"})
+    EXPECT_NE(Compile(pattern, "")->machine->automaton, nullptr) << pattern;
+  EXPECT_NE(Compile("a", "ps")->machine->automaton, nullptr);
+  EXPECT_EQ(Compile("$p a", "b")->machine->automaton, nullptr);
+}
+
+// A word start before the whole match and a word end after it are tested in the
+// automaton's states, where the machine reads the byte beside the match: both must agree,
+// registers and all, wherever the range cuts the text (a word start at the range's first
+// position sees the byte before it only with option p, a word end at its last only with
+// option s), and over every match of a global search.
+TEST_F(ReferenceTest, WordStartsAndEndsAnswerAsTheMachine) {
+  struct WordCase {
+    const char* pattern;
+    std::vector<std::string> pieces;
+  };
+  const WordCase cases[] = {
+      {"$p a+ $s", {"a", "b", " ", ".", "aa"}},
+      {"$p (red|green) $s", {"red", "green", " ", "x", ","}},
+      {"$p <$d+> $s", {"1", "23", "x", " ", "-"}},  // names: the machine fills them on the span
+      {"|$pab $pb", {"a", "b", " "}},                // word starts on every path of a list
+      {"a $s", {"a", "b", " "}},
+      {"$p a", {"a", "b", " "}},
+      {"$p [a] $s", {"a", "b", " ", "."}},           // and the empty word between two non-word bytes
+      {"$p (a $s | bb $s)", {"a", "b", " "}},
+  };
+  const std::pair<int32_t, int32_t> ranges[] = {{1, -1}, {2, -1}, {1, -2}, {3, 10}, {4, 4}, {6, 5}};
+  std::mt19937 rng(80);
+  for (const WordCase& c : cases) {
+    for (const char* options : {"", "o", "a", "e", "oe"}) {
+      zolzu2::ZrxPattern* fast = Compile(c.pattern, options);
+      zolzu2::ZrxPattern* machine = Compile(c.pattern, options);
+      ASSERT_NE(fast->machine->automaton, nullptr) << c.pattern << " " << options;
+      machine->machine->automaton = nullptr;
+      int32_t matched = 0;
+      for (int32_t t = 0; t < 200; ++t) {
+        std::string text;
+        for (size_t n = rng() % 12; n > 0; --n) text += c.pieces[rng() % c.pieces.size()];
+        for (auto [start, end] : ranges) {
+          SCOPED_TRACE("«" + std::string(c.pattern) + "» " + options + " on «" + text + "» [" +
+                       std::to_string(start) + ", " + std::to_string(end) + "]");
+          matched += SameAsTheMachine(fast, machine, text, start, end) != 0;
+          ASSERT_FALSE(HasFailure());
+        }
+        // Each search from the end of the last: a word end's byte is the next one's word start.
+        for (int32_t start = 1; start <= static_cast<int32_t>(text.size()) + 1;) {
+          SCOPED_TRACE("«" + std::string(c.pattern) + "» " + options + " on «" + text + "» from " +
+                       std::to_string(start));
+          bool found = SameAsTheMachine(fast, machine, text, start, -1) != 0;
+          ASSERT_FALSE(HasFailure());
+          if (!found) break;
+          std::vector<int32_t> r = Registers(fast);
+          start = r[2] > r[1] ? r[2] : r[2] + 1;
+        }
+      }
+      // A whole range is rarely one word.
+      EXPECT_GT(matched, std::strchr(options, 'e') ? 0 : 20) << c.pattern << " " << options;
+    }
+  }
+  // Options p and s put a word start and end around the pattern; the byte before or after
+  // the range is theirs to see.
+  for (const char* options : {"p", "s", "ps", "pe", "sa", "pso"}) {
+    for (const char* pattern : {"a+", "(a|bb)", "x=<a+>"}) {
+      zolzu2::ZrxPattern* fast = Compile(pattern, options);
+      zolzu2::ZrxPattern* machine = Compile(pattern, options);
+      ASSERT_NE(fast->machine->automaton, nullptr) << pattern << " " << options;
+      machine->machine->automaton = nullptr;
+      for (int32_t t = 0; t < 200; ++t) {
+        std::string text;
+        for (size_t n = rng() % 10; n > 0; --n) text += "ab ."[rng() % 4];
+        for (auto [start, end] : ranges) {
+          SCOPED_TRACE("«" + std::string(pattern) + "» " + options + " on «" + text + "» [" + std::to_string(start) +
+                       ", " + std::to_string(end) + "]");
+          SameAsTheMachine(fast, machine, text, start, end);
+          ASSERT_FALSE(HasFailure());
+        }
+      }
+    }
+  }
+}
+
+// When a search's cache fills in the middle of a match, it is emptied and the search goes
+// on from the attempts it was following.  The text first serves the cache long enough that
+// it is emptied rather than given up, then leads to a new state at nearly every byte, for
+// lengths that put the emptying before and inside the match at the end.
+TEST_F(ReferenceTest, SearchGoesOnAcrossAnEmptiedCache) {
+  const std::string pattern = "<a" + std::string(10, '?') + "c>";
+  zolzu2::ZrxPattern* fast = Compile(pattern.c_str(), "");
+  zolzu2::ZrxPattern* machine = Compile(pattern.c_str(), "");
+  const zolzu2::ZrxAutomaton* automaton = fast->machine->automaton;
+  ASSERT_NE(automaton, nullptr);
+  machine->machine->automaton = nullptr;
+  const int32_t capacity = automaton->forward.capacity;
+  std::mt19937 rng(4096);
+  int32_t emptied = 0;
+  for (int32_t t = 0; t < 60; ++t) {
+    std::string text(static_cast<size_t>(20 * capacity), 'x');
+    for (int32_t i = 0; i < t * capacity / 60; ++i) text += "ab"[rng() % 2];
+    text += "a" + std::string(10, 'b') + "c";
+    auto size = static_cast<int32_t>(text.size());
+    SCOPED_TRACE(t);
+    const int32_t resets = automaton->forward.resets;
+    int32_t start = 0, end = 0;
+    // Filling again soon after being emptied, it gives up: the machine decides.
+    int32_t found = zolzu2::zrx::Search(fast, text.data(), size, 0, size - 1, &start, &end);
+    ASSERT_NE(found, 0);
+    emptied += found == 1 && automaton->forward.resets > resets;
+    ASSERT_EQ(zolzu2::zrxmatch(fast, text.data(), size, 1, -1), zolzu2::zrxmatch(machine, text.data(), size, 1, -1));
+    ASSERT_EQ(Registers(fast), Registers(machine));
+  }
+  EXPECT_GT(emptied, 10);
 }
 
 // A text that leads to a new automaton state at nearly every byte fills the search's
@@ -326,8 +446,8 @@ TEST_F(ReferenceTest, SearchThatOutgrowsItsCacheFallsBackToTheMachine) {
   const std::string pattern = "<a" + std::string(12, '?') + "> c";
   zolzu2::ZrxPattern* fast = Compile(pattern.c_str(), "");
   zolzu2::ZrxPattern* machine = Compile(pattern.c_str(), "");
-  ASSERT_NE(fast->machine->search, nullptr);
-  machine->machine->search = nullptr;
+  ASSERT_NE(fast->machine->automaton, nullptr);
+  machine->machine->automaton = nullptr;
   std::mt19937 rng(4096);
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "ab"[rng() % 2];
@@ -392,7 +512,7 @@ TEST_F(ReferenceTest, ShortcutsAnswerAsTheMachineAtTheirEdges) {
     zolzu2::ZrxPattern* fast = Compile(c.pattern, c.options);
     zolzu2::ZrxPattern* machine = Compile(c.pattern, plain.c_str());
     ASSERT_NE(machine->machine, nullptr);
-    machine->machine->dfa = nullptr;
+    machine->machine->automaton = nullptr;
     for (const std::string& name : c.names) {
       for (auto [start, end] : ranges) {
         SCOPED_TRACE("«" + std::string(c.pattern) + "» " + c.options + " on «" + name + "» [" + std::to_string(start) +
@@ -437,8 +557,8 @@ TEST_F(ReferenceTest, PartsAnswerAsTheMachineWhereverTheyStand) {
     zolzu2::ZrxPattern* fast = Compile(c.pattern, "oe");
     zolzu2::ZrxPattern* machine = Compile(c.pattern, "e");
     ASSERT_NE(fast->machine, nullptr) << c.pattern;
-    ASSERT_NE(fast->machine->glob, nullptr) << c.pattern;
-    machine->machine->dfa = nullptr;
+    ASSERT_NE(fast->machine->automaton->glob, nullptr) << c.pattern;
+    machine->machine->automaton = nullptr;
     int32_t matched = 0;
     for (int32_t length = 0; length <= 48; ++length) {
       for (int32_t t = 0; t < 60; ++t) {
@@ -468,9 +588,9 @@ TEST_F(ReferenceTest, StayingStatesStopAtTheRangesEnd) {
     for (const char* options : {"oe", "oeb"}) {
       zolzu2::ZrxPattern* fast = Compile(pattern, options);
       zolzu2::ZrxPattern* machine = Compile(pattern, options + 1);
-      ASSERT_NE(fast->machine->dfa, nullptr);
-      ASSERT_EQ(fast->machine->glob, nullptr);
-      machine->machine->dfa = nullptr;
+      ASSERT_NE(fast->machine->automaton, nullptr);
+      ASSERT_EQ(fast->machine->automaton->glob, nullptr);
+      machine->machine->automaton = nullptr;
       for (const std::string& text : {std::string(40, 'a'), std::string(40, 'a') + "c", "c" + std::string(40, 'b'),
                                       std::string(20, 'a') + "c" + std::string(20, 'a'), std::string(30, 'a') + "bbb"}) {
         std::vector<char> exact(text.begin(), text.end());
@@ -500,8 +620,8 @@ TEST_F(ReferenceTest, AutomatonKnowsWhatEveryMatchHas) {
   for (const Expected& e : cases) {
     SCOPED_TRACE(e.pattern);
     zolzu2::ZrxPattern* h = Compile(e.pattern, "oe");
-    ASSERT_NE(h->machine->dfa, nullptr);
-    const zolzu2::ZrxDfa& d = *h->machine->dfa;
+    ASSERT_NE(h->machine->automaton, nullptr);
+    const zolzu2::ZrxChecks& d = h->machine->automaton->checks;
     EXPECT_EQ(d.minLength, e.minLength);
     EXPECT_EQ(d.maxLength, e.maxLength);
     EXPECT_EQ(d.prefixCount, e.prefix);
@@ -517,10 +637,10 @@ TEST_F(ReferenceTest, AutomatonKnowsWhatEveryMatchHas) {
   for (auto [pattern, parts] : globs) {
     SCOPED_TRACE(pattern);
     zolzu2::ZrxPattern* h = Compile(pattern, "oe");
-    ASSERT_NE(h->machine, nullptr);
-    EXPECT_EQ(h->machine->glob ? h->machine->glob->parts : 0, parts);
+    ASSERT_NE(h->machine->automaton, nullptr);
+    EXPECT_EQ(h->machine->automaton->glob ? h->machine->automaton->glob->parts : 0, parts);
     // Backwards it is left to the automaton.
-    EXPECT_EQ(Compile(pattern, "oeb")->machine->glob, nullptr);
+    EXPECT_EQ(Compile(pattern, "oeb")->machine->automaton->glob, nullptr);
   }
 }
 

@@ -9,6 +9,10 @@
 namespace zoltest {
 
 class ZrxTest : public HostTest {
+ public:
+  // The registers after the last match: counter, start, end, then every name's.
+  static std::vector<int32_t> Registers(const zolzu2::ZrxPattern* h);
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -18,9 +22,6 @@ class ZrxTest : public HostTest {
   // Compiles (expecting success) and matches the whole text.
   int32_t Match(const char* pattern, const char* options, const std::string& text, int32_t start = 1,
                 int32_t end = -1);
-  // The registers after the last match: counter, start, end, then every name's.
-  static std::vector<int32_t> Registers(const zolzu2::ZrxPattern* h);
-
   MemoryPool* pool_ = nullptr;
 };
 

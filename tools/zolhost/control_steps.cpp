@@ -172,6 +172,8 @@ std::string ControlSteps::Destroy(const std::vector<Word>& words) {
   const Status s = ControlDestroy(control);
   for (ControlHandle*& c : controls_)
     if (c == control) c = nullptr;
+  for (auto& [name, named] : named_)
+    if (named == control) named = nullptr;
   std::printf("destroy %s: %s\n", words[1].text.c_str(), StatusText(s).c_str());
   return {};
 }
@@ -179,12 +181,17 @@ std::string ControlSteps::Destroy(const std::vector<Word>& words) {
 ControlHandle* ControlSteps::Named(const Word& word, std::string* why) {
   int64_t n = 0;
   const std::string prefix = kControlPrefix;
-  if (word.quoted || word.text.rfind(prefix, 0) != 0 || !ParseInteger(word.text.substr(prefix.size()), n) || n < 1 ||
-      n > static_cast<int64_t>(controls_.size())) {
-    *why = "no control is named " + word.text + ": control steps make control#1, control#2, ..";
+  ControlHandle* control = nullptr;
+  if (auto kept = named_.find(word.text); !word.quoted && kept != named_.end()) {
+    control = kept->second;
+  } else if (word.quoted || word.text.rfind(prefix, 0) != 0 || !ParseInteger(word.text.substr(prefix.size()), n) ||
+             n < 1 || n > static_cast<int64_t>(controls_.size())) {
+    *why = "no control is named " + word.text + ": control steps make control#1, control#2, .., and a call " +
+           "that makes a control keeps it under the name its &name gives";
     return nullptr;
+  } else {
+    control = controls_[n - 1];
   }
-  ControlHandle* control = controls_[n - 1];
   // A control goes with its frame, or with a parent that destroyed it.
   if (control == nullptr || host_.area<sim::Controls>().Find(control) == nullptr) {
     *why = word.text + " is destroyed";
@@ -230,6 +237,7 @@ void ControlSteps::CloseFrames() {
     }
   frames_.clear();
   controls_.clear();
+  named_.clear();
   if (owner_ != nullptr) host_.FreeCallback(owner_);
   owner_ = nullptr;
   g_host = nullptr;

@@ -7,6 +7,7 @@
 //   set control#N CODE=VALUE..     its SetAttributes
 //   get control#N CODE..           its GetAttributes: each answer, by the type it came in
 //   destroy control#N              its Destroy
+// set, get and destroy also take a control that a call kept under a name (&nl: nl).
 // A VALUE is an integer (decimal or 0x hex), a "text", or a list of texts {"a" "b"}
 // (-{...} gives the list a negative count).  Each step prints the control's status and
 // every entry's own status that is not 0; a notification the control gives its owner
@@ -14,6 +15,7 @@
 // ("Title": press "Browse...") acts at once, as the user would on a frame that is shown.
 #pragma once
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,8 @@ class ControlSteps {
   // names none, the frame opened last when it is the runner's.  Null for any other step:
   // it waits for a window of the module.
   sim::SimFrame* FrameFor(const sim::Step& step) const;
+  // A control a call made and kept under that name, which set, get and destroy then take.
+  void Name(const std::string& name, ControlHandle* control) { named_[name] = control; }
   // The newest live frame of the steps with that title, or null.
   sim::SimFrame* Frame(const std::string& title) const;
 
@@ -61,6 +65,7 @@ class ControlSteps {
   sim::Sim& host_;
   std::vector<sim::SimFrame*> frames_;
   std::vector<ControlHandle*> controls_;  // by number; null once destroyed
+  std::map<std::string, ControlHandle*> named_;  // kept by calls, by name
   CallbackHandle owner_ = nullptr;
   // What the attributes point to, kept for the session: a control may keep the pointers.
   std::deque<std::unique_ptr<char[]>> kept_;

@@ -1,10 +1,12 @@
 // zolhost: loads the module into the simulated host and runs a session script.
 #include <dlfcn.h>
 #include <malloc.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -19,9 +21,11 @@
 #include "tools/zolhost/arguments.h"
 #include "tools/zolhost/call_arguments.h"
 #include "tools/zolhost/call_table.h"
+#include "tools/zolhost/coded_values.h"
 #include "tools/zolhost/control_steps.h"
 #include "tools/zolhost/temp_folder.h"
 #include "simhost/commands/commands.h"
+#include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
@@ -36,12 +40,30 @@ namespace {
 const char kUsage[] =
     "usage: zolhost [--data DIR] [--script FILE] [--module FILE] [--without MODULE]..\n"
     "  Loads the module into the simulated host, with the host's sibling modules, initialises\n"
-    "  it and runs the session script (standard input when no script is given), printing\n"
-    "  what happens.\n"
-    "  --data DIR        host data folder (default: the embedded default data)\n"
-    "  --script FILE     session script to run\n"
-    "  --module FILE     module to load (default: libzolzu2.so beside zolhost)\n"
+    "  it and runs the session's steps: the script's, or those typed at the terminal (or\n"
+    "  read from standard input), printing what happens as it happens.\n"
+    "  --data DIR        the host's data folder: it keeps the registry, and the libraries\n"
+    "                    that are folders of its folder libraries, between sessions (an\n"
+    "                    empty folder will do); without it the session runs on the\n"
+    "                    embedded default data and keeps nothing\n"
+    "  --script FILE     the session script to run\n"
+    "  --module FILE     the module to load (default: libzolzu2.so beside zolhost)\n"
     "  --without MODULE  leave that sibling module out (repeatable; the modules are below)\n"
+    "  --help            print this text\n"
+    "examples:\n"
+    "  zolhost                                  type steps at the prompt; Ctrl-D ends\n"
+    "  zolhost --script examples/tour.zol       run a script\n"
+    "  zolhost --data ~/zoldata                 keep the registry and libraries in ~/zoldata\n"
+    "  zolhost --without ZOLPLS --script s.zol  run without the named-list module\n"
+    "exit status:\n"
+    "  0 the session ended and nothing was left behind\n"
+    "  2 a bad option, or a data folder or script that is missing or not of its kind\n"
+    "  3 the module cannot be loaded        4 the module's initialisation failed\n"
+    "  5 a script's line that cannot be read, or whose step nothing can take; the script\n"
+    "    stops there (typed at the terminal, the line is refused and the session goes on)\n"
+    "  6 something left behind at the end: a window, a text, a step no window ever took\n"
+    "  7 a data folder that cannot be used as it is; nothing was run\n"
+    "  8 a window's loop ignored the host's closing command, so the host stopped it\n"
     "runner steps:\n"
     "  info           print the image information block\n"
     "  version        print the version record that tkvercn1 hands out\n"
@@ -50,50 +72,62 @@ const char kUsage[] =
     "                 bytes), &N (a number the routine may write), &name (keeps a handle\n"
     "                 it stores under that name), name:NAME (a counted name of at most 32\n"
     "                 characters), name8:NAME (a blank-padded 8-byte field, such as a\n"
-    "                 libref or a type; a quoted text goes over as it is, with its NUL),\n"
-    "                 record:Type{field=value ..} (a record filled by\n"
-    "                 field), frame (the top frame), window (its client window), a kept\n"
-    "                 name, null; what the routine wrote prints after it\n"
-    "  help call N    list routine N's parameters and their kinds\n"
-    "  help record T  list the fields of record T and what each takes\n"
+    "                 libref or a type; a quoted text for such a field is blank padded\n"
+    "                 too), record:Type{field=value ..} (a record filled by field), frame\n"
+    "                 (the top frame), window (its client window), a kept name, null;\n"
+    "                 what the routine wrote prints after it\n"
+    "  help call [N]  list the routines, or routine N's parameters and their kinds\n"
+    "  help record [T]\n"
+    "                 list the records, or the fields of record T and what each takes\n"
     "  submit \"text\"  give the host a command, as a person types it at the host's own\n"
     "                 command line (EXPROOT LIB=WORK opens an Explorer)\n"
-    "  show           draw every open frame, and a message box that waits for its\n"
-    "                 answer, as text; a field's selected characters are marked\n"
+    "  show [layout] [menus]\n"
+    "                 draw every open frame, and a message box that waits for its\n"
+    "                 answer, as text; a field's selected characters are marked;\n"
+    "                 layout ends each control's line with its size and place in\n"
+    "                 pixels (WxH at X,Y), menus lists each menu item the module set\n"
+    "                 (menu item N, checked or greyed)\n"
     "  catalog LIBREF.NAME\n"
     "                 print the catalog's entries: name, type, description, lines\n"
     "  variable NAME \"value\"\n"
     "                 set a variable of the session (a macro variable) to the text\n"
-    "  temp library NAME \"folder\" [keeps-case]\n"
-    "                 make the folder and assign the libref to it\n"
     "  temp folder \"a/b\".. | temp file \"a/f\" \"text\"\n"
     "                 make folders (with their parents) or a file in the session's\n"
     "                 temporary folder, made at the first use and removed at exit;\n"
     "                 relative host paths resolve inside it, the transcript prints it\n"
     "                 as <temp>, and what is made there is dated 2024-01-01 12:00:00;\n"
     "                 a name may not be absolute, hold NUL or an empty, . or .. part\n"
+    "  temp library NAME \"folder\" [keeps-case] | temp fileref NAME \"folder or file\"\n"
+    "                 make the folder there and assign the libref, or the file\n"
+    "                 reference, to it (keeps-case: member names keep their case)\n"
     "  frame \"Title\" [ROWS COLUMNS]\n"
     "                 open a plain frame (no loop waits in it) for the control steps\n"
     "  control CLASS [CODE=VALUE]..\n"
     "                 create a control of the class in the newest such frame with those\n"
     "                 attributes; the n-th made is control#n.  A VALUE is an integer, a\n"
     "                 \"text\" or a list {\"a\" \"b\"} (-{..}: a negative count)\n"
-    "  set control#N CODE=VALUE..   get control#N CODE..   destroy control#N\n"
-    "                 its SetAttributes, its GetAttributes (each answer printed), its\n"
-    "                 Destroy; what it tells its owner shows as [notify]\n"
+    "  set C CODE=VALUE..   get C CODE..   destroy C\n"
+    "                 the SetAttributes, GetAttributes (each answer printed) or Destroy of\n"
+    "                 control#N, or of a control a call kept as &name; what a control\n"
+    "                 tells its owner shows as [notify]\n"
     "  help           print this text\n"
     "  term           terminate the module (routine 0)\n"
     "  # ...          a comment\n"
-    "user steps (taken by the window, box or menu they are aimed at):\n"
+    "user steps (taken by the window, box, menu or dialog that waits for them; a step\n"
+    "nothing can take is refused, and the windows stay as they are):\n"
     "  [\"Frame title\":] type \"text\" [in C] | enter [C] | press C [twice]\n"
     "  select N.. | \"text\".. | none in C | activate N | \"text\" in C | popup C | up C | down C\n"
-    "  pick N | \"text\" | none       answer ok|cancel|yes|no|abort|retry|ignore|yes-to-all|N\n"
-    "  command \"text\" | close | event N | post N N N [\"data\"] | choose \"path\" [FLAGS] | none\n"
-    "                 (choose: the Open or Save dialog's answer)\n"
+    "  command \"text\" | close | event N | post N N N [\"data\"]\n"
+    "  answer ok|cancel|yes|no|abort|retry|ignore|yes-to-all|N   (a message box's button)\n"
+    "  pick N | \"text\" | none     (a pop-up menu)     list N | none   (the host's list chooser)\n"
+    "  choose \"path\" [FLAGS] | none                   (the host's Open or Save dialog)\n"
     "  node select|expand|edit|key N|menu|properties|drop \"path\".. in tree#1\n"
-    "  node rename \"path\".. to \"new\" in tree#1   row V \"text\" in list#1 (V also delete, up)\n"
+    "  node rename \"path\".. to \"new\" in tree#1\n"
+    "  row select|expand|edit|key N|menu|properties|drop|delete|up \"text\" in list#1\n"
+    "  row rename \"text\" to \"new\" in list#1   row sort \"heading\" in list#1\n"
     "  node|row drag \"path\".. in C onto \"path\".. [in [\"Frame title\":] C] [move|cancel]\n"
-    "                 (a drag onto a node or row of this control, another, or another window's)\n"
+    "                 (a drag onto a node or row of this control, another, or another window's;\n"
+    "                 the row pressed is selected first unless it is one of the selection)\n"
     "  where C is a label (\"OK\"), class#index (entry#1, button#2, list#1) or #n.\n";
 
 // The sibling modules the host has, as --without names them.
@@ -144,6 +178,15 @@ void PrintVersion(const VersionRecord& v) {
   std::printf("version: %s %s %s\n", v.versionWord, v.separator, v.hotfix);
 }
 
+// The user's home folder, which "~" names: HOME, else the account's; empty when neither
+// names one, and "~" is then the folder relative paths are taken from.
+std::string UserHome() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+  if (const passwd* account = getpwuid(getuid()); account && account->pw_dir && account->pw_dir[0] == '/')
+    return account->pw_dir;
+  return {};
+}
+
 std::string DefaultModulePath(const char* argv0) {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -162,7 +205,9 @@ class Runner {
   Runner(sim::Sim& host, const Module& module, zolhost::TempFolder& temp, std::istream& in, std::string source,
          bool prompt)
       : host_(host), module_(module), temp_(temp), in_(in), source_(std::move(source)), prompt_(prompt) {
-    host_.area<sim::Script>().SetFeeder([this] { return Feed(); });
+    // A step read that nothing can take is refused as a bad line is: at once, with its line.
+    host_.area<sim::Script>().SetFeeder([this] { return Feed(); },
+                                        [this](const sim::Step& step, const std::string& why) { Error(why, step.line); });
     // A session ends by running out of steps; the transcript shows what went unanswered.
     host_.area<sim::Script>().Allow(sim::UnscriptedAny);
   }
@@ -176,8 +221,10 @@ class Runner {
       // A user step at the top waits in the queue for the window it is aimed at; the
       // runner's own frames have no loop of their own, so their steps act at once.
       if (step) {
-        if (sim::SimFrame* own = controls_.FrameFor(*step)) host_.area<sim::Script>().Apply(*step, *own);
-        else host_.area<sim::Script>().Push(std::move(*step));
+        sim::Script& script = host_.area<sim::Script>();
+        if (sim::SimFrame* own = controls_.FrameFor(*step)) script.Apply(*step, *own);
+        else if (std::string why = script.UntakenWhileNoneWaits(*step); !why.empty()) Error(why);
+        else script.Push(std::move(*step));
       }
       // Back in the host's command loop: it runs what was queued.
       try {
@@ -226,7 +273,11 @@ class Runner {
     // Each line is the user's next event.
     host_.BetweenEvents();
     if (prompt_) {
-      std::fputs(host_.area<sim::Frames>().AnyOpen() ? "zolhost (a window waits)> " : "zolhost> ", stderr);
+      const sim::Frames& frames = host_.area<sim::Frames>();
+      std::fputs(!frames.Boxes().empty() ? "zolhost (a box waits)> "
+                 : frames.AnyOpen()      ? "zolhost (a window waits)> "
+                                         : "zolhost> ",
+                 stderr);
       std::fflush(stderr);
     }
     if (!std::getline(in_, line)) return false;
@@ -252,7 +303,13 @@ class Runner {
     } else if (verb == "help") {
       PrintUsage(stdout);
     } else if (verb == "show") {
-      std::fputs(temp_.Mask(sim::DrawFrames(host_)).c_str(), stdout);
+      sim::DrawOptions options;
+      for (size_t i = 1; i < words.size(); ++i) {
+        if (!words[i].quoted && words[i].text == "layout") options.layout = true;
+        else if (!words[i].quoted && words[i].text == "menus") options.menus = true;
+        else return Error("show takes layout, menus or nothing");
+      }
+      std::fputs(temp_.Mask(sim::DrawFrames(host_, options)).c_str(), stdout);
     } else if (verb == "temp") {
       if (!Temp(words)) return false;
     } else if (verb == "catalog") {
@@ -268,9 +325,16 @@ class Runner {
       // Run where the host's command loop runs next: at the top after this line, inside a
       // window when that window waits again.
       host_.area<sim::Commands>().Submit(words[1].text + ";");
+    } else if (words.size() > 1 && words[0].quoted && words[1].text[0] == ':' && RunnerVerb(words)) {
+      return Error(RunnerVerb(words) + std::string(" is a runner step: it acts on no window, so no \"title\": goes "
+                                                   "before it"));
     } else {
       sim::ParsedStep parsed = sim::ParseStep(line, lineNumber_);
       if (!parsed.error.empty()) return Error(parsed.error);
+      // Typed at the terminal, a step for a window that is not open cannot wait for one:
+      // the person sees what is open and types the next step for it.
+      if (prompt_ && parsed.step)
+        if (std::string why = host_.area<sim::Script>().NoWindowNamed(*parsed.step); !why.empty()) return Error(why);
       step = std::move(parsed.step);
     }
     std::fflush(stdout);
@@ -288,13 +352,24 @@ class Runner {
     return false;
   }
 
-  // Reports a bad line; answers whether the session goes on.  A script stops there; a
-  // person at the terminal types the next line.
-  bool Error(const std::string& why) {
+  // Reports a bad line, or a step nothing can take; answers whether the session goes on.
+  // A script stops there; a person at the terminal types the next line.
+  bool Error(const std::string& why, int line = 0) {
     std::fflush(stdout);
-    std::fprintf(stderr, "zolhost: %s:%d: %s\n", source_.c_str(), lineNumber_, why.c_str());
+    std::fprintf(stderr, "zolhost: %s:%d: %s\n", source_.c_str(), line > 0 ? line : lineNumber_, why.c_str());
     if (!prompt_) failed_ = true;
     return !failed_;
+  }
+
+  // The runner step that a line written as a window's step names after its title, or null.
+  static const char* RunnerVerb(const std::vector<Word>& words) {
+    const std::string verb = words[1].text.size() > 1 ? words[1].text.substr(1)
+                             : words.size() > 2 && !words[2].quoted ? words[2].text
+                                                                    : std::string();
+    for (const char* runner : {"info", "version", "term", "help", "show", "temp", "catalog", "variable", "call",
+                               "submit", "frame", "control", "set", "get", "destroy"})
+      if (verb == runner) return runner;
+    return nullptr;
   }
 
   RoutineEntry Routine(int64_t number) {
@@ -313,11 +388,13 @@ class Runner {
   // `temp folder "name"..` and `temp file "name" "text"`: made in the session's temporary
   // folder, which relative host paths are taken from once it exists.
   bool Temp(const std::vector<Word>& words) {
-    if (words.size() >= 4 && !words[1].quoted && words[1].text == "library") return TempLibrary(words);
+    if (words.size() >= 2 && !words[1].quoted && words[1].text == "library") return TempLibrary(words);
     if (words.size() >= 2 && !words[1].quoted && words[1].text == "fileref") return TempFileref(words);
     const bool folder = words.size() >= 3 && !words[1].quoted && words[1].text == "folder";
     const bool file = words.size() == 4 && !words[1].quoted && words[1].text == "file";
-    if (!folder && !file) return Error("temp needs folder \"name\".. or file \"name\" \"text\"");
+    if (!folder && !file)
+      return Error("temp needs folder \"name\".., file \"name\" \"text\", library NAME \"folder\" [keeps-case] or "
+                   "fileref NAME \"folder or file\"");
     for (size_t i = 2; i < words.size(); ++i)
       if (!words[i].quoted) return Error("temp takes quoted names, not " + words[i].text);
     for (size_t i = 2; i < (file ? 3 : words.size()); ++i) {
@@ -366,28 +443,33 @@ class Runner {
   // as a library; with keeps-case its member names keep their case.
   bool TempLibrary(const std::vector<Word>& words) {
     const bool keeps = words.size() == 5 && !words[4].quoted && words[4].text == "keeps-case";
-    if (words[2].quoted || !words[3].quoted || (words.size() == 5 && !keeps) || words.size() > 5)
-      return Error("temp library needs a libref, a quoted folder and maybe keeps-case");
+    if (words.size() < 4 || words[2].quoted || !words[3].quoted || (words.size() == 5 && !keeps) || words.size() > 5)
+      return Error("temp library needs a libref, a quoted folder and maybe keeps-case: temp library SALES \"sales\"");
+    const std::string& libref = words[2].text;
+    if (!sim::IsValidLibref(libref))
+      return Error("temp library: " + libref + " is no libref: 1 to 8 letters, digits and _, not beginning with a digit");
+    sim::Libraries& libraries = host_.area<sim::Libraries>();
+    if (libraries.Find(libref)) return Error("temp library: " + sim::Upper(libref) + " is assigned already");
     if (std::string why = temp_.MakeFolder(words[3].text); !why.empty()) return Error(why);
     host_.area<sim::Files>().SetCurrentFolder(temp_.Path());
     sim::LibraryTraits traits;
     traits.keepsCase = keeps;
-    if (!sim::IsValidLibref(words[2].text) ||
-        !host_.area<sim::Libraries>().Attach(words[2].text, std::filesystem::path(temp_.Path()) / words[3].text, traits))
-      return Error("temp library: " + sim::Quoted(words[2].text) + " is no free libref");
+    if (!libraries.Attach(libref, std::filesystem::path(temp_.Path()) / words[3].text, traits))
+      return Error("temp library: " + sim::Upper(libref) + " cannot be assigned");
     std::printf("temp: library %s on %s%s\n", sim::Upper(words[2].text).c_str(), sim::Quoted(words[3].text).c_str(),
                 keeps ? ", names keep their case" : "");
     return true;
   }
 
-  // `temp fileref NAME "folder"`: a folder of the temporary folder known to the host by a
-  // file reference.
+  // `temp fileref NAME "folder"`: a folder of the temporary folder, or a file a temp step
+  // made there, known to the host by a file reference.
   bool TempFileref(const std::vector<Word>& words) {
     if (words.size() != 4 || words[2].quoted || !words[3].quoted || words[2].text.empty() ||
         words[2].text.size() > FilerefNameLength)
       return Error("temp fileref needs a name of at most " + std::to_string(FilerefNameLength) +
-                   " characters and a quoted folder");
-    if (std::string why = temp_.MakeFolder(words[3].text); !why.empty()) return Error(why);
+                   " characters and a quoted folder or file");
+    if (!temp_.HoldsFile(words[3].text))
+      if (std::string why = temp_.MakeFolder(words[3].text); !why.empty()) return Error(why);
     host_.area<sim::Files>().SetCurrentFolder(temp_.Path());
     char name[FilerefNameLength + 1];
     std::memset(name, ' ', FilerefNameLength);
@@ -426,12 +508,44 @@ class Runner {
     const int line = lineNumber_;
     int64_t result = 0;
     try {
-      result = routine->invoke(entry, a);
+      if (!CreateControl(number, *routine, entry, a, result)) result = routine->invoke(entry, a);
     } catch (const sim::LoopStopped& stopped) {
       return Stopped(stopped.what(), line);
     }
     std::printf("call %s: %s\n", words[1].text.c_str(), ResultText(*routine, result).c_str());
     std::fputs(temp_.Mask(arguments_.Written(*routine, outs)).c_str(), stdout);
+    // A control the host knows is one the control steps can drive by the name it was kept as.
+    for (const zolhost::CallArguments::Out& o : outs) {
+      if (o.handle.empty()) continue;
+      ControlHandle* h = nullptr;
+      std::memcpy(&h, o.at, sizeof h);
+      if (h && host_.area<sim::Controls>().Find(h)) controls_.Name(o.handle, h);
+    }
+    return true;
+  }
+
+  // A control class's create routine called into a window of the host, with a place for
+  // the control: the host makes the control through it as it makes any of that class, so
+  // that it knows the control (a later step may name it) and takes it down with the window.
+  // False when the call is no such creation.
+  bool CreateControl(int64_t number, const calls::Routine& routine, RoutineEntry entry, const uint64_t* a,
+                     int64_t& result) {
+    constexpr size_t kOut = 0, kParent = 1, kPlace = 2, kClass = 3, kCallback = 6;
+    if (routine.params.size() <= kCallback || std::string_view(routine.params[kOut].typeName) != "ControlHandle**" ||
+        a[kOut] == 0)
+      return false;
+    sim::Controls& controls = host_.area<sim::Controls>();
+    const int32_t cls = controls.ClassOfRoutine(static_cast<int>(number), static_cast<int32_t>(a[kClass]));
+    sim::SimWindow* window =
+        cls < 0 ? nullptr : host_.area<sim::Frames>().WindowOf(reinterpret_cast<const HostWindow*>(a[kParent]));
+    if (!window) return false;
+    ControlHandle* made = nullptr;
+    const auto callback = reinterpret_cast<CallbackHandle>(static_cast<uintptr_t>(a[kCallback]));
+    controls.Creating(*window, reinterpret_cast<void*>(a[kPlace]), cls, callback, [&](ControlHandle** out) {
+      result = routine.invoke(entry, a);
+      *out = *reinterpret_cast<ControlHandle**>(static_cast<uintptr_t>(a[kOut]));
+      return static_cast<Status>(result);
+    }, &made);
     return true;
   }
 
@@ -458,11 +572,23 @@ class Runner {
            " (" + hex + ")";
   }
 
-  // `help call N`: the routine's parameters, in order, with their kinds and what a line writes.
+  // `help call N`: the routine's parameters, in order, with their kinds and what a line
+  // writes; `help call` alone: the routines.
   bool HelpCall(const std::vector<Word>& words) {
     int64_t number = 0;
+    if (words.size() == 2) {
+      std::printf("the module's routines (`help call N` lists routine N's parameters):\n");
+      for (int n = 0; n < RoutineCount; ++n) {
+        const calls::Routine* r = Describe(n);
+        if (!r) continue;
+        std::string params;
+        for (const calls::Param& p : r->params) params += (params.empty() ? "" : ", ") + std::string(p.name);
+        std::printf("  %3d %s(%s)%s\n", n, r->name, params.c_str(), r->placeholder ? " (not built yet)" : "");
+      }
+      return true;
+    }
     if (words.size() != 3 || words[2].quoted || !Integer(words[2].text, number))
-      return Error("help call needs a routine number");
+      return Error("help call takes a routine number, or nothing to list the routines");
     const calls::Routine* r = Describe(number);
     if (!r) return Error("routine " + words[2].text + " is not in the module's vector");
     std::printf("routine %lld %s%s returns %s\n", static_cast<long long>(number), r->name,
@@ -474,23 +600,32 @@ class Runner {
       const calls::Param& p = r->params[i];
       const std::string tie = p.tie.kind != calls::TieKind::None ? "; " + calls::TieText(p) : "";
       std::printf("  %2zu %-20s %-16s %s%s\n", i + 1, p.name, calls::KindName(p.kind), Writes(p).c_str(), tie.c_str());
+      std::fputs(zolhost::CodedValues(r->name, p.name, 8).c_str(), stdout);
       records = records || p.record || p.opaque;
     }
+    if (std::string result = zolhost::CodedValues(r->name, "result", 4); !result.empty())
+      std::printf("  it returns\n%s", result.c_str());
     if (records) std::printf("  `help record T` lists the fields of record T\n");
     return true;
   }
 
-  // `help record NAME`: the record's fields, in order, with what each takes.
+  // `help record NAME`: the record's fields, in order, with what each takes and what a
+  // coded one's values mean; `help record` alone: the records.
   bool HelpRecord(const std::vector<Word>& words) {
-    const host::RecordLayout* r = words.size() == 3 && !words[2].quoted ? host::FindRecordLayout(words[2].text) : nullptr;
-    if (!r) {
-      std::string known;
-      for (const host::RecordLayout* l : host::kRecordLayouts) known += " " + std::string(l->name);
-      return Error("help record needs the name of a record; the records are" + known);
+    std::string known;
+    for (const host::RecordLayout* l : host::kRecordLayouts) known += " " + std::string(l->name);
+    if (words.size() == 2) {
+      std::printf("the records a call takes by field (`help record T` lists record T's fields):\n ");
+      std::printf("%s\n", known.c_str());
+      return true;
     }
+    const host::RecordLayout* r = words.size() == 3 && !words[2].quoted ? host::FindRecordLayout(words[2].text) : nullptr;
+    if (!r) return Error("help record takes the name of a record, or nothing to list them; the records are" + known);
     std::printf("record %s (%u bytes)\n", std::string(r->name).c_str(), r->size);
-    for (const host::FieldLayout& f : r->fields)
+    for (const host::FieldLayout& f : r->fields) {
       std::printf("  %-16s %s\n", std::string(f.name).c_str(), zolhost::DescribeField(f).c_str());
+      std::fputs(zolhost::CodedValues(r->name, f.name, 19).c_str(), stdout);
+    }
     return true;
   }
 
@@ -576,10 +711,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> without;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    // An empty value names nothing, as a missing one does.
     auto value = [&](std::string& into) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "zolhost: %s needs a value\n", a.c_str());
-        PrintUsage(stderr);
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "zolhost: %s needs a value; try zolhost --help\n", a.c_str());
         std::exit(2);
       }
       into = argv[++i];
@@ -601,17 +736,26 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else {
-      std::fprintf(stderr, "zolhost: unknown argument %s\n", a.c_str());
-      PrintUsage(stderr);
+      std::fprintf(stderr, "zolhost: unknown option %s; try zolhost --help\n", a.c_str());
       return 2;
     }
   }
-  if (!dataDir.empty() && !std::filesystem::is_directory(dataDir)) {
-    std::fprintf(stderr, "zolhost: data folder %s does not exist\n", dataDir.c_str());
-    return 2;
+  if (!dataDir.empty()) {
+    std::error_code ec;
+    const std::filesystem::file_status data = std::filesystem::status(dataDir, ec);
+    if (!std::filesystem::is_directory(data)) {
+      std::fprintf(stderr, "zolhost: data folder %s %s\n", dataDir.c_str(),
+                   std::filesystem::exists(data) ? "is no folder" : "does not exist");
+      return 2;
+    }
   }
   std::ifstream scriptFile;
   if (!scriptPath.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(scriptPath, ec)) {
+      std::fprintf(stderr, "zolhost: script %s is a folder, not a file\n", scriptPath.c_str());
+      return 2;
+    }
     scriptFile.open(scriptPath);
     if (!scriptFile) {
       std::fprintf(stderr, "zolhost: cannot read script %s\n", scriptPath.c_str());
@@ -619,6 +763,9 @@ int main(int argc, char** argv) {
     }
   }
   if (modulePath.empty()) modulePath = DefaultModulePath(argv[0]);
+  // A file name alone is the file in this folder, as for every other option: the loader
+  // would look for it in the library path.
+  else if (modulePath.find('/') == std::string::npos) modulePath = "./" + modulePath;
 
   Module module;
   module.library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -643,6 +790,7 @@ int main(int argc, char** argv) {
     options.dataDir = dataDir;
     options.keepTranscript = false;
     sim::Sim host(options);
+    host.area<sim::Files>().SetHomeFolder(UserHome());
     sim::InstallSiblings(host, without);
     if (!ReportDataProblems(host)) {
       dlclose(module.library);

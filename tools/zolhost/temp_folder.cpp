@@ -89,6 +89,12 @@ std::string TempFolder::MakeFolder(const std::string& name) {
   return {};
 }
 
+bool TempFolder::HoldsFile(const std::string& name) const {
+  struct stat st {};
+  return !path_.empty() && RefusedName(name).empty() && lstat((path_ + "/" + name).c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
 std::string TempFolder::MakeFile(const std::string& name, const std::string& text) {
   if (std::string why = RefusedName(name); !why.empty()) return why;
   if (std::string why = Start(); !why.empty()) return why;

@@ -25,6 +25,9 @@ class TempFolder {
   std::string MakeFolder(const std::string& name);
   std::string MakeFile(const std::string& name, const std::string& text);
 
+  // Whether the name is a file made there (not a link, not a folder).
+  bool HoldsFile(const std::string& name) const;
+
   // Its path, empty before the first use.
   const std::string& Path() const { return path_; }
   // The text with the folder's path written as the token.

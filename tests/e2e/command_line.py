@@ -1,0 +1,67 @@
+"""zolhost's command line: a wrong option is one line that points at --help; a value that
+names nothing, or a thing of the wrong kind, is refused as such; a module named by a bare
+file name is the file in the current folder; "~" is the home folder; --help tells the
+exit statuses and gives examples, and help lists the routines and what coded values mean."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+zolhost, module = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+failures = []
+
+
+def check(name, args, code, out=(), err=(), one_line=False, script=None):
+    with tempfile.TemporaryDirectory() as home:
+        os.makedirs(os.path.join(home, "notes"))
+        with open(os.path.join(home, "notes", "plan.txt"), "w") as f:
+            f.write("first")
+        with open(os.path.join(home, "a-file"), "w") as f:
+            f.write("x")
+        shutil.copy(module, os.path.join(home, "mymodule.so"))
+        env = dict(os.environ, HOME=home)
+        env.pop("LD_LIBRARY_PATH", None)
+        run = subprocess.run([zolhost] + args, cwd=home, env=env, input=script or "", capture_output=True,
+                             text=True)
+        problems = []
+        if run.returncode != code:
+            problems.append("exit code %d, not %d" % (run.returncode, code))
+        for want in out:
+            if want.replace("{home}", home) not in run.stdout:
+                problems.append("not printed: " + want)
+        for want in err:
+            if want not in run.stderr:
+                problems.append("not on standard error: " + want)
+        if one_line and run.stderr.count("\n") != 1:
+            problems.append("more than one line on standard error")
+        if problems:
+            failures.append("%s:\n  %s\n--- out ---\n%s--- err ---\n%s" %
+                            (name, "\n  ".join(problems), run.stdout, run.stderr))
+
+
+check("an unknown option", ["--bogus"], 2, err=["zolhost: unknown option --bogus; try zolhost --help"], one_line=True)
+check("an option without its value", ["--data"], 2, err=["zolhost: --data needs a value; try zolhost --help"],
+      one_line=True)
+check("an empty value", ["--module", module, "--data", ""], 2, err=["--data needs a value"], one_line=True)
+check("a data folder that is a file", ["--data", "a-file"], 2, err=["data folder a-file is no folder"], one_line=True)
+check("a data folder that is missing", ["--data", "nowhere"], 2, err=["data folder nowhere does not exist"],
+      one_line=True)
+check("a script that is a folder", ["--script", "notes"], 2, err=["script notes is a folder"], one_line=True)
+check("a sibling the host has not", ["--without", "ZOLNONE"], 2, err=["the host has no such sibling module"],
+      one_line=True)
+check("a module named by its file name alone", ["--module", "mymodule.so"], 0, out=["version: release"],
+      script="version\n")
+check("~ is the home folder", ["--module", module], 0, out=["Contents of '{home}/notes'"],
+      script='submit "EXPROOT DIR=~/notes"\nshow\nclose\n')
+check("help lists the routines and says what coded values mean", ["--module", module], 0,
+      out=["   55 PromptBoxDialog(parent, title, titleLength, prompt, promptLength, value, valueLength, maximum)",
+           "        buttons: 0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore", "    the button pressed: 1 ok, 2 cancel",
+           "                   1 Open, 2 Save; any other a plain choice", "                     0x2 DATA members listed"],
+      script="help call\nhelp call 65\nhelp record MemberSelectorRequest\nhelp record MemberOrEntrySelectorRequest\n")
+check("--help", ["--help"], 0, out=["exit status:", "  5 a script's line", "examples:", "zolhost --script examples/tour.zol",
+                                   "sibling modules: "])
+
+if failures:
+    print("\n\n".join(failures))
+    sys.exit(1)
