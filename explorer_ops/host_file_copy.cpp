@@ -48,8 +48,10 @@ Status ConfirmReplace(PathText target, HostFrame* window) {
              : StatusCancelled;
 }
 
-// Which of the paths is at fault when the host's copy failed with `copied`.
+// Which of the paths is at fault when the host's copy failed with `copied`; a folder
+// that changed since it was listed is what the host says it is.
 Status Diagnose(PathText source, PathText folder, Status copied) {
+  if (ListedFolderChanged(copied)) return copied;
   if (Status s = PathExists(folder)) return s;
   if (HostPathIsFolder(RecordOf(folder), kAnyNodeType) != 0) return StatusHostFileError;
   if (Status s = PathExists(source)) return s;

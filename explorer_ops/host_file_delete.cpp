@@ -42,7 +42,8 @@ struct DeleteRun {
     if (favorites->Names(path.text, path.length)) FolderRegistryPurge(path.text, path.length);
   }
   int32_t FolderAnswer(const std::string& firstLine);
-  void Remove(PathText path, const std::string& firstLine);
+  // False when the run stops: the folder is not the one that was listed.
+  bool Remove(PathText path, const std::string& firstLine);
 };
 
 int32_t DeleteRun::FolderAnswer(const std::string& firstLine) {
@@ -62,13 +63,16 @@ int32_t DeleteRun::FolderAnswer(const std::string& firstLine) {
   return answer;
 }
 
-void DeleteRun::Remove(PathText path, const std::string& firstLine) {
+bool DeleteRun::Remove(PathText path, const std::string& firstLine) {
   const Status s = HostRemovePath(path.text, path.length, Session());
   if (s == 0) {
     Purge(path);
     PostPathNotice(PathRemoved, path.text, path.length);
   } else if (StatusIs(s, StatusRemoveFailed)) {
-    if (HostPathIsFolder(RecordOf(path), kAnyNodeType) == 0) {
+    if (PathExists(path) != 0) {
+      // Gone since it was listed: said so, not that it could not be removed.
+      PathBox(window, msg::PathGone, path, msg::DeleteCatalogTitle, BoxIconStop);
+    } else if (HostPathIsFolder(RecordOf(path), kAnyNodeType) == 0) {
       MessageBoxStatus(window, StatusRemoveFailed);
     } else {
       const Insert inserts[] = {ins::Int(path.length), ins::Text(path.text, path.length)};
@@ -77,16 +81,18 @@ void DeleteRun::Remove(PathText path, const std::string& firstLine) {
     }
   } else if (StatusIs(s, StatusFolderNotEmpty)) {
     const int32_t answer = FolderAnswer(firstLine);
-    if (answer != AnswerYes && answer != AnswerYesToAll) return;
+    if (answer != AnswerYes && answer != AnswerYesToAll) return true;
     // The tree's delete announces each path it removes, the folder's own too.
     const Status t = HostFolderDeleteTree(RecordOf(path), window);
     if (t == 0) Purge(path);
     else if (StatusIs(t, StatusHostFileError))
       PathBox(window, msg::TreeNotDeleted, path, msg::DeleteCatalogTitle, BoxIconStop);
     else MessageBoxStatus(window, t);
+    return !ListedFolderChanged(t);
   } else {
     MessageBoxStatus(window, s);
   }
+  return !ListedFolderChanged(s);
 }
 
 // A one-line question with a name as its insert; the answer.
@@ -133,7 +139,7 @@ void DeleteSelectedRows(DeleteRun& run, const WalkRows& rows) {
   // A row without a path names nothing to remove: its failure is told in its turn.
   for (const std::string& p : paths) {
     if (p.empty()) MessageBoxStatus(run.window, StatusPathInvalid);
-    else run.Remove(PathText{p.data(), static_cast<int32_t>(p.size())}, p);
+    else if (!run.Remove(PathText{p.data(), static_cast<int32_t>(p.size())}, p)) break;
   }
 }
 

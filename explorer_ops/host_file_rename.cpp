@@ -172,6 +172,10 @@ bool RenameRow(HostFrame* window, const WalkRows& rows, int64_t row, const char*
     }
     const Status s = r.Rename();
     if (s == 0 || StatusIs(s, StatusCancelled)) return true;
+    if (ListedFolderChanged(s)) {
+      MessageBoxStatus(window, s);
+      return false;
+    }
     if (several)
       return MessageBoxStatusText(window, s, msg::GoOnAfterRename.set, msg::GoOnAfterRename.number, 0) != AnswerNo;
     if (StatusIs(s, StatusRenameTargetExists)) {

@@ -140,26 +140,30 @@ Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, Co
   } else {
     exists = MemberExists(kind, target.libref, *targetName, type);
   }
-  if (exists) {
-    const bool messageCase = kind == CopyKind::Catalog || HostLibraryKeepsNameCase(target.libref) == 0;
-    if (AskReplaceMember(window, target.libref, *targetName, messageCase, state) != 0) return StatusFailed;
-  }
+  const bool messageCase = kind == CopyKind::Catalog || HostLibraryKeepsNameCase(target.libref) == 0;
+  if (exists && AskReplaceMember(window, target.libref, *targetName, messageCase, state) != 0) return StatusFailed;
   // The profile catalog is never replaced, whichever routine is asked.
   if (std::memcmp(type, kCatalogType, TypeLength) == 0 && NamesProfileCatalog(target.libref, *targetName, type))
     return RefuseProfileCatalog(window, msg::ProfileNotDeleted);
 
-  if (kind == CopyKind::Catalog) {
-    const Status s = HostCatalogCopyMembers(from.get(), target.libref, targetName);
-    from.Close();
-    if (s == 0) return 0;
-    MessageBoxStatus(window, s);
-    return StatusFailed;
-  }
   const MemberRequest sourceRequest = MakeMemberRequest(source.libref, sourceName->text, sourceName->length, type);
   const MemberRequest targetRequest = MakeMemberRequest(target.libref, targetName->text, targetName->length, type);
-  const Status s = ZOLZCPYCopyMember(&sourceRequest, &targetRequest, kCopyWhat, kCopyHow);
-  if (s != 0) MessageBoxStatus(window, s);
-  return s;
+  auto copy = [&] {
+    return kind == CopyKind::Catalog ? HostCatalogCopyMembers(from.get(), target.libref, targetName)
+                                     : ZOLZCPYCopyMember(&sourceRequest, &targetRequest, kCopyWhat, kCopyHow);
+  };
+  Status s = copy();
+  // A file of that name came into the library after it was listed: the host replaced
+  // nothing, and the user is asked as for a member that was listed.
+  if (StatusIs(s, StatusMemberAppeared) && !exists) {
+    if (AskReplaceMember(window, target.libref, *targetName, messageCase, state) != 0) return StatusFailed;
+    s = copy();
+  }
+  from.Close();
+  if (s == 0) return 0;
+  MessageBoxStatus(window, s);
+  if (ListedFolderChanged(s) && state) *state = TransferCancelled;
+  return kind == CopyKind::Catalog ? StatusFailed : s;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "explorer_ops/member_ops.h"
+#include "explorer_ops/object_ops.h"
 #include "host/messages.h"
 #include "module/host_resources.h"
 #include "module/member_requests.h"
@@ -223,7 +224,10 @@ Status DeleteMember(HostFrame* window, const char* libref, const CountedName* me
 
   const Status s = MemberOpDelete(&request, nullptr, 0.0, MemberOperationDefault);
   if (s == 0) return 0;
-  if (state && *state == 1 && window) {
+  if (ListedFolderChanged(s)) {
+    if (window) MessageBoxStatus(window, s);
+    if (state) *state = TransferCancelled;
+  } else if (state && *state == 1 && window) {
     if (MessageBoxStatusText(window, s, msg::GoOnQuestion.set, msg::GoOnQuestion.number, 0) == AnswerNo) *state = -1;
   } else if (window) {
     MessageBoxStatus(window, s);

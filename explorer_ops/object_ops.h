@@ -6,6 +6,7 @@
 
 #include "host/explorer.h"
 #include "host/files.h"
+#include "host/library.h"
 #include "host/nodes.h"
 #include "host/records.h"
 #include "host/status.h"
@@ -18,6 +19,13 @@ namespace zolzu2 {
 inline constexpr int32_t TransferAsk = 1;        // ask before replacing or merging
 inline constexpr int32_t TransferYesToAll = 0;   // the user said Yes to all: ask no more
 inline constexpr int32_t TransferCancelled = -1;  // the user cancelled: the run stops
+
+// The host refused to act in a folder (or a library's folder) because it is no longer the
+// one that was listed; its text names it.  A run over the selection stops there: every
+// item of it would meet the same folder, and the user lists it again first.
+inline bool ListedFolderChanged(Status s) {
+  return StatusIs(s, StatusFolderChanged) || StatusIs(s, StatusLibraryChanged);
+}
 
 // ReplaceMode of a file copy: how an existing target is treated.
 inline constexpr int32_t ReplaceAsk = 0;       // refused, or replaced after the user's OK

@@ -399,7 +399,11 @@ void PasteHostFiles(HostFrame* window, ControlHandle* list, const ExplorerRecord
     PathText source;
     Status s = PathOf(record.hostFileSelection[i], &source);
     if (s == 0) s = PasteHostPath(window, source, target, &answer);
-    if (s != 0 && s != StatusCancelled) MessageBoxStatus(window, s);
+    if (StatusIs(s, StatusPathNotFound) && PathExists(source) != 0)
+      PathBox(window, msg::PathGone, source, msg::ExplorerBoxTitle, BoxIconStop);
+    else if (s != 0 && s != StatusCancelled)
+      MessageBoxStatus(window, s);
+    if (ListedFolderChanged(s)) break;
   }
 }
 

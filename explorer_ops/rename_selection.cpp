@@ -166,6 +166,10 @@ bool RenameWalk::Row(int64_t row) {
   const CountedName oldName = Counted(name.data(), static_cast<int32_t>(name.size()));
   const Status s = Rename(oldName, type, answer);
   if (s == 0) return true;
+  if (ListedFolderChanged(s)) {
+    MessageBoxStatus(window_, s);
+    return false;
+  }
   if (rows_.selected() > 1 && !rows_.focused())
     return MessageBoxStatusText(window_, s, msg::GoOnAfterRename.set, msg::GoOnAfterRename.number, 0) != AnswerNo;
   MessageBoxStatus(window_, s);

@@ -231,3 +231,13 @@ inline constexpr Status StatusMemberBusy = static_cast<Status>(0x8001c00au);
 inline constexpr Status StatusNoMemberMatched = 1;
 // A rename found a member of the new name; neither was changed.
 inline constexpr Status StatusMemberExists = static_cast<Status>(0x8001c00bu);
+// The library's folder is not the one whose members were listed: nothing is done in it.
+// Its text names the folder and the library.
+inline constexpr Status StatusLibraryChanged = static_cast<Status>(0x8001c00du);
+// A copy to a name no member had found a file there that came after the listing: nothing
+// was replaced; the file is the library's member from now on.
+inline constexpr Status StatusMemberAppeared = static_cast<Status>(0x8001c00eu);
+// The member's file is no longer there.
+inline constexpr Status StatusMemberGone = static_cast<Status>(0x8001c00fu);
+// Something other than a file is at the member's file name; it is left as it is.
+inline constexpr Status StatusMemberNotAFile = static_cast<Status>(0x8001c010u);

@@ -148,6 +148,7 @@ inline constexpr MessageId FolderNotEmpty{ExplorerSet, 716};
 inline constexpr MessageId FolderDeleteAll{ExplorerSet, 717};
 inline constexpr MessageId FavoriteDeleteTitle{ExplorerSet, 730};
 inline constexpr MessageId TreeNotDeleted{ExplorerSet, 764};         // %*s: the folder
+inline constexpr MessageId PathGone{ExplorerSet, 772};               // %*s: the path
 inline constexpr MessageId DeleteRefused{ExplorerSet, 828};
 
 // Renaming the Explorer's selection and host files and folders.

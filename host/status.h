@@ -45,5 +45,8 @@ inline constexpr Status StatusPathExists = static_cast<Status>(0x8000102eu);
 inline constexpr Status StatusFolderNotEmpty = static_cast<Status>(0x8000102fu);
 inline constexpr Status StatusUnknownFormat = static_cast<Status>(0x80001030u);
 inline constexpr Status StatusFormatUnreadable = static_cast<Status>(0x80001031u);
+// The folder a change would be made in is not the one that was listed (another folder,
+// a link, or none at its path): nothing is done in it.  Its text names the folder.
+inline constexpr Status StatusFolderChanged = static_cast<Status>(0x80001032u);
 // A folder copy that skipped entries the user let go: the copy is incomplete.
 inline constexpr Status StatusPartialCopy = 0x1040;

@@ -95,8 +95,13 @@ int32_t FormatMessage(SessionHandle, char* buffer, int32_t capacity, int32_t set
 
 int32_t ReturnCodeText(SessionHandle, char* buffer, Status status, int32_t capacity, int32_t, int32_t) {
   std::string text;
+  // What the failing service named, where the module set no inserts of its own.
+  const std::vector<std::string> named = S().TakeStatusNames(status);
+  std::vector<Insert> namedInserts;
+  for (const std::string& n : named)
+    namedInserts.push_back(ins::Text(n.data(), static_cast<int64_t>(n.size())));
   if (auto t = S().messages().StatusText(static_cast<uint32_t>(status))) {
-    Formatted f = FormatWithInserts(*t, g_statusInserts.inserts);
+    Formatted f = FormatWithInserts(*t, g_statusInserts.inserts.empty() ? namedInserts : g_statusInserts.inserts);
     if (f.ok) {
       text = f.text;
     } else {

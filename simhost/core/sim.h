@@ -186,6 +186,18 @@ class Sim {
   void Fault(std::string text);
   std::vector<std::string> TakeFaults();
   std::vector<std::string> Log() const { return TranscriptOf("log"); }
+  // A service that fails names what it failed on: `texts` are the inserts of the next
+  // text made of that status (HostReturnCodeText), unless the module sets its own first.
+  void NameInStatus(Status status, std::vector<std::string> texts) {
+    statusNames_ = {status, std::move(texts)};
+  }
+  // The texts named for the status, taken: empty when none were.
+  std::vector<std::string> TakeStatusNames(Status status) {
+    std::vector<std::string> out;
+    if (statusNames_.status == status) out.swap(statusNames_.texts);
+    statusNames_ = {};
+    return out;
+  }
   // Writes each transcript line as it is recorded (the runner's verbose mode).
   void EchoTranscript(std::function<void(const TranscriptLine&)> echo) { echo_ = std::move(echo); }
 
@@ -274,6 +286,10 @@ class Sim {
   Messages messages_;
   std::vector<TranscriptLine> transcript_;
   std::vector<std::string> faults_;
+  struct StatusNames {
+    Status status = 0;
+    std::vector<std::string> texts;
+  } statusNames_;
   std::function<void(const TranscriptLine&)> echo_;
   std::vector<std::unique_ptr<Area>> areas_;  // in the order made
   std::vector<Area*> areaBySlot_;

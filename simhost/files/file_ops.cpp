@@ -40,6 +40,29 @@ bool PlainName(std::string_view n) {
          n.find('\0') == std::string_view::npos;
 }
 
+// Where a change to a path is made: the name within its folder, held as a change holds
+// it (Files::FolderForChange), or the whole path where its folder was never listed and
+// cannot be opened.  False with the status when its folder is not what was listed, or a
+// folder below the one listed is missing.
+struct Place {
+  int at = AT_FDCWD;
+  const char* name = nullptr;
+};
+
+bool PlaceOf(const std::string& path, Place* out, Status* why) {
+  *why = 0;
+  const size_t cut = path.find_last_of('/');
+  out->at = AT_FDCWD;
+  out->name = path.c_str();
+  if (cut == std::string::npos || cut + 1 == path.size()) return true;
+  const int fd = F().FolderForChange(cut == 0 ? std::string_view("/") : std::string_view(path).substr(0, cut), why);
+  if (fd >= 0) {
+    out->at = fd;
+    out->name = path.c_str() + cut + 1;
+  }
+  return *why == 0;
+}
+
 Status CreateFolder(char* result, int32_t* resultLength, const char* parent, int32_t parentLength, const char* name,
                     int32_t nameLength, const char* fileref8, SessionHandle) {
   if (!result || !resultLength || !name || nameLength <= 0) return StatusPathInvalid;
@@ -68,10 +91,12 @@ Status CreateFolder(char* result, int32_t* resultLength, const char* parent, int
     std::memcpy(result, path.data(), path.size());
     *resultLength = static_cast<int32_t>(path.size());
   };
-  if (mkdir(path.c_str(), 0777) != 0) {
+  Place place;
+  if (!PlaceOf(path, &place, &s)) return s;
+  if (mkdirat(place.at, place.name, 0777) != 0) {
     if (errno != EEXIST) return FileStatus(errno);
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return StatusNotAFolder;
+    if (fstatat(place.at, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return StatusNotAFolder;
     spell();
     return StatusFolderExists;
   }
@@ -91,21 +116,24 @@ Status RenamePath(const char* oldPath, int32_t oldLength, const char* newPath, i
   if (!Resolve(oldPath, oldLength, &from, &s) || !Resolve(newPath, newLength, &to, &s)) return s;
   int error = 0;
   if (F().PathFails(from, FileOp::Rename, &error)) return FileStatus(error);
-  // The held folder may be this path, or inside it.
-  F().ForgetHeldFolder();
-  struct stat a {}, b {};
-  if (lstat(from.c_str(), &a) != 0) return FileStatus(errno);
-  if (lstat(to.c_str(), &b) == 0) {
+  Place a, b;
+  if (!PlaceOf(from, &a, &s) || !PlaceOf(to, &b, &s)) return s;
+  struct stat was {}, there {};
+  if (fstatat(a.at, a.name, &was, AT_SYMLINK_NOFOLLOW) != 0) return FileStatus(errno);
+  if (fstatat(b.at, b.name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
     // Only a change of case of the same name in the same folder, on a file system that
     // ignores case, finds the file itself; any other existing name is another entry.
-    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino || !CaseChangeOnly(from, to)) return StatusRenameTargetExists;
-    if (rename(from.c_str(), to.c_str()) != 0) return FileStatus(errno);
-  } else if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (was.st_dev != there.st_dev || was.st_ino != there.st_ino || !CaseChangeOnly(from, to))
+      return StatusRenameTargetExists;
+    if (renameat(a.at, a.name, b.at, b.name) != 0) return FileStatus(errno);
+  } else if (renameat2(a.at, a.name, b.at, b.name, RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return StatusRenameTargetExists;
     if (errno != EINVAL && errno != ENOSYS) return FileStatus(errno);
     // A file system without the no-replace form: checked just above, so rename.
-    if (rename(from.c_str(), to.c_str()) != 0) return FileStatus(errno);
+    if (renameat(a.at, a.name, b.at, b.name) != 0) return FileStatus(errno);
   }
+  // What was listed there, and the folders held for the turn, are at the new path now.
+  F().MoveListed(from, to);
   F().PostPathNotice(PathRenamed, from, to);
   return 0;
 }
@@ -117,19 +145,21 @@ Status RemovePath(const char* path, int32_t length, SessionHandle) {
   int error = 0;
   if (F().PathFails(p, FileOp::Remove, &error))
     return error == ENOTEMPTY ? StatusFolderNotEmpty : StatusRemoveFailed;
-  // Removed within its folder as held open (the whole path when it cannot be), and
-  // unlinked without a look first: a file or link goes in one call, and only a refusal
-  // that a folder gets is looked at again.
-  const size_t cut = p.find_last_of('/');
-  const std::string_view folder = cut == 0 ? std::string_view("/") : std::string_view(p).substr(0, cut);
-  int at = cut + 1 < p.size() ? F().HeldFolder(folder) : -1;
-  const char* name = at >= 0 ? p.c_str() + cut + 1 : p.c_str();
-  if (at < 0) at = AT_FDCWD;
-  if (unlinkat(at, name, 0) == 0) return 0;
+  // Removed within its folder as held open (the whole path when it was never listed and
+  // cannot be), and unlinked without a look first: a file or link goes in one call, and
+  // only a refusal that a folder gets is looked at again.
+  Place place;
+  if (!PlaceOf(p, &place, &s)) return StatusIs(s, StatusFolderChanged) ? s : StatusRemoveFailed;
+  if (unlinkat(place.at, place.name, 0) == 0) return 0;
   if (errno != EISDIR && errno != EPERM) return StatusRemoveFailed;
   struct stat st {};
-  if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return StatusRemoveFailed;
-  if (unlinkat(at, name, AT_REMOVEDIR) == 0) return 0;
+  if (fstatat(place.at, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return StatusRemoveFailed;
+  // A folder a listing saw at this path goes, or is asked about, only while it is that one.
+  if (Status changed = F().StillListed(p, st)) return changed;
+  if (unlinkat(place.at, place.name, AT_REMOVEDIR) == 0) {
+    F().ForgetListed(p);
+    return 0;
+  }
   return errno == ENOTEMPTY || errno == EEXIST ? StatusFolderNotEmpty : StatusRemoveFailed;
 }
 
@@ -137,25 +167,21 @@ Status WriteStatus(int error) {
   return error == EACCES || error == EPERM ? StatusAccessDenied : StatusHostFileError;
 }
 
-// A file that is there is replaced through the host's one writer: a failed copy leaves it as it was.
-template <class Fill>
-Status ReplaceThroughTemporary(const std::string& target, mode_t mode, Fill fill) {
-  WriteOutcome written = WriteFileSafely(target, fill, WriteMode::Replace, static_cast<int>(mode));
+// A file that is there is replaced through the host's one writer, so that a failed copy
+// leaves it as it was; where nothing is, the copy appears under its name whole or not at
+// all.
+Status WriteCopy(const Place& place, const std::string& target, bool replace, mode_t mode, const WriteFill& fill) {
+  const int permissions = static_cast<int>(mode);
+  WriteOutcome written;
+  if (place.at == AT_FDCWD) {
+    written = replace ? WriteFileSafely(target, fill, WriteMode::Replace, permissions)
+                      : CreateFileWhole(target, fill, permissions);
+  } else {
+    const FileInFolder file{place.at, place.name, target};
+    written = replace ? WriteFileSafely(file, fill, WriteMode::Replace, permissions)
+                      : CreateFileWhole(file, fill, permissions);
+  }
   return written.ok ? 0 : WriteStatus(written.error);
-}
-
-// Where nothing is at the target, the copy is made under its own name, created only if
-// still absent, and unlinked again when it fails: there is no old file to keep.
-template <class Fill>
-Status CreateWhole(const std::string& target, mode_t mode, Fill fill) {
-  const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (out < 0) return WriteStatus(errno);
-  // The source's mode as it is, as a replaced copy gets it, whatever the process's mask.
-  int error = fchmod(out, mode) != 0 ? errno : fill(out);
-  if (close(out) != 0 && error == 0) error = errno;
-  if (error == 0) return 0;
-  unlink(target.c_str());
-  return WriteStatus(error);
 }
 
 // The kernel copies within itself where it can; 0, or an errno.
@@ -207,9 +233,11 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
   std::string from, to;
   Status s = 0;
   if (!Resolve(source, sourceLength, &from, &s) || !Resolve(target, targetLength, &to, &s)) return s;
+  Place in, out;
+  if (!PlaceOf(from, &in, &s) || !PlaceOf(to, &out, &s)) return s;
   struct stat a {}, b {};
-  if (lstat(from.c_str(), &a) != 0) return FileStatus(errno);
-  const bool targetThere = lstat(to.c_str(), &b) == 0;
+  if (fstatat(in.at, in.name, &a, AT_SYMLINK_NOFOLLOW) != 0) return FileStatus(errno);
+  const bool targetThere = fstatat(out.at, out.name, &b, AT_SYMLINK_NOFOLLOW) == 0;
   if (targetThere) {
     if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return StatusSameFile;
     if (S_ISDIR(b.st_mode)) return StatusHostFileError;
@@ -219,26 +247,27 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
   if (S_ISLNK(a.st_mode)) {
     // A link is copied as a link to the same text.
     std::string text(static_cast<size_t>(a.st_size) + 1, '\0');
-    const ssize_t n = readlink(from.c_str(), text.data(), text.size());
+    const ssize_t n = readlinkat(in.at, in.name, text.data(), text.size());
     if (n < 0 || static_cast<size_t>(n) >= text.size()) return StatusHostFileError;
     text.resize(static_cast<size_t>(n));
     if (fail) return FileStatus(failError);
     static unsigned made = 0;
-    const std::string temp = to + ".zoltmp-link-" + std::to_string(getpid()) + "-" + std::to_string(++made);
-    if (symlink(text.c_str(), temp.c_str()) != 0) return FileStatus(errno);
-    if (rename(temp.c_str(), to.c_str()) != 0) {
+    const std::string temp =
+        std::string(out.name) + ".zoltmp-link-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+    if (symlinkat(text.c_str(), out.at, temp.c_str()) != 0) return FileStatus(errno);
+    if (renameat(out.at, temp.c_str(), out.at, out.name) != 0) {
       const int e = errno;
-      unlink(temp.c_str());
+      unlinkat(out.at, temp.c_str(), 0);
       return FileStatus(e);
     }
     return 0;
   }
   if (!S_ISREG(a.st_mode)) return StatusHostFileError;
-  const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return FileStatus(errno);
-  const auto copy = [&](int out) { return CopyBytes(in, out, fail, failError); };
-  s = targetThere ? ReplaceThroughTemporary(to, a.st_mode & 07777, copy) : CreateWhole(to, a.st_mode & 07777, copy);
-  close(in);
+  const int fd = openat(in.at, in.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FileStatus(errno);
+  s = WriteCopy(out, to, targetThere, a.st_mode & 07777,
+                [&](int into) { return CopyBytes(fd, into, fail, failError); });
+  close(fd);
   if (s == 0) F().FileCopied(to);
   return s;
 }

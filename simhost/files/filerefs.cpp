@@ -177,22 +177,8 @@ bool Files::SetFilerefEngine(const std::string& name, const std::string& engine,
 }
 
 Files::~Files() {
-  ForgetHeldFolder();
+  ForgetHeldFolders();
   sim_.Session()->directory = savedDirectory_;
-}
-
-int Files::HeldFolder(std::string_view folder) {
-  if (heldFolderFd_ >= 0 && heldFolder_ == folder) return heldFolderFd_;
-  ForgetHeldFolder();
-  heldFolder_ = folder;
-  heldFolderFd_ = open(heldFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return heldFolderFd_;
-}
-
-void Files::ForgetHeldFolder() {
-  if (heldFolderFd_ >= 0) close(heldFolderFd_);
-  heldFolderFd_ = -1;
-  heldFolder_.clear();
 }
 
 void Files::Account(std::vector<std::string>& problems) const {

@@ -20,6 +20,7 @@
 #include "host/host_folders.h"
 #include "host/library.h"
 #include "simhost/core/sim.h"
+#include "simhost/files/folder_identity.h"
 
 namespace sim {
 
@@ -39,7 +40,7 @@ class Files : public Area {
   explicit Files(Sim& sim);
   ~Files() override;
   void Account(std::vector<std::string>& problems) const override;
-  void BetweenEvents() override { ForgetHeldFolder(); }
+  void BetweenEvents() override { ForgetHeldFolders(); }
 
   struct Fileref {
     std::string path;              // absolute, "." and ".." taken as text
@@ -123,13 +124,35 @@ class Files : public Area {
   void FailPath(const std::string& path, FileOp op, int error);
   bool PathFails(const std::string& path, FileOp op, int* error);
 
-  // ---- the folder removals are made in ----
-  // Held open for the rest of the user's turn, so that removing its entries one by one
-  // walks its path once, and a folder swapped for a link meanwhile is not followed; -1
-  // when it cannot be opened.  Forgotten when the user's turn comes, and when the host
-  // renames a path (it may be the folder or one above it).
-  int HeldFolder(std::string_view folder);
-  void ForgetHeldFolder();
+  // ---- the folders the session listed, and the folders changes are made in ----
+  // A listing read `folder` (an absolute path), found as `found`: from now on a change in
+  // it is made only while its path still leads to that folder.  The folders it holds,
+  // told one by one (NoteListedSubfolder), are held to what the listing found of them the
+  // same way.
+  void NoteListed(const std::string& folder, const FolderIdentity& found);
+  void NoteListedSubfolder(const std::string& folder, std::string_view name, const FolderIdentity& found);
+  // The folder a change is made in, held open for the rest of the user's turn, so that a
+  // run of changes walks its path once.  When it or a folder above it was listed, it is
+  // reached from the nearest such one, which must still be the folder that was listed,
+  // and no folder that was listed is reached through a link: -1 with StatusFolderChanged,
+  // its text naming the folder, when one is not; with the errno's status when a folder
+  // below is missing.  A folder nothing listed is opened by its path: -1 with `*why` 0
+  // when it cannot be.
+  int FolderForChange(std::string_view folder, Status* why);
+  // The folder opened only while its path still leads to `listed`, for the caller to
+  // hold: -1 with `*changed` when it does not (another folder, a link, or nothing), else
+  // with `*error` the errno.
+  static int OpenListedFolder(std::string_view folder, const FolderIdentity& listed, bool* changed, int* error);
+  // 0 when no listing saw a folder at `path`, or the one it saw is `found`; else
+  // StatusFolderChanged, naming it.
+  Status StillListed(const std::string& path, const struct ::stat& found);
+  // Forgotten when the user's turn comes, and when the host renames or removes a folder.
+  void ForgetHeldFolders();
+  // The host renamed a path: what was listed at it and below is at the new path now.
+  void MoveListed(const std::string& from, const std::string& to);
+  // The host removed a folder: what was listed at its path and below goes.
+  void ForgetListed(const std::string& folder);
+  size_t ListedFolders() const { return listed_.size(); }
 
   // ---- path notices ----
   // Posts on the event bus what the host's own create-folder and rename services
@@ -190,8 +213,17 @@ class Files : public Area {
   std::vector<ReleasedRoot> releasedRoots_;
   std::string currentFolder_;
   std::string homeFolder_;
-  std::string heldFolder_;
-  int heldFolderFd_ = -1;
+  // By path: what each folder was at its last listing.
+  std::map<std::string, FolderIdentity, std::less<>> listed_;
+  struct HeldFolder {
+    std::string path;
+    int fd;
+  };
+  std::vector<HeldFolder> held_;  // the newest last
+  int Hold(std::string_view folder, int fd);
+  // The listed folder that changed, or the outermost listed folder above it that changed
+  // with it.
+  std::string_view OutermostChanged(std::string_view folder) const;
 };
 
 // ---- path helpers shared by the services ----

@@ -19,6 +19,8 @@ namespace {
 Sim& S() { return Sim::Current(); }
 Files& F() { return S().area<Files>(); }
 
+bool IsDotName(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
+
 // One directory entry as read: its name in the listing's name buffer, and what the listing
 // row needs of its lstat.
 struct Found {
@@ -56,6 +58,9 @@ Status ReadFolder(const std::string& folder, Want want, std::string* names, std:
   const bool foldersOnly = want == Want::FolderRows;
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP ? StatusNotAFolder : FileStatus(errno);
+  // What the user is shown is what a change in it may act on (Files::FolderForChange).
+  const bool shown = want != Want::Kinds;
+  if (struct stat st {}; shown && fstat(fd, &st) == 0) F().NoteListed(folder, FolderIdentity::Of(st));
   DIR* dir = fdopendir(fd);
   if (!dir) {
     const int e = errno;
@@ -73,6 +78,8 @@ Status ReadFolder(const std::string& folder, Want want, std::string* names, std:
     }
     if (foldersOnly && !S_ISDIR(st.st_mode)) continue;
     const size_t length = std::strlen(d->d_name);
+    if (shown && S_ISDIR(st.st_mode) && !IsDotName(d->d_name))
+      F().NoteListedSubfolder(folder, std::string_view(d->d_name, length), FolderIdentity::Of(st));
     out->push_back(Found{static_cast<uint32_t>(names->size()), static_cast<uint32_t>(length), st.st_mode,
                          st.st_size, st.st_mtim.tv_sec});
     names->append(d->d_name, length);

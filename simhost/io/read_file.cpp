@@ -9,13 +9,18 @@
 
 namespace sim {
 
-ReadOutcome OpenForReading(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem) {
-  *fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// `name` within `at` (AT_FDCWD for a path), following a link or not.
+ReadOutcome Open(int at, const char* name, bool followLink, int* fd, size_t* size, std::string* problem) {
+  *fd = ::openat(at, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
   if (*fd < 0) {
     int error = errno;
     struct stat link{};
-    if (error == ENOENT && ::lstat(file.c_str(), &link) != 0) return ReadOutcome::Missing;
-    *problem = error == ENOENT ? "a symbolic link to nothing" : std::strerror(error);
+    if (error == ENOENT && ::fstatat(at, name, &link, AT_SYMLINK_NOFOLLOW) != 0) return ReadOutcome::Missing;
+    *problem = error == ENOENT ? "a symbolic link to nothing"
+               : error == ELOOP && !followLink ? "a symbolic link, which is not followed"
+                                : std::strerror(error);
     return ReadOutcome::Failed;
   }
   struct stat st{};
@@ -29,11 +34,7 @@ ReadOutcome OpenForReading(const std::filesystem::path& file, int* fd, size_t* s
   return ReadOutcome::Read;
 }
 
-ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem) {
-  content->clear();
-  int fd = -1;
-  size_t size = 0;
-  if (const ReadOutcome opened = OpenForReading(file, &fd, &size, problem); opened != ReadOutcome::Read) return opened;
+ReadOutcome ReadOpened(int fd, size_t size, std::string* content, std::string* problem) {
   // Sized once from the file as it is now: a large file is not copied as the text grows.
   content->reserve(size);
   char buffer[1 << 16];
@@ -51,6 +52,29 @@ ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* conten
   }
   ::close(fd);
   return ReadOutcome::Read;
+}
+
+}  // namespace
+
+ReadOutcome OpenForReading(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem) {
+  return Open(AT_FDCWD, file.c_str(), true, fd, size, problem);
+}
+
+ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem) {
+  content->clear();
+  int fd = -1;
+  size_t size = 0;
+  if (const ReadOutcome opened = OpenForReading(file, &fd, &size, problem); opened != ReadOutcome::Read) return opened;
+  return ReadOpened(fd, size, content, problem);
+}
+
+ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem) {
+  content->clear();
+  int fd = -1;
+  size_t size = 0;
+  if (const ReadOutcome opened = Open(folder, name.c_str(), false, &fd, &size, problem); opened != ReadOutcome::Read)
+    return opened;
+  return ReadOpened(fd, size, content, problem);
 }
 
 }  // namespace sim

@@ -13,6 +13,8 @@ enum class ReadOutcome {
 
 // Follows symbolic links; never blocks on a pipe or a device.
 ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem);
+// The file `name` within the open `folder`, never through a link.
+ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem);
 // The same checks, the file left open for reading as a stream (*fd, its size as it is now).
 ReadOutcome OpenForReading(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem);
 

@@ -35,10 +35,23 @@ using WriteFill = std::function<int(int fd)>;
 WriteOutcome WriteFileSafely(const std::filesystem::path& target, const WriteFill& fill,
                              WriteMode mode = WriteMode::Replace, int permissions = -1);
 
-// A new file made directly under its name, as a plain copy makes one: nothing is
-// replaced, so no temporary is needed.  Refused (`existed`) when anything is at the name;
-// a fill that fails removes the file it made.
+// A file within a folder held open: its plain name there, and its path, which problems
+// name.  Written this way, it lands in that folder whatever its path leads to meanwhile.
+struct FileInFolder {
+  int folder;
+  std::string_view name;
+  std::string_view path;
+};
+WriteOutcome WriteFileSafely(const FileInFolder& target, const WriteFill& fill, WriteMode mode = WriteMode::Replace,
+                             int permissions = -1);
+
+// A new file, as a plain copy makes one, that appears under its name whole or not at all:
+// written unnamed in its folder and linked to its name when complete (where the file
+// system cannot make an unnamed file, under a temporary name renamed into place), so that
+// a failed, killed or crashed write leaves nothing under the name.  Nothing is replaced:
+// refused (`existed`) when anything is at the name by then.
 WriteOutcome CreateFileWhole(const std::filesystem::path& target, const WriteFill& fill, int permissions = -1);
+WriteOutcome CreateFileWhole(const FileInFolder& target, const WriteFill& fill, int permissions = -1);
 
 // Copies what is left to read of `from` into `to`; 0 or the errno that stopped it.
 // `copied`, when given, counts the bytes.

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -762,32 +763,43 @@ void Libraries::FileArrived(const fs::path& file) {
         st.st_ino != folder.st_ino)
       continue;
     // A library not read yet finds the file when it is.
-    if (library.unread_) return;
-    const std::string fileName = file.filename().string();
-    if (fileName.size() > std::strlen(kDescriptionSuffix) && fileName.ends_with(kDescriptionSuffix)) {
-      library.looseDescriptions.insert(fileName.substr(0, fileName.size() - std::strlen(kDescriptionSuffix)));
-      return;
-    }
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos) return;
-    const std::string extension = Lower(fileName.substr(dot + 1));
-    const std::string type = MemberTypeOfExtension(extension);
-    const std::string name = library.traits.keepsCase ? fileName.substr(0, dot) : Upper(fileName.substr(0, dot));
-    if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return;
-    Member* member = FindMember(library, type, name);
-    if (member == nullptr) {
-      Member made;
-      made.name = name;
-      made.type = type;
-      const bool seed = type == "CATALOG" && extension != kCatalogStoreExtension;
-      made.SetFileName(seed ? CatalogStoreFileName(name, library.traits.keepsCase) : fileName);
-      if (seed) made.SetSeedName(fileName);
-      member = &PutMember(library, std::move(made));
-      if (type == "CATALOG") OpenStore(library, *member);
-    }
-    if (type != "CATALOG") member->size = FileSize(file);
+    if (!library.unread_) TakeIn(library, file.filename().string(), AT_FDCWD, file.string());
     return;
   }
+}
+
+Member* Libraries::TakeIn(Library& library, const std::string& fileName, int at, const std::string& path) {
+  if (fileName.size() > std::strlen(kDescriptionSuffix) && fileName.ends_with(kDescriptionSuffix)) {
+    library.looseDescriptions.insert(fileName.substr(0, fileName.size() - std::strlen(kDescriptionSuffix)));
+    return nullptr;
+  }
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos) return nullptr;
+  const std::string extension = Lower(fileName.substr(dot + 1));
+  const std::string type = MemberTypeOfExtension(extension);
+  const std::string name = library.traits.keepsCase ? fileName.substr(0, dot) : Upper(fileName.substr(0, dot));
+  if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return nullptr;
+  struct stat st{};
+  if (::fstatat(at, at == AT_FDCWD ? path.c_str() : fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
+  Member* member = FindMember(library, type, name);
+  if (member == nullptr) {
+    Member made;
+    made.name = name;
+    made.type = type;
+    const bool seed = type == "CATALOG" && extension != kCatalogStoreExtension;
+    made.SetFileName(seed ? CatalogStoreFileName(name, library.traits.keepsCase) : fileName);
+    if (seed) made.SetSeedName(fileName);
+    member = &PutMember(library, std::move(made));
+    // As a read of the folder takes it: what is no file is listed and never written.
+    const char* unusable = S_ISLNK(st.st_mode)    ? "a symbolic link, which is not followed"
+                           : !S_ISREG(st.st_mode) ? "not a regular file"
+                                                  : nullptr;
+    if (unusable && type == "CATALOG") Unreadable(library, *member, path, unusable);
+    else if (unusable) member->SetUnreadable(unusable);
+    else if (type == "CATALOG") OpenStore(library, *member);
+  }
+  if (type != "CATALOG" && member->Unreadable().empty()) member->size = static_cast<uint64_t>(st.st_size);
+  return member;
 }
 
 void Libraries::LoadFolder(const fs::path& root) {
@@ -893,6 +905,17 @@ void Libraries::ReadMembers(Library& library) {
     return;
   }
   const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
+  // What is listed is what changes may act on (FolderForChange), the host's own copies
+  // into the folder (a file dropped on the library) included.
+  struct stat listed{}, named{};
+  if (::fstat(::dirfd(dir), &listed) == 0) {
+    library.listed = FolderIdentity::Of(
+        listed, ::lstat(library.folder.c_str(), &named) == 0 && S_ISLNK(named.st_mode));
+    std::error_code ec;
+    std::string absolute = fs::absolute(library.folder, ec).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    if (!ec) sim_.area<Files>().NoteListed(absolute, *library.listed);
+  }
   // Names from one listing, facts from one stat each relative to the folder: as `ls -l`
   // reads a folder.  A description is known from the listing, not looked for per member.
   // A large library lists many files: each is a few numbers over one block of names.
@@ -1224,6 +1247,8 @@ Library& Libraries::Assign(const std::string& libref, fs::path folder) {
   // The help library is the host's own: nothing of the user's is written into it.
   library.writable = library.libref != "ZOLHELP";
   library.folderText = library.folder.string();
+  library.listed.reset();
+  ForgetHeldFolders();
   library.membersFolder_ = MemberFolder();
   library.changes = NextChange();
   return library;
@@ -1231,6 +1256,7 @@ Library& Libraries::Assign(const std::string& libref, fs::path folder) {
 
 bool Libraries::Deassign(std::string_view libref) {
   if (aliases_.erase(Upper(libref))) return true;
+  ForgetHeldFolders();
   return libraries_.erase(Upper(libref)) > 0;
 }
 
@@ -1397,6 +1423,36 @@ std::vector<std::string> Libraries::Holders(std::string_view libref) const {
     if (!e->closed && SameIgnoringCase(e->libref, libref))
       out.push_back("entry " + e->libref + "." + e->catalog + "." + e->name + "." + e->type);
   return out;
+}
+
+int Libraries::FolderForChange(Library& library, Status* why) {
+  *why = 0;
+  for (const auto& [held, fd] : heldFolders_)
+    if (held == &library) return fd;
+  library.Members();
+  if (!library.listed) {
+    *why = StatusMemberWriteFailed;
+    return -1;
+  }
+  bool changed = false;
+  int error = 0;
+  const int fd = Files::OpenListedFolder(library.folderText, *library.listed, &changed, &error);
+  if (fd < 0) {
+    if (!changed) {
+      *why = StatusMemberWriteFailed;
+      return -1;
+    }
+    sim_.NameInStatus(StatusLibraryChanged, {library.folderText, library.libref});
+    *why = StatusLibraryChanged;
+    return -1;
+  }
+  heldFolders_.emplace_back(&library, fd);
+  return fd;
+}
+
+void Libraries::ForgetHeldFolders() {
+  for (const auto& held : heldFolders_) ::close(held.second);
+  heldFolders_.clear();
 }
 
 void Libraries::Account(std::vector<std::string>& problems) const {

@@ -28,6 +28,7 @@
 #include "host/library.h"
 #include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
+#include "simhost/files/folder_identity.h"
 #include "simhost/library/catalog_store.h"
 #include "simhost/library/table_description.h"
 
@@ -451,6 +452,9 @@ struct Library {
   // Descriptions the folder was found to hold without their member, by the member file's
   // name: a member later made under that name must not take one up.
   std::set<std::string> looseDescriptions;
+  // What its folder was when its members were read: a change is made in it only while its
+  // path still leads there.  None: its folder could not be read.
+  std::optional<FolderIdentity> listed;
 
  private:
   friend class Libraries;
@@ -483,6 +487,7 @@ bool ReadCatalog(std::istream& in, const std::function<bool(CatalogEntry&&)>& ea
 class Libraries : public Area {
  public:
   explicit Libraries(Sim& sim);
+  ~Libraries() override { ForgetHeldFolders(); }
 
   Library* Find(std::string_view libref);
   // Every assigned library, by libref.
@@ -505,9 +510,11 @@ class Libraries : public Area {
   // Whether an open catalog or table handle names the member.
   bool IsOpen(const Library& library, const Member& member) const;
 
-  // The member copied to `name` in `to`, replacing a member of that name in one step
-  // (WriteFileSafely): a copy that fails leaves the old one.  Never onto its source.
-  Status CopyMember(Member& source, Library& to, const std::string& name);
+  // The member of `from` copied to `name` in `to`, replacing a member of that name in one
+  // step (WriteFileSafely): a copy that fails leaves the old one.  Never onto its source,
+  // and never over a file the library did not list: StatusMemberAppeared, the file taken
+  // in as the member it is.  A new member appears whole or not at all.
+  Status CopyMember(Library& from, Member& source, Library& to, const std::string& name);
   Status DeleteMember(Library& library, Member& member);
   // Never onto another member; a name that differs only in case renames the member where
   // names keep their case.
@@ -575,11 +582,24 @@ class Libraries : public Area {
   bool FreeInfo(LibraryInfoNode* list);
 
   void Account(std::vector<std::string>& problems) const override;
+  void BetweenEvents() override { ForgetHeldFolders(); }
+
+  // The library's folder, held open for the rest of the user's turn, for a change in it
+  // or a read of a member it copies: -1 with StatusLibraryChanged (its text naming the
+  // folder and the library) when its path no longer leads to the folder whose members
+  // were listed, else with the status of the failure.
+  int FolderForChange(Library& library, Status* why);
 
  private:
   friend struct Library;
+  void ForgetHeldFolders();
   // A file made in a library's folder becomes its member at once.
   void FileArrived(const std::filesystem::path& file);
+  // The member a file of the library's folder (`fileName` in the open folder `at`, at
+  // `path`) makes, taken into the library: the one it had, if any; null when the file
+  // makes none (a description is noted as such).  What is no regular file is taken as
+  // a member that is never written.
+  Member* TakeIn(Library& library, const std::string& fileName, int at, const std::string& path);
   void LoadFolder(const std::filesystem::path& root);
   // A library of a folder: its settings now, its members when first used.
   void LoadLibrary(Library& library);
@@ -595,8 +615,10 @@ class Libraries : public Area {
   void UnreadableTable(const Library& library, Member& member, const std::string& file, const std::string& reason);
   // Writes a copied table's description beside the copy; false, the copy keeping the old
   // member's description, when it cannot be written.
-  // `fresh`: the copy was made where no file and no description were.
-  bool CopyDescription(const Member& source, Member& made, const Member* old, bool fresh);
+  // `fresh`: the copy was made where no file and no description were.  Written within the
+  // target's folder as held, read within the source's (-1: held in memory).
+  bool CopyDescription(const Member& source, Member& made, const Member* old, bool fresh, int toFolder,
+                       int fromFolder);
   // The copy stays without a description of its own (the old member's, if any); false.
   bool Undescribed(Member& made, const Member* old, const std::string& why);
   // Reports why a catalog's file cannot be used; it is then left alone.
@@ -626,6 +648,7 @@ class Libraries : public Area {
     std::vector<std::unique_ptr<char[]>> nodes;
   };
   std::map<LibraryInfoNode*, std::unique_ptr<InfoList>> infoLists_;
+  std::vector<std::pair<const Library*, int>> heldFolders_;  // for the user's turn
 };
 
 // The stored lists as the catalog file holds them, and back; false with the reason for a

@@ -32,35 +32,26 @@ std::string FileNameFor(const Library& library, const std::string& type, const s
   return type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps);
 }
 
-// One file under two names (a link, another spelling of its folder) is one member.
-bool SameFile(const fs::path& a, const fs::path& b) {
-  if (a.empty() || b.empty()) return false;
-  if (a == b) return true;
-  struct stat sa{}, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
-bool Libraries::CopyDescription(const Member& source, Member& made, const Member* old, bool fresh) {
+bool Libraries::CopyDescription(const Member& source, Member& made, const Member* old, bool fresh, int toFolder,
+                                int fromFolder) {
   if (!source.Description() && fresh) return true;
-  const fs::path target = DescriptionFile(made);
-  std::error_code ec;
+  const std::string target = made.FileName() + kDescriptionSuffix;
   if (!source.Description()) {
     // The copy replaces the member whole: no description left from the old one.
-    if (!fs::remove(target, ec) && ec) return false;
-    return true;
+    return ::unlinkat(toFolder, target.c_str(), 0) == 0 || errno == ENOENT;
   }
   // The source's own file, byte for byte, when it has one.
   std::string content, problem;
-  const fs::path from = DescriptionFile(source);
-  if (from.empty() || fs::is_symlink(fs::symlink_status(from, ec)) ||
-      ReadWholeFile(from, &content, &problem) != ReadOutcome::Read) {
+  if (fromFolder < 0 ||
+      ReadWholeFileIn(fromFolder, source.FileName() + kDescriptionSuffix, &content, &problem) != ReadOutcome::Read) {
     std::optional<std::string> written = WriteTableDescription(*source.Description());
     if (!written) return Undescribed(made, old, "a text of it is not UTF-8");
     content = std::move(*written);
   }
-  const WriteOutcome w = WriteFileSafely(target, content);
+  const WriteOutcome w = WriteFileSafely(FileInFolder{toFolder, target, DescriptionFile(made).string()},
+                                         [&content](int fd) { return WriteAll(fd, content); });
   if (w.ok) return true;
   return Undescribed(made, old, w.problem);
 }
@@ -71,7 +62,7 @@ bool Libraries::Undescribed(Member& made, const Member* old, const std::string& 
   return false;
 }
 
-Status Libraries::CopyMember(Member& source, Library& to, const std::string& name) {
+Status Libraries::CopyMember(Library& from, Member& source, Library& to, const std::string& name) {
   if (!source.Unreadable().empty()) return StatusMemberUnreadable;
   if (!ValidName(name)) return StatusMemberNameInvalid;
   if (!to.writable) return StatusLibraryReadOnly;
@@ -104,11 +95,26 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
     if (old) made.SetSeedName(old->SeedName());
     made.SetFolder(to.MembersFolder());
     Files& files = sim_.area<Files>();
-    const std::string target = MemberFile(made), sourceFile = MemberFile(source);
+    // Written within the target's folder and read within the source's, each as it was
+    // listed: a folder put in the place of either meanwhile is not acted in.
+    Status why = 0;
+    const int toFolder = FolderForChange(to, &why);
+    if (toFolder < 0) return why;
+    const std::string fileName = made.FileName(), target = MemberFile(made);
+    // A catalog is copied from its open store: its folder is read only to compare files.
+    int fromFolder = -1;
+    if (!MemberFile(source).empty() && (!catalog || old) && (fromFolder = FolderForChange(from, &why)) < 0)
+      return why;
     int fd = -1;
-    if (!catalog && !sourceFile.empty()) {
-      fd = ::open(sourceFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) return StatusMemberUnreadable;
+    if (!catalog && fromFolder >= 0) {
+      fd = ::openat(fromFolder, source.FileName().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      struct stat st{};
+      if (fd < 0)
+        return errno == ENOENT ? StatusMemberGone : errno == ELOOP ? StatusMemberNotAFile : StatusMemberUnreadable;
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return StatusMemberNotAFile;
+      }
     }
     uint64_t copied = 0;
     auto fill = [&](int out) -> int {
@@ -121,20 +127,36 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
       }
       return fd >= 0 ? CopyFileBytes(fd, out, &copied) : 0;
     };
-    // A new member is made directly under its name, as a plain copy is; only what is at
-    // the name already (a member, or a file of the user's) goes through the safe writer.
+    const FileInFolder written{toFolder, fileName, target};
     WriteOutcome w;
-    if (!old) w = CreateFileWhole(target, fill);
-    const bool created = !old && !w.existed;
-    if (!created) {
-      if (SameFile(sourceFile, target)) {
+    if (!old) {
+      // A new member appears whole or not at all, and only where nothing is: a file that
+      // came to its name after the library was listed is never replaced unasked.
+      w = CreateFileWhole(written, fill);
+      if (w.existed) {
+        if (fd >= 0) ::close(fd);
+        TakeIn(to, fileName, toFolder, target);
+        sim_.Record("library", "member " + to.libref + "." + made.name +
+                                   " not written: a file of its name came after the listing");
+        return StatusMemberAppeared;
+      }
+    } else {
+      // One file under two names (a second libref on the folder, a hard link) is one member.
+      struct stat a{}, b{};
+      const std::string sourceName = source.FileName();
+      const int sourceStat = fd >= 0           ? ::fstat(fd, &a)
+                             : fromFolder >= 0 ? ::fstatat(fromFolder, sourceName.c_str(), &a, AT_SYMLINK_NOFOLLOW)
+                                               : -1;
+      const bool same = sourceStat == 0 && ::fstatat(toFolder, fileName.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+      if (same) {
         if (fd >= 0) ::close(fd);
         return StatusSameFile;
       }
       // The old catalog's connection is closed first, so that nothing of it is written
       // after the new file is in place; it is opened again when the copy fails.
-      if (old && catalog) old->SetStore(nullptr);
-      w = WriteFileSafely(target, fill);
+      if (catalog) old->SetStore(nullptr);
+      w = WriteFileSafely(written, fill);
     }
     if (fd >= 0) ::close(fd);
     if (!w.ok) {
@@ -146,7 +168,7 @@ Status Libraries::CopyMember(Member& source, Library& to, const std::string& nam
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
     if (IsTableType(made.type)) {
       const bool loose = to.looseDescriptions.count(made.FileName()) > 0;
-      described = CopyDescription(source, made, old, created && !loose);
+      described = CopyDescription(source, made, old, !old && !loose, toFolder, fromFolder);
       if (loose && described) to.looseDescriptions.erase(made.FileName());
     }
   }
@@ -166,15 +188,26 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
   if (const std::string file = MemberFile(member); !file.empty()) {
     int error = 0;
     if (sim_.area<Files>().PathFails(file, FileOp::Remove, &error)) return StatusMemberWriteFailed;
-    member.SetStore(nullptr);
-    std::error_code ec;
-    if (!fs::remove(file, ec) && ec) return StatusMemberWriteFailed;
+    // Removed within the folder as it was listed, by name, as one file: never what came
+    // in its place.
+    Status why = 0;
+    const int at = FolderForChange(library, &why);
+    if (at < 0) return why;
+    const std::string fileName = member.FileName();
+    const bool catalog = member.type == "CATALOG";
+    if (catalog) member.SetStore(nullptr);
+    // A file already gone is a member deleted.
+    if (::unlinkat(at, fileName.c_str(), 0) != 0 && errno != ENOENT) {
+      const int e = errno;
+      if (catalog) OpenStore(library, member);
+      return e == EISDIR || e == EPERM ? StatusMemberNotAFile : StatusMemberWriteFailed;
+    }
     // Only what the member has: a database's companions, a seed, a table's description.
-    if (member.type == "CATALOG")
-      for (const char* companion : {"-wal", "-shm"}) fs::remove(fs::path(file + companion), ec);
-    if (const std::string seed = SeedFile(member); !seed.empty()) fs::remove(seed, ec);
-    if (member.Description() && !fs::remove(DescriptionFile(member), ec) && ec)
-      library.looseDescriptions.insert(member.FileName());
+    if (catalog)
+      for (const char* companion : {"-wal", "-shm"}) ::unlinkat(at, (fileName + companion).c_str(), 0);
+    if (!member.SeedName().empty()) ::unlinkat(at, member.SeedName().c_str(), 0);
+    if (member.Description() && ::unlinkat(at, (fileName + kDescriptionSuffix).c_str(), 0) != 0 && errno != ENOENT)
+      library.looseDescriptions.insert(fileName);
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " deleted");
   DropMember(library, member);
@@ -194,27 +227,33 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   if (const std::string file = MemberFile(member); !file.empty()) {
     int error = 0;
     if (sim_.area<Files>().PathFails(file, FileOp::Rename, &error)) return StatusMemberWriteFailed;
+    Status why = 0;
+    const int at = FolderForChange(library, &why);
+    if (at < 0) return why;
     moved.SetFileName(FileNameFor(library, member.type, newName));
     const bool catalog = member.type == "CATALOG";
+    const std::string oldFile = member.FileName(), newFile = moved.FileName();
+    auto rename = [at](const std::string& a, const std::string& b) {
+      return ::renameat2(at, a.c_str(), at, b.c_str(), RENAME_NOREPLACE) == 0;
+    };
     // The description goes first, so that a member is never left without its own.
-    const fs::path description = DescriptionFile(member), movedDescription = DescriptionFile(moved);
-    std::error_code ec;
-    const bool described = IsTableType(member.type) && fs::exists(fs::symlink_status(description, ec));
-    if (described && ::renameat2(AT_FDCWD, description.c_str(), AT_FDCWD, movedDescription.c_str(),
-                                 RENAME_NOREPLACE) != 0)
+    const std::string description = oldFile + kDescriptionSuffix, movedDescription = newFile + kDescriptionSuffix;
+    struct stat st{};
+    const bool described =
+        IsTableType(member.type) && ::fstatat(at, description.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (described && !rename(description, movedDescription))
       return errno == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
     if (catalog) member.SetStore(nullptr);
     // Never over a file of the user's that is no member.
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, MemberFile(moved).c_str(), RENAME_NOREPLACE) != 0) {
-      const int error = errno;
+    if (!rename(oldFile, newFile)) {
+      const int e = errno;
       if (catalog) OpenStore(library, member);
-      if (described) ::renameat2(AT_FDCWD, movedDescription.c_str(), AT_FDCWD, description.c_str(), RENAME_NOREPLACE);
-      return error == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
+      if (described) rename(movedDescription, description);
+      return e == EEXIST ? StatusMemberExists : e == ENOENT ? StatusMemberGone : StatusMemberWriteFailed;
     }
     if (!member.SeedName().empty()) {
       moved.SetSeedName(MemberFileName(newName, "CATALOG", library.traits.keepsCase));
-      if (::renameat2(AT_FDCWD, SeedFile(member).c_str(), AT_FDCWD, SeedFile(moved).c_str(), RENAME_NOREPLACE) != 0)
-        moved.SetSeedName({});
+      if (!rename(member.SeedName(), moved.SeedName())) moved.SetSeedName({});
     }
     moved.SetStore(nullptr);
     if (catalog && !OpenStore(library, moved)) return StatusMemberWriteFailed;
@@ -310,7 +349,7 @@ Status CatalogCopyMembers(CatalogHandle source, const char* targetLibref8, const
   Library* to = L().Find(Trimmed(targetLibref8, LibrefLength));
   if (!member) return StatusMemberNotFound;
   if (!to) return StatusLibraryNotAssigned;
-  return L().CopyMember(*member, *to, std::string(target->text, static_cast<size_t>(target->length)));
+  return L().CopyMember(*from, *member, *to, std::string(target->text, static_cast<size_t>(target->length)));
 }
 
 Status SetOptionValue(const char* name, int32_t nameLength, int32_t kind, const void* value, SessionHandle) {
@@ -334,7 +373,7 @@ Status CopyMemberRequest(const MemberRequest* source, const MemberRequest* targe
   Library* to = L().Find(Trimmed(target->libref, LibrefLength));
   if (!to) return StatusLibraryNotAssigned;
   if (TypeOf(target->type) != member->type) return StatusFailed;
-  return L().CopyMember(*member, *to, NameOf(*target));
+  return L().CopyMember(*from, *member, *to, NameOf(*target));
 }
 
 void BindMemberServices(Sim& sim) {

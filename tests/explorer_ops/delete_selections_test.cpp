@@ -72,6 +72,24 @@ TEST_F(DeleteSelectionsTest, SeveralMembersOneQuestionAndTheRunStops) {
   EXPECT_EQ(line_, "");
 }
 
+// A library whose folder changed since its members were listed: the first delete says
+// so, naming the folder, and the run stops there without the question to go on.
+TEST_F(DeleteSelectionsTest, AChangedLibraryFolderStopsTheRunAtItsFirstMember) {
+  Library({"A", "B", "C"});
+  MemberRows({"A", "B", "C"}, {1, 2, 3});
+  host().BetweenEvents();
+  const std::string folder = libs().Find("MYLIB")->folderText;
+  fs::rename(folder, folder + ".moved");
+  fs::create_directory(folder);
+  Steps("answer ok\nanswer ok");
+  EXPECT_EQ(Delete(&node_), 0);
+  for (const char* name : {"A", "B", "C"}) EXPECT_TRUE(HasMember(name)) << name;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder + ".moved"), fs::directory_iterator()), 3);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].find("ERROR: The folder " + folder), std::string::npos) << boxes[1];
+}
+
 // One member: asked by library (as the tree shows it) and name; its deletion leaves the
 // progress text; a failure is only shown.  The D key's row goes alone, whatever is selected.
 TEST_F(DeleteSelectionsTest, OneMemberOrTheFocusRow) {

@@ -207,6 +207,40 @@ TEST_F(HostFileDeleteTest, AFailureIsShownAndTheWalkGoesOn) {
   EXPECT_NE(boxes[2].find("The path or name is not valid."), std::string::npos) << boxes[2];
 }
 
+// The folder the rows were listed from was moved away and a link put in its place: the
+// first row says so, naming the folder, and the walk stops there; nothing goes in either.
+TEST_F(HostFileDeleteTest, AFolderChangedSinceItWasListedStopsTheWalkAtOnce) {
+  const std::string listed = dir_.Folder("listed"), other = dir_.Folder("other");
+  std::vector<std::string> paths;
+  for (const char* n : {"a", "b", "c"}) {
+    paths.push_back(dir_.File(std::string("listed/") + n));
+    dir_.File(std::string("other/") + n);
+  }
+  char field[FilerefNameLength];
+  std::memset(field, ' ', sizeof field);
+  ASSERT_EQ(HostAssignFileref(field, host().Session(), FilerefEngineDisk, listed.data(),
+                              static_cast<int32_t>(listed.size()), 0),
+            0);
+  HostFolderEntry* head = nullptr;
+  ASSERT_EQ(HostFolderRead(host().Session()->directory, field, nullptr, 0, &head), 0);
+  HostListFree(host().Session()->directory, head);
+  HostDeassignFileref(field, host().Session());
+  host().BetweenEvents();
+  fs::rename(listed, listed + ".moved");
+  fs::create_directory_symlink(other, listed);
+  SelectPaths(paths);
+  Steps("answer ok\nanswer ok");
+  EXPECT_EQ(Delete(nullptr), 0);
+  for (const char* n : {"a", "b", "c"}) {
+    EXPECT_TRUE(fs::exists(other + "/" + n)) << n;
+    EXPECT_TRUE(fs::exists(listed + ".moved/" + n)) << n;
+  }
+  EXPECT_EQ(Notices(), Removed({}));
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].find("ERROR: The folder " + listed), std::string::npos) << boxes[1];
+}
+
 // A folder holding a sub-folder the user may not read: the cause shown is the denied
 // access, not that the folder holds entries; what could go went.
 TEST_F(HostFileDeleteTest, ASubFolderThatCannotBeReadIsReportedAsDenied) {

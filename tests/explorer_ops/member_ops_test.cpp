@@ -297,6 +297,52 @@ TEST_F(MemberOpsTest, TheReplaceQuestionDrivesTheRunState) {
   }
 }
 
+// A file that came to the target's name after the library was listed is no member the
+// copy knew of: the host replaces nothing, and the user is asked as for a listed member.
+TEST_F(MemberOpsTest, AFileThatCameAfterTheListingIsAskedAboutBeforeItIsReplaced) {
+  sim::Library& plain = *libs().Find("PLAIN");
+  sim::Member* made = nullptr;
+  ASSERT_EQ(libs().CreateCatalog(plain, "SRC", &made), 0);
+  for (int routine : {59, 60, 61}) {
+    for (const char* answer : {"cancel", "ok"}) {
+      SCOPED_TRACE(std::to_string(routine) + " " + answer);
+      Member("PLAIN", "NEW", "new");
+      const std::string late = "late" + std::to_string(routine) + answer;
+      const fs::path file = FileOf("plain", late + (routine == 59 ? ".zolcatdb" : ".zoldat"));
+      if (routine == 59) {
+        std::string problem;
+        auto store = sim::CatalogStore::Open(file, true, 5000, &problem);
+        ASSERT_TRUE(store && store->SeedEmpty(&problem)) << problem;
+        sim::EntryLines lines;
+        lines.push_back("theirs");
+        ASSERT_EQ(store->Write("KEEP", "SOURCE", lines, std::nullopt), 0);
+      } else {
+        std::ofstream(file) << "theirs";
+      }
+      host().ClearTranscript();
+      Steps(std::string("answer ") + answer);
+      const bool replace = std::string(answer) == "ok";
+      CountedName source = Name(routine == 59 ? "SRC" : "NEW"), target = Name(late.c_str());
+      const Status s =
+          routine == 59   ? CallRoutine<routine::CopyCatalogMembers>(frame(), "PLAIN   ", &source, "PLAIN   ", &target,
+                                                                     nullptr)
+          : routine == 60 ? CallRoutine<routine::CopyDataMembers>(frame(), "PLAIN   ", &source, "PLAIN   ", &target,
+                                                                  nullptr)
+                          : CallRoutine<routine::CopyMembersOfType>(frame(), "PLAIN   ", &source, "DATA    ",
+                                                                    "PLAIN   ", &target, nullptr);
+      EXPECT_EQ(s, replace ? 0 : StatusFailed);
+      EXPECT_EQ(Count(Transcript("box"), "exists already.  Do you want to replace it?"), 1u);
+      if (routine == 59) {
+        auto entries = libs().Entries(*libs().FindMember(plain, "CATALOG", late));
+        ASSERT_TRUE(entries);
+        EXPECT_EQ(entries->empty(), replace);
+      } else {
+        EXPECT_EQ(Read(file), replace ? "new" : "theirs");
+      }
+    }
+  }
+}
+
 // Called without a window, every copy routine still asks before it replaces: the
 // question goes up without a parent, and only OK replaces.
 TEST_F(MemberOpsTest, WithoutAWindowTheReplaceQuestionIsStillAsked) {

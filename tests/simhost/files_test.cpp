@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -458,6 +459,99 @@ TEST_F(FilesTest, RemovalsStayInTheFolderTheyBeganInForTheTurn) {
   EXPECT_EQ(remove(f + "/e"), 0);
   EXPECT_TRUE(fs::is_empty(f));
   EXPECT_TRUE(fs::exists(g + "/e"));
+}
+
+// Once a folder is listed, a change in it is made only while its path still leads to the
+// folder that was listed: moved away and another folder or a link put at its path, or a
+// folder of it swapped for a link, nothing is done there, and the status names the
+// folder that changed.  A change the host itself made (a rename) moves what was listed.
+TEST_F(FilesTest, ChangesAreMadeOnlyInTheFolderThatWasListed) {
+  auto text = [](Status s) {
+    char out[512];
+    return std::string(out, static_cast<size_t>(HostReturnCodeText(nullptr, out, s, sizeof out, 0, 0)));
+  };
+  const std::string src = dir_.File("src", "new");
+  struct Op {
+    const char* name;
+    Status (*run)(const std::string& folder, const std::string& src, SessionHandle session);
+  };
+  const Op ops[] = {
+      {"remove", [](const std::string& d, const std::string&,
+                    SessionHandle s) { return HostRemovePath((d + "/a").data(), Len(d + "/a"), s); }},
+      {"remove below", [](const std::string& d, const std::string&,
+                          SessionHandle s) { return HostRemovePath((d + "/sub/s").data(), Len(d + "/sub/s"), s); }},
+      {"rename", [](const std::string& d, const std::string&,
+                    SessionHandle s) { return HostRenamePath((d + "/a").data(), Len(d + "/a"), (d + "/z").data(),
+                                                             Len(d + "/z"), s); }},
+      {"copy into",
+       [](const std::string& d, const std::string& from, SessionHandle s) {
+         return HostCopyPath(from.data(), Len(from), (d + "/n").data(), Len(d + "/n"), s);
+       }},
+      {"copy from", [](const std::string& d, const std::string& from,
+                       SessionHandle s) { return HostCopyPath((d + "/a").data(), Len(d + "/a"), (from + "2").data(),
+                                                              Len(from + "2"), s); }},
+      {"create folder", [](const std::string& d, const std::string&, SessionHandle s) {
+         char made[300];
+         int32_t length = sizeof made;
+         return HostCreateFolder(made, &length, d.data(), Len(d), "new", 3, nullptr, s);
+       }},
+  };
+  int round = 0;
+  for (const bool link : {true, false})
+    for (const Op& op : ops) {
+      SCOPED_TRACE(std::string(op.name) + (link ? " with a link" : " with another folder"));
+      ++round;
+      const std::string d = dir_.Folder("d" + std::to_string(round)), other = dir_.Folder("o" + std::to_string(round));
+      for (const std::string& f : {d, other}) {
+        dir_.Folder(f.substr(dir_.Path().size() + 1) + "/sub");
+        for (const char* n : {"/a", "/sub/s"}) std::ofstream(f + n) << f + n;
+      }
+      List(d);
+      host().BetweenEvents();
+      fs::rename(d, d + ".moved");
+      if (link) fs::create_directory_symlink(other, d);
+      else fs::copy(other, d, fs::copy_options::recursive);
+      const Status s = op.run(d, src, session());
+      EXPECT_EQ(s, StatusFolderChanged);
+      const std::string said = text(s);
+      EXPECT_NE(said.find("The folder " + d + " changed since it was listed"), std::string::npos) << said;
+      for (const char* n : {"/a", "/sub/s"}) EXPECT_EQ(zoltest::TempFolder::Read(other + n), other + n) << n;
+      EXPECT_FALSE(fs::exists(other + "/z") || fs::exists(other + "/n") || fs::exists(other + "/new"));
+      EXPECT_FALSE(fs::exists(src + "2"));
+    }
+
+  // A folder of the listing swapped for another: it is not removed, nor asked about.
+  const std::string swapped = dir_.Folder("swapped");
+  dir_.Folder("swapped/sub");
+  List(swapped);
+  host().BetweenEvents();
+  fs::rename(swapped + "/sub", swapped + "/sub.moved");
+  dir_.Folder("swapped/sub");
+  dir_.File("swapped/sub/new", "new");
+  const std::string sub = swapped + "/sub";
+  EXPECT_EQ(HostRemovePath(sub.data(), Len(sub), session()), StatusFolderChanged);
+  EXPECT_NE(text(StatusFolderChanged).find(sub + " changed since it was listed"), std::string::npos);
+  EXPECT_EQ(zoltest::TempFolder::Read(sub + "/new"), "new");
+
+  // A folder of the listing swapped for a link: changes below it go nowhere.
+  const std::string d = dir_.Folder("kept"), elsewhere = dir_.Folder("elsewhere");
+  dir_.Folder("kept/sub");
+  dir_.File("kept/sub/s");
+  dir_.File("elsewhere/s", "elsewhere");
+  List(d);
+  host().BetweenEvents();
+  fs::rename(d + "/sub", d + "/sub.moved");
+  fs::create_directory_symlink(elsewhere, d + "/sub");
+  const std::string below = d + "/sub/s";
+  EXPECT_EQ(HostRemovePath(below.data(), Len(below), session()), StatusFolderChanged);
+  EXPECT_NE(text(StatusFolderChanged).find(d + "/sub"), std::string::npos);
+  EXPECT_EQ(zoltest::TempFolder::Read(elsewhere + "/s"), "elsewhere");
+
+  // Renamed by the host itself, the folder is still the one that was listed.
+  const std::string renamed = dir_ / "renamed", a = renamed + "/sub.moved/s";
+  ASSERT_EQ(HostRenamePath(d.data(), Len(d), renamed.data(), Len(renamed), session()), 0);
+  host().BetweenEvents();
+  EXPECT_EQ(HostRemovePath(a.data(), Len(a), session()), 0);
 }
 
 TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {

@@ -123,6 +123,44 @@ TEST_F(SafeWriterTest, OnlyTemporariesThatNoLiveWriterHoldsAreRemoved) {
   EXPECT_EQ(zoltest::ReadFile(lib / "q4.zolcat"), "whole");
 }
 
+// A new file has its name only once it is whole: nothing is at the name while it is
+// written, a failed write leaves nothing at all, and a name taken meanwhile is not
+// replaced.  Made within a folder held open, it lands there whatever its path leads to.
+TEST_F(SafeWriterTest, ANewFileHasItsNameOnlyWhenWhole) {
+  const fs::path lib = dir_ / "lib", target = lib / "new.zoldat";
+  bool namedWhileWritten = true;
+  const sim::WriteOutcome failed = sim::CreateFileWhole(target, [&](int fd) {
+    sim::WriteAll(fd, "half");
+    namedWhileWritten = fs::exists(fs::symlink_status(target));
+    return EIO;
+  });
+  EXPECT_FALSE(failed.ok);
+  EXPECT_FALSE(namedWhileWritten);
+  EXPECT_EQ(Names(lib), std::vector<std::string>{});
+
+  ASSERT_TRUE(sim::CreateFileWhole(target, [](int fd) { return sim::WriteAll(fd, "whole"); }, 0640).ok);
+  EXPECT_EQ(zoltest::ReadFile(target), "whole");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const sim::WriteOutcome taken = sim::CreateFileWhole(target, [](int fd) { return sim::WriteAll(fd, "other"); });
+  EXPECT_FALSE(taken.ok);
+  EXPECT_TRUE(taken.existed);
+  EXPECT_EQ(zoltest::ReadFile(target), "whole");
+
+  const int folder = ::open(lib.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  fs::rename(lib, dir_ / "held");
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directory_symlink(dir_ / "elsewhere", lib);
+  const auto write = [](std::string_view text) { return [text](int fd) { return sim::WriteAll(fd, text); }; };
+  EXPECT_TRUE(sim::CreateFileWhole(sim::FileInFolder{folder, "made.zoldat", "made"}, write("made")).ok);
+  EXPECT_TRUE(sim::WriteFileSafely(sim::FileInFolder{folder, "new.zoldat", "new"}, write("replaced")).ok);
+  ::close(folder);
+  EXPECT_EQ(Names(dir_ / "held"), (std::vector<std::string>{"made.zoldat", "new.zoldat"}));
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "held/new.zoldat"), "replaced");
+  EXPECT_EQ(Names(dir_ / "elsewhere"), std::vector<std::string>{});
+}
+
 // A process killed at any moment of a write leaves the old text or the new one; what a
 // killed writer leaves behind is no member, and the next start removes it.
 TEST_F(SafeWriterTest, AWriterKilledAnywhereLeavesOneWholeFile) {

@@ -257,7 +257,7 @@ TEST_F(TablesTest, InformationColumnsAndTheirUpdate) {
 TEST_F(TablesTest, CopiesRenamesAndDeletesCarryTheDescription) {
   sim::Library* library = Attach();
   sim::Member* member = libraries().FindMember(*library, "DATA", "CLASS");
-  ASSERT_EQ(libraries().CopyMember(*member, *library, "COPY"), 0);
+  ASSERT_EQ(libraries().CopyMember(*library, *member, *library, "COPY"), 0);
   EXPECT_EQ(zoltest::ReadFile(folder_ / "copy.zoldat"), "rows");
   EXPECT_EQ(zoltest::ReadFile(folder_ / "copy.zoldat.json"), kClass);
   ASSERT_EQ(libraries().RenameMember(*library, *libraries().FindMember(*library, "DATA", "CLASS"), "PUPILS"), 0);
@@ -273,7 +273,7 @@ TEST_F(TablesTest, CopiesRenamesAndDeletesCarryTheDescription) {
 
   // In memory, the description goes with the copy too.
   sim::Library& work = *libraries().Find("WORK");
-  ASSERT_EQ(libraries().CopyMember(*libraries().FindMember(*library, "DATA", "COPY"), work, "CLASS"), 0);
+  ASSERT_EQ(libraries().CopyMember(*library, *libraries().FindMember(*library, "DATA", "COPY"), work, "CLASS"), 0);
   MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("WORK    ", "CLASS", 5, "DATA    ", TableOpenRead);
   void* memory = nullptr;
   ASSERT_EQ(HostTableOpen(&memory, &r), 0);
@@ -282,7 +282,9 @@ TEST_F(TablesTest, CopiesRenamesAndDeletesCarryTheDescription) {
 }
 
 // A delete removes the files the member has, nothing named like them; a copy to a new
-// name is made in place, one onto a file of the user's at that name through a temporary.
+// name is made in place.  A file that came to that name after the library was read is
+// not replaced: it becomes the member it names, and a copy onto that member then
+// replaces it through a temporary.
 TEST_F(TablesTest, DeletesAndCopiesTouchOnlyTheMembersOwnFiles) {
   folder_.File("plain.zoldat", "rows");
   for (const char* beside : {"plain.zoldat-wal", "plain.zoldat-shm"})
@@ -295,8 +297,15 @@ TEST_F(TablesTest, DeletesAndCopiesTouchOnlyTheMembersOwnFiles) {
     EXPECT_EQ(zoltest::ReadFile(folder_ / beside), "the user's") << beside;
 
   folder_.File("late.zoldat", "made since the library was read");
+  ASSERT_EQ(libraries().CopyMember(*library, *libraries().FindMember(*library, "DATA", "CLASS"), *library, "LATE"),
+            StatusMemberAppeared);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "late.zoldat"), "made since the library was read");
+  const sim::Member* late = libraries().FindMember(*library, "DATA", "LATE");
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->size, 31u);
   for (const char* name : {"FRESH", "LATE"}) {
-    ASSERT_EQ(libraries().CopyMember(*libraries().FindMember(*library, "DATA", "CLASS"), *library, name), 0) << name;
+    ASSERT_EQ(libraries().CopyMember(*library, *libraries().FindMember(*library, "DATA", "CLASS"), *library, name), 0)
+        << name;
     const sim::Member* made = libraries().FindMember(*library, "DATA", name);
     ASSERT_NE(made, nullptr) << name;
     EXPECT_EQ(made->size, 4u) << name;

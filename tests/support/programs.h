@@ -31,6 +31,7 @@ class ProgramSession {
   ProgramSession& operator=(const ProgramSession&) = delete;
 
   const std::string& error() const { return error_; }  // why it did not start
+  int pid() const { return pid_; }                      // -1 once it ended
   void WriteLine(const std::string& line);
   // The next line of its output, without its end; false at the end.
   bool ReadLine(std::string* line);

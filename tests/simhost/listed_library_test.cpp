@@ -1,0 +1,164 @@
+// A library's folder as its members were read is the only place its members are changed
+// in or read from: moved away and another folder or a link put at its path, nothing is
+// done there until the library is assigned again; a run that began in it stays in it for
+// the user's turn.  What is at a member's name when a change comes is told as it is.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "simhost/files/files.h"
+#include "simhost/library/libraries.h"
+#include "tests/support/host_test.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a folder holds, each file with its text, in name order.
+std::string Held(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += n + "=" + zoltest::ReadFile(folder / n) + " ";
+  return out;
+}
+
+class ListedLibraryTest : public zoltest::HostTest {
+ public:
+  sim::Libraries& libraries() { return host().area<sim::Libraries>(); }
+
+  // One case's folders: the library SCHOOLn (a and b), BAKn (c), and another folder with
+  // files of the library's names.
+  struct Scene {
+    ListedLibraryTest& t;
+    fs::path root;
+    sim::Library* school;
+    sim::Library* bak;
+    sim::Member& Member(sim::Library& library, const char* name) {
+      return *t.libraries().FindMember(library, "DATA", name);
+    }
+    void Swap(bool link) {
+      fs::rename(root / "lib", root / "lib.moved");
+      if (link) fs::create_directory_symlink(root / "other", root / "lib");
+      else fs::copy(root / "other", root / "lib");
+    }
+  };
+ protected:
+  Scene Make() {
+    const int n = ++scenes_;
+    const fs::path root = dir_.Folder("case" + std::to_string(n));
+    for (const char* folder : {"lib", "other", "bak"}) fs::create_directory(root / folder);
+    for (const char* name : {"a.zoldat", "b.zoldat"}) {
+      std::ofstream(root / "lib" / name) << "listed " << name;
+      std::ofstream(root / "other" / name) << "other " << name;
+    }
+    std::ofstream(root / "bak/c.zoldat") << "backup";
+    Scene s{*this, root, libraries().Attach("SCHOOL" + std::to_string(n), root / "lib"),
+            libraries().Attach("BAK" + std::to_string(n), root / "bak")};
+    EXPECT_TRUE(s.school && s.bak);
+    s.school->Members();
+    return s;
+  }
+  std::string Text(Status s) {
+    char out[512];
+    return std::string(out, static_cast<size_t>(HostReturnCodeText(nullptr, out, s, sizeof out, 0, 0)));
+  }
+  zoltest::TempFolder dir_;
+  int scenes_ = 0;
+};
+
+using Op = Status (*)(sim::Libraries& libraries, ListedLibraryTest::Scene& s);
+const Op kDelete = [](sim::Libraries& l, auto& s) { return l.DeleteMember(*s.school, s.Member(*s.school, "A")); };
+const Op kRename = [](sim::Libraries& l, auto& s) { return l.RenameMember(*s.school, s.Member(*s.school, "A"), "Z"); };
+const Op kCopyInto = [](sim::Libraries& l, auto& s) {
+  return l.CopyMember(*s.bak, s.Member(*s.bak, "C"), *s.school, "C");
+};
+const Op kCopyFrom = [](sim::Libraries& l, auto& s) {
+  return l.CopyMember(*s.school, s.Member(*s.school, "A"), *s.bak, "A");
+};
+
+TEST_F(ListedLibraryTest, AFolderChangedSinceItsMembersWereReadIsNotActedIn) {
+  const std::pair<const char*, Op> ops[] = {
+      {"delete", kDelete}, {"rename", kRename}, {"copy into", kCopyInto}, {"copy from", kCopyFrom}};
+  for (const bool link : {true, false})
+    for (const auto& [name, op] : ops) {
+      SCOPED_TRACE(std::string(name) + (link ? " with a link" : " with another folder"));
+      Scene s = Make();
+      host().BetweenEvents();
+      s.Swap(link);
+      const Status status = op(libraries(), s);
+      EXPECT_EQ(status, StatusLibraryChanged);
+      EXPECT_NE(Text(status).find("The folder " + (s.root / "lib").string() + " of library " + s.school->libref +
+                                  " changed since its members were listed"),
+                std::string::npos)
+          << Text(status);
+      EXPECT_EQ(Held(s.root / "other"), "a.zoldat=other a.zoldat b.zoldat=other b.zoldat ");
+      EXPECT_EQ(Held(s.root / "lib.moved"), "a.zoldat=listed a.zoldat b.zoldat=listed b.zoldat ");
+      EXPECT_EQ(Held(s.root / "bak"), "c.zoldat=backup ");
+      EXPECT_NE(libraries().FindMember(*s.school, "DATA", "A"), nullptr);
+    }
+}
+
+// A delete of many members that began in the listed folder goes on there for the turn,
+// whatever is put at its path meanwhile; the next turn finds the folder changed.
+TEST_F(ListedLibraryTest, ARunThatBeganInTheListedFolderStaysThereForTheTurn) {
+  Scene s = Make();
+  ASSERT_EQ(libraries().DeleteMember(*s.school, s.Member(*s.school, "A")), 0);
+  s.Swap(true);
+  ASSERT_EQ(libraries().DeleteMember(*s.school, s.Member(*s.school, "B")), 0);
+  EXPECT_EQ(Held(s.root / "lib.moved"), "");
+  EXPECT_EQ(Held(s.root / "other"), "a.zoldat=other a.zoldat b.zoldat=other b.zoldat ");
+  host().BetweenEvents();
+  EXPECT_EQ(kCopyInto(libraries(), s), StatusLibraryChanged);
+  Text(StatusLibraryChanged);
+}
+
+// What is at a member's name when a change comes is told as it is: a folder or a link
+// where its file was, or nothing.  Nothing is changed, and the member stays listed.
+TEST_F(ListedLibraryTest, WhatIsAtAMembersNameIsToldAsItIs) {
+  using Change = void (*)(const fs::path& lib);
+  const Change folder = [](const fs::path& lib) {
+    fs::remove(lib / "a.zoldat");
+    fs::create_directories(lib / "a.zoldat/inside");
+  };
+  const Change gone = [](const fs::path& lib) { fs::remove(lib / "a.zoldat"); };
+  const Change link = [](const fs::path& lib) {
+    fs::remove(lib / "a.zoldat");
+    fs::create_symlink(lib / "b.zoldat", lib / "a.zoldat");
+  };
+  const struct {
+    const char* name;
+    Change change;
+    Op op;
+    Status expected;
+  } cases[] = {
+      {"delete over a folder", folder, kDelete, StatusMemberNotAFile},
+      {"copy of a folder", folder, kCopyFrom, StatusMemberNotAFile},
+      {"copy of a link", link, kCopyFrom, StatusMemberNotAFile},
+      {"rename of a file gone", gone, kRename, StatusMemberGone},
+      {"copy of a file gone", gone, kCopyFrom, StatusMemberGone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s = Make();
+    c.change(s.root / "lib");
+    EXPECT_EQ(c.op(libraries(), s), c.expected);
+    EXPECT_NE(libraries().FindMember(*s.school, "DATA", "A"), nullptr);
+    EXPECT_EQ(Held(s.root / "bak"), "c.zoldat=backup ");
+    EXPECT_EQ(zoltest::ReadFile(s.root / "lib/b.zoldat"), "listed b.zoldat");
+  }
+}
+
+// A copy to a new name that fails leaves nothing under the name, and no temporary.
+TEST_F(ListedLibraryTest, AFailedCopyToANewNameLeavesNothing) {
+  Scene s = Make();
+  host().area<sim::Files>().FailPath((s.root / "bak/a.zoldat").string(), sim::FileOp::Copy, EIO);
+  EXPECT_EQ(kCopyFrom(libraries(), s), StatusMemberWriteFailed);
+  EXPECT_EQ(Held(s.root / "bak"), "c.zoldat=backup ");
+  EXPECT_EQ(libraries().FindMember(*s.bak, "DATA", "A"), nullptr);
+}
+
+}  // namespace
