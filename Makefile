@@ -52,11 +52,12 @@ test-sanitize: setup
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # Every fuzz target (the pattern engine, and it against RE2, registry files, command text,
-# scripts, data folders, FOLDER entries, the value editor's texts, member descriptions),
+# scripts, scripts whose calls are made, data folders, FOLDER entries, the value editor's
+# texts, member descriptions),
 # built with clang, ASan and UBSan, each run for its share of FUZZ_SECONDS over its seed
 # corpus in fuzz/corpus/<name> (new inputs go to the build folder).  Inputs are at most
 # 4 KB, but a description's: it must be long enough to nest past the depth limit.
-FUZZ_TARGETS = zrx zrx_re2 registry_file command script data_folder folder_entry value_text table_description
+FUZZ_TARGETS = zrx zrx_re2 registry_file command script call data_folder folder_entry value_text table_description
 fuzz-smoke: setup
 	@$(call configure-sanitize,$(FUZZ_BUILD))
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))

@@ -10,6 +10,8 @@ inline constexpr int32_t TypeLength = 8;         // a member, catalog-entry or h
 inline constexpr int32_t NameLength = 32;        // a catalog, member or entry name
 inline constexpr int32_t PathTextSize = 260;     // a path's text buffer, its terminator included
 inline constexpr int32_t TextBufferSize = 300;   // a message, title or command text buffer
+inline constexpr int32_t PromptDefaultMaximum = 254;  // a prompt field's bound when its caller gives 0
+inline constexpr int32_t PromptResultCapacity = 255;  // the result of the typed prompt box
 
 // The most characters an entry field of the host holds.  A value whose text would be
 // longer is refused, never shown cut.

@@ -28,6 +28,7 @@ struct FieldLayout {
   uint32_t offset;
   uint32_t size;              // bytes of the field; of its text for Counted
   bool isSigned = false;      // Integer
+  std::string_view lengthOf = {};  // Integer: the Text field whose length it gives, if any
   uint32_t lengthOffset = 0;  // Counted: its int16_t length
   const RecordLayout* target = nullptr;  // Record: the record pointed to; Chain: the item
   // Chain: the owner's first item is at `offset`, its last and its count here; each
@@ -94,6 +95,14 @@ constexpr FieldLayout Field(std::string_view record, std::string_view name, size
   return f;
 }
 
+template <class M, class Text>
+constexpr FieldLayout Length(std::string_view record, std::string_view name, size_t offset, std::string_view text) {
+  static_assert(std::is_same_v<Text, char*> || std::is_same_v<Text, const char*>, "a length's text is a char pointer");
+  FieldLayout f = Field<FieldKind::Integer, M>(record, name, offset);
+  f.lengthOf = text;
+  return f;
+}
+
 template <class Text, class Length>
 constexpr FieldLayout Counted(std::string_view record, std::string_view name, size_t text, size_t length) {
   static_assert(kCharArray<Text>, "a counted field's text is a char array");
@@ -148,6 +157,8 @@ constexpr FieldLayout Results(std::string_view record, std::string_view name, si
 inline constexpr FieldLayout kRecordFields[] = {
 #define FIELD(T, member, kind) \
   layout_detail::Field<FieldKind::kind, decltype(T::member)>(#T, #member, offsetof(T, member)),
+#define LENGTH(T, member, text) \
+  layout_detail::Length<decltype(T::member), decltype(T::text)>(#T, #member, offsetof(T, member), #text),
 #define COUNTED(T, name, text, length) \
   layout_detail::Counted<decltype(T::text), decltype(T::length)>(#T, #name, offsetof(T, text), offsetof(T, length)),
 #define CHAIN(T, name, Item, first, last, count, next, prev)                                                        \
@@ -163,6 +174,7 @@ inline constexpr FieldLayout kRecordFields[] = {
   layout_detail::Results<decltype(T::texts), decltype(T::count)>(#T, #name, offsetof(T, texts), offsetof(T, count), width),
 #include "host/record_layouts.def"
 #undef FIELD
+#undef LENGTH
 #undef COUNTED
 #undef CHAIN
 #undef NAMES
@@ -191,6 +203,18 @@ constexpr bool LinesInOrder() {
   return true;
 }
 static_assert(LinesInOrder(), "record_layouts.def: a record's fields stand together, each name once");
+// A length names a Text field of its own record.
+constexpr bool LengthsNameTheirTexts() {
+  for (const FieldLayout& f : kRecordFields) {
+    if (f.lengthOf.empty()) continue;
+    bool found = false;
+    for (const FieldLayout& g : kRecordFields)
+      found = found || (g.record == f.record && g.name == f.lengthOf && g.kind == FieldKind::Text);
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(LengthsNameTheirTexts(), "record_layouts.def: a LENGTH names a Text field of its record");
 }  // namespace layout_detail
 
 #define RECORD(T) \

@@ -143,13 +143,14 @@ Status SourceOutputWriter(SubmitContext*, void*, const char* text, int32_t lengt
   return WriteCapture(kOutputSlot, text, length);
 }
 
-Status RunSourceEntry(HostFrame* window, const char* libref, const void* catalogName, const void* entryName) {
+Status RunSourceEntry(HostFrame* window, const char* libref, const CountedName* catalogName,
+                      const CountedName* entryName) {
   if (libref == nullptr || catalogName == nullptr || entryName == nullptr) return StatusFailed;
   ExplorerRecord* record = ReachExplorerRecord();
   if (record == nullptr) return StatusFailed;
   record->sourceRunHandles[kLogSlot] = record->sourceRunHandles[kOutputSlot] = nullptr;
-  const auto& catalog = *static_cast<const CountedName*>(catalogName);
-  const auto& entry = *static_cast<const CountedName*>(entryName);
+  const CountedName& catalog = *catalogName;
+  const CountedName& entry = *entryName;
   const bool writable = HostLibraryIsWritable(libref) != 0;
 
   Opened opened;

@@ -2,6 +2,7 @@
 // button of the caller's; it reports whether either value changed.
 #include <algorithm>
 
+#include "host/fields.h"
 #include "host/messages.h"
 #include "module/prompt_frame.h"
 #include "module/routines.h"
@@ -10,8 +11,6 @@
 namespace zolzu2 {
 
 namespace {
-
-constexpr int32_t kDefaultLimit = 254;
 
 struct FieldsData {
   ControlHandle* field1;
@@ -52,7 +51,7 @@ Status PromptBoxFieldEvent(ControlHandle*, ControlEvent* event, ControlAttribute
 }
 
 // The size bound of a value: 254 for 0, and negative maximums bound by their size.
-int32_t Limit(int32_t maximum) { return maximum == 0 ? kDefaultLimit : maximum < 0 ? -maximum : maximum; }
+int32_t Limit(int32_t maximum) { return maximum == 0 ? PromptDefaultMaximum : maximum < 0 ? -maximum : maximum; }
 
 }  // namespace
 

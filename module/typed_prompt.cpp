@@ -3,6 +3,7 @@
 // the caller's; OK and Cancel.
 #include <algorithm>
 
+#include "host/fields.h"
 #include "host/messages.h"
 #include "module/pool_memory.h"
 #include "module/prompt_frame.h"
@@ -12,7 +13,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kResultCapacity = 255;
 constexpr int32_t kLabelCapacity = 200;
 
 // The button labels, in two blocks of the owner's pool that a record holds; given back
@@ -96,7 +96,7 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
                                        Filled(attr::Y),
                                        Filled(attr::Width),
                                        AttrArray(attr::FieldMode, AttrIntArray, 2, mode),
-                                       AttrInt(attr::MaxLength, lineMaximum == 0 ? 254 : lineMaximum),
+                                       AttrInt(attr::MaxLength, lineMaximum != 0 ? lineMaximum : PromptDefaultMaximum),
                                        AttrI16(attr::Enabled, 1),
                                        AttrI16(attr::ReadOnly, 1),
                                        Text24(attr::Text, line, lineLength),
@@ -112,8 +112,8 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
   // What each class of input control is given besides: a list its names, an entry or
   // numeric field its text.
   const auto* value = static_cast<const char*>(valueOrList);
-  const ControlAttribute entryMore[] = {AttrI16(attr::Layout, 1),
-                                        AttrInt(attr::MaxLength, maximumOrListValue == 0 ? 254 : maximumOrListValue),
+  const int32_t entryMaximum = maximumOrListValue != 0 ? maximumOrListValue : PromptDefaultMaximum;
+  const ControlAttribute entryMore[] = {AttrI16(attr::Layout, 1), AttrInt(attr::MaxLength, entryMaximum),
                                         Text24(attr::Text, value, valueLengthOrCount)};
   const ControlAttribute choiceMore[] = {
       AttrI16(attr::Layout, 1),
@@ -167,7 +167,7 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
     *resultLength = 0;
     return StatusCancelled;
   }
-  *resultLength = ControlValue(input, attr::Text).CopyTo(result, kResultCapacity);
+  *resultLength = ControlValue(input, attr::Text).CopyTo(result, PromptResultCapacity);
   return 0;
 }
 

@@ -115,11 +115,11 @@ Status PropSheetFileref(HostFrame* window, const char* fileref) {
       {.kind = &kFilerefDialog, .parent = window, .titleInsert = title, .icon = icon, .pageNames = names});
 }
 
-Status PropSheetCatalogEntry(HostFrame* window, const char* libref, const void* catalog, const void* entry,
-                             const char* type) {
+Status PropSheetCatalogEntry(HostFrame* window, const char* libref, const CountedName* catalog,
+                             const CountedName* entry, const char* type) {
   if (!libref || !catalog || !entry || !type) return StatusFailed;
-  const auto& catalogName = *static_cast<const CountedName*>(catalog);
-  const auto& entryName = *static_cast<const CountedName*>(entry);
+  const CountedName& catalogName = *catalog;
+  const CountedName& entryName = *entry;
   if (QueuedStyle()) {
     char command[PropSheetCommandMax + 1];
     return QueueSheetCommand(window, command, EntrySheetCommand(libref, catalogName, entryName, type, command, sizeof command));

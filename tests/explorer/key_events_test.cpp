@@ -52,7 +52,8 @@ Status RecPropMember(HostFrame*, char* libref, const CountedName* member, const 
   g_handed->push_back("propsheet member " + Field(libref) + " " + Counted(member) + " " + Field(type));
   return 0;
 }
-Status RecPropEntry(HostFrame*, const char* libref, const void* catalog, const void* entry, const char* type) {
+Status RecPropEntry(HostFrame*, const char* libref, const CountedName* catalog, const CountedName* entry,
+                    const char* type) {
   g_handed->push_back("propsheet entry " + Field(libref) + " " + Counted(catalog) + " " + Counted(entry) + " " +
                      Field(type));
   return 0;

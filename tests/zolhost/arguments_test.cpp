@@ -1,7 +1,9 @@
 // Records written by field on a runner line: each kind of field, the values refused with
 // the field's name, the words a line splits into, and a record printed after a routine
-// wrote into it.
+// wrote into it; and the arguments of a call, refused where a length, capacity or count
+// says more than a text, buffer or array holds, or a handle is of another type.
 #include "tools/zolhost/arguments.h"
+#include "tools/zolhost/call_arguments.h"
 #include "tools/zolhost/call_table.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "simhost/core/sim.h"
 
 namespace {
 
@@ -147,8 +151,10 @@ TEST(CallArguments, FixedFieldsAndBuffersAreAsLargeAsWhatTheRoutineReads) {
       {31, "libref", LibrefLength},            {63, "type", TypeLength},
       {76, "type", TypeLength},                {82, "action", KeyActionCapacity},
       {8, "title", SelectorTitleSize},         {4, "request", sizeof(MemberSelectorRequest)},
-      {55, "value", 1},                        {17, "catalog", 1},
+      {55, "value", 1},                        {17, "catalog", sizeof(CountedName)},
       {65, "text", 1},
+      {85, "event", KeyEventEntries * sizeof(ControlAttribute)},
+      {18, "pair", 2 * sizeof(ControlAttribute)},
   };
   for (const auto& b : buffers) {
     const calls::Routine& r = calls::kRoutines[b.routine];
@@ -157,6 +163,109 @@ TEST(CallArguments, FixedFieldsAndBuffersAreAsLargeAsWhatTheRoutineReads) {
     ASSERT_NE(p, nullptr) << r.name << " " << b.param;
     EXPECT_EQ(calls::LeastBytes(*p), b.least) << r.name << " " << b.param;
   }
+}
+
+// A call's arguments as the runner builds them, against no module: what Build answers.
+class CallLine : public testing::Test {
+ protected:
+  std::string Build(const std::string& line) {
+    std::vector<zolhost::Word> words;
+    if (!zolhost::SplitWords(line, words) || words.size() < 2) return "bad line";
+    int64_t number = 0;
+    zolhost::ParseInteger(words[1].text, number);
+    routine_ = &calls::kRoutines[number];
+    if (words.size() - 2 != routine_->params.size()) return "wrong count";
+    return arguments_.Build(*routine_, std::span(words).subspan(2), words_, outs_);
+  }
+
+  sim::Sim host_;
+  zolhost::CallArguments arguments_{host_};
+  const calls::Routine* routine_ = nullptr;
+  uint64_t words_[calls::kMaxParams + 1] = {};
+  std::vector<zolhost::CallArguments::Out> outs_;
+};
+
+TEST_F(CallLine, ALengthCapacityOrCountPastWhatTheCallHandsOverIsRefusedNamingBoth) {
+  const struct {
+    const char* line;
+    const char* why;
+  } cases[] = {
+      // A buffer and the capacity the routine is told: its sign is a mode, 0 may stand
+      // for a default; a quoted text holds its NUL too.
+      {R"(call 55 null "T" 1 "P" 1 buffer:32 &0 32)", ""},
+      {R"(call 55 null "T" 1 "P" 1 buffer:32 &0 1000)",
+       "argument 8 (maximum) lets the routine write 1000 bytes, and argument 6 (value) holds 32"},
+      {R"(call 55 null "T" 1 "P" 1 buffer:32 &0 -33)",
+       "argument 8 (maximum) lets the routine write 33 bytes, and argument 6 (value) holds 32"},
+      {R"(call 55 null "T" 1 "P" 1 "old" &3 4)", ""},
+      {R"(call 55 null "T" 1 "P" 1 "old" &4 4)",
+       "argument 7 (valueLength) is 4, past the end of argument 6 (value), which holds 3 characters"},
+      {R"(call 22 null "T" 1 "a" 1 buffer:254 &0 0 "b" 1 buffer:8 &0 -8 0 &0 null)", ""},
+      {R"(call 22 null "T" 1 "a" 1 buffer:253 &0 0 "b" 1 buffer:8 &0 8 0 &0 null)",
+       "argument 8 (max1) lets the routine write 254 bytes, and argument 6 (value1) holds 253"},
+      {R"(call 107 buffer:8 9 614 680 &0)",
+       "argument 2 (size) lets the routine write 9 bytes, and argument 1 (buffer) holds 8"},
+      {R"(call 118 "abc" 3 buffer:8 9 &0 1)",
+       "argument 4 (capacity) lets the routine write 9 bytes, and argument 3 (output) holds 8"},
+      {R"(call 20 "TXT" buffer:512 &513)",
+       "argument 3 (length) lets the routine write 513 bytes, and argument 2 (command) holds 512"},
+      {R"(call 25 null "T" 1 "P" 1 "L" 1 0 "Q" 1 1 "v" 1 0 buffer:16 &0 0 0 null null)",
+       "argument 15 (result) needs buffer:N of at least 255 bytes, which the routine reads or writes (char*), not "
+       "buffer:16"},
+      // A text and its length: null is the routine's to answer; a field counts its width.
+      {R"(call 70 "AB" 2 "BASE" 4 "/x" 2 "" 0 0)", ""},
+      {R"(call 70 "AB" 2 "BASE" 4 "/x" 3000 "" 0 0)",
+       "argument 6 (pathLength) is 3000, past the end of argument 5 (path), which holds 2 characters"},
+      {R"(call 70 "AB" 2 "BASE" 5 null 3000 "" 0 0)",
+       "argument 4 (engineLength) is 5, past the end of argument 3 (engine), which holds 4 characters"},
+      {R"(call 70 "AB" 2 "BASE" 4 null 3000 "" 0 0)", ""},
+      {R"(call 46 7 null record:CountedName{text="X"} 35)",
+       "argument 4 (length) is 35, past the end of argument 3 (data), which holds 34 bytes"},
+      // A count and the arrays it speaks of.
+      {R"(call 48 buffer:256 buffer:16 buffer:8 2)", ""},
+      {R"(call 48 buffer:256 buffer:16 buffer:4 2)",
+       "argument 4 (count) asks for 2 elements of 4 bytes, and argument 3 (values32) holds 4 bytes"},
+      {R"(call 10 &page null null 0 buffer:32 2 null)",
+       "argument 6 (count) asks for 2 elements of 32 bytes, and argument 5 (list) holds 32 bytes"},
+      // A counted name goes where a counted name, or any record, is taken.
+      {R"(call 31 null "SALES   " name:Q1 name:A1)", ""},
+      {R"(call 17 null "WORK" buffer:1 name:A1 "SOURCE")",
+       "argument 3 (catalog) needs buffer:N of at least 34 bytes, which the routine reads or writes (const "
+       "CountedName*), not buffer:1"},
+      {R"(call 4 name:REQUEST)", "argument 1 (request) takes MemberSelectorRequest*, and name:NAME gives a CountedName"},
+      // What a call cannot make: pointers a routine follows, a list of texts.
+      {R"(call 49 buffer:16 null null null 2)",
+       "argument 1 (names) takes NameCell**, pointers the routine follows, which a buffer cannot hold; give null"},
+      {R"(call 25 null "T" 1 "P" 1 "L" 1 0 "Q" 1 3 "abc" 1 0 buffer:255 &0 0 0 null null)",
+       "argument 12 (valueOrList) is read as a list of texts when argument 11 (controlClass) is 3; a call gives "
+       "it null then"},
+      {R"(call 25 null "T" 1 "P" 1 "L" 1 0 "Q" 1 3 null 1 0 buffer:255 &0 0 0 null null)", ""},
+      // A record's text and the length field beside it.
+      {R"(call 4 record:MemberSelectorRequest{heading="Pick" headingLength=4})", ""},
+      {R"(call 4 record:MemberSelectorRequest{heading="Pick" headingLength=100000})",
+       "argument 1 (request) field headingLength is 100000, past the end of heading, which holds 4 characters"},
+      {R"(call 9 record:MemberOrEntrySelectorRequest{headingLength=100000})", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Build(c.line), c.why) << c.line;
+}
+
+// A handle goes only where its type does: a frame is no control, a listener no frame, a
+// buffer no pool.
+TEST_F(CallLine, AHandleIsRefusedWhereAnotherTypeIsTaken) {
+  EXPECT_EQ(Build("call 74 frame"), "argument 1 (control) takes ControlHandle*, and frame names a HostFrame*");
+  EXPECT_EQ(Build("call 14 window null"), "argument 1 (window) takes HostFrame*, and window names a HostWindow*");
+  // Zeros are no handle: a pool's entries would be called at address 0.
+  EXPECT_EQ(Build("call 110 buffer:64 &names 0"),
+            "argument 1 (pool) needs a handle an earlier call kept or null, not \"buffer:64\"");
+  EXPECT_EQ(Build("call 74 buffer:64"), "");  // a control's methods are looked up, and refused when missing
+  // What routine 44 stores is kept as a listener node.
+  ASSERT_EQ(Build("call 44 7 buffer:32 &node"), "");
+  const uintptr_t node = 0x1000;
+  std::memcpy(outs_.back().at, &node, sizeof node);
+  EXPECT_EQ(arguments_.Written(*routine_, outs_), "  node: kept as node\n");
+  EXPECT_EQ(Build("call 74 node"), "argument 1 (control) takes ControlHandle*, and node was kept as a ListenerNode*");
+  EXPECT_EQ(Build("call 45 node"), "");
+  EXPECT_EQ(words_[0], node);
 }
 
 TEST_F(RecordForm, ARecordPrintsByFieldAndShowsWhatARoutineWroteIntoIt) {

@@ -40,12 +40,6 @@ void SetPointer(void* record, uint32_t offset, const void* p) { std::memcpy(At<c
 
 // An integer of `size` bytes, little-endian as the machine keeps it.
 void WriteInteger(void* at, uint32_t size, uint64_t value) { std::memcpy(at, &value, size); }
-int64_t ReadInteger(const void* at, uint32_t size, bool isSigned) {
-  uint64_t u = 0;
-  std::memcpy(&u, at, size);
-  if (size < 8 && isSigned && (u >> (size * 8 - 1)) & 1) u |= ~uint64_t{0} << (size * 8);
-  return static_cast<int64_t>(u);
-}
 
 std::string FieldNames(const host::RecordLayout& layout) {
   std::string names;
@@ -91,6 +85,7 @@ class Reader {
       SkipSpace();
       if (!ReadValue(*field, at, where, depth)) return false;
     }
+    if (!LengthsFit(*layout, at, path)) return false;
     *out = Record{layout, at};
     return true;
   }
@@ -208,6 +203,23 @@ class Reader {
       }
     }
     return Fail(where, "has a kind the runner does not know");
+  }
+
+  // The routine reads a text as far as its length field says: a length past the text's
+  // end is refused (a null text is the routine's to answer).
+  bool LengthsFit(const host::RecordLayout& layout, const void* at, const std::string& path) {
+    for (const host::FieldLayout& f : layout.fields) {
+      if (f.lengthOf.empty()) continue;
+      const int64_t length = ReadInteger(At<char>(at, f.offset), f.size, f.isSigned);
+      const char* text = nullptr;
+      for (const host::FieldLayout& t : layout.fields)
+        if (t.name == f.lengthOf) text = static_cast<const char*>(PointerAt(at, t.offset));
+      if (text && length > static_cast<int64_t>(std::strlen(text)))
+        return Fail(path + (path.empty() ? "" : ".") + std::string(f.name),
+                    "is " + std::to_string(length) + ", past the end of " + std::string(f.lengthOf) +
+                        ", which holds " + std::to_string(std::strlen(text)) + " characters");
+    }
+    return true;
   }
 
   // A quoted text; a NUL in it is refused where it would end the text early.
@@ -539,6 +551,13 @@ std::string ParseAttributes(const std::vector<Word>& words, size_t from, bool co
   return {};
 }
 
+int64_t ReadInteger(const void* at, uint32_t size, bool isSigned) {
+  uint64_t u = 0;
+  std::memcpy(&u, at, size);
+  if (size < 8 && isSigned && (u >> (size * 8 - 1)) & 1) u |= ~uint64_t{0} << (size * 8);
+  return static_cast<int64_t>(u);
+}
+
 bool ParseInteger(std::string_view s, int64_t& out) {
   const bool negative = !s.empty() && s[0] == '-';
   std::string_view digits = s.substr(negative ? 1 : 0);
@@ -586,7 +605,7 @@ std::string DescribeField(const host::FieldLayout& f) {
     case K::Counted: return "\"text\" of at most " + most + " characters, counted";
     case K::Integer:
       return std::string(f.isSigned ? "integer" : "non-negative integer") + " of " + std::to_string(f.size * 8) +
-             " bits";
+             " bits" + (f.lengthOf.empty() ? "" : ", the length of " + std::string(f.lengthOf));
     case K::Number: return "number";
     case K::Text: return "\"text\" | null";
     case K::Record: return std::string(f.target->name) + "{..} | null";

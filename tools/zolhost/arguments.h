@@ -30,6 +30,8 @@ bool SplitWords(std::string_view line, std::vector<Word>& out);
 
 // An integer written in decimal or 0x hex, with an optional minus.
 bool ParseInteger(std::string_view text, int64_t& out);
+// The integer of `size` bytes (1 to 8) at `at`, signed or not, as the machine keeps it.
+int64_t ReadInteger(const void* at, uint32_t size, bool isSigned);
 // An integer that fits `size` bytes, signed or not: its own range, or for 32 bits and
 // below also the same bits written unsigned (a status word in hex).
 bool FitInteger(std::string_view text, int size, bool isSigned, uint64_t& word);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -66,6 +68,26 @@ constexpr bool PointsToVoid() {
   return std::is_pointer_v<T> && std::is_void_v<typename Pointee<T>::type>;
 }
 
+// Host objects that are entry points a routine calls, not records it reads: a pool.
+template <class T>
+inline constexpr bool kCallsEntries = false;
+template <>
+inline constexpr bool kCallsEntries<MemoryPool> = true;
+template <class T>
+constexpr bool CallsEntries() {
+  return kCallsEntries<typename Pointee<T>::type>;
+}
+
+// How a parameter is tied to others it speaks of (host/routines.def): the names of those
+// others, comma separated, and in `value` what a 0 stands for (Capacity; 0 when nothing
+// does) or the integer's value that makes the other a list (ListWhen).
+enum class TieKind { None, Length, Capacity, Count, ListWhen };
+struct Tie {
+  TieKind kind = TieKind::None;
+  const char* names = nullptr;
+  int64_t value = 0;
+};
+
 struct Param {
   const char* name = nullptr;
   const char* typeName = nullptr;  // as the list writes it: "HostWindow*"
@@ -75,10 +97,24 @@ struct Param {
   // to void, which may be given any record of the table.
   const host::RecordLayout* record = nullptr;
   bool opaque = false;
-  // A text read or written as a field of this many bytes (a libref, a type); 0 for one
-  // that is counted or terminated.
+  // A handle whose own entries the routine calls: no buffer of zeros stands in for it.
+  bool callsEntries = false;
+  // A text read or written as a field of this many bytes (a libref, a type), or records
+  // read as that many; 0 for a text that is counted or terminated.
   int width = 0;
+  Tie tie = {};
 };
+
+// A parameter with what follows its kind in the list: a field's width, or a tie.
+constexpr Param With(Param p) { return p; }
+constexpr Param With(Param p, int64_t width) {
+  p.width = static_cast<int>(width);
+  return p;
+}
+constexpr Param With(Param p, Tie tie) {
+  p.tie = tie;
+  return p;
+}
 
 using Invoker = int64_t (*)(RoutineEntry entry, const uint64_t* words);
 
@@ -127,9 +163,13 @@ struct Invoke<R(A...)> {
 };
 
 namespace detail {
-#define P(type, name, kind, ...)                                                        \
-  Param{#name, #type, Kind::kind, TypeOf<type>(), RecordOf<type>(), PointsToVoid<type>() \
-            __VA_OPT__(, static_cast<int>(__VA_ARGS__))},
+#define P(type, name, kind, ...)                                                                   \
+  With(Param{#name, #type, Kind::kind, TypeOf<type>(), RecordOf<type>(), PointsToVoid<type>(),     \
+             CallsEntries<type>()} __VA_OPT__(, __VA_ARGS__)),
+#define LengthOf(text) Tie{TieKind::Length, #text}
+#define CapacityOf(buffer, ...) Tie{TieKind::Capacity, #buffer __VA_OPT__(, __VA_ARGS__)}
+#define CountOf(...) Tie{TieKind::Count, #__VA_ARGS__}
+#define ListWhen(integer, value) Tie{TieKind::ListWhen, #integer, value}
 #define ROUTINE(n, name, result, ...) inline constexpr Param name[] = {__VA_ARGS__ Param{}};
 #define PLACEHOLDER ROUTINE
 #define EMPTY(n)
@@ -138,6 +178,10 @@ namespace detail {
 #undef PLACEHOLDER
 #undef EMPTY
 #undef P
+#undef LengthOf
+#undef CapacityOf
+#undef CountOf
+#undef ListWhen
 }  // namespace detail
 
 inline constexpr Routine kRoutines[] = {
@@ -179,6 +223,76 @@ constexpr const char* KindName(Kind k) {
 }
 
 constexpr bool IsPointer(const Param& p) { return p.type.depth > 0; }
+
+// Calls f(index) for each parameter that p's tie names, in the tie's order; -1 for a name
+// the routine has no parameter of.
+template <class F>
+constexpr void ForEachTied(const Routine& r, const Param& p, F f) {
+  std::string_view names = p.tie.names ? p.tie.names : "";
+  while (!names.empty()) {
+    const size_t comma = names.find(',');
+    std::string_view one = names.substr(0, comma);
+    while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+    while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
+    int index = -1;
+    for (size_t i = 0; i < r.params.size(); ++i)
+      if (std::string_view(r.params[i].name) == one) index = static_cast<int>(i);
+    f(index);
+    names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
+  }
+}
+
+// The bytes one element of an array that a count speaks of takes.
+constexpr int64_t ElementBytes(const Param& array) {
+  return array.type.depth > 1 ? static_cast<int64_t>(sizeof(void*)) : array.type.size;
+}
+
+// Every tie names parameters of its own routine, of kinds it can speak of: a length or a
+// capacity one text or buffer, a count one array or more, a list choice an integer.
+constexpr bool TiesHold() {
+  for (const Routine& r : kRoutines) {
+    for (const Param& p : r.params) {
+      if (p.tie.kind == TieKind::None) continue;
+      const bool length = p.kind == Kind::Length || p.kind == Kind::LengthOut;
+      bool ok = true;
+      int named = 0;
+      ForEachTied(r, p, [&](int i) {
+        ++named;
+        if (i < 0) {
+          ok = false;
+          return;
+        }
+        const Param& t = r.params[static_cast<size_t>(i)];
+        switch (p.tie.kind) {
+          case TieKind::Length:
+            ok = ok && length && (t.kind == Kind::TextIn || t.kind == Kind::TextOut || t.kind == Kind::Records);
+            break;
+          case TieKind::Capacity: ok = ok && length && t.kind == Kind::TextOut; break;
+          case TieKind::Count: ok = ok && p.kind == Kind::Length && t.kind == Kind::Records && IsPointer(t); break;
+          case TieKind::ListWhen: ok = ok && p.kind == Kind::TextIn && t.kind == Kind::Integer; break;
+          case TieKind::None: break;
+        }
+      });
+      if (!ok || named == 0 || (p.tie.kind != TieKind::Count && named != 1)) return false;
+    }
+  }
+  return true;
+}
+static_assert(TiesHold(), "routines.def: each tie names parameters of its routine of a kind it can speak of");
+
+// A tie as help shows it: "the length of title".
+inline std::string TieText(const Param& p) {
+  const std::string names = p.tie.names ? p.tie.names : "";
+  switch (p.tie.kind) {
+    case TieKind::Length: return "the length of " + names;
+    case TieKind::Capacity:
+      return "the bytes " + names + " holds" + (p.tie.value ? " (0: " + std::to_string(p.tie.value) + ")" : "");
+    case TieKind::Count: return "how many " + names + " hold";
+    case TieKind::ListWhen: return "a list when " + names + " is " + std::to_string(p.tie.value);
+    case TieKind::None: break;
+  }
+  return {};
+}
 
 // The bytes the routine reads or writes through what is handed over for a pointer
 // parameter, at the least: its field, or the record (for a pointer to a pointer, the

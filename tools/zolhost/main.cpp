@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <bit>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,16 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
-#include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/image.h"
 #include "tools/zolhost/arguments.h"
+#include "tools/zolhost/call_arguments.h"
 #include "tools/zolhost/call_table.h"
 #include "tools/zolhost/coded_values.h"
 #include "tools/zolhost/control_steps.h"
@@ -203,14 +200,6 @@ using zolhost::Word;
 
 bool Integer(const std::string& s, int64_t& out) { return zolhost::ParseInteger(s, out); }
 
-// A record given by field: where it is, or the cell that points to it.
-struct GivenRecord {
-  const host::RecordLayout* layout = nullptr;
-  void* cell = nullptr;
-  bool throughCell = false;
-  void* Record() const { return throughCell ? *static_cast<void**>(cell) : cell; }
-};
-
 class Runner {
  public:
   Runner(sim::Sim& host, const Module& module, zolhost::TempFolder& temp, std::istream& in, std::string source,
@@ -249,7 +238,7 @@ class Runner {
     if (failed_) return 5;
     controls_.CloseFrames();
     if (!terminated_) CallTerm(false);
-    ReleaseGivenRecords();
+    arguments_.ReleaseGivenRecords();
     // The runner's own file references go with its temporary folder.
     for (std::string& name : tempFilerefs_) host_.area<sim::Files>().Deassign(name.data());
     auto problems = host_.Accounting();
@@ -408,21 +397,6 @@ class Runner {
     terminated_ = true;
   }
 
-  // What the routine may have written, to print after the call.
-  struct Out {
-    size_t argument = SIZE_MAX;
-    void* at = nullptr;
-    std::string handle;  // the name a handle out is kept under
-    GivenRecord record;  // a record given by field
-    std::string before;  // and how it printed before the call
-  };
-  static Out OutAt(void* at, std::string handle = {}) {
-    Out out;
-    out.at = at;
-    out.handle = std::move(handle);
-    return out;
-  }
-
   // `temp folder "name"..` and `temp file "name" "text"`: made in the session's temporary
   // folder, which relative host paths are taken from once it exists.
   bool Temp(const std::vector<Word>& words) {
@@ -523,7 +497,7 @@ class Runner {
 
   // Builds each argument from its word of the line as the routine's parameter list says,
   // calls the routine through its own signature and prints what it returned and wrote.
-  bool Call(const std::vector<Word>& words, std::vector<Out>& outs) {
+  bool Call(const std::vector<Word>& words, std::vector<zolhost::CallArguments::Out>& outs) {
     int64_t number = 0;
     if (words.size() < 2 || words[1].quoted || !Integer(words[1].text, number))
       return Error("call needs a routine number");
@@ -541,23 +515,23 @@ class Runner {
       return Error("call " + words[1].text + ": " + routine->name + " takes " + std::to_string(wanted) +
                    " argument" + (wanted == 1 ? "" : "s") + ", not " + std::to_string(given));
     uint64_t a[calls::kMaxParams + 1] = {};
-    outs.clear();
-    for (size_t i = 0; i < wanted; ++i) {
-      std::string why = Argument(routine->params[i], words[i + 2], a[i], outs);
-      if (!why.empty())
-        return Error("call " + words[1].text + ": argument " + std::to_string(i + 1) + " (" +
-                     routine->params[i].name + ") " + why);
-      if (!outs.empty() && outs.back().argument == SIZE_MAX) outs.back().argument = i;
-    }
+    if (std::string why = arguments_.Build(*routine, std::span(words).subspan(2), a, outs); !why.empty())
+      return Error("call " + words[1].text + ": " + why);
     const int line = lineNumber_;
     int64_t result = 0;
     if (!CreateControl(number, *routine, entry, a, result)) result = routine->invoke(entry, a);
     if (host_.Stopped()) return Stopped(line);
     std::printf("call %s: %s\n", words[1].text.c_str(), ResultText(*routine, result).c_str());
-    for (const Out& o : outs) PrintOut(routine->params[o.argument], o);
+    std::fputs(temp_.Mask(arguments_.Written(*routine, outs)).c_str(), stdout);
+    // A control the host knows is one the control steps can drive by the name it was kept as.
+    for (const zolhost::CallArguments::Out& o : outs) {
+      if (o.handle.empty()) continue;
+      ControlHandle* h = nullptr;
+      std::memcpy(&h, o.at, sizeof h);
+      if (h && host_.area<sim::Controls>().Find(h)) controls_.Name(o.handle, h);
+    }
     return true;
   }
-
 
   // A control class's create routine called into a window of the host, with a place for
   // the control: the host makes the control through it as it makes any of that class, so
@@ -582,217 +556,6 @@ class Runner {
       return static_cast<Status>(result);
     }, &made);
     return true;
-  }
-
-  // One argument from its word; an empty answer, or why the word does not fit.
-  std::string Argument(const calls::Param& p, const Word& w, uint64_t& word, std::vector<Out>& outs) {
-    const bool null = !w.quoted && w.text == "null";
-    int64_t n = 0;
-    switch (p.kind) {
-      case calls::Kind::Integer:
-      case calls::Kind::Length:
-      case calls::Kind::Unused:
-        if (p.kind == calls::Kind::Unused && null) return {};
-        if (w.quoted || !IntegerOf(p.type, w.text, word))
-          return "needs " + std::string(p.type.isSigned ? "an" : "a non-negative") + " integer of " +
-                 std::to_string(p.type.size * 8) + " bits, not " + sim::Quoted(w.text);
-        return {};
-      case calls::Kind::TextIn:
-        if (null) return {};
-        if (!w.quoted && w.text.rfind("name8:", 0) == 0 && w.text.size() - 6 <= 8 && p.width <= 8)
-          return Field(p.width > 0 ? p.width : 8, w.text.substr(6), word);  // a libref, a type
-        if (!w.quoted) return "needs a quoted text, name8:NAME or null, not " + w.text;
-        if (p.width > 0) return Field(p.width, w.text, word);
-        word = Keep(w.text.c_str(), w.text.size() + 1);
-        return {};
-      case calls::Kind::TextOut:
-      case calls::Kind::Records:
-        if (null) return {};
-        if (!w.quoted && p.kind == calls::Kind::Records && w.text.rfind("record:", 0) == 0)
-          return RecordArgument(p, w.text.substr(7), word, outs);
-        if (w.quoted && p.kind == calls::Kind::TextOut) {
-          if (p.width > 0) {
-            if (std::string why = Field(p.width, w.text, word); !why.empty()) return why;
-          } else {
-            word = Keep(w.text.c_str(), w.text.size() + 1);
-          }
-        } else if (!w.quoted && w.text.rfind("buffer:", 0) == 0 && Integer(w.text.substr(7), n) && n > 0 &&
-                   n <= kLargestBuffer) {
-          if (n < calls::LeastBytes(p)) return TooSmall(p, w.text);
-          word = Keep(nullptr, static_cast<size_t>(n));
-        } else if (!w.quoted && p.kind == calls::Kind::Records && w.text.rfind("name:", 0) == 0 &&
-                   w.text.size() > 5 && w.text.size() - 5 <= sizeof(CountedName::text)) {
-          // A counted name, read only by the routine.
-          CountedName name{};
-          name.length = static_cast<int16_t>(w.text.size() - 5);
-          std::memcpy(name.text, w.text.data() + 5, w.text.size() - 5);
-          word = Keep(&name, sizeof name);
-          return {};
-        } else {
-          return std::string("needs buffer:N (N from 1 to ") + std::to_string(kLargestBuffer) + ")" +
-                 (p.kind == calls::Kind::TextOut ? ", a quoted text"
-                                                 : ", record:Type{field=value ..}, name:NAME (a counted name)") +
-                 " or null, not " + sim::Quoted(w.text);
-        }
-        outs.push_back(OutAt(reinterpret_cast<void*>(word)));
-        return {};
-      case calls::Kind::LengthOut:
-        if (null) return {};
-        if (w.quoted || w.text.empty() || w.text[0] != '&' || !IntegerOf({0, p.type.size, p.type.isSigned},
-                                                                         w.text.substr(1), word))
-          return "needs &N (a number the routine may read and write) or null, not " + sim::Quoted(w.text);
-        word = Keep(&word, sizeof word);  // the cell starts with the value, little-endian at any width
-        outs.push_back(OutAt(reinterpret_cast<void*>(word)));
-        return {};
-      case calls::Kind::HandleOut:
-        if (null) return {};
-        if (w.quoted || w.text.size() < 2 || w.text[0] != '&' || !IsName(w.text.substr(1)))
-          return "needs &name (the handle is kept under that name) or null, not " + sim::Quoted(w.text);
-        word = Keep(nullptr, sizeof(void*));
-        outs.push_back(OutAt(reinterpret_cast<void*>(word), w.text.substr(1)));
-        return {};
-      case calls::Kind::Handle:
-        if (null) return {};
-        if (!w.quoted && (w.text == "frame" || w.text == "window")) {
-          sim::SimFrame* top = host_.area<sim::Frames>().Top();
-          if (!top) return "names the top frame, and no frame is open";
-          HostWindow* client = top->record.client ? top->record.client
-                               : top->windows.empty() ? nullptr : &top->windows.front()->record;
-          word = w.text == "frame" ? reinterpret_cast<uintptr_t>(&top->record) : reinterpret_cast<uintptr_t>(client);
-          return {};
-        }
-        if (!w.quoted && w.text.rfind("buffer:", 0) == 0 && Integer(w.text.substr(7), n) && n > 0 &&
-            n <= kLargestBuffer) {
-          if (n < calls::LeastBytes(p)) return TooSmall(p, w.text);
-          word = Keep(nullptr, static_cast<size_t>(n));
-          return {};
-        }
-        if (!w.quoted && handles_.count(w.text)) {
-          word = handles_[w.text];
-          return {};
-        }
-        return "needs frame, window, buffer:N, a handle kept by an earlier call or null, not " + sim::Quoted(w.text);
-      case calls::Kind::Path: {
-        if (!w.quoted) return "needs a quoted path, not " + w.text;
-        const uint64_t text = Keep(w.text.c_str(), w.text.size() + 1);
-        PathRecord record{w.text.size(), w.text.size(), reinterpret_cast<const char*>(text), {}};
-        word = Keep(&record, sizeof record);
-        return {};
-      }
-      case calls::Kind::Callback:
-        if (null) return {};
-        return "needs null (a script has no callbacks to hand over), not " + sim::Quoted(w.text);
-    }
-    return "has a kind the runner does not know";
-  }
-
-  // A text for a field of `width` bytes, kept for the session.
-  std::string Field(int width, std::string_view text, uint64_t& word) {
-    std::string why;
-    const std::string field = zolhost::FixedField(text, width, &why);
-    if (why.empty()) word = Keep(field.data(), field.size());
-    return why;
-  }
-
-  static std::string TooSmall(const calls::Param& p, const std::string& given) {
-    return "needs buffer:N of at least " + std::to_string(calls::LeastBytes(p)) + " bytes, which the routine " +
-           "reads or writes (" + p.typeName + "), not " + given;
-  }
-
-  // `record:Type{field=value ..}`: the record, kept for the session, handed over by its
-  // address, or for a pointer to a pointer by the address of a cell that holds it.
-  std::string RecordArgument(const calls::Param& p, std::string_view text, uint64_t& word, std::vector<Out>& outs) {
-    if (!p.record && !p.opaque)
-      return std::string("takes ") + p.typeName + ", which is no record of host/record_layouts.def";
-    if (p.type.depth > 2) return std::string("takes ") + p.typeName + ", which record: cannot give";
-    std::string why;
-    const zolhost::Record record =
-        zolhost::ParseRecord(text, p.record, [this](size_t size) { return KeepBlock(nullptr, size); }, &why);
-    if (!record.layout) return why;
-    void* at = record.at;
-    GivenRecord given{record.layout, at, false};
-    if (p.type.depth == 2) given = GivenRecord{record.layout, KeepBlock(&at, sizeof at), true};
-    word = reinterpret_cast<uintptr_t>(given.cell);
-    given_.push_back(given);
-    Out& out = outs.emplace_back(OutAt(given.cell));
-    out.record = given;
-    out.before = PrintGiven(given);
-    return {};
-  }
-
-  // The record as it stands, by field; empty for none.
-  static std::string PrintGiven(const GivenRecord& g) {
-    const void* at = g.Record();
-    return at ? zolhost::PrintRecord(*g.layout, at, 4) : std::string();
-  }
-
-  void PrintOut(const calls::Param& p, const Out& o) {
-    if (o.record.layout) {
-      // What the routine wrote into the record, when it wrote anything.
-      const std::string after = PrintGiven(o.record);
-      if (after == o.before) return;
-      std::printf("  %s: %s\n%s", p.name, after.empty() ? "null" : std::string(o.record.layout->name).c_str(),
-                  temp_.Mask(after).c_str());
-    } else if (!o.handle.empty()) {
-      uintptr_t h = 0;
-      std::memcpy(&h, o.at, sizeof h);
-      if (h) handles_[o.handle] = h;
-      // A control the host knows is one the control steps can drive by this name.
-      if (h && host_.area<sim::Controls>().Find(reinterpret_cast<ControlHandle*>(h)))
-        controls_.Name(o.handle, reinterpret_cast<ControlHandle*>(h));
-      std::printf("  %s: %s\n", p.name, h ? ("kept as " + o.handle).c_str() : "null");
-    } else if (p.kind == calls::Kind::LengthOut) {
-      std::printf("  %s: %lld\n", p.name, static_cast<long long>(ReadInteger(o.at, p.type)));
-    } else if (p.kind == calls::Kind::TextOut) {
-      std::printf("  %s: \"%s\"\n", p.name, temp_.Mask(static_cast<const char*>(o.at)).c_str());
-    }
-  }
-
-  static int64_t ReadInteger(const void* at, calls::Type t) {
-    if (t.size == 1) return t.isSigned ? *static_cast<const int8_t*>(at) : *static_cast<const uint8_t*>(at);
-    if (t.size == 2) return t.isSigned ? *static_cast<const int16_t*>(at) : *static_cast<const uint16_t*>(at);
-    if (t.size == 4) return t.isSigned ? *static_cast<const int32_t*>(at) : *static_cast<const uint32_t*>(at);
-    return *static_cast<const int64_t*>(at);
-  }
-
-  static bool IntegerOf(calls::Type t, const std::string& text, uint64_t& word) {
-    return zolhost::FitInteger(text, t.size, t.isSigned, word);
-  }
-
-  static bool IsName(const std::string& s) {
-    if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-    for (char c : s)
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-    return s != "null" && s != "frame" && s != "window";
-  }
-
-  // Storage handed to a routine: it lives until the session ends, since the module may
-  // keep the pointer (a listener's record, a text it refers to later).
-  void* KeepBlock(const void* from, size_t size) {
-    kept_.push_back(std::make_unique<char[]>(size + 1));  // one zero beyond, so a full buffer prints
-    if (from) std::memcpy(kept_.back().get(), from, size);
-    return kept_.back().get();
-  }
-  uint64_t Keep(const void* from, size_t size) { return reinterpret_cast<uintptr_t>(KeepBlock(from, size)); }
-
-  // What routines handed over in the records given by field (a loaded folder's items,
-  // their texts) is the caller's: given back before the host counts what is left.
-  void ReleaseGivenRecords() {
-    std::set<void*> parts;
-    for (const GivenRecord& g : given_) {
-      void* at = g.Record();
-      if (!at) continue;
-      parts.insert(at);
-      zolhost::ForEachPart(*g.layout, at, [&parts](void* part) { parts.insert(part); });
-    }
-    // The selector windows hand their lists back from the session's pool.
-    sim::Pools& pools = host_.pools();
-    sim::SimPool* session = pools.Find(host_.Session()->owner.pool);
-    for (void* part : parts) {
-      if (pools.Scratch()->blocks.count(part)) pools.Free(pools.Scratch(), part);
-      else if (session && session->blocks.count(part)) pools.Free(session, part);
-    }
-    given_.clear();
   }
 
   static const calls::Routine* Describe(int64_t number) {
@@ -844,7 +607,8 @@ class Runner {
     bool records = false;
     for (size_t i = 0; i < r->params.size(); ++i) {
       const calls::Param& p = r->params[i];
-      std::printf("  %2zu %-20s %-16s %s\n", i + 1, p.name, calls::KindName(p.kind), Writes(p).c_str());
+      const std::string tie = p.tie.kind != calls::TieKind::None ? "; " + calls::TieText(p) : "";
+      std::printf("  %2zu %-20s %-16s %s%s\n", i + 1, p.name, calls::KindName(p.kind), Writes(p).c_str(), tie.c_str());
       std::fputs(zolhost::CodedValues(r->name, p.name, 8).c_str(), stdout);
       records = records || p.record || p.opaque;
     }
@@ -888,13 +652,18 @@ class Runner {
         if (p.width > 0) return "buffer:N | \"text\" | null (a field of " + std::to_string(p.width) + ")";
         return "buffer:N | \"text\" | null";
       case calls::Kind::LengthOut: return "&N | null";
-      case calls::Kind::Handle: return "frame | window | buffer:N | name | null";
+      case calls::Kind::Handle:
+        if (p.callsEntries) return "name | null";
+        if (std::string_view(p.typeName) == "HostFrame*") return "frame | buffer:N | name | null";
+        if (std::string_view(p.typeName) == "HostWindow*") return "window | buffer:N | name | null";
+        return "buffer:N | name | null";
       case calls::Kind::HandleOut: return "&name | null";
       case calls::Kind::Path: return "\"path\"";
       case calls::Kind::Records:
         if (p.record == host::RecordLayoutOf<CountedName>::value) return "name:NAME | record:CountedName{..} | null";
         if (p.record) return "record:" + std::string(p.record->name) + "{..} | buffer:N | null";
         if (p.opaque) return "record:Type{..} (any record) | buffer:N | null";
+        if (p.type.depth > 1) return std::string("null (") + p.typeName + ")";
         return std::string("buffer:N | null (") + p.typeName + ")";
       case calls::Kind::Callback: return "null";
       case calls::Kind::Unused: return "integer | null";
@@ -905,19 +674,16 @@ class Runner {
   struct Scratch {
     std::string line;
     std::vector<Word> words;
-    std::vector<Out> outs;
+    std::vector<zolhost::CallArguments::Out> outs;
   };
   std::deque<Scratch> scratch_;  // a deque, so that a new one leaves the others in place
   std::vector<Scratch*> freeScratch_;  // those no read holds
 
-  static constexpr int64_t kLargestBuffer = 1 << 20;
-  std::vector<std::unique_ptr<char[]>> kept_;
-  std::map<std::string, uintptr_t> handles_;
-  std::vector<GivenRecord> given_;
   std::vector<std::string> tempFilerefs_;  // made by `temp fileref`, taken away at the end
 
   sim::Sim& host_;
   zolhost::ControlSteps controls_{host_};
+  zolhost::CallArguments arguments_{host_};
   const Module& module_;
   zolhost::TempFolder& temp_;
   std::istream& in_;
