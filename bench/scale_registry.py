@@ -12,8 +12,8 @@ user would run instead (bench/whole_process.py runs and reports each row):
 - Options Find: the Options window opened on n options and an option that does not exist
   searched for by name; against `grep -ci` on the options file.
 
-Each data folder is made once, in the temporary folder, its store made by a first run
-that is not timed, and reused.
+Each data folder is made once in the run's data folders (bench/whole_process.py's
+data_root), its store made by a first run that is not timed, and reused.
 
 usage: scale_registry.py ZOLHOST MODULE [N [RUNS [SIZES]]]
    N: the larger size (100000); the smaller is a tenth of it; SIZES 3 adds 10 N.
@@ -41,7 +41,7 @@ def seed_text(name):
 def folder(kind, n, fill):
     """A data folder made once per kind, size and seed: FILL(path) writes its files."""
     stamp = hashlib.sha1((LAYOUT + seed_text("registry.zolxreg") + seed_text("options.json")).encode()).hexdigest()[:8]
-    path = os.path.join(tempfile.gettempdir(), "zol-scale-%s-%d-%s" % (kind, n, stamp))
+    path = os.path.join(whole_process.data_root(), "zol-scale-%s-%d-%s" % (kind, n, stamp))
     done = os.path.join(path, ".done")
     if not os.path.exists(done):
         os.makedirs(path, exist_ok=True)

@@ -546,6 +546,18 @@ void MemberTable::Index() const {
 
 Member* MemberTable::Find(std::string_view type, std::string_view key) const {
   if (count_ == 0) return nullptr;
+  if (byRecord_ && slots_.empty()) {
+    // The records are the listing: halved down to the one place the member can be.
+    uint32_t low = 0, high = made_;
+    while (low < high) {
+      const uint32_t mid = low + (high - low) / 2;
+      const Member& m = At(mid);
+      const int byType = m.type.compare(type);
+      if ((byType != 0 ? byType : CompareNames(m.name, key, fold_)) < 0) low = mid + 1;
+      else high = mid;
+    }
+    return low < made_ && Same(At(low), type, key) ? &At(low) : nullptr;
+  }
   Index();
   const uint32_t record = slots_[Slot(type, key)];
   return record ? &At(record - 1) : nullptr;

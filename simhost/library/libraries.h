@@ -346,9 +346,10 @@ class Libraries;
 // A library's members, by (type, name).  While they came in that order and none was
 // dropped, the records themselves are the listing and nothing else is held; the listing
 // order is made the first time that stops being true, and sorted once after each change.
-// The lookup hash is made at the first lookup (or put out of order, or drop), so that a
-// library read and listed holds only its records.  A member stays where it was made until
-// it is dropped, so callers may hold it.
+// While the records are the listing, a lookup halves them (log n comparisons); the lookup
+// hash is made only when that order ends (a put out of order, a drop before the last), so
+// that a library read, listed, or pasted into in order holds only its records.  A member
+// stays where it was made until it is dropped, so callers may hold it.
 class MemberTable {
  public:
   class Iterator {
@@ -415,8 +416,8 @@ class MemberTable {
   std::vector<std::unique_ptr<Member[]>> chunks_;  // records, never moved
   uint32_t made_ = 0;                              // records handed out of the chunks
   std::vector<uint32_t> free_;                     // records dropped, to be used again
-  // Record + 1, or 0: open addressing.  Empty until the first lookup; from then on (and
-  // always outside the records' order) it holds every member.
+  // Record + 1, or 0: open addressing.  Empty until a put or drop needs it; from then on
+  // (and always outside the records' order) it holds every member.
   mutable std::vector<uint32_t> slots_;
   size_t count_ = 0;
   // Records 0 .. made_-1 are the members, each before the next: the listing needs no order_.

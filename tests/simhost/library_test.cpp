@@ -425,6 +425,43 @@ TEST(MemberTableTest, TheRecordsOrderHoldsUntilAChangeBreaksIt) {
   }
 }
 
+// Members read or pasted in order are found without an index: each one there, of either
+// case where names fold it, and nothing for a name before the first, between two, after
+// the last or of another type.
+TEST(MemberTableTest, ALookupInTheRecordsOrderFindsEachMemberAndNoOther) {
+  struct Lookup {
+    const char* type;
+    const char* name;
+    const char* folded;  // what is found where case folds; null: nothing
+    const char* kept;    // where case is kept
+  } lookups[] = {
+      {"CATALOG", "C1", "C1", "C1"},  {"CATALOG", "c1", "C1", nullptr}, {"CATALOG", "C0", nullptr, nullptr},
+      {"DATA", "B", "B", "B"},        {"DATA", "b", "B", nullptr},      {"DATA", "A", nullptr, nullptr},
+      {"DATA", "BA", nullptr, nullptr}, {"DATA", "D", "D", "D"},        {"DATA", "Z", nullptr, nullptr},
+      {"DATA", "C1", nullptr, nullptr}, {"VIEW", "B", nullptr, nullptr}, {"AAA", "B", nullptr, nullptr},
+  };
+  for (const bool fold : {true, false}) {
+    sim::MemberTable table;
+    table.FoldCase(fold);
+    for (auto [type, name] : {std::pair{"CATALOG", "C1"}, {"CATALOG", "C2"}, {"DATA", "B"}, {"DATA", "C"},
+                              {"DATA", "D"}}) {
+      sim::Member m;
+      m.name = name;
+      m.type = type;
+      ASSERT_TRUE(table.Put(std::move(m)).second);
+    }
+    for (const Lookup& l : lookups) {
+      const char* wanted = fold ? l.folded : l.kept;
+      const sim::Member* found = table.Find(l.type, l.name);
+      ASSERT_EQ(found != nullptr, wanted != nullptr) << fold << " " << l.type << " " << l.name;
+      if (found) {
+        EXPECT_EQ(found->name, wanted);
+        EXPECT_EQ(found->type, l.type);
+      }
+    }
+  }
+}
+
 // A file name made from the name and type is not stored, one that differs is; a copy has
 // its own details.
 TEST(MemberTableTest, FileNamesAndDetailsSurviveCopies) {
