@@ -84,9 +84,11 @@ bench-folder: runner
 
 # The scale rows: zolhost against the tool a user would run instead on the same work, at
 # two or three sizes, alternated (bench/whole_process.py); each bench/scale_*.py is a row
-# family.  Not part of the tests.
+# family.  Not part of the tests.  Each run makes its data folders in a folder of its own
+# and removes them; BENCH_DATA=folder keeps them there for the next run that names it.
 bench-scale: runner
-	@for s in bench/scale_*.py; do python3 $$s $(BUILD)/tools/zolhost/zolhost $(BUILD)/libzolzu2.so || exit 1; done
+	@for s in bench/scale_*.py; do ZOL_BENCH_DATA="$(BENCH_DATA)" python3 $$s $(BUILD)/tools/zolhost/zolhost \
+	  $(BUILD)/libzolzu2.so || exit 1; done
 
 # The pattern engine against RE2 and PCRE2 with its JIT: whole names, compiles and nested
 # groups, then every match of 22 everyday patterns over a generated 10 MB log, each row's

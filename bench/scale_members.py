@@ -8,12 +8,15 @@
   its folder;
 - DELETE of every member of a library, selected in its Explorer, against `rm -r` of the
   same files;
-- COPYSELS of every member and PASTESELS into another library against `cp -r`;
+- COPYSELS of every member and PASTESELS DEST= into another library, the source window
+  open as a user leaves it (its list and the selection it handed out held), against
+  `cp -r`;
 - the member selector's dialog opening a library and choosing a member type, and all
   types again, against `ls -l` of the folder.
 
-The data folders are made once, of empty member files, in the temporary folder, and kept
-for the next run; a delete's or a paste's targets are made anew before each run, untimed.
+The data folders are made once, of empty member files, in the run's data folders
+(bench/whole_process.py's data_root: ZOL_BENCH_DATA keeps them for the next run); a
+delete's or a paste's targets are made anew before each run, untimed.
 
 usage: scale_members.py ZOLHOST MODULE [RUNS [ROW..]]   (rows: start first delete paste selector)
 """
@@ -25,7 +28,6 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import whole_process as wp  # noqa: E402
 
-TMP = tempfile.gettempdir()
 MEMBERS_PER_LIBRARY = 1000
 
 
@@ -38,7 +40,7 @@ def make_files(folder, n, name="m%06d.zoldat"):
 def kept_folder(name, fill):
     """A folder made once by FILL(path) and kept: made under another name, then renamed,
     so that a run stopped halfway leaves nothing that looks whole."""
-    path = os.path.join(TMP, name)
+    path = os.path.join(wp.data_root(), name)
     if not os.path.isdir(path):
         making = path + ".making"
         shutil.rmtree(making, ignore_errors=True)
@@ -134,8 +136,8 @@ def member_delete(w, runs, sizes):
 
 
 def member_paste(w, runs, sizes):
-    script = w.script("paste", 'submit "EXPROOT LIB=BIG"\ncommand "SELECT_ALL"\ncommand "COPYSELS"\nclose\n'
-                               'submit "EXPROOT LIB=OTH"\ncommand "PASTESELS"\nclose\n')
+    script = w.script("paste", 'submit "EXPROOT LIB=BIG"\ncommand "SELECT_ALL"\ncommand "COPYSELS"\n'
+                               'command "PASTESELS DEST=OTH"\nclose\n')
     samples = []
     for n in sizes:
         data = one_library_folder(n)
@@ -154,8 +156,8 @@ def member_paste(w, runs, sizes):
         samples.append(wp.alternate(n, ours, lambda: wp.run(["cp", "-r", source, copy]), runs, prepare))
         prepare()
         shutil.rmtree(copy, ignore_errors=True)
-    wp.report("COPYSELS and PASTESELS of n members into another library", "cp -r", samples,
-              goal="<= 2x in time, <= 4x in memory", today="5.6x cp -r at 100,000, 38x its memory")
+    wp.report("COPYSELS and PASTESELS DEST= of n members into another library, the source window open", "cp -r",
+              samples, goal="<= 2x in time, <= 4x in memory", today="4.2x cp -r's memory at 100,000")
 
 
 def selector(w, runs, sizes):

@@ -24,9 +24,9 @@ of them in each layer (about 1,000,000 keys).  The cost of working on BIG must f
 - Options Find: the Options window opened on n options and an option that does not exist
   searched for by name; against `grep -ci` on the options file.
 
-The data folders (about 300 MB, most of it the large registry) are made in a folder of
-the run's own, removed at its end, or, when ZOL_BENCH_DATA names a folder, there, and kept
-there for the next run while their layout stays; each store is made by a run that is not
+The data folders (about 300 MB, most of it the large registry) are made in the run's data
+folders (bench/whole_process.py's data_root: a folder of the run's own, removed at its end,
+or the one ZOL_BENCH_DATA names, kept for the next run while their layout stays); each store is made by a run that is not
 timed.
 Prints the load average before and after.
 
@@ -63,10 +63,8 @@ class Folders:
 
     def __init__(self, zolhost, module):
         self.zolhost, self.module = zolhost, module
-        named = os.environ.get("ZOL_BENCH_DATA")
-        self.root = os.path.abspath(named) if named else tempfile.mkdtemp(prefix="zol-scale-registry-data-")
-        self.kept = bool(named)
-        os.makedirs(self.root, exist_ok=True)
+        self.root = whole_process.data_root()
+        self.kept = bool(os.environ.get("ZOL_BENCH_DATA"))
 
     def get(self, kind, n, fill):
         """A data folder made once per kind, size and seed: FILL(path) writes its files, and

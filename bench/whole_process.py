@@ -7,8 +7,10 @@ spread (lowest and highest pair), the memory ratio, and between sizes the growth
 of zolhost's time (1.0 is linear).  Pairing each run with its neighbour keeps a ratio
 honest when the machine's speed drifts during the run.
 """
+import atexit
 import math
 import os
+import shutil
 import statistics
 import sys
 import tempfile
@@ -16,6 +18,22 @@ import time
 
 
 _PEAK = os.path.join(tempfile.gettempdir(), "zol-bench-peak-%d" % os.getpid())
+_DATA = []
+
+
+def data_root():
+    """Where this run keeps its data folders: the folder ZOL_BENCH_DATA names, kept for the
+    next run that names it, else one of the run's own, removed at its end.  Two runs at once
+    then never share a folder that a row empties and fills, unless they are told to."""
+    if not _DATA:
+        named = os.environ.get("ZOL_BENCH_DATA")
+        if named:
+            os.makedirs(named, exist_ok=True)
+            _DATA.append(os.path.abspath(named))
+        else:
+            _DATA.append(tempfile.mkdtemp(prefix="zol-bench-data-"))
+            atexit.register(shutil.rmtree, _DATA[0], True)
+    return _DATA[0]
 
 
 def run(argv, cwd=None, stdin=None, stdout=None, ok=()):

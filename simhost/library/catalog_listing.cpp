@@ -91,7 +91,7 @@ Status Libraries::QueryCatalog(HostCatalog* catalog, int32_t mode, void* answer)
       Member* member = library ? FindMember(*library, "CATALOG", catalog->name) : nullptr;
       if (!member) return StatusMemberUnreadable;
       std::string text, problem;
-      const std::string seed = SeedFile(*member);
+      const std::string seed = SeedFile(*library, *member);
       std::ifstream in(seed, std::ios::binary);
       if (seed.empty() || !in || !ReadCatalogWithDescription(in, nullptr, nullptr, &problem, &text)) return 0;
       record->length = static_cast<int16_t>(std::min<size_t>(text.size(), DescriptionLength));

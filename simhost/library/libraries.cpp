@@ -370,7 +370,6 @@ Member::Member(const Member& other)
       size(other.size),
       type(other.type),
       writable(other.writable),
-      folder_(other.folder_),
       fileKind_(other.fileKind_),
       details_(other.details_ ? std::make_unique<MemberDetails>(*other.details_) : nullptr) {}
 
@@ -426,14 +425,14 @@ std::string Member::FileName() const {
 void Member::SetFileName(std::string_view fileName) {
   if (details_) details_->fileName.clear();
   if (fileName.empty()) {
-    fileKind_ = static_cast<uint8_t>(FileKind::None);
+    fileKind_ = FileKind::None;
   } else if (MakesFileName(fileName, name, type, false)) {
-    fileKind_ = static_cast<uint8_t>(FileKind::Lower);
+    fileKind_ = FileKind::Lower;
   } else if (MakesFileName(fileName, name, type, true)) {
-    fileKind_ = static_cast<uint8_t>(FileKind::AsIs);
+    fileKind_ = FileKind::AsIs;
   } else {
     Details().fileName = fileName;
-    fileKind_ = static_cast<uint8_t>(FileKind::Stored);
+    fileKind_ = FileKind::Stored;
   }
 }
 
@@ -546,6 +545,18 @@ void MemberTable::Index() const {
 
 Member* MemberTable::Find(std::string_view type, std::string_view key) const {
   if (count_ == 0) return nullptr;
+  if (byRecord_ && slots_.empty()) {
+    // The records are the listing: halved down to the one place the member can be.
+    uint32_t low = 0, high = made_;
+    while (low < high) {
+      const uint32_t mid = low + (high - low) / 2;
+      const Member& m = At(mid);
+      const int byType = m.type.compare(type);
+      if ((byType != 0 ? byType : CompareNames(m.name, key, fold_)) < 0) low = mid + 1;
+      else high = mid;
+    }
+    return low < made_ && Same(At(low), type, key) ? &At(low) : nullptr;
+  }
   Index();
   const uint32_t record = slots_[Slot(type, key)];
   return record ? &At(record - 1) : nullptr;
@@ -685,22 +696,26 @@ bool IsDescribedType(std::string_view type) { return IsTableType(type) || type =
 namespace {
 
 // A file of the library's folder: the folder's text and the name, no path object's parts.
-std::string InFolder(const std::string* folder, std::string_view fileName) {
-  if (!folder || fileName.empty()) return {};
+std::string InFolder(const std::string& folder, std::string_view fileName) {
+  if (folder.empty() || fileName.empty()) return {};
   std::string path;
-  path.reserve(folder->size() + 1 + fileName.size() + sizeof kDescriptionSuffix);
-  path = *folder;
+  path.reserve(folder.size() + 1 + fileName.size() + sizeof kDescriptionSuffix);
+  path = folder;
   if (!path.empty() && path.back() != '/') path += '/';
   return path += fileName;
 }
 
 }  // namespace
 
-std::string MemberFile(const Member& member) { return InFolder(member.Folder(), member.FileName()); }
-std::string SeedFile(const Member& member) { return InFolder(member.Folder(), member.SeedName()); }
+std::string MemberFile(const Library& library, const Member& member) {
+  return InFolder(library.folderText, member.FileName());
+}
+std::string SeedFile(const Library& library, const Member& member) {
+  return InFolder(library.folderText, member.SeedName());
+}
 
-fs::path DescriptionFile(const Member& member) {
-  std::string file = MemberFile(member);
+fs::path DescriptionFile(const Library& library, const Member& member) {
+  std::string file = MemberFile(library, member);
   return file.empty() ? fs::path() : fs::path(file += kDescriptionSuffix);
 }
 
@@ -969,7 +984,7 @@ void Libraries::ReadMembers(Library& library) {
   const int at = ::dirfd(dir);
   // Only names and sizes are read here; a catalog's database is opened (and made from
   // its seed when it has none), a member of another type is not opened at all.
-  auto inFolder = [&library](std::string_view fileName) { return InFolder(&library.folderText, fileName); };
+  auto inFolder = [&library](std::string_view fileName) { return InFolder(library.folderText, fileName); };
   for (size_t first = 0, last = 0; first < found.size(); first = last) {
     // The member's files (a database or a data file) and seeds, each in listing order.
     const Found* files[2] = {};
@@ -1017,7 +1032,7 @@ void Libraries::ReadMembers(Library& library) {
     }
     if (member.Unreadable().empty() && IsDescribedType(member.type) && fileCount &&
         described.erase(std::string(fileOf(*files[0])))) {
-      const fs::path description = DescriptionFile(member);
+      const fs::path description = DescriptionFile(library, member);
       std::error_code ec;
       // A link is not followed: the description is what the folder holds.
       std::string text, problem;
@@ -1043,8 +1058,7 @@ bool Libraries::OpenStore(Library& library, Member& member) {
     member.SetUnreadable(problem);
     return false;
   }
-  member.SetFolder(library.MembersFolder());
-  const std::string file = MemberFile(member), seed = SeedFile(member);
+  const std::string file = MemberFile(library, member), seed = SeedFile(library, member);
   // Only a seed: a seed that is no catalog makes no database, and stays as it is.
   std::error_code ec;
   const bool made = fs::exists(fs::symlink_status(file, ec));
@@ -1249,7 +1263,6 @@ Library& Libraries::Assign(const std::string& libref, fs::path folder) {
   library.folderText = library.folder.string();
   library.listed.reset();
   ForgetHeldFolders();
-  library.membersFolder_ = MemberFolder();
   library.changes = NextChange();
   return library;
 }
@@ -1286,7 +1299,6 @@ std::vector<Member*> Libraries::Matches(Library& library, std::string_view type,
 }
 
 Member& Libraries::PutMember(Library& library, Member member) {
-  member.SetFolder(library.MembersFolder());
   auto [put, made] = library.Members().Put(std::move(member));
   if (made) library.changes = NextChange();
   if (made && library.traits.keepsCase) library.folded.emplace(std::pair{put->type, Upper(put->name)}, put);
@@ -1331,8 +1343,7 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
     std::error_code ec;
     const fs::path seed = library.folder / MemberFileName(upper, "CATALOG");
     member.SetFileName(CatalogStoreFileName(upper));
-    member.SetFolder(library.MembersFolder());
-    const std::string file = MemberFile(member);
+    const std::string file = MemberFile(library, member);
     const bool other = fs::exists(fs::symlink_status(file, ec));
     if (fs::exists(fs::symlink_status(seed, ec)) || (other && !fs::is_regular_file(fs::symlink_status(file, ec)))) {
       sim_.Record("library", "catalog " + library.libref + "." + upper + " not made: something is at its name");

@@ -157,24 +157,6 @@ class MemberType {
   uint32_t id_;
 };
 
-// A library's folder as its members hold it: numbered for the process, as a type is, so
-// that a member keeps it in three bytes.
-class MemberFolder {
- public:
-  static constexpr uint32_t kBits = 24;
-  MemberFolder() = default;  // none: held in memory
-  explicit MemberFolder(std::string_view folder)
-      : id_(folder.empty() ? 0 : numbers_.Number(folder, (1u << kBits) - 1, "library folders") + 1) {}
-  // Null for none.
-  const std::string* get() const { return id_ ? &numbers_.Text(id_ - 1) : nullptr; }
-
- private:
-  friend struct Member;
-  explicit MemberFolder(uint32_t id) : id_(id) {}
-  static inline constinit TextNumbers numbers_;
-  uint32_t id_ = 0;
-};
-
 // A member's name: up to 15 characters in place, as most are, a longer one in a block of
 // its own; half the size of a std::string.
 class MemberName {
@@ -260,6 +242,7 @@ struct MemberDetails {
 // is no catalog) is kept, listed and never written, so that nothing of the user's is
 // replaced.  A large library holds many: a member keeps its files' names only, and its
 // paths are made from its library's folder when asked for (MemberFile).
+struct Library;
 struct Member {
   Member() = default;
   Member(const Member& other);
@@ -270,12 +253,7 @@ struct Member {
   MemberName name;  // upper case
   uint64_t size = 0;      // bytes of its file
   MemberType type;        // CATALOG, DATA, ...
-  bool writable : 1 = true;  // false: read-only, though its library may be written
-
-  // Its library's folder; set when the member is put in it (or by whoever makes a file's
-  // path before that).  Null: held in memory.
-  const std::string* Folder() const { return MemberFolder(folder_).get(); }
-  void SetFolder(MemberFolder folder) { folder_ = folder.id_ & ((1u << MemberFolder::kBits) - 1); }
+  bool writable = true;   // false: read-only, though its library may be written
 
   // The member's file (a catalog's database); empty: held in memory.  Set it once the name
   // and type are: a name made from them is not stored.
@@ -307,23 +285,22 @@ struct Member {
   MemberDetails& Details();
   // Where its file's name comes from.
   enum class FileKind : uint8_t { None, Lower, AsIs, Stored };
-  FileKind Kind() const { return static_cast<FileKind>(fileKind_); }
-  // A library holds many members: these share a word with `writable`.
-  uint32_t folder_ : MemberFolder::kBits = 0;
-  uint8_t fileKind_ : 2 = static_cast<uint8_t>(FileKind::None);
+  FileKind Kind() const { return fileKind_; }
+  FileKind fileKind_ = FileKind::None;
   std::unique_ptr<MemberDetails> details_;
 };
 static_assert(sizeof(Member) == 40, "a member's record is five words");
 
-// The path of a member's file, and of its seed; empty for what it does not have.
-std::string MemberFile(const Member& member);
-std::string SeedFile(const Member& member);
+// The path of a member's file in its library's folder, and of its seed; empty for what it
+// does not have (nothing for a library held in memory).
+std::string MemberFile(const Library& library, const Member& member);
+std::string SeedFile(const Library& library, const Member& member);
 // Whether members of the type have a table's description.
 bool IsTableType(std::string_view type);
 // Whether members of the type have a description beside their file (tables and MDDBs).
 bool IsDescribedType(std::string_view type);
 // Where a member's description lies; empty for a member held in memory.
-std::filesystem::path DescriptionFile(const Member& member);
+std::filesystem::path DescriptionFile(const Library& library, const Member& member);
 
 // How a library is assigned: whether its member names keep their case, and its engine.
 // A library folder may say so in its settings file (kLibrarySettingsFile), with whether
@@ -347,9 +324,10 @@ class Libraries;
 // A library's members, by (type, name).  While they came in that order and none was
 // dropped, the records themselves are the listing and nothing else is held; the listing
 // order is made the first time that stops being true, and sorted once after each change.
-// The lookup hash is made at the first lookup (or put out of order, or drop), so that a
-// library read and listed holds only its records.  A member stays where it was made until
-// it is dropped, so callers may hold it.
+// While the records are the listing, a lookup halves them (log n comparisons); the lookup
+// hash is made only when that order ends (a put out of order, a drop before the last), so
+// that a library read, listed, or pasted into in order holds only its records.  A member
+// stays where it was made until it is dropped, so callers may hold it.
 class MemberTable {
  public:
   class Iterator {
@@ -416,8 +394,8 @@ class MemberTable {
   std::vector<std::unique_ptr<Member[]>> chunks_;  // records, never moved
   uint32_t made_ = 0;                              // records handed out of the chunks
   std::vector<uint32_t> free_;                     // records dropped, to be used again
-  // Record + 1, or 0: open addressing.  Empty until the first lookup; from then on (and
-  // always outside the records' order) it holds every member.
+  // Record + 1, or 0: open addressing.  Empty until a put or drop needs it; from then on
+  // (and always outside the records' order) it holds every member.
   mutable std::vector<uint32_t> slots_;
   size_t count_ = 0;
   // Records 0 .. made_-1 are the members, each before the next: the listing needs no order_.
@@ -439,12 +417,6 @@ struct Library {
   // library of the data folder reads its members when first asked for them (or looked up
   // by its libref), so that a start costs nothing for the libraries no step uses.
   MemberTable& Members();
-  // The folder as its members hold it, numbered when a member first needs it: a start
-  // numbers nothing for the libraries no step uses.
-  MemberFolder MembersFolder() {
-    if (!membersFolder_.get() && !folderText.empty()) membersFolder_ = MemberFolder(folderText);
-    return membersFolder_;
-  }
   // Where names keep their case: the members by (type, upper-cased name).
   std::multimap<std::pair<std::string, std::string>, Member*> folded;
   // Changes when a member comes or goes, to a number no library had before: what is
@@ -461,7 +433,6 @@ struct Library {
   friend class Libraries;
   MemberTable members_;
   Libraries* unread_ = nullptr;  // set until the members are read
-  MemberFolder membersFolder_;   // none until first asked for
 };
 
 // A libref: 1 to 8 characters, a letter or '_' first, then letters, digits or '_'.
@@ -618,8 +589,8 @@ class Libraries : public Area {
   // member's description, when it cannot be written.
   // `fresh`: the copy was made where no file and no description were.  Written within the
   // target's folder as held, read within the source's (-1: held in memory).
-  bool CopyDescription(const Member& source, Member& made, const Member* old, bool fresh, int toFolder,
-                       int fromFolder);
+  bool CopyDescription(const Library& to, const Member& source, Member& made, const Member* old, bool fresh,
+                       int toFolder, int fromFolder);
   // The copy stays without a description of its own (the old member's, if any); false.
   bool Undescribed(Member& made, const Member* old, const std::string& why);
   // Reports why a catalog's file cannot be used; it is then left alone.

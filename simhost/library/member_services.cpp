@@ -34,8 +34,8 @@ std::string FileNameFor(const Library& library, const std::string& type, const s
 
 }  // namespace
 
-bool Libraries::CopyDescription(const Member& source, Member& made, const Member* old, bool fresh, int toFolder,
-                                int fromFolder) {
+bool Libraries::CopyDescription(const Library& to, const Member& source, Member& made, const Member* old, bool fresh,
+                                int toFolder, int fromFolder) {
   if (!source.Description() && fresh) return true;
   const std::string target = made.FileName() + kDescriptionSuffix;
   if (!source.Description()) {
@@ -50,7 +50,7 @@ bool Libraries::CopyDescription(const Member& source, Member& made, const Member
     if (!written) return Undescribed(made, old, "a text of it is not UTF-8");
     content = std::move(*written);
   }
-  const WriteOutcome w = WriteFileSafely(FileInFolder{toFolder, target, DescriptionFile(made).string()},
+  const WriteOutcome w = WriteFileSafely(FileInFolder{toFolder, target, DescriptionFile(to, made).string()},
                                          [&content](int fd) { return WriteAll(fd, content); });
   if (w.ok) return true;
   return Undescribed(made, old, w.problem);
@@ -93,17 +93,16 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
   } else {
     made.SetFileName(old && !old->FileName().empty() ? old->FileName() : FileNameFor(to, made.type, made.name));
     if (old) made.SetSeedName(old->SeedName());
-    made.SetFolder(to.MembersFolder());
     Files& files = sim_.area<Files>();
     // Written within the target's folder and read within the source's, each as it was
     // listed: a folder put in the place of either meanwhile is not acted in.
     Status why = 0;
     const int toFolder = FolderForChange(to, &why);
     if (toFolder < 0) return why;
-    const std::string fileName = made.FileName(), target = MemberFile(made);
+    const std::string fileName = made.FileName(), target = MemberFile(to, made);
     // A catalog is copied from its open store: its folder is read only to compare files.
     int fromFolder = -1;
-    if (!MemberFile(source).empty() && (!catalog || old) && (fromFolder = FolderForChange(from, &why)) < 0)
+    if (!MemberFile(from, source).empty() && (!catalog || old) && (fromFolder = FolderForChange(from, &why)) < 0)
       return why;
     int fd = -1;
     if (!catalog && fromFolder >= 0) {
@@ -168,7 +167,7 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
     if (IsTableType(made.type)) {
       const bool loose = to.looseDescriptions.count(made.FileName()) > 0;
-      described = CopyDescription(source, made, old, !old && !loose, toFolder, fromFolder);
+      described = CopyDescription(to, source, made, old, !old && !loose, toFolder, fromFolder);
       if (loose && described) to.looseDescriptions.erase(made.FileName());
     }
   }
@@ -185,7 +184,7 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
   if (!library.writable) return StatusLibraryReadOnly;
   if (!member.Unreadable().empty()) return StatusMemberUnreadable;
   if (IsOpen(library, member)) return StatusMemberBusy;
-  if (const std::string file = MemberFile(member); !file.empty()) {
+  if (const std::string file = MemberFile(library, member); !file.empty()) {
     int error = 0;
     if (sim_.area<Files>().PathFails(file, FileOp::Remove, &error)) return StatusMemberWriteFailed;
     // Removed within the folder as it was listed, by name, as one file: never what came
@@ -224,7 +223,7 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   if (library.Members().Find(member.type, NameKey(library, newName))) return StatusMemberExists;
   Member moved = member;
   moved.name = newName;
-  if (const std::string file = MemberFile(member); !file.empty()) {
+  if (const std::string file = MemberFile(library, member); !file.empty()) {
     int error = 0;
     if (sim_.area<Files>().PathFails(file, FileOp::Rename, &error)) return StatusMemberWriteFailed;
     Status why = 0;

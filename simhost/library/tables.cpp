@@ -478,10 +478,11 @@ Status TableEndUpdate(void* table, int32_t commit) {
   HostTable* t = T().Live(table, "HostTableEndUpdate");
   if (!t) return StatusFailed;
   if (!t->update || commit != 1 || (!t->committed && t->unwrittenIndexes.empty())) return 0;
-  Member* m = MemberOf(*t);
+  Library* library = L().Find(t->libref);
+  Member* m = library ? L().FindMember(*library, t->type, t->name) : nullptr;
   if (!m) return StatusMemberNotFound;
   const std::string what = "table " + t->libref + "." + t->name;
-  if (const fs::path file = DescriptionFile(*m); !file.empty()) {
+  if (const fs::path file = DescriptionFile(*library, *m); !file.empty()) {
     int error = 0;
     if (S().area<Files>().PathFails(file.string(), FileOp::Create, &error)) {
       S().Record("library", what + " description not written: the write failed");

@@ -447,7 +447,7 @@ TEST_F(MemberOpsTest, AFailedCatalogReplaceKeepsTheOldCatalog) {
   sim::Library& plain = *libs().Find("PLAIN");
   sim::Member* made = CatalogPair();
   ASSERT_NE(made, nullptr);
-  const fs::path target = sim::MemberFile(*made);
+  const fs::path target = sim::MemberFile(plain, *made);
   host().area<sim::Files>().FailPath(target.string(), sim::FileOp::Copy, EIO);
   Steps("answer ok\nanswer ok");
   const CountedName source = Name("Src"), dst = Name("Dst");

@@ -446,15 +446,15 @@ TEST_F(DataFolderTest, ALibraryReadOnItsFirstUseIsTheWholeLibrary) {
     ASSERT_TRUE(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1")));
     EXPECT_EQ(libraries.Entries(*libraries.FindMember(sales, "CATALOG", "Q1"))->size(), 1u);
     const fs::path folder = dir_ / "libraries/sales";
-    EXPECT_EQ(sim::MemberFile(*q2), (folder / "q2.zoldat").string());
-    EXPECT_EQ(sim::DescriptionFile(*q2), folder / "q2.zoldat.json");
-    EXPECT_EQ(sim::SeedFile(*q2), "");
+    EXPECT_EQ(sim::MemberFile(sales, *q2), (folder / "q2.zoldat").string());
+    EXPECT_EQ(sim::DescriptionFile(sales, *q2), folder / "q2.zoldat.json");
+    EXPECT_EQ(sim::SeedFile(sales, *q2), "");
     const sim::Member* q1 = libraries.FindMember(sales, "CATALOG", "Q1");
-    EXPECT_EQ(sim::MemberFile(*q1), (folder / "q1.zolcatdb").string());
-    EXPECT_EQ(sim::SeedFile(*q1), (folder / "q1.zolcat").string());
+    EXPECT_EQ(sim::MemberFile(sales, *q1), (folder / "q1.zolcatdb").string());
+    EXPECT_EQ(sim::SeedFile(sales, *q1), (folder / "q1.zolcat").string());
     const sim::Member* q3 = libraries.FindMember(sales, "DATA", "Q3");
     EXPECT_EQ(q3->size, 2u);
-    EXPECT_EQ(sim::MemberFile(*q3), (folder / "Q3.ZolDat").string());
+    EXPECT_EQ(sim::MemberFile(sales, *q3), (folder / "Q3.ZolDat").string());
     EXPECT_EQ(q3->Description(), nullptr);
     EXPECT_TRUE(sales.writable);
   }

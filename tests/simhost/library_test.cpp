@@ -425,6 +425,43 @@ TEST(MemberTableTest, TheRecordsOrderHoldsUntilAChangeBreaksIt) {
   }
 }
 
+// Members read or pasted in order are found without an index: each one there, of either
+// case where names fold it, and nothing for a name before the first, between two, after
+// the last or of another type.
+TEST(MemberTableTest, ALookupInTheRecordsOrderFindsEachMemberAndNoOther) {
+  struct Lookup {
+    const char* type;
+    const char* name;
+    const char* folded;  // what is found where case folds; null: nothing
+    const char* kept;    // where case is kept
+  } lookups[] = {
+      {"CATALOG", "C1", "C1", "C1"},  {"CATALOG", "c1", "C1", nullptr}, {"CATALOG", "C0", nullptr, nullptr},
+      {"DATA", "B", "B", "B"},        {"DATA", "b", "B", nullptr},      {"DATA", "A", nullptr, nullptr},
+      {"DATA", "BA", nullptr, nullptr}, {"DATA", "D", "D", "D"},        {"DATA", "Z", nullptr, nullptr},
+      {"DATA", "C1", nullptr, nullptr}, {"VIEW", "B", nullptr, nullptr}, {"AAA", "B", nullptr, nullptr},
+  };
+  for (const bool fold : {true, false}) {
+    sim::MemberTable table;
+    table.FoldCase(fold);
+    for (auto [type, name] : {std::pair{"CATALOG", "C1"}, {"CATALOG", "C2"}, {"DATA", "B"}, {"DATA", "C"},
+                              {"DATA", "D"}}) {
+      sim::Member m;
+      m.name = name;
+      m.type = type;
+      ASSERT_TRUE(table.Put(std::move(m)).second);
+    }
+    for (const Lookup& l : lookups) {
+      const char* wanted = fold ? l.folded : l.kept;
+      const sim::Member* found = table.Find(l.type, l.name);
+      ASSERT_EQ(found != nullptr, wanted != nullptr) << fold << " " << l.type << " " << l.name;
+      if (found) {
+        EXPECT_EQ(found->name, wanted);
+        EXPECT_EQ(found->type, l.type);
+      }
+    }
+  }
+}
+
 // A file name made from the name and type is not stored, one that differs is; a copy has
 // its own details.
 TEST(MemberTableTest, FileNamesAndDetailsSurviveCopies) {
@@ -455,34 +492,29 @@ TEST(MemberTableTest, FileNamesAndDetailsSurviveCopies) {
 
 namespace {
 
-// A member holds its folder in the word it shares with its flags: setting either leaves the
-// other, a copy keeps both, and one folder's text is held once.
-TEST(MemberTableTest, AMemberKeepsItsFolderBesideItsFlags) {
-  const sim::MemberFolder big("/data/libraries/big"), oth("/data/libraries/oth");
-  EXPECT_EQ(sim::MemberFolder("/data/libraries/big").get(), big.get());
-  EXPECT_EQ(sim::MemberFolder().get(), nullptr);
-  EXPECT_EQ(sim::MemberFolder("").get(), nullptr);
+// A member's paths are made from the folder of the library it is given with, whatever
+// its file's name: a copy keeps its file's name and flags, and a library held in memory
+// gives it no path.
+TEST(MemberTableTest, AMembersPathsComeFromItsLibrarysFolder) {
+  sim::Library big, oth, memory;
+  big.folderText = "/data/libraries/big";
+  oth.folderText = "/data/libraries/oth/";
   for (const char* file : {"q1.zoldat", "Q1.zoldat", "other.zoldat", ""}) {
     sim::Member m;
     m.name = "Q1";
     m.type = "DATA";
-    m.SetFolder(big);
     m.writable = false;
     m.SetFileName(file);
-    EXPECT_EQ(m.Folder(), big.get()) << file;
-    EXPECT_FALSE(m.writable) << file;
-    EXPECT_EQ(sim::MemberFile(m), *file ? "/data/libraries/big/" + std::string(file) : "") << file;
-    sim::Member copy = m;
-    EXPECT_EQ(sim::MemberFile(copy), sim::MemberFile(m)) << file;
-    EXPECT_FALSE(copy.writable) << file;
-    copy.SetFolder(oth);
-    copy.writable = true;
+    m.SetSeedName(*file ? "q1.zolcat" : "");
+    const std::string in = *file ? std::string("/") + file : "";
+    EXPECT_EQ(sim::MemberFile(big, m), *file ? "/data/libraries/big" + in : "") << file;
+    EXPECT_EQ(sim::MemberFile(oth, m), *file ? "/data/libraries/oth" + in : "") << file;
+    EXPECT_EQ(sim::DescriptionFile(big, m), *file ? "/data/libraries/big" + in + ".json" : "") << file;
+    EXPECT_EQ(sim::SeedFile(big, m), *file ? "/data/libraries/big/q1.zolcat" : "") << file;
+    EXPECT_EQ(sim::MemberFile(memory, m), "") << file;
+    const sim::Member copy = m;
     EXPECT_EQ(copy.FileName(), file);
-    EXPECT_EQ(copy.Folder(), oth.get()) << file;
-    EXPECT_EQ(m.Folder(), big.get()) << file;
-    copy.SetFolder({});
-    EXPECT_EQ(sim::MemberFile(copy), "") << file;
-    EXPECT_TRUE(copy.writable) << file;
+    EXPECT_FALSE(copy.writable) << file;
   }
 }
 

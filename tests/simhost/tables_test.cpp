@@ -309,8 +309,8 @@ TEST_F(TablesTest, DeletesAndCopiesTouchOnlyTheMembersOwnFiles) {
     const sim::Member* made = libraries().FindMember(*library, "DATA", name);
     ASSERT_NE(made, nullptr) << name;
     EXPECT_EQ(made->size, 4u) << name;
-    EXPECT_EQ(zoltest::ReadFile(sim::MemberFile(*made)), "rows") << name;
-    EXPECT_EQ(zoltest::ReadFile(sim::MemberFile(*made) + ".json"), kClass) << name;
+    EXPECT_EQ(zoltest::ReadFile(sim::MemberFile(*library, *made)), "rows") << name;
+    EXPECT_EQ(zoltest::ReadFile(sim::MemberFile(*library, *made) + ".json"), kClass) << name;
   }
   for (const auto& file : std::filesystem::directory_iterator(folder_.Path()))
     EXPECT_FALSE(sim::IsWriterTemporary(file.path().filename().string())) << file.path();
