@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -283,9 +284,15 @@ TEST_F(ChangedFolders, ACopyToANewMemberKilledHalfwayLeavesNothingUnderItsName) 
                    "submit \"EXPROOT LIB=SALES\""});
     // The paste runs while this waits for the copy to be under way, and kills it then.
     const int pid = session.pid();
-    std::thread paste([&session] { session.Steps({"command \"PASTESELS\""}); });
+    std::atomic<bool> pasted = false;
+    std::thread paste([&session, &pasted] {
+      session.Steps({"command \"PASTESELS\""});
+      pasted = true;
+    });
+    // A loaded machine may take long to start the copy: the wait is by the clock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool seen = false;
-    for (int wait = 0; wait < 20000 && !seen; ++wait) {
+    while (!seen && !pasted && std::chrono::steady_clock::now() < deadline) {
       seen = CopyUnderWay(pid, sales, "big.zoldat", kSize);
       if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
