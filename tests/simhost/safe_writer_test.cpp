@@ -33,12 +33,6 @@ class SafeWriterTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-  std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
   fs::path dir_;
 };
 
@@ -56,7 +50,7 @@ TEST_F(SafeWriterTest, ReplacesOrCreatesAndLeavesNoTemporary) {
   EXPECT_TRUE(refused.existed);
   EXPECT_EQ(zoltest::ReadFile(target), "new");
   EXPECT_TRUE(sim::WriteFileSafely(dir_ / "lib" / "b.zolcat", "made", sim::WriteMode::Create).ok);
-  EXPECT_EQ(Names(dir_ / "lib"), (std::vector<std::string>{"a.zolcat", "b.zolcat"}));
+  EXPECT_EQ(zoltest::NamesIn(dir_ / "lib"), (std::vector<std::string>{"a.zolcat", "b.zolcat"}));
 }
 
 TEST_F(SafeWriterTest, AFailureKeepsTheTargetAndRemovesTheTemporary) {
@@ -66,7 +60,7 @@ TEST_F(SafeWriterTest, AFailureKeepsTheTargetAndRemovesTheTemporary) {
   EXPECT_FALSE(failed.ok);
   EXPECT_NE(failed.problem.find("c.zolcat"), std::string::npos) << failed.problem;
   EXPECT_TRUE(fs::is_directory(dir_ / "lib" / "c.zolcat" / "inside"));
-  EXPECT_EQ(Names(dir_ / "lib"), std::vector<std::string>{"c.zolcat"});
+  EXPECT_EQ(zoltest::NamesIn(dir_ / "lib"), std::vector<std::string>{"c.zolcat"});
   // No folder at all.
   EXPECT_FALSE(sim::WriteFileSafely(dir_ / "missing" / "d.zolcat", "text").ok);
 }
@@ -107,7 +101,7 @@ TEST_F(SafeWriterTest, OnlyTemporariesThatNoLiveWriterHoldsAreRemoved) {
   ASSERT_EQ(::flock(live, LOCK_EX), 0);
   sim::RemoveOrphanTemporaries(lib);
   ::close(live);
-  EXPECT_EQ(Names(lib), (std::vector<std::string>{".notes.zoltmp", ".q2.zoldat.fedcba9876543210.zoltmp",
+  EXPECT_EQ(zoltest::NamesIn(lib), (std::vector<std::string>{".notes.zoltmp", ".q2.zoldat.fedcba9876543210.zoltmp",
                                                   ".q3.zoldat.00000000000000aa.zoltmp", "outside.txt"}));
   // Once its writer is gone, its temporary goes too.
   EXPECT_TRUE(sim::RemoveOrphanTemporary(held));
@@ -136,7 +130,7 @@ TEST_F(SafeWriterTest, ANewFileHasItsNameOnlyWhenWhole) {
   });
   EXPECT_FALSE(failed.ok);
   EXPECT_FALSE(namedWhileWritten);
-  EXPECT_EQ(Names(lib), std::vector<std::string>{});
+  EXPECT_EQ(zoltest::NamesIn(lib), std::vector<std::string>{});
 
   ASSERT_TRUE(sim::CreateFileWhole(target, [](int fd) { return sim::WriteAll(fd, "whole"); }, 0640).ok);
   EXPECT_EQ(zoltest::ReadFile(target), "whole");
@@ -156,9 +150,9 @@ TEST_F(SafeWriterTest, ANewFileHasItsNameOnlyWhenWhole) {
   EXPECT_TRUE(sim::CreateFileWhole(sim::FileInFolder{folder, "made.zoldat", "made"}, write("made")).ok);
   EXPECT_TRUE(sim::WriteFileSafely(sim::FileInFolder{folder, "new.zoldat", "new"}, write("replaced")).ok);
   ::close(folder);
-  EXPECT_EQ(Names(dir_ / "held"), (std::vector<std::string>{"made.zoldat", "new.zoldat"}));
+  EXPECT_EQ(zoltest::NamesIn(dir_ / "held"), (std::vector<std::string>{"made.zoldat", "new.zoldat"}));
   EXPECT_EQ(zoltest::ReadFile(dir_ / "held/new.zoldat"), "replaced");
-  EXPECT_EQ(Names(dir_ / "elsewhere"), std::vector<std::string>{});
+  EXPECT_EQ(zoltest::NamesIn(dir_ / "elsewhere"), std::vector<std::string>{});
 }
 
 // A process killed at any moment of a write leaves the old text or the new one; what a
@@ -200,7 +194,7 @@ TEST_F(SafeWriterTest, AWriterKilledAnywhereLeavesOneWholeFile) {
   ASSERT_TRUE(entries);
   EXPECT_TRUE(entries->at(0).lines.size() == 2000 || entries->at(0).lines.size() == 3000);
   EXPECT_TRUE(sim::WriteFileSafely(target, a).ok);
-  for (const std::string& name : Names(target.parent_path()))
+  for (const std::string& name : zoltest::NamesIn(target.parent_path()))
     EXPECT_TRUE(name == "q1.zolcat" || name.starts_with("q1.zolcatdb")) << name;
 }
 

@@ -65,12 +65,6 @@ std::vector<std::string> Placed(const fs::path& folder, std::vector<std::string>
 
 void Write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // What the other process puts at the listed folder's path once it has moved it away.
 enum class PutInPlace { Link, Folder };
@@ -91,7 +85,7 @@ class ChangedFolders : public ::testing::Test {
   // What the folders hold, each file with its text.
   std::string Held(const fs::path& folder) {
     std::string out;
-    for (const std::string& name : Names(folder)) out += name + "=" + zoltest::ReadFile(folder / name) + " ";
+    for (const std::string& name : zoltest::NamesIn(folder)) out += name + "=" + zoltest::ReadFile(folder / name) + " ";
     return out;
   }
   zoltest::TempFolder dir_;
@@ -181,7 +175,7 @@ TEST_F(ChangedFolders, AMemberAnotherSessionMadeAfterTheListingIsAskedAboutBefor
   out = first.Steps({"command \"PASTESELS\"", "answer ok", "close"});
   EXPECT_NE(out.find("exists already.  Do you want to replace it?"), std::string::npos) << out;
   EXPECT_EQ(zoltest::ReadFile(sales / "q1.zoldat"), "backup");
-  EXPECT_EQ(Names(sales), std::vector<std::string>{"q1.zoldat"});
+  EXPECT_EQ(zoltest::NamesIn(sales), std::vector<std::string>{"q1.zoldat"});
   second.Steps({"close"});
   EXPECT_EQ(first.Wait(), 0);
   EXPECT_EQ(second.Wait(), 0);
@@ -309,7 +303,7 @@ TEST_F(ChangedFolders, ACopyToANewMemberKilledHalfwayLeavesNothingUnderItsName) 
     sim::Sim host(sim::SimOptions{data.string()});
     sim::Libraries& libraries = host.area<sim::Libraries>();
     EXPECT_EQ(libraries.FindMember(*libraries.Find("SALES"), "DATA", "BIG"), nullptr);
-    EXPECT_EQ(Names(sales), std::vector<std::string>{});
+    EXPECT_EQ(zoltest::NamesIn(sales), std::vector<std::string>{});
   }
   EXPECT_GT(killedMidway, 0);
 }
