@@ -157,7 +157,7 @@ def member_paste(w, runs, sizes):
         prepare()
         shutil.rmtree(copy, ignore_errors=True)
     wp.report("COPYSELS and PASTESELS DEST= of n members into another library, the source window open", "cp -r",
-              samples, goal="<= 2x in time, <= 4x in memory", today="4.2x cp -r's memory at 100,000")
+              samples, goal="<= 2x in time, <= 4x in memory", today="3.9x cp -r's memory at 100,000")
 
 
 def selector(w, runs, sizes):

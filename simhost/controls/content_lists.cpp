@@ -3,6 +3,7 @@
 // list of names, and item slots on rows.
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "host/attributes.h"
@@ -22,6 +23,8 @@ constexpr int16_t kItemEntry = 106;  // the entry (row node) an item belongs to
 
 uint64_t NextItem() {
   static uint64_t serial = 0;
+  // A row keeps its handle in 31 bits; a handle reused would name two items.
+  if (serial == kMaxListItem) throw std::length_error("list item handles exhausted");
   return ++serial;
 }
 

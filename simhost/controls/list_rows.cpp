@@ -26,7 +26,7 @@ void ListRows::Build() {
     std::vector<std::pair<uint64_t, size_t>> pairs;
     pairs.reserve(held);
     for (size_t i = 0; i < rows_.size(); ++i)
-      if (rows_[i].item) pairs.emplace_back(rows_[i].item, i);
+      if (rows_[i].item) pairs.emplace_back(uint64_t{rows_[i].item}, i);
     std::sort(pairs.begin(), pairs.end());
     // A list holds an item once; two rows that came to hold the same one answer the first.
     for (size_t k = 0; k < pairs.size(); ++k)

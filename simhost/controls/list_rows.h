@@ -24,11 +24,13 @@ namespace sim {
 struct ListRow {
   RowCells cells;
   void* userData = nullptr;
-  uint64_t item = 0;  // the row's item handle, once asked for
+  uint32_t item : 31 = 0;  // the row's item handle, once asked for; handles stay below kMaxListItem
+  bool selected : 1 = false;
   int32_t icon = 0;
-  bool selected = false;
 };
-static_assert(sizeof(ListRow) <= 32);
+// A row a byte less would do little; one word less is a tenth of a large list's memory.
+static_assert(sizeof(ListRow) == 24);
+inline constexpr uint64_t kMaxListItem = (uint64_t{1} << 31) - 1;
 
 class ListRows {
  public:
