@@ -85,11 +85,8 @@ class Session {
       std::optional<sim::Step> step;
       if (!Read(step)) return;
       if (step) host_->area<sim::Script>().Push(std::move(*step));
-      try {
-        host_->area<sim::Commands>().Run();
-      } catch (const sim::LoopStopped&) {
-        return;
-      }
+      host_->area<sim::Commands>().Run();
+      if (host_->Stopped()) return;
     }
   }
 
@@ -131,12 +128,10 @@ class Session {
     std::vector<zolhost::CallArguments::Out> outs;
     if (!arguments_->Build(routine, std::span(words).subspan(2), a, outs).empty()) return;
     ++depth_;
-    try {
-      routine.invoke(entry, a);
-    } catch (const sim::LoopStopped&) {
-      // The module is in no state to go on with, as the runner ends such a session.
-      stopped_ = true;
-    }
+    routine.invoke(entry, a);
+    // A loop the host stopped leaves the module in no state to go on with, as the runner
+    // ends such a session.
+    if (host_->Stopped()) stopped_ = true;
     --depth_;
     arguments_->Written(routine, outs);
   }
