@@ -119,6 +119,22 @@ class ExplorerCommandTest : public zoltest::FrameTest {
     c.methods.slot[SlotMethods] = host().MakeHostCallback(&MainMethods, this);
     c.methods.slot[SlotCleanupResources] = host().MakeHostCallback(&MainCleanup, this);
   }
+  // A host list of these columns and rows (as many cells as columns), made the main
+  // control's view.
+  ControlHandle* ViewList(std::initializer_list<const char*> titles, std::vector<TextItem*> rows) {
+    ControlHandle* list = nullptr;
+    if (HostCreateControl(&list, window(), 0, ClassList, nullptr, 0, nullptr) != 0) return nullptr;
+    for (const char* title : titles) {
+      ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, title)};
+      ControlMethods(list, ListAddColumn, column, 3);
+    }
+    ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr),
+                              AttrRowList(0, static_cast<int64_t>(rows.size()), static_cast<uint32_t>(titles.size()),
+                                          rows.data())};
+    if (!rows.empty() && ControlMethods(list, ListAddRows, add, 3) != 0) return nullptr;
+    main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
+    return list;
+  }
   zolzu2::ExplorerRecord* Record() {
     return static_cast<zolzu2::ExplorerRecord*>(host().Context()->dm->explorerRecord);
   }
@@ -303,17 +319,9 @@ TEST_F(ExplorerCommandTest, ANodeKindBetweenNineAndThirteenActsAsNoNode) {
 namespace {
 
 TEST_F(ExplorerCommandTest, SelectAndOpenItemReachTheirWorkers) {
-  ControlHandle* list = nullptr;
-  ASSERT_EQ(HostCreateControl(&list, window(), 0, ClassList, nullptr, 0, nullptr), 0);
-  for (const char* title : {"Name", "Engine"}) {
-    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, title)};
-    ControlMethods(list, ListAddColumn, column, 3);
-  }
   TextItem a[] = {{4, 0, "WORK"}, {2, 0, "V9"}}, b[] = {{4, 0, "TEMP"}, {4, 0, "BASE"}};
-  TextItem* rows[] = {a, b};
-  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 2, 2, rows)};
-  ASSERT_EQ(ControlMethods(list, ListAddRows, add, 3), 0);
-  main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
+  ControlHandle* list = ViewList({"Name", "Engine"}, {a, b});
+  ASSERT_NE(list, nullptr);
   EXPECT_EQ(Run("SELECT COL=2 base"), 0);
   EXPECT_EQ(HostListSelection(list), std::vector<int32_t>{2});
   EXPECT_EQ(Run("SELECT 'TE'*"), 0);  // quoted text matches as it stands
@@ -331,18 +339,10 @@ TEST_F(ExplorerCommandTest, SelectAndOpenItemReachTheirWorkers) {
 // COL is the column option only before an equals sign; any other word, one that begins
 // with COL too, is the pattern, the last one given.
 TEST_F(ExplorerCommandTest, ColIsTheOptionOnlyBeforeAnEqualsSign) {
-  ControlHandle* list = nullptr;
-  ASSERT_EQ(HostCreateControl(&list, window(), 0, ClassList, nullptr, 0, nullptr), 0);
-  for (const char* title : {"Name", "Type"}) {
-    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, title)};
-    ControlMethods(list, ListAddColumn, column, 3);
-  }
   TextItem a[] = {{6, 0, "COLOR1"}, {4, 0, "DATA"}}, b[] = {{3, 0, "COL"}, {3, 0, "abc"}},
            c[] = {{3, 0, "abc"}, {5, 0, "COLOR"}};
-  TextItem* rows[] = {a, b, c};
-  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 3, 2, rows)};
-  ASSERT_EQ(ControlMethods(list, ListAddRows, add, 3), 0);
-  main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
+  ControlHandle* list = ViewList({"Name", "Type"}, {a, b, c});
+  ASSERT_NE(list, nullptr);
   struct Case {
     const char* command;
     std::vector<int32_t> rows;
@@ -413,11 +413,8 @@ TEST_F(ExplorerCommandTest, UpLevelAndRefreshFollowTheTree) {
 // After SELECT_ALL over a list with rows, the menu items 2574 to 2579 take the states of
 // the node's kind; items a kind does not name keep theirs.
 TEST_F(ExplorerCommandTest, SelectAllSetsTheMenuItemsByTheNodesKind) {
-  ControlHandle* list = nullptr;
-  ASSERT_EQ(HostCreateControl(&list, window(), 0, ClassList, nullptr, 0, nullptr), 0);
-  ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, "Name")};
-  ControlMethods(list, ListAddColumn, column, 3);
-  main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
+  ControlHandle* list = ViewList({"Name"}, {});
+  ASSERT_NE(list, nullptr);
   HostFolderEntry file{}, folder{};
   folder.isFolder = 1;
   struct Case {

@@ -520,11 +520,12 @@ TEST_F(ExplorerWindowTest, TheControlIsMadeInThePaneAndEvent1005WaitsOnTheSecond
 
 namespace {
 
-// What the main control shows, read at each event 77: the tree and child list shown, the
-// view, the split and the geometry.
+// What the window shows, read at each event 77: the tree and child list shown, the view,
+// the split and the geometry of its main control, and its message line.
 struct Look {
   int64_t tree, child, view, split;
   int64_t x, y, width, height;
+  std::string message;
 };
 std::vector<Look> g_looks;
 int32_t LookHook(HostFrame* frame, int32_t event) {
@@ -534,7 +535,9 @@ int32_t LookHook(HostFrame* frame, int32_t event) {
                           AttrQuery(zolzu2::attr::X),                 AttrQuery(zolzu2::attr::Y),
                           AttrQuery(zolzu2::attr::Width),             AttrQuery(zolzu2::attr::Height)};
   ControlGetAttributes(frame->client->control, a, 8);
-  g_looks.push_back({a[0].value, a[1].value, a[2].value, a[3].value, a[4].value, a[5].value, a[6].value, a[7].value});
+  const sim::SimFrame* f = sim::Sim::Current().area<sim::Frames>().Live(frame, "test");
+  g_looks.push_back({a[0].value, a[1].value, a[2].value, a[3].value, a[4].value, a[5].value, a[6].value, a[7].value,
+                     f != nullptr ? f->messageLine : ""});
   return 1;
 }
 
@@ -669,12 +672,7 @@ int32_t ResizeHook(HostFrame* frame, int32_t event) {
     ControlSetAttributes(frame->client->control, moved, 4);
     HostSetMessageLine(frame, "old", 3, 0);
   }
-  if (event == 77) {
-    LookHook(frame, event);
-    sim::SimFrame* f = sim::Sim::Current().area<sim::Frames>().Live(frame, "test");
-    g_looks.back().split = f->messageLine == " " ? 1 : 0;
-  }
-  return 1;
+  return LookHook(frame, event);
 }
 
 TEST_F(ExplorerWindowLookTest, AResizeSizesTheMainControlToTheFrame) {
@@ -690,7 +688,7 @@ TEST_F(ExplorerWindowLookTest, AResizeSizesTheMainControlToTheFrame) {
     EXPECT_EQ(std::vector<int64_t>({l.x, l.y, l.width, l.height}),
               std::vector<int64_t>({0, 0, 100 * cw + (flags ? 2 * cw : 0), 30 * ch}))
         << flags;
-    EXPECT_EQ(l.split, 1) << "the message line blanked";
+    EXPECT_EQ(l.message, " ");
   }
   display.flags = 0;
 }
