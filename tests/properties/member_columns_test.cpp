@@ -252,10 +252,14 @@ TEST_F(ColumnsTest, NameAndLabelEdits) {
   Key(2, 'r', "type \"NAME\" in entry#1\npress \"OK\"\nanswer ok");
   EXPECT_NE(LastBox().find("Another column"), std::string::npos) << LastBox();
   EXPECT_TRUE(Edited().empty());
-  // Cancelled: still recorded; a change of case alone renames nothing.
+  // Cancelled: still recorded.  A change of case alone is a rename; the same name and
+  // label change nothing.
   Key(1, 'R', "press \"Cancel\"");
   Key(2, 'R', "type \"AGE\" in entry#1\npress \"OK\"");
-  EXPECT_EQ(Row(2)[0], "Age");
+  EXPECT_EQ(Row(2)[0], "AGE");
+  const int64_t renames = host().CallCount<sim::svc::HostColumnRename>();
+  Key(2, 'R', "press \"OK\"");
+  EXPECT_EQ(host().CallCount<sim::svc::HostColumnRename>(), renames);
   Key(2, 'R', "type \"Years\" in entry#1\ntype \"In years\" in entry#2\npress \"OK\"");
   EXPECT_EQ(Row(2)[0], "Years");
   EXPECT_EQ(Row(2)[5], "In years");
@@ -298,14 +302,18 @@ TEST_F(ColumnsTest, ReadOnlyAndBrowsedMembers) {
   Close(CommandEnd);
   Libraries().Deassign("SCHOOL");
 
-  // Browsed in a writable library: items 1 to 3 unavailable, the key's rename refused.
+  // Browsed in a writable library: items 1 to 3 unavailable, and the key asks nothing:
+  // the window signals as it does in a read-only library.
   Attach();
   Open("CLASS", "DATA", "Columns", "Browse");
   Steps("pick 1");
   ASSERT_TRUE(Controls().PropertyRowAction(Tree(), 2, prop::RowPopup, 0));
   EXPECT_TRUE(host().TranscriptHas("menu", "greyed item refused"));
-  Key(2, 'R', "type \"Years\" in entry#1\npress \"OK\"\nanswer ok");
-  EXPECT_NE(LastBox().find("read-only"), std::string::npos) << LastBox();
+  host().ClearTranscript();
+  const size_t boxes = Transcript("box").size();
+  Key(2, 'R', "");
+  EXPECT_EQ(Transcript("box").size(), boxes);
+  EXPECT_TRUE(host().TranscriptHas("frame", "signals"));
   Close(CommandEnd);
   EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kColumnsClass);
 }
