@@ -113,6 +113,10 @@ TEST_F(PageProtocolTest, NodeCallbacksBelongToTheSession) {
       EXPECT_EQ(node->second->owner, host().Session());
     }
     sim::PropertyNode* node = Tree().props->top.at(0);
+    // A catalog's tabs are headed by its library and name, as the member page shows them.
+    if (cls == ClassMemberProperties) {
+      EXPECT_TRUE(host().TranscriptHas("control", R"(header "Library" "plain   " "cats")"));
+    }
     if (cls == ClassLibraryProperties) {
       ASSERT_TRUE(host().area<sim::Controls>().PropertyExpand(Tree(), node));
       ASSERT_FALSE(node->children.empty());
