@@ -165,7 +165,6 @@ Status EditFormat(MemberPage& p, HostFrame* window, const std::string& column, C
   if (CompareBlankPadded(text, length, current.data(), static_cast<int64_t>(current.size())) == 0) return 0;
   // The box keeps OK greyed while its field is empty: a blank text, trimmed, is how a
   // format is removed.  The host's answer to the change is checked and shown.
-
   ParsedFormat parsed{};
   const std::string_view typed(text, static_cast<size_t>(length));
   switch (CheckColumnFormat(typed, d->type, &parsed)) {
