@@ -123,15 +123,11 @@ void SetAndShowStored(ControlHandle* list, OptionsNodeRecord& node, const char* 
 }
 
 // The characters a number of the edit's range may take: the longer of its bounds, sign
-// included, and at least three.
+// included, and at least three.  An option without a maximum has the largest number for
+// it, so that the field cuts nothing the prompt takes.
 int32_t NumberWidth(const OptionEditRecord& edit) {
-  auto digits = [](int64_t v) {
-    const std::string s = std::to_string(v);
-    return static_cast<int32_t>(s.size());
-  };
-  int32_t width = digits(edit.maximum == INT64_MAX ? 0 : edit.maximum);
-  width = std::max(width, digits(edit.minimum));
-  return std::max(width, kMinimumDigits);
+  auto digits = [](int64_t v) { return static_cast<int32_t>(std::to_string(v).size()); };
+  return std::max({digits(edit.maximum), digits(edit.minimum), kMinimumDigits});
 }
 
 class EditRecord {
@@ -236,6 +232,8 @@ Status OptionsListEvent(ControlHandle* container, NodeEvent* event, ControlAttri
     case TreeEventMenu: {
       if (node->kind == OptionsSubgroup) {
         const int32_t n = SelectedName(scene.list, name);
+        // Without a row both items would act on nothing: they are greyed as for a
+        // protected option.
         const Described d = n > 0 ? Describe(w, name, n) : Described{};
         switch (OptionsMenu(scene.list, ListPopupMenu, msg::SysOptionsModifyItem, 'M', msg::SysOptionsResetItem, 'D',
                             d.entry && !d.isProtected)) {
@@ -355,6 +353,8 @@ Status OptionsEditValue(ControlHandle* container, OptionsNodeRecord* node) {
   }
   if (facts.allowedCount > 0 && allowed) {
     resultLength = 0;
+    // The host takes an allowed value in any case, so the value held may differ in case
+    // from the list's: it is preselected all the same.
     for (int32_t i = 0; i < facts.allowedCount && resultLength == 0; ++i)
       if (EqualIgnoreCase(allowed[i].text, static_cast<int32_t>(allowed[i].length), r->value, r->valueLength))
         resultLength = i + 1;

@@ -2,6 +2,7 @@
 // the test's own: the tree and its lists, editing, resetting and finding options.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,63 @@ TEST_F(SystemOptionsTest, FindTellsOnlyWhenThePlaceLookUpFails) {
   Steps("type \"   \" in entry#1\npress \"OK\"");
   EXPECT_EQ(zolzu2::OptionsFindOption(w, control_), 0);
   EXPECT_EQ(BoxesWith("was not found"), 1u);
+}
+
+// The option list as a user works it, each case in a fresh window: the row or menu item
+// the user takes, what the prompts and boxes are answered, and what then shows.
+TEST_F(SystemOptionsTest, TheOptionListAsTheUserWorksIt) {
+  std::string reason;
+  ASSERT_TRUE(store().Load(R"({"groups": [
+    {"name": "A", "label": "Alpha", "description": "First group", "groups": [
+      {"name": "A1", "label": "Alpha one", "options": [
+        {"name": "FLAG", "type": "boolean", "default": "0", "value": "1"},
+        {"name": "SMALL", "type": "number", "min": 0, "max": 50, "default": 7},
+        {"name": "SPAN", "type": "number", "min": 0, "default": 4096},
+        {"name": "PATH", "type": "text", "default": "/tmp"}]}]},
+    {"name": "INTERNAL", "groups": [{"name": "I1", "options": [{"name": "INNER", "type": "text"}]}]}]})",
+                           &reason))
+      << reason;
+  const std::vector<std::string> alphaOne = {"Options", "Alpha", "Alpha one"};
+  const std::string forty(40, 'p');
+  auto current = [this] { return Tree().tree->items.at(Tree().tree->current)->text; };
+  struct Case {
+    const char* what;
+    std::vector<std::string> shown;  // the tree node whose list shows
+    std::string row;                 // the row the user takes (empty: none)
+    bool menu;                       // through the list's menu, else a double click
+    std::string steps;
+    std::function<std::string()> seen;
+    std::string expected;
+  } cases[] = {
+      {"a true/false option offers its own value first", alphaOne, "flag", false, "press \"OK\"",
+       [this] { return Stored("FLAG") + "|" + Value("flag"); }, "1|1"},
+      {"a number without a maximum takes every digit", alphaOne, "span", false,
+       "type \"65536\" in #6\npress \"OK\"", [this] { return Stored("SPAN") + "|" + Value("span"); }, "65536|65536"},
+      {"a number of narrow bounds still takes three characters, which the host then refuses", alphaOne, "small",
+       false, "type \"100\" in #6\npress \"OK\"\nanswer ok",
+       [this] { return Stored("SMALL") + "|" + std::to_string(BoxesWith("outside the allowed range")); }, "7|1"},
+      {"a longer value widens the value column", alphaOne, "path", false,
+       "type \"" + forty + "\" in entry#2\npress \"OK\"", [this] { return std::to_string(List()->columns.at(1).width); },
+       std::to_string(40 * 7 + 20)},
+      {"Open on a group not yet expanded expands it and opens the subgroup", {"Options", "Alpha"}, "Alpha one", true,
+       "pick 1", current, "Alpha one"},
+      {"Find of an option whose group is not shown ends without a word", {"Options"}, "", true,
+       "pick 2\ntype \"INNER\" in entry#1\npress \"OK\"",
+       [this, current] { return current() + "|" + std::to_string(BoxesWith("was not found")); }, "Options|0"},
+  };
+  for (const Case& c : cases) {
+    Recreate();
+    ASSERT_NE(Open(), nullptr) << c.what;
+    if (c.shown.size() > 2) Expand({c.shown[0], c.shown[1]});
+    Select(c.shown);
+    if (!c.row.empty()) SelectRow(c.row);
+    Steps(c.steps);
+    if (c.menu)
+      controls().Popup(*List());
+    else
+      controls().Activate(*List(), controls().RowByText(*List(), c.row));
+    EXPECT_EQ(c.seen(), c.expected) << c.what;
+  }
 }
 
 TEST_F(SystemOptionsTest, HostRefusesWhatItsTableDoesNotAllow) {
