@@ -83,23 +83,30 @@ Status OptionsViewChoice(ControlHandle* group, ControlEvent* event, ControlAttri
   return 0;
 }
 
-// The site's options from the system registry's copy; the user's copy goes on OK.
+// The site's options from the system registry's copy; the user's copy goes on OK.  The
+// dialog then shows what the editor starts with once that copy is gone: the site's values
+// as far as they read, in the order the editor reads them, and the editor's own after the
+// first that does not.  A site's copy that cannot be opened is told, and Reset stays.
 Status OptionsReset(ControlHandle* button, ControlEvent* event, ControlAttribute*, int32_t) {
   OptionsRecord* r = RecordOf(event);
   if (!r || event->kind != EventPressed) return 0;
+  OpenKey init(r->registry);
+  if (HostRegistryOpenKey(r->registry, RegistryRootSystem, RegeditInitKey, kInitKeyLength, init.out()) != 0) {
+    MessageBoxCatalog(r->frame, msg::RegeditResetUnread.set, msg::RegeditResetUnread.number, 1,
+                      msg::RegistryTitle.number, BoxIconStop);
+    return 0;
+  }
   ControlAttribute off = AttrI16(attr::Enabled, 0);
   ControlSetAttributes(button, &off, 1);
-  OpenKey init(r->registry);
-  if (HostRegistryOpenKey(r->registry, RegistryRootSystem, RegeditInitKey, kInitKeyLength, init.out()) != 0) return 0;
-  uint32_t value = 0;
-  if (!RegeditReadOption(r->registry, init.get(), kViewType, &value)) return 0;
-  r->chosenViewType = value;
-  ControlAttribute choose = AttrInt(attr::Selected, value);
+  uint32_t viewType = RegeditTwoRoots, hex = 0, status = 0;
+  RegeditReadOption(r->registry, init.get(), kViewType, &viewType) &&
+      RegeditReadOption(r->registry, init.get(), kViewHex, &hex) &&
+      RegeditReadOption(r->registry, init.get(), kFullStatus, &status);
+  r->chosenViewType = viewType;
+  ControlAttribute choose = AttrInt(attr::Selected, viewType);
   ControlSetAttributes(r->viewGroup, &choose, 1);
-  if (!RegeditReadOption(r->registry, init.get(), kViewHex, &value)) return 0;
-  SetState(r->hexBox, value);
-  if (!RegeditReadOption(r->registry, init.get(), kFullStatus, &value)) return 0;
-  SetState(r->statusBox, value);
+  SetState(r->hexBox, hex);
+  SetState(r->statusBox, status);
   SetState(r->systemBox, 0);
   r->resetRequested = 1;
   return 0;
@@ -125,13 +132,19 @@ bool ApplySystemSwitch(OptionsRecord& r, RegeditView& view, RegeditKeyNode& node
 // The three options stored, or the user's copy deleted after a reset.  A refused write is
 // shown and answered.
 Status StoreOptions(OptionsRecord& r, RegeditView& view) {
+  const uint32_t status = StateOf(r.statusBox), hex = StateOf(r.hexBox);
   if (r.resetRequested) {
-    HostRegistryDeleteKey(r.registry, RegistryRootUser, RegeditInitKey, kInitKeyLength, 0);
+    if (const Status s = HostRegistryDeleteKey(r.registry, RegistryRootUser, RegeditInitKey, kInitKeyLength, 0);
+        s != 0 && !StatusIs(s, StatusKeyNotFound)) {
+      MessageBoxStatus(r.frame, s);
+      return s;
+    }
+    view.fullStatus = status;
+    view.viewHex = hex;
     return 0;
   }
   OpenKey init(r.registry);
   if (HostRegistryOpenKey(r.registry, RegistryRootMerged, RegeditInitKey, kInitKeyLength, init.out()) != 0) return 0;
-  const uint32_t status = StateOf(r.statusBox), hex = StateOf(r.hexBox);
   const struct {
     const char* name;
     uint32_t value;

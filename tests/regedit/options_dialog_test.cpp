@@ -74,6 +74,45 @@ TEST_F(OptionsDialogTest, ResetBringsBackTheSitesOptionsOnlyWhenAccepted) {
   EXPECT_TRUE(TakeQueuedCommands().empty());
 }
 
+// The site's copy may lack a value, or be gone: Reset shows what the editor starts with
+// once the user's copy is deleted (the site's values as far as they read, then the
+// editor's own), or says that it cannot read them and leaves the user's copy alone.
+TEST_F(OptionsDialogTest, ResetOfASiteCopyThatCannotBeReadWhole) {
+  const std::string mine = "[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:1\n\"Viewhex\"=signed:1\n"
+                           "\"Fullstatus\"=signed:1\n";
+  struct Case {
+    const char* what;
+    std::string site;   // what becomes of the system's copy
+    std::string steps;  // after Reset
+    bool deleted;       // the user's copy
+    int hex, status;    // the boxes as the dialog ended
+    bool resetGreyed;
+  } cases[] = {
+      {"the site has no Viewhex", "[CORE\\REGEDIT\\INIT]\n\"Viewhex\"=-\n", "press \"OK\"", true, 0, 0, true},
+      {"the site has no Fullstatus", "[CORE\\REGEDIT\\INIT]\n\"Viewhex\"=signed:1\n\"Fullstatus\"=-\n",
+       "press \"OK\"", true, 1, 0, true},
+      {"the site has no copy at all", "[-CORE\\REGEDIT\\INIT]\n", "answer ok\npress \"OK\"", false, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    AddKeys(mine + c.site);
+    const std::string before = Key(kUserInit);
+    const size_t told = BoxesWith("The site's options cannot be read");
+    Options("press \"Reset\"\n" + c.steps);
+    EXPECT_EQ(Key(kUserInit), c.deleted ? "" : before) << c.what;
+    EXPECT_EQ(Made(ClassCheckBox, "Unsigned numbers in hexadecimal").state, c.hex) << c.what;
+    EXPECT_EQ(Made(ClassCheckBox, "Full status messages").state, c.status) << c.what;
+    EXPECT_EQ(Made(ClassButton, "Reset").greyed, c.resetGreyed) << c.what;
+    EXPECT_EQ(BoxesWith("The site's options cannot be read") - told, c.deleted ? 0u : 1u) << c.what;
+    EXPECT_EQ(view_.viewHex, static_cast<uint32_t>(c.hex)) << c.what;
+  }
+  // A deletion the registry refuses is told, and the user's copy stays.
+  AddKeys(mine + "[CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:1\n\"Viewhex\"=signed:0\n\"Fullstatus\"=signed:0\n");
+  host().FailService<host::svc::HostRegistryDeleteKey>(1, StatusRegistryReadOnly);
+  Options("press \"Reset\"\npress \"OK\"\nanswer ok");
+  EXPECT_EQ(BoxesWith("The registry is read-only."), 1u);
+  EXPECT_EQ(Key(kUserInit), mine);
+}
+
 TEST_F(OptionsDialogTest, TheSystemSwitchChangesTheRegistrysAccessOrSaysWhyNot) {
   // Refused: the status is shown, the box unchecked, and the dialog waits again.
   host().FailService<host::svc::HostRegistrySetKeyFlags>(1);
