@@ -47,6 +47,19 @@ void SetRows(TypeEditorRecord* r, bool any) {
   for (ControlHandle* c : {r->modify, r->remove, r->setDefault}) TypeEditorEnable(c, any);
 }
 
+// The rows that are actions: how many, and the first one's command.  A separator is none,
+// so it never becomes the default action.
+struct Actions {
+  int32_t count = 0;
+  std::string first;
+};
+Actions ActionsOf(ControlHandle* list) {
+  Actions a;
+  for (const TypeAction& row : TypeEditorRows(list))
+    if (!row.separator() && a.count++ == 0) a.first = row.command;
+  return a;
+}
+
 // Each row's datum is its place less 1: after an insertion or a removal in the middle the
 // rows below are written again with their new one.
 void RenumberRows(ControlHandle* list, int32_t from) {
@@ -166,10 +179,11 @@ Status TypeEditorAddAction(TypeEditorRecord* r) {
   ControlMethods(r->list, ListAddRows, add, 5);
   if (selected != 0) RenumberRows(r->list, position + 1);
   TypeEditorEnable(r->reset, true);
-  if (TypeEditorRowCount(r->list) == 1) {
+  if (TypeEditorRowCount(r->list) == 1) SetRows(r, true);
+  // The first action becomes the default.
+  if (!TypeAction{std::string(label, static_cast<size_t>(labelLength)), shown}.separator() &&
+      ActionsOf(r->list).count == 1)
     TypeEditorSetText(r->defaultAction, shown);
-    SetRows(r, true);
-  }
   return 0;
 }
 
@@ -227,10 +241,7 @@ Status TypeEditorRemoveAction(TypeEditorRecord* r) {
     SetRows(r, false);
     TypeEditorSetText(r->defaultAction, {});
   }
-  if (wasDefault) {
-    TypeAction first;
-    TypeEditorSetText(r->defaultAction, any && TypeEditorReadRow(r->list, 1, &first) ? first.command : std::string());
-  }
+  if (wasDefault) TypeEditorSetText(r->defaultAction, ActionsOf(r->list).first);
   return 0;
 }
 

@@ -51,6 +51,18 @@ bool Accept(TypeEditorRecord* r, bool adding, int32_t startIcon, int32_t default
     return false;
   }
   const std::string name = typed.substr(0, static_cast<size_t>(trimmed));
+  // Saving replaces the type's whole menu: a new type may not take the name of one that
+  // has a menu already, in the user's registry or the system's.
+  if (adding) {
+    const std::string path = TypeMenuKeyPath(r->kind, name.data(), trimmed);
+    OpenKey existing;
+    if (!path.empty() && HostRegistryOpenKey(Session(), RegistryRootMerged, path.data(),
+                                             static_cast<int32_t>(path.size()), existing.out()) == 0) {
+      MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeExists.number, 1, msg::ExplorerBoxTitle.number,
+                        BoxIconStop);
+      return false;
+    }
+  }
   const bool anyFile = IsAnyFile(r->kind, name);
   if (r->icon == TypeIconNone) {
     if (!adding && startIcon != TypeIconNone && !anyFile &&

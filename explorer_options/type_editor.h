@@ -33,10 +33,12 @@ inline constexpr int32_t TypeEditorFrameIcon = 385;
 // The "@" of a menu key: the default action's value name, and the built-in command.
 inline constexpr char TypeMenuBuiltIn[] = "@";
 inline constexpr char TypeMenuSeparator[] = "Separator";
-// The list's limits: entries (actions and separators), and a label, so that its value
-// name ("-256;" and the label) fits the 254 bytes a name may have.
+// The list's limits: entries (actions and separators); a value name as it is written, in
+// a buffer of 255 bytes with its terminator; and so a label, whose value name is at most
+// "-256;" and the label.
 inline constexpr int32_t TypeMenuMaxRows = 256;
-inline constexpr int32_t TypeMenuLabelMax = 249;
+inline constexpr int32_t TypeMenuNameMax = 254;
+inline constexpr int32_t TypeMenuLabelMax = TypeMenuNameMax - 5;
 inline constexpr int32_t TypeMenuTextMax = 255;
 
 // A row of the action list.
@@ -53,8 +55,8 @@ std::string TypeIconKeyPath(uint32_t kind, const char* type, int32_t length);
 // Fills the list and the default-action field from an open menu key.
 Status TypeMenuLoad(TypeEditorRecord* record, uint32_t key);
 // Writes the list into the user's menu key of the type, and registers the icon.  0 when
-// stored, or when a row could not be read (nothing written then); StatusFailed, after
-// telling the user, when the registry refused a step: the user's key is as it was.
+// stored; StatusFailed, after telling the user, when a row could not be read or the
+// registry refused a step: the user's key is as it was.
 Status TypeMenuSave(TypeEditorRecord* record);
 Status TypeEditorResetAction(TypeEditorRecord* record);
 

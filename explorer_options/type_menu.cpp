@@ -22,10 +22,11 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kLoadNameCapacity = 200;
+// The loader takes every name the registry holds: what saving writes reads back, so an
+// action is never dropped from the list and then deleted by the next save.
+constexpr int32_t kLoadNameCapacity = RegistryNameMax;
 constexpr int32_t kLoadDataCapacity = 300;
 constexpr int32_t kMarkCapacity = 256;
-constexpr int32_t kValueNameCapacity = 255;  // with its terminator
 constexpr const char* kKindWords[] = {"MEMBERS", "ENTRIES", "FILES"};
 
 constexpr int32_t Length(const char* text) { return static_cast<int32_t>(std::char_traits<char>::length(text)); }
@@ -251,8 +252,13 @@ Status TypeMenuSave(TypeEditorRecord* r) {
   if (path.empty()) return Refused(r, StatusRegistryInvalid, path, nullptr);
   bool complete = true;
   const std::vector<TypeAction> rows = TypeEditorRows(r->list, &complete);
-  // A row that cannot be read: nothing is written, and the editor ends all the same.
-  if (!complete) return 0;
+  // A row that cannot be read: nothing is written, and the user hears why, as of a write
+  // the registry refused; the editor waits.
+  if (!complete) {
+    MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeListUnread.number, 1, msg::ExplorerBoxTitle.number,
+                      BoxIconStop);
+    return StatusFailed;
+  }
 
   // A row keeps the mark of the old value whose label is its own.
   std::vector<bool> marked(rows.size(), false);
@@ -277,7 +283,7 @@ Status TypeMenuSave(TypeEditorRecord* r) {
     char digits[16];
     const int32_t digitCount = IntToDecimal(number, digits);
     // A name the registry takes whole, or nothing is written.
-    if (static_cast<size_t>(digitCount) + 1 + rows[i].label.size() > kValueNameCapacity - 1) {
+    if (static_cast<size_t>(digitCount) + 1 + rows[i].label.size() > static_cast<size_t>(TypeMenuNameMax)) {
       MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeLabelTooLong.number, 1, msg::ExplorerBoxTitle.number,
                         BoxIconStop);
       return StatusFailed;

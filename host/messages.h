@@ -334,6 +334,8 @@ inline constexpr MessageId TypeLabelReserved{ExplorerSet, 433};
 inline constexpr MessageId TypeAddActionTitle{ExplorerSet, 434};
 inline constexpr MessageId TypeModifyActionTitle{ExplorerSet, 435};
 inline constexpr MessageId TypeLabelTooLong{ExplorerSet, 436};
+inline constexpr MessageId TypeExists{ExplorerSet, 437};
+inline constexpr MessageId TypeListUnread{ExplorerSet, 438};
 inline constexpr MessageId TypeResetQuestion{ExplorerSet, 445};  // four lines
 inline constexpr MessageId TypeNameBlank{ExplorerSet, 533};
 inline constexpr MessageId TypeIconNeeded{ExplorerSet, 540};  // three lines

@@ -59,6 +59,7 @@ class TypeEditorTest : public zoltest::HostTest {
   }
   void TearDown() override {
     parent_.reset();
+    host().FreeCallbacksOf(this);
     HostTest::TearDown();
   }
 
@@ -143,6 +144,34 @@ class TypeEditorTest : public zoltest::HostTest {
     for (const auto& [name, data] : values) ASSERT_TRUE(zoltest::SetRegistryText(path, name, data, sim::RegistryView::User));
   }
   int32_t MemberIcon(const char* type8) { return sim::LookupTypeIcon(registry(), sim::TypeIconKind::Members, type8); }
+  size_t BoxesWith(const std::string& text) {
+    size_t n = 0;
+    for (const std::string& line : Transcript("box")) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  // The editor's list answers its next row read as a host out of memory does, then as
+  // before.
+  void FailNextRowRead() {
+    sim::SimFrame* f = Frame("Modify Type");
+    ASSERT_NE(f, nullptr);
+    for (sim::SimControl* c : host().area<sim::Controls>().In(*f))
+      if (c->cls == ClassList) {
+        failing_ = c;
+        kept_ = c->methods.slot[SlotMethods];
+        c->methods.slot[SlotMethods] = host().MakeHostCallback(&FailingRowRead, this);
+        current_ = this;
+      }
+  }
+  static Status FailingRowRead(ControlHandle* c, int32_t message, ControlAttribute* list, int32_t count) {
+    TypeEditorTest& t = *current_;
+    if (message != ListReadRow)
+      return InvokeCallback<method::Methods>(t.kept_, c, message, list, count);
+    t.failing_->methods.slot[SlotMethods] = t.kept_;
+    return StatusOutOfMemory;
+  }
+  static inline TypeEditorTest* current_ = nullptr;
+  sim::SimControl* failing_ = nullptr;
+  CallbackHandle kept_ = nullptr;
 
   std::optional<zoltest::TestFrame> parent_;
   std::function<void()> midway_;
@@ -267,6 +296,20 @@ TEST_F(TypeEditorTest, ARefusedSaveKeepsTheUsersKeyAndTheEditorOpen) {
   }
 }
 
+// A list whose rows cannot all be read stores nothing: the user is told, the editor waits,
+// and the caller hears of no change.
+TEST_F(TypeEditorTest, ASaveThatCannotReadTheListStoresNothingAndSaysSo) {
+  UserMenu(kTxtMenu, {{"1;Mine", "m"}, {"2;Yours", "y"}, {"@", "m"}});
+  const Lines before = Values(sim::RegistryView::User, kTxtMenu);
+  midway_ = [this] { FailNextRowRead(); };
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 23, "select \"Yours\" in list#1\npress \"Set Default\"",
+                "press \"OK\"\nanswer ok\npress \"Cancel\""),
+            StatusCancelled);
+  EXPECT_EQ(changed_, 0u);
+  EXPECT_EQ(BoxesWith("The actions could not be read from the list: nothing was stored."), 1u);
+  EXPECT_EQ(Values(sim::RegistryView::User, kTxtMenu), before);
+}
+
 TEST_F(TypeEditorTest, ResetOfAFileTypeCopiesTheSystemsMenu) {
   UserMenu(kTxtMenu, {{"1;Mine", "m"}});
   ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Files, "TXT     ", 500), 0);
@@ -325,10 +368,15 @@ TEST_F(TypeEditorTest, AddingActions) {
        "type \"a\" in entry#2\npress \"OK\"\nanswer ok\ntype \"A\" in entry#1\npress \"OK\"",
        {"A|a"},
        "a"},
-      {"a separator is an action with the command Separator",
+      {"a separator is an action with the command Separator, and never the default",
        "press \"Add...\"\ntype \"Line\" in entry#1\ntype \"Separator\" in entry#2\npress \"OK\"",
        {"Line|Separator"},
-       "Separator"},
+       ""},
+      {"the first action after a separator becomes the default",
+       "press \"Add...\"\ntype \"Line\" in entry#1\ntype \"Separator\" in entry#2\npress \"OK\"\n"
+       "press \"Add...\"\ntype \"A\" in entry#1\ntype \"a\" in entry#2\npress \"OK\"",
+       {"Line|Separator", "A|a"},
+       "a"},
       {"a label whose value name would not fit is refused",
        "press \"Add...\"\ntype \"" + std::string(250, 'L') + "\" in entry#1\ntype \"a\" in entry#2\npress \"OK\"\n"
        "answer ok\npress \"Cancel\"",
@@ -345,6 +393,64 @@ TEST_F(TypeEditorTest, AddingActions) {
   EXPECT_TRUE(host().TranscriptHas("box", "Enter both a label and a command."));
   EXPECT_TRUE(host().TranscriptHas("box", "The label @ is kept for the default action: choose another."));
   EXPECT_TRUE(host().TranscriptHas("box", "The label is too long: at most 249 characters."));
+}
+
+// Removing the default action makes the first action the default, never a separator.
+TEST_F(TypeEditorTest, RemovingTheDefaultPassesOverSeparators) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> menu;
+    Lines rows;
+    std::string defaultAction;
+  } cases[] = {
+      {"a separator first", {{"1;Line", "Separator"}, {"2;A", "a"}, {"3;B", "b"}, {"@", "a"}}, {"Line|Separator", "B|b"},
+       "b"},
+      {"only separators left", {{"1;Line", "Separator"}, {"2;A", "a"}, {"@", "a"}}, {"Line|Separator"}, ""},
+  };
+  for (const Case& c : cases) {
+    registry().RemoveAt(PathOf(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\XYZ"), true);
+    UserMenu("CORE\\EXPLORER\\MENUS\\FILES\\XYZ", c.menu);
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "XYZ", 23, "select 2 in list#1\npress \"Remove\"\nanswer ok"), StatusCancelled)
+        << c.what;
+    EXPECT_EQ(seen_.rows, c.rows) << c.what;
+    EXPECT_EQ(seen_.defaultAction, c.defaultAction) << c.what;
+  }
+}
+
+// The longest label the editor takes is read back: the action is neither lost from the
+// list nor deleted by the next save.
+TEST_F(TypeEditorTest, TheLongestLabelTakenIsReadBack) {
+  const std::string label(249, 'L');  // the longest, as the refusal of a longer one says
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "LOG", 25,
+                "press \"Add...\"\ntype \"" + label + "\" in entry#1\ntype \"c\" in entry#2\npress \"OK\"\n"
+                "press \"Add...\"\ntype \"Last\" in entry#1\ntype \"d\" in entry#2\npress \"OK\"",
+                "press \"OK\""),
+            0);
+  const Lines stored = {"1;" + label + "=c", "2;Last=d", "@=c"};
+  EXPECT_EQ(Values(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\LOG"), stored);
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "LOG", 25,
+                "press \"Add...\"\ntype \"Extra\" in entry#1\ntype \"x\" in entry#2\npress \"OK\"", "press \"OK\""),
+            0);
+  EXPECT_EQ(seen_.rows, (Lines{label + "|c", "Last|d", "Extra|x"}));
+  EXPECT_EQ(Values(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\LOG"),
+            (Lines{"1;" + label + "=c", "2;Last=d", "3;Extra=x", "@=c"}));
+}
+
+// A type is added once: a name whose menu key exists, in the user's registry or the
+// system's, is refused and the editor waits; its menu stays as it was.
+TEST_F(TypeEditorTest, AddingATypeThatExistsIsRefused) {
+  UserMenu(kTxtMenu, {{"1;&Print", "PRINT FILE='%s'"}});
+  for (const char* name : {"TXT", "txt", "HTML"}) {
+    const Lines user = Values(sim::RegistryView::User, kTxtMenu);
+    ASSERT_EQ(Run(zolzu2::PageFiles, 1, "", -1, std::string("type \"") + name + "\" in entry#1",
+                  "press \"OK\"\nanswer ok\npress \"Cancel\""),
+              StatusCancelled)
+        << name;
+    EXPECT_EQ(changed_, 0u) << name;
+    EXPECT_EQ(Values(sim::RegistryView::User, kTxtMenu), user) << name;
+    EXPECT_EQ(Values(sim::RegistryView::User, "CORE\\EXPLORER\\MENUS\\FILES\\HTML"), Lines{"(none)"}) << name;
+  }
+  EXPECT_EQ(BoxesWith("A type of that name exists already"), 3u);
 }
 
 TEST_F(TypeEditorTest, ActionsOnTheSelectedRow) {
