@@ -106,10 +106,12 @@ void FolderMenuAddFavorite(HostFrame* window, const char* name, int32_t length, 
     for (;;) {
       char entered[kValueCapacity] = {};
       int32_t enteredLength = 0;
-      if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, entered, &enteredLength, kValueCapacity) !=
+      // At most the name a favourite keeps, as NEWFAVOR and the rename ask for it: its node
+      // is found again by that name.
+      if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, entered, &enteredLength, FavoriteNameMax) !=
           0)
         return;
-      enteredLength = std::clamp(enteredLength, 0, kValueCapacity);
+      enteredLength = std::clamp(enteredLength, 0, FavoriteNameMax);
       if (enteredLength == 0 || FavoriteFolderScan(entered, enteredLength) != 0) continue;
       std::memcpy(value, entered, static_cast<size_t>(enteredLength));
       n = enteredLength;

@@ -110,7 +110,7 @@ Status List(const NodeScene& c, HostFolderNodeData* node) {
             AttrPtr(item::Entry, e),
             AttrPtr(ItemHintWindow, c.window)};
         ControlAddItem(c.view, &e->item, attrs, 13);
-        if (!IsDotName(e->name)) ++folders;
+        ++folders;
       } else if (!IsDotName(e->name)) {
         ++files;
       }
@@ -259,6 +259,7 @@ void FollowRename(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self
   change.state = change.overlayIcon = change.selectedIcon = NodeWordUnchanged;
   ControlAttribute a{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(&change)), nullptr};
   ControlMethods(c.control, TreeRename, &a, 1);
+  RelistSubFolders(c.tree, node, self);
 }
 
 Status Rename(const NodeScene& c, HostFolderNodeData* node, ControlAttribute* list, int32_t count) {

@@ -1,6 +1,7 @@
 // The pop-up menus of host folders over real folders: their items and states, what each
 // item submits or calls, and the four actions that ask for a name.
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -172,6 +173,66 @@ TEST_F(HostFolderMenusTest, ListMenuItemsFollowTheSelectionAndTheFileTypeMenus) 
   SetMenuValue("*", "2;&Other", "OTHER '%s'");
   SelectRows({});
   EXPECT_EQ(ListFlags(root), With({G, S | G}, {G, G, S, G, S | G, G, G, S | G, G}));
+}
+
+// The window's menu items as the host-folder nodes set them: by the node that becomes
+// current or is listed, and after the list menu's delete.  Every item starts each case
+// at a value no step writes, so that an item left alone shows as such.
+TEST_F(HostFolderMenusTest, TheWindowsMenuItemsFollowTheNodesAndTheMenu) {
+  constexpr int32_t kLeft = 9;
+  Folder("sub");
+  File("a.txt");
+  ASSERT_EQ(Add(nullptr, {"Elsewhere"}, false, {1}), 0);
+  ASSERT_EQ(Init({NoParent(), Text("Docs"), Text(dir_.Path()), Text("")}), 0);
+  NodeRecord* root = Node({"Docs"});
+  Expand(root);
+  NodeRecord* child = Node({"Docs", "sub"});
+  ASSERT_NE(child, nullptr);
+  const int32_t items[] = {MenuFolderView, MenuFolder2573, MenuFolderCut,  MenuFolderCopy, MenuFolderDelete,
+                           MenuFolderRename, MenuFolder2580, MenuFolder2581, MenuFolder2901};
+  auto preset = [&] {
+    for (int32_t item : items) Frame("Explorer")->menuItems[item].grey = kLeft;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<int32_t> states;  // in the order of `items`
+  } cases[] = {
+      {"the root's node becomes current",
+       [&] {
+         Select(Node({"Elsewhere"}));
+         preset();
+         Select(root);
+       },
+       {1, 0, 1, 1, 1, 0, 0, 0, 0}},
+      {"a node below it is listed",
+       [&] {
+         preset();
+         Select(child);
+       },
+       {kLeft, kLeft, 1, 1, 0, 0, kLeft, kLeft, kLeft}},
+      {"another kind becomes current",
+       [&] {
+         preset();
+         Select(Node({"Elsewhere"}));
+       },
+       {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, 1}},
+      {"the list menu's delete has run",
+       [&] {
+         Select(root);
+         SelectRows({"a.txt"});
+         preset();
+         Steps("pick \"Delete\"");
+         EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
+       },
+       {kLeft, 0, 1, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    std::vector<int32_t> states;
+    for (int32_t item : items) states.push_back(Frame("Explorer")->menuItems[item].grey);
+    EXPECT_EQ(states, c.states) << c.what;
+  }
 }
 
 TEST_F(HostFolderMenusTest, PasteIsOfferedOnlyForOneRealFolderRowAfterACopy) {
@@ -406,6 +467,25 @@ TEST_F(HostFolderDialogsTest, AddFavoriteAsksForAFreeNameAndTakesTheNextFreeKey)
   // Cancel at the box writes nothing.
   ListPick(root, "pick \"Add to Favorite Folders...\"\nanswer cancel");
   EXPECT_EQ(FavoriteValue("EXPLORER5", "Name"), "-");
+}
+
+// A favourite's name is at most 32 characters however it is given: the folder's own
+// name, or one typed after the duplicate question.  Its node keeps no more, and a longer
+// stored name would never be found again by the node's name.
+TEST_F(HostFolderDialogsTest, AFavoritesNameKeepsAtMostThirtyTwoCharacters) {
+  const std::string forty(40, 'n');
+  Folder("alpha");
+  Folder(forty);
+  NodeRecord* root = Root();
+  WriteFavorite(0, "alpha");
+  WriteFavorite(1, "beta");
+  SelectRows({forty});
+  ListPick(root, "pick \"Add to Favorite Folders...\"");
+  EXPECT_EQ(FavoriteValue("EXPLORER2", "Name"), forty.substr(0, 32));
+  SelectRows({"alpha"});
+  ListPick(root, "pick \"Add to Favorite Folders...\"\nanswer ok\ntype \"" + std::string(40, 't') +
+                     "\" in entry#1\npress \"OK\"");
+  EXPECT_EQ(FavoriteValue("EXPLORER3", "Name"), std::string(32, 't'));
 }
 
 TEST_F(HostFolderDialogsTest, AddFavoriteWithEveryKeyTakenTellsAndPostsNothing) {
