@@ -210,8 +210,9 @@ Status Files::Assign(char* name8, std::string_view path) {
   }
   Fileref made;
   made.path = std::move(resolved);
+  const bool replaced = filerefs_.count(key) != 0;
   filerefs_[key] = std::move(made);
-  return 0;
+  return replaced ? StatusFilerefReplaced : 0;
 }
 
 Status Files::Deassign(const char* name8) {

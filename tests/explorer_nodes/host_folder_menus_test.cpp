@@ -252,6 +252,50 @@ TEST_F(HostFolderMenusTest, PasteIsOfferedOnlyForOneRealFolderRowAfterACopy) {
   EXPECT_TRUE(paste());
 }
 
+// Paste takes exactly one folder row; properties one row in the classic style, any rows
+// in the other; the node menu's properties exactly one row.
+TEST_F(HostFolderMenusTest, PasteAndPropertiesFollowTheNumberOfRows) {
+  Folder("sub");
+  Folder("zeta");
+  NodeRecord* root = Root();
+  SetCopied(1);
+  struct Case {
+    std::vector<std::string> rows;
+    const char* style;
+    bool paste, properties, nodeProperties;  // available
+  } cases[] = {
+      {{"sub"}, "V8", true, true, true},
+      {{"sub", "zeta"}, "V8", false, false, false},
+      {{"sub", "zeta"}, "V9", false, true, false},
+      {{}, "V9", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SetStyle(c.style);
+    SelectRows(c.rows);
+    const std::vector<uint32_t> flags = ListFlags(root);
+    const std::string what = std::to_string(c.rows.size()) + " rows, " + c.style;
+    EXPECT_EQ((flags[5] & G) == 0, c.paste) << what;  // the head, then the fifth fixed item
+    EXPECT_EQ((flags.back() & G) == 0, c.properties) << what;
+    Steps("pick none");
+    EXPECT_EQ(zolzu2::HostFolderNodeCommand(control_, Data(root), root), 0);
+    EXPECT_EQ((View().menuFlags.back() & G) == 0, c.nodeProperties) << what;
+  }
+}
+
+// A user item whose action opens a row's folder opens nothing on two rows: the rows go
+// to OPENITEMS, as rows of two types do.
+TEST_F(HostFolderMenusTest, AnOpeningUserItemOnTwoRowsOpensThemAll) {
+  Folder("sub");
+  Folder("zeta");
+  NodeRecord* root = Root();
+  SetMenuValue("FOLDER", "1;&Go", "@");
+  SelectRows({"sub", "zeta"});
+  Steps("pick \"Go\"");
+  EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"OPENITEMS"});
+  EXPECT_EQ(Tree().tree->current, root);
+}
+
 TEST_F(HostFolderMenusTest, PathsGoIntoCommandsAsOneValue) {
   const std::string odd = "x';DELETESELS;'";
   const std::string folder = Folder(odd);
@@ -428,9 +472,12 @@ TEST_F(HostFolderDialogsTest, AssignLibraryProposesAValidNameAndWaitsForAFreeOne
   Folder("9lives");
   Folder("work");
   NodeRecord* root = Root();
-  // A leading digit gets its character, never past eight.
+  // The proposal is made valid within its own length; a libref typed with a leading
+  // digit gets a character more for the '_' the host puts before it, never past eight.
   SelectRows({"9lives"});
   ListPick(root, "pick \"Assign Library...\"\npress \"OK\"");
+  EXPECT_TRUE(host().TranscriptHas("library", "_9LIVE assigned to"));
+  ListPick(root, "pick \"Assign Library...\"\ntype \"9lives\" in entry#1\npress \"OK\"");
   EXPECT_TRUE(host().TranscriptHas("library", "_9LIVES assigned to"));
   ListPick(root, "pick \"Assign Library...\"\ntype \"12345678\" in entry#1\npress \"OK\"");
   EXPECT_TRUE(host().TranscriptHas("library", "_1234567 assigned to"));
