@@ -169,6 +169,7 @@ void FolderMenuNewFolder(HostFrame* window, const char* fileref8, const char* en
       return;
     }
     const char* field = probe.name();
+    // A file of that name is refused too, with its own message: no folder can be made there.
     if (HostFilerefIsFolder(field, Session()) == 0 || HostFilerefExists(field, Session()) == 0) {
       FileInfoRecord what{};
       HostFileInfo(0, field, Session(), FileInfoAttributes, 0, &what);
