@@ -296,6 +296,36 @@ TEST_F(HostFolderMenusTest, AnOpeningUserItemOnTwoRowsOpensThemAll) {
   EXPECT_EQ(Tree().tree->current, root);
 }
 
+// The list's own Methods, and in its place one that answers a pop-up menu with its first
+// item whatever its state: the host refuses a greyed item, and the head item that stands
+// for the type's command is greyed whenever the type has no items of its own.
+CallbackHandle g_listMethods = nullptr;
+Status FirstItemChosen(ControlHandle* control, int32_t message, ControlAttribute* list, int32_t count) {
+  const Status s = InvokeCallback<method::Methods>(g_listMethods, control, message, list, count);
+  if (message == ListPopupMenu && count >= 6) list[5].value = 1;
+  return s;
+}
+
+// A type command that opens the row's folder opens the first folder row only.
+TEST_F(HostFolderMenusTest, AnOpeningTypeCommandOpensOnlyTheFirstRow) {
+  Folder("sub");
+  Folder("zeta");
+  NodeRecord* root = Root();
+  SetMenuValue("FOLDER", "@", "@");
+  SelectRows({"sub", "zeta"});
+  // The type's item count cannot be read: the menu has the head item alone.
+  host().FailService<sim::svc::HostRegistryQueryKeyInfo>(1);
+  CallbackHandle& slot = View().Handle()->methods->slot[SlotMethods];
+  g_listMethods = slot;
+  slot = host().MakeHostCallback(&FirstItemChosen, this);
+  Steps("pick none");
+  EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
+  host().FreeCallback(slot);
+  slot = g_listMethods;
+  EXPECT_EQ(Tree().tree->current, Node({"Docs", "sub"}));
+  EXPECT_TRUE(TakeQueuedCommands().empty());
+}
+
 TEST_F(HostFolderMenusTest, PathsGoIntoCommandsAsOneValue) {
   const std::string odd = "x';DELETESELS;'";
   const std::string folder = Folder(odd);
