@@ -58,8 +58,8 @@ class Files : public Area {
   };
 
   // ---- filerefs: names are upper-cased and trimmed ----
-  // A name already assigned is given the new path and answers StatusFilerefReplaced, the
-  // host's warning that the old assignment is gone.
+  // A name already assigned is given the new path; the host's service then answers
+  // StatusFilerefReplaced.
   Status Assign(char* name8, std::string_view path);
   Status Deassign(const char* name8);
   const Fileref* Find(const char* name8) const;
