@@ -260,7 +260,8 @@ Status TypeMenuSave(TypeEditorRecord* r) {
     return StatusFailed;
   }
 
-  // A row keeps the mark of the old value whose label is its own.
+  // A row keeps the mark of the old value whose label is exactly its own: "&Edit" must not
+  // take the mark of "&Edit all".
   std::vector<bool> marked(rows.size(), false);
   {
     OpenKey old;

@@ -110,6 +110,7 @@ Status RegeditAddItems(ControlHandle* control, RegeditView* view, NodeRecord* pa
   if (count <= 0) return 0;
   if (!MakeCallbacks(view)) {
     ReleaseUnusedCallbacks(view);
+    // The report's context is a number the registry handle is not: 0 names none.
     HostReportReturnCode(0, StatusFailed);
     return StatusFailed;
   }

@@ -78,6 +78,7 @@ int32_t RegeditPopupMenu(ControlHandle* control, RegeditKeyNode* node, const cha
   PoolBlock<int16_t> codes(pool, n * static_cast<int64_t>(sizeof(int16_t)), PoolFlagsRecord);
   PoolBlock<char> names(pool, n * longest, PoolFlagsRecord);
   if (!texts || !itemStates || !codes || !names) {
+    // The report's context is a number the registry handle is not: 0 names none.
     HostReportReturnCode(0, StatusOutOfMemory);
     return 0;
   }

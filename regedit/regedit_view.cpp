@@ -59,6 +59,7 @@ bool UsableView(const RegeditView* view) { return view != nullptr && view->regis
 RegeditKeyNode* StartWithNode(RegeditView* view, ControlHandle* control, uint32_t viewType) {
   StartView(view, control, viewType);
   RegeditKeyNode* node = RegeditNewNode(view);
+  // The report's context is a number the registry handle is not: 0 names none.
   if (!node) HostReportReturnCode(0, StatusOutOfMemory);
   return node;
 }

@@ -139,7 +139,8 @@ void RenameValueCommand(ControlHandle* control, const RegeditScene& scene, Reged
   char name[RegeditTextBuffer];
   int32_t length = 0;
   if (!NewName(window, kValueTextCapacity, TextPiece{row.label, row.labelLength}, name, &length)) return;
-  // The row the user leaves selected once the prompt is gone.
+  // The row the user leaves selected once the prompt is gone; with none left there is
+  // nothing to rename, and the list stays as it stands.
   if (const RegeditRow now = RegeditSelectedRow(scene.list()); now.number > 0) {
     RenameValueOfRow(window, node, now, TextPiece{name, length});
     RegeditRefillValueList(control, &node);
@@ -241,6 +242,7 @@ void RegeditRenameValueInPlace(ControlHandle* control, const char* name, int32_t
   if (!node || !node->ownerView || !scene.list() || length <= 0 || !name) return;
   const RegeditRow row = RegeditSelectedRow(scene.list());
   if (row.number == 0) return;
+  // Refused as the rename prompt refuses it, so both ways of renaming take the same names.
   if (FindByte(name, length, '\\') >= 0) {
     RegeditTell(scene.window(), msg::RegistryNameHasSeparator, 2);
     return;

@@ -37,6 +37,7 @@ constexpr auto kPairsFormat = [] {
   std::array<char, 4 + 5 * (kBytesPerRun - 1) + 1> f{};
   size_t at = 0;
   for (int32_t i = 0; i < kBytesPerRun; ++i)
+    // Zero-padded: a blank-padded byte (" a") would not read back through the value editor.
     for (char c : std::string_view(i == 0 ? "%02x" : ",%02x")) f[at++] = c;
   return f;
 }();

@@ -522,6 +522,57 @@ TEST_F(TypeEditorTest, TheListsMenuEnablesAddAndFollowsResetWithoutARow) {
   EXPECT_EQ(seen_.defaultAction, "y");
 }
 
+// What the buttons, the list's menu and the default-action field show as the list
+// empties, fills or is reset.
+TEST_F(TypeEditorTest, TheButtonsTheMenuAndTheDefaultFollowTheList) {
+  constexpr char kXyzMenu[] = "CORE\\EXPLORER\\MENUS\\FILES\\XYZ";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> user;  // XYZ's user menu
+    const char* type;
+    const char* steps;
+    std::string defaultAction;
+    bool setDefaultGreyed;
+    const char* menu;  // what the list's last menu showed, when it was opened
+  } cases[] = {
+      {"a type with no action opens with Set Default greyed", {}, "XYZ", "", "", true, nullptr},
+      {"Reset empties the default action",
+       {{"1;Mine", "m"}, {"@", "m"}},
+       "XYZ",
+       "press \"Reset\"\nanswer ok",
+       "",
+       true,
+       nullptr},
+      {"the menu's Reset is greyed with the button though a row is selected",
+       {},
+       "TXT",
+       "select 1 in list#1\npopup list#1\npick none",
+       "NOTEPAD FILE='%s' READONLY",
+       false,
+       R"("Add...", "Modify...", "Remove", "Set Default", "Reset" (greyed))"},
+      {"the menu's Reset is enabled with the button though no row is selected",
+       {{"1;Mine", "m"}},
+       "XYZ",
+       "popup list#1\npick none",
+       "",
+       false,
+       R"("Add...", "Modify..." (greyed), "Remove" (greyed), "Set Default" (greyed), "Reset")"},
+  };
+  for (const Case& c : cases) {
+    registry().RemoveAt(PathOf(sim::RegistryView::User, kXyzMenu), true);
+    if (std::string(c.type) == "XYZ") UserMenu(kXyzMenu, c.user);
+    const size_t menusBefore = Transcript("menu").size();
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, c.type, 23, c.steps), StatusCancelled) << c.what;
+    EXPECT_EQ(seen_.defaultAction, c.defaultAction) << c.what;
+    EXPECT_EQ(seen_.greyed["Set Default"], c.setDefaultGreyed) << c.what;
+    const Lines menus = Transcript("menu");
+    if (c.menu == nullptr) continue;
+    ASSERT_GT(menus.size(), menusBefore + 1) << c.what;
+    const std::string& shown = menus[menus.size() - 2];  // the last line is what was picked
+    EXPECT_EQ(shown.substr(shown.find(": ") + 2), c.menu) << c.what;
+  }
+}
+
 TEST_F(TypeEditorTest, OkChecksTheNameAndTheIcon) {
   struct Case {
     const char* what;
