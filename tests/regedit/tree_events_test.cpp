@@ -1,6 +1,8 @@
 // The tree's events: the menu items and the status line that follow the selection, the
 // value list made for the shown item, label edits, and what the events hand on.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "simhost/registry/registry.h"
 #include "tests/regedit/regedit_fixture.h"
@@ -14,6 +16,7 @@ using zoltest::kTop;
 using zoltest::kSystem;
 using zoltest::kUser;
 using zoltest::kRegedit;
+using zoltest::kUserU;
 
 constexpr int32_t kTopNodeSet[] = {2709, 2711, 2712, 2715, 2716, 2717, 2718, 2719, 2720, 2721, 2723, 2724};
 constexpr int32_t kWritableSet[] = {1928, 1932, 1934, 2704, 2711, 2712, 2715, 2716,
@@ -170,6 +173,79 @@ TEST_F(RegeditTest, ACommandThatChangedTheKeyRefillsItsList) {
   // The other events of the busy bracket do nothing but that.
   Fire(NodeLeftCurrent, kTop);
   EXPECT_EQ(host().area<sim::Frames>().BusyCount(BusyRegistryEditor), 0);
+}
+
+zolzu2::RegeditChange NewValueMade(ControlHandle*, RegeditKeyNode*, int32_t) {
+  return zolzu2::RegeditChange::NewValue;
+}
+
+// What the editor shows after what the user did: the value list, the menu items, the
+// question asked.
+TEST_F(RegeditTest, TheListTheMenuAndTheQuestionsFollowWhatWasDone) {
+  zoltest::Overrides o;
+  o.Set(zolzu2::RegeditCalleeTable().treeMenuAction, &NewValueMade);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::function<std::string()> seen;
+    std::string expected;
+  };
+  auto rows = [this] {
+    std::string out;
+    for (const auto& [name, data] : Rows()) out += name + "=" + data + " ";
+    return out;
+  };
+  auto onU = [this] {
+    ASSERT_EQ(Open(), 0);
+    Expand(kUser);
+    Select(kUserU);
+  };
+  auto lastBox = [this] {
+    const std::vector<std::string> boxes = Transcript("box");
+    return boxes.size() < 2 ? std::string() : boxes[boxes.size() - 2];  // the last is the answer
+  };
+  const Case cases[] = {
+      {"the top node greys the item of a new key", [this] { ASSERT_EQ(Open(), 0); },
+       [this] { return std::to_string(Grey(2710)); }, "1"},
+      {"a writable key's filled list enables the item of a new value", onU,
+       [this] { return std::to_string(Grey(2723)); }, "0"},
+      {"a new value made from the tree's menu is listed",
+       [&] {
+         onU();
+         AddKeys("[HKEY_USER_ROOT\\U]\n\"n\"=signed:3\n");
+         Steps("pick none");
+         Fire(TreeEventMenu, kUserU);
+       },
+       rows, "v=1 w=2 n=3 "},
+      {"a value renamed by the command is listed under its new name",
+       [&] {
+         onU();
+         SelectRow("v");
+         Steps("type \"x\" in entry#1\npress \"OK\"");
+         Type("RENAMEVAL");
+       },
+       rows, "x=1 w=2 n=3 "},
+      {"deleting a value both registries hold asks in three lines",
+       [&] {
+         AddKeys("[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:2\n"
+                 "[HKEY_SYSTEM_ROOT\\B]\n\"s\"=signed:1\n[HKEY_USER_ROOT\\B]\n\"s\"=signed:3\n");
+         Recreate();
+         ASSERT_EQ(Open(), 0);
+         Select({"ZOL_REGISTRY", "B"});
+         SelectRow("s");
+         Steps("answer cancel");
+         Type("DELVAL");
+       },
+       lastBox,
+       "\"Confirm Removal\" question OK/Cancel: \"The value is in the system registry too.\" \"Only the user's value "
+       "is deleted; the system's value then shows.\" \"Do you want to delete the user's value?\""},
+  };
+  AddKeys("[HKEY_USER_ROOT\\U]\n\"v\"=signed:1\n\"w\"=signed:2\n");
+  for (const Case& c : cases) {
+    Recreate();
+    c.act();
+    EXPECT_EQ(c.seen(), c.expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // base switch and number reading, and what both do with Enter, an empty name and a name
 // that may not change.
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "regedit/regedit.h"
+#include "simhost/controls/controls.h"
+#include "simhost/script/script.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -151,6 +154,47 @@ TEST_F(ValueDialogTest, AnInvalidOrTooLargeNumberKeepsTheDialog) {
   const Answer cancelled = Unsigned(0);
   EXPECT_EQ(cancelled.status, StatusCancelled);
   EXPECT_EQ(cancelled.accepted, 0);
+}
+
+// A refused number: the box, then the field again with its text selected for the next try.
+TEST_F(ValueDialogTest, ARefusedNumberIsSelectedForTheNextTry) {
+  struct Case {
+    const char* what;
+    int32_t flags;
+    const char* data;   // the field's text as the dialog opens
+    const char* typed;  // then typed, unless null
+    const char* box;
+  } cases[] = {
+      {"a text not of the base", 0, "", "1f", "The value data is not valid for the type of the value."},
+      {"a text not of the base, in hexadecimal", zolzu2::RegeditEditHex, "", "12g", "The value data is not valid for the type of the value."},
+  };
+  for (const Case& c : cases) {
+    std::string steps = "type \"v\" in entry#1\n";
+    if (c.typed) steps += "type \"" + std::string(c.typed) + "\" in entry#2\n";
+    Steps(steps + "press \"OK\"\nanswer ok");
+    std::pair<int64_t, int64_t> selected{0, 0};
+    std::string text;
+    std::vector<std::string> tail{"type \"7\" in entry#2", "press \"OK\""};
+    host().area<sim::Script>().SetFeeder([&]() -> std::optional<sim::Step> {
+      if (tail.size() == 2)
+        if (sim::SimControl* field = Control("Unsigned Integer Value", "entry#2")) {
+          selected = sim::Controls::Selected(*field);
+          text = field->text;
+        }
+      if (tail.empty()) return std::nullopt;
+      std::optional<sim::Step> next = sim::ParseStep(tail.front()).step;
+      tail.erase(tail.begin());
+      return next;
+    });
+    const size_t boxes = BoxesWith(c.box);
+    const Answer a = Unsigned(c.flags, "", c.data);
+    host().area<sim::Script>().SetFeeder(nullptr);
+    EXPECT_EQ(BoxesWith(c.box), boxes + 1) << c.what;
+    EXPECT_FALSE(text.empty()) << c.what;
+    EXPECT_EQ(selected, (std::pair<int64_t, int64_t>{1, static_cast<int64_t>(text.size()) + 1})) << c.what;
+    EXPECT_EQ(a.status, 0) << c.what;
+    EXPECT_EQ(a.number, 7u) << c.what;
+  }
 }
 
 TEST_F(ValueDialogTest, ASecondPressSubmitsNothing) {
