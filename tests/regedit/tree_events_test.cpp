@@ -217,6 +217,14 @@ TEST_F(RegeditTest, TheListTheMenuAndTheQuestionsFollowWhatWasDone) {
          Fire(TreeEventMenu, kUserU);
        },
        rows, "v=1 w=2 n=3 "},
+      {"a refilled list enables the item of a new value again",
+       [&] {
+         onU();
+         Frame(kTitle)->menuItems[2723].grey = 1;
+         Steps("pick none");
+         Fire(TreeEventMenu, kUserU);
+       },
+       [this] { return std::to_string(Grey(2723)); }, "0"},
       {"a value renamed by the command is listed under its new name",
        [&] {
          onU();
