@@ -64,8 +64,13 @@ std::string CallArguments::Build(const calls::Routine& r, std::span<const Word> 
   outs.clear();
   for (size_t i = 0; i < r.params.size(); ++i) {
     const size_t before = outs.size();
-    if (std::string why = Argument(r.params[i], given[i], words[i], handed[i], outs); !why.empty())
+    const calls::Param& p = r.params[i];
+    if (std::string why = Argument(p, given[i], words[i], handed[i], outs); !why.empty())
       return Named(r, i) + " " + why;
+    // A record, or a name, where any record is taken: as large as what is read through it.
+    if (handed[i].given && handed[i].bytes < calls::LeastBytes(p))
+      return Named(r, i) + " hands over " + std::to_string(handed[i].bytes) + " bytes, and the routine reads " +
+             std::to_string(calls::LeastBytes(p)) + " through it (" + p.typeName + ")";
     if (outs.size() > before) outs.back().argument = i;
   }
   // Each length, capacity and count against what it speaks of.

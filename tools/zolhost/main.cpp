@@ -696,16 +696,18 @@ class Runner {
 };
 
 // What of the data folder could not be used, from the problem `from` on: before anything
-// runs (false when the host would not run as the data says), or as a library is first used.
-bool ReportDataProblems(const sim::Sim& host, size_t from = 0) {
+// runs (false when the host would not run as the data says), or once the session runs, as
+// a library is first used.
+bool ReportDataProblems(const sim::Sim& host, bool running, size_t from = 0) {
   bool fatal = false;
   for (const sim::DataProblem& p : std::span(host.DataProblems()).subspan(from)) {
     std::string where = p.file + (p.line > 0 ? ":" + std::to_string(p.line) : "");
-    std::fprintf(stderr, "zolhost: %s%s: %s\n", p.fatal ? "" : "warning: ", where.c_str(), p.reason.c_str());
+    // Met while the session runs, it stops nothing: the file it names is refused.
+    std::fprintf(stderr, "zolhost: %s%s: %s%s\n", p.fatal ? "" : "warning: ", where.c_str(), p.reason.c_str(),
+                 p.fatal && running ? "; the host refuses it, and the session goes on" : "");
     fatal = fatal || p.fatal;
   }
-  // Met later, in a library first used then, it stops nothing: what it names is refused.
-  if (fatal && from == 0) std::fputs("zolhost: the data folder cannot be used as it is; nothing was run\n", stderr);
+  if (fatal && !running) std::fputs("zolhost: the data folder cannot be used as it is; nothing was run\n", stderr);
   return !fatal;
 }
 
@@ -801,7 +803,7 @@ int main(int argc, char** argv) {
     sim::Sim host(options);
     host.area<sim::Files>().SetHomeFolder(UserHome());
     sim::InstallSiblings(host, without);
-    if (!ReportDataProblems(host)) {
+    if (!ReportDataProblems(host, false)) {
       dlclose(module.library);
       return 7;
     }
@@ -810,7 +812,7 @@ int main(int argc, char** argv) {
     size_t told = host.DataProblems().size();
     auto tellProblems = [&host, &told] {
       if (told == host.DataProblems().size()) return;
-      ReportDataProblems(host, told);
+      ReportDataProblems(host, true, told);
       told = host.DataProblems().size();
     };
     // A line for every host event: a text without the folder's path is written as it is,
