@@ -283,6 +283,12 @@ TEST_F(CallLine, AHandleIsRefusedWhereAnotherTypeIsTaken) {
   EXPECT_EQ(Build("call 74 node"), "argument 1 (control) takes ControlHandle*, and node was kept as a ListenerNode*");
   EXPECT_EQ(Build("call 45 node"), "");
   EXPECT_EQ(words_[0], node);
+  // A control the host does not know (any more) leads to what was given back.
+  ASSERT_EQ(Build("call 29 &gone null null 0 null 0 null"), "");
+  const uintptr_t gone = 0x2000;
+  std::memcpy(outs_.front().at, &gone, sizeof gone);
+  EXPECT_EQ(arguments_.Written(*routine_, outs_), "  out: kept as gone\n");
+  EXPECT_EQ(Build("call 74 gone"), "argument 1 (control) names gone, which is destroyed");
 }
 
 TEST_F(RecordForm, ARecordPrintsByFieldAndShowsWhatARoutineWroteIntoIt) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
 #include "simhost/windows/frames.h"
 
@@ -229,6 +230,11 @@ std::string CallArguments::Argument(const calls::Param& p, const Word& w, uint64
       if (auto kept = w.quoted ? handles_.end() : handles_.find(w.text); kept != handles_.end()) {
         if (kept->second.type != type)
           return "takes " + type + ", and " + w.text + " was kept as a " + kept->second.type;
+        // A control goes with its frame, or with a parent that destroyed it: its handle
+        // leads to what was given back.
+        if (type == "ControlHandle*" &&
+            !host_.area<sim::Controls>().Find(reinterpret_cast<const ControlHandle*>(kept->second.value)))
+          return "names " + w.text + ", which is destroyed";
         word = kept->second.value;
         return {};
       }
@@ -280,6 +286,27 @@ std::string CallArguments::RecordArgument(const calls::Param& p, std::string_vie
   out.record = given;
   out.before = PrintGiven(given);
   return {};
+}
+
+int64_t CallArguments::Call(int64_t number, const calls::Routine& routine, RoutineEntry entry, const uint64_t* a) {
+  constexpr size_t kOut = 0, kParent = 1, kPlace = 2, kClass = 3, kCallback = 6;
+  if (routine.params.size() <= kCallback || std::string_view(routine.params[kOut].typeName) != "ControlHandle**" ||
+      a[kOut] == 0)
+    return routine.invoke(entry, a);
+  sim::Controls& controls = host_.area<sim::Controls>();
+  const int32_t cls = controls.ClassOfRoutine(static_cast<int>(number), static_cast<int32_t>(a[kClass]));
+  sim::SimWindow* window =
+      cls < 0 ? nullptr : host_.area<sim::Frames>().WindowOf(reinterpret_cast<const HostWindow*>(a[kParent]));
+  if (!window) return routine.invoke(entry, a);
+  int64_t result = 0;
+  ControlHandle* made = nullptr;
+  const auto callback = reinterpret_cast<CallbackHandle>(static_cast<uintptr_t>(a[kCallback]));
+  controls.Creating(*window, reinterpret_cast<void*>(a[kPlace]), cls, callback, [&](ControlHandle** out) {
+    result = routine.invoke(entry, a);
+    *out = *reinterpret_cast<ControlHandle**>(static_cast<uintptr_t>(a[kOut]));
+    return static_cast<Status>(result);
+  }, &made);
+  return result;
 }
 
 std::string CallArguments::Written(const calls::Routine& r, const std::vector<Out>& outs) {
