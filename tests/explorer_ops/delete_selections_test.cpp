@@ -159,21 +159,61 @@ TEST_F(DeleteSelectionsTest, EntriesGoToTheEntryDelete) {
   EXPECT_EQ(line_, "Deleting MYLIB.MYCAT.TWO.GRSEG ...");
 }
 
-// A library listed as MYLIB: asked as Mylib, its stored definition removed and its libref
-// de-assigned; a name that is no libref touches nothing.
-TEST_F(DeleteSelectionsTest, LibrariesLoseTheirDefinitionAndLibref) {
-  Library({});
-  ASSERT_EQ(CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "", 0, 0), 0);
-  node_.kind = NodeKindLibraries;
-  node_.entry = nullptr;
-  Rows({{"MYLIB", "", "LIBRARY", ""}, {"TOOLONGNAME", "", "LIBRARY", ""}, {"A\\B", "", "LIBRARY", ""}});
-  Select({1});
-  Steps("answer ok");
-  EXPECT_EQ(Delete(&node_), 0);
-  EXPECT_EQ(BoxesWith("delete the library Mylib?"), 1u);
-  EXPECT_EQ(CallRoutine<routine::LibraryDefinitionExists>("MYLIB", 5), 0);
-  EXPECT_EQ(libs().Find("MYLIB"), nullptr);
-  Select({2, 3});
+// A library listed as MYLIB: asked as Mylib, its libref de-assigned and only then its
+// stored definition removed.  A library the host keeps assigned (a catalog of it open)
+// is reported and keeps its definition, so that the next session still has it.  A name
+// that is no libref touches nothing.
+TEST_F(DeleteSelectionsTest, LibrariesLoseTheirLibrefAndThenTheirDefinition) {
+  const struct {
+    const char* situation;
+    bool catalogOpen;
+    bool assignedAfter;
+    int32_t definitionAfter;
+    size_t inUseBoxes;
+  } cases[] = {
+      {"a library nothing holds", false, false, 0, 0},
+      {"a library with a catalog open", true, true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    sim::Library* lib = AttachMyLib(c.catalogOpen ? "held" : "free");
+    ASSERT_TRUE(lib);
+    ASSERT_EQ(CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "", 0, 0), 0);
+    sim::Member* catalog = nullptr;
+    ASSERT_EQ(libs().CreateCatalog(*lib, "CAT", &catalog), 0);
+    CatalogOpenRequest request{};
+    std::memcpy(request.libref, "MYLIB   ", 8);
+    request.name.length = 3;
+    std::memcpy(request.name.text, "CAT", 3);
+    request.mode = CatalogRead;
+    CatalogHandle open = nullptr;
+    if (c.catalogOpen) {
+      ASSERT_GE(HostCatalogOpen(&request, &open), 0);
+    }
+    node_.kind = NodeKindLibraries;
+    node_.entry = nullptr;
+    ClearRows();
+    Rows({{"MYLIB", "", "LIBRARY", ""}});
+    Select({1});
+    Steps(c.catalogOpen ? "answer ok\nanswer ok" : "answer ok");
+    EXPECT_EQ(Delete(&node_), 0);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1 + c.inUseBoxes);
+    EXPECT_NE(boxes[0].find("delete the library Mylib?"), std::string::npos) << boxes[0];
+    if (c.inUseBoxes) {
+      EXPECT_NE(boxes[1].find("The library is in use"), std::string::npos) << boxes[1];
+    }
+    EXPECT_EQ(libs().Find("MYLIB") != nullptr, c.assignedAfter);
+    EXPECT_EQ(CallRoutine<routine::LibraryDefinitionExists>("MYLIB", 5), c.definitionAfter);
+    if (open) {
+      EXPECT_EQ(HostCatalogClose(open, 0), 0);
+    }
+    if (libs().Find("MYLIB")) libs().Deassign("MYLIB");
+    CallRoutine<routine::DeleteLibraryDefinition>("MYLIB", 5);
+  }
+  ClearRows();
+  Rows({{"TOOLONGNAME", "", "LIBRARY", ""}, {"A\\B", "", "LIBRARY", ""}});
+  Select({1, 2});
   Steps("answer ok\nanswer ok\nanswer ok");
   EXPECT_EQ(Delete(&node_), 0);
   EXPECT_EQ(BoxesWith("The path or name is not valid."), 2u);
