@@ -1,6 +1,7 @@
 // DELETE of the Explorer's selection by what its list shows: one question for the whole
 // selection, or for the row under the cursor alone; members, entries, libraries, file
 // shortcuts and favourite folders each removed their own way, and nothing else.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,50 @@ TEST_F(DeleteSelectionsTest, OneMemberOrTheFocusRow) {
   EXPECT_EQ(Delete(&node_), 0);
   EXPECT_TRUE(HasMember("B"));
   EXPECT_EQ(BoxesWith("The member does not exist."), 1u);
+}
+
+// The question by how many rows go: two selected rows are asked about together, and a
+// failure among them asks whether to go on; the D key's row is asked about by its name
+// whatever is selected; one row's failure is only shown.
+TEST_F(DeleteSelectionsTest, TheQuestionByTheRowsThatGo) {
+  const struct {
+    const char* situation;
+    std::vector<int32_t> selected;
+    const char* focusRow;
+    int failingDelete;  // the delete that fails, 0 for none
+    const char* answers;
+    std::vector<std::string> boxes;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"two rows selected", {1, 2}, nullptr, 0, "answer ok", {"delete the selected items?"}, {"C"}},
+      {"two rows, the first failing and No", {1, 2}, nullptr, 1, "answer ok\nanswer no",
+       {"delete the selected items?", "go on with the others?"}, {"A", "B", "C"}},
+      {"two rows and the D key's row", {1, 2}, "C", 0, "answer ok", {"delete Mylib.C?"}, {"A", "B"}},
+      {"one row failing", {2}, nullptr, 1, "answer ok\nanswer ok", {"delete Mylib.B?", "The member does not exist."},
+       {"A", "B", "C"}},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    ASSERT_TRUE(AttachMyLib("two" + std::to_string(++run)));
+    for (const char* name : {"A", "B", "C"}) PutDataMember(name);
+    ClearRows();
+    MemberRows({"A", "B", "C"}, c.selected);
+    ControlAttribute focus{};
+    if (c.focusRow) focus = Focus({c.focusRow, "1", "DATA", ""});
+    if (c.failingDelete)
+      host().FailServiceAt(host::ServiceIndex::HostTableMemberOperation, c.failingDelete, false, StatusMemberNotFound);
+    Steps(c.answers);
+    EXPECT_EQ(Delete(&node_, c.focusRow ? &focus : nullptr), 0);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), c.boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_NE(boxes[i].find(c.boxes[i]), std::string::npos) << boxes[i];
+    for (const char* name : {"A", "B", "C"}) {
+      const bool kept = std::find(c.left.begin(), c.left.end(), name) != c.left.end();
+      EXPECT_EQ(HasMember(name), kept) << name;
+    }
+    libs().Deassign("MYLIB");
+  }
 }
 
 // Cancel deletes nothing and answers 0; nothing selected shows the stop box and answers
