@@ -190,6 +190,35 @@ TEST_F(HostFileDeleteTest, AGivenPathIsDeletedAlone) {
   EXPECT_EQ(Notices(), Removed({folder + "/inner", folder}));
 }
 
+// The folder question's buttons by the caller's run state: with one, the answers that
+// steer the run; without, Yes and No alone.
+TEST_F(HostFileDeleteTest, TheFolderQuestionsButtonsFollowTheRunState) {
+  const struct {
+    const char* situation;
+    bool withState;
+    const char* buttons;
+  } cases[] = {
+      {"a run state", true, "question Yes/Yes to all/No/Cancel:"},
+      {"no run state", false, "question Yes/No:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    const std::string folder = dir_.Folder("given");
+    dir_.File("given/inner");
+    FileInfoRecord info{};
+    info.path = folder.c_str();
+    info.pathLength = static_cast<int32_t>(folder.size());
+    int32_t state = 1;
+    Steps("answer ok\nanswer yes");
+    EXPECT_EQ(CallRoutine<routine::HostFileDelete>(control(), nullptr, &info, c.withState ? &state : nullptr), 0);
+    EXPECT_FALSE(fs::exists(folder));
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].find(c.buttons), std::string::npos) << boxes[1];
+    Notices();
+  }
+}
+
 // A file the host cannot remove is reported with its path, a row without a path as
 // such, each in its turn after the one question; the next row still goes.
 TEST_F(HostFileDeleteTest, AFailureIsShownAndTheWalkGoesOn) {
