@@ -92,6 +92,8 @@ void RemoveSource(PathText source, HostFrame* window) {
     MessageBoxStatus(window, s);
     return;
   }
+  // Named by its path, as every other removed notice is: the fileref names nothing once
+  // it is cleared, so a listener could not tell which path went.
   PostPathNotice(PathRemoved, source.text, source.length);
 }
 

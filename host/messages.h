@@ -106,6 +106,7 @@ inline constexpr MessageId DropCopyEntry{ExplorerSet, 30};  // %8b.%*s.%*s.%8b t
 inline constexpr MessageId DropMoveEntry{ExplorerSet, 31};
 inline constexpr MessageId FileTypeNotMember{ExplorerSet, 954};
 inline constexpr MessageId LibraryTakesNoFiles{ExplorerSet, 955};
+inline constexpr MessageId FileNameNotMember{ExplorerSet, 4102};  // %*s: the file's name
 inline constexpr MessageId CopyOntoItself{ExplorerSet, 668};      // %*s: the path
 inline constexpr MessageId CopyMessageTitle = ExplorerBoxTitle;
 inline constexpr MessageId ExistsQuestionTitle{ExplorerSet, 712};  // of FolderExists, asked before a copy

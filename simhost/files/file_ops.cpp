@@ -164,6 +164,8 @@ Status RemovePath(const char* path, int32_t length, SessionHandle) {
 }
 
 Status WriteStatus(int error) {
+  // A target under a file is no failed write: a host says the folder is none.
+  if (error == ENOTDIR) return StatusNotAFolder;
   return error == EACCES || error == EPERM ? StatusAccessDenied : StatusHostFileError;
 }
 
