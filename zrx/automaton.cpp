@@ -57,6 +57,8 @@ constexpr int32_t kSeparator = -1;    // between the groups of a state
 constexpr int32_t kTest = -2;         // in a group: it completes here if the test of the next byte holds
 constexpr int32_t kDeadState = 0;
 constexpr uintptr_t kLook = 1;        // tags a transition to a state whose flags the scan must see
+constexpr uintptr_t kEnd = 2;         // or to one where a match ends and nothing else needs a look
+constexpr uintptr_t kTags = kLook | kEnd;
 constexpr uintptr_t kUnmade = kLook;  // a transition not made yet
 // A cache's first block holds this many states, each with room for this many list
 // elements on average.
@@ -79,7 +81,8 @@ class Maker {
   const uintptr_t* RowOf(int32_t state) const { return z_.next + (int64_t{state} << a_.shift); }
   int32_t StateOf(const uintptr_t* row) const { return static_cast<int32_t>((row - z_.next) >> a_.shift); }
   uintptr_t Entry(int32_t state) const {
-    return reinterpret_cast<uintptr_t>(RowOf(state)) | ((z_.flags[state] & z_.look) ? kLook : 0);
+    const uint8_t seen = z_.flags[state] & z_.look;
+    return reinterpret_cast<uintptr_t>(RowOf(state)) | (seen == 0 ? 0 : seen == kEndsHere ? kEnd : kLook);
   }
 
   // Empties the cache but for the dead state; false when it has no block and none can be had.
@@ -437,7 +440,7 @@ class Scanner {
       emptied = z_.resets != resets;
       if (emptied) base_ = 0, since_ = q - kStep;
     } else {
-      state = maker_.StateOf(reinterpret_cast<const uintptr_t*>(e & ~kLook));
+      state = maker_.StateOf(reinterpret_cast<const uintptr_t*>(e & ~kTags));
     }
     const uint8_t flags = z_.flags[state] & z_.look;
     // A state that stays on its class says the same after each byte of it.  In a cache
@@ -450,9 +453,11 @@ class Scanner {
 
   int32_t state() const { return state_; }
 
-  Scanned Done(const uint8_t* q) const {
+  // Where reading stopped, with `ended` the byte after the last one read into a state the
+  // scan's own loop saw a match end at (null: none).
+  Scanned Done(const uint8_t* q, const uint8_t* ended) const {
     if (gaveUp_) return {-1, -1, -1};
-    return {last_, (q - p_) * kStep, state_};
+    return {ended ? std::max(last_, (ended - p_) * kStep) : last_, (q - p_) * kStep, state_};
   }
 
  private:
@@ -478,11 +483,17 @@ Scanned Scan(Maker& maker, ZrxLazy& z, const uint8_t* classOf, const uint8_t* p,
   const uint8_t* const stop = p + n * kStep;
   bool going = scanner.Enter(state, q);
   const uintptr_t* row = maker.RowOf(scanner.state());
+  const uint8_t* ended = nullptr;
   while (going && q != stop) {
     const int32_t k = classOf[*q];
     const uintptr_t e = row[k];
     q += kStep;
-    if (e & kLook) [[unlikely]] {
+    if (e & kTags) [[unlikely]] {
+      if (!(e & kLook)) {
+        ended = q;
+        row = reinterpret_cast<const uintptr_t*>(e & ~kEnd);
+        continue;
+      }
       auto next = scanner.Look(row, e, k, q, classOf, stop);
       q = next.q;
       if (!next.row) {
@@ -501,7 +512,7 @@ Scanned Scan(Maker& maker, ZrxLazy& z, const uint8_t* classOf, const uint8_t* p,
     }
     row = reinterpret_cast<const uintptr_t*>(e);
   }
-  Scanned done = scanner.Done(q);
+  Scanned done = scanner.Done(q, ended);
   if (done.read >= 0 && going) done.state = maker.StateOf(row);
   return done;
 }

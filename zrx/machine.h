@@ -83,8 +83,9 @@ struct ZrxLazy {
   bool limited;             // a test holds it to its capacity
   bool reverse;
   uint8_t look;             // flags that make the scan look at a state it enters
-  // capacity rows of (1 << shift): the address of the next state's row, tagged with the
-  // low bit when the scan must look at that state; the tag alone until made.
+  // capacity rows of (1 << shift): the address of the next state's row, tagged in its
+  // low bits when a match ends in that state or the scan must look at it; until made,
+  // the look's tag alone.
   uintptr_t* next;          // the block begins here
   int32_t* contentStart;    // capacity: where a state's list begins in contents
   int32_t* contentLength;
