@@ -27,6 +27,8 @@
 // count of bytes in use).
 #include <re2/re2.h>
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -468,6 +470,76 @@ bool Report(double loadBefore) {
   return held;
 }
 
+// Bytes the C library's allocator has handed out and not had back.
+int64_t BytesInUse() { return static_cast<int64_t>(mallinfo2().uordblks); }
+
+// 10,000 handles of a mix of patterns in turn, each compiled and matched once on a line of
+// the log, against as many RE2 objects: CPU time to compile them (median of three turns),
+// and the memory they hold after their match.
+void Handles(const char* title, size_t patternCount) {
+  constexpr int kHandles = 10000;
+  constexpr int kTurns = 3;
+  const std::vector<TextPattern>& patterns = Patterns();
+  const std::string& log = LogText();
+  const std::string line = log.substr(0, log.find('\n'));
+  std::vector<double> zrxTimes, re2Times;
+  int64_t zrxBytes = 0, re2Bytes = 0;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    {
+      const int64_t before = BytesInUse();
+      MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+      std::vector<zolzu2::ZrxPattern*> handles(kHandles);
+      const double t0 = CpuNow();
+      for (int i = 0; i < kHandles; ++i)
+        zolzu2::zrxcomp(patterns[i % patternCount].zrx.c_str(), nullptr, "o", pool, &handles[i]);
+      zrxTimes.push_back(CpuNow() - t0);
+      for (zolzu2::ZrxPattern* h : handles) zolzu2::zrxmatch(h, line.data(), static_cast<int32_t>(line.size()), 1, -1);
+      zrxBytes = BytesInUse() - before;
+      HostPoolDestroy(pool);
+    }
+    {
+      const int64_t before = BytesInUse();
+      std::vector<std::unique_ptr<RE2>> objects(kHandles);
+      const double t0 = CpuNow();
+      for (int i = 0; i < kHandles; ++i) objects[i] = std::make_unique<RE2>(patterns[i % patternCount].re2, Latin1());
+      re2Times.push_back(CpuNow() - t0);
+      for (const auto& re : objects) benchmark::DoNotOptimize(RE2::PartialMatch(line, *re));
+      re2Bytes = BytesInUse() - before;
+    }
+  }
+  const double zrxTime = Of(zrxTimes).median, re2Time = Of(re2Times).median;
+  std::printf("%-44s %9.0f ms %9.0f ms %6.2fx %9.1f MB %9.1f MB\n", title, zrxTime * 1e3, re2Time * 1e3,
+              zrxTime / re2Time, static_cast<double>(zrxBytes) / (1 << 20), static_cast<double>(re2Bytes) / (1 << 20));
+}
+
+// Compile time and memory of 10,000 handles, then of one handle of each pattern that takes
+// many states after its every match over its text.
+void ReportHandles() {
+  std::printf("\n%-44s %12s %12s %7s %12s %12s\n", "10,000 handles, matched once on a line of the log",
+              "ZRX compile", "RE2 compile", "ratio", "ZRX memory", "RE2 memory");
+  Handles("  the 22 everyday patterns in turn", 22);
+  Handles("  all 29 patterns in turn", Patterns().size());
+  std::printf("\n%-44s %12s %12s\n", "one handle after every match over its text", "ZRX memory", "RE2 memory");
+  for (const TextPattern& p : Patterns()) {
+    if (p.zrx.size() < 100 && p.text == LogText) continue;
+    int64_t zrxOne = 0, re2One = 0;
+    {
+      const int64_t before = BytesInUse();
+      Zrx zrx(p.zrx.c_str(), "o");
+      ZrxAll(zrx, p.text());
+      zrxOne = BytesInUse() - before;
+    }
+    {
+      const int64_t before = BytesInUse();
+      RE2 re(p.re2, Latin1());
+      Re2All(re, p.text());
+      re2One = BytesInUse() - before;
+    }
+    std::printf("  %-42s %9.0f KB %9.0f KB\n", p.label, static_cast<double>(zrxOne) / 1024,
+                static_cast<double>(re2One) / 1024);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -476,6 +548,7 @@ int main(int argc, char** argv) {
   double load = LoadAverage();
   RunRows(kRounds);
   Report(load);
+  ReportHandles();
   benchmark::Shutdown();
   return agree ? 0 : 1;
 }

@@ -62,7 +62,7 @@ constexpr uintptr_t kTags = kLook | kEnd;
 constexpr uintptr_t kUnmade = kLook;  // a transition not made yet
 // A cache's first block holds this many states, each with room for this many list
 // elements on average.
-constexpr int32_t kFirstStates = 32;
+constexpr int32_t kFirstStates = 16;
 constexpr int32_t kContentsPerState = 16;
 constexpr int64_t kBytesPerState = 10;
 // A cache's bound: some states per consuming state of the machine, within these.
@@ -78,8 +78,9 @@ class Maker {
   Maker(ZrxPattern* h, ZrxAutomaton& a, ZrxLazy& z)
       : h_(h), m_(*h->machine), a_(a), z_(z), tested_(z.reverse ? a.beginsTested : a.endsTested) {}
 
-  const uintptr_t* RowOf(int32_t state) const { return z_.next + (int64_t{state} << a_.shift); }
-  int32_t StateOf(const uintptr_t* row) const { return static_cast<int32_t>((row - z_.next) >> a_.shift); }
+  const uintptr_t* RowOf(int32_t state) const { return z_.next + int64_t{state} * a_.stride; }
+  // A row's last entry is its state's number.
+  int32_t StateOf(const uintptr_t* row) const { return static_cast<int32_t>(row[a_.classes]); }
   uintptr_t Entry(int32_t state) const {
     const uint8_t seen = z_.flags[state] & z_.look;
     return reinterpret_cast<uintptr_t>(RowOf(state)) | (seen == 0 ? 0 : seen == kEndsHere ? kEnd : kLook);
@@ -99,6 +100,7 @@ class Maker {
     z_.count = 1;
     z_.table[Hash(kDead, nullptr, 0) & static_cast<uint64_t>(z_.tableSize - 1)] = kDeadState;
     std::fill(z_.next, z_.next + a_.classes, Entry(kDeadState));
+    z_.next[a_.classes] = kDeadState;
     return true;
   }
 
@@ -192,7 +194,7 @@ class Maker {
     }
     const int32_t resets = z_.resets;
     int32_t next = Find(Flags(begin, olderAlive), served);
-    if (next >= 0 && z_.resets == resets) z_.next[(int64_t{state} << a_.shift) + k] = Entry(next);
+    if (next >= 0 && z_.resets == resets) z_.next[int64_t{state} * a_.stride + k] = Entry(next);
     return next;
   }
 
@@ -310,9 +312,10 @@ class Maker {
     int32_t* slot = Slot(flags);
     if (*slot >= 0) return *slot;
     if (z_.count == z_.capacity || z_.fill + size_ > z_.contentCapacity) {
-      const bool grew = Grow();
-      if (!grew && a_.givesUp && served < kBytesPerState * z_.capacity) return -1;
-      if (!grew && !Reset()) return -1;
+      if (!Grow(size_, z_.count == z_.capacity)) {
+        if (size_ > z_.contentCapacity || (a_.givesUp && served < kBytesPerState * z_.capacity) || !Reset())
+          return -1;
+      }
       slot = Slot(flags);
     }
     int32_t s = z_.count++;
@@ -321,19 +324,22 @@ class Maker {
     z_.contentLength[s] = size_;
     std::memcpy(z_.contents + z_.fill, a_.out, static_cast<size_t>(size_) * 4);
     z_.fill += size_;
-    uintptr_t* row = z_.next + (int64_t{s} << a_.shift);
+    uintptr_t* row = z_.next + int64_t{s} * a_.stride;
     std::fill(row, row + a_.classes, kUnmade);
+    row[a_.classes] = static_cast<uintptr_t>(s);
     *slot = s;
     return s;
   }
 
-  // Replaces the cache's block by one twice its size (the first block: kFirstStates
-  // states), emptied; false when that would pass its bound or no block can be had.
-  bool Grow() {
-    const int64_t stride = int64_t{1} << a_.shift;
-    const int64_t capacity = z_.bytes == 0 ? kFirstStates : 2 * int64_t{z_.capacity};
-    // After emptying, the cache must take the largest state at once.
-    const int64_t contents = capacity * kContentsPerState + a_.longest;
+  // Replaces the cache's block by a larger one, emptied: twice the states (the first
+  // block: kFirstStates), or when `moreStates` is false the same states with twice the
+  // room for their lists, and room for a state of `need` list elements besides; false
+  // when that would pass its bound or no block can be had.
+  bool Grow(int64_t need = 0, bool moreStates = true) {
+    const int64_t stride = a_.stride;
+    const int64_t capacity = z_.bytes == 0 ? kFirstStates : int64_t{z_.capacity} * (moreStates ? 2 : 1);
+    const int64_t contents =
+        (moreStates || z_.bytes == 0 ? capacity * kContentsPerState : 2 * int64_t{z_.contentCapacity}) + need;
     int64_t tableSize = 1;
     while (tableSize < 2 * capacity) tableSize <<= 1;
     const int64_t bytes = capacity * stride * 8 + (2 * capacity + tableSize + contents) * 4 + capacity;
@@ -854,10 +860,9 @@ int32_t BuildAutomaton(ZrxPattern* h) {
   const int32_t classes = ByteClasses(h, m, tests ? &word : nullptr, accept.data(), classOf, &consuming, scratch.get());
 
   const auto mode = h->exact ? ZrxAutomaton::kWhole : h->anchored ? ZrxAutomaton::kAnchored : ZrxAutomaton::kSearch;
-  int32_t shift = 0;
-  while ((1 << shift) < classes) ++shift;
-  // A state's list: each consuming state once, and a separator and a test per group.
-  const int64_t longest = 3 * int64_t{m.count} + 2;
+  // A state's list: each consuming state once, and a separator and a test per group, of
+  // which there are at most two more than the consuming states.
+  const int64_t longest = 3 * int64_t{consuming} + 8;
 
   int64_t edges = 0, completers = 0;
   for (int32_t t = 0; t < m.count; ++t)
@@ -873,20 +878,24 @@ int32_t BuildAutomaton(ZrxPattern* h) {
   a->seesBefore = h->startBoundaryByDirection;
   a->seesAfter = h->endBoundaryByDirection;
   a->classes = classes;
-  a->shift = shift;
+  a->stride = classes + 1;
   a->count = m.count;
   a->words = m.words;
   a->seed = m.seed;
-  a->longest = static_cast<int32_t>(longest);
   for (int32_t c = 0; c < 256; ++c) {
     a->classOf[c] = classOf[c];
     a->representative[classOf[c]] = static_cast<uint8_t>(c);
     a->wordClass[classOf[c]] = InSet(word.data(), static_cast<uint8_t>(c));
   }
-  // The work areas and what the analysis fills, in one block.
+  // The work areas and what the analysis fills, in one block; the machine's exits where
+  // the automaton reads them as they are.
   const int64_t words = m.words;
+  const bool ownExits = !std::equal(m.next1, m.next1 + m.count, view.next1()) ||
+                        !std::equal(m.next2, m.next2 + m.count, view.next2());
+  const int64_t exits = ownExits ? 2 * int64_t{m.count} : 0;
   auto* block = static_cast<uint8_t*>(
-      Allocate(h, (4 * words) * 8 + (4 * int64_t{m.count} + 1 + edges + completers + longest) * 4, kPoolFlagsZeroed));
+      Allocate(h, (4 * words) * 8 + (exits + 2 * int64_t{m.count} + 1 + edges + completers + longest) * 4,
+               kPoolFlagsZeroed));
   if (!block) return -1;
   auto* q = reinterpret_cast<uint64_t*>(block);
   a->useful = q, a->loopers = q + words, a->startLoopers = q + 2 * words, a->seen = q + 3 * words;
@@ -896,10 +905,12 @@ int32_t BuildAutomaton(ZrxPattern* h) {
     r += n;
     return p;
   };
-  a->next1 = ints(m.count);
-  a->next2 = ints(m.count);
-  std::copy(view.next1(), view.next1() + m.count, a->next1);
-  std::copy(view.next2(), view.next2() + m.count, a->next2);
+  a->next1 = ownExits ? ints(m.count) : m.next1;
+  a->next2 = ownExits ? ints(m.count) : m.next2;
+  if (ownExits) {
+    std::copy(view.next1(), view.next1() + m.count, a->next1);
+    std::copy(view.next2(), view.next2() + m.count, a->next2);
+  }
   a->predStart = ints(m.count + 1);
   a->preds = ints(edges);
   a->completers = ints(completers);
@@ -939,7 +950,7 @@ int32_t BuildAutomaton(ZrxPattern* h) {
   // The caches take their blocks when a text first leads to a state, up to a bound that
   // grows with the machine: some states per consuming state, each with its row and a
   // share of the lists.  A search's second automaton only reads matches back.
-  const int64_t perState = (int64_t{8} << shift) + 17 + 4 * kContentsPerState;
+  const int64_t perState = 8 * (int64_t{classes} + 1) + 17 + 4 * kContentsPerState;
   const int64_t bound = std::clamp(kStatesPerConsuming * consuming * perState, kCacheBytes, kMaxCacheBytes);
   a->forward.bound = bound;
   a->reverse.bound = bound / 2;

@@ -83,9 +83,9 @@ struct ZrxLazy {
   bool limited;             // a test holds it to its capacity
   bool reverse;
   uint8_t look;             // flags that make the scan look at a state it enters
-  // capacity rows of (1 << shift): the address of the next state's row, tagged in its
-  // low bits when a match ends in that state or the scan must look at it; until made,
-  // the look's tag alone.
+  // capacity rows of `stride` entries: per byte class, the address of the next state's
+  // row, tagged in its low bits when a match ends in that state or the scan must look at
+  // it (until made, the look's tag alone); then the state's own number.
   uintptr_t* next;          // the block begins here
   int32_t* contentStart;    // capacity: where a state's list begins in contents
   int32_t* contentLength;
@@ -107,11 +107,10 @@ struct ZrxAutomaton {
   bool seesBefore;    // the word start may look at the byte before the range (option p)
   bool seesAfter;     // the word end at the byte after it (option s)
   int32_t classes;
-  int32_t shift;      // rows are 1 << shift entries apart
+  int32_t stride;     // rows are this many entries apart: one per class, and the state's number
   int32_t count;      // the machine's states
   int32_t words;      // 64-bit words of a set of them
   int32_t seed;
-  int32_t longest;    // elements of the longest list a state may have
   uint8_t classOf[256];
   uint8_t representative[256];
   uint8_t wordClass[256];  // per class: its bytes are word characters
