@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr size_t kMaxPattern = 2048;
+// Long enough for a word list of thousands of words.
+constexpr size_t kMaxPattern = 60000;
 constexpr size_t kMaxText = 4096;
 // A match costs up to text length x states x registers: past this, an input is slow by
 // that bound, not hung, and is only compiled.

@@ -132,6 +132,25 @@ TEST_F(CacheTest, EveryModeAnswersAsTheMachineWhenEveryStepEmptiesTheCache) {
   }
 }
 
+// The finder that skips to the next place a string may begin is left where strings stand
+// a few bytes apart, and taken up again once the text has gone on for a while; the
+// matches are the machine's throughout.
+TEST_F(CacheTest, AFinderLeftInADenseStretchIsTakenUpAgain) {
+  TwoHandles p = Both("'\"' ^'\"'* '\"'", "");
+  const zolzu2::ZrxAutomaton* a = p.fast->machine->automaton;
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(a->finderOn);
+  std::string dense, sparse;
+  for (int i = 0; i < 400; ++i) dense += "\"a\" ";
+  for (int i = 0; i < 100; ++i) sparse += std::string(1000, 'x') + "\"b\"";
+  EXPECT_EQ(EveryMatch(p.fast, dense), EveryMatch(p.machine, dense));
+  EXPECT_FALSE(a->finderOn);
+  EXPECT_EQ(EveryMatch(p.fast, sparse), EveryMatch(p.machine, sparse));
+  EXPECT_TRUE(a->finderOn);
+  const std::string both = dense + sparse + dense;
+  EXPECT_EQ(EveryMatch(p.fast, both), EveryMatch(p.machine, both));
+}
+
 // A search pattern of thousands of alternatives compiles, and its handle may be matched:
 // whether or not an automaton can be built for it, a match is found where the machine
 // finds it.
