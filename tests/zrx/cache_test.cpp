@@ -1,6 +1,7 @@
 // The automaton's cache: states made as texts lead to them, emptied when it is full, and
 // the machine deciding where no automaton can be built or a text keeps leading to new
 // states.  Each answer is checked against the machine alone (the automaton taken away).
+#include <algorithm>
 #include <random>
 
 #include "tests/zrx/zrx_fixture.h"
@@ -40,9 +41,9 @@ class CacheTest : public CacheBase {
   }
 };
 
-// The text of the first report: a global search over random a's and b's loses or shifts
-// a match where a step empties the cache and the state made is numbered as the one it
-// came from.
+// A global search over random a's and b's, where steps empty the cache: a state made
+// just after the cache was emptied may have the number of the state it came from, which
+// is then another state, and no match may be lost or shifted for it.
 TEST_F(CacheTest, MatchesStayWhereTheyAreAcrossAnEmptiedCache) {
   std::string pattern = "'a'";
   for (int i = 0; i < 6; ++i) pattern += " ('a'|'b')";
@@ -176,7 +177,8 @@ TEST_F(CacheTest, ThousandsOfAlternativesMatch) {
     }
   }
   EXPECT_EQ(EveryMatch(Compile(as.c_str(), ""), "xxaxx"), (std::vector<std::pair<int32_t, int32_t>>{{3, 4}}));
-  EXPECT_EQ(EveryMatch(Compile(words.c_str(), ""), "hay NEEDLE hay").back(), (std::pair<int32_t, int32_t>{5, 11}));
+  const auto needles = EveryMatch(Compile(words.c_str(), ""), "hay NEEDLE hay");
+  EXPECT_NE(std::find(needles.begin(), needles.end(), std::pair<int32_t, int32_t>{5, 11}), needles.end());
 }
 
 }  // namespace

@@ -70,6 +70,30 @@ TEST_F(RobustnessTest, MatchingAllocatesOnlyTheCacheAsItGrows) {
   }
 }
 
+// Where the automaton's cache cannot have a block, or a larger one, the machine answers:
+// matching never fails.
+TEST_F(RobustnessTest, AMatchWithoutRoomForTheCacheIsTheMachines) {
+  std::string ab(3000, 'a');
+  std::mt19937 rng(6);
+  for (char& c : ab) c = "ab"[rng() % 2];
+  for (const char* options : {"", "a", "e"}) {
+    zolzu2::ZrxPattern* h = Compile("(a|b)* a (a|b) (a|b) (a|b) (a|b) (a|b) (a|b) (a|b) (a|b)", options);
+    zolzu2::ZrxPattern* machine = Compile("(a|b)* a (a|b) (a|b) (a|b) (a|b) (a|b) (a|b) (a|b) (a|b)", options);
+    machine->machine->automaton = nullptr;
+    for (int64_t blocks : {0, 1, 3}) {
+      host().pools().FailAfter(pool_, blocks);
+      for (int32_t start : {1, 2, 900}) {
+        SCOPED_TRACE(std::string(options) + " with " + std::to_string(blocks) + " blocks, from " + std::to_string(start));
+        ASSERT_EQ(zolzu2::zrxmatch(h, ab.data(), static_cast<int32_t>(ab.size()), start, -1),
+                  zolzu2::zrxmatch(machine, ab.data(), static_cast<int32_t>(ab.size()), start, -1));
+        ASSERT_EQ(Registers(h), Registers(machine));
+      }
+      host().pools().FailAfter(pool_, -1);
+      host().SetErrorPending(false);
+    }
+  }
+}
+
 TEST_F(RobustnessTest, TablesGrowPastTheLexersEstimate) {
   // "+" and the quoted-string and number programs take more states than their weights.
   zolzu2::ZrxPattern* h = Compile("(a+b+)+ $q+ $f $f", "e");
