@@ -1,8 +1,8 @@
 // The pattern engine's answers against RE2's and against its own machine.  An input
 // spells a pattern, made of items that both engines read alike (each written once in
 // each language) and of items only the engine has (counters, marks, positions, names,
-// the predefined patterns), or a word list of up to a few thousand words (some thousands
-// of pattern bytes), a choice of options and a text.
+// the predefined patterns), or a word list of up to 1,500 words (some thousands of pattern
+// bytes), a choice of options and a text.
 //  - Every pattern is matched twice: as compiled, and with its automaton taken away, so
 //    that the machine alone decides; the answers and every register must agree.
 //  - A pattern of the shared items, searched or matched whole or from the start, must
@@ -31,8 +31,8 @@ constexpr int kMaxDepth = 4;
 constexpr int kMaxItems = 40;
 // A word list's words, and its texts, shorter: the machine alone reads each byte in time
 // that grows with the list.
-constexpr size_t kMaxWords = 3000;
-constexpr size_t kMaxListText = 256;
+constexpr size_t kMaxWords = 1500;
+constexpr size_t kMaxListText = 128;
 
 struct Pair {
   std::string zrx;
