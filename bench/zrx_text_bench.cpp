@@ -21,10 +21,12 @@
 // Goals: the sum of ZRX's medians at most RE2's (the sum's ratio, round by round, at
 // most 1) and no pattern above 2x RE2.
 //
-// Then the handles themselves: 10,000 of them, the 29 patterns in turn, compiled and each
-// matched on a line of the log, against as many RE2 objects: the time to compile, and the
-// memory they hold (ZRX's from the simulated host's pools, RE2's from the C library's
-// count of bytes in use).
+// Then the handles themselves, against as many RE2 objects: 10,000 of them, the 22
+// everyday patterns in turn and then all 29, each compiled and matched on a line of the
+// log, with the time to compile them and the memory they hold; and one handle of each
+// pattern that takes many states, with the memory it holds after its every match.  The
+// memory is the C library's count of bytes in use (the simulated host's pools take their
+// blocks from it).
 #include <re2/re2.h>
 
 #include <malloc.h>
