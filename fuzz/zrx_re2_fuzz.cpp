@@ -199,12 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int32_t answer = zolzu2::zrxmatch(h, exact.get(), length, 1, -1);
       std::pair<int64_t, int64_t> got{-1, -1};
       if (answer != 0) got = {zolzu2::zrxregisters(h)[1] - 1, zolzu2::zrxregisters(h)[2] - 1};
-      if (got != expected) {
-        const uint32_t anchors = anchor == RE2::ANCHOR_BOTH    ? PCRE2_ANCHORED | PCRE2_ENDANCHORED
-                                 : anchor == RE2::ANCHOR_START ? PCRE2_ANCHORED
-                                                               : 0;
-        if (PcreLongest("(" + p.re2 + ")", text, anchors) != got) std::abort();
-      }
+      // The end of a whole range is asked for in PCRE2's pattern: its longest-match matcher
+      // does not take it as an option.
+      if (got != expected && PcreLongest("(" + p.re2 + ")" + (anchor == RE2::ANCHOR_BOTH ? "\\z" : ""), text,
+                                         anchor == RE2::UNANCHORED ? 0 : PCRE2_ANCHORED) != got)
+        std::abort();
     }
   }
   HostPoolDestroy(pool);
