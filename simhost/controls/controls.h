@@ -86,6 +86,7 @@ struct SimControl {
   std::vector<uint32_t> menuFlags;  // the flag words of the latest pop-up menu shown
   std::vector<uint32_t> menuWords;  // and its item words
   ListRows rows;
+  bool sortedByUser = false;  // a heading was clicked since the rows were last cleared
   int32_t viewMode = 0;
   std::map<int16_t, ControlAttribute> other;  // codes the host keeps without a meaning
   std::map<int16_t, std::string> otherTexts;
@@ -285,6 +286,13 @@ class Controls : public Area {
   // Sorts the rows by the column of that heading, through its converter when it has one
   // (ascending, equal keys keep their order); false when the list has no such column.
   bool SortByColumn(SimControl& c, const std::string& heading);
+  // Rows that go and rows that come in one pass over the list, so that a batch of changes
+  // costs the list's length once rather than once per change: `gone` are rows (from 0),
+  // each of `added` comes before the row (from 0, as the rows were) that it names, those
+  // for one place in their order.  The rows that stay keep their items and selection.
+  // Answers where each added row now stands, in the order of their places.
+  std::vector<size_t> ChangeRows(SimControl& c, std::vector<size_t> gone,
+                                 std::vector<std::pair<size_t, ListRow>> added);
   // The host's own rows: the row (from 0) gets an item, if it has none, with these
   // attributes; its handle, or null when the list has no such row.
   void* GiveRowItem(SimControl& c, size_t row, ControlAttribute* list, int32_t count);

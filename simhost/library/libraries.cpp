@@ -1264,13 +1264,24 @@ Library& Libraries::Assign(const std::string& libref, fs::path folder) {
   library.listed.reset();
   ForgetHeldFolders();
   library.changes = NextChange();
+  if (watcher_.libraries) watcher_.libraries(library.libref);
   return library;
 }
 
 bool Libraries::Deassign(std::string_view libref) {
-  if (aliases_.erase(Upper(libref))) return true;
-  ForgetHeldFolders();
-  return libraries_.erase(Upper(libref)) > 0;
+  const std::string upper = Upper(libref);
+  bool gone = aliases_.erase(upper) > 0;
+  if (!gone) {
+    ForgetHeldFolders();
+    gone = libraries_.erase(upper) > 0;
+  }
+  if (gone && watcher_.libraries) watcher_.libraries(upper);
+  return gone;
+}
+
+void Libraries::EntriesChanged(std::string_view libref, std::string_view catalog) {
+  if (!watcher_.entries) return;
+  if (Library* library = Find(libref)) watcher_.entries(*library, Upper(catalog));
 }
 
 std::string Libraries::NameKey(const Library& library, std::string_view name) {
@@ -1302,6 +1313,7 @@ Member& Libraries::PutMember(Library& library, Member member) {
   auto [put, made] = library.Members().Put(std::move(member));
   if (made) library.changes = NextChange();
   if (made && library.traits.keepsCase) library.folded.emplace(std::pair{put->type, Upper(put->name)}, put);
+  if (made && watcher_.member) watcher_.member(library, put->type, put->name);
   return *put;
 }
 
@@ -1312,8 +1324,11 @@ void Libraries::DropMember(Library& library, Member& member) {
       library.folded.erase(it);
       break;
     }
+  const MemberType type = member.type;
+  const MemberName name = member.name;
   library.Members().Erase(member);
   library.changes = NextChange();
+  if (watcher_.member) watcher_.member(library, type, name);
 }
 
 bool Libraries::IsOpen(const Library& library, const Member& member) const {
