@@ -67,6 +67,26 @@ void Commands::Run() {
   while (TakeNext()) RunHostWord();
 }
 
+std::string Commands::RunNow(std::string_view text) {
+  Cut(true);
+  const size_t before = queue_.size();
+  Submit(text);
+  Cut(true);
+  std::deque<Command> mine(std::make_move_iterator(queue_.begin() + static_cast<long>(before)),
+                           std::make_move_iterator(queue_.end()));
+  queue_.resize(before);
+  for (const Command& c : mine)
+    if (!IsHostWord(c.number))
+      return Quoted(c.text) + " is no command of the host's; a window's word goes to the window as command " +
+             Quoted(c.text);
+  for (Command& c : mine) {
+    sim_.Record("command", c.text + " (" + std::to_string(c.number) + ")");
+    MakeCurrent(std::move(c));
+    RunHostWord();
+  }
+  return {};
+}
+
 // The host's own words that open an Explorer: EXPROOT with the words after it current,
 // EXPLORER with itself current (it is also the option that asks for the Explorer root).
 // Words that open a window of the host's own run what the area of that window gave.  The
@@ -85,7 +105,7 @@ void Commands::RunHostWord() {
   sim_.area<WindowLoops>().Begin([open] { open(nullptr, nullptr, nullptr, nullptr); });
 }
 
-bool Commands::TakeNext() {
+bool Commands::TakeNext(std::string_view window) {
   // Control is back with the host: whatever was submitted is complete.
   Cut(true);
   if (queue_.empty()) {
@@ -94,14 +114,15 @@ bool Commands::TakeNext() {
   }
   Command c = std::move(queue_.front());
   queue_.pop_front();
-  sim_.Record("command", c.number ? c.text + " (" + std::to_string(c.number) + ")"
-                                  : c.text + " (unknown to the host)");
+  sim_.Record("command", c.number          ? c.text + " (" + std::to_string(c.number) + ")"
+                        : window.empty() ? c.text + " (unknown to the host)"
+                                         : c.text + " (to " + Quoted(std::string(window)) + ")");
   MakeCurrent(std::move(c));
   return true;
 }
 
-bool Commands::TakeNextForWindow() {
-  while (TakeNext()) {
+bool Commands::TakeNextForWindow(std::string_view window) {
+  while (TakeNext(window)) {
     if (!IsHostWord(current_.number)) return true;
     RunHostWord();
   }

@@ -153,6 +153,13 @@ WindowLoops::Waiting::Waiting(WindowLoops& loops, SimFrame& frame)
 
 WindowLoops::Waiting::~Waiting() { waiting_.pop_back(); }
 
+bool WindowLoops::Waits() const {
+  if (!hostWaiting_.empty()) return true;
+  for (const auto& l : loops_)
+    if (!l->ended && !l->waiting.empty()) return true;
+  return false;
+}
+
 bool WindowLoops::AtRest(const SimFrame& frame) const {
   if (!hostWaiting_.empty() && hostWaiting_.back() == &frame) return true;
   for (const auto& l : loops_)

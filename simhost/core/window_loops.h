@@ -53,6 +53,8 @@ class WindowLoops : public Area {
   // Whether the innermost wait of some stack, the running one's and the host's own
   // included, is `frame`'s: its loop is in no command, so what it shows may change under it.
   bool AtRest(const SimFrame& frame) const;
+  // Whether some loop waits, on any stack.
+  bool Waits() const;
 
  private:
   friend class Waiting;

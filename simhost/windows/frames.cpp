@@ -313,7 +313,7 @@ int32_t Frames::NextEvent(SimFrame& frame) {
       if (event == FrameEventCloseRequest) frame.closeRequested = true;
       return event;
     }
-    if (commands.TakeNextForWindow()) {
+    if (commands.TakeNextForWindow(frame.title)) {
       frame.idle = false;
       return FrameEventCommand;
     }
@@ -329,7 +329,7 @@ int32_t Frames::NextEvent(SimFrame& frame) {
     User* user = sim_.user();
     if (std::optional<int32_t> event = user ? user->Act(frame) : std::nullopt) {
       frame.idle = false;
-      if (*event == FrameEventNone && commands.TakeNextForWindow()) return FrameEventCommand;
+      if (*event == FrameEventNone && commands.TakeNextForWindow(frame.title)) return FrameEventCommand;
       if (*event == FrameEventCloseRequest) frame.closeRequested = true;
       return *event;
     }

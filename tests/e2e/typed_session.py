@@ -47,6 +47,31 @@ SESSIONS = [
       "<stdin>:2: temp library: TOOLONGLIBREF is no libref: 1 to 8 letters, digits and _",
       "<stdin>:3: temp library: 1BAD is no libref", "<stdin>:4: temp library: WORK is assigned already",
       'temp: library SALES on "sales"'], []),
+    ("a library's list follows what is done to its members",
+     'temp library SALES "sales"\ntemp file "sales/q1.zoldat" "1"\ntemp file "sales/q2.zoldat" "2"\n'
+     'submit "EXPROOT LIB=SALES"\nselect "Q1" in list#1\ncommand "DUPSELS"\ntype "Q3"\npress "OK"\nshow\n'
+     'select "Q3" in list#1\ncommand "RENAME"\ntype "Q9"\npress "OK"\nshow\n'
+     'select "Q2" "Q9" in list#1\ncommand "DELETE"\nanswer ok\nshow\nclose\n',
+     ['[library] DATA Q1 copied to SALES.Q3', '3 rows\n    1: "Q1" "" "DATA" "" (selected)\n    2: "Q2" "" "DATA" ""\n'
+      '    3: "Q3" "" "DATA" ""\n',
+      '[library] DATA SALES.Q3 renamed to Q9', '3 rows\n    1: "Q1" "" "DATA" ""\n    2: "Q2" "" "DATA" ""\n'
+      '    3: "Q9" "" "DATA" ""\n',
+      '[library] DATA SALES.Q9 deleted', '1 rows\n    1: "Q1" "" "DATA" ""\n'],
+     ["does not exist", "never taken", "left behind"]),
+    ("submit while a window waits: the host's word runs now, a window's word is refused",
+     'submit "EXPROOT LIB=WORK"\nsubmit "EXPROOT LIB=ZOLUSER"\nshow\nsubmit "DETAILS"\nsubmit "EXPROT"\n'
+     '"Contents of \'Work\'": close\nclose\n',
+     ['[frame] shown "Contents of \'Work\'"', '[command] EXPROOT LIB=ZOLUSER (3101)',
+      '[frame] shown "Contents of \'Zoluser\'"', 'frame "Contents of \'Work\'"', 'frame "Contents of \'Zoluser\'"',
+      '<stdin>:4: submit: "DETAILS" is no command of the host\'s',
+      '<stdin>:5: submit: "EXPROT" is no command of the host\'s',
+      '[frame] closed "Contents of \'Work\'"', '[frame] closed "Contents of \'Zoluser\'"'],
+     ["never run", "left behind"]),
+    ("a step that names what the window lacks is refused with its line, as any refused step",
+     'submit "EXPROOT LIB=WORK"\nselect "Nope" in list#1\nrow select "Nope" in list#1\npress "Nope"\nclose\n',
+     ['<stdin>:2: list#1 has no row "Nope"', '<stdin>:3: list#1 has no row "Nope"',
+      '<stdin>:4: no such control in "Contents of \'Work\'"', '[frame] closed'],
+     ["[fault]", "left behind"]),
     ("a kept control once destroyed is named so",
      'frame "Host" 20 60\ncall 29 &nl window null 0 null 0 null\ndestroy nl\ndestroy nl\nget nothing 1\n',
      ["destroy nl: StatusOk", "<stdin>:4: nl is destroyed", "<stdin>:5: no control is named nothing"], []),

@@ -27,6 +27,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
+#include "simhost/core/window_loops.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/script/script.h"
@@ -324,9 +325,13 @@ class Runner {
       if (std::string why = controls_.Run(words); !why.empty()) return Error(why);
     } else if (verb == "submit") {
       if (words.size() != 2 || !words[1].quoted) return Error("submit needs one quoted command text");
-      // Run where the host's command loop runs next: at the top after this line, inside a
-      // window when that window waits again.
-      host_.area<sim::Commands>().Submit(words[1].text + ";");
+      // With no window open the host's command loop runs it after this line.  While one
+      // waits, the host takes it now, as its command line would: a window it opens runs
+      // beside the open ones.
+      if (!WindowWaits()) host_.area<sim::Commands>().Submit(words[1].text + ";");
+      else if (std::string why = host_.area<sim::Commands>().RunNow(words[1].text + ";"); !why.empty())
+        return Error("submit: " + why);
+      if (host_.Stopped()) return Stopped(lineNumber_);
     } else if (words.size() > 1 && words[0].quoted && words[1].text[0] == ':' && RunnerVerb(words)) {
       return Error(RunnerVerb(words) + std::string(" is a runner step: it acts on no window, so no \"title\": goes "
                                                    "before it"));
@@ -363,6 +368,9 @@ class Runner {
     temp_.Remove();
     std::_Exit(8);
   }
+
+  // Whether a window's loop waits for this line: the runner's own frames have none.
+  bool WindowWaits() const { return host_.area<sim::WindowLoops>().Waits(); }
 
   // Reports a bad line, or a step nothing can take; answers whether the session goes on.
   // A script stops there; a person at the terminal types the next line.
