@@ -1,7 +1,9 @@
 // zolhost: loads the module into the simulated host and runs a session script.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <bit>
@@ -199,6 +201,27 @@ std::string DefaultModulePath(const char* argv0) {
 
 using zolhost::Word;
 
+// Ctrl-C ends the session as the end of its input does: the steps stop, a box that waits is
+// answered Cancel, the windows get the host's closing command and the temporary folder
+// goes.  The handler only swaps the input for an empty one, which the read then meets; a
+// second Ctrl-C stops the process at once.
+volatile sig_atomic_t interrupted = 0;
+int emptyInput = -1;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+  if (emptyInput >= 0) dup2(emptyInput, STDIN_FILENO);
+}
+
+void EndOnInterrupt() {
+  emptyInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  struct sigaction action{};
+  action.sa_handler = &OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+}
+
 bool Integer(const std::string& s, int64_t& out) { return zolhost::ParseInteger(s, out); }
 
 class Runner {
@@ -283,7 +306,14 @@ class Runner {
                  stderr);
       std::fflush(stderr);
     }
-    if (!std::getline(in_, line)) return false;
+    if (interrupted || !std::getline(in_, line) || interrupted) {
+      if (interrupted && !toldInterrupt_) {
+        std::fflush(stdout);
+        std::fputs("\nzolhost: interrupted: the session ends\n", stderr);
+        toldInterrupt_ = true;
+      }
+      return false;
+    }
     ++lineNumber_;
     size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') return true;
@@ -701,6 +731,7 @@ class Runner {
   bool failed_ = false;
   bool stopped_ = false;  // a loop was stopped by the host
   bool terminated_ = false;
+  bool toldInterrupt_ = false;
 };
 
 // What of the data folder could not be used, from the problem `from` on: before anything
@@ -838,6 +869,7 @@ int main(int argc, char** argv) {
       rc = 4;
     } else {
       bool typed = scriptPath.empty() && isatty(STDIN_FILENO);
+      EndOnInterrupt();
       Runner runner(host, module, temp, scriptPath.empty() ? std::cin : scriptFile,
                     scriptPath.empty() ? "<stdin>" : scriptPath, typed);
       rc = runner.Run();
