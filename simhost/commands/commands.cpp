@@ -123,10 +123,19 @@ bool Commands::TakeNext(std::string_view window) {
 
 bool Commands::TakeNextForWindow(std::string_view window) {
   while (TakeNext(window)) {
-    if (!IsHostWord(current_.number)) return true;
+    if (!IsHostWord(current_.number)) {
+      if (current_.number == 0) handedTo_ = window;
+      return true;
+    }
     RunHostWord();
   }
   return false;
+}
+
+std::string Commands::LeftUntaken(std::string_view window) {
+  if (handedTo_.empty() || handedTo_ != window || token_ != 0 || current_.number != 0) return {};
+  handedTo_.clear();
+  return current_.text;
 }
 
 void Commands::MakeClosing() {
@@ -136,6 +145,7 @@ void Commands::MakeClosing() {
 }
 
 void Commands::MakeCurrent(Command command) {
+  handedTo_.clear();
   current_ = std::move(command);
   Point(0);
 }
@@ -157,17 +167,22 @@ void Commands::Point(size_t index) {
 }
 
 CommandRecord* Commands::NextToken() {
+  handedTo_.clear();
   if (token_ < current_.tokens.size()) Point(token_ + 1);
   return &record_;
 }
 
 void Commands::UpperCaseWord() {
+  handedTo_.clear();
   if (token_ >= current_.tokens.size() || current_.tokens[token_].kind != TokenName) return;
   current_.tokens[token_].text = Upper(current_.tokens[token_].text);
   Point(token_);
 }
 
-void Commands::EndCommand() { Point(current_.tokens.size()); }
+void Commands::EndCommand() {
+  handedTo_.clear();
+  Point(current_.tokens.size());
+}
 
 std::vector<std::string> Commands::TakeQueued() {
   Cut(true);

@@ -41,6 +41,10 @@ class Commands : public Area {
   // Makes the next queued command that is not the host's own word current, running the
   // host's words on the way (a waiting window's loop takes commands this way).
   bool TakeNextForWindow(std::string_view window);
+  // A word handed to a window whose loop waits again without having read past it, upper-
+  // cased it or ended it: the window took no such word.  Answers the word once, when
+  // `window` is the one it went to; empty otherwise.
+  std::string LeftUntaken(std::string_view window);
   // Makes the host's own closing command (CommandHostClose) current.
   void MakeClosing();
 
@@ -77,6 +81,7 @@ class Commands : public Area {
   CommandRecord record_{0, TokenEndOfInput, 0, 0, ""};
   std::function<bool()> windowWaits_;
   std::map<int32_t, std::function<void()>> hostWindows_;
+  std::string handedTo_;  // the window the current word went to, until it reads it
 };
 
 }  // namespace sim

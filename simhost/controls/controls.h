@@ -197,6 +197,10 @@ class Controls : public Area {
   // names it.
   static constexpr size_t kGoneKept = 512;
   void OnForget(std::function<void(SimControl&)> hook) { forgetHooks_.push_back(std::move(hook)); }
+  // Who builds the node of a data set that a tree is asked for (the host's node classes),
+  // for the node-list control of the tree's window.
+  using DataSetRootBuilder = std::function<void(ControlHandle* control, ControlAttribute* list, int32_t count)>;
+  void OnDataSetRoot(DataSetRootBuilder build) { dataSetRoot_ = std::move(build); }
 
  private:
   struct ModuleClass {
@@ -323,6 +327,7 @@ class Controls : public Area {
   Retired<SimControl> gone_;
   int made_ = 0;
   std::vector<std::function<void(SimControl&)>> forgetHooks_;
+  DataSetRootBuilder dataSetRoot_;
   int takenDownWithFrame_ = 0;
   std::unordered_map<const ControlHandle*, SimControl*> index_;
   std::map<int32_t, ModuleClass> classes_;

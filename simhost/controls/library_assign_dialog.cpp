@@ -155,8 +155,9 @@ void Run() {
 
 void AssignKeptLibraries(Sim& sim) {
   Registry& registry = sim.area<Registry>();
-  // The definitions kept for later sessions first, then those stored plainly.
-  for (int32_t id : {14, 13}) {
+  // Only the definitions kept for later sessions: one stored plainly is not assigned at
+  // the start.
+  for (int32_t id : {14}) {
     const std::optional<std::string_view> text = sim.messages().Text(634, id);
     if (!text) continue;
     const std::string prefix(*text);
@@ -176,7 +177,7 @@ void AssignKeptLibraries(Sim& sim) {
         else if (SameIgnoringCase(v.name, "ENGINE")) engine = Trimmed(v.data);
         else if (SameIgnoringCase(v.name, "OPTIONS")) options = v.data;
       }
-      // A key without a path is no definition (the parent of the kept ones is one).
+      // A key without a path is no definition.
       const std::string libref = Upper(key.name);
       if (!defined || sim.area<Libraries>().Find(libref)) continue;
       if (std::string why = AssignLibrary(libref, engine.empty() ? "BASE" : engine, path, options); !why.empty())

@@ -736,6 +736,8 @@ std::string DrawFrames(Sim& sim, DrawOptions options) {
     add("box " + box.heading + " (waits for an answer)");
     for (auto& l : box.lines) add("  " + Quoted(l));
   }
+  for (const std::string& dialog : sim.area<Frames>().Dialogs())
+    add("dialog " + Quoted(dialog) + " (waits: choose \"path\" or choose none)");
   if (out.empty()) out = "no frames\n";
   return out;
 }

@@ -300,9 +300,10 @@ class Runner {
     host_.BetweenEvents();
     if (prompt_) {
       const sim::Frames& frames = host_.area<sim::Frames>();
-      std::fputs(!frames.Boxes().empty() ? "zolhost (a box waits)> "
-                 : frames.AnyOpen()      ? "zolhost (a window waits)> "
-                                         : "zolhost> ",
+      std::fputs(!frames.Dialogs().empty() ? "zolhost (a dialog waits)> "
+                 : !frames.Boxes().empty()   ? "zolhost (a box waits)> "
+                 : frames.AnyOpen()          ? "zolhost (a window waits)> "
+                                             : "zolhost> ",
                  stderr);
       std::fflush(stderr);
     }
