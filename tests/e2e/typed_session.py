@@ -5,6 +5,8 @@ from a terminal, so each session runs on a pseudo-terminal (without echo, so tha
 zolhost's own output is read)."""
 import os
 import pty
+import select
+import signal
 import sys
 import tempfile
 import termios
@@ -105,13 +107,17 @@ def run(typed, home, args=(), interrupt_after=None):
     else:
         # Ctrl-C once zolhost has printed what it must have done by then.
         os.write(fd, typed.encode())
-        while interrupt_after.encode() not in out:
+        while interrupt_after.encode() not in out and select.select([fd], [], [], 60)[0]:
             chunk = os.read(fd, 4096)
             if not chunk:
                 break
             out += chunk
         os.write(fd, b"\x03")
     while True:
+        # A session that does not end is stopped: the check then fails rather than waits.
+        if not select.select([fd], [], [], 60)[0]:
+            os.kill(pid, signal.SIGKILL)
+            break
         try:
             chunk = os.read(fd, 4096)
         except OSError:
