@@ -31,6 +31,9 @@ struct SimWindow {
   HostWindow& record;
   struct SimFrame* frame = nullptr;
   SimControl* focus = nullptr;
+  // The extent asked for; the record holds what the frame gives of it (999 asks for the
+  // rest of the frame).
+  int32_t askedRows = 0, askedColumns = 0;
 };
 
 struct SimFrame {
