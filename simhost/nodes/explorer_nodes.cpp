@@ -438,7 +438,7 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& shown) {
   ControlMethods(view, ListAddRows, add, 4);
   // The host holds the rows' texts now: a member's row needs nothing more of them to get its
   // item, and a large library's would be kept twice meanwhile.
-  const size_t shown = rows.size();
+  const size_t rowCount = rows.size();
   decltype(rowEntries)().swap(rowEntries);
   if (node.data.kind != NodeKindLibraries) {
     decltype(rows)().swap(rows);
@@ -465,7 +465,7 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& shown) {
   if (!node.rowDrag || (node.data.kind != NodeKindLibrary && node.data.kind != NodeKindCatalog)) return;
   std::vector<ControlAttribute> attrs = DragAttributes(const_cast<NodeData*>(&node.data), window, node.rowDrag);
   attrs.push_back(AttrPtr(zolzu2::item::Entry, &node.data));
-  for (size_t r = 0; r < shown; ++r) {
+  for (size_t r = 0; r < rowCount; ++r) {
     void* item = nullptr;
     ControlAddItem(view, &item, attrs.data(), static_cast<int32_t>(attrs.size()));
   }
