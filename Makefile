@@ -1,6 +1,7 @@
 # make run   - build zolhost and the module, and run the example tour on the embedded default data
 # make test  - build everything and run every test
 # make shell - build zolhost and the module, and start zolhost for steps typed at the terminal
+#              (DATA=folder: on that data folder)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -35,7 +36,7 @@ run: runner
 	@$(BUILD)/tools/zolhost/zolhost --script examples/tour.zol
 
 shell: runner
-	@$(BUILD)/tools/zolhost/zolhost
+	@$(BUILD)/tools/zolhost/zolhost $(if $(DATA),--data "$(DATA)")
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

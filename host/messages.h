@@ -55,6 +55,7 @@ inline constexpr MessageId CannotOpenKind{ExplorerSet, 957};
 inline constexpr MessageId SelectNeedsPattern{ExplorerSet, 958};
 inline constexpr MessageId NoSuchColumn{ExplorerSet, 959};
 inline constexpr MessageId NoItemMatches{ExplorerSet, 960};
+inline constexpr MessageId NoChildNamed{ExplorerSet, 961};  // %*s: the name looked for
 inline constexpr MessageId SelectItemsToCopy{ExplorerSet, 265};
 inline constexpr MessageId NothingToCopy{ExplorerSet, 268};
 inline constexpr MessageId NoHelpFor{143, 111};  // %s: the window's title

@@ -55,6 +55,9 @@ class Files : public Area {
     std::string engine = "DISK";
     bool ownName = false;  // HostFileInfo sets FileAttributeOwnName
     bool session = false;  // assigned from the data folder for the whole session
+    // Named by the host for a caller that gave no name: a routine's temporary, which it
+    // must give back.  A name given is the user's choice, which stays.
+    bool made = false;
   };
 
   // ---- filerefs: names are upper-cased and trimmed ----

@@ -556,6 +556,17 @@ class Libraries : public Area {
   void Account(std::vector<std::string>& problems) const override;
   void BetweenEvents() override { ForgetHeldFolders(); }
 
+  // Who is told of changes, whoever made them: a member of that type and name came or
+  // went; a catalog's entries changed; a libref was assigned or taken away.
+  struct ChangeWatcher {
+    std::function<void(const Library&, std::string_view type, std::string_view name)> member;
+    std::function<void(const Library&, std::string_view catalog)> entries;
+    std::function<void(std::string_view libref)> libraries;
+  };
+  void Watch(ChangeWatcher watcher) { watcher_ = std::move(watcher); }
+  // A catalog of the library had entries made, changed or removed.
+  void EntriesChanged(std::string_view libref, std::string_view catalog);
+
   // The library's folder, held open for the rest of the user's turn, for a change in it
   // or a read of a member it copies: -1 with StatusLibraryChanged (its text naming the
   // folder and the library) when its path no longer leads to the folder whose members
@@ -621,6 +632,7 @@ class Libraries : public Area {
   };
   std::map<LibraryInfoNode*, std::unique_ptr<InfoList>> infoLists_;
   std::vector<std::pair<const Library*, int>> heldFolders_;  // for the user's turn
+  ChangeWatcher watcher_;
 };
 
 // The stored lists as the catalog file holds them, and back; false with the reason for a

@@ -147,7 +147,7 @@ std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words) {
 int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
   std::string where = Quoted(frame.title);
   auto fault = [&](const std::string& why) {
-    sim.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": " + why);
+    sim.area<Script>().Refuse(step, why);
     return FrameEventNone;
   };
   if (step.action == Action::Post) {

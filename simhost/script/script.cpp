@@ -262,6 +262,11 @@ std::optional<ControlRef> ParseControlRef(std::string_view text) {
   return ref;
 }
 
+void Script::Refuse(const Step& step, const std::string& why) {
+  if (refused_) return refused_(step, why);
+  sim_.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": " + why);
+}
+
 std::string Script::PushText(std::string_view text) {
   std::vector<Step> steps;
   int lineNumber = 0;
@@ -579,8 +584,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
       return ApplyNodeStep(sim_, step, frame);
     case Action::Choose:
     case Action::List:
-      sim_.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": no " +
-                 (step.action == Action::List ? "list chooser" : "file dialog") + " is shown");
+      Refuse(step, std::string("no ") + (step.action == Action::List ? "list chooser" : "file dialog") + " is shown");
       return FrameEventNone;
     default:
       break;
@@ -588,7 +592,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
   Controls& controls = sim_.area<Controls>();
   SimControl* c = FindControl(frame, step.control);
   if (!c) {
-    sim_.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": no such control in " + where);
+    Refuse(step, "no such control in " + where);
     return FrameEventNone;
   }
   std::vector<int32_t> rows;
@@ -597,7 +601,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
     if (step.action != Action::Select && step.action != Action::Activate) break;
     int32_t row = controls.RowByText(*c, t);
     if (!row) {
-      sim_.Fault("script line " + std::to_string(step.line) + ": " + controls.Describe(*c) + " has no row " + Quoted(t));
+      Refuse(step, controls.Describe(*c) + " has no row " + Quoted(t));
       return FrameEventNone;
     }
     rows.push_back(row);
@@ -606,8 +610,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
   if ((step.action == Action::Select || step.action == Action::Activate) && c->cls == ClassList)
     for (int32_t r : rows)
       if (r < 1 || r > static_cast<int32_t>(c->rows.size())) {
-        sim_.Fault("script line " + std::to_string(step.line) + ": " + controls.Describe(*c) + " has no row " +
-                   std::to_string(r));
+        Refuse(step, controls.Describe(*c) + " has no row " + std::to_string(r));
         return FrameEventNone;
       }
   std::string what = VerbName(step.action);
@@ -761,6 +764,8 @@ std::string DrawFrames(Sim& sim, DrawOptions options) {
     add("box " + box.heading + " (waits for an answer)");
     for (auto& l : box.lines) add("  " + Quoted(l));
   }
+  for (const std::string& dialog : sim.area<Frames>().Dialogs())
+    add("dialog " + Quoted(dialog) + " (waits: choose \"path\" or choose none)");
   if (out.empty()) out = "no frames\n";
   return out;
 }

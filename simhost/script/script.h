@@ -152,6 +152,9 @@ class Script : public Area, public User {
 
   // Carries out a step on the frame; answers the frame event it makes.
   int32_t Apply(const Step& step, SimFrame& frame);
+  // A step that turns out, as it is carried out, to name what is not there: refused as a
+  // step read that nothing can take is (SetFeeder), or, with no one to tell, a fault.
+  void Refuse(const Step& step, const std::string& why);
   // The live control of the frame that the reference names, or null.
   SimControl* FindControl(SimFrame& frame, const ControlRef& ref) const;
 

@@ -88,6 +88,11 @@ TEST_F(FilesTest, EmptyNameFieldsGetUniqueNamesAndLeftoversAreReported) {
   const std::string path(info.path, static_cast<size_t>(info.pathLength));
   EXPECT_EQ(path, "/session/home/x");  // the host's home, never the user's
   EXPECT_EQ(HostAssignFileref(named, session(), "TAPE    ", underHome.data(), Len(underHome), 0), StatusNotSupported);
+  // A name given is the user's choice: it stays when the session ends, as it was meant to.
+  problems = host().Accounting();
+  EXPECT_TRUE(std::none_of(problems.begin(), problems.end(),
+                           [](const std::string& p) { return p.find("fileref") != std::string::npos; }))
+      << problems.front();
   Deassign("MYREF   ");
 }
 

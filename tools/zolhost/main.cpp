@@ -1,7 +1,9 @@
 // zolhost: loads the module into the simulated host and runs a session script.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <bit>
@@ -27,6 +29,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
+#include "simhost/core/window_loops.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/script/script.h"
@@ -198,6 +201,27 @@ std::string DefaultModulePath(const char* argv0) {
 
 using zolhost::Word;
 
+// Ctrl-C ends the session as the end of its input does: the steps stop, a box that waits is
+// answered Cancel, the windows get the host's closing command and the temporary folder
+// goes.  The handler only swaps the input for an empty one, which the read then meets; a
+// second Ctrl-C stops the process at once.
+volatile sig_atomic_t interrupted = 0;
+int emptyInput = -1;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+  if (emptyInput >= 0) dup2(emptyInput, STDIN_FILENO);
+}
+
+void EndOnInterrupt() {
+  emptyInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  struct sigaction action{};
+  action.sa_handler = &OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+}
+
 bool Integer(const std::string& s, int64_t& out) { return zolhost::ParseInteger(s, out); }
 
 class Runner {
@@ -276,13 +300,21 @@ class Runner {
     host_.BetweenEvents();
     if (prompt_) {
       const sim::Frames& frames = host_.area<sim::Frames>();
-      std::fputs(!frames.Boxes().empty() ? "zolhost (a box waits)> "
-                 : frames.AnyOpen()      ? "zolhost (a window waits)> "
-                                         : "zolhost> ",
+      std::fputs(!frames.Dialogs().empty() ? "zolhost (a dialog waits)> "
+                 : !frames.Boxes().empty()   ? "zolhost (a box waits)> "
+                 : frames.AnyOpen()          ? "zolhost (a window waits)> "
+                                             : "zolhost> ",
                  stderr);
       std::fflush(stderr);
     }
-    if (!std::getline(in_, line)) return false;
+    if (interrupted || !std::getline(in_, line) || interrupted) {
+      if (interrupted && !toldInterrupt_) {
+        std::fflush(stdout);
+        std::fputs("\nzolhost: interrupted: the session ends\n", stderr);
+        toldInterrupt_ = true;
+      }
+      return false;
+    }
     ++lineNumber_;
     size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') return true;
@@ -324,9 +356,13 @@ class Runner {
       if (std::string why = controls_.Run(words); !why.empty()) return Error(why);
     } else if (verb == "submit") {
       if (words.size() != 2 || !words[1].quoted) return Error("submit needs one quoted command text");
-      // Run where the host's command loop runs next: at the top after this line, inside a
-      // window when that window waits again.
-      host_.area<sim::Commands>().Submit(words[1].text + ";");
+      // With no window open the host's command loop runs it after this line.  While one
+      // waits, the host takes it now, as its command line would: a window it opens runs
+      // beside the open ones.
+      if (!WindowWaits()) host_.area<sim::Commands>().Submit(words[1].text + ";");
+      else if (std::string why = host_.area<sim::Commands>().RunNow(words[1].text + ";"); !why.empty())
+        return Error("submit: " + why);
+      if (host_.Stopped()) return Stopped(lineNumber_);
     } else if (words.size() > 1 && words[0].quoted && words[1].text[0] == ':' && RunnerVerb(words)) {
       return Error(RunnerVerb(words) + std::string(" is a runner step: it acts on no window, so no \"title\": goes "
                                                    "before it"));
@@ -363,6 +399,9 @@ class Runner {
     temp_.Remove();
     std::_Exit(8);
   }
+
+  // Whether a window's loop waits for this line: the runner's own frames have none.
+  bool WindowWaits() const { return host_.area<sim::WindowLoops>().Waits(); }
 
   // Reports a bad line, or a step nothing can take; answers whether the session goes on.
   // A script stops there; a person at the terminal types the next line.
@@ -667,6 +706,7 @@ class Runner {
   bool failed_ = false;
   bool stopped_ = false;  // a loop was stopped by the host
   bool terminated_ = false;
+  bool toldInterrupt_ = false;
 };
 
 // What of the data folder could not be used, from the problem `from` on: before anything
@@ -806,6 +846,7 @@ int main(int argc, char** argv) {
       rc = 4;
     } else {
       bool typed = scriptPath.empty() && isatty(STDIN_FILENO);
+      EndOnInterrupt();
       Runner runner(host, module, temp, scriptPath.empty() ? std::cin : scriptFile,
                     scriptPath.empty() ? "<stdin>" : scriptPath, typed);
       rc = runner.Run();
