@@ -1,5 +1,6 @@
 #include "simhost/library/libraries.h"
 #include "simhost/library/catalog_json.h"
+#include "simhost/library/member_steps.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -949,30 +950,48 @@ void Libraries::ReadMembers(Library& library) {
   auto typeOf = [](const Found& f) { return std::string_view(kMemberTypes[f.type].second); };
   std::unordered_set<std::string> described;  // files that have a description beside them
   constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view fileName = e->d_name;
-    if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
-      described.emplace(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
-      continue;
+  // A change of a table that a kill cut between its two files is finished or undone
+  // first (simhost/library/member_steps.h), and the folder read again.
+  std::vector<std::string> steps;
+  for (bool again = true; again;) {
+    again = false;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view fileName = e->d_name;
+      if (IsMemberStepNote(fileName)) {
+        if (library.writable) steps.emplace_back(fileName);
+        continue;
+      }
+      if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
+        described.emplace(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
+        continue;
+      }
+      if (IsWriterTemporary(fileName)) {
+        RemoveOrphanTemporary(library.folder / fileName);  // what a killed copy left; a live one's stays
+        continue;
+      }
+      if (db::IsDatabaseCompanion(fileName)) continue;
+      const size_t dot = fileName.rfind('.');
+      if (dot == std::string_view::npos) continue;
+      const std::string_view stem = fileName.substr(0, dot);
+      const std::string extension = Lower(fileName.substr(dot + 1));
+      const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
+                                     [&](const auto& t) { return extension == t.first; });
+      const std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
+      if (type == std::end(kMemberTypes) || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size())))
+        continue;
+      found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
+                       static_cast<uint16_t>(name.size()), static_cast<uint8_t>(type - std::begin(kMemberTypes)),
+                       std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension});
+      (texts += fileName) += name;
     }
-    if (IsWriterTemporary(fileName)) {
-      RemoveOrphanTemporary(library.folder / fileName);  // what a killed copy left; a live one's stays
-      continue;
+    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
+    steps.clear();
+    if (again) {
+      found.clear();
+      texts.clear();
+      described.clear();
+      ::rewinddir(dir);
     }
-    if (db::IsDatabaseCompanion(fileName)) continue;
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos) continue;
-    const std::string_view stem = fileName.substr(0, dot);
-    const std::string extension = Lower(fileName.substr(dot + 1));
-    const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
-                                   [&](const auto& t) { return extension == t.first; });
-    const std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
-    if (type == std::end(kMemberTypes) || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size())))
-      continue;
-    found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
-                     static_cast<uint16_t>(name.size()), static_cast<uint8_t>(type - std::begin(kMemberTypes)),
-                     std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension});
-    (texts += fileName) += name;
   }
   // A member's files, whatever the case of their names, side by side in listing order: a
   // catalog may have its database and its seed, and nothing else may name the same member.
