@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """DELETE of every file of a host folder, whole process against whole process
 (bench/whole_process.py): zolhost opens an Explorer on a folder of n empty files, selects
-every row, types DELETE and confirms, against `rm -r` of an equal folder.  The folder is
+every row, types DELETE and confirms, against `rm -r` of an equal folder.  Then DELETE of
+a folder tree of n empty files, a thousand to a folder, which the Explorer lists as one
+row: confirmed, and its question whether to delete it with everything in it answered
+yes, the tree goes by the walk that descends from the folders it holds.  The folder is
 made anew, untimed, before each run of either.
 
 usage: scale_host_files.py ZOLHOST MODULE [RUNS [SIZES..]]
@@ -19,6 +22,12 @@ def make_files(folder, n):
     os.makedirs(folder)
     for i in range(n):
         os.close(os.open(os.path.join(folder, "file_%06d.txt" % i), os.O_CREAT | os.O_WRONLY, 0o644))
+
+
+def make_tree(folder, n):
+    os.makedirs(folder)
+    for start in range(0, n, 1000):
+        make_files(os.path.join(folder, "part_%06d" % start), min(1000, n - start))
 
 
 def main():
@@ -48,6 +57,25 @@ def main():
             samples.append(wp.alternate(n, ours, theirs, runs, prepare))
         wp.report("DELETE of n selected host files", "rm -r", samples, goal="<= 1.5x in time at every size",
                   today="2.1x rm -r at 100,000, 1.2x at 1,000")
+
+        tree = os.path.join(folder, "tree")
+        with open(script, "w") as f:
+            f.write("submit \"EXPROOT DIR='%s'\"\ncommand \"SELECT_ALL\"\ncommand \"DELETE\"\nanswer ok\nanswer yes\n"
+                    "close\n" % folder.replace("'", "''"))
+        samples = []
+        for n in sizes:
+            def prepare(n=n):
+                shutil.rmtree(folder, ignore_errors=True)
+                make_tree(tree, n)
+            def ours():
+                timed = wp.run([zolhost, "--module", module, "--script", script])
+                if os.listdir(folder):
+                    sys.exit("zolhost left files in %s" % folder)
+                return timed
+            theirs = lambda: wp.run(["rm", "-r", tree])
+            samples.append(wp.alternate(n, ours, theirs, runs, prepare))
+        wp.report("DELETE of a folder tree of n host files", "rm -r", samples, goal="<= 1.5x in time at every size",
+                  today="1.1x rm -r at 100,000 on a loaded machine, the walk by path as fast")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
