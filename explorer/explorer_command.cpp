@@ -7,6 +7,7 @@
 
 #include "explorer/explorer_window.h"
 #include "explorer/explorer_workers.h"
+#include "explorer/selection_workers.h"
 #include "host/explorer_menu.h"
 #include "host/siblings.h"
 #include "module/command_text.h"
@@ -79,17 +80,6 @@ int32_t OnOffArgument(Tokens& t) {
   t.Next();
   if (t.End()) return -1;
   return HostOnOffValue(t.at->text, t.at->length) == OnOffOn ? 1 : 0;
-}
-
-void SetViewItems(HostFrame* window, int64_t view, int32_t offA, int32_t offB) {
-  const struct {
-    int32_t item;
-    int64_t view;
-  } items[] = {{MenuLargeIcons, 1}, {MenuSmallIcons, 0}, {MenuList, 3}, {MenuDetails, 2}};
-  for (auto& i : items) {
-    if (i.item == offA || i.item == offB) YUSTITM(window, i.item, 0);
-    if (i.view == view) YUSTITM(window, i.item, 1);
-  }
 }
 
 void SetView(ControlHandle* control, int64_t view) {
@@ -313,13 +303,15 @@ void LogPasteBuffer(HostFrame* window) {
     LogLine("%3zNo selections in the explorer paste buffer.");
     return;
   }
+  // Names are kept with their lengths and zero-filled past them: logged over their lengths.
+  auto name = [](const char* text, int16_t length) { return ins::Text(text, std::clamp<int16_t>(length, 0, NameLength)); };
   for (int32_t i = 0; i < b->count; ++i) {
     const LibraryItemRef& it = b->items[i];
     if (b->kind == 2) {
-      LogLine("%8b.%32b.%8b", ins::Field(it.libref, 8), ins::Field(it.name, 32), ins::Field(it.type, 8));
+      LogLine("%8b.%*s.%8b", ins::Field(it.libref, 8), name(it.name, it.nameLength), ins::Field(it.type, 8));
     } else if (b->kind == 3) {
-      LogLine("%8b.%32b.%32b.%8b", ins::Field(it.libref, 8), ins::Field(it.name, 32), ins::Field(it.entryName, 32),
-              ins::Field(it.type, 8));
+      LogLine("%8b.%*s.%*s.%8b", ins::Field(it.libref, 8), name(it.name, it.nameLength),
+              name(it.entryName, it.entryLength), ins::Field(it.type, 8));
     } else if (window != nullptr) {
       window->state |= ExplorerFlagBeep;
     }
@@ -433,26 +425,11 @@ void FindOrExpand(Tokens& t, const Snapshot& s) {
   HostEndCommand();
 }
 
-void Select(Tokens& t, const Snapshot& s) {
+void Select(const Snapshot& s) {
   int32_t column = 0;
-  char pattern[512];
-  int32_t patternLength = 0;
-  for (t.Next(); !t.End(); t.Next()) {
-    if (t.Prefix("COL", 3)) {
-      t.Next();
-      if (!t.Is(TokenKindEquals)) continue;
-      t.Next();
-      if (t.End()) break;
-      int32_t used = 0, value = 0;
-      HostTextToInteger(t.at->text, std::min(t.at->length, kValueLimit), 0, &used, &value);
-      column = std::max(value - 1, 0);
-    } else if (t.Is(CommandTokenName) || t.Is(CommandTokenString)) {
-      patternLength = std::min<int32_t>(t.at->length, sizeof pattern - 1);
-      std::memcpy(pattern, t.at->text, static_cast<size_t>(patternLength));
-    }
-  }
-  pattern[patternLength] = '\0';
-  if (patternLength == 0) {
+  char pattern[PatternLimit + 1];
+  ReadPatternWords(&column, pattern);
+  if (pattern[0] == '\0') {
     WindowMessage(s.window, msg::SelectNeedsPattern);
     return;
   }
@@ -568,7 +545,7 @@ Status ExplorerCommand(ControlHandle* control, NodeData* node) {
     const int32_t on = OnOffArgument(t);
     const int64_t view = on < 0 ? (s.view == 2 ? 3 : 2) : (on ? 2 : 3);
     SetView(control, view);
-    SetViewItems(s.window, view, MenuLargeIcons, MenuSmallIcons);
+    SetViewChecks(s.window, view);
     return 0;
   }
   if (t.Exact("TREE") || t.Exact("CHILD")) {
@@ -586,14 +563,14 @@ Status ExplorerCommand(ControlHandle* control, NodeData* node) {
   if (t.Prefix("LARGEVIEW", 9) || t.Prefix("SMALLVIEW", 9)) {
     const int64_t view = t.Prefix("LARGEVIEW", 9) ? 1 : 0;
     SetView(control, view);
-    SetViewItems(s.window, view, MenuList, MenuDetails);
+    SetViewChecks(s.window, view);
     return 0;
   }
   if (t.Prefix("ICONTOGGLE", 10)) {
     const int64_t view = s.view == 0 || s.view == 1 ? 3 : 1;
     SetView(control, view);
     ControlMethods(control, TreeRefresh, nullptr, 0);
-    SetViewItems(s.window, view, MenuSmallIcons, MenuDetails);
+    SetViewChecks(s.window, view);
     return 0;
   }
   if (t.Prefix("DELETE", 6)) {
@@ -707,7 +684,7 @@ Status ExplorerCommand(ControlHandle* control, NodeData* node) {
   }
   if (t.Prefix("OPENITEM", 8)) return w.openMatchingItems(s.window, control, s.tree, s.list, node);
   if (t.Prefix("SELECT", 6)) {
-    Select(t, s);
+    Select(s);
     return 0;
   }
   if (t.Prefix("GETICONTEST", 10)) {

@@ -56,6 +56,14 @@ void SubscribeDiskEntries(ControlHandle* control, HostFrame* frame) {
   ControlMethods(control, NodeSubscribe, list, 5);
 }
 
+void SetViewChecks(HostFrame* frame, int64_t view) {
+  const struct {
+    int32_t item;
+    int64_t view;
+  } items[] = {{MenuLargeIcons, 1}, {MenuSmallIcons, 0}, {MenuList, 3}, {MenuDetails, 2}};
+  for (auto& i : items) YUSTITM(frame, i.item, i.view == view ? 1 : 0);
+}
+
 ControlHandle* ControlFocusTarget(ControlHandle* control) {
   if (control == nullptr) return nullptr;
   ControlAttribute a = AttrQuery(attr::NodeListFocusTarget, AttrPointer);
@@ -97,6 +105,7 @@ struct WindowOptions {
 
 struct OptionTokens {
   const CommandRecord* at;
+  bool held = false;  // the current token is the next option word: read it before moving on
   bool End() const { return at == nullptr || at->kind == CommandTokenEnd || at->kind == CommandTokenEndOfInput; }
   void Next() { at = HostNextCommandToken(); }
   bool Is(const char* word, int32_t n) const {
@@ -166,9 +175,15 @@ Status OpenCatalogCheck(const char* libref, const CountedName& name) {
 
 // LIB=, CAT= and DAT=: the libref, and for CAT and DAT ".name".
 Status LibraryOption(OptionTokens& t, WindowOptions& o, ExplorerWindowKind kind) {
-  const CommandRecord* v = ValueOf(t);
-  if (v == nullptr) return kind == WindowKindLibrary ? Refuse238() : 0;
-  if (!NameInto(v, o.libref, 8)) return Refuse238();
+  t.Next();
+  if (t.at == nullptr || t.at->kind != TokenKindEquals) {
+    if (kind == WindowKindLibrary) return Refuse238();
+    // CAT or DAT without "=" is passed over; the token after it is an option of its own.
+    t.held = true;
+    return 0;
+  }
+  t.Next();
+  if (t.End() || !NameInto(t.at, o.libref, 8)) return Refuse238();
   if (CheckLibrary(o.libref) != 0) return RefuseLibref(o.libref);
   o.kind = kind;
   if (kind == WindowKindLibrary) return 0;
@@ -209,7 +224,7 @@ Status ReadOptions(WindowOptions& o) {
     o.icon = 411;
     return 0;
   }
-  for (; !t.End(); t.Next()) {
+  for (; !t.End(); t.held ? void(t.held = false) : t.Next()) {
     Status s = 0;
     if (t.Is("EXPLORER", 6)) {
       o.kind = WindowKindExplorer, o.icon = 385;
@@ -623,14 +638,6 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     SelectRoot(tree, nodeText, nodeLength);
   built.HandTo(out, window);
   return 0;
-}
-
-void SetViewChecks(HostFrame* frame, int64_t view) {
-  const struct {
-    int32_t item;
-    int64_t view;
-  } items[] = {{MenuLargeIcons, 1}, {MenuSmallIcons, 0}, {MenuList, 3}, {MenuDetails, 2}};
-  for (auto& i : items) YUSTITM(frame, i.item, i.view == view ? 1 : 0);
 }
 
 void Close(Frame& w, ExplorerRecord* record, int path, const ExplorerLoopStyle& style) {

@@ -44,6 +44,8 @@ int32_t ExecutiveWindowCheck(uint32_t** out);
 // The executive window's notices: the view refreshed, or the Explorer root made again.
 Status ExecutiveEventHandler(ControlHandle* control, const BusEvent* event, const InterestRecord* header, int64_t a,
                              int64_t b, uint64_t user);
+// The four view menu items are one choice: the view's item is checked and no other.
+void SetViewChecks(HostFrame* frame, int64_t view);
 // The control that takes the focus for a list control: its focus target, else itself.
 ControlHandle* ControlFocusTarget(ControlHandle* control);
 

@@ -212,12 +212,16 @@ Status NodeListSetAttributes(void* instance, ControlAttribute* list, int32_t cou
           PassTo(first ? self->tree : self->view, a, attr::TitleText, false);
         }
         break;
-      case attr::NodeListText3:
-        if (!KeepText(self, self->texts[2], a)) a.status = static_cast<uint32_t>(StatusOutOfMemory);
+      case attr::NodeListText3: {
+        const bool kept = KeepText(self, self->texts[2], a);
+        if (!kept) a.status = static_cast<uint32_t>(StatusOutOfMemory);
         if (self->titleFlag && self->label) PassTo(self->label, a, attr::Text, false);
-        if (self->messageLineFlag && self->texts[2].text)
-          HostSetMessageLine(self->window, self->texts[2].text, static_cast<int32_t>(self->texts[2].length), 0);
+        // An empty text clears the line: an operation's last status must not outlive it.
+        if (kept && self->messageLineFlag)
+          HostSetMessageLine(self->window, self->texts[2].text ? self->texts[2].text : "",
+                             static_cast<int32_t>(self->texts[2].length), 0);
         break;
+      }
       case attr::NodeListNames8215: case attr::NodeListNames8216: case attr::NodeListNames8218:
       case attr::NodeListNames8219: case attr::NodeListNames8234: case attr::NodeListNames8236:
         if (SetNameList(self, *NameListFor(self, a.code), a) != 0) a.status = static_cast<uint32_t>(StatusFailed);
@@ -631,14 +635,15 @@ Status NodeListViewEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
     }
     parent.GiveBack();
     currentNode.GiveBack();
-    ControlSetFocus(child);
+    // Selecting the parent may have replaced the view the event came from.
+    if (self->view) ControlSetFocus(self->view);
     return StatusCancelled;
   }
   event->parent = self->parent;
   event->control = me;
   event->nodeData = self->current->nodeData;
   Status answer = self->current->viewHandler ? SendNode(self->current->viewHandler, me, event, list, count) : 0;
-  if (event->kind == EventActivated) ControlSetFocus(child);
+  if (event->kind == EventActivated && self->view) ControlSetFocus(self->view);
   return answer;
 }
 

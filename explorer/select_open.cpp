@@ -21,7 +21,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kPatternLimit = 511;
 constexpr int32_t kWorkBuffer = 520;
 constexpr int32_t kFolderCommandLimit = 292;  // commands for host-folder rows
 constexpr int32_t kTypeCommandBuffer = 260;
@@ -49,8 +48,8 @@ Status SelectRows(HostFrame* window, ControlHandle* list, const char* pattern, i
     return StatusNoRows;
   }
   // "*" is the user's any-string; the engine writes it ":".
-  char wild[kPatternLimit + 1];
-  const size_t n = strnlen(pattern, kPatternLimit);
+  char wild[PatternLimit + 1];
+  const size_t n = strnlen(pattern, PatternLimit);
   std::memcpy(wild, pattern, n);
   wild[n] = '\0';
   std::replace(wild, wild + n, '*', ':');
@@ -298,6 +297,45 @@ bool HostFileRow(Command& c, const RowContext& x, Cell name, Cell type, Cell pat
 
 }  // namespace
 
+void ReadPatternWords(int32_t* column, char* pattern) {
+  pattern[0] = '\0';
+  auto end = [](const CommandRecord* t) {
+    return t == nullptr || t->kind == CommandTokenEnd || t->kind == CommandTokenEndOfInput;
+  };
+  auto word = [](const CommandRecord* t) { return t->kind == CommandTokenName || t->kind == CommandTokenString; };
+  auto keep = [pattern](const char* text, int32_t length) {
+    const int32_t n = std::clamp(length, 0, PatternLimit);
+    std::memcpy(pattern, text, static_cast<size_t>(n));
+    pattern[n] = '\0';
+  };
+  const CommandRecord* t = HostCurrentCommandToken();
+  if (end(t)) return;
+  t = HostNextCommandToken();
+  while (!end(t)) {
+    if (!(t->length >= 3 && HostCompareText(t->text, "COL", 3) == 0)) {
+      if (word(t)) keep(t->text, t->length);
+      t = HostNextCommandToken();
+      continue;
+    }
+    // Only an equals sign after it makes COL the option; the next token overwrites this one.
+    char col[PatternLimit + 1];
+    const int32_t colLength = std::clamp(t->length, 0, PatternLimit);
+    const bool colWord = word(t);
+    std::memcpy(col, t->text, static_cast<size_t>(colLength));
+    t = HostNextCommandToken();
+    if (end(t) || t->kind != TokenKindEquals) {
+      if (colWord) keep(col, colLength);
+      continue;  // the token after it is read as it stands
+    }
+    t = HostNextCommandToken();
+    if (end(t)) break;
+    int32_t used = 0, value = 0;
+    HostTextToInteger(t->text, std::min(t->length, 32), 0, &used, &value);
+    *column = std::max(value - 1, 0);
+    t = HostNextCommandToken();
+  }
+}
+
 Status SelectMatchingRows(HostFrame* window, ControlHandle* list, const char* pattern, int32_t column) {
   if (list == nullptr || pattern == nullptr) return StatusNoRows;
   return SelectRows(window, list, pattern, column);
@@ -309,26 +347,9 @@ Status OpenMatchingItems(HostFrame* window, ControlHandle* control, ControlHandl
     WindowMessage(window, msg::CannotOpenKind);
     return StatusNotSupported;
   }
-  // Options: COL=n (1-based) and the pattern, a name or a string.
   int32_t column = 1;
-  char pattern[kPatternLimit + 1] = {};
-  const CommandRecord* t = HostCurrentCommandToken();
-  auto end = [&] { return t == nullptr || t->kind == CommandTokenEnd || t->kind == CommandTokenEndOfInput; };
-  for (t = end() ? t : HostNextCommandToken(); !end(); t = HostNextCommandToken()) {
-    if (t->length >= 3 && HostCompareText(t->text, "COL", 3) == 0) {
-      t = HostNextCommandToken();
-      if (end() || t->kind != TokenKindEquals) continue;
-      t = HostNextCommandToken();
-      if (end()) break;
-      int32_t used = 0, value = 0;
-      HostTextToInteger(t->text, std::min(t->length, 32), 0, &used, &value);
-      column = std::max(value - 1, 0);
-    } else if (t->kind == CommandTokenName || t->kind == CommandTokenString) {
-      const int32_t n = std::min(t->length, kPatternLimit);
-      std::memcpy(pattern, t->text, static_cast<size_t>(n));
-      pattern[n] = '\0';
-    }
-  }
+  char pattern[PatternLimit + 1];
+  ReadPatternWords(&column, pattern);
   // Whatever the selection step finds, the rows selected now are opened.
   if (pattern[0] != '\0' && list != nullptr) SelectRows(window, list, pattern, column);
 

@@ -11,6 +11,13 @@ namespace zolzu2 {
 
 inline constexpr Status StatusNoRows = 0x480f;  // nothing matched, selected, or no such column
 
+inline constexpr int32_t PatternLimit = 511;  // characters of a SELECT or OPENITEM pattern
+
+// The words after SELECT or OPENITEM, to the end of the command: COL=n sets the 0-based
+// column n - 1 (not below 0); any other name or string, COL without "=" too, is the
+// pattern, the last one given.  `pattern` holds PatternLimit + 1 bytes and comes back
+// terminated, empty when none was given; `column` keeps its value without COL=.
+void ReadPatternWords(int32_t* column, char* pattern);
 // Selects the rows whose cell in the 0-based column matches the wildcard pattern.
 Status SelectMatchingRows(HostFrame* window, ControlHandle* list, const char* pattern, int32_t column);
 // Reads its options from the current command, selects by its pattern, and queues one

@@ -316,8 +316,6 @@ Status FollowNewPath(Notice& n, const NodeRecord* target, const char* path, int3
     std::memcpy(e->name, name, static_cast<size_t>(std::min(nameLength, FolderEntryNameLength)));
   }
   if (!SetNameCopy(d, name, nameLength)) return StatusFailed;
-  // Sub-folders listed again at the next expansion; not while the old ones are shown.
-  if (!target->firstChild) d->expanded = 0;
   NodeRecord change = *target;
   change.name = d->nameCopy;
   change.length = d->nameLength;
@@ -328,6 +326,7 @@ Status FollowNewPath(Notice& n, const NodeRecord* target, const char* path, int3
   ControlMethods(n.control, TreeRename, &a, 1);
   a = NodeArgument(&change);
   ControlMethods(n.control, TreeChange, &a, 1);
+  RelistSubFolders(n.tree, d, target);
   return 0;
 }
 

@@ -66,6 +66,8 @@ Status WriteNewFavorite(const char* name, int32_t nameLength, const char* folder
     HostRegistryOpenKey(session, RegistryRootMerged, path, pathLength, key.out());
     if (!key) return WriteFavorite(session, path, pathLength, name, nameLength, folder, folderLength);
   }
+  // Every number taken: refused, rather than answering success over the last favourite,
+  // which would keep its own name and path.
   return StatusNoFavoriteNumber;
 }
 

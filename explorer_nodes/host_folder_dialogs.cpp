@@ -106,10 +106,12 @@ void FolderMenuAddFavorite(HostFrame* window, const char* name, int32_t length, 
     for (;;) {
       char entered[kValueCapacity] = {};
       int32_t enteredLength = 0;
-      if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, entered, &enteredLength, kValueCapacity) !=
+      // At most the name a favourite keeps, as NEWFAVOR and the rename ask for it: its node
+      // is found again by that name.
+      if (PromptBoxDialog(window, title, titleLength, prompt, promptLength, entered, &enteredLength, FavoriteNameMax) !=
           0)
         return;
-      enteredLength = std::clamp(enteredLength, 0, kValueCapacity);
+      enteredLength = std::clamp(enteredLength, 0, FavoriteNameMax);
       if (enteredLength == 0 || FavoriteFolderScan(entered, enteredLength) != 0) continue;
       std::memcpy(value, entered, static_cast<size_t>(enteredLength));
       n = enteredLength;
@@ -167,6 +169,7 @@ void FolderMenuNewFolder(HostFrame* window, const char* fileref8, const char* en
       return;
     }
     const char* field = probe.name();
+    // A file of that name is refused too, with its own message: no folder can be made there.
     if (HostFilerefIsFolder(field, Session()) == 0 || HostFilerefExists(field, Session()) == 0) {
       FileInfoRecord what{};
       HostFileInfo(0, field, Session(), FileInfoAttributes, 0, &what);

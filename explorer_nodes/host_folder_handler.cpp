@@ -110,7 +110,7 @@ Status List(const NodeScene& c, HostFolderNodeData* node) {
             AttrPtr(item::Entry, e),
             AttrPtr(ItemHintWindow, c.window)};
         ControlAddItem(c.view, &e->item, attrs, 13);
-        if (!IsDotName(e->name)) ++folders;
+        ++folders;
       } else if (!IsDotName(e->name)) {
         ++files;
       }
@@ -230,7 +230,9 @@ Status Destroy(const NodeScene& c, HostFolderNodeData* node) {
 
 // ---- event 21: renaming in place ----
 
-// The node takes its new path: fileref, entry, name, and the tree's label.
+// The node takes its new path: fileref, entry, name, and the tree's label.  It follows at
+// once, not only when the host's notice comes: a node of the old path would list and act
+// on a folder that is no longer there.
 void FollowRename(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self, const char* path, int32_t pathLength,
                   const char* label, int32_t labelLength) {
   MemoryPool* pool = node->pool;
@@ -259,6 +261,7 @@ void FollowRename(const NodeScene& c, HostFolderNodeData* node, NodeRecord* self
   change.state = change.overlayIcon = change.selectedIcon = NodeWordUnchanged;
   ControlAttribute a{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(&change)), nullptr};
   ControlMethods(c.control, TreeRename, &a, 1);
+  RelistSubFolders(c.tree, node, self);
 }
 
 Status Rename(const NodeScene& c, HostFolderNodeData* node, ControlAttribute* list, int32_t count) {
@@ -306,6 +309,8 @@ Status Properties(HostFolderNodeData* node) {
 
 Status RenameHostPath(HostFrame* window, const char* path, int32_t pathLength, const char* label, int32_t labelLength,
                       char* target, int32_t* targetLength) {
+  // The label becomes one name inside the same folder: a separator, "." or ".." would
+  // rename the folder into another one, or onto its parent.
   if (!FileNameComponentAllowed(label, labelLength)) {
     MessageBoxStatus(window, StatusPathInvalid);
     return StatusPathInvalid;

@@ -50,6 +50,9 @@ void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem);
 // every refusal is shown on the window.
 Status RenameHostPath(HostFrame* window, const char* path, int32_t pathLength, const char* label, int32_t labelLength,
                       char* target, int32_t* targetLength);
+// A renamed node's sub-folders were listed under its old path: their nodes go, and the
+// node lists them anew, at once when it had listed them, else at its next expansion.
+void RelistSubFolders(ControlHandle* tree, HostFolderNodeData* node, const NodeRecord* self);
 // Keeps the five column widths of the list view in the root.
 void SaveWidths(HostFolderRoot* root, ControlHandle* view);
 

@@ -109,6 +109,15 @@ void ReleaseNode(HostFolderNodeData* node) {
   if (root && --root->users <= 0) FreeRoot(root);
 }
 
+void RelistSubFolders(ControlHandle* tree, HostFolderNodeData* node, const NodeRecord* self) {
+  const bool listed = node->expanded != 0;
+  node->expanded = 0;
+  if (!tree || !self || !self->firstChild) return;
+  ControlAttribute a{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(self)), nullptr};
+  ControlMethods(tree, TreeRemoveChildren, &a, 1);
+  if (listed) ControlMethods(tree, TreeExpand, &a, 1);
+}
+
 Status SendAdd(ControlHandle* control, NodeRecord* parent, const HostFolderHandles& handles, NodeRecord* records,
                HostFolderNodeData** data, int32_t n) {
   auto* kinds = static_cast<uint32_t*>(HostAllocate(int64_t{n} * sizeof(uint32_t)));

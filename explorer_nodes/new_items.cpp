@@ -36,7 +36,8 @@ int32_t Text0(char* buffer, msg::MessageId id) {
   return n;
 }
 
-// A name that becomes a subkey: some text, and no key separator that would nest it.
+// A name that becomes a subkey: some text, and no key separator that would nest it.  A
+// blank name would be the parent key itself, a separator a key below another item.
 bool ValidItemName(const char* name, int32_t length) {
   return TrimmedLength(name, length) > 0 && RegistryKeyNameAllowed(name, length);
 }

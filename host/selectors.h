@@ -95,6 +95,10 @@ inline constexpr int16_t BrowseOption8298 = 8298;
 inline constexpr int16_t BrowsePlace = 88;  // a place, of messages 46 and others
 }  // namespace zolzu2::attr
 
+// The ListLook of a browsing list whose rows may be selected several at a time; any other
+// look keeps one selected.
+inline constexpr int64_t BrowseSeveralSelected = 2;
+
 // Messages of the browsing list.
 inline constexpr int32_t BrowseRefresh = 9;  // list again under the lists it was given
 inline constexpr int32_t BrowseFindPlace = 22;  // parent, name, 2, filter callback, answer: the place

@@ -51,7 +51,8 @@ Status WriteLibraryDefinition(const char* libref, int32_t librefLength, const ch
   double disposition = 0;
   if (Status s = HostRegistryCreateKey(Session(), RegistryRootMerged, key, keyLength, handle.out(), &disposition, 0))
     return s;
-  if (!handle) return 0;
+  // Success without a key has stored nothing: the caller must not take it as kept.
+  if (!handle) return StatusFailed;
 
   char librefField[kValueFieldLength], engineField[kValueFieldLength];
   CopyBlankPadded(libref, librefLength, librefField, kValueFieldLength);

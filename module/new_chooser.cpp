@@ -244,7 +244,11 @@ Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, C
   char title[TextBufferSize + 1] = "";
   int32_t titleLength = 0;
   switch (kind) {
-    case 3: titleLength = MessageText(title, 50, msg::NewChooserTitle); break;
+    case 3: {
+      int16_t code = 0;
+      titleLength = LoadMessageText(title, 50, msg::NewChooserTitle.set, msg::NewChooserTitle.number, &code);
+      break;
+    }
     case 4: titleLength = MessageText(title, 300, msg::NewMemberTitle, libInsert); break;
     case 5: titleLength = MessageText(title, 300, msg::NewEntryTitle, libInsert, nameInsert); break;
     case 9: titleLength = MessageText(title, 50, msg::NewSolutionTitle); break;

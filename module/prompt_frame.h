@@ -29,7 +29,8 @@ inline ControlAttribute Label(const char* text, int32_t length, uint32_t type = 
       attr::Text, 0, type, 0, 0, text != nullptr ? std::max(length, 0) : 0, const_cast<char*>(text)};
 }
 
-// Marks the default button.
-inline const ControlAttribute kDefaultButton[] = {AttrI16(attr::DefaultButton, 1)};
+// Marks the default button.  A constant in the image: loading the module runs nothing.
+inline constexpr ControlAttribute kDefaultButton[] = {
+    ControlAttribute{attr::DefaultButton, 0, AttrShort, 0, 0, 1, nullptr}};
 
 }  // namespace zolzu2

@@ -4,7 +4,8 @@
 // callbacks and pushes the log and output lines through two more.
 //
 // The earlier captures are replaced only by a run that took place: a program that cannot
-// be opened, or a submission that does not begin, leaves them as they were.
+// be opened, or a submission that does not begin, leaves them as they were.  A run's
+// captures replace them as new entries would.
 #include <algorithm>
 #include <cstring>
 
@@ -82,8 +83,20 @@ struct Opened {
     }
     if (blocked) HostModalUnblock(window);
   }
-  void KeepCaptures() {
-    for (OpenEntry& capture : captures) capture.Commit();
+  // The run's captures are new entries: the earlier ones go first, so that nothing of
+  // theirs (their description) is carried over into what replaces them.
+  void KeepCaptures(const CountedName& name) {
+    const char* const types[] = {kLogType, kOutputType};
+    for (int32_t i = 0; i < 2; ++i) {
+      if (!captures[i]) continue;
+      EntryRequest earlier{};
+      earlier.catalog = catalog.get();
+      earlier.name = name;
+      std::memcpy(earlier.type, types[i], sizeof earlier.type);
+      earlier.mode = EntryRead;
+      HostCatalogEntryDelete(&earlier, 0);
+      captures[i].Commit();
+    }
   }
 };
 
@@ -233,7 +246,7 @@ Status RunSourceEntry(HostFrame* window, const char* libref, const CountedName* 
     if (writer != nullptr) HostFreeCallbackHandle(writer);
   // The reader's state and handles, when the host did not close the reader, go with it.
   HostFreeSubmitContext(context);
-  if (ran) opened.KeepCaptures();
+  if (ran) opened.KeepCaptures(entry);
   return run;
 }
 

@@ -285,6 +285,8 @@ constexpr ClassicDialogKind ClientWindowDialog(int32_t pageClass, bool fullLoop,
 }
 
 // A member's Close dialog in the session's frame; a data member's tree gets its root node.
+// Its OK is made before its Cancel, unlike the entry dialog's: the order of making shows
+// nowhere, since the layout places both and the focus array orders them.
 constexpr ClassicDialogKind MemberDialog(bool rootNode) {
   return {.ownerCreatesFrame = false,
           .windowStyle = 0,

@@ -6,6 +6,8 @@
 #include "properties/entry_page.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -42,7 +44,6 @@ constexpr msg::MessageId kSizeLabel = msg::ColumnSize, kTypeLabel = msg::ColumnT
     kCreatedLabel = msg::CreatedLabel, kModifiedLabel = msg::ModifiedLabel,
     kNotWritten = msg::DescriptionNotSaved, kLibrefLabel = msg::LibrefLabel, kCatalogLabel = msg::CatalogLabel,
     kEntryLabel = msg::EntryLabel, kEditDescription = msg::EditDescriptionLabel;
-constexpr char kProfileLibref[] = "ZOLUSER ";
 
 struct EntryPage {
   PageHead head;  // names: libref, catalog (name), entry, type as given
@@ -53,11 +54,6 @@ struct EntryPage {
 };
 
 std::string_view View(const char* text, int64_t length) { return {text, static_cast<size_t>(length)}; }
-
-bool IsProfileCatalog(const PageNames& n) {
-  return std::memcmp(n.libref, kProfileLibref, LibrefLength) == 0 && n.nameLength == 7 &&
-         std::memcmp(n.name, ProfileCatalog, 7) == 0;
-}
 
 // Shows the page's message with the entry's names and ends the busy state.
 void ShowFailure(HostFrame* window, const PageNames& n, msg::MessageId id) {
@@ -92,6 +88,7 @@ EntryRequest EntryRequestFor(CatalogHandle catalog, const PageNames& n, uint32_t
 }
 
 // Opens what the page shows: the catalog (or the host's profile catalog) and the entry.
+// It runs once the tree is made, so that a tree that cannot be made leaves nothing open.
 Status BuildEntryPage(PageHead& head, HostWindow* parent, const ControlAttribute*, int32_t) {
   EntryPage& p = reinterpret_cast<EntryPage&>(head);
   const PageNames& n = head.names;
@@ -147,10 +144,25 @@ void DateText(HostFrame* window, const FormatDescriptor* format, double value, c
   JustifyField(text, kDateWidth, 'l');
 }
 
-// Bytes in the entry's blocks: all but the last full, the last as used.
-int64_t EntryBytes(const EntrySizeRecord& size) {
+// Bytes in the entry's blocks: all but the last full, the last as used.  Unsigned 64 bits
+// hold every such size of 32-bit fields: (2^32-1)^2 is the largest.
+constexpr uint64_t kFieldMax = UINT32_MAX;
+static_assert((kFieldMax - 1) * kFieldMax <= UINT64_MAX - kFieldMax);
+uint64_t EntryBytes(const EntrySizeRecord& size) {
   if (size.blockCount == 0) return 0;
-  return (int64_t{size.blockCount} - 1) * int64_t{size.blockSize} + int64_t{size.lastBlockUsed};
+  return (uint64_t{size.blockCount} - 1) * uint64_t{size.blockSize} + uint64_t{size.lastBlockUsed};
+}
+
+// The host's "%d" takes a signed 64-bit value; a size past it is written here, digit for
+// digit the same.
+std::string_view SizeText(char (&buffer)[kLabelCapacity], uint64_t bytes) {
+  if (bytes <= static_cast<uint64_t>(INT64_MAX)) {
+    const Insert insert = ins::Int(static_cast<int64_t>(bytes));
+    const int32_t n = HostSessionFormatSized(Session(), buffer, kLabelCapacity, "%d", 2, &insert, 1);
+    return View(buffer, std::max(n, 0));
+  }
+  const auto end = std::to_chars(buffer, buffer + kLabelCapacity, bytes).ptr;
+  return View(buffer, end - buffer);
 }
 
 Status FillEntryNode(ControlHandle* control, EntryPage& p) {
@@ -198,7 +210,7 @@ Status FillEntryNode(ControlHandle* control, EntryPage& p) {
                                {label(2, kEntryLabel), View(n.entry, n.entryLength)},
                                {label(3, kTypeLabel), View(n.type, TypeLength)}};
   if (facts.number != 0) rows.push_back({label(4, kNumberLabel), formatted(number, facts.number)});
-  rows.push_back({label(5, kSizeLabel), formatted(bytes, EntryBytes(size))});
+  rows.push_back({label(5, kSizeLabel), SizeText(bytes, EntryBytes(size))});
   rows.push_back({label(6, kCreatedLabel), View(first, kDateWidth)});
   rows.push_back({label(7, kModifiedLabel), View(second, kDateWidth)});
   rows.push_back({label(8, kDescriptionLabel), View(description.text, description.length)});

@@ -225,6 +225,8 @@ Status FillLevelNode(ControlHandle* control, NodeBlock& block) {
     for (int32_t i = 0; i < node->count; ++i)
       rows.push_back({{items[i].label, items[i].labelLength}, {items[i].value, items[i].valueLength}});
   }
+  // Replaces what the pane holds: after event 8193 the level fills again, and added rows
+  // would show twice.
   if (at.pane) ShowRows(at.pane, rows);
   HostLibraryInfoFree(Session(), &request, list, context);
   block.filled = 1;
@@ -269,8 +271,10 @@ Status BuildLibraryPage(PageHead& head, HostWindow*, const ControlAttribute*, in
 
 constexpr CompositeMethodSet kLibraryMethods = PageMethodSet(&PageDestroy);
 
-constexpr PageClass kLibraryPage{sizeof(LibraryPage), PageTakesLibref, 2, &CheckLibrary, &BuildLibraryPage,
-                                 &kLibraryMethods, nullptr};
+// The member, entry and type a creator may give are kept, though the page shows only the
+// library.
+constexpr PageClass kLibraryPage{sizeof(LibraryPage), PageTakesLibref | PageTakesName | PageTakesEntry | PageTakesType,
+                                 2, &CheckLibrary, &BuildLibraryPage, &kLibraryMethods, nullptr};
 
 }  // namespace
 

@@ -271,6 +271,7 @@ Status SetUp(ControlHandle* control, Tab tab, const MemberPage& p) {
                       {msg::LevelHeading, {8, 6}},
                       {msg::StoredHeading, {8, 6}},
                       {msg::IndexedHeading, {8, 6}},
+                      // As wide as the names or the heading: the heading is never cut.
                       {msg::DimensionsTab, {names, names}}});
   }
   return 0;

@@ -127,18 +127,20 @@ Status EditNameAndLabel(MemberPage& p, HostFrame* window, const std::string& old
   if (d->label) std::memcpy(label, d->label, static_cast<size_t>(labelLength));
   uint32_t changed = 0;
   if (PromptBox(window, title, titleLength, prompt1, prompt1Length, name, &nameLength, ColumnNameMax, prompt2,
-                prompt2Length, label, &labelLength, TableLabelLength, 0, &changed, nullptr) != 0 ||
-      !changed)
+                prompt2Length, label, &labelLength, TableLabelLength, 0, &changed, nullptr) != 0)
     return 0;
-  int32_t number = 0;
-  if (const Status s = Describe(p.member, old, &number, &d); s != 0) return s;
+  // The box's changed flag ignores case in the name, which would drop a rename of "age"
+  // to "AGE": each value is compared exactly instead.
   nameLength = std::clamp(nameLength, 0, ColumnNameMax);
   labelLength = std::clamp(labelLength, 0, TableLabelLength);
+  const bool renamed = CompareBlankPadded(name, nameLength, old.data(), static_cast<int64_t>(old.size())) != 0;
+  const bool relabelled = CompareBlankPadded(label, labelLength, d->label, d->labelLength) != 0;
+  if (!renamed && !relabelled) return 0;
+  int32_t number = 0;
+  if (const Status s = Describe(p.member, old, &number, &d); s != 0) return s;
   Status s = 0;
-  if (CompareBlankPadded(name, nameLength, old.data(), static_cast<int64_t>(old.size())) != 0)
-    s = HostColumnRename(p.member, d, name, static_cast<int32_t>(TrimmedLength(name, nameLength)));
-  if (s == 0 && CompareBlankPadded(label, labelLength, d->label, d->labelLength) != 0)
-    s = HostColumnSetLabel(p.member, d, label, labelLength);
+  if (renamed) s = HostColumnRename(p.member, d, name, static_cast<int32_t>(TrimmedLength(name, nameLength)));
+  if (s == 0 && relabelled) s = HostColumnSetLabel(p.member, d, label, labelLength);
   if (s != 0) MessageBoxStatus(window, s);
   return s;
 }
@@ -161,6 +163,8 @@ Status EditFormat(MemberPage& p, HostFrame* window, const std::string& column, C
     return s;
   length = std::clamp(length, 0, kFormatCapacity);
   if (CompareBlankPadded(text, length, current.data(), static_cast<int64_t>(current.size())) == 0) return 0;
+  // The box keeps OK greyed while its field is empty: a blank text, trimmed, is how a
+  // format is removed.  The host's answer to the change is checked and shown.
   ParsedFormat parsed{};
   const std::string_view typed(text, static_cast<size_t>(length));
   switch (CheckColumnFormat(typed, d->type, &parsed)) {
@@ -191,6 +195,7 @@ Status Find(ControlHandle* list, HostFrame* window, int32_t* found) {
   char value[TableLabelLength + 1] = " ";
   int32_t length = 1;
   if (PromptBoxDialog(window, title, titleLength, title, titleLength, value, &length, -TableLabelLength) != 0) return 0;
+  // A blank text, trimmed, finds nothing and says nothing.
   length = static_cast<int32_t>(TrimmedLength(value, std::clamp(length, 0, TableLabelLength)));
   if (length == 0) return 0;
   ControlAttribute find[] = {AttrInt(0, 0), AttrInt(0, 1), AttrStr(0, value, length)};
@@ -206,7 +211,9 @@ Status Find(ControlHandle* list, HostFrame* window, int32_t* found) {
 Status MemberColumnEdit(ControlHandle* control, MemberPage& p, uint32_t, ColumnEditMode mode) {
   const TabRowContext at = RowContextOf(control);
   if (!at.list || !at.node || !at.tree || !p.columnsTab) return StatusFailed;
-  if (mode != ColumnEditMode::Find && !HostLibraryIsWritable(p.head.names.libref)) {
+  // A member opened for browsing is not changed, in a writable library too: the R key
+  // stops here as the greyed menu items do.
+  if (mode != ColumnEditMode::Find && (p.head.names.browseOnly == 1 || !HostLibraryIsWritable(p.head.names.libref))) {
     if (at.window) {
       at.window->state |= FrameStateEvent;
       HostWindowUpdate(at.window);

@@ -44,13 +44,6 @@ MemberKind KindOf(const char* type8, MemberKind unchanged) {
 
 bool IsTable(MemberKind kind) { return kind == MemberKind::Data || kind == MemberKind::Table || kind == MemberKind::View; }
 
-// ZOLUSER.PROFILE, whatever the case it is written in.
-bool IsProfileCatalog(const PageNames& n) {
-  return HostCompareText(n.libref, ProfileLibref, LibrefLength) == 0 &&
-         n.nameLength == static_cast<int16_t>(std::strlen(ProfileCatalog)) &&
-         HostCompareText(n.name, ProfileCatalog, n.nameLength) == 0;
-}
-
 Status Refuse(HostFrame* frame, Status status) {
   MessageBoxStatus(frame, status);
   HostSetBusy(kBusyKind, 0);
@@ -205,7 +198,7 @@ Status MemberPropertiesDestroy(ControlHandle* control) {
 constexpr CompositeMethodSet kMemberMethods = PageMethodSet(&MemberPropertiesDestroy);
 constexpr PageClass kMemberPage{.recordSize = sizeof(MemberPage),
                                 .codes = PageTakesLibref | PageTakesName | PageTakesEntry | PageTakesType |
-                                         PageAcceptsInner | PageTakesBrowseOnly,
+                                         PageTakesBrowseOnly,
                                 .treeViewMode = 2,
                                 .check = &OpenMember,
                                 .build = &BuildMemberPage,

@@ -97,7 +97,7 @@ bool AddTab(ControlHandle* inner, MemberPage& p, const MemberTab& tab, bool firs
     data = object;
   }
   const PropertyNodeSpec node{NextUniqueNumber(), tab.title, kTabIcon, kTabIcon2, tab.expandable, data};
-  if (AddPropertyNodes(inner, nullptr, &node, 1, tab.page, tab.second, HostOwnerOf(), first) != 0) {
+  if (AddPropertyNodes(inner, nullptr, &node, 1, tab.page, tab.second, Session(), first) != 0) {
     if (object) PoolFree(p.head.core.pool, object);
     return false;
   }

@@ -25,12 +25,13 @@ bool NameCharacter(char c) {
 class SheetCommand {
  public:
   SheetCommand() : text_(kCommand) {}
-  // A name printed as it stands.
+  // A name printed as it stands, without the blanks that pad its field: inside a dotted
+  // name they would split it into two words.
   SheetCommand& Plain(const char* name, int32_t length) {
     if (length < 0 || (length > 0 && !name) || !PlainSheetName(name, length))
       refused_ = true;
     else
-      text_.append(name, static_cast<size_t>(length));
+      text_.append(name, static_cast<size_t>(TrimmedLength(name, length)));
     return *this;
   }
   SheetCommand& Counted(const CountedName& name) {
@@ -83,7 +84,7 @@ int32_t LibrarySheetCommand(const char* libref8, char* out, int32_t capacity) {
 
 int32_t FilerefSheetCommand(const char* fileref8, char* out, int32_t capacity) {
   return SheetCommand()
-      .Quoted(fileref8, fileref8 ? FilerefNameLength : -1, '\'')
+      .Quoted(fileref8, fileref8 ? static_cast<int32_t>(TrimmedLength(fileref8, FilerefNameLength)) : -1, '\'')
       .Literal(" TYPE=FILEREF;")
       .Into(out, capacity);
 }

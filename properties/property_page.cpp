@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "host/library.h"
 #include "module/host_calls.h"
 #include "module/text.h"
 
@@ -128,8 +129,16 @@ Status PageMethods(ControlHandle*, int32_t, ControlAttribute*, int32_t) { return
 Status PageCleanupResources(ControlHandle*, ControlAttribute*, int32_t) { return DefaultMethodFail(); }
 Status PageSetFocus(ControlHandle*) { return DefaultMethodFail(); }
 
+bool IsProfileCatalog(const PageNames& n) {
+  return HostCompareText(n.libref, ProfileLibref, LibrefLength) == 0 &&
+         n.nameLength == static_cast<int16_t>(sizeof ProfileCatalog - 1) &&
+         HostCompareText(n.name, ProfileCatalog, n.nameLength) == 0;
+}
+
 Status PageDestroyCommon(PageHead& page) {
   DestroyChildren({&page.inner});
+  // The tree's callback goes with the tree, though a page's Destroy is said to free no
+  // handle: left to the owner, each page a session opens would keep one until it ends.
   ReleaseCallbacks({&page.events});
   ReleaseComposite(page.core);
   return 0;

@@ -67,8 +67,12 @@ Status PageGetState(void* instance);
 Status PageMethods(ControlHandle* control, int32_t message, ControlAttribute* list, int32_t count);
 Status PageCleanupResources(ControlHandle* control, ControlAttribute* list, int32_t count);
 Status PageSetFocus(ControlHandle* control);
+// Whether the page names ZOLUSER.PROFILE, the catalog the host keeps open, in any case.
+bool IsProfileCatalog(const PageNames& n);
+
 // The common end of a page's Destroy: the child goes, the handle back to the host, the
-// record and handle to the pool.  The page's callback handles stay with their owner.
+// record and handle to the pool, and the tree's callback back to the host.  The nodes'
+// callbacks stay with their owner.
 Status PageDestroyCommon(PageHead& page);
 
 // A page's Destroy that has nothing of its own to give back.

@@ -175,6 +175,7 @@ Status TabbedSheet::Build(const SheetWindowSpec& spec, std::span<const SheetTab>
   HostBeginWindowBuild();
   const bool compact = FixedSizeDisplay();
   int32_t rows = spec.rows, columns = spec.columns;
+  // A fixed-size display fills the screen: a size saved from another display is not used.
   if (compact) {
     rows = Display().rows - 1;
     columns = 76;
@@ -336,6 +337,7 @@ Status TabbedSheet::Run(const std::function<bool()>& accept, bool keepFlags) {
   HostFrame* frame = s.frame;
   HostSetBusy(kBusyShow, 0);
   ControlSetFocus(s.okButton);
+  // A sheet that was never shown answers a failure, as the classic dialogs do, not 0.
   if (dialog_.Show() != 0) {
     Finish();
     return StatusFailed;

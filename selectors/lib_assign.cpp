@@ -421,6 +421,7 @@ Status LibAssignEngineChanged(ControlHandle* child, ControlEvent* event, Control
   int32_t length = 0;
   if (Status s = CopyChildText(*r, r->engineList, answer, &text, &length); s != 0) return s;
   UpcaseInPlace(text, length);
+  // Whole names, as the options control compares them.
   if (CompareBlankPadded(text, std::min(length, 8), r->optionsEngine, 8) == 0) return 0;
   DestroyChildren({&r->options});
   // The old form's controls are gone: the focus list keeps only the control's own three

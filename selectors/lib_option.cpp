@@ -42,7 +42,8 @@ bool Apply(LibOptionRecord& r, ControlAttribute* list, int32_t count) {
       case attr::Shown: return true;
       case attr::Text:
         r.engineLength = EngineOf(a, r.engine);
-        // An empty engine names none: the form stays as it is.
+        // An empty engine names none: the form stays as it is.  Names compare whole: over
+        // the new name's length alone, BASE would pass for a BASEX shown.
         if (r.engineLength > 0 && CompareBlankPadded(r.engine, r.engineLength, r.previousEngine, 8) != 0) {
           std::memcpy(r.previousEngine, r.engine, 8);
           changed = true;
@@ -97,12 +98,11 @@ std::string PositionalText(const LibOptionRecord& r) {
   for (const LibOptionItem* item = r.first; item != nullptr; item = item->next) {
     if (item->control == nullptr || item->positional == 0) continue;
     if (item->kind == OptionMultiLine) {
-      out += '(';
-      EachLine(item->control, [&out](std::string_view line) {
-        if (out.size() > 1) out += ' ';
-        out += line;
-      });
-      out += ')';
+      // A list is one value: a blank before it as before any other, none inside its
+      // parentheses, and nothing at all when it has no line.
+      std::string list;
+      EachLine(item->control, [&list](std::string_view line) { AppendSeparated(list, line); });
+      if (!list.empty()) AppendSeparated(out, "(" + list + ")");
     } else if (item->kind == OptionText || item->kind == OptionChoice) {
       const ControlValue value(item->control, attr::Text);
       if (value.length() > 0) AppendSeparated(out, std::string_view(value.text(), value.length()));

@@ -306,6 +306,7 @@ Status LibOptionBrowse(ControlHandle* button, ControlEvent* event, ControlAttrib
   const FileFilterList patternList{2, 0, patterns}, nameList{2, 0, names};
   OpenFileResult result{};
   const StartFolder from{static_cast<uint32_t>(startLength), start};
+  // A caption without a browse kind browses for a folder, the kind that needs no filter.
   const Status s = HostOpenFileDialog(browse->parent != nullptr ? browse->parent->frame : nullptr, &result, 0, &from,
                                       file ? &patternList : nullptr, file ? &nameList : nullptr,
                                       browse->browseKind == BrowseFile ? BrowseFile : BrowseFolder);

@@ -148,6 +148,7 @@ class Action {
   Status CreateCatalogPrompt() {
     BrowsePlaceInfo place{};
     if (!SelectorCurrentPlace(d_, &place)) return 0;
+    // A place without a libref has no library to make the catalog in: WORK's, as at the top.
     return PromptNameDialog(WindowOf(r_), place.root != 0 || place.libref[0] == '\0' ? "WORK    " : place.libref);
   }
 
@@ -238,6 +239,8 @@ class Action {
     char library[LibrefLength];
     int32_t libraryLength = TrimmedLength(r_.currentLibrary.text, LibrefLength);
     std::memcpy(library, r_.currentLibrary.text, LibrefLength);
+    // A typed libref becomes the current library in capitals, as the list names its
+    // libraries, whatever case it was typed in.
     if (levels >= 2) {
       libraryLength = TrimmedLength(parts[0].text, std::min(parts[0].length, LibrefLength));
       std::memcpy(library, parts[0].text, static_cast<size_t>(libraryLength));
@@ -300,6 +303,7 @@ class Action {
     HostFrame* window = WindowOf(r_);
     LibraryInfo info{};
     std::memcpy(info.libref, r_.currentLibrary.text, LibrefLength);
+    // A host file is in no library: there is no library to ask whether it is read-only.
     if (d_.kind != DialogFile && HostLibraryCheck(Session(), &info) == 0 && (info.flags & LibraryReadOnly) != 0) {
       MessageBoxCatalog(window, msg::SelectorLibraryReadOnly.set, msg::SelectorLibraryReadOnly.number, 1,
                         msg::SelectorLibraryReadOnlyTitle.number, BoxIconStop);

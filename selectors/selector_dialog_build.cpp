@@ -151,7 +151,7 @@ Status MakeMainList(SelectorDialogRecord& d, HostWindow* window) {
     attributes.push_back(AttrInt(attr::ViewMode, 2));
   }
   if (d.kind == DialogFile) attributes.push_back(List(attr::SelectorFileValues, r.fileValues));
-  attributes.push_back(AttrInt(attr::ListLook, r.count > 1 ? 2 : 0));
+  attributes.push_back(AttrInt(attr::ListLook, r.count > 1 ? BrowseSeveralSelected : 0));
   attributes.push_back(AttrI16(attr::BrowseOption8298, 0));
   attributes.push_back(AttrI16(attr::BrowseOption8296, 0));
   attributes.push_back(AttrInt(attr::ViewMode, 2));

@@ -46,7 +46,8 @@ Text Trimmed(const char* text, int64_t length) { return Text(text, static_cast<s
 bool Blank(const char* text) { return text == nullptr || text[0] == '\0' || text[0] == ' '; }
 
 // The length of a fixed-width text: up to its first blank or NUL, the whole width when
-// it has none or begins with one.
+// it has none or begins with one (an initial entry too, as the catalog text: a name that
+// begins with a blank is looked for, not taken as empty).
 int32_t FieldLength(const char* text, int32_t width) {
   for (int32_t i = 0; i < width; ++i)
     if (text[i] == ' ' || text[i] == '\0') return i == 0 ? width : i;

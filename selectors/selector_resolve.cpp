@@ -344,10 +344,14 @@ struct Resolver {
         Box(msg::SelectorBadFileName, msg::SelectorFileNameHint);
         return code;
       case NoSuchFile:
-        if (!save) Box(msg::SelectorNoSuchFile, msg::SelectorNoSuchFileHint);
+        // Saving, a file the list does not show is the new file's name.
+        if (save) return levels > 0 ? levels : code;
+        Box(msg::SelectorNoSuchFile, msg::SelectorNoSuchFileHint);
         return code;
       case NoSuchLibrary:
-        if (!save || d.kind != DialogLibrary) Box(msg::SelectorNotLibrary, msg::SelectorNotLibraryHint);
+        // So is a library a library dialog saves; the libref of a qualified name is not.
+        if (save && d.kind == DialogLibrary) return levels > 0 ? levels : code;
+        Box(msg::SelectorNotLibrary, msg::SelectorNotLibraryHint);
         return code;
       case NoSuchMember:
         if (save) {
@@ -405,17 +409,19 @@ struct Resolver {
       tree = SelectorChildOf(d.mainList, attr::BrowsePlaces);
       hasPlace = SelectorCurrentPlace(d, &place);
       if (!hasPlace) return NoPlace;
-      if (place.libref[0] == '\0' && r.dialogBuilt != 0) {
+      SplitPart a{}, b{};
+      const int32_t n = SplitQualifiedName(text, length, &a, &b);
+      // Only a name without its library needs a library shown: a qualified name moves
+      // the list itself.
+      if (n == 1 && place.libref[0] == '\0' && r.dialogBuilt != 0) {
         MessageBoxCatalog(Window(), msg::SelectorChooseLibrary.set, msg::SelectorChooseLibrary.number, 1,
                           msg::SelectorChooseLibraryTitle.number, BoxIconStop);
         return NoPlace;
       }
       if (Root() == nullptr) return NoPlace;
-      SplitPart a{}, b{};
       if (length >= kLongestText) {
         code = d.kind == DialogMember ? MemberTooLong : EntryTooLong;
       } else {
-        const int32_t n = SplitQualifiedName(text, length, &a, &b);
         a.length = TrimmedLength(a.text, a.length);
         if (d.kind == DialogMember) ParseMember(a, b, n);
         else ParseEntry(a, b, n);

@@ -149,6 +149,8 @@ Status SelectorApplyListAttributes(SelectorControlRecord* record, ControlAttribu
   for (int32_t i = 0; i < count; ++i) {
     ControlAttribute& a = list[i];
     if (!IsListCode(a.code)) continue;
+    // A list past those taken is not dropped in silence: it is marked, and the answer
+    // says that something was ignored.
     if (++taken > kListsTaken) {
       a.status = static_cast<uint32_t>(StatusAttributeUnsupported);
       ignored = StatusAttributesIgnored;
@@ -352,7 +354,7 @@ Status SelectorApplyAttributes(SelectorControlRecord* record, ControlAttribute* 
     auto* rows = static_cast<ControlHandle*>(AttrValuePointer(inner));
     if (rows == nullptr) return StatusFailed;
     // More than one item may be chosen: the list takes several selected rows.
-    ControlAttribute look = AttrInt(attr::ListLook, n > 1 ? 2 : 0);
+    ControlAttribute look = AttrInt(attr::ListLook, n > 1 ? BrowseSeveralSelected : 0);
     ControlSetAttributes(rows, &look, 1);
   }
   if (!flags.empty()) s |= ApplyToCommonChildren(r, d, flags.data(), static_cast<int32_t>(flags.size()));

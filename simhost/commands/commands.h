@@ -43,6 +43,8 @@ class Commands : public Area {
   // words read them.
   void UpperCaseWord();
   CommandRecord* NextToken();
+  // Whether a blank stands before the current token, as the host's own words read it.
+  bool TokenSpaced() const { return token_ < current_.tokens.size() && current_.tokens[token_].spaced; }
   void EndCommand();
 
   // What is queued, taken out of the queue (tests and the runner drain it this way).

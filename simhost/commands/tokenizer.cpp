@@ -64,11 +64,16 @@ size_t CommandEnd(std::string_view text, size_t* resume) {
 std::vector<Token> Tokenize(std::string_view command) {
   std::vector<Token> tokens;
   size_t pos = 0;
+  bool spaced = false;
   while (pos < command.size()) {
     char c = command[pos];
     if (IsBlank(c)) {
       ++pos;
-    } else if (IsQuote(c)) {
+      spaced = true;
+      continue;
+    }
+    const size_t before = tokens.size();
+    if (IsQuote(c)) {
       const size_t start = pos;
       Token t{TokenString, {}};
       ReadQuoted(command, pos, t.text);
@@ -91,6 +96,8 @@ std::vector<Token> Tokenize(std::string_view command) {
         ++pos;
       tokens.push_back(Token{TokenName, std::string(command.substr(start, pos - start))});
     }
+    tokens[before].spaced = spaced;
+    spaced = false;
   }
   tokens.push_back(Token{TokenEndOfCommand, ";"});
   return tokens;

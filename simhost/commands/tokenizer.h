@@ -19,6 +19,7 @@ inline constexpr uint32_t TokenPeriod = 0x150016;
 struct Token {
   uint32_t kind;
   std::string text;
+  bool spaced = false;  // a blank stands before it: it begins a new word
 };
 
 // Reads a quoted text that starts at text[pos] ('...' or "..."; a doubled quote inside

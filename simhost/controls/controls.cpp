@@ -13,6 +13,7 @@
 #include "host/attributes.h"
 #include "host/image.h"
 #include "host/routines.h"
+#include "host/selectors.h"
 #include "simhost/controls/instances.h"
 #include "simhost/controls/item_texts.h"
 #include "simhost/windows/frames.h"
@@ -544,6 +545,14 @@ bool Controls::Select(SimControl& c, const std::vector<int32_t>& rows) {
       sim_.Fault(Describe(c) + " has no row " + std::to_string(r));
       return false;
     }
+  // A browsing list's rows take several selected rows only in the look that allows it.
+  if (rows.size() > 1 && BrowseListOfRows(c) != nullptr) {
+    const auto look = c.other.find(attr::ListLook);
+    if (look == c.other.end() || look->second.value != BrowseSeveralSelected) {
+      sim_.Fault(Describe(c) + " takes one selected row");
+      return false;
+    }
+  }
   for (auto& r : c.rows) r.selected = false;
   for (int32_t r : rows) c.rows[r - 1].selected = true;
   int32_t first = rows.empty() ? 0 : *std::min_element(rows.begin(), rows.end());

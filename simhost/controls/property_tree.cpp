@@ -301,9 +301,15 @@ Status Controls::PropertyMethods(SimControl& c, int32_t message, ControlAttribut
       return record("shows " + (node ? Quoted(node->text) : std::string("no node")));
     }
     case prop::Header: {
-      std::string text;
+      // The heading, then the names it is shown with, as they were given.
+      std::string text, names;
       if (count >= 2) ReadText(static_cast<uint64_t>(list[1].value), static_cast<const char*>(list[1].pointer), text);
-      return isTree ? StatusFailed : record("header " + Quoted(text));
+      for (int32_t i = 3; i < count && i < 5; ++i) {
+        std::string name;
+        if (list[i].pointer) ReadText(static_cast<uint64_t>(list[i].value), static_cast<const char*>(list[i].pointer), name);
+        names += " " + Quoted(name);
+      }
+      return isTree ? StatusFailed : record("header " + Quoted(text) + names);
     }
     case prop::ListPaneOf: {
       if (isTree) break;

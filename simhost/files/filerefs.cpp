@@ -35,7 +35,10 @@ Status AssignFileref(char* name8, SessionHandle, const char* engine8, const char
   std::string_view text(path, static_cast<size_t>(pathLength));
   int error = 0;
   if (F().PathFails(std::string(text), FileOp::Assign, &error)) return FileStatus(error);
-  return F().Assign(name8, text);
+  // A name that is assigned already takes the new path, and the caller is warned.
+  const bool replaced = F().Find(name8) != nullptr;
+  if (Status s = F().Assign(name8, text); s != 0) return s;
+  return replaced ? StatusFilerefReplaced : 0;
 }
 
 Status DeassignFileref(const char* name8, SessionHandle) { return F().Deassign(name8); }

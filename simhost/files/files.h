@@ -24,6 +24,9 @@
 
 namespace sim {
 
+// The warning of an assignment that took the place of another under the same name.
+inline constexpr Status StatusFilerefReplaced = 0x1041;
+
 // The operations that a path can be made to fail once.
 enum class FileOp { Assign, Info, List, Create, Rename, Remove, Copy };
 
@@ -55,6 +58,8 @@ class Files : public Area {
   };
 
   // ---- filerefs: names are upper-cased and trimmed ----
+  // A name already assigned is given the new path; the host's service then answers
+  // StatusFilerefReplaced.
   Status Assign(char* name8, std::string_view path);
   Status Deassign(const char* name8);
   const Fileref* Find(const char* name8) const;

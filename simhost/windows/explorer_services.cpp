@@ -199,11 +199,14 @@ Status LowerCaseTail(char* text, int32_t length) {
 }
 
 // Kind 3 makes a member name (up to 32 characters, its case kept); any other kind a libref.
+// The name is made within the length given, as the host makes it in place: a '_' put
+// before a leading digit takes the room of the last character unless the caller gave one
+// more.
 Status MakeValidNameService(int32_t kind, const char* text, int32_t length, char* out, int32_t capacity) {
   if (!out || capacity < 1 || length < 0 || (length > 0 && !text)) return StatusFailed;
   const bool member = kind == 3;
   std::string made = MakeValidName(std::string(text ? text : "", static_cast<size_t>(length)),
-                                   static_cast<size_t>(std::min(capacity, member ? 32 : 8)), !member);
+                                   static_cast<size_t>(std::min({capacity, member ? 32 : 8, length})), !member);
   std::memset(out, ' ', static_cast<size_t>(capacity));
   std::memcpy(out, made.data(), made.size());
   return made.empty() ? StatusFailed : 0;

@@ -98,6 +98,9 @@ class Frames : public Area {
   const SimFrame* Made(const std::string& title) const;
   // How often the parent is blocked now.
   int Blocks(const HostFrame* parent) const;
+  // The kinds of frame HostFrameCheck refuses (1 one that may hold a pane, 0 a plain one):
+  // a host short of one kind may still have the other.
+  std::vector<int32_t> refusedChecks;
 
   // The frame's loop waits: a command, a scripted step, or the host's closing command;
   // once the session is stopped, a failure.

@@ -27,23 +27,30 @@ namespace sim {
 
 namespace {
 
-// The object of the command: its text (names joined by their dots), and the word after
-// TYPE= when there is one.
+// The object of the command: its text (the one word of names joined by their dots), the
+// word after TYPE= when there is one, and the first other word that follows the object.
 struct Named {
   std::string text;
   std::string type;
+  std::string stray;
 };
 
 Named ReadObject(Commands& commands) {
   Named named;
+  bool first = true;
   for (CommandRecord* t = commands.NextToken(); t->kind != TokenEndOfCommand && t->kind != TokenEndOfInput;
-       t = commands.NextToken()) {
+       t = commands.NextToken(), first = false) {
     const std::string word(t->text, static_cast<size_t>(t->length));
     if (t->kind == TokenName && SameIgnoringCase(word, "TYPE")) {
       if (commands.NextToken()->kind == TokenEquals) {
         const CommandRecord* value = commands.NextToken();
         named.type = Upper(std::string(value->text, static_cast<size_t>(value->length)));
       }
+      break;
+    }
+    // A blank ends the object, as it ends a word on the host's command line.
+    if (!first && commands.TokenSpaced()) {
+      named.stray = word;
       break;
     }
     named.text += t->kind == TokenString ? Trimmed(word.data(), word.size()) : word;
@@ -102,6 +109,7 @@ void Run(Sim& sim) {
     sim.Record("command", "DMPROPSHEET " + Quoted(named.text) + ": " + why);
   };
   auto fits = [&parts](size_t at, size_t width) { return !parts[at].empty() && parts[at].size() <= width; };
+  if (!named.stray.empty()) return none("names one object, and \"" + named.stray + "\" follows it");
 
   if (named.type == "LIBRARY" || named.type == "FILEREF") {
     const bool library = named.type == "LIBRARY";

@@ -1,4 +1,5 @@
 // Window-manager, font and display services.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -22,12 +23,13 @@ std::string Text(const char* p, int32_t n) { return p && n > 0 ? std::string(p, 
 
 Status BeginWindowBuild() { return 0; }
 
-Status FrameCheck(void* owner, int32_t) {
+Status FrameCheck(void* owner, int32_t kind) {
   if (!owner) {
     S().Fault("HostFrameCheck without an owner");
     return StatusFailed;
   }
-  return 0;
+  const std::vector<int32_t>& refused = F().refusedChecks;
+  return std::find(refused.begin(), refused.end(), kind) != refused.end() ? StatusFailed : 0;
 }
 
 Status FrameCreate(void* owner, HostFrame** out, uint32_t flags, const char* title, int32_t) {

@@ -8,6 +8,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/override.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -118,6 +119,22 @@ class ExplorerCommandTest : public zoltest::FrameTest {
     c.methods.slot[SlotMethods] = host().MakeHostCallback(&MainMethods, this);
     c.methods.slot[SlotCleanupResources] = host().MakeHostCallback(&MainCleanup, this);
   }
+  // A host list of these columns and rows (as many cells as columns), made the main
+  // control's view.
+  ControlHandle* ViewList(std::initializer_list<const char*> titles, std::vector<TextItem*> rows) {
+    ControlHandle* list = nullptr;
+    if (HostCreateControl(&list, window(), 0, ClassList, nullptr, 0, nullptr) != 0) return nullptr;
+    for (const char* title : titles) {
+      ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, title)};
+      ControlMethods(list, ListAddColumn, column, 3);
+    }
+    ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr),
+                              AttrRowList(0, static_cast<int64_t>(rows.size()), static_cast<uint32_t>(titles.size()),
+                                          rows.data())};
+    if (!rows.empty() && ControlMethods(list, ListAddRows, add, 3) != 0) return nullptr;
+    main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
+    return list;
+  }
   zolzu2::ExplorerRecord* Record() {
     return static_cast<zolzu2::ExplorerRecord*>(host().Context()->dm->explorerRecord);
   }
@@ -143,14 +160,25 @@ TEST_F(ExplorerCommandTest, ViewWordsSetTheViewAndCheckTheirMenuItem) {
     int64_t before, after;
   } cases[] = {{"DETAILS", 2, 3}, {"DETAILS", 3, 2}, {"DETAILS ON", 2, 2}, {"DETAILS OFF", 2, 3},
                {"DETAIL", 0, 2},  {"SMALLVIEW", 2, 0}, {"ICONTOGGLE", 1, 3}, {"ICONTOGGLE", 3, 1}};
+  // The four view items are one choice: the view's item is checked, the three others not,
+  // whichever word changed the view and whichever view was checked before.
+  const sim::SimFrame* f = Frame("Explorer 1");
+  auto checks = [f] {
+    std::vector<int32_t> out;
+    for (int32_t item : {MenuSmallIcons, MenuLargeIcons, MenuDetails, MenuList}) {
+      const auto it = f->menuItems.find(item);
+      out.push_back(it == f->menuItems.end() ? 0 : it->second.check);
+    }
+    return out;
+  };
   for (const Case& c : cases) {
     main_.values[zolzu2::attr::ViewMode] = c.before;
     EXPECT_EQ(Run(c.command), 0) << c.command;
     EXPECT_EQ(main_.values[zolzu2::attr::ViewMode], c.after) << c.command;
+    std::vector<int32_t> one(4, 0);
+    one[static_cast<size_t>(c.after)] = 1;  // items in view order: 0 small, 1 large, 2 details, 3 list
+    EXPECT_EQ(checks(), one) << c.command << " from " << c.before;
   }
-  const sim::SimFrame* f = Frame("Explorer 1");
-  EXPECT_EQ(f->menuItems.at(MenuLargeIcons).check, 1);  // the last view, 1
-  EXPECT_EQ(f->menuItems.at(MenuSmallIcons).check, 0);
 }
 
 TEST_F(ExplorerCommandTest, TreeIsAnExactWordAndToggles) {
@@ -291,17 +319,9 @@ TEST_F(ExplorerCommandTest, ANodeKindBetweenNineAndThirteenActsAsNoNode) {
 namespace {
 
 TEST_F(ExplorerCommandTest, SelectAndOpenItemReachTheirWorkers) {
-  ControlHandle* list = nullptr;
-  ASSERT_EQ(HostCreateControl(&list, window(), 0, ClassList, nullptr, 0, nullptr), 0);
-  for (const char* title : {"Name", "Engine"}) {
-    ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, title)};
-    ControlMethods(list, ListAddColumn, column, 3);
-  }
   TextItem a[] = {{4, 0, "WORK"}, {2, 0, "V9"}}, b[] = {{4, 0, "TEMP"}, {4, 0, "BASE"}};
-  TextItem* rows[] = {a, b};
-  ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr), AttrRowList(0, 2, 2, rows)};
-  ASSERT_EQ(ControlMethods(list, ListAddRows, add, 3), 0);
-  main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
+  ControlHandle* list = ViewList({"Name", "Engine"}, {a, b});
+  ASSERT_NE(list, nullptr);
   EXPECT_EQ(Run("SELECT COL=2 base"), 0);
   EXPECT_EQ(HostListSelection(list), std::vector<int32_t>{2});
   EXPECT_EQ(Run("SELECT 'TE'*"), 0);  // quoted text matches as it stands
@@ -313,6 +333,41 @@ TEST_F(ExplorerCommandTest, SelectAndOpenItemReachTheirWorkers) {
   EXPECT_EQ(Run("OPENITEM V9", &node), 0);
   EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"EXPROOT LIB='WORK' ICON=411 TITLE='Contents of WORK'"});
   EXPECT_EQ(main_.values[zolzu2::attr::NodeListText3], 1);  // the message text cleared to one blank
+  ControlDestroy(list);
+}
+
+// COL is the column option only before an equals sign; any other word, one that begins
+// with COL too, is the pattern, the last one given.
+TEST_F(ExplorerCommandTest, ColIsTheOptionOnlyBeforeAnEqualsSign) {
+  TextItem a[] = {{6, 0, "COLOR1"}, {4, 0, "DATA"}}, b[] = {{3, 0, "COL"}, {3, 0, "abc"}},
+           c[] = {{3, 0, "abc"}, {5, 0, "COLOR"}};
+  ControlHandle* list = ViewList({"Name", "Type"}, {a, b, c});
+  ASSERT_NE(list, nullptr);
+  struct Case {
+    const char* command;
+    std::vector<int32_t> rows;
+  } cases[] = {
+      {"SELECT COLOR*", {1}},
+      {"SELECT COL abc", {3}},
+      {"SELECT COL", {2}},
+      {"SELECT COL=2 COLOR*", {3}},
+      {"SELECT COLUMN=2 abc", {2}},
+      {"SELECT abc COL=2", {2}},
+      {"SELECT COL=0 COL*", {1, 2}},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(Run(k.command), 0) << k.command;
+    EXPECT_EQ(HostListSelection(list), k.rows) << k.command;
+  }
+  EXPECT_FALSE(host().TranscriptHas("message", "SELECT needs a pattern."));
+  // OPENITEM reads its words alike, from the second column by default.
+  NodeData node{};
+  node.kind = NodeKindLibraries;
+  EXPECT_EQ(Run("OPENITEM COL=1 COLOR*", &node), 0);
+  EXPECT_EQ(TakeQueuedCommands(),
+            std::vector<std::string>{"EXPROOT LIB='COLOR1' ICON=411 TITLE='Contents of COLOR1'"});
+  EXPECT_EQ(Run("OPENITEM COLOR", &node), 0);
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"EXPROOT LIB='abc' ICON=411 TITLE='Contents of abc'"});
   ControlDestroy(list);
 }
 
@@ -358,11 +413,8 @@ TEST_F(ExplorerCommandTest, UpLevelAndRefreshFollowTheTree) {
 // After SELECT_ALL over a list with rows, the menu items 2574 to 2579 take the states of
 // the node's kind; items a kind does not name keep theirs.
 TEST_F(ExplorerCommandTest, SelectAllSetsTheMenuItemsByTheNodesKind) {
-  ControlHandle* list = nullptr;
-  ASSERT_EQ(HostCreateControl(&list, window(), 0, ClassList, nullptr, 0, nullptr), 0);
-  ControlAttribute column[] = {AttrInt(0, -1), AttrInt(0, 10), AttrStr(0, "Name")};
-  ControlMethods(list, ListAddColumn, column, 3);
-  main_.values[zolzu2::attr::NodeListView] = reinterpret_cast<intptr_t>(list);
+  ControlHandle* list = ViewList({"Name"}, {});
+  ASSERT_NE(list, nullptr);
   HostFolderEntry file{}, folder{};
   folder.isFolder = 1;
   struct Case {
@@ -380,7 +432,9 @@ TEST_F(ExplorerCommandTest, SelectAllSetsTheMenuItemsByTheNodesKind) {
       {"a host file", NodeKindHostFolder, 0, &file, {1, 1, -1, -1, -1, -1}},
       {"a host folder", NodeKindHostFolder, 0, &folder, {0, 0, -1, -1, -1, -1}},
       {"favourite folders", NodeKindFavoriteFolder, 0, nullptr, {0, 0, -1, -1, -1, -1}},
-      {"a further host kind", 20, 0, nullptr, {-1, -1, -1, -1, 0, -1}},
+      {"the first further host kind", 18, 0, nullptr, {-1, -1, -1, -1, 0, -1}},
+      {"the last further host kind", 22, 0, nullptr, {-1, -1, -1, -1, 0, -1}},
+      {"a kind past them", 23, 0, nullptr, {-1, -1, -1, -1, -1, -1}},
   };
   sim::SimFrame& f = *Frame("Explorer 1");
   auto states = [&f] {
@@ -410,6 +464,143 @@ TEST_F(ExplorerCommandTest, SelectAllSetsTheMenuItemsByTheNodesKind) {
     EXPECT_EQ(states(), c.states);
   }
   ControlDestroy(list);
+}
+
+}  // namespace
+
+namespace {
+
+Status RecordPromptName(HostFrame*, const char* libref) {
+  g_workerCalls->push_back("prompt name '" + std::string(libref, 8) + "'");
+  return 0;
+}
+Status RecordOptionsWindow(HostFrame*, uint32_t*) {
+  g_workerCalls->push_back("options window");
+  return StatusCancelled;
+}
+Status RecordNewFileref(ControlHandle*, NodeData*) {
+  g_workerCalls->push_back("new fileref");
+  return 0;
+}
+
+// NEWCAT asks for a catalog's name in the library its argument names (its first letter
+// kept, the rest lower-cased), or without one in the node's library; without either,
+// nothing happens.
+TEST_F(ExplorerCommandTest, NewCatAsksInTheLibraryOfItsArgumentOrOfTheNode) {
+  overrides_.Set(zolzu2::Workers().promptName, &RecordPromptName);
+  NodeObject object{};
+  std::memcpy(object.libref, "SALES   ", 8);
+  NodeData libraries{}, library{};
+  libraries.kind = NodeKindLibraries;
+  library.kind = NodeKindLibrary;
+  library.object = &object;
+  const struct {
+    const char* command;
+    NodeData* node;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"NEWCAT store", nullptr, {"prompt name 'Store   '"}},
+      {"NEWCAT ARCHIVE12", &library, {"prompt name 'Archive1'"}},
+      {"NEWCAT", &libraries, {"prompt name 'WORK    '"}},
+      {"NEWCAT", &library, {"prompt name 'SALES   '"}},
+      {"NEWCAT", nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    calls_.clear();
+    EXPECT_EQ(Run(c.command, c.node), 0) << c.command;
+    EXPECT_EQ(calls_, c.calls) << c.command;
+  }
+}
+
+// Under the options style V9 EXPOPTIONS runs the host's options command, on the tab of
+// the node's kind when its object has options of its own; otherwise the Options window.
+TEST_F(ExplorerCommandTest, ExpOptionsUnderStyleV9RunsTheHostsCommandForTheNodesTab) {
+  overrides_.Set(zolzu2::Workers().optionsWindow, &RecordOptionsWindow);
+  NodeObject own{}, plain{};
+  own.flag = 1;
+  const struct {
+    const char* what;
+    uint32_t kind;  // 0: no node
+    NodeObject* object;
+    const char* command;
+  } cases[] = {
+      {"no node", 0, nullptr, "DMEXPOPT"},
+      {"a host folder", NodeKindHostFolder, nullptr, "DMEXPOPT TAB=2"},
+      {"a library without an object", NodeKindLibrary, nullptr, "DMEXPOPT"},
+      {"a library whose object has no options", NodeKindLibrary, &plain, "DMEXPOPT"},
+      {"a library", NodeKindLibrary, &own, "DMEXPOPT TAB=4"},
+      {"a catalog", NodeKindCatalog, &own, "DMEXPOPT TAB=3"},
+      {"the libraries", NodeKindLibraries, &own, "DMEXPOPT"},
+  };
+  zoltest::SetRegistryText("CORE\\EXPLORER\\CONFIGURATION\\DMEXPOPTS", "Style", "v9");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeData node{};
+    node.kind = c.kind;
+    node.object = c.object;
+    EXPECT_EQ(Run("EXPOPTIONS", c.kind != 0 ? &node : nullptr), 0);
+    EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{c.command});
+  }
+  EXPECT_TRUE(calls_.empty());
+  zoltest::SetRegistryText("CORE\\EXPLORER\\CONFIGURATION\\DMEXPOPTS", "Style", "V8");
+  EXPECT_EQ(Run("EXPOPTIONS"), 0);
+  EXPECT_EQ(calls_, std::vector<std::string>{"options window"});
+  EXPECT_TRUE(TakeQueuedCommands().empty());
+}
+
+// NEWFILEREF runs the host's file assignment when that module is installed, and asks for
+// the file reference itself otherwise.
+TEST_F(ExplorerCommandTest, NewFilerefRunsTheHostsAssignmentOnlyWhenItIsInstalled) {
+  overrides_.Set(zolzu2::Workers().newFileref, &RecordNewFileref);
+  const struct {
+    const char* installed;
+    bool host;
+  } cases[] = {{"TRUE", true}, {"true", true}, {"FALSE", false}, {"TRUE ", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.installed);
+    calls_.clear();
+    zoltest::SetRegistryText("CORE\\EXPLORER\\CONFIGURATION\\DMFILEASSIGN", "Installed", c.installed);
+    EXPECT_EQ(Run("NEWFILEREF"), 0);
+    const std::vector<std::string> ran = c.host ? std::vector<std::string>{"DMFILEASS"} : std::vector<std::string>{};
+    const std::vector<std::string> asked = c.host ? std::vector<std::string>{} : std::vector<std::string>{"new fileref"};
+    EXPECT_EQ(TakeQueuedCommands(), ran);
+    EXPECT_EQ(calls_, asked);
+  }
+}
+
+// DUMPSELS logs each copied member or entry as library.name.type, every name over its
+// length: the zeros past it are not part of the line.
+TEST_F(ExplorerCommandTest, DumpSelsLogsEachCopiedItemOverItsLength) {
+  auto item = [](const char* libref, const char* name, const char* entry, const char* type) {
+    LibraryItemRef r{};
+    std::memcpy(r.libref, libref, 8);
+    r.nameLength = static_cast<int16_t>(std::strlen(name));
+    std::memcpy(r.name, name, std::strlen(name));
+    r.entryLength = static_cast<int16_t>(std::strlen(entry));
+    std::memcpy(r.entryName, entry, std::strlen(entry));
+    std::memcpy(r.type, type, 8);
+    return r;
+  };
+  LibraryItemRef members[] = {item("WORK    ", "APPLES", "", "DATA    "), item("SHOP    ", "P", "", "VIEW    ")};
+  LibraryItemRef entries[] = {item("WORK    ", "SALES", "JANUARY", "REPORT  ")};
+  zolzu2::PasteBuffer& buffer = zolzu2::ReachExplorerRecord()->pasteBuffer;
+  const struct {
+    uint32_t kind;
+    int32_t count;
+    LibraryItemRef* items;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {2, 2, members, {"WORK.APPLES.DATA", "SHOP.P.VIEW"}},
+      {3, 1, entries, {"WORK.SALES.JANUARY.REPORT"}},
+      {2, 0, members, {"[3] No selections in the explorer paste buffer."}},
+  };
+  for (const auto& c : cases) {
+    host().ClearTranscript();
+    buffer = zolzu2::PasteBuffer{c.kind, c.count, c.items};
+    EXPECT_EQ(Run("DUMPSELS"), 0);
+    EXPECT_EQ(Transcript("log"), c.lines) << c.kind;
+  }
+  buffer = zolzu2::PasteBuffer{};
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "simhost/windows/explorer_host.h"
 #include "simhost/windows/frames.h"
 #include "tests/support/host_test.h"
+#include "tests/support/test_frame.h"
 
 namespace {
 
@@ -182,6 +183,31 @@ TEST_F(ExecutiveTest, AFailingShowLeavesNothingBehind) {
   EXPECT_EQ(Record()->executiveFrames[0], nullptr);
   EXPECT_NE(host().area<sim::Frames>().Made("Explorer"), nullptr);
   EXPECT_FALSE(host().area<sim::Frames>().AnyOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// The host's notice of a change in the view asks the main control for a refresh; other
+// notices do not.
+TEST_F(ExecutiveTest, TheViewNoticeSetsTheRefreshFlag) {
+  zoltest::TestFrame frame("Executive");
+  ControlHandle* control = nullptr;
+  ControlAttribute width = AttrInt(zolzu2::attr::Width, 600);
+  ASSERT_EQ(HostCreateControl(&control, frame.window(), frame.window(), ClassNodeList, &width, 1, nullptr), 0);
+  const struct {
+    uint32_t subkind, action;
+    int64_t refresh;
+  } cases[] = {{1, 0x100000, 0}, {4, 0x80000, 0}, {1, 0x200000, 1}};
+  for (const auto& c : cases) {
+    InterestRecord header{{32, c.subkind, c.action}};
+    EXPECT_EQ(zolzu2::ExecutiveEventHandler(control, nullptr, &header, 0, 0, 0), 0);
+    ControlAttribute refresh = AttrQuery(zolzu2::attr::NodeListRefresh);
+    ControlGetAttributes(control, &refresh, 1);
+    EXPECT_EQ(refresh.value, c.refresh) << std::hex << c.action;
+  }
+  EXPECT_EQ(ControlDestroy(control), 0);
 }
 
 }  // namespace

@@ -517,3 +517,180 @@ TEST_F(ExplorerWindowTest, TheControlIsMadeInThePaneAndEvent1005WaitsOnTheSecond
 }
 
 }  // namespace
+
+namespace {
+
+// What the window shows, read at each event 77: the tree and child list shown, the view,
+// the split and the geometry of its main control, and its message line.
+struct Look {
+  int64_t tree, child, view, split;
+  int64_t x, y, width, height;
+  std::string message;
+};
+std::vector<Look> g_looks;
+int32_t LookHook(HostFrame* frame, int32_t event) {
+  if (event != 77) return 1;
+  ControlAttribute a[] = {AttrQuery(zolzu2::attr::NodeListTreeShown), AttrQuery(zolzu2::attr::NodeListChildShown),
+                          AttrQuery(zolzu2::attr::ViewMode),          AttrQuery(zolzu2::attr::NodeListSplit),
+                          AttrQuery(zolzu2::attr::X),                 AttrQuery(zolzu2::attr::Y),
+                          AttrQuery(zolzu2::attr::Width),             AttrQuery(zolzu2::attr::Height)};
+  ControlGetAttributes(frame->client->control, a, 8);
+  const sim::SimFrame* f = sim::Sim::Current().area<sim::Frames>().Live(frame, "test");
+  g_looks.push_back({a[0].value, a[1].value, a[2].value, a[3].value, a[4].value, a[5].value, a[6].value, a[7].value,
+                     f != nullptr ? f->messageLine : ""});
+  return 1;
+}
+
+class ExplorerWindowLookTest : public ExplorerWindowTest {
+ protected:
+  void SetUp() override {
+    ExplorerWindowTest::SetUp();
+    g_looks.clear();
+    sim::Member member;
+    member.name = "CLASS";
+    member.type = "DATA";
+    sim::Libraries& libraries = host().area<sim::Libraries>();
+    libraries.PutMember(*libraries.Find("WORK"), member);
+  }
+  // Opens a window on the options, reads it at event 77 and closes it.
+  std::optional<Look> LookOf(const std::string& options) {
+    g_looks.clear();
+    Steps("event 77\nclose");
+    Open(options, &LookHook);
+    if (g_looks.empty()) return std::nullopt;
+    return g_looks.back();
+  }
+};
+
+// NOTREE, NOCHILD and VIEW= set what the window shows; CAT and DAT without an equals sign
+// are passed over, and the word after them is read as an option of its own.
+TEST_F(ExplorerWindowLookTest, ShownPartsFollowTheOptionWordsAndABareCatOrDatIsPassedOver) {
+  struct Case {
+    const char* options;
+    const char* title;
+    int64_t tree, child, view;
+  } cases[] = {
+      {"LIB=WORK", "Contents of 'Work'", 1, 1, 3},
+      {"LIB=WORK NOTREE", "Contents of 'Work'", 0, 1, 2},
+      {"LIB=WORK NOCHILD VIEW=1", "Contents of 'Work'", 1, 0, 1},
+      {"NOTREE VIEW=0", "Libraries", 0, 1, 0},
+      {"CAT=ZOLHELP.CORE", "Contents of 'zolhelp.core'", 0, 1, 2},
+      {"DAT=WORK.CLASS", "Contents of 'work.class'", 0, 1, 2},
+      {"CAT LIB=WORK", "Contents of 'Work'", 1, 1, 3},
+      {"DAT NOCHILD LIB=WORK", "Contents of 'Work'", 1, 0, 3},
+      {"CAT NOTREE", "Libraries", 0, 1, 2},
+      {"LIB=WORK DAT", "Contents of 'Work'", 1, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::optional<Look> look = LookOf(c.options);
+    ASSERT_TRUE(look.has_value());
+    EXPECT_NE(Made(c.title), nullptr);
+    EXPECT_EQ(look->tree, c.tree);
+    EXPECT_EQ(look->child, c.child);
+    EXPECT_EQ(look->view, c.view);
+  }
+  EXPECT_TRUE(host().TranscriptOf("box").empty());
+}
+
+// A data set that does not open: its return code is reported, the command ended and the
+// window not opened, with the message that says so.
+TEST_F(ExplorerWindowLookTest, ADataSetThatDoesNotOpenOpensNoWindow) {
+  const int64_t ended = Ended();
+  Open("DAT=WORK.NOSUCH");
+  EXPECT_EQ(Ended(), ended + 1);
+  EXPECT_EQ(Transcript("return-code").size(), 1u);
+  EXPECT_EQ(Transcript("message"), std::vector<std::string>{"614/15 The Explorer window could not be opened."});
+  EXPECT_TRUE(host().area<sim::Frames>().Open().empty());
+}
+
+// The saved state the host hands the new frame: when its first word is set, the split,
+// view, tree and child list flags come back from it, over what the options say.
+std::vector<uint32_t> g_saved;
+Status SetGeometryWithSavedState(HostFrame* frame, int32_t row, int32_t column, int32_t rows, int32_t columns) {
+  if (frame->savedState != nullptr) std::memcpy(frame->savedState, g_saved.data(), g_saved.size() * 4);
+  frame->row = row, frame->column = column, frame->rows = rows, frame->columns = columns;
+  return 0;
+}
+
+TEST_F(ExplorerWindowLookTest, TheSavedStateRestoresViewTreeAndChildList) {
+  host().Bind<sim::svc::HostFrameSetGeometry>(&SetGeometryWithSavedState);
+  struct Case {
+    std::vector<uint32_t> saved;
+    int64_t tree, child, view, split;  // split 0: the window's own
+  } cases[] = {
+      {{1, 333, 1, 0, 0}, 0, 0, 1, 333},
+      {{1, 0, 2, 1, 0}, 1, 0, 2, 0},
+      {{0, 333, 1, 0, 0}, 1, 1, 3, 0},  // nothing saved
+  };
+  g_saved.assign(5, 0);
+  const int64_t own = LookOf("LIB=WORK VIEW=3")->split;
+  for (const Case& c : cases) {
+    g_saved = c.saved;
+    const std::optional<Look> look = LookOf("LIB=WORK VIEW=3");
+    ASSERT_TRUE(look.has_value());
+    EXPECT_EQ(look->tree, c.tree) << c.saved[0] << c.saved[2];
+    EXPECT_EQ(look->child, c.child) << c.saved[0] << c.saved[2];
+    EXPECT_EQ(look->view, c.view) << c.saved[0] << c.saved[2];
+    EXPECT_EQ(look->split, c.split != 0 ? c.split : own) << c.saved[0] << c.saved[2];
+  }
+}
+
+// Under MSGCASE the whole title is upper-cased; without it a catalog's is lower-cased.
+TEST_F(ExplorerWindowLookTest, MsgcaseUpperCasesTheTitle) {
+  struct Case {
+    const char* msgcase;
+    const char* options;
+    const char* title;
+  } cases[] = {
+      {"1", "LIB=WORK", "CONTENTS OF 'WORK'"},
+      {"1", "CAT=ZOLHELP.CORE", "CONTENTS OF 'ZOLHELP.CORE'"},
+      {"0", "CAT=ZOLHELP.CORE", "Contents of 'zolhelp.core'"},
+  };
+  for (const Case& c : cases) {
+    host().area<sim::TextArea>().SetOption("MSGCASE", c.msgcase);
+    ASSERT_TRUE(LookOf(c.options).has_value()) << c.options;
+    EXPECT_NE(Made(c.title), nullptr) << c.msgcase << " " << c.options;
+  }
+}
+
+// DLL= roots the window in the objects of the module it names: its list routine is called.
+TEST_F(ExplorerWindowLookTest, DllRootsTheWindowInTheModulesObjects) {
+  ASSERT_TRUE(LookOf("DLL=zolzmeml").has_value());
+  EXPECT_NE(Made("Explorer"), nullptr);
+  EXPECT_TRUE(host().TranscriptHas("routine", "ZOLZMEML for object none"));
+  EXPECT_FALSE(host().TranscriptHas("routine", "ZOLZSLN"));
+}
+
+// A resized frame sizes the main control to its new extent (two cells wider on a display
+// that asks for it) and blanks the message line.
+int32_t ResizeHook(HostFrame* frame, int32_t event) {
+  if (event == 76) {
+    HostFrameSetGeometry(frame, 1, 1, 30, 100);
+    ControlAttribute moved[] = {AttrInt(zolzu2::attr::X, 5), AttrInt(zolzu2::attr::Y, 5),
+                                AttrInt(zolzu2::attr::Width, 10), AttrInt(zolzu2::attr::Height, 10)};
+    ControlSetAttributes(frame->client->control, moved, 4);
+    HostSetMessageLine(frame, "old", 3, 0);
+  }
+  return LookHook(frame, event);
+}
+
+TEST_F(ExplorerWindowLookTest, AResizeSizesTheMainControlToTheFrame) {
+  DisplayRecord& display = host().area<sim::Frames>().display();
+  const int32_t cw = display.cellWidth, ch = display.cellHeight;
+  for (uint32_t flags : {0u, 0x8000u}) {
+    display.flags = flags;
+    g_looks.clear();
+    Steps("event 76\nevent 1027\nevent 77\nclose");
+    Open("LIB=WORK", &ResizeHook);
+    ASSERT_EQ(g_looks.size(), 1u);
+    const Look& l = g_looks[0];
+    EXPECT_EQ(std::vector<int64_t>({l.x, l.y, l.width, l.height}),
+              std::vector<int64_t>({0, 0, 100 * cw + (flags ? 2 * cw : 0), 30 * ch}))
+        << flags;
+    EXPECT_EQ(l.message, " ");
+  }
+  display.flags = 0;
+}
+
+}  // namespace

@@ -223,6 +223,126 @@ TEST_F(NodeListControlTest, ViewEventsGoToTheCurrentNodesViewHandler) {
   EXPECT_EQ(Heard(), (std::vector<HeardEvent>{{EventActivated, 100, window(), 4}}));
 }
 
+// A node whose handler shows another view, as a host folder's does when it becomes
+// current: the view a list event came from is gone when the handler returns, and the
+// focus goes to the one the control has now.
+struct ViewSwap {
+  static Status Handler(ControlHandle* control, NodeEvent* e, ControlAttribute* list, int32_t count) {
+    zoltest::RecordingHandler(control, e, list, count);
+    if (e->kind == (onActivate ? uint32_t{EventActivated} : uint32_t{NodeBecameCurrent})) {
+      ControlAttribute replace[] = {AttrInt(0, ClassList), AttrInt(0, 0)};
+      ControlMethods(control, NodeReplaceView, replace, 2);
+    }
+    return 0;
+  }
+  static inline bool onActivate = false;
+};
+
+TEST_F(NodeListControlTest, AViewEventGivesTheFocusToTheViewTheControlHasAfterIt) {
+  const struct {
+    const char* what;
+    uint32_t event;
+    Status answer;
+  } cases[] = {{"an activated row that opens another node", EventActivated, 0},
+               {"up to a node of another kind", ListEventUp, StatusCancelled}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Create({AttrInt(attr::Width, 600), AttrInt(attr::Height, 300), AttrInt(attr::NodeListViewClass, ClassList)});
+    CallbackHandle swap = Handle(&ViewSwap::Handler);
+    ASSERT_EQ(Add(nullptr, {"top"}, false, {1}, 7, swap), 0);
+    ASSERT_EQ(Add(Node({"top"}), {"child"}, false, {2}, 7, swap), 0);
+    auto& controls = host().area<sim::Controls>();
+    ViewSwap::onActivate = false;
+    controls.TreeSelect(Tree(), Node({"top", "child"}));
+    ViewSwap::onActivate = c.event == EventActivated;
+    auto* before = static_cast<ControlHandle*>(GetPointer(attr::NodeListView));
+    sim::SimControl* from = controls.Find(before);
+    ASSERT_NE(from, nullptr);
+    EXPECT_EQ(controls.FireNode(*from, c.event, 0, {}), c.answer);
+    auto* after = static_cast<ControlHandle*>(GetPointer(attr::NodeListView));
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(TakeFaults().empty());
+    sim::SimControl* now = controls.Find(after);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->window->focus, now);
+    ASSERT_EQ(ControlDestroy(control_), 0);
+    control_ = nullptr;
+  }
+}
+
+// An empty status text reaches the message line as any other: an operation's last text
+// must not outlive it.
+TEST_F(NodeListControlTest, TheStatusTextIsShownOnTheMessageLineEmptyOrNot) {
+  Create({AttrInt(attr::Width, 600), AttrInt(attr::Height, 300), AttrInt(attr::NodeListMessageLine, 1)});
+  const sim::SimFrame* f = Frame("Explorer");
+  for (const std::string text : {"Copying Shop.apples to STORE.apples.", "", " ", "Deleting BIG.M10000 ...", ""}) {
+    ControlAttribute a = AttrStr(attr::NodeListText3, text.data(), static_cast<int64_t>(text.size()));
+    ControlSetAttributes(control_, &a, 1);
+    EXPECT_EQ(a.status, 0u);
+    EXPECT_EQ(f->messageLine, text);
+  }
+  // Without the flag the line is left alone.
+  ControlAttribute off[] = {AttrInt(attr::NodeListMessageLine, 0), AttrStr(attr::NodeListText3, "hidden")};
+  ControlSetAttributes(control_, off, 2);
+  EXPECT_EQ(f->messageLine, "");
+}
+
+// The client callback sees every view event first; answering 0 it keeps the event from the
+// current node's view handler.
+struct Client {
+  static Status Callback(ControlHandle* control, ControlEvent* e, ControlAttribute*, int32_t) {
+    seen.push_back(e->kind);
+    data = reinterpret_cast<NodeEvent*>(e)->nodeData;
+    return answer;
+  }
+  static inline std::vector<uint32_t> seen;
+  static inline uint64_t data = 0;
+  static inline Status answer = 0;
+};
+
+TEST_F(NodeListControlTest, TheClientCallbackSeesViewEventsFirstAndMayKeepThem) {
+  Client::seen.clear();
+  Create({AttrInt(attr::Width, 600), AttrInt(attr::Height, 300), AttrInt(attr::NodeListViewClass, ClassList)},
+         Handle(&Client::Callback));
+  ASSERT_EQ(Add(nullptr, {"n"}), 0);
+  auto& controls = host().area<sim::Controls>();
+  controls.TreeSelect(Tree(), Node({"n"}));
+  sim::SimControl& view = *Control("Explorer", "list#1");
+  const struct {
+    Status answer;
+    std::vector<HeardEvent> handler;
+  } cases[] = {{0, {}}, {1, {{EventActivated, 100, window(), 4}}}};
+  for (const auto& c : cases) {
+    Client::answer = c.answer;
+    Heard().clear();
+    controls.FireNode(view, EventActivated, 0, {AttrInt(0, 4)});
+    EXPECT_EQ(Heard(), c.handler) << c.answer;
+  }
+  EXPECT_EQ(Client::seen, (std::vector<uint32_t>{EventActivated, EventActivated}));
+  EXPECT_EQ(Client::data, reinterpret_cast<uintptr_t>(control_->instance));  // the control's record
+}
+
+// The flag methods reach the children: the tree takes the state, the view its negation; the
+// grey state goes to all three, the label only under the title flag; GetState negates the
+// tree's answer (the host's controls answer their grey state).
+TEST_F(NodeListControlTest, TheFlagMethodsReachTheChildren) {
+  Create({AttrInt(attr::Width, 600), AttrInt(attr::Height, 300), AttrInt(attr::NodeListViewClass, ClassList),
+          AttrInt(attr::NodeListTitleFlag, 1)});
+  sim::SimControl& view = *Control("Explorer", "list#1");
+  sim::SimControl& label = *Control("Explorer", "text#1");
+  for (int32_t flag : {1, 0}) {
+    SCOPED_TRACE(flag);
+    EXPECT_EQ(ControlSetState(control_, flag), 0);
+    EXPECT_EQ(Tree().state, flag);
+    EXPECT_EQ(view.state, flag ? 0 : 1);
+    EXPECT_EQ(ControlSetGreyed(control_, flag), 0);
+    EXPECT_EQ(Tree().greyed, flag != 0);
+    EXPECT_EQ(view.greyed, flag != 0);
+    EXPECT_EQ(label.greyed, flag != 0);
+    EXPECT_EQ(ControlGetState(control_), flag ? 0 : 1);
+  }
+}
+
 TEST_F(NodeListControlTest, ResizingTheTreeMovesTheSplitOnlyInsideTheMargins) {
   Create();
   auto& controls = host().area<sim::Controls>();

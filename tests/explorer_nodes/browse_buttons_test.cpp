@@ -46,6 +46,8 @@ TEST_F(BrowseButtonsTest, AFolderPickNamesTheFavoriteUnderTheReplaceRule) {
   } cases[] = {
       {"UNTITLED", 0, 0, "alpha"},  // the default name
       {"mine", 2, 4, "mine"},       // partly selected: kept
+      {"mine", 2, 5, "mine"},       // to its end, not from its start: kept
+      {"mine", 1, 3, "mine"},       // from its start, not to its end: kept
       {"mine", 1, 5, "alpha"},      // wholly selected: replaced
       {"   ", 0, 0, "alpha"},       // blank
   };

@@ -176,6 +176,55 @@ TEST_F(DiskEntryTest, RenamesFollowInEveryWindowRootsTouchOnlyThemselvesSiblings
   EXPECT_EQ(Below(other, {"There"}), (std::vector<std::string>{"b", "x"}));
 }
 
+// A renamed folder's sub-folders were listed under its old path: they are listed again
+// under the new one, and a node with none shown lists them at its next expansion.
+TEST_F(DiskEntryTest, ARenamedFolderListsItsSubFoldersUnderItsNewPath) {
+  struct Case {
+    const char* what;
+    std::string from, to;
+    bool inPlace;
+    bool withSubFolder;
+  } cases[] = {
+      {"renamed in place", "s1", "s1b", true, true},
+      {"renamed outside, announced", "s2", "s2b", false, true},
+      {"open, without sub-folders", "s3", "s3b", true, false},
+  };
+  for (const Case& c : cases) {
+    dir_.Folder(c.from);
+    if (c.withSubFolder) {
+      dir_.Folder(c.from + "/inner");
+      dir_.File(c.from + "/inner/x.txt");
+    }
+  }
+  NodeRecord* root = Root("Top", dir_.Path());
+  Expand(root);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeRecord* node = Node({"Top", c.from});
+    ASSERT_NE(node, nullptr);
+    host().area<sim::Controls>().TreeExpand(Tree(), node);
+    if (c.inPlace) {
+      Fire(FolderEventRenamed, {NodeOf(node), Text(c.to)});
+    } else {
+      fs::rename(dir_ / c.from, dir_ / c.to);
+      Post(PathRenamed, dir_ / c.to, dir_ / c.from);
+    }
+    Pump(control_);
+    NodeRecord* renamed = Node({"Top", c.to});
+    ASSERT_NE(renamed, nullptr) << ::testing::PrintToString(Drawn());
+    if (!c.withSubFolder) {
+      EXPECT_EQ(Data(renamed)->expanded, 0u);
+      continue;
+    }
+    EXPECT_EQ(Children(renamed), std::vector<std::string>{"inner"});
+    NodeRecord* inner = Node({"Top", c.to, "inner"});
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(PathOf(inner), dir_ / (c.to + "/inner"));
+    Select(inner);
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"x.txt"});
+  }
+}
+
 TEST_F(DiskEntryTest, ARenamedRootTakesPathFilerefAndNameAndOnlyItIsTouched) {
   dir_.Folder("x");
   dir_.Folder("x/y");
@@ -190,8 +239,9 @@ TEST_F(DiskEntryTest, ARenamedRootTakesPathFilerefAndNameAndOnlyItIsTouched) {
   ASSERT_NE(y, nullptr) << ::testing::PrintToString(Drawn());
   EXPECT_EQ(PathOf(y), dir_ / "y");
   EXPECT_NE(std::string(Data(y)->fileref, FilerefNameLength), filerefBefore);
-  // Its child of the new name is neither searched for nor deleted.
+  // Its child of the new name is neither searched for nor deleted; it is listed anew.
   EXPECT_EQ(Children(y), (std::vector<std::string>{"y"}));
+  EXPECT_EQ(PathOf(Node({"y", "y"})), dir_ / "y/y");
   // The list shows the folder under its new path.
   dir_.File("y/new.txt");
   Select(y);

@@ -82,6 +82,33 @@ TEST_F(FavoritesNodeTest, BecomingCurrentMakesTwoColumnsAndListsTheFavoritesInTr
   }
 }
 
+// The window's menu items as the favourites node sets them when it becomes current and
+// when it stops being current.  Every item starts at a value no step writes, so that an
+// item left alone shows as such.
+TEST_F(FavoritesNodeTest, TheWindowsMenuItemsFollowTheNode) {
+  constexpr int32_t kLeft = 9;
+  SetFavorites({{"EXPLORER0", "First", Folder("f")}});
+  AddFavoritesNode(false);
+  ASSERT_EQ(Add(nullptr, {"Elsewhere"}, false, {1}), 0);
+  const int32_t items[] = {MenuFolderView, MenuFolder2573, MenuFolderCut,  MenuFolderCopy,
+                           MenuFolderDelete, MenuFolderRename, MenuFolder2580, MenuFolder2581};
+  struct Case {
+    const char* what;
+    NodeRecord* selected;
+    std::vector<int32_t> states;  // in the order of `items`
+  } cases[] = {
+      {"the favourites node becomes current", favorites_, {1, 0, 1, 1, 1, 1, 0, 0}},
+      {"it stops being current", Node({"Elsewhere"}), {0, 1, kLeft, kLeft, kLeft, kLeft, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    for (int32_t item : items) Frame("Explorer")->menuItems[item].grey = kLeft;
+    Select(c.selected);
+    std::vector<int32_t> states;
+    for (int32_t item : items) states.push_back(Frame("Explorer")->menuItems[item].grey);
+    EXPECT_EQ(states, c.states) << c.what;
+  }
+}
+
 TEST_F(FavoritesNodeTest, AddEventsAddOneKeyOrAllAndSkipDeletedAndIncompleteKeys) {
   const std::string f = Folder("f");
   SetFavorites({{"EXPLORER0", "Zero", f},
@@ -150,11 +177,11 @@ TEST_F(FavoritesNodeTest, TheListFollowsAnAddOnlyWhileTheNodeIsCurrent) {
   EXPECT_EQ(Rows().size(), 2u);
   // With a favourite's own folder shown, an add leaves that listing alone.
   Select(Node({"Explorer", "Favorite Folders", "First"}));
-  const int64_t reads = host().CallCount<host::svc::HostFolderRead>();
+  const int listings = zoltest::FolderNodeListings();
   SetFavorites({{"EXPLORER0", "First", f}, {"EXPLORER1", "Second", f}, {"EXPLORER2", "Third", f}});
   Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER2");
   EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"First", "Second", "Third"}));
-  EXPECT_EQ(host().CallCount<host::svc::HostFolderRead>(), reads);
+  EXPECT_EQ(zoltest::FolderNodeListings(), listings);
 }
 
 TEST_F(FavoritesNodeTest, RenamingWithMsgcaseOnLeavesOneNodeWithTheNewName) {
@@ -204,7 +231,8 @@ TEST_F(FilesWindowTest, TheFilesRootShowsTheFavoritesOfTheRegistry) {
 }
 
 
-// The lines of a window's tree without their marks, found by the window's title.
+// The lines of a window's tree without their marks, then its location list's, found by the
+// window's title.
 std::vector<std::string> TreeLines(const std::string& title) {
   sim::Sim& sim = sim::Sim::Current();
   sim::SimFrame* frame = sim.area<sim::Frames>().ByTitle(title);
@@ -215,6 +243,13 @@ std::vector<std::string> TreeLines(const std::string& title) {
   std::vector<std::string> lines;
   for (std::string line : controls.DrawTree(*controls.Find(static_cast<ControlHandle*>(AttrValuePointer(tree)))))
     lines.push_back(line.substr(line.find_first_not_of(" *+-")));
+  // The location list after the tree, each entry without its indentation.
+  for (sim::SimControl* c : controls.In(*frame))
+    if (c->cls == ClassChoice)
+      for (const std::string& item : c->items.ToVector()) {
+        const size_t at = item.find_first_not_of(' ');
+        lines.push_back("location " + (at == std::string::npos ? std::string() : item.substr(at)));
+      }
   return lines;
 }
 
@@ -250,6 +285,9 @@ TEST_F(FilesWindowTest, TwoFilesWindowsShowEachFavoriteOnceAfterAnAddAndARename)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Ours"), 1) << ::testing::PrintToString(lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Theirs"), 1) << ::testing::PrintToString(lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Mine"), 0) << ::testing::PrintToString(lines);
+    // The location list shows the favourite by its new name too.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "location Ours"), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "location Mine"), 0) << ::testing::PrintToString(lines);
   }
 }
 }  // namespace

@@ -32,6 +32,7 @@ std::string TextOf(const ControlAttribute& a) {
 }
 
 Status FolderHandler(ControlHandle*, NodeEvent* event, ControlAttribute*, int32_t) {
+  if (event->kind == TreeEventSelected) ++FolderNodeListings();
   if (event->kind != TreeEventRemoved) return 0;
   auto* data = reinterpret_cast<zolzu2::HostFolderNodeData*>(event->nodeData);
   if (data && data->fileref[0] != ' ') HostDeassignFileref(data->fileref, zolzu2::Session());
@@ -79,6 +80,11 @@ Status FolderInitStandIn(ControlHandle* control, ControlAttribute* list, int32_t
 }
 
 }  // namespace
+
+int& FolderNodeListings() {
+  static int listings = 0;
+  return listings;
+}
 
 std::vector<std::string> MadeFolderNodes() {
   std::vector<std::string> out;

@@ -25,6 +25,8 @@ struct Favorite {
 
 // The names of the host-folder nodes the test's node class made, oldest first.
 std::vector<std::string> MadeFolderNodes();
+// How often one of those nodes was selected, that is listed its folder.
+int& FolderNodeListings();
 
 class FavoritesTest : public NodeListTest {
  protected:

@@ -337,6 +337,22 @@ TEST_F(FolderEntries, LoadReadsWhatTheTreeHolds) {
   EXPECT_EQ(Names(Stored()), std::vector<std::string>{"ITEMS"});
 }
 
+// The words that set more than their own field: TYPE marks a folder pointer whether or
+// not its key leads to an entry; "1" begins the command anew, dropping a "2" before it.
+TEST_F(FolderEntries, TypeMarksAFolderPointerAndOneBeginsTheCommand) {
+  Put("MAIN", Root({ItemList("FOLDPTR", "", C("KEY", "A.B.C.D.E")),
+                    ItemList("ZOLCMD", "", L("KEY", {L("_CMD_STRING_", {C("2", "two"), C("1", "one")})}))}));
+  FolderRecord& f = Fresh();
+  ASSERT_EQ(Load(f), 0u);
+  ASSERT_EQ(f.itemCount, 2u);
+  EXPECT_EQ(f.first->hasSubFolder, 1);
+  EXPECT_EQ(f.first->subFolder, nullptr);
+  const FolderItem* cmd = f.first->next;
+  ASSERT_NE(cmd->command, nullptr);
+  EXPECT_STREQ(cmd->command->command1, "one");
+  EXPECT_EQ(cmd->command->command2, nullptr);
+}
+
 TEST_F(FolderEntries, LoadAppendsToTheItemsAFolderHolds) {
   Put("MAIN", Root({ItemList("LIBPTR", "", C("KEY", "A")), ItemList("LIBPTR", "", C("KEY", "B"))}));
   FolderRecord& f = Fresh();

@@ -1,6 +1,7 @@
 // The pop-up menus of host folders over real folders: their items and states, what each
 // item submits or calls, and the four actions that ask for a name.
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -174,6 +175,66 @@ TEST_F(HostFolderMenusTest, ListMenuItemsFollowTheSelectionAndTheFileTypeMenus) 
   EXPECT_EQ(ListFlags(root), With({G, S | G}, {G, G, S, G, S | G, G, G, S | G, G}));
 }
 
+// The window's menu items as the host-folder nodes set them: by the node that becomes
+// current or is listed, and after the list menu's delete.  Every item starts each case
+// at a value no step writes, so that an item left alone shows as such.
+TEST_F(HostFolderMenusTest, TheWindowsMenuItemsFollowTheNodesAndTheMenu) {
+  constexpr int32_t kLeft = 9;
+  Folder("sub");
+  File("a.txt");
+  ASSERT_EQ(Add(nullptr, {"Elsewhere"}, false, {1}), 0);
+  ASSERT_EQ(Init({NoParent(), Text("Docs"), Text(dir_.Path()), Text("")}), 0);
+  NodeRecord* root = Node({"Docs"});
+  Expand(root);
+  NodeRecord* child = Node({"Docs", "sub"});
+  ASSERT_NE(child, nullptr);
+  const int32_t items[] = {MenuFolderView, MenuFolder2573, MenuFolderCut,  MenuFolderCopy, MenuFolderDelete,
+                           MenuFolderRename, MenuFolder2580, MenuFolder2581, MenuFolder2901};
+  auto preset = [&] {
+    for (int32_t item : items) Frame("Explorer")->menuItems[item].grey = kLeft;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<int32_t> states;  // in the order of `items`
+  } cases[] = {
+      {"the root's node becomes current",
+       [&] {
+         Select(Node({"Elsewhere"}));
+         preset();
+         Select(root);
+       },
+       {1, 0, 1, 1, 1, 0, 0, 0, 0}},
+      {"a node below it is listed",
+       [&] {
+         preset();
+         Select(child);
+       },
+       {kLeft, kLeft, 1, 1, 0, 0, kLeft, kLeft, kLeft}},
+      {"another kind becomes current",
+       [&] {
+         preset();
+         Select(Node({"Elsewhere"}));
+       },
+       {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, 1}},
+      {"the list menu's delete has run",
+       [&] {
+         Select(root);
+         SelectRows({"a.txt"});
+         preset();
+         Steps("pick \"Delete\"");
+         EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
+       },
+       {kLeft, 0, 1, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    std::vector<int32_t> states;
+    for (int32_t item : items) states.push_back(Frame("Explorer")->menuItems[item].grey);
+    EXPECT_EQ(states, c.states) << c.what;
+  }
+}
+
 TEST_F(HostFolderMenusTest, PasteIsOfferedOnlyForOneRealFolderRowAfterACopy) {
   Folder("sub");
   File("a.csv");
@@ -189,6 +250,80 @@ TEST_F(HostFolderMenusTest, PasteIsOfferedOnlyForOneRealFolderRowAfterACopy) {
   fs::remove(dir_.Path() + "/sub");
   std::ofstream(dir_.Path() + "/sub") << "now a file";
   EXPECT_TRUE(paste());
+}
+
+// Paste takes exactly one folder row; properties one row in the classic style, any rows
+// in the other; the node menu's properties exactly one row.
+TEST_F(HostFolderMenusTest, PasteAndPropertiesFollowTheNumberOfRows) {
+  Folder("sub");
+  Folder("zeta");
+  NodeRecord* root = Root();
+  SetCopied(1);
+  struct Case {
+    std::vector<std::string> rows;
+    const char* style;
+    bool paste, properties, nodeProperties;  // available
+  } cases[] = {
+      {{"sub"}, "V8", true, true, true},
+      {{"sub", "zeta"}, "V8", false, false, false},
+      {{"sub", "zeta"}, "V9", false, true, false},
+      {{}, "V9", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SetStyle(c.style);
+    SelectRows(c.rows);
+    const std::vector<uint32_t> flags = ListFlags(root);
+    const std::string what = std::to_string(c.rows.size()) + " rows, " + c.style;
+    EXPECT_EQ((flags[5] & G) == 0, c.paste) << what;  // the head, then the fifth fixed item
+    EXPECT_EQ((flags.back() & G) == 0, c.properties) << what;
+    Steps("pick none");
+    EXPECT_EQ(zolzu2::HostFolderNodeCommand(control_, Data(root), root), 0);
+    EXPECT_EQ((View().menuFlags.back() & G) == 0, c.nodeProperties) << what;
+  }
+}
+
+// A user item whose action opens a row's folder opens nothing on two rows: the rows go
+// to OPENITEMS, as rows of two types do.
+TEST_F(HostFolderMenusTest, AnOpeningUserItemOnTwoRowsOpensThemAll) {
+  Folder("sub");
+  Folder("zeta");
+  NodeRecord* root = Root();
+  SetMenuValue("FOLDER", "1;&Go", "@");
+  SelectRows({"sub", "zeta"});
+  Steps("pick \"Go\"");
+  EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"OPENITEMS"});
+  EXPECT_EQ(Tree().tree->current, root);
+}
+
+// The list's own Methods, and in its place one that answers a pop-up menu with its first
+// item whatever its state: the host refuses a greyed item, and the head item that stands
+// for the type's command is greyed whenever the type has no items of its own.
+CallbackHandle g_listMethods = nullptr;
+Status FirstItemChosen(ControlHandle* control, int32_t message, ControlAttribute* list, int32_t count) {
+  const Status s = InvokeCallback<method::Methods>(g_listMethods, control, message, list, count);
+  if (message == ListPopupMenu && count >= 6) list[5].value = 1;
+  return s;
+}
+
+// A type command that opens the row's folder opens the first folder row only.
+TEST_F(HostFolderMenusTest, AnOpeningTypeCommandOpensOnlyTheFirstRow) {
+  Folder("sub");
+  Folder("zeta");
+  NodeRecord* root = Root();
+  SetMenuValue("FOLDER", "@", "@");
+  SelectRows({"sub", "zeta"});
+  // The type's item count cannot be read: the menu has the head item alone.
+  host().FailService<sim::svc::HostRegistryQueryKeyInfo>(1);
+  CallbackHandle& slot = View().Handle()->methods->slot[SlotMethods];
+  g_listMethods = slot;
+  slot = host().MakeHostCallback(&FirstItemChosen, this);
+  Steps("pick none");
+  EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
+  host().FreeCallback(slot);
+  slot = g_listMethods;
+  EXPECT_EQ(Tree().tree->current, Node({"Docs", "sub"}));
+  EXPECT_TRUE(TakeQueuedCommands().empty());
 }
 
 TEST_F(HostFolderMenusTest, PathsGoIntoCommandsAsOneValue) {
@@ -367,9 +502,12 @@ TEST_F(HostFolderDialogsTest, AssignLibraryProposesAValidNameAndWaitsForAFreeOne
   Folder("9lives");
   Folder("work");
   NodeRecord* root = Root();
-  // A leading digit gets its character, never past eight.
+  // The proposal is made valid within its own length; a libref typed with a leading
+  // digit gets a character more for the '_' the host puts before it, never past eight.
   SelectRows({"9lives"});
   ListPick(root, "pick \"Assign Library...\"\npress \"OK\"");
+  EXPECT_TRUE(host().TranscriptHas("library", "_9LIVE assigned to"));
+  ListPick(root, "pick \"Assign Library...\"\ntype \"9lives\" in entry#1\npress \"OK\"");
   EXPECT_TRUE(host().TranscriptHas("library", "_9LIVES assigned to"));
   ListPick(root, "pick \"Assign Library...\"\ntype \"12345678\" in entry#1\npress \"OK\"");
   EXPECT_TRUE(host().TranscriptHas("library", "_1234567 assigned to"));
@@ -406,6 +544,25 @@ TEST_F(HostFolderDialogsTest, AddFavoriteAsksForAFreeNameAndTakesTheNextFreeKey)
   // Cancel at the box writes nothing.
   ListPick(root, "pick \"Add to Favorite Folders...\"\nanswer cancel");
   EXPECT_EQ(FavoriteValue("EXPLORER5", "Name"), "-");
+}
+
+// A favourite's name is at most 32 characters however it is given: the folder's own
+// name, or one typed after the duplicate question.  Its node keeps no more, and a longer
+// stored name would never be found again by the node's name.
+TEST_F(HostFolderDialogsTest, AFavoritesNameKeepsAtMostThirtyTwoCharacters) {
+  const std::string forty(40, 'n');
+  Folder("alpha");
+  Folder(forty);
+  NodeRecord* root = Root();
+  WriteFavorite(0, "alpha");
+  WriteFavorite(1, "beta");
+  SelectRows({forty});
+  ListPick(root, "pick \"Add to Favorite Folders...\"");
+  EXPECT_EQ(FavoriteValue("EXPLORER2", "Name"), forty.substr(0, 32));
+  SelectRows({"alpha"});
+  ListPick(root, "pick \"Add to Favorite Folders...\"\nanswer ok\ntype \"" + std::string(40, 't') +
+                     "\" in entry#1\npress \"OK\"");
+  EXPECT_EQ(FavoriteValue("EXPLORER3", "Name"), std::string(32, 't'));
 }
 
 TEST_F(HostFolderDialogsTest, AddFavoriteWithEveryKeyTakenTellsAndPostsNothing) {

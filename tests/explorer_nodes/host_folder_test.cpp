@@ -136,19 +136,26 @@ TEST_F(HostFolderTest, TheListSortsSizesAsNumbersThroughTheConverter) {
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"b.txt", "a.txt", "c.txt"}));
 }
 
+// A dot folder shown is a folder like any other; a dot file is never counted, and its
+// Type is empty.
 TEST_F(HostFolderTest, TheDotFolderTypeIconDecidesWhatDotNamesShow) {
   dir_.File(".profile");
+  dir_.File("notes.txt");
   dir_.Folder(".hidden");
   dir_.Folder("shown");
   NodeRecord* root = Root("Top", dir_.Path());
   Select(root);
-  EXPECT_EQ(RowNames(), (std::vector<std::string>{".hidden", ".profile", "shown"}));
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{".hidden", ".profile", "notes.txt", "shown"}));
+  EXPECT_EQ(StatusText(), "1 files, 2 folders");
+  EXPECT_EQ(View().rows[1].cells[2], "");
+  EXPECT_EQ(View().rows[2].cells[2], "Txt");
   Expand(root);
   Expand(root);  // once only
   EXPECT_EQ(Children(root), (std::vector<std::string>{".hidden", "shown"}));
   host().area<sim::Files>().RemoveTypeIcon(FileTypeDot);
   Select(root);
-  EXPECT_EQ(RowNames(), (std::vector<std::string>{"shown"}));
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"notes.txt", "shown"}));
+  EXPECT_EQ(StatusText(), "1 files, 1 folders");
   NodeRecord* other = Root("Other", dir_.Path());
   Expand(other);
   EXPECT_EQ(Children(other), (std::vector<std::string>{"shown"}));

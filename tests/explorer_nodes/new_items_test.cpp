@@ -227,6 +227,12 @@ TEST_F(NewFilerefTest, NamesAreMadeValidAndFreeBeforeTheyAreAssigned) {
   EXPECT_TRUE(host().TranscriptHas("box", "The file shortcut DATA1 is assigned already"));
   ASSERT_EQ(HostFileInfo(0, "DATA2   ", Caller(), FileInfoPath, 0, &info), 0);
   EXPECT_EQ(std::string(info.path, info.pathLength), "/tmp/y");
+  // A lone underscore is no name: told as a taken one, and asked again.
+  Two("_", "/tmp/z");
+  Steps("answer ok\npress \"Cancel\"");
+  EXPECT_EQ(New(), StatusFailed);
+  EXPECT_TRUE(host().TranscriptHas("box", "The file shortcut _ is assigned already"));
+  EXPECT_NE(HostFindFileref("_       ", Caller()), 0);
   Steps("press \"Cancel\"");
   EXPECT_EQ(New(), StatusFailed);
   for (const char* f : {"_1ABC   ", "A_B     ", "DATA2   ", "DATA1   "}) EXPECT_EQ(HostDeassignFileref(f, Caller()), 0);

@@ -1,5 +1,6 @@
 // The Explorer Options window and its type editor ask the host for a frame that may hold
 // a pane first and for a plain one only when that is refused.
+#include "simhost/windows/frames.h"
 #include "tests/explorer_options/options_fixture.h"
 
 namespace {
@@ -37,6 +38,32 @@ TEST_F(FrameCheckTest, AFrameRefusedBothWaysOpensNothing) {
   EXPECT_EQ(Open(""), StatusFailed);
   EXPECT_FALSE(seen_.open);
   EXPECT_TRUE(host().TranscriptHas("message", "The Explorer Options window could not be opened."));
+}
+
+// The host answers each kind of frame apart: the window and the editor open whenever one
+// kind is left, asking for the plain kind only when the one that may hold a pane is
+// refused.
+TEST_F(FrameCheckTest, EachKindOfFrameIsAskedForInItsTurn) {
+  const struct {
+    std::vector<int32_t> refused;
+    bool opens;
+    int64_t checks;  // of each opening
+  } cases[] = {{{}, true, 1}, {{1}, true, 2}, {{0}, true, 1}, {{0, 1}, false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.refused));
+    host().area<sim::Frames>().refusedChecks = c.refused;
+    int64_t before = host().CallCount<sim::svc::HostFrameCheck>();
+    seen_ = {};
+    EXPECT_EQ(Open(""), c.opens ? StatusCancelled : StatusFailed);
+    EXPECT_EQ(seen_.open, c.opens);
+    EXPECT_EQ(host().CallCount<sim::svc::HostFrameCheck>() - before, c.checks);
+    before = host().CallCount<sim::svc::HostFrameCheck>();
+    if (c.opens) {
+      EXPECT_EQ(Editor(), StatusCancelled);
+      EXPECT_EQ(host().CallCount<sim::svc::HostFrameCheck>() - before, c.checks);
+    }
+  }
+  host().area<sim::Frames>().refusedChecks.clear();
 }
 
 }  // namespace

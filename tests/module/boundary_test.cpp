@@ -1,8 +1,10 @@
 #include <elf.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -142,17 +144,87 @@ TEST_F(BoundaryTest, UnbuiltRoutinesAnswerNotSupported) {
   }
 }
 
+// The built library's bytes and its section headers.
+struct ModuleImage {
+  std::vector<char> bytes;
+  std::vector<Elf64_Shdr> sections;
+
+  bool Read() {
+    std::ifstream in(ZOL_MODULE_PATH, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Elf64_Ehdr eh;
+    if (bytes.size() < sizeof eh) return false;
+    std::memcpy(&eh, bytes.data(), sizeof eh);
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) return false;
+    sections.resize(eh.e_shnum);
+    std::memcpy(sections.data(), bytes.data() + eh.e_shoff, eh.e_shnum * sizeof(Elf64_Shdr));
+    shstrtab = eh.e_shstrndx;
+    return true;
+  }
+  template <class T>
+  T At(uint64_t offset) const {
+    T t;
+    std::memcpy(&t, bytes.data() + offset, sizeof t);
+    return t;
+  }
+  std::string Name(const Elf64_Shdr& s) const { return bytes.data() + sections[shstrtab].sh_offset + s.sh_name; }
+  const Elf64_Shdr* Named(std::string_view name) const {
+    for (const Elf64_Shdr& s : sections)
+      if (Name(s) == name) return &s;
+    return nullptr;
+  }
+  size_t shstrtab = 0;
+};
+
+// Loading the library runs none of the module's code: every global of the module is
+// constant-initialised, so the image's initialiser list holds no initialiser of one of
+// the module's sources (the C++ runtime's own may be there).
+TEST(ModuleLibrary, LoadingRunsNoInitialiserOfTheModule) {
+  ModuleImage image;
+  ASSERT_TRUE(image.Read()) << ZOL_MODULE_PATH;
+  const Elf64_Shdr* init = image.Named(".init_array");
+  ASSERT_NE(init, nullptr);
+  // Each slot's function: its value in the file, or the relocation that fills it in.
+  std::map<uint64_t, uint64_t> relocated;
+  for (const Elf64_Shdr& s : image.sections) {
+    if (s.sh_type != SHT_RELA) continue;
+    for (uint64_t off = 0; off + sizeof(Elf64_Rela) <= s.sh_size; off += sizeof(Elf64_Rela)) {
+      const auto r = image.At<Elf64_Rela>(s.sh_offset + off);
+      if (ELF64_R_TYPE(r.r_info) == R_X86_64_RELATIVE) relocated[r.r_offset] = static_cast<uint64_t>(r.r_addend);
+    }
+  }
+  std::map<uint64_t, std::string> functions;
+  const Elf64_Shdr* symtab = image.Named(".symtab");
+  ASSERT_NE(symtab, nullptr) << "the library keeps no symbol table to name its initialisers by";
+  const Elf64_Shdr& names = image.sections[symtab->sh_link];
+  for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= symtab->sh_size; off += sizeof(Elf64_Sym)) {
+    const auto sym = image.At<Elf64_Sym>(symtab->sh_offset + off);
+    if (ELF64_ST_TYPE(sym.st_info) == STT_FUNC && sym.st_value != 0)
+      functions[sym.st_value] = image.bytes.data() + names.sh_offset + sym.st_name;
+  }
+  std::set<std::string> sources;
+  std::ifstream list(ZOL_MODULE_SOURCES);
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) sources.insert(std::filesystem::path(line).filename().string());
+  ASSERT_FALSE(sources.empty());
+  const std::string perSource = "_GLOBAL__sub_I_";
+  std::vector<std::string> ownInitialisers;
+  for (uint64_t slot = 0; slot + 8 <= init->sh_size; slot += 8) {
+    uint64_t target = image.At<uint64_t>(init->sh_offset + slot);
+    if (target == 0 && relocated.count(init->sh_addr + slot)) target = relocated[init->sh_addr + slot];
+    ASSERT_TRUE(functions.count(target)) << "an initialiser at " << target << " that no symbol names";
+    const std::string& name = functions[target];
+    if (name.rfind(perSource, 0) == 0 && sources.count(name.substr(perSource.size()))) ownInitialisers.push_back(name);
+  }
+  EXPECT_EQ(ownInitialisers, std::vector<std::string>{});
+}
+
 // The dynamic symbol table of the built library defines exactly the two exports.
 TEST(ModuleLibrary, ExportsExactlyTwoSymbols) {
-  std::ifstream in(ZOL_MODULE_PATH, std::ios::binary);
-  ASSERT_TRUE(in) << ZOL_MODULE_PATH;
-  std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GE(image.size(), sizeof(Elf64_Ehdr));
-  Elf64_Ehdr eh;
-  std::memcpy(&eh, image.data(), sizeof eh);
-  ASSERT_EQ(std::memcmp(eh.e_ident, ELFMAG, SELFMAG), 0);
-  std::vector<Elf64_Shdr> sections(eh.e_shnum);
-  std::memcpy(sections.data(), image.data() + eh.e_shoff, eh.e_shnum * sizeof(Elf64_Shdr));
+  ModuleImage module;
+  ASSERT_TRUE(module.Read()) << ZOL_MODULE_PATH;
+  const std::vector<char>& image = module.bytes;
+  const std::vector<Elf64_Shdr>& sections = module.sections;
   std::set<std::string> defined;
   for (const Elf64_Shdr& s : sections) {
     if (s.sh_type != SHT_DYNSYM) continue;

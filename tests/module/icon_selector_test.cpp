@@ -26,6 +26,7 @@ struct Seen {
   int32_t group = 0;             // the chooser's item, 1-based
   std::vector<std::string> rows;  // "name key icon"
   std::vector<int32_t> selected;
+  int32_t top = 0;  // the list's first row in view
   int32_t view = -1;
   bool okGreyed = false;
 };
@@ -63,6 +64,7 @@ class IconSelectorTest : public zoltest::HostTest {
         seen_.group = c->chosen;
       } else if (c->cls == ClassList) {
         seen_.view = c->viewMode;
+        seen_.top = c->topRow;
         for (size_t i = 0; i < c->rows.size(); ++i) {
           const sim::ListRow& r = c->rows[i];
           seen_.rows.push_back(r.cells.at(0) + " " + r.cells.at(1) + " " + std::to_string(r.icon));
@@ -102,16 +104,17 @@ TEST_F(IconSelectorTest, OpensOnTheInitialIconsGroup) {
     int32_t initial;
     int32_t group;
     std::vector<int32_t> selected;
+    int32_t top;  // the initial icon's row is brought into view
     bool okGreyed;
     size_t groups;
   } cases[] = {
-      {"an icon in no group", 0, 999, 1, {}, true, 4},
-      {"no initial icon", 0, -1, 1, {}, true, 4},
-      {"an icon of the second group", 0, 203, 2, {3}, false, 4},
-      {"the first custom icon", 3, CustomIconFirst, 5, {1}, false, 5},
-      {"the last custom icon", 3, CustomIconFirst + 2, 5, {3}, false, 5},
-      {"a custom icon past the count", 3, CustomIconFirst + 3, 1, {}, true, 5},
-      {"a custom number without custom icons", 0, CustomIconFirst, 1, {}, true, 4},
+      {"an icon in no group", 0, 999, 1, {}, 1, true, 4},
+      {"no initial icon", 0, -1, 1, {}, 1, true, 4},
+      {"an icon of the second group", 0, 203, 2, {3}, 3, false, 4},
+      {"the first custom icon", 3, CustomIconFirst, 5, {1}, 1, false, 5},
+      {"the last custom icon", 3, CustomIconFirst + 2, 5, {3}, 3, false, 5},
+      {"a custom icon past the count", 3, CustomIconFirst + 3, 1, {}, 1, true, 5},
+      {"a custom number without custom icons", 0, CustomIconFirst, 1, {}, 1, true, 4},
   };
   for (const Case& c : cases) {
     host().area<sim::Frames>().display().customIcons = c.customIcons;
@@ -120,9 +123,19 @@ TEST_F(IconSelectorTest, OpensOnTheInitialIconsGroup) {
     EXPECT_EQ(seen_.groups.size(), c.groups) << c.what;
     EXPECT_EQ(seen_.group, c.group) << c.what;
     EXPECT_EQ(seen_.selected, c.selected) << c.what;
+    EXPECT_EQ(seen_.top, c.top) << c.what;
     EXPECT_EQ(seen_.okGreyed, c.okGreyed) << c.what;
   }
   EXPECT_EQ(zoltest::LastOf(seen_.groups), "Programs");
+}
+
+// OK is available while the list names a row, and greyed again when it names none.
+TEST_F(IconSelectorTest, OkFollowsTheListsSelection) {
+  for (const auto& [steps, greyed] : {std::pair<const char*, bool>{"select 2 in list#1", false},
+                                      {"select 2 in list#1\nselect none in list#1", true}}) {
+    Open(-1, steps);
+    EXPECT_EQ(seen_.okGreyed, greyed) << steps;
+  }
 }
 
 TEST_F(IconSelectorTest, ListsAGroupsIconsAndTheCustomIcons) {

@@ -62,6 +62,19 @@ TEST_F(LibraryDefinitionTest, AFailedWriteStopsTheRestAndClosesTheKey) {
   EXPECT_EQ(host().CallCount("HostRegistryCloseKey"), 1);  // teardown finds no key left open
 }
 
+// A host that answers success but hands back no key has kept nothing: the caller is told
+// the definition was not stored.
+TEST_F(LibraryDefinitionTest, NoKeyFromTheHostIsAFailure) {
+  host().Bind<sim::svc::HostRegistryCreateKey>(
+      [](SessionHandle, uint32_t, const char*, int32_t, uint32_t* key, double* disposition, int32_t) -> Status {
+        *key = 0;
+        *disposition = 1.0;
+        return 0;
+      });
+  EXPECT_EQ(Write("mylib", "V9", 0), StatusFailed);
+  EXPECT_EQ(host().CallCount("HostRegistrySetValue"), 0);
+}
+
 // A libref is the last name of the key: it reaches no other key and is never cut.
 TEST_F(LibraryDefinitionTest, LibrefsThatWouldReachAnotherKeyAreRefusedBeforeTheRegistry) {
   for (const std::string& bad : {std::string("a\\b"), std::string("ninechars"), std::string(), std::string("a\0b", 3)})

@@ -272,11 +272,14 @@ TEST_F(NameDialogTest, ATypedNameBecomesANewCatalog) {
 }
 
 TEST_F(NameDialogTest, AnExistingCatalogIsReportedAndNothingIsMade) {
+  // The box's title is the window's title text, told apart from the other titles alike.
+  host().messages().Set(msg::ExplorerTitle, "Explorer window");
   Steps("type \"profile\"\npress \"OK\"\nanswer ok");
   EXPECT_EQ(Run("ZOLUSER "), StatusCancelled);
-  EXPECT_EQ(Transcript("box"), (std::vector<std::string>{
-                                   "\"Explorer\" stop OK: \"A catalog of that name exists already in this library.\"",
-                                   "\"Explorer\" -> ok"}));
+  EXPECT_EQ(Transcript("box"),
+            (std::vector<std::string>{
+                "\"Explorer window\" stop OK: \"A catalog of that name exists already in this library.\"",
+                "\"Explorer window\" -> ok"}));
 }
 
 TEST_F(NameDialogTest, NamesThatAreNoMemberNamesAreRefusedByTheHost) {

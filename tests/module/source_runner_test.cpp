@@ -29,10 +29,14 @@ class SourceRunnerTest : public zoltest::HostTest {
     HostTest::SetUp();
   }
 
-  // The catalog SALES.Q1 with these entries of REPORT: type and lines.
-  void Catalog(const std::vector<std::pair<std::string, Lines>>& entries) {
+  // The catalog SALES.Q1 with these entries of REPORT: type and lines, each described as
+  // "<type> by hand" when `described`.
+  void Catalog(const std::vector<std::pair<std::string, Lines>>& entries, bool described = false) {
     nlohmann::json all = nlohmann::json::array();
-    for (const auto& [type, lines] : entries) all.push_back({{"name", "report"}, {"type", type}, {"lines", lines}});
+    for (const auto& [type, lines] : entries) {
+      all.push_back({{"name", "report"}, {"type", type}, {"lines", lines}});
+      if (described) all.back()["description"] = type + " by hand";
+    }
     zoltest::WriteCatalogSeed(data_.Path() + "/libraries/sales/q1.zolcat", nlohmann::json{{"entries", all}}.dump());
     // The host reads its libraries when it starts.
     TearDown();
@@ -44,16 +48,20 @@ class SourceRunnerTest : public zoltest::HostTest {
     return CallRoutine<routine::RunSourceEntry>(window, "SALES   ", &catalog, &name);
   }
 
-  // The lines of an entry of REPORT as the catalog holds them; none when it is missing.
-  std::optional<Lines> Entry(const std::string& type) {
+  // An entry of REPORT as the catalog holds it; none when it is missing.
+  std::optional<sim::CatalogEntry> Stored(const std::string& type) {
     auto& libraries = host().area<sim::Libraries>();
     sim::Library* library = libraries.Find("SALES");
     sim::Member* member = library ? libraries.FindMember(*library, "CATALOG", "Q1") : nullptr;
     auto entries = member ? libraries.Entries(*member) : std::nullopt;
     if (entries)
       for (const auto& e : *entries)
-        if (e.name == "REPORT" && e.type == type) return e.lines;
+        if (e.name == "REPORT" && e.type == type) return e;
     return std::nullopt;
+  }
+  std::optional<Lines> Entry(const std::string& type) {
+    auto e = Stored(type);
+    return e ? std::optional<Lines>(e->lines) : std::nullopt;
   }
 
   // What the last run read, line by line.
@@ -75,6 +83,52 @@ TEST_F(SourceRunnerTest, ARunReplacesTheLogAndTheOutput) {
   EXPECT_EQ(Entry("OUTPUT"), (Lines{"hello world"}));
   EXPECT_EQ(Entry("SOURCE")->size(), 3u);
   EXPECT_TRUE(host().TranscriptHas("submit", "result of 3 lines forwarded"));
+}
+
+// The captures a run writes are new entries: nothing of the earlier ones' descriptions
+// stays, whether there was an earlier one or not.
+TEST_F(SourceRunnerTest, ARunsCapturesAreDescribedAsNewEntries) {
+  Catalog({{"SOURCE", {"echo fresh"}}});
+  EXPECT_EQ(Run(), 0);
+  ASSERT_TRUE(Stored("LOG"));
+  const std::string fresh = Stored("LOG")->description;
+  Catalog({{"SOURCE", {"echo again"}}, {"LOG", kOldLog}, {"OUTPUT", kOldOutput}}, true);
+  EXPECT_EQ(Run(), 0);
+  ASSERT_TRUE(Stored("LOG") && Stored("OUTPUT"));
+  EXPECT_EQ(Stored("LOG")->description, fresh);
+  EXPECT_EQ(Stored("OUTPUT")->description, fresh);
+  EXPECT_EQ(Stored("SOURCE")->description, "SOURCE by hand");
+  EXPECT_EQ(Entry("OUTPUT"), Lines{"again"});
+}
+
+// The caller's window waits out the run blocked, and is redrawn once the run is over.
+TEST_F(SourceRunnerTest, TheCallersWindowIsBlockedAndUpdatedAfterTheRun) {
+  Catalog({{"SOURCE", {"echo x"}}});
+  zoltest::TestFrame window;
+  int64_t blockedDuringRun = -1;
+  host().EchoTranscript([&](const sim::TranscriptLine& l) {
+    if (l.kind == "submit" && l.text.rfind("run of", 0) == 0) blockedDuringRun = host().CallCount("HostModalBlock");
+  });
+  const int64_t blocks = host().CallCount("HostModalBlock"), updates = host().CallCount("HostWindowUpdate"),
+                unblocks = host().CallCount("HostModalUnblock");
+  EXPECT_EQ(Run(window.get()), 0);
+  host().EchoTranscript(nullptr);
+  EXPECT_EQ(blockedDuringRun, blocks);
+  EXPECT_EQ(host().CallCount("HostModalBlock") - blocks, 1);
+  EXPECT_EQ(host().CallCount("HostWindowUpdate") - updates, 1);
+  EXPECT_EQ(host().CallCount("HostModalUnblock") - unblocks, 1);
+}
+
+// The reader's close gives its handles back in order and stops at the first the host
+// refuses; the rest go with the submission.
+TEST_F(SourceRunnerTest, TheReadersCloseStopsAtTheFirstRefusedRelease) {
+  Catalog({{"SOURCE", {"echo x"}}});
+  const int64_t before = host().CallCount("HostFreeCallbackHandle");
+  host().FailService<sim::svc::HostFreeCallbackHandle>(1);
+  EXPECT_EQ(Run(), 0);
+  // The refused restart handle, then the two writers after the run.
+  EXPECT_EQ(host().CallCount("HostFreeCallbackHandle") - before, 3);
+  EXPECT_EQ(host().LiveCallbacks(), 0);
 }
 
 // A run that fails took place: its log and output replace the earlier ones, and explain it.

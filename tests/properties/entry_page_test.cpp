@@ -31,13 +31,19 @@ constexpr char kSeed[] = R"({"entries": [
   {"name": "N", "type": "SOURCE", "number": 7},
   {"name": "B", "type": "FORMAT", "blocks": {"size": 4096, "count": 3, "lastUsed": 100}},
   {"name": "G", "type": "FORMAT", "blocks": {"size": 4096, "count": 786432, "lastUsed": 4096}},
+
   {"name": "Z", "type": "SOURCE"}]})";
+// Sizes past what signed 64 bits hold.
+constexpr char kHugeSeed[] = R"({"entries": [
+  {"name": "H", "type": "FORMAT", "blocks": {"size": 4294967295, "count": 4294967295, "lastUsed": 4294967295}},
+  {"name": "I", "type": "FORMAT", "blocks": {"size": 4294967295, "count": 2147483650, "lastUsed": 0}}]})";
 
 class EntryPageTest : public zoltest::FrameTest {
  protected:
   EntryPageTest() : FrameTest("Entry Properties") {}
   void SetUp() override {
     zoltest::WriteCatalogSeed(fs::path(dir_.Folder("plain")) / "cats.zolcat", kSeed);
+    zoltest::WriteCatalogSeed(fs::path(dir_.Folder("plain")) / "huge.zolcat", kHugeSeed);
     FrameTest::SetUp();
     libs().Attach("PLAIN", dir_.Folder("plain"));
   }
@@ -107,19 +113,23 @@ TEST_F(EntryPageTest, RowsShowTheEntry) {
                                               "Modified|2021-06-07 08:09:10", "Description:|first"}));
   ASSERT_EQ(ControlDestroy(std::exchange(page_, nullptr)), 0);
 
-  // The number's row stands before the size; sizes count in 64 bits, 0 blocks as 0.
+  // The number's row stands before the size; sizes count in unsigned 64 bits, 0 blocks as
+  // 0, and one past the largest signed value is shown whole.
   const struct {
+    const char* catalog;
     const char* entry;
     const char* type;
     size_t rows;
     const char* size;
-  } cases[] = {{"N", "SOURCE", 9, "Size|0"},
-               {"B", "FORMAT", 8, "Size|8292"},
-               {"G", "format", 8, "Size|3221225472"},
-               {"Z", "SOURCE", 8, "Size|0"}};
+  } cases[] = {{"CATS", "N", "SOURCE", 9, "Size|0"},
+               {"CATS", "B", "FORMAT", 8, "Size|8292"},
+               {"CATS", "G", "format", 8, "Size|3221225472"},
+               {"HUGE", "H", "FORMAT", 8, "Size|18446744065119617025"},
+               {"HUGE", "I", "FORMAT", 8, "Size|9223372039002259455"},
+               {"CATS", "Z", "SOURCE", 8, "Size|0"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
-    ASSERT_EQ(Create("CATS", c.entry, c.type), 0);
+    ASSERT_EQ(Create(c.catalog, c.entry, c.type), 0);
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), c.rows);
     EXPECT_EQ(rows[c.rows - 4], c.size);
@@ -155,12 +165,17 @@ TEST_F(EntryPageTest, TheProfileCatalogIsBorrowedAndAnyOtherOpenedAndClosed) {
   ASSERT_EQ(libs().CreateCatalog(user, "PROFILES", &profiles), 0);
   ASSERT_EQ(libs().Catalog(*profiles)->Write("KEYS", "SOURCE", none, std::nullopt), 0);
 
-  const int64_t opens = host().CallCount<svc::HostCatalogOpen>(), closes = host().CallCount<svc::HostCatalogClose>();
-  ASSERT_EQ(Create("PROFILE", "KEYS", "SOURCE", "ZOLUSER"), 0);
-  EXPECT_EQ(Rows().size(), 8u);
-  EXPECT_EQ(DestroyAfter(";END;"), 0);
-  EXPECT_EQ(host().CallCount<svc::HostCatalogOpen>(), opens);
-  EXPECT_EQ(host().CallCount<svc::HostCatalogClose>(), closes);
+  // Whatever the case of its names, the host's own handle is used.
+  for (const auto& [catalog, libref] : {std::pair{"PROFILE", "ZOLUSER"}, std::pair{"profile", "ZOLUSER"},
+                                        std::pair{"Profile", "zoluser"}}) {
+    SCOPED_TRACE(catalog);
+    const int64_t opens = host().CallCount<svc::HostCatalogOpen>(), closes = host().CallCount<svc::HostCatalogClose>();
+    ASSERT_EQ(Create(catalog, "KEYS", "SOURCE", libref), 0);
+    EXPECT_EQ(Rows().size(), 8u);
+    EXPECT_EQ(DestroyAfter(";END;"), 0);
+    EXPECT_EQ(host().CallCount<svc::HostCatalogOpen>(), opens);
+    EXPECT_EQ(host().CallCount<svc::HostCatalogClose>(), closes);
+  }
 
   ASSERT_EQ(Create("PROFILES", "KEYS", "SOURCE", "ZOLUSER"), 0);
   EXPECT_EQ(libs().OpenCatalogs(), 1);

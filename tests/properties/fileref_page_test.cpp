@@ -189,7 +189,9 @@ TEST_F(FilerefPageTest, GeneralRowsOfAFile) {
 TEST_F(FilerefPageTest, KindLetters) {
   Assign("DATA", dir_.File("a.txt"));
   const std::pair<uint32_t, const char*> cases[] = {{0x11, "P"}, {0x09, "F"}, {0x01, "D"}, {0x04, "?"}, {0, "V"},
-                                                    {0x21, "V"}, {0x102, "N"}};
+                                                    {0x21, "V"}, {0x102, "N"},
+                                                    // Several flags: the first letter of "PFVND" that matches.
+                                                    {0x3f, "P"}, {0x2b, "F"}, {0x163, "V"}, {0x441, "N"}};
   ASSERT_EQ(Create("DATA"), 0);
   for (auto [kind, letter] : cases) {
     Files().SetFilerefFacts("DATA", kind, -1, "");

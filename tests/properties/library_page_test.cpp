@@ -10,6 +10,7 @@
 #include "module/host_calls.h"
 #include "simhost/controls/property_tree.h"
 #include "simhost/library/libraries.h"
+#include "simhost/windows/frames.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -132,6 +133,30 @@ TEST_F(LibraryPageTest, LevelRowsFromTheHostOnceUntilReset) {
   lib.levelTexts.pop_back();
   const std::vector<std::string> shown = RowsOf(LibraryNode()->children[2]);
   EXPECT_NE(std::find(shown.begin(), shown.end(), "Folder|" + lib.levelTexts[0]), shown.end());
+}
+
+// The tree's header names the library as shown (all but its first letter lower-cased); a
+// level's rows are asked of the host once until the host's reset; a walk that stops
+// before its first step names the library as unassigned, shows no rows and ends the busy
+// state.
+TEST_F(LibraryPageTest, HeaderOnceFilledLevelsAndAWalkWithNoStep) {
+  Library("STEPS", {"second"});
+  ASSERT_EQ(Create("STEPS"), 0);
+  EXPECT_TRUE(host().TranscriptHas("control", R"(header "Library" "Steps   " "")"));
+  Expand();
+  ASSERT_EQ(Children().size(), 2u);
+  EXPECT_FALSE(RowsOf(LibraryNode()->children[0]).empty());
+  const int64_t asked = host().CallCount<host::svc::HostLibraryInfoGet>();
+  ControlMethods(&Tree().handle, prop::Refill, nullptr, 0);
+  EXPECT_EQ(host().CallCount<host::svc::HostLibraryInfoGet>(), asked);
+
+  Controls().PropertyNodeEvent(Tree(), LibraryNode()->children[1], prop::NodeReset);
+  host().FailService<host::svc::HostLibraryLevelNext>(1, static_cast<Status>(0x80000801));
+  Steps("answer ok");
+  HostSetBusy(4, 1);
+  EXPECT_TRUE(RowsOf(LibraryNode()->children[1]).empty());
+  EXPECT_TRUE(host().TranscriptHas("box", "The library is not assigned."));
+  EXPECT_EQ(host().area<sim::Frames>().BusyCount(4), 0);
 }
 
 TEST_F(LibraryPageTest, AFailingWalkTellsTheUserAndLeavesTheNodeEmpty) {

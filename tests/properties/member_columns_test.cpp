@@ -3,6 +3,7 @@
 // end makes of them.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "simhost/controls/property_tree.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
+#include "simhost/windows/frames.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -55,8 +57,9 @@ class ColumnsTest : public zoltest::FrameTest {
     ASSERT_NE(Libraries().Attach("SCHOOL", dir_.Path(), traits), nullptr);
   }
   // The page of SCHOOL's member, on the tab of that title.
-  void Open(const std::string& name, const std::string& type, const std::string& tab, const char* mode = nullptr) {
-    std::vector<ControlAttribute> list = {AttrInt(attr::X, 0), AttrInt(attr::Y, 0), AttrInt(attr::Width, 400),
+  void Open(const std::string& name, const std::string& type, const std::string& tab, const char* mode = nullptr,
+            int32_t width = 400) {
+    std::vector<ControlAttribute> list = {AttrInt(attr::X, 0), AttrInt(attr::Y, 0), AttrInt(attr::Width, width),
                                           AttrInt(attr::Height, 200)};
     const std::string libref = "SCHOOL";
     for (auto [code, text] : {std::pair{prop::Libref, &libref}, std::pair{prop::MemberName, &name},
@@ -252,10 +255,14 @@ TEST_F(ColumnsTest, NameAndLabelEdits) {
   Key(2, 'r', "type \"NAME\" in entry#1\npress \"OK\"\nanswer ok");
   EXPECT_NE(LastBox().find("Another column"), std::string::npos) << LastBox();
   EXPECT_TRUE(Edited().empty());
-  // Cancelled: still recorded; a change of case alone renames nothing.
+  // Cancelled: still recorded.  A change of case alone is a rename; the same name and
+  // label change nothing.
   Key(1, 'R', "press \"Cancel\"");
   Key(2, 'R', "type \"AGE\" in entry#1\npress \"OK\"");
-  EXPECT_EQ(Row(2)[0], "Age");
+  EXPECT_EQ(Row(2)[0], "AGE");
+  const int64_t renames = host().CallCount<sim::svc::HostColumnRename>();
+  Key(2, 'R', "press \"OK\"");
+  EXPECT_EQ(host().CallCount<sim::svc::HostColumnRename>(), renames);
   Key(2, 'R', "type \"Years\" in entry#1\ntype \"In years\" in entry#2\npress \"OK\"");
   EXPECT_EQ(Row(2)[0], "Years");
   EXPECT_EQ(Row(2)[5], "In years");
@@ -298,14 +305,18 @@ TEST_F(ColumnsTest, ReadOnlyAndBrowsedMembers) {
   Close(CommandEnd);
   Libraries().Deassign("SCHOOL");
 
-  // Browsed in a writable library: items 1 to 3 unavailable, the key's rename refused.
+  // Browsed in a writable library: items 1 to 3 unavailable, and the key asks nothing:
+  // the window signals as it does in a read-only library.
   Attach();
   Open("CLASS", "DATA", "Columns", "Browse");
   Steps("pick 1");
   ASSERT_TRUE(Controls().PropertyRowAction(Tree(), 2, prop::RowPopup, 0));
   EXPECT_TRUE(host().TranscriptHas("menu", "greyed item refused"));
-  Key(2, 'R', "type \"Years\" in entry#1\npress \"OK\"\nanswer ok");
-  EXPECT_NE(LastBox().find("read-only"), std::string::npos) << LastBox();
+  host().ClearTranscript();
+  const size_t boxes = Transcript("box").size();
+  Key(2, 'R', "");
+  EXPECT_EQ(Transcript("box").size(), boxes);
+  EXPECT_TRUE(host().TranscriptHas("frame", "signals"));
   Close(CommandEnd);
   EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kColumnsClass);
 }
@@ -319,6 +330,81 @@ TEST_F(ColumnsTest, TheIndexTabShowsItsIndexes) {
   // The lists column fits the widest row, not the last.
   const int32_t cell = HostDisplayContext()->cellWidth;
   EXPECT_GE(Pane().columns.at(4).width, 17 * cell);
+}
+
+// Each Yes/No cell of the index tab reads its own flag bit (the second cell inverted),
+// and a pane too narrow for the last two columns leaves them at 0, widened by no row.
+TEST_F(ColumnsTest, IndexCellsFollowTheirFlagBits) {
+  dir_.File("marks.zoldat", "rows");
+  dir_.File("marks.zoldat.json", R"({"table": {"columns": [{"name": "A", "type": "num"}, {"name": "B", "type": "num"}],
+    "indexes": [{"name": "I0", "columns": ["A", "B"], "flags": 0}, {"name": "I1", "columns": ["A", "B"], "flags": 1},
+                {"name": "I2", "columns": ["A", "B"], "flags": 2}, {"name": "I4", "columns": ["A", "B"], "flags": 4},
+                {"name": "IC", "columns": ["A", "B"], "flags": 16384},
+                {"name": "IA", "columns": ["A", "B"], "flags": 16391}]}})");
+  Attach();
+  Open("MARKS", "DATA", "Indexes");
+  const std::vector<std::vector<std::string>> rows = {
+      {"I0", "No", "Yes", "No", "A, B"},  {"I1", "No", "Yes", "No", "A, B"},  {"I2", "Yes", "Yes", "No", "A, B"},
+      {"I4", "No", "No", "No", "A, B"},   {"IC", "No", "Yes", "Yes", "A, B"}, {"IA", "Yes", "No", "Yes", "A, B"}};
+  ASSERT_EQ(Pane().rows.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(Row(static_cast<int32_t>(i + 1)), rows[i]);
+  Close(CommandCancel);
+
+  Open("MARKS", "DATA", "Indexes", nullptr, 40);
+  ASSERT_EQ(Pane().columns.size(), 5u);
+  EXPECT_EQ(Pane().columns[3].width, 0);
+  EXPECT_EQ(Pane().columns[4].width, 0);
+  Close(CommandCancel);
+}
+
+// The index dialog: a refusal asks Retry or Cancel and names the column; Retry keeps the
+// dialog and its fields, Reset empties the name and unchecks the first box, the first box
+// makes the index unique; the host's busy state ends once the dialog is built.
+TEST_F(ColumnsTest, TheIndexDialogRetriesResetsAndTakesItsBoxes) {
+  Attach();
+  Open("CLASS", "DATA", "Indexes");
+  const struct {
+    const char* steps;
+    const char* box;  // the refusal's box, empty: none
+    const char* made;  // the index made, empty: none
+    int32_t flags;
+  } cases[] = {
+      // Retry: the same fields again, then Cancel.
+      {"type \"Years\" in entry#1\ntype \"Age\" in multiline#1\npress \"OK\"\nanswer retry\npress \"OK\"\n"
+       "answer retry\npress \"Cancel\"",
+       R"("Define Index" question Retry/Cancel: "The index Years is on one column:" "it must take that column's name, Age.")",
+       "", 0},
+      // Reset: nothing left to define, and the dialog closes on OK.
+      {"type \"Pair\" in entry#1\npress checkbox#1\ntype \"Age Height\" in multiline#1\npress \"Reset\"\npress \"OK\"",
+       "", "", 0},
+      {"type \"Pair\" in entry#1\ntype \"Age Height\" in multiline#1\npress \"OK\"", "", "Pair", IndexKeepsMissing},
+      {"type \"Duo\" in entry#1\npress checkbox#1\ntype \"Height Age\" in multiline#1\npress \"OK\"", "", "Duo",
+       IndexUnique | IndexKeepsMissing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    host().ClearTranscript();
+    const size_t rows = Pane().rows.size();
+    HostSetBusy(4, 1);
+    Menu(1, 2, c.steps);
+    const std::vector<std::string> boxes = Transcript("box");
+    if (*c.box) {
+      ASSERT_EQ(boxes.size(), 4u);
+      EXPECT_EQ(boxes[0], c.box);
+      EXPECT_EQ(boxes[2], c.box);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_EQ(Pane().rows.size(), rows + (*c.made ? 1 : 0));
+    EXPECT_EQ(host().area<sim::Frames>().BusyCount(4), 0);
+  }
+  Close(CommandEnd);
+  std::map<std::string, int32_t> flags;
+  const Json written = Written();
+  for (const Json& index : written["table"]["indexes"]) flags[index["name"].get<std::string>()] = index.value("flags", 0);
+  EXPECT_EQ(flags.count("Years"), 0u);
+  EXPECT_EQ(flags.at("Pair"), IndexKeepsMissing);
+  EXPECT_EQ(flags.at("Duo"), IndexUnique | IndexKeepsMissing);
 }
 
 // The index tab's menu: Refresh and Define Index for tables, Define Index greyed while the

@@ -186,23 +186,27 @@ TEST_F(MemberPageTest, TheGeneralTabShowsTheTablesFacts) {
 }
 
 // The Compressed row names the kind: No without compression, then Yes, Character or
-// Binary, and nothing for a kind the host does not name.
+// Binary, and nothing for a kind the host does not name; Point access follows its bit.
 TEST_F(MemberPageTest, TheCompressedRowNamesItsKind) {
   const struct {
     const char* name;
     const char* kind;
     const char* shown;
-  } cases[] = {{"NONE", "NO", "No"},         {"PLAIN", "YES", "Yes"},  {"CHARS", "CHAR", "Character"},
-               {"BINS", "BINARY", "Binary"}, {"ODD", "RLE", ""}};
+    bool pointAccess;
+  } cases[] = {{"NONE", "NO", "No", false},         {"PLAIN", "YES", "Yes", true},  {"CHARS", "CHAR", "Character", false},
+               {"BINS", "BINARY", "Binary", true}, {"ODD", "RLE", "", false}};
   for (const auto& c : cases) {
     dir_.File(std::string(c.name) + ".zoldat", "rows");
-    dir_.File(std::string(c.name) + ".zoldat.json", std::string(R"({"table": {"compression": ")") + c.kind + "\"}}");
+    dir_.File(std::string(c.name) + ".zoldat.json", std::string(R"({"table": {"compression": ")") + c.kind +
+                                                        "\", \"pointAccess\": " + (c.pointAccess ? "true" : "false") + "}}");
   }
   Attach();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     ASSERT_EQ(Create("SCHOOL", c.name, "DATA"), 0);
-    EXPECT_EQ(Rows().at(9), std::string("Compressed|") + c.shown);
+    const std::vector<std::string> rows = Rows();
+    EXPECT_EQ(rows.at(9), std::string("Compressed|") + c.shown);
+    EXPECT_EQ(rows.at(12), std::string("Point access|") + (c.pointAccess ? "Yes" : "No"));
     ControlDestroy(std::exchange(page_, nullptr));
   }
 }

@@ -113,13 +113,13 @@ TEST_F(MemberSheetsTest, StyleV9QueuesOneTokenAfterTheCheck) {
   char type[] = "DATA    ";
   EXPECT_EQ(CallRoutine<routine::PropSheetMemberRef>(nullptr, libref.data(), &ref, type, nullptr), 0);
   EXPECT_TRUE(host().TranscriptHas("library", "member check SCHOOL.a\"b;c"));
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"DMPROPSHEET SCHOOL  .\"a\"\"b;c\".DATA"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"DMPROPSHEET SCHOOL.\"a\"\"b;c\".DATA"});
   // An audit trail has its sheet too.
   const std::string trail = "trail";
   const MemberNameRef trailRef{static_cast<int16_t>(trail.size()), trail.data()};
   char audit[] = "AUDIT   ";
   EXPECT_EQ(CallRoutine<routine::PropSheetMemberRef>(nullptr, libref.data(), &trailRef, audit, nullptr), 0);
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"DMPROPSHEET SCHOOL  .\"trail\".AUDIT"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"DMPROPSHEET SCHOOL.\"trail\".AUDIT"});
   // A refused check queues nothing.
   std::string unknown = "NOLIB   ";
   Steps("answer ok");

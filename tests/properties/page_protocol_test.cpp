@@ -36,13 +36,15 @@ class PageProtocolTest : public zoltest::FrameTest {
     FrameTest::TearDown();
   }
 
-  // A page of the class over PLAIN (and for an entry page its catalog CATS, entry A).
+  // A page of the class over PLAIN (for an entry page its catalog CATS, entry A; for a
+  // member page the catalog CATS).
   Status Create(int32_t cls) {
-    const std::vector<std::pair<int16_t, std::string>> names =
-        cls == ClassLibraryProperties
-            ? std::vector<std::pair<int16_t, std::string>>{{prop::Libref, "PLAIN   "}}
-            : std::vector<std::pair<int16_t, std::string>>{
-                  {prop::Libref, "PLAIN"}, {prop::MemberName, "cats"}, {prop::EntryName, "A"}, {prop::Type, "SOURCE"}};
+    using Names = std::vector<std::pair<int16_t, std::string>>;
+    const Names names =
+        cls == ClassLibraryProperties ? Names{{prop::Libref, "PLAIN   "}}
+        : cls == ClassMemberProperties
+            ? Names{{prop::Libref, "PLAIN"}, {prop::MemberName, "cats"}, {prop::Type, "CATALOG"}}
+            : Names{{prop::Libref, "PLAIN"}, {prop::MemberName, "cats"}, {prop::EntryName, "A"}, {prop::Type, "SOURCE"}};
     std::vector<ControlAttribute> list = {AttrInt(attr::X, 0), AttrInt(attr::Y, 0), AttrInt(attr::Width, 400),
                                           AttrInt(attr::Height, 200)};
     for (const auto& [code, text] : names) {
@@ -102,17 +104,55 @@ TEST_F(PageProtocolTest, TheEntryNodeIsMadeCurrentThroughTheTreeOfNodes) {
 }
 
 TEST_F(PageProtocolTest, NodeCallbacksBelongToTheSession) {
-  for (int32_t cls : {ClassEntryProperties, ClassLibraryProperties}) {
+  for (int32_t cls : {ClassEntryProperties, ClassLibraryProperties, ClassMemberProperties}) {
     SCOPED_TRACE(cls);
     ASSERT_EQ(Create(cls), 0);
+    ASSERT_FALSE(Tree().props->top.empty());
+    for (sim::PropertyNode* node : Tree().props->top) {
+      EXPECT_EQ(node->page->owner, host().Session());
+      EXPECT_EQ(node->second->owner, host().Session());
+    }
     sim::PropertyNode* node = Tree().props->top.at(0);
-    EXPECT_EQ(node->page->owner, host().Session());
-    EXPECT_EQ(node->second->owner, host().Session());
+    // A catalog's tabs are headed by its library and name, as the member page shows them.
+    if (cls == ClassMemberProperties) {
+      EXPECT_TRUE(host().TranscriptHas("control", R"(header "Library" "plain   " "cats")"));
+    }
     if (cls == ClassLibraryProperties) {
       ASSERT_TRUE(host().area<sim::Controls>().PropertyExpand(Tree(), node));
       ASSERT_FALSE(node->children.empty());
       EXPECT_EQ(node->children[0]->page->owner, host().Session());
     }
+    ASSERT_EQ(ControlDestroy(std::exchange(page_, nullptr)), 0);
+  }
+}
+
+// What SetAttributes makes of the name codes, by class: the library page keeps the
+// member, entry and type it is given; only the entry page takes 8249, only the member
+// page 8251.
+TEST_F(PageProtocolTest, EachClassTakesTheNameCodesOfItsOwn) {
+  constexpr uint32_t no = static_cast<uint32_t>(StatusAttributeUnsupported);
+  const struct {
+    int32_t cls;
+    uint32_t name, entry, type, inner, browse;
+  } cases[] = {
+      {ClassLibraryProperties, 0, 0, 0, no, no},
+      {ClassMemberProperties, 0, 0, 0, no, 0},
+      {ClassEntryProperties, 0, 0, 0, 0, no},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls);
+    ASSERT_EQ(Create(c.cls), 0);
+    char text[] = "B";
+    ControlAttribute list[] = {AttrStr(prop::MemberName, text, 1), AttrStr(prop::EntryName, text, 1),
+                               AttrStr(prop::Type, text, 1), AttrInt(prop::InnerControl, 0),
+                               ControlAttribute{prop::BrowseOnly, 0, AttrTerminated, 0, 0, 0, text}};
+    for (int i = 0; i < 3; ++i) list[i].valueType = AttrTextAlt;
+    EXPECT_EQ(ControlSetAttributes(page_, list, 5), 0);
+    EXPECT_EQ(list[0].status, c.name);
+    EXPECT_EQ(list[1].status, c.entry);
+    EXPECT_EQ(list[2].status, c.type);
+    EXPECT_EQ(list[3].status, c.inner);
+    EXPECT_EQ(list[4].status, c.browse);
     ASSERT_EQ(ControlDestroy(std::exchange(page_, nullptr)), 0);
   }
 }

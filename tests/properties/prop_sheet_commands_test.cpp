@@ -78,12 +78,13 @@ TEST_F(PropSheetStyleTest, StyleV9QueuesTheCommandsAndRunsNothing) {
   const CountedName none = Counted("", ' ');
   EXPECT_EQ(CallRoutine<routine::PropSheetCatalogEntry>(nullptr, "WORK    ", &none, &none, "FORMAT  "), 0);
   EXPECT_TRUE(Transcript("command").empty());
+  // A field's padding stays out: a dotted name is one word on the host's command line.
   EXPECT_EQ(TakeQueuedCommands(), (std::vector<std::string>{
-                                      "DMPROPSHEET WORK     TYPE=LIBRARY",
-                                      "DMPROPSHEET work     TYPE=LIBRARY",
-                                      "DMPROPSHEET 'myfile  ' TYPE=FILEREF",
-                                      "DMPROPSHEET Work    .SASHELP.MYENTRY.Format",
-                                      "DMPROPSHEET WORK    ...FORMAT",
+                                      "DMPROPSHEET WORK TYPE=LIBRARY",
+                                      "DMPROPSHEET work TYPE=LIBRARY",
+                                      "DMPROPSHEET 'myfile' TYPE=FILEREF",
+                                      "DMPROPSHEET Work.SASHELP.MYENTRY.Format",
+                                      "DMPROPSHEET WORK...FORMAT",
                                   }));
   // The names of the fileref sheet of this module are not queued: the sheet opens.
   Steps("command \";CANCEL;\"\ncommand \";CANCEL;\"");
@@ -102,11 +103,11 @@ TEST_F(PropSheetStyleTest, NamesReachNoFurtherThanTheirPlace) {
   EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "A';X=1  "), 0);
   const std::vector<std::string> queued = TakeQueuedCommands();
   ASSERT_EQ(queued.size(), 2u);
-  EXPECT_EQ(queued[0], "DMPROPSHEET WORK    .SASHELP.E.FORMAT");
+  EXPECT_EQ(queued[0], "DMPROPSHEET WORK.SASHELP.E.FORMAT");
   const std::vector<sim::Token> tokens = sim::Tokenize(queued[1]);
   ASSERT_GE(tokens.size(), 2u);
   EXPECT_EQ(tokens[1].kind, sim::TokenString);
-  EXPECT_EQ(tokens[1].text, "A';X=1  ");
+  EXPECT_EQ(tokens[1].text, "A';X=1");
 
   // Names printed as they stand must be plain: each is refused with a message.
   const CountedName semicolon = Counted("A;X", ' '), fine = Counted("A", ' ');
@@ -134,7 +135,7 @@ TEST_F(PropSheetStyleTest, MemberCommandQuotesTheMember) {
   const CountedName member = Counted("My \"big\" table", ' ');
   const int32_t n = zolzu2::MemberSheetCommand("work    ", member.text, member.length, "DATA    ", out, sizeof out);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(out, n), ";DMPROPSHEET work    .\"My \"\"big\"\" table\".DATA    ;");
+  EXPECT_EQ(std::string(out, n), ";DMPROPSHEET work.\"My \"\"big\"\" table\".DATA;");
   EXPECT_EQ(zolzu2::MemberSheetCommand("wo'k    ", member.text, member.length, "DATA    ", out, sizeof out), zolzu2::SheetNameRefused);
   // Never cut: a buffer too small refuses the whole command.
   EXPECT_EQ(zolzu2::MemberSheetCommand("work    ", member.text, member.length, "DATA    ", out, 20), zolzu2::SheetCommandTooLong);

@@ -139,14 +139,18 @@ TEST_F(TabbedSheetsTest, GeometryBySavedSizeAndDisplay) {
     bool savedRows, compact;
     int32_t rows, columns;
     uint32_t kind;
+    bool savedColumns = false;
   };
+  // A saved size stays saved for the cases after it: a compact display ignores it.
   const Case cases[] = {{"no saved size", false, false, 24, 43, 14},
                         {"saved rows only", true, false, 30, 43, 14},
+                        {"saved columns too", false, false, 30, 50, 14, true},
                         {"compact display", false, true, 39, 76, 9}};
   Fileref("#DOC", "DISK");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.savedRows) SetNumber(kSizesKey, "NUMROWS", 30);
+    if (c.savedColumns) SetNumber(kSizesKey, "NUMCOLS", 50);
     host().area<sim::Frames>().display().flags = c.compact ? DisplayFixedSize : 0;
     Steps("command \";CANCEL;\"");
     EXPECT_EQ(Fileref15("#DOC    "), 0);

@@ -125,6 +125,25 @@ TEST_F(LibAssignTest, WhatTheUserEnteredReadsBack) {
   ControlDestroy(c);
 }
 
+// Method 3 hands its flag, negated, to the libref field and the engine list, and method 4
+// its own; method 5 answers 1 while the libref field is not greyed.
+TEST_F(LibAssignTest, TheStateMethodsReachTheFieldAndTheList) {
+  ControlHandle* c = Make();
+  sim::SimControl* libref = Of(ClassEntry);
+  sim::SimControl* engines = Of(ClassChoice);
+  for (const int32_t flag : {0, 1}) {
+    SCOPED_TRACE(flag);
+    EXPECT_EQ(ControlSetState(c, flag), 0);
+    EXPECT_EQ(libref->state, flag == 0 ? 1 : 0);
+    EXPECT_EQ(engines->state, flag == 0 ? 1 : 0);
+    EXPECT_EQ(ControlSetGreyed(c, flag), 0);
+    EXPECT_EQ(libref->greyed, flag == 1);
+    EXPECT_EQ(engines->greyed, flag == 1);
+    EXPECT_EQ(ControlGetState(c), flag == 1 ? 0 : 1);
+  }
+  ControlDestroy(c);
+}
+
 TEST_F(LibAssignTest, AnOptionsControlThatCannotBeMadeAgainIsReported) {
   ControlHandle* c = Make();
   host().FailService<sim::svc::HostPoolCreate>(1);

@@ -8,6 +8,7 @@
 #include "selectors/lib_option.h"
 #include "simhost/commands/tokenizer.h"
 #include "simhost/nodes/conditions.h"
+#include "simhost/nodes/nodes.h"
 #include "simhost/session/session_area.h"
 #include "simhost/text/text_area.h"
 #include "tests/selectors/selector_fixture.h"
@@ -183,6 +184,35 @@ TEST_F(LibOptionTest, MultiLineFieldsAndTheFocusList) {
   ControlDestroy(c);
 }
 
+// The positional text: values one blank apart, a multi-line field's lines as one list in
+// parentheses, and an empty list nothing at all.
+TEST_F(LibOptionTest, ThePositionalTextListsAMultiLineFieldAsOneValue) {
+  TestEngine({"T|0|||1|0|a", "P|0|3|||1|0|b", "T|0|||1|0|c"});
+  struct Case {
+    std::string first, lines, last;
+    std::string positional;
+  };
+  const Case cases[] = {
+      {"abc", "x", "", "abc (x)"},
+      {"abc", "", "", "abc"},
+      {"abc", "", "z", "abc z"},
+      {"", "x\ny", "", "(x y)"},
+      {"", "x\n\ny", "z", "(x y) z"},
+      {"", "", "", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.positional);
+    ControlHandle* c = Make("TEST");
+    const std::vector<LibOptionItem*> items = Items(c);
+    ASSERT_EQ(items.size(), 3u);
+    Type(items[0]->control, k.first);
+    Type(items[1]->control, k.lines);
+    Type(items[2]->control, k.last);
+    EXPECT_EQ(Text(c, attr::LibraryPositional), k.positional);
+    ControlDestroy(c);
+  }
+}
+
 class LibOptionLinesTest : public LibOptionTest {
  protected:
   void SetUp() override {
@@ -270,6 +300,25 @@ TEST_F(LibOptionLinesTest, DoubleByteSecondBytesAreNoSeparators) {
   }
 }
 
+// With a double-byte character set the host's scan finds the separators: one that ends
+// the line is found, and an answer outside what was searched (before the field, past the
+// line, a failure) ends the line there instead of reading outside it.
+TEST_F(LibOptionLinesTest, TheHostsScanIsTakenOnlyWithinTheLine) {
+  host().area<sim::TextArea>().SetDoubleByteCode(1);
+  ASSERT_EQ(Parse({"T|5|"}), 0);
+  EXPECT_EQ(Parsed()[0]->width, 5);
+  const std::string line = "T|5|KW|init|1|0|m|help";
+  for (const int64_t answer : {static_cast<int64_t>(line.size()), int64_t{1}, int64_t{StatusFailed}}) {
+    SCOPED_TRACE(answer);
+    // The first scan finds the letter's separator; the second, the width's, answers this.
+    host().FailService<host::svc::HostDbcsFindChar>(2, answer);
+    ASSERT_EQ(Parse({line}), 0);
+    ASSERT_EQ(Parsed().size(), 1u);
+    EXPECT_EQ(Parsed()[0]->width, 0);
+    EXPECT_EQ(Parsed()[0]->keyword, nullptr);
+  }
+}
+
 TEST_F(LibOptionTest, FormLayout) {
   TestEngine({"T|0|||0|0|a", "C|0|||0|0|b|x"});
   ControlHandle* plain = Make("TEST");
@@ -286,11 +335,20 @@ TEST_F(LibOptionTest, FormLayout) {
   EXPECT_EQ(Top(items[2]->control) - Top(items[0]->control), pitch + 4 * labelHeight + pitch);
   EXPECT_EQ(Top(items[3]->control), Top(items[2]->control));
   EXPECT_EQ(Top(items[1]->control), Top(items[0]->control));
+  // The form is 7 pitches high from its first row.
+  EXPECT_EQ(Get(tall, attr::Height).value, 30 - 7 + 7 * pitch);
   // Setting the place again moves nothing: positions come from the build.
   ControlAttribute moved[] = {AttrInt(attr::X, 300), AttrInt(attr::Y, 300)};
   ControlSetAttributes(tall, moved, 2);
   EXPECT_EQ(BoxOf(items[3]->control).y, items[3]->y);
   ControlDestroy(tall);
+
+  // A control too narrow for its fields' computed width gives them the widest label's.
+  TestEngine({"L|A label of some width:", "T|0|||0|0|b"});
+  ControlHandle* narrow = Make("TEST", 40);
+  items = Items(narrow);
+  EXPECT_EQ(BoxOf(items[1]->control).width, BoxOf(items[0]->control).width);
+  ControlDestroy(narrow);
 
   TestEngine({"T|0|||1|0|h|Browse...|D"});
   const int32_t margin = static_cast<int32_t>(2.5 * Display().cellWidth);
@@ -343,6 +401,21 @@ TEST_F(LibOptionTest, BrowseButtons) {
   EXPECT_TRUE(host().TranscriptHas("dialog", "Open from \"a.txt\" with filters Text files (*.txt), All Files (*)"));
   EXPECT_EQ(Text(flat, attr::LibraryPositional), "/data/in.txt");
   ControlDestroy(flat);
+
+  // A browse button of a multi-line field fills nothing; no button opens a dialog on
+  // event 22.
+  TestEngine({"P|0|3|||1|0|h|Browse...|D", "T|0|||1|0|h|Browse...|D"});
+  ControlHandle* lines = Make("TEST");
+  items = Items(lines);
+  ASSERT_EQ(items.size(), 4u);
+  const size_t dialogs = Transcript("dialog").size();
+  EXPECT_EQ(Browse(items[1]->control), 0);
+  ControlEvent choice{};
+  choice.kind = 22;
+  EXPECT_EQ(zolzu2::LibOptionBrowse(items[3]->control, &choice, nullptr, 0), 0);
+  EXPECT_EQ(Transcript("dialog").size(), dialogs);
+  EXPECT_EQ(FieldText(items[0]->control), "");
+  ControlDestroy(lines);
 }
 
 TEST_F(LibOptionTest, EngineRoutines) {
@@ -361,9 +434,13 @@ TEST_F(LibOptionTest, EngineRoutines) {
       {"TEST||@NOENTRY", "has no entry"},
       {"TEST||@NOSUCH", "There is no option routine NOSUCH"},
       {"TEST||@EXTOPTIONS", "cannot be loaded"},
+      {"TEST||@GONEMOD", "The module of the option routine GONEMOD"},
   };
   for (const Case& k : cases) {
     EngineLines({k.line});
+    // The host finds GONEMOD but not the module it lives in.
+    if (k.line.find("GONEMOD") != std::string::npos)
+      host().FailService<sim::svc::HostLoadRoutine>(1, StatusRoutineModuleMissing);
     Lines(500, {"T|0|||1|0|standard"});
     Steps("answer ok");
     ControlHandle* c = Make("TEST");
@@ -373,6 +450,13 @@ TEST_F(LibOptionTest, EngineRoutines) {
     EXPECT_EQ(Items(c).size(), 1u) << "the standard form follows";
     ControlDestroy(c);
   }
+}
+
+// A choice routine that fails by its answer alone, its list made all the same.
+Status NegativeList(MemoryPool*, const char** first, int32_t* last, const char*, int32_t) {
+  *first = "LATIN1";
+  *last = 0;
+  return -1;
 }
 
 TEST_F(LibOptionTest, ChoiceRoutines) {
@@ -386,12 +470,14 @@ TEST_F(LibOptionTest, ChoiceRoutines) {
   EXPECT_EQ(host().area<sim::Conditions>().Depth(), 0);
   ControlDestroy(c);
 
-  for (const char* routine : {"@BADLIST", "@MISSING", "@ENCLISTLONG"}) {
+  // A routine that answers a negative status without a condition has failed as well.
+  host().area<sim::Nodes>().DefineRoutine("NEGLIST", reinterpret_cast<RoutineEntry>(&NegativeList));
+  for (const char* routine : {"@BADLIST", "@NEGLIST", "@MISSING", "@ENCLISTLONG"}) {
     TestEngine({"L|Encoding:", std::string("C|0|ENC||0|0|e|") + routine});
     const int pushes = host().area<sim::Conditions>().Pushes();
-    ControlHandle* failed =
-        Make({AttrInt(attr::X, 20), AttrInt(attr::Y, 30), AttrStr(attr::Text, "TEST")},
-             std::string(routine) == "@BADLIST" ? StatusRoutineFailed : StatusRoutineNotFound);
+    const bool fails = std::string(routine) == "@BADLIST" || std::string(routine) == "@NEGLIST";
+    ControlHandle* failed = Make({AttrInt(attr::X, 20), AttrInt(attr::Y, 30), AttrStr(attr::Text, "TEST")},
+                                 fails ? StatusRoutineFailed : StatusRoutineNotFound);
     ASSERT_NE(failed, nullptr) << routine;
     EXPECT_EQ(host().area<sim::Conditions>().Depth(), 0);
     if (std::string(routine) == "@BADLIST") {

@@ -398,6 +398,12 @@ TEST_F(SelectorDialogTest, MemberTypesFollowTheFilterAndTheMode) {
       {"save", 2, {}, 0, all, 1, {"DATA"}},
       {"leave out CATALOG", 1, {"CATALOG"}, -1, butCatalog, 1, {"DATA"}},
       {"keep two", 1, {"VIEW", "DATA"}, 2, {"Data table (DATA)", "Data view (VIEW)"}, 2, {"VIEW"}},
+      // "All" asked for is chosen first only when the items, with it, are more than half
+      // the table's 7 types.
+      {"three items and All", 1, {"DATA", "VIEW", "All"}, 3,
+       {"Data table (DATA)", "Data view (VIEW)", "All available types"}, 1, {"DATA"}},
+      {"four items and All", 1, {"DATA", "VIEW", "CATALOG", "All"}, 4,
+       {"Data table (DATA)", "Data view (VIEW)", "Catalog (CATALOG)", "All available types"}, 4, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

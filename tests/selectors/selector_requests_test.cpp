@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "module/host_calls.h"
@@ -103,6 +104,42 @@ TEST_F(SelectorRequestTest, TheLibraryWindowHeadsByCountAndWritesEightByteNames)
   ASSERT_EQ(count, 2);
   Keep(names);
   EXPECT_EQ(Fields(names, 0, 8) + Fields(names, 1, 8), "LIB     MAPS    ");
+}
+
+// A window given no heading heads by its count: one item in the singular, any other count
+// in the plural with the count in it; the member window has the one heading of an item.
+TEST_F(SelectorRequestTest, AWindowWithoutAHeadingHeadsByItsCount) {
+  struct Case {
+    const char* title;
+    uint32_t cls;
+    int32_t count;
+    std::string heading;
+  };
+  const Case cases[] = {
+      {"Select a Library", ClassLibrarySelector, 1, "Select a Library"},
+      {"Select a Library", ClassLibrarySelector, 0, "Select up to 0 Libraries"},
+      {"Select a Library", ClassLibrarySelector, 2, "Select up to 2 Libraries"},
+      {"Select a File", ClassFileSelector, 1, "Select a File"},
+      {"Select a File", ClassFileSelector, 4, "Select up to 4 Files"},
+      {"Select a Member", ClassMemberSelector, 3, "Select an Item"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    std::string heading;
+    AtShow(c.title, c.cls, [&](ControlHandle* s) { heading = Heading(s); });
+    Steps("close");
+    if (c.cls == ClassMemberSelector) {
+      MemberSelectorRequest q{};
+      q.parent = frame();
+      q.count = c.count;
+      CallRoutine<routine::MemberSelectorWindow>(&q);
+    } else {
+      LibrarySelectorRequest q = LibraryRequest(c.count, nullptr, nullptr);
+      if (c.cls == ClassFileSelector) CallRoutine<routine::FileSelectorWindow>(&q);
+      else CallRoutine<routine::LibrarySelectorWindow>(&q);
+    }
+    EXPECT_EQ(heading, c.heading);
+  }
 }
 
 // A wait the host cannot answer ends the window as Cancel would: what the list holds
@@ -276,6 +313,54 @@ TEST_F(SelectorRequestTest, TheSaveEntryWindowHandsBackTheTypedDescription) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(Fields(names, 0, 83).substr(0, 17), "LIB.TOOLS.report.");
   EXPECT_EQ(std::string(description.text, static_cast<size_t>(description.length)), "Runs the report");
+}
+
+// A description buffer asks for the description field in Save mode only.
+TEST_F(SelectorRequestTest, TheEntryWindowDescribesOnlyWhatItSaves) {
+  const char catalog[42] = "LIB.TOOLS                                ";
+  for (const auto& [mode, title] : {std::pair{SelectorModeOpen, "Open"}, std::pair{SelectorModeSave, "Save Catalog Entry"}}) {
+    SCOPED_TRACE(title);
+    SelectorDescriptionBuffer description{};
+    EntrySelectorRequest q{};
+    q.parent = frame();
+    q.count = 1;
+    q.mode = static_cast<uint32_t>(mode);
+    q.catalog = catalog;
+    q.description = &description;
+    bool option = false, field = false;
+    AtShow(title, ClassEntrySelector, [&](ControlHandle* s) {
+      option = Record(s).descriptionOption != 0;
+      field = Record(s).dialog->descriptionField != nullptr;
+    });
+    Steps("close");
+    CallRoutine<routine::EntrySelectorWindow>(&q);
+    EXPECT_EQ(option, mode == SelectorModeSave);
+    EXPECT_EQ(field, mode == SelectorModeSave);
+  }
+}
+
+// The member-or-entry window writes an entry's catalog and name back as chosen, or in
+// small letters under flag 0x10; the library stays as chosen.
+TEST_F(SelectorRequestTest, TheMemberOrEntryWindowLowerCasesAnEntryOnlyWhenAsked) {
+  for (const auto& [flags, catalogName, entryName] :
+       {std::tuple{0u, "TOOLS", "PROGRAM1"}, std::tuple{uint32_t{MemberOrEntryLowerCase}, "tools", "program1"}}) {
+    SCOPED_TRACE(flags);
+    MemberReference ref{};
+    std::memset(&ref, ' ', sizeof ref);
+    ref.nameLength = 0;
+    CountedName entry{};
+    MemberOrEntrySelectorRequest q{};
+    q.parent = frame();
+    q.reference = &ref;
+    q.flags = flags;
+    q.entryName = &entry;
+    Choose("Select a Catalog Entry", ClassEntrySelector, {"LIB", "TOOLS"}, {"PROGRAM1"});
+    Steps("press \"Ok\"");
+    ASSERT_EQ(CallRoutine<routine::MemberOrEntrySelectorWindow>(&q), 1);
+    EXPECT_EQ(std::string(ref.libref, 8), "LIB     ");
+    EXPECT_EQ(std::string(ref.name, static_cast<size_t>(ref.nameLength)), catalogName);
+    EXPECT_EQ(std::string(entry.text, static_cast<size_t>(entry.length)), entryName);
+  }
 }
 
 TEST_F(SelectorRequestTest, TheEntryWindowTakesItsCatalogTextAndWritesFullNames) {

@@ -25,6 +25,11 @@ struct Told {
   int64_t value;
 };
 std::vector<Told> g_told;
+int g_hooked = 0;
+Status Hooked(ControlHandle*, ControlEvent*, ControlAttribute* list, int32_t count) {
+  if (count > 0 && list != nullptr && list[0].value == 8) ++g_hooked;
+  return 0;
+}
 Status OwnerTold(ControlHandle*, ControlEvent* event, ControlAttribute* list, int32_t count) {
   g_told.push_back(Told{event->kind, count > 0 && list != nullptr ? list[0].value : 0});
   return 0;
@@ -39,18 +44,30 @@ class SelectorWorkTest : public zoltest::SelectorTest {
     temp_.File("lib/mem.zoldat");
     temp_.File("lib/other.zoldat");
     temp_.File("lib/look.zolview");
+    // Entries of one name and two types, and a name 21 characters long.
     temp_.File("lib/mycat.zolcat",
                R"({"entries": [{"name": "entry", "type": "source", "description": "The entry's words", "lines": []},
-                               {"name": "second", "type": "source", "description": "", "lines": []}]})");
+                               {"name": "second", "type": "source", "description": "", "lines": []},
+                               {"name": "dup", "type": "source", "description": "", "lines": []},
+                               {"name": "dup", "type": "format", "description": "", "lines": []},
+                               {"name": "twin", "type": "source", "description": "", "lines": []},
+                               {"name": "twin", "type": "format", "description": "", "lines": []},
+                               {"name": "a_name_of_21_letters_", "type": "source", "description": "", "lines": []}]})");
+    // Where names keep their case, Data and DATA are two members.
     temp_.Folder("cased");
     temp_.File("cased/Data.zoldat");
+    temp_.File("cased/DATA.zoldat");
     temp_.Folder("fixed");
     temp_.File("fixed/mem.zoldat");
+    // A libref of the full 8 characters.
+    temp_.Folder("archives");
+    temp_.File("archives/mem.zoldat");
     auto& libraries = host().area<sim::Libraries>();
     sim::LibraryTraits keeps;
     keeps.keepsCase = true;
     ASSERT_NE(libraries.Attach("LIB", temp_ / "lib"), nullptr);
     ASSERT_NE(libraries.Attach("CASED", temp_ / "cased", keeps), nullptr);
+    ASSERT_NE(libraries.Attach("ARCHIVES", temp_ / "archives"), nullptr);
     sim::Library* fixed = libraries.Attach("FIXED", temp_ / "fixed");
     ASSERT_NE(fixed, nullptr);
     fixed->writable = false;
@@ -122,7 +139,10 @@ TEST_F(SelectorWorkTest, TypedNamesAreResolvedByKind) {
     std::vector<std::string> lines;  // the boxes' lines shown, in order
     std::string place;               // the place shown afterwards
     std::vector<std::string> selected;
+    int32_t accepted = -1;  // the acceptance state; -1: 1 for a name found or a start's place
+    std::vector<ControlAttribute> more = {};
   };
+  const std::string long33(33, 'x');
   const Case cases[] = {
       {ClassLibrarySelector, 1, {}, "MYLIBRARY", 1, -10,
        {"MYLIBRARY is not a library.", "Type the name of an assigned library"}, "Libraries", {}},
@@ -135,9 +155,41 @@ TEST_F(SelectorWorkTest, TypedNamesAreResolvedByKind) {
        {}},
       {ClassEntrySelector, 1, {"CASED"}, "lib.mycat.entry", 1, 3, {}, "Libraries > LIB > MYCAT", {"ENTRY"}},
       {ClassEntrySelector, 1, {"CASED"}, "lib.entry", 1, -17, {"Name the catalog as well"}, "Libraries > LIB", {}},
-      // Where names keep their case, the row Data is not the typed DATA.
-      {ClassMemberSelector, 1, {"CASED"}, "DATA", 1, -11, {"DATA does not exist."}, "Libraries > CASED", {}},
+      // A qualified name typed while the libraries are shown moves the list itself.
+      {ClassMemberSelector, 1, {}, "lib.mem", 1, 2, {}, "Libraries > LIB", {"MEM"}},
+      {ClassEntrySelector, 1, {}, "lib.mycat.entry", 1, 3, {}, "Libraries > LIB > MYCAT", {"ENTRY"}},
+      {ClassEntrySelector, 1, {}, "lib.entry", 1, -17, {"Name the catalog as well"}, "Libraries > LIB", {}},
+      {ClassEntrySelector, 1, {}, "entry", 1, -1, {"Choose a library first"}, "Libraries", {}},
+      // A libref of 8 characters is looked for; one of 9 is refused where it stands.
+      {ClassMemberSelector, 1, {"LIB"}, "archives.mem", 1, 2, {}, "Libraries > ARCHIVES", {"MEM"}},
+      {ClassEntrySelector, 1, {"LIB"}, "archives.nocat.x", 1, 0, {}, "Libraries > ARCHIVES", {}, 0},
+      {ClassEntrySelector, 1, {"LIB"}, "archivesx.nocat.x", 1, -10, {"archivesx.nocat.x is not a library."},
+       "Libraries > LIB", {}},
+      // Where names keep their case, a row of the name in another case is passed over.
+      {ClassMemberSelector, 1, {"CASED"}, "DATA", 1, 1, {}, "Libraries > CASED", {"DATA"}},
       {ClassMemberSelector, 1, {"CASED"}, "Data", 1, 1, {}, "Libraries > CASED", {"Data"}},
+      {ClassMemberSelector, 1, {"CASED"}, "data", 1, -11, {"data does not exist."}, "Libraries > CASED", {}},
+      // A library typed in small letters: found by the second search, without the blanks.
+      {ClassLibrarySelector, 1, {}, "lib", 1, 1, {}, "Libraries", {"LIB"}},
+      {ClassLibrarySelector, 1, {}, "nolib", 1, -10, {"nolib is not a library."}, "Libraries", {}},
+      // Saving, a library or file the list does not show is the new one's name: no box,
+      // and nothing to replace.
+      {ClassLibrarySelector, 2, {}, "newlib", 1, 1, {}, "Libraries", {}, 0},
+      {ClassLibrarySelector, 2, {}, "lib", 1, 1, {}, "Libraries", {"LIB"}},
+      // Outside Save mode options 8223 and 8224 take a member or entry that is not there.
+      {ClassMemberSelector, 1, {"LIB"}, "nothere", 1, 1, {}, "Libraries > LIB", {}, 0,
+       {AttrI16(attr::SelectorAcceptNew, 1)}},
+      {ClassMemberSelector, 1, {"LIB"}, "nothere", 1, -11, {"nothere does not exist."}, "Libraries > LIB", {}},
+      {ClassEntrySelector, 1, {"LIB", "MYCAT"}, "nothere", 1, 1, {}, "Libraries > LIB > MYCAT", {}, 0,
+       {AttrI16(attr::SelectorAcceptNewEntry, 1)}},
+      {ClassEntrySelector, 1, {"LIB", "MYCAT"}, "nothere", 1, -12, {"The entry nothere does not exist."},
+       "Libraries > LIB > MYCAT", {}},
+      // Saving, an entry part too long: a name of three levels is a bad entry name (-12),
+      // any other shape a name too long (-6).
+      {ClassEntrySelector, 2, {"LIB"}, "lib.mycat." + long33, 1, -12, {"is not a valid entry name."},
+       "Libraries > LIB > MYCAT", {}},
+      {ClassEntrySelector, 2, {"LIB"}, "lib." + long33, 1, -6,
+       {"is not a valid entry name.", "An entry name has at most 32 characters."}, "Libraries > LIB", {}},
       // At the start (report 0) a library and a period open the library, silently.
       {ClassMemberSelector, 1, {"-"}, "LIB.", 0, 0, {}, "Libraries > LIB", {}},
       // 83 characters are read, trailing blanks dropped; 84 are too many.
@@ -157,11 +209,11 @@ TEST_F(SelectorWorkTest, TypedNamesAreResolvedByKind) {
       // A file not listed: reported when opening; saving, it is the new file's name.
       {ClassFileSelector, 1, {"-"}, "newfile", 1, -9,
        {"The file newfile does not exist.", "Type the name of an existing file"}, "File Shortcuts", {}},
-      {ClassFileSelector, 2, {"-"}, "newfile", 1, -9, {}, "File Shortcuts", {}},
+      {ClassFileSelector, 2, {"-"}, "newfile", 1, 1, {}, "File Shortcuts", {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.cls) + " " + c.text);
-    ControlHandle* s = Make(c.cls, c.mode);
+    ControlHandle* s = Make(c.cls, c.mode, c.more);
     if (c.at == std::vector<std::string>{"-"}) Record(s).dialogBuilt = 0;
     else Show(s, c.at);
     const size_t before = Boxes().size();
@@ -176,7 +228,8 @@ TEST_F(SelectorWorkTest, TypedNamesAreResolvedByKind) {
     }
     EXPECT_EQ(Place(s), c.place);
     EXPECT_EQ(Selected(s), c.selected);
-    EXPECT_EQ(D(s).accepted, c.result > 0 || (c.result == 0 && c.report == 0) ? 1 : 0);
+    const int32_t accepted = c.accepted >= 0 ? c.accepted : c.result > 0 || (c.result == 0 && c.report == 0) ? 1 : 0;
+    EXPECT_EQ(D(s).accepted, accepted);
   }
 }
 
@@ -224,10 +277,13 @@ TEST_F(SelectorWorkTest, AMissingCatalogIsMadeOnlyOnYes) {
 
 TEST_F(SelectorWorkTest, OkReportsTheSelectionOrTheTypedName) {
   host().area<sim::Script>().Allow(sim::UnscriptedBox);
-  // Two rows under a count of 1 with all types shown: a box, no report.
-  ControlHandle* s = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, 1)});
+  // Two rows under a count of 1 with all types shown (the count lowered after they were
+  // selected): a box, no report.
+  ControlHandle* s = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, 2)});
   Show(s, {"LIB"});
   Select(s, {"MEM", "OTHER"});
+  ControlAttribute one = AttrInt(attr::SelectorCount, 1);
+  ASSERT_EQ(ControlSetAttributes(s, &one, 1), 0);
   ASSERT_TRUE(Controls().Press(*Sim(D(s).ok)));
   EXPECT_NE(BoxText().find("Too many items are selected."), std::string::npos);
   EXPECT_NE(BoxText().find("No more than 1 may be chosen"), std::string::npos);
@@ -303,6 +359,80 @@ TEST_F(SelectorWorkTest, SavingOverAMemberAsksAndNoChangesNothing) {
   EXPECT_EQ(g_told.size(), 1u);
 }
 
+// Saving over a name found asks first, unless the name came from Advanced..., which hands
+// it to the owner's hook; a request of the list is taken as found unless it says it came
+// from a find (code 1000).
+TEST_F(SelectorWorkTest, TheReplaceQuestionFollowsWhereTheNameCameFrom) {
+  g_hooked = 0;
+  CallbackHandle hook = host().MakeHostCallback(&Hooked, this);
+  ControlHandle* s = Make(ClassMemberSelector, 2, {AttrPtr(attr::SelectorOwnerHook, hook)});
+  Show(s, {"LIB"});
+  Choose(s, "Data table (DATA)");
+  Type(s, "mem");
+  ASSERT_TRUE(Controls().Press(*Sim(D(s).advanced)));
+  EXPECT_EQ(g_hooked, 1);
+  EXPECT_TRUE(Boxes().empty()) << BoxText();
+  ASSERT_EQ(D(s).resultRowCount, 1);
+
+  struct Case {
+    int16_t code;
+    bool asked;
+  };
+  for (const Case& c : {Case{0, true}, Case{1000, false}}) {
+    SCOPED_TRACE(c.code);
+    host().ClearTranscript();
+    g_told.clear();
+    D(s).accepted = 0;
+    if (c.asked) Steps("answer no");
+    ControlEvent request{1, 0, &D(s), 0};
+    ControlAttribute value = AttrInt(c.code, 4);
+    EXPECT_EQ(zolzu2::SelectorButtonAction(Record(s).handle, &request, &value, 1), 0);
+    EXPECT_EQ(BoxText().find("Do you want to replace") != std::string::npos, c.asked) << BoxText();
+    // No is no result; a name not asked about is reported.
+    EXPECT_EQ(g_told.size(), c.asked ? 0u : 1u);
+  }
+}
+
+// A double-click where nothing may be chosen reports nothing and shows no box.
+TEST_F(SelectorWorkTest, NothingToReportShowsNoBox) {
+  ControlHandle* s = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, 0)});
+  Show(s, {"LIB"});
+  ASSERT_TRUE(Controls().Activate(Rows(s), Controls().RowByText(Rows(s), "MEM")));
+  EXPECT_TRUE(Boxes().empty()) << BoxText();
+  EXPECT_TRUE(g_told.empty());
+}
+
+// More than one item to choose lets the list take several selected rows; one does not.
+TEST_F(SelectorWorkTest, SeveralRowsAreSelectedOnlyWhenSeveralMayBeChosen) {
+  for (const auto& [count, several] : {std::pair{1, false}, std::pair{2, true}}) {
+    SCOPED_TRACE(count);
+    ControlHandle* s = Make(ClassMemberSelector, 1, {AttrInt(attr::SelectorCount, count)});
+    Show(s, {"LIB"});
+    EXPECT_EQ(Controls().Select(Rows(s), {Controls().RowByText(Rows(s), "MEM"), Controls().RowByText(Rows(s), "OTHER")}),
+              several);
+    EXPECT_EQ(Selected(s).size(), several ? 2u : 0u);
+    if (!several) {
+      EXPECT_EQ(TakeFaults().size(), 1u);
+    }
+  }
+}
+
+// The list shows its place again after list attributes: a member made meanwhile appears.
+TEST_F(SelectorWorkTest, ListAttributesListThePlaceAgain) {
+  ControlHandle* s = Make(ClassMemberSelector, 1);
+  Show(s, {"LIB"});
+  auto& libraries = host().area<sim::Libraries>();
+  sim::Member made;
+  made.name = "MADE";
+  made.type = "DATA";
+  libraries.PutMember(*libraries.Find("LIB"), made);
+  EXPECT_EQ(Controls().RowByText(Rows(s), "MADE"), 0);
+  const zoltest::TextList types({"DATA"});
+  ControlAttribute filter = types.As(attr::SelectorMemberTypes);
+  EXPECT_EQ(ControlSetAttributes(s, &filter, 1), 0);
+  EXPECT_NE(Controls().RowByText(Rows(s), "MADE"), 0);
+}
+
 TEST_F(SelectorWorkTest, ToolButtonsActOnTheList) {
   ControlHandle* s = Make(ClassMemberSelector, 1);
   SelectorDialogRecord& d = D(s);
@@ -352,23 +482,27 @@ TEST_F(SelectorWorkTest, BrowseOpensAnExplorer) {
   EXPECT_EQ(commands[0].substr(0, commands[0].find(" (")), "EXPLORER NEW");
 }
 
-// The name field greys OK while the typed name cannot name an item here.
+// The name field greys OK while the typed name cannot name an item here; in a mode above
+// the plain one (3) typing leaves OK as it was (greyed at the start).
 TEST_F(SelectorWorkTest, TheNameFieldGreysOkByWhatIsTyped) {
   struct Case {
     int32_t cls;
     std::vector<std::string> at;
     std::string text;
     bool greyed;
+    int32_t mode = 1;
   };
   const Case cases[] = {
       {ClassMemberSelector, {}, "lib.mem", false},        {ClassMemberSelector, {"LIB", "MYCAT"}, "lib.mem", false},
       {ClassMemberSelector, {}, "mem", true},             {ClassMemberSelector, {"LIB"}, "mem", false},
       {ClassEntrySelector, {"LIB"}, "lib.mycat.x", false}, {ClassEntrySelector, {"LIB"}, "x", true},
+      {ClassEntrySelector, {"LIB"}, "lib.mycat.x.source", false}, {ClassEntrySelector, {"LIB"}, "lib.x", true},
       {ClassEntrySelector, {"LIB", "MYCAT"}, "x", false}, {ClassMemberSelector, {"LIB"}, "", true},
+      {ClassMemberSelector, {}, "lib.mem", false, 3},     {ClassMemberSelector, {}, "lib.mem", true, 4},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.cls) + " " + c.text);
-    ControlHandle* s = Make(c.cls, 1);
+    SCOPED_TRACE(std::to_string(c.cls) + " " + c.text + " mode " + std::to_string(c.mode));
+    ControlHandle* s = Make(c.cls, c.mode);
     Show(s, c.at);
     Type(s, c.text);
     EXPECT_EQ(Greyed(D(s).ok), c.greyed);
@@ -534,7 +668,11 @@ TEST_F(SelectorWorkTest, TheDialogStartsAtItsPlaceWithItsInitialNamesSelected) {
     std::string place;
     std::vector<std::string> selected;
     std::string field;  // the name field afterwards
+    int32_t okGreyed = -1;  // -1: greyed when nothing is selected
   };
+  // A name found whose library, catalog and entry join to 85 characters.
+  const std::string longLibrary(30, 'L'), longCatalog(32, 'C');
+  const std::string joined = longLibrary + "." + longCatalog + ".a_name_of_21_letters_";
   const Case cases[] = {
       {"a blank library selects nothing", ClassMemberSelector, 1, "", "", {"LIB.MEM"}, "Libraries", {}, ""},
       {"one member", ClassMemberSelector, 1, "LIB", "", {"LIB.MEM"}, "Libraries > LIB", {"MEM"}, "LIB.MEM"},
@@ -552,6 +690,24 @@ TEST_F(SelectorWorkTest, TheDialogStartsAtItsPlaceWithItsInitialNamesSelected) {
        "Libraries > LIB > MYCAT", {}, ""},
       // Saving into a library without a catalog named: the library opens, nothing is asked.
       {"saving with no catalog", ClassEntrySelector, 2, "LIB", "", {}, "Libraries > LIB", {}, ""},
+      // Rows of one name and several types: only the first name looks past a row of
+      // another type.
+      {"the first name looks on for its type", ClassEntrySelector, 1, "LIB", "MYCAT",
+       {"LIB.MYCAT.DUP.FORMAT", "LIB.MYCAT.TWIN.FORMAT"}, "Libraries > LIB > MYCAT", {"DUP"}, ""},
+      {"a four-part name offers at most 75 characters", ClassEntrySelector, 1, "LIB", "MYCAT",
+       {joined + ".SOURCE"}, "Libraries > LIB > MYCAT", {"A_NAME_OF_21_LETTERS_"}, joined.substr(0, 75)},
+      // Saving one name that is not there: its entry part is offered, and OK is ungreyed
+      // for a name of one, three or four parts; two new names offer nothing.
+      {"saving a new name of one part", ClassEntrySelector, 2, "LIB", "MYCAT", {"newone"},
+       "Libraries > LIB > MYCAT", {}, "newone", 0},
+      {"saving a new name of two parts", ClassEntrySelector, 2, "LIB", "MYCAT", {"newone.source"},
+       "Libraries > LIB > MYCAT", {}, "newone", 1},
+      {"saving a new name of three parts", ClassEntrySelector, 2, "LIB", "MYCAT", {"MYCAT.NEWONE.SOURCE"},
+       "Libraries > LIB > MYCAT", {}, "NEWONE", 0},
+      {"saving a new name of four parts", ClassEntrySelector, 2, "LIB", "MYCAT", {"LIB.MYCAT.NEWONE.SOURCE"},
+       "Libraries > LIB > MYCAT", {}, "NEWONE", 0},
+      {"saving two new names", ClassEntrySelector, 2, "LIB", "MYCAT", {"new1", "new2"}, "Libraries > LIB > MYCAT",
+       {}, "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -571,7 +727,7 @@ TEST_F(SelectorWorkTest, TheDialogStartsAtItsPlaceWithItsInitialNamesSelected) {
     if (!c.field.empty()) {
       EXPECT_EQ(Sim(D(s).nameField)->selectTo, -1);
     }
-    EXPECT_EQ(Greyed(D(s).ok), c.selected.empty());
+    EXPECT_EQ(Greyed(D(s).ok), c.okGreyed >= 0 ? c.okGreyed == 1 : c.selected.empty());
     EXPECT_EQ(Record(s).dialogBuilt, 1u);
     EXPECT_TRUE(Boxes().empty()) << BoxText();
   }

@@ -41,6 +41,27 @@ TEST(Tokenizer, Tokens) {
   for (auto [in, want] : cases) EXPECT_EQ(Tokens(in), want) << in;
 }
 
+// A blank before a token begins a new word, as the host's own words read them.
+TEST(Tokenizer, TokensKnowTheBlankBeforeThem) {
+  std::string marks;
+  for (const sim::Token& t : sim::Tokenize("A  B.'c d'.E F=G")) marks += t.spaced ? '_' : 'x';
+  EXPECT_EQ(marks, "x_xxxx_xxx");
+}
+
+// DMPROPSHEET takes its object as one word: blanks inside a dotted name leave a second.
+TEST_F(CommandsTest, ThePropertySheetCommandTakesOneWord) {
+  const std::pair<const char*, const char*> cases[] = {
+      {";DMPROPSHEET WORK    .CATS.E.FORMAT;", "DMPROPSHEET \"WORK\": names one object, and \".\" follows it"},
+      {";DMPROPSHEET 'MY FILE ' X TYPE=FILEREF;", "DMPROPSHEET \"MY FILE\": names one object, and \"X\" follows it"},
+  };
+  for (auto [text, said] : cases) {
+    host().ClearTranscript();
+    HostSubmitCommand(text, static_cast<int32_t>(std::strlen(text)), 0, 0);
+    HostRunCommands();
+    EXPECT_TRUE(host().TranscriptHas("command", said)) << text;
+  }
+}
+
 TEST(Tokenizer, CommandsEndAtSemicolonsOutsideQuotes) {
   EXPECT_EQ(sim::CommandEnd("X 'a;b';Y"), 7u);
   EXPECT_EQ(sim::CommandEnd("X \"a;''b\";"), 9u);
