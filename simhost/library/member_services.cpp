@@ -157,10 +157,10 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
         return ::write(out, image.data(), image.size()) == static_cast<ssize_t>(image.size()) ? 0 : EIO;
       }
       if (fd >= 0 && (error = CopyFileBytes(fd, out, &copied)) != 0) return error;
-      struct stat written{};
       if (!twoSteps) return 0;
-      if (::fstat(out, &written) != 0) return errno;
-      step.data = FolderIdentity::Of(written);
+      struct stat whole{};
+      if (::fstat(out, &whole) != 0) return errno;
+      step.data = FolderIdentity::Of(whole);
       return note.Begin(toFolder, step);
     };
     const FileInFolder written{toFolder, fileName, target};
