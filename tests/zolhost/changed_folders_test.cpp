@@ -374,7 +374,8 @@ TEST_F(ChangedFolders, ATableKilledBetweenItsTwoFilesIsWholeOrAbsentAtTheNextUse
     {
       Session session(root.string(), c.stop);
       session.Feed(c.steps);
-      ASSERT_TRUE(session.WaitStopped());
+      // Not stopped: the session ran to its end, and what it left is judged all the same.
+      EXPECT_TRUE(session.WaitStopped()) << c.stop;
       session.Kill();
     }
     // The next session's first use of the library finds the table whole or absent.
