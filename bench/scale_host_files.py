@@ -65,11 +65,11 @@ def main():
     try:
         wp.report("DELETE of n selected host files", "rm -r",
                   delete_row(zolhost, module, runs, sizes, work, make_files, ["ok"]),
-                  goal="<= 1.5x in time at every size", today="2.1x rm -r at 100,000, 1.2x at 1,000")
+                  goal="<= 1.5x in time at every size", today="1.4x rm -r at 100,000 on a machine loaded 4x over")
         wp.report("DELETE of a folder tree of n host files", "rm -r",
                   delete_row(zolhost, module, runs, sizes, work, make_tree, ["ok", "yes"]),
                   goal="<= 1.5x in time at every size, and no more than the walk by path took",
-                  today="1.1x-1.2x rm -r at 100,000 and 10,000 on a loaded machine (the walk by path 1.1x)")
+                  today="1.2x rm -r at 100,000 on a machine loaded 4x over (the walk by path 1.1x)")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
