@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Put(folder / "libraries" / "lib" / "cat.zolcatdb", hasCatalogStore, catalogStore);
   Put(folder / "libraries" / "lib" / sim::kLibrarySettingsFile, hasSettings, settings);
   Put(folder / "filerefs.json", hasFilerefs, filerefs);
-  const fs::path lib = folder / "libraries" / "lib", noteFile = lib / ".t.zoldat.zolstep";
-  for (const char* file : {"t.zoldat", "t.zoldat.json", "u.zoldat", "u.zoldat.json"}) Put(lib / file, false, {});
-  Put(lib / "t.zoldat", hasNote, "1");
-  Put(lib / "t.zoldat.json", hasNote, R"({"table": {"label": "T"}})");
+  const fs::path libFolder = folder / "libraries" / "lib", noteFile = libFolder / ".t.zoldat.zolstep";
+  for (const char* file : {"t.zoldat", "t.zoldat.json", "u.zoldat", "u.zoldat.json"}) Put(libFolder / file, false, {});
+  Put(libFolder / "t.zoldat", hasNote, "1");
+  Put(libFolder / "t.zoldat.json", hasNote, R"({"table": {"label": "T"}})");
   Put(noteFile, hasNote, note);
 
   sim::Sim host(sim::SimOptions{folder.string()});
