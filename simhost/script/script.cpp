@@ -175,6 +175,8 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
       return fail("which control?");
   }
 
+  // Rows, lines, buttons and events are 32-bit numbers, a file's flags unsigned ones.
+  const int64_t highest = step.action == Action::Choose ? int64_t{UINT32_MAX} : INT32_MAX;
   for (auto& a : args) {
     int64_t n = 0;
     if (a.kind == Lexeme::Colon) return fail("a frame title comes first, followed by ':'");
@@ -182,7 +184,8 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
       step.texts.push_back(a.text);
     } else if (SameIgnoringCase(a.text, "none")) {
       step.none = true;
-    } else if (Number(a.text, n)) {
+    } else if (std::string why = ReadStepNumber(a.text, 10, INT32_MIN, highest, n); why != "not a number") {
+      if (!why.empty()) return fail(Quoted(a.text) + " is " + why);
       step.numbers.push_back(n);
     } else if (step.action == Action::Answer) {
       step.texts.push_back(a.text);
@@ -225,6 +228,31 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
   }
   out.step = std::move(step);
   return out;
+}
+
+std::string ReadStepNumber(std::string_view text, int base, int64_t low, int64_t high, int64_t& out) {
+  const bool negative = !text.empty() && text[0] == '-';
+  std::string_view digits = text.substr(negative ? 1 : 0);
+  if (base == 0) {
+    base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+      base = 16;
+      digits.remove_prefix(2);
+    } else if (digits.size() > 1 && digits[0] == '0') {
+      base = 8;
+    }
+  }
+  uint64_t magnitude = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (digits.empty() || digits[0] == '-' || digits[0] == '+' || end != digits.data() + digits.size() ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range))
+    return "not a number";
+  if (ec == std::errc::result_out_of_range || magnitude > uint64_t{INT64_MAX}) return negative ? "too small" : "too big";
+  const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (value < low) return "too small";
+  if (value > high) return "too big";
+  out = value;
+  return {};
 }
 
 std::optional<ControlRef> ParseControlRef(std::string_view text) {

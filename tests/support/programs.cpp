@@ -1,6 +1,7 @@
 #include "tests/support/programs.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -126,10 +127,6 @@ ProgramRun RunPrograms(const std::vector<std::vector<std::string>>& stages, Outp
 
 ProgramSession::ProgramSession(const std::vector<std::string>& argv, bool built,
                                const std::vector<std::string>& environment) {
-  // A write to a program that died says so (EPIPE) instead of ending the test; the
-  // program itself starts with the default.
-  static const bool ignored = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
-  (void)ignored;
   if (argv.empty()) {
     error_ = "no program named";
     return;
@@ -187,10 +184,32 @@ ProgramSession::~ProgramSession() {
   if (pid_ > 0) Wait();
 }
 
+namespace {
+
+// A program a test killed, or one that ended, may still be written to from another thread:
+// the write fails, and the SIGPIPE it raises, held in the writing thread, is taken there
+// rather than ending the test's process.
+template <class Write>
+void WithoutSigpipe(Write write) {
+  sigset_t pipe, before;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  write();
+  const timespec none{};
+  while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
 void ProgramSession::WriteLine(const std::string& line) {
   if (!to_) return;
-  std::fprintf(static_cast<FILE*>(to_), "%s\n", line.c_str());
-  std::fflush(static_cast<FILE*>(to_));
+  WithoutSigpipe([&] {
+    std::fprintf(static_cast<FILE*>(to_), "%s\n", line.c_str());
+    std::fflush(static_cast<FILE*>(to_));
+  });
 }
 
 bool ProgramSession::ReadLine(std::string* line) {
@@ -208,7 +227,7 @@ bool ProgramSession::ReadLine(std::string* line) {
 }
 
 void ProgramSession::EndInput() {
-  if (to_) std::fclose(static_cast<FILE*>(to_));
+  if (to_) WithoutSigpipe([this] { std::fclose(static_cast<FILE*>(to_)); });
   to_ = nullptr;
 }
 

@@ -518,8 +518,7 @@ class Runner {
     if (std::string why = arguments_.Build(*routine, std::span(words).subspan(2), a, outs); !why.empty())
       return Error("call " + words[1].text + ": " + why);
     const int line = lineNumber_;
-    int64_t result = 0;
-    if (!CreateControl(number, *routine, entry, a, result)) result = routine->invoke(entry, a);
+    const int64_t result = arguments_.Call(number, *routine, entry, a);
     if (host_.Stopped()) return Stopped(line);
     std::printf("call %s: %s\n", words[1].text.c_str(), ResultText(*routine, result).c_str());
     std::fputs(temp_.Mask(arguments_.Written(*routine, outs)).c_str(), stdout);
@@ -530,31 +529,6 @@ class Runner {
       std::memcpy(&h, o.at, sizeof h);
       if (h && host_.area<sim::Controls>().Find(h)) controls_.Name(o.handle, h);
     }
-    return true;
-  }
-
-  // A control class's create routine called into a window of the host, with a place for
-  // the control: the host makes the control through it as it makes any of that class, so
-  // that it knows the control (a later step may name it) and takes it down with the window.
-  // False when the call is no such creation.
-  bool CreateControl(int64_t number, const calls::Routine& routine, RoutineEntry entry, const uint64_t* a,
-                     int64_t& result) {
-    constexpr size_t kOut = 0, kParent = 1, kPlace = 2, kClass = 3, kCallback = 6;
-    if (routine.params.size() <= kCallback || std::string_view(routine.params[kOut].typeName) != "ControlHandle**" ||
-        a[kOut] == 0)
-      return false;
-    sim::Controls& controls = host_.area<sim::Controls>();
-    const int32_t cls = controls.ClassOfRoutine(static_cast<int>(number), static_cast<int32_t>(a[kClass]));
-    sim::SimWindow* window =
-        cls < 0 ? nullptr : host_.area<sim::Frames>().WindowOf(reinterpret_cast<const HostWindow*>(a[kParent]));
-    if (!window) return false;
-    ControlHandle* made = nullptr;
-    const auto callback = reinterpret_cast<CallbackHandle>(static_cast<uintptr_t>(a[kCallback]));
-    controls.Creating(*window, reinterpret_cast<void*>(a[kPlace]), cls, callback, [&](ControlHandle** out) {
-      result = routine.invoke(entry, a);
-      *out = *reinterpret_cast<ControlHandle**>(static_cast<uintptr_t>(a[kOut]));
-      return static_cast<Status>(result);
-    }, &made);
     return true;
   }
 
@@ -696,16 +670,18 @@ class Runner {
 };
 
 // What of the data folder could not be used, from the problem `from` on: before anything
-// runs (false when the host would not run as the data says), or as a library is first used.
-bool ReportDataProblems(const sim::Sim& host, size_t from = 0) {
+// runs (false when the host would not run as the data says), or once the session runs, as
+// a library is first used.
+bool ReportDataProblems(const sim::Sim& host, bool running, size_t from = 0) {
   bool fatal = false;
   for (const sim::DataProblem& p : std::span(host.DataProblems()).subspan(from)) {
     std::string where = p.file + (p.line > 0 ? ":" + std::to_string(p.line) : "");
-    std::fprintf(stderr, "zolhost: %s%s: %s\n", p.fatal ? "" : "warning: ", where.c_str(), p.reason.c_str());
+    // Met while the session runs, it stops nothing: the file it names is refused.
+    std::fprintf(stderr, "zolhost: %s%s: %s%s\n", p.fatal ? "" : "warning: ", where.c_str(), p.reason.c_str(),
+                 p.fatal && running ? "; the host refuses it, and the session goes on" : "");
     fatal = fatal || p.fatal;
   }
-  // Met later, in a library first used then, it stops nothing: what it names is refused.
-  if (fatal && from == 0) std::fputs("zolhost: the data folder cannot be used as it is; nothing was run\n", stderr);
+  if (fatal && !running) std::fputs("zolhost: the data folder cannot be used as it is; nothing was run\n", stderr);
   return !fatal;
 }
 
@@ -801,7 +777,7 @@ int main(int argc, char** argv) {
     sim::Sim host(options);
     host.area<sim::Files>().SetHomeFolder(UserHome());
     sim::InstallSiblings(host, without);
-    if (!ReportDataProblems(host)) {
+    if (!ReportDataProblems(host, false)) {
       dlclose(module.library);
       return 7;
     }
@@ -810,7 +786,7 @@ int main(int argc, char** argv) {
     size_t told = host.DataProblems().size();
     auto tellProblems = [&host, &told] {
       if (told == host.DataProblems().size()) return;
-      ReportDataProblems(host, told);
+      ReportDataProblems(host, true, told);
       told = host.DataProblems().size();
     };
     // A line for every host event: a text without the folder's path is written as it is,
