@@ -118,6 +118,7 @@ Status TransferPath(Worker worker, HostFrame* window, PathText source, PathText 
                             : HostFileCopyToFolder(RecordOf(source), RecordOf(target), 1, window, ReplaceAsk);
   if (copied != 0) {
     if (copied != StatusCancelled) MessageBoxStatus(window, copied);
+    if (StopsTheRun(copied)) *state = TransferCancelled;
     ClearLine(window);
     return 0;
   }

@@ -407,7 +407,7 @@ void PasteHostFiles(HostFrame* window, ControlHandle* list, const ExplorerRecord
       PathBox(window, msg::PathGone, source, msg::ExplorerBoxTitle, BoxIconStop);
     else if (s != 0 && s != StatusCancelled)
       MessageBoxStatus(window, s);
-    if (ListedFolderChanged(s)) break;
+    if (StopsTheRun(s)) break;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "simhost/library/libraries.h"
 #include "simhost/library/catalog_json.h"
+#include "simhost/library/member_steps.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -958,37 +959,56 @@ void Libraries::ReadMembers(Library& library) {
   std::unordered_set<std::string> described;  // files that have a description beside them
   std::vector<std::pair<std::string, std::string>> skipped;  // files that make no member, and why
   constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view fileName = e->d_name;
-    if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
-      described.emplace(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
-      continue;
+  // A change of a table that a kill cut between its two files is finished or undone
+  // first (simhost/library/member_steps.h), and the folder read again.
+  std::vector<std::string> steps;
+  for (bool again = true; again;) {
+    again = false;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view fileName = e->d_name;
+      if (IsMemberStepNote(fileName)) {
+        if (library.writable) steps.emplace_back(fileName);
+        continue;
+      }
+      if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
+        described.emplace(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
+        continue;
+      }
+      if (IsWriterTemporary(fileName)) {
+        RemoveOrphanTemporary(library.folder / fileName);  // what a killed copy left; a live one's stays
+        continue;
+      }
+      if (db::IsDatabaseCompanion(fileName) || fileName == "." || fileName == "..") continue;
+      const size_t dot = fileName.rfind('.');
+      const std::string_view stem = fileName.substr(0, dot);
+      const std::string extension = dot == std::string_view::npos ? std::string() : Lower(fileName.substr(dot + 1));
+      const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
+                                     [&](const auto& t) { return extension == t.first; });
+      const std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
+      if (type == std::end(kMemberTypes)) {
+        skipped.emplace_back(fileName, extension.empty() ? "has no extension that gives a member type"
+                                                         : "has an extension (." + extension + ") that gives no member type");
+        continue;
+      }
+      if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) {
+        skipped.emplace_back(fileName, "\"" + std::string(stem) + "\" is no member name: 1 to 32 letters, digits or _, "
+                                       "not beginning with a digit");
+        continue;
+      }
+      found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
+                       static_cast<uint16_t>(name.size()), static_cast<uint8_t>(type - std::begin(kMemberTypes)),
+                       std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension});
+      (texts += fileName) += name;
     }
-    if (IsWriterTemporary(fileName)) {
-      RemoveOrphanTemporary(library.folder / fileName);  // what a killed copy left; a live one's stays
-      continue;
+    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
+    steps.clear();
+    if (again) {
+      found.clear();
+      texts.clear();
+      described.clear();
+      skipped.clear();
+      ::rewinddir(dir);
     }
-    if (db::IsDatabaseCompanion(fileName) || fileName == "." || fileName == "..") continue;
-    const size_t dot = fileName.rfind('.');
-    const std::string_view stem = fileName.substr(0, dot);
-    const std::string extension = dot == std::string_view::npos ? std::string() : Lower(fileName.substr(dot + 1));
-    const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
-                                   [&](const auto& t) { return extension == t.first; });
-    const std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
-    if (type == std::end(kMemberTypes)) {
-      skipped.emplace_back(fileName, extension.empty() ? "has no extension that gives a member type"
-                                                       : "has an extension (." + extension + ") that gives no member type");
-      continue;
-    }
-    if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) {
-      skipped.emplace_back(fileName, "\"" + std::string(stem) + "\" is no member name: 1 to 32 letters, digits or _, "
-                                     "not beginning with a digit");
-      continue;
-    }
-    found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
-                     static_cast<uint16_t>(name.size()), static_cast<uint8_t>(type - std::begin(kMemberTypes)),
-                     std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension});
-    (texts += fileName) += name;
   }
   // What makes no member is said once, as the library is first used; a folder of many
   // such files names the first of them and counts the rest.

@@ -596,12 +596,11 @@ class Libraries : public Area {
   // the member unreadable, reported.
   void LoadDescription(const Library& library, Member& member, std::string_view text, const std::string& file);
   void UnreadableTable(const Library& library, Member& member, const std::string& file, const std::string& reason);
-  // Writes a copied table's description beside the copy; false, the copy keeping the old
-  // member's description, when it cannot be written.
-  // `fresh`: the copy was made where no file and no description were.  Written within the
-  // target's folder as held, read within the source's (-1: held in memory).
-  bool CopyDescription(const Library& to, const Member& source, Member& made, const Member* old, bool fresh,
-                       int toFolder, int fromFolder);
+  // Writes a copied table's description beside the copy (none: the old one goes), within
+  // the target's folder as held; false, the copy keeping the old member's description,
+  // when it cannot be written.
+  bool CopyDescription(const Library& to, Member& made, const Member* old,
+                       const std::optional<std::string>& description, int toFolder);
   // The copy stays without a description of its own (the old member's, if any); false.
   bool Undescribed(Member& made, const Member* old, const std::string& why);
   // Reports why a catalog's file cannot be used; it is then left alone.

@@ -559,6 +559,51 @@ TEST_F(FilesTest, ChangesAreMadeOnlyInTheFolderThatWasListed) {
   EXPECT_EQ(HostRemovePath(a.data(), Len(a), session()), 0);
 }
 
+// A listing made while a change is under way (a tree's walk) is not what the user saw: a
+// folder swapped for another since the user's listing stays refused, in that turn and the
+// next, until the user lists the folder above it again.  And below a folder held for the
+// turn a walk lists and changes within that folder, whatever a link put above it leads to.
+TEST_F(FilesTest, AListingMadeDuringAChangeNeverStandsForWhatTheUserSaw) {
+  auto remove = [&](const std::string& p) { return HostRemovePath(p.data(), Len(p), session()); };
+  const std::string d = dir_.Folder("d");
+  dir_.Folder("d/sub");
+  dir_.File("d/sub/s", "listed");
+  List(d);
+  host().BetweenEvents();
+  fs::rename(d + "/sub", d + "/sub.moved");
+  dir_.Folder("d/sub");
+  dir_.File("d/sub/s", "other");
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    List(d + "/sub");  // a walk's, in the turn of the change
+    EXPECT_EQ(remove(d + "/sub/s"), StatusFolderChanged);
+    host().BetweenEvents();
+  }
+  List(d);
+  host().BetweenEvents();
+  EXPECT_EQ(remove(d + "/sub/s"), 0);
+  EXPECT_EQ(zoltest::TempFolder::Read(d + "/sub.moved/s"), "listed");
+
+  const std::string t = dir_.Folder("t"), elsewhere = dir_.Folder("elsewhere");
+  for (const std::string& side : {std::string("t"), std::string("elsewhere")}) {
+    dir_.Folder(side + "/w/deep");
+    dir_.File(side + "/w/a", side);
+    dir_.File(side + "/w/deep/b", side);
+  }
+  List(t);
+  host().BetweenEvents();
+  List(t + "/w");
+  ASSERT_EQ(remove(t + "/w/a"), 0);
+  fs::rename(t, dir_ / "t.moved");
+  fs::create_directory_symlink(elsewhere, t);
+  const std::vector<Listed> deep = List(t + "/w/deep");
+  const auto b = std::find_if(deep.begin(), deep.end(), [](const Listed& e) { return e.name == "b"; });
+  ASSERT_NE(b, deep.end());
+  EXPECT_EQ(remove(b->path), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "t.moved/w/deep/b"));
+  EXPECT_EQ(zoltest::TempFolder::Read(elsewhere + "/w/deep/b"), "elsewhere");
+}
+
 TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {
   const std::string big(200000, 'b');
   const std::string src = dir_.File("src", big), target = dir_.File("target", "old");
