@@ -1,6 +1,7 @@
 # make run   - build zolhost and the module, and run the example tour on the embedded default data
 # make test  - build everything and run every test
 # make shell - build zolhost and the module, and start zolhost for steps typed at the terminal
+#              (DATA=folder: on that data folder)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -35,7 +36,7 @@ run: runner
 	@$(BUILD)/tools/zolhost/zolhost --script examples/tour.zol
 
 shell: runner
-	@$(BUILD)/tools/zolhost/zolhost
+	@$(BUILD)/tools/zolhost/zolhost $(if $(DATA),--data "$(DATA)")
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -56,7 +57,8 @@ test-sanitize: setup
 # texts, member descriptions),
 # built with clang, ASan and UBSan, each run for its share of FUZZ_SECONDS over its seed
 # corpus in fuzz/corpus/<name> (new inputs go to the build folder).  Inputs are at most
-# 4 KB, but a description's: it must be long enough to nest past the depth limit.
+# 4 KB, but a description's, which must be long enough to nest past the depth limit, and
+# a pattern's, which may be a word list of thousands of words.
 FUZZ_TARGETS = zrx zrx_re2 registry_file command script call data_folder folder_entry value_text table_description
 fuzz-smoke: setup
 	@$(call configure-sanitize,$(FUZZ_BUILD))
@@ -64,7 +66,7 @@ fuzz-smoke: setup
 	@share=$$(( $(FUZZ_SECONDS) / $(words $(FUZZ_TARGETS)) )); [ $$share -ge 1 ] || share=1; \
 	for t in $(FUZZ_TARGETS); do \
 	  echo "fuzz-smoke: $${t} for $${share} s"; mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
-	  case $$t in table_description) len=262144;; *) len=4096;; esac; \
+	  case $$t in table_description) len=262144;; zrx) len=65536;; *) len=4096;; esac; \
 	  UBSAN_OPTIONS=print_stacktrace=1 $(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$$share -max_len=$$len \
 	    -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
@@ -91,8 +93,10 @@ bench-scale: runner
 	  $(BUILD)/libzolzu2.so || exit 1; done
 
 # The pattern engine against RE2 and PCRE2 with its JIT: whole names, compiles and nested
-# groups, then every match of 22 everyday patterns over a generated 10 MB log, each row's
-# engines alternated.  Not part of the tests.
+# groups, then every match of 22 everyday patterns over a generated 10 MB log and of 7 that
+# take many states (word lists, a gap, (a|b)* a and ten more, string literals), each row's
+# engines alternated; then the compile time and memory of 10,000 handles.  Not part of the
+# tests.
 bench-zrx: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target zrx_bench zrx_text_bench
 	@$(BUILD)/bench/zrx_bench

@@ -417,6 +417,7 @@ void FindOrExpand(Tokens& t, const Snapshot& s) {
   ControlMethods(s.tree, TreeChildByName, a, 5);
   if (AttrValuePointer(a[4]) == nullptr) {
     found.GiveBack();
+    WindowMessage(s.window, msg::NoChildNamed, ins::Text(t.at->text, t.at->length));
     return nothing();
   }
   ControlAttribute select = NodeEntryAttr(attr::CurrentNode, AttrValuePointer(a[4]));

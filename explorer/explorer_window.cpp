@@ -8,6 +8,7 @@
 
 #include "host/explorer_menu.h"
 #include "host/attributes.h"
+#include "explorer/node_list.h"
 #include "module/member_requests.h"
 #include "module/composite_control.h"
 #include "module/explorer_record.h"
@@ -713,6 +714,7 @@ void ExplorerLoop(ExplorerFrame& w, ExplorerEventHook hook, const ExplorerLoopSt
       w.frame->eventQueue = &queue;
       w.frame->queueFlag = 1;
     }
+    NodeListSettleOutline(w.control);
     const int32_t event = HostFrameWaitEvent(w.frame);
     if (event < 0) {
       // A wait that fails would fail again: the window goes as when the host closes it.

@@ -14,6 +14,7 @@
 #include "module/command_text.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"
+#include "module/library_definitions.h"
 #include "module/routines.h"
 #include "module/safe_names.h"
 #include "module/text.h"
@@ -134,8 +135,7 @@ bool LibraryKey(HostFrame* window, int32_t key, const Insert& keyInsert, const c
       const int32_t n = MessageText(text, TextBufferSize - 1, msg::DeleteLibraryQuestion, librefInsert);
       text[n] = '\0';
       if (MessageBoxText(window, text, BoxIconQuestion | BoxOkCancel, "") != AnswerOk) return true;
-      DeleteLibraryDefinition(libref, static_cast<int32_t>(TrimmedLength(libref, LibrefLength)));
-      if (Status s = HostLibraryDeassign(Session(), libref); s != 0) MessageBoxStatus(window, s);
+      if (Status s = ClearLibrary(libref); s != 0) MessageBoxStatus(window, s);
       return true;
     }
     case 'P': KeyEventCalleeTable().propSheetLibrary(window, libref); return true;

@@ -73,6 +73,7 @@ struct NodeListControl {
   uint32_t destroyPending;  // Destroy asked for while the pump dispatched
   TextItem* nameAnswer;     // the entries handed out for 8236
   OutlineModel* outlineModel;  // made with the first node; null: every add refills the outline
+  bool outlineStale;           // nodes left the tree since the outline was filled
   NodeRecord currentCopy;
   char currentName[kNodeNameBuffer];
   CallbackHandle treeEvents;
@@ -93,6 +94,10 @@ NodeRecord* NodeListNodeAt(NodeListControl* self, NodeRecord* first, uint32_t po
 // The tree changed in a way the outline model does not follow: every extension gets its
 // position written and the next add refills the outline.
 void NodeListForgetOutline(NodeListControl* self);
+// Fills the outline anew when nodes left the tree since it was last filled, its selection
+// on the current node; the window does this before it waits, so that a delete of many
+// nodes refills it once.
+void NodeListSettleOutline(ControlHandle* control);
 // Drops a subscription: only marked while the pump dispatches.
 Status NodeListRemoveSubscription(NodeListControl* self, NodeSubscription* entry, bool releaseFunction);
 // The event callbacks of the children.

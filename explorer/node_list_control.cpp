@@ -512,13 +512,9 @@ Status NodeListFillOutline(NodeListControl* self, NodeRecord* chain, int32_t dep
 
 // ---- events of the children ----
 
-Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribute* list, int32_t count) {
-  NodeEvent* event = AsNodeEvent(raw);
-  ControlAttribute ask[] = {AttrQuery(attr::Width), AttrQuery(attr::CallbackData, AttrPointer)};
-  ControlGetAttributes(child, ask, 2);
-  auto* self = static_cast<NodeListControl*>(AttrValuePointer(ask[1]));
-  if (!self) return StatusFailed;
-  const int64_t treeWidth = ask[0].value;
+namespace {
+
+Status TreeEvent(NodeListControl* self, int64_t treeWidth, NodeEvent* event, ControlAttribute* list, int32_t count) {
   ControlHandle* me = self->core.handle;
   const uint32_t kind = event->kind;
   NodeExtension* ext = nullptr;
@@ -560,8 +556,9 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
       if (ext->nodeHandler) SendNode(ext->nodeHandler, me, event, list, count);
       return 0;
     case TreeEventRemoved: {
-      // The outline keeps the node's entry until the next add refills it.
+      // The outline is refilled once the change is over, before the window waits.
       NodeListForgetOutline(self);
+      self->outlineStale = true;
       event->nodeData = ext->nodeData;
       Status answer = ext->nodeHandler ? SendNode(ext->nodeHandler, me, event, list, count) : 0;
       if (!ext->ownerPool) return 0;
@@ -612,10 +609,24 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
   }
 }
 
-Status NodeListViewEvent(ControlHandle* child, ControlEvent* raw, ControlAttribute* list, int32_t count) {
+}  // namespace
+
+Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribute* list, int32_t count) {
+  ControlAttribute ask[] = {AttrQuery(attr::Width), AttrQuery(attr::CallbackData, AttrPointer)};
+  ControlGetAttributes(child, ask, 2);
+  auto* self = static_cast<NodeListControl*>(AttrValuePointer(ask[1]));
+  if (!self) return StatusFailed;
+  const uint32_t kind = raw->kind;
+  const Status answer = TreeEvent(self, ask[0].value, AsNodeEvent(raw), list, count);
+  // A node that leaves the tree does so inside another event or message, which settles.
+  if (kind != TreeEventRemoved) NodeListSettleOutline(self->core.handle);
+  return answer;
+}
+
+namespace {
+
+Status ViewEvent(NodeListControl* self, ControlEvent* raw, ControlAttribute* list, int32_t count) {
   NodeEvent* event = AsNodeEvent(raw);
-  NodeListControl* self = FromChild(child);
-  if (!self || !self->current) return StatusFailed;
   ControlHandle* me = self->core.handle;
   event->nodeData = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(self));
   ClearMessageLine(self);
@@ -644,6 +655,16 @@ Status NodeListViewEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
   event->nodeData = self->current->nodeData;
   Status answer = self->current->viewHandler ? SendNode(self->current->viewHandler, me, event, list, count) : 0;
   if (event->kind == EventActivated && self->view) ControlSetFocus(self->view);
+  return answer;
+}
+
+}  // namespace
+
+Status NodeListViewEvent(ControlHandle* child, ControlEvent* raw, ControlAttribute* list, int32_t count) {
+  NodeListControl* self = FromChild(child);
+  if (!self || !self->current) return StatusFailed;
+  const Status answer = ViewEvent(self, raw, list, count);
+  NodeListSettleOutline(self->core.handle);
   return answer;
 }
 

@@ -231,6 +231,7 @@ void RebuildOutline(NodeListControl* self) {
   if (self->outlineModel) self->outlineModel->Rebuild(chain);
   topNode.GiveBack();
   ControlSetAttributes(self->outline, &selected, 1);
+  self->outlineStale = false;
 }
 
 Status AddNodes(NodeListControl* self, ControlAttribute* list, int32_t count) {
@@ -500,6 +501,14 @@ Status Select(NodeListControl* self, ControlAttribute* list, int32_t count) {
 
 }  // namespace
 
+void NodeListSettleOutline(ControlHandle* control) {
+  NodeListControl* self = control ? NodeListOf(control) : nullptr;
+  if (!self || !self->outlineStale || !self->outline || !self->tree) return;
+  RebuildOutline(self);
+  ControlAttribute selected = AttrInt(attr::Selected, self->current ? self->current->outlinePosition : 0);
+  ControlSetAttributes(self->outline, &selected, 1);
+}
+
 Status NodeListRemoveSubscription(NodeListControl* self, NodeSubscription* entry, bool releaseFunction) {
   bool found = false;
   for (NodeSubscription* s = self->subscriptions; s && !found; s = s->next) found = s == entry;
@@ -539,7 +548,9 @@ Status NodeListControlMethods(ControlHandle* control, int32_t message, ControlAt
       event.parent = self->parent;
       event.nodeData = self->current->nodeData;
       event.control = control;
-      return InvokeCallback<NodeHandler>(self->current->nodeHandler, control, &event, nullptr, 0);
+      const Status answer = InvokeCallback<NodeHandler>(self->current->nodeHandler, control, &event, nullptr, 0);
+      NodeListSettleOutline(control);
+      return answer;
     }
     case NodeDataOf:
       if (count < 2) return StatusFailed;

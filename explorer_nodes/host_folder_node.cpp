@@ -229,8 +229,8 @@ Status HostFolderNodeInit(ControlHandle* control, ControlAttribute* list, int32_
 
 Status HostFolderNodeInitKeepCase(ControlHandle* control, ControlAttribute* list, int32_t) {
   if (!control) return StatusFailed;
-  // Exactly four entries are read; the caller gives no count.
-  return InitNode(control, InitArgs{true, list, list ? 4 : 0});
+  // The caller gives no count.
+  return InitNode(control, InitArgs{true, list, list ? KeepCaseFolderInitEntries : 0});
 }
 
 }  // namespace zolzu2

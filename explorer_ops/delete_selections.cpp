@@ -14,6 +14,7 @@
 #include "explorer_ops/selection_walk.h"
 #include "host/favorites.h"
 #include "module/host_resources.h"
+#include "module/library_definitions.h"
 #include "module/message_boxes.h"
 #include "module/routine_vector.h"
 #include "module/text.h"
@@ -139,8 +140,7 @@ void DeleteLibrariesMembersEntries(ControlHandle* control, const ExplorerParts& 
         RefuseRow(window);
         continue;
       }
-      DeleteLibraryDefinition(libref->data(), static_cast<int32_t>(TrimmedLength(libref->data(), LibrefLength)));
-      if (Status s = HostLibraryDeassign(Session(), libref->data())) MessageBoxStatus(window, s);
+      if (Status s = ClearLibrary(libref->data())) MessageBoxStatus(window, s);
       continue;
     }
     const std::optional<CountedName> name = NameOf(nameCell);

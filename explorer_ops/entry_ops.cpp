@@ -262,6 +262,10 @@ Status CopyCatalogEntries(HostFrame* window, const char* libref, const CountedNa
   if (!libref || !ValidName(catalog) || !ValidName(entry) || !type || !targetLibref || !ValidName(targetCatalog) ||
       !ValidName(targetEntry) || !targetType)
     return StatusFailed;
+  // The copy is written under the source type (an entry's type is its form), so that is
+  // the target's type too: a target type of its own would let the same entry of the same
+  // catalog pass for another, be asked about as such and be replaced by its own copy.
+  targetType = type;
   LibrarySide source(libref), target(targetLibref);
   source.Check();
   target.Check();
@@ -269,7 +273,7 @@ Status CopyCatalogEntries(HostFrame* window, const char* libref, const CountedNa
   const bool sameEntry = graphics ? EqualIgnoreCase(GraphicsNameOf(*entry, true).text, GraphicsNameLength,
                                                     GraphicsNameOf(*targetEntry, true).text, GraphicsNameLength)
                                   : SameName(*entry, *targetEntry);
-  if (SameLibrary(source, target) && SameName(*catalog, *targetCatalog) && sameEntry && IsType(type, targetType))
+  if (SameLibrary(source, target) && SameName(*catalog, *targetCatalog) && sameEntry)
     return RefuseOntoItself(window, targetLibref, *targetCatalog, *targetEntry, targetType);
 
   OpenCatalog from, to;

@@ -245,8 +245,8 @@ Status FavoriteFolderRename(void* node, PathRecord* name, HostFrame* window) {
     MessageBoxStatus(window, s);
     return s;
   }
-  // The renamed record: its head, then the old Name and the key name.
-  std::vector<char> record(sizeof(FavoriteRenameRecord) + current.size() + key.size());
+  // The renamed record: its head, the old Name, the key name and its zero tail.
+  std::vector<char> record(sizeof(FavoriteRenameRecord) + current.size() + key.size() + FavoriteRenameTail, '\0');
   FavoriteRenameRecord head{};
   head.nameLength = static_cast<uint32_t>(current.size());
   head.keyLength = static_cast<uint32_t>(key.size());

@@ -49,9 +49,9 @@ Status ConfirmReplace(PathText target, HostFrame* window) {
 }
 
 // Which of the paths is at fault when the host's copy failed with `copied`; a folder
-// that changed since it was listed is what the host says it is.
+// that changed since it was listed, or a full disk, is what the host says it is.
 Status Diagnose(PathText source, PathText folder, Status copied) {
-  if (ListedFolderChanged(copied)) return copied;
+  if (StopsTheRun(copied)) return copied;
   if (Status s = PathExists(folder)) return s;
   if (HostPathIsFolder(RecordOf(folder), kAnyNodeType) != 0) return StatusHostFileError;
   if (Status s = PathExists(source)) return s;

@@ -92,6 +92,8 @@ void RemoveSource(PathText source, HostFrame* window) {
     MessageBoxStatus(window, s);
     return;
   }
+  // Named by its path, as every other removed notice is: the fileref names nothing once
+  // it is cleared, so a listener could not tell which path went.
   PostPathNotice(PathRemoved, source.text, source.length);
 }
 
@@ -116,6 +118,7 @@ Status TransferPath(Worker worker, HostFrame* window, PathText source, PathText 
                             : HostFileCopyToFolder(RecordOf(source), RecordOf(target), 1, window, ReplaceAsk);
   if (copied != 0) {
     if (copied != StatusCancelled) MessageBoxStatus(window, copied);
+    if (StopsTheRun(copied)) *state = TransferCancelled;
     ClearLine(window);
     return 0;
   }

@@ -1,7 +1,8 @@
 // A host file dropped on a library: its extension, looked up in the type table of the
 // library's engine, makes it a DATA or a CATALOG member; the file is copied into the
 // library's folder as routine 40 copies a file into a folder, and the views are told of
-// the new path and the new member.
+// the new path and the new member.  A file whose name the library would not list as a
+// member is refused before anything is copied.
 #include <cstring>
 
 #include "explorer_ops/host_file_paths.h"
@@ -81,11 +82,23 @@ const char* MemberTypeOfFile(const LibraryInfo& info, PathText source) {
   return MemberTypeUnder(session, table.get(), name, length);
 }
 
-void PostMemberAdded(const char* libref8, PathText fileName, const char* type8) {
-  // The name up to the first "."; a name without one names the member whole.
-  int32_t length = FindByte(fileName.text, fileName.length, '.');
-  if (length < 0) length = fileName.length;
-  if (length > NameLength) length = NameLength;
+// The member a file becomes: its name up to the first "." (the whole name without one).
+// False when that is no member name of the type in the library, or when another "."
+// follows: the library would list no such member.
+bool MemberNameOfFile(const char* libref8, PathText fileName, const char* type8, int32_t* length) {
+  const int32_t dot = FindByte(fileName.text, fileName.length, '.');
+  *length = dot < 0 ? fileName.length : dot;
+  if (dot >= 0 && FindByte(fileName.text + dot + 1, fileName.length - dot - 1, '.') >= 0) return false;
+  if (*length < 1 || *length > NameLength) return false;
+  MemberNameRequest check{};
+  std::memcpy(check.libref, libref8, LibrefLength);
+  std::memcpy(check.type, type8, TypeLength);
+  check.name.length = static_cast<int16_t>(*length);
+  CopyBlankPadded(fileName.text, *length, check.name.text, NameLength);
+  return HostCheckMemberName(&check) == 0;
+}
+
+void PostMemberAdded(const char* libref8, PathText fileName, int32_t length, const char* type8) {
   MemberRequest added{};
   std::memcpy(added.libref, libref8, LibrefLength);
   added.nameLength = static_cast<int16_t>(length);
@@ -125,8 +138,13 @@ Status DropHostFileIntoLibrary(PathRecord sourceRecord, const char* libref8, int
   const auto folderLength = static_cast<int32_t>(info.pathLength);
   if (info.path == nullptr || folderLength <= 0 || folderLength > kHostPathMax) return StatusHostFileError;
   const PathText name{split, nameLength};
+  int32_t memberLength = 0;
+  if (!MemberNameOfFile(libref, name, type, &memberLength)) {
+    PathBox(window, msg::FileNameNotMember, name, msg::ExplorerBoxTitle, kStopStyle);
+    return 1;
+  }
   if (Status s = CopyFileInto(source, PathText{info.path, folderLength}, name, notify, window, replaceMode)) return s;
-  PostMemberAdded(libref8, name, type);
+  PostMemberAdded(libref8, name, memberLength, type);
   return 0;
 }
 

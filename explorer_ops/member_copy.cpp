@@ -162,7 +162,7 @@ Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, Co
   from.Close();
   if (s == 0) return 0;
   MessageBoxStatus(window, s);
-  if (ListedFolderChanged(s) && state) *state = TransferCancelled;
+  if (StopsTheRun(s) && state) *state = TransferCancelled;
   return kind == CopyKind::Catalog ? StatusFailed : s;
 }
 

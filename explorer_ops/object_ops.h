@@ -27,6 +27,13 @@ inline bool ListedFolderChanged(Status s) {
   return StatusIs(s, StatusFolderChanged) || StatusIs(s, StatusLibraryChanged);
 }
 
+// A copy failed for a cause that every later item of the run would meet: its folder
+// changed since it was listed, the disk is full, or the library takes no writes.  The run
+// stops there, told once.
+inline bool StopsTheRun(Status s) {
+  return ListedFolderChanged(s) || StatusIs(s, StatusDiskFull) || StatusIs(s, StatusLibraryNotWritable);
+}
+
 // ReplaceMode of a file copy: how an existing target is treated.
 inline constexpr int32_t ReplaceAsk = 0;       // refused, or replaced after the user's OK
 inline constexpr int32_t ReplaceAfterYes = 6;  // as ReplaceAsk, within a folder the user let merge

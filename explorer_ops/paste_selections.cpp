@@ -254,8 +254,12 @@ Decision Decide(const PasteOption& o, const NodeData* node, const PasteBuffer& b
   } else if (kind != bufferKind) {
     return Mismatch(kind);
   }
-  if (o.kind == PasteOption::DirDest)
-    return o.folder.empty() ? Refuse(msg::NothingPastesHere) : Decision{Paste::HostFiles};
+  if (o.kind == PasteOption::DirDest) {
+    if (o.folder.empty()) return Refuse(msg::NothingPastesHere);
+    // Only host files go into a folder: with none selected nothing would be pasted.
+    if (files == 0) return Refuse(items ? msg::PasteItemsIntoFolder : msg::NothingToPaste);
+    return {Paste::HostFiles};
+  }
   if (bufferKind == NodeKindLibrary)
     return o.parts == 1 ? Decision{Paste::Items} : Refuse(msg::PasteIntoCatalog);
   if (bufferKind == NodeKindCatalog)
@@ -403,7 +407,7 @@ void PasteHostFiles(HostFrame* window, ControlHandle* list, const ExplorerRecord
       PathBox(window, msg::PathGone, source, msg::ExplorerBoxTitle, BoxIconStop);
     else if (s != 0 && s != StatusCancelled)
       MessageBoxStatus(window, s);
-    if (ListedFolderChanged(s)) break;
+    if (StopsTheRun(s)) break;
   }
 }
 

@@ -1,6 +1,7 @@
-// Fuzz target: session scripts that call routines.  Each `call` line is built and checked
-// as the runner builds and checks it, and then made against the module's routine; the
-// user steps that follow answer the windows a call opens, as a script's steps do.  Every
+// Fuzz target: session scripts that call routines.  Each `call` line is built, checked and
+// made as the runner builds, checks and makes it (a control's create routine through the
+// host, which then takes the control down with its window); the user steps that follow
+// answer the windows a call opens, as a script's steps do.  Every
 // argument a line gives is refused by the checks, or the routine stays within what it
 // was handed.
 //
@@ -128,7 +129,7 @@ class Session {
     std::vector<zolhost::CallArguments::Out> outs;
     if (!arguments_->Build(routine, std::span(words).subspan(2), a, outs).empty()) return;
     ++depth_;
-    routine.invoke(entry, a);
+    arguments_->Call(number, routine, entry, a);
     // A loop the host stopped leaves the module in no state to go on with, as the runner
     // ends such a session.
     if (host_->Stopped()) stopped_ = true;

@@ -1,8 +1,10 @@
 // Fuzz target: a data folder as a user's machine may hold it.  The input is the registry
 // seed, the message catalog, one catalog's seed, the registry's database, that catalog's
-// database, the library's settings file and the folder's filerefs, split at lines "%%";
-// the host starts on that folder and reads the catalog's entries.  Whatever the files hold, the start must not crash, and a catalog
-// the start found usable must be readable.
+// database, the library's settings file, the folder's filerefs and the note a session
+// killed between a table's two files would leave beside the table T, split at lines "%%";
+// the host starts on that folder and reads the catalog's entries.  Whatever the files hold,
+// the start must not crash, a catalog the start found usable must be readable, and a
+// note no session holds must be gone once the library was used.
 #include <unistd.h>
 
 #include <cstddef>
@@ -64,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool hasCatalog = NextPiece(rest, catalog);
   bool hasRegistryStore = NextPiece(rest, registryStore);
   bool hasCatalogStore = NextPiece(rest, catalogStore);
-  std::string_view settings, filerefs;
+  std::string_view settings, filerefs, note;
   bool hasSettings = NextPiece(rest, settings);
   bool hasFilerefs = NextPiece(rest, filerefs);
+  bool hasNote = NextPiece(rest, note);
   const fs::path& folder = Folder();
   Put(folder / "registry.zolxreg", hasRegistry, registry);
   Put(folder / "messages.txt", hasMessages, messages);
@@ -75,6 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Put(folder / "libraries" / "lib" / "cat.zolcatdb", hasCatalogStore, catalogStore);
   Put(folder / "libraries" / "lib" / sim::kLibrarySettingsFile, hasSettings, settings);
   Put(folder / "filerefs.json", hasFilerefs, filerefs);
+  const fs::path libFolder = folder / "libraries" / "lib", noteFile = libFolder / ".t.zoldat.zolstep";
+  for (const char* file : {"t.zoldat", "t.zoldat.json", "u.zoldat", "u.zoldat.json"}) Put(libFolder / file, false, {});
+  Put(libFolder / "t.zoldat", hasNote, "1");
+  Put(libFolder / "t.zoldat.json", hasNote, R"({"table": {"label": "T"}})");
+  Put(noteFile, hasNote, note);
 
   sim::Sim host(sim::SimOptions{folder.string()});
   sim::Libraries& libraries = host.area<sim::Libraries>();
@@ -90,5 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (hasCatalog || hasCatalogStore) {
     std::abort();
   }
+  std::error_code ec;
+  if (lib->writable && fs::exists(fs::symlink_status(noteFile, ec))) std::abort();
   return 0;
 }

@@ -16,11 +16,13 @@
 
 namespace {
 
-constexpr size_t kMaxPattern = 2048;
+// Long enough for a word list of thousands of words.
+constexpr size_t kMaxPattern = 60000;
 constexpr size_t kMaxText = 4096;
 // A match costs up to text length x states x registers: past this, an input is slow by
-// that bound, not hung, and is only compiled.
-constexpr int64_t kMatchBudget = int64_t{1} << 29;
+// that bound, not hung, and is only compiled.  The target matches up to three times, and
+// the sanitizers and the coverage make each step many times slower than it is.
+constexpr int64_t kMatchBudget = int64_t{1} << 25;
 
 std::string Part(const uint8_t*& p, const uint8_t* end) {
   std::string part;

@@ -47,14 +47,16 @@ inline constexpr uint32_t FavoriteFlagRemoved = 2;    // data: the old shown nam
 inline constexpr uint32_t FavoriteFlagRenamed = 8;    // data: FavoriteRenameRecord
 inline constexpr uint32_t FavoriteFlagRoots = 0x100000;
 
-// The data of a FavoriteFlagRenamed event: then nameLength bytes of the old shown name and
-// keyLength bytes of the key name.
+// The data of a FavoriteFlagRenamed event: then nameLength bytes of the old shown name,
+// keyLength bytes of the key name and FavoriteRenameTail zero bytes, as a path notice
+// ends; its size is 20 plus both lengths.
 struct FavoriteRenameRecord {
   uint8_t reserved[8];
   uint32_t nameLength;
   uint32_t keyLength;
 };
 static_assert(sizeof(FavoriteRenameRecord) == 16 && offsetof(FavoriteRenameRecord, nameLength) == 8);
+inline constexpr int32_t FavoriteRenameTail = 4;
 
 // NEWFAVOR found every favourite number taken.
 inline constexpr Status StatusNoFavoriteNumber = static_cast<Status>(0x8001d001u);

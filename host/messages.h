@@ -55,6 +55,7 @@ inline constexpr MessageId CannotOpenKind{ExplorerSet, 957};
 inline constexpr MessageId SelectNeedsPattern{ExplorerSet, 958};
 inline constexpr MessageId NoSuchColumn{ExplorerSet, 959};
 inline constexpr MessageId NoItemMatches{ExplorerSet, 960};
+inline constexpr MessageId NoChildNamed{ExplorerSet, 961};  // %*s: the name looked for
 inline constexpr MessageId SelectItemsToCopy{ExplorerSet, 265};
 inline constexpr MessageId NothingToCopy{ExplorerSet, 268};
 inline constexpr MessageId NoHelpFor{143, 111};  // %s: the window's title
@@ -106,6 +107,7 @@ inline constexpr MessageId DropCopyEntry{ExplorerSet, 30};  // %8b.%*s.%*s.%8b t
 inline constexpr MessageId DropMoveEntry{ExplorerSet, 31};
 inline constexpr MessageId FileTypeNotMember{ExplorerSet, 954};
 inline constexpr MessageId LibraryTakesNoFiles{ExplorerSet, 955};
+inline constexpr MessageId FileNameNotMember{ExplorerSet, 4102};  // %*s: the file's name
 inline constexpr MessageId CopyOntoItself{ExplorerSet, 668};      // %*s: the path
 inline constexpr MessageId CopyMessageTitle = ExplorerBoxTitle;
 inline constexpr MessageId ExistsQuestionTitle{ExplorerSet, 712};  // of FolderExists, asked before a copy

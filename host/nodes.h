@@ -225,6 +225,10 @@ enum NodeMessage : int32_t {
   NodeMessageLast = 0x201c,
 };
 
+// The init of a host-folder node that keeps the case of names is handed no count: it reads
+// exactly these attribute entries (parent, name, path, shared root).
+inline constexpr int32_t KeepCaseFolderInitEntries = 4;
+
 // Events the node-list control makes itself.
 enum NodeEventKind : uint32_t {
   NodeBecameCurrent = 0x2000,

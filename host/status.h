@@ -48,5 +48,8 @@ inline constexpr Status StatusFormatUnreadable = static_cast<Status>(0x80001031u
 // The folder a change would be made in is not the one that was listed (another folder,
 // a link, or none at its path): nothing is done in it.  Its text names the folder.
 inline constexpr Status StatusFolderChanged = static_cast<Status>(0x80001032u);
+// A write found the disk full (or the user's share of it used up): what it wrote is not
+// kept, and nothing more fits there.
+inline constexpr Status StatusDiskFull = static_cast<Status>(0x80001033u);
 // A folder copy that skipped entries the user let go: the copy is incomplete.
 inline constexpr Status StatusPartialCopy = 0x1040;

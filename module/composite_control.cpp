@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "module/host_calls.h"
 #include "module/pool_memory.h"
@@ -23,6 +24,18 @@ MethodEntry Method(F* function, int slot) {
 
 MethodEntry AnyArguments(Status (*function)(), int slot) {
   return MethodEntry{reinterpret_cast<RoutineEntry>(function), host::AnyArgumentsTag, slot};
+}
+
+// The places parents hold composite children in; few, as few parents have such a child.
+std::vector<ControlHandle**>& WatchedPlaces() {
+  static std::vector<ControlHandle**> places;
+  return places;
+}
+
+// The control goes: no watched place holds it any longer.
+void ClearWatchedPlaces(const ControlHandle* handle) {
+  for (ControlHandle** place : WatchedPlaces())
+    if (*place == handle) *place = nullptr;
 }
 
 void FreeBlocks(CompositeCore& core) {
@@ -184,14 +197,20 @@ void ReleaseCallbacks(std::initializer_list<CallbackHandle*> callbacks) {
   }
 }
 
+void WatchChildPlace(ControlHandle** place) { WatchedPlaces().push_back(place); }
+
+void UnwatchChildPlace(ControlHandle** place) { std::erase(WatchedPlaces(), place); }
+
 Status ReleaseComposite(CompositeCore& core) {
   ReleaseMethodHandles(core.methods);
+  ClearWatchedPlaces(core.handle);
   Status s = HostReleaseInstance(core.handle);
   FreeBlocks(core);
   return s;
 }
 
 Status ReleaseCompositeBlocks(CompositeCore& core) {
+  ClearWatchedPlaces(core.handle);
   Status s = HostReleaseInstance(core.handle);
   FreeBlocks(core);
   return s;

@@ -150,6 +150,12 @@ Status ControlSetGeometry(ControlHandle* control, int32_t x, int32_t y, int32_t 
 
 // Destroys each child that is there and clears its place; answers the first failure.
 Status DestroyChildren(std::initializer_list<ControlHandle**> children);
+// A child that is itself a composite control is one the host may take down before its
+// parent: a place watched so is cleared when the control it holds goes, so that the
+// parent's Destroy finds only what is still there.  A place is watched from its record's
+// creation until the record goes.
+void WatchChildPlace(ControlHandle** place);
+void UnwatchChildPlace(ControlHandle** place);
 // Releases each callback handle that is there and clears its place.
 void ReleaseCallbacks(std::initializer_list<CallbackHandle*> callbacks);
 // The end of a Destroy: the method handles are released, the handle goes back to the host

@@ -369,4 +369,22 @@ class BusyWhile {
   int32_t kind_;
 };
 
+// A busy state the host switched on before calling, switched off once: when `Now` is
+// called, or else however the caller returns.
+class BusyEnds {
+ public:
+  explicit BusyEnds(int32_t kind) : kind_(kind) {}
+  ~BusyEnds() { Now(); }
+  BusyEnds(const BusyEnds&) = delete;
+  BusyEnds& operator=(const BusyEnds&) = delete;
+  void Now() {
+    if (!ended_) HostSetBusy(kind_, 0);
+    ended_ = true;
+  }
+
+ private:
+  int32_t kind_;
+  bool ended_ = false;
+};
+
 }  // namespace zolzu2

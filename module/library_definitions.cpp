@@ -8,6 +8,7 @@
 #include "host/siblings.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"
+#include "module/library_definitions.h"
 #include "module/routines.h"
 #include "module/safe_names.h"
 #include "module/text.h"
@@ -120,6 +121,14 @@ Status DeleteLibraryDefinition(const char* name, int32_t length) {
     }
   }
   return s;
+}
+
+Status ClearLibrary(const char* libref8) {
+  // The definition is what brings the library back next session: it goes only with the
+  // library, never while the host keeps it assigned.
+  if (Status s = HostLibraryDeassign(Session(), libref8)) return s;
+  DeleteLibraryDefinition(libref8, static_cast<int32_t>(TrimmedLength(libref8, LibrefLength)));
+  return 0;
 }
 
 const char* FileTypeOfName(const char* last, int32_t length, char* type) {

@@ -59,6 +59,8 @@ Status PromptBoxByMessage(HostFrame* parent, const char* title, int32_t, const c
   if (parent == nullptr || parent->owner == nullptr || parent->owner->pool == nullptr || result == nullptr ||
       resultLength == nullptr)
     return StatusFailed;
+  // A list of names the choice would read, and none handed over.
+  if (controlClass == ClassChoice && valueOrList == nullptr && valueLengthOrCount > 0) return StatusFailed;
   HostOwner* owner = parent->owner;
   HostBeginWindowBuild();
   const DisplayRecord* display = &Display();

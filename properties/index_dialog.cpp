@@ -10,6 +10,7 @@
 
 #include "module/dialog_builder.h"
 #include "module/host_calls.h"
+#include "module/host_resources.h"
 #include "module/prompt_frame.h"
 #include "module/text.h"
 #include "properties/column_edits.h"
@@ -152,6 +153,7 @@ void* IndexDefinitionDialog(ControlHandle* inner, void* table, uint32_t columnCo
   const CellSize cell = Cells();
   const int32_t buttonWidth = cell.width * longest + 10;
 
+  BusyEnds busy(kBusyKind);
   HostBeginWindowBuild();
   ControlHandle *okButton = nullptr, *resetButton = nullptr, *cancelButton = nullptr;
   auto button = [&](const Text200& label, void* data) {
@@ -215,7 +217,7 @@ void* IndexDefinitionDialog(ControlHandle* inner, void* table, uint32_t columnCo
   if (dialog.Fill(spec) != 0) return nullptr;
   int32_t scratch = 0;
   HostTableAttribute(table, TableIndexesDefinable, &scratch);
-  HostSetBusy(kBusyKind, 0);
+  busy.Now();
   if (dialog.Show() != 0) return nullptr;
   ControlSetFocus(okButton);
   ControlHandle* const ring[] = {okButton, resetButton, cancelButton, r.name, r.unique, r.keepsMissing, r.columns};

@@ -373,6 +373,7 @@ Status ReleaseParts(LibAssignRecord& r) {
                                 &r.engineLabel, &r.engineList, &r.checkBox,   &r.options};
   const Status s = TakeDownControls(children);
   if (r.pane != nullptr) HostPaneDestroy(std::exchange(r.pane, nullptr));
+  UnwatchChildPlace(&r.options);
   ReleaseCallbacks({&r.engineChanged, &r.drawRules});
   if (r.pool != nullptr) HostPoolDestroy(std::exchange(r.pool, nullptr));
   r.focus = nullptr;
@@ -443,6 +444,8 @@ Status LibAssignCreate(ControlHandle** out, HostWindow* parent, void*, uint32_t 
   if (out == nullptr) return StatusFailed;
   auto* r = NewComposite<LibAssignRecord>(parent, word, kMethods);
   if (r == nullptr) return NoMemory();
+  // The options control is a composite the host may take down first.
+  WatchChildPlace(&r->options);
   r->userValue = callback;
   ApplyCreationAttributes(r->core, list, list != nullptr ? count : 0);
   r->parent = parent;

@@ -29,6 +29,7 @@ void BindFavoriteServices(Sim& sim);
 void BindToolkitServices(Sim& sim);
 void BindLibraryAccessServices(Sim& sim);
 void BindLibraryAssignDialog(Sim& sim);
+void AssignKeptLibraries(Sim& sim);
 void BindPropertySheetCommand(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
@@ -61,6 +62,8 @@ void BindAllAreas(Sim& sim) {
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
+  // The session starts with the libraries whose definitions were kept for it.
+  AssignKeptLibraries(sim);
 }
 
 }  // namespace sim

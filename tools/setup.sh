@@ -6,7 +6,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 # What the build uses, one package a line: compilers and build tools, the test, benchmark,
 # JSON libraries (a general one and a fast stream reader) and SQLite, the reference engines,
-# clang with its fuzzer runtime, and lld, which lays out zolhost's and the module's code.
+# clang with its fuzzer runtime, lld, which lays out zolhost's and the module's code, and
+# valgrind, whose header tells the simulated host that it runs under valgrind.
 packages=(
   cmake
   ninja-build
@@ -23,6 +24,7 @@ packages=(
   clang
   libclang-rt-14-dev
   lld
+  valgrind
 )
 # What the tests, the end-to-end scripts and the benchmarks start.
 programs=()

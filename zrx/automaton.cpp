@@ -6,30 +6,34 @@
 // A state of the automaton is the list of the machine's consuming states that attempts
 // stand in, in groups by where the attempts began, the earliest first (a state that an
 // earlier group holds is left out of later ones, as the machine lets the earlier start
-// win), made the first time a text leads to it and kept in a cache of fixed size,
-// allocated at compile time.  The modes:
+// win), made the first time a text leads to it and kept in a cache.  The modes:
 //  - a search reads forwards from the range's first position and starts attempts at every
 //    position until one completes; then the groups after the completing one and the
 //    attempts not yet started are dropped, as the machine drops attempts that start after
 //    a completed one.  The last position at which a group completes is the match's end.
-//    A second automaton reads backwards from that end: its state is the consuming states
-//    that can lead from the position to the end, and the earliest position at which the
-//    pattern's start is among them is the match's start.
+//    The group of the attempts that begin at a state's position is the same in every
+//    state (the pattern's first states, less those an older group holds), so a state only
+//    says that it has one.  A second automaton reads backwards from the match's end: its
+//    state is the consuming states that can lead from the position to the end, and the
+//    earliest position at which the pattern's start is among them is the match's start.
 //  - a match from the range's start, and a whole range, read forwards with one group.
 // A word start ("$p", option p) is a test of the byte before the position where an
 // attempt begins, known when the attempt begins; a word end ("$s", option s) is a test of
 // the byte after the position where it completes, so a completion waits in its group
-// until the next byte (or the range's end) decides it, as in RE2's DFA.
+// until the next byte (or the range's end) decides it.
 //
 // Before a search reads on from a state in which nothing is alive but the attempts just
 // begun, a finder looks for the next place where a match may begin (zrx/prefilter.cpp).
 //
 // Bound: each direction reads a byte at most once and makes at most one state per byte,
 // in time linear in the machine's size, so a search costs O(n) table steps plus
-// O(n * m) for the states made (n the text's bytes, m the machine's states), in space
-// fixed at compile time.  When the cache is full it is emptied; if that happens before it
-// has served some ten bytes per state, the text keeps leading to new states, and the
-// automaton gives up: the machine decides that match alone, in its own O(n * m * r) time.
+// O(n * m) for the states made (n the text's bytes, m the machine's states).  A cache
+// takes its block from the handle's pool when a text first leads to a state, and a block
+// twice the size whenever it fills, up to a bound set from the pattern (kCacheBytes and
+// more for a machine of many states); full at its bound, it is emptied.  If that happens
+// twice in one scan before it has served some ten bytes per state, the text keeps
+// leading to new states, and the automaton gives up: the machine decides that match
+// alone, in its own O(n * m * r) time, and the next match starts afresh.
 #include <algorithm>
 #include <cstring>
 
@@ -47,34 +51,48 @@ constexpr uint8_t kDead = 8;          // nothing is alive, nothing can begin, no
 constexpr uint8_t kAll = 16;          // a match ends here and at the range's end, whatever follows
 constexpr uint8_t kFresh = 32;        // searching, and nothing is alive but the attempts begun here
 constexpr uint8_t kTestWaits = 64;    // a group's completion waits for the test of the byte after it
+constexpr uint8_t kSeeded = 128;      // the attempts that begin here are its last group, unlisted
 
 constexpr int32_t kSeparator = -1;    // between the groups of a state
 constexpr int32_t kTest = -2;         // in a group: it completes here if the test of the next byte holds
 constexpr int32_t kDeadState = 0;
 constexpr uintptr_t kLook = 1;        // tags a transition to a state whose flags the scan must see
+constexpr uintptr_t kEnd = 2;         // or to one where a match ends and nothing else needs a look
+constexpr uintptr_t kTags = kLook | kEnd;
 constexpr uintptr_t kUnmade = kLook;  // a transition not made yet
+// A cache's first block holds this many states, each with room for this many list
+// elements on average.
+constexpr int32_t kFirstStates = 16;
 constexpr int32_t kContentsPerState = 16;
 constexpr int64_t kBytesPerState = 10;
+// A cache's bound: some states per consuming state of the machine, within these.
+constexpr int64_t kStatesPerConsuming = 2;
+constexpr int64_t kCacheBytes = 4 << 20;
+constexpr int64_t kMaxCacheBytes = 16 << 20;
+// Served bytes before a scan has emptied its cache: any number.
+constexpr int64_t kNotEmptied = INT64_MAX / 4;
 
 // Makes the states of one direction's automaton.
 class Maker {
  public:
-  Maker(const ZrxPattern* h, ZrxAutomaton& a, ZrxLazy& z)
+  Maker(ZrxPattern* h, ZrxAutomaton& a, ZrxLazy& z)
       : h_(h), m_(*h->machine), a_(a), z_(z), tested_(z.reverse ? a.beginsTested : a.endsTested) {}
 
-  const uintptr_t* RowOf(int32_t state) const { return z_.next + (int64_t{state} << a_.shift); }
-  int32_t StateOf(const uintptr_t* row) const { return static_cast<int32_t>((row - z_.next) >> a_.shift); }
+  const uintptr_t* RowOf(int32_t state) const { return z_.next + int64_t{state} * a_.stride; }
+  // A row's last entry is its state's number.
+  int32_t StateOf(const uintptr_t* row) const { return static_cast<int32_t>(row[a_.classes]); }
   uintptr_t Entry(int32_t state) const {
-    return reinterpret_cast<uintptr_t>(RowOf(state)) | ((z_.flags[state] & z_.look) ? kLook : 0);
+    const uint8_t seen = z_.flags[state] & z_.look;
+    return reinterpret_cast<uintptr_t>(RowOf(state)) | (seen == 0 ? 0 : seen == kEndsHere ? kEnd : kLook);
   }
 
-  // Empties the cache but for the dead state.
-  void Reset() {
+  // Empties the cache but for the dead state; false when it has no block and none can be had.
+  bool Reset() {
+    if (z_.bytes == 0) return Grow();
     z_.count = 0;
     z_.fill = 0;
     z_.start[0] = z_.start[1] = -1;
     ++z_.resets;
-    z_.progress = 0;
     std::memset(z_.table, 0xff, static_cast<size_t>(z_.tableSize) * 4);
     z_.flags[kDeadState] = kDead;
     z_.contentStart[kDeadState] = 0;
@@ -82,18 +100,22 @@ class Maker {
     z_.count = 1;
     z_.table[Hash(kDead, nullptr, 0) & static_cast<uint64_t>(z_.tableSize - 1)] = kDeadState;
     std::fill(z_.next, z_.next + a_.classes, Entry(kDeadState));
+    z_.next[a_.classes] = kDeadState;
+    return true;
   }
 
   // The state where reading begins; `begins`: forwards, whether an attempt may begin at
-  // the range's first position.  -1 when the cache had to be emptied after serving too
-  // few bytes.
+  // the range's first position.  -1 when the automaton gives up (see Find).
   int32_t Start(bool begins, int64_t served) {
+    if (z_.bytes == 0 && !Reset()) return -1;
     int32_t& start = z_.start[begins];
     if (start >= 0) return start;
     Begin();
     OpenGroup();
     if (z_.reverse) {
       for (int32_t i = 0; i < a_.completerCount; ++i) Close<true>(a_.completers[i]);
+    } else if (begins && a_.seedUnlisted) {
+      seeded_ = true;
     } else if (begins) {
       Close<false>(a_.seed);
     }
@@ -110,13 +132,15 @@ class Maker {
     // The tests: a word end after a completion, a word start before a beginning (in
     // reverse, the byte read is the one before the position).
     const bool testHolds = !a_.wordClass[k];
-    const bool searching = z_.flags[state] & kSearching;
+    const uint8_t from = z_.flags[state];
     Begin();
-    const int32_t* p = z_.contents + z_.contentStart[state];
-    const int32_t* end = p + z_.contentLength[state];
+    const int32_t* const first = z_.contents + z_.contentStart[state];
+    const int32_t* const end = first + z_.contentLength[state];
+    const int32_t* p = first;
     bool olderAlive = false;
     // Group by group, while none has completed the match.
-    while (p < end && !(matched_ && !z_.reverse)) {
+    bool stopped = false;
+    while (p < end && !stopped) {
       OpenGroup();
       bool held = false;
       for (; p < end && *p != kSeparator; ++p) {
@@ -125,6 +149,7 @@ class Maker {
           held = held || testHolds;
           continue;
         }
+        if (from & kSeeded) PutBit(a_.held, t);
         if (!Accepts(h_, m_, t, c, upcase)) continue;
         if (z_.reverse) {
           for (int32_t i = a_.predStart[t]; i < a_.predStart[t + 1]; ++i) Close<true>(a_.preds[i]);
@@ -137,20 +162,49 @@ class Maker {
       olderAlive = CloseGroup() || olderAlive;
       if (held) {
         endedBefore_ = true;
-        if (!z_.reverse) break;
+        stopped = !z_.reverse;
       }
+      stopped = stopped || (matched_ && !z_.reverse);
+    }
+    // The unlisted group: the first states that take the byte, less those held above.
+    if (from & kSeeded) {
+      if (!stopped) {
+        OpenGroup();
+        for (int32_t i = a_.seedStart[k]; i < a_.seedStart[k + 1]; ++i) {
+          const int32_t t = a_.seedStates[i];
+          if (HasBit(a_.held, t)) continue;
+          Close<false>(a_.next1[t]);
+          Close<false>(a_.next2[t]);
+        }
+        olderAlive = CloseGroup() || olderAlive;
+      }
+      for (p = first; p < end; ++p)
+        if (*p >= 0) a_.held[*p >> 6] = 0;
     }
     // Attempts that begin here come last.
-    const bool begin = searching && !matched_ && !endedBefore_;
+    const bool begin = (from & kSearching) && !matched_ && !endedBefore_;
     if (begin && (!a_.beginsTested || testHolds)) {
-      OpenGroup();
-      Close<false>(a_.seed);
-      CloseGroup();
+      if (a_.seedUnlisted) {
+        seeded_ = true;
+      } else {
+        OpenGroup();
+        Close<false>(a_.seed);
+        CloseGroup();
+      }
     }
     const int32_t resets = z_.resets;
     int32_t next = Find(Flags(begin, olderAlive), served);
-    if (next >= 0 && z_.resets == resets) z_.next[(int64_t{state} << a_.shift) + k] = Entry(next);
+    if (next >= 0 && z_.resets == resets) z_.next[int64_t{state} * a_.stride + k] = Entry(next);
     return next;
+  }
+
+  // Holds the cache to `states` states from now on (at least the dead one and one more).
+  void Limit(int32_t states) {
+    if (!Reset()) return;
+    while (z_.capacity < states && Grow()) {
+    }
+    z_.capacity = std::clamp(states, 2, z_.capacity);
+    z_.limited = true;
   }
 
  private:
@@ -158,11 +212,12 @@ class Maker {
     std::memset(a_.seen, 0, static_cast<size_t>(a_.words) * 8);
     size_ = 0;
     group_ = 0;
-    matched_ = endedBefore_ = tests_ = false;
+    matched_ = endedBefore_ = tests_ = seeded_ = false;
   }
 
   uint8_t Flags(bool searching, bool olderAlive) const {
-    uint8_t flags = (matched_ ? kEndsHere : 0) | (endedBefore_ ? kEndedBefore : 0) | (tests_ ? kTestWaits : 0);
+    uint8_t flags = (matched_ ? kEndsHere : 0) | (endedBefore_ ? kEndedBefore : 0) | (tests_ ? kTestWaits : 0) |
+                    (seeded_ ? kSeeded : 0);
     if (searching && !matched_ && !endedBefore_) flags |= kSearching;
     if (size_ == 0 && !(flags & kSearching)) flags |= kDead;
     if ((flags & kSearching) && !olderAlive) flags |= kFresh;
@@ -249,12 +304,18 @@ class Maker {
     }
   }
 
+  // The state made, found or added.  A full cache takes a larger block, or at its bound is
+  // emptied; -1 when it was emptied in this scan and has served fewer than kBytesPerState
+  // bytes per state since (`served`), unless the automaton may not give up, or when it has
+  // no block and none can be had.
   int32_t Find(uint8_t flags, int64_t served) {
     int32_t* slot = Slot(flags);
     if (*slot >= 0) return *slot;
     if (z_.count == z_.capacity || z_.fill + size_ > z_.contentCapacity) {
-      if (served < kBytesPerState * z_.capacity) return -1;
-      Reset();
+      if (!Grow(size_, z_.count == z_.capacity)) {
+        if (size_ > z_.contentCapacity || (a_.givesUp && served < kBytesPerState * z_.capacity) || !Reset())
+          return -1;
+      }
       slot = Slot(flags);
     }
     int32_t s = z_.count++;
@@ -263,13 +324,46 @@ class Maker {
     z_.contentLength[s] = size_;
     std::memcpy(z_.contents + z_.fill, a_.out, static_cast<size_t>(size_) * 4);
     z_.fill += size_;
-    uintptr_t* row = z_.next + (int64_t{s} << a_.shift);
+    uintptr_t* row = z_.next + int64_t{s} * a_.stride;
     std::fill(row, row + a_.classes, kUnmade);
+    row[a_.classes] = static_cast<uintptr_t>(s);
     *slot = s;
     return s;
   }
 
-  const ZrxPattern* h_;
+  // Replaces the cache's block by a larger one, emptied: twice the states (the first
+  // block: kFirstStates), or when `moreStates` is false the same states with twice the
+  // room for their lists, and room for a state of `need` list elements besides; false
+  // when that would pass its bound or no block can be had.
+  bool Grow(int64_t need = 0, bool moreStates = true) {
+    const int64_t stride = a_.stride;
+    const int64_t capacity = z_.bytes == 0 ? kFirstStates : int64_t{z_.capacity} * (moreStates ? 2 : 1);
+    const int64_t contents =
+        (moreStates || z_.bytes == 0 ? capacity * kContentsPerState : 2 * int64_t{z_.contentCapacity}) + need;
+    int64_t tableSize = 1;
+    while (tableSize < 2 * capacity) tableSize <<= 1;
+    const int64_t bytes = capacity * stride * 8 + (2 * capacity + tableSize + contents) * 4 + capacity;
+    if ((z_.limited && z_.bytes > 0) || bytes > z_.bound || capacity > INT32_MAX / 2 || contents > INT32_MAX)
+      return false;
+    MemoryPool* pool = h_->allocator;
+    auto* block = static_cast<uint8_t*>(pool->allocate(pool, bytes, kPoolFlags));
+    if (!block) return false;
+    if (z_.bytes > 0) pool->free(pool, z_.next, z_.bytes, PoolFlagsFree);
+    z_.bytes = bytes;
+    z_.capacity = static_cast<int32_t>(capacity);
+    z_.tableSize = static_cast<int32_t>(tableSize);
+    z_.contentCapacity = static_cast<int32_t>(contents);
+    z_.next = reinterpret_cast<uintptr_t*>(block);
+    auto* rest = reinterpret_cast<int32_t*>(block + capacity * stride * 8);
+    z_.contentStart = rest;
+    z_.contentLength = rest + capacity;
+    z_.table = rest + 2 * capacity;
+    z_.contents = z_.table + tableSize;
+    z_.flags = reinterpret_cast<uint8_t*>(z_.contents + contents);
+    return Reset();
+  }
+
+  ZrxPattern* h_;
   const ZrxMachine& m_;
   ZrxAutomaton& a_;
   ZrxLazy& z_;
@@ -280,6 +374,7 @@ class Maker {
   bool endedBefore_ = false;
   bool tests_ = false;     // a completion waits in some group
   bool testInGroup_ = false;
+  bool seeded_ = false;    // the attempts that begin here are its unlisted last group
 };
 
 // Where a scan stopped.
@@ -306,7 +401,7 @@ template <int kStep, class SkipFn>
 class Scanner {
  public:
   Scanner(Maker& maker, ZrxLazy& z, const uint8_t* p, int64_t n, SkipFn& skip)
-      : maker_(maker), z_(z), p_(p), n_(n), base_(z.progress), since_(p), skip_(skip) {}
+      : maker_(maker), z_(z), p_(p), n_(n), since_(p), skip_(skip) {}
 
   // After entering `state` with q the next byte to read: whether reading goes on.  A
   // fresh state may move q.
@@ -343,17 +438,20 @@ class Scanner {
                               const uint8_t* classOf, const uint8_t* stop) {
     const int32_t from = maker_.StateOf(row);
     int32_t state;
+    bool emptied = false;
     if (e == kUnmade) {
       const int32_t resets = z_.resets;
       state = maker_.Step(from, k, Served(q - kStep));
       if (state < 0) return gaveUp_ = true, Next{nullptr, q};
-      if (z_.resets != resets) base_ = 0, since_ = q - kStep;
+      emptied = z_.resets != resets;
+      if (emptied) base_ = 0, since_ = q - kStep;
     } else {
-      state = maker_.StateOf(reinterpret_cast<const uintptr_t*>(e & ~kLook));
+      state = maker_.StateOf(reinterpret_cast<const uintptr_t*>(e & ~kTags));
     }
     const uint8_t flags = z_.flags[state] & z_.look;
-    // A state that stays on its class says the same after each byte of it.
-    if (state == from && !(flags & (kFresh | kDead | kAll)))
+    // A state that stays on its class says the same after each byte of it.  In a cache
+    // emptied on the way, the number is another state's.
+    if (state == from && !emptied && !(flags & (kFresh | kDead | kAll)))
       while (q != stop && classOf[*q] == k) q += kStep;
     const bool on = Enter(state, q);
     return {on ? maker_.RowOf(state_) : nullptr, q};
@@ -361,10 +459,11 @@ class Scanner {
 
   int32_t state() const { return state_; }
 
-  Scanned Done(const uint8_t* q) {
+  // Where reading stopped, with `ended` the byte after the last one read into a state the
+  // scan's own loop saw a match end at (null: none).
+  Scanned Done(const uint8_t* q, const uint8_t* ended) const {
     if (gaveUp_) return {-1, -1, -1};
-    z_.progress = Served(q);
-    return {last_, (q - p_) * kStep, state_};
+    return {ended ? std::max(last_, (ended - p_) * kStep) : last_, (q - p_) * kStep, state_};
   }
 
  private:
@@ -374,8 +473,8 @@ class Scanner {
   ZrxLazy& z_;
   const uint8_t* p_;
   int64_t n_;
-  int64_t base_;           // bytes the cache has served since it was last emptied
-  const uint8_t* since_;   // and where this scan began serving them
+  int64_t base_ = kNotEmptied;  // bytes the cache has served since this scan emptied it
+  const uint8_t* since_;        // and where it began serving them
   SkipFn& skip_;
   int64_t last_ = -1;
   int32_t state_ = -1;
@@ -390,11 +489,17 @@ Scanned Scan(Maker& maker, ZrxLazy& z, const uint8_t* classOf, const uint8_t* p,
   const uint8_t* const stop = p + n * kStep;
   bool going = scanner.Enter(state, q);
   const uintptr_t* row = maker.RowOf(scanner.state());
+  const uint8_t* ended = nullptr;
   while (going && q != stop) {
     const int32_t k = classOf[*q];
     const uintptr_t e = row[k];
     q += kStep;
-    if (e & kLook) [[unlikely]] {
+    if (e & kTags) [[unlikely]] {
+      if (!(e & kLook)) {
+        ended = q;
+        row = reinterpret_cast<const uintptr_t*>(e & ~kEnd);
+        continue;
+      }
       auto next = scanner.Look(row, e, k, q, classOf, stop);
       q = next.q;
       if (!next.row) {
@@ -413,7 +518,7 @@ Scanned Scan(Maker& maker, ZrxLazy& z, const uint8_t* classOf, const uint8_t* p,
     }
     row = reinterpret_cast<const uintptr_t*>(e);
   }
-  Scanned done = scanner.Done(q);
+  Scanned done = scanner.Done(q, ended);
   if (done.read >= 0 && going) done.state = maker.StateOf(row);
   return done;
 }
@@ -441,9 +546,12 @@ struct Range {
 
 // A finder whose candidates stand a few bytes apart costs more than the automaton's own
 // steps over those bytes (its estimate of how often they occur does not fit the text):
-// it is weighed every so many calls and left when it skipped too little.
+// it is weighed every so many calls and left when it skipped too little, for a pause
+// that doubles each time it is left again soon, since a text is dense in stretches.
 constexpr int32_t kWeighedCalls = 64;
 constexpr int64_t kWorthSkipping = 16;  // bytes per call, on average
+constexpr int64_t kFirstFinderPause = 4 << 10;
+constexpr int64_t kLongestFinderPause = 1 << 20;
 
 // Answers whether the finder was just left.
 bool Weigh(ZrxAutomaton& a, int64_t skipped) {
@@ -452,8 +560,13 @@ bool Weigh(ZrxAutomaton& a, int64_t skipped) {
   const bool worth = a.finderSkipped >= kWorthSkipping * a.finderCalls;
   a.finderCalls = 0;
   a.finderSkipped = 0;
-  if (worth) return false;
-  a.finder.probes = 0;
+  if (worth) {
+    a.finderPause = kFirstFinderPause;
+    return false;
+  }
+  a.finderOn = false;
+  a.finderRest = a.finderPause;
+  a.finderPause = std::min(2 * a.finderPause, kLongestFinderPause);
   return true;
 }
 
@@ -465,14 +578,20 @@ int64_t Forward(ZrxPattern* h, const Range& r, bool whole) {
   Maker maker(h, a, z);
   const int64_t n = int64_t{r.last} - r.first + 1;
   const bool begins = !a.beginsTested || r.StartHolds(r.first);
-  const int32_t start = maker.Start(begins, z.progress);
+  if (!a.finderOn && a.finder.probes > 0 && a.finderRest <= 0) {
+    // A finder left for a while is taken up again: fresh states are tagged anew.
+    a.finderOn = true;
+    z.look |= kFresh;
+    maker.Reset();
+  }
+  const int32_t start = maker.Start(begins, kNotEmptied);
   if (start < 0) return -2;
   Scanned s;
   if (a.backward) {
     // Position i is the text's byte length - 1 - i.
     s = whole ? Scan<-1, true>(maker, z, a.classOf, r.bytes + (n == 0 ? 0 : r.length - 1 - r.first), n, start, kNoSkip)
               : Scan<-1, false>(maker, z, a.classOf, r.bytes + (n == 0 ? 0 : r.length - 1 - r.first), n, start, kNoSkip);
-  } else if (a.finder.probes > 0) {
+  } else if (a.finderOn) {
     // From a fresh state, on to the next place the finder lets a match begin.
     auto skip = [&](int64_t read, int64_t served) {
       const int64_t from = r.first + read;
@@ -481,7 +600,7 @@ int64_t Forward(ZrxPattern* h, const Range& r, bool whole) {
         if (at < 0) return Skip{-1, -1};
         if (a.beginsTested && !r.StartHolds(at)) continue;
         if (Weigh(a, at - from)) {
-          // Left: fresh states need no look any more, so the cache is made again untagged.
+          // Left: fresh states need no look for a while, so the cache is made again untagged.
           z.look &= ~kFresh;
           maker.Reset();
         } else if (at == from) {
@@ -496,6 +615,7 @@ int64_t Forward(ZrxPattern* h, const Range& r, bool whole) {
   } else {
     s = whole ? Scan<1, true>(maker, z, a.classOf, r.bytes + r.first, n, start, kNoSkip)
               : Scan<1, false>(maker, z, a.classOf, r.bytes + r.first, n, start, kNoSkip);
+    if (s.read > 0) a.finderRest -= s.read;
   }
   if (s.read < 0) return -2;
   const uint8_t flags = z.flags[s.state];
@@ -514,7 +634,7 @@ int64_t Reverse(ZrxPattern* h, const Range& r, int64_t end) {
   ZrxAutomaton& a = *h->machine->automaton;
   ZrxLazy& z = a.reverse;
   Maker maker(h, a, z);
-  const int32_t start = maker.Start(false, z.progress);
+  const int32_t start = maker.Start(false, kNotEmptied);
   if (start < 0) return -2;
   const int64_t n = end - r.first;
   // Backwards, reading towards the first position runs forwards through the text.
@@ -674,13 +794,15 @@ class View {
   bool beginsTested_ = false, endsTested_ = false;
 };
 
-// The consuming states an attempt can begin in.
-int64_t SeedWidth(const ZrxMachine& m, ZrxAutomaton& a) {
+// The consuming states an attempt can begin in that can complete a match, in
+// a.stack[0..], in order; false when an attempt can complete where it begins.
+bool SeedStates(const ZrxMachine& m, ZrxAutomaton& a, int32_t* width) {
   std::memset(a.seen, 0, static_cast<size_t>(a.words) * 8);
-  int64_t width = 0;
+  bool completes = false;
   int32_t depth = 0;
   auto enter = [&](int32_t u) {
-    if (u >= 0 && !HasBit(a.seen, u)) PutBit(a.seen, u), a.stack[depth++] = u;
+    if (u == kComplete) completes = true;
+    else if (u >= 0 && u != m.skip && !HasBit(a.seen, u)) PutBit(a.seen, u), a.stack[depth++] = u;
   };
   enter(a.seed);
   while (depth > 0) {
@@ -688,11 +810,37 @@ int64_t SeedWidth(const ZrxMachine& m, ZrxAutomaton& a) {
     if (!IsConsuming(m.op[u])) {
       enter(a.next1[u]);
       enter(a.next2[u]);
-    } else if (HasBit(a.useful, u)) {
-      ++width;
     }
   }
-  return width;
+  *width = 0;
+  for (int32_t t = 0; t < m.count; ++t)
+    if (HasBit(a.seen, t) && IsConsuming(m.op[t]) && HasBit(a.useful, t)) a.stack[(*width)++] = t;
+  return !completes;
+}
+
+// A search's states leave out the group of the attempts that begin at their position:
+// per byte class, the first states that take it.  False when an attempt can complete
+// where it begins (the group then completes the match and is listed), or no memory.
+bool UnlistSeeds(ZrxPattern* h, const ZrxMachine& m, ZrxAutomaton& a, const ScratchVector<ByteSet>& accept) {
+  int32_t width = 0;
+  if (!SeedStates(m, a, &width)) return false;
+  int64_t total = 0;
+  for (int32_t k = 0; k < a.classes; ++k)
+    for (int32_t i = 0; i < width; ++i) total += InSet(accept[a.stack[i]].data(), a.representative[k]);
+  auto* block = static_cast<int32_t*>(Allocate(h, (a.classes + 1 + total) * 4 + int64_t{a.words} * 8));
+  if (!block) return false;
+  a.held = reinterpret_cast<uint64_t*>(block);
+  std::memset(a.held, 0, static_cast<size_t>(a.words) * 8);
+  a.seedStart = block + 2 * a.words;
+  a.seedStates = a.seedStart + a.classes + 1;
+  int32_t n = 0;
+  for (int32_t k = 0; k < a.classes; ++k) {
+    a.seedStart[k] = n;
+    for (int32_t i = 0; i < width; ++i)
+      if (InSet(accept[a.stack[i]].data(), a.representative[k])) a.seedStates[n++] = a.stack[i];
+  }
+  a.seedStart[a.classes] = n;
+  return true;
 }
 
 }  // namespace
@@ -712,11 +860,9 @@ int32_t BuildAutomaton(ZrxPattern* h) {
   const int32_t classes = ByteClasses(h, m, tests ? &word : nullptr, accept.data(), classOf, &consuming, scratch.get());
 
   const auto mode = h->exact ? ZrxAutomaton::kWhole : h->anchored ? ZrxAutomaton::kAnchored : ZrxAutomaton::kSearch;
-  int32_t shift = 0;
-  while ((1 << shift) < classes) ++shift;
-  const int64_t stride = int64_t{1} << shift;
-  // A state's list: each consuming state once, and a separator and a test per group.
-  const int64_t longest = 3 * int64_t{m.count} + 2;
+  // A state's list: each consuming state once, and a separator and a test per group, of
+  // which there are at most two more than the consuming states.
+  const int64_t longest = 3 * int64_t{consuming} + 8;
 
   int64_t edges = 0, completers = 0;
   for (int32_t t = 0; t < m.count; ++t)
@@ -725,13 +871,14 @@ int32_t BuildAutomaton(ZrxPattern* h) {
   auto* a = static_cast<ZrxAutomaton*>(Allocate(h, sizeof(ZrxAutomaton), kPoolFlagsZeroed));
   if (!a) return -1;
   a->mode = mode;
+  a->givesUp = true;
   a->backward = h->backward;
   a->beginsTested = view.beginsTested();
   a->endsTested = view.endsTested();
   a->seesBefore = h->startBoundaryByDirection;
   a->seesAfter = h->endBoundaryByDirection;
   a->classes = classes;
-  a->shift = shift;
+  a->stride = classes + 1;
   a->count = m.count;
   a->words = m.words;
   a->seed = m.seed;
@@ -740,10 +887,15 @@ int32_t BuildAutomaton(ZrxPattern* h) {
     a->representative[classOf[c]] = static_cast<uint8_t>(c);
     a->wordClass[classOf[c]] = InSet(word.data(), static_cast<uint8_t>(c));
   }
-  // The work areas and what the analysis fills, in one block.
+  // The work areas and what the analysis fills, in one block; the machine's exits where
+  // the automaton reads them as they are.
   const int64_t words = m.words;
+  const bool ownExits = !std::equal(m.next1, m.next1 + m.count, view.next1()) ||
+                        !std::equal(m.next2, m.next2 + m.count, view.next2());
+  const int64_t exits = ownExits ? 2 * int64_t{m.count} : 0;
   auto* block = static_cast<uint8_t*>(
-      Allocate(h, (4 * words) * 8 + (4 * int64_t{m.count} + 1 + edges + completers + longest) * 4, kPoolFlagsZeroed));
+      Allocate(h, (4 * words) * 8 + (exits + 2 * int64_t{m.count} + 1 + edges + completers + longest) * 4,
+               kPoolFlagsZeroed));
   if (!block) return -1;
   auto* q = reinterpret_cast<uint64_t*>(block);
   a->useful = q, a->loopers = q + words, a->startLoopers = q + 2 * words, a->seen = q + 3 * words;
@@ -753,10 +905,12 @@ int32_t BuildAutomaton(ZrxPattern* h) {
     r += n;
     return p;
   };
-  a->next1 = ints(m.count);
-  a->next2 = ints(m.count);
-  std::copy(view.next1(), view.next1() + m.count, a->next1);
-  std::copy(view.next2(), view.next2() + m.count, a->next2);
+  a->next1 = ownExits ? ints(m.count) : m.next1;
+  a->next2 = ownExits ? ints(m.count) : m.next2;
+  if (ownExits) {
+    std::copy(view.next1(), view.next1() + m.count, a->next1);
+    std::copy(view.next2(), view.next2() + m.count, a->next2);
+  }
   a->predStart = ints(m.count + 1);
   a->preds = ints(edges);
   a->completers = ints(completers);
@@ -775,56 +929,46 @@ int32_t BuildAutomaton(ZrxPattern* h) {
   a->predStart[0] = 0;
 
   auto items = Analyse(m, *a, accept, scratch.get());
-  m.automaton = a;
   if (mode == ZrxAutomaton::kWhole && !items.empty() && !h->backward && !tests) {
     // The glob decides alone: no cache.
     a->glob = MakeGlob(h, items, accept);
-    return a->glob ? 0 : -1;
+    if (!a->glob) return -1;
+    m.automaton = a;
+    return 0;
   }
   // A search skips ahead to where a match may begin, when that is rare enough to look for.
   const ZrxChecks& c = a->checks;
   if (mode == ZrxAutomaton::kSearch && !h->backward && c.minLength > 0 && c.minLength != INT32_MAX)
     MakeFinder(c.prefix, std::min(c.prefixCount, c.minLength), c.minLength, false, &a->finder);
-
-  // The cache: a few states per consuming state of the machine, within a bound on its
-  // bytes.  A search's states hold the attempts that begin at their position besides the
-  // older ones.
-  const int64_t contents = std::min<int64_t>(longest, kContentsPerState + (mode == ZrxAutomaton::kSearch ? SeedWidth(m, *a) : 0));
-  const int64_t perState = stride * 8 + 9 + contents * 4;
-  constexpr int64_t kCacheBytes = 256 << 10, kMaxStates = 1024, kMinStates = 16, kStatesPerConsuming = 4;
-  const int64_t capacity =
-      std::min({kMaxStates, kCacheBytes / perState, std::max<int64_t>(kMinStates, consuming * kStatesPerConsuming)});
-  if (capacity < kMinStates) return 0;
-  int64_t tableSize = 1;
-  while (tableSize < 2 * capacity) tableSize <<= 1;
-  // After emptying, the cache must take the largest state at once.
-  const int64_t contentCapacity = capacity * contents + longest;
-  ZrxLazy* lazies[2] = {&a->forward, &a->reverse};
-  const int32_t automata = mode == ZrxAutomaton::kSearch ? 2 : 1;
-  for (int32_t i = 0; i < automata; ++i) {
-    ZrxLazy& z = *lazies[i];
-    auto* cache = static_cast<uint8_t*>(
-        Allocate(h, capacity * stride * 8 + (2 * capacity + tableSize + contentCapacity) * 4 + capacity));
-    if (!cache) return -1;
-    z.capacity = static_cast<int32_t>(capacity);
-    z.tableSize = static_cast<int32_t>(tableSize);
-    z.contentCapacity = static_cast<int32_t>(contentCapacity);
-    z.reverse = i == 1;
-    z.next = reinterpret_cast<uintptr_t*>(cache);
-    auto* rest = reinterpret_cast<int32_t*>(cache + capacity * stride * 8);
-    z.contentStart = rest;
-    z.contentLength = rest + capacity;
-    z.table = rest + 2 * capacity;
-    z.contents = z.table + tableSize;
-    z.flags = reinterpret_cast<uint8_t*>(z.contents + contentCapacity);
-    // What makes the scan look at a state: a whole range needs only its stops.
-    z.look = kDead | kAll;
-    if (mode != ZrxAutomaton::kWhole || z.reverse) z.look |= kEndsHere | kEndedBefore;
-    if (!z.reverse && a->finder.probes > 0) z.look |= kFresh;
-    Maker(h, *a, z).Reset();
-    z.resets = 0;
+  a->finderOn = a->finder.probes > 0;
+  a->finderPause = kFirstFinderPause;
+  if (mode == ZrxAutomaton::kSearch) {
+    a->seedUnlisted = UnlistSeeds(h, m, *a, accept);
+    if (HostErrorPending()) return -1;
   }
+
+  // The caches take their blocks when a text first leads to a state, up to a bound that
+  // grows with the machine: some states per consuming state, each with its row and a
+  // share of the lists.  A search's second automaton only reads matches back.
+  const int64_t perState = 8 * (int64_t{classes} + 1) + 17 + 4 * kContentsPerState;
+  const int64_t bound = std::clamp(kStatesPerConsuming * consuming * perState, kCacheBytes, kMaxCacheBytes);
+  a->forward.bound = bound;
+  a->reverse.bound = bound / 2;
+  a->reverse.reverse = true;
+  for (ZrxLazy* z : {&a->forward, &a->reverse}) {
+    // What makes the scan look at a state: a whole range needs only its stops.
+    z->look = kDead | kAll;
+    if (mode != ZrxAutomaton::kWhole || z->reverse) z->look |= kEndsHere | kEndedBefore;
+    if (!z->reverse && a->finderOn) z->look |= kFresh;
+  }
+  m.automaton = a;
   return 0;
+}
+
+void LimitCache(ZrxPattern* h, int32_t states, bool givesUp) {
+  ZrxAutomaton& a = *h->machine->automaton;
+  a.givesUp = givesUp;
+  for (ZrxLazy* z : {&a.forward, &a.reverse}) Maker(h, a, *z).Limit(states);
 }
 
 int32_t Search(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last, int32_t* start,

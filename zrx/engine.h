@@ -175,8 +175,9 @@ bool Fail(ZrxPattern* h, int32_t error, int32_t position0);
 
 // An empty jump with a single exit; chains of them are looked past.
 inline bool IsJump(const ZrxState& s) { return s.op == TokNoop && s.out2 == -1; }
-// The state a chain of empty jumps from s leads to (s when it is no jump).
-int32_t PastJumps(const ZrxPattern* h, int32_t s);
+// The state a chain of empty jumps from s leads to (s when it is no jump); the jumps on
+// the way are made to lead there directly.
+int32_t PastJumps(ZrxPattern* h, int32_t s);
 
 // The generated name of capture number n ("_n" unless the handle names a prefix).
 bool GeneratedName(ZrxPattern* h, int32_t n, char (&name)[8]);

@@ -67,20 +67,26 @@ struct ZrxChecks {
 };
 
 // The cache of one direction's automaton states, made the first time a text leads to them.
+// Its block comes from the handle's pool when a text first needs it, and is replaced by
+// one twice its size whenever it fills, up to `bound` bytes; full at its bound, it is
+// emptied.
 struct ZrxLazy {
-  int32_t capacity;         // states the cache holds
+  int32_t capacity;         // states the block holds
   int32_t count;
   int32_t tableSize;        // power of two
   int32_t contentCapacity;  // elements of the states' lists
   int32_t fill;
   int32_t start[2];         // the start state by whether an attempt may begin there; -1 until made
   int32_t resets;           // times the cache was emptied
-  int64_t progress;         // bytes read since it was last emptied
+  int64_t bytes;            // of the block; 0 until a text needs one
+  int64_t bound;            // the most bytes a block may take
+  bool limited;             // a test holds it to its capacity
   bool reverse;
   uint8_t look;             // flags that make the scan look at a state it enters
-  // capacity rows of (1 << shift): the address of the next state's row, tagged with the
-  // low bit when the scan must look at that state; the tag alone until made.
-  uintptr_t* next;
+  // capacity rows of `stride` entries: per byte class, the address of the next state's
+  // row, tagged in its low bits when a match ends in that state or the scan must look at
+  // it (until made, the look's tag alone); then the state's own number.
+  uintptr_t* next;          // the block begins here
   int32_t* contentStart;    // capacity: where a state's list begins in contents
   int32_t* contentLength;
   uint8_t* flags;           // capacity
@@ -101,7 +107,7 @@ struct ZrxAutomaton {
   bool seesBefore;    // the word start may look at the byte before the range (option p)
   bool seesAfter;     // the word end at the byte after it (option s)
   int32_t classes;
-  int32_t shift;      // rows are 1 << shift entries apart
+  int32_t stride;     // rows are this many entries apart: one per class, and the state's number
   int32_t count;      // the machine's states
   int32_t words;      // 64-bit words of a set of them
   int32_t seed;
@@ -123,13 +129,24 @@ struct ZrxAutomaton {
   uint64_t* seen;
   int32_t* stack;
   int32_t* out;             // the list being made: states, separators and tests
+  // A search's states leave out the group of the attempts that begin at their position
+  // (seedUnlisted): per byte class k, the first states that take it are
+  // seedStates[seedStart[k]] to before seedStates[seedStart[k + 1]].
+  bool seedUnlisted;
+  int32_t* seedStart;
+  int32_t* seedStates;
+  uint64_t* held;           // work area: the states an older group holds
   ZrxLazy forward;
   ZrxLazy reverse;          // searches only
   ZrxChecks checks;
   ZrxFinder finder;         // where a search's match may begin; finder.probes 0: none
+  bool finderOn;            // it is used (it is left for a pause when it skips too little)
   int32_t finderCalls;      // since its use was last weighed
   int64_t finderSkipped;    // bytes it let the search skip meanwhile
+  int64_t finderRest;       // while it is left: bytes to read before it is taken up again
+  int64_t finderPause;      // the next pause's bytes
   const ZrxGlob* glob;      // a whole range: null unless the machine has that shape; then it decides alone
+  bool givesUp;             // false: a cache that fills again too soon is emptied all the same (tests)
 };
 
 struct ZrxMachine {
@@ -221,6 +238,9 @@ int32_t Search(ZrxPattern* h, const char* text, int32_t length, int32_t first, i
 // Whether the text between the 0-based positions first and last (mirrored when matching
 // backwards) matches as a whole; -1 the automaton gave up.
 int32_t MatchesWhole(ZrxPattern* h, const char* text, int32_t length, int32_t first, int32_t last);
+// For tests: holds the automaton's caches to `states` states (at least 2: the dead state
+// and one more) and lets them give up or not.
+void LimitCache(ZrxPattern* h, int32_t states, bool givesUp);
 
 }  // namespace zrx
 }  // namespace zolzu2

@@ -7,9 +7,17 @@
 
 namespace zolzu2::zrx {
 
-int32_t PastJumps(const ZrxPattern* h, int32_t s) {
-  for (int32_t steps = 0; s > 0 && s < h->stateCount && IsJump(h->states[s]) && steps < h->stateCount; ++steps)
-    s = h->states[s].out1;
+int32_t PastJumps(ZrxPattern* h, int32_t s) {
+  const int32_t from = s;
+  auto jump = [h](int32_t t) { return t > 0 && t < h->stateCount && IsJump(h->states[t]); };
+  for (int32_t steps = 0; jump(s) && steps < h->stateCount; ++steps) s = h->states[s].out1;
+  // Every jump on the way leads there at once: the chains that alternatives share (each
+  // alternative's exit runs through the joins of the splits around it) are walked once.
+  for (int32_t t = from, steps = 0; t != s && jump(t) && steps < h->stateCount; ++steps) {
+    const int32_t next = h->states[t].out1;
+    h->states[t].out1 = s;
+    t = next;
+  }
   return s;
 }
 

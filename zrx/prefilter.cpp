@@ -494,14 +494,14 @@ class Analysis {
       }
       while (!path.empty() && !loop) {
         auto& [t, w] = path.back();
-        // The next useful successor not yet looked at, word by word.
+        // The next useful successor not yet looked at, a word of them at a time.
         int32_t v = -1;
-        for (; w < n_; ++w) {
-          if (HasBit(Succ(t), w) && HasBit(a_.useful, w)) {
-            v = w++;
-            break;
-          }
+        for (int32_t i = w >> 6; i < words_ && v < 0; ++i) {
+          uint64_t bits = Succ(t)[i] & a_.useful[i];
+          if (i == w >> 6) bits &= ~uint64_t{0} << (w & 63);
+          if (bits) v = i * 64 + __builtin_ctzll(bits);
         }
+        w = v < 0 ? n_ : v + 1;
         if (v >= 0) {
           if (color[v] == 1) loop = true;
           else if (color[v] == 0) color[v] = 1, path.push_back({v, 0});

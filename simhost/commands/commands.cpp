@@ -67,6 +67,26 @@ void Commands::Run() {
   while (TakeNext()) RunHostWord();
 }
 
+std::string Commands::RunNow(std::string_view text) {
+  Cut(true);
+  const size_t before = queue_.size();
+  Submit(text);
+  Cut(true);
+  std::deque<Command> mine(std::make_move_iterator(queue_.begin() + static_cast<long>(before)),
+                           std::make_move_iterator(queue_.end()));
+  queue_.resize(before);
+  for (const Command& c : mine)
+    if (!IsHostWord(c.number))
+      return Quoted(c.text) + " is no command of the host's; a window's word goes to the window as command " +
+             Quoted(c.text);
+  for (Command& c : mine) {
+    sim_.Record("command", c.text + " (" + std::to_string(c.number) + ")");
+    MakeCurrent(std::move(c));
+    RunHostWord();
+  }
+  return {};
+}
+
 // The host's own words that open an Explorer: EXPROOT with the words after it current,
 // EXPLORER with itself current (it is also the option that asks for the Explorer root).
 // Words that open a window of the host's own run what the area of that window gave.  The
@@ -85,7 +105,7 @@ void Commands::RunHostWord() {
   sim_.area<WindowLoops>().Begin([open] { open(nullptr, nullptr, nullptr, nullptr); });
 }
 
-bool Commands::TakeNext() {
+bool Commands::TakeNext(std::string_view window) {
   // Control is back with the host: whatever was submitted is complete.
   Cut(true);
   if (queue_.empty()) {
@@ -94,18 +114,28 @@ bool Commands::TakeNext() {
   }
   Command c = std::move(queue_.front());
   queue_.pop_front();
-  sim_.Record("command", c.number ? c.text + " (" + std::to_string(c.number) + ")"
-                                  : c.text + " (unknown to the host)");
+  sim_.Record("command", c.number          ? c.text + " (" + std::to_string(c.number) + ")"
+                        : window.empty() ? c.text + " (unknown to the host)"
+                                         : c.text + " (to " + Quoted(std::string(window)) + ")");
   MakeCurrent(std::move(c));
   return true;
 }
 
-bool Commands::TakeNextForWindow() {
-  while (TakeNext()) {
-    if (!IsHostWord(current_.number)) return true;
+bool Commands::TakeNextForWindow(std::string_view window) {
+  while (TakeNext(window)) {
+    if (!IsHostWord(current_.number)) {
+      if (current_.number == 0) handedTo_ = window;
+      return true;
+    }
     RunHostWord();
   }
   return false;
+}
+
+std::string Commands::LeftUntaken(std::string_view window) {
+  if (handedTo_.empty() || handedTo_ != window || token_ != 0 || current_.number != 0) return {};
+  handedTo_.clear();
+  return current_.text;
 }
 
 void Commands::MakeClosing() {
@@ -115,6 +145,7 @@ void Commands::MakeClosing() {
 }
 
 void Commands::MakeCurrent(Command command) {
+  handedTo_.clear();
   current_ = std::move(command);
   Point(0);
 }
@@ -136,17 +167,22 @@ void Commands::Point(size_t index) {
 }
 
 CommandRecord* Commands::NextToken() {
+  handedTo_.clear();
   if (token_ < current_.tokens.size()) Point(token_ + 1);
   return &record_;
 }
 
 void Commands::UpperCaseWord() {
+  handedTo_.clear();
   if (token_ >= current_.tokens.size() || current_.tokens[token_].kind != TokenName) return;
   current_.tokens[token_].text = Upper(current_.tokens[token_].text);
   Point(token_);
 }
 
-void Commands::EndCommand() { Point(current_.tokens.size()); }
+void Commands::EndCommand() {
+  handedTo_.clear();
+  Point(current_.tokens.size());
+}
 
 std::vector<std::string> Commands::TakeQueued() {
   Cut(true);

@@ -25,16 +25,26 @@ class Commands : public Area {
   // the queue itself: it records each command, opens an Explorer for EXPROOT and
   // EXPLORER, and drops the others.  While a window waits, its loop takes the queue.
   void Run();
+  // While a window waits: the host's own words of the text run now, one after the other
+  // (a window one opens runs beside those open).  A text holding a word the host does not
+  // take runs nothing: the answer says why, naming the word; empty when all ran.
+  std::string RunNow(std::string_view text);
   // Whether a window is open whose loop takes the queue (the windows above say so).
   void SetWindowWaits(std::function<bool()> waits) { windowWaits_ = std::move(waits); }
   // What runs one of the host's words that opens a window of the host's own (the areas
   // above say so).
   void SetHostWindow(int32_t word, std::function<void()> open) { hostWindows_[word] = std::move(open); }
   // Makes the next queued command current (finishing the one before); false when none.
-  bool TakeNext();
+  // The transcript says where a word the host has no number for goes: to the window
+  // named, or, with none, nowhere (no one knows it).
+  bool TakeNext(std::string_view window = {});
   // Makes the next queued command that is not the host's own word current, running the
   // host's words on the way (a waiting window's loop takes commands this way).
-  bool TakeNextForWindow();
+  bool TakeNextForWindow(std::string_view window);
+  // A word handed to a window whose loop waits again without having read past it, upper-
+  // cased it or ended it: the window took no such word.  Answers the word once, when
+  // `window` is the one it went to; empty otherwise.
+  std::string LeftUntaken(std::string_view window);
   // Makes the host's own closing command (CommandHostClose) current.
   void MakeClosing();
 
@@ -73,6 +83,7 @@ class Commands : public Area {
   CommandRecord record_{0, TokenEndOfInput, 0, 0, ""};
   std::function<bool()> windowWaits_;
   std::map<int32_t, std::function<void()>> hostWindows_;
+  std::string handedTo_;  // the window the current word went to, until it reads it
 };
 
 }  // namespace sim

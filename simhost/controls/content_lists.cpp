@@ -162,6 +162,35 @@ void* Controls::GiveRowItem(SimControl& c, size_t row, ControlAttribute* list, i
   return reinterpret_cast<void*>(static_cast<uintptr_t>(r.item));
 }
 
+std::vector<size_t> Controls::ChangeRows(SimControl& c, std::vector<size_t> gone,
+                                         std::vector<std::pair<size_t, ListRow>> added) {
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const size_t size = c.rows.size();
+  std::vector<ListRow> rows;
+  rows.reserve(size - gone.size() + added.size());
+  std::vector<size_t> placed;
+  placed.reserve(added.size());
+  size_t g = 0, a = 0;
+  for (size_t i = 0; i <= size; ++i) {
+    for (; a < added.size() && (added[a].first <= i || i == size); ++a) {
+      placed.push_back(rows.size());
+      rows.push_back(std::move(added[a].second));
+    }
+    if (i == size) break;
+    ListRow& row = c.rows.Unindexed(i);
+    if (g < gone.size() && gone[g] == i) {
+      ++g;
+      if (row.item) c.rows.Attributes().Erase(row.item);
+      continue;
+    }
+    rows.push_back(std::move(row));
+  }
+  c.rows = std::move(rows);
+  return placed;
+}
+
 bool Controls::SortByColumn(SimControl& c, const std::string& heading) {
   size_t k = 0;
   while (k < c.columns.size() && !SameIgnoringCase(c.columns[k].heading, heading)) ++k;
@@ -182,6 +211,7 @@ bool Controls::SortByColumn(SimControl& c, const std::string& heading) {
   std::vector<ListRow> sorted;
   for (auto& [key, i] : keys) sorted.push_back(std::move(c.rows[i]));
   c.rows = std::move(sorted);
+  c.sortedByUser = true;
   sim_.Record("list", Describe(c) + " sorted by " + Quoted(c.columns[k].heading));
   return true;
 }

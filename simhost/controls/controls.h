@@ -86,6 +86,7 @@ struct SimControl {
   std::vector<uint32_t> menuFlags;  // the flag words of the latest pop-up menu shown
   std::vector<uint32_t> menuWords;  // and its item words
   ListRows rows;
+  bool sortedByUser = false;  // a heading was clicked since the rows were last cleared
   int32_t viewMode = 0;
   std::map<int16_t, ControlAttribute> other;  // codes the host keeps without a meaning
   std::map<int16_t, std::string> otherTexts;
@@ -196,6 +197,10 @@ class Controls : public Area {
   // names it.
   static constexpr size_t kGoneKept = 512;
   void OnForget(std::function<void(SimControl&)> hook) { forgetHooks_.push_back(std::move(hook)); }
+  // Who builds the node of a data set that a tree is asked for (the host's node classes),
+  // for the node-list control of the tree's window.
+  using DataSetRootBuilder = std::function<void(ControlHandle* control, ControlAttribute* list, int32_t count)>;
+  void OnDataSetRoot(DataSetRootBuilder build) { dataSetRoot_ = std::move(build); }
 
  private:
   struct ModuleClass {
@@ -285,6 +290,13 @@ class Controls : public Area {
   // Sorts the rows by the column of that heading, through its converter when it has one
   // (ascending, equal keys keep their order); false when the list has no such column.
   bool SortByColumn(SimControl& c, const std::string& heading);
+  // Rows that go and rows that come in one pass over the list, so that a batch of changes
+  // costs the list's length once rather than once per change: `gone` are rows (from 0),
+  // each of `added` comes before the row (from 0, as the rows were) that it names, those
+  // for one place in their order.  The rows that stay keep their items and selection.
+  // Answers where each added row now stands, in the order of their places.
+  std::vector<size_t> ChangeRows(SimControl& c, std::vector<size_t> gone,
+                                 std::vector<std::pair<size_t, ListRow>> added);
   // The host's own rows: the row (from 0) gets an item, if it has none, with these
   // attributes; its handle, or null when the list has no such row.
   void* GiveRowItem(SimControl& c, size_t row, ControlAttribute* list, int32_t count);
@@ -315,6 +327,7 @@ class Controls : public Area {
   Retired<SimControl> gone_;
   int made_ = 0;
   std::vector<std::function<void(SimControl&)>> forgetHooks_;
+  DataSetRootBuilder dataSetRoot_;
   int takenDownWithFrame_ = 0;
   std::unordered_map<const ControlHandle*, SimControl*> index_;
   std::map<int32_t, ModuleClass> classes_;

@@ -47,7 +47,13 @@ std::string Describe(const ControlAttribute& a) {
     case AttrText:
     case AttrTextAlt:
     case AttrTerminated: return code + Quoted(TextOf(a));
-    case AttrPointer: return code + (a.value ? "object" : "null");
+    case AttrPointer: {
+      if (!a.value) return code + "null";
+      // A control is named, so that what a window links to what shows.
+      Controls& controls = S().area<Controls>();
+      const SimControl* c = controls.Find(static_cast<const ControlHandle*>(AttrValuePointer(a)));
+      return code + (c ? controls.Describe(*c) : "object");
+    }
     default: return code + std::to_string(a.value);
   }
 }
@@ -74,6 +80,14 @@ Status MSet(void* instance, ControlAttribute* list, int32_t count) {
 Status MGet(void* instance, ControlAttribute* list, int32_t count) {
   ObjectState* o = Live(instance, "GetAttributes");
   return o ? O().GetAttributes(*o, list, count) : StatusFailed;
+}
+// The button's attributes are its control's; its object keeps what it was told besides, as
+// every object does, so that what it links to still shows once its window went.
+Status MButtonSet(void* instance, ControlAttribute* list, int32_t count) {
+  auto& c = *static_cast<SimControl*>(instance);
+  if (ObjectState* o = O().Of(c); o && count > 0 && list)
+    for (int32_t i = 0; i < count; ++i) o->attributes[list[i].code] = Describe(list[i]);
+  return S().area<Controls>().SetAttributes(c, list, count);
 }
 Status MMethods(ControlHandle* handle, int32_t message, ControlAttribute* list, int32_t count) {
   ObjectState* o = LiveHandle(handle, "Methods");
@@ -184,9 +198,9 @@ ObjectState& Objects::Make(SimWindow& window, const std::string& module, Callbac
     sim_.GiveUp(made);
   };
   constexpr bool pinned = true;
-  // The button keeps the host's own attributes, size and press; its check and its end are
-  // the object's.
+  // The button keeps the host's own size and press; its check and its end are the object's.
   if (button) {
+    replace(SlotSetAttributes, sim_.MakeHostCallback(&MButtonSet, &c, label, pinned));
     replace(SlotGetState, sim_.MakeHostCallback(&MCheck, &c, label, pinned));
   } else {
     replace(SlotSetAttributes, sim_.MakeHostCallback(&MSet, &c, label, pinned));
@@ -217,7 +231,7 @@ Status Objects::Create(ControlHandle** out, SimWindow& window, const std::string
   for (int32_t i = 0; i < count; ++i) o.created.push_back(Describe(list[i]));
   // The button's state is the host control's: the button gets its instance back.
   if (module == kButton) {
-    sim_.area<Controls>().SetAttributes(*o.control, list, count);
+    MButtonSet(o.control, list, count);
   } else {
     SetAttributes(o, list, count);
   }

@@ -12,6 +12,7 @@
 #include "simhost/commands/tokenizer.h"
 #include "simhost/controls/controls.h"
 #include "simhost/library/libraries.h"
+#include "simhost/registry/registry.h"
 #include "simhost/windows/frames.h"
 
 namespace sim {
@@ -52,6 +53,26 @@ bool ReadOnly(const std::string& options) {
   return false;
 }
 
+// Why the libref cannot be assigned to the folder with that engine and those options;
+// empty when it was.
+std::string AssignLibrary(const std::string& libref, const std::string& engine, const std::string& folder,
+                          const std::string& options) {
+  if (!IsValidLibref(libref)) return "\"" + libref + "\" is no valid libref.";
+  Libraries& libraries = S().area<Libraries>();
+  if (libraries.Find(libref)) return "The libref " + libref + " is assigned already.";
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
+    return "The folder \"" + folder + "\" does not exist.";
+  LibraryTraits traits;
+  traits.engine = engine;
+  traits.readOnly = ReadOnly(options);
+  Library* library = libraries.Attach(libref, folder, traits);
+  if (library == nullptr) return "The libref " + libref + " is assigned already.";
+  S().Record("library", libref + " assigned to " + Quoted(folder) + " with engine " + engine +
+                            (library->writable ? "" : ", read-only"));
+  return {};
+}
+
 // Why the control's answers cannot be assigned; empty when the library was assigned.
 std::string Assign(ControlHandle* control) {
   ControlAttribute read[] = {
@@ -66,19 +87,7 @@ std::string Assign(ControlHandle* control) {
   const std::string options = Text(read[3]);
   const bool define = read[4].status == 0 && read[4].value != 0;
   if (read[5].value != 0) return "A list of folders cannot be assigned here: name one folder.";
-  if (!IsValidLibref(libref)) return "\"" + libref + "\" is no valid libref.";
-  Libraries& libraries = S().area<Libraries>();
-  if (libraries.Find(libref)) return "The libref " + libref + " is assigned already.";
-  std::error_code ec;
-  if (folder.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
-    return "The folder \"" + folder + "\" does not exist.";
-  LibraryTraits traits;
-  traits.engine = engine;
-  traits.readOnly = ReadOnly(options);
-  Library* library = libraries.Attach(libref, folder, traits);
-  if (library == nullptr) return "The libref " + libref + " is assigned already.";
-  S().Record("library", libref + " assigned to " + Quoted(folder) + " with engine " + engine +
-                            (library->writable ? "" : ", read-only"));
+  if (std::string why = AssignLibrary(libref, engine, folder, options); !why.empty()) return why;
   if (define) {
     if (auto* write = S().ModuleRoutine<routine::WriteLibraryDefinition>())
       write(libref.data(), static_cast<int32_t>(libref.size()), engine.data(), static_cast<int32_t>(engine.size()),
@@ -143,6 +152,39 @@ void Run() {
 }
 
 }  // namespace
+
+void AssignKeptLibraries(Sim& sim) {
+  Registry& registry = sim.area<Registry>();
+  // Only the definitions kept for later sessions: one stored plainly is not assigned at
+  // the start.
+  for (int32_t id : {14}) {
+    const std::optional<std::string_view> text = sim.messages().Text(634, id);
+    if (!text) continue;
+    const std::string prefix(*text);
+    RegistryKeyPath parent;
+    for (size_t from = 0; from < prefix.size();) {
+      const size_t to = std::min(prefix.find('\\', from), prefix.size());
+      if (to > from) parent.names.push_back(prefix.substr(from, to - from));
+      from = to + 1;
+    }
+    RegistryTree keys;
+    if (registry.Snapshot(parent, true, &keys) != 0) continue;
+    for (const RegistryTree& key : keys.subkeys) {
+      std::string path, engine, options;
+      bool defined = false;
+      for (const RegistryValueData& v : key.values) {
+        if (SameIgnoringCase(v.name, "PATH")) path = v.data, defined = true;
+        else if (SameIgnoringCase(v.name, "ENGINE")) engine = Trimmed(v.data);
+        else if (SameIgnoringCase(v.name, "OPTIONS")) options = v.data;
+      }
+      // A key without a path is no definition.
+      const std::string libref = Upper(key.name);
+      if (!defined || sim.area<Libraries>().Find(libref)) continue;
+      if (std::string why = AssignLibrary(libref, engine.empty() ? "BASE" : engine, path, options); !why.empty())
+        sim.ReportDataProblem({prefix + key.name, 0, "the library definition is not assigned: " + why, false});
+    }
+  }
+}
 
 void BindLibraryAssignDialog(Sim& sim) { sim.area<Commands>().SetHostWindow(HostWordLibAssign, [] { Run(); }); }
 

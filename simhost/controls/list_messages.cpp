@@ -46,6 +46,7 @@ Status Controls::Methods(SimControl& c, int32_t message, ControlAttribute* list,
     case ListClearRows:
       if (rows) {
         c.rows.clear();
+        c.sortedByUser = false;
         c.items.clear();
         c.chosen = 0;
         return 0;

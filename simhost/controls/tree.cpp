@@ -10,7 +10,6 @@
 #include "host/attributes.h"
 #include "simhost/controls/controls.h"
 #include "simhost/controls/item_texts.h"
-#include "simhost/nodes/explorer_nodes.h"
 #include "simhost/windows/frames.h"
 
 namespace sim {
@@ -221,7 +220,8 @@ std::vector<std::string> Controls::DrawTree(const SimControl& c) const {
       std::string mark = r == t.current ? "*" : " ";
       mark += r->firstChild ? (item.expanded ? "-" : "+") : " ";
       lines.push_back(std::string(2 * depth, ' ') + mark + " " + TrimRight(item.text));
-      walk(r->firstChild, depth + 1);
+      // A collapsed node hides its children, as the window does.
+      if (item.expanded) walk(r->firstChild, depth + 1);
     }
   };
   walk(t.top, 0);
@@ -407,7 +407,7 @@ Status Controls::TreeMethods(SimControl& c, int32_t message, ControlAttribute* l
       // The data set's node goes to the control whose window the tree is in.
       SimFrame* frame = c.Frame();
       HostWindow* window = frame ? frame->record.client : nullptr;
-      if (window && window->control) sim_.area<ExplorerNodes>().DataSetRoot(window->control, list, count);
+      if (window && window->control && dataSetRoot_) dataSetRoot_(window->control, list, count);
       return 0;
     }
     case TreePopupMenu:

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <valgrind/valgrind.h>
+
 #include "simhost/core/sanitizers.h"
 #if ZOL_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
@@ -41,6 +43,13 @@ void Unpoison([[maybe_unused]] const void* at, [[maybe_unused]] size_t bytes) {
 #endif
 }
 
+// No page is given back under the address sanitizer, which must see every block, nor under
+// valgrind, which goes on from a fault with registers as they stood before the access.
+bool GivesPagesBack() {
+  static const bool gives = !ZOL_ADDRESS_SANITIZER && !RUNNING_ON_VALGRIND;
+  return gives;
+}
+
 // The spaces the fault handler looks in, and what it found before it: one host exists at a
 // time, with a handful of spaces.
 constexpr int kSpaces = 32;
@@ -49,17 +58,26 @@ struct sigaction g_before {};
 bool g_installed = false;
 
 void OnFault(int number, siginfo_t* info, void* context) {
-  const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
-  for (FaceSpace* space : g_spaces)
-    if (space && space->Revive(at)) return;
+  // Only the system's report of an access is one: a signal another process sent (a code of
+  // 0 or less) names no address.
+  const bool access = info->si_code > 0;
+  if (access) {
+    const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (FaceSpace* space : g_spaces)
+      if (space && space->Revive(at)) return;
+  }
   // Not a face given back: as the process would have taken it without this handler.
   if ((g_before.sa_flags & SA_SIGINFO) && g_before.sa_sigaction) {
     g_before.sa_sigaction(number, info, context);
   } else if (g_before.sa_handler != SIG_DFL && g_before.sa_handler != SIG_IGN) {
     g_before.sa_handler(number);
-  } else {
-    // The access faults again, and the default action ends the process there.
+  } else if (access) {
+    // The access faults again, and the default action ends the process there (an ignored
+    // fault ends it all the same).
     ::signal(SIGSEGV, SIG_DFL);
+  } else if (g_before.sa_handler == SIG_DFL) {
+    ::signal(SIGSEGV, SIG_DFL);
+    ::raise(SIGSEGV);
   }
 }
 
@@ -90,7 +108,7 @@ FaceSpace::FaceSpace(size_t size, size_t align, const void* dead)
     throw;
   }
   for (size_t i = 0; i < perPage_; ++i) std::memcpy(image_.get() + i * stride_, dead, size_);
-  for (int i = 0; i < kSpaces && !ZOL_ADDRESS_SANITIZER; ++i)
+  for (int i = 0; i < kSpaces && GivesPagesBack(); ++i)
     if (!g_spaces[i]) {
       g_spaces[i] = this;
       registered_ = i;

@@ -11,7 +11,7 @@
 // page is mapped again, filled with the kind's dead record, and the read goes on.  A long
 // session so keeps the pages of its live faces and of the last dead ones, and a byte or
 // two for every page it ever made.  Under the address sanitizer no page is given back, and
-// what is not handed out is poisoned.
+// what is not handed out is poisoned; under valgrind none is given back either.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -146,12 +146,25 @@ void WindowLoops::Schedule(Loop* first) {
   }
 }
 
-WindowLoops::Waiting::Waiting(WindowLoops& loops, SimFrame& frame) : loop_(loops.running_) {
-  if (loop_) loop_->waiting.push_back(&frame);
+WindowLoops::Waiting::Waiting(WindowLoops& loops, SimFrame& frame)
+    : waiting_(loops.running_ ? loops.running_->waiting : loops.hostWaiting_) {
+  waiting_.push_back(&frame);
 }
 
-WindowLoops::Waiting::~Waiting() {
-  if (loop_) loop_->waiting.pop_back();
+WindowLoops::Waiting::~Waiting() { waiting_.pop_back(); }
+
+bool WindowLoops::Waits() const {
+  if (!hostWaiting_.empty()) return true;
+  for (const auto& l : loops_)
+    if (!l->ended && !l->waiting.empty()) return true;
+  return false;
+}
+
+bool WindowLoops::AtRest(const SimFrame& frame) const {
+  if (!hostWaiting_.empty() && hostWaiting_.back() == &frame) return true;
+  for (const auto& l : loops_)
+    if (!l->ended && !l->waiting.empty() && l->waiting.back() == &frame) return true;
+  return false;
 }
 
 bool WindowLoops::CanTake(const SimFrame& frame) const {

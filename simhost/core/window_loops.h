@@ -41,7 +41,7 @@ class WindowLoops : public Area {
     Waiting& operator=(const Waiting&) = delete;
 
    private:
-    Loop* loop_;  // the loop it waits in, none on the host's stack
+    std::vector<SimFrame*>& waiting_;  // of the stack it waits on
   };
 
   // Whether `frame` waits, innermost, in a loop other than the running one: that loop can
@@ -50,6 +50,11 @@ class WindowLoops : public Area {
   // Hands over to the loop where `frame` waits (CanTake); comes back when a step is aimed at
   // the running loop's window again, or when the session stopped.
   void HandTo(const SimFrame& frame);
+  // Whether the innermost wait of some stack, the running one's and the host's own
+  // included, is `frame`'s: its loop is in no command, so what it shows may change under it.
+  bool AtRest(const SimFrame& frame) const;
+  // Whether some loop waits, on any stack.
+  bool Waits() const;
 
  private:
   friend class Waiting;
@@ -63,6 +68,7 @@ class WindowLoops : public Area {
   Sim& sim_;
   std::vector<std::unique_ptr<Loop>> loops_;  // not ended, in the order begun
   Loop* running_ = nullptr;                   // null: the host's own context
+  std::vector<SimFrame*> hostWaiting_;        // the frames whose waits are on the host's stack
   Loop* next_ = nullptr;                      // whom the running loop hands over to
   struct HostContext;
   std::unique_ptr<HostContext> host_;

@@ -164,6 +164,9 @@ Status RemovePath(const char* path, int32_t length, SessionHandle) {
 }
 
 Status WriteStatus(int error) {
+  // A target under a file is no failed write: a host says the folder is none.
+  if (error == ENOTDIR) return StatusNotAFolder;
+  if (error == ENOSPC || error == EDQUOT) return StatusDiskFull;
   return error == EACCES || error == EPERM ? StatusAccessDenied : StatusHostFileError;
 }
 
@@ -263,8 +266,15 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
     return 0;
   }
   if (!S_ISREG(a.st_mode)) return StatusHostFileError;
-  const int fd = openat(in.at, in.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return FileStatus(errno);
+  // Opened without waiting and only as the file just looked at: a fifo or a device put at
+  // its name meanwhile would hold the copy for ever, another file be copied unchosen.
+  const int fd = openat(in.at, in.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? StatusHostFileError : FileStatus(errno);
+  if (struct stat opened {}; fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != a.st_dev ||
+                             opened.st_ino != a.st_ino) {
+    close(fd);
+    return StatusHostFileError;
+  }
   s = WriteCopy(out, to, targetThere, a.st_mode & 07777,
                 [&](int into) { return CopyBytes(fd, into, fail, failError); });
   close(fd);

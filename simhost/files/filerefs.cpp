@@ -186,7 +186,7 @@ Files::~Files() {
 
 void Files::Account(std::vector<std::string>& problems) const {
   for (const auto& [name, f] : filerefs_)
-    if (!f.session) problems.push_back("fileref " + name + " (" + f.path + ") still assigned");
+    if (f.made) problems.push_back("fileref " + name + " (" + f.path + ") still assigned");
   for (const auto& [head, l] : listings_)
     problems.push_back("folder listing of " + std::to_string(l.entries.size()) + " entries never freed");
   for (const auto& [object, path] : objects_) problems.push_back("file object of " + *path + " never released");
@@ -202,7 +202,8 @@ Status Files::Assign(char* name8, std::string_view path) {
   Status s = 0;
   if (!ResolvePath(path, &resolved, &s)) return s;
   std::string key = FilerefKey(name8);
-  if (key.empty()) {
+  const bool named = key.empty();
+  if (named) {
     char made[FilerefNameLength + 1];
     do {
       std::snprintf(made, sizeof made, "#T%06u", nextName_++ % 1000000u);
@@ -211,9 +212,10 @@ Status Files::Assign(char* name8, std::string_view path) {
     std::memset(name8, ' ', FilerefNameLength);
     std::memcpy(name8, key.data(), key.size());
   }
-  Fileref made;
-  made.path = std::move(resolved);
-  filerefs_[key] = std::move(made);
+  Fileref assigned;
+  assigned.path = std::move(resolved);
+  assigned.made = named;
+  filerefs_[key] = std::move(assigned);
   return 0;
 }
 

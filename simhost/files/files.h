@@ -43,7 +43,7 @@ class Files : public Area {
   explicit Files(Sim& sim);
   ~Files() override;
   void Account(std::vector<std::string>& problems) const override;
-  void BetweenEvents() override { ForgetHeldFolders(); }
+  void BetweenEvents() override { TurnEnds(); }
 
   struct Fileref {
     std::string path;              // absolute, "." and ".." taken as text
@@ -55,6 +55,9 @@ class Files : public Area {
     std::string engine = "DISK";
     bool ownName = false;  // HostFileInfo sets FileAttributeOwnName
     bool session = false;  // assigned from the data folder for the whole session
+    // Named by the host for a caller that gave no name: a routine's temporary, which it
+    // must give back.  A name given is the user's choice, which stays.
+    bool made = false;
   };
 
   // ---- filerefs: names are upper-cased and trimmed ----
@@ -133,17 +136,26 @@ class Files : public Area {
   // A listing read `folder` (an absolute path), found as `found`: from now on a change in
   // it is made only while its path still leads to that folder.  The folders it holds,
   // told one by one (NoteListedSubfolder), are held to what the listing found of them the
-  // same way.
+  // same way.  What a listing finds counts as what the user saw from the user's next turn
+  // on; until then a change is held to what the user saw before, and else to the first
+  // listing of the turn, so that a listing made during a change never stands for what
+  // the user chose.
   void NoteListed(const std::string& folder, const FolderIdentity& found);
   void NoteListedSubfolder(const std::string& folder, std::string_view name, const FolderIdentity& found);
   // The folder a change is made in, held open for the rest of the user's turn, so that a
-  // run of changes walks its path once.  When it or a folder above it was listed, it is
-  // reached from the nearest such one, which must still be the folder that was listed,
-  // and no folder that was listed is reached through a link: -1 with StatusFolderChanged,
-  // its text naming the folder, when one is not; with the errno's status when a folder
-  // below is missing.  A folder nothing listed is opened by its path: -1 with `*why` 0
-  // when it cannot be.
+  // run of changes walks its path once.  It is reached by descriptor from the nearest
+  // folder above it held for the turn; else from the nearest one a listing saw, which must
+  // still be the folder that was listed; each folder between is opened within the one
+  // above it, never through a link that a listing saw as a folder, and checked against
+  // what was listed of it: -1 with StatusFolderChanged, its text naming the folder, when
+  // one is not; with the errno's status when a folder below is missing.  A folder nothing
+  // listed is opened by its path: -1 with `*why` 0 when it cannot be.
   int FolderForChange(std::string_view folder, Status* why);
+  // The folder a listing reads, for the caller to own: below a folder held for the turn
+  // (a walk that changes as it goes) reached as a change reaches it, never through a link
+  // and checked against what was listed; else opened by its path, a link at its end not
+  // followed.  -1 with the status why not (StatusNotAFolder for a link).
+  int FolderForListing(const std::string& folder, Status* why);
   // The folder opened only while its path still leads to `listed`, for the caller to
   // hold: -1 with `*changed` when it does not (another folder, a link, or nothing), else
   // with `*error` the errno.
@@ -153,11 +165,14 @@ class Files : public Area {
   Status StillListed(const std::string& path, const struct ::stat& found);
   // Forgotten when the user's turn comes, and when the host renames or removes a folder.
   void ForgetHeldFolders();
+  // The user's turn: the folders held go, and what this turn's listings found is what
+  // the user saw.
+  void TurnEnds();
   // The host renamed a path: what was listed at it and below is at the new path now.
   void MoveListed(const std::string& from, const std::string& to);
   // The host removed a folder: what was listed at its path and below goes.
   void ForgetListed(const std::string& folder);
-  size_t ListedFolders() const { return listed_.size(); }
+  size_t ListedFolders() const { return listed_.size() + seen_.size(); }
 
   // ---- path notices ----
   // Posts on the event bus what the host's own create-folder and rename services
@@ -218,14 +233,28 @@ class Files : public Area {
   std::vector<ReleasedRoot> releasedRoots_;
   std::string currentFolder_;
   std::string homeFolder_;
-  // By path: what each folder was at its last listing.
-  std::map<std::string, FolderIdentity, std::less<>> listed_;
+  // By path: what each folder was at the last listing the user saw of it, and what the
+  // listings of this turn found (the first one of each folder); the folders this turn
+  // listed, whose sub-folders' records the turn's end replaces.
+  using Records = std::map<std::string, FolderIdentity, std::less<>>;
+  Records listed_, seen_;
+  std::set<std::string, std::less<>> seenFolders_;
+  // What a change checks a folder against: what the user saw, else what this turn saw.
+  const FolderIdentity* Known(std::string_view path) const;
+  // Refuses a change in `folder`, naming it; what this turn's listings found there is
+  // forgotten, so that it never stands for what the user saw.
+  Status Refuse(std::string_view folder);
   struct HeldFolder {
     std::string path;
     int fd;
   };
-  std::vector<HeldFolder> held_;  // the newest last
+  std::vector<HeldFolder> held_;  // the last used last
+  int Held(std::string_view folder);
   int Hold(std::string_view folder, int fd);
+  // Opens `folder` from `base`, the open folder at `from` (a folder above it), one folder
+  // at a time as FolderForChange describes (`listing`: a link at its end not followed
+  // either); held.  -1 with the status why not.
+  int Descend(int base, std::string_view from, std::string_view folder, bool listing, Status* why);
   // The listed folder that changed, or the outermost listed folder above it that changed
   // with it.
   std::string_view OutermostChanged(std::string_view folder) const;

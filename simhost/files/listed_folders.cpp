@@ -4,9 +4,17 @@
 // path, and a change made by the path would land there.  A change opens the folder by
 // identity, relative to the nearest folder above it that was listed, and holds it open
 // for the rest of the turn.
+//
+// A walk below a listed folder (a tree's delete, a move's removal, a copy) lists each
+// folder as it goes and changes in it at once.  Its listings are not what the user saw:
+// they count only from the user's next turn, and until then a folder is held to what the
+// user saw of it, else to the first listing of the turn.  A walk descends by descriptor
+// from the folders it holds, each one opened within the one above it with no link
+// followed, so that a folder above it swapped for a link meanwhile leads it nowhere.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "simhost/files/files.h"
@@ -16,12 +24,13 @@ namespace sim {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-// Folders held at once within a turn: a copy holds its source's and its target's.
-constexpr size_t kHeldFolders = 8;
+// Folders held at once within a turn: a copy holds its source's and its target's, and a
+// walk one per level it is in; the least recently used goes first.
+constexpr size_t kHeldFolders = 16;
 
 std::string_view ParentOf(std::string_view path) {
   const size_t cut = path.find_last_of('/');
-  if (cut == std::string_view::npos) return {};
+  if (cut == std::string_view::npos || path == "/") return {};
   return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
 }
 
@@ -31,30 +40,80 @@ bool AtOrBelow(std::string_view path, std::string_view folder) {
   return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
 }
 
-Status Changed(std::string_view folder) {
-  Sim::Current().NameInStatus(StatusFolderChanged, {std::string(folder)});
-  return StatusFolderChanged;
+// The path of an entry of a map of records, or of a set of folders.
+template <class T>
+std::string_view KeyOf(const T& entry) {
+  if constexpr (requires { entry.first; }) return entry.first;
+  else return entry;
+}
+
+template <class Container>
+void ForgetAtOrBelow(Container& records, std::string_view folder) {
+  for (auto it = records.lower_bound(folder); it != records.end() && KeyOf(*it).starts_with(folder);) {
+    if (AtOrBelow(KeyOf(*it), folder)) it = records.erase(it);
+    else ++it;
+  }
+}
+
+// The nearest folder at or above `folder` that `records` holds.
+template <class Map>
+typename Map::const_iterator Nearest(const Map& records, std::string_view folder) {
+  for (std::string_view at = folder; !at.empty(); at = ParentOf(at))
+    if (auto it = records.find(at); it != records.end()) return it;
+  return records.end();
 }
 
 }  // namespace
 
 void Files::NoteListed(const std::string& folder, const FolderIdentity& found) {
-  // A folder listed anew is what its path holds now, and so are the folders in it: those
-  // an earlier listing found there and this one does not are no longer known.
-  for (auto& h : held_)
-    if (h.path == folder) h.path.clear();
-  const std::string below = folder == "/" ? folder : folder + "/";
-  for (auto it = listed_.lower_bound(below); it != listed_.end() && it->first.starts_with(below);) {
-    if (it->first.find('/', below.size()) == std::string::npos) it = listed_.erase(it);
-    else ++it;
-  }
-  listed_[folder] = found;
+  seenFolders_.insert(folder);
+  seen_.try_emplace(folder, found);
 }
 
 void Files::NoteListedSubfolder(const std::string& folder, std::string_view name, const FolderIdentity& found) {
   std::string path = folder == "/" ? folder : folder + "/";
   path.append(name);
-  listed_[std::move(path)] = found;
+  seen_.try_emplace(std::move(path), found);
+}
+
+void Files::TurnEnds() {
+  ForgetHeldFolders();
+  // A folder listed anew is what its path holds now, and so are the folders in it: those
+  // an earlier listing found there and this one does not are no longer known.
+  for (const std::string& folder : seenFolders_) {
+    const std::string below = folder == "/" ? folder : folder + "/";
+    for (auto it = listed_.lower_bound(below); it != listed_.end() && it->first.starts_with(below);) {
+      if (it->first.find('/', below.size()) == std::string::npos) it = listed_.erase(it);
+      else ++it;
+    }
+  }
+  for (auto& [path, identity] : seen_) listed_[path] = identity;
+  seen_.clear();
+  seenFolders_.clear();
+}
+
+const FolderIdentity* Files::Known(std::string_view path) const {
+  if (auto it = listed_.find(path); it != listed_.end()) return &it->second;
+  if (auto it = seen_.find(path); it != seen_.end()) return &it->second;
+  return nullptr;
+}
+
+Status Files::Refuse(std::string_view folder) {
+  const std::string named(folder);
+  ForgetAtOrBelow(seen_, named);
+  ForgetAtOrBelow(seenFolders_, named);
+  Sim::Current().NameInStatus(StatusFolderChanged, {named});
+  return StatusFolderChanged;
+}
+
+int Files::Held(std::string_view folder) {
+  for (size_t i = held_.size(); i-- > 0;) {
+    if (held_[i].path != folder) continue;
+    // The last used stays longest.
+    std::rotate(held_.begin() + static_cast<long>(i), held_.begin() + static_cast<long>(i) + 1, held_.end());
+    return held_.back().fd;
+  }
+  return -1;
 }
 
 int Files::Hold(std::string_view folder, int fd) {
@@ -88,45 +147,20 @@ int Files::OpenListedFolder(std::string_view folder, const FolderIdentity& liste
 std::string_view Files::OutermostChanged(std::string_view folder) const {
   // The user knows the folder that was listed, more than the folders of it that changed
   // with it.
-  for (std::string_view above = ParentOf(folder); !above.empty() && above != folder; above = ParentOf(above)) {
-    const auto seen = listed_.find(above);
-    if (seen == listed_.end()) break;
+  for (std::string_view above = ParentOf(folder); !above.empty(); above = ParentOf(above)) {
+    const FolderIdentity* seen = Known(above);
+    if (seen == nullptr) break;
     bool changed = false;
     int error = 0;
-    const int fd = OpenListedFolder(above, seen->second, &changed, &error);
+    const int fd = OpenListedFolder(above, *seen, &changed, &error);
     if (fd >= 0) close(fd);
     if (!changed) break;
     folder = above;
-    if (above == "/") break;
   }
   return folder;
 }
 
-int Files::FolderForChange(std::string_view folder, Status* why) {
-  *why = 0;
-  for (const HeldFolder& h : held_)
-    if (h.path == folder) return h.fd;
-  // The nearest folder at or above it that a listing saw.
-  std::string_view from = folder;
-  auto known = listed_.find(from);
-  while (known == listed_.end() && !from.empty() && from != "/") {
-    from = ParentOf(from);
-    known = listed_.find(from);
-  }
-  if (known == listed_.end()) {
-    const int fd = open(std::string(folder).c_str(), kFolderFlags);
-    return fd < 0 ? -1 : Hold(folder, fd);
-  }
-  bool changed = false;
-  int error = 0;
-  const int opened = OpenListedFolder(from, known->second, &changed, &error);
-  if (opened < 0) {
-    *why = changed ? Changed(OutermostChanged(from)) : FileStatus(error);
-    return -1;
-  }
-  const int base = Hold(from, opened);
-  // Down from there one folder at a time: a folder a listing saw only while it is still
-  // the one it saw, never through a link; the others as their path leads.
+int Files::Descend(int base, std::string_view from, std::string_view folder, bool listing, Status* why) {
   int fd = base;
   auto fail = [&](Status s) {
     if (fd != base) close(fd);
@@ -143,24 +177,68 @@ int Files::FolderForChange(std::string_view folder, Status* why) {
     if (name.empty()) continue;
     if (path != "/") path += '/';
     path += name;
-    const auto seen = listed_.find(path);
-    const bool listed = seen != listed_.end();
-    const int next = openat(fd, name.c_str(), kFolderFlags | (listed ? O_NOFOLLOW : 0));
+    const FolderIdentity* seen = Known(path);
+    const bool last = at == folder.size();
+    const int next = openat(fd, name.c_str(), kFolderFlags | (seen || (listing && last) ? O_NOFOLLOW : 0));
     if (next < 0) {
       const int e = errno;
-      return fail(listed && (e == ELOOP || e == ENOTDIR || e == ENOENT) ? Changed(path) : FileStatus(e));
+      if (seen && (e == ELOOP || e == ENOTDIR || e == ENOENT)) return fail(Refuse(path));
+      return fail(listing && last && e == ELOOP ? StatusNotAFolder : FileStatus(e));
     }
     if (fd != base) close(fd);
     fd = next;
     struct stat st {};
-    if (listed && (fstat(fd, &st) != 0 || !seen->second.Same(st))) return fail(Changed(path));
+    if (seen && (fstat(fd, &st) != 0 || !seen->Same(st))) return fail(Refuse(path));
   }
   return fd == base ? fd : Hold(folder, fd);
 }
 
+int Files::FolderForChange(std::string_view folder, Status* why) {
+  *why = 0;
+  if (const int fd = Held(folder); fd >= 0) return fd;
+  // Down from the nearest folder above that is held for the turn: a walk goes on in the
+  // folders it holds, wherever their paths lead meanwhile.
+  for (std::string_view above = ParentOf(folder); !above.empty(); above = ParentOf(above))
+    if (const int fd = Held(above); fd >= 0) return Descend(fd, above, folder, false, why);
+  // Else from the nearest folder the user saw listed, or else one this turn's listings
+  // saw: it must still be the folder that was.
+  auto known = Nearest(listed_, folder);
+  const bool seenOnly = known == listed_.end();
+  if (seenOnly) known = Nearest(seen_, folder);
+  if (seenOnly && known == seen_.end()) {
+    const int fd = open(std::string(folder).c_str(), kFolderFlags);
+    return fd < 0 ? -1 : Hold(folder, fd);
+  }
+  bool changed = false;
+  int error = 0;
+  const std::string from = known->first;
+  const int opened = OpenListedFolder(from, known->second, &changed, &error);
+  if (opened < 0) {
+    *why = changed ? Refuse(OutermostChanged(from)) : FileStatus(error);
+    return -1;
+  }
+  return Descend(Hold(from, opened), from, folder, false, why);
+}
+
+int Files::FolderForListing(const std::string& folder, Status* why) {
+  *why = 0;
+  int fd = Held(folder);
+  for (std::string_view above = ParentOf(folder); fd < 0 && !above.empty(); above = ParentOf(above))
+    if (const int base = Held(above); base >= 0 && (fd = Descend(base, above, folder, true, why)) < 0) return -1;
+  if (fd >= 0) {
+    // The same folder, read from its start whatever a reading before this one left.
+    const int own = openat(fd, ".", kFolderFlags);
+    if (own < 0) *why = FileStatus(errno);
+    return own;
+  }
+  const int opened = open(folder.c_str(), kFolderFlags | O_NOFOLLOW);
+  if (opened < 0) *why = errno == ELOOP ? StatusNotAFolder : FileStatus(errno);
+  return opened;
+}
+
 Status Files::StillListed(const std::string& path, const struct stat& found) {
-  const auto seen = listed_.find(path);
-  return seen == listed_.end() || seen->second.Same(found) ? 0 : Changed(path);
+  const FolderIdentity* seen = Known(path);
+  return seen == nullptr || seen->Same(found) ? 0 : Refuse(path);
 }
 
 void Files::ForgetHeldFolders() {
@@ -171,25 +249,27 @@ void Files::ForgetHeldFolders() {
 
 void Files::MoveListed(const std::string& from, const std::string& to) {
   ForgetHeldFolders();
-  std::vector<std::pair<std::string, FolderIdentity>> moved;
-  for (auto it = listed_.lower_bound(from); it != listed_.end() && it->first.starts_with(from);) {
-    if (!AtOrBelow(it->first, from)) {
-      ++it;
-      continue;
-    }
-    moved.emplace_back(to + it->first.substr(from.size()), it->second);
-    it = listed_.erase(it);
+  auto moved = [&](std::string_view path) { return to + std::string(path.substr(from.size())); };
+  for (Records* records : {&listed_, &seen_}) {
+    std::vector<std::pair<std::string, FolderIdentity>> found;
+    for (auto it = records->lower_bound(from); it != records->end() && it->first.starts_with(from); ++it)
+      if (AtOrBelow(it->first, from)) found.emplace_back(moved(it->first), it->second);
+    ForgetAtOrBelow(*records, from);
+    for (auto& [path, identity] : found) (*records)[std::move(path)] = identity;
   }
-  for (auto& [path, identity] : moved) listed_[std::move(path)] = identity;
+  std::vector<std::string> folders;
+  for (auto it = seenFolders_.lower_bound(from); it != seenFolders_.end() && it->starts_with(from); ++it)
+    if (AtOrBelow(*it, from)) folders.push_back(moved(*it));
+  ForgetAtOrBelow(seenFolders_, from);
+  seenFolders_.insert(folders.begin(), folders.end());
 }
 
 void Files::ForgetListed(const std::string& folder) {
   for (auto& h : held_)
     if (AtOrBelow(h.path, folder)) h.path.clear();
-  for (auto it = listed_.lower_bound(folder); it != listed_.end() && it->first.starts_with(folder);) {
-    if (AtOrBelow(it->first, folder)) it = listed_.erase(it);
-    else ++it;
-  }
+  ForgetAtOrBelow(listed_, folder);
+  ForgetAtOrBelow(seen_, folder);
+  ForgetAtOrBelow(seenFolders_, folder);
 }
 
 }  // namespace sim

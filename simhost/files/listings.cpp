@@ -56,10 +56,13 @@ enum class Want { Rows, FolderRows, Kinds };
 
 Status ReadFolder(const std::string& folder, Want want, std::string* names, std::vector<Found>* out) {
   const bool foldersOnly = want == Want::FolderRows;
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP ? StatusNotAFolder : FileStatus(errno);
-  // What the user is shown is what a change in it may act on (Files::FolderForChange).
+  // What the user is shown is what a change in it may act on (Files::FolderForChange); a
+  // walk that changes as it goes reads each folder within the one above it.
   const bool shown = want != Want::Kinds;
+  Status opened = 0;
+  const int fd = shown ? F().FolderForListing(folder, &opened)
+                       : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return shown ? opened : errno == ELOOP ? StatusNotAFolder : FileStatus(errno);
   if (struct stat st {}; shown && fstat(fd, &st) == 0) F().NoteListed(folder, FolderIdentity::Of(st));
   DIR* dir = fdopendir(fd);
   if (!dir) {

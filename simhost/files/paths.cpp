@@ -224,6 +224,8 @@ Status FileStatus(int error) {
     case EACCES:
     case EPERM:
     case EROFS: return StatusAccessDenied;
+    case ENOSPC:
+    case EDQUOT: return StatusDiskFull;
     case ENAMETOOLONG: return StatusPathTooLong;
     case EINVAL: return StatusPathInvalid;
     default: return StatusHostFileError;

@@ -111,6 +111,7 @@ Status Libraries::ReplaceEntry(HostCatalogEntry& written) {
   CatalogStore* store = member ? Catalog(*member) : nullptr;
   if (!store) return StatusMemberUnreadable;
   Status s = store->Write(written.name, written.type, written.lines, written.lists);
+  if (s == 0) EntriesChanged(written.libref, written.catalog);
   if (s != 0 && !store->Problem().empty())
     sim_.Record("library", "catalog " + written.libref + "." + written.catalog + ": " + store->Problem());
   return s;
@@ -131,7 +132,10 @@ Status Libraries::DeleteEntry(const EntryRequest& request) {
   std::string name, type;
   if (Status s = EntryKey(request, &name, &type)) return s;
   const Status s = store->Remove(name, type);
-  if (s == 0) sim_.Record("library", "entry " + Described(*request.catalog, name, type) + " deleted");
+  if (s == 0) {
+    sim_.Record("library", "entry " + Described(*request.catalog, name, type) + " deleted");
+    EntriesChanged(request.catalog->libref, request.catalog->name);
+  }
   return s;
 }
 
@@ -153,9 +157,11 @@ Status Libraries::CopyEntry(const EntryRequest& source, const EntryRequest& targ
   entry.name = targetName;
   entry.type = targetType;
   const Status s = to->Insert(entry);
-  if (s == 0)
+  if (s == 0) {
     sim_.Record("library", "entry " + Described(*source.catalog, name, type) + " copied to " +
                                Described(*target.catalog, targetName, targetType));
+    EntriesChanged(target.catalog->libref, target.catalog->name);
+  }
   return s;
 }
 
@@ -172,8 +178,10 @@ Status Libraries::RenameEntry(const EntryRequest& from, const EntryRequest& to) 
   if (Status s = EntryKey(to, &newName, &newType)) return s;
   if (newType != type) return StatusMemberNameInvalid;
   const Status s = store->Rename(name, type, newName);
-  if (s == 0)
+  if (s == 0) {
     sim_.Record("library", "entry " + Described(*from.catalog, name, type) + " renamed to " + newName);
+    EntriesChanged(from.catalog->libref, from.catalog->name);
+  }
   return s;
 }
 
@@ -209,6 +217,7 @@ Status Libraries::CloseEntry(HostCatalogEntry* entry, int32_t flags) {
     const Status s = store ? store->SetDescription(e->name, e->type, *e->newDescription) : StatusLibraryReadOnly;
     sim_.Record("library",
                 "entry " + EntryName(*e) + (s ? " not described" : " described " + Quoted(*e->newDescription)));
+    if (s == 0) EntriesChanged(e->libref, e->catalog);
     return s;
   }
   if (e->mode != EntryWrite) return 0;

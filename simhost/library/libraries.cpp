@@ -1,5 +1,6 @@
 #include "simhost/library/libraries.h"
 #include "simhost/library/catalog_json.h"
+#include "simhost/library/member_steps.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -840,7 +841,15 @@ void Libraries::LoadFolder(const fs::path& root) {
     }
     if (!folder) continue;
     std::string libref = Upper(name);
-    if (!IsValidLibref(libref) || libraries_.count(libref)) continue;
+    if (!IsValidLibref(libref) || libraries_.count(libref)) {
+      sim_.ReportDataProblem(
+          {InFolder(root.string(), name), 0,
+           libraries_.count(libref) ? "skipped: it names the library " + libref + " as another folder does"
+                                    : "skipped: \"" + std::string(name) +
+                                          "\" is no libref: 1 to 8 letters, digits or _, not beginning with a digit",
+           false});
+      continue;
+    }
     base.resize(baseLength);
     base += name;
     LoadLibrary(Assign(libref, fs::path(base)), ::dirfd(dir), name);
@@ -948,32 +957,70 @@ void Libraries::ReadMembers(Library& library) {
   };
   auto typeOf = [](const Found& f) { return std::string_view(kMemberTypes[f.type].second); };
   std::unordered_set<std::string> described;  // files that have a description beside them
+  std::vector<std::pair<std::string, std::string>> skipped;  // files that make no member, and why
   constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view fileName = e->d_name;
-    if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
-      described.emplace(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
-      continue;
+  // A change of a table that a kill cut between its two files is finished or undone
+  // first (simhost/library/member_steps.h), and the folder read again.
+  std::vector<std::string> steps;
+  for (bool again = true; again;) {
+    again = false;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view fileName = e->d_name;
+      if (IsMemberStepNote(fileName)) {
+        if (library.writable) steps.emplace_back(fileName);
+        continue;
+      }
+      if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
+        described.emplace(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
+        continue;
+      }
+      if (IsWriterTemporary(fileName)) {
+        RemoveOrphanTemporary(library.folder / fileName);  // what a killed copy left; a live one's stays
+        continue;
+      }
+      if (db::IsDatabaseCompanion(fileName) || fileName == "." || fileName == "..") continue;
+      const size_t dot = fileName.rfind('.');
+      const std::string_view stem = fileName.substr(0, dot);
+      const std::string extension = dot == std::string_view::npos ? std::string() : Lower(fileName.substr(dot + 1));
+      const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
+                                     [&](const auto& t) { return extension == t.first; });
+      const std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
+      if (type == std::end(kMemberTypes)) {
+        skipped.emplace_back(fileName, extension.empty() ? "has no extension that gives a member type"
+                                                         : "has an extension (." + extension + ") that gives no member type");
+        continue;
+      }
+      if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) {
+        skipped.emplace_back(fileName, "\"" + std::string(stem) + "\" is no member name: 1 to 32 letters, digits or _, "
+                                       "not beginning with a digit");
+        continue;
+      }
+      found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
+                       static_cast<uint16_t>(name.size()), static_cast<uint8_t>(type - std::begin(kMemberTypes)),
+                       std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension});
+      (texts += fileName) += name;
     }
-    if (IsWriterTemporary(fileName)) {
-      RemoveOrphanTemporary(library.folder / fileName);  // what a killed copy left; a live one's stays
-      continue;
+    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
+    steps.clear();
+    if (again) {
+      found.clear();
+      texts.clear();
+      described.clear();
+      skipped.clear();
+      ::rewinddir(dir);
     }
-    if (db::IsDatabaseCompanion(fileName)) continue;
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos) continue;
-    const std::string_view stem = fileName.substr(0, dot);
-    const std::string extension = Lower(fileName.substr(dot + 1));
-    const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
-                                   [&](const auto& t) { return extension == t.first; });
-    const std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
-    if (type == std::end(kMemberTypes) || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size())))
-      continue;
-    found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
-                     static_cast<uint16_t>(name.size()), static_cast<uint8_t>(type - std::begin(kMemberTypes)),
-                     std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension});
-    (texts += fileName) += name;
   }
+  // What makes no member is said once, as the library is first used; a folder of many
+  // such files names the first of them and counts the rest.
+  constexpr size_t kSkippedNamed = 20;
+  std::sort(skipped.begin(), skipped.end());
+  for (size_t i = 0; i < std::min(skipped.size(), kSkippedNamed); ++i)
+    sim_.ReportDataProblem({InFolder(library.folderText, skipped[i].first), 0,
+                            "skipped: " + skipped[i].second + " (the library " + library.libref + ")", false});
+  if (skipped.size() > kSkippedNamed)
+    sim_.ReportDataProblem({library.folderText, 0,
+                            "skipped " + std::to_string(skipped.size() - kSkippedNamed) +
+                                " more files that make no member of the library " + library.libref, false});
   // A member's files, whatever the case of their names, side by side in listing order: a
   // catalog may have its database and its seed, and nothing else may name the same member.
   std::stable_sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
@@ -1264,13 +1311,24 @@ Library& Libraries::Assign(const std::string& libref, fs::path folder) {
   library.listed.reset();
   ForgetHeldFolders();
   library.changes = NextChange();
+  if (watcher_.libraries) watcher_.libraries(library.libref);
   return library;
 }
 
 bool Libraries::Deassign(std::string_view libref) {
-  if (aliases_.erase(Upper(libref))) return true;
-  ForgetHeldFolders();
-  return libraries_.erase(Upper(libref)) > 0;
+  const std::string upper = Upper(libref);
+  bool gone = aliases_.erase(upper) > 0;
+  if (!gone) {
+    ForgetHeldFolders();
+    gone = libraries_.erase(upper) > 0;
+  }
+  if (gone && watcher_.libraries) watcher_.libraries(upper);
+  return gone;
+}
+
+void Libraries::EntriesChanged(std::string_view libref, std::string_view catalog) {
+  if (!watcher_.entries) return;
+  if (Library* library = Find(libref)) watcher_.entries(*library, Upper(catalog));
 }
 
 std::string Libraries::NameKey(const Library& library, std::string_view name) {
@@ -1302,6 +1360,7 @@ Member& Libraries::PutMember(Library& library, Member member) {
   auto [put, made] = library.Members().Put(std::move(member));
   if (made) library.changes = NextChange();
   if (made && library.traits.keepsCase) library.folded.emplace(std::pair{put->type, Upper(put->name)}, put);
+  if (made && watcher_.member) watcher_.member(library, put->type, put->name);
   return *put;
 }
 
@@ -1312,8 +1371,11 @@ void Libraries::DropMember(Library& library, Member& member) {
       library.folded.erase(it);
       break;
     }
+  const MemberType type = member.type;
+  const MemberName name = member.name;
   library.Members().Erase(member);
   library.changes = NextChange();
+  if (watcher_.member) watcher_.member(library, type, name);
 }
 
 bool Libraries::IsOpen(const Library& library, const Member& member) const {

@@ -556,6 +556,17 @@ class Libraries : public Area {
   void Account(std::vector<std::string>& problems) const override;
   void BetweenEvents() override { ForgetHeldFolders(); }
 
+  // Who is told of changes, whoever made them: a member of that type and name came or
+  // went; a catalog's entries changed; a libref was assigned or taken away.
+  struct ChangeWatcher {
+    std::function<void(const Library&, std::string_view type, std::string_view name)> member;
+    std::function<void(const Library&, std::string_view catalog)> entries;
+    std::function<void(std::string_view libref)> libraries;
+  };
+  void Watch(ChangeWatcher watcher) { watcher_ = std::move(watcher); }
+  // A catalog of the library had entries made, changed or removed.
+  void EntriesChanged(std::string_view libref, std::string_view catalog);
+
   // The library's folder, held open for the rest of the user's turn, for a change in it
   // or a read of a member it copies: -1 with StatusLibraryChanged (its text naming the
   // folder and the library) when its path no longer leads to the folder whose members
@@ -585,12 +596,11 @@ class Libraries : public Area {
   // the member unreadable, reported.
   void LoadDescription(const Library& library, Member& member, std::string_view text, const std::string& file);
   void UnreadableTable(const Library& library, Member& member, const std::string& file, const std::string& reason);
-  // Writes a copied table's description beside the copy; false, the copy keeping the old
-  // member's description, when it cannot be written.
-  // `fresh`: the copy was made where no file and no description were.  Written within the
-  // target's folder as held, read within the source's (-1: held in memory).
-  bool CopyDescription(const Library& to, const Member& source, Member& made, const Member* old, bool fresh,
-                       int toFolder, int fromFolder);
+  // Writes a copied table's description beside the copy (none: the old one goes), within
+  // the target's folder as held; false, the copy keeping the old member's description,
+  // when it cannot be written.
+  bool CopyDescription(const Library& to, Member& made, const Member* old,
+                       const std::optional<std::string>& description, int toFolder);
   // The copy stays without a description of its own (the old member's, if any); false.
   bool Undescribed(Member& made, const Member* old, const std::string& why);
   // Reports why a catalog's file cannot be used; it is then left alone.
@@ -621,6 +631,7 @@ class Libraries : public Area {
   };
   std::map<LibraryInfoNode*, std::unique_ptr<InfoList>> infoLists_;
   std::vector<std::pair<const Library*, int>> heldFolders_;  // for the user's turn
+  ChangeWatcher watcher_;
 };
 
 // The stored lists as the catalog file holds them, and back; false with the reason for a

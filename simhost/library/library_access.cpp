@@ -41,7 +41,10 @@ int32_t MemberIsWritable(const char* libref8, const CountedName* member) {
 Status LibraryDeassign(SessionHandle, const char* libref8) {
   if (!libref8) return StatusFailed;
   const std::string libref = Trimmed(libref8, 8);
-  if (!Sim::Current().area<Libraries>().Deassign(libref)) return StatusLibraryNotAssigned;
+  Libraries& libraries = Sim::Current().area<Libraries>();
+  // As a host keeps a library in use: what is open in it would lose its library.
+  if (!libraries.Holders(libref).empty()) return StatusLibraryInUse;
+  if (!libraries.Deassign(libref)) return StatusLibraryNotAssigned;
   Sim::Current().Record("library", "libref " + libref + " deassigned");
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "simhost/io/read_file.h"
 #include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
+#include "simhost/library/member_steps.h"
 #include "simhost/text/text_area.h"
 
 namespace sim {
@@ -32,26 +33,36 @@ std::string FileNameFor(const Library& library, const std::string& type, const s
   return type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps);
 }
 
+// Why a member's file could not be written, as the user is told: a full disk, and a
+// folder that takes no writes, say so (and a run of copies stops at them).
+Status MemberWriteStatus(int error, const Library& library) {
+  switch (error) {
+    case EBUSY: return StatusMemberBusy;  // another session's change of the member is under way
+    case ENOSPC:
+    case EDQUOT: return StatusDiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM: {
+      const char* why = error == EROFS ? "its folder is on a file system mounted read-only"
+                                       : "its folder does not let this session write in it";
+      Sim::Current().NameInStatus(StatusLibraryNotWritable, {library.libref, why});
+      return StatusLibraryNotWritable;
+    }
+    default: return StatusMemberWriteFailed;
+  }
+}
+
 }  // namespace
 
-bool Libraries::CopyDescription(const Library& to, const Member& source, Member& made, const Member* old, bool fresh,
-                                int toFolder, int fromFolder) {
-  if (!source.Description() && fresh) return true;
+bool Libraries::CopyDescription(const Library& to, Member& made, const Member* old,
+                                const std::optional<std::string>& description, int toFolder) {
   const std::string target = made.FileName() + kDescriptionSuffix;
-  if (!source.Description()) {
+  if (!description) {
     // The copy replaces the member whole: no description left from the old one.
     return ::unlinkat(toFolder, target.c_str(), 0) == 0 || errno == ENOENT;
   }
-  // The source's own file, byte for byte, when it has one.
-  std::string content, problem;
-  if (fromFolder < 0 ||
-      ReadWholeFileIn(fromFolder, source.FileName() + kDescriptionSuffix, &content, &problem) != ReadOutcome::Read) {
-    std::optional<std::string> written = WriteTableDescription(*source.Description());
-    if (!written) return Undescribed(made, old, "a text of it is not UTF-8");
-    content = std::move(*written);
-  }
   const WriteOutcome w = WriteFileSafely(FileInFolder{toFolder, target, DescriptionFile(to, made).string()},
-                                         [&content](int fd) { return WriteAll(fd, content); });
+                                         [&description](int fd) { return WriteAll(fd, *description); });
   if (w.ok) return true;
   return Undescribed(made, old, w.problem);
 }
@@ -115,6 +126,27 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
         return StatusMemberNotAFile;
       }
     }
+    // A table's description is written after its data: what it will hold is made first,
+    // and a note says so before the data takes its name (simhost/library/member_steps.h).
+    const bool loose = IsTableType(made.type) && to.looseDescriptions.count(made.FileName()) > 0;
+    MemberStepPlan step{MemberStepPlan::Copy, fileName, {}, {}, {}};
+    if (IsTableType(made.type) && source.Description()) {
+      std::string content, unread;
+      if (fromFolder < 0 || ReadWholeFileIn(fromFolder, source.FileName() + kDescriptionSuffix, &content, &unread) !=
+                                ReadOutcome::Read) {
+        std::optional<std::string> written = WriteTableDescription(*source.Description());
+        if (!written) {
+          if (fd >= 0) ::close(fd);
+          sim_.Record("library", "member " + to.libref + "." + made.name +
+                                     " not written: a text of its description is not UTF-8");
+          return StatusMemberWriteFailed;
+        }
+        content = std::move(*written);
+      }
+      step.description = std::move(content);
+    }
+    const bool twoSteps = IsTableType(made.type) && (step.description || old || loose);
+    MemberStepNote note;
     uint64_t copied = 0;
     auto fill = [&](int out) -> int {
       int error = 0;
@@ -124,7 +156,12 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
         copied = image.size();
         return ::write(out, image.data(), image.size()) == static_cast<ssize_t>(image.size()) ? 0 : EIO;
       }
-      return fd >= 0 ? CopyFileBytes(fd, out, &copied) : 0;
+      if (fd >= 0 && (error = CopyFileBytes(fd, out, &copied)) != 0) return error;
+      if (!twoSteps) return 0;
+      struct stat whole{};
+      if (::fstat(out, &whole) != 0) return errno;
+      step.data = FolderIdentity::Of(whole);
+      return note.Begin(toFolder, step);
     };
     const FileInFolder written{toFolder, fileName, target};
     WriteOutcome w;
@@ -161,15 +198,15 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     if (!w.ok) {
       if (old && catalog) OpenStore(to, *old);
       sim_.Record("library", "member " + to.libref + "." + made.name + " not written: " + w.problem);
-      return StatusMemberWriteFailed;
+      return MemberWriteStatus(w.error, to);
     }
     made.size = copied;
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
-    if (IsTableType(made.type)) {
-      const bool loose = to.looseDescriptions.count(made.FileName()) > 0;
-      described = CopyDescription(to, source, made, old, !old && !loose, toFolder, fromFolder);
+    if (twoSteps) {
+      described = CopyDescription(to, made, old, step.description, toFolder);
       if (loose && described) to.looseDescriptions.erase(made.FileName());
     }
+    note.Done();
   }
   sim_.Record("library", source.type + " " + source.name + " copied to " + to.libref + "." + made.name);
   if (old) {
@@ -194,12 +231,18 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     if (at < 0) return why;
     const std::string fileName = member.FileName();
     const bool catalog = member.type == "CATALOG";
+    MemberStepNote note;
+    struct stat data{};
+    if (member.Description() && ::fstatat(at, fileName.c_str(), &data, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(data.st_mode))
+      if (const int error = note.Begin(at, {MemberStepPlan::Delete, fileName, {}, FolderIdentity::Of(data), {}}))
+        return MemberWriteStatus(error, library);
     if (catalog) member.SetStore(nullptr);
     // A file already gone is a member deleted.
     if (::unlinkat(at, fileName.c_str(), 0) != 0 && errno != ENOENT) {
       const int e = errno;
       if (catalog) OpenStore(library, member);
-      return e == EISDIR || e == EPERM ? StatusMemberNotAFile : StatusMemberWriteFailed;
+      return e == EISDIR || e == EPERM ? StatusMemberNotAFile : MemberWriteStatus(e, library);
     }
     // Only what the member has: a database's companions, a seed, a table's description.
     if (catalog)
@@ -207,6 +250,7 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     if (!member.SeedName().empty()) ::unlinkat(at, member.SeedName().c_str(), 0);
     if (member.Description() && ::unlinkat(at, (fileName + kDescriptionSuffix).c_str(), 0) != 0 && errno != ENOENT)
       library.looseDescriptions.insert(fileName);
+    note.Done();
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " deleted");
   DropMember(library, member);
@@ -240,16 +284,24 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
     struct stat st{};
     const bool described =
         IsTableType(member.type) && ::fstatat(at, description.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    MemberStepNote note;
+    if (described) {
+      if (::fstatat(at, oldFile.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? StatusMemberGone : StatusMemberWriteFailed;
+      if (const int error = note.Begin(at, {MemberStepPlan::Rename, oldFile, newFile, FolderIdentity::Of(st), {}}))
+        return MemberWriteStatus(error, library);
+    }
     if (described && !rename(description, movedDescription))
-      return errno == EEXIST ? StatusMemberExists : StatusMemberWriteFailed;
+      return errno == EEXIST ? StatusMemberExists : MemberWriteStatus(errno, library);
     if (catalog) member.SetStore(nullptr);
     // Never over a file of the user's that is no member.
     if (!rename(oldFile, newFile)) {
       const int e = errno;
       if (catalog) OpenStore(library, member);
       if (described) rename(movedDescription, description);
-      return e == EEXIST ? StatusMemberExists : e == ENOENT ? StatusMemberGone : StatusMemberWriteFailed;
+      return e == EEXIST ? StatusMemberExists : e == ENOENT ? StatusMemberGone : MemberWriteStatus(e, library);
     }
+    note.Done();
     if (!member.SeedName().empty()) {
       moved.SetSeedName(MemberFileName(newName, "CATALOG", library.traits.keepsCase));
       if (!rename(member.SeedName(), moved.SeedName())) moved.SetSeedName({});

@@ -5,13 +5,19 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "host/favorites.h"
 #include "host/host_folders.h"
 #include "host/image.h"
 #include "host/messages.h"
 #include "simhost/bus/bus.h"
+#include "simhost/controls/controls.h"
+#include "simhost/controls/tree.h"
+#include "simhost/core/window_loops.h"
 #include "simhost/files/files.h"
+#include "simhost/windows/frames.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
 #include "simhost/text/text_area.h"
@@ -150,6 +156,7 @@ ExplorerNodes::Node* ExplorerNodes::Add(ControlHandle* control, NodeRecord* pare
   n->record.nodeData = &n->data;
   n->record.flagA = 1;
   nodes_[&n->data] = std::move(node);
+  if (!listener_) Subscribe();
   uint32_t kind = n->data.kind;
   uint64_t word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&n->data));
   ControlAttribute add[] = {NodeArg(0, parent),
@@ -346,6 +353,8 @@ void ExplorerNodes::AddCatalogs(ControlHandle* control, Node& library) {
   library.expanded = true;
   Library* lib = sim_.area<Libraries>().Find(library.libref);
   if (!lib) return;
+  library.listed = lib;
+  expanded_.push_back(&library);
   std::vector<std::string> catalogs;
   for (const Member& member : lib->Members())
     if (member.type == "CATALOG") catalogs.push_back(member.name);
@@ -366,9 +375,17 @@ void ExplorerNodes::ShowView(ControlHandle* control) {
   }
 }
 
-void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
+void ExplorerNodes::Fill(ControlHandle* control, const Node& shown) {
   ControlHandle* view = Child(control, zolzu2::attr::NodeListView);
   if (!view) return;
+  // From now on the rows follow what they list; another node's rows in this view are gone.
+  Node& node = const_cast<Node&>(shown);
+  std::erase_if(filled_, [&](const Node* n) { return n != &node && n->control == control; });
+  if (std::find(filled_.begin(), filled_.end(), &node) == filled_.end()) filled_.push_back(&node);
+  node.filled = view;
+  node.listed = node.libref.empty() ? nullptr : sim_.area<Libraries>().Find(node.libref);
+  node.changed.clear();
+  node.relist = false;
   // The rows' texts are views of what the host holds: a library of many members is not
   // copied to be shown, and only the row pointers are sorted.
   std::vector<std::array<TextItem, kCells>> items;
@@ -421,7 +438,7 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
   ControlMethods(view, ListAddRows, add, 4);
   // The host holds the rows' texts now: a member's row needs nothing more of them to get its
   // item, and a large library's would be kept twice meanwhile.
-  const size_t shown = rows.size();
+  const size_t rowCount = rows.size();
   decltype(rowEntries)().swap(rowEntries);
   if (node.data.kind != NodeKindLibraries) {
     decltype(rows)().swap(rows);
@@ -448,7 +465,7 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& node) {
   if (!node.rowDrag || (node.data.kind != NodeKindLibrary && node.data.kind != NodeKindCatalog)) return;
   std::vector<ControlAttribute> attrs = DragAttributes(const_cast<NodeData*>(&node.data), window, node.rowDrag);
   attrs.push_back(AttrPtr(zolzu2::item::Entry, &node.data));
-  for (size_t r = 0; r < shown; ++r) {
+  for (size_t r = 0; r < rowCount; ++r) {
     void* item = nullptr;
     ControlAddItem(view, &item, attrs.data(), static_cast<int32_t>(attrs.size()));
   }
@@ -482,7 +499,13 @@ Status ExplorerNodes::OnNodeEvent(ControlHandle* control, NodeEvent* event, Cont
     case TreeEventRemoved:
       for (CallbackHandle h : {n->drag, n->rowDrag})
         if (h) sim_.FreeCallback(h);
+      std::erase(filled_, n);
+      std::erase(expanded_, n);
       nodes_.erase(&n->data);
+      if (nodes_.empty() && listener_) {
+        sim_.area<Bus>().Unsubscribe(listener_);
+        listener_ = nullptr;
+      }
       return NodeReleaseHandles;
     default: return 0;
   }
@@ -499,6 +522,270 @@ Status ExplorerNodes::OnViewEvent(ControlHandle* control, NodeEvent* event, Cont
     return CallRoutine<routine::MemberDropHandlerAlt>(control, static_cast<void*>(event), list);
   }
   return 0;
+}
+
+// ---- lists that follow their library ----
+
+namespace {
+
+// Past this many changes a node's rows are listed anew: one listing then costs no more.
+constexpr size_t kChangesKept = 4096;
+// The module's member notices (a MemberRequest) and entry notices (a LibraryItemRef).
+constexpr uint32_t kLibraryNotices = 4, kMemberNotice = 2, kEntryNotice = 4;
+
+}  // namespace
+
+ExplorerNodes::ExplorerNodes(Sim& sim) : sim_(sim) {
+  Libraries::ChangeWatcher watcher;
+  watcher.member = [this](const Library& l, std::string_view type, std::string_view name) {
+    MemberChanged(l, type, name);
+  };
+  watcher.entries = [this](const Library& l, std::string_view catalog) { EntriesChanged(l, catalog); };
+  watcher.libraries = [this](std::string_view libref) { LibrariesChanged(libref); };
+  sim_.area<Libraries>().Watch(std::move(watcher));
+}
+
+void ExplorerNodes::Subscribe() {
+  Bus& bus = sim_.area<Bus>();
+  if (bus.Subscribe(sim_.HostOwnerRecord(), sim_.Session(), &listener_, this) != 0 || !listener_) return;
+  InterestRecord interest{{kLibraryNotices, kMemberNotice | kEntryNotice, 0}};
+  InterestRecord* interests[] = {&interest};
+  bus.Interests(listener_, interests, 1);
+}
+
+void ExplorerNodes::MemberChanged(const Library& library, std::string_view type, std::string_view name) {
+  if (filled_.empty() && expanded_.empty()) return;
+  for (Node* n : filled_) {
+    if (n->listed != &library) continue;
+    const uint32_t kind = n->data.kind;
+    if (kind == NodeKindLibrary && !n->relist) {
+      n->changed.emplace_back(type, name);
+      if (n->changed.size() > kChangesKept) {
+        n->relist = true;
+        decltype(n->changed)().swap(n->changed);
+      }
+    } else if ((kind == NodeKindCatalog && type == "CATALOG") || (kind == HostNodeKindDataSet && type == "DATA")) {
+      n->relist = n->relist || SameIgnoringCase(n->member, name);
+    }
+    pending_ = true;
+  }
+  if (type != "CATALOG") return;
+  for (Node* n : expanded_)
+    if (n->listed == &library) {
+      n->children.emplace_back(name);
+      pending_ = true;
+    }
+}
+
+void ExplorerNodes::EntriesChanged(const Library& library, std::string_view catalog) {
+  for (Node* n : filled_)
+    if (n->listed == &library && n->data.kind == NodeKindCatalog && SameIgnoringCase(n->member, catalog)) {
+      n->relist = true;
+      pending_ = true;
+    }
+}
+
+void ExplorerNodes::LibrariesChanged(std::string_view libref) {
+  // Rare: every node is looked at.  A library taken away may leave its record behind, so
+  // what a node listed is never used again.
+  for (auto& [data, n] : nodes_) {
+    if (n->data.kind == NodeKindLibraries) {
+      n->children.emplace_back(libref);
+      n->relist = n->relist || n->filled != nullptr;
+    } else if (n->libref == libref) {
+      n->listed = nullptr;
+      n->relist = n->relist || n->filled != nullptr;
+      std::erase(expanded_, n.get());
+    } else {
+      continue;
+    }
+    if (n->data.kind == NodeKindLibraries && std::find(expanded_.begin(), expanded_.end(), n.get()) == expanded_.end())
+      expanded_.push_back(n.get());
+    pending_ = true;
+  }
+}
+
+void ExplorerNodes::Noticed() {
+  Bus& bus = sim_.area<Bus>();
+  BusEvent event{};
+  const InterestRecord* header = nullptr;
+  int64_t a = 0, b = 0;
+  Libraries& libs = sim_.area<Libraries>();
+  while (bus.Next(listener_, &event, &header, &a, &b) == 0 && header) {
+    const auto* bytes = static_cast<const char*>(event.data);
+    if (header->word[1] & kMemberNotice && bytes && event.length >= sizeof(MemberRequest)) {
+      MemberRequest r;
+      std::memcpy(&r, bytes, sizeof r);
+      Library* library = libs.Find(Field(r.libref, LibrefLength));
+      if (!library || r.nameLength < 1 || r.nameLength > NameLength) continue;
+      const std::string name(r.name, static_cast<size_t>(r.nameLength)), type = Upper(Field(r.type, TypeLength));
+      // The notice names the member as the user reads it; the row shows it as it is kept.
+      const Member* member = libs.FindMember(*library, type, name);
+      MemberChanged(*library, type, member ? member->name.view() : std::string_view(Libraries::NameKey(*library, name)));
+    } else if (header->word[1] & kEntryNotice && bytes && event.length >= sizeof(LibraryItemRef)) {
+      LibraryItemRef ref;
+      std::memcpy(&ref, bytes, sizeof ref);
+      if (Library* library = libs.Find(Field(ref.libref, LibrefLength));
+          library && ref.nameLength > 0 && ref.nameLength <= NameLength)
+        EntriesChanged(*library, std::string(ref.name, static_cast<size_t>(ref.nameLength)));
+    }
+  }
+}
+
+void ExplorerNodes::BetweenEvents() {
+  if (listener_) Noticed();
+  if (!pending_) return;
+  pending_ = false;
+  std::vector<const void*> waiting;
+  for (const std::vector<Node*>* list : {&filled_, &expanded_})
+    for (const Node* n : *list)
+      if (Pending(*n)) waiting.push_back(&n->data);
+  Controls& controls = sim_.area<Controls>();
+  const WindowLoops& loops = sim_.area<WindowLoops>();
+  for (const void* key : waiting) {
+    // Following one node may take others out of the tree.
+    auto it = nodes_.find(key);
+    if (it == nodes_.end() || !Pending(*it->second)) continue;
+    Node& n = *it->second;
+    const SimControl* c = controls.Find(n.control);
+    const SimFrame* frame = c ? c->Frame() : nullptr;
+    if (!frame || !loops.AtRest(*frame)) {
+      pending_ = true;
+      continue;
+    }
+    Follow(n);
+  }
+}
+
+void ExplorerNodes::Follow(Node& n) {
+  ControlHandle* control = n.control;
+  if (!n.children.empty()) FollowChildren(control, n);
+  if (!n.relist && n.changed.empty()) return;
+  Controls& controls = sim_.area<Controls>();
+  const SimControl* tree = controls.Find(Child(control, zolzu2::attr::NodeListTree));
+  const NodeRecord* current = tree && tree->tree ? tree->tree->current : nullptr;
+  if (!n.filled || current != &n.record || Child(control, zolzu2::attr::NodeListView) != n.filled) {
+    // Its rows are no longer shown: it lists anew when it is current again.
+    std::erase(filled_, &n);
+    n.filled = nullptr;
+    decltype(n.changed)().swap(n.changed);
+    n.relist = false;
+    return;
+  }
+  const SimControl* view = controls.Find(n.filled);
+  if (n.relist || n.data.kind != NodeKindLibrary || !view || view->sortedByUser) Relist(control, n);
+  else ChangeRows(control, n);
+}
+
+void ExplorerNodes::Relist(ControlHandle* control, Node& n) {
+  Controls& controls = sim_.area<Controls>();
+  std::set<std::pair<std::string, std::string>> selected;  // (name, type)
+  auto key = [](const ListRow& r) {
+    return std::pair{std::string(r.cells.size() > 0 ? r.cells.View(0) : ""),
+                     std::string(r.cells.size() > 2 ? r.cells.View(2) : "")};
+  };
+  if (const SimControl* view = controls.Find(n.filled))
+    for (const ListRow& r : view->rows)
+      if (r.selected) selected.insert(key(r));
+  Fill(control, n);
+  SimControl* view = controls.Find(n.filled);
+  if (!view || selected.empty()) return;
+  for (size_t i = 0; i < view->rows.size(); ++i)
+    if (selected.count(key(std::as_const(view->rows)[i]))) view->rows.Unindexed(i).selected = true;
+}
+
+void ExplorerNodes::ChangeRows(ControlHandle* control, Node& n) {
+  Libraries& libs = sim_.area<Libraries>();
+  Controls& controls = sim_.area<Controls>();
+  Library* library = libs.Find(n.libref);
+  SimControl* view = controls.Find(n.filled);
+  if (!library || !view) return Relist(control, n);
+  std::sort(n.changed.begin(), n.changed.end());
+  n.changed.erase(std::unique(n.changed.begin(), n.changed.end()), n.changed.end());
+  // The rows are in name order, as they were listed: each change is found by halving.
+  const ListRows& rows = view->rows;
+  auto cell = [&rows](size_t i, size_t k) {
+    return k < rows[i].cells.size() ? rows[i].cells.View(k) : std::string_view();
+  };
+  std::vector<size_t> gone;
+  std::vector<std::pair<size_t, ListRow>> added;
+  for (const auto& [type, name] : n.changed) {
+    size_t lo = 0, hi = rows.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (cell(mid, 0) < name) lo = mid + 1;
+      else hi = mid;
+    }
+    size_t end = lo;
+    while (end < rows.size() && cell(end, 0) == name) ++end;
+    size_t at = lo;
+    while (at < end && cell(at, 2) != type) ++at;
+    const Member* member = library->Members().Find(type, name);
+    const bool listed = at < end, there = member && member->name == name;
+    if (there && !listed) {
+      ListRow row;
+      row.cells = RowCells{std::string_view(name), std::string_view(), std::string_view(type), std::string_view()};
+      row.userData = &n.data;
+      added.emplace_back(end, std::move(row));
+    } else if (!there && listed) {
+      gone.push_back(at);
+    }
+  }
+  decltype(n.changed)().swap(n.changed);
+  const std::vector<size_t> placed = controls.ChangeRows(*view, std::move(gone), std::move(added));
+  if (!n.rowDrag || placed.empty()) return;
+  auto* window = static_cast<HostFrame*>(static_cast<void*>(Child(control, zolzu2::attr::NodeListWindow)));
+  std::vector<ControlAttribute> attrs = DragAttributes(&n.data, window, n.rowDrag);
+  attrs.push_back(AttrPtr(zolzu2::item::Entry, &n.data));
+  for (size_t row : placed) controls.GiveRowItem(*view, row, attrs.data(), static_cast<int32_t>(attrs.size()));
+}
+
+void ExplorerNodes::FollowChildren(ControlHandle* control, Node& n) {
+  std::vector<std::string> names;
+  names.swap(n.children);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  Libraries& libs = sim_.area<Libraries>();
+  const bool libraries = n.data.kind == NodeKindLibraries;
+  Library* library = libraries ? nullptr : libs.Find(n.libref);
+  if (!libraries && !library) return;
+  const NodeData* self = &n.data;
+  for (const std::string& name : names) {
+    const std::string upper = Upper(name);
+    Node* child = nullptr;
+    for (NodeRecord* r = n.record.firstChild; r && !child; r = r->next) {
+      auto it = nodes_.find(r->nodeData);
+      if (it == nodes_.end()) continue;
+      Node& c = *it->second;
+      if (libraries ? c.data.kind == NodeKindLibrary && c.libref == upper
+                    : c.data.kind == NodeKindCatalog && c.member == upper)
+        child = &c;
+    }
+    const bool there = libraries ? libs.Find(upper) != nullptr : libs.FindMember(*library, "CATALOG", name) != nullptr;
+    if (there && !child) {
+      if (libraries) Add(control, &n.record, Make(NodeKindLibrary, ShownLibrary(upper), upper, ""), true);
+      else Add(control, &n.record, Make(NodeKindCatalog, name, n.libref, name), true);
+    } else if (!there && child) {
+      Remove(control, n, *child);
+    }
+    // The node itself stays: taking a child out never takes its parent.
+    if (nodes_.find(self) == nodes_.end()) return;
+  }
+}
+
+void ExplorerNodes::Remove(ControlHandle* control, Node& parent, Node& child) {
+  ControlHandle* tree = Child(control, zolzu2::attr::NodeListTree);
+  if (!tree) return;
+  const SimControl* t = sim_.area<Controls>().Find(tree);
+  // The window shows the parent rather than nothing.
+  for (const NodeRecord* r = t && t->tree ? t->tree->current : nullptr; r; r = r->parent)
+    if (r == &child.record) {
+      ControlAttribute select = NodeArg(zolzu2::attr::CurrentNode, &parent.record);
+      ControlMethods(tree, TreeSelect, &select, 1);
+      break;
+    }
+  ControlAttribute at = AttrArray(0, AttrNodeRecord, reinterpret_cast<intptr_t>(&child.record), nullptr);
+  ControlMethods(tree, TreeDelete, &at, 1);
 }
 
 void ExplorerNodes::Account(std::vector<std::string>& problems) const {

@@ -11,6 +11,8 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/explorer.h"
@@ -26,9 +28,11 @@ inline constexpr uint32_t HostNodeKindExplorerRoot = 10;
 inline constexpr uint32_t HostNodeKindResults = 11;
 inline constexpr uint32_t HostNodeKindExtensions = 12;
 
+struct Library;
+
 class ExplorerNodes : public Area {
  public:
-  explicit ExplorerNodes(Sim& sim) : sim_(sim) {}
+  explicit ExplorerNodes(Sim& sim);
 
   // 0x2004 and 0x2015: the Explorer root, then the roots CORE\EXPLORER\INIT switches on in
   // its order (Files the favourites node below the Explorer root); the root, or the
@@ -50,6 +54,9 @@ class ExplorerNodes : public Area {
 
   size_t LiveNodes() const { return nodes_.size(); }
   void Account(std::vector<std::string>& problems) const override;
+  // A node's list follows its library's changes, and the module's notices of them, once
+  // the node's window waits again: never under a command that walks its rows.
+  void BetweenEvents() override;
 
  private:
   struct Node {
@@ -68,6 +75,15 @@ class ExplorerNodes : public Area {
     ControlHandle* control = nullptr;  // the node-list control it was added to
     bool initRoot = false;             // a root CORE\EXPLORER\INIT switched on
     std::deque<NodeEntry> rowEntries;  // the libraries node: its rows' records, which take drops
+    // While its rows are in the view: the view, the library they list (never followed once
+    // the library is gone), the rows that may have changed since, or the whole list.
+    ControlHandle* filled = nullptr;
+    const Library* listed = nullptr;
+    std::vector<std::pair<std::string, std::string>> changed;  // (type, name)
+    bool relist = false;
+    // Children (catalogs of a library, libraries of the libraries node) that may have come
+    // or gone since they were added.
+    std::vector<std::string> children;
   };
 
   // Makes a node of that kind; the caller fills what the kind needs before it is added.
@@ -88,12 +104,32 @@ class ExplorerNodes : public Area {
   void Fill(ControlHandle* control, const Node& node);
   void AddCatalogs(ControlHandle* control, Node& library);
   std::string ShownLibrary(const std::string& libref);
+  // What the store's changes and the module's notices mean for the nodes that show them.
+  void MemberChanged(const Library& library, std::string_view type, std::string_view name);
+  void EntriesChanged(const Library& library, std::string_view catalog);
+  void LibrariesChanged(std::string_view libref);
+  void Noticed();
+  void Subscribe();
+  // Brings a node's rows and children up to what they list, its window waiting.
+  void Follow(Node& node);
+  void Relist(ControlHandle* control, Node& node);
+  void ChangeRows(ControlHandle* control, Node& node);
+  void FollowChildren(ControlHandle* control, Node& node);
+  // Takes a child out of the tree, its parent made current first when the child was.
+  void Remove(ControlHandle* control, Node& parent, Node& child);
+  bool Pending(const Node& n) const { return n.relist || !n.changed.empty() || !n.children.empty(); }
   // A routine of the module's vector; StatusFailed when it has none.
   template <class R, class... A>
   Status CallRoutine(A... args);
 
   Sim& sim_;
   std::map<const void*, std::unique_ptr<Node>> nodes_;  // by their NodeData
+  // The nodes whose rows are in a view, and the library nodes whose catalogs are listed:
+  // a change looks at these few, not at every node.
+  std::vector<Node*> filled_;
+  std::vector<Node*> expanded_;
+  bool pending_ = false;  // some node has changes to follow
+  HostListener* listener_ = nullptr;  // of the module's member and entry notices
 };
 
 }  // namespace sim

@@ -2,6 +2,7 @@
 
 #include "simhost/nodes/nodes.h"
 
+#include "simhost/controls/controls.h"
 #include "simhost/nodes/explorer_nodes.h"
 
 namespace sim {
@@ -113,6 +114,9 @@ int32_t ItemTextCompare(void* item, const char* text, int32_t length) {
 }
 
 void BindNodeServices(Sim& sim) {
+  sim.area<Controls>().OnDataSetRoot([&sim](ControlHandle* control, ControlAttribute* list, int32_t count) {
+    sim.area<ExplorerNodes>().DataSetRoot(control, list, count);
+  });
   sim.Bind<host::svc::HostItemTextCompare>(&ItemTextCompare);
   sim.Bind<host::svc::HostLoadRoutine>(&LoadRoutine);
   sim.Bind<host::svc::HostRoutineEntry>(&RoutineEntryOf);

@@ -94,9 +94,9 @@ std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words) {
         step.texts.push_back(w.text);
         continue;
       }
-      char* end = nullptr;
-      long long n = std::strtoll(w.text.c_str(), &end, 0);
-      if (w.text.empty() || *end) return Quoted(w.text) + " is not a number";
+      int64_t n = 0;
+      if (std::string why = ReadStepNumber(w.text, 0, INT32_MIN, UINT32_MAX, n); !why.empty())
+        return Quoted(w.text) + " is " + why;
       step.numbers.push_back(n);
     }
     const bool notice = step.numbers.size() == 3 && step.numbers[0] == PathNoticeKind &&
@@ -128,9 +128,9 @@ std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words) {
       step.control = *ref;
       ++i;
     } else {
-      char* end = nullptr;
-      long long n = std::strtoll(w.text.c_str(), &end, 0);
-      if (w.text.empty() || *end) return Quoted(w.text) + " is not a value";
+      int64_t n = 0;
+      if (std::string why = ReadStepNumber(w.text, 0, INT32_MIN, UINT32_MAX, n); !why.empty())
+        return Quoted(w.text) + (why == "not a number" ? " is not a value" : " is " + why);
       step.numbers.push_back(n);
     }
   }
@@ -147,7 +147,7 @@ std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words) {
 int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame) {
   std::string where = Quoted(frame.title);
   auto fault = [&](const std::string& why) {
-    sim.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": " + why);
+    sim.area<Script>().Refuse(step, why);
     return FrameEventNone;
   };
   if (step.action == Action::Post) {

@@ -175,6 +175,8 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
       return fail("which control?");
   }
 
+  // Rows, lines, buttons and events are 32-bit numbers, a file's flags unsigned ones.
+  const int64_t highest = step.action == Action::Choose ? int64_t{UINT32_MAX} : INT32_MAX;
   for (auto& a : args) {
     int64_t n = 0;
     if (a.kind == Lexeme::Colon) return fail("a frame title comes first, followed by ':'");
@@ -182,7 +184,8 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
       step.texts.push_back(a.text);
     } else if (SameIgnoringCase(a.text, "none")) {
       step.none = true;
-    } else if (Number(a.text, n)) {
+    } else if (std::string why = ReadStepNumber(a.text, 10, INT32_MIN, highest, n); why != "not a number") {
+      if (!why.empty()) return fail(Quoted(a.text) + " is " + why);
       step.numbers.push_back(n);
     } else if (step.action == Action::Answer) {
       step.texts.push_back(a.text);
@@ -227,11 +230,41 @@ ParsedStep ParseStep(std::string_view line, int lineNumber) {
   return out;
 }
 
+std::string ReadStepNumber(std::string_view text, int base, int64_t low, int64_t high, int64_t& out) {
+  const bool negative = !text.empty() && text[0] == '-';
+  std::string_view digits = text.substr(negative ? 1 : 0);
+  if (base == 0) {
+    base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+      base = 16;
+      digits.remove_prefix(2);
+    } else if (digits.size() > 1 && digits[0] == '0') {
+      base = 8;
+    }
+  }
+  uint64_t magnitude = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (digits.empty() || digits[0] == '-' || digits[0] == '+' || end != digits.data() + digits.size() ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range))
+    return "not a number";
+  if (ec == std::errc::result_out_of_range || magnitude > uint64_t{INT64_MAX}) return negative ? "too small" : "too big";
+  const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (value < low) return "too small";
+  if (value > high) return "too big";
+  out = value;
+  return {};
+}
+
 std::optional<ControlRef> ParseControlRef(std::string_view text) {
   std::vector<Lexeme> lex;
   ControlRef ref;
   if (!Lex(text, lex) || lex.size() != 1 || !ParseControl(lex[0], ref)) return std::nullopt;
   return ref;
+}
+
+void Script::Refuse(const Step& step, const std::string& why) {
+  if (refused_) return refused_(step, why);
+  sim_.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": " + why);
 }
 
 std::string Script::PushText(std::string_view text) {
@@ -551,8 +584,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
       return ApplyNodeStep(sim_, step, frame);
     case Action::Choose:
     case Action::List:
-      sim_.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": no " +
-                 (step.action == Action::List ? "list chooser" : "file dialog") + " is shown");
+      Refuse(step, std::string("no ") + (step.action == Action::List ? "list chooser" : "file dialog") + " is shown");
       return FrameEventNone;
     default:
       break;
@@ -560,7 +592,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
   Controls& controls = sim_.area<Controls>();
   SimControl* c = FindControl(frame, step.control);
   if (!c) {
-    sim_.Fault("script line " + std::to_string(step.line) + ": \"" + step.source + "\": no such control in " + where);
+    Refuse(step, "no such control in " + where);
     return FrameEventNone;
   }
   std::vector<int32_t> rows;
@@ -569,7 +601,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
     if (step.action != Action::Select && step.action != Action::Activate) break;
     int32_t row = controls.RowByText(*c, t);
     if (!row) {
-      sim_.Fault("script line " + std::to_string(step.line) + ": " + controls.Describe(*c) + " has no row " + Quoted(t));
+      Refuse(step, controls.Describe(*c) + " has no row " + Quoted(t));
       return FrameEventNone;
     }
     rows.push_back(row);
@@ -578,8 +610,7 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
   if ((step.action == Action::Select || step.action == Action::Activate) && c->cls == ClassList)
     for (int32_t r : rows)
       if (r < 1 || r > static_cast<int32_t>(c->rows.size())) {
-        sim_.Fault("script line " + std::to_string(step.line) + ": " + controls.Describe(*c) + " has no row " +
-                   std::to_string(r));
+        Refuse(step, controls.Describe(*c) + " has no row " + std::to_string(r));
         return FrameEventNone;
       }
   std::string what = VerbName(step.action);
@@ -733,6 +764,8 @@ std::string DrawFrames(Sim& sim, DrawOptions options) {
     add("box " + box.heading + " (waits for an answer)");
     for (auto& l : box.lines) add("  " + Quoted(l));
   }
+  for (const std::string& dialog : sim.area<Frames>().Dialogs())
+    add("dialog " + Quoted(dialog) + " (waits: choose \"path\" or choose none)");
   if (out.empty()) out = "no frames\n";
   return out;
 }

@@ -91,6 +91,10 @@ struct ParsedStep {
   std::string error;         // why the line is not a step
 };
 ParsedStep ParseStep(std::string_view line, int lineNumber = 0);
+// A number a step gives for a field of 32 bits that holds `low` to `high`: decimal, or with
+// base 0 also 0x hexadecimal and 0 octal.  Empty when it is one, and "not a number", "too
+// big" or "too small" when not.
+std::string ReadStepNumber(std::string_view text, int base, int64_t low, int64_t high, int64_t& out);
 // A control as a step names it ("Save", entry#1, #3); none when the text names none.
 std::optional<ControlRef> ParseControlRef(std::string_view text);
 
@@ -148,6 +152,9 @@ class Script : public Area, public User {
 
   // Carries out a step on the frame; answers the frame event it makes.
   int32_t Apply(const Step& step, SimFrame& frame);
+  // A step that turns out, as it is carried out, to name what is not there: refused as a
+  // step read that nothing can take is (SetFeeder), or, with no one to tell, a fault.
+  void Refuse(const Step& step, const std::string& why);
   // The live control of the frame that the reference names, or null.
   SimControl* FindControl(SimFrame& frame, const ControlRef& ref) const;
 

@@ -57,6 +57,7 @@ Status Copy(const char* libref8, const GraphicsCatalog* catalog, CatalogHandle h
   const Status st = to->Insert(entry);
   if (st == 0) s.area<GraphicsModule>().copies.emplace_back(handle, targetHandle);
   if (st == 0) s.Record("sibling", "ZOLXGGXL copied " + Where(handle, *source) + " to " + Where(targetHandle, target));
+  if (st == 0) s.area<Libraries>().EntriesChanged(targetHandle->libref, targetHandle->name);
   return st;
 }
 
@@ -70,6 +71,7 @@ Status Delete(const char* libref8, const GraphicsCatalog* catalog, CatalogHandle
   if (!found) return StatusEntryNotFound;
   const Status st = store->Remove(*found, kGraphicsType);
   if (st == 0) s.Record("sibling", "ZOLXGGXL deleted " + Where(handle, *found));
+  if (st == 0) s.area<Libraries>().EntriesChanged(handle->libref, handle->name);
   return st;
 }
 
@@ -87,6 +89,7 @@ Status Rename(CatalogHandle handle, const char* name8, const char* newName8) {
   if (Find(*store, target)) return StatusEntryExists;
   const Status st = store->Rename(*found, kGraphicsType, target);
   if (st == 0) s.Record("sibling", "ZOLXGGXL renamed " + Where(handle, *found) + " to " + target);
+  if (st == 0) s.area<Libraries>().EntriesChanged(handle->libref, handle->name);
   return st;
 }
 

@@ -55,7 +55,11 @@ Status FileDialog(const char* service, const char* title, HostFrame* window, Ope
   S().Record("dialog", std::string(title) + (from.empty() ? "" : " from " + Quoted(from)) +
                            (filters.empty() ? "" : " with filters " + filters));
   User* user = S().user();
-  std::optional<Reply> reply = user ? user->Choose(title) : std::nullopt;
+  std::optional<Reply> reply;
+  if (user) {
+    const Frames::Asking asking(S().area<Frames>(), title);
+    reply = user->Choose(title);
+  }
   if (!reply || reply->none || reply->texts.empty()) {
     S().Record("dialog", std::string(title) + " -> cancelled" + (reply ? "" : " (unscripted)"));
     return StatusCancelled;

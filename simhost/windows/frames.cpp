@@ -301,6 +301,10 @@ int32_t Frames::Failed(const std::string& loop) {
 
 int32_t Frames::NextEvent(SimFrame& frame) {
   Commands& commands = sim_.area<Commands>();
+  // A word a dialog's loop passed over (it reads only whether it closes): the person is
+  // told that nothing came of it.
+  if (std::string word = frame.modal ? commands.LeftUntaken(frame.title) : std::string(); !word.empty())
+    sim_.Record("command", Quoted(frame.title) + " takes no word " + word + ": nothing was done");
   if (++frame.waits == kMaxWaits)
     sim_.Fault("the loop of " + Quoted(frame.title) + " waited " + std::to_string(kMaxWaits) +
                " times: it gets the closing command from now on");
@@ -313,7 +317,7 @@ int32_t Frames::NextEvent(SimFrame& frame) {
       if (event == FrameEventCloseRequest) frame.closeRequested = true;
       return event;
     }
-    if (commands.TakeNextForWindow()) {
+    if (commands.TakeNextForWindow(frame.title)) {
       frame.idle = false;
       return FrameEventCommand;
     }
@@ -329,7 +333,7 @@ int32_t Frames::NextEvent(SimFrame& frame) {
     User* user = sim_.user();
     if (std::optional<int32_t> event = user ? user->Act(frame) : std::nullopt) {
       frame.idle = false;
-      if (*event == FrameEventNone && commands.TakeNextForWindow()) return FrameEventCommand;
+      if (*event == FrameEventNone && commands.TakeNextForWindow(frame.title)) return FrameEventCommand;
       if (*event == FrameEventCloseRequest) frame.closeRequested = true;
       return *event;
     }

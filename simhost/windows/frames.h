@@ -31,6 +31,9 @@ struct SimWindow {
   HostWindow& record;
   struct SimFrame* frame = nullptr;
   SimControl* focus = nullptr;
+  // The extent asked for; the record holds what the frame gives of it (999 asks for the
+  // rest of the frame).
+  int32_t askedRows = 0, askedColumns = 0;
 };
 
 struct SimFrame {
@@ -119,6 +122,19 @@ class Frames : public Area {
     std::vector<int32_t> answers;  // its buttons' answers, in order
   };
   const std::vector<OpenBox>& Boxes() const { return boxes_; }
+  // The host's own dialogs (the Open and Save dialogs) that wait for their answer, by
+  // title, oldest first: shown and waiting while `Asking` lives.
+  const std::vector<std::string>& Dialogs() const { return dialogs_; }
+  class Asking {
+   public:
+    Asking(Frames& frames, std::string title) : frames_(frames) { frames_.dialogs_.push_back(std::move(title)); }
+    ~Asking() { frames_.dialogs_.pop_back(); }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+   private:
+    Frames& frames_;
+  };
 
   // Modal frames and message boxes open at once nest their loops on the stack: past this
   // depth another is refused (recorded), so that a script cannot overflow the stack.
@@ -179,6 +195,7 @@ class Frames : public Area {
   std::map<const HostFrame*, int> blocks_;
   std::map<int32_t, int> busy_;
   std::vector<OpenBox> boxes_;
+  std::vector<std::string> dialogs_;
   int modalFrames_ = 0;
   int waitsAfterStop_ = 0;
   int goneWaits_ = 0;  // waits on frames that are gone since a live frame's last

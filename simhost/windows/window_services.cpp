@@ -50,12 +50,24 @@ Status FrameCreate(void* owner, HostFrame** out, uint32_t flags, const char* tit
   return 0;
 }
 
+// A window holds what its frame holds from its first row and column on, as a module
+// reads it to size its controls; a frame not placed yet stands as large as the display.
+void FitWindow(const HostFrame& frame, SimWindow& w) {
+  const DisplayRecord& d = F().display();
+  const bool placed = frame.rows > 0 || frame.columns > 0;
+  const int32_t rows = placed ? frame.rows : d.rows, columns = placed ? frame.columns : d.columns;
+  w.record.rows = std::clamp(rows - w.record.row + 1, 0, std::max(w.askedRows, 0));
+  w.record.columns = std::clamp(columns - w.record.column + 1, 0, std::max(w.askedColumns, 0));
+}
+
 Status FrameSetGeometry(HostFrame* frame, int32_t row, int32_t column, int32_t rows, int32_t columns) {
-  if (!F().Live(frame, "HostFrameSetGeometry")) return StatusFailed;
+  SimFrame* f = F().Live(frame, "HostFrameSetGeometry");
+  if (!f) return StatusFailed;
   frame->row = row;
   frame->column = column;
   frame->rows = rows;
   frame->columns = columns;
+  for (auto& w : f->windows) FitWindow(*frame, *w);
   return 0;
 }
 
@@ -68,8 +80,9 @@ Status FrameCreateWindow(HostFrame* frame, HostWindow** out, int32_t row, int32_
   SimWindow* w = F().AddWindow(*f, style);
   w->record.row = row;
   w->record.column = column;
-  w->record.rows = rows;
-  w->record.columns = columns;
+  w->askedRows = rows;
+  w->askedColumns = columns;
+  FitWindow(*frame, *w);
   *out = &w->record;
   return 0;
 }

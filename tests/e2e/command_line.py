@@ -12,8 +12,10 @@ zolhost, module = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 failures = []
 
 
-def check(name, args, code, out=(), err=(), one_line=False, script=None):
+def check(name, args, code, out=(), err=(), one_line=False, script=None, setup=None, once=()):
     with tempfile.TemporaryDirectory() as home:
+        if setup:
+            setup(home)
         os.makedirs(os.path.join(home, "notes"))
         with open(os.path.join(home, "notes", "plan.txt"), "w") as f:
             f.write("first")
@@ -33,6 +35,9 @@ def check(name, args, code, out=(), err=(), one_line=False, script=None):
         for want in err:
             if want not in run.stderr:
                 problems.append("not on standard error: " + want)
+        for want in once:
+            if run.stderr.count(want) != 1:
+                problems.append("not said once on standard error: " + want)
         if one_line and run.stderr.count("\n") != 1:
             problems.append("more than one line on standard error")
         if problems:
@@ -40,6 +45,22 @@ def check(name, args, code, out=(), err=(), one_line=False, script=None):
                             (name, "\n  ".join(problems), run.stdout, run.stderr))
 
 
+def unusable_names(home):
+    for folder in ("my sales", "a19characterfoldern", "sales"):
+        os.makedirs(os.path.join(home, "data", "libraries", folder))
+    for name in ("q 1.zoldat", "notes.txt", "q2.zoldat", "readme"):
+        open(os.path.join(home, "data", "libraries", "sales", name), "w").close()
+
+
+check("library folders and files that make nothing are named, once, with why",
+      ["--module", module, "--data", "data"], 0, out=['1: "Q2" "" "DATA" ""'],
+      err=['libraries/my sales: skipped: "my sales" is no libref',
+           'libraries/a19characterfoldern: skipped: "a19characterfoldern" is no libref',
+           'sales/q 1.zoldat: skipped: "q 1" is no member name',
+           'sales/notes.txt: skipped: has an extension (.txt) that gives no member type',
+           'sales/readme: skipped: has no extension that gives a member type'],
+      once=["q 1.zoldat", "libraries/my sales"], setup=unusable_names,
+      script='submit "EXPROOT LIB=SALES"\nshow\nclose\nsubmit "EXPROOT LIB=SALES"\nclose\n')
 check("an unknown option", ["--bogus"], 2, err=["zolhost: unknown option --bogus; try zolhost --help"], one_line=True)
 check("an option without its value", ["--data"], 2, err=["zolhost: --data needs a value; try zolhost --help"],
       one_line=True)

@@ -5,6 +5,8 @@ from a terminal, so each session runs on a pseudo-terminal (without echo, so tha
 zolhost's own output is read)."""
 import os
 import pty
+import select
+import signal
 import sys
 import tempfile
 import termios
@@ -40,6 +42,16 @@ SESSIONS = [
       '<stdin>:3: show is a runner step: it acts on no window, so no "title": goes before it',
       '[event] "Libraries": close', "<stdin>:5: no message box waits for an answer"],
      ["never taken"]),
+    ("what a drawing shows is what the window holds: a collapsed node hides its children, a dialog that waits "
+     "is drawn and named by the prompt",
+     'submit "EXPLORER"\nshow\nclose\nframe "Options" 20 70\ncontrol 8204 37=10 38=20 39=500 40=200 43="BASE"\n'
+     '"Options": press button#1\nshow\nchoose none\n',
+     ['+ Libraries\n  list#1', 'zolhost (a dialog waits)> ', 'dialog "Browse for Folder" (waits: choose',
+      "[dialog] Browse for Folder -> cancelled"], ["unscripted"]),
+    ("a word a dialog does not take is said to have done nothing",
+     'submit "REGEDIT"\ncommand "REGFIND"\ncommand "REGEND"\nclose\nclose\n',
+     ['[frame] shown "Find"', '[command] REGEND (to "Find")', '"Find" takes no word REGEND: nothing was done',
+      '[frame] closed "Find"'], []),
     ("temp library says what is wrong",
      'temp library NOPE\ntemp library TOOLONGLIBREF "x"\ntemp library 1BAD "x"\n'
      'temp library WORK "x"\ntemp library SALES "sales"\n',
@@ -47,25 +59,65 @@ SESSIONS = [
       "<stdin>:2: temp library: TOOLONGLIBREF is no libref: 1 to 8 letters, digits and _",
       "<stdin>:3: temp library: 1BAD is no libref", "<stdin>:4: temp library: WORK is assigned already",
       'temp: library SALES on "sales"'], []),
+    ("a library's list follows what is done to its members",
+     'temp library SALES "sales"\ntemp file "sales/q1.zoldat" "1"\ntemp file "sales/q2.zoldat" "2"\n'
+     'submit "EXPROOT LIB=SALES"\nselect "Q1" in list#1\ncommand "DUPSELS"\ntype "Q3"\npress "OK"\nshow\n'
+     'select "Q3" in list#1\ncommand "RENAME"\ntype "Q9"\npress "OK"\nshow\n'
+     'select "Q2" "Q9" in list#1\ncommand "DELETE"\nanswer ok\nshow\nclose\n',
+     ['[library] DATA Q1 copied to SALES.Q3', '3 rows\n    1: "Q1" "" "DATA" "" (selected)\n    2: "Q2" "" "DATA" ""\n'
+      '    3: "Q3" "" "DATA" ""\n',
+      '[library] DATA SALES.Q3 renamed to Q9', '3 rows\n    1: "Q1" "" "DATA" ""\n    2: "Q2" "" "DATA" ""\n'
+      '    3: "Q9" "" "DATA" ""\n',
+      '[library] DATA SALES.Q9 deleted', '1 rows\n    1: "Q1" "" "DATA" ""\n'],
+     ["does not exist", "never taken", "left behind"]),
+    ("submit while a window waits: the host's word runs now, a window's word is refused",
+     'submit "EXPROOT LIB=WORK"\nsubmit "EXPROOT LIB=ZOLUSER"\nshow\nsubmit "DETAILS"\nsubmit "EXPROT"\n'
+     '"Contents of \'Work\'": close\nclose\n',
+     ['[frame] shown "Contents of \'Work\'"', '[command] EXPROOT LIB=ZOLUSER (3101)',
+      '[frame] shown "Contents of \'Zoluser\'"', 'frame "Contents of \'Work\'"', 'frame "Contents of \'Zoluser\'"',
+      '<stdin>:4: submit: "DETAILS" is no command of the host\'s',
+      '<stdin>:5: submit: "EXPROT" is no command of the host\'s',
+      '[frame] closed "Contents of \'Work\'"', '[frame] closed "Contents of \'Zoluser\'"'],
+     ["never run", "left behind"]),
+    ("a step that names what the window lacks is refused with its line, as any refused step",
+     'submit "EXPROOT LIB=WORK"\nselect "Nope" in list#1\nrow select "Nope" in list#1\npress "Nope"\nclose\n',
+     ['<stdin>:2: list#1 has no row "Nope"', '<stdin>:3: list#1 has no row "Nope"',
+      '<stdin>:4: no such control in "Contents of \'Work\'"', '[frame] closed'],
+     ["[fault]", "left behind"]),
     ("a kept control once destroyed is named so",
      'frame "Host" 20 60\ncall 29 &nl window null 0 null 0 null\ndestroy nl\ndestroy nl\nget nothing 1\n',
      ["destroy nl: StatusOk", "<stdin>:4: nl is destroyed", "<stdin>:5: no control is named nothing"], []),
 ]
 
 
-def run(typed, home):
+def run(typed, home, args=(), interrupt_after=None):
     pid, fd = pty.fork()
     if pid == 0:
         os.environ["HOME"] = home
+        os.environ["TMPDIR"] = home
         os.chdir(home)
-        os.execv(zolhost, [zolhost, "--module", module])
+        os.execv(zolhost, [zolhost, "--module", module] + list(args))
     # The terminal's settings are its slave's, set here before anything is typed.
     attrs = termios.tcgetattr(fd)
     attrs[3] &= ~termios.ECHO
     termios.tcsetattr(fd, termios.TCSANOW, attrs)
-    os.write(fd, typed.encode() + b"\x04")
     out = b""
+    if interrupt_after is None:
+        os.write(fd, typed.encode() + b"\x04")
+    else:
+        # Ctrl-C once zolhost has printed what it must have done by then.
+        os.write(fd, typed.encode())
+        while interrupt_after.encode() not in out and select.select([fd], [], [], 60)[0]:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            out += chunk
+        os.write(fd, b"\x03")
     while True:
+        # A session that does not end is stopped: the check then fails rather than waits.
+        if not select.select([fd], [], [], 60)[0]:
+            os.kill(pid, signal.SIGKILL)
+            break
         try:
             chunk = os.read(fd, 4096)
         except OSError:
@@ -78,9 +130,10 @@ def run(typed, home):
 
 
 failures = []
-for name, typed, wanted, unwanted in SESSIONS:
-    with tempfile.TemporaryDirectory() as home:
-        text, code = run(typed, home)
+
+
+def expect(name, text, code, wanted, unwanted=()):
+    """What must be printed, in this order, what must not be, and a clean exit."""
     problems = []
     at = 0
     for want in wanted:
@@ -94,6 +147,37 @@ for name, typed, wanted, unwanted in SESSIONS:
         problems.append("exit code %d" % code)
     if problems:
         failures.append("%s:\n  %s\n--- session ---\n%s" % (name, "\n  ".join(problems), text))
+
+
+for name, typed, wanted, unwanted in SESSIONS:
+    with tempfile.TemporaryDirectory() as home:
+        text, code = run(typed, home)
+    expect(name, text, code, wanted, unwanted)
+
+
+# A library assigned with its definition kept is there in the next session on the folder.
+with tempfile.TemporaryDirectory() as home:
+    os.makedirs(os.path.join(home, "data"))
+    os.makedirs(os.path.join(home, "kept"))
+    open(os.path.join(home, "kept", "north.zoldat"), "w").close()
+    text, code = run('submit "LIBASSIGN"\ntype "KEPT" in entry#1\npress " Browse... "\nchoose "%s/kept"\n'
+                     'press "Keep the definition for later sessions"\npress "OK"\n' % home, home, ["--data", "data"])
+    expect("a kept library definition: the first session", text, code, ['[library] KEPT assigned to'])
+    text, code = run('submit "EXPROOT LIB=KEPT"\nshow\nclose\n', home, ["--data", "data"])
+    expect("a kept library definition: the next session assigns it", text, code,
+           ['[frame] shown "Contents of \'Kept\'"', '1: "NORTH" "" "DATA" ""'], ["no library", "not assigned"])
+
+# Ctrl-C ends the session as Ctrl-D does: the box is cancelled, the window closed, the
+# temporary folder removed.
+with tempfile.TemporaryDirectory() as home:
+    text, code = run('temp folder "scratch"\nsubmit "EXPROOT"\ncall 65 null "Go on?" 0x21 "Question"\n', home,
+                     interrupt_after='box "Question"')
+    expect("Ctrl-C", text, code, ["zolhost: interrupted: the session ends", '[box] "Question" -> cancel',
+                                  '[frame] closed "Libraries"'], ["left behind"])
+    left = [n for n in os.listdir(home) if n.startswith("zol")]
+    if left:
+        failures.append("Ctrl-C left the temporary folder behind: %s" % left)
+
 if failures:
     print("\n\n".join(failures))
     sys.exit(1)

@@ -487,6 +487,12 @@ TEST_F(ExplorerWindowTest, FindAndExpandSelectTheNamedChildOfTheCurrentNode) {
   // loop sets the bit as it starts), the fourth after FIND gamma and the node select.
   EXPECT_EQ(found, (std::vector<std::string>{"data (nothing)", "beta", "beta (nothing)", "data (nothing)", "alpha",
                                              "inner"}));
+  // A name that is not there is said so on the message line, once.
+  std::vector<std::string> said;
+  for (const std::string& line : host().TranscriptOf("message"))
+    if (line.find("No item below") != std::string::npos) said.push_back(line);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("No item below the selected one is named gamma: nothing was done."), std::string::npos);
 }
 
 }  // namespace

@@ -283,6 +283,33 @@ TEST_F(NodeMessagesTest, RenameChangesOnlyTheNodesOwnOutlineEntry) {
   EXPECT_EQ(Children(Node({"two"})), (std::vector<std::string>{"lib"}));
 }
 
+// A node class that deletes a node from the tree while it handles a command, as a key
+// or folder delete does.
+NodeRecord* g_doomed = nullptr;
+Status DeleteOnCommand(ControlHandle* control, NodeEvent* event, ControlAttribute*, int32_t) {
+  if (event->kind != NodeNotified || !g_doomed) return 0;
+  ControlAttribute tree = AttrQuery(attr::NodeListTree, AttrPointer);
+  ControlGetAttributes(control, &tree, 1);
+  ControlAttribute gone = Arg(g_doomed);
+  return ControlMethods(static_cast<ControlHandle*>(AttrValuePointer(tree)), TreeDelete, &gone, 1);
+}
+
+TEST_F(NodeMessagesTest, ANodeDeletedByACommandLeavesTheOutlineWithItsChildren) {
+  CallbackHandle handler = Handle(&DeleteOnCommand);
+  ASSERT_EQ(Add(nullptr, {"lib", "other"}, false, {}, 7, handler), 0);
+  ASSERT_EQ(Add(Node({"lib"}), {"old", "keep"}, false, {}, 7, handler), 0);
+  ASSERT_EQ(Add(Node({"lib", "old"}), {"x", "y"}, false, {}, 7, handler), 0);
+  host().area<sim::Controls>().TreeSelect(Tree(), Node({"lib", "keep"}));
+  g_doomed = Node({"lib", "old"});
+  EXPECT_EQ(Message(NodeNotifyCurrent, {}), 0);
+  g_doomed = nullptr;
+  EXPECT_EQ(Outline().items, (std::vector<std::string>{"lib", "    keep", "other"}));
+  EXPECT_EQ(Outline().chosen, 2);
+  // The entries left lead to their own nodes.
+  ASSERT_TRUE(host().area<sim::Controls>().Select(Outline(), {3}));
+  EXPECT_EQ(Tree().tree->current, Node({"other"}));
+}
+
 TEST_F(NodeMessagesTest, SelectAnswersFailedAndMovesTheOutline) {
   ASSERT_EQ(Add(nullptr, {"a", "b"}), 0);
   EXPECT_EQ(Message(TreeSelect, {Arg(Node({"b"}))}), StatusFailed);

@@ -211,7 +211,7 @@ TEST_F(HostFolderTest, RenameOntoAnExistingFolderAsksFirst) {
   Expand(root);
   NodeRecord* na = Node({"Top", "a"});
   ASSERT_NE(na, nullptr);
-  const std::string question = "The folder " + b + " exists already. Do you want to go on?";
+  const std::string question = b + " exists already. Do you want to go on?";
   for (const char* answers : {"answer cancel", "answer ok\nanswer ok"}) {
     SCOPED_TRACE(answers);
     Steps(answers);

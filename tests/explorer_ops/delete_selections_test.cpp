@@ -1,6 +1,7 @@
 // DELETE of the Explorer's selection by what its list shows: one question for the whole
 // selection, or for the row under the cursor alone; members, entries, libraries, file
 // shortcuts and favourite folders each removed their own way, and nothing else.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,50 @@ TEST_F(DeleteSelectionsTest, OneMemberOrTheFocusRow) {
   EXPECT_EQ(BoxesWith("The member does not exist."), 1u);
 }
 
+// The question by how many rows go: two selected rows are asked about together, and a
+// failure among them asks whether to go on; the D key's row is asked about by its name
+// whatever is selected; one row's failure is only shown.
+TEST_F(DeleteSelectionsTest, TheQuestionByTheRowsThatGo) {
+  const struct {
+    const char* situation;
+    std::vector<int32_t> selected;
+    const char* focusRow;
+    int failingDelete;  // the delete that fails, 0 for none
+    const char* answers;
+    std::vector<std::string> boxes;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"two rows selected", {1, 2}, nullptr, 0, "answer ok", {"delete the selected items?"}, {"C"}},
+      {"two rows, the first failing and No", {1, 2}, nullptr, 1, "answer ok\nanswer no",
+       {"delete the selected items?", "go on with the others?"}, {"A", "B", "C"}},
+      {"two rows and the D key's row", {1, 2}, "C", 0, "answer ok", {"delete Mylib.C?"}, {"A", "B"}},
+      {"one row failing", {2}, nullptr, 1, "answer ok\nanswer ok", {"delete Mylib.B?", "The member does not exist."},
+       {"A", "B", "C"}},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    ASSERT_TRUE(AttachMyLib("two" + std::to_string(++run)));
+    for (const char* name : {"A", "B", "C"}) PutDataMember(name);
+    ClearRows();
+    MemberRows({"A", "B", "C"}, c.selected);
+    ControlAttribute focus{};
+    if (c.focusRow) focus = Focus({c.focusRow, "1", "DATA", ""});
+    if (c.failingDelete)
+      host().FailServiceAt(host::ServiceIndex::HostTableMemberOperation, c.failingDelete, false, StatusMemberNotFound);
+    Steps(c.answers);
+    EXPECT_EQ(Delete(&node_, c.focusRow ? &focus : nullptr), 0);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), c.boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_NE(boxes[i].find(c.boxes[i]), std::string::npos) << boxes[i];
+    for (const char* name : {"A", "B", "C"}) {
+      const bool kept = std::find(c.left.begin(), c.left.end(), name) != c.left.end();
+      EXPECT_EQ(HasMember(name), kept) << name;
+    }
+    libs().Deassign("MYLIB");
+  }
+}
+
 // Cancel deletes nothing and answers 0; nothing selected shows the stop box and answers
 // its button; a name longer than a member name is refused, not cut.
 TEST_F(DeleteSelectionsTest, CancelNothingSelectedAndNamesThatDoNotFit) {
@@ -159,21 +204,61 @@ TEST_F(DeleteSelectionsTest, EntriesGoToTheEntryDelete) {
   EXPECT_EQ(line_, "Deleting MYLIB.MYCAT.TWO.GRSEG ...");
 }
 
-// A library listed as MYLIB: asked as Mylib, its stored definition removed and its libref
-// de-assigned; a name that is no libref touches nothing.
-TEST_F(DeleteSelectionsTest, LibrariesLoseTheirDefinitionAndLibref) {
-  Library({});
-  ASSERT_EQ(CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "", 0, 0), 0);
-  node_.kind = NodeKindLibraries;
-  node_.entry = nullptr;
-  Rows({{"MYLIB", "", "LIBRARY", ""}, {"TOOLONGNAME", "", "LIBRARY", ""}, {"A\\B", "", "LIBRARY", ""}});
-  Select({1});
-  Steps("answer ok");
-  EXPECT_EQ(Delete(&node_), 0);
-  EXPECT_EQ(BoxesWith("delete the library Mylib?"), 1u);
-  EXPECT_EQ(CallRoutine<routine::LibraryDefinitionExists>("MYLIB", 5), 0);
-  EXPECT_EQ(libs().Find("MYLIB"), nullptr);
-  Select({2, 3});
+// A library listed as MYLIB: asked as Mylib, its libref de-assigned and only then its
+// stored definition removed.  A library the host keeps assigned (a catalog of it open)
+// is reported and keeps its definition, so that the next session still has it.  A name
+// that is no libref touches nothing.
+TEST_F(DeleteSelectionsTest, LibrariesLoseTheirLibrefAndThenTheirDefinition) {
+  const struct {
+    const char* situation;
+    bool catalogOpen;
+    bool assignedAfter;
+    int32_t definitionAfter;
+    size_t inUseBoxes;
+  } cases[] = {
+      {"a library nothing holds", false, false, 0, 0},
+      {"a library with a catalog open", true, true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    sim::Library* lib = AttachMyLib(c.catalogOpen ? "held" : "free");
+    ASSERT_TRUE(lib);
+    ASSERT_EQ(CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "", 0, 0), 0);
+    sim::Member* catalog = nullptr;
+    ASSERT_EQ(libs().CreateCatalog(*lib, "CAT", &catalog), 0);
+    CatalogOpenRequest request{};
+    std::memcpy(request.libref, "MYLIB   ", 8);
+    request.name.length = 3;
+    std::memcpy(request.name.text, "CAT", 3);
+    request.mode = CatalogRead;
+    CatalogHandle open = nullptr;
+    if (c.catalogOpen) {
+      ASSERT_GE(HostCatalogOpen(&request, &open), 0);
+    }
+    node_.kind = NodeKindLibraries;
+    node_.entry = nullptr;
+    ClearRows();
+    Rows({{"MYLIB", "", "LIBRARY", ""}});
+    Select({1});
+    Steps(c.catalogOpen ? "answer ok\nanswer ok" : "answer ok");
+    EXPECT_EQ(Delete(&node_), 0);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1 + c.inUseBoxes);
+    EXPECT_NE(boxes[0].find("delete the library Mylib?"), std::string::npos) << boxes[0];
+    if (c.inUseBoxes) {
+      EXPECT_NE(boxes[1].find("The library is in use"), std::string::npos) << boxes[1];
+    }
+    EXPECT_EQ(libs().Find("MYLIB") != nullptr, c.assignedAfter);
+    EXPECT_EQ(CallRoutine<routine::LibraryDefinitionExists>("MYLIB", 5), c.definitionAfter);
+    if (open) {
+      EXPECT_EQ(HostCatalogClose(open, 0), 0);
+    }
+    if (libs().Find("MYLIB")) libs().Deassign("MYLIB");
+    CallRoutine<routine::DeleteLibraryDefinition>("MYLIB", 5);
+  }
+  ClearRows();
+  Rows({{"TOOLONGNAME", "", "LIBRARY", ""}, {"A\\B", "", "LIBRARY", ""}});
+  Select({1, 2});
   Steps("answer ok\nanswer ok\nanswer ok");
   EXPECT_EQ(Delete(&node_), 0);
   EXPECT_EQ(BoxesWith("The path or name is not valid."), 2u);

@@ -92,9 +92,10 @@ class EntryOpsTest : public zoltest::PlainLibraryTest {
 
   Status Copy(const char* libref, const std::string& catalog, const std::string& entry, const char* type,
               const char* targetLibref, const std::string& targetCatalog, const std::string& targetEntry,
-              int32_t* state = nullptr, HostFrame* window = nullptr) {
+              int32_t* state = nullptr, HostFrame* window = nullptr, const char* targetType = nullptr) {
     const CountedName c = Name(catalog), e = Name(entry), tc = Name(targetCatalog), te = Name(targetEntry);
-    return CallRoutine<routine::CopyCatalogEntries>(window, libref, &c, &e, type, targetLibref, &tc, &te, type, state);
+    return CallRoutine<routine::CopyCatalogEntries>(window, libref, &c, &e, type, targetLibref, &tc, &te,
+                                                    targetType ? targetType : type, state);
   }
   Status Delete(const std::string& catalog, const std::string& entry, const char* type, int32_t* state,
                 HostFrame* window) {
@@ -114,11 +115,13 @@ struct EntrySameCase {
   const char* target;
   const char* type;
   Status expected;
+  const char* targetType = nullptr;  // the type's own when null
 };
 
 // An entry reached by another libref on its folder, or by its catalog's name in another
 // case or with trailing blanks, is the same entry; graphics entries are one when their
-// first 8 bytes are.
+// first 8 bytes are.  A copy keeps its source's type, so that the same name given another
+// type in the same catalog is the entry itself too.
 TEST_F(EntryOpsTest, AnEntryIsNeverCopiedOntoItself) {
   Entry("CAT", "PROG", "SOURCE", "source line");
   Entry("CAT", "LONGNAME", "GRSEG", "picture");
@@ -128,12 +131,14 @@ TEST_F(EntryOpsTest, AnEntryIsNeverCopiedOntoItself) {
       {"graphics names equal in 8 bytes", "PLAIN   ", "CAT", "LONGNAME1", "longname2", "GRSEG   ", StatusFailed},
       {"another name", "PLAIN   ", "CAT", "PROG", "PROG2", "SOURCE  ", 0},
       {"another graphics name", "PLAIN   ", "CAT", "LONGNAME1", "CHART", "GRSEG   ", 0},
+      {"the same name given another type", "PLAIN   ", "CAT", "PROG", "PROG", "SOURCE  ", StatusFailed, "FORMAT  "},
   };
   for (const EntrySameCase& c : cases) {
     SCOPED_TRACE(c.what);
     host().ClearTranscript();
     if (c.expected) Steps("answer ok");
-    EXPECT_EQ(Copy("PLAIN   ", "CAT", c.source, c.type, c.targetLibref, c.targetCatalog, c.target, nullptr, frame()),
+    EXPECT_EQ(Copy("PLAIN   ", "CAT", c.source, c.type, c.targetLibref, c.targetCatalog, c.target, nullptr, frame(),
+                   c.targetType),
               c.expected);
     EXPECT_EQ(Count(Transcript("box"), "cannot be copied onto itself"), c.expected ? 1u : 0u);
   }

@@ -13,12 +13,15 @@ namespace {
 
 using zoltest::FavoriteNotice;
 
+// The renamed notice as a listener receives it: 20 bytes and both names, the head's 16
+// bytes, the old Name, the key name and 4 zero bytes.
 std::string RenameRecord(const std::string& oldName, const std::string& key) {
   FavoriteRenameRecord head{};
   head.nameLength = static_cast<uint32_t>(oldName.size());
   head.keyLength = static_cast<uint32_t>(key.size());
   std::string out(reinterpret_cast<const char*>(&head), sizeof head);
-  return out + oldName + key;
+  out += oldName + key + std::string(4, '\0');
+  return out;
 }
 
 class FavoriteUpkeepTest : public zoltest::ExplorerSceneTest {

@@ -31,7 +31,7 @@ class HostFileCopyTest : public zoltest::HostFilesTest {
   }
 };
 
-constexpr char kAsk[] = "\"Confirm Copy\" question OK/Cancel: \"The folder {} exists already. Do you want to go on?\"";
+constexpr char kAsk[] = "\"Confirm Copy\" question OK/Cancel: \"{} exists already. Do you want to go on?\"";
 
 enum class There { Nothing, File, Folder };
 

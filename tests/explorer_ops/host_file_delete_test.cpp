@@ -25,6 +25,13 @@ class HostFileDeleteTest : public zoltest::ExplorerSceneTest {
     for (const auto& p : paths) out.push_back({PathRemoved, p});
     return out;
   }
+  // Routine 39 given a path of its own, whatever is selected.
+  Status DeleteGiven(const std::string& path, int32_t* state) {
+    FileInfoRecord info{};
+    info.path = path.c_str();
+    info.pathLength = static_cast<int32_t>(path.size());
+    return CallRoutine<routine::HostFileDelete>(control(), nullptr, &info, state);
+  }
   size_t FolderQuestions() {
     size_t n = 0;
     for (const auto& b : Boxes()) n += b.find("The folder is not empty.") != std::string::npos;
@@ -176,18 +183,41 @@ TEST_F(HostFileDeleteTest, AGivenPathIsDeletedAlone) {
   dir_.File("given/inner");
   const std::string other = dir_.File("other");
   SelectPaths({other});
-  FileInfoRecord info{};
-  info.path = folder.c_str();
-  info.pathLength = static_cast<int32_t>(folder.size());
   int32_t state = 1;
   Steps("answer ok\nanswer yes");
-  EXPECT_EQ(CallRoutine<routine::HostFileDelete>(control(), nullptr, &info, &state), 0);
+  EXPECT_EQ(DeleteGiven(folder, &state), 0);
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(fs::exists(other));
   const std::vector<std::string> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_NE(boxes[0].find("Do you want to delete given?"), std::string::npos) << boxes[0];
   EXPECT_EQ(Notices(), Removed({folder + "/inner", folder}));
+}
+
+// The folder question's buttons by the caller's run state: with one, the answers that
+// steer the run; without, Yes and No alone.
+TEST_F(HostFileDeleteTest, TheFolderQuestionsButtonsFollowTheRunState) {
+  const struct {
+    const char* situation;
+    bool withState;
+    const char* buttons;
+  } cases[] = {
+      {"a run state", true, "question Yes/Yes to all/No/Cancel:"},
+      {"no run state", false, "question Yes/No:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    const std::string folder = dir_.Folder("given");
+    dir_.File("given/inner");
+    int32_t state = 1;
+    Steps("answer ok\nanswer yes");
+    EXPECT_EQ(DeleteGiven(folder, c.withState ? &state : nullptr), 0);
+    EXPECT_FALSE(fs::exists(folder));
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].find(c.buttons), std::string::npos) << boxes[1];
+    Notices();
+  }
 }
 
 // A file the host cannot remove is reported with its path, a row without a path as

@@ -2,6 +2,7 @@
 // engine names the member type, the file is copied into the library's folder as any file
 // copy is, and the views hear of the new path and the new member.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,13 @@ TEST_F(LibraryFileDropTest, TheEnginesTableNamesTheMemberType) {
       {"an unknown extension", "notes.txt", "NEW", 1, {}, {"type cannot be a member"}},
       {"a read-only library", "r.zoldat", "FIXED", 1, {}, {"takes no new members"}},
       {"a libref that names no library", "n.zoldat", "NOPE", StatusLibraryNotAssigned, {}, {}},
-      {"dots in the name", "a.b.zoldat", "NEW", 0, {{"NEW     ", "A", "DATA    "}}, {}},
+      // A name the library would list as no member is refused before anything is copied.
+      {"a second dot in the name", "a.b.zoldat", "NEW", 1, {}, {"a.b.zoldat cannot become a member"}},
+      {"a name that begins with a digit", "1q.zoldat", "NEW", 1, {}, {"1q.zoldat cannot become a member"}},
+      {"a dash in the name", "my-file.zoldat", "NEW", 1, {}, {"cannot become a member"}},
+      {"a name of 33 characters", "abcdefghijabcdefghijabcdefghijabc.zoldat", "NEW", 1, {}, {"cannot become a member"}},
+      {"a name of 32 characters", "abcdefghijabcdefghijabcdefghijab.zoldat", "NEW", 0,
+       {{"NEW     ", "Abcdefghijabcdefghijabcdefghijab", "DATA    "}}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,7 +113,10 @@ TEST_F(LibraryFileDropTest, TheEnginesTableNamesTheMemberType) {
   EXPECT_TRUE(libs().FindMember(fresh, "DATA", "SALES"));
   EXPECT_TRUE(libs().FindMember(fresh, "CATALOG", "CAT"));
   EXPECT_TRUE(libs().FindMember(*libs().Find("OLD"), "CATALOG", "C"));
+  EXPECT_TRUE(libs().FindMember(fresh, "DATA", "ABCDEFGHIJABCDEFGHIJABCDEFGHIJAB"));
   EXPECT_TRUE(Tree(dir_ / "fixed").empty());
+  for (const char* refused : {"a.b.zoldat", "1q.zoldat", "my-file.zoldat"})
+    EXPECT_FALSE(std::filesystem::exists(dir_ / (std::string("new/") + refused))) << refused;
 }
 
 TEST_F(LibraryFileDropTest, TheCopyIsTheFileCopysWithItsQuestions) {

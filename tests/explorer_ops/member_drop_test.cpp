@@ -110,6 +110,33 @@ TEST_F(MemberDropTest, AMoveDeletesOnlyTheSourcesWhoseCopySucceeded) {
   EXPECT_EQ(status_, kStatusBefore);
 }
 
+// A move of three records whose second exists in the target: the answer to its question
+// decides what happens to it and to the record after it; Cancel leaves the rest as it was.
+TEST_F(MemberDropTest, TheAnswerForOneRecordAndTheRecordsAfterIt) {
+  const struct {
+    const char* answer;
+    std::vector<std::string> sourceAfter, targetAfter;
+  } cases[] = {
+      {"cancel", {"B", "C"}, {"A", "B"}},
+      {"no", {"B"}, {"A", "B", "C"}},
+      {"yes", {}, {"A", "B", "C"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    for (const char* libref : {"SRC", "DST"}) {
+      libs().Deassign(libref);
+      libs().Assign(libref);
+    }
+    for (const char* name : {"A", "B", "C"}) Member("SRC", name);
+    Member("DST", "B");
+    Target(NodeKindLibrary, "DST");
+    Steps(std::string("answer ") + c.answer);
+    EXPECT_EQ(DropRecords({{"SRC", "A", "", "DATA"}, {"SRC", "B", "", "DATA"}, {"SRC", "C", "", "DATA"}}, DropMove), 0);
+    EXPECT_EQ(Members("SRC"), c.sourceAfter);
+    EXPECT_EQ(Members("DST"), c.targetAfter);
+  }
+}
+
 TEST_F(MemberDropTest, TheProfileCatalogLeavesItsLibraryOnlyAsACopy) {
   Target(NodeKindLibrary, "DST");
   // As the list shows the libref: copied, never deleted.

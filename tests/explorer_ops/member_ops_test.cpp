@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -255,6 +256,69 @@ TEST_F(MemberOpsTest, AMemberIsNeverCopiedOntoItself) {
     EXPECT_EQ(Read(FileOf("plain", "x.zoldat")), "source");
   }
   EXPECT_EQ(Read(FileOf("plain", "y.zoldat")), "source");
+}
+
+// What the member routines show by whether they were given a window: a refused copy, a
+// cancelled choice among case variants and a failed rename.  Without a window the data
+// copy and the rename leave the telling to their caller, while the copy of a member of a
+// type refuses its own source with a box of no parent.
+TEST_F(MemberOpsTest, TheBoxesOfTheCopiesAndTheRenameByTheirWindow) {
+  ASSERT_TRUE(libs().Attach("ALIAS", folder_ / "plain"));
+  Member("PLAIN", "X", "source");
+  Member("PLAIN", "TAKEN");
+  for (const char* name : {"Sales", "SALES", "sales"}) Member("CASED", name);
+  const auto copy = [&](int routine, bool window, const char* libref, const char* name, const char* targetLibref,
+                        const char* targetName) {
+    CountedName source = Name(name), target = Name(targetName);
+    HostFrame* owner = window ? frame() : nullptr;
+    return routine == 60 ? CallRoutine<routine::CopyDataMembers>(owner, libref, &source, targetLibref, &target, nullptr)
+                         : CallRoutine<routine::CopyMembersOfType>(owner, libref, &source, "DATA    ", targetLibref,
+                                                                   &target, nullptr);
+  };
+  const auto rename = [&](bool window) {
+    const CountedName x = Name("X");
+    CountedName taken = Name("TAKEN");
+    return CallRoutine<routine::RenameMember>(window ? frame() : nullptr, "PLAIN   ", &x, "DATA    ", &taken);
+  };
+  const std::string itself = "cannot be copied onto itself";
+  const struct {
+    const char* situation;
+    std::function<Status()> call;
+    const char* steps;
+    Status expected;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"data copy onto itself, a window", [&] { return copy(60, true, "PLAIN   ", "X", "ALIAS   ", "X"); },
+       "answer ok", StatusFailed, {itself}},
+      {"data copy onto itself, no window", [&] { return copy(60, false, "PLAIN   ", "X", "ALIAS   ", "X"); }, "",
+       StatusFailed, {}},
+      {"typed copy onto itself, no window", [&] { return copy(61, false, "PLAIN   ", "X", "ALIAS   ", "X"); },
+       "answer ok", StatusFailed, {itself}},
+      {"data copy, no variant chosen, a window", [&] { return copy(60, true, "CASED   ", "SaLeS", "PLAIN   ", "S"); },
+       "list none\nanswer ok", StatusCancelled, {"The operation was cancelled."}},
+      {"data copy, no variant chosen, no window", [&] { return copy(60, false, "CASED   ", "SaLeS", "PLAIN   ", "S"); },
+       "list none", StatusCancelled, {}},
+      {"typed copy, no variant chosen, a window", [&] { return copy(61, true, "CASED   ", "SaLeS", "PLAIN   ", "S"); },
+       "list none\nanswer ok", StatusCancelled, {"The operation was cancelled."}},
+      {"typed copy, no variant chosen, no window", [&] { return copy(61, false, "CASED   ", "SaLeS", "PLAIN   ", "S"); },
+       "list none", StatusCancelled, {}},
+      {"rename onto a member, a window", [&] { return rename(true); }, "answer ok", StatusMemberExists,
+       {"A member of the new name exists already."}},
+      {"rename onto a member, no window", [&] { return rename(false); }, "", StatusMemberExists, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    host().ClearTranscript();
+    if (*c.steps) Steps(c.steps);
+    EXPECT_TRUE(StatusIs(c.call(), c.expected));
+    std::vector<std::string> boxes;
+    for (const std::string& b : Transcript("box"))
+      if (b.find("\" -> ") == std::string::npos) boxes.push_back(b);
+    ASSERT_EQ(boxes.size(), c.boxes.size()) << ::testing::PrintToString(boxes);
+    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_NE(boxes[i].find(c.boxes[i]), std::string::npos) << boxes[i];
+  }
+  EXPECT_EQ(Read(FileOf("plain", "x.zoldat")), "source");
+  EXPECT_FALSE(fs::exists(FileOf("plain", "s.zoldat")));
 }
 
 struct MemberReplaceCase {

@@ -186,6 +186,9 @@ TEST_F(PasteTest, WhatGoesWhereAndWhatIsRefused) {
       {"onto the list of libraries", 2, false, 'r', "", 269},
       {"DIRDEST='' with files", 0, true, 'f', "DIRDEST=''", 269},
       {"DEST= with files", 0, true, 'f', "DEST=WORK", 269},
+      {"members on their library with DIRDEST=", 2, false, 'l', "DIRDEST='/tmp'", 823},
+      {"members onto a folder with DIRDEST=", 2, false, 'f', "DIRDEST='/tmp'", 823},
+      {"nothing with DIRDEST=", 0, false, 'f', "DIRDEST='/tmp'", 836},
       {"DEST without a name", 2, false, 'l', "DEST=''", 366},
       {"DEST of three parts", 2, false, 'l', "DEST=A.B.C", 366},
       {"a libref longer than 8", 2, false, 'l', "DEST=LONGLIBREF", 269},
@@ -396,6 +399,20 @@ TEST_F(PasteFilesTest, AQuotedFolderNameIsOnlyAName) {
   EXPECT_TRUE(fs::exists(P("src/f.txt")));
 }
 
+// A full disk is told once, and the files after it are not tried, each to be told the same.
+TEST_F(PasteFilesTest, AFullDiskIsToldOnceAndThePasteStops) {
+  dir_.File("src/g.txt", "g");
+  dir_.File("src/h.txt", "h");
+  Files({P("src/f.txt"), P("src/g.txt"), P("src/h.txt")});
+  host().area<sim::Files>().FailPath(P("dst/f.txt"), sim::FileOp::Copy, ENOSPC);
+  Steps("answer ok");
+  Paste(&folder_, "DIRDEST='" + P("dst") + "'");
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The disk is full"), std::string::npos) << boxes[0];
+  EXPECT_EQ(zoltest::NamesIn(P("dst")), std::vector<std::string>{});
+}
+
 TEST_F(PasteFilesTest, AfterHostFilesTheBufferStillPastesItsMembers) {
   Buffer(NodeKindLibrary, {Member("WORK", "A", "DATA")});
   Files({P("src/f.txt")});
@@ -544,6 +561,42 @@ TEST_F(PasteMembersTest, EachMemberIsPastedOnceWithWhatItHas) {
     const sim::Member* m = libs().FindMember(*again, "DATA", name);
     ASSERT_NE(m, nullptr) << name;
     EXPECT_EQ(m->Description() != nullptr, std::string(name) == "M00") << name;
+  }
+}
+
+// A full disk, or a library's folder that takes no writes, is told once, saying which, and
+// the members after it are not tried.
+TEST_F(PasteMembersTest, AFullDiskOrAFolderThatTakesNoWritesIsToldOnceAndTheRunStops) {
+  const std::string from = dir_.Folder("src");
+  for (const char* name : {"a", "b", "c"}) std::ofstream(from + "/" + name + ".zoldat") << "new " << name;
+  ASSERT_TRUE(libs().Attach("SRC", from));
+  const std::pair<int, const char*> causes[] = {
+      {ENOSPC, "ERROR: The disk is full: nothing more can be written there until room is made."},
+      {EROFS, "ERROR: Nothing can be written in library MYLIB: its folder is on a file system mounted read-only."},
+      {EACCES, "ERROR: Nothing can be written in library MYLIB: its folder does not let this session write in it."},
+  };
+  int round = 0;
+  for (const auto& [error, said] : causes) {
+    SCOPED_TRACE(said);
+    const std::string to = dir_.Folder("dst" + std::to_string(++round));
+    if (libs().Find("MYLIB")) {
+      ASSERT_TRUE(libs().Deassign("MYLIB"));
+    }
+    ASSERT_TRUE(AttachMyLib("dst" + std::to_string(round)));
+    host().area<sim::Files>().FailPath(to + "/a.zoldat", sim::FileOp::Copy, error);
+    Steps("answer ok");
+    CopyAndPaste({{"a", "DATA"}, {"b", "DATA"}, {"c", "DATA"}});
+    // Each box with its lines joined, as the user reads it.
+    std::vector<std::string> boxes;
+    for (std::string line : Transcript("box")) {
+      if (line.find("\" -> ") != std::string::npos) continue;
+      for (size_t at; (at = line.find("\" \"")) != std::string::npos;) line.replace(at, 3, " ");
+      boxes.push_back(line);
+    }
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_NE(boxes[0].find(said), std::string::npos) << boxes[0];
+    EXPECT_EQ(zoltest::NamesIn(to), std::vector<std::string>{});
+    host().ClearTranscript();
   }
 }
 

@@ -86,6 +86,42 @@ TEST_F(RenameSelectionTest, NoRealChangeOrAnEmptyName) {
   EXPECT_EQ(BoxesWith("The name may not be empty."), 1u);
 }
 
+// Three members in one walk: what is typed for each row, the members after it and the
+// boxes shown.  The own name in other letters is left as it is, without a word; an empty
+// name ends the walk, so that the rows after it are never prompted.
+TEST_F(RenameSelectionTest, WhatIsTypedDecidesTheWalk) {
+  const struct {
+    const char* situation;
+    std::vector<std::string> typed;  // "" is a blank name, then OK on its box
+    std::vector<std::string> after;
+    size_t boxes;
+  } cases[] = {
+      {"the first in other letters", {"a", "NB", "NC"}, {"A", "NB", "NC"}, 0},
+      {"an empty second name", {"NA", ""}, {"B", "C", "NA"}, 1},
+      {"an empty first name", {""}, {"A", "B", "C"}, 1},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    libs().Deassign("MYLIB");
+    ASSERT_TRUE(AttachMyLib("walk" + std::to_string(++run)));
+    ClearRows();
+    MemberRows({"A", "B", "C"});
+    std::string steps;
+    for (const std::string& name : c.typed) steps += name.empty() ? Typed("   ") + "answer ok\n" : Typed(name);
+    Steps(steps);
+    EXPECT_EQ(Rename(), 0);
+    std::vector<std::string> names;
+    for (const sim::Member& m : libs().Find("MYLIB")->Members()) names.push_back(m.name);
+    EXPECT_EQ(names, c.after);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_NE(boxes[0].find("The name may not be empty."), std::string::npos) << boxes[0];
+    }
+  }
+}
+
 // A failing row: alone, its status; among several, whether to go on (No stops).
 TEST_F(RenameSelectionTest, FailuresAreReportedHere) {
   MemberRows({"A", "B"});

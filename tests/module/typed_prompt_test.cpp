@@ -163,15 +163,30 @@ TEST_F(TypedPromptTest, OkStandsHalfACellLeftOfCancelUnlessTheFrameGrew) {
   }
 }
 
-TEST_F(TypedPromptTest, WithoutAParentNothingIsMade) {
-  HostFrame* none = nullptr;
-  char result[255];
-  int32_t length = 0;
-  EXPECT_EQ(CallRoutine<routine::PromptBoxByMessage>(none, "Options", 0, "", 0, "", 0, 0, "", 0, ClassEntry,
-                                                     static_cast<const void*>(""), 0, 0, result, &length, int64_t{0},
-                                                     int64_t{0}, nullptr, nullptr),
-            StatusFailed);
-  EXPECT_TRUE(frames().Made("Options") == nullptr);
+// Without a parent, or with a count of names and no list of them for a choice, nothing is
+// made.
+TEST_F(TypedPromptTest, WithoutAParentOrTheNamesCountedNothingIsMade) {
+  const struct {
+    const char* what;
+    bool parent;
+    int32_t cls;
+    const void* value;
+    int32_t count;
+  } cases[] = {
+      {"no parent", false, ClassEntry, "", 0},
+      {"a choice of two names without them", true, ClassChoice, nullptr, 2},
+  };
+  for (const auto& c : cases) {
+    char result[255];
+    int32_t length = 0;
+    HostFrame* parent = c.parent ? parent_->get() : nullptr;
+    EXPECT_EQ(CallRoutine<routine::PromptBoxByMessage>(parent, "Options", 0, "", 0, "", 0, 0, "", 0, c.cls, c.value,
+                                                       c.count, 0, result, &length, int64_t{0}, int64_t{0}, nullptr,
+                                                       nullptr),
+              StatusFailed)
+        << c.what;
+    EXPECT_TRUE(frames().Made("Options") == nullptr) << c.what;
+  }
 }
 
 TEST_F(TypedPromptTest, TheLabelBlocksGoBackAndFailuresTakeDownWhatWasMade) {

@@ -10,8 +10,10 @@
 #include "host/library.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
+#include "simhost/controls/controls.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
+#include "tests/support/catalog_files.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -22,6 +24,17 @@ using zoltest::TestFrame;
 namespace svc = host::svc;
 
 constexpr char kWorkTitle[] = "Work Properties";
+
+// Each focus move the host is asked for: the ring's size, the direction and the control
+// that had the focus.  The host then finds nowhere to go: no control has the focus.
+std::vector<std::string> g_moves;
+int32_t FocusGoesNowhere(HostWindow* window, ControlHandle**, int32_t count, int32_t forward) {
+  sim::SimWindow* w = sim::Sim::Current().area<sim::Frames>().LiveWindow(window, "HostFocusMove");
+  g_moves.push_back(std::to_string(count) + (forward ? " forward from " : " back from ") +
+                    (w && w->focus ? w->focus->text : std::string("nothing")));
+  if (w) w->focus = nullptr;
+  return 0;
+}
 
 class ClassicDialogTest : public zoltest::HostTest {
  protected:
@@ -116,29 +129,87 @@ TEST_F(ClassicDialogTest, TheHostsCloseRequestLeavesBlockAndCommandToTheHost) {
   EXPECT_EQ(Controls().TakenDownWithFrame(), 0);
 }
 
+// In compact mode the buttons keep two cells from the right edge and one cell's height
+// from the bottom, but the fileref dialog's stay 10 pixels from the bottom.
 TEST_F(ClassicDialogTest, LayoutInNormalAndCompactMode) {
-  for (bool compact : {false, true}) {
-    SCOPED_TRACE(compact);
-    if (compact) Frames().display().flags |= DisplayFixedSize;
+  Assign("REP", dir_.File("report.txt"));
+  const struct {
+    const char* title;
+    bool fileref, compact;
+    int32_t below;  // pixels between the button and the bottom
+  } cases[] = {{kWorkTitle, false, false, 10},
+               {kWorkTitle, false, true, 16},
+               {"report.txt Properties", true, false, 10},
+               {"report.txt Properties", true, true, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + (c.compact ? ", compact" : ""));
+    Frames().display().flags = c.compact ? DisplayFixedSize : 0;
     Steps("event 1027\ncommand \";END;\"");
-    EXPECT_EQ(Library(nullptr), 0);
-    const auto buttons = Made(kWorkTitle, ClassButton);
-    const auto pages = Made(kWorkTitle, ClassPropertyTree);  // the page's child, laid out as the page
+    EXPECT_EQ(c.fileref ? CallRoutine<routine::PropSheetFileref>(nullptr, "REP     ") : Library(nullptr), 0);
+    const auto buttons = Made(c.title, ClassButton);
+    const auto pages = Made(c.title, ClassPropertyTree);  // the page's child, laid out as the page
     ASSERT_EQ(buttons.size(), 1u);
     ASSERT_FALSE(pages.empty());  // the property tree, then its tree of nodes
     const int32_t w = 60 * 8, h = 24 * 16;  // the frame's cells of 8 by 16 pixels
     const sim::SimControl& b = *buttons[0];
     EXPECT_EQ(b.text, "Close");
-    if (compact) {
+    EXPECT_EQ(b.y, h - (b.height + c.below));
+    if (c.compact) {
       EXPECT_EQ(b.width, 40);
       EXPECT_EQ(w - (b.x + b.width), 16);
-      EXPECT_EQ(b.y, h - (b.height + 16));
     } else {
       EXPECT_EQ(std::vector<int32_t>({b.x, b.y, b.width, b.height}),
                 std::vector<int32_t>({w - 10 - 44, h - 30, 44, 20}));
       EXPECT_EQ(std::vector<int32_t>({pages[0]->x, pages[0]->y, pages[0]->width, pages[0]->height}),
                 std::vector<int32_t>({5, 4, w - 8, h - 30 - 10}));
     }
+  }
+  Frames().display().flags = 0;
+}
+
+// The loop of each classic dialog: the full loop passes the host's event 1043 on to the
+// page, the reduced one ignores it; a focus move goes round the page's two controls and
+// the buttons, and when the host moves it nowhere the first button takes it back.
+TEST_F(ClassicDialogTest, EachDialogsLoopPassesOnAndMovesTheFocusByItsKind) {
+  dir_.File("class.zoldat", "rows");
+  dir_.File("roster.zolview", "view");
+  zoltest::WriteCatalogSeed(dir_ / "notes.zolcat", R"({"entries": [{"name": "A", "type": "SOURCE"}]})");
+  host().area<sim::Libraries>().Attach("SCHOOL", dir_.Path());
+  Assign("REP", dir_.File("report.txt"));
+  std::string libref = "SCHOOL  ";
+  CountedName catalog = zoltest::Counted("NOTES", ' '), entry = zoltest::Counted("A", ' ');
+  auto member = [&](const char* name, const char* type, bool data) {
+    CountedName counted = zoltest::Counted(name);
+    std::string type8 = type;
+    return data ? CallRoutine<routine::PropSheetDataMember>(nullptr, libref.data(), &counted, type8.data(), nullptr)
+                : CallRoutine<routine::PropSheetMember>(nullptr, libref.data(), &counted, type8.c_str(), nullptr);
+  };
+  const struct {
+    const char* what;
+    std::function<Status()> open;
+    bool fullLoop;
+    int32_t ring;
+    const char* first;
+  } cases[] = {
+      {"library", [&] { return Library(nullptr); }, true, 3, "Close"},
+      {"fileref", [&] { return CallRoutine<routine::PropSheetFileref>(nullptr, "REP     "); }, false, 3, "Close"},
+      {"catalog entry",
+       [&] { return CallRoutine<routine::PropSheetCatalogEntry>(nullptr, libref.c_str(), &catalog, &entry, "SOURCE  "); },
+       false, 4, "OK"},
+      {"catalog member", [&] { return member("NOTES", "CATALOG ", false); }, true, 3, "Close"},
+      {"view member", [&] { return member("ROSTER", "VIEW    ", false); }, true, 4, "OK"},
+      {"data member", [&] { return member("CLASS", "DATA    ", true); }, true, 4, "OK"},
+  };
+  host().Bind<sim::svc::HostFocusMove>(&FocusGoesNowhere);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host().ClearTranscript();
+    g_moves.clear();
+    Steps("event 1043\nevent 10\nevent 11\ncommand \";CANCEL;\"");
+    EXPECT_EQ(c.open(), 0);
+    EXPECT_EQ(g_moves, (std::vector<std::string>{std::to_string(c.ring) + " forward from " + c.first,
+                                                 std::to_string(c.ring) + " back from " + c.first}));
+    EXPECT_EQ(host().TranscriptHas("control", "message 8204"), c.fullLoop);
   }
 }
 

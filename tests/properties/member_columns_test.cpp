@@ -212,6 +212,28 @@ TEST_F(ColumnsTest, TheTabShowsEveryColumn) {
   EXPECT_EQ(styles, (std::vector<int32_t>{0, 0, 2, 0, 0, 0}));
 }
 
+// The columns' widths: letters M of a measured font, else character cells.
+TEST_F(ColumnsTest, TheColumnWidthsFollowTheFont) {
+  Attach();
+  DisplayRecord& display = host().area<sim::Frames>().display();
+  const int32_t m = HostTextWidth("M", 1);
+  const struct {
+    int32_t fontFlag;
+    std::vector<int32_t> widths;
+  } cases[] = {{1, {12 * m, 6 * m, 6 * m, 12 * m, 12 * m, 35 * m}},
+               {0, {10 * 8, 6 * 8, 7 * 8, 10 * 8, 10 * 8, 30 * 8}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fontFlag);
+    display.fontFlag = c.fontFlag;
+    Open("CLASS", "DATA", "Columns");
+    std::vector<int32_t> widths;
+    for (const sim::ListColumn& column : Pane().columns) widths.push_back(column.width);
+    EXPECT_EQ(widths, c.widths);
+    ControlDestroy(std::exchange(page_, nullptr));
+  }
+  display.fontFlag = 1;
+}
+
 TEST_F(ColumnsTest, FormatEditsAreCheckedAndOnlyAcceptedOnesRecorded) {
   Attach();
   Open("CLASS", "DATA", "Columns");
@@ -405,6 +427,34 @@ TEST_F(ColumnsTest, TheIndexDialogRetriesResetsAndTakesItsBoxes) {
   EXPECT_EQ(flags.count("Years"), 0u);
   EXPECT_EQ(flags.at("Pair"), IndexKeepsMissing);
   EXPECT_EQ(flags.at("Duo"), IndexUnique | IndexKeepsMissing);
+}
+
+// An index dialog that cannot be built or shown defines nothing and still ends the
+// host's busy state.
+TEST_F(ColumnsTest, AnIndexDialogThatCannotBeShownEndsTheBusyState) {
+  Attach();
+  Open("CLASS", "DATA", "Indexes");
+  namespace svc = sim::svc;
+  const struct {
+    const char* what;
+    void (*fail)(sim::Sim&);
+  } cases[] = {
+      {"no frame", [](sim::Sim& s) { s.FailService<svc::HostFrameCreate>(1); }},
+      {"no button", [](sim::Sim& s) { s.FailService<svc::HostCreateControl>(1); }},
+      {"no field", [](sim::Sim& s) { s.FailService<svc::HostCreateControl>(4); }},
+      {"not shown", [](sim::Sim& s) { s.FailService<svc::HostFrameShow>(1); }},
+  };
+  const size_t rows = Pane().rows.size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostSetBusy(4, 1);
+    c.fail(host());
+    Menu(1, 2, "");
+    EXPECT_EQ(host().area<sim::Frames>().BusyCount(4), 0);
+    EXPECT_EQ(Pane().rows.size(), rows);
+    host().ClearServiceFaults();
+  }
+  EXPECT_EQ(Page().createdIndexes, nullptr);
 }
 
 // The index tab's menu: Refresh and Define Index for tables, Define Index greyed while the

@@ -278,6 +278,24 @@ TEST_F(LabelEditTest, TheLastOfTwoEditsWinsSurvivesARefillAndIsWrittenOnEnd) {
   EXPECT_EQ(written["note"], "kept");
 }
 
+// The prompt starts from the label shown, or from one blank when there is none, so that
+// its OK can be pressed at once; OK on the text as it stands changes nothing.
+TEST_F(LabelEditTest, ThePromptStartsFromTheLabelOrOneBlank) {
+  dir_.File("bare.zoldat", "rows");
+  dir_.File("bare.zoldat.json", R"({"table": {"label": ""}})");
+  Attach();
+  for (const char* name : {"CLASS", "BARE"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Create("SCHOOL", name, "DATA"), 0);
+    Steps("\"Label\": press \"OK\"");
+    ASSERT_TRUE(Controls().PropertyRowAction(Tree(), RowOf("Label"), prop::RowAct, 0));
+    EXPECT_EQ(Pending(), "(none)");
+    EXPECT_EQ(TakePendingSteps(), std::vector<std::string>{});
+    EXPECT_EQ(TakeFaults(), std::vector<std::string>{});
+    ControlDestroy(std::exchange(page_, nullptr));
+  }
+}
+
 TEST_F(LabelEditTest, CancelCloseAndSaveWriteNothing) {
   Attach();
   for (int32_t command : {CommandCancel, CommandHostClose, CommandSave}) {

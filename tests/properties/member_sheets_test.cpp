@@ -18,6 +18,8 @@ namespace {
 
 using zoltest::CallRoutine;
 
+constexpr char kClass[] = R"({"table": {"label": "Students", "columns": [{"name": "Name"}]}})";
+
 using zoltest::kPropertySheetKey;
 
 class MemberSheetsTest : public zoltest::HostTest {
@@ -25,7 +27,9 @@ class MemberSheetsTest : public zoltest::HostTest {
   void SetUp() override {
     HostTest::SetUp();
     dir_.File("class.zoldat", "rows");
-    dir_.File("class.zoldat.json", R"({"table": {"label": "Students"}})");
+    dir_.File("class.zoldat.json", kClass);
+    dir_.File("roster.zolview", "view");
+    dir_.File("roster.zolview.json", kClass);
     host().area<sim::Libraries>().Attach("SCHOOL", dir_.Path());
   }
   void SetStyle(const std::string& style) { zoltest::SetRegistryText(kPropertySheetKey, "Style", style); }
@@ -86,12 +90,46 @@ TEST_F(MemberSheetsTest, ButtonsByKindAndTheEndDecidesTheLabel) {
         "\"School.Class Properties\": press \"Cancel\"");
   EXPECT_EQ(Member(libref, "CLASS", "DATA    "), 0);
   EXPECT_EQ(Buttons("School.Class Properties"), (std::vector<std::string>{"OK", "Cancel"}));
-  EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), R"({"table": {"label": "Students"}})");
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kClass);
   Steps("\"School.Class Properties\": row expand \"Label\" in 8206#1\n"
         "type \"Pupils\"\npress \"OK\"\n"
         "\"School.Class Properties\": press \"OK\"");
   EXPECT_EQ(Member(libref, "CLASS", "TABLE   "), 0);
   EXPECT_EQ(nlohmann::json::parse(zoltest::ReadFile(dir_ / "class.zoldat.json"))["table"]["label"], "Pupils");
+}
+
+// The classic member dialogs by entry and kind: routine 16 titles the names with a capital,
+// routine 30 in lower case and then a blank (no session suffix is set), and shows the
+// columns first; members whose label may change get OK and Cancel, the others Close.
+TEST_F(MemberSheetsTest, ClassicDialogsByEntryAndKind) {
+  host().area<sim::Libraries>().CreateCatalog(*host().area<sim::Libraries>().Find("SCHOOL"), "NOTES", nullptr);
+  const struct {
+    bool data;  // routine 30, else 16
+    const char* name;
+    const char* type;
+    const char* title;
+    std::vector<std::string> buttons;
+    const char* firstRow;  // a row of the tab shown first; null: none looked for
+  } cases[] = {
+      {false, "CLASS", "DATA    ", "School.Class Properties", {"OK", "Cancel"}, "Label"},
+      {false, "ROSTER", "VIEW    ", "School.Roster Properties", {"OK", "Cancel"}, "Label"},
+      {false, "NOTES", "CATALOG ", "School.Notes Properties", {"Close"}, nullptr},
+      {true, "CLASS", "DATA    ", "school.class Properties ", {"OK", "Cancel"}, "Name"},
+      {true, "ROSTER", "view    ", "school.roster Properties ", {"OK", "Cancel"}, "Name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string frame = "\"" + std::string(c.title) + "\": ";
+    Steps((c.firstRow ? frame + "row select \"" + c.firstRow + "\" in 8206#1\n" : std::string()) + frame +
+          "command \";CANCEL;\"");
+    std::string libref = "SCHOOL  ", type = c.type;
+    CountedName member = zoltest::Counted(c.name);
+    EXPECT_EQ(c.data ? CallRoutine<routine::PropSheetDataMember>(nullptr, libref.data(), &member, type.data(), nullptr)
+                     : CallRoutine<routine::PropSheetMember>(nullptr, libref.data(), &member, c.type, nullptr),
+              0);
+    EXPECT_EQ(Buttons(c.title), c.buttons);
+    EXPECT_EQ(TakeFaults(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(MemberSheetsTest, ALongNameIsCheckedWholeThenRefusedByTheClassicDialog) {

@@ -18,6 +18,7 @@
 #include "simhost/library/named_values.h"
 #include "simhost/session/session_area.h"
 #include "simhost/siblings/siblings.h"
+#include "simhost/windows/frames.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_frame.h"
 
@@ -292,18 +293,39 @@ TEST_F(MemberTabsTest, TheGeneralTabTakesOddDescriptionsAsTheyCome) {
   EXPECT_EQ(Fill("Dimensions").at(0).substr(0, 9), "Region|1|");
 }
 
-// Range is named only for a measure that keeps both its minimum and its maximum.
-TEST_F(MemberTabsTest, RangeNeedsBothTheMinimumAndTheMaximum) {
+// The statistics a measure keeps, by its flag bits and whether it has a weight: Range
+// needs both the minimum and the maximum; a weighted measure's mean needs its weighted
+// sum, an unweighted one's its sum.
+TEST_F(MemberTabsTest, StatisticWordsFollowTheFlagsAndTheWeight) {
   ASSERT_EQ(Create("CUBE", "MDDB"), 0);
   MddbDescriptor& d = Described();
+  const std::string sums = "Sum Count of sums ", squares = "Sum of squares Count of squares ",
+                    moments = "Std deviation Std error Corrected sum of squares Variation t value Pr > |t| "
+                              "Lower mean limit Upper mean limit ";
   const struct {
     uint8_t statistics;
-    const char* words;
-  } cases[] = {{16, "Minimum "}, {32, "Maximum "}, {48, "Minimum Maximum Range "}};
+    bool weighted;
+    std::string words;
+  } cases[] = {
+      {16, false, "Minimum "},
+      {32, false, "Maximum "},
+      {48, false, "Minimum Maximum Range "},
+      {2 | 8, false, sums + squares + "Mean "},
+      {8, false, squares},
+      {2 | 8 | 64, false, sums + squares + "Mean Variance " + moments + "Missing "},
+      {4 | 8, true, "Weighted sum " + squares + "Mean "},
+      {2 | 8, true, sums + squares},
+      {4 | 8 | 64, true, "Weighted sum " + squares + "Mean Variance Missing "},
+      {2 | 4 | 8 | 64, true, sums + "Weighted sum " + squares + "Mean Variance " + moments + "Missing "},
+  };
+  MddbMeasureItem& m = d.measures[2];
   for (const auto& c : cases) {
-    d.measures[2].statistics = c.statistics;
-    EXPECT_EQ(Fill("Measures").at(2), std::string("Gaps|") + c.words + "||" + std::string(16, ' ') + "|")
-        << static_cast<int>(c.statistics);
+    std::memset(m.weightName, ' ', sizeof m.weightName);
+    if (c.weighted) m.weightName[0] = 'W';
+    m.statistics = c.statistics;
+    EXPECT_EQ(Fill("Measures").at(2), "Gaps|" + c.words + "|" + (c.weighted ? "W" : "") + "|" +
+                                          std::string(16, ' ') + "|")
+        << static_cast<int>(c.statistics) << (c.weighted ? " weighted" : "");
   }
 }
 
@@ -352,6 +374,50 @@ TEST_F(MemberTabsTest, AFailingTableServiceIsReportedAFailingCatalogOneIsNot) {
   Fill("Contents", &answer);
   EXPECT_EQ(answer, StatusFailed);
   EXPECT_FALSE(Transcript("return-code").empty());
+}
+
+// Whatever fails while a member is opened or a tab filled, the host's busy state ends.
+TEST_F(MemberTabsTest, EveryFailureEndsTheBusyState) {
+  host().area<sim::Libraries>().CreateCatalog(*host().area<sim::Libraries>().Find("SCHOOL"), "REPORTS", nullptr);
+  namespace svc = sim::svc;
+  const struct {
+    const char* what;
+    const char* name;
+    const char* type;
+    const char* tab;  // the tab whose fill fails; null: the open fails
+    void (*fail)(sim::Sim&);
+  } cases[] = {
+      {"catalog not opened", "REPORTS", "CATALOG", nullptr, [](sim::Sim& s) { s.FailService<svc::HostCatalogOpen>(1); }},
+      {"table not opened", "CLASS", "DATA", nullptr, [](sim::Sim& s) { s.FailServiceFrom<svc::HostTableOpen>(1); }},
+      {"columns not counted", "CLASS", "DATA", nullptr,
+       [](sim::Sim& s) { s.FailService<svc::HostTableColumnCount>(1); }},
+      {"table not described", "CLASS", "DATA", "General", [](sim::Sim& s) { s.FailService<svc::HostTableAttribute>(1); }},
+      {"named values not lent", "CLASS", "DATA", "Contents",
+       [](sim::Sim& s) { s.FailService<svc::HostTableGetNamedValues>(1); }},
+      {"catalog not queried", "REPORTS", "CATALOG", "General",
+       [](sim::Sim& s) { s.FailService<svc::HostCatalogQuery>(1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Steps("answer ok");
+    if (!c.tab) {
+      HostSetBusy(4, 1);
+      c.fail(host());
+      EXPECT_EQ(Create(c.name, c.type), StatusFailed);
+    } else {
+      ASSERT_EQ(Create(c.name, c.type), 0);
+      Fill(c.tab);
+      HostSetBusy(4, 1);
+      c.fail(host());
+      Status answer = 0;
+      Fill(c.tab, &answer);
+      EXPECT_EQ(answer, StatusFailed);
+      Destroy();
+    }
+    EXPECT_EQ(host().area<sim::Frames>().BusyCount(4), 0);
+    host().ClearServiceFaults();
+    TakePendingSteps();
+  }
 }
 
 TEST_F(MemberTabsTest, ConstraintsListTheirRulesAndTheEntriesThatReferToThem) {

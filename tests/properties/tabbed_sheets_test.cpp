@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "simhost/windows/frames.h"
 #include "tests/support/host_test.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_frame.h"
 #include "tests/support/registry_values.h"
 
 namespace {
@@ -167,6 +169,64 @@ TEST_F(TabbedSheetsTest, GeometryBySavedSizeAndDisplay) {
   host().area<sim::Frames>().display().flags = 0;
 }
 
+// What every tabbed sheet links and places: the focus ring tab control -> Cancel -> OK,
+// OK as the default button, the tabs a cell's height above the buttons (two in compact
+// mode); a data set's tab control is told that its third tab holds the columns, whatever
+// the case of the type routine 30 was given.
+TEST_F(TabbedSheetsTest, EachSheetLinksItsFocusRingAndPlacesItsTabs) {
+  host().area<sim::Libraries>().CreateCatalog(*host().area<sim::Libraries>().Find("SCHOOL"), "NOTES", nullptr);
+  Fileref("#DOC", "DISK");
+  const struct {
+    const char* what;
+    const char* name;  // a member for routine 30; null: the fileref's sheet
+    const char* type;
+    bool compact;
+    const char* dataSet;  // the tab control's attribute 60; null: not set
+  } cases[] = {
+      {"file sheet", nullptr, nullptr, false, nullptr},
+      {"file sheet, compact", nullptr, nullptr, true, nullptr},
+      {"data", "class", "data    ", false, "60=3"},
+      {"table, compact", "class", "TABLE   ", true, "60=3"},
+      {"view", "roster", "View    ", false, "60=3"},
+      {"catalog", "notes", "CATALOG ", false, nullptr},
+      {"database", "cube", "MDDB    ", false, nullptr},
+  };
+  auto value = [](const sim::ObjectState& o, int16_t code) {
+    const auto it = o.attributes.find(code);
+    return it == o.attributes.end() ? std::string("(not set)") : it->second;
+  };
+  auto number = [&](const sim::ObjectState& o, int16_t code) {
+    const std::string v = value(o, code);
+    return std::atoi(v.c_str() + v.find('=') + 1);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host().area<sim::Frames>().display().flags = c.compact ? DisplayFixedSize : 0;
+    Steps("command \";CANCEL;\"");
+    EXPECT_EQ(c.name ? Member30(c.name, c.type) : Fileref15("#DOC    "), 0);
+    const sim::ObjectState* ok = nullptr;
+    const sim::ObjectState* cancel = nullptr;
+    for (const sim::ObjectState* b : Made("ZOLZCOPB")) {
+      if (!b->created.empty() && b->created[0] == "43=\"OK\"") ok = b;
+      if (!b->created.empty() && b->created[0] == "43=\"Cancel\"") cancel = b;
+    }
+    ASSERT_TRUE(ok && cancel);
+    const sim::ObjectState& tabs = Newest("ZOLZTABR");
+    EXPECT_EQ(value(tabs, 8266), "8266=button \"Cancel\"");
+    EXPECT_EQ(value(tabs, 8267), "8267=button \"OK\"");
+    EXPECT_EQ(value(*cancel, 8266), "8266=button \"OK\"");
+    EXPECT_EQ(value(*cancel, 8267), "8267=ZOLZTABR#1");
+    EXPECT_EQ(value(*ok, 8266), "8266=ZOLZTABR#1");
+    EXPECT_EQ(value(*ok, 8267), "8267=button \"Cancel\"");
+    EXPECT_EQ(value(*ok, 119), "119=1");
+    EXPECT_EQ(value(*cancel, 119), "(not set)");
+    const int32_t cell = 16;
+    EXPECT_EQ(number(tabs, 40), number(*ok, 38) - (c.compact ? 2 : 1) * cell);
+    EXPECT_EQ(value(tabs, 60), c.dataSet ? c.dataSet : "(not set)");
+  }
+  host().area<sim::Frames>().display().flags = 0;
+}
+
 TEST_F(TabbedSheetsTest, AFrameAdmittedOnlyPlainGetsNoPane) {
   Fileref("#DOC", "DISK");
   host().FailService<svc::HostFrameCheck>(1);
@@ -257,6 +317,26 @@ TEST_F(TabbedSheetsTest, AnInputOnlyTableHandsTheColumnsPageModeB) {
   Steps("command \";CANCEL;\"");
   EXPECT_EQ(Member30("class", "DATA    "), 0);
   EXPECT_EQ(Newest("ZOLZTCOL").mode, "B");
+}
+
+// A table that opens neither way is shown in a box over the active window, or reported
+// to the host when no window is active; either way no sheet opens.
+TEST_F(TabbedSheetsTest, ATableThatCannotBeOpenedIsShownOrReported) {
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "a window active" : "no window active");
+    host().ClearTranscript();
+    std::optional<zoltest::TestFrame> window;
+    if (active) {
+      window.emplace("Explorer");
+      Steps("answer ok");
+    }
+    host().FailServiceFrom<svc::HostTableOpen>(1);
+    EXPECT_EQ(Member30("class", "DATA    "), StatusFailed);
+    EXPECT_EQ(host().TranscriptHas("box", "The operation failed."), active);
+    EXPECT_EQ(host().TranscriptHas("return-code", "0x8000480c"), !active);
+    EXPECT_TRUE(Made("ZOLZTABR").empty());
+    host().ClearServiceFaults();
+  }
 }
 
 TEST_F(TabbedSheetsTest, ViewAppliesGeneralWithTheColumnsHandle) {

@@ -94,6 +94,22 @@ TEST_F(LibAssignTest, PickingAnEngineMakesItsOptions) {
   ControlDestroy(c);
 }
 
+// The options control is a composite of its own, which the host may take down before the
+// control that holds it or after: each goes once, and what went is not asked again.
+TEST_F(LibAssignTest, EachControlGoesOnceWhicheverTheHostTakesDownFirst) {
+  ControlHandle* c = Make();
+  ASSERT_EQ(ControlDestroy(Options()), 0);
+  ControlAttribute positional = AttrQuery(attr::LibraryPositional);
+  EXPECT_EQ(ControlGetAttributes(c, &positional, 1), StatusFailed);
+  EXPECT_EQ(ControlDestroy(c), 0);
+
+  // The frame takes down the newer first: the options control made for another engine.
+  Make();
+  ASSERT_EQ(Pick(3), 0);
+  DestroyFrame();
+  EXPECT_TRUE(TakeFaults().empty());
+}
+
 TEST_F(LibAssignTest, WhatTheUserEnteredReadsBack) {
   ControlHandle* c = Make();
   sim::SimControl* libref = Of(ClassEntry, 1);

@@ -122,7 +122,24 @@ TEST_F(CommandsTest, TheWaitingLoopWalksTheCommandTokenByToken) {
   HostFrameDestroy(frame);
   // The wait after the last command closes: the script is empty.
   EXPECT_EQ(Transcript("command"),
-            (std::vector<std::string>{"X 'a;b' K=v (unknown to the host)", zoltest::CommandLine("end", CommandEnd)}));
+            (std::vector<std::string>{"X 'a;b' K=v (to \"Walk\")", zoltest::CommandLine("end", CommandEnd)}));
+}
+
+TEST_F(CommandsTest, AWordTheWaitingLoopPassesOverIsSaidToHaveDoneNothing) {
+  HostFrame* frame = nullptr;
+  HostFrameCreate(zolzu2::Session(), &frame, FrameCreateModal, "Dialog", 0);
+  // A dialog's loop reads only the number: the word it passed over did nothing.  One the
+  // loop reads past (or upper-cases, or ends) was taken.
+  HostSubmitCommand(";BOGUS;WALKED;end;", 18, 0, 0);
+  ASSERT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
+  EXPECT_EQ(HostCurrentCommandToken()->number, 0);
+  ASSERT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
+  HostNextCommandToken();
+  ASSERT_EQ(HostFrameWaitEvent(frame), FrameEventCommand);
+  HostFrameDestroy(frame);
+  EXPECT_EQ(Transcript("command"),
+            (std::vector<std::string>{"BOGUS (to \"Dialog\")", "\"Dialog\" takes no word BOGUS: nothing was done",
+                                      "WALKED (to \"Dialog\")", zoltest::CommandLine("end", CommandEnd)}));
 }
 
 TEST_F(CommandsTest, HostCommandNumbers) {

@@ -479,7 +479,9 @@ TEST_F(DataFolderTest, WhatIsAtAMembersNameButNoFileIsListedAndLeftAlone) {
     EXPECT_FALSE(p.fatal) << p.file;
     told[fs::path(p.file).filename().string()] = p.reason;
   }
-  ASSERT_EQ(told.size(), 3u);
+  // So is a file that makes no member, the writer's temporary aside.
+  ASSERT_EQ(told.size(), 4u);
+  EXPECT_NE(told["notes.txt"].find("(.txt) that gives no member type"), std::string::npos);
   EXPECT_NE(told["linked.zolcat"].find("a symbolic link"), std::string::npos);
   EXPECT_NE(told["linkdb.zolcatdb"].find("a symbolic link"), std::string::npos);
   EXPECT_NE(told["folder.zolcat"].find("not a regular file"), std::string::npos);

@@ -88,6 +88,11 @@ TEST_F(FilesTest, EmptyNameFieldsGetUniqueNamesAndLeftoversAreReported) {
   const std::string path(info.path, static_cast<size_t>(info.pathLength));
   EXPECT_EQ(path, "/session/home/x");  // the host's home, never the user's
   EXPECT_EQ(HostAssignFileref(named, session(), "TAPE    ", underHome.data(), Len(underHome), 0), StatusNotSupported);
+  // A name given is the user's choice: it stays when the session ends, as it was meant to.
+  problems = host().Accounting();
+  EXPECT_TRUE(std::none_of(problems.begin(), problems.end(),
+                           [](const std::string& p) { return p.find("fileref") != std::string::npos; }))
+      << problems.front();
   Deassign("MYREF   ");
 }
 
@@ -552,6 +557,51 @@ TEST_F(FilesTest, ChangesAreMadeOnlyInTheFolderThatWasListed) {
   ASSERT_EQ(HostRenamePath(d.data(), Len(d), renamed.data(), Len(renamed), session()), 0);
   host().BetweenEvents();
   EXPECT_EQ(HostRemovePath(a.data(), Len(a), session()), 0);
+}
+
+// A listing made while a change is under way (a tree's walk) is not what the user saw: a
+// folder swapped for another since the user's listing stays refused, in that turn and the
+// next, until the user lists the folder above it again.  And below a folder held for the
+// turn a walk lists and changes within that folder, whatever a link put above it leads to.
+TEST_F(FilesTest, AListingMadeDuringAChangeNeverStandsForWhatTheUserSaw) {
+  auto remove = [&](const std::string& p) { return HostRemovePath(p.data(), Len(p), session()); };
+  const std::string d = dir_.Folder("d");
+  dir_.Folder("d/sub");
+  dir_.File("d/sub/s", "listed");
+  List(d);
+  host().BetweenEvents();
+  fs::rename(d + "/sub", d + "/sub.moved");
+  dir_.Folder("d/sub");
+  dir_.File("d/sub/s", "other");
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    List(d + "/sub");  // a walk's, in the turn of the change
+    EXPECT_EQ(remove(d + "/sub/s"), StatusFolderChanged);
+    host().BetweenEvents();
+  }
+  List(d);
+  host().BetweenEvents();
+  EXPECT_EQ(remove(d + "/sub/s"), 0);
+  EXPECT_EQ(zoltest::TempFolder::Read(d + "/sub.moved/s"), "listed");
+
+  const std::string t = dir_.Folder("t"), elsewhere = dir_.Folder("elsewhere");
+  for (const std::string& side : {std::string("t"), std::string("elsewhere")}) {
+    dir_.Folder(side + "/w/deep");
+    dir_.File(side + "/w/a", side);
+    dir_.File(side + "/w/deep/b", side);
+  }
+  List(t);
+  host().BetweenEvents();
+  List(t + "/w");
+  ASSERT_EQ(remove(t + "/w/a"), 0);
+  fs::rename(t, dir_ / "t.moved");
+  fs::create_directory_symlink(elsewhere, t);
+  const std::vector<Listed> deep = List(t + "/w/deep");
+  const auto b = std::find_if(deep.begin(), deep.end(), [](const Listed& e) { return e.name == "b"; });
+  ASSERT_NE(b, deep.end());
+  EXPECT_EQ(remove(b->path), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "t.moved/w/deep/b"));
+  EXPECT_EQ(zoltest::TempFolder::Read(elsewhere + "/w/deep/b"), "elsewhere");
 }
 
 TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {

@@ -261,6 +261,12 @@ TEST_F(LibraryTest, DeassignTakesTheLibrefAndMembersTellWhetherTheyMayChange) {
   EXPECT_EQ(HostMemberIsWritable("SALES   ", &q2), 0);
   catalog->writable = false;
   EXPECT_EQ(HostMemberIsWritable("SALES   ", &q1), 0);
+  // A library with a catalog open stays assigned until the catalog is closed.
+  const Opened open = Open("SALES   ", "Q1", CatalogRead);
+  ASSERT_GE(open.answer, 0);
+  EXPECT_EQ(HostLibraryDeassign(host().Session(), "SALES   "), StatusLibraryInUse);
+  EXPECT_NE(libraries.Find("SALES"), nullptr);
+  EXPECT_EQ(HostCatalogClose(open.handle, 0), 0);
   EXPECT_EQ(HostLibraryDeassign(host().Session(), "SALES   "), 0);
   EXPECT_EQ(libraries.Find("SALES"), nullptr);
   EXPECT_EQ(HostLibraryDeassign(host().Session(), "SALES   "), StatusLibraryNotAssigned);

@@ -76,6 +76,14 @@ TEST(ScriptLines, BadLinesSayWhy) {
       {"row drag \"a\" in \"Other\": list#1 onto \"b\" in list#1", "row: the source is in the window that takes the step"},
       {"row drag \"a\" in list#1 onto \"b\" in \"Other\":", "row: \"Other\": needs a control"},
       {"row drag \"a\" onto \"b\" in \"Other\": list#1", "row: which control?"},
+      // A number is refused as too big for its field, never cut to another one.
+      {"select 99999999999 in list#1", "select: \"99999999999\" is too big"},
+      {"select 2147483648 in list#1", "select: \"2147483648\" is too big"},
+      {"select -2147483649 in list#1", "select: \"-2147483649\" is too small"},
+      {"select 99999999999999999999 in list#1", "select: \"99999999999999999999\" is too big"},
+      {"choose \"a.txt\" 4294967296", "choose: \"4294967296\" is too big"},
+      {"post 0x100000000 1 1", "post: \"0x100000000\" is too big"},
+      {"row key \"a\" 99999999999 in list#1", "row: \"99999999999\" is too big"},
   };
   for (auto& [line, want] : cases) EXPECT_EQ(sim::ParseStep(line, 1).error, want) << line;
   // A NUL is a character like any other, not the end of the line.

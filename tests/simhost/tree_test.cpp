@@ -80,7 +80,11 @@ TEST_F(TreeTest, ChainsGoInBeforeANodeOrAsLastChildren) {
   ASSERT_EQ(Insert(nullptr, top, TreeInsertLast), 0);
   ASSERT_EQ(Insert(&top[1], Chain({"b"}), TreeInsertBefore), 0);
   ASSERT_EQ(Insert(&top[0], Chain({"x", "y"}), TreeInsertLast), 0);
-  EXPECT_EQ(Drawn(), (std::vector<std::string>{" + a", "     x", "     y", "   b", "   c"}));
+  // A collapsed node hides its children, as the window shows it.
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{" + a", "   b", "   c"}));
+  ControlAttribute a = Rec(&top[0]);
+  ASSERT_EQ(ControlMethods(tree_, TreeExpand, &a, 1), 0);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{" - a", "     x", "     y", "   b", "   c"}));
   EXPECT_EQ(top[0].item, &top[0]);
   // A node held already, a loop and an unknown place are refused.
   EXPECT_EQ(Insert(nullptr, &top[0], TreeInsertLast), StatusFailed);
@@ -111,7 +115,7 @@ TEST_F(TreeTest, RemovingChildrenKeepsTheNodeCollapsedForTheNextExpansion) {
   Insert(&top[0], kids, TreeInsertLast);
   NodeRecord* grandchild = Chain({"g"});
   Insert(&kids[1], grandchild, TreeInsertLast);
-  EXPECT_EQ(Drawn(), (std::vector<std::string>{" - a", "     k1", "   + k2", "       g"}));
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{" - a", "     k1", "   + k2"}));
   g_events.clear();
   ASSERT_EQ(ControlMethods(tree_, TreeRemoveChildren, &a, 1), 0);
   auto ext = [](const NodeRecord& r) { return "kind 8 ext " + std::to_string(reinterpret_cast<intptr_t>(r.extension)); };

@@ -319,6 +319,41 @@ TEST_F(WindowsTest, DisplayFontAndExtent) {
   HostFrameDestroy(frame);
 }
 
+TEST_F(WindowsTest, AWindowHoldsWhatItsFrameGivesIt) {
+  // 999 asks for the rest of the frame; a frame not placed yet stands as the display.
+  const DisplayRecord* d = HostDisplayContext();
+  const struct {
+    int32_t frameRows, frameColumns;  // 0: not placed
+    int32_t row, column, rows, columns;
+    int32_t heldRows, heldColumns;
+  } cases[] = {
+      {24, 80, 1, 1, 999, 999, 24, 80},
+      {0, 0, 1, 1, 999, 999, d->rows, d->columns},
+      {24, 80, 3, 5, 10, 10, 10, 10},
+      {24, 80, 20, 71, 999, 999, 5, 10},
+      {24, 80, 30, 1, 999, 999, 0, 80},
+  };
+  for (const auto& c : cases) {
+    HostFrame* frame = nullptr;
+    ASSERT_EQ(HostFrameCreate(Session(), &frame, FrameCreateModal, "Held", 0), 0);
+    if (c.frameRows) HostFrameSetGeometry(frame, 1, 1, c.frameRows, c.frameColumns);
+    HostWindow* window = nullptr;
+    ASSERT_EQ(HostFrameCreateWindow(frame, &window, c.row, c.column, c.rows, c.columns, 0), 0);
+    EXPECT_EQ(window->rows, c.heldRows) << c.row << "," << c.column;
+    EXPECT_EQ(window->columns, c.heldColumns) << c.row << "," << c.column;
+    HostFrameDestroy(frame);
+  }
+  // A frame placed after its window was made gives the window its own size.
+  HostFrame* frame = nullptr;
+  ASSERT_EQ(HostFrameCreate(Session(), &frame, FrameCreateModal, "Placed later", 0), 0);
+  HostWindow* window = nullptr;
+  ASSERT_EQ(HostFrameCreateWindow(frame, &window, 1, 1, 999, 999, 0), 0);
+  HostFrameSetGeometry(frame, 1, 1, 24, 80);
+  EXPECT_EQ(window->rows, 24);
+  EXPECT_EQ(window->columns, 80);
+  HostFrameDestroy(frame);
+}
+
 TEST_F(WindowsTest, WindowMessagesFormatTheirInserts) {
   host().messages().Set(msg::NothingSelected, "Nothing is selected in %s.");
   HostFrame* frame = nullptr;

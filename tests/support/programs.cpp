@@ -1,6 +1,7 @@
 #include "tests/support/programs.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -123,7 +125,8 @@ ProgramRun RunPrograms(const std::vector<std::vector<std::string>>& stages, Outp
   return run;
 }
 
-ProgramSession::ProgramSession(const std::vector<std::string>& argv, bool built) {
+ProgramSession::ProgramSession(const std::vector<std::string>& argv, bool built,
+                               const std::vector<std::string>& environment) {
   if (argv.empty()) {
     error_ = "no program named";
     return;
@@ -149,8 +152,20 @@ ProgramSession::ProgramSession(const std::vector<std::string>& argv, bool built)
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), env.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);
@@ -169,10 +184,32 @@ ProgramSession::~ProgramSession() {
   if (pid_ > 0) Wait();
 }
 
+namespace {
+
+// A program a test killed, or one that ended, may still be written to from another thread:
+// the write fails, and the SIGPIPE it raises, held in the writing thread, is taken there
+// rather than ending the test's process.
+template <class Write>
+void WithoutSigpipe(Write write) {
+  sigset_t pipe, before;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  write();
+  const timespec none{};
+  while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
 void ProgramSession::WriteLine(const std::string& line) {
   if (!to_) return;
-  std::fprintf(static_cast<FILE*>(to_), "%s\n", line.c_str());
-  std::fflush(static_cast<FILE*>(to_));
+  WithoutSigpipe([&] {
+    std::fprintf(static_cast<FILE*>(to_), "%s\n", line.c_str());
+    std::fflush(static_cast<FILE*>(to_));
+  });
 }
 
 bool ProgramSession::ReadLine(std::string* line) {
@@ -189,33 +226,57 @@ bool ProgramSession::ReadLine(std::string* line) {
   return !line->empty();
 }
 
+void ProgramSession::EndInput() {
+  if (to_) WithoutSigpipe([this] { std::fclose(static_cast<FILE*>(to_)); });
+  to_ = nullptr;
+}
+
+bool ProgramSession::WaitStopped() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  pid_t got;
+  while ((got = ::waitpid(pid_, &status, WUNTRACED)) < 0 && errno == EINTR) {
+  }
+  if (got == pid_ && WIFSTOPPED(status)) return true;
+  // Ended: reaped here, so what it wrote is read and the rest of it closed.
+  exited_ = got == pid_ ? status : 0;
+  return false;
+}
+
 int ProgramSession::Wait() {
   if (pid_ <= 0) return -1;
-  if (to_) std::fclose(static_cast<FILE*>(to_));
-  to_ = nullptr;
+  EndInput();
   std::string line;
   while (ReadLine(&line)) {
   }
   if (from_) std::fclose(static_cast<FILE*>(from_));
   from_ = nullptr;
   int status = 0;
-  ::waitpid(pid_, &status, 0);
+  if (exited_) status = *exited_;
+  else while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  exited_.reset();
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void ProgramSession::Kill() {
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
+  if (!exited_) ::kill(pid_, SIGKILL);
   Wait();
 }
 
+std::vector<std::string> StopEnvironment(const std::string& library, const std::string& stop) {
+  if (stop.empty()) return {};
+  return {"LD_PRELOAD=" + library, "ZOLTEST_STOP=" + stop};
+}
+
 void ProgramSession::Pause() {
-  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  if (pid_ > 0 && !exited_) ::kill(pid_, SIGSTOP);
 }
 
 void ProgramSession::Resume() {
-  if (pid_ > 0) ::kill(pid_, SIGCONT);
+  if (pid_ > 0 && !exited_) ::kill(pid_, SIGCONT);
 }
 
 }  // namespace zoltest

@@ -2,6 +2,7 @@
 // tools/programs.list names, which tools/setup.sh installs on a fresh machine, found on
 // the PATH and started without a shell, its arguments handed over as they are.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv) { return RunP
 // path to a target of this build, such as the runner).
 class ProgramSession {
  public:
-  ProgramSession(const std::vector<std::string>& argv, bool built);
+  // `environment` adds NAME=value settings to the test's own.
+  ProgramSession(const std::vector<std::string>& argv, bool built, const std::vector<std::string>& environment = {});
   ~ProgramSession();
   ProgramSession(const ProgramSession&) = delete;
   ProgramSession& operator=(const ProgramSession&) = delete;
@@ -38,6 +40,11 @@ class ProgramSession {
   // Ends its input, reads its output to the end, and answers its exit status (-1 for a
   // signal).
   int Wait();
+  // Ends its input: it takes what was written and then ends, unless it is killed first.
+  void EndInput();
+  // Waits until it is stopped (by a stop it made, see tests/support/stop_at.cpp): true;
+  // false when it ended instead.
+  bool WaitStopped();
   // Kills it (SIGKILL) and reaps it.
   void Kill();
   // Stops it where it is (SIGSTOP), holding what it holds, and lets it go on (SIGCONT).
@@ -48,8 +55,13 @@ class ProgramSession {
   int pid_ = -1;
   void* to_ = nullptr;    // FILE*
   void* from_ = nullptr;  // FILE*
+  std::optional<int> exited_;  // its wait status, once reaped while waiting for a stop
   std::string error_;
 };
+
+// What a program is started with to stop itself at `stop` (empty: nowhere), as the stop
+// library `library` (tests/support/stop_at.cpp) reads it.
+std::vector<std::string> StopEnvironment(const std::string& library, const std::string& stop);
 
 // The programs tools/programs.list names.
 const std::vector<std::string>& ListedPrograms();

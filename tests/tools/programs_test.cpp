@@ -2,6 +2,9 @@
 // installs them), through the one helper, which refuses any other by name.
 #include "tests/support/programs.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +56,18 @@ TEST(ProgramsTest, ArgumentsReachTheProgramAsTheyAreThroughAPipeline) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a b", "b;c"}));
   EXPECT_EQ(zoltest::RunProgram({"ls", dir.Path() + "/missing"}).status, 2);
+}
+
+// A test may write to a program it killed, from another thread, before it knows: the line
+// is lost, and the test goes on (a pipe nobody reads raises SIGPIPE, which would end it).
+TEST(ProgramsTest, WritingToAProgramThatWasKilledLosesTheLineNotTheTest) {
+  zoltest::ProgramSession session({"sort"}, false);
+  ASSERT_EQ(session.error(), "");
+  ASSERT_EQ(::kill(session.pid(), SIGKILL), 0);
+  siginfo_t ended{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(session.pid()), &ended, WEXITED | WNOWAIT), 0);
+  session.WriteLine("after the kill");
+  EXPECT_EQ(session.Wait(), -1);
 }
 
 // Each file below the source root that `keep` takes, outside the build folders.

@@ -155,6 +155,13 @@ TEST(CallArguments, FixedFieldsAndBuffersAreAsLargeAsWhatTheRoutineReads) {
       {65, "text", 1},
       {85, "event", KeyEventEntries * sizeof(ControlAttribute)},
       {18, "pair", 2 * sizeof(ControlAttribute)},
+      // Given no count, routine 102 reads its four entries whatever the next argument says.
+      {102, "list", 4 * sizeof(ControlAttribute)},
+      // Records the routine reads as a node's record, an event or a drop's first entry.
+      {38, "nodeData", sizeof(NodeData)},      {90, "nodeData", sizeof(NodeData)},
+      {96, "nodeData", sizeof(NodeData)},      {86, "event", sizeof(NodeEvent)},
+      {89, "event", sizeof(NodeEvent)},        {106, "event", sizeof(NodeEvent)},
+      {106, "items", sizeof(ControlAttribute)},
   };
   for (const auto& b : buffers) {
     const calls::Routine& r = calls::kRoutines[b.routine];
@@ -233,6 +240,16 @@ TEST_F(CallLine, ALengthCapacityOrCountPastWhatTheCallHandsOverIsRefusedNamingBo
        "argument 3 (catalog) needs buffer:N of at least 34 bytes, which the routine reads or writes (const "
        "CountedName*), not buffer:1"},
       {R"(call 4 name:REQUEST)", "argument 1 (request) takes MemberSelectorRequest*, and name:NAME gives a CountedName"},
+      // Fixed entries: no count handed beside them makes fewer enough.
+      {R"(call 102 null buffer:128 0)", ""},
+      {R"(call 102 null buffer:32 1)",
+       "argument 2 (list) needs buffer:N of at least 128 bytes, which the routine reads or writes (ControlAttribute*), "
+       "not buffer:32"},
+      // A record, or a counted name, where any record is taken is as large as what is read.
+      {R"(call 86 null record:CountedName{text="X"} buffer:40)",
+       "argument 2 (event) hands over 34 bytes, and the routine reads 56 through it (void*)"},
+      {R"(call 86 null name:X buffer:40)",
+       "argument 2 (event) hands over 34 bytes, and the routine reads 56 through it (void*)"},
       // What a call cannot make: pointers a routine follows, a list of texts.
       {R"(call 49 buffer:16 null null null 2)",
        "argument 1 (names) takes NameCell**, pointers the routine follows, which a buffer cannot hold; give null"},
@@ -266,6 +283,12 @@ TEST_F(CallLine, AHandleIsRefusedWhereAnotherTypeIsTaken) {
   EXPECT_EQ(Build("call 74 node"), "argument 1 (control) takes ControlHandle*, and node was kept as a ListenerNode*");
   EXPECT_EQ(Build("call 45 node"), "");
   EXPECT_EQ(words_[0], node);
+  // A control the host does not know (any more) leads to what was given back.
+  ASSERT_EQ(Build("call 29 &gone null null 0 null 0 null"), "");
+  const uintptr_t gone = 0x2000;
+  std::memcpy(outs_.front().at, &gone, sizeof gone);
+  EXPECT_EQ(arguments_.Written(*routine_, outs_), "  out: kept as gone\n");
+  EXPECT_EQ(Build("call 74 gone"), "argument 1 (control) names gone, which is destroyed");
 }
 
 TEST_F(RecordForm, ARecordPrintsByFieldAndShowsWhatARoutineWroteIntoIt) {

@@ -1,23 +1,24 @@
 // Sessions of zolhost fed a step at a time while this test, as another process, changes
-// their folders between the user's turns: a host folder or a library listed in an
-// Explorer and then moved away, with a link to another folder (or another folder) put at
-// its path, is not acted in by DELETE, RENAME or PASTESELS; a member another session made
-// after the listing is asked about before it is replaced; and a copy to a new member killed
-// halfway leaves nothing under the member's name.
+// their folders between the user's turns or at a file call a session stops at
+// (tests/support/stop_at.cpp): a host folder or a library listed in an Explorer and then
+// moved away, with a link to another folder (or another folder) put at its path, is not
+// acted in by DELETE, RENAME or PASTESELS, nor below it by a tree's delete or a move's
+// removal; a member another session made after the listing is asked about before it is
+// replaced; a file swapped under a copy is not copied; and a session killed in the middle
+// of a copy or between a table's two files leaves nothing half made.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
@@ -26,11 +27,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One zolhost on a data folder, reading its steps from a pipe.
+// One zolhost on a data folder, reading its steps from a pipe; given a stop
+// (tests/support/stop_at.cpp), it stops itself just before that file call.
 class Session {
  public:
-  explicit Session(const std::string& data) : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true) {
+  explicit Session(const std::string& data, const std::string& stop = {})
+      : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true,
+             zoltest::StopEnvironment(ZOL_STOP_AT, stop)) {
     EXPECT_EQ(run_.error(), "");
+  }
+  // The steps, and then the end of its input: it takes them all unless stopped first.
+  void Feed(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) run_.WriteLine(line);
+    run_.EndInput();
+  }
+  bool WaitStopped() { return run_.WaitStopped(); }
+  void Resume() { run_.Resume(); }
+  // What it printed, once it ended.
+  std::string Rest() {
+    std::string out, line;
+    while (run_.ReadLine(&line)) out += line + "\n";
+    return out;
   }
   // Runs the steps and answers what the session printed for them, once it has.
   std::string Steps(const std::vector<std::string>& lines) {
@@ -44,7 +61,6 @@ class Session {
   }
   int Wait() { return run_.Wait(); }
   void Kill() { run_.Kill(); }
-  int pid() const { return run_.pid(); }
 
  private:
   zoltest::ProgramSession run_;
@@ -56,10 +72,10 @@ std::string Joined(std::string out) {
   return out;
 }
 
-// The lines with @ standing for the folder.
+// The lines with each @ standing for the folder.
 std::vector<std::string> Placed(const fs::path& folder, std::vector<std::string> lines) {
   for (std::string& line : lines)
-    if (const size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, folder.string());
+    for (size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, folder.string());
   return lines;
 }
 
@@ -153,6 +169,228 @@ TEST_F(ChangedFolders, AFolderChangedSinceItWasListedIsNotActedIn) {
       }
 }
 
+// Every folder below `folder` and every file with its text, in name order; "<none>" when
+// there is no such folder.
+std::string TreeOf(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return "<none>";
+  std::vector<std::string> items;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string below = fs::relative(it->path(), folder).string();
+    const bool folder = it->is_directory() && !it->is_symlink();
+    items.push_back(folder ? below + "/" : below + "=" + zoltest::ReadFile(it->path()));
+  }
+  std::sort(items.begin(), items.end());
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : " ") + item;
+  return out;
+}
+
+// A tree's DELETE, and a move's removal of its source, act only in the folder that was
+// listed, by descriptor at every depth: with a folder above it swapped for a link, or the
+// folder itself for another, while the question waits or during the walk, nothing outside
+// it and nothing never listed is removed.
+TEST_F(ChangedFolders, ATreeIsRemovedOnlyWhereItWasListed) {
+  const std::vector<std::string> del = {"submit \"EXPROOT DIR=@/top\"", "select \"tree\" in list#1",
+                                        "command \"DELETE\"", "answer ok"};
+  const std::vector<std::string> move = {"submit \"EXPROOT DIR=@/top\"",
+                                         "node drag \"@/top\" \"tree\" onto \"@/top\" \"b\" in tree#1 move"};
+  // The folder above swapped for a link to `other`, or the folder itself for a copy of
+  // other's.
+  auto linkAbove = [](const fs::path& root) {
+    fs::rename(root / "top", root / "top.moved");
+    fs::create_directory_symlink(root / "other", root / "top");
+  };
+  auto otherInPlace = [](const fs::path& root) {
+    fs::rename(root / "top/tree", root / "top/tree.moved");
+    fs::copy(root / "other/tree", root / "top/tree", fs::copy_options::recursive);
+  };
+  enum Held { Listed, Other, Emptied, None };
+  // After the folder question: delete everything, and hear what changed.
+  const std::vector<std::string> yes = {"answer yes", "answer ok", "close"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps, rest;  // the change is made between them
+    const char* stop;  // the walk's file call the change is made at; none: while the question waits
+    void (*change)(const fs::path& root);
+    const char* said;  // the folder the session says changed, below the case's folder; none: nothing
+    std::vector<std::pair<const char*, Held>> after;
+  };
+  const Case cases[] = {
+      {"delete, a link above while the question waits", del, yes, nullptr, linkAbove, "top",
+       {{"other/tree", Other}, {"top.moved/tree", Listed}}},
+      {"delete, another folder in place while the question waits", del, yes, nullptr, otherInPlace, "top/tree",
+       {{"other/tree", Other}, {"top/tree", Other}, {"top/tree.moved", Listed}}},
+      {"delete, a link above during the walk", del, yes, "unlinkat f1.txt", linkAbove, "top",
+       {{"other/tree", Other}, {"top.moved/tree", Emptied}}},
+      {"move, a link above during the source's removal", move, {"close"}, "unlinkat f1.txt", linkAbove, nullptr,
+       {{"other/tree", Other}, {"top.moved/b/tree", Listed}, {"top.moved/tree", None}}},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / ("tree" + std::to_string(++round));
+    for (const char* side : {"top", "other"}) {
+      fs::create_directories(root / side / "tree/sub");
+      Write(root / side / "tree/f1.txt", side + std::string(" f1"));
+      Write(root / side / "tree/sub/f2.txt", side + std::string(" f2"));
+    }
+    fs::create_directories(root / "top/b");
+    fs::create_directories(root / "data");
+    const std::string held[] = {TreeOf(root / "top/tree"), TreeOf(root / "other/tree"), "", "<none>"};
+    std::string out;
+    if (c.stop) {
+      Session session((root / "data").string(), c.stop);
+      std::vector<std::string> steps = Placed(root, c.steps);
+      steps.insert(steps.end(), c.rest.begin(), c.rest.end());
+      session.Feed(steps);
+      ASSERT_TRUE(session.WaitStopped());
+      c.change(root);
+      session.Resume();
+      out = Joined(session.Rest());
+      EXPECT_EQ(session.Wait(), 0);
+    } else {
+      Session session((root / "data").string());
+      out = session.Steps(Placed(root, c.steps));
+      ASSERT_NE(out.find("The folder is not empty."), std::string::npos) << out;
+      c.change(root);
+      out = Joined(session.Steps(c.rest));
+      EXPECT_EQ(session.Wait(), 0);
+    }
+    if (c.said) {
+      EXPECT_NE(out.find("ERROR: The folder " + (root / c.said).string() + " changed since it was listed"),
+                std::string::npos)
+          << out;
+    } else {
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    }
+    for (const auto& [folder, what] : c.after) EXPECT_EQ(TreeOf(root / folder), held[what]) << folder;
+  }
+}
+
+// A file put at a pasted file's name between the host's look at it and its open is not
+// copied: a fifo is not waited on, another file is not taken for the one chosen.
+TEST_F(ChangedFolders, AHostFileCopyOpensOnlyTheFileItLookedAt) {
+  struct Case {
+    const char* name;
+    void (*put)(const fs::path& file);
+  };
+  const Case cases[] = {
+      {"a fifo", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"another file", [](const fs::path& file) { Write(file, "unchosen"); }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / ("copy" + std::to_string(++round)), chosen = root / "src/s.txt";
+    for (const char* folder : {"src", "dst", "data"}) fs::create_directories(root / folder);
+    Write(chosen, "chosen");
+    // Stopped at its open of the file, and again where it would read a fifo.
+    Session session((root / "data").string(), "openat s.txt; read s.txt");
+    session.Feed(Placed(root, {"submit \"EXPROOT DIR=@/src\"", "select \"s.txt\" in list#1", "command \"COPYSELS\"",
+                               "close", "submit \"EXPROOT DIR=@/dst\"", "command \"PASTESELS\"", "answer ok",
+                               "close"}));
+    ASSERT_TRUE(session.WaitStopped());
+    fs::rename(chosen, root / "src/s.moved");
+    c.put(chosen);
+    // What a reader of the fifo would get: a writer, and then its end.
+    const int writer = ::open(chosen.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    session.Resume();
+    if (session.WaitStopped()) {
+      if (writer >= 0) ::close(writer);
+      session.Resume();
+    } else if (writer >= 0) {
+      ::close(writer);
+    }
+    const std::string out = Joined(session.Rest());
+    EXPECT_EQ(session.Wait(), 0);
+    EXPECT_NE(out.find("ERROR: The host file could not be copied or removed."), std::string::npos) << out;
+    EXPECT_EQ(zoltest::NamesIn(root / "dst"), std::vector<std::string>{});
+  }
+}
+
+// A table is two files, its data and its description.  A session killed between any two
+// of a rename's, a copy's or a delete's file steps leaves it to the next session to find
+// the table whole, under its old name or its new one, or absent: never one file of the
+// two, nor a description of the other copy's.
+TEST_F(ChangedFolders, ATableKilledBetweenItsTwoFilesIsWholeOrAbsentAtTheNextUse) {
+  const std::string described = R"({"table": {"label": "%s", "rows": 1, "rowLength": 8, )"
+                                R"("columns": [{"name": "Amount", "type": "num", "length": 8}]}})";
+  auto description = [&described](const char* label) {
+    std::string text = described;
+    text.replace(text.find("%s"), 2, label);
+    return text;
+  };
+  const std::vector<std::string> rename = {"submit \"EXPROOT LIB=SALES\"", "select \"Q\" in list#1",
+                                           "command \"RENAME\"", "type \"SUMMARY\" in entry#1", "press \"OK\"",
+                                           "close"};
+  const std::vector<std::string> paste = {"submit \"EXPROOT LIB=SALES\"", "select \"Q\" in list#1",
+                                          "command \"COPYSELS\"", "close", "submit \"EXPROOT LIB=ARCHIVE\"",
+                                          "command \"PASTESELS\"", "answer ok", "close"};
+  const std::vector<std::string> del = {"submit \"EXPROOT LIB=SALES\"", "select \"Q\" in list#1",
+                                        "command \"DELETE\"", "answer ok", "close"};
+  // What a library's folder may hold after: one of the forms, each a file with its text.
+  struct Case {
+    const char* name;
+    bool archived;  // ARCHIVE has a table Q of its own, which the paste replaces
+    std::vector<std::string> steps;
+    const char* stop;
+    const char* library;  // whose folder is looked at
+    std::vector<std::vector<std::pair<std::string, std::string>>> forms;
+  };
+  const std::string data = "sales data", old = "archive data", sales = description("Sales"),
+                    archive = description("Archive");
+  const std::vector<std::pair<std::string, std::string>> salesQ = {{"q.zoldat", data}, {"q.zoldat.json", sales}},
+                                                          summary = {{"summary.zoldat", data},
+                                                                     {"summary.zoldat.json", sales}},
+                                                          archiveQ = {{"q.zoldat", old}, {"q.zoldat.json", archive}},
+                                                          none = {};
+  const Case cases[] = {
+      {"rename, before its first step", false, rename, "renameat2 q.zoldat.json", "sales", {salesQ, summary}},
+      {"rename, between its steps", false, rename, "renameat2 q.zoldat", "sales", {salesQ, summary}},
+      {"rename, after its steps", false, rename, "unlinkat .q.zoldat.zolstep", "sales", {salesQ, summary}},
+      {"new copy, before its data is named", false, paste, "linkat q.zoldat", "archive", {none, salesQ}},
+      {"new copy, between its steps", false, paste, "renameat q.zoldat.json", "archive", {none, salesQ}},
+      {"new copy, after its steps", false, paste, "unlinkat .q.zoldat.zolstep", "archive", {none, salesQ}},
+      {"replacing copy, before its data is in place", true, paste, "renameat q.zoldat", "archive",
+       {archiveQ, salesQ}},
+      {"replacing copy, between its steps", true, paste, "renameat q.zoldat.json", "archive", {archiveQ, salesQ}},
+      {"replacing copy, after its steps", true, paste, "unlinkat .q.zoldat.zolstep", "archive",
+       {archiveQ, salesQ}},
+      {"delete, before its first step", false, del, "unlinkat q.zoldat", "sales", {salesQ, none}},
+      {"delete, between its steps", false, del, "unlinkat q.zoldat.json", "sales", {salesQ, none}},
+      {"delete, after its steps", false, del, "unlinkat .q.zoldat.zolstep", "sales", {salesQ, none}},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / ("table" + std::to_string(++round)), folders = root / "libraries";
+    fs::create_directories(folders / "sales");
+    fs::create_directories(folders / "archive");
+    for (const auto& [file, text] : salesQ) Write(folders / "sales" / file, text);
+    if (c.archived)
+      for (const auto& [file, text] : archiveQ) Write(folders / "archive" / file, text);
+    {
+      Session session(root.string(), c.stop);
+      session.Feed(c.steps);
+      // Not stopped: the session ran to its end, and what it left is judged all the same.
+      EXPECT_TRUE(session.WaitStopped()) << c.stop;
+      session.Kill();
+    }
+    // The next session's first use of the library finds the table whole or absent.
+    sim::Sim host(sim::SimOptions{root.string()});
+    sim::Libraries& libraries = host.area<sim::Libraries>();
+    sim::Library* library = libraries.Find(sim::Upper(c.library));
+    ASSERT_NE(library, nullptr);
+    for (sim::Member& member : library->Members()) EXPECT_NE(member.Description(), nullptr) << member.name;
+    std::vector<std::pair<std::string, std::string>> held;
+    for (const std::string& name : zoltest::NamesIn(folders / c.library))
+      held.emplace_back(name, zoltest::ReadFile(folders / c.library / name));
+    EXPECT_NE(std::find(c.forms.begin(), c.forms.end(), held), c.forms.end()) << ::testing::PrintToString(held);
+  }
+}
+
 // Two sessions paste one name into a library both have listed: the second is asked, as for
 // a member it listed, and No keeps the first one's member.
 TEST_F(ChangedFolders, AMemberAnotherSessionMadeAfterTheListingIsAskedAboutBeforeItIsReplaced) {
@@ -243,69 +481,35 @@ TEST_F(ChangedFolders, AFileChangedSinceItWasListedIsToldAsItIs) {
   }
 }
 
-// Whether the process holds open a file it is writing in `folder` that has no name there
-// yet (an unnamed file, or one the system shows as deleted), or one of the writer's
-// temporaries, or a file of `name` that is not yet `size` bytes long: a copy under way.
-bool CopyUnderWay(int pid, const fs::path& folder, const std::string& name, uintmax_t size) {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    const std::string target = fs::read_symlink(e.path(), ec).string();
-    if (target.rfind(folder.string() + "/", 0) != 0) continue;
-    const std::string file = target.substr(folder.string().size() + 1);
-    if (file.ends_with(" (deleted)") || sim::IsWriterTemporary(file)) return true;
-    if (file == name && fs::file_size(folder / name, ec) < size) return true;
-  }
-  return false;
-}
-
-// Killed while a copy to a new member name is under way, a session leaves nothing under
-// the member's name, and the next session lists no such member.
+// Killed while a copy to a new member name is under way (before a byte is written, halfway,
+// or whole but not yet named), a session leaves nothing under the member's name, and the
+// next session lists no such member.
 TEST_F(ChangedFolders, ACopyToANewMemberKilledHalfwayLeavesNothingUnderItsName) {
   const fs::path data = dir_ / "data", sales = data / "libraries/sales";
   fs::create_directories(sales);
   fs::create_directories(data / "libraries/backup");
-  constexpr uintmax_t kSize = uintmax_t{64} << 20;
+  constexpr int kBlocks = 128;  // of the 64 KB a copy reads at a time
   {
     std::ofstream big(data / "libraries/backup/big.zoldat", std::ios::binary);
-    const std::string block(1 << 20, 'x');
-    for (uintmax_t i = 0; i < (kSize >> 20); ++i) big << block;
+    const std::string block(1 << 16, 'x');
+    for (int i = 0; i < kBlocks; ++i) big << block;
   }
-  int killedMidway = 0;
-  for (int round = 0; round < 4; ++round) {
-    SCOPED_TRACE(round);
-    Session session(data.string());
-    session.Steps({"submit \"EXPROOT LIB=BACKUP\"", "command \"SELECT_ALL\"", "command \"COPYSELS\"", "close",
-                   "submit \"EXPROOT LIB=SALES\""});
-    // The paste runs while this waits for the copy to be under way, and kills it then.
-    const int pid = session.pid();
-    std::atomic<bool> pasted = false;
-    std::thread paste([&session, &pasted] {
-      session.Steps({"command \"PASTESELS\""});
-      pasted = true;
-    });
-    // A loaded machine may take long to start the copy: the wait is by the clock.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool seen = false;
-    while (!seen && !pasted && std::chrono::steady_clock::now() < deadline) {
-      seen = CopyUnderWay(pid, sales, "big.zoldat", kSize);
-      if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  const std::string stops[] = {"openat big.zoldat", "read big.zoldat " + std::to_string(kBlocks / 2),
+                               "linkat big.zoldat"};
+  for (const std::string& stop : stops) {
+    SCOPED_TRACE(stop);
+    {
+      Session session(data.string(), stop);
+      session.Feed({"submit \"EXPROOT LIB=BACKUP\"", "command \"SELECT_ALL\"", "command \"COPYSELS\"", "close",
+                    "submit \"EXPROOT LIB=SALES\"", "command \"PASTESELS\"", "close"});
+      ASSERT_TRUE(session.WaitStopped());
+      session.Kill();
     }
-    ::kill(pid, SIGKILL);
-    paste.join();
-    session.Kill();
-    killedMidway += seen;
-    // Nothing half written under the name: absent, or whole if the copy won the race.
-    std::error_code ec;
-    if (fs::exists(sales / "big.zoldat", ec)) {
-      EXPECT_EQ(fs::file_size(sales / "big.zoldat"), kSize);
-    }
-    fs::remove(sales / "big.zoldat", ec);
+    EXPECT_EQ(zoltest::NamesIn(sales), std::vector<std::string>{});
     sim::Sim host(sim::SimOptions{data.string()});
     sim::Libraries& libraries = host.area<sim::Libraries>();
     EXPECT_EQ(libraries.FindMember(*libraries.Find("SALES"), "DATA", "BIG"), nullptr);
-    EXPECT_EQ(zoltest::NamesIn(sales), std::vector<std::string>{});
   }
-  EXPECT_GT(killedMidway, 0);
 }
 
 }  // namespace

@@ -2,11 +2,7 @@
 // and one catalog in turn and at once lose none of each other's changes, one killed in
 // the middle of its changes leaves a store that opens with each change whole or absent,
 // and what a killed copy left half written goes at the next start.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,11 +38,13 @@ std::string CatalogStep(char who, int n) {
   return "call 31 null \"SALES   \" name:Q1 name:" + std::string(1, who) + std::to_string(n);
 }
 
-// One zolhost reading its steps from a pipe.
+// One zolhost reading its steps from a pipe; given a stop (tests/support/stop_at.cpp), it
+// stops itself just before that file call.
 class Session {
  public:
-  explicit Session(const std::string& data, const std::vector<std::string>& script = {})
-      : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true) {
+  explicit Session(const std::string& data, const std::vector<std::string>& script = {}, const std::string& stop = {})
+      : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true,
+             zoltest::StopEnvironment(ZOL_STOP_AT, stop)) {
     EXPECT_EQ(run_.error(), "");
     for (const std::string& line : script) run_.WriteLine(line);
   }
@@ -65,7 +63,7 @@ class Session {
   }
   int Wait() { return run_.Wait(); }
   void Kill() { run_.Kill(); }
-  void Pause() { run_.Pause(); }
+  bool WaitStopped() { return run_.WaitStopped(); }
   void Resume() { run_.Resume(); }
 
  private:
@@ -206,14 +204,13 @@ TEST_F(TwoSessions, AKilledSessionLeavesEachChangeWholeOrAbsentAndNoTemporary) {
   }
 }
 
-// A copy onto a member writes it under a temporary name first.  One killed in the middle
-// leaves that temporary and the old member whole, and the next session that uses the
-// library removes it; a live session's copy keeps its own while another session uses the
-// library, and completes.
+// A copy onto a member writes it under a temporary name first.  One killed before the
+// temporary takes the member's name leaves it and the old member whole, and the next
+// session that uses the library removes it; a live session's copy keeps its own while
+// another session uses the library, and completes.
 TEST_F(TwoSessions, AKilledCopysTemporaryGoesAtTheNextUseALiveCopysStaysAndCompletes) {
   const fs::path sales = folder_.Path() + "/libraries/sales", big = folder_.Path() + "/libraries/big";
   fs::create_directories(big);
-  constexpr int kAttempts = 10;
   auto makeCatalog = [](const fs::path& file, const std::string& entry, size_t count, const std::string& line) {
     sim::EntryLines lines;
     for (size_t i = 0; i < count; ++i) lines.push_back(line);
@@ -222,11 +219,9 @@ TEST_F(TwoSessions, AKilledCopysTemporaryGoesAtTheNextUseALiveCopysStaysAndCompl
     ASSERT_TRUE(store && store->SeedEmpty(&problem)) << problem;
     ASSERT_EQ(store->Write(entry, "SOURCE", lines, std::nullopt), 0);
   };
-  // A catalog large enough that its copy is met half written, and the members it replaces.
-  makeCatalog(big / "big.zolcatdb", "E", 1024, std::string(1 << 16, 'x'));
+  makeCatalog(big / "big.zolcatdb", "E", 64, std::string(1 << 10, 'x'));
   for (const char* kind : {"killed", "resumed"})
-    for (int attempt = 0; attempt < kAttempts; ++attempt)
-      makeCatalog(sales / (kind + std::to_string(attempt) + ".zolcatdb"), "OLD", 1, "old");
+    makeCatalog(sales / (kind + std::string(".zolcatdb")), "OLD", 1, "old");
   const std::vector<std::string> usesSales = {"catalog SALES.Q1"};
   EXPECT_EQ(Session(folder_.Path(), usesSales).Wait(), 0);  // the stores made from their seeds
   auto temporaries = [&] {
@@ -235,88 +230,45 @@ TEST_F(TwoSessions, AKilledCopysTemporaryGoesAtTheNextUseALiveCopysStaysAndCompl
       if (sim::IsWriterTemporary(e.path().filename().string())) out.push_back(e.path().filename().string());
     return out;
   };
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, sales.c_str(), IN_CREATE), 0);
-  // The temporary the copy made, once it is there: empty if the copy ended first.
-  auto madeTemporary = [&]() -> fs::path {
-    alignas(inotify_event) char events[4096];
-    for (;;) {
-      pollfd p{watch, POLLIN, 0};
-      if (::poll(&p, 1, 30000) != 1) return {};
-      const ssize_t n = ::read(watch, events, sizeof events);
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-        if (e->len > 0 && sim::IsWriterTemporary(e->name)) return sales / e->name;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      }
-    }
-  };
-  // Whether a live writer holds it: a lock the test gets says it does not.
-  auto held = [](const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return locked;
-  };
-  for (const bool killed : {true, false}) {
-    SCOPED_TRACE(killed ? "killed" : "resumed");
-    std::string copy;
-    fs::path temporary;
-    std::unique_ptr<Session> copying;
-    // Met half written, and held, at the first try nearly always.
-    for (int attempt = 0; attempt < kAttempts && temporary.empty(); ++attempt) {
-      copy = (killed ? "KILLED" : "RESUMED") + std::to_string(attempt);
-      copying = std::make_unique<Session>(folder_.Path());
-      copying->Send("call 59 null name8:BIG name:BIG name8:SALES name:" + copy + " &1");
-      copying->Send("answer yes");  // to the question whether to replace it
-      temporary = madeTemporary();
-      copying->Pause();
-      // The writer locks its temporary just after making it; a pause can fall in between.
-      for (int wait = 0; wait < 100 && !temporary.empty() && fs::exists(temporary) && !held(temporary); ++wait) {
-        copying->Resume();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        copying->Pause();
-      }
-      if (!temporary.empty() && (!fs::exists(temporary) || !held(temporary))) temporary.clear();
-      if (temporary.empty()) {
-        copying->Resume();
-        copying->Kill();
-        for (const std::string& name : temporaries()) fs::remove(sales / name);
-      }
-    }
-    ASSERT_FALSE(temporary.empty());
-    // Another session uses the library while the copy is half written.
+  for (const std::string copy : {"killed", "resumed"}) {
+    SCOPED_TRACE(copy);
+    const bool killed = copy == "killed";
+    // Stopped with the copy whole under its temporary name, just before it takes the member's.
+    Session copying(folder_.Path(), {}, "renameat " + copy + ".zolcatdb");
+    copying.Send("call 59 null name8:BIG name:BIG name8:SALES name:" + copy + " &1");
+    copying.Send("answer yes");  // to the question whether to replace it
+    ASSERT_TRUE(copying.WaitStopped());
+    const std::vector<std::string> made = temporaries();
+    ASSERT_EQ(made.size(), 1u);
+    // Another session uses the library while the copy is half done.
     EXPECT_EQ(Session(folder_.Path(), usesSales).Wait(), 0);
-    EXPECT_TRUE(fs::exists(temporary));
+    EXPECT_EQ(temporaries(), made);
     if (killed) {
-      copying->Kill();
-      EXPECT_EQ(temporaries(), std::vector<std::string>{temporary.filename().string()});
+      copying.Kill();
+      EXPECT_EQ(temporaries(), made);
       EXPECT_EQ(Session(folder_.Path()).Wait(), 0);
-      EXPECT_EQ(temporaries(), std::vector<std::string>{temporary.filename().string()});
+      EXPECT_EQ(temporaries(), made);
       EXPECT_EQ(Session(folder_.Path(), usesSales).Wait(), 0);
     } else {
-      copying->Resume();
-      EXPECT_NE(copying->Result().find("StatusOk"), std::string::npos);
-      EXPECT_EQ(copying->Wait(), 0);
+      copying.Resume();
+      EXPECT_NE(copying.Result().find("StatusOk"), std::string::npos);
+      EXPECT_EQ(copying.Wait(), 0);
     }
     EXPECT_EQ(temporaries(), std::vector<std::string>{});
     sim::Sim host(sim::SimOptions{folder_.Path()});
     EXPECT_TRUE(host.DataProblems().empty());
     sim::Libraries& libraries = host.area<sim::Libraries>();
-    sim::Member* made = libraries.FindMember(*libraries.Find("SALES"), "CATALOG", copy);
-    ASSERT_NE(made, nullptr);
+    sim::Member* member = libraries.FindMember(*libraries.Find("SALES"), "CATALOG", copy);
+    ASSERT_NE(member, nullptr);
     sim::EntryContent content;
     if (killed) {
-      ASSERT_EQ(libraries.Catalog(*made)->Read("OLD", "SOURCE", &content), 0);
+      ASSERT_EQ(libraries.Catalog(*member)->Read("OLD", "SOURCE", &content), 0);
       EXPECT_EQ(content.lines.ToVector(), std::vector<std::string>{"old"});
     } else {
-      ASSERT_EQ(libraries.Catalog(*made)->Read("E", "SOURCE", &content), 0);
-      EXPECT_EQ(content.lines.size(), 1024u);
+      ASSERT_EQ(libraries.Catalog(*member)->Read("E", "SOURCE", &content), 0);
+      EXPECT_EQ(content.lines.size(), 64u);
     }
   }
-  ::close(watch);
 }
 
 }  // namespace

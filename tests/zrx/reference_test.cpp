@@ -407,9 +407,9 @@ TEST_F(ReferenceTest, WordStartsAndEndsAnswerAsTheMachine) {
 }
 
 // When a search's cache fills in the middle of a match, it is emptied and the search goes
-// on from the attempts it was following.  The text first serves the cache long enough that
-// it is emptied rather than given up, then leads to a new state at nearly every byte, for
-// lengths that put the emptying before and inside the match at the end.
+// on from the attempts it was following.  The cache is held to 64 states; the text leads
+// to a new state at nearly every byte for a stretch of up to as many bytes, which puts
+// the emptying before and inside the match at the end.
 TEST_F(ReferenceTest, SearchGoesOnAcrossAnEmptiedCache) {
   const std::string pattern = "<a" + std::string(10, '?') + "c>";
   zolzu2::ZrxPattern* fast = Compile(pattern.c_str(), "");
@@ -417,7 +417,9 @@ TEST_F(ReferenceTest, SearchGoesOnAcrossAnEmptiedCache) {
   const zolzu2::ZrxAutomaton* automaton = fast->machine->automaton;
   ASSERT_NE(automaton, nullptr);
   machine->machine->automaton = nullptr;
+  zolzu2::zrx::LimitCache(fast, 64, true);
   const int32_t capacity = automaton->forward.capacity;
+  ASSERT_EQ(capacity, 64);
   std::mt19937 rng(4096);
   int32_t emptied = 0;
   for (int32_t t = 0; t < 60; ++t) {
@@ -439,21 +441,27 @@ TEST_F(ReferenceTest, SearchGoesOnAcrossAnEmptiedCache) {
 }
 
 // A text that leads to a new automaton state at nearly every byte fills the search's
-// cache over and over: the search gives up, and the machine finds the match alone.
+// cache over and over: the search gives up, and the machine finds the match alone.  The
+// give-up is that search's: the next one starts afresh.
 TEST_F(ReferenceTest, SearchThatOutgrowsItsCacheFallsBackToTheMachine) {
   // After each a, the next twelve bytes may end the match: the automaton keeps the last
-  // twelve bytes' a's, 4096 states.
+  // twelve bytes' a's, 4096 states, more than the cache is held to.
   const std::string pattern = "<a" + std::string(12, '?') + "> c";
   zolzu2::ZrxPattern* fast = Compile(pattern.c_str(), "");
   zolzu2::ZrxPattern* machine = Compile(pattern.c_str(), "");
   ASSERT_NE(fast->machine->automaton, nullptr);
   machine->machine->automaton = nullptr;
+  zolzu2::zrx::LimitCache(fast, 256, true);
   std::mt19937 rng(4096);
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "ab"[rng() % 2];
   auto size = static_cast<int32_t>(text.size());
   int32_t start = 0, end = 0;
   EXPECT_EQ(zolzu2::zrx::Search(fast, text.data(), size, 0, size - 1, &start, &end), -1);
+  const std::string easy = "xxxa" + std::string(12, 'b') + "c";
+  EXPECT_EQ(zolzu2::zrx::Search(fast, easy.data(), static_cast<int32_t>(easy.size()), 0,
+                                static_cast<int32_t>(easy.size()) - 1, &start, &end), 1);
+  EXPECT_EQ(std::pair(start, end), std::pair(3, 17));
   for (const std::string& t : {text, text.substr(0, 9000) + "a" + std::string(12, 'b') + "c" + text.substr(9000)}) {
     auto n = static_cast<int32_t>(t.size());
     ASSERT_EQ(zolzu2::zrxmatch(fast, t.data(), n, 1, -1), zolzu2::zrxmatch(machine, t.data(), n, 1, -1));

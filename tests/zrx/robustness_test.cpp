@@ -1,5 +1,6 @@
 // Handles that must not run, memory that runs out, and patterns and texts at the limits.
 #include <cstring>
+#include <random>
 
 #include "tests/zrx/zrx_fixture.h"
 
@@ -46,11 +47,51 @@ TEST_F(RobustnessTest, RunningOutOfMemoryAnywhereLeavesNoHandleToRun) {
   EXPECT_TRUE(sawMinusOne);
 }
 
-TEST_F(RobustnessTest, MatchingAllocatesNothing) {
-  zolzu2::ZrxPattern* h = Compile("x=<$n> '=' <$f> | $q", "");
-  int64_t blocks = host().pools().LiveBlocks(pool_);
-  for (int i = 0; i < 200; ++i) zolzu2::zrxmatch(h, "name=1.5e3 'q'", -1, 1, -1);
-  EXPECT_EQ(host().pools().LiveBlocks(pool_), blocks);
+// The machine's work areas are made with the handle; the automaton's cache takes a block
+// when a text first leads to a state, and a larger one in its place as it fills: matching
+// the same texts again allocates nothing.
+TEST_F(RobustnessTest, MatchingAllocatesOnlyTheCacheAsItGrows) {
+  for (const char* pattern : {"x=<$n> '=' <$f> | $q", "(a|b)* a (a|b) (a|b) (a|b) (a|b) (a|b) (a|b) (a|b) (a|b)"}) {
+    zolzu2::ZrxPattern* h = Compile(pattern, "");
+    zolzu2::ZrxPattern* machine = Compile(pattern, "");
+    machine->machine->automaton = nullptr;
+    std::string ab(5000, 'a');
+    std::mt19937 rng(5);
+    for (char& c : ab) c = "ab"[rng() % 2];
+    for (const std::string& text : {std::string("name=1.5e3 'q'"), ab}) {
+      zolzu2::zrxmatch(h, text.data(), static_cast<int32_t>(text.size()), 1, -1);
+      const int64_t blocks = host().pools().LiveBlocks(pool_);
+      for (int i = 0; i < 20; ++i) {
+        zolzu2::zrxmatch(h, text.data(), static_cast<int32_t>(text.size()), 1, -1);
+        zolzu2::zrxmatch(machine, text.data(), static_cast<int32_t>(text.size()), 1, -1);
+      }
+      EXPECT_EQ(host().pools().LiveBlocks(pool_), blocks) << pattern;
+    }
+  }
+}
+
+// Where the automaton's cache cannot have a block, or a larger one, the machine answers:
+// matching never fails.
+TEST_F(RobustnessTest, AMatchWithoutRoomForTheCacheIsTheMachines) {
+  std::string ab(3000, 'a');
+  std::mt19937 rng(6);
+  for (char& c : ab) c = "ab"[rng() % 2];
+  for (const char* options : {"", "a", "e"}) {
+    zolzu2::ZrxPattern* h = Compile("(a|b)* a (a|b) (a|b) (a|b) (a|b) (a|b) (a|b) (a|b) (a|b)", options);
+    zolzu2::ZrxPattern* machine = Compile("(a|b)* a (a|b) (a|b) (a|b) (a|b) (a|b) (a|b) (a|b) (a|b)", options);
+    machine->machine->automaton = nullptr;
+    for (int64_t blocks : {0, 1, 3}) {
+      host().pools().FailAfter(pool_, blocks);
+      for (int32_t start : {1, 2, 900}) {
+        SCOPED_TRACE(std::string(options) + " with " + std::to_string(blocks) + " blocks, from " + std::to_string(start));
+        ASSERT_EQ(zolzu2::zrxmatch(h, ab.data(), static_cast<int32_t>(ab.size()), start, -1),
+                  zolzu2::zrxmatch(machine, ab.data(), static_cast<int32_t>(ab.size()), start, -1));
+        ASSERT_EQ(Registers(h), Registers(machine));
+      }
+      host().pools().FailAfter(pool_, -1);
+      host().SetErrorPending(false);
+    }
+  }
 }
 
 TEST_F(RobustnessTest, TablesGrowPastTheLexersEstimate) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
 #include "simhost/windows/frames.h"
 
@@ -64,8 +65,13 @@ std::string CallArguments::Build(const calls::Routine& r, std::span<const Word> 
   outs.clear();
   for (size_t i = 0; i < r.params.size(); ++i) {
     const size_t before = outs.size();
-    if (std::string why = Argument(r.params[i], given[i], words[i], handed[i], outs); !why.empty())
+    const calls::Param& p = r.params[i];
+    if (std::string why = Argument(p, given[i], words[i], handed[i], outs); !why.empty())
       return Named(r, i) + " " + why;
+    // A record, or a name, where any record is taken: as large as what is read through it.
+    if (handed[i].given && handed[i].bytes < calls::LeastBytes(p))
+      return Named(r, i) + " hands over " + std::to_string(handed[i].bytes) + " bytes, and the routine reads " +
+             std::to_string(calls::LeastBytes(p)) + " through it (" + p.typeName + ")";
     if (outs.size() > before) outs.back().argument = i;
   }
   // Each length, capacity and count against what it speaks of.
@@ -224,6 +230,11 @@ std::string CallArguments::Argument(const calls::Param& p, const Word& w, uint64
       if (auto kept = w.quoted ? handles_.end() : handles_.find(w.text); kept != handles_.end()) {
         if (kept->second.type != type)
           return "takes " + type + ", and " + w.text + " was kept as a " + kept->second.type;
+        // A control goes with its frame, or with a parent that destroyed it: its handle
+        // leads to what was given back.
+        if (type == "ControlHandle*" &&
+            !host_.area<sim::Controls>().Find(reinterpret_cast<const ControlHandle*>(kept->second.value)))
+          return "names " + w.text + ", which is destroyed";
         word = kept->second.value;
         return {};
       }
@@ -275,6 +286,27 @@ std::string CallArguments::RecordArgument(const calls::Param& p, std::string_vie
   out.record = given;
   out.before = PrintGiven(given);
   return {};
+}
+
+int64_t CallArguments::Call(int64_t number, const calls::Routine& routine, RoutineEntry entry, const uint64_t* a) {
+  constexpr size_t kOut = 0, kParent = 1, kPlace = 2, kClass = 3, kCallback = 6;
+  if (routine.params.size() <= kCallback || std::string_view(routine.params[kOut].typeName) != "ControlHandle**" ||
+      a[kOut] == 0)
+    return routine.invoke(entry, a);
+  sim::Controls& controls = host_.area<sim::Controls>();
+  const int32_t cls = controls.ClassOfRoutine(static_cast<int>(number), static_cast<int32_t>(a[kClass]));
+  sim::SimWindow* window =
+      cls < 0 ? nullptr : host_.area<sim::Frames>().WindowOf(reinterpret_cast<const HostWindow*>(a[kParent]));
+  if (!window) return routine.invoke(entry, a);
+  int64_t result = 0;
+  ControlHandle* made = nullptr;
+  const auto callback = reinterpret_cast<CallbackHandle>(static_cast<uintptr_t>(a[kCallback]));
+  controls.Creating(*window, reinterpret_cast<void*>(a[kPlace]), cls, callback, [&](ControlHandle** out) {
+    result = routine.invoke(entry, a);
+    *out = *reinterpret_cast<ControlHandle**>(static_cast<uintptr_t>(a[kOut]));
+    return static_cast<Status>(result);
+  }, &made);
+  return result;
 }
 
 std::string CallArguments::Written(const calls::Routine& r, const std::vector<Out>& outs) {

@@ -47,6 +47,13 @@ class CallArguments {
   std::string Build(const calls::Routine& routine, std::span<const Word> given, uint64_t* words,
                     std::vector<Out>& outs);
 
+  // Calls routine `number` with the words Build made, and answers its result.  A control
+  // class's create routine called into a window of the host, with a place for the control,
+  // is called through the host, which makes the control through it as it makes any of that
+  // class: the host knows the control (a later step may name it) and takes it down with
+  // its window.
+  int64_t Call(int64_t number, const calls::Routine& routine, RoutineEntry entry, const uint64_t* words);
+
   // What the routine wrote, a line each ("  name: value"); the handles it stored are
   // kept under their names from then on.
   std::string Written(const calls::Routine& routine, const std::vector<Out>& outs);

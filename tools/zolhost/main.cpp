@@ -1,7 +1,9 @@
 // zolhost: loads the module into the simulated host and runs a session script.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <bit>
@@ -27,6 +29,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/controls/controls.h"
 #include "simhost/core/sim.h"
+#include "simhost/core/window_loops.h"
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/script/script.h"
@@ -198,6 +201,27 @@ std::string DefaultModulePath(const char* argv0) {
 
 using zolhost::Word;
 
+// Ctrl-C ends the session as the end of its input does: the steps stop, a box that waits is
+// answered Cancel, the windows get the host's closing command and the temporary folder
+// goes.  The handler only swaps the input for an empty one, which the read then meets; a
+// second Ctrl-C stops the process at once.
+volatile sig_atomic_t interrupted = 0;
+int emptyInput = -1;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+  if (emptyInput >= 0) dup2(emptyInput, STDIN_FILENO);
+}
+
+void EndOnInterrupt() {
+  emptyInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  struct sigaction action{};
+  action.sa_handler = &OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+}
+
 bool Integer(const std::string& s, int64_t& out) { return zolhost::ParseInteger(s, out); }
 
 class Runner {
@@ -276,13 +300,21 @@ class Runner {
     host_.BetweenEvents();
     if (prompt_) {
       const sim::Frames& frames = host_.area<sim::Frames>();
-      std::fputs(!frames.Boxes().empty() ? "zolhost (a box waits)> "
-                 : frames.AnyOpen()      ? "zolhost (a window waits)> "
-                                         : "zolhost> ",
+      std::fputs(!frames.Dialogs().empty() ? "zolhost (a dialog waits)> "
+                 : !frames.Boxes().empty()   ? "zolhost (a box waits)> "
+                 : frames.AnyOpen()          ? "zolhost (a window waits)> "
+                                             : "zolhost> ",
                  stderr);
       std::fflush(stderr);
     }
-    if (!std::getline(in_, line)) return false;
+    if (interrupted || !std::getline(in_, line) || interrupted) {
+      if (interrupted && !toldInterrupt_) {
+        std::fflush(stdout);
+        std::fputs("\nzolhost: interrupted: the session ends\n", stderr);
+        toldInterrupt_ = true;
+      }
+      return false;
+    }
     ++lineNumber_;
     size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') return true;
@@ -324,9 +356,13 @@ class Runner {
       if (std::string why = controls_.Run(words); !why.empty()) return Error(why);
     } else if (verb == "submit") {
       if (words.size() != 2 || !words[1].quoted) return Error("submit needs one quoted command text");
-      // Run where the host's command loop runs next: at the top after this line, inside a
-      // window when that window waits again.
-      host_.area<sim::Commands>().Submit(words[1].text + ";");
+      // With no window open the host's command loop runs it after this line.  While one
+      // waits, the host takes it now, as its command line would: a window it opens runs
+      // beside the open ones.
+      if (!WindowWaits()) host_.area<sim::Commands>().Submit(words[1].text + ";");
+      else if (std::string why = host_.area<sim::Commands>().RunNow(words[1].text + ";"); !why.empty())
+        return Error("submit: " + why);
+      if (host_.Stopped()) return Stopped(lineNumber_);
     } else if (words.size() > 1 && words[0].quoted && words[1].text[0] == ':' && RunnerVerb(words)) {
       return Error(RunnerVerb(words) + std::string(" is a runner step: it acts on no window, so no \"title\": goes "
                                                    "before it"));
@@ -363,6 +399,9 @@ class Runner {
     temp_.Remove();
     std::_Exit(8);
   }
+
+  // Whether a window's loop waits for this line: the runner's own frames have none.
+  bool WindowWaits() const { return host_.area<sim::WindowLoops>().Waits(); }
 
   // Reports a bad line, or a step nothing can take; answers whether the session goes on.
   // A script stops there; a person at the terminal types the next line.
@@ -518,8 +557,7 @@ class Runner {
     if (std::string why = arguments_.Build(*routine, std::span(words).subspan(2), a, outs); !why.empty())
       return Error("call " + words[1].text + ": " + why);
     const int line = lineNumber_;
-    int64_t result = 0;
-    if (!CreateControl(number, *routine, entry, a, result)) result = routine->invoke(entry, a);
+    const int64_t result = arguments_.Call(number, *routine, entry, a);
     if (host_.Stopped()) return Stopped(line);
     std::printf("call %s: %s\n", words[1].text.c_str(), ResultText(*routine, result).c_str());
     std::fputs(temp_.Mask(arguments_.Written(*routine, outs)).c_str(), stdout);
@@ -530,31 +568,6 @@ class Runner {
       std::memcpy(&h, o.at, sizeof h);
       if (h && host_.area<sim::Controls>().Find(h)) controls_.Name(o.handle, h);
     }
-    return true;
-  }
-
-  // A control class's create routine called into a window of the host, with a place for
-  // the control: the host makes the control through it as it makes any of that class, so
-  // that it knows the control (a later step may name it) and takes it down with the window.
-  // False when the call is no such creation.
-  bool CreateControl(int64_t number, const calls::Routine& routine, RoutineEntry entry, const uint64_t* a,
-                     int64_t& result) {
-    constexpr size_t kOut = 0, kParent = 1, kPlace = 2, kClass = 3, kCallback = 6;
-    if (routine.params.size() <= kCallback || std::string_view(routine.params[kOut].typeName) != "ControlHandle**" ||
-        a[kOut] == 0)
-      return false;
-    sim::Controls& controls = host_.area<sim::Controls>();
-    const int32_t cls = controls.ClassOfRoutine(static_cast<int>(number), static_cast<int32_t>(a[kClass]));
-    sim::SimWindow* window =
-        cls < 0 ? nullptr : host_.area<sim::Frames>().WindowOf(reinterpret_cast<const HostWindow*>(a[kParent]));
-    if (!window) return false;
-    ControlHandle* made = nullptr;
-    const auto callback = reinterpret_cast<CallbackHandle>(static_cast<uintptr_t>(a[kCallback]));
-    controls.Creating(*window, reinterpret_cast<void*>(a[kPlace]), cls, callback, [&](ControlHandle** out) {
-      result = routine.invoke(entry, a);
-      *out = *reinterpret_cast<ControlHandle**>(static_cast<uintptr_t>(a[kOut]));
-      return static_cast<Status>(result);
-    }, &made);
     return true;
   }
 
@@ -693,19 +706,22 @@ class Runner {
   bool failed_ = false;
   bool stopped_ = false;  // a loop was stopped by the host
   bool terminated_ = false;
+  bool toldInterrupt_ = false;
 };
 
 // What of the data folder could not be used, from the problem `from` on: before anything
-// runs (false when the host would not run as the data says), or as a library is first used.
-bool ReportDataProblems(const sim::Sim& host, size_t from = 0) {
+// runs (false when the host would not run as the data says), or once the session runs, as
+// a library is first used.
+bool ReportDataProblems(const sim::Sim& host, bool running, size_t from = 0) {
   bool fatal = false;
   for (const sim::DataProblem& p : std::span(host.DataProblems()).subspan(from)) {
     std::string where = p.file + (p.line > 0 ? ":" + std::to_string(p.line) : "");
-    std::fprintf(stderr, "zolhost: %s%s: %s\n", p.fatal ? "" : "warning: ", where.c_str(), p.reason.c_str());
+    // Met while the session runs, it stops nothing: the file it names is refused.
+    std::fprintf(stderr, "zolhost: %s%s: %s%s\n", p.fatal ? "" : "warning: ", where.c_str(), p.reason.c_str(),
+                 p.fatal && running ? "; the host refuses it, and the session goes on" : "");
     fatal = fatal || p.fatal;
   }
-  // Met later, in a library first used then, it stops nothing: what it names is refused.
-  if (fatal && from == 0) std::fputs("zolhost: the data folder cannot be used as it is; nothing was run\n", stderr);
+  if (fatal && !running) std::fputs("zolhost: the data folder cannot be used as it is; nothing was run\n", stderr);
   return !fatal;
 }
 
@@ -801,7 +817,7 @@ int main(int argc, char** argv) {
     sim::Sim host(options);
     host.area<sim::Files>().SetHomeFolder(UserHome());
     sim::InstallSiblings(host, without);
-    if (!ReportDataProblems(host)) {
+    if (!ReportDataProblems(host, false)) {
       dlclose(module.library);
       return 7;
     }
@@ -810,7 +826,7 @@ int main(int argc, char** argv) {
     size_t told = host.DataProblems().size();
     auto tellProblems = [&host, &told] {
       if (told == host.DataProblems().size()) return;
-      ReportDataProblems(host, told);
+      ReportDataProblems(host, true, told);
       told = host.DataProblems().size();
     };
     // A line for every host event: a text without the folder's path is written as it is,
@@ -830,6 +846,7 @@ int main(int argc, char** argv) {
       rc = 4;
     } else {
       bool typed = scriptPath.empty() && isatty(STDIN_FILENO);
+      EndOnInterrupt();
       Runner runner(host, module, temp, scriptPath.empty() ? std::cin : scriptFile,
                     scriptPath.empty() ? "<stdin>" : scriptPath, typed);
       rc = runner.Run();

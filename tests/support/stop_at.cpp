@@ -1,0 +1,163 @@
+// Loaded into a program under test (LD_PRELOAD), this stops it (SIGSTOP) just before one
+// file call that the environment names, so that a test can change its files or kill it
+// at that exact point, then let it go on (SIGCONT) or not: no clock decides where.
+//
+//   ZOLTEST_STOP="call name [nth][; call name [nth]]..."
+//
+// stops at the nth call (from 1, the first by default) of `call` (openat, renameat,
+// renameat2, linkat, unlinkat, read or write) that names `name`: a path argument whose
+// last component it is (either of a rename's or a link's), or, for read and write, the
+// file the descriptor was opened as ("(unnamed)": a file opened with O_TMPFILE).  Each
+// stop of the list counts its calls on its own.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTracked = 1024;   // descriptors whose names read and write match
+constexpr size_t kNameSize = 256;
+
+constexpr int kPlans = 4;
+
+struct Plan {
+  char call[32] = {};
+  char name[kNameSize] = {};
+  long nth = 1;
+  long seen = 0;
+};
+
+struct Plans {
+  bool read = false;
+  int count = 0;
+  Plan plans[kPlans];
+};
+
+Plans& ThePlans() {
+  static Plans all;
+  if (all.read) return all;
+  all.read = true;
+  const char* text = getenv("ZOLTEST_STOP");
+  char format[32];
+  snprintf(format, sizeof format, "%%31s %%%zus %%ld", kNameSize - 1);
+  while (text && *text && all.count < kPlans) {
+    const char* end = strchr(text, ';');
+    char stop[kNameSize + 64];
+    snprintf(stop, sizeof stop, "%.*s", static_cast<int>(end ? end - text : strlen(text)), text);
+    Plan& plan = all.plans[all.count];
+    if (sscanf(stop, format, plan.call, plan.name, &plan.nth) < 2) break;
+    ++all.count;
+    text = end ? end + 1 : nullptr;
+  }
+  return all;
+}
+
+char g_names[kTracked][kNameSize];
+
+const char* LastComponent(const char* path) {
+  if (path == nullptr) return "";
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// Stops here when this is a planned call.
+void Maybe(const char* call, const char* a, const char* b = nullptr) {
+  Plans& all = ThePlans();
+  for (int i = 0; i < all.count; ++i) {
+    Plan& plan = all.plans[i];
+    if (strcmp(plan.call, call) != 0) continue;
+    const bool named = strcmp(LastComponent(a), plan.name) == 0 || (b && strcmp(LastComponent(b), plan.name) == 0);
+    if (named && ++plan.seen == plan.nth) raise(SIGSTOP);
+  }
+}
+
+const char* NameOf(int fd) { return fd >= 0 && fd < kTracked ? g_names[fd] : ""; }
+
+void Track(int fd, const char* path, int flags) {
+  if (fd < 0 || fd >= kTracked) return;
+  const char* name = (flags & O_TMPFILE) == O_TMPFILE ? "(unnamed)" : LastComponent(path);
+  snprintf(g_names[fd], kNameSize, "%s", name);
+}
+
+template <class F>
+F Next(const char* symbol) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, symbol));
+}
+
+int OpenAt(int dirfd, const char* path, int flags, mode_t mode) {
+  Maybe("openat", path);
+  static auto real = Next<int (*)(int, const char*, int, ...)>("openat");
+  const int fd = real(dirfd, path, flags, mode);
+  Track(fd, path, flags);
+  return fd;
+}
+
+mode_t ModeOf(int flags, va_list args) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenAt(dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) __attribute__((alias("openat")));
+
+int __openat_2(int dirfd, const char* path, int flags) { return OpenAt(dirfd, path, flags, 0); }
+int __openat64_2(int dirfd, const char* path, int flags) { return OpenAt(dirfd, path, flags, 0); }
+
+int close(int fd) {
+  if (fd >= 0 && fd < kTracked) g_names[fd][0] = '\0';
+  static auto real = Next<int (*)(int)>("close");
+  return real(fd);
+}
+
+int renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
+  Maybe("renameat", oldpath, newpath);
+  static auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  return real(olddirfd, oldpath, newdirfd, newpath);
+}
+
+int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, unsigned int flags) {
+  Maybe("renameat2", oldpath, newpath);
+  static auto real = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
+  Maybe("linkat", oldpath, newpath);
+  static auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int unlinkat(int dirfd, const char* path, int flags) {
+  Maybe("unlinkat", path);
+  static auto real = Next<int (*)(int, const char*, int)>("unlinkat");
+  return real(dirfd, path, flags);
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  Maybe("read", NameOf(fd));
+  static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
+  return real(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  Maybe("write", NameOf(fd));
+  static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  return real(fd, buffer, count);
+}
+
+}  // extern "C"
