@@ -27,11 +27,7 @@ class KeyChangesTest : public RegeditTest {
   }
   // The merged view, with a key B that both registries hold and one only the user's has.
   void MergedView() {
-    AddKeys(
-        "[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:2\n"
-        "[HKEY_SYSTEM_ROOT\\B]\n\"s\"=signed:1\n[HKEY_USER_ROOT\\B]\n\"u\"=signed:2\n\"s\"=signed:3\n");
-    Recreate();
-    ASSERT_EQ(Open(), 0);
+    OpenMerged("[HKEY_SYSTEM_ROOT\\B]\n\"s\"=signed:1\n[HKEY_USER_ROOT\\B]\n\"u\"=signed:2\n\"s\"=signed:3\n");
     Select({"ZOL_REGISTRY", "B"});
   }
 };

@@ -52,6 +52,12 @@ void RegeditTest::AddKeys(const std::string& sections) {
   ASSERT_EQ(s, 0) << error.line << ": " << error.message;
 }
 
+void RegeditTest::OpenMerged(const std::string& sections) {
+  AddKeys("[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:2\n" + sections);
+  Recreate();
+  ASSERT_EQ(Open(), 0);
+}
+
 void RegeditTest::ResetKeys(const std::string& sections) {
   sim::RegistryFileError error;
   ASSERT_EQ(sim::ResetRegistry(host().area<sim::Registry>(), "ZOLXREG 1\n" + sections, &error), 0)

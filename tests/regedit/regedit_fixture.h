@@ -37,6 +37,8 @@ class RegeditTest : public FrameTest {
   Status Open() { return CallRoutine<routine::RegeditOpen>(control_, nullptr, 0); }
   // A fresh control and view, for a second start in one test.
   void Recreate();
+  // The editor started again on the merged view, these sections added first.
+  void OpenMerged(const std::string& sections);
 
   sim::Controls& controls() { return host().area<sim::Controls>(); }
   sim::SimControl& Tree() { return *Control(kTitle, "tree#1"); }

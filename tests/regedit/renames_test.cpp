@@ -144,12 +144,9 @@ TEST_F(RenamesTest, ALabelEditOfARootShowsTheHostsRefusal) {
 }
 
 TEST_F(RenamesTest, TheMergedViewRenamesOnlyTheUsersCopy) {
-  AddKeys(
-      "[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:2\n"
+  OpenMerged(
       "[HKEY_SYSTEM_ROOT\\B]\n\"s\"=signed:1\n[HKEY_USER_ROOT\\B]\n\"s\"=signed:3\n"
       "[HKEY_SYSTEM_ROOT\\C]\n\"t\"=signed:1\n");
-  Recreate();
-  ASSERT_EQ(Open(), 0);
   Select({"ZOL_REGISTRY", "C"});
   SelectRow("t");
   Steps("answer ok");

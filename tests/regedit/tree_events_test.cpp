@@ -235,10 +235,7 @@ TEST_F(RegeditTest, TheListTheMenuAndTheQuestionsFollowWhatWasDone) {
        rows, "x=1 w=2 n=3 "},
       {"deleting a value both registries hold asks in three lines",
        [&] {
-         AddKeys("[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:2\n"
-                 "[HKEY_SYSTEM_ROOT\\B]\n\"s\"=signed:1\n[HKEY_USER_ROOT\\B]\n\"s\"=signed:3\n");
-         Recreate();
-         ASSERT_EQ(Open(), 0);
+         OpenMerged("[HKEY_SYSTEM_ROOT\\B]\n\"s\"=signed:1\n[HKEY_USER_ROOT\\B]\n\"s\"=signed:3\n");
          Select({"ZOL_REGISTRY", "B"});
          SelectRow("s");
          Steps("answer cancel");
