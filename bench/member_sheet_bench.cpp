@@ -48,7 +48,7 @@ json Columns(int64_t n) {
     columns.push_back({{"name", "col_" + std::to_string(i)},
                        {"type", numeric ? "num" : "char"},
                        {"length", numeric ? 8 : 24},
-                       {"format", numeric ? "BEST12." : "$24."},
+                       {"format", numeric ? "AUTO12." : "$24."},
                        {"label", "Measure " + std::to_string(i) + " of the survey"}});
   }
   json indexes = json::array();

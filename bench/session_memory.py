@@ -37,7 +37,7 @@ KINDS = {
 # The table the member windows show.
 CLASS = {"table": {"label": "Pupils", "columns": [
     {"name": "Name", "type": "char", "length": 8},
-    {"name": "Age", "type": "num", "length": 8, "format": "BEST12."}]}}
+    {"name": "Age", "type": "num", "length": 8, "format": "AUTO12."}]}}
 
 
 def peak_kb(zolhost, module, folder, script):

@@ -47,8 +47,8 @@ std::string Trimmed(std::string s) {
 bool ReadOnly(const std::string& options) {
   const std::vector<Token> tokens = Tokenize(options);
   for (size_t i = 0; i + 2 < tokens.size(); ++i)
-    if (SameIgnoringCase(tokens[i].text, "ACCESS") && tokens[i + 1].kind == TokenEquals &&
-        SameIgnoringCase(tokens[i + 2].text, "READONLY"))
+    if (SameIgnoringCase(tokens[i].text, "RIGHTS") && tokens[i + 1].kind == TokenEquals &&
+        SameIgnoringCase(tokens[i + 2].text, "VIEWONLY"))
       return true;
   return false;
 }

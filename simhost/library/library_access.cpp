@@ -139,7 +139,7 @@ Status LibraryLockHolders(void* directory, int32_t, int32_t, const char* libref8
 // The engine names the host takes for another engine's.
 Status EngineCanonicalName(const char* engine, int32_t length, char* name8) {
   if (!name8 || length < 0 || (length > 0 && !engine)) return StatusFailed;
-  static const std::map<std::string, std::string> kAliases = {{"V9", "BASE"}, {"FLAT", "FLATF"}};
+  static const std::map<std::string, std::string> kAliases = {{"V9", "BASE"}, {"FLAT", "PLAIN"}};
   std::string name = Upper(Trimmed(engine, static_cast<size_t>(std::min(length, 8))));
   if (auto it = kAliases.find(name); it != kAliases.end()) name = it->second;
   std::memset(name8, ' ', 8);

@@ -140,7 +140,7 @@ bool IsValidColumnName(std::string_view name) {
 bool ParseColumnFormat(std::string_view text, ColumnFormat* out) {
   const size_t dot = text.rfind('.');
   if (dot == std::string_view::npos) return false;
-  // The name ends at its last character that is no digit: E8601DA10. is E8601DA, width 10.
+  // The name ends at its last character that is no digit: ISODAYS10. is ISODAYS, width 10.
   size_t digits = dot;
   while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9') --digits;
   ColumnFormat f;

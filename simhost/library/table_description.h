@@ -19,7 +19,7 @@ inline constexpr char kDescriptionSuffix[] = ".json";
 // refused, so that what reads, copies and writes one never recurses without bound.
 inline constexpr int kDescriptionDepthMax = 128;
 
-// A format or informat: "DOLLAR12.2" is name DOLLAR, width 12, decimals 2.
+// A format or informat: "AMOUNT12.2" is name AMOUNT, width 12, decimals 2.
 struct ColumnFormat {
   std::string name;
   int16_t width = 0;

@@ -28,7 +28,7 @@ Status LongJump(void* resumption, Status status) { return C().LongJump(resumptio
 // another module would build.
 Status ExternalOptions(ControlHandle** out, HostWindow* window, void* parent, uint32_t word, ControlAttribute* list,
                        int32_t count, CallbackHandle callback) {
-  S().Record("routine", "EXTOPT builds the options from " + std::to_string(count) + " attributes");
+  S().Record("routine", "BRIDGE builds the options from " + std::to_string(count) + " attributes");
   auto* create = S().ModuleRoutine<routine::CompositeCreate>();
   return create != nullptr ? create(out, window, parent, word, list, count, callback) : StatusFailed;
 }
@@ -54,7 +54,7 @@ std::string Arguments(const char* text, int32_t length) {
 }
 
 Status EncodingList(MemoryPool* pool, const char** first, int32_t* last, const char* arguments, int32_t length) {
-  S().Record("routine", "ENCLIST lists encodings" +
+  S().Record("routine", "TEXTSET lists encodings" +
                             (length > 0 ? " for " + Quoted(Arguments(arguments, length)) : std::string()));
   return ListInPool(pool, first, last, {"UTF-8", "LATIN1", "ASCII"});
 }
@@ -124,8 +124,8 @@ void Conditions::Account(std::vector<std::string>& problems) const {
 
 void DefineOptionRoutines(Sim& sim) {
   Nodes& nodes = sim.area<Nodes>();
-  nodes.DefineRoutine("EXTOPT", reinterpret_cast<RoutineEntry>(&ExternalOptions));
-  nodes.DefineRoutine("ENCLIST", reinterpret_cast<RoutineEntry>(&EncodingList));
+  nodes.DefineRoutine("BRIDGE", reinterpret_cast<RoutineEntry>(&ExternalOptions));
+  nodes.DefineRoutine("TEXTSET", reinterpret_cast<RoutineEntry>(&EncodingList));
   nodes.DefineRoutine("TEXTONLY", reinterpret_cast<RoutineEntry>(&NoList));
   nodes.DefineRoutine("BADLIST", reinterpret_cast<RoutineEntry>(&FailingList));
   nodes.DefineRoutine("NOENTRY", RoutineEntry{nullptr});

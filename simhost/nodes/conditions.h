@@ -39,8 +39,8 @@ class Conditions : public Area {
   Status jumpStatus_ = 0;
 };
 
-// The option and choice routines that other modules would provide, by name: EXTOPT builds
-// an options control of its own; ENCLIST lists encodings; TEXTONLY answers no list;
+// The option and choice routines that other modules would provide, by name: BRIDGE builds
+// an options control of its own; TEXTSET lists encodings; TEXTONLY answers no list;
 // BADLIST fails inside a host service; NOENTRY has no entry.
 void DefineOptionRoutines(Sim& sim);
 

@@ -17,7 +17,7 @@ type \"In years\" in entry#2
 press \"OK\"
 \"School.Class Properties\": row menu \"Years\" in 8206#1
 pick \"Format\"
-type \"comma6.1\"
+type \"group6.1\"
 press \"OK\"
 \"School.Class Properties\": node select \"Indexes\" in 8206#1
 \"School.Class Properties\": row menu \"Name\" in 8206#1
@@ -43,7 +43,7 @@ endif()
 
 run_edits(ok OK)
 file(READ ${file} after)
-foreach(want "\"name\":\"Years\"" "\"label\":\"In years\"" "\"format\":\"COMMA6.1\"" "\"name\":\"Pair\""
+foreach(want "\"name\":\"Years\"" "\"label\":\"In years\"" "\"format\":\"GROUP6.1\"" "\"name\":\"Pair\""
         "\"Sex\"")
   string(FIND "${after}" "${want}" at)
   if(at EQUAL -1)

@@ -421,7 +421,7 @@ TEST_F(ExplorerWindowTest, KeysInAWindowOnWorkRunActionsAndProtectWork) {
         "node key \"Work\" 68 in tree#1\n"
         "close");
   Open("LIB=WORK");
-  EXPECT_TRUE(host().TranscriptHas("command", "VIEWTABLE WORK.'CLASS'"));
+  EXPECT_TRUE(host().TranscriptHas("command", "SHOWTABLE WORK.'CLASS'"));
   EXPECT_TRUE(host().TranscriptHas("message", "The key D does not delete the library WORK: it is protected."));
   EXPECT_NE(host().area<sim::Libraries>().Find("WORK"), nullptr);
 }

@@ -201,7 +201,7 @@ TEST_F(KeyEventsTest, LookupsTryThePaddedTypeThenTheTrimmedOneAndNeedTheKindKey)
   char action[KeyActionCapacity];
   // The seed holds MEMBERS\DATA\V, stored without trailing blanks.
   ASSERT_EQ(CallRoutine<routine::GetMemberKeyAction>("DATA    ", 'v', action), 0);
-  EXPECT_STREQ(action, "VIEWTABLE %8b.%s");
+  EXPECT_STREQ(action, "SHOWTABLE %8b.%s");
   EXPECT_EQ(CallRoutine<routine::GetMemberKeyAction>("DATA    ", 'X', action), StatusValueNotFound);
   EXPECT_EQ(CallRoutine<routine::GetEntryKeyAction>("DATA    ", 'V', action), StatusFailed);
   ASSERT_EQ(CallRoutine<routine::GetFileKeyAction>("TXT     ", 'e', action), 0);
@@ -227,9 +227,9 @@ TEST_F(KeyEventsTest, MemberActionsQueueOneCommandWithTheNameAsOneToken) {
     char key;
     const char* queued;
   } cases[] = {
-      {"CLASS", 'v', "VIEWTABLE WORK.'CLASS'"},
-      {"CLASS", 'V', "VIEWTABLE WORK.'CLASS'"},
-      {"it's;x", 'V', "VIEWTABLE WORK.'it''s;x'"},
+      {"CLASS", 'v', "SHOWTABLE WORK.'CLASS'"},
+      {"CLASS", 'V', "SHOWTABLE WORK.'CLASS'"},
+      {"it's;x", 'V', "SHOWTABLE WORK.'it''s;x'"},
   };
   for (const auto& c : cases) {
     rows_.clear();
@@ -247,13 +247,13 @@ TEST_F(KeyEventsTest, ActionsThatDoNotMatchTheirValuesAreRefusedAndLogged) {
     const char* action;
     bool taken;
   } cases[] = {
-      {"MEMBERS", "BROWSE %n", false},
-      {"MEMBERS", "BROWSE %s", false},           // the first value is the libref field
-      {"MEMBERS", "BROWSE %8b.%s; ENDSAS", false},  // a second command
-      {"MEMBERS", "BROWSE '%8b.%s", false},       // a quote not closed
-      {"MEMBERS", "BROWSE %8b.%s %8b.%s %s", false},
-      {"MEMBERS", "BROWSE NAME='%s' 100%%", false},  // the first directive must be the libref
-      {"MEMBERS", "BROWSE LIB=%8b NAME=\"%s\" 100%%", true},
+      {"MEMBERS", "PERUSE %n", false},
+      {"MEMBERS", "PERUSE %s", false},           // the first value is the libref field
+      {"MEMBERS", "PERUSE %8b.%s; CLOSEDOWN", false},  // a second command
+      {"MEMBERS", "PERUSE '%8b.%s", false},       // a quote not closed
+      {"MEMBERS", "PERUSE %8b.%s %8b.%s %s", false},
+      {"MEMBERS", "PERUSE NAME='%s' 100%%", false},  // the first directive must be the libref
+      {"MEMBERS", "PERUSE LIB=%8b NAME=\"%s\" 100%%", true},
   };
   Row("O'Neil", "DATA");
   for (const auto& c : cases) {
@@ -264,9 +264,9 @@ TEST_F(KeyEventsTest, ActionsThatDoNotMatchTheirValuesAreRefusedAndLogged) {
   EXPECT_EQ(host().TranscriptOf("message").size(), 6u);
   EXPECT_TRUE(host().TranscriptHas("log", "was not used"));
   // A quoting action gets the name with only its quotes doubled.
-  SetAction("MEMBERS", "DATA", "Q", "BROWSE LIB=%8b NAME='%s'");
+  SetAction("MEMBERS", "DATA", "Q", "PERUSE LIB=%8b NAME='%s'");
   Entry(NodeKindLibrary, 'q');
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"BROWSE LIB=WORK NAME='O''Neil'"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"PERUSE LIB=WORK NAME='O''Neil'"});
 }
 
 TEST_F(KeyEventsTest, EntryActionsGetEightValuesAndFileActionsOnlyOne) {
@@ -277,7 +277,7 @@ TEST_F(KeyEventsTest, EntryActionsGetEightValuesAndFileActionsOnlyOne) {
   // A FILES action with a second %s has no value for it.
   zoltest::TempFolder dir;
   const std::string path = dir.File("a;b.txt");
-  SetAction("FILES", "TXT", "E", "NOTEPAD FILE='%s' COPY=%s");
+  SetAction("FILES", "TXT", "E", "JOTTER FILE='%s' COPY=%s");
   ControlMethods(view_, ListClearRows, nullptr, 0);
   Row("a;b.txt", "TXT", path);
   zolzu2::HostFolderNodeData folder{};
@@ -286,9 +286,9 @@ TEST_F(KeyEventsTest, EntryActionsGetEightValuesAndFileActionsOnlyOne) {
   EXPECT_TRUE(TakeQueuedCommands().empty());
   EXPECT_EQ(frame()->state & ExplorerFlagBeep, 1u);
   frame()->state = 0;
-  SetAction("FILES", "TXT", "E", "NOTEPAD FILE='%s'");
+  SetAction("FILES", "TXT", "E", "JOTTER FILE='%s'");
   EXPECT_EQ(zolzu2::MemberListKeys(&main_.handle, &folder, event, 2), 0);
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"NOTEPAD FILE='" + path + "'"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"JOTTER FILE='" + path + "'"});
   EXPECT_EQ(frame()->state & ExplorerFlagBeep, 0u);
 }
 

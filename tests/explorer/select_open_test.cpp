@@ -193,7 +193,7 @@ TEST_F(SelectOpenTest, HostFolderRowsOpenAsRootsByTheirFileCommandOrPropertyShee
   EXPECT_EQ(TakeQueuedCommands(),
             (std::vector<std::string>{
                 "EXPROOT DIR=\"/data/sub\" ICON=\"331\" CICON=\"19\" TITLE=\"Contents of /data/sub\" NODE=\"sub\"",
-                "NOTEPAD FILE='/data/a\"b.txt' READONLY"}));
+                "JOTTER FILE='/data/a\"b.txt' VIEWONLY"}));
   // A type without a command: the file gets its property sheet.
   FileCommand(nullptr);
   SelectRows({2});

@@ -155,7 +155,7 @@ TEST_F(HostFolderMenusTest, ListMenuItemsFollowTheSelectionAndTheFileTypeMenus) 
   // Items at 1 and 2, the default the second's action, one at a taken place, one far
   // beyond the count and one without a place: no empty item, nothing lost but the taken.
   SetMenuValue("log", "2;&View", "VIEW '%s'");
-  SetMenuValue("log", "1;&Print", "PRINT '%s'");
+  SetMenuValue("log", "1;&Print", "HARDCOPY '%s'");
   SetMenuValue("log", "2;&Again", "AGAIN '%s'");
   SetMenuValue("log", "9;&Far", "FAR '%s'");
   SetMenuValue("log", "&Loose", "LOOSE '%s'");
@@ -352,7 +352,7 @@ TEST_F(HostFolderMenusTest, PathsGoIntoCommandsAsOneValue) {
   EXPECT_EQ(zolzu2::HostFolderCommand(control_, Data(root)), 0);
   std::string doubled;
   for (char c : dir_.Path() + "/it's.html") doubled += c == '\'' ? std::string("''") : std::string(1, c);
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"NOTEPAD FILE='" + doubled + "'"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"JOTTER FILE='" + doubled + "'"});
 
   // A format that takes more than the path is refused with 614/117.
   SetMenuValue("html", "3;&Bad", "RUN '%s' '%s'");

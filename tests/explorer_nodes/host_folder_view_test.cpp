@@ -91,12 +91,12 @@ TEST_F(HostFolderViewTest, FileRowsRunTheirTypesCommandWithThePathQuoted) {
     return s;
   };
   // Rows in the list's order: data.bin (no subkey: "*"), it's.txt (TXT), x.zol (ZOL).
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"NOTEPAD FILE='" + doubled(other) + "'",
-                                                  "NOTEPAD FILE='" + doubled(quoted) + "' READONLY",
-                                                  "INCLUDE '" + doubled(odd) + "'"}));
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"JOTTER FILE='" + doubled(other) + "'",
+                                                  "JOTTER FILE='" + doubled(quoted) + "' VIEWONLY",
+                                                  "SPLICE '" + doubled(odd) + "'"}));
   EXPECT_EQ(Runs(), 3);
   // The tokenizer reads the path back whole, as one string.
-  const auto tokens = sim::Tokenize("NOTEPAD FILE='" + doubled(quoted) + "' READONLY");
+  const auto tokens = sim::Tokenize("JOTTER FILE='" + doubled(quoted) + "' VIEWONLY");
   ASSERT_GE(tokens.size(), 4u);
   EXPECT_EQ(tokens[3].kind, sim::TokenString);
   EXPECT_EQ(tokens[3].text, quoted);
@@ -142,10 +142,10 @@ TEST_F(HostFolderViewTest, TheTypeLookupFallsBackToAnyTypeButNeverForFolders) {
     std::string command;  // what the buffer holds after it ("?" left as it was)
     std::string upper;
   } cases[] = {
-      {"own subkey, lower case given", "txt     ", false, 0, "NOTEPAD FILE='%s' READONLY", "TXT     "},
-      {"none of its own: \"*\"", "dat     ", false, 0, "NOTEPAD FILE='%s'", "DAT     "},
+      {"own subkey, lower case given", "txt     ", false, 0, "JOTTER FILE='%s' VIEWONLY", "TXT     "},
+      {"none of its own: \"*\"", "dat     ", false, 0, "JOTTER FILE='%s'", "DAT     "},
       {"FOLDER never uses \"*\"", "FOLDER  ", false, 0, "?", "FOLDER  "},
-      {"a key separator names no subkey", "T\\XT    ", false, 0, "NOTEPAD FILE='%s'", "T\\XT    "},
+      {"a key separator names no subkey", "T\\XT    ", false, 0, "JOTTER FILE='%s'", "T\\XT    "},
       {"no subkey and no \"*\"", "dat     ", true, 0, "?", "DAT     "},
   };
   for (const Case& c : cases) {

@@ -187,7 +187,7 @@ TEST_F(DeleteSelectionsTest, CancelNothingSelectedAndNamesThatDoNotFit) {
 TEST_F(DeleteSelectionsTest, EntriesGoToTheEntryDelete) {
   Library({});
   node_.kind = NodeKindCatalog;
-  std::memcpy(entry_.name, "SASHELP", 8);
+  std::memcpy(entry_.name, "ARCHIVE", 8);
   entry_.libref = "MYLIB   ";
   object_.catalogLength = 5;
   std::memcpy(object_.catalog, "MYCAT", 5);

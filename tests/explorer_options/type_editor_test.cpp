@@ -190,7 +190,7 @@ TEST_F(TypeEditorTest, LoadsTheMenuInOrderWithTheDefaultAndTheBuiltInCommand) {
   ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 6, ""), StatusCancelled);
   ASSERT_TRUE(seen_.open);
   // Two separators after one action come back in the reverse of their reading order.
-  EXPECT_EQ(seen_.rows, (Lines{"&Open|(Default)", "Line after Open|Separator", "&Print|PRINT DATA=%8b.%s",
+  EXPECT_EQ(seen_.rows, (Lines{"&Open|(Default)", "Line after Open|Separator", "&Print|HARDCOPY DATA=%8b.%s",
                                "Second line|Separator", "Line after Print|Separator",
                                "P&roperties|PROPERTIES %8b.%s"}));
   EXPECT_EQ(seen_.defaultAction, "(Default)");
@@ -317,7 +317,7 @@ TEST_F(TypeEditorTest, ResetOfAFileTypeCopiesTheSystemsMenu) {
   EXPECT_EQ(Values(sim::RegistryView::User, kTxtMenu), Values(sim::RegistryView::System, kTxtMenu));
   EXPECT_EQ(sim::LookupTypeIcon(registry(), sim::TypeIconKind::Files, "TXT     "), 23);
   EXPECT_EQ(seen_.icon, 23);
-  EXPECT_EQ(seen_.rows, (Lines{"&Edit|NOTEPAD FILE='%s'", "&View|NOTEPAD FILE='%s' READONLY"}));
+  EXPECT_EQ(seen_.rows, (Lines{"&Edit|JOTTER FILE='%s'", "&View|JOTTER FILE='%s' VIEWONLY"}));
   EXPECT_TRUE(seen_.greyed["Reset"]);
 }
 
@@ -439,7 +439,7 @@ TEST_F(TypeEditorTest, TheLongestLabelTakenIsReadBack) {
 // A type is added once: a name whose menu key exists, in the user's registry or the
 // system's, is refused and the editor waits; its menu stays as it was.
 TEST_F(TypeEditorTest, AddingATypeThatExistsIsRefused) {
-  UserMenu(kTxtMenu, {{"1;&Print", "PRINT FILE='%s'"}});
+  UserMenu(kTxtMenu, {{"1;&Print", "HARDCOPY FILE='%s'"}});
   for (const char* name : {"TXT", "txt", "HTML"}) {
     const Lines user = Values(sim::RegistryView::User, kTxtMenu);
     ASSERT_EQ(Run(zolzu2::PageFiles, 1, "", -1, std::string("type \"") + name + "\" in entry#1",
@@ -463,18 +463,18 @@ TEST_F(TypeEditorTest, ActionsOnTheSelectedRow) {
   } cases[] = {
       {"add after the selected row",
        "select 1 in list#1\npress \"Add...\"\ntype \"Print\" in entry#1\ntype \"p\" in entry#2\npress \"OK\"",
-       {"&Edit|NOTEPAD FILE='%s'", "Print|p", "&View|NOTEPAD FILE='%s' READONLY"},
-       "NOTEPAD FILE='%s' READONLY",
+       {"&Edit|JOTTER FILE='%s'", "Print|p", "&View|JOTTER FILE='%s' VIEWONLY"},
+       "JOTTER FILE='%s' VIEWONLY",
        false},
       {"modifying the default's command changes the default",
        "select 2 in list#1\nactivate 2 in list#1\ntype \"VIEW '%s'\" in entry#2\npress \"OK\"",
-       {"&Edit|NOTEPAD FILE='%s'", "&View|VIEW '%s'"},
+       {"&Edit|JOTTER FILE='%s'", "&View|VIEW '%s'"},
        "VIEW '%s'",
        false},
       {"removing the default makes the first row the default",
        "select 2 in list#1\npress \"Remove\"\nanswer ok",
-       {"&Edit|NOTEPAD FILE='%s'"},
-       "NOTEPAD FILE='%s'",
+       {"&Edit|JOTTER FILE='%s'"},
+       "JOTTER FILE='%s'",
        false},
       {"removing the last row empties the default",
        "select 1 in list#1\npress \"Remove\"\nanswer ok\nselect 1 in list#1\npress \"Remove\"\nanswer ok",
@@ -483,18 +483,18 @@ TEST_F(TypeEditorTest, ActionsOnTheSelectedRow) {
        false},
       {"Set default on the default changes nothing",
        "select 2 in list#1\npress \"Set Default\"",
-       {"&Edit|NOTEPAD FILE='%s'", "&View|NOTEPAD FILE='%s' READONLY"},
-       "NOTEPAD FILE='%s' READONLY",
+       {"&Edit|JOTTER FILE='%s'", "&View|JOTTER FILE='%s' VIEWONLY"},
+       "JOTTER FILE='%s' VIEWONLY",
        true},
       {"Set default on another row",
        "select 1 in list#1\npress \"Set Default\"",
-       {"&Edit|NOTEPAD FILE='%s'", "&View|NOTEPAD FILE='%s' READONLY"},
-       "NOTEPAD FILE='%s'",
+       {"&Edit|JOTTER FILE='%s'", "&View|JOTTER FILE='%s' VIEWONLY"},
+       "JOTTER FILE='%s'",
        false},
       {"nothing selected is told",
        "press \"Modify...\"\nanswer ok\npress \"Remove\"\nanswer ok\npress \"Set Default\"\nanswer ok",
-       {"&Edit|NOTEPAD FILE='%s'", "&View|NOTEPAD FILE='%s' READONLY"},
-       "NOTEPAD FILE='%s' READONLY",
+       {"&Edit|JOTTER FILE='%s'", "&View|JOTTER FILE='%s' VIEWONLY"},
+       "JOTTER FILE='%s' VIEWONLY",
        true},
   };
   for (const Case& c : cases) {
@@ -547,7 +547,7 @@ TEST_F(TypeEditorTest, TheButtonsTheMenuAndTheDefaultFollowTheList) {
        {},
        "TXT",
        "select 1 in list#1\npopup list#1\npick none",
-       "NOTEPAD FILE='%s' READONLY",
+       "JOTTER FILE='%s' VIEWONLY",
        false,
        R"("Add...", "Modify...", "Remove", "Set Default", "Reset" (greyed))"},
       {"the menu's Reset is enabled with the button though no row is selected",

@@ -25,7 +25,7 @@ namespace prop = zolzu2::prop;
 
 constexpr char kClassTable[] = R"({"table": {"label": "Students",
   "columns": [{"name": "Id", "type": "num"}, {"name": "Name", "type": "char", "length": 8, "label": "Given"},
-              {"name": "Age", "type": "num", "format": "BEST12."}, {"name": "Height", "type": "num"}],
+              {"name": "Age", "type": "num", "format": "AUTO12."}, {"name": "Height", "type": "num"}],
   "indexes": [{"name": "Name", "columns": ["Name"]}, {"name": "Trio", "columns": ["Name", "Age", "Height"], "flags": 4}],
   "namedValues": [{"name": "owner", "value": "school"}],
   "constraints": [{"name": "pk", "kind": 8, "columns": ["Id"], "flags": 4096},
@@ -36,8 +36,8 @@ constexpr char kMarksTable[] = R"({"table": {"columns": [{"name": "Id"}],
 constexpr char kCube[] = R"({"mddb": {"label": "Sales cube",
   "source": {"libref": "school", "name": "Class", "type": "data"},
   "dimensions": [{"name": "Region", "number": 1, "kind": 2, "format": "$12."}],
-  "measures": [{"name": "Sales", "format": "DOLLAR12.2", "statistics": 10}],
-  "aggregations": [{"name": "NWAY", "number": 3, "flags": 3, "dimensions": ["Region"]}]}})";
+  "measures": [{"name": "Sales", "format": "AMOUNT12.2", "statistics": 10}],
+  "aggregations": [{"name": "FULL", "number": 3, "flags": 3, "dimensions": ["Region"]}]}})";
 
 // The library SCHOOL over a folder of its own: the table CLASS with columns, indexes,
 // named values and constraints, MARKS that refers to it, the MDDB CUBE and the catalog
@@ -139,8 +139,8 @@ const Row kPropertyRows[] = {
        School school(d);
        MemberPage(d, "SCHOOL", "CLASS", "DATA", false, [&d](ControlHandle* page, sim::SimControl& tree, HostFrame* frame) {
          if (!Tab(d, tree, "Columns")) return;
-         RowMenu(d, tree, 3, 2, "type \"comma6.1\"\npress \"OK\"");
-         RowMenu(d, tree, 3, 3, "type \"f8.2\"\npress \"OK\"");
+         RowMenu(d, tree, 3, 2, "type \"group6.1\"\npress \"OK\"");
+         RowMenu(d, tree, 3, 3, "type \"n8.2\"\npress \"OK\"");
          RowKey(d, tree, 3, 'R', "type \"Years\" in entry#1\ntype \"In years\" in entry#2\npress \"OK\"");
          RowMenu(d, tree, 1, 4, "type \"Height\"\npress \"OK\"");
          EndPage(page, frame, CommandEnd);

@@ -529,8 +529,8 @@ void OptionsWindow(Drive& d) {
   ControlAttribute t = AttrQuery(zolzu2::attr::NodeListTree, AttrPointer);
   ControlGetAttributes(control, &t, 1);
   if (sim::SimControl* tree = controls.Find(static_cast<ControlHandle*>(AttrValuePointer(t)))) {
-    if (NodeRecord* group = controls.NodeByPath(*tree, {"Options", "Environment control"})) controls.TreeExpand(*tree, group);
-    if (NodeRecord* sub = controls.NodeByPath(*tree, {"Options", "Environment control", "Display"}))
+    if (NodeRecord* group = controls.NodeByPath(*tree, {"Options", "Session and windows"})) controls.TreeExpand(*tree, group);
+    if (NodeRecord* sub = controls.NodeByPath(*tree, {"Options", "Session and windows", "Display"}))
       controls.TreeSelect(*tree, sub);
   }
   d.Disarm();
@@ -734,7 +734,7 @@ void SelectorControl(Drive& d, int32_t cls) {
   d.Disarm();
 }
 
-// A library options control made for BASE, read, switched to FLATF (a choice routine
+// A library options control made for BASE, read, switched to PLAIN (a choice routine
 // lists its encodings), browsed from and destroyed.
 void LibraryOptions(Drive& d) {
   TestFrame frame("Options");
@@ -755,7 +755,7 @@ void LibraryOptions(Drive& d) {
       // The folder's Browse... button follows its field.
       zolzu2::LibOptionBrowse(focus[1], &press, nullptr, 0);
     }
-    ControlAttribute flat = AttrStr(zolzu2::attr::Text, "FLATF");
+    ControlAttribute flat = AttrStr(zolzu2::attr::Text, "PLAIN");
     ControlSetAttributes(made, &flat, 1);
     ControlGetAttributes(made, read, 2);
     ControlDestroy(made);
@@ -763,7 +763,7 @@ void LibraryOptions(Drive& d) {
   d.Disarm();
 }
 
-// A library assignment control made, read, its engine switched to FLATF and destroyed.
+// A library assignment control made, read, its engine switched to PLAIN and destroyed.
 void LibraryAssignment(Drive& d) {
   TestFrame frame("New Library");
   ControlAttribute list[] = {AttrInt(zolzu2::attr::X, 10), AttrInt(zolzu2::attr::Height, 300)};
@@ -1101,7 +1101,7 @@ const Row kRows[] = {
        int32_t length = 0;
        d.steps("type \"72\" in entry#1\npress \"OK\"");
        d.Arm();
-       CallRoutine<routine::PromptBoxByMessage>(parent.get(), "Options", 0, "Option:", 7, "LINESIZE", 8, 0, "Value:",
+       CallRoutine<routine::PromptBoxByMessage>(parent.get(), "Options", 0, "Option:", 7, "ROWWIDTH", 8, 0, "Value:",
                                                 6, ClassEntry, "80", 2, 0, result, &length, int64_t{0}, int64_t{0},
                                                 nullptr, cb);
        d.Disarm();
@@ -1594,7 +1594,7 @@ const Row kRows[] = {
      }},
     {"WriteLibraryDefinition",
      [](Drive&) {
-       CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "ACCESS=READONLY", 15, 0);
+       CallRoutine<routine::WriteLibraryDefinition>("MYLIB", 5, "V9", 2, "/data", 5, "RIGHTS=VIEWONLY", 15, 0);
      }},
     {"SizeTextToNumber", [](Drive&) { CallRoutine<routine::SizeTextToNumber>("12K", 3); }},
     {"DateTextToNumber", [](Drive&) { CallRoutine<routine::DateTextToNumber>("2024-02-29 13:14:15", 19); }},

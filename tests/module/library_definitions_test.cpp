@@ -18,7 +18,7 @@ using zoltest::ReadValue;
 class LibraryDefinitionTest : public zoltest::HostTest {
  protected:
   Status Write(const std::string& libref, const std::string& engine, int32_t flag, const std::string& path = "/data",
-               const std::string& options = "ACCESS=READONLY") {
+               const std::string& options = "RIGHTS=VIEWONLY") {
     return CallRoutine<routine::WriteLibraryDefinition>(libref.data(), Len(libref), engine.data(), Len(engine),
                                                         path.data(), Len(path), options.data(), Len(options),
                                                         flag);
@@ -47,7 +47,7 @@ TEST_F(LibraryDefinitionTest, ValuesGoUnderTheKeyThatTheFlagChooses) {
     EXPECT_EQ(ReadValue(*key, "LIBRARY").data, c.library);
     EXPECT_EQ(ReadValue(*key, "ENGINE").data, c.storedEngine);
     EXPECT_EQ(ReadValue(*key, "PATH").data, "/data");
-    EXPECT_EQ(ReadValue(*key, "OPTIONS").data, "ACCESS=READONLY");
+    EXPECT_EQ(ReadValue(*key, "OPTIONS").data, "RIGHTS=VIEWONLY");
     EXPECT_EQ(ReadValue(*key, "PATH").type, RegistryString);
   }
 }

@@ -27,14 +27,14 @@ TEST_F(NewChooserTest, SaveSubmitsTheSelectedItemWithWorkAndTheDefaultName) {
   Steps("select 1 in list#1\npress \"OK\"");
   EXPECT_EQ(Choose(4), StatusCancelled);
   // The parent waits: the command is its to run.
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"VIEWTABLE Work.UNTITLED NEW"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"SHOWTABLE Work.UNTITLED NEW"});
 }
 
 TEST_F(NewChooserTest, TheCallersLibraryAndNameFillTheCommand) {
   CountedName name{5, "SALES"};
   Steps("select 2 in list#1\npress \"OK\"");
   EXPECT_EQ(Choose(5, "MYLIB   ", &name), StatusCancelled);
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"NOTEPAD MYLIB.SALES.PROGRAM"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"JOTTER MYLIB.SALES.PROGRAM"});
   EXPECT_TRUE(host().TranscriptHas("frame", "New Entry of Mylib.Sales"));
 }
 
@@ -77,7 +77,7 @@ TEST_F(NewChooserTest, ANameThatWouldEndTheCommandGoesInQuoted) {
   Steps("select 1 in list#1\npress \"OK\"");
   EXPECT_EQ(Choose(4, "WORK    ", &name), StatusCancelled);
   // The queue splits at ';' outside quotes: one command, the name one token in it.
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"VIEWTABLE WORK.'A;B''' NEW"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"SHOWTABLE WORK.'A;B''' NEW"});
 }
 
 // The title by kind: 3's catalog text without its trailing blanks, 4's with the library in

@@ -50,7 +50,7 @@ class TypedPromptTest : public zoltest::PromptTest {
     int32_t length = selected;
     HostFrame* parent = over ? over : parent_->get();
     Status s = CallRoutine<routine::PromptBoxByMessage>(
-        parent, "Options", 0, "Option:", 7, "LINESIZE", 8, 0, "Value:", 6, cls,
+        parent, "Options", 0, "Option:", 7, "ROWWIDTH", 8, 0, "Value:", 6, cls,
         list ? static_cast<const void*>(items.data()) : value.c_str(),
         list ? static_cast<int32_t>(items.size()) : static_cast<int32_t>(value.size()), maximum, result, &length,
         int64_t{0}, int64_t{0}, static_cast<void*>(this), callback_);
@@ -99,7 +99,7 @@ TEST_F(TypedPromptTest, TheLineIsReadOnlyAndTheInputReportsToTheCallersCallback)
   When("frame", "shown \"Options\"", [&] { line = Control("Options", "entry#1")->text; });
   Steps("type \"x\" in entry#1\ntype \"72\" in entry#2\npress \"OK\"");
   Outcome o = Ask(ClassEntry, "64");
-  EXPECT_EQ(line, "LINESIZE");
+  EXPECT_EQ(line, "ROWWIDTH");
   EXPECT_TRUE(host().TranscriptHas("event", "entry#1 is read-only"));
   EXPECT_EQ(o.result, "72");
   EXPECT_EQ(kinds_, std::vector<uint32_t>{EventTextChanged});

@@ -30,7 +30,7 @@ using zolzu2::MemberPage;
 
 constexpr char kColumnsClass[] = R"({"table": {"label": "Students",
   "columns": [{"name": "Name", "type": "char", "length": 8, "label": "Given"},
-              {"name": "Age", "type": "num", "format": "BEST12."},
+              {"name": "Age", "type": "num", "format": "AUTO12."},
               {"name": "Height", "type": "num"}],
   "indexes": [{"name": "Name", "columns": ["Name"]},
               {"name": "Trio", "columns": ["Name", "Age", "Height"], "flags": 4}]}})";
@@ -141,11 +141,11 @@ TEST_F(ChecksTest, FormatTextsAgainstTheColumnsType) {
       {".5", ColumnNumeric, FormatVerdict::BadSyntax},
       {"12", ColumnNumeric, FormatVerdict::BadSyntax},
       {"", ColumnNumeric, FormatVerdict::Ok, "", 0, 0},
-      {"comma6.1 ", ColumnNumeric, FormatVerdict::Ok, "COMMA", 6, 1},
+      {"group6.1 ", ColumnNumeric, FormatVerdict::Ok, "GROUP", 6, 1},
       {"8.2", ColumnNumeric, FormatVerdict::Ok, "", 8, 2},
       {"$CHAR8.", ColumnCharacter, FormatVerdict::Ok, "$CHAR", 8, 0},
       {"$8.", ColumnCharacter, FormatVerdict::Ok, "$", 8, 0},
-      {"DOLLAR12.2x", ColumnNumeric, FormatVerdict::BadSpecification},
+      {"AMOUNT12.2x", ColumnNumeric, FormatVerdict::BadSpecification},
   };
   for (const auto& c : cases) {
     zolzu2::ParsedFormat parsed{};
@@ -203,7 +203,7 @@ TEST_F(ColumnsTest, TheTabShowsEveryColumn) {
   Open("CLASS", "DATA", "Columns");
   ASSERT_EQ(Pane().rows.size(), 3u);
   EXPECT_EQ(Row(1), (std::vector<std::string>{"Name", "Character", "8", "", "", "Given"}));
-  EXPECT_EQ(Row(2), (std::vector<std::string>{"Age", "Numeric", "8", "BEST12.", "", ""}));
+  EXPECT_EQ(Row(2), (std::vector<std::string>{"Age", "Numeric", "8", "AUTO12.", "", ""}));
   EXPECT_EQ(Pane().rows[0].icon, 256);
   EXPECT_EQ(Pane().rows[1].icon, 126);
   // The length, a number, stands to the right of its column.
@@ -243,13 +243,13 @@ TEST_F(ColumnsTest, FormatEditsAreCheckedAndOnlyAcceptedOnesRecorded) {
     const char* box;  // empty: none
     const char* cell;
   } cases[] = {
-      {2, 2, "$CHAR8.", "$CHAR8. is not a format for the column Age.", "BEST12."},
+      {2, 2, "$CHAR8.", "$CHAR8. is not a format for the column Age.", "AUTO12."},
       {1, 2, "8.2", "8.2 is not a format for the column Name.", ""},
-      {2, 2, "ABC12.", "The format ABC12. is not known.", "BEST12."},
-      {2, 2, ".5", ".5 is not a format", "BEST12."},
-      {2, 2, "12", "12 is not a format", "BEST12."},
-      {2, 2, "comma6.1", "", "COMMA6.1"},
-      {2, 3, "f8.2", "", "F8.2"},
+      {2, 2, "ABC12.", "The format ABC12. is not known.", "AUTO12."},
+      {2, 2, ".5", ".5 is not a format", "AUTO12."},
+      {2, 2, "12", "12 is not a format", "AUTO12."},
+      {2, 2, "group6.1", "", "GROUP6.1"},
+      {2, 3, "n8.2", "", "N8.2"},
       {2, 2, " ", "", ""},  // no text: no format
   };
   for (const auto& c : cases) {
@@ -267,7 +267,7 @@ TEST_F(ColumnsTest, FormatEditsAreCheckedAndOnlyAcceptedOnesRecorded) {
   Close(CommandEnd);
   const Json written = Written();
   EXPECT_EQ(written["table"]["columns"][1]["format"], "");
-  EXPECT_EQ(written["table"]["columns"][1]["informat"], "F8.2");
+  EXPECT_EQ(written["table"]["columns"][1]["informat"], "N8.2");
 }
 
 TEST_F(ColumnsTest, NameAndLabelEdits) {

@@ -32,11 +32,11 @@ constexpr char kCube[] = R"({"mddb": {
   "label": "Sales cube", "created": 1704110400, "version": 70101, "further": 7,
   "source": {"libref": "school", "name": "Class", "type": "data"},
   "dimensions": [{"name": "Region", "number": 1, "kind": 2, "format": "$12.", "label": "Sales region"},
-                 {"name": "Year", "number": 2, "kind": 1, "format": "YEAR4."}],
-  "measures": [{"name": "Sales", "format": "DOLLAR12.2", "statistics": 10},
+                 {"name": "Year", "number": 2, "kind": 1, "format": "ANNO4."}],
+  "measures": [{"name": "Sales", "format": "AMOUNT12.2", "statistics": 10},
                {"name": "Sold", "weight": "W", "statistics": 14},
                {"name": "Gaps", "statistics": 64}],
-  "aggregations": [{"name": "NWAY", "number": 3, "flags": 3, "dimensions": ["Region", "Year"]},
+  "aggregations": [{"name": "FULL", "number": 3, "flags": 3, "dimensions": ["Region", "Year"]},
                    {"name": "Top", "flags": 9, "dimensions": ["Year"]},
                    {"name": "None"}]
 }})";
@@ -233,13 +233,13 @@ TEST_F(MemberTabsTest, TheMddbTabsShowTheDescription) {
   EXPECT_EQ(general[8], "Statistics|7");
   EXPECT_EQ(general[10], "Source|SCHOOL.Class.DATA");
   EXPECT_EQ(Fill("Dimensions"), (Rows{"Region|0|$12.            |DESCENDING|Sales region",
-                                      "Year|1|YEAR4.          |ASCENDING|"}));
+                                      "Year|1|ANNO4.          |ASCENDING|"}));
   EXPECT_EQ(Fill("Measures"), (Rows{"Sales|Sum Count of sums Sum of squares Count of squares Mean |"
-                                    "|DOLLAR12.2      |",
+                                    "|AMOUNT12.2      |",
                                     "Sold|Sum Count of sums Weighted sum Sum of squares Count of squares Mean |W|" +
                                         std::string(16, ' ') + "|",
                                     "Gaps|Missing ||" + std::string(16, ' ') + "|"}));
-  EXPECT_EQ(Fill("Aggregations"), (Rows{"NWAY|3|Yes|Yes|Region Year", "Top|0|Compressed|No|Year", "None|0|No|No|"}));
+  EXPECT_EQ(Fill("Aggregations"), (Rows{"FULL|3|Yes|Yes|Region Year", "Top|0|Compressed|No|Year", "None|0|No|No|"}));
   // The names column is as wide as the first aggregation's names.
   EXPECT_EQ(Columns().at(4).width, HostTextWidth("MMMMMMMMMMM", 11));
 }

@@ -53,7 +53,7 @@ TEST_F(PropSheetStyleTest, StyleFromTheRegistry) {
 }
 
 TEST_F(PropSheetStyleTest, ClassicStylesBuildNoCommand) {
-  const CountedName catalog = Counted("SASHELP", ' '), entry = Counted("E", ' ');
+  const CountedName catalog = Counted("ARCHIVE", ' '), entry = Counted("E", ' ');
   for (const char* style : {"", "V8", "v9", "V99"}) {
     SCOPED_TRACE(style);
     if (*style) SetStyleValue(style); else RemoveKey();
@@ -70,7 +70,7 @@ TEST_F(PropSheetStyleTest, ClassicStylesBuildNoCommand) {
 
 TEST_F(PropSheetStyleTest, StyleV9QueuesTheCommandsAndRunsNothing) {
   SetStyleValue("V9");
-  const CountedName catalog = Counted("SASHELP", ' '), entry = Counted("MYENTRY", ' ');
+  const CountedName catalog = Counted("ARCHIVE", ' '), entry = Counted("MYENTRY", ' ');
   EXPECT_EQ(CallRoutine<routine::PropSheetLibrary>(nullptr, "WORK    "), 0);
   EXPECT_EQ(CallRoutine<routine::PropSheetLibrary>(nullptr, "work    "), 0);
   EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "myfile  "), 0);
@@ -83,7 +83,7 @@ TEST_F(PropSheetStyleTest, StyleV9QueuesTheCommandsAndRunsNothing) {
                                       "DMPROPSHEET WORK TYPE=LIBRARY",
                                       "DMPROPSHEET work TYPE=LIBRARY",
                                       "DMPROPSHEET 'myfile' TYPE=FILEREF",
-                                      "DMPROPSHEET Work.SASHELP.MYENTRY.Format",
+                                      "DMPROPSHEET Work.ARCHIVE.MYENTRY.Format",
                                       "DMPROPSHEET WORK...FORMAT",
                                   }));
   // The names of the fileref sheet of this module are not queued: the sheet opens.
@@ -96,14 +96,14 @@ TEST_F(PropSheetStyleTest, StyleV9QueuesTheCommandsAndRunsNothing) {
 TEST_F(PropSheetStyleTest, NamesReachNoFurtherThanTheirPlace) {
   SetStyleValue("V9");
   // A catalog name of length 7 in its 32-byte field prints its 7 characters only.
-  CountedName catalog = Counted("SASHELPXYZ", ' '), entry = Counted("E", ' ');
+  CountedName catalog = Counted("ARCHIVEXYZ", ' '), entry = Counted("E", ' ');
   catalog.length = 7;
   EXPECT_EQ(CallRoutine<routine::PropSheetCatalogEntry>(nullptr, "WORK    ", &catalog, &entry, "FORMAT  "), 0);
   // A quote in a fileref name stays inside its one token.
   EXPECT_EQ(CallRoutine<routine::PropSheetFileref>(nullptr, "A';X=1  "), 0);
   const std::vector<std::string> queued = TakeQueuedCommands();
   ASSERT_EQ(queued.size(), 2u);
-  EXPECT_EQ(queued[0], "DMPROPSHEET WORK.SASHELP.E.FORMAT");
+  EXPECT_EQ(queued[0], "DMPROPSHEET WORK.ARCHIVE.E.FORMAT");
   const std::vector<sim::Token> tokens = sim::Tokenize(queued[1]);
   ASSERT_GE(tokens.size(), 2u);
   EXPECT_EQ(tokens[1].kind, sim::TokenString);

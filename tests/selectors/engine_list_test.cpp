@@ -75,8 +75,8 @@ class EngineListTest : public zoltest::HostTest {
 };
 
 TEST_F(EngineListTest, ModesKeepTheEnginesTheirFlagsAllow) {
-  const std::vector<std::string> offered = {"BASE", "FLATF", "EXTDB"};
-  const std::vector<std::string> shown = {"BASE", "FLATF", "EXTDB", "XMLMAP"};
+  const std::vector<std::string> offered = {"BASE", "PLAIN", "RELAY"};
+  const std::vector<std::string> shown = {"BASE", "PLAIN", "RELAY", "MARKUP"};
   EXPECT_EQ(Read(0, 75).names, offered);
   const Answer all = Read(1, 75);
   EXPECT_EQ(all.names, shown);  // flag 0 in mode 1 only, flag 3 never

@@ -61,7 +61,7 @@ class LibAssignTest : public zoltest::FrameTest {
 TEST_F(LibAssignTest, TheEngineListOffersTheDefaultThenTheAssignableEngines) {
   ControlHandle* c = Make();
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(Of(ClassChoice)->items, (std::vector<std::string>{"Default", "BASE", "FLATF", "EXTDB"}));
+  EXPECT_EQ(Of(ClassChoice)->items, (std::vector<std::string>{"Default", "BASE", "PLAIN", "RELAY"}));
   EXPECT_EQ(Of(ClassChoice)->chosen, 1);
   EXPECT_EQ(ControlDestroy(c), 0);
 
@@ -269,7 +269,7 @@ TEST_F(LibAssignDialogTest, WhatCannotBeAssignedIsRefusedAndTheDialogStays) {
 
 TEST_F(LibAssignDialogTest, ReadOnlyAccessAndTheDefaultEngine) {
   const std::string folder = dir_.Folder("archive");
-  Run("type \"ARCH\" in entry#1\ntype \"" + folder + "\" in entry#2\nselect \"READONLY\" in choice#2\npress \"OK\"");
+  Run("type \"ARCH\" in entry#1\ntype \"" + folder + "\" in entry#2\nselect \"VIEWONLY\" in choice#2\npress \"OK\"");
   sim::Library* arch = Library("ARCH");
   ASSERT_NE(arch, nullptr);
   EXPECT_FALSE(arch->writable);

@@ -394,7 +394,7 @@ TEST_F(LibOptionTest, BrowseButtons) {
   EXPECT_EQ(std::string(code->value, code->length), std::to_string(StatusFailed));
   ControlDestroy(base);
 
-  ControlHandle* flat = Make("FLATF");
+  ControlHandle* flat = Make("PLAIN");
   items = Items(flat);
   Steps("choose \"/data/in.txt\"");
   EXPECT_EQ(Browse(items[2]->control), 0);
@@ -419,9 +419,9 @@ TEST_F(LibOptionTest, BrowseButtons) {
 }
 
 TEST_F(LibOptionTest, EngineRoutines) {
-  ControlHandle* external = Make("extdb");
+  ControlHandle* external = Make("relay");
   ASSERT_NE(external, nullptr);
-  EXPECT_TRUE(host().TranscriptHas("routine", "EXTOPT builds the options"));
+  EXPECT_TRUE(host().TranscriptHas("routine", "BRIDGE builds the options"));
   EXPECT_NE(external->word, 0u);
   EXPECT_EQ(Get(external, attr::LibraryPositional).status, static_cast<uint32_t>(StatusAttributeUnsupported));
   ControlDestroy(external);
@@ -433,7 +433,7 @@ TEST_F(LibOptionTest, EngineRoutines) {
   const Case cases[] = {
       {"TEST||@NOENTRY", "has no entry"},
       {"TEST||@NOSUCH", "There is no option routine NOSUCH"},
-      {"TEST||@EXTOPTIONS", "cannot be loaded"},
+      {"TEST||@BRIDGEWORK", "cannot be loaded"},
       {"TEST||@GONEMOD", "The module of the option routine GONEMOD"},
   };
   for (const Case& k : cases) {
@@ -460,11 +460,11 @@ Status NegativeList(MemoryPool*, const char** first, int32_t* last, const char*,
 }
 
 TEST_F(LibOptionTest, ChoiceRoutines) {
-  TestEngine({"L|Encoding:", "C|0|ENC||0|0|e|@ENCLIST|utf", "C|0|FREE||0|0|f|@TEXTONLY"});
+  TestEngine({"L|Encoding:", "C|0|ENC||0|0|e|@TEXTSET|utf", "C|0|FREE||0|0|f|@TEXTONLY"});
   ControlHandle* c = Make("TEST");
   std::vector<LibOptionItem*> items = Items(c);
   EXPECT_EQ(Sim(items[1]->control).items, (std::vector<std::string>{"UTF-8", "LATIN1", "ASCII"}));
-  EXPECT_TRUE(host().TranscriptHas("routine", "ENCLIST lists encodings for \"utf\""));
+  EXPECT_TRUE(host().TranscriptHas("routine", "TEXTSET lists encodings for \"utf\""));
   EXPECT_EQ(items[2]->kind, zolzu2::OptionText);
   EXPECT_EQ(Sim(items[2]->control).cls, ClassEntry);
   EXPECT_EQ(host().area<sim::Conditions>().Depth(), 0);
@@ -472,7 +472,7 @@ TEST_F(LibOptionTest, ChoiceRoutines) {
 
   // A routine that answers a negative status without a condition has failed as well.
   host().area<sim::Nodes>().DefineRoutine("NEGLIST", reinterpret_cast<RoutineEntry>(&NegativeList));
-  for (const char* routine : {"@BADLIST", "@NEGLIST", "@MISSING", "@ENCLISTLONG"}) {
+  for (const char* routine : {"@BADLIST", "@NEGLIST", "@MISSING", "@TEXTSETLONG"}) {
     TestEngine({"L|Encoding:", std::string("C|0|ENC||0|0|e|") + routine});
     const int pushes = host().area<sim::Conditions>().Pushes();
     const bool fails = std::string(routine) == "@BADLIST" || std::string(routine) == "@NEGLIST";

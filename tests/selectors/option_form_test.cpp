@@ -97,7 +97,7 @@ TEST_F(OptionFormTest, AnOptionsControlMadeAgainWithAFailureLeavesNoDeadControlI
       event.data = engines->data;
       return zolzu2::LibAssignEngineChanged(engines->Handle(), &event, nullptr, 0);
     };
-    // FLATF's form has fields to focus; then another engine's form fails.
+    // PLAIN's form has fields to focus; then another engine's form fails.
     ASSERT_EQ(pick(3), 0) << k.what;
     k.fail();
     EXPECT_EQ(pick(2), StatusCallbackFailed) << k.what;

@@ -466,20 +466,20 @@ TEST_F(SelectorDialogTest, EntryTypesReadTheirDescriptionsAfterTheSlash) {
 
 TEST_F(SelectorDialogTest, EnginesAndTheirChoice) {
   ControlHandle* selector = Selector(ClassLibrarySelector);
-  const std::vector<std::string> engines = {"All available engines", "BASE", "FLATF", "EXTDB", "XMLMAP"};
+  const std::vector<std::string> engines = {"All available engines", "BASE", "PLAIN", "RELAY", "MARKUP"};
   EXPECT_EQ(TypeItems(selector), engines);
   EXPECT_EQ(ListFilter(selector, attr::SelectorEngines), std::vector<std::string>{});
   sim::SimControl* type = Sim(Dialog(selector).typeList);
   ASSERT_TRUE(Controls().Select(*type, {3}));
-  EXPECT_EQ(ListFilter(selector, attr::SelectorEngines), std::vector<std::string>{"FLATF   "});
+  EXPECT_EQ(ListFilter(selector, attr::SelectorEngines), std::vector<std::string>{"PLAIN   "});
   ASSERT_TRUE(Controls().Select(*type, {1}));
   EXPECT_EQ(ListFilter(selector, attr::SelectorEngines), std::vector<std::string>{});
   ControlDestroy(selector);
 
-  const TextList filter({"EXTDB", "NOSUCH"});
+  const TextList filter({"RELAY", "NOSUCH"});
   selector = Selector(ClassLibrarySelector, {filter.As(attr::SelectorEngines, -2)});
-  EXPECT_EQ(TypeItems(selector), std::vector<std::string>{"EXTDB"});
-  EXPECT_EQ(ListFilter(selector, attr::SelectorEngines), std::vector<std::string>{"EXTDB   "});
+  EXPECT_EQ(TypeItems(selector), std::vector<std::string>{"RELAY"});
+  EXPECT_EQ(ListFilter(selector, attr::SelectorEngines), std::vector<std::string>{"RELAY   "});
   ControlDestroy(selector);
 }
 

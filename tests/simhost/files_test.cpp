@@ -677,7 +677,7 @@ TEST_F(FilesTest, FormatTextsSplitAndTheirNamesAreLookedUp) {
     int32_t width = 0, decimals = 0;
   } cases[] = {
       {"$CHAR8.", 0, "$CHAR", 8, -1}, {"8.2", 0, "", 8, 2},        {"ABC12.", 0, "ABC", 12, -1},
-      {"DOLLAR.", 0, "DOLLAR", -1, -1}, {"E8601DA10.", 0, "E8601DA", 10, -1}, {"12", StatusFailed},
+      {"AMOUNT.", 0, "AMOUNT", -1, -1}, {"ISODAYS10.", 0, "ISODAYS", 10, -1}, {"12", StatusFailed},
       {"A.B", StatusFailed},          {"1.2.3", StatusFailed},    {"A B.", StatusFailed},
       {"99999999.", StatusFailed},    {"$.", 0, "$", -1, -1},
   };
@@ -697,14 +697,14 @@ TEST_F(FilesTest, FormatTextsSplitAndTheirNamesAreLookedUp) {
     EXPECT_EQ(decimals, c.decimals) << c.text;
   }
   FormatDescriptor d{};
-  for (const char* known : {"$CHAR", "nldatm", "DATETIME", "COMMA                 ", "$"})
+  for (const char* known : {"$CHAR", "nldatm", "DATETIME", "GROUP                 ", "$"})
     EXPECT_EQ(HostLookupFormat(session(), known, static_cast<int32_t>(std::strlen(known)), FormatKindFormat, 0, &d), 0)
         << known;
   EXPECT_EQ(HostLookupFormat(session(), "   ", 3, FormatKindFormat, 0, &d), 0);
   EXPECT_EQ(HostLookupFormat(session(), "ABC", 3, FormatKindFormat, 0, &d), StatusUnknownFormat);
-  EXPECT_EQ(HostLookupFormat(session(), "COMMA", 5, FormatKindInformat, 0, &d), StatusUnknownFormat);
-  files().SetFormatKnown("COMMA", false);
-  EXPECT_EQ(HostLookupFormat(session(), "COMMA", 5, FormatKindFormat, 0, &d), StatusUnknownFormat);
+  EXPECT_EQ(HostLookupFormat(session(), "GROUP", 5, FormatKindInformat, 0, &d), StatusUnknownFormat);
+  files().SetFormatKnown("GROUP", false);
+  EXPECT_EQ(HostLookupFormat(session(), "GROUP", 5, FormatKindFormat, 0, &d), StatusUnknownFormat);
 }
 
 TEST_F(FilesTest, FormatsReadWhatListingsAndNumbersWrite) {

@@ -19,8 +19,8 @@ constexpr char kSales[] = R"({"mddb": {
   "source": {"libref": "school", "name": "Class", "type": "data", "extra": "where age > 12"},
   "dimensions": [{"name": "Region", "number": 1, "kind": 2, "format": "$12.", "label": "Sales region"},
                  {"name": "Year", "number": 2, "kind": 1}],
-  "measures": [{"name": "Sales_sum", "format": "DOLLAR12.2", "statistics": 10, "weight": "W"}],
-  "aggregations": [{"name": "NWAY", "number": 3, "flags": 1, "dimensions": ["Region", "Year"]},
+  "measures": [{"name": "Sales_sum", "format": "AMOUNT12.2", "statistics": 10, "weight": "W"}],
+  "aggregations": [{"name": "FULL", "number": 3, "flags": 1, "dimensions": ["Region", "Year"]},
                    {"name": "Top", "dimensions": ["Year"]}]
 }})";
 

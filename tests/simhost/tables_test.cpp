@@ -23,7 +23,7 @@ constexpr char kClass[] = R"({
     "label": "Students", "rows": 19, "sort": [2, -1], "owner": "kept too",
     "columns": [
       {"name": "Name", "type": "char", "length": 8, "format": "$8.", "label": "Name", "colour": "kept"},
-      {"name": "Age", "type": "num", "length": 8, "format": "BEST12.", "informat": "F8.2"}
+      {"name": "Age", "type": "num", "length": 8, "format": "AUTO12.", "informat": "N8.2"}
     ],
     "indexes": [{"name": "Name", "columns": ["Name"]}]
   }
@@ -115,8 +115,8 @@ TEST_F(TablesTest, ACommittedLabelIsWrittenWithEveryUnknownKeyKept) {
   EXPECT_EQ(written["note"], "kept");
   EXPECT_EQ(written["table"]["owner"], "kept too");
   EXPECT_EQ(written["table"]["columns"][0]["colour"], "kept");
-  EXPECT_EQ(written["table"]["columns"][1]["format"], "BEST12.");
-  EXPECT_EQ(written["table"]["columns"][1]["informat"], "F8.2");
+  EXPECT_EQ(written["table"]["columns"][1]["format"], "AUTO12.");
+  EXPECT_EQ(written["table"]["columns"][1]["informat"], "N8.2");
   EXPECT_EQ(written["table"]["sort"], Json::parse("[2, -1]"));
   for (void* t : {table, reader}) EXPECT_EQ(HostTableClose(t, 0), 0);
   void* again = Open("class", TableOpenRead);
@@ -233,7 +233,7 @@ TEST_F(TablesTest, InformationColumnsAndTheirUpdate) {
   ColumnDescription* age = nullptr;
   ASSERT_EQ(HostColumnDescribe(table, 2, &age), 0);
   EXPECT_EQ(std::string(age->name, static_cast<size_t>(age->nameLength)), "Age");
-  EXPECT_EQ(std::string(age->format, static_cast<size_t>(age->formatLength)), "BEST");
+  EXPECT_EQ(std::string(age->format, static_cast<size_t>(age->formatLength)), "AUTO");
   EXPECT_EQ(age->formatWidth, 12);
   EXPECT_EQ(age->informatDecimals, 2);
   EXPECT_EQ(StatusCode(HostColumnDescribe(table, 3, &age)), StatusCode(StatusNoSuchColumn));
@@ -352,8 +352,8 @@ TEST_F(TablesTest, ColumnEditsShowAtOnceAndOnlyCommittedColumnsAreWritten) {
   EXPECT_EQ(number, 2);
   age->formatWidth = 6;
   age->formatDecimals = 1;
-  EXPECT_EQ(HostColumnSetFormat(table, age, "comma", 5), 0);
-  EXPECT_EQ(std::string(age->format, static_cast<size_t>(age->formatLength)), "COMMA");
+  EXPECT_EQ(HostColumnSetFormat(table, age, "group", 5), 0);
+  EXPECT_EQ(std::string(age->format, static_cast<size_t>(age->formatLength)), "GROUP");
   EXPECT_EQ(HostColumnSetLabel(table, name, "Given name", 10), 0);
   // The index on the renamed column follows it.
   IndexListEntry* list = nullptr;
@@ -365,7 +365,7 @@ TEST_F(TablesTest, ColumnEditsShowAtOnceAndOnlyCommittedColumnsAreWritten) {
   HostTableClose(table, 0);
   const Json written = Json::parse(zoltest::ReadFile(folder_ / "class.zoldat.json"));
   EXPECT_EQ(written["table"]["columns"][1]["name"], "Years");
-  EXPECT_EQ(written["table"]["columns"][1]["format"], "COMMA6.1");
+  EXPECT_EQ(written["table"]["columns"][1]["format"], "GROUP6.1");
   EXPECT_EQ(written["table"]["columns"][0]["label"], "Name");
 }
 
@@ -378,8 +378,8 @@ TEST_F(TablesTest, AnInputHandleRefusesEveryChangeButAnUnchangedColumnCommitsNot
   EXPECT_EQ(HostColumnFind(table, "NAME", 4, &number, 0), 0);
   EXPECT_EQ(HostColumnRename(table, age, "Years", 5), StatusLibraryReadOnly);
   EXPECT_EQ(HostColumnSetLabel(table, age, "x", 1), StatusLibraryReadOnly);
-  EXPECT_EQ(HostColumnSetFormat(table, age, "F", 1), StatusLibraryReadOnly);
-  EXPECT_EQ(HostColumnSetInformat(table, age, "F", 1), StatusLibraryReadOnly);
+  EXPECT_EQ(HostColumnSetFormat(table, age, "N", 1), StatusLibraryReadOnly);
+  EXPECT_EQ(HostColumnSetInformat(table, age, "N", 1), StatusLibraryReadOnly);
   EXPECT_EQ(HostColumnUpdate(table, 2, age), 0);
   const int32_t col[] = {2};
   IndexDefinition def{};
