@@ -171,7 +171,7 @@ with tempfile.TemporaryDirectory() as home:
 # temporary folder removed.
 with tempfile.TemporaryDirectory() as home:
     text, code = run('temp folder "scratch"\nsubmit "EXPROOT"\ncall 65 null "Go on?" 0x21 "Question"\n', home,
-                     interrupt_after='box "Question"')
+                     interrupt_after='[box] "Question" question')
     expect("Ctrl-C", text, code, ["zolhost: interrupted: the session ends", '[box] "Question" -> cancel',
                                   '[frame] closed "Libraries"'], ["left behind"])
     left = [n for n in os.listdir(home) if n.startswith("zol")]
