@@ -4,6 +4,9 @@
 //    whole, as SELECT and OPENITEM do.  Before timing, every name is matched by all three
 //    engines and any disagreement is reported (and makes the program fail).
 //  - Compile: 1,000 small "oe" patterns of the same shapes.
+//  - Many names: a pattern of 10,000 and 40,000 captures, unnamed and named, and of
+//    25,000 and 100,000 nested captures, compiled or refused by each engine, with the
+//    growth of ZRX's time between sizes (n^1.00 is linear).
 //  - Nested: nested optional and repeated groups over texts of 10 KB, 100 KB and 1 MB,
 //    whole text and search (find a match anywhere), with the growth of ZRX's time between
 //    sizes (n^1.00 is linear); and (a?){n}a{n}, where a backtracking engine takes time
@@ -212,6 +215,65 @@ bool PcreCompile(bool jit) {
   return true;
 }
 
+// Patterns whose size is their names: n captures of "a" one after the other, unnamed or
+// each with a name of its own, and n captures each inside the last (which every engine
+// refuses past its nesting limit).
+enum class NameKind { Unnamed, Named, Nested };
+struct ManyNames {
+  std::string zrx, re2;
+};
+ManyNames ManyNamesPattern(NameKind kind, int n) {
+  ManyNames p;
+  for (int i = 0; i < n; ++i) {
+    std::string name = "N" + std::to_string(i);
+    switch (kind) {
+      case NameKind::Unnamed: p.zrx += "<a>", p.re2 += "(a)"; break;
+      case NameKind::Named: p.zrx += name + "=<a>", p.re2 += "(?P<" + name + ">a)"; break;
+      case NameKind::Nested: p.zrx += "<", p.re2 += "("; break;
+    }
+  }
+  if (kind == NameKind::Nested) p.zrx += std::string(static_cast<size_t>(n), '>'), p.re2 += std::string(static_cast<size_t>(n), ')');
+  return p;
+}
+constexpr int kManyNamesSizes[] = {10000, 40000};
+constexpr int kNestedNamesSizes[] = {25000, 100000};
+std::string ManyNamesLabel(NameKind kind, int n) {
+  const char* k = kind == NameKind::Unnamed ? "captures" : kind == NameKind::Named ? "named captures" : "nested captures";
+  return "compile " + std::to_string(n) + " " + k;
+}
+
+void AddManyNamesRows() {
+  for (NameKind kind : {NameKind::Unnamed, NameKind::Named, NameKind::Nested}) {
+    for (int n : kind == NameKind::Nested ? kNestedNamesSizes : kManyNamesSizes) {
+      auto p = std::make_shared<ManyNames>(ManyNamesPattern(kind, n));
+      AddRow(ManyNamesLabel(kind, n),
+             {{"zrx",
+               [p] {
+                 zolzu2::OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
+                 zolzu2::ZrxPattern* h = nullptr;
+                 benchmark::DoNotOptimize(zolzu2::zrxcomp(p->zrx.c_str(), nullptr, "", pool.get(), &h));
+                 return true;
+               }},
+              {"re2",
+               [p] {
+                 RE2 re(p->re2, RE2::Quiet);
+                 benchmark::DoNotOptimize(re.ok());
+                 return true;
+               }},
+              {"pcre2",
+               [p] {
+                 int error = 0;
+                 PCRE2_SIZE offset = 0;
+                 pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p->re2.c_str()), p->re2.size(), 0,
+                                                  &error, &offset, nullptr);
+                 benchmark::DoNotOptimize(code);
+                 pcre2_code_free(code);
+                 return true;
+               }}});
+    }
+  }
+}
+
 // Nested optional and repeated groups, depth d: each level is ([inner]a)+ around (a|aa)+.
 std::string NestedZrx(int depth) {
   std::string p = "(a|aa)+";
@@ -362,6 +424,25 @@ bool Report() {
     std::printf("  goal: <= 1.50 of RE2 (%s)\n", verdict(s.valid && s.median <= 1.5));
   }
 
+  std::printf("\n%-40s %-20s %-20s %s\n", "compile, many names", "vs RE2", "vs PCRE2", "ZRX ms");
+  for (NameKind kind : {NameKind::Unnamed, NameKind::Named, NameKind::Nested}) {
+    const Row* previous = nullptr;
+    int previousSize = 0;
+    for (int n : kind == NameKind::Nested ? kNestedNamesSizes : kManyNamesSizes) {
+      const Row* r = FindRow(ManyNamesLabel(kind, n));
+      if (!r) continue;
+      std::printf("%-40s %-20s %-20s %.2f\n", r->label.c_str(), Cell(Ratio(*r, 1)).c_str(), Cell(Ratio(*r, 2)).c_str(),
+                  Of(r->times[0]).median * 1e3);
+      if (previous) {
+        double k = Growth(*previous, previousSize, *r, n);
+        std::printf("  growth %d -> %d: n^%.2f; goal: near linear, <= n^1.20 (%s)\n", previousSize, n, k,
+                    verdict(k <= 1.2));
+      }
+      previous = r;
+      previousSize = n;
+    }
+  }
+
   for (Text kind : {Text::Search, Text::Mixed, Text::Whole}) {
     const char* title = kind == Text::Whole ? "nested groups, whole text"
                         : kind == Text::Search ? "nested groups, search"
@@ -420,6 +501,7 @@ int main(int argc, char** argv) {
                                            {"re2", Re2Compile},
                                            {"pcre2-jit", [] { return PcreCompile(true); }},
                                            {"pcre2", [] { return PcreCompile(false); }}});
+  AddManyNamesRows();
   for (Text kind : {Text::Search, Text::Mixed, Text::Whole}) agree = AddNestedRows(kind) && agree;
   AddOptionalRunRows();
   RunRows(kRounds);

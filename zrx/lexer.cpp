@@ -50,6 +50,7 @@ int32_t Lexer::SkipBlanks(int32_t j) const {
 }
 
 bool Lexer::Emit(int32_t token, int32_t at) {
+  if (stepDepth_ >= kMaxNesting) return Fail(h_, ErrBadCharacter, at);
   if (h_->tokenCount == h_->tokenCapacity) {
     int32_t capacity = h_->tokenCapacity * 2;
     const int64_t before = int64_t{h_->tokenCapacity} * 4, after = int64_t{capacity} * 4;
@@ -130,15 +131,16 @@ int32_t Lexer::Run(bool verbatim) {
     Fail(h_, ErrTemplateListOpen, n_);
     return -1;
   }
-  if (templateGroup_ && !Emit(TokClose, n_)) return -2;
+  SetStepDepth();
+  if (templateGroup_ && !Emit(TokClose, n_)) return memory_ ? -2 : -1;
   if (h_->optionP || h_->optionS) {
-    if (!Item(TokClose, n_)) return -2;
+    if (!Item(TokClose, n_)) return memory_ ? -2 : -1;
     if (h_->optionS) {
-      if (!Item(TokWordEnd, n_)) return -2;
+      if (!Item(TokWordEnd, n_)) return memory_ ? -2 : -1;
       estimate_ += 8;
     }
   }
-  if (!Emit(TokEnd, n_)) return -2;
+  if (!Emit(TokEnd, n_)) return memory_ ? -2 : -1;
   if (!h_->startMarkPresent) estimate_ += 2;
   if (!h_->endMarkPresent) estimate_ += 2;
   // Only the first size of the parser's table, which grows up to its limit.
@@ -148,6 +150,7 @@ int32_t Lexer::Run(bool verbatim) {
 }
 
 bool Lexer::Step() {
+  SetStepDepth();
   uint8_t c = static_cast<uint8_t>(p_[i_]);
   if (IsWordStart(c)) return Word();
   if (c >= '0' && c <= '9') {

@@ -39,6 +39,7 @@ class Lexer {
   bool TemplateComma();
   bool AddTemplateItem(int32_t kind, int32_t at, int32_t length, int32_t value);
 
+  void SetStepDepth() { stepDepth_ = depth_ + (h_->optionP || h_->optionS) + templateGroup_; }
   // Token output.
   bool Emit(int32_t token, int32_t at);
   bool Item(int32_t token, int32_t at) {
@@ -67,6 +68,11 @@ class Lexer {
   int32_t n_;
   int32_t i_ = 0;
   int32_t depth_ = 0;
+  // The groups the parser will be inside when it reaches the tokens of this step: the
+  // lexer's own, and the group that options p and s or numbered templates put around the
+  // pattern.  A step that starts this deep is refused here, as the parser would refuse it,
+  // before the rest of the pattern is read.
+  int32_t stepDepth_ = 0;
   bool list_ = false;
   bool memory_ = false;
   int64_t estimate_ = 0;

@@ -67,6 +67,12 @@ struct ZrxPattern {
   ZrxSymbol* symbols;
   int32_t symbolCapacity;
   int32_t symbolCount;
+  // The named symbols by a hash of their folded names: symbol index + 1, or 0 for a free
+  // slot.  No slots: looked up one by one (a table that could not be made, or names the
+  // host folds in double-byte mode).
+  int32_t* symbolSlots;
+  int32_t symbolSlotCount;            // a power of two, or 0
+  uint8_t symbolsUnhashed;            // a name was entered that could not be hashed
   int32_t templateCapacity;
   ZrxTemplateItem* templateItems;
   int32_t expansionSize;

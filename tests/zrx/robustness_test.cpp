@@ -117,6 +117,60 @@ TEST_F(RobustnessTest, DeepNestingIsRefusedNotOverflowed) {
   EXPECT_EQ(h->errorNumber, 13);
 }
 
+TEST_F(RobustnessTest, NestingPastTheLimitIsRefusedWhereTheParserWouldRefuseIt) {
+  // Refused before the rest of the pattern is read, at the token after the opener that
+  // goes one past the limit, as the parser refused it; a group option's group counts.
+  struct Case {
+    const char* opener;
+    const char* closer;
+    const char* options;
+    int depth;
+    int32_t error, position;  // error 0: compiled
+  };
+  const Case cases[] = {
+      {"(", ")", "", 999, 0, 0},          {"(", ")", "", 1000, 13, 1001},
+      {"( ", ")", "", 1000, 13, 2001},    {"<", ">", "", 999, 0, 0},
+      {"<", ">", "", 100000, 13, 1001},   {"A=<", ">", "", 1000, 13, 3001},
+      {"#N(", ")", "", 1000, 13, 3001},   {"[", "]", "", 1000, 13, 1001},
+      {"(", ")", "p", 999, 13, 1000},     {"(", ")", "s", 998, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string pattern;
+    for (int i = 0; i < c.depth; ++i) pattern += c.opener;
+    pattern += "a";
+    for (int i = 0; i < c.depth; ++i) pattern += c.closer;
+    zolzu2::ZrxPattern* h = Compile(pattern.c_str(), c.options, c.error == 0 ? 0 : 1);
+    EXPECT_EQ(h->errorNumber, c.error) << c.opener << " x " << c.depth << " " << c.options;
+    EXPECT_EQ(h->errorPosition, c.position) << c.opener << " x " << c.depth << " " << c.options;
+  }
+}
+
+TEST_F(RobustnessTest, EachOfManyNamesIsFoundAsItself) {
+  // Hundreds of names: each found by its own name, case and trailing blanks aside; a name
+  // used again is the same capture, and a counter of a capture's name is refused.
+  std::string pattern;
+  for (int i = 0; i < 400; ++i) pattern += "N" + std::to_string(i) + "=<a>";
+  zolzu2::ZrxPattern* h = Compile((pattern + "n123=<b>").c_str(), "e");
+  std::string text(400, 'a');
+  ASSERT_NE(zolzu2::zrxmatch(h, (text + "b").c_str(), -1, 1, -1), 0);
+  const int32_t* registers = zolzu2::zrxregisters(h);
+  struct Found {
+    const char* name;
+    int32_t start, end;
+  };
+  // N123 taken again: its first start and its last end.
+  for (const Found& f : {Found{"N0", 1, 2}, {"n250", 251, 252}, {"N399 ", 400, 401}, {"N123", 124, 402}}) {
+    const zolzu2::ZrxSymbol* s = zolzu2::zrxsymbol(h, f.name);
+    ASSERT_NE(s, nullptr) << f.name;
+    EXPECT_EQ(registers[s->firstRegister], f.start) << f.name;
+    EXPECT_EQ(registers[s->firstRegister + 1], f.end) << f.name;
+  }
+  EXPECT_EQ(zolzu2::zrxsymbol(h, "N400"), nullptr);
+  EXPECT_EQ(zolzu2::zrxsymbol(h, "N1234"), nullptr);
+  h = Compile((pattern + "#N250+1").c_str(), "", 1);
+  EXPECT_EQ(h->errorNumber, 20);
+}
+
 TEST_F(RobustnessTest, PatternsTooLargeToMatchAreRefused) {
   std::string huge;
   for (int i = 0; i < 200; ++i) huge += "<$(100)>";
