@@ -119,8 +119,11 @@ TEST_F(FavoritesNodeTest, AddEventsAddOneKeyOrAllAndSkipDeletedAndIncompleteKeys
   // The host's notice with the node adds them all.
   AddFavoritesNode();
   EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"Lower", "Seven", "Zero"}));
+  // A removal is told once the key is gone.
+  SetFavorites({{"EXPLORER0", "Zero", f}, {"EXPLORER8", "Lower", "mvs:not.a.data.set"}});
   Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Seven");
   EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"Lower", "Zero"}));
+  SetFavorites({{"EXPLORER0", "Zero", f}, {"EXPLORER7", "Seven", f}, {"EXPLORER8", "Lower", "mvs:not.a.data.set"}});
   Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER7");
   EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"Lower", "Seven", "Zero"}));
   // A name without a node changes nothing.
@@ -207,6 +210,7 @@ TEST_F(FavoritesNodeTest, RenamingWithMsgcaseOnLeavesOneNodeWithTheNewName) {
   Post(FavoriteSubkindFolder, FavoriteFlagRenamed,
        std::string(reinterpret_cast<const char*>(&r), sizeof r) + "ArchiveEXPLORER0");
   EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"ZETA"});
+  SetFavorites({});
   Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Zeta");
   EXPECT_TRUE(FavoriteNames().empty());
 }
