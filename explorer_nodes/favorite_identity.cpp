@@ -72,6 +72,21 @@ void ShowChanged(HostFrame* window, const FavoriteIdentity& favorite) {
   MessageBoxText(window, text, BoxIconStop, title);
 }
 
+// The notice of a renamed favourite: its old shown name and its key, in one record.
+void PostFavoriteRenamed(void* target, const FavoriteIdentity& favorite) {
+  // Its head, the old shown name, the key name and its zero tail.
+  const std::string& shown = favorite.shown;
+  const std::string& key = favorite.key;
+  std::vector<char> record(sizeof(FavoriteRenameRecord) + shown.size() + key.size() + FavoriteRenameTail, '\0');
+  FavoriteRenameRecord head{};
+  head.nameLength = static_cast<uint32_t>(shown.size());
+  head.keyLength = static_cast<uint32_t>(key.size());
+  std::memcpy(record.data(), &head, sizeof head);
+  std::memcpy(record.data() + sizeof head, shown.data(), shown.size());
+  std::memcpy(record.data() + sizeof head + shown.size(), key.data(), key.size());
+  PostFavoriteNotice(target, FavoriteFlagRenamed, record.data(), static_cast<int64_t>(record.size()));
+}
+
 }  // namespace
 
 Status ReadFavorite(RegistryKey folders, const char* name, int32_t length, FavoriteValues* out) {
@@ -155,18 +170,12 @@ void PostFavoriteNotice(void* target, uint32_t flag, const void* data, int64_t l
   HostEventPost(target, &header, data, length);
 }
 
-void PostFavoriteRenamed(void* target, const FavoriteIdentity& favorite) {
-  // Its head, the old shown name, the key name and its zero tail.
-  const std::string& shown = favorite.shown;
-  const std::string& key = favorite.key;
-  std::vector<char> record(sizeof(FavoriteRenameRecord) + shown.size() + key.size() + FavoriteRenameTail, '\0');
-  FavoriteRenameRecord head{};
-  head.nameLength = static_cast<uint32_t>(shown.size());
-  head.keyLength = static_cast<uint32_t>(key.size());
-  std::memcpy(record.data(), &head, sizeof head);
-  std::memcpy(record.data() + sizeof head, shown.data(), shown.size());
-  std::memcpy(record.data() + sizeof head + shown.size(), key.data(), key.size());
-  PostFavoriteNotice(target, FavoriteFlagRenamed, record.data(), static_cast<int64_t>(record.size()));
+Status RenameFavorite(HostFrame* window, const FavoriteIdentity& favorite, const char* name, int32_t length) {
+  OpenKey folders;
+  if (Status s = OpenFavoriteFolders(folders.out())) return s;
+  if (Status s = WriteFavoriteName(window, folders.get(), favorite, name, length)) return s;
+  PostFavoriteRenamed(WindowTarget(window), favorite);
+  return 0;
 }
 
 Status RenameFavoriteFromLabel(HostFrame* window, const HostFolderNodeData* node, const char* label,
@@ -194,11 +203,7 @@ Status RenameFavoriteFromLabel(HostFrame* window, const HostFolderNodeData* node
                       BoxIconExclamation);
     return StatusFailed;
   }
-  OpenKey folders;
-  if (Status s = OpenFavoriteFolders(folders.out())) return s;
-  if (Status s = WriteFavoriteName(window, folders.get(), favorite, label, length)) return s;
-  PostFavoriteRenamed(WindowTarget(window), favorite);
-  return 0;
+  return RenameFavorite(window, favorite, label, length);
 }
 
 }  // namespace zolzu2

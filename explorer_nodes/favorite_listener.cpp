@@ -168,7 +168,8 @@ Status FavoriteNodesAdd(ControlHandle* tree, ControlHandle* control, NodeRecord*
                         !MarkedDeleted(session, favorite.get());
     const int32_t open = ReadIcon(session, favorite.get(), FavoriteValueOpen);
     const int32_t closed = ReadIcon(session, favorite.get(), FavoriteValueClosed);
-    if (usable) AddOne(control, favorites, std::string(name, static_cast<size_t>(nameLength)), path, shown, closed, open);
+    if (usable)
+      AddOne(control, favorites, std::string(name, static_cast<size_t>(nameLength)), path, shown, closed, open);
   }
   ControlAttribute expand = Entry(AttrNodeRecord, favorites);
   ControlMethods(tree, TreeExpand, &expand, 1);

@@ -57,8 +57,10 @@ std::vector<FavoriteIdentity> SelectedFavorites(ControlHandle* view);
 // Posts a favourite-folder notice to a window's owner, or the session when there is none.
 void PostFavoriteNotice(void* target, uint32_t flag, const void* data, int64_t length);
 inline void* WindowTarget(HostFrame* window) { return window ? static_cast<void*>(window->owner) : Session(); }
-// The notice of a renamed favourite: its old shown name and its key, in one record.
-void PostFavoriteRenamed(void* target, const FavoriteIdentity& favorite);
+// The favourite given a new Name once checked, and the rename announced to the window's
+// owner with the old shown name and the key: 0, or the status already shown (a favourites
+// key that cannot be opened is not).
+Status RenameFavorite(HostFrame* window, const FavoriteIdentity& favorite, const char* name, int32_t length);
 // The label of a favourite's node edited in place: the favourite takes it as its Name.
 Status RenameFavoriteFromLabel(HostFrame* window, const HostFolderNodeData* node, const char* label, int32_t length);
 

@@ -163,8 +163,11 @@ Status FolderRegistryMarkDeleted(void* node, PathRecord* name, HostFrame* window
   FavoriteValues held;
   if (Status s = CheckFavoriteShown(window, folders.get(), favorite, &held)) return s;
   const Status s = RemoveFavorite(folders.get(), favorite.key.data(), static_cast<int32_t>(favorite.key.size()));
-  if (s != 0) MessageBoxStatus(window, s);
-  else PostFavoriteNotice(WindowTarget(window), FavoriteFlagRemoved, held.name.data(), static_cast<int64_t>(held.name.size()));
+  if (s != 0)
+    MessageBoxStatus(window, s);
+  else
+    PostFavoriteNotice(WindowTarget(window), FavoriteFlagRemoved, held.name.data(),
+                       static_cast<int64_t>(held.name.size()));
   return s;
 }
 
@@ -195,11 +198,7 @@ Status FavoriteFolderRename(void* node, PathRecord* name, HostFrame* window) {
                           msg::ExplorerBoxTitle.number, BoxIconExclamation | BoxOkCancel) != AnswerOk)
       return 0;
   }
-  OpenKey folders;
-  if (Status s = OpenFavoriteFolders(folders.out())) return s;
-  if (Status s = WriteFavoriteName(window, folders.get(), favorite, value, length)) return s;
-  PostFavoriteRenamed(WindowTarget(window), favorite);
-  return 0;
+  return RenameFavorite(window, favorite, value, length);
 }
 
 }  // namespace zolzu2
