@@ -42,7 +42,7 @@ bool MarkedDeleted(RegistryKey key) {
 }
 
 // A name as a node shows it: its leading blanks dropped, its trailing ones not counted.
-bool SameShown(std::string name, const std::string& shown) {
+bool SameShown(const std::string& name, const std::string& shown) {
   const size_t a = std::min(name.find_first_not_of(' '), name.size());
   const size_t b = std::min(shown.find_first_not_of(' '), shown.size());
   return CompareBlankPadded(name.data() + a, static_cast<int64_t>(name.size() - a), shown.data() + b,
@@ -63,13 +63,18 @@ bool ShownAs(const std::string& name, const std::string& shown) {
 // The folder a Path names as a node uses it: the empty path is the current folder.
 bool SamePath(const std::string& stored, const std::string& path) { return (stored.empty() ? "." : stored) == path; }
 
-void ShowChanged(HostFrame* window, const FavoriteIdentity& favorite) {
+// A refusal of a catalog text and its inserts, under the favourites' title.
+template <class... I>
+void Refuse(HostFrame* window, msg::MessageId id, I... inserts) {
   char text[kTextCapacity], title[kTextCapacity];
-  text[MessageText(text, kTextCapacity - 1, msg::FavoriteChanged,
-                   ins::Text(favorite.shown.data(), static_cast<int64_t>(favorite.shown.size())),
-                   ins::Text(favorite.key.data(), static_cast<int64_t>(favorite.key.size())))] = '\0';
+  text[MessageText(text, kTextCapacity - 1, id, inserts...)] = '\0';
   title[MessageText(title, kTextCapacity - 1, msg::FavoriteTitle)] = '\0';
   MessageBoxText(window, text, BoxIconStop, title);
+}
+
+void ShowChanged(HostFrame* window, const FavoriteIdentity& favorite) {
+  Refuse(window, msg::FavoriteChanged, ins::Text(favorite.shown.data(), static_cast<int64_t>(favorite.shown.size())),
+         ins::Text(favorite.key.data(), static_cast<int64_t>(favorite.key.size())));
 }
 
 // The notice of a renamed favourite: its old shown name and its key, in one record.
@@ -123,7 +128,7 @@ bool FavoriteOfNode(const HostFolderNodeData* node, const char* shown, int64_t l
 Status CheckFavorite(RegistryKey folders, const FavoriteIdentity& favorite, FavoriteValues* held) {
   FavoriteValues v;
   const Status s = ReadFavorite(folders, favorite.key.data(), static_cast<int32_t>(favorite.key.size()), &v);
-  if (StatusCode(s) == StatusCode(StatusKeyNotFound)) return StatusFavoriteChanged;
+  if (StatusIs(s, StatusKeyNotFound)) return StatusFavoriteChanged;
   if (s != 0) return s;
   if (v.dead || !v.named || !ShownAs(v.name, favorite.shown) || !SamePath(v.path, favorite.path))
     return StatusFavoriteChanged;
@@ -190,10 +195,7 @@ Status RenameFavoriteFromLabel(HostFrame* window, const HostFolderNodeData* node
     return StatusFailed;
   }
   if (length > FavoriteNameMax) {
-    char text[kTextCapacity], title[kTextCapacity];
-    text[MessageText(text, kTextCapacity - 1, msg::FavoriteNameTooLong, ins::Text(label, length))] = '\0';
-    title[MessageText(title, kTextCapacity - 1, msg::FavoriteTitle)] = '\0';
-    MessageBoxText(window, text, BoxIconStop, title);
+    Refuse(window, msg::FavoriteNameTooLong, ins::Text(label, length));
     return StatusFailed;
   }
   if (CompareBlankPadded(label, length, favorite.shown.data(), static_cast<int64_t>(favorite.shown.size())) == 0)

@@ -17,7 +17,6 @@
 #include "module/composite_control.h"
 #include "module/host_calls.h"
 #include "module/item_state.h"
-#include "module/item_text_compare.h"
 #include "module/host_resources.h"
 #include "module/selected_rows.h"
 #include "module/routines.h"
@@ -70,20 +69,26 @@ std::vector<int32_t> SelectedNumbers(ControlHandle* view) {
   return n ? std::vector<int32_t>(n, n + std::max<int64_t>(selection.value, 0)) : std::vector<int32_t>();
 }
 
-// The node a row of the list stands for (the favourite's NodeExtension), read by its number.
-const void* RowNode(ControlHandle* view, int32_t number) {
+// A row's Name and the node it stands for (the favourite's NodeExtension), read by its
+// number; false when the view has no such row.
+bool ReadRow(ControlHandle* view, int32_t number, std::string* name, const NodeExtension** node) {
   ControlAttribute read[] = {AttrInt(0, number), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrQuery(0, AttrPointer),
                              AttrI16(0, 0)};
   HandedOut row(view, read, 5);
-  if (ControlMethods(view, ListReadRow, read, 5) != 0) return nullptr;
-  return AttrValuePointer(read[3]);
+  if (ControlMethods(view, ListReadRow, read, 5) != 0) return false;
+  const auto* cells = static_cast<const TextItem*>(read[2].pointer);
+  name->assign(cells && read[2].value > 0 && cells[0].text ? std::string(cells[0].text, cells[0].length) : "");
+  *node = static_cast<const NodeExtension*>(AttrValuePointer(read[3]));
+  return true;
 }
 
 // Expands the node and selects the child the first selected row stands for: the child that
 // is the row's node, whatever other child shows the same name.  1 when a child was selected.
 int32_t OpenSelected(ControlHandle* tree, NodeRecord* node, ControlHandle* view, SelectedRows& rows) {
   const std::vector<int32_t> numbers = SelectedNumbers(view);
-  const void* wanted = numbers.empty() ? nullptr : RowNode(view, numbers[0]);
+  std::string name;
+  const NodeExtension* wanted = nullptr;
+  if (!numbers.empty()) ReadRow(view, numbers[0], &name, &wanted);
   rows.GiveBack();
   ControlAttribute expand = Entry(0, AttrNodeRecord, node);
   ControlMethods(tree, TreeExpand, &expand, 1);
@@ -252,16 +257,12 @@ Status FavoritePopupMenu(ControlHandle* control, NodeRecord* node) {
 std::vector<FavoriteIdentity> SelectedFavorites(ControlHandle* view) {
   std::vector<FavoriteIdentity> out;
   for (int32_t number : SelectedNumbers(view)) {
-    ControlAttribute read[] = {AttrInt(0, number), AttrInt(0, 0), AttrQuery(0, AttrTextList),
-                               AttrQuery(0, AttrPointer), AttrI16(0, 0)};
-    HandedOut row(view, read, 5);
-    if (ControlMethods(view, ListReadRow, read, 5) != 0) continue;
-    const auto* cells = static_cast<const TextItem*>(read[2].pointer);
-    const auto* extension = static_cast<const NodeExtension*>(AttrValuePointer(read[3]));
-    if (!cells || read[2].value < 1 || !extension || extension->nodeKind != NodeKindHostFolder) continue;
+    std::string name;
+    const NodeExtension* extension = nullptr;
+    if (!ReadRow(view, number, &name, &extension) || !extension || extension->nodeKind != NodeKindHostFolder) continue;
     FavoriteIdentity favorite;
     const auto* data = reinterpret_cast<const HostFolderNodeData*>(static_cast<uintptr_t>(extension->nodeData));
-    if (FavoriteOfNode(data, cells[0].text, cells[0].text ? cells[0].length : 0, &favorite))
+    if (FavoriteOfNode(data, name.data(), static_cast<int64_t>(name.size()), &favorite))
       out.push_back(std::move(favorite));
   }
   return out;

@@ -131,6 +131,23 @@ TEST_F(FavoritesNodeTest, AddEventsAddOneKeyOrAllAndSkipDeletedAndIncompleteKeys
   EXPECT_EQ(FavoriteNames().size(), 3u);
 }
 
+// The favourites go below the node that takes the notices, not below the first node that
+// shows its text: a node of the user's own named "Favorite Folders" before it stays empty.
+TEST_F(FavoritesNodeTest, NoticesReachTheNodeThatSubscribedNotANodeOfTheSameText) {
+  Create();
+  ASSERT_EQ(Add(nullptr, {"Favorite Folders"}, false, {1}), 0);
+  NodeRecord* impostor = Node({"Favorite Folders"});
+  SetFavorites({{"EXPLORER0", "Zero", Folder("f")}});
+  AddFavoritesNode(false);
+  ASSERT_NE(favorites_, impostor);
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER0");
+  EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"Zero"});
+  EXPECT_TRUE(Children(impostor).empty());
+  SetFavorites({});
+  Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Zero");
+  EXPECT_TRUE(FavoriteNames().empty());
+}
+
 TEST_F(FavoritesNodeTest, ADataSetFavoriteGoesToTheSiblingRoutineQuoted) {
   host().area<sim::Nodes>().DefineRoutine("ZOLZMEML", &CaptureDataSet);
   SetFavorites({{"EXPLORER0", "Data", "MVS:USER.DATA"}, {"EXPLORER1", "Odd", "MVS:O'HARA.DATA"}});
