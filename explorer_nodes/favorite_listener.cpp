@@ -1,5 +1,9 @@
 // Keeps every favourites node in step with the favourite keys: the change events add,
 // remove and rename its children, and the favourite keys become host-folder nodes here.
+//
+// A child goes by what it stands for, not by its text: a rename names the child's key, and
+// a notice that names only a shown name takes the children of that name whose key no
+// longer holds them (two favourites may show one name, and only the one that changed goes).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -12,17 +16,14 @@
 #include "host/registry.h"
 #include "module/command_text.h"
 #include "module/composite_control.h"
-#include "module/explorer_record.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"
-#include "module/item_text_compare.h"
 #include "module/text.h"
 
 namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kFindText = 256;
 constexpr int32_t kKeyCapacity = 200;
 constexpr int32_t kPathCapacity = 512;
 constexpr int32_t kNameCapacity = 256;
@@ -32,34 +33,19 @@ ControlAttribute Entry(uint32_t type, const void* p) {
   return ControlAttribute{0, 0, type, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
 }
 
-// One find of message 38; its answer is given back when this goes.
-class Find {
- public:
-  Find(ControlHandle* tree, NodeRecord* parent, const char* text, int32_t length, CallbackHandle compare)
-      : list_{Entry(AttrNodeRecord, parent), AttrStr(0, text, length),
-              AttrInt(0, parent ? TreeFindChildren : TreeFindTop), Entry(AttrCallback, compare),
-              Entry(AttrNodeRecord, nullptr)},
-        answer_(tree, list_, 5) {
-    ControlMethods(tree, TreeFind, list_, 5);
-  }
-  NodeRecord* found() const { return static_cast<NodeRecord*>(AttrValuePointer(list_[4])); }
+// A name looked for among the children, as the children show it: upper-cased under MSGCASE.
+std::string AsShown(const char* name, int32_t length) {
+  std::string wanted(name ? name : "", name ? static_cast<size_t>(std::max(length, 0)) : 0);
+  double msgcase = 0.0;
+  HostGetOptionValue("MSGCASE", 7, 0, 0, OptionValueNumber, &msgcase, 0, Session());
+  if (msgcase != 0.0) UpcaseInPlace(wanted.data(), static_cast<int32_t>(wanted.size()));
+  return wanted;
+}
 
- private:
-  ControlAttribute list_[5];
-  HandedOut answer_;
-};
-
-// A text handed to the tree, kept in the caller's frame: the Explorer root's (614/11),
-// the favourites node's (614/134), a name looked for.
-struct FindText {
-  char text[kFindText];
-  int32_t length = 0;
-  explicit FindText(msg::MessageId id) { length = MessageText(text, sizeof text, id); }
-  FindText(const char* name, int32_t n) {
-    length = std::clamp(n, 0, kFindText);
-    if (length > 0) std::memcpy(text, name, static_cast<size_t>(length));
-  }
-};
+const HostFolderNodeData* FolderDataOf(const NodeRecord& child) {
+  if (!child.extension || child.extension->nodeKind != NodeKindHostFolder) return nullptr;
+  return reinterpret_cast<const HostFolderNodeData*>(static_cast<uintptr_t>(child.extension->nodeData));
+}
 
 // A string value, or nothing when it is absent or no string.
 bool ReadString(SessionHandle session, RegistryKey key, const char* name, int32_t capacity, std::string* out) {
@@ -124,11 +110,14 @@ Status FavoriteChangeListener(ControlHandle* control, const BusEvent*, const Int
   ControlAttribute t = AttrQuery(attr::NodeListTree, AttrPointer);
   ControlGetAttributes(control, &t, 1);
   auto* tree = static_cast<ControlHandle*>(AttrValuePointer(t));
+  // The node that subscribed: its children are the favourites, whatever other node shows
+  // the same text.
+  NodeRecord* favorites = FavoritesNodeRecord(userData);
   const auto* data = reinterpret_cast<const char*>(a);
   const auto length = static_cast<int32_t>(std::clamp<int64_t>(data ? b : 0, 0, INT32_MAX));
   switch (header->word[2]) {
-    case FavoriteFlagAdded: FavoriteNodesAdd(tree, control, data, length); break;
-    case FavoriteFlagRemoved: FavoriteNodeRemove(tree, control, data, length); break;
+    case FavoriteFlagAdded: FavoriteNodesAdd(tree, control, favorites, data, length); break;
+    case FavoriteFlagRemoved: FavoriteNodeRemove(tree, favorites, data, length, nullptr, 0); break;
     case FavoriteFlagRenamed: {
       // The record's lengths are checked against what was posted.
       FavoriteRenameRecord r{};
@@ -136,8 +125,9 @@ Status FavoriteChangeListener(ControlHandle* control, const BusEvent*, const Int
       std::memcpy(&r, data, sizeof r);
       if (uint64_t{r.nameLength} + r.keyLength > static_cast<uint64_t>(length) - sizeof r) break;
       const std::string oldName(data + sizeof r, r.nameLength), key(data + sizeof r + r.nameLength, r.keyLength);
-      FavoriteNodeRemove(tree, control, oldName.data(), static_cast<int32_t>(oldName.size()));
-      FavoriteNodesAdd(tree, control, key.data(), static_cast<int32_t>(key.size()));
+      FavoriteNodeRemove(tree, favorites, oldName.data(), static_cast<int32_t>(oldName.size()), key.data(),
+                         static_cast<int32_t>(key.size()));
+      FavoriteNodesAdd(tree, control, favorites, key.data(), static_cast<int32_t>(key.size()));
       break;
     }
     default: break;
@@ -148,103 +138,75 @@ Status FavoriteChangeListener(ControlHandle* control, const BusEvent*, const Int
   return 0;
 }
 
-Status FavoriteNodesAdd(ControlHandle* tree, ControlHandle* control, const char* key, int32_t length) {
+Status FavoriteNodesAdd(ControlHandle* tree, ControlHandle* control, NodeRecord* favorites, const char* key,
+                        int32_t length) {
+  if (!tree || !favorites) return StatusFailed;
   SessionHandle session = Session();
-  CallbackHandle compare = nullptr;
-  ItemTextCompareHandle(&compare, session);
-  const FindText rootText(msg::ExplorerRootName), favoritesText(msg::FavoritesNodeName);
+  OpenKey folders(session);
+  int32_t count = 0;
   Status answer = 0;
-  {
-    Find root(tree, nullptr, rootText.text, rootText.length, compare);
-    Find favorites(tree, root.found(), favoritesText.text, favoritesText.length, compare);
-    NodeRecord* f = favorites.found();
-    OpenKey folders(session);
-    int32_t count = 0;
-    if (!f) {
+  if (HostRegistryOpenKey(session, RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength, folders.out()) !=
+          0 ||
+      !folders ||
+      HostRegistryQueryKeyInfo(session, folders.get(), &count, nullptr, nullptr, nullptr, nullptr,
+                               RegistryReadFlags) != 0)
+    answer = StatusFailed;
+  for (int32_t i = 0; answer == 0 && i < count; ++i) {
+    char name[kKeyCapacity];
+    int32_t nameLength = kKeyCapacity;
+    OpenKey favorite(session);
+    if (HostRegistryEnumKey(session, folders.get(), i, name, &nameLength, RegistryReadFlags) != 0 ||
+        HostRegistryOpenKey(session, folders.get(), name, nameLength, favorite.out()) != 0 || !favorite) {
       answer = StatusFailed;
-    } else if (HostRegistryOpenKey(session, RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength,
-                                   folders.out()) != 0 ||
-               !folders) {
-      answer = StatusFailed;
-    } else if (HostRegistryQueryKeyInfo(session, folders.get(), &count, nullptr, nullptr, nullptr, nullptr,
-                                        RegistryReadFlags) != 0) {
-      answer = StatusFailed;
+      break;
     }
-    for (int32_t i = 0; answer == 0 && i < count; ++i) {
-      char name[kKeyCapacity];
-      int32_t nameLength = kKeyCapacity;
-      OpenKey favorite(session);
-      if (HostRegistryEnumKey(session, folders.get(), i, name, &nameLength, RegistryReadFlags) != 0 ||
-          HostRegistryOpenKey(session, folders.get(), name, nameLength, favorite.out()) != 0 || !favorite) {
-        answer = StatusFailed;
-        break;
-      }
-      std::string path, shown;
-      // A key without Path or Name, or marked deleted, is no favourite; the walk goes on.
-      const bool usable = (!key || EqualIgnoreCase(name, nameLength, key, length)) &&
-                          ReadString(session, favorite.get(), FavoriteValuePath, kPathCapacity, &path) &&
-                          ReadString(session, favorite.get(), FavoriteValueName, kNameCapacity, &shown) &&
-                          !MarkedDeleted(session, favorite.get());
-      const int32_t open = ReadIcon(session, favorite.get(), FavoriteValueOpen);
-      const int32_t closed = ReadIcon(session, favorite.get(), FavoriteValueClosed);
-      if (usable) AddOne(control, f, std::string(name, static_cast<size_t>(nameLength)), path, shown, closed, open);
-    }
-    if (f) {
-      ControlAttribute expand = Entry(AttrNodeRecord, f);
-      ControlMethods(tree, TreeExpand, &expand, 1);
-    }
+    std::string path, shown;
+    // A key without Path or Name, or marked deleted, is no favourite; the walk goes on.
+    const bool usable = (!key || EqualIgnoreCase(name, nameLength, key, length)) &&
+                        ReadString(session, favorite.get(), FavoriteValuePath, kPathCapacity, &path) &&
+                        ReadString(session, favorite.get(), FavoriteValueName, kNameCapacity, &shown) &&
+                        !MarkedDeleted(session, favorite.get());
+    const int32_t open = ReadIcon(session, favorite.get(), FavoriteValueOpen);
+    const int32_t closed = ReadIcon(session, favorite.get(), FavoriteValueClosed);
+    if (usable)
+      AddOne(control, favorites, std::string(name, static_cast<size_t>(nameLength)), path, shown, closed, open);
   }
-  ReleaseCallbacks({&compare});
+  ControlAttribute expand = Entry(AttrNodeRecord, favorites);
+  ControlMethods(tree, TreeExpand, &expand, 1);
   return answer;
 }
 
-Status FavoriteNodeRemove(ControlHandle* tree, ControlHandle* control, const char* name, int32_t length) {
-  ExplorerRecord* record = ReachExplorerRecord();
-  if (!record) return StatusFailed;
-  SessionHandle session = Session();
-  CallbackHandle compare = nullptr, match = nullptr;
-  ItemTextCompareHandle(&compare, session);
-  MakeCallback(&FavoriteNameMatch, &match, session);
-  // Shown names are upper-cased under MSGCASE; the name looked for is put in the same case.
-  FindText wanted(name ? name : "", name ? length : 0);
-  double msgcase = 0.0;
-  HostGetOptionValue("MSGCASE", 7, 0, 0, OptionValueNumber, &msgcase, 0, session);
-  if (msgcase != 0.0) UpcaseInPlace(wanted.text, wanted.length);
-  const FindText rootText(msg::ExplorerRootName), favoritesText(msg::FavoritesNodeName);
-  Status answer = 0;
-  {
-    Find root(tree, nullptr, rootText.text, rootText.length, compare);
-    Find favorites(tree, root.found(), favoritesText.text, favoritesText.length, compare);
-    NodeRecord* f = favorites.found();
-    record->searchName = wanted.text;
-    record->searchNameLength = static_cast<uint32_t>(wanted.length);
-    NodeRecord* gone = nullptr;
-    {
-      // Without F the top level is searched, as the tree does for a find without a parent.
-      Find child(tree, f, wanted.text, wanted.length, match);
-      record->searchName = nullptr;
-      record->searchNameLength = 0;
-      gone = f ? child.found() : nullptr;
-      if (gone) {
-        ControlAttribute del = Entry(AttrNodeRecord, gone);
-        ControlMethods(tree, TreeDelete, &del, 1);
-      }
+Status FavoriteNodeRemove(ControlHandle* tree, NodeRecord* favorites, const char* name, int32_t length,
+                          const char* key, int32_t keyLength) {
+  if (!tree || !favorites) return StatusFailed;
+  const std::string wanted = AsShown(name, length);
+  OpenKey folders;
+  const Status opened = OpenFavoriteFolders(folders.out());
+  std::vector<NodeRecord> gone;
+  for (const FavoriteChild& child : FavoriteChildren(tree, favorites)) {
+    const HostFolderNodeData* data = FolderDataOf(child.record);
+    if (!data || CompareBlankPadded(child.name.data(), static_cast<int64_t>(child.name.size()), wanted.data(),
+                                    static_cast<int64_t>(wanted.size())) != 0)
+      continue;
+    if (key) {
+      const auto n = static_cast<int32_t>(strnlen(data->keyName, HostFolderKeyNameSize));
+      if (!EqualIgnoreCase(data->keyName, n, key, keyLength)) continue;
+    } else {
+      // Only a child whose key no longer holds it: without any favourite key, none does.
+      FavoriteIdentity shown;
+      if (!FavoriteOfNode(data, child.name.data(), static_cast<int64_t>(child.name.size()), &shown)) continue;
+      const Status held = opened == 0 ? CheckFavorite(folders.get(), shown)
+                          : StatusIs(opened, StatusKeyNotFound) ? StatusFavoriteChanged
+                                                                : opened;
+      if (held != StatusFavoriteChanged) continue;
     }
-    if (!f) answer = StatusFailed;
+    gone.push_back(child.record);
   }
-  ReleaseCallbacks({&compare, &match});
-  return answer;
-}
-
-int32_t FavoriteNameMatch(void* item, const char*, int32_t) {
-  ExplorerRecord* record = ReachExplorerRecord();
-  const auto* node = static_cast<const NodeRecord*>(item);
-  if (!record || !node || !node->extension || !node->extension->nodeData) return 0;
-  const auto* data = reinterpret_cast<const HostFolderNodeData*>(node->extension->nodeData);
-  if (!data->entry) return 0;
-  const char* name = data->entry->name;
-  const auto n = static_cast<int64_t>(strnlen(name, FolderEntryNameLength + 1));
-  return CompareBlankPadded(record->searchName, record->searchNameLength, name, n) == 0 ? 1 : 0;
+  for (NodeRecord& child : gone) {
+    ControlAttribute del = Entry(AttrNodeRecord, &child);
+    ControlMethods(tree, TreeDelete, &del, 1);
+  }
+  return 0;
 }
 
 }  // namespace zolzu2

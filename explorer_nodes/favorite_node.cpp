@@ -69,34 +69,6 @@ T* Attribute(ControlHandle* control, int16_t code) {
   return static_cast<T*>(AttrValuePointer(a));
 }
 
-// The children of a node in the tree's order: a copy of each answer (its item names the
-// node to the tree) with its name, each answer given back at once.
-struct Child {
-  NodeRecord record;  // its name is the answer's, gone with it
-  std::string name;
-};
-std::vector<Child> Children(ControlHandle* tree, NodeRecord* node) {
-  std::vector<Child> out;
-  auto take = [&](int32_t message, const NodeRecord* from, Child* into) {
-    ControlAttribute ask[] = {NodeEntry(from), NodeEntry(nullptr)};
-    HandedOut answered(tree, ask, 2);
-    if (ControlMethods(tree, message, ask, 2) != 0) return false;
-    const auto* answer = static_cast<const NodeRecord*>(AttrValuePointer(ask[1]));
-    if (!answer) return false;
-    into->record = *answer;
-    into->name.assign(answer->name && answer->length > 0 ? answer->name : "",
-                      answer->name ? static_cast<size_t>(std::max(answer->length, 0)) : 0);
-    into->record.name = nullptr;
-    return true;
-  };
-  Child at{};
-  if (!take(TreeFirstChild, node, &at)) return out;
-  for (Child before{}; take(TreePrevSibling, &at.record, &before);) at = before;
-  out.push_back(at);
-  for (Child after{}; take(TreeNextSibling, &out.back().record, &after);) out.push_back(after);
-  return out;
-}
-
 // Who owns the handles the node makes: its window, or the session without one.
 void* HandleOwner(ControlHandle* control) {
   auto* window = Attribute<HostFrame>(control, attr::NodeListWindow);
@@ -294,7 +266,7 @@ Status FavoriteListContents(ControlHandle* control, NodeRecord* node) {
   ControlAttribute t = AttrStr(attr::NodeListText2, title, titleLength);
   ControlSetAttributes(control, &t, 1);
 
-  const std::vector<Child> children = Children(tree, node);
+  const std::vector<FavoriteChild> children = FavoriteChildren(tree, node);
   if (children.empty()) return StatusFailed;
   const size_t n = children.size();
   std::vector<std::string> names(n), paths(n);
@@ -327,12 +299,39 @@ Status FavoriteListContents(ControlHandle* control, NodeRecord* node) {
   auto* window = Attribute<HostFrame>(control, attr::NodeListWindow);
   auto* block = node->extension ? reinterpret_cast<FavoritesNodeBlock*>(node->extension->nodeData) : nullptr;
   if (block && !block->dnd && MakeCallback(&FavoriteDnd, &block->dnd, HandleOwner(control)) != 0) block->dnd = nullptr;
-  for (const Child& child : children) {
+  for (const FavoriteChild& child : children) {
     const HostFolderNodeData* data = DataOf(child.record);
     if (block && block->dnd && data && data->entry)
       AddDndItem(view, child.record.extension, data->entry, block->dnd, window);
   }
   return 0;
+}
+
+std::vector<FavoriteChild> FavoriteChildren(ControlHandle* tree, NodeRecord* node) {
+  std::vector<FavoriteChild> out;
+  auto take = [&](int32_t message, const NodeRecord* from, FavoriteChild* into) {
+    ControlAttribute ask[] = {NodeEntry(from), NodeEntry(nullptr)};
+    HandedOut answered(tree, ask, 2);
+    if (ControlMethods(tree, message, ask, 2) != 0) return false;
+    const auto* answer = static_cast<const NodeRecord*>(AttrValuePointer(ask[1]));
+    if (!answer) return false;
+    into->record = *answer;
+    into->name.assign(answer->name && answer->length > 0 ? answer->name : "",
+                      answer->name ? static_cast<size_t>(std::max(answer->length, 0)) : 0);
+    into->record.name = nullptr;
+    return true;
+  };
+  FavoriteChild at{};
+  if (!take(TreeFirstChild, node, &at)) return out;
+  for (FavoriteChild before{}; take(TreePrevSibling, &at.record, &before);) at = before;
+  out.push_back(at);
+  for (FavoriteChild after{}; take(TreeNextSibling, &out.back().record, &after);) out.push_back(after);
+  return out;
+}
+
+NodeRecord* FavoritesNodeRecord(uint64_t nodeData) {
+  auto* block = reinterpret_cast<FavoritesNodeBlock*>(static_cast<uintptr_t>(nodeData));
+  return block ? &block->record : nullptr;
 }
 
 }  // namespace zolzu2

@@ -17,7 +17,6 @@
 #include "module/composite_control.h"
 #include "module/host_calls.h"
 #include "module/item_state.h"
-#include "module/item_text_compare.h"
 #include "module/host_resources.h"
 #include "module/selected_rows.h"
 #include "module/routines.h"
@@ -70,42 +69,37 @@ std::vector<int32_t> SelectedNumbers(ControlHandle* view) {
   return n ? std::vector<int32_t>(n, n + std::max<int64_t>(selection.value, 0)) : std::vector<int32_t>();
 }
 
-// The find of a child by its name under the node, through the host's compare routine; the
-// tree's answer (5 entries) goes back with the caller's guard.
-NodeRecord* FindChild(ControlHandle* tree, NodeRecord* node, const char* name, int32_t length, ControlAttribute* find,
-                      CallbackHandle compare) {
-  find[0] = Entry(0, AttrNodeRecord, node);
-  find[1] = AttrStr(0, name, length);
-  find[2] = AttrInt(0, TreeFindChildren);
-  find[3] = Entry(0, AttrCallback, compare);
-  find[4] = Entry(0, AttrNodeRecord, nullptr);
-  ControlMethods(tree, TreeFind, find, 5);
-  return static_cast<NodeRecord*>(AttrValuePointer(find[4]));
+// A row's Name and the node it stands for (the favourite's NodeExtension), read by its
+// number; false when the view has no such row.
+bool ReadRow(ControlHandle* view, int32_t number, std::string* name, const NodeExtension** node) {
+  ControlAttribute read[] = {AttrInt(0, number), AttrInt(0, 0), AttrQuery(0, AttrTextList), AttrQuery(0, AttrPointer),
+                             AttrI16(0, 0)};
+  HandedOut row(view, read, 5);
+  if (ControlMethods(view, ListReadRow, read, 5) != 0) return false;
+  const auto* cells = static_cast<const TextItem*>(read[2].pointer);
+  name->assign(cells && read[2].value > 0 && cells[0].text ? std::string(cells[0].text, cells[0].length) : "");
+  *node = static_cast<const NodeExtension*>(AttrValuePointer(read[3]));
+  return true;
 }
 
-// Expands the node, finds the child named as the first selected row and selects it.
-// 1 when a child was selected.
-int32_t OpenSelected(ControlHandle* tree, NodeRecord* node, SelectedRows& rows) {
+// Expands the node and selects the child the first selected row stands for: the child that
+// is the row's node, whatever other child shows the same name.  1 when a child was selected.
+int32_t OpenSelected(ControlHandle* tree, NodeRecord* node, ControlHandle* view, SelectedRows& rows) {
+  const std::vector<int32_t> numbers = SelectedNumbers(view);
+  std::string name;
+  const NodeExtension* wanted = nullptr;
+  if (!numbers.empty()) ReadRow(view, numbers[0], &name, &wanted);
+  rows.GiveBack();
   ControlAttribute expand = Entry(0, AttrNodeRecord, node);
   ControlMethods(tree, TreeExpand, &expand, 1);
-  CallbackHandle compare = nullptr;
-  ItemTextCompareHandle(&compare, Session());
-  ControlAttribute find[5] = {};
-  HandedOut found(tree, find, 5);
-  // The name stays in this frame while the tree may give texts back around it.
-  char name[kBuffer];
-  const std::string first = rows.Text(0, 0);
-  const auto length = static_cast<int32_t>(std::min<size_t>(first.size(), sizeof name));
-  std::memcpy(name, first.data(), static_cast<size_t>(length));
-  NodeRecord* child = FindChild(tree, node, name, length, find, compare);
-  rows.GiveBack();
-  if (child) {
-    ControlAttribute select = Entry(attr::CurrentNode, AttrNodeRecord, child);
+  if (!wanted) return 0;
+  for (FavoriteChild& child : FavoriteChildren(tree, node)) {
+    if (child.record.extension != wanted) continue;
+    ControlAttribute select = Entry(attr::CurrentNode, AttrNodeRecord, &child.record);
     ControlMethods(tree, TreeSelect, &select, 1);
+    return 1;
   }
-  found.GiveBack();
-  ReleaseCallbacks({&compare});
-  return child ? 1 : 0;
+  return 0;
 }
 
 // The proposal of a libref for the favourite: its name made a valid name, Capitalised.
@@ -164,39 +158,6 @@ void Explore(ControlHandle* view, const SelectedRows& rows, bool ofNode, const s
   if (n > 0) SubmitAndRun(command, n);
 }
 
-void Post(HostFrame* window, uint32_t flag, const char* data, int64_t length) {
-  const InterestRecord header{{FavoriteEventMask, FavoriteSubkindFolder, flag}};
-  HostEventPost(window ? static_cast<void*>(window->owner) : static_cast<void*>(Session()), &header, data, length);
-}
-
-// Writes the new Name of one favourite and tells every window: 0, or what went wrong
-// (already shown).  stop is set when the favourites cannot be reached at all.
-void WriteName(HostFrame* window, const HostFolderNodeData* data, const std::string& oldName, const char* name,
-               int32_t length, bool* stop) {
-  SessionHandle session = Session();
-  OpenKey folders(session), key(session);
-  if (Status s = HostRegistryOpenKey(session, RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength,
-                                     folders.out());
-      s != 0) {
-    MessageBoxStatus(window, s);
-    *stop = true;
-    return;
-  }
-  if (!folders) return;
-  const char* keyName = data ? data->keyName : "";
-  const auto keyLength = static_cast<int32_t>(strnlen(keyName, HostFolderKeyNameSize));
-  Status s =
-      keyLength > 0 ? HostRegistryOpenKey(session, folders.get(), keyName, keyLength, key.out()) : StatusKeyNotFound;
-  if (s == 0 && !key) s = StatusKeyNotFound;
-  if (s == 0) s = HostRegistrySetValue(session, key.get(), FavoriteValueName, 4, RegistryString, name, length, 0);
-  if (s != 0) {
-    MessageBoxStatus(window, s);
-  } else {
-    Post(window, FavoriteFlagRemoved, oldName.data(), static_cast<int64_t>(oldName.size()));
-    Post(window, FavoriteFlagAdded, keyName, keyLength);
-  }
-}
-
 }  // namespace
 
 Status FavoriteViewHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
@@ -219,7 +180,7 @@ Status FavoriteViewHandler(ControlHandle* control, NodeEvent* event, ControlAttr
     case EventActivated: {
       SelectedRows rows(p.view);
       if (rows.count() == 0) return StatusFailed;
-      return OpenSelected(p.tree, p.current, rows) ? StatusCancelled : 0;
+      return OpenSelected(p.tree, p.current, p.view, rows) ? StatusCancelled : 0;
     }
     case TreeEventDrop:
       return HostFolderCalleeTable().favoriteCopyMove(control, event, list, count);
@@ -276,7 +237,7 @@ Status FavoritePopupMenu(ControlHandle* control, NodeRecord* node) {
         ControlAttribute select = Entry(attr::CurrentNode, AttrNodeRecord, node);
         ControlMethods(p.tree, TreeSelect, &select, 1);
       } else if (p.current && !none) {
-        OpenSelected(p.tree, p.current, rows);
+        OpenSelected(p.tree, p.current, p.view, rows);
       }
       break;
     case kExplore: Explore(p.view, rows, ofNode, numbers); break;
@@ -293,23 +254,32 @@ Status FavoritePopupMenu(ControlHandle* control, NodeRecord* node) {
   return 0;
 }
 
-Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
-  const std::vector<int32_t> numbers = SelectedNumbers(view);
+std::vector<FavoriteIdentity> SelectedFavorites(ControlHandle* view) {
+  std::vector<FavoriteIdentity> out;
+  for (int32_t number : SelectedNumbers(view)) {
+    std::string name;
+    const NodeExtension* extension = nullptr;
+    if (!ReadRow(view, number, &name, &extension) || !extension || extension->nodeKind != NodeKindHostFolder) continue;
+    FavoriteIdentity favorite;
+    const auto* data = reinterpret_cast<const HostFolderNodeData*>(static_cast<uintptr_t>(extension->nodeData));
+    if (FavoriteOfNode(data, name.data(), static_cast<int64_t>(name.size()), &favorite))
+      out.push_back(std::move(favorite));
+  }
+  return out;
+}
 
+Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
+  // What each row stands for is taken before the first prompt: a rename's notices change
+  // the list while later prompts wait.
+  const std::vector<FavoriteIdentity> favorites = SelectedFavorites(view);
   char title[TextBufferSize];
   const int32_t titleLength = MessageText(title, sizeof title - 1, msg::RenameFavoriteTitle);
   title[titleLength] = '\0';
   bool stop = false;
-  for (size_t i = 0; i < numbers.size() && !stop; ++i) {
-    ControlAttribute read[] = {AttrInt(0, numbers[i]), AttrInt(0, 0), AttrQuery(0, AttrTextList),
-                               AttrQuery(0, AttrPointer), AttrI16(0, 0)};
-    HandedOut row(view, read, 5);
-    if (ControlMethods(view, ListReadRow, read, 5) != 0) continue;
-    const auto* cells = static_cast<const TextItem*>(read[2].pointer);
-    const std::string oldName = cells && read[2].value > 0 && cells[0].text ? std::string(cells[0].text, cells[0].length)
-                                                                            : std::string();
-    const auto* extension = static_cast<const NodeExtension*>(AttrValuePointer(read[3]));
-    const auto* data = extension ? reinterpret_cast<const HostFolderNodeData*>(extension->nodeData) : nullptr;
+  for (size_t i = 0; i < favorites.size() && !stop; ++i) {
+    const FavoriteIdentity& favorite = favorites[i];
+    const std::string& oldName = favorite.shown;
+    if (FavoriteStillShown(window, favorite) != 0) continue;
     for (bool again = true; again && !stop;) {
       again = false;
       char name[kBuffer] = {};
@@ -334,7 +304,16 @@ Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
         // Any other answer writes nothing for this row.
         continue;
       }
-      WriteName(window, data, oldName, name, length, &stop);
+      OpenKey folders;
+      if (Status s = OpenFavoriteFolders(folders.out()); s != 0) {
+        if (!StatusIs(s, StatusKeyNotFound)) MessageBoxStatus(window, s), stop = true;
+        break;
+      }
+      if (WriteFavoriteName(window, folders.get(), favorite, name, length) != 0) break;
+      PostFavoriteNotice(WindowTarget(window), FavoriteFlagRemoved, oldName.data(),
+                         static_cast<int64_t>(oldName.size()));
+      PostFavoriteNotice(WindowTarget(window), FavoriteFlagAdded, favorite.key.data(),
+                         static_cast<int64_t>(favorite.key.size()));
     }
   }
   return 0;

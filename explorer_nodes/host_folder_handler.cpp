@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "explorer_nodes/favorites.h"
 #include "explorer_nodes/host_folder_internal.h"
 #include "host/host_folders.h"
 #include "host/messages.h"
@@ -277,6 +278,20 @@ Status Rename(const NodeScene& c, HostFolderNodeData* node, ControlAttribute* li
   }
   HostFolderEntry* e = node->entry;
   if (!e || !e->path) return 0;
+  // A window's top node shows a name of its own, not its folder's: a favourite's Name, or
+  // the NODE= of a folder window.  Its label renames the favourite, and never the folder,
+  // which may be one of the system's (the embedded favourites stand on / and /tmp).
+  if (node->ownsRoot) {
+    if (node->keyName[0] != '\0') {
+      RenameFavoriteFromLabel(c.window, node, label, labelLength);
+      return 0;
+    }
+    char text[HostPathBufferSize + TextBufferSize], title[TextBufferSize];
+    text[MessageText(text, sizeof text - 1, msg::TopFolderNotRenamed, ins::Text(e->path, e->pathLength))] = '\0';
+    title[MessageText(title, sizeof title - 1, msg::RenameTitle)] = '\0';
+    MessageBoxText(c.window, text, BoxIconStop, title);
+    return 0;
+  }
   char target[HostPathBufferSize];
   int32_t targetLength = sizeof target - 1;
   if (RenameHostPath(c.window, e->path, e->pathLength, label, labelLength, target, &targetLength) != 0) return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "explorer_ops/favorite_keys.h"
 #include "explorer_ops/object_ops.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int32_t kQuestionCapacity = 300;
 constexpr int32_t kLongQuestionCapacity = 1024;
 constexpr int32_t kLineCapacity = 200;
-constexpr int32_t kKeyNameCapacity = 200;
 
 int32_t NothingSelected(HostFrame* window) {
   return MessageBoxCatalog(window, msg::DeleteNothingSelected.set, msg::DeleteNothingSelected.number, 1,
@@ -192,39 +192,15 @@ void DeleteFilerefs(HostFrame* window, const WalkRows& rows) {
   }
 }
 
-// The live favourite the row names: the first whose Name equals it exactly, else the
-// first equal to it ignoring case (a list may show names upper-cased).
-Status FindFavorite(RegistryKey folders, int32_t count, const std::string& shown, std::string* key,
-                    std::string* name) {
-  key->clear();
-  std::string folded;
-  for (int32_t i = 0; i < count; ++i) {
-    char keyName[kKeyNameCapacity];
-    int32_t keyLength = kKeyNameCapacity;
-    if (Status s = HostRegistryEnumKey(Session(), folders, i, keyName, &keyLength, RegistryReadFlags)) return s;
-    FavoriteValues v;
-    if (Status s = ReadFavorite(folders, keyName, keyLength, &v)) return s;
-    if (v.dead || !v.named) continue;
-    const std::string k(keyName, static_cast<size_t>(keyLength));
-    if (v.name == shown) {
-      *key = k;
-      *name = v.name;
-      return 0;
-    }
-    if (key->empty() && folded.empty() &&
-        EqualIgnoreCase(v.name.data(), static_cast<int32_t>(v.name.size()), shown.data(),
-                        static_cast<int32_t>(shown.size())))
-      folded = k, *name = v.name;
-  }
-  *key = folded;
-  return 0;
-}
-
-void DeleteFavorites(HostFrame* window, const WalkRows& rows) {
+// Each row's favourite by its key, as its node shows it; checked still to be that favourite
+// just before its key goes, since the question waits and the registry editor may have
+// given the key to another favourite since the list was made.
+void DeleteFavorites(HostFrame* window, ControlHandle* list, const WalkRows& rows) {
   if (rows.count() == 0) {
     NothingSelected(window);
     return;
   }
+  const std::vector<FavoriteIdentity> favorites = SelectedFavorites(list);
   const CellText first = rows.Cell(0, 0);
   const int32_t answer =
       rows.count() == 1
@@ -232,26 +208,19 @@ void DeleteFavorites(HostFrame* window, const WalkRows& rows) {
                 ins::Text(first.text, first.length))
           : Ask(window, kLongQuestionCapacity, msg::FavoriteDeleteTitle, msg::DeleteSelectedItems);
   if (answer != AnswerOk) return;
-  for (int64_t r = 0; r < rows.count(); ++r) {
+  for (const FavoriteIdentity& favorite : favorites) {
     OpenKey folders;
-    int32_t count = 0;
-    Status s = HostRegistryOpenKey(Session(), RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength,
-                                   folders.out());
-    if (s == 0 && !folders) s = StatusKeyNotFound;
-    if (s == 0)
-      s = HostRegistryQueryKeyInfo(Session(), folders.get(), &count, nullptr, nullptr, nullptr, nullptr,
-                                   RegistryReadFlags);
-    std::string key, name;
-    if (s == 0) s = FindFavorite(folders.get(), count, rows.Cell(r, 0).str(), &key, &name);
-    if (s != 0) {
+    if (Status s = OpenFavoriteFolders(folders.out())) {
       MessageBoxStatus(window, s);
       return;
     }
-    if (key.empty()) continue;
-    if (Status removed = RemoveFavorite(folders.get(), key.data(), static_cast<int32_t>(key.size())))
+    FavoriteValues held;
+    if (CheckFavoriteShown(window, folders.get(), favorite, &held) != 0) continue;
+    if (Status removed = RemoveFavorite(folders.get(), favorite.key.data(), static_cast<int32_t>(favorite.key.size())))
       MessageBoxStatus(window, removed);
     else
-      PostFavoriteNotice(WindowTarget(window), FavoriteFlagRemoved, name.data(), static_cast<int64_t>(name.size()));
+      PostFavoriteNotice(WindowTarget(window), FavoriteFlagRemoved, held.name.data(),
+                         static_cast<int64_t>(held.name.size()));
   }
 }
 
@@ -280,7 +249,7 @@ Status ExplorerDeleteSelections(ControlHandle* control, void* nodeData, ControlA
     return NothingSelected(p.window);
   }
   if (p.contentKind == ContentKindFilerefs) DeleteFilerefs(p.window, rows);
-  else if (p.contentKind == ContentKindFavorites) DeleteFavorites(p.window, rows);
+  else if (p.contentKind == ContentKindFavorites) DeleteFavorites(p.window, p.list, rows);
   else DeleteLibrariesMembersEntries(control, p, static_cast<const NodeData*>(nodeData), rows);
   return 0;
 }

@@ -28,24 +28,6 @@ constexpr int32_t kBoxTextCapacity = 1024;
 constexpr int32_t kPromptTextCapacity = 260;
 constexpr int32_t kDeletedMark = 1;
 
-bool ReadString(RegistryKey key, const char* value, std::string* out) {
-  char buffer[kValueCapacity];
-  int32_t type = 0, length = kValueCapacity;
-  if (HostRegistryQueryValue(Session(), key, value, static_cast<int32_t>(std::strlen(value)), &type, buffer, &length,
-                             RegistryReadFlags, 0) != 0 ||
-      type != RegistryString)
-    return false;
-  out->assign(buffer, static_cast<size_t>(std::clamp(length, 0, kValueCapacity)));
-  return true;
-}
-
-bool MarkedDeleted(RegistryKey key) {
-  int32_t type = 0, deleted = 0, length = sizeof deleted;
-  return HostRegistryQueryValue(Session(), key, FavoriteValueDeleted, 7, &type, &deleted, &length, RegistryReadFlags,
-                                0) == 0 &&
-         type == RegistrySigned && deleted != 0;
-}
-
 // CORE\EXPLORER\FOLDERS below a root, with its number of favourites.
 Status OpenFolders(RegistryKey root, OpenKey* folders, int32_t* count) {
   *count = 0;
@@ -68,23 +50,6 @@ bool SamePath(const std::string& stored, const char* path, int32_t length) {
   return CompareBlankPadded(path, length, stored.data(), static_cast<int64_t>(stored.size())) == 0;
 }
 
-// The node's key name: NUL-terminated within its field, one key below the folders.
-bool NodeKey(const void* node, std::string* out) {
-  if (!node) return false;
-  const auto* data = static_cast<const HostFolderNodeData*>(node);
-  const size_t n = strnlen(data->keyName, HostFolderKeyNameSize);
-  if (n == 0 || n == HostFolderKeyNameSize || std::memchr(data->keyName, '\\', n)) return false;
-  out->assign(data->keyName, n);
-  return true;
-}
-
-// A shown name as handed in: at most what a Name holds.
-bool ShownName(const PathRecord* name, std::string* out) {
-  if (!name || (!name->text && name->length != 0) || name->length > static_cast<uint64_t>(kValueCapacity)) return false;
-  out->assign(name->text ? name->text : "", static_cast<size_t>(name->length));
-  return true;
-}
-
 int32_t TextInto(char* buffer, int32_t capacity, msg::MessageId id, const std::string& insert) {
   const int32_t n =
       MessageText(buffer, capacity - 1, id, ins::Text(insert.data(), static_cast<int64_t>(insert.size())));
@@ -92,18 +57,15 @@ int32_t TextInto(char* buffer, int32_t capacity, msg::MessageId id, const std::s
   return n;
 }
 
-}  // namespace
-
-Status ReadFavorite(RegistryKey folders, const char* name, int32_t length, FavoriteValues* out) {
-  *out = FavoriteValues{};
-  OpenKey key;
-  if (Status s = HostRegistryOpenKey(Session(), folders, name, length, key.out())) return s;
-  if (!key) return StatusKeyNotFound;
-  ReadString(key.get(), FavoriteValuePath, &out->path);
-  out->named = ReadString(key.get(), FavoriteValueName, &out->name);
-  out->dead = MarkedDeleted(key.get());
-  return 0;
+// The favourite of a node whose name a caller hands in: at most what a Name holds.
+bool NodeFavorite(void* node, const PathRecord* name, FavoriteIdentity* out) {
+  if (!name || (!name->text && name->length != 0) || name->length > static_cast<uint64_t>(kValueCapacity))
+    return false;
+  return FavoriteOfNode(static_cast<const HostFolderNodeData*>(node), name->text,
+                        static_cast<int64_t>(name->length), out);
 }
+
+}  // namespace
 
 Status RemoveFavorite(RegistryKey folders, const char* name, int32_t length) {
   const Status deleted = HostRegistryDeleteKey(Session(), folders, name, length, 0);
@@ -113,11 +75,6 @@ Status RemoveFavorite(RegistryKey folders, const char* name, int32_t length) {
   if (!key) return deleted;
   const int32_t mark = kDeletedMark;
   return HostRegistrySetValue(Session(), key.get(), FavoriteValueDeleted, 7, RegistrySigned, &mark, sizeof mark, 0);
-}
-
-void PostFavoriteNotice(void* target, uint32_t action, const void* data, int64_t length) {
-  const InterestRecord header{{FavoriteEventMask, FavoriteSubkindFolder, action}};
-  HostEventPost(target, &header, data, length);
 }
 
 FavoritePaths::FavoritePaths() {
@@ -193,26 +150,32 @@ Status FolderRegistryRenamePath(const char* oldPath, int32_t oldLength, const ch
 }
 
 Status FolderRegistryMarkDeleted(void* node, PathRecord* name, HostFrame* window) {
-  std::string shown, key;
-  if (!ShownName(name, &shown) || !NodeKey(node, &key)) return StatusFailed;
+  FavoriteIdentity favorite;
+  if (!NodeFavorite(node, name, &favorite)) return StatusFailed;
+  if (Status s = FavoriteStillShown(window, favorite)) return s;
   char text[kBoxTextCapacity], title[kBoxTextCapacity];
-  TextInto(text, kBoxTextCapacity, msg::DeleteItemQuestion, shown);
+  TextInto(text, kBoxTextCapacity, msg::DeleteItemQuestion, favorite.shown);
   title[MessageText(title, kBoxTextCapacity - 1, msg::FavoriteDeleteTitle)] = '\0';
   if (MessageBoxText(window, text, BoxIconQuestion | BoxOkCancel, title) != AnswerOk) return 0;
   OpenKey folders;
-  if (Status s = HostRegistryOpenKey(Session(), RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength,
-                                     folders.out()))
-    return s;
-  if (!folders) return StatusKeyNotFound;
-  const Status s = RemoveFavorite(folders.get(), key.data(), static_cast<int32_t>(key.size()));
-  if (s != 0) MessageBoxStatus(window, s);
-  else PostFavoriteNotice(WindowTarget(window), FavoriteFlagRemoved, shown.data(), static_cast<int64_t>(shown.size()));
+  if (Status s = OpenFavoriteFolders(folders.out())) return s;
+  // The key may have been given to another favourite while the question waited.
+  FavoriteValues held;
+  if (Status s = CheckFavoriteShown(window, folders.get(), favorite, &held)) return s;
+  const Status s = RemoveFavorite(folders.get(), favorite.key.data(), static_cast<int32_t>(favorite.key.size()));
+  if (s != 0)
+    MessageBoxStatus(window, s);
+  else
+    PostFavoriteNotice(WindowTarget(window), FavoriteFlagRemoved, held.name.data(),
+                       static_cast<int64_t>(held.name.size()));
   return s;
 }
 
 Status FavoriteFolderRename(void* node, PathRecord* name, HostFrame* window) {
-  std::string current, key;
-  if (!ShownName(name, &current) || !NodeKey(node, &key)) return StatusFailed;
+  FavoriteIdentity favorite;
+  if (!NodeFavorite(node, name, &favorite)) return StatusFailed;
+  if (Status s = FavoriteStillShown(window, favorite)) return s;
+  const std::string& current = favorite.shown;
   char title[kPromptTextCapacity], label[kPromptTextCapacity];
   const int32_t titleLength = MessageText(title, kPromptTextCapacity - 1, msg::RenameFavoriteTitle);
   title[titleLength] = '\0';
@@ -235,26 +198,7 @@ Status FavoriteFolderRename(void* node, PathRecord* name, HostFrame* window) {
                           msg::ExplorerBoxTitle.number, BoxIconExclamation | BoxOkCancel) != AnswerOk)
       return 0;
   }
-  OpenKey folders, favorite;
-  HostRegistryOpenKey(Session(), RegistryRootMerged, FavoriteFoldersKey, FavoriteFoldersKeyLength, folders.out());
-  if (!folders) return StatusKeyNotFound;
-  Status s = HostRegistryOpenKey(Session(), folders.get(), key.data(), static_cast<int32_t>(key.size()), favorite.out());
-  if (s == 0 && !favorite) s = StatusKeyNotFound;
-  if (s == 0) s = HostRegistrySetValue(Session(), favorite.get(), FavoriteValueName, 4, RegistryString, value, length, 0);
-  if (s != 0) {
-    MessageBoxStatus(window, s);
-    return s;
-  }
-  // The renamed record: its head, the old Name, the key name and its zero tail.
-  std::vector<char> record(sizeof(FavoriteRenameRecord) + current.size() + key.size() + FavoriteRenameTail, '\0');
-  FavoriteRenameRecord head{};
-  head.nameLength = static_cast<uint32_t>(current.size());
-  head.keyLength = static_cast<uint32_t>(key.size());
-  std::memcpy(record.data(), &head, sizeof head);
-  std::memcpy(record.data() + sizeof head, current.data(), current.size());
-  std::memcpy(record.data() + sizeof head + current.size(), key.data(), key.size());
-  PostFavoriteNotice(WindowTarget(window), FavoriteFlagRenamed, record.data(), static_cast<int64_t>(record.size()));
-  return 0;
+  return RenameFavorite(window, favorite, value, length);
 }
 
 }  // namespace zolzu2

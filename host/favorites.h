@@ -60,6 +60,9 @@ inline constexpr int32_t FavoriteRenameTail = 4;
 
 // NEWFAVOR found every favourite number taken.
 inline constexpr Status StatusNoFavoriteNumber = static_cast<Status>(0x8001d001u);
+// A favourite's key no longer holds the favourite a node showed: removed, or given to
+// another favourite since.
+inline constexpr Status StatusFavoriteChanged = static_cast<Status>(0x8001d002u);
 
 #include "host/messages.h"
 
@@ -93,6 +96,8 @@ inline constexpr MessageId RenameFavoritePrompt{ExplorerSet, 575};  // %*s: the 
 inline constexpr MessageId NotAFolder{ExplorerSet, 654};            // %*s: the folder text
 inline constexpr MessageId FavoriteExists{ExplorerSet, 658};
 inline constexpr MessageId FolderNotUsable{ExplorerSet, 854};
+inline constexpr MessageId FavoriteChanged{ExplorerSet, 4131};   // %*s %*s: the shown name, the key
+inline constexpr MessageId FavoriteNameTooLong{ExplorerSet, 4132};  // %*s: the name
 inline constexpr int32_t ExplorerRootsSet = 684;
 inline constexpr MessageId FilesRootTitle{ExplorerRootsSet, 231};
 inline constexpr MessageId FilesRootQuestion{ExplorerRootsSet, 232};

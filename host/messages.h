@@ -161,6 +161,7 @@ inline constexpr MessageId PathAndNameTooLong{ExplorerSet, 757};
 inline constexpr MessageId FolderOntoFile{ExplorerSet, 760};
 inline constexpr MessageId FileOntoFolder{ExplorerSet, 761};
 inline constexpr MessageId RenameRefused{ExplorerSet, 829};
+inline constexpr MessageId TopFolderNotRenamed{ExplorerSet, 4133};  // %*s: the folder
 inline constexpr MessageId RenameTitle{ExplorerSet, 840};
 
 // Keys on Explorer items.

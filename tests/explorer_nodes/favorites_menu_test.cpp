@@ -1,7 +1,10 @@
 // The favourites list while its node is current: the pop-up menus, opening, renaming,
 // exploring and assigning a library.
+#include <filesystem>
+
 #include "simhost/commands/commands.h"
 #include "simhost/library/libraries.h"
+#include "simhost/text/text_area.h"
 #include "tests/explorer_nodes/favorites_support.h"
 
 namespace {
@@ -165,5 +168,116 @@ TEST_F(FavoritesMenuTest, RenameGoesToTheSelectedRowsOtherWordsToTheCommandProce
   EXPECT_EQ(Values("EXPLORER0")["Name"], "omega");
   EXPECT_TRUE(host().TranscriptHas("message", "BOGUS")) << ::testing::PrintToString(host().Transcript());
 }
+
+}  // namespace
+
+namespace {
+
+// Two favourites whose names differ only in case, both shown SHOP under MSGCASE, and a third
+// whose key the registry editor gave to another favourite since its node was made.  Each act
+// on a row, or a notice about one favourite, reaches that favourite alone; the stale row is
+// refused.  Rows in the tree's order: 1 Mine (EXPLORER2, now Other), 2 shop (EXPLORER0),
+// 3 SHOP (EXPLORER1).
+enum class Act { Delete, Rename, Open, RemovedElsewhere, RenamedElsewhere };
+struct ByKeyCase {
+  const char* what;
+  Act act;
+  int32_t row;
+  std::vector<std::string> names;  // the keys' Names afterwards, EXPLORER0 to EXPLORER2
+  std::vector<std::string> nodes;  // the children afterwards: shown name and folder
+  std::string current;             // the folder of the node made current, if any
+  bool refused = false;            // a box said the favourite is not what its key holds
+};
+
+void PrintTo(const ByKeyCase& c, std::ostream* out) { *out << c.what; }
+
+class FavoritesByKeyTest : public zoltest::FavoritesTest, public ::testing::WithParamInterface<ByKeyCase> {
+ protected:
+  // Deleted in the registry editor, and the freed number taken by a new favourite; the
+  // second favourite's Name as given, or gone.
+  void Registry(const char* second) {
+    std::vector<zoltest::Favorite> list = {{"EXPLORER0", "shop", Folder("shop")}};
+    if (second) list.push_back({"EXPLORER1", second, Folder("SHOP")});
+    list.push_back({"EXPLORER2", "Other", Folder("other")});
+    SetFavorites(list);
+  }
+  std::string Of(NodeRecord* n) {
+    const auto* d = reinterpret_cast<const zolzu2::HostFolderNodeData*>(n->extension->nodeData);
+    return std::string(n->name, static_cast<size_t>(n->length)) + "|" +
+           std::filesystem::path(d->entry->path).filename().string();
+  }
+  void Perform(const ByKeyCase& c) {
+    host().area<sim::Controls>().Select(*View(), {c.row});
+    switch (c.act) {
+      case Act::Delete:
+        Steps(c.refused ? "answer ok\nanswer ok" : "answer ok");
+        zoltest::CallRoutine<routine::ExplorerDeleteSelections>(control_, nullptr, nullptr);
+        break;
+      case Act::Rename:
+        Steps(c.refused ? "answer ok" : "type \"Market\" in entry#1\npress \"OK\"");
+        zolzu2::FavoriteRenameSelections(frame(), View()->Handle());
+        break;
+      case Act::Open: {
+        NodeEvent event{};
+        event.kind = EventActivated;
+        zolzu2::FavoriteViewHandler(control_, &event, nullptr, 0);
+        break;
+      }
+      case Act::RemovedElsewhere:
+        Registry(nullptr);
+        Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "SHOP");
+        break;
+      case Act::RenamedElsewhere: {
+        Registry("Market");
+        FavoriteRenameRecord r{};
+        r.nameLength = 4;
+        r.keyLength = 9;
+        Post(FavoriteSubkindFolder, FavoriteFlagRenamed,
+             std::string(reinterpret_cast<const char*>(&r), sizeof r) + "SHOPEXPLORER1");
+        break;
+      }
+    }
+  }
+};
+
+TEST_P(FavoritesByKeyTest, EachActReachesItsOwnFavorite) {
+  const ByKeyCase& c = GetParam();
+  host().area<sim::TextArea>().SetOption("MSGCASE", "1");
+  SetFavorites({{"EXPLORER0", "shop", Folder("shop")}, {"EXPLORER1", "SHOP", Folder("SHOP")},
+                {"EXPLORER2", "Mine", Folder("mine")}});
+  AddFavoritesNode();
+  host().area<sim::Controls>().TreeSelect(Tree(), favorites_);
+  Registry("SHOP");
+  Perform(c);
+  Message(NodePumpEvents, {});
+  std::vector<std::string> names;
+  for (const char* key : {"EXPLORER0", "EXPLORER1", "EXPLORER2"}) names.push_back(Values(key)["Name"]);
+  EXPECT_EQ(names, c.names);
+  std::vector<std::string> nodes;
+  for (NodeRecord* n = favorites_->firstChild; n; n = n->next) nodes.push_back(Of(n));
+  EXPECT_EQ(nodes, c.nodes);
+  NodeRecord* current = Tree().tree->current;
+  const std::string shown = current && current != favorites_ ? Of(current) : "|";
+  EXPECT_EQ(shown.substr(shown.find('|') + 1), c.current);
+  EXPECT_EQ(host().TranscriptHas("box", "is no longer the favorite folder that its key EXPLORER2 holds"), c.refused);
+}
+
+const std::vector<std::string> kNamesBefore = {"shop", "SHOP", "Other"};
+const std::vector<std::string> kNodesBefore = {"MINE|mine", "SHOP|shop", "SHOP|SHOP"};
+const std::vector<std::string> kNodesRenamed = {"MARKET|SHOP", "MINE|mine", "SHOP|shop"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Favorites, FavoritesByKeyTest,
+    ::testing::Values(
+        ByKeyCase{"DeleteTheSecondShop", Act::Delete, 3, {"shop", "", "Other"}, {"MINE|mine", "SHOP|shop"}, ""},
+        ByKeyCase{"RenameTheSecondShop", Act::Rename, 3, {"shop", "Market", "Other"}, kNodesRenamed, ""},
+        ByKeyCase{"OpenTheSecondShop", Act::Open, 3, kNamesBefore, kNodesBefore, "SHOP"},
+        ByKeyCase{"TheSecondShopRemovedElsewhere", Act::RemovedElsewhere, 3, {"shop", "", "Other"},
+                  {"MINE|mine", "SHOP|shop"}, ""},
+        ByKeyCase{"TheSecondShopRenamedElsewhere", Act::RenamedElsewhere, 3, {"shop", "Market", "Other"},
+                  kNodesRenamed, ""},
+        ByKeyCase{"RenameTheStaleRow", Act::Rename, 1, kNamesBefore, kNodesBefore, "", true},
+        ByKeyCase{"DeleteTheStaleRow", Act::Delete, 1, kNamesBefore, kNodesBefore, "", true}),
+    [](const ::testing::TestParamInfo<ByKeyCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

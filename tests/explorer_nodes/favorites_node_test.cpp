@@ -119,13 +119,33 @@ TEST_F(FavoritesNodeTest, AddEventsAddOneKeyOrAllAndSkipDeletedAndIncompleteKeys
   // The host's notice with the node adds them all.
   AddFavoritesNode();
   EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"Lower", "Seven", "Zero"}));
+  // A removal is told once the key is gone.
+  SetFavorites({{"EXPLORER0", "Zero", f}, {"EXPLORER8", "Lower", "mvs:not.a.data.set"}});
   Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Seven");
   EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"Lower", "Zero"}));
+  SetFavorites({{"EXPLORER0", "Zero", f}, {"EXPLORER7", "Seven", f}, {"EXPLORER8", "Lower", "mvs:not.a.data.set"}});
   Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER7");
   EXPECT_EQ(FavoriteNames(), (std::vector<std::string>{"Lower", "Seven", "Zero"}));
   // A name without a node changes nothing.
   Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Nobody");
   EXPECT_EQ(FavoriteNames().size(), 3u);
+}
+
+// The favourites go below the node that takes the notices, not below the first node that
+// shows its text: a node of the user's own named "Favorite Folders" before it stays empty.
+TEST_F(FavoritesNodeTest, NoticesReachTheNodeThatSubscribedNotANodeOfTheSameText) {
+  Create();
+  ASSERT_EQ(Add(nullptr, {"Favorite Folders"}, false, {1}), 0);
+  NodeRecord* impostor = Node({"Favorite Folders"});
+  SetFavorites({{"EXPLORER0", "Zero", Folder("f")}});
+  AddFavoritesNode(false);
+  ASSERT_NE(favorites_, impostor);
+  Post(FavoriteSubkindFolder, FavoriteFlagAdded, "EXPLORER0");
+  EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"Zero"});
+  EXPECT_TRUE(Children(impostor).empty());
+  SetFavorites({});
+  Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Zero");
+  EXPECT_TRUE(FavoriteNames().empty());
 }
 
 TEST_F(FavoritesNodeTest, ADataSetFavoriteGoesToTheSiblingRoutineQuoted) {
@@ -207,6 +227,7 @@ TEST_F(FavoritesNodeTest, RenamingWithMsgcaseOnLeavesOneNodeWithTheNewName) {
   Post(FavoriteSubkindFolder, FavoriteFlagRenamed,
        std::string(reinterpret_cast<const char*>(&r), sizeof r) + "ArchiveEXPLORER0");
   EXPECT_EQ(FavoriteNames(), std::vector<std::string>{"ZETA"});
+  SetFavorites({});
   Post(FavoriteSubkindFolder, FavoriteFlagRemoved, "Zeta");
   EXPECT_TRUE(FavoriteNames().empty());
 }

@@ -162,7 +162,9 @@ NodeRecord* FavoritesTest::AddFavoritesNode(bool underRoot) {
       ControlAttribute{0, 0, AttrNodeRecord, 0, 0, reinterpret_cast<intptr_t>(parent), nullptr},
       AttrStr(0, name.data(), static_cast<int64_t>(name.size())), AttrInt(0, 11), AttrInt(0, 12)};
   EXPECT_EQ(Message(NodeFavoriteInit, list), 0);
-  favorites_ = Node({name});
+  // The node just made: the last at the top level, whatever else shows its text.
+  favorites_ = nullptr;
+  for (NodeRecord* r = Tree().tree->top; r; r = r->next) favorites_ = r;
   return favorites_;
 }
 

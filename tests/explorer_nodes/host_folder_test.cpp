@@ -1,7 +1,10 @@
 // Host-folder nodes in a node-list control over real folders: the inits, listing,
 // expansion, columns, renaming in place, properties, the existing-folder question, and
 // that every record, fileref, listing and handle goes back.
+#include "host/favorites.h"
+#include "simhost/registry/registry.h"
 #include "tests/explorer_nodes/host_folder_fixture.h"
+#include "tests/support/registry_values.h"
 
 namespace {
 
@@ -264,6 +267,65 @@ TEST_F(HostFolderTest, LabelsThatWouldLeaveTheFolderAreRefused) {
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "a"));
   EXPECT_TRUE(host().area<sim::Files>().PathNotices().empty());
+}
+
+// A window's top node shows a name of its own, not its folder's: its label never renames the
+// folder.  A favourite's label is the favourite's Name, checked as the node's Rename checks
+// it (not blank, at most 32, no other live favourite's, the key still this favourite's);
+// the top node of a folder window is refused, saying why.
+TEST_F(HostFolderTest, ATopNodesLabelRenamesItsFavoriteNeverItsFolder) {
+  const std::string shop = dir_.Folder("shop"), docs = dir_.Folder("docs");
+  const std::string key = std::string(FavoriteFoldersKey) + "\\EXPLORER1";
+  auto name = [&] {
+    sim::Registry& reg = host().area<sim::Registry>();
+    RegistryKey k = 0;
+    std::string out;
+    if (reg.Open(RegistryRootMerged, key, &k) != 0 || k == 0) return out;
+    sim::Registry::ValueRef v;
+    for (int64_t i = 0; reg.EnumValue(k, i, &v) == 0; ++i)
+      if (std::string(v.name) == FavoriteValueName) out = std::string(v.data);
+    reg.Close(k);
+    return out;
+  };
+  ASSERT_EQ(Init({NoParent(), Text("Shop"), Text(shop), Text("EXPLORER1")}), 0);
+  NodeRecord* favorite = Node({"Shop"});
+  NodeRecord* window = Root("Docs", docs);
+  struct Case {
+    const char* what;
+    NodeRecord* node;
+    std::string label;
+    std::string held;  // the key's Name when the label is edited
+    std::string named;  // its Name afterwards
+    const char* box;    // what a box said, if one was shown
+  } cases[] = {
+      {"a new name", favorite, "Market", "Shop", "Market", nullptr},
+      {"the same name", favorite, "Shop  ", "Shop", "Shop", nullptr},
+      {"blank", favorite, "   ", "Shop", "Shop", "The name may not be empty."},
+      {"longer than a Name", favorite, std::string(33, 'n'), "Shop", "Shop", "is longer than 32 characters"},
+      {"another favourite's", favorite, "Other", "Shop", "Shop", "A favorite folder of that name exists already."},
+      {"a key given to another favourite", favorite, "Market", "Else", "Else", "is no longer the favorite folder"},
+      {"a folder window's top node", window, "Market", "Shop", "Shop", "is the folder this window shows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zoltest::SetRegistryText(key, FavoriteValuePath, shop);
+    zoltest::SetRegistryText(key, FavoriteValueName, c.held);
+    zoltest::SetRegistryText(std::string(FavoriteFoldersKey) + "\\EXPLORER2", FavoriteValueName, "Other");
+    zoltest::SetRegistryText(std::string(FavoriteFoldersKey) + "\\EXPLORER2", FavoriteValuePath, docs);
+    const size_t boxes = Transcript("box").size(), posts = Transcript("bus").size();
+    if (c.box) Steps("answer ok");
+    Fire(FolderEventRenamed, {NodeOf(c.node), Text(c.label)});
+    EXPECT_EQ(name(), c.named);
+    EXPECT_TRUE(fs::is_directory(shop) && fs::is_directory(docs));
+    EXPECT_TRUE(host().area<sim::Files>().PathNotices().empty());
+    const auto shown = Transcript("box");
+    EXPECT_EQ(shown.size() > boxes, c.box != nullptr);
+    if (c.box && shown.size() > boxes) {
+      EXPECT_NE(shown[boxes].find(c.box), std::string::npos) << shown[boxes];
+    }
+    const auto bus = Transcript("bus");
+    EXPECT_EQ(bus.size() > posts && bus.back().find("post {32, 1, 8}") != std::string::npos, c.named != c.held);
+  }
 }
 
 TEST_F(HostFolderTest, PropertiesQuoteThePathAsOneToken) {

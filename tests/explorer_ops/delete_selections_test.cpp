@@ -11,6 +11,7 @@
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/siblings/siblings.h"
+#include "simhost/text/text_area.h"
 #include "tests/explorer_ops/explorer_scene.h"
 #include "tests/support/override.h"
 
@@ -281,27 +282,59 @@ TEST_F(DeleteSelectionsTest, FilerefsAreDeassignedUpperCased) {
   EXPECT_EQ(BoxesWith("The path or name is not valid."), 1u);
 }
 
-// Favourite folders: the live key of exactly the row's Name goes (else the first equal
-// ignoring case); a key marked Deleted is passed over; a key the user may not delete is
-// marked Deleted = 1 instead, and is gone all the same.
-TEST_F(DeleteSelectionsTest, FavoritesRemovedByTheirName) {
+// Favourite folders go by the key each row's node names, checked still to hold what the row
+// shows: of two names that differ only in case (one shown upper-cased under MSGCASE) only
+// the row's own goes; a key given to another favourite, moved or marked Deleted is refused,
+// saying why; a key the user may not delete is marked Deleted = 1 instead.
+TEST_F(DeleteSelectionsTest, FavoritesRemovedByTheirKey) {
   Kind(ContentKindFavorites);
-  Favorite("EXPLORER0", "data", "/p0");
-  Favorite("EXPLORER1", "Data", "/p1");
-  Favorite("EXPLORER2", "Dead", "/p2");
-  zoltest::SetRegistryNumber(std::string(FavoriteFoldersKey) + "\\EXPLORER2", FavoriteValueDeleted, 1);
-  Favorite("EXPLORER3", "Dead", "/p3");
-  Favorite("EXPLORER4", "System", "/p4", sim::RegistryView::System);
-  Rows({{"Data", "/p1"}, {"DEAD", "/p3"}, {"System", "/p4"}});
-  Select({1, 2, 3});
-  Steps("answer ok");
-  EXPECT_EQ(Delete(nullptr), 0);
-  EXPECT_EQ(Favorites(), (std::map<std::string, std::string>{{"EXPLORER0", "data|/p0|0"},
-                                                             {"EXPLORER2", "Dead|/p2|1"},
-                                                             {"EXPLORER4", "System|/p4|1"}}));
-  EXPECT_EQ(FavoriteNotices(), (std::vector<FavoriteNotice>{{FavoriteFlagRemoved, "Data"},
-                                                            {FavoriteFlagRemoved, "Dead"},
-                                                            {FavoriteFlagRemoved, "System"}}));
+  struct Case {
+    const char* what;
+    bool msgcase;
+    std::vector<FavoriteRow> rows;
+    std::vector<std::string> gone;  // the keys removed or marked
+    std::vector<FavoriteNotice> notices;
+    size_t refused;
+  } cases[] = {
+      {"the second of two names shown alike", true, {{"EXPLORER1", "DATA", "/p1"}}, {"EXPLORER1"},
+       {{FavoriteFlagRemoved, "Data"}}, 0},
+      {"the first of them", true, {{"EXPLORER0", "DATA", "/p0"}}, {"EXPLORER0"}, {{FavoriteFlagRemoved, "data"}}, 0},
+      {"a key given to another favourite", false, {{"EXPLORER3", "Mine", "/p3"}}, {}, {}, 1},
+      {"a key now on another folder", false, {{"EXPLORER3", "Other", "/old"}}, {}, {}, 1},
+      {"a key marked deleted", false, {{"EXPLORER2", "Dead", "/p2"}}, {}, {}, 1},
+      {"a key of the system", false, {{"EXPLORER4", "System", "/p4"}}, {"EXPLORER4"},
+       {{FavoriteFlagRemoved, "System"}}, 0},
+      {"a refused row among others", false,
+       {{"EXPLORER1", "Data", "/p1"}, {"EXPLORER3", "Mine", "/p3"}, {"EXPLORER4", "System", "/p4"}},
+       {"EXPLORER1", "EXPLORER4"}, {{FavoriteFlagRemoved, "Data"}, {FavoriteFlagRemoved, "System"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (sim::RegistryView layer : {sim::RegistryView::System, sim::RegistryView::User})
+      Writing(layer, [&](sim::Registry& r) { r.RemoveAt({layer, {"CORE", "EXPLORER", "FOLDERS"}}, true); });
+    Favorite("EXPLORER0", "data", "/p0");
+    Favorite("EXPLORER1", "Data", "/p1");
+    Favorite("EXPLORER2", "Dead", "/p2");
+    zoltest::SetRegistryNumber(std::string(FavoriteFoldersKey) + "\\EXPLORER2", FavoriteValueDeleted, 1);
+    Favorite("EXPLORER3", "Other", "/p3");
+    Favorite("EXPLORER4", "System", "/p4", sim::RegistryView::System);
+    std::map<std::string, std::string> left = Favorites();
+    for (const std::string& key : c.gone) {
+      if (key == "EXPLORER4") left[key] = "System|/p4|1";
+      else left.erase(key);
+    }
+    host().area<sim::TextArea>().SetOption("MSGCASE", c.msgcase ? "1" : "0");
+    ClearRows();
+    SelectFavorites(c.rows);
+    const size_t seen = BoxesWith("is no longer the favorite folder");
+    std::string answers = "answer ok";
+    for (size_t i = 0; i < c.refused; ++i) answers += "\nanswer ok";
+    Steps(answers);
+    EXPECT_EQ(Delete(nullptr), 0);
+    EXPECT_EQ(Favorites(), left);
+    EXPECT_EQ(FavoriteNotices(), c.notices);
+    EXPECT_EQ(BoxesWith("is no longer the favorite folder") - seen, c.refused);
+  }
 }
 
 // What the list shows decides: kind 17 is refused, host files go to their own delete;

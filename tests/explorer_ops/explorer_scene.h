@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "explorer_nodes/host_folders.h"
 #include "host/favorites.h"
 #include "host/key_events.h"
 #include "simhost/library/libraries.h"
@@ -82,6 +83,41 @@ class ExplorerSceneTest : public HostFilesTest {
     ControlMethods(list_, ListAddRows, add, 3);
   }
   void ClearRows() { ControlMethods(list_, ListClearRows, nullptr, 0); }
+  // Rows of the favourites list (Name, Path), each with the node of its favourite as the
+  // favourites node lists it, selected all.
+  struct FavoriteRow {
+    std::string key, shown, path;
+  };
+  void SelectFavorites(const std::vector<FavoriteRow>& rows) {
+    std::vector<TextItem*> list;
+    std::vector<void*> nodes;
+    std::vector<int32_t> numbers;
+    for (const FavoriteRow& r : rows) {
+      FavoriteNode& n = favoriteNodes_.emplace_back();
+      n.path = r.path;
+      std::strncpy(n.data.keyName, r.key.c_str(), sizeof n.data.keyName - 1);
+      n.entry.path = n.path.c_str();
+      n.entry.pathLength = static_cast<int32_t>(n.path.size());
+      n.data.entry = &n.entry;
+      n.data.kind = NodeKindHostFolder;
+      n.extension.nodeData = reinterpret_cast<uintptr_t>(&n.data);
+      n.extension.nodeKind = NodeKindHostFolder;
+      nodes.push_back(&n.extension);
+      auto& cells = cells_.emplace_back();
+      for (const std::string* c : {&r.shown, &r.path}) {
+        const std::string& kept = texts_.emplace_back(*c);
+        cells.push_back(TextItem{static_cast<uint32_t>(kept.size()), 0, kept.c_str()});
+      }
+      list.push_back(cells.data());
+      numbers.push_back(static_cast<int32_t>(numbers.size() + 1));
+    }
+    ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, 0, nullptr),
+                              AttrRowList(0, static_cast<int64_t>(list.size()), 2, list.data()),
+                              AttrArray(0, AttrNodeData, static_cast<int64_t>(nodes.size()), nodes.data()),
+                              AttrArray(0, AttrFlags16, 0, nullptr)};
+    ControlMethods(list_, ListAddRows, add, 5);
+    Select(numbers);
+  }
   // Rows by their numbers from 1.
   void Select(std::vector<int32_t> numbers) {
     selected_ = std::move(numbers);
@@ -197,6 +233,13 @@ class ExplorerSceneTest : public HostFilesTest {
     return 0;
   }
 
+  struct FavoriteNode {
+    zolzu2::HostFolderNodeData data{};
+    HostFolderEntry entry{};
+    NodeExtension extension{};
+    std::string path;
+  };
+  std::deque<FavoriteNode> favoriteNodes_;
   ControlHandle* list_ = nullptr;
   ControlHandle handle_{};
   ControlMethodTable methods_{};

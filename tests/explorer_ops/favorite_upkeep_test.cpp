@@ -7,6 +7,7 @@
 #include "explorer_nodes/host_folders.h"
 #include "explorer_ops/object_ops.h"
 #include "simhost/registry/registry.h"
+#include "simhost/text/text_area.h"
 #include "tests/explorer_ops/explorer_scene.h"
 
 namespace {
@@ -35,10 +36,15 @@ class FavoriteUpkeepTest : public zoltest::ExplorerSceneTest {
     Favorite("EXPLORER5", "Dead", "/data");
     zoltest::SetRegistryNumber(std::string(FavoriteFoldersKey) + "\\EXPLORER5", FavoriteValueDeleted, 1);
   }
-  // The node of a favourite key, and the name it shows.
-  zolzu2::HostFolderNodeData* Node(const std::string& key) {
+  // The node of a favourite key on its folder, and the name it shows.
+  zolzu2::HostFolderNodeData* Node(const std::string& key, const std::string& path) {
     node_ = {};
+    entry_ = {};
+    path_ = path;
     std::strncpy(node_.keyName, key.c_str(), sizeof node_.keyName - 1);
+    entry_.path = path_.c_str();
+    entry_.pathLength = static_cast<int32_t>(path_.size());
+    node_.entry = &entry_;
     return &node_;
   }
   PathRecord Shown(const std::string& name) {
@@ -53,7 +59,8 @@ class FavoriteUpkeepTest : public zoltest::ExplorerSceneTest {
   }
 
   zolzu2::HostFolderNodeData node_{};
-  std::string shown_;
+  HostFolderEntry entry_{};
+  std::string path_, shown_;
 };
 
 // A removed path takes exactly its live favourites, every one of them; a renamed one
@@ -90,14 +97,14 @@ TEST_F(FavoriteUpkeepTest, MarkDeletedRemovesOrMarks) {
   Favorite("EXPLORER9", "System", "/sys", sim::RegistryView::System);
   PathRecord name = Shown("Data");
   Steps("answer cancel");
-  EXPECT_EQ(zolzu2::FolderRegistryMarkDeleted(Node("EXPLORER1"), &name, frame()), 0);
+  EXPECT_EQ(zolzu2::FolderRegistryMarkDeleted(Node("EXPLORER1", "/data"), &name, frame()), 0);
   EXPECT_EQ(Favorites().count("EXPLORER1"), 1u);
   Steps("answer ok");
-  EXPECT_EQ(zolzu2::FolderRegistryMarkDeleted(Node("EXPLORER1"), &name, frame()), 0);
+  EXPECT_EQ(zolzu2::FolderRegistryMarkDeleted(Node("EXPLORER1", "/data"), &name, frame()), 0);
   EXPECT_EQ(Favorites().count("EXPLORER1"), 0u);
   name = Shown("System");
   Steps("answer ok");
-  EXPECT_EQ(zolzu2::FolderRegistryMarkDeleted(Node("EXPLORER9"), &name, frame()), 0);
+  EXPECT_EQ(zolzu2::FolderRegistryMarkDeleted(Node("EXPLORER9", "/sys"), &name, frame()), 0);
   EXPECT_EQ(Field("EXPLORER9", 2), "1");
   EXPECT_EQ(FavoriteNotices(), (std::vector<FavoriteNotice>{{FavoriteFlagRemoved, "Data"},
                                                             {FavoriteFlagRemoved, "System"}}));
@@ -107,10 +114,10 @@ TEST_F(FavoriteUpkeepTest, MarkDeletedRemovesOrMarks) {
 // A key that can neither be deleted nor marked is reported and stays.
 TEST_F(FavoriteUpkeepTest, AKeyThatCannotGoIsReported) {
   PathRecord name = Shown("Data");
-  host().area<sim::Registry>().FailKeyPath("CORE\\EXPLORER\\FOLDERS\\EXPLORER1");
+  host().FailServiceAt(host::ServiceIndex::HostRegistryDeleteKey, 1, false, StatusFailed);
   host().FailServiceAt(host::ServiceIndex::HostRegistrySetValue, 1, false, StatusFailed);
   Steps("answer ok\nanswer ok");
-  EXPECT_NE(zolzu2::FolderRegistryMarkDeleted(Node("EXPLORER1"), &name, frame()), 0);
+  EXPECT_NE(zolzu2::FolderRegistryMarkDeleted(Node("EXPLORER1", "/data"), &name, frame()), 0);
   EXPECT_EQ(Field("EXPLORER1", 2), "0");
   EXPECT_TRUE(FavoriteNotices().empty());
 }
@@ -120,7 +127,7 @@ TEST_F(FavoriteUpkeepTest, AKeyThatCannotGoIsReported) {
 TEST_F(FavoriteUpkeepTest, RenameAFavorite) {
   PathRecord name = Shown("Data");
   Steps("type \"Old\" in entry#1\npress \"OK\"\nanswer ok\ntype \"Dead\" in entry#1\npress \"OK\"");
-  EXPECT_EQ(zolzu2::FavoriteFolderRename(Node("EXPLORER1"), &name, frame()), 0);
+  EXPECT_EQ(zolzu2::FavoriteFolderRename(Node("EXPLORER1", "/data"), &name, frame()), 0);
   EXPECT_EQ(Field("EXPLORER1", 0), "Dead");
   EXPECT_TRUE(host().TranscriptHas("box", "A favorite folder of that name exists already."));
   EXPECT_EQ(FavoriteNotices(), (std::vector<FavoriteNotice>{{FavoriteFlagRenamed, RenameRecord("Data", "EXPLORER1")}}));
@@ -129,12 +136,51 @@ TEST_F(FavoriteUpkeepTest, RenameAFavorite) {
   for (const char* typed : {"   ", "Dead  "}) {
     SCOPED_TRACE(typed);
     Steps(std::string("type \"") + typed + "\" in entry#1\npress \"OK\"");
-    EXPECT_EQ(zolzu2::FavoriteFolderRename(Node("EXPLORER1"), &name, frame()), 0);
+    EXPECT_EQ(zolzu2::FavoriteFolderRename(Node("EXPLORER1", "/data"), &name, frame()), 0);
     EXPECT_EQ(Field("EXPLORER1", 0), "Dead");
   }
   Steps("press \"Cancel\"");
-  EXPECT_EQ(zolzu2::FavoriteFolderRename(Node("EXPLORER1"), &name, frame()), StatusCancelled);
+  EXPECT_EQ(zolzu2::FavoriteFolderRename(Node("EXPLORER1", "/data"), &name, frame()), StatusCancelled);
   EXPECT_TRUE(FavoriteNotices().empty());
+}
+
+// A node whose key no longer holds the favourite it shows (the key deleted in the registry
+// editor, its number given to another favourite since, or the favourite changed under it) is
+// refused, saying why, by the node's Delete and Rename alike: nothing is asked, written or
+// announced.  Under MSGCASE a node shows its Name upper-cased and is still that favourite.
+TEST_F(FavoriteUpkeepTest, ANodeWhoseKeyHoldsAnotherFavoriteIsRefused) {
+  struct Case {
+    const char* what;
+    std::string key, shown, path;
+    bool msgcase = false;
+    bool refused = true;
+  } cases[] = {
+      {"another Name", "EXPLORER3", "Mine", "/data/old"},
+      {"another folder", "EXPLORER3", "Old", "/data/new"},
+      {"marked deleted", "EXPLORER5", "Dead", "/data"},
+      {"no key", "EXPLORER7", "Gone", "/data"},
+      {"the Name differs only in case", "EXPLORER3", "OLD", "/data/old"},
+      {"the Name upper-cased under MSGCASE", "EXPLORER3", "OLD", "/data/old", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host().area<sim::TextArea>().SetOption("MSGCASE", c.msgcase ? "1" : "0");
+    const std::map<std::string, std::string> before = Favorites();
+    const std::string refusal = "is no longer the favorite folder that its key " + c.key + " holds";
+    const size_t seen = BoxesWith(refusal);
+    PathRecord name = Shown(c.shown);
+    // Refused: one box each.  Accepted: the question cancelled, the prompt too.
+    Steps(c.refused ? "answer ok" : "answer cancel");
+    EXPECT_EQ(zolzu2::FolderRegistryMarkDeleted(Node(c.key, c.path), &name, frame()),
+              c.refused ? StatusFavoriteChanged : 0);
+    Steps(c.refused ? "answer ok" : "press \"Cancel\"");
+    EXPECT_EQ(zolzu2::FavoriteFolderRename(Node(c.key, c.path), &name, frame()),
+              c.refused ? StatusFavoriteChanged : StatusCancelled);
+    EXPECT_EQ(Favorites(), before);
+    EXPECT_TRUE(FavoriteNotices().empty());
+    EXPECT_EQ(BoxesWith(refusal) - seen, c.refused ? 2u : 0u);
+    TakePendingSteps();
+  }
 }
 
 }  // namespace
