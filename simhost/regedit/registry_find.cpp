@@ -198,11 +198,8 @@ class Search {
   std::string data_;  // the value's text being compared, kept with its capacity
 };
 
-std::string Label(const TreeState& tree, NodeRecord* item) {
-  std::string text = tree.items.at(item)->text;
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+// An item's label is its key's name, whole: "A " is another key than "A".
+const std::string& Label(const TreeState& tree, NodeRecord* item) { return tree.items.at(item)->text; }
 
 NodeRecord* Child(const TreeState& tree, NodeRecord* parent, const std::string& label) {
   for (NodeRecord* r = parent ? parent->firstChild : tree.top; r; r = r->next)
