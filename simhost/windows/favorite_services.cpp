@@ -55,7 +55,7 @@ bool KeepsFile(const std::string& chosen) {
   // A path that names nothing, or a folder, replaces nothing: the write says why.
   if (!ResolvePath(chosen, &resolved, &s) || ::lstat(resolved.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
     return false;
-  return S().area<Frames>().MessageBox({Quoted(chosen) + " already exists.", "Do you want to replace it?"},
+  return S().area<Frames>().MessageBox({chosen + " already exists.", "Do you want to replace it?"},
                                        "Confirm Save As", BoxIconExclamation | BoxYesNo) != AnswerYes;
 }
 
