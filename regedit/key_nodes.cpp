@@ -87,6 +87,13 @@ TextPiece RegeditItemLabel(const NodeRecord* item) {
   return TextPiece{item->name, item->length};
 }
 
+TextPiece RegeditKeyName(const RegeditKeyNode& node) {
+  const auto length = static_cast<int32_t>(node.keyPathLength);
+  const int32_t tail = RegeditKeyPathTail(node.keyPath, length);
+  const int32_t from = tail > 0 ? tail + 1 : 0;
+  return TextPiece{node.keyPath + from, length - from};
+}
+
 RegeditKeyNode* RegeditNewNode(RegeditView* view) {
   auto* node = static_cast<RegeditKeyNode*>(AllocatorAlloc(RegeditPoolOf(*view), sizeof(RegeditKeyNode), PoolFlagsRecord));
   if (!node) return nullptr;

@@ -88,8 +88,10 @@ inline bool RegeditReadOnly(const RegeditKeyNode& node) { return (node.rootFlags
 
 // The key node an item of the editor's tree carries; null for any other item.
 RegeditKeyNode* RegeditNodeOfItem(const NodeRecord* item);
-// The item's label: its text in the tree.
+// The item's label: its text in the tree, which the tree keeps without trailing blanks.
 TextPiece RegeditItemLabel(const NodeRecord* item);
+// The key's own name, whole: the last name of the node's path.
+TextPiece RegeditKeyName(const RegeditKeyNode& node);
 
 // The view's memory pool: its registry handle's.
 inline MemoryPool* RegeditPoolOf(const RegeditView& view) { return view.registryHandle->owner.pool; }

@@ -157,7 +157,10 @@ void RenameKeyCommand(const RegeditScene& scene, RegeditKeyNode& node, NodeRecor
   HostFrame* window = scene.window();
   const RegeditRow row = RegeditSelectedRow(scene.list());
   const bool subkey = !fromTreeMenu && row.subkey() && row.labelLength > 0;
-  const TextPiece old = subkey ? TextPiece{row.label, row.labelLength} : RegeditItemLabel(item);
+  // The key's own name, whole: the tree shows its label without trailing blanks.
+  const TextPiece old = subkey                                   ? TextPiece{row.label, row.labelLength}
+                        : RegeditRoleOf(node) == RegeditRole::Key ? RegeditKeyName(node)
+                                                                  : RegeditItemLabel(item);
   const RegeditRole role = RegeditRoleOf(node);
   char oldPath[RegeditTextBuffer];
   int32_t oldLength = 0;

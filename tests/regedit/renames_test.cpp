@@ -41,6 +41,20 @@ TEST_F(RenamesTest, TheSameNameInAnotherCaseDoesNothing) {
   EXPECT_EQ(host().CallCount<host::svc::HostRegistryRenameValue>(), 0);
 }
 
+// The old name is the key's own, its trailing blank too (the tree shows the label
+// without): "a" is another name than "A ".
+TEST_F(RenamesTest, TheOldNameOfAKeyIsItsWholeName) {
+  AddKeys("[HKEY_USER_ROOT\\U\\A ]\n\"v\"=signed:1\n");
+  Select(kUserU);
+  Expand(kUserU);
+  SelectRow("A ");
+  controls().Activate(*List(), Row("A "));
+  Steps(Typed("a"));
+  Type("RENAMEKEY");
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\U\\a"), "[HKEY_USER_ROOT\\U\\a]\n\"v\"=signed:1\n");
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\U\\A "), "");
+}
+
 TEST_F(RenamesTest, AValueReplacesAnotherOnlyAfterOk) {
   SelectRow("v");
   Steps(Typed("w") + "answer cancel");
