@@ -101,9 +101,9 @@ struct Editor {
   // A label edit of a key directly below the user's root, and back.
   void RenameTwice(const char* name, const char* other) {
     Select({"HKEY_USER_ROOT", name});
-    zolzu2::RegeditRenameKeyInPlace(control, name, 3, other, 3);
+    zolzu2::RegeditRenameKeyInPlace(control, Item({"HKEY_USER_ROOT", name}), name, 3, other, 3);
     Select({"HKEY_USER_ROOT", other});
-    zolzu2::RegeditRenameKeyInPlace(control, other, 3, name, 3);
+    zolzu2::RegeditRenameKeyInPlace(control, Item({"HKEY_USER_ROOT", other}), other, 3, name, 3);
   }
 };
 

@@ -260,6 +260,8 @@ inline constexpr MessageId RegeditHexLabel{ExplorerSet, 514};
 inline constexpr MessageId RegeditResetLabel{ExplorerSet, 516};
 inline constexpr MessageId RegeditResetHelp{ExplorerSet, 517};
 inline constexpr MessageId RegeditResetUnread{ExplorerSet, 518};
+inline constexpr MessageId RegeditOptionsNotStored{ExplorerSet, 538};
+inline constexpr MessageId RegeditOptionsPartlyStored{ExplorerSet, 539};
 inline constexpr MessageId RegeditFindTextHelp{ExplorerSet, 559};
 inline constexpr MessageId RegeditFindScopeLabel{ExplorerSet, 560};
 inline constexpr MessageId RegeditFindKeysHelp{ExplorerSet, 562};

@@ -68,12 +68,15 @@ void RegeditCopyItem(ControlHandle* control, int32_t kind, int32_t fromTreeMenu)
   };
 
   if (kind != 0) {
-    // The row's text as it stands, the unnamed value's too: the paste reads it by that name.
-    if (row.number == 0 || row.labelLength <= 0) return;
+    // The value the row stands for, by its name; a subkey's row names none.
+    if (!row.value()) return;
+    int32_t nameLength = 0;
+    const char* name = RegeditRowValueName(row, &nameLength);
+    if (nameLength <= 0) return;
     buffer->parentKey = node->rootKey;
     keyPath();
-    std::memcpy(buffer->valueName, row.label, static_cast<size_t>(row.labelLength));
-    buffer->valueNameLength = static_cast<uint32_t>(row.labelLength);
+    std::memcpy(buffer->valueName, name, static_cast<size_t>(nameLength));
+    buffer->valueNameLength = static_cast<uint32_t>(nameLength);
     return;
   }
   const bool subkey = !fromTreeMenu && row.subkey() && row.labelLength > 0;
@@ -135,9 +138,12 @@ void RegeditPasteItem(ControlHandle* control, int32_t fromTreeMenu) {
   const uint32_t from = source.get(), into = intoSubkey ? subkey.get() : nodeKey.key();
 
   if (buffer->valueNameLength > 0) {
-    const bool ontoRow = !intoSubkey && row.number > 0 && row.labelLength > 0;
-    const char* target = ontoRow ? row.label : buffer->valueName;
-    const auto targetLength = static_cast<int32_t>(ontoRow ? row.labelLength : buffer->valueNameLength);
+    // Onto the value of the selected value row, by its name; otherwise under the copy's own.
+    int32_t rowNameLength = 0;
+    const char* rowName = row.value() ? RegeditRowValueName(row, &rowNameLength) : nullptr;
+    const bool ontoRow = !intoSubkey && rowNameLength > 0;
+    const char* target = ontoRow ? rowName : buffer->valueName;
+    const auto targetLength = static_cast<int32_t>(ontoRow ? rowNameLength : buffer->valueNameLength);
     const auto copy = [&](int32_t keep) {
       return HostRegistryCopyEntry(caller, from, buffer->valueName, static_cast<int32_t>(buffer->valueNameLength),
                                    into, target, targetLength, keep, 0);

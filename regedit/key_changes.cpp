@@ -125,8 +125,9 @@ Status RegeditDeleteValue(ControlHandle* control, RegeditKeyNode* node, int32_t*
   *accepted = 0;
   const RegeditScene scene(control);
   HostFrame* window = scene.window();
+  // A subkey's row names no value, whatever value shares its name.
   const RegeditRow row = scene.list() && scene.tree() ? RegeditSelectedRow(scene.list()) : RegeditRow{};
-  if (!node || !node->ownerView || row.number == 0) {
+  if (!node || !node->ownerView || !row.value()) {
     RegeditTell(window, msg::RegistryValueNotChanged, 1);
     return StatusFailed;
   }

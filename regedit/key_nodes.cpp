@@ -87,6 +87,13 @@ TextPiece RegeditItemLabel(const NodeRecord* item) {
   return TextPiece{item->name, item->length};
 }
 
+TextPiece RegeditKeyName(const RegeditKeyNode& node) {
+  const auto length = static_cast<int32_t>(node.keyPathLength);
+  const int32_t tail = RegeditKeyPathTail(node.keyPath, length);
+  const int32_t from = tail > 0 ? tail + 1 : 0;
+  return TextPiece{node.keyPath + from, length - from};
+}
+
 RegeditKeyNode* RegeditNewNode(RegeditView* view) {
   auto* node = static_cast<RegeditKeyNode*>(AllocatorAlloc(RegeditPoolOf(*view), sizeof(RegeditKeyNode), PoolFlagsRecord));
   if (!node) return nullptr;
@@ -189,30 +196,33 @@ RegeditScene::RegeditScene(ControlHandle* control)
     if (a.status != 0) a.value = 0;
 }
 
-RegeditRow RegeditSelectedRow(ControlHandle* list) {
+RegeditRow RegeditRowAt(ControlHandle* list, int32_t number) {
   RegeditRow row;
-  if (!list) return row;
-  ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
-  ControlGetAttributes(list, &selection, 1);
-  {
-    HandedOut given(list, &selection, 1);
-    if (selection.status != 0 || selection.value < 1 || !selection.pointer) return row;
-    row.number = static_cast<const int32_t*>(selection.pointer)[0];
-  }
-  ControlAttribute read[] = {AttrInt(0, row.number), AttrInt(0, 0), AttrQuery(0, AttrTextList),
+  if (!list || number < 1) return row;
+  ControlAttribute read[] = {AttrInt(0, number), AttrInt(0, 0), AttrQuery(0, AttrTextList),
                              AttrQuery(0, AttrPointer), AttrQuery(0, AttrShort)};
   HandedOut given(list, read, static_cast<int32_t>(std::size(read)));
-  if (ControlMethods(list, ListReadRow, read, static_cast<int32_t>(std::size(read))) != 0) {
-    row.number = 0;
-    return row;
-  }
-  row.icon = static_cast<int32_t>(read[3].value);
+  if (ControlMethods(list, ListReadRow, read, static_cast<int32_t>(std::size(read))) != 0) return row;
+  row.number = number;
+  // The row's datum: its icon, and the mark of the unnamed value's row.
+  const auto datum = static_cast<uint64_t>(read[3].value);
+  row.icon = static_cast<int32_t>(static_cast<uint32_t>(datum));
+  row.unnamed = (datum & RegeditUnnamedRowMark) != 0;
   const auto* cells = static_cast<const TextItem*>(read[2].pointer);
   if (read[2].value > 0 && cells && cells[0].text) {
     row.labelLength = static_cast<int32_t>(std::min<uint32_t>(cells[0].length, RegeditTextBuffer - 1));
     std::memcpy(row.label, cells[0].text, static_cast<size_t>(row.labelLength));
   }
   return row;
+}
+
+RegeditRow RegeditSelectedRow(ControlHandle* list) {
+  if (!list) return RegeditRow{};
+  ControlAttribute selection = AttrQuery(attr::Selection, AttrIntArray);
+  ControlGetAttributes(list, &selection, 1);
+  HandedOut given(list, &selection, 1);
+  if (selection.status != 0 || selection.value < 1 || !selection.pointer) return RegeditRow{};
+  return RegeditRowAt(list, static_cast<const int32_t*>(selection.pointer)[0]);
 }
 
 void RegeditRowMenuState(HostFrame* window, const RegeditRow& row) {

@@ -202,6 +202,31 @@ NodeRecord* RegeditFindItem(ControlHandle* tree, NodeRecord* parent, const char*
   return found ? static_cast<NodeRecord*>(found->item) : nullptr;
 }
 
+NodeRecord* RegeditChildItem(ControlHandle* tree, NodeRecord* parent, TextPiece path) {
+  // One sibling's answer, kept as a record that names its item to the tree.
+  auto take = [&](int32_t message, const NodeRecord* from, NodeRecord* into) {
+    ControlAttribute ask[] = {ItemArg(from), ItemArg(nullptr)};
+    HandedOut answered(tree, ask, static_cast<int32_t>(std::size(ask)));
+    if (ControlMethods(tree, message, ask, static_cast<int32_t>(std::size(ask))) != 0) return false;
+    const auto* answer = static_cast<const NodeRecord*>(AttrValuePointer(ask[1]));
+    if (!answer) return false;
+    *into = *answer;
+    into->name = nullptr;  // the answer's, gone with it
+    return true;
+  };
+  auto stands = [&](const NodeRecord& r) {
+    const RegeditKeyNode* node = RegeditNodeOfItem(&r);
+    return node && EqualIgnoreCase(node->keyPath, static_cast<int32_t>(node->keyPathLength), path.text, path.length);
+  };
+  NodeRecord first{};
+  if (!parent || !take(TreeFirstChild, parent, &first)) return nullptr;
+  if (stands(first)) return static_cast<NodeRecord*>(first.item);
+  for (int32_t message : {TreePrevSibling, TreeNextSibling})
+    for (NodeRecord at = first, next{}; take(message, &at, &next); at = next)
+      if (stands(next)) return static_cast<NodeRecord*>(next.item);
+  return nullptr;
+}
+
 void RegeditAddRootNodes(HostFrame*, ControlHandle* tree, uint32_t viewType) {
   auto* compare = reinterpret_cast<void*>(HostServiceAddress<host::svc::HostItemTextCompare>());
   auto find = [&](NodeRecord* parent, const char* label) {

@@ -71,7 +71,12 @@ Status Opened(ControlHandle* control, const RegeditScene& scene, RegeditKeyNode&
     NodeRecord* current = scene.current();
     ControlAttribute expand = ItemArg(current, attr::CurrentNode);
     ControlMethods(tree, TreeExpand, &expand, 1);
-    if (NodeRecord* found = RegeditFindItem(tree, current, row.label, row.labelLength, nullptr)) {
+    // The subkey's item by its key's path: a label that differs only in trailing blanks
+    // names another key.
+    char path[RegeditTextBuffer];
+    int32_t length = 0;
+    if (RegeditSubkeyPath(node, TextPiece{row.label, row.labelLength}, path, &length) != 0) return 0;
+    if (NodeRecord* found = RegeditChildItem(tree, current, TextPiece{path, length})) {
       ControlAttribute select = ItemArg(found, attr::CurrentNode);
       ControlMethods(tree, TreeSelect, &select, 1);
     }
@@ -126,8 +131,9 @@ Status RegeditListEvent(ControlHandle* control, NodeEvent* event, ControlAttribu
     case EventActivated: return Opened(control, scene, *node);
     case TreeEventRenamed: {
       TextPiece name;
+      // The row edited is the event's, whichever row is selected.
       if (RegeditEditedText(list, count, &name) && (name.length == 0 || name.text))
-        RegeditCalleeTable().renameValueInPlace(control, name.text, name.length);
+        RegeditCalleeTable().renameValueInPlace(control, static_cast<int32_t>(event->value), name.text, name.length);
       return 0;
     }
     default: return 0;

@@ -2,8 +2,10 @@
 // numbers) under CORE\REGEDIT\INIT, the session's switch that lets the system registry be
 // written, and a reset to the site's options.  The view type shapes the whole tree, so a
 // new one restarts the editor.
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "host/messages.h"
 #include "module/command_text.h"
@@ -129,33 +131,122 @@ bool ApplySystemSwitch(OptionsRecord& r, RegeditView& view, RegeditKeyNode& node
   return true;
 }
 
-// The three options stored, or the user's copy deleted after a reset.  A refused write is
-// shown and answered.
+// The options OK writes, in the order written.
+constexpr const char* kStored[] = {kViewType, kFullStatus, kViewHex};
+
+// What the user's registry held of the options before OK wrote them, so that a write
+// refused half way is undone: the first level of CORE\REGEDIT\INIT it lacked (the writes
+// make it, and removing it takes all they made), or else its own values.
+class KeptOptions {
+ public:
+  explicit KeptOptions(SessionHandle registry) : registry_(registry) {}
+  Status Keep() {
+    // The deepest level first: the user's copy of the options is there after the first OK.
+    const int32_t levels[] = {kInitKeyLength, Level(2), Level(1)};
+    OpenKey init(registry_);
+    for (int32_t length : levels) {
+      const Status s = HostRegistryOpenKey(registry_, RegistryRootUser, RegeditInitKey, length, init.out());
+      if (s == 0) break;
+      if (!StatusIs(s, StatusKeyNotFound)) return s;
+      missing_ = length;
+    }
+    if (missing_ != 0) return 0;
+    for (size_t i = 0; i < std::size(kStored); ++i) {
+      Held& held = values_[i];
+      int32_t length = 0;
+      Status s = HostRegistryQueryValue(registry_, init.get(), kStored[i], Length(kStored[i]), &held.type, nullptr,
+                                        &length, 0, 0);
+      if (StatusIs(s, StatusValueNotFound)) continue;
+      if (s == 0) {
+        held.data.resize(static_cast<size_t>(std::max(length, 0)));
+        s = HostRegistryQueryValue(registry_, init.get(), kStored[i], Length(kStored[i]), &held.type,
+                                   held.data.data(), &length, 0, 0);
+      }
+      if (s != 0) return s;
+      held.data.resize(static_cast<size_t>(length));
+      held.there = true;
+    }
+    return 0;
+  }
+  // Puts back what the first `written` writes changed; the host's answer to a step it
+  // refused, 0 when all went back.
+  Status PutBack(size_t written) const {
+    if (written == 0) return 0;
+    if (missing_ != 0) {
+      const Status s = HostRegistryRemoveKey(registry_, RegistryRootUser, RegeditInitKey, missing_, 0);
+      return StatusIs(s, StatusKeyNotFound) ? 0 : s;
+    }
+    OpenKey init(registry_);
+    if (const Status s = HostRegistryOpenKey(registry_, RegistryRootUser, RegeditInitKey, kInitKeyLength, init.out()))
+      return s;
+    Status first = 0;
+    for (size_t i = 0; i < written && i < std::size(kStored); ++i) {
+      const Held& held = values_[i];
+      Status s = held.there ? HostRegistrySetValue(registry_, init.get(), kStored[i], Length(kStored[i]), held.type,
+                                                   held.data.data(), static_cast<int32_t>(held.data.size()), 0)
+                            : HostRegistryDeleteValue(registry_, init.get(), kStored[i], Length(kStored[i]), 0);
+      if (s != 0 && !StatusIs(s, StatusValueNotFound) && first == 0) first = s;
+    }
+    return first;
+  }
+
+ private:
+  // The length of the path's first `n` names.
+  static constexpr int32_t Level(int32_t n) {
+    int32_t at = 0;
+    for (int32_t seen = 0; at < kInitKeyLength; ++at)
+      if (RegeditInitKey[at] == '\\' && ++seen == n) break;
+    return at;
+  }
+  struct Held {
+    bool there = false;
+    int32_t type = 0;
+    std::string data;
+  };
+  SessionHandle registry_;
+  int32_t missing_ = 0;
+  Held values_[std::size(kStored)];
+};
+
+// Tells why the options were not stored: the host's refusal, then that nothing was.
+Status NotStored(const OptionsRecord& r, Status s) {
+  MessageBoxStatus(r.frame, s);
+  RegeditTell(r.frame, msg::RegeditOptionsNotStored, 1);
+  return s;
+}
+
+// The three options stored, or the user's copy deleted after a reset: all of it, or
+// nothing and the user told so.
 Status StoreOptions(OptionsRecord& r, RegeditView& view) {
   const uint32_t status = StateOf(r.statusBox), hex = StateOf(r.hexBox);
   if (r.resetRequested) {
     if (const Status s = HostRegistryDeleteKey(r.registry, RegistryRootUser, RegeditInitKey, kInitKeyLength, 0);
-        s != 0 && !StatusIs(s, StatusKeyNotFound)) {
-      MessageBoxStatus(r.frame, s);
-      return s;
-    }
+        s != 0 && !StatusIs(s, StatusKeyNotFound))
+      return NotStored(r, s);
     view.fullStatus = status;
     view.viewHex = hex;
     return 0;
   }
   OpenKey init(r.registry);
-  if (HostRegistryOpenKey(r.registry, RegistryRootMerged, RegeditInitKey, kInitKeyLength, init.out()) != 0) return 0;
-  const struct {
-    const char* name;
-    uint32_t value;
-  } values[] = {{kViewType, r.chosenViewType}, {kFullStatus, status}, {kViewHex, hex}};
-  for (const auto& v : values) {
-    const auto word = static_cast<int32_t>(v.value);
-    if (const Status s =
-            HostRegistrySetValue(r.registry, init.get(), v.name, Length(v.name), RegistrySigned, &word, sizeof word, 0);
+  if (const Status s = HostRegistryOpenKey(r.registry, RegistryRootMerged, RegeditInitKey, kInitKeyLength, init.out()))
+    return NotStored(r, s);
+  KeptOptions kept(r.registry);
+  if (const Status s = kept.Keep()) return NotStored(r, s);
+  const uint32_t values[] = {r.chosenViewType, status, hex};
+  for (size_t i = 0; i < std::size(kStored); ++i) {
+    const auto word = static_cast<int32_t>(values[i]);
+    if (const Status s = HostRegistrySetValue(r.registry, init.get(), kStored[i], Length(kStored[i]), RegistrySigned,
+                                              &word, sizeof word, 0);
         s != 0) {
-      MessageBoxStatus(r.frame, s);
-      return s;
+      init.Close();
+      if (const Status back = kept.PutBack(i)) {
+        // Refused twice: what was written stays, and the user is told so.
+        MessageBoxStatus(r.frame, s);
+        MessageBoxStatus(r.frame, back);
+        RegeditTell(r.frame, msg::RegeditOptionsPartlyStored, 1);
+        return s;
+      }
+      return NotStored(r, s);
     }
   }
   view.fullStatus = status;

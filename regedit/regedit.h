@@ -88,8 +88,10 @@ inline bool RegeditReadOnly(const RegeditKeyNode& node) { return (node.rootFlags
 
 // The key node an item of the editor's tree carries; null for any other item.
 RegeditKeyNode* RegeditNodeOfItem(const NodeRecord* item);
-// The item's label: its text in the tree.
+// The item's label: its text in the tree, which the tree keeps without trailing blanks.
 TextPiece RegeditItemLabel(const NodeRecord* item);
+// The key's own name, whole: the last name of the node's path.
+TextPiece RegeditKeyName(const RegeditKeyNode& node);
 
 // The view's memory pool: its registry handle's.
 inline MemoryPool* RegeditPoolOf(const RegeditView& view) { return view.registryHandle->owner.pool; }
@@ -118,6 +120,9 @@ void RegeditSelectAndExpand(ControlHandle* tree, NodeRecord* item);
 // compare routine (null: the tree's own compare); null when there is none.
 NodeRecord* RegeditFindItem(ControlHandle* tree, NodeRecord* parent, const char* label, int32_t length,
                             void* compare);
+// The child item of `parent` that stands for the key at `path` (below the parent's root),
+// by its node's whole path, never by a label that reads like it; null when there is none.
+NodeRecord* RegeditChildItem(ControlHandle* tree, NodeRecord* parent, TextPiece path);
 
 // ---- what the editor reads of its node-list control ----
 
@@ -140,15 +145,23 @@ class RegeditScene {
   HandedOut answers_;
 };
 
-// The selected row of the value list (list attribute 83) with its icon and label (list
-// message 44); number 0 when none is selected.
+// A row of the value list with its icon and label (list message 44); number 0 for none.
+// The row the editor draws for the unnamed value "@" says so in its datum, beside its
+// icon: its label is a text of the catalog, which a value may have as its own name.
 struct RegeditRow {
   int32_t number = 0;
   int32_t icon = 0;
+  bool unnamed = false;
   int32_t labelLength = 0;
   char label[RegeditTextBuffer] = {};
   bool subkey() const { return number > 0 && (icon == RegeditOpenIcon || icon == RegeditClosedIcon); }
+  bool value() const { return number > 0 && !subkey(); }
 };
+// The datum of the unnamed value's row: its icon and this.
+inline constexpr uint64_t RegeditUnnamedRowMark = uint64_t{1} << 32;
+// The row of that number (from 1); number 0 when the list has none such.
+RegeditRow RegeditRowAt(ControlHandle* list, int32_t number);
+// The selected row (list attribute 83); number 0 when none is selected.
 RegeditRow RegeditSelectedRow(ControlHandle* list);
 
 // Greys or enables the items that act on the value list's selected row: no row or a
@@ -249,7 +262,8 @@ Status RegeditValueDataCheck(ControlHandle* group, ControlEvent* event, ControlA
 // holds RegeditTextBuffer bytes, `data` *dataSize (the caller's text for a change).
 Status RegeditEditValue(HostFrame* window, RegeditKeyNode* node, const char* title, char* name, char* data,
                         int32_t* dataSize, int32_t type, int32_t flags, int32_t* accepted);
-// The value a row of the value list stands for: "(Default)" is the value "@".
+// The value a value row of the list stands for: the row drawn for the unnamed value is
+// "@", any other its label, whatever it reads.
 const char* RegeditRowValueName(const RegeditRow& row, int32_t* length);
 // Changes the value of the value list's selected row; 1 when none is selected.
 Status RegeditModifyValue(ControlHandle* control, RegeditKeyNode* node, int32_t* accepted);
@@ -316,10 +330,11 @@ void RegeditCopyItem(ControlHandle* control, int32_t kind, int32_t fromTreeMenu)
 void RegeditPasteItem(ControlHandle* control, int32_t fromTreeMenu);
 // RENAMEKEY (kind 0) and RENAMEVAL (kind 1): the new name from a prompt.
 void RegeditRenameItem(ControlHandle* control, int32_t kind, int32_t fromTreeMenu);
-// The label edits of the tree and of the list.
-void RegeditRenameKeyInPlace(ControlHandle* control, const char* oldPath, int32_t oldLength, const char* newPath,
-                             int32_t newLength);
-void RegeditRenameValueInPlace(ControlHandle* control, const char* name, int32_t length);
+// The label edits of the tree (of `item`, whichever is current) and of the list (of row
+// `row`, whichever is selected).
+void RegeditRenameKeyInPlace(ControlHandle* control, NodeRecord* item, const char* oldPath, int32_t oldLength,
+                             const char* newPath, int32_t newLength);
+void RegeditRenameValueInPlace(ControlHandle* control, int32_t row, const char* name, int32_t length);
 
 // The registry-file commands.
 enum class RegeditFileCommand { Import, Export, Uninstall, Compare };
@@ -418,12 +433,12 @@ struct RegeditCallees {
   void (*copyItem)(ControlHandle* control, int32_t kind, int32_t fromTreeMenu);
   void (*pasteItem)(ControlHandle* control, int32_t fromTreeMenu);
   void (*renameItem)(ControlHandle* control, int32_t kind, int32_t fromTreeMenu);
-  // Renames the key at oldPath to newPath, both below the current item's root, as a label
-  // edit asks.
-  void (*renameKeyInPlace)(ControlHandle* control, const char* oldPath, int32_t oldLength, const char* newPath,
-                           int32_t newLength);
-  // Renames the value of the list's selected row, as a label edit asks.
-  void (*renameValueInPlace)(ControlHandle* control, const char* name, int32_t length);
+  // Renames the key of the tree's `item`, at oldPath, to newPath, both below the item's
+  // root, as a label edit of that item asks.
+  void (*renameKeyInPlace)(ControlHandle* control, NodeRecord* item, const char* oldPath, int32_t oldLength,
+                           const char* newPath, int32_t newLength);
+  // Renames the value of the list's row `row`, as a label edit of that row asks.
+  void (*renameValueInPlace)(ControlHandle* control, int32_t row, const char* name, int32_t length);
 
   // Registry files, the Options dialog and Find.
   Status (*registryFile)(ControlHandle* control, RegeditKeyNode* node, RegeditFileCommand command);

@@ -72,8 +72,11 @@ Status RegeditExportFile(ControlHandle* control, const OpenFileResult* result) {
   AssignedFileref fileref;
   if (const Status s = Prepare(scene.window(), fileref, result->path, result->length)) return s;
   const int32_t keyOnly = (result->flags & OpenFileKeyOnly) ? 1 : 0;
-  return ZOLXAAExportFile(fileref.name(), keyOnly, node->rootKey, node->keyPath,
-                          static_cast<int32_t>(node->keyPathLength), scene.window(), control);
+  // The merged root stands for key 0 itself, both registries as it shows them; its path
+  // below key 0 would name the system registry's root alone.
+  const int32_t pathLength =
+      RegeditRoleOf(*node) == RegeditRole::MergedRoot ? 0 : static_cast<int32_t>(node->keyPathLength);
+  return ZOLXAAExportFile(fileref.name(), keyOnly, node->rootKey, node->keyPath, pathLength, scene.window(), control);
 }
 
 Status RegeditUninstallFile(ControlHandle* control, const char* path, int32_t length) {

@@ -76,8 +76,10 @@ void RenameValueOfRow(HostFrame* window, RegeditKeyNode& node, const RegeditRow&
   }
   SessionHandle caller = node.ownerView->registryHandle;
   const uint32_t in = ValueKeyOf(node, key);
+  int32_t oldLength = 0;
+  const char* old = RegeditRowValueName(row, &oldLength);
   const auto rename = [&](int32_t keep) {
-    return HostRegistryRenameValue(caller, in, row.label, row.labelLength, in, name.text, name.length, keep, 0);
+    return HostRegistryRenameValue(caller, in, old, oldLength, in, name.text, name.length, keep, 0);
   };
   RegeditReplaceConfirmed(window, msg::RegistryReplaceQuestion, 1, rename);
 }
@@ -111,8 +113,9 @@ void RenameKeyPath(const RegeditScene& scene, RegeditKeyNode& node, NodeRecord* 
 
 void RenameValueCommand(ControlHandle* control, const RegeditScene& scene, RegeditKeyNode& node) {
   HostFrame* window = scene.window();
+  // A subkey's row names no value, whatever value shares its name.
   const RegeditRow row = RegeditSelectedRow(scene.list());
-  if (row.number == 0) {
+  if (!row.value()) {
     RegeditTell(window, msg::RegistryNotRenamable, 1);
     return;
   }
@@ -126,9 +129,11 @@ void RenameValueCommand(ControlHandle* control, const RegeditScene& scene, Reged
     {
       RegeditNodeKey key(node);
       Status s = key.status();
+      int32_t nameLength = 0;
+      const char* name = RegeditRowValueName(row, &nameLength);
       if (s == 0)
-        s = RegeditReadHolders(node.ownerView->registryHandle, ValueKeyOf(node, key),
-                               TextPiece{row.label, row.labelLength}, &holders);
+        s = RegeditReadHolders(node.ownerView->registryHandle, ValueKeyOf(node, key), TextPiece{name, nameLength},
+                               &holders);
       if (!UsersCopyRenamable(window, s, holders, msg::RegistryValueOnlySystem, msg::RegistryRenameUsersValue, 5))
         return;
     }
@@ -141,7 +146,7 @@ void RenameValueCommand(ControlHandle* control, const RegeditScene& scene, Reged
   if (!NewName(window, kValueTextCapacity, TextPiece{row.label, row.labelLength}, name, &length)) return;
   // The row the user leaves selected once the prompt is gone; with none left there is
   // nothing to rename, and the list stays as it stands.
-  if (const RegeditRow now = RegeditSelectedRow(scene.list()); now.number > 0) {
+  if (const RegeditRow now = RegeditSelectedRow(scene.list()); now.value()) {
     RenameValueOfRow(window, node, now, TextPiece{name, length});
     RegeditRefillValueList(control, &node);
   }
@@ -152,7 +157,10 @@ void RenameKeyCommand(const RegeditScene& scene, RegeditKeyNode& node, NodeRecor
   HostFrame* window = scene.window();
   const RegeditRow row = RegeditSelectedRow(scene.list());
   const bool subkey = !fromTreeMenu && row.subkey() && row.labelLength > 0;
-  const TextPiece old = subkey ? TextPiece{row.label, row.labelLength} : RegeditItemLabel(item);
+  // The key's own name, whole: the tree shows its label without trailing blanks.
+  const TextPiece old = subkey                                   ? TextPiece{row.label, row.labelLength}
+                        : RegeditRoleOf(node) == RegeditRole::Key ? RegeditKeyName(node)
+                                                                  : RegeditItemLabel(item);
   const RegeditRole role = RegeditRoleOf(node);
   char oldPath[RegeditTextBuffer];
   int32_t oldLength = 0;
@@ -223,12 +231,18 @@ void RegeditRenameItem(ControlHandle* control, int32_t kind, int32_t fromTreeMen
   else RenameKeyCommand(scene, *node, item, fromTreeMenu != 0);
 }
 
-void RegeditRenameKeyInPlace(ControlHandle* control, const char* oldPath, int32_t oldLength, const char* newPath,
-                             int32_t newLength) {
+void RegeditRenameKeyInPlace(ControlHandle* control, NodeRecord* item, const char* oldPath, int32_t oldLength,
+                             const char* newPath, int32_t newLength) {
+  // The edited item's key, whichever item is current.
   const RegeditScene scene(control);
-  NodeRecord* item = scene.current();
   RegeditKeyNode* node = RegeditNodeOfItem(item);
   if (!node || !node->ownerView || !scene.tree() || !oldPath || !newPath) return;
+  // Roots, the merged registry and the top node keep their names, as the command keeps
+  // them: a label edit of the top node would rename a key of the user's named after it.
+  if (RegeditRoleOf(*node) != RegeditRole::Key) {
+    RegeditTell(scene.window(), msg::RegistryNotRenamable, 1);
+    return;
+  }
   if (oldLength <= 0 || newLength <= 0 || oldLength > RegistryPathMax || newLength > RegistryPathMax) {
     MessageBoxStatus(scene.window(), StatusPathTooLong);
     return;
@@ -236,12 +250,17 @@ void RegeditRenameKeyInPlace(ControlHandle* control, const char* oldPath, int32_
   RenameKeyPath(scene, *node, item, TextPiece{oldPath, oldLength}, TextPiece{newPath, newLength}, false);
 }
 
-void RegeditRenameValueInPlace(ControlHandle* control, const char* name, int32_t length) {
+void RegeditRenameValueInPlace(ControlHandle* control, int32_t rowNumber, const char* name, int32_t length) {
   const RegeditScene scene(control);
   RegeditKeyNode* node = RegeditNodeOfItem(scene.current());
   if (!node || !node->ownerView || !scene.list() || length <= 0 || !name) return;
-  const RegeditRow row = RegeditSelectedRow(scene.list());
+  // The edited row, whichever is selected; a subkey's row names no value.
+  const RegeditRow row = RegeditRowAt(scene.list(), rowNumber);
   if (row.number == 0) return;
+  if (!row.value()) {
+    RegeditTell(scene.window(), msg::RegistryNotRenamable, 1);
+    return;
+  }
   // Refused as the rename prompt refuses it, so both ways of renaming take the same names.
   if (FindByte(name, length, '\\') >= 0) {
     RegeditTell(scene.window(), msg::RegistryNameHasSeparator, 2);

@@ -162,8 +162,9 @@ Status Removed(RegeditKeyNode& node) {
 // the separator would move it under another key, and a path that does not fit is not
 // cut into another key's name.
 Status LabelEdited(ControlHandle* control, RegeditKeyNode& node, ControlAttribute* list, int32_t count) {
-  TextPiece label = count > 0 ? RegeditItemLabel(static_cast<const NodeRecord*>(AttrValuePointer(list[0])))
-                              : TextPiece{"", 0};
+  auto* item = count > 0 ? static_cast<NodeRecord*>(AttrValuePointer(list[0])) : nullptr;
+  if (!item) return StatusFailed;
+  TextPiece label = RegeditItemLabel(item);
   RegeditEditedText(list, count, &label);
   if (label.length > 0 && !label.text) return StatusFailed;
   HostFrame* window = RegeditScene(control).window();
@@ -175,7 +176,7 @@ Status LabelEdited(ControlHandle* control, RegeditKeyNode& node, ControlAttribut
     MessageBoxStatus(window, StatusPathTooLong);
     return 0;
   }
-  RegeditCalleeTable().renameKeyInPlace(control, node.keyPath, static_cast<int32_t>(node.keyPathLength), path,
+  RegeditCalleeTable().renameKeyInPlace(control, item, node.keyPath, static_cast<int32_t>(node.keyPathLength), path,
                                         length);
   return 0;
 }

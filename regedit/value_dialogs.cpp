@@ -314,9 +314,9 @@ Status RegeditValueDataCheck(ControlHandle* group, ControlEvent* event, ControlA
         Int64ToField(number, converted, RegeditNumberText);
         n = RegeditNumberText;
       }
-      // No leading zeros nor blanks: 0 in hexadecimal is an empty field.
+      // No leading zeros nor blanks, but a digit: an empty field is no number.
       const char* from = converted;
-      while (n > 0 && *from == (toHex ? '0' : ' ')) ++from, --n;
+      while (n > 1 && *from == (toHex ? '0' : ' ')) ++from, --n;
       SetText(r->dataField, from, n);
     }
   }
@@ -364,12 +364,15 @@ Status RegeditValueDialog(HostFrame* parent, const char* title, int32_t, char* n
                       std::clamp(*dataLength, 0, capacity), capacity, true};
   if (Build(dialog, r, layout) != 0) return StatusFailed;
   const bool accepted_ = Run(dialog, r, *flags, [&] {
-    if (!ReadName(r, name, nameLength)) return false;
+    // The value changed keeps its name whole, as the caller gave it: read back from its
+    // greyed field without its trailing blanks it would name another value.
+    if (!(*flags & RegeditEditModify) && !ReadName(r, name, nameLength)) return false;
     const ControlValue text(r.dataField, attr::Text);
     const int32_t n = TrimmedLength32(data, text.CopyTo(data, RegeditNumberText));
     *dataLength = n;
     *flags = r.base == kHexChoice ? *flags | RegeditEditHex : *flags & ~RegeditEditHex;
-    if (!RegeditCheckValueText(data, n, RegistryUnsigned, *flags) || (Base16(*flags) && n > 8)) {
+    // No hexadecimal digits are no number, as no decimal ones are.
+    if (!RegeditCheckValueText(data, n, RegistryUnsigned, *flags) || (Base16(*flags) && (n == 0 || n > 8))) {
       ShowInvalid(r);
       return false;
     }

@@ -21,7 +21,6 @@ namespace {
 constexpr int32_t kTitleCapacity = 34;
 constexpr int32_t kProbeSize = 20;
 constexpr int32_t kNameCapacity = RegeditTextBuffer - 1;
-constexpr char kDefaultRow[] = "(Default)";
 
 // The data field's least capacity by type; binaries, strings and links grow with the
 // caller's buffer.
@@ -242,7 +241,7 @@ Status RegeditEditValue(HostFrame* window, RegeditKeyNode* node, const char* tit
 }
 
 const char* RegeditRowValueName(const RegeditRow& row, int32_t* length) {
-  if (EqualIgnoreCase(row.label, row.labelLength, kDefaultRow, sizeof kDefaultRow - 1)) {
+  if (row.unnamed) {
     *length = 1;
     return RegistryDefaultValue;
   }
@@ -262,8 +261,9 @@ Status RegeditModifyValue(ControlHandle* control, RegeditKeyNode* node, int32_t*
     MessageBoxStatus(window, key.status());
     return StatusFailed;
   }
+  // A subkey's row names no value, whatever value shares its name.
   const RegeditRow row = RegeditSelectedRow(scene.list());
-  if (row.number == 0) {
+  if (!row.value()) {
     MessageBoxCatalog(window, msg::RegistryNoValueSelected.set, msg::RegistryNoValueSelected.number, 1,
                       msg::KeyMessageTitle.number, BoxIconStop);
     return 1;
@@ -274,7 +274,7 @@ Status RegeditModifyValue(ControlHandle* control, RegeditKeyNode* node, int32_t*
   nameLength = std::min(nameLength, kNameCapacity);
   std::memcpy(name, rowName, static_cast<size_t>(nameLength));
 
-  // The value may be gone, or the row a subkey's: then there is nothing to change.
+  // The value may be gone: then there is nothing to change.
   int32_t type = 0, length = 0;
   Status s = HostRegistryQueryValue(view.registryHandle, key.key(), name, nameLength, &type, nullptr, &length,
                                     RegistryReadFlags, 0);

@@ -120,15 +120,17 @@ struct Rows {
   struct Row {
     uint32_t label, labelLength, data, dataLength;
     int32_t icon;
+    bool unnamed;  // drawn for the value "@"
   };
   std::string texts;
   std::vector<Row> rows;
 
   // False when the texts would pass what a place in them can name.
-  bool Add(const char* label, size_t labelLength, int32_t icon, const std::string& data = {}) {
+  bool Add(const char* label, size_t labelLength, int32_t icon, const std::string& data = {},
+           bool unnamed = false) {
     if (texts.size() + labelLength + data.size() > UINT32_MAX) return false;
     Row r{static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(labelLength), 0,
-          static_cast<uint32_t>(data.size()), icon};
+          static_cast<uint32_t>(data.size()), icon, unnamed};
     texts.append(label, labelLength);
     r.data = static_cast<uint32_t>(texts.size());
     texts += data;
@@ -213,7 +215,8 @@ Status AddRows(ControlHandle* list, const Rows& rows, const std::vector<uint32_t
     cells[2 * i + 1] = TextItem{static_cast<uint32_t>(r.dataLength), 0, rows.texts.data() + r.data};
     pointers[i] = &cells[2 * i];
     icons[i] = r.icon;
-    data[i] = static_cast<uint64_t>(r.icon);  // a row's datum is its icon
+    // A row's datum is its icon, the unnamed value's marked: its label may be a value's name.
+    data[i] = static_cast<uint32_t>(r.icon) | (r.unnamed ? RegeditUnnamedRowMark : 0);
   }
   const auto count = static_cast<int64_t>(n);
   ControlAttribute add[] = {AttrInt(0, -1), AttrArray(0, AttrIntArray, count, icons.data()),
@@ -311,7 +314,7 @@ Status RegeditFillValueList(ControlHandle* control, RegeditKeyNode* node) {
     const int32_t icon = RegeditValueText(view, type, data.get(), dataLength, text);
     const bool unnamed = EqualIgnoreCase(name.get(), nameLength, kDefaultName, 1);
     if (!rows.Add(unnamed ? defaultName : name.get(), static_cast<size_t>(unnamed ? defaultLength : nameLength), icon,
-                  text)) {
+                  text, unnamed)) {
       MessageBoxStatus(window, StatusOutOfMemory);
       status = StatusOutOfMemory;
       break;

@@ -198,10 +198,19 @@ class Search {
   std::string data_;  // the value's text being compared, kept with its capacity
 };
 
+// The name of the key an item stands for: the last name of its node's path, whole (the
+// tree shows labels trimmed, and "A " is another key than "A"); the label of the top item,
+// which stands for no key or for the merged registry.
 std::string Label(const TreeState& tree, NodeRecord* item) {
-  std::string text = tree.items.at(item)->text;
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  const NodeExtension* ext = item->extension;
+  const auto* node = ext && ext->nodeKind == NodeKindRegistryKey
+                         ? reinterpret_cast<const RegeditKeyNode*>(static_cast<uintptr_t>(ext->nodeData))
+                         : nullptr;
+  if (!node || (node->nodeFlags & (RegeditNodeTop | RegeditNodeMerged)) ||
+      node->keyPathLength > sizeof node->keyPath)
+    return tree.items.at(item)->text;
+  const std::string_view path(node->keyPath, node->keyPathLength);
+  return std::string(path.substr(path.rfind('\\') + 1));
 }
 
 NodeRecord* Child(const TreeState& tree, NodeRecord* parent, const std::string& label) {

@@ -2,7 +2,10 @@
 // Its messages go to the log, each line beginning "ZOLXAA:", so that no box waits for an
 // answer in the middle of a batch of imports; a failure of a call made with a window (the
 // registry editor's) is also shown to the user in a box.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "host/records.h"
@@ -10,6 +13,7 @@
 #include "simhost/files/files.h"
 #include "simhost/io/read_file.h"
 #include "simhost/io/safe_writer.h"
+#include "simhost/registry/registry.h"
 #include "simhost/registry/registry_file.h"
 #include "simhost/siblings/siblings.h"
 #include "simhost/windows/frames.h"
@@ -58,6 +62,24 @@ Status ReadFile(const char* fileref8, HostFrame* window, RegistryFile* file) {
   return 0;
 }
 
+// Whether `target` is the registry's store in the data folder, or a file SQLite keeps
+// beside it: an export written there would leave the next session no registry.  The
+// folder is compared by identity, as the writer reaches it; the name without regard to
+// case, as some file systems take it.
+bool StoreFile(const std::string& target) {
+  const std::string& dataDir = S().Options().dataDir;
+  if (dataDir.empty()) return false;
+  const std::filesystem::path path(target);
+  struct ::stat folder{}, data{};
+  if (::stat(path.parent_path().c_str(), &folder) != 0 || ::stat(dataDir.c_str(), &data) != 0 ||
+      folder.st_dev != data.st_dev || folder.st_ino != data.st_ino)
+    return false;
+  const std::string name = path.filename().string();
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    if (SameIgnoringCase(name, std::string(kRegistryStoreFile) + suffix)) return true;
+  return false;
+}
+
 RegistryImport Options(uint32_t systemWritable, uint32_t fullStatus) {
   RegistryImport options;
   options.systemWritable = systemWritable != 0;
@@ -92,6 +114,9 @@ Status ExportFile(const char* fileref8, int32_t keyOnly, uint32_t rootKey, const
     return Failed(window, "the top node names no key; choose HKEY_SYSTEM_ROOT or HKEY_USER_ROOT", StatusKeyNotFound);
   const std::string target = FileOf(fileref8, window);
   if (target.empty()) return StatusFilerefUnassigned;
+  if (StoreFile(target))
+    return Failed(window, Quoted(target) + " is the host's own registry store: an export cannot replace it",
+                  StatusAccessDenied);
   Registry& registry = S().area<Registry>();
   RegistryKeyPath key;
   RegistryExport taken;

@@ -1,11 +1,15 @@
-// The host's Open and Save dialogs (answered by the user's choose step), the compare routine of the
-// tree's finds, and library assignment over a host folder.
+// The host's Open and Save dialogs (answered by the user's choose step; Save asks before
+// it replaces a file), the compare routine of the tree's finds, and library assignment
+// over a host folder.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "host/services.h"
 #include "simhost/core/user.h"
+#include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/windows/explorer_host.h"
 #include "simhost/windows/frames.h"
@@ -43,10 +47,24 @@ std::string Filters(const FileFilterList* patterns, const FileFilterList* names)
   return out;
 }
 
+// A Save dialog asks before it replaces a file that is there; true when the user keeps it.
+bool KeepsFile(const std::string& chosen) {
+  std::string resolved;
+  Status s = 0;
+  struct ::stat st{};
+  // A path that names nothing, or a folder, replaces nothing: the write says why.
+  if (!ResolvePath(chosen, &resolved, &s) || ::lstat(resolved.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    return false;
+  return S().area<Frames>().MessageBox({chosen + " already exists.", "Do you want to replace it?"},
+                                       "Confirm Save As", BoxIconExclamation | BoxYesNo) != AnswerYes;
+}
+
 // The Open and the Save dialog: the user's choose step answers a path and, after it, the
-// flags word of what the user ticked.
+// flags word of what the user ticked.  The Save dialog stays open while the user keeps a
+// file it would replace, for another choice.
 Status FileDialog(const char* service, const char* title, HostFrame* window, OpenFileResult* result,
-                  const StartFolder* start, const FileFilterList* patterns, const FileFilterList* names) {
+                  const StartFolder* start, const FileFilterList* patterns, const FileFilterList* names,
+                  bool save) {
   *result = OpenFileResult{};
   if (window && !S().area<Frames>().Live(window, service)) return StatusFailed;
   std::string from;
@@ -56,13 +74,17 @@ Status FileDialog(const char* service, const char* title, HostFrame* window, Ope
                            (filters.empty() ? "" : " with filters " + filters));
   User* user = S().user();
   std::optional<Reply> reply;
-  if (user) {
-    const Frames::Asking asking(S().area<Frames>(), title);
-    reply = user->Choose(title);
-  }
-  if (!reply || reply->none || reply->texts.empty()) {
-    S().Record("dialog", std::string(title) + " -> cancelled" + (reply ? "" : " (unscripted)"));
-    return StatusCancelled;
+  for (;;) {
+    if (user) {
+      const Frames::Asking asking(S().area<Frames>(), title);
+      reply = user->Choose(title);
+    }
+    if (!reply || reply->none || reply->texts.empty()) {
+      S().Record("dialog", std::string(title) + " -> cancelled" + (reply ? "" : " (unscripted)"));
+      return StatusCancelled;
+    }
+    if (!save || !KeepsFile(reply->texts[0])) break;
+    S().Record("dialog", std::string(title) + ": " + Quoted(reply->texts[0]) + " kept; choose again");
   }
   OpenDialogs& d = S().area<OpenDialogs>();
   d.chosen = reply->texts[0];
@@ -81,7 +103,7 @@ Status OpenFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const 
     return StatusFailed;
   }
   return FileDialog("HostOpenFileDialog", mode == OpenFileFolder ? "Browse for Folder" : "Open", window, result,
-                    start, patterns, names);
+                    start, patterns, names, false);
 }
 
 Status SaveFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const StartFolder* start,
@@ -90,7 +112,7 @@ Status SaveFileDialog(HostFrame* window, OpenFileResult* result, int32_t, const 
     S().Fault("HostSaveFileDialog without a result or with mode " + std::to_string(mode));
     return StatusFailed;
   }
-  return FileDialog("HostSaveFileDialog", "Save As", window, result, start, patterns, names);
+  return FileDialog("HostSaveFileDialog", "Save As", window, result, start, patterns, names, true);
 }
 
 Status LibraryAssign(SessionHandle, const char* libref8, const char*, const char* path, int32_t pathLength, int32_t,

@@ -53,8 +53,8 @@ void PasteItem(ControlHandle*, int32_t fromTree) { Answered("pasteItem " + std::
 void RenameItem(ControlHandle*, int32_t kind, int32_t fromTree) {
   Answered("renameItem " + std::to_string(kind) + " " + std::to_string(fromTree), nullptr);
 }
-void RenameValueInPlace(ControlHandle*, const char* name, int32_t length) {
-  Answered("renameValueInPlace \"" + std::string(name, length) + "\"", nullptr);
+void RenameValueInPlace(ControlHandle*, int32_t row, const char* name, int32_t length) {
+  Answered("renameValueInPlace " + std::to_string(row) + " \"" + std::string(name, length) + "\"", nullptr);
 }
 Status RegistryFile(ControlHandle*, RegeditKeyNode* node, zolzu2::RegeditFileCommand command) {
   static const char* const kNames[] = {"import", "export", "uninstall", "compare"};

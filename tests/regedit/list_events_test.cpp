@@ -120,7 +120,7 @@ TEST_F(ListEventsTest, AnEditedValueLabelIsHandedOn) {
   controls().FireNode(*List(), TreeEventRenamed, row,
                       {AttrPtr(0, List()->rows[row - 1].userData),
                        AttrStr(0, name.data(), static_cast<int64_t>(name.size()))});
-  EXPECT_EQ(log.Take(), std::vector<std::string>{"renameValueInPlace \"w\""});
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"renameValueInPlace " + std::to_string(row) + " \"w\""});
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The editor's Options dialog: what OK stores and restarts, the reset to the site's
 // options, the system registry's switch and the writes the registry refuses.
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "host/services.h"
+#include "simhost/script/script.h"
 #include "simhost/windows/frames.h"
 #include "tests/regedit/regedit_fixture.h"
 
@@ -14,6 +18,7 @@ using Lines = std::vector<std::string>;
 constexpr char kDialogTitle[] = "Registry Editor Options";
 const std::string kUserInit = "HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT";
 const std::string kSystemBox = "\"The system registry may be changed\"";
+constexpr char kNotStored[] = "The options were not stored";
 
 class OptionsDialogTest : public RegeditTest {
  protected:
@@ -108,8 +113,9 @@ TEST_F(OptionsDialogTest, ResetOfASiteCopyThatCannotBeReadWhole) {
   // A deletion the registry refuses is told, and the user's copy stays.
   AddKeys(mine + "[CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:1\n\"Viewhex\"=signed:0\n\"Fullstatus\"=signed:0\n");
   host().FailService<host::svc::HostRegistryDeleteKey>(1, StatusRegistryReadOnly);
-  Options("press \"Reset\"\npress \"OK\"\nanswer ok");
+  Options("press \"Reset\"\npress \"OK\"\nanswer ok\nanswer ok");
   EXPECT_EQ(BoxesWith("The registry is read-only."), 1u);
+  EXPECT_EQ(BoxesWith(kNotStored), 1u);
   EXPECT_EQ(Key(kUserInit), mine);
 }
 
@@ -132,12 +138,72 @@ TEST_F(OptionsDialogTest, TheSystemSwitchChangesTheRegistrysAccessOrSaysWhyNot) 
 }
 
 TEST_F(OptionsDialogTest, ARefusedWriteIsShownAndNothingRestarts) {
-  // The third write is Viewhex.
+  // The third write is Viewhex: the two before it are taken back.
+  AddKeys("[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:1\n");
+  const std::string mine = Key(kUserInit);
   host().FailService<host::svc::HostRegistrySetValue>(3);
-  Options("select 2 in radio#1\npress \"Unsigned numbers in hexadecimal\"\npress \"OK\"\nanswer ok");
+  Options("select 2 in radio#1\npress \"Unsigned numbers in hexadecimal\"\npress \"OK\"\nanswer ok\nanswer ok");
   EXPECT_EQ(BoxesWith("The operation failed."), 1u);
+  EXPECT_EQ(BoxesWith(kNotStored), 1u);
+  EXPECT_EQ(Key(kUserInit), mine);
   EXPECT_EQ(view_.viewHex, 0u);
   EXPECT_TRUE(TakeQueuedCommands().empty());
+  // Refused twice (the write, then its undoing): the user is told what stays.
+  AddKeys("[-HKEY_USER_ROOT\\CORE\\REGEDIT]\n");
+  host().FailService<host::svc::HostRegistrySetValue>(2);
+  host().FailService<host::svc::HostRegistryRemoveKey>(1);
+  Options("press \"OK\"\nanswer ok\nanswer ok\nanswer ok");
+  EXPECT_EQ(BoxesWith("Some of the options were stored and could not be taken back."), 1u);
+  EXPECT_EQ(Key(kUserInit), "[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:1\n");
+}
+
+// OK stores the options whole or not at all.  The dialog is run again with each registry
+// call it makes refused in turn (but the closing of a key, which changes nothing), over
+// the user's own copy of the options and over none: the copy is then as it was, the user
+// told that nothing was stored, or as OK writes it.
+TEST_F(OptionsDialogTest, EachRefusedCallLeavesTheOptionsAsTheyWereOrAsWritten) {
+  const std::string steps = "select 2 in radio#1\npress \"Unsigned numbers in hexadecimal\"\npress \"OK\"";
+  const std::string starts[] = {
+      "", "[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewhex\"=string:\"no\"\n\"Fullstatus\"=signed:1\n"};
+  host().area<sim::Script>().Allow(sim::UnscriptedBox);
+  for (const std::string& start : starts) {
+    // The boxes start as the view was before the dialog read the options into it.
+    auto fresh = [&] {
+      AddKeys("[-HKEY_USER_ROOT\\CORE\\REGEDIT]\n" + start);
+      TakeQueuedCommands();
+      view_.viewType = 1;
+      view_.viewHex = view_.fullStatus = view_.systemWritable = 0;
+      return Key(kUserInit);
+    };
+    const std::string before = fresh();
+    const std::vector<int64_t> counted = host().CallCounts();
+    Options(steps);
+    const std::string written = Key(kUserInit);
+    ASSERT_NE(written, before);
+    ASSERT_NE(written.find("\"Viewhex\"=signed:1"), std::string::npos) << written;
+    std::vector<int64_t> calls = host().CallCounts();
+    for (size_t i = 0; i < calls.size(); ++i) calls[i] -= counted[i];
+    for (size_t service = 0; service < calls.size(); ++service) {
+      const std::string_view name = host::kServices[service].name;
+      if (name.find("HostRegistry") != 0 || name == "HostRegistryCloseKey") continue;
+      for (int64_t nth = 1; nth <= calls[service]; ++nth) {
+        fresh();
+        const size_t told = BoxesWith(kNotStored);
+        host().FailServiceAt(static_cast<host::ServiceIndex>(service), static_cast<int>(nth), false);
+        Options(steps);
+        // Steps left over: the dialog was never there to take OK.
+        const bool pressed = host().area<sim::Script>().TakePending().empty();
+        host().ClearServiceFaults();
+        const std::string after = Key(kUserInit);
+        const std::string what = std::string(name) + " call " + std::to_string(nth) + " over " +
+                                 (start.empty() ? "no copy" : "a copy");
+        EXPECT_TRUE(after == before || after == written) << what << ":\n" << after;
+        if (after != written && pressed) {
+          EXPECT_EQ(BoxesWith(kNotStored) - told, 1u) << what;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(OptionsDialogTest, TheMergedViewShowsNoStateForTheSystemSwitch) {

@@ -64,10 +64,11 @@ TEST_F(RegistryFilesTest, AnExportedKeyComesBackWholeAndReadsBackToTheSameBytes)
   EXPECT_EQ(Key("HKEY_USER_ROOT\\App"), app);
   Expand(kUser);
   Select(kApp);
-  WithFile("REGEXPORT", "\"" + file + "\"");
+  // The Save dialog asks before it replaces the file.
+  WithFile("REGEXPORT", "\"" + file + "\"\nanswer yes");
   EXPECT_EQ(File(file), exported);
   // The Save dialog's key-only flag leaves the subkeys out.
-  WithFile("REGEXPORT", "\"" + file + "\" 2");
+  WithFile("REGEXPORT", "\"" + file + "\" 2\nanswer yes");
   EXPECT_EQ(File(file).find("Sub"), std::string::npos);
   EXPECT_EQ(host().area<sim::Files>().LiveFilerefs(), 0u);
 }

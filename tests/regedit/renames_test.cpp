@@ -41,6 +41,20 @@ TEST_F(RenamesTest, TheSameNameInAnotherCaseDoesNothing) {
   EXPECT_EQ(host().CallCount<host::svc::HostRegistryRenameValue>(), 0);
 }
 
+// The old name is the key's own, its trailing blank too (the tree shows the label
+// without): "a" is another name than "A ".
+TEST_F(RenamesTest, TheOldNameOfAKeyIsItsWholeName) {
+  AddKeys("[HKEY_USER_ROOT\\U\\A ]\n\"v\"=signed:1\n");
+  Select(kUserU);
+  Expand(kUserU);
+  SelectRow("A ");
+  controls().Activate(*List(), Row("A "));
+  Steps(Typed("a"));
+  Type("RENAMEKEY");
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\U\\a"), "[HKEY_USER_ROOT\\U\\a]\n\"v\"=signed:1\n");
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\U\\A "), "");
+}
+
 TEST_F(RenamesTest, AValueReplacesAnotherOnlyAfterOk) {
   SelectRow("v");
   Steps(Typed("w") + "answer cancel");
@@ -128,19 +142,47 @@ TEST_F(RenamesTest, ANameWithTheSeparatorIsRefused) {
   EXPECT_EQ(BoxesWith("cannot contain a backslash"), 3u);
 }
 
-TEST_F(RenamesTest, ALabelEditOfARootShowsTheHostsRefusal) {
+// A label edit renames what was edited, whichever item or row is current: the user's U
+// while the system's U is, the row w while v is selected.  The top node, the roots and a
+// subkey's row rename nothing, whatever key or value is named like them.
+TEST_F(RenamesTest, ALabelEditRenamesTheEditedItemAndNoOther) {
+  AddKeys("[U]\n\"s\"=signed:9\n[HKEY_USER_ROOT\\ZOL_REGISTRY]\n[HKEY_USER_ROOT\\U]\n\"sub\"=signed:4\n");
+  host().area<sim::Registry>().SetWritable(sim::RegistryView::System, true);
+  const Path systemU{"ZOL_REGISTRY", "HKEY_SYSTEM_ROOT", "U"};
+  Expand(kSystem);
+  Select(systemU);
+  auto edit = [&](const Path& path, const std::string& label) {
+    Fire(TreeEventRenamed, path, {AttrStr(0, label.data(), static_cast<int64_t>(label.size()))});
+  };
+  edit(kUserU, "X");
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\X"), "[HKEY_USER_ROOT\\X]\n\"v\"=signed:1\n\"w\"=signed:2\n\"sub\"=signed:4\n"
+                                    "[HKEY_USER_ROOT\\X\\sub]\n");
+  EXPECT_EQ(Key("HKEY_SYSTEM_ROOT\\U"), "[HKEY_SYSTEM_ROOT\\U]\n\"s\"=signed:9\n");
+
   const std::string before = Export();
-  Select(kSystem);
-  Steps("answer ok");
-  const std::string label = "X";
-  Fire(TreeEventRenamed, kSystem, {AttrStr(0, label.data(), 1)});
+  Steps("answer ok\nanswer ok\nanswer ok");
+  for (const Path& refused : {zoltest::kTop, kSystem, kUser}) edit(refused, "Y");
   EXPECT_EQ(Export(), before);
-  EXPECT_EQ(BoxesWith("The registry refuses to change a root key"), 1u);
-  // The command refuses it before the host is asked.
-  Steps("answer ok");
-  Type("RENAMEKEY");
-  EXPECT_EQ(BoxesWith("Select a key or value that can be renamed."), 1u);
+  EXPECT_EQ(BoxesWith("Select a key or value that can be renamed."), 3u);
   EXPECT_EQ(host().CallCount<host::svc::HostRegistryRenameKey>(), 1);
+
+  const Path userX{"ZOL_REGISTRY", "HKEY_USER_ROOT", "X"};
+  Select(userX);
+  auto editRow = [&](const std::string& row, const std::string& name) {
+    controls().FireNode(*List(), TreeEventRenamed, Row(row),
+                        {AttrPtr(0, nullptr), AttrStr(0, name.data(), static_cast<int64_t>(name.size()))});
+  };
+  SelectRow("v");
+  editRow("w", "z");
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\X"), "[HKEY_USER_ROOT\\X]\n\"v\"=signed:1\n\"z\"=signed:2\n\"sub\"=signed:4\n"
+                                    "[HKEY_USER_ROOT\\X\\sub]\n");
+  // The subkey's row comes first: the value named like it is the other row.
+  SelectRow("v");
+  Steps("answer ok");
+  editRow("sub", "t");
+  EXPECT_EQ(Key("HKEY_USER_ROOT\\X"), "[HKEY_USER_ROOT\\X]\n\"v\"=signed:1\n\"z\"=signed:2\n\"sub\"=signed:4\n"
+                                    "[HKEY_USER_ROOT\\X\\sub]\n");
+  EXPECT_EQ(BoxesWith("Select a key or value that can be renamed."), 4u);
 }
 
 TEST_F(RenamesTest, TheMergedViewRenamesOnlyTheUsersCopy) {

@@ -91,7 +91,7 @@ std::vector<Renamed>& RenamedKeys() {
   static std::vector<Renamed> calls;
   return calls;
 }
-void RecordRename(ControlHandle*, const char* from, int32_t fromLength, const char* to, int32_t toLength) {
+void RecordRename(ControlHandle*, NodeRecord*, const char* from, int32_t fromLength, const char* to, int32_t toLength) {
   RenamedKeys().push_back({std::string(from, fromLength), std::string(to, toLength)});
 }
 

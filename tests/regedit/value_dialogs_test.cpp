@@ -110,14 +110,18 @@ TEST_F(ValueDialogTest, TheBaseSwitchConvertsTheText) {
     int32_t flags;
     const char* typed;
     const char* switches;  // radio choices picked in turn: 1 Hexadecimal, 2 Decimal
-    const char* data;
+    const char* data;      // null: OK is refused
     uint32_t number;
   };
+  // An empty field is no number in either base: OK is refused and the dialog waits.
+  constexpr const char* kRefused = nullptr;
   const Case cases[] = {
       {0, "255", "1", "ff", 255},
       {zolzu2::RegeditEditHex, "ff", "2", "255", 255},
-      {0, "0", "1", "", 0},
-      {0, "12a", "1", "", 0},
+      {0, "0", "1", "0", 0},
+      {0, "0", "12", "0", 0},
+      {0, "12a", "1", kRefused, 0},
+      {zolzu2::RegeditEditHex, "", "", kRefused, 0},
       {zolzu2::RegeditEditHex, "ffffffff", "2", "4294967295", 4294967295u},
       {zolzu2::RegeditEditHex, "ffffffff", "21", "ffffffff", 4294967295u},
       {0, "4294967295", "1", "ffffffff", 4294967295u},
@@ -127,6 +131,13 @@ TEST_F(ValueDialogTest, TheBaseSwitchConvertsTheText) {
   for (const Case& c : cases) {
     std::string steps = "type \"v\" in entry#1\ntype \"" + std::string(c.typed) + "\" in entry#2\n";
     for (const char* p = c.switches; *p; ++p) steps += std::string("select ") + *p + " in radio#1\n";
+    if (!c.data) {
+      const size_t told = BoxesWith("The value data is not valid");
+      Steps(steps + "press \"OK\"\nanswer ok\npress \"Cancel\"");
+      EXPECT_EQ(Unsigned(c.flags).status, StatusCancelled) << c.typed;
+      EXPECT_EQ(BoxesWith("The value data is not valid") - told, 1u) << c.typed;
+      continue;
+    }
     Steps(steps + "press \"OK\"");
     const Answer a = Unsigned(c.flags);
     EXPECT_EQ(a.status, 0) << c.typed;
@@ -264,11 +275,14 @@ TEST_F(ValueDialogTest, AnEmptyNameIsAskedForUnlessTheNameIsFixed) {
   EXPECT_EQ(a.accepted, 1);
   EXPECT_EQ(a.name, "");
   EXPECT_EQ(a.data, "d2");
-  // ... the unsigned one does.
-  Steps("type \"5\" in entry#2\npress \"OK\"\nanswer ok\npress \"Cancel\"");
-  a = Unsigned(zolzu2::RegeditEditModify, "", "4");
-  EXPECT_EQ(a.status, StatusCancelled);
-  EXPECT_EQ(BoxesWith("Enter a name for the value."), 2u);
+  // ... nor does the unsigned one, whose name comes back whole, its trailing blank too:
+  // read back trimmed it would name another value.
+  Steps("type \"5\" in entry#2\npress \"OK\"");
+  a = Unsigned(zolzu2::RegeditEditModify, "n ", "4");
+  EXPECT_EQ(a.accepted, 1);
+  EXPECT_EQ(a.name, "n ");
+  EXPECT_EQ(a.number, 5u);
+  EXPECT_EQ(BoxesWith("Enter a name for the value."), 1u);
 }
 
 }  // namespace

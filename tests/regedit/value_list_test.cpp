@@ -90,7 +90,10 @@ TEST_F(RegeditTest, AKeysRowsAreItsSubkeysSortedThenItsValuesInOrder) {
   std::vector<int32_t> icons;
   for (const sim::ListRow& row : List()->rows) {
     icons.push_back(row.icon);
-    EXPECT_EQ(reinterpret_cast<intptr_t>(row.userData), row.icon);  // a row's datum repeats its icon
+    // A row's datum repeats its icon; the unnamed value's row is marked, whatever its label.
+    const bool unnamed = row.cells.View(0) == "(Default)";
+    EXPECT_EQ(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(row.userData)),
+              static_cast<uint64_t>(row.icon) | (unnamed ? zolzu2::RegeditUnnamedRowMark : 0));
   }
   EXPECT_EQ(icons, (std::vector<int32_t>{327, 327, zolzu2::RegeditIconSigned, zolzu2::RegeditIconString,
                                          zolzu2::RegeditIconUnsigned}));
