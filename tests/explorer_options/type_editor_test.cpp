@@ -628,11 +628,15 @@ TEST_F(TypeEditorTest, NoIconOfItsOwnAsksBeforeRemovingAndIsNeverRegistered) {
   ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Members, "TABLE   ", 500), 0);
   ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 500, "", choose647 + "no"), 0);
   EXPECT_EQ(MemberIcon("TABLE   "), 500);
+  // Yes removes the icon the type shows, the system's registration under the user's too.
   ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 500, "", choose647 + "yes"), 0);
-  EXPECT_EQ(MemberIcon("TABLE   "), 6);
+  EXPECT_EQ(MemberIcon("TABLE   "), NoIcon);
   EXPECT_TRUE(host().TranscriptHas("box", "Remove the icon registered for this type? The type then shows the default icon."));
   // The menu was stored (the icon changed), the icon 647 never.
   EXPECT_EQ(Sorted(Values(sim::RegistryView::User, kTableMenu)), Sorted(Values(sim::RegistryView::System, kTableMenu)));
+  // Reset gives the type the system's icon again.
+  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 99, "press \"Reset\"\nanswer ok"), StatusCancelled);
+  EXPECT_EQ(MemberIcon("TABLE   "), 6);
 }
 
 TEST_F(TypeEditorTest, AddModeStoresTheNameButNotTheDescription) {
