@@ -787,7 +787,7 @@ TEST_F(TypeEditorTest, AMenuThatLoadedShortIsNotSaved) {
 // Cancel then answers that nothing changed.
 TEST_F(TypeEditorTest, ARefusedStepOfOkLeavesTheKeysAsTheyWereAndSaysSo) {
   const std::vector<std::pair<std::string, std::string>> marked = {
-      {"1;&Edit", "JOTTER FILE='%s'"}, {"-2;&View", "JOTTER FILE='%s' VIEWONLY"}, {"@", "JOTTER FILE='%s'"}};
+      {"1;&Edit", "JOTTER FILE='%s'"}, {"2;&View", "JOTTER FILE='%s' VIEWONLY"}, {"-3;&Own", "o"}};
   struct Case {
     const char* what;
     bool userKey;  // TXT's user key is `marked`; else the user's registry has no MENUS key
