@@ -38,7 +38,6 @@ int32_t SelectedOrTold(TypeEditorRecord* r) {
   return row;
 }
 
-
 void SetRows(TypeEditorRecord* r, bool any) {
   for (ControlHandle* c : {r->modify, r->remove, r->setDefault}) TypeEditorEnable(c, any);
 }

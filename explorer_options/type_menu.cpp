@@ -66,7 +66,8 @@ Status ReadValues(uint32_t key, std::vector<MenuValue>* out) {
   if (Status s = HostRegistryQueryKeyInfo(Session(), key, nullptr, nullptr, &values, &longestName, &longestData,
                                           RegistryReadFlags))
     return s;
-  std::vector<char> name(static_cast<size_t>(std::max(longestName, 1))), data(static_cast<size_t>(std::max(longestData, 1)));
+  std::vector<char> name(static_cast<size_t>(std::max(longestName, 1)));
+  std::vector<char> data(static_cast<size_t>(std::max(longestData, 1)));
   for (int32_t i = 0; i < values; ++i) {
     int32_t nameLength = static_cast<int32_t>(name.size()), dataLength = static_cast<int32_t>(data.size()), type = 0;
     if (Status s = HostRegistryEnumValue(Session(), key, i, name.data(), &nameLength, &type, data.data(), &dataLength,
@@ -127,7 +128,8 @@ class UserKeyChange {
   // Reads the key as it is, and which levels above it the user's registry lacks.
   Status Prepare() {
     if (Status s = ReadKeyAt(RegistryRootUser, path_, &kept_, &existed_)) return s;
-    for (size_t at = path_.rfind('\\'); !existed_ && at != std::string::npos && at > 0; at = path_.rfind('\\', at - 1)) {
+    for (size_t at = path_.rfind('\\'); !existed_ && at != std::string::npos && at > 0;
+         at = path_.rfind('\\', at - 1)) {
       const std::string level = path_.substr(0, at);
       OpenKey key;
       const Status s = Open(RegistryRootUser, level, key);

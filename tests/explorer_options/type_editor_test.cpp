@@ -751,7 +751,9 @@ TEST_F(TypeEditorTest, AMenuThatLoadedShortIsNotSaved) {
     std::vector<std::pair<std::string, std::string>> menu;
     std::function<void(sim::Sim&)> refuse;  // before the editor starts
   } cases[] = {
-      {"an action longer than 300 bytes", {{"1;&Open", "o"}, {"2;&Long", std::string(301, 'l')}, {"3;&Third", "t"}}, nullptr},
+      {"an action longer than 300 bytes",
+       {{"1;&Open", "o"}, {"2;&Long", std::string(301, 'l')}, {"3;&Third", "t"}},
+       nullptr},
       {"the key not opened",
        own,
        [](sim::Sim& h) { h.area<sim::Registry>().FailKeyPath(kXyz, StatusRegistryBusy); }},
