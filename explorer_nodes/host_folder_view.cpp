@@ -133,7 +133,8 @@ void OpenFileRow(HostFrame* window, const HostFolderRow& row) {
     valueLength = TextBufferSize;
     const Status s = HostRegistryQueryValue(Session(), key.get(), RegistryDefaultValue, 1, &valueType, value,
                                             &valueLength, RegistryReadFlagsWide, 0);
-    if (s != 0 || valueLength < 0) {
+    // A "@" with no data hides the system's: the type has no default action.
+    if (s != 0 || valueLength <= 0) {
       RefuseType(window, upper);
       return;
     }
@@ -242,6 +243,8 @@ Status FileMenuKeyLookup(char* type, char* command, int32_t* length) {
     const int32_t capacity = *length;
     answer =
         HostRegistryQueryValue(Session(), key.get(), RegistryDefaultValue, 1, &valueType, command, length, RegistryReadFlagsWide, 0);
+    // A "@" with no data hides the system's: the type has no default action.
+    if (answer == 0 && *length <= 0) answer = StatusValueNotFound;
     // A format with more than the path's one insert is not handed on.
     if (answer == 0 && !PathCommandFormatValid(command, *length)) {
       std::memset(command, 0, static_cast<size_t>(capacity));

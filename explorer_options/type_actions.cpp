@@ -38,11 +38,6 @@ int32_t SelectedOrTold(TypeEditorRecord* r) {
   return row;
 }
 
-// "@" typed as a command is the built-in command, shown by its text.
-std::string Shown(std::string command) {
-  return command == TypeMenuBuiltIn ? TypeMenuPlaceholder() : command;
-}
-
 void SetRows(TypeEditorRecord* r, bool any) {
   for (ControlHandle* c : {r->modify, r->remove, r->setDefault}) TypeEditorEnable(c, any);
 }
@@ -165,7 +160,8 @@ Status TypeEditorAddAction(TypeEditorRecord* r) {
     }
   }
   r->changed = 1;
-  const std::string shown = Shown(std::string(command, static_cast<size_t>(commandLength)));
+  // "@" typed as a command is the built-in command, shown by its text.
+  const std::string shown = TypeMenuShown(r, std::string(command, static_cast<size_t>(commandLength)));
   const int32_t selected = OptionsSelectedRow(r->list), count = TypeEditorRowCount(r->list);
   const int32_t position = selected != 0 ? selected + 1 : count + 1;
   TextItem cells[2] = {TextItem{static_cast<uint32_t>(labelLength), 0, label},
@@ -211,7 +207,7 @@ Status TypeEditorModifyAction(TypeEditorRecord* r) {
     Stop(r, msg::TypeActionBlank);
   }
   r->changed = 1;
-  const std::string command = Shown(std::string(out, static_cast<size_t>(outLength)));
+  const std::string command = TypeMenuShown(r, std::string(out, static_cast<size_t>(outLength)));
   const TextItem cells[2] = {TextItem{static_cast<uint32_t>(row.label.size()), 0, row.label.data()},
                              TextItem{static_cast<uint32_t>(command.size()), 0, command.data()}};
   ReplaceListRow(r->list, selected, NoIcon, cells, static_cast<uint64_t>(-1));

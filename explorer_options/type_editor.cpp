@@ -56,22 +56,26 @@ bool Accept(TypeEditorRecord* r, bool adding, int32_t startIcon, int32_t default
   if (adding) {
     const std::string path = TypeMenuKeyPath(r->kind, name.data(), trimmed);
     OpenKey existing;
-    if (!path.empty() && HostRegistryOpenKey(Session(), RegistryRootMerged, path.data(),
-                                             static_cast<int32_t>(path.size()), existing.out()) == 0) {
+    const Status s = path.empty() ? StatusKeyNotFound
+                                  : HostRegistryOpenKey(Session(), RegistryRootMerged, path.data(),
+                                                        static_cast<int32_t>(path.size()), existing.out());
+    if (s == 0) {
       MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeExists.number, 1, msg::ExplorerBoxTitle.number,
                         BoxIconStop);
       return false;
     }
+    if (!StatusIs(s, StatusKeyNotFound)) {
+      MessageBoxStatusText(r->frame, s, msg::ExplorerSet, msg::TypeNothingChanged.number, BoxIconStop);
+      return false;
+    }
   }
   const bool anyFile = IsAnyFile(r->kind, name);
+  // The type's own icon goes with the save, so that both are stored or neither.
+  bool removeIcon = false;
   if (r->icon == TypeIconNone) {
-    if (!adding && startIcon != TypeIconNone && !anyFile &&
-        MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeIconRemoveQuestion.number, 1,
-                          msg::ExplorerTitle.number, BoxIconQuestion | BoxYesNo) == AnswerYes) {
-      char type8[TypeLength];
-      CopyBlankPadded(name.data(), trimmed, type8, TypeLength);
-      OptionsSetIcon(r->kind, type8, NoIcon);
-    }
+    removeIcon = !adding && startIcon != TypeIconNone && !anyFile &&
+                 MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeIconRemoveQuestion.number, 1,
+                                   msg::ExplorerTitle.number, BoxIconQuestion | BoxYesNo) == AnswerYes;
   } else if ((r->icon == NoIcon || (r->icon == defaultIcon && !anyFile)) && !FixedSizeDisplay()) {
     MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeIconNeeded.number, 3, msg::ExplorerTitle.number,
                       BoxIconExclamation);
@@ -82,7 +86,7 @@ bool Accept(TypeEditorRecord* r, bool adding, int32_t startIcon, int32_t default
     ControlSetAttributes(r->iconButton, &shown, 1);
     r->changed = 1;
   }
-  if (r->changed != 0 && TypeMenuSave(r) != 0) return false;
+  if ((r->changed != 0 || removeIcon) && TypeMenuSave(r, removeIcon) != 0) return false;
   if (adding) std::memcpy(callerType, name.data(), name.size());
   return true;
 }
@@ -122,6 +126,7 @@ Status ExplorerTypeEditor(int32_t add, ExplorerOptionsRecord* options, char* typ
 
   TypeEditorRecord r{};
   r.icon = startIcon;
+  r.placeholder = TypeMenuPlaceholder();
   Dialog dialog;
   OptionsButtons b;
   if (OpenOptionsFrame(dialog, options->frame, title, 24, 70, &b) != 0) return StatusFailed;
@@ -142,11 +147,13 @@ Status ExplorerTypeEditor(int32_t add, ExplorerOptionsRecord* options, char* typ
   const std::string typeName(type, static_cast<size_t>(trimmed));
   OpenKey menu;
   if (!adding) {
+    // A key that is not there is an empty menu; one the host would not open is not read.
     const std::string path = TypeMenuKeyPath(r.kind, type, typeLength);
-    if (!path.empty() &&
-        HostRegistryOpenKey(Session(), RegistryRootMerged, path.data(), static_cast<int32_t>(path.size()),
-                            menu.out()) != 0)
-      menu.Close();
+    const Status s = path.empty() ? StatusKeyNotFound
+                                  : HostRegistryOpenKey(Session(), RegistryRootMerged, path.data(),
+                                                        static_cast<int32_t>(path.size()), menu.out());
+    if (s != 0) menu.Close();
+    r.loadedShort = s != 0 && !StatusIs(s, StatusKeyNotFound);
   }
 
   const Text iconLabel(msg::TypeIconLabel), iconHelp(msg::TypeIconHelp);

@@ -24,6 +24,13 @@ struct TypeEditorRecord {
   int32_t icon;     // what OK registers
   uint32_t kind;    // the options window's page: 1 members, 2 entries, 3 files
   uint32_t changed; // set by every change but Reset
+  // What the list and the default-action field show for the built-in command "@": the
+  // catalog's text, read once, or "@" itself when the catalog cannot give it, so that
+  // what is shown is stored as it was read.
+  std::string placeholder;
+  // The menu did not load whole (a value the list cannot hold, a read the host refused):
+  // a save would delete what was not read, so none is made.
+  bool loadedShort;
 };
 
 // Icons with a meaning of their own in the editor.
@@ -54,10 +61,11 @@ std::string TypeIconKeyPath(uint32_t kind, const char* type, int32_t length);
 
 // Fills the list and the default-action field from an open menu key.
 Status TypeMenuLoad(TypeEditorRecord* record, uint32_t key);
-// Writes the list into the user's menu key of the type, and registers the icon.  0 when
-// stored; StatusFailed, after telling the user, when a row could not be read or the
-// registry refused a step: the user's key is as it was.
-Status TypeMenuSave(TypeEditorRecord* record);
+// Writes the list into the user's menu key of the type, and registers the icon (or, with
+// `removeIcon`, removes the type's own).  0 when stored; StatusFailed, after telling the
+// user, when the menu loaded short, a row could not be read or the host refused a step:
+// the user's keys are then as they were.
+Status TypeMenuSave(TypeEditorRecord* record, bool removeIcon);
 Status TypeEditorResetAction(TypeEditorRecord* record);
 
 // The editor's view of its list and fields.
@@ -67,10 +75,12 @@ bool TypeEditorReadRow(ControlHandle* list, int32_t row, TypeAction* out);
 std::string TypeEditorFieldText(ControlHandle* field, int32_t limit = TypeMenuTextMax + 1);
 void TypeEditorSetText(ControlHandle* field, const std::string& text);
 void TypeEditorEnable(ControlHandle* control, bool enabled);
-// The text of 614/127 that stands for "@" in the list and the default-action field.
+// The text that stands for "@" in the list and the default-action field (the record's
+// placeholder): 614/127, or "@" when the catalog cannot give it.
 std::string TypeMenuPlaceholder();
-// "@" in place of the placeholder's text, as it is stored.
-std::string TypeMenuStored(const std::string& shown);
+// A command as the editor shows it, and as it is stored ("@" in place of the placeholder).
+std::string TypeMenuShown(const TypeEditorRecord* record, const std::string& stored);
+std::string TypeMenuStored(const TypeEditorRecord* record, const std::string& shown);
 
 // Callbacks of the editor's controls.
 Status TypeEditorIconChange(ControlHandle* control, ControlEvent* event, ControlAttribute* data, int32_t count);

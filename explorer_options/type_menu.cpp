@@ -26,7 +26,8 @@ namespace {
 // action is never dropped from the list and then deleted by the next save.
 constexpr int32_t kLoadNameCapacity = RegistryNameMax;
 constexpr int32_t kLoadDataCapacity = 300;
-constexpr int32_t kMarkCapacity = 256;
+// What a refused parse leaves in the number it did not write.
+constexpr int32_t kUnparsed = INT32_MIN;
 constexpr const char* kKindWords[] = {"MEMBERS", "ENTRIES", "FILES"};
 
 constexpr int32_t Length(const char* text) { return static_cast<int32_t>(std::char_traits<char>::length(text)); }
@@ -42,85 +43,163 @@ Status Open(uint32_t parent, const std::string& path, OpenKey& key) {
   return HostRegistryOpenKey(Session(), parent, path.data(), static_cast<int32_t>(path.size()), key.out());
 }
 
+Status DeleteUserKey(const std::string& path) {
+  const Status s =
+      HostRegistryDeleteKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()), 0);
+  return StatusIs(s, StatusKeyNotFound) ? 0 : s;
+}
+
 // A value of a menu key as it is read.
 struct MenuValue {
   std::string name, data;
   int32_t type = RegistryString;
 };
 
-// Every value of an open key, each within the capacities; false when one cannot be read.
-bool ReadValues(uint32_t key, int32_t nameCapacity, int32_t dataCapacity, std::vector<MenuValue>* out) {
-  int32_t values = 0;
-  if (HostRegistryQueryKeyInfo(Session(), key, nullptr, nullptr, &values, nullptr, nullptr, RegistryReadFlags) != 0)
-    return false;
-  std::vector<char> name(static_cast<size_t>(nameCapacity)), data(static_cast<size_t>(dataCapacity));
+// The merged registry joins the user's and the system's values of a key value by value:
+// a value of the user's copy with no data hides the system's value of its name, and is
+// no entry of the menu.  The host-folder menus read it so too.
+bool Hides(const MenuValue& v) { return v.data.empty(); }
+
+// Every value of an open key, read whole (the longest name and data the key holds).
+Status ReadValues(uint32_t key, std::vector<MenuValue>* out) {
+  int32_t values = 0, longestName = 0, longestData = 0;
+  if (Status s = HostRegistryQueryKeyInfo(Session(), key, nullptr, nullptr, &values, &longestName, &longestData,
+                                          RegistryReadFlags))
+    return s;
+  std::vector<char> name(static_cast<size_t>(std::max(longestName, 1)));
+  std::vector<char> data(static_cast<size_t>(std::max(longestData, 1)));
   for (int32_t i = 0; i < values; ++i) {
-    int32_t nameLength = nameCapacity, dataLength = dataCapacity, type = 0;
-    if (HostRegistryEnumValue(Session(), key, i, name.data(), &nameLength, &type, data.data(), &dataLength,
-                              RegistryReadFlags) != 0)
-      return false;
+    int32_t nameLength = static_cast<int32_t>(name.size()), dataLength = static_cast<int32_t>(data.size()), type = 0;
+    if (Status s = HostRegistryEnumValue(Session(), key, i, name.data(), &nameLength, &type, data.data(), &dataLength,
+                                         RegistryReadFlags))
+      return s;
     out->push_back({std::string(name.data(), static_cast<size_t>(nameLength)),
                     std::string(data.data(), static_cast<size_t>(dataLength)), type});
   }
-  return true;
+  return 0;
+}
+
+// The values of the key at `path` below a root; none when the key is not there.
+Status ReadKeyAt(uint32_t root, const std::string& path, std::vector<MenuValue>* out, bool* exists = nullptr) {
+  OpenKey key;
+  const Status s = Open(root, path, key);
+  if (exists != nullptr) *exists = s == 0 && key;
+  if (StatusIs(s, StatusKeyNotFound)) return 0;
+  if (s != 0 || !key) return s != 0 ? s : StatusFailed;
+  return ReadValues(key.get(), out);
 }
 
 bool IsDefaultName(const std::string& name) { return name == RegistryDefaultValue; }
 
-// The number a value name carries (the parser reads a copy), and its label: what follows
-// the first ";" after the first byte, or the whole name.
+// The number a value name carries, as the host reads it (from a copy: the parser may
+// rewrite what it reads); kUnparsed when the host refused to read it.
 int32_t NumberOf(const std::string& name) {
   std::string copy = name;
-  int32_t word = 0, number = 0;
+  int32_t word = 0, number = kUnparsed;
   HostParseMenuItemText(copy.data(), static_cast<int32_t>(copy.size()), &word, &number);
   return number;
 }
+// Its label: what follows the first ";" after the first byte, or the whole name.
 std::string LabelOf(const std::string& name) {
   const size_t semi = name.size() > 1 ? name.find(';', 1) : std::string::npos;
   return semi == std::string::npos ? name : name.substr(semi + 1);
 }
 
-// The user's key as it was, to be put back when a save is refused half way.
-struct KeptKey {
-  bool existed = false;
-  std::vector<MenuValue> values;
-};
-
-Status Keep(const std::string& path, KeptKey* kept) {
-  OpenKey key;
-  if (Open(RegistryRootUser, path, key) != 0 || !key) return 0;
-  int32_t longestName = 0, longestData = 0;
-  const Status s = HostRegistryQueryKeyInfo(Session(), key.get(), nullptr, nullptr, nullptr, &longestName,
-                                            &longestData, RegistryReadFlags);
-  if (s != 0) return s;
-  kept->existed = true;
-  return ReadValues(key.get(), std::max(longestName, 1), std::max(longestData, 1), &kept->values) ? 0 : StatusFailed;
-}
-
-Status WriteValue(uint32_t key, const std::string& name, int32_t type, const std::string& data) {
-  return HostRegistrySetValue(Session(), key, name.data(), static_cast<int32_t>(name.size()), type, data.data(),
-                              static_cast<int32_t>(data.size()), 0);
+Status WriteValue(uint32_t key, const MenuValue& v) {
+  return HostRegistrySetValue(Session(), key, v.name.data(), static_cast<int32_t>(v.name.size()), v.type, v.data.data(),
+                              static_cast<int32_t>(v.data.size()), 0);
 }
 
 Status CreateUserKey(const std::string& path, OpenKey& key) {
   double disposition = 0;
-  return HostRegistryCreateKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()), key.out(),
-                               &disposition, 0);
+  const Status s = HostRegistryCreateKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()),
+                                         key.out(), &disposition, 0);
+  return s != 0 ? s : key ? 0 : StatusFailed;
 }
 
-void Restore(const std::string& path, const KeptKey& kept) {
-  HostRegistryDeleteKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()), 0);
-  if (!kept.existed) return;
-  OpenKey key;
-  if (CreateUserKey(path, key) != 0 || !key) return;
-  for (const MenuValue& v : kept.values) WriteValue(key.get(), v.name, v.type, v.data);
+// One change of the user's copy of a key, whole or not at all: what it needs to put the
+// key back is read before anything is changed, and a step the host refuses later (of
+// this change or of the caller's that go with it) is undone whole, the levels above the
+// key that the change made included.
+class UserKeyChange {
+ public:
+  explicit UserKeyChange(std::string path) : path_(std::move(path)) {}
+
+  // Reads the key as it is, and which levels above it the user's registry lacks.
+  Status Prepare() {
+    if (Status s = ReadKeyAt(RegistryRootUser, path_, &kept_, &existed_)) return s;
+    for (size_t at = path_.rfind('\\'); !existed_ && at != std::string::npos && at > 0;
+         at = path_.rfind('\\', at - 1)) {
+      const std::string level = path_.substr(0, at);
+      OpenKey key;
+      const Status s = Open(RegistryRootUser, level, key);
+      if (s == 0) break;
+      if (!StatusIs(s, StatusKeyNotFound)) return s;
+      made_.push_back(level);  // the lowest first
+    }
+    return 0;
+  }
+
+  // The key with these values only, or, without them, no key.
+  Status Replace(const std::vector<MenuValue>* values) {
+    if (Status s = DeleteUserKey(path_)) return s;
+    touched_ = true;
+    if (values == nullptr) return 0;
+    OpenKey key;
+    if (Status s = CreateUserKey(path_, key)) return s;
+    for (const MenuValue& v : *values)
+      if (Status s = WriteValue(key.get(), v)) return s;
+    return 0;
+  }
+
+  // The key as it was; 0 when it is.
+  Status Undo() {
+    if (!touched_) return 0;
+    if (Status s = DeleteUserKey(path_)) return s;
+    if (existed_) {
+      OpenKey key;
+      if (Status s = CreateUserKey(path_, key)) return s;
+      for (const MenuValue& v : kept_)
+        if (Status s = WriteValue(key.get(), v)) return s;
+      return 0;
+    }
+    for (const std::string& level : made_)
+      if (Status s = DeleteUserKey(level)) return s;
+    return 0;
+  }
+
+ private:
+  std::string path_;
+  bool existed_ = false, touched_ = false;
+  std::vector<MenuValue> kept_;
+  std::vector<std::string> made_;
+};
+
+void Stop(TypeEditorRecord* r, msg::MessageId id) {
+  MessageBoxCatalog(r->frame, msg::ExplorerSet, id.number, 1, msg::ExplorerBoxTitle.number, BoxIconStop);
 }
 
-// Refused: the user is told, the old key is put back, the editor stays open.
-Status Refused(TypeEditorRecord* r, Status s, const std::string& path, const KeptKey* kept) {
-  if (kept != nullptr) Restore(path, *kept);
-  MessageBoxStatus(r->frame, s);
+// Refused: what the change did is undone, and the user hears what was refused and that
+// nothing changed (or that the key could not be put back); the editor stays open.
+Status Refused(TypeEditorRecord* r, Status s, UserKeyChange* change) {
+  const bool restored = change == nullptr || change->Undo() == 0;
+  MessageBoxStatusText(r->frame, s, msg::ExplorerSet,
+                       restored ? msg::TypeNothingChanged.number : msg::TypeMenuNotRestored.number, BoxIconStop);
   return StatusFailed;
+}
+
+// Reset's keys: a file type keeps a menu key of its own, a copy of the system's (the file
+// page lists the types by these keys); the others' go; then the user's icon key.  Whole
+// or not at all, and a refusal told.
+Status ResetKeys(TypeEditorRecord* r, const std::string& menuPath, const std::string& iconPath) {
+  std::vector<MenuValue> system;
+  if (r->kind == PageFiles)
+    if (Status s = ReadKeyAt(RegistryRootSystem, menuPath, &system)) return Refused(r, s, nullptr);
+  UserKeyChange change(menuPath);
+  if (Status s = change.Prepare()) return Refused(r, s, nullptr);
+  if (Status s = change.Replace(r->kind == PageFiles ? &system : nullptr)) return Refused(r, s, &change);
+  if (Status s = DeleteUserKey(iconPath)) return Refused(r, s, &change);
+  return 0;
 }
 
 }  // namespace
@@ -139,11 +218,16 @@ std::string TypeIconKeyPath(uint32_t kind, const char* type, int32_t length) {
 
 std::string TypeMenuPlaceholder() {
   char text[TypeMenuTextMax];
-  return std::string(text, static_cast<size_t>(MessageText(text, TypeMenuTextMax, msg::RegistryDefaultValue)));
+  const int32_t n = MessageText(text, TypeMenuTextMax, msg::RegistryDefaultValue);
+  return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string(TypeMenuBuiltIn);
 }
 
-std::string TypeMenuStored(const std::string& shown) {
-  return shown == TypeMenuPlaceholder() ? std::string(TypeMenuBuiltIn) : shown;
+std::string TypeMenuShown(const TypeEditorRecord* r, const std::string& stored) {
+  return stored == TypeMenuBuiltIn ? r->placeholder : stored;
+}
+
+std::string TypeMenuStored(const TypeEditorRecord* r, const std::string& shown) {
+  return shown == r->placeholder ? std::string(TypeMenuBuiltIn) : shown;
 }
 
 std::string TypeEditorFieldText(ControlHandle* field, int32_t limit) {
@@ -190,10 +274,11 @@ std::vector<TypeAction> TypeEditorRows(ControlHandle* list, bool* complete) {
 Status TypeMenuLoad(TypeEditorRecord* r, uint32_t key) {
   ControlMethods(r->list, ListClearRows, nullptr, 0);
   BusyWhile busy(BusyFolders);
+  // Short until every value is read.
+  r->loadedShort = true;
   int32_t values = 0;
   if (HostRegistryQueryKeyInfo(Session(), key, nullptr, nullptr, &values, nullptr, nullptr, RegistryReadFlags) != 0)
     return 0;
-  const std::string placeholder = TypeMenuPlaceholder();
   // Each entry once, in menu order: actions by their number, those of one number in reading
   // order; a separator after the actions of its number, those of one number in the reverse
   // of their reading order.  Numbers beyond the count, gaps and duplicates lose nothing.
@@ -203,27 +288,37 @@ Status TypeMenuLoad(TypeEditorRecord* r, uint32_t key) {
     TypeAction row;
   };
   std::vector<Entry> entries;
+  std::string defaultAction;
+  bool whole = true;
   char name[kLoadNameCapacity], data[kLoadDataCapacity];
-  for (int32_t i = 0; i < values; ++i) {
+  for (int32_t i = 0; i < values && whole; ++i) {
     int32_t nameLength = kLoadNameCapacity, dataLength = kLoadDataCapacity, type = 0;
-    if (HostRegistryEnumValue(Session(), key, i, name, &nameLength, &type, data, &dataLength, RegistryReadFlags) != 0)
+    if (HostRegistryEnumValue(Session(), key, i, name, &nameLength, &type, data, &dataLength, RegistryReadFlags) != 0) {
+      whole = false;
       break;
-    const std::string valueName(name, static_cast<size_t>(nameLength));
-    std::string command(data, static_cast<size_t>(dataLength));
-    if (command == TypeMenuBuiltIn) command = placeholder;
-    if (IsDefaultName(valueName)) {
-      TypeEditorSetText(r->defaultAction, command);
+    }
+    const MenuValue value{std::string(name, static_cast<size_t>(nameLength)),
+                          std::string(data, static_cast<size_t>(dataLength)), type};
+    if (Hides(value)) continue;
+    std::string command = TypeMenuShown(r, value.data);
+    if (IsDefaultName(value.name)) {
+      defaultAction = std::move(command);
       continue;
     }
-    const int32_t number = NumberOf(valueName);
+    const int32_t number = NumberOf(value.name);
+    if (number == kUnparsed) {
+      whole = false;
+      break;
+    }
     const int32_t positive = number == 0 ? 1 : number < 0 ? -std::max(number, -INT32_MAX) : number;
-    TypeAction row{LabelOf(valueName), std::move(command)};
+    TypeAction row{LabelOf(value.name), std::move(command)};
     const bool separator = row.separator();
     entries.push_back({positive, separator ? -i : i, std::move(row)});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return std::tuple(a.number, a.row.separator(), a.order) < std::tuple(b.number, b.row.separator(), b.order);
   });
+  TypeEditorSetText(r->defaultAction, defaultAction);
 
   const auto n = static_cast<int64_t>(entries.size());
   std::vector<TextItem> cells(entries.size() * 2);
@@ -242,35 +337,42 @@ Status TypeMenuLoad(TypeEditorRecord* r, uint32_t key) {
                             AttrRowList(p, n, 2, rows.data()), AttrArray(p, AttrNodeData, n, datums.data()),
                             AttrArray(p, AttrFlags16, 0, nullptr)};
   if (n > 0) ControlMethods(r->list, ListAddRows, add, 5);
+  r->loadedShort = !whole;
   return 0;
 }
 
-Status TypeMenuSave(TypeEditorRecord* r) {
+Status TypeMenuSave(TypeEditorRecord* r, bool removeIcon) {
   BusyWhile busy(BusyFolders);
   const std::string typed = TypeEditorFieldText(r->type, TypeLength);
   const std::string path = TypeMenuKeyPath(r->kind, typed.data(), static_cast<int32_t>(typed.size()));
-  if (path.empty()) return Refused(r, StatusRegistryInvalid, path, nullptr);
+  if (path.empty()) return Refused(r, StatusRegistryInvalid, nullptr);
+  // What was not read would be deleted: the loss is refused, the editor waits.
+  if (r->loadedShort) {
+    Stop(r, msg::TypeMenuLoadedShort);
+    return StatusFailed;
+  }
   bool complete = true;
   const std::vector<TypeAction> rows = TypeEditorRows(r->list, &complete);
   // A row that cannot be read: nothing is written, and the user hears why, as of a write
   // the registry refused; the editor waits.
   if (!complete) {
-    MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeListUnread.number, 1, msg::ExplorerBoxTitle.number,
-                      BoxIconStop);
+    Stop(r, msg::TypeListUnread);
     return StatusFailed;
   }
 
-  // A row keeps the mark of the old value whose label is exactly its own: "&Edit" must not
-  // take the mark of "&Edit all".
+  // A row keeps the mark of the first old value whose label is exactly its own: "&Edit"
+  // must not take the mark of "&Edit all".  The old key is read whole, or nothing is saved.
   std::vector<bool> marked(rows.size(), false);
   {
-    OpenKey old;
-    std::vector<MenuValue> values;
-    if (Open(RegistryRootMerged, path, old) == 0 && old) ReadValues(old.get(), kMarkCapacity, kMarkCapacity, &values);
+    std::vector<MenuValue> old;
+    if (Status s = ReadKeyAt(RegistryRootMerged, path, &old)) return Refused(r, s, nullptr);
+    std::erase_if(old, [](const MenuValue& v) { return Hides(v) || IsDefaultName(v.name); });
     for (size_t i = 0; i < rows.size(); ++i)
-      for (const MenuValue& v : values)
-        if (!IsDefaultName(v.name) && LabelOf(v.name) == rows[i].label) {
-          marked[i] = NumberOf(v.name) < 0;
+      for (const MenuValue& v : old)
+        if (LabelOf(v.name) == rows[i].label) {
+          const int32_t number = NumberOf(v.name);
+          if (number == kUnparsed) return Refused(r, StatusFailed, nullptr);
+          marked[i] = number < 0;
           break;
         }
   }
@@ -285,34 +387,37 @@ Status TypeMenuSave(TypeEditorRecord* r) {
     const int32_t digitCount = IntToDecimal(number, digits);
     // A name the registry takes whole, or nothing is written.
     if (static_cast<size_t>(digitCount) + 1 + rows[i].label.size() > static_cast<size_t>(TypeMenuNameMax)) {
-      MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeLabelTooLong.number, 1, msg::ExplorerBoxTitle.number,
-                        BoxIconStop);
+      Stop(r, msg::TypeLabelTooLong);
       return StatusFailed;
     }
     const std::string name = std::string(digits, static_cast<size_t>(digitCount)) + ";" + rows[i].label;
-    written.push_back({name, TypeMenuStored(rows[i].command)});
+    written.push_back({name, TypeMenuStored(r, rows[i].command)});
   }
   const std::string defaultAction = TypeEditorFieldText(r->defaultAction);
-  if (!defaultAction.empty()) written.push_back({RegistryDefaultValue, TypeMenuStored(defaultAction)});
-
-  KeptKey kept;
-  if (Status s = Keep(path, &kept); s != 0) return Refused(r, s, path, nullptr);
-  const Status deleted =
-      HostRegistryDeleteKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()), 0);
-  if (deleted != 0 && !StatusIs(deleted, StatusKeyNotFound)) return Refused(r, deleted, path, nullptr);
+  if (!defaultAction.empty()) written.push_back({RegistryDefaultValue, TypeMenuStored(r, defaultAction)});
+  // The system's values that the menu no longer has are hidden by a value of their name
+  // with no data: what the Explorer shows is then the saved menu and no more.
   {
-    OpenKey key;
-    if (Status s = CreateUserKey(path, key); s != 0 || !key) return Refused(r, s != 0 ? s : StatusFailed, path, &kept);
-    for (const MenuValue& v : written)
-      if (Status s = WriteValue(key.get(), v.name, RegistryString, v.data); s != 0) {
-        key.Close();
-        return Refused(r, s, path, &kept);
-      }
+    std::vector<MenuValue> system;
+    if (Status s = ReadKeyAt(RegistryRootSystem, path, &system)) return Refused(r, s, nullptr);
+    for (const MenuValue& v : system) {
+      const auto named = [&](const MenuValue& w) {
+        return EqualIgnoreCase(w.name.data(), static_cast<int32_t>(w.name.size()), v.name.data(),
+                               static_cast<int32_t>(v.name.size()));
+      };
+      if (!Hides(v) && std::none_of(written.begin(), written.end(), named)) written.push_back({v.name, {}});
+    }
   }
-  if (r->icon != TypeIconNone) {
+
+  // The menu, then the icon: a refused step puts the user's key back as it was.
+  UserKeyChange change(path);
+  if (Status s = change.Prepare()) return Refused(r, s, nullptr);
+  if (Status s = change.Replace(&written)) return Refused(r, s, &change);
+  if (r->icon != TypeIconNone || removeIcon) {
     char type8[TypeLength];
     CopyBlankPadded(typed.data(), static_cast<int32_t>(typed.size()), type8, TypeLength);
-    if (Status s = OptionsSetIcon(r->kind, type8, r->icon); s != 0) return Refused(r, s, path, nullptr);
+    if (Status s = OptionsSetIcon(r->kind, type8, r->icon != TypeIconNone ? r->icon : NoIcon))
+      return Refused(r, s, &change);
   }
   return 0;
 }
@@ -326,23 +431,8 @@ Status TypeEditorResetAction(TypeEditorRecord* r) {
   const std::string iconPath = TypeIconKeyPath(r->kind, typed.data(), length);
   const std::string menuPath = TypeMenuKeyPath(r->kind, typed.data(), length);
   if (menuPath.empty()) return 0;
-  for (const std::string* path : {&iconPath, &menuPath})
-    HostRegistryDeleteKey(Session(), RegistryRootUser, path->data(), static_cast<int32_t>(path->size()), 0);
 
-  if (r->kind == PageFiles) {
-    // A file type keeps a menu key of its own, a copy of the system's: the file page
-    // lists the types by these keys.
-    OpenKey copy, system;
-    std::vector<MenuValue> values;
-    int32_t longestName = 0, longestData = 0;
-    if (CreateUserKey(menuPath, copy) == 0 && copy && Open(RegistryRootSystem, menuPath, system) == 0 && system &&
-        HostRegistryQueryKeyInfo(Session(), system.get(), nullptr, nullptr, nullptr, &longestName, &longestData,
-                                 RegistryReadFlags) == 0) {
-      ReadValues(system.get(), std::max(longestName, 1), longestData + 1, &values);
-      for (const MenuValue& v : values)
-        if (WriteValue(copy.get(), v.name, v.type, v.data) != 0) break;
-    }
-  }
+  if (ResetKeys(r, menuPath, iconPath) != 0) return 0;
 
   // The button shows the icon the type has now, and the editor will store that one.
   char type8[TypeLength];
@@ -356,15 +446,16 @@ Status TypeEditorResetAction(TypeEditorRecord* r) {
 
   OpenKey menu;
   bool rows = false;
-  if (Open(RegistryRootMerged, menuPath, menu) == 0 && menu) {
+  const Status opened = Open(RegistryRootMerged, menuPath, menu);
+  if (opened == 0 && menu) {
     TypeMenuLoad(r, menu.get());
     rows = TypeEditorRowCount(r->list) > 0;
   } else {
     ControlMethods(r->list, ListClearRows, nullptr, 0);
+    r->loadedShort = !StatusIs(opened, StatusKeyNotFound);
   }
   for (ControlHandle* c : {r->modify, r->remove, r->setDefault}) TypeEditorEnable(c, rows);
   return 0;
 }
-
 
 }  // namespace zolzu2

@@ -341,6 +341,9 @@ inline constexpr MessageId TypeModifyActionTitle{ExplorerSet, 435};
 inline constexpr MessageId TypeLabelTooLong{ExplorerSet, 436};
 inline constexpr MessageId TypeExists{ExplorerSet, 437};
 inline constexpr MessageId TypeListUnread{ExplorerSet, 438};
+inline constexpr MessageId TypeMenuLoadedShort{ExplorerSet, 449};
+inline constexpr MessageId TypeNothingChanged{ExplorerSet, 450};   // under the text of a refused call's status
+inline constexpr MessageId TypeMenuNotRestored{ExplorerSet, 451};  // the same, when undoing was refused too
 inline constexpr MessageId TypeResetQuestion{ExplorerSet, 445};  // four lines
 inline constexpr MessageId TypeNameBlank{ExplorerSet, 533};
 inline constexpr MessageId TypeIconNeeded{ExplorerSet, 540};  // three lines

@@ -32,6 +32,12 @@ void Complete(const DialogControl& c, std::vector<ControlAttribute>& scratch, in
   if (c.inset != 0) Entry(scratch, attr::Width).value = width - c.inset;
 }
 
+// A first row or column that keeps a frame of `size` cells within the display's `cells`,
+// from the first one on: a frame larger than the display starts at its first cell.
+int32_t OnDisplay(int32_t first, int32_t size, int32_t cells) {
+  return std::max(1, std::min(first, cells - size + 1));
+}
+
 }  // namespace
 
 CellSize Cells() {
@@ -115,8 +121,9 @@ Status Dialog::Place() {
   if (spec_.centreInExtent) {
     ControlExtent extent{};
     HostGetControlExtent(frame(), &extent);
-    row = (extent.row + extent.rows - spec_.rows) / 2;
-    column = (extent.column + extent.columns - spec_.columns) / 2;
+    const DisplayRecord& display = Display();
+    row = OnDisplay((extent.row + extent.rows - spec_.rows) / 2, spec_.rows, display.rows);
+    column = OnDisplay((extent.column + extent.columns - spec_.columns) / 2, spec_.columns, display.columns);
   } else if (spec_.parent != nullptr && spec_.onDisplay)
     CentreOnDisplay(spec_.rows, spec_.columns, &row, &column);
   else if (spec_.parent != nullptr)
@@ -152,14 +159,15 @@ Status Dialog::MakeRoom(const Room& room) {
 }
 
 void CentreOn(const HostFrame& parent, int32_t rows, int32_t columns, int32_t* row, int32_t* column) {
-  if (row) *row = parent.row + parent.rows / 2 - rows / 2;
-  if (column) *column = parent.column + parent.columns / 2 - columns / 2;
+  const DisplayRecord& display = Display();
+  if (row) *row = OnDisplay(parent.row + parent.rows / 2 - rows / 2, rows, display.rows);
+  if (column) *column = OnDisplay(parent.column + parent.columns / 2 - columns / 2, columns, display.columns);
 }
 
 void CentreOnDisplay(int32_t rows, int32_t columns, int32_t* row, int32_t* column) {
   const DisplayRecord& display = Display();
-  *row = std::max(1, (display.rows - rows) / 2 + 1);
-  *column = std::max(1, (display.columns - columns) / 2 + 1);
+  *row = OnDisplay((display.rows - rows) / 2 + 1, rows, display.rows);
+  *column = OnDisplay((display.columns - columns) / 2 + 1, columns, display.columns);
 }
 
 void FrameExtent(HostFrame* frame, int32_t* width, int32_t* height) {

@@ -164,7 +164,8 @@ Status AddControls(HostWindow* window, std::span<const DialogControl> controls);
 // the window's other controls stay.  Answers the OR of the Destroy statuses.
 Status TakeDownControls(std::span<ControlHandle** const> made);
 
-// The row and column that centre a frame of that size on the parent.
+// The row and column that centre a frame of that size on the parent, moved as little as
+// keeps it on the display.
 void CentreOn(const HostFrame& parent, int32_t rows, int32_t columns, int32_t* row, int32_t* column);
 // The same on the display, never above or left of its first cell.
 void CentreOnDisplay(int32_t rows, int32_t columns, int32_t* row, int32_t* column);

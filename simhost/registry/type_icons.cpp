@@ -26,14 +26,29 @@ bool TypeKey(RegistryView view, TypeIconKind kind, std::string_view type8, Regis
   return true;
 }
 
-Status SetIn(Registry& registry, RegistryView layer, const RegistryKeyPath& key, int32_t icon) {
-  if (icon == NoIcon) {
-    const Status s = registry.RemoveAt(key, true);
-    return s == StatusKeyNotFound ? 0 : s;
-  }
+// The icon a key registers; NoIcon without one.
+int32_t IconOf(const RegistryTree& tree) {
+  for (const RegistryValueData& v : tree.values)
+    if (reg::SameName(v.name, kIconValue) && (v.type == RegistrySigned || v.type == RegistryUnsigned) &&
+        v.data.size() == sizeof(int32_t)) {
+      int32_t icon = NoIcon;
+      std::memcpy(&icon, v.data.data(), sizeof icon);
+      return icon;
+    }
+  return NoIcon;
+}
+
+Status WriteIn(Registry& registry, const RegistryKeyPath& key, int32_t icon) {
   if (Status s = registry.CreatePath(key, nullptr)) return s;
   return registry.SetValueAt(key, kIconValue, RegistrySigned,
                              std::string(reinterpret_cast<const char*>(&icon), sizeof icon));
+}
+
+// Writes the icon into the key; NoIcon removes the key.
+Status SetIn(Registry& registry, const RegistryKeyPath& key, int32_t icon) {
+  if (icon != NoIcon) return WriteIn(registry, key, icon);
+  const Status s = registry.RemoveAt(key, true);
+  return s == StatusKeyNotFound ? 0 : s;
 }
 
 int32_t Lookup(TypeIconKind kind, const char* type8) {
@@ -56,20 +71,20 @@ int32_t LookupTypeIcon(Registry& registry, TypeIconKind kind, std::string_view t
   RegistryKeyPath key;
   RegistryTree tree;
   if (!TypeKey(RegistryView::Merged, kind, type8, &key) || registry.Snapshot(key, false, &tree) != 0) return NoIcon;
-  for (const RegistryValueData& v : tree.values)
-    if (reg::SameName(v.name, kIconValue) && (v.type == RegistrySigned || v.type == RegistryUnsigned) &&
-        v.data.size() == sizeof(int32_t)) {
-      int32_t icon = NoIcon;
-      std::memcpy(&icon, v.data.data(), sizeof icon);
-      return icon;
-    }
-  return NoIcon;
+  return IconOf(tree);
 }
 
 Status SetUserTypeIcon(Registry& registry, TypeIconKind kind, std::string_view type8, int32_t icon) {
-  RegistryKeyPath key;
-  if (!TypeKey(RegistryView::User, kind, type8, &key)) return StatusRegistryInvalid;
-  return SetIn(registry, RegistryView::User, key, icon);
+  RegistryKeyPath key, system;
+  if (!TypeKey(RegistryView::User, kind, type8, &key) || !TypeKey(RegistryView::System, kind, type8, &system))
+    return StatusRegistryInvalid;
+  return registry.AsOneChange([&]() -> Status {
+    if (Status s = SetIn(registry, key, icon); s != 0 || icon != NoIcon) return s;
+    // Where the system registers an icon for the type, the user's "no icon" stands over it.
+    RegistryTree tree;
+    if (registry.Snapshot(system, false, &tree) != 0 || IconOf(tree) == NoIcon) return 0;
+    return WriteIn(registry, key, NoIcon);
+  });
 }
 
 Status SetSystemTypeIcon(Registry& registry, TypeIconKind kind, std::string_view type8, int32_t icon) {
@@ -78,9 +93,9 @@ Status SetSystemTypeIcon(Registry& registry, TypeIconKind kind, std::string_view
     return StatusRegistryInvalid;
   const bool writable = registry.Writable(RegistryView::System);
   registry.SetWritable(RegistryView::System, true);
-  Status s = SetIn(registry, RegistryView::System, system, icon);
+  Status s = SetIn(registry, system, icon);
   registry.SetWritable(RegistryView::System, writable);
-  if (s == 0 && icon == NoIcon) s = SetIn(registry, RegistryView::User, user, NoIcon);
+  if (s == 0 && icon == NoIcon) s = SetIn(registry, user, NoIcon);
   return s;
 }
 

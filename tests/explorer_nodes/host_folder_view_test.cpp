@@ -102,6 +102,23 @@ TEST_F(HostFolderViewTest, FileRowsRunTheirTypesCommandWithThePathQuoted) {
   EXPECT_EQ(tokens[3].text, quoted);
 }
 
+// A "@" with no data (the type editor's, over a system's default action the user
+// removed) is no default action: the file is not opened, and the user is told.
+TEST_F(HostFolderViewTest, ADefaultActionWithNoDataIsNone) {
+  dir_.File("a.emp");
+  SetCommand("EMP", "");
+  Steps("answer ok");
+  Show();
+  SelectRows({"a.emp"});
+  EXPECT_EQ(Send(9), 0);
+  EXPECT_TRUE(Commands().empty());
+  ASSERT_EQ(Transcript("box").size(), 2u);
+  EXPECT_NE(Transcript("box")[0].find("files of type EMP"), std::string::npos) << Transcript("box")[0];
+  char type[8] = {'E', 'M', 'P', ' ', ' ', ' ', ' ', ' '}, buffer[64];
+  int32_t length = sizeof buffer;
+  EXPECT_NE(CallRoutine<routine::FileMenuKeyLookup>(type, buffer, &length), 0);
+}
+
 TEST_F(HostFolderViewTest, FormatsWithOtherInsertsAreRefusedAndLongCommandsNotCut) {
   dir_.File("a.bad");
   dir_.File("b.two");

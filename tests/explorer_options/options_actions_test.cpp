@@ -36,6 +36,19 @@ TEST_F(OptionsActionsTest, ResetRemovesTheUsersIconAfterAsking) {
   EXPECT_TRUE(host().TranscriptHas("box", "Do you want to remove it?"));
 }
 
+// An icon the system registers is removed as the user's is: the type shows none after,
+// by the button or the list's menu.
+TEST_F(OptionsActionsTest, RemoveTakesAwayAnIconTheSystemRegisters) {
+  for (const char* steps : {"select 2 in list#1\npress \"Remove\"\nanswer ok",
+                            "select 2 in list#1\npopup list#1\npick 3\nanswer ok"}) {
+    registry().RemoveAt({sim::RegistryView::User, {"CORE", "EXPLORER", "ICONS", "MEMBERS", "TABLE"}}, true);
+    ASSERT_EQ(MemberIcon("TABLE   "), 6);
+    ASSERT_EQ(Open(steps), StatusCancelled) << steps;
+    EXPECT_EQ(MemberIcon("TABLE   "), NoIcon) << steps;
+    EXPECT_EQ(seen_.rows, (Rows{"CATALOG |Catalog|10", "VIEW    |Data view|500"})) << steps;
+  }
+}
+
 TEST_F(OptionsActionsTest, ResetCancelledChangesNothing) {
   ASSERT_EQ(Open("select 3 in list#1\npress \"Remove\"\nanswer cancel"), StatusCancelled);
   EXPECT_EQ(MemberIcon("VIEW    "), 500);

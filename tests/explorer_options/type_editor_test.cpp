@@ -11,8 +11,10 @@
 #include "explorer_options/explorer_options.h"
 #include "host/files.h"
 #include "host/registry.h"
+#include "host/routines.h"
 #include "simhost/registry/registry.h"
 #include "simhost/registry/type_icons.h"
+#include "simhost/script/script.h"
 #include "simhost/siblings/siblings.h"
 #include "tests/support/registry_values.h"
 #include "tests/explorer_options/options_fixture.h"
@@ -170,6 +172,35 @@ class TypeEditorTest : public zoltest::HostTest {
     return StatusOutOfMemory;
   }
   static inline TypeEditorTest* current_ = nullptr;
+
+  // A host of its own, as the test's first one started.
+  void Fresh() {
+    parent_.reset();
+    host().FreeCallbacksOf(this);
+    sim_.reset();
+    SetUp();
+  }
+  // The user's registry, each key's subkeys by name, and the icon TXT shows: what a save
+  // of TXT changes.
+  std::string UserLayerAndIcon() {
+    sim::RegistryTree tree;
+    if (registry().Snapshot(sim::RegistryKeyPath{sim::RegistryView::User, {}}, true, &tree) != 0) return "(unread)";
+    std::string out;
+    std::function<void(const sim::RegistryTree&, const std::string&)> add = [&](const sim::RegistryTree& t,
+                                                                                  const std::string& at) {
+      for (const sim::RegistryValueData& v : t.values)
+        out += at + " " + v.name + "=" + std::to_string(v.type) + ":" + v.data + "\n";
+      std::vector<const sim::RegistryTree*> subkeys;
+      for (const sim::RegistryTree& k : t.subkeys) subkeys.push_back(&k);
+      std::sort(subkeys.begin(), subkeys.end(), [](auto* a, auto* b) { return a->name < b->name; });
+      for (const sim::RegistryTree* k : subkeys) {
+        out += at + "\\" + k->name + "\n";
+        add(*k, at + "\\" + k->name);
+      }
+    };
+    add(tree, "");
+    return out + "icon " + std::to_string(sim::LookupTypeIcon(registry(), sim::TypeIconKind::Files, "TXT     "));
+  }
   sim::SimControl* failing_ = nullptr;
   CallbackHandle kept_ = nullptr;
 
@@ -628,11 +659,15 @@ TEST_F(TypeEditorTest, NoIconOfItsOwnAsksBeforeRemovingAndIsNeverRegistered) {
   ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Members, "TABLE   ", 500), 0);
   ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 500, "", choose647 + "no"), 0);
   EXPECT_EQ(MemberIcon("TABLE   "), 500);
+  // Yes removes the icon the type shows, the system's registration under the user's too.
   ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 500, "", choose647 + "yes"), 0);
-  EXPECT_EQ(MemberIcon("TABLE   "), 6);
+  EXPECT_EQ(MemberIcon("TABLE   "), NoIcon);
   EXPECT_TRUE(host().TranscriptHas("box", "Remove the icon registered for this type? The type then shows the default icon."));
   // The menu was stored (the icon changed), the icon 647 never.
   EXPECT_EQ(Sorted(Values(sim::RegistryView::User, kTableMenu)), Sorted(Values(sim::RegistryView::System, kTableMenu)));
+  // Reset gives the type the system's icon again.
+  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 99, "press \"Reset\"\nanswer ok"), StatusCancelled);
+  EXPECT_EQ(MemberIcon("TABLE   "), 6);
 }
 
 TEST_F(TypeEditorTest, AddModeStoresTheNameButNotTheDescription) {
@@ -654,6 +689,261 @@ TEST_F(TypeEditorTest, AddModeStoresTheNameButNotTheDescription) {
   ASSERT_EQ(Run(zolzu2::PageFiles, 1, "", 662, "type \"MARKDOWNS\" in entry#1", "enter in entry#2"), 0);
   EXPECT_EQ(seen_.type, "MARKDOWN");
   EXPECT_EQ(std::string(type_), "MARKDOWN");
+}
+
+// The merged registry joins a type's user and system values value by value: what OK
+// saves over a system type's menu is what the editor, and the Explorer's "@" lookup, read
+// back, and the system's key stays as it was.
+TEST_F(TypeEditorTest, WhatIsSavedIsWhatIsReadBack) {
+  const std::string addPrint =
+      "select 1 in list#1\npress \"Add...\"\ntype \"&Print\" in entry#1\ntype \"HARDCOPY FILE='%s'\" in entry#2\n"
+      "press \"OK\"";
+  const std::string removeView = "select 2 in list#1\npress \"Remove\"\nanswer ok";
+  struct Case {
+    const char* what;
+    uint32_t page;
+    std::string type, steps;
+    Lines rows;
+    std::string defaultAction;
+  } cases[] = {
+      {"a system action removed, and the default with it", zolzu2::PageFiles, "TXT", removeView,
+       {"&Edit|JOTTER FILE='%s'"}, "JOTTER FILE='%s'"},
+      {"an action added between the system's", zolzu2::PageFiles, "TXT", addPrint,
+       {"&Edit|JOTTER FILE='%s'", "&Print|HARDCOPY FILE='%s'", "&View|JOTTER FILE='%s' VIEWONLY"},
+       "JOTTER FILE='%s' VIEWONLY"},
+      {"every action removed, and so the default", zolzu2::PageFiles, "TXT",
+       removeView + "\nselect 1 in list#1\npress \"Remove\"\nanswer ok", {}, ""},
+      {"a member type's separators and marks, one action removed", zolzu2::PageMembers, "TABLE   ",
+       "select 6 in list#1\npress \"Remove\"\nanswer ok",
+       {"&Open|(Default)", "Line after Open|Separator", "&Print|HARDCOPY DATA=%8b.%s", "Second line|Separator",
+        "Line after Print|Separator"},
+       "(Default)"},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    const std::string menu = c.page == zolzu2::PageFiles ? kTxtMenu : kTableMenu;
+    const Lines system = Values(sim::RegistryView::System, menu);
+    ASSERT_EQ(Run(c.page, 0, c.type, 23, c.steps + "\n" + kChooseIcon, "press \"OK\""), 0) << c.what;
+    ASSERT_EQ(Run(c.page, 0, c.type, 102, ""), StatusCancelled) << c.what;
+    EXPECT_EQ(seen_.rows, c.rows) << c.what;
+    EXPECT_EQ(seen_.defaultAction, c.defaultAction) << c.what;
+    EXPECT_EQ(Values(sim::RegistryView::System, menu), system) << c.what;
+    if (c.page != zolzu2::PageFiles) continue;
+    // The Explorer opens a .txt file with the default action the editor shows, or none.
+    char type[8] = {'T', 'X', 'T', ' ', ' ', ' ', ' ', ' '}, command[512] = {};
+    int32_t length = sizeof command;
+    const Status found = zoltest::CallRoutine<routine::FileMenuKeyLookup>(type, command, &length);
+    EXPECT_EQ(found == 0 ? std::string(command, static_cast<size_t>(length)) : std::string(), c.defaultAction)
+        << c.what;
+  }
+}
+
+// What the editor could not read is not deleted by its save: a menu that loaded short
+// (an action longer than the list holds, a read the host refused) is not saved, and the
+// user is told; an action of 257 to 300 bytes is read whole, and the mark after it kept.
+TEST_F(TypeEditorTest, AMenuThatLoadedShortIsNotSaved) {
+  static constexpr char kXyz[] = "CORE\\EXPLORER\\MENUS\\FILES\\XYZ";
+  const std::string addOne = "press \"Add...\"\ntype \"&New\" in entry#1\ntype \"n\" in entry#2\npress \"OK\"";
+  const std::vector<std::pair<std::string, std::string>> own = {
+      {"1;&Open", "o"}, {"2;&Wide", std::string(280, 'w')}, {"-3;&Print", "p"}, {"@", "o"}};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> menu;
+    std::function<void(sim::Sim&)> refuse;  // before the editor starts
+  } cases[] = {
+      {"an action longer than 300 bytes",
+       {{"1;&Open", "o"}, {"2;&Long", std::string(301, 'l')}, {"3;&Third", "t"}},
+       nullptr},
+      {"the key not opened",
+       own,
+       [](sim::Sim& h) { h.area<sim::Registry>().FailKeyPath(kXyz, StatusRegistryBusy); }},
+      {"its values not counted", own,
+       [](sim::Sim& h) { h.FailService<host::svc::HostRegistryQueryKeyInfo>(1, StatusRegistryBusy); }},
+      {"a value not read", own,
+       [](sim::Sim& h) { h.FailService<host::svc::HostRegistryEnumValue>(2, StatusRegistryBusy); }},
+      {"a value's name not read", own,
+       [](sim::Sim& h) { h.FailService<host::svc::HostParseMenuItemText>(2, StatusFailed); }},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    UserMenu(kXyz, c.menu);
+    const Lines before = Values(sim::RegistryView::User, kXyz);
+    if (c.refuse) c.refuse(host());
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "XYZ", 23, addOne, "press \"OK\"\nanswer ok\npress \"Cancel\""),
+              StatusCancelled)
+        << c.what;
+    EXPECT_EQ(BoxesWith("Some of this type's actions could not be read, and saving would delete them"), 1u)
+        << c.what;
+    EXPECT_EQ(Values(sim::RegistryView::User, kXyz), before) << c.what;
+    EXPECT_EQ(changed_, 0u) << c.what;
+  }
+  Fresh();
+  UserMenu(kXyz, own);
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "XYZ", 23, addOne, "press \"OK\""), 0);
+  EXPECT_EQ(Values(sim::RegistryView::User, kXyz),
+            (Lines{"1;&Open=o", "2;&Wide=" + std::string(280, 'w'), "-3;&Print=p", "4;&New=n", "@=o"}));
+}
+
+// Each host call of OK refused, one case each: the user's keys are as they were (the
+// levels above the menu key that the save made too), the editor says so and waits, and
+// Cancel then answers that nothing changed.
+TEST_F(TypeEditorTest, ARefusedStepOfOkLeavesTheKeysAsTheyWereAndSaysSo) {
+  const std::vector<std::pair<std::string, std::string>> marked = {
+      {"1;&Edit", "JOTTER FILE='%s'"}, {"2;&View", "JOTTER FILE='%s' VIEWONLY"}, {"-3;&Own", "o"}};
+  struct Case {
+    const char* what;
+    bool userKey;  // TXT's user key is `marked`; else the user's registry has no MENUS key
+    std::function<void(sim::Sim&)> refuse;
+  } cases[] = {
+      {"the icon, after the menu was written", false,
+       [](sim::Sim& h) { h.FailService<host::svc::HostSetFileTypeIcon>(1, StatusRegistryReadOnly); }},
+      {"the icon over the user's key", true,
+       [](sim::Sim& h) { h.FailService<host::svc::HostSetFileTypeIcon>(1, StatusRegistryReadOnly); }},
+      {"a value's write half way, below levels the save made", false,
+       [](sim::Sim& h) { h.FailService<host::svc::HostRegistrySetValue>(2, StatusRegistryReadOnly); }},
+      {"the old marks' read", true,
+       [](sim::Sim& h) { h.FailService<host::svc::HostRegistryEnumValue>(1, StatusRegistryBusy); }},
+      {"an old mark's parse", true,
+       [](sim::Sim& h) { h.FailService<host::svc::HostParseMenuItemText>(1, StatusFailed); }},
+      {"the system's key's read", false,
+       [](sim::Sim& h) { h.FailService<host::svc::HostRegistryOpenKey>(2, StatusRegistryBusy); }},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    if (c.userKey) UserMenu(kTxtMenu, marked);
+    const std::string before = UserLayerAndIcon();
+    midway_ = [&] { c.refuse(host()); };
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 23,
+                  "select 1 in list#1\npress \"Add...\"\ntype \"&Print\" in entry#1\ntype \"p\" in entry#2\n"
+                  "press \"OK\"\n" + std::string(kChooseIcon),
+                  "press \"OK\"\nanswer ok\npress \"Cancel\""),
+              StatusCancelled)
+        << c.what;
+    EXPECT_EQ(changed_, 0u) << c.what;
+    EXPECT_EQ(BoxesWith("Nothing was changed."), 1u) << c.what;
+    EXPECT_EQ(UserLayerAndIcon(), before) << c.what;
+  }
+}
+
+// The text that stands for the built-in command "@" cannot be read from the catalog: the
+// editor shows "@" itself, and stores it as it was.
+TEST_F(TypeEditorTest, WithoutThePlaceholdersTextTheBuiltInCommandStaysAt) {
+  constexpr char kXyz[] = "CORE\\EXPLORER\\MENUS\\FILES\\XYZ";
+  UserMenu(kXyz, {{"1;&Open", "@"}, {"2;&Edit", "e"}, {"@", "@"}});
+  // The editor's second catalog text, after its title.
+  host().FailService<host::svc::HostMessageText>(2, StatusFailed);
+  ASSERT_EQ(Run(zolzu2::PageFiles, 0, "XYZ", 23, "select 2 in list#1\npress \"Remove\"\nanswer ok", "press \"OK\""), 0);
+  EXPECT_EQ(seen_.rows, Lines{"&Open|@"});
+  EXPECT_EQ(seen_.defaultAction, "@");
+  EXPECT_EQ(Values(sim::RegistryView::User, kXyz), (Lines{"1;&Open=@", "@=@"}));
+}
+
+// A change of TXT's menu and icon rerun with each host call refused in turn, of OK and of
+// the menu's load (the registry's and the parser's calls of the editor's start; a label
+// refused would change what the user can do): the user's registry and TXT's icon are as
+// before or as after, never between, and as after exactly when the editor answers that
+// it stored; a refused registry or icon call of OK is told.
+TEST_F(TypeEditorTest, ASaveIsWholeOrAbsentWhicheverCallIsRefused) {
+  const std::vector<std::pair<std::string, std::string>> marked = {
+      {"1;&Edit", "JOTTER FILE='%s'"}, {"2;&View", "JOTTER FILE='%s' VIEWONLY"}, {"-3;&Own", "@"}, {"@", "@"}};
+  const std::string edits =
+      "select 2 in list#1\npress \"Remove\"\nanswer ok\nselect 1 in list#1\npress \"Add...\"\n"
+      "type \"&Print\" in entry#1\ntype \"HARDCOPY FILE='%s'\" in entry#2\npress \"OK\"\n" +
+      std::string(kChooseIcon);
+  const std::string addAtEnd = "press \"Add...\"\ntype \"&Print\" in entry#1\ntype \"p\" in entry#2\npress \"OK\"\n" +
+                               std::string(kChooseIcon);
+  struct Case {
+    const char* what;
+    bool userKey;
+    bool atStart;  // else the calls of OK
+  } cases[] = {
+      {"OK over a type only the system has a key of", false, false},
+      {"OK over a user's key with a mark and the built-in command", true, false},
+      {"the editor's start and load", true, true},
+  };
+  for (const Case& c : cases) {
+    auto run = [&](std::function<void()> arm, std::function<void()> disarm) {
+      Fresh();
+      host().area<sim::Script>().Allow(sim::UnscriptedAny);
+      if (c.userKey) UserMenu(kTxtMenu, marked);
+      if (c.atStart) {
+        arm();
+        midway_ = disarm;
+        const Status s = Run(zolzu2::PageFiles, 0, "TXT", 23, "", addAtEnd + "\npress \"OK\"");
+        host().ClearServiceFaults();
+        return s;
+      }
+      midway_ = arm;
+      const Status s = Run(zolzu2::PageFiles, 0, "TXT", 23, edits, "press \"OK\"");
+      disarm();
+      return s;
+    };
+    // A clean run: what after is, and the calls the stretch makes.
+    std::vector<int64_t> counts;
+    std::string before;
+    ASSERT_EQ(run(
+                  [&] {
+                    before = UserLayerAndIcon();
+                    counts = host().CallCounts();
+                  },
+                  [&] {
+                    for (size_t i = 0; i < counts.size(); ++i) counts[i] = host().CallCounts()[i] - counts[i];
+                  }),
+              0)
+        << c.what;
+    const std::string after = UserLayerAndIcon();
+    ASSERT_NE(after, before) << c.what;
+    const std::vector<int64_t> calls = counts;
+    for (size_t service = 0; service < calls.size(); ++service)
+      for (int64_t nth = 1; nth <= calls[service]; ++nth) {
+        const std::string name = host::kServices[service].name;
+        const bool registry = name.rfind("HostRegistry", 0) == 0 || name == "HostParseMenuItemText";
+        if (c.atStart && !registry) break;
+        const std::string where = std::string(c.what) + ": " + name + " refused on call " + std::to_string(nth);
+        size_t boxes = 0;
+        const Status s = run(
+            [&] {
+              boxes = Transcript("box").size();
+              host().FailServiceAt(static_cast<host::ServiceIndex>(service), static_cast<int>(nth), false);
+            },
+            [&] { host().ClearServiceFaults(); });
+        TakePendingSteps();
+        TakeFaults();
+        const std::string now = UserLayerAndIcon();
+        EXPECT_TRUE(now == before || now == after) << where << "\n" << now << "\nafter:\n" << after;
+        EXPECT_EQ(now == after, s == 0 && changed_ == 1) << where;
+        if (!c.atStart && (registry || name == "HostSetFileTypeIcon") && now == before) {
+          EXPECT_GT(Transcript("box").size(), boxes) << where;
+        }
+      }
+  }
+}
+
+// Reset is whole too: a refused step puts the user's menu key back, and says so.
+TEST_F(TypeEditorTest, ARefusedResetChangesNothingAndSaysSo) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::Sim&)> refuse;
+  } cases[] = {
+      {"the user's icon key not deleted",
+       [](sim::Sim& h) { h.FailService<host::svc::HostRegistryDeleteKey>(2, StatusRegistryReadOnly); }},
+      {"the system's menu not read",
+       [](sim::Sim& h) { h.FailService<host::svc::HostRegistryEnumValue>(1, StatusRegistryBusy); }},
+      {"a value of the copy not written",
+       [](sim::Sim& h) { h.FailService<host::svc::HostRegistrySetValue>(2, StatusRegistryReadOnly); }},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    UserMenu(kTxtMenu, {{"1;Mine", "m"}});
+    ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Files, "TXT     ", 500), 0);
+    const std::string before = UserLayerAndIcon();
+    midway_ = [&] { c.refuse(host()); };
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 500, "", "press \"Reset\"\nanswer ok\nanswer ok\npress \"Cancel\""),
+              StatusCancelled)
+        << c.what;
+    EXPECT_EQ(BoxesWith("Nothing was changed."), 1u) << c.what;
+    EXPECT_EQ(UserLayerAndIcon(), before) << c.what;
+  }
 }
 
 }  // namespace

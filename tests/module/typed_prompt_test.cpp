@@ -136,7 +136,7 @@ TEST_F(TypedPromptTest, SizeAndPlacementFollowTheDisplayAndTheParent) {
   } cases[] = {{8, 16, 0, "16x38 at 7,21"},
                {8, 14, 0, "17x38 at 7,21"},
                {6, 16, 0, "16x57 at 7,12"},
-               {8, 16, DisplayFixedSize, "16x80 at 7,0"}};
+               {8, 16, DisplayFixedSize, "16x80 at 7,1"}};  // on the display, though wider than its parent
   for (const Case& c : cases) {
     display().cellWidth = c.cellWidth;
     display().cellHeight = c.cellHeight;
