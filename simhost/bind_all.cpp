@@ -8,6 +8,7 @@
 #include "simhost/nodes/conditions.h"
 #include "simhost/regedit/regedit_window.h"
 #include "simhost/registry/registry.h"
+#include "simhost/registry/registry_file.h"
 #include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
 #include "simhost/siblings/siblings.h"
@@ -62,6 +63,11 @@ void BindAllAreas(Sim& sim) {
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
+  // The registry's store is opened as the host starts, so that a bad registry file is
+  // known before the first step; last, so that it is made only in a data folder whose
+  // other files the host has found it can run on.
+  OpenRegistryStore(sim, sim.area<Registry>());
+  sim.DataChecked();
   // The session starts with the libraries whose definitions were kept for it.
   AssignKeptLibraries(sim);
 }
