@@ -32,6 +32,7 @@ void BindLibraryAccessServices(Sim& sim);
 void BindLibraryAssignDialog(Sim& sim);
 void AssignKeptLibraries(Sim& sim);
 void BindPropertySheetCommand(Sim& sim);
+void BindShowTableCommand(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindOptionServices(sim);
@@ -60,6 +61,7 @@ void BindAllAreas(Sim& sim) {
   BindOptionsWindow(sim);
   BindLibraryAssignDialog(sim);
   BindPropertySheetCommand(sim);
+  BindShowTableCommand(sim);
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
