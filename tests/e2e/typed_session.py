@@ -201,7 +201,8 @@ with tempfile.TemporaryDirectory() as home:
 
 # A script interrupted by Ctrl-C: the steps after it never run, and the run does not end
 # as one that did all it was asked.  The script comes through a pipe, so that the
-# interrupt falls between two of its steps.
+# interrupt falls between two of its steps; it is sent as the terminal sends Ctrl-C's,
+# but at once: it is zolhost's before the steps after it are written.
 with tempfile.TemporaryDirectory() as home:
     script = os.path.join(home, "steps.zol")
     os.mkfifo(script)
@@ -209,7 +210,7 @@ with tempfile.TemporaryDirectory() as home:
     steps = os.open(script, os.O_WRONLY)
     os.write(steps, b'temp folder "scratch"\nsubmit "EXPROOT"\n')
     out = read_until(fd, '[frame] shown "Libraries"')
-    os.write(fd, b"\x03")
+    os.kill(pid, signal.SIGINT)
     try:
         os.write(steps, b'show\nversion\n')
         os.close(steps)
