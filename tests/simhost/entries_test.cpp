@@ -127,7 +127,7 @@ TEST_F(EntryTest, AWriteReplacesTheEntryOnlyWhenClosedWhole) {
   EXPECT_EQ(CatalogFile()["entries"][0]["name"], "REPORT");
   // A new entry of another type goes beside it.
   ASSERT_EQ(OpenEntry(cat, "report", "log     ", EntryWrite, &writer), 0);
-  ASSERT_EQ(WriteLine(writer, "NOTE: done"), 0);
+  ASSERT_EQ(WriteLine(writer, "1 done"), 0);
   EXPECT_EQ(HostCatalogEntryClose(writer, 0), 0);
   EXPECT_EQ(CatalogFile()["entries"].size(), 2u);
   EXPECT_EQ(CatalogFile()["entries"][1]["type"], "LOG");
