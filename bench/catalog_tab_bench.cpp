@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 namespace prop = zolzu2::prop;
 using nlohmann::json;
 
-constexpr const char* kTypes[] = {"SOURCE", "FORMAT", "PROGRAM", "KEYS", "SLIST", "FRAME", "SCL", "CLASS", "HELP"};
+constexpr const char* kTypes[] = {"SOURCE", "FORMAT", "LOG", "KEYS", "OUTPUT", "FRAME", "GRSEG", "CLASS", "HELP"};
 constexpr char kWithoutIcon[] = "ODDTYPE";
 constexpr int kTypeCount = std::size(kTypes) + 1;
 

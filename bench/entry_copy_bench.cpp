@@ -41,7 +41,7 @@ CountedName Name(const std::string& text) {
 std::string EntryName(int64_t i) { return "PROG" + std::to_string(i); }
 
 std::string Line(int64_t entry, int line) {
-  return "data step" + std::to_string(entry) + "; set input" + std::to_string(line) + "; run;";
+  return "circle r=" + std::to_string(entry) + "; echo line " + std::to_string(line) + "; end;";
 }
 
 struct Bench {

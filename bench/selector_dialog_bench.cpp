@@ -26,7 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kTypes[] = {"DATA", "VIEW", "TABLE", "PROGRAM"};
+constexpr const char* kTypes[] = {"DATA", "VIEW", "TABLE", "MDDB"};
 
 struct Dialog {
   sim::Sim host;

@@ -8,6 +8,7 @@
 #include "simhost/nodes/conditions.h"
 #include "simhost/regedit/regedit_window.h"
 #include "simhost/registry/registry.h"
+#include "simhost/registry/registry_file.h"
 #include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
 #include "simhost/siblings/siblings.h"
@@ -31,6 +32,7 @@ void BindLibraryAccessServices(Sim& sim);
 void BindLibraryAssignDialog(Sim& sim);
 void AssignKeptLibraries(Sim& sim);
 void BindPropertySheetCommand(Sim& sim);
+void BindShowTableCommand(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindOptionServices(sim);
@@ -59,9 +61,15 @@ void BindAllAreas(Sim& sim) {
   BindOptionsWindow(sim);
   BindLibraryAssignDialog(sim);
   BindPropertySheetCommand(sim);
+  BindShowTableCommand(sim);
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();
+  // The registry's store is opened as the host starts, so that a bad registry file is
+  // known before the first step; last, so that it is made only in a data folder whose
+  // other files the host has found it can run on.
+  OpenRegistryStore(sim, sim.area<Registry>());
+  sim.DataChecked();
   // The session starts with the libraries whose definitions were kept for it.
   AssignKeptLibraries(sim);
 }

@@ -16,11 +16,11 @@ std::string TypeKey(std::string_view type) {
 
 // What the host opens for a type: the library and member, or the catalog, entry and type.
 constexpr const char* kMemberSeed[][2] = {
-    {"DATA", ";VT %8b.%*s;"},
-    {"VIEW", ";VT %8b.%*s;"},
+    {"DATA", ";SHOWTABLE %8b.%*s.%8b;"},
+    {"VIEW", ";SHOWTABLE %8b.%*s.%8b;"},
 };
 constexpr const char* kEntrySeed[][2] = {
-    {"SOURCE", ";NOTE CAT=%8b.%*s.%*s.%8b;"},
+    {"SOURCE", ";JOTTER %8b.%*s.%*s.%8b;"},
 };
 
 // Numbers 7 bits a byte, the high bit set on all but the last: a short line's take one.

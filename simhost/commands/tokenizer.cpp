@@ -114,7 +114,7 @@ int32_t CommandNumber(const std::vector<Token>& tokens) {
       {"DMPROPSHEET", HostWordPropertySheet}, {"LIBASSIGN", HostWordLibAssign}, {"DMFILEASS", HostWordFileAssign},
       {"DMEXPOPT", HostWordExplorerOptions}, {"XWA", HostWordXwa},
       {"REGEDIT", HostWordRegedit},
-      {"OPTIONS", HostWordOptions},
+      {"OPTIONS", HostWordOptions},         {"SHOWTABLE", HostWordShowTable},
   };
   for (const auto& [word, number] : kHostWords)
     if (SameIgnoringCase(w, word)) return number;

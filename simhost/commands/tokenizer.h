@@ -48,12 +48,13 @@ enum HostWord : int32_t {
   HostWordXwa = 3108,
   HostWordRegedit = 3109,  // opens the registry editor's window
   HostWordOptions = 3110,  // opens the Options window
+  HostWordShowTable = 3111,  // a table's or a view's rows
 };
 
 // CommandEnd, CommandSave, CommandCancel or a HostWord; 0 for a command the host does
 // not know (it goes to the waiting window).
 int32_t CommandNumber(const std::vector<Token>& tokens);
 // Whether the number is one of the words the host takes itself.
-constexpr bool IsHostWord(int32_t number) { return number >= HostWordExproot && number <= HostWordOptions; }
+constexpr bool IsHostWord(int32_t number) { return number >= HostWordExproot && number <= HostWordShowTable; }
 
 }  // namespace sim

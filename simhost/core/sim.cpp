@@ -195,6 +195,23 @@ std::string Sim::DataFilePath(const std::string& name) const {
   return options_.dataDir.empty() ? name : (std::filesystem::path(options_.dataDir) / name).string();
 }
 
+bool Sim::DataRefused() const {
+  return std::any_of(dataProblems_.begin(), dataProblems_.end(), [](const DataProblem& p) { return p.fatal; });
+}
+
+void Sim::AfterDataChecked(std::function<void()> write) {
+  if (!dataChecked_) heldWrites_.push_back(std::move(write));
+  else if (!DataRefused()) write();
+}
+
+void Sim::DataChecked() {
+  dataChecked_ = true;
+  std::vector<std::function<void()>> held;
+  held.swap(heldWrites_);
+  for (auto& write : held)
+    if (!DataRefused()) write();
+}
+
 bool Sim::ReadDataFile(const std::string& name, std::string* content) {
   std::string problem;
   switch (options_.dataDir.empty() ? ReadOutcome::Missing : ReadWholeFile(DataFilePath(name), content, &problem)) {

@@ -92,6 +92,15 @@ class Sim {
   void ReportDataProblem(DataProblem problem) { dataProblems_.push_back(std::move(problem)); }
   // Problems met while the data was read, in order; reported by the runner at start.
   const std::vector<DataProblem>& DataProblems() const { return dataProblems_; }
+  // Whether a problem met so far refuses the data folder: the host does not run on it.
+  bool DataRefused() const;
+  // A data folder is checked whole before anything is written to it, so that a folder the
+  // host refuses is left exactly as it was: what the start writes (a store made, a
+  // table kept, a dead session's leftovers removed) waits until the folder is checked,
+  // and is dropped when it is refused.  Once it is checked, a write runs at once.
+  void AfterDataChecked(std::function<void()> write);
+  // The folder is checked: the writes that waited run, unless it is refused.
+  void DataChecked();
 
   // ---- services ----
   template <class Tag>
@@ -314,6 +323,8 @@ class Sim {
     return slot;
   }
   std::vector<DataProblem> dataProblems_;
+  std::vector<std::function<void()>> heldWrites_;
+  bool dataChecked_ = false;
   User* user_ = nullptr;
   std::string stopReason_;
   std::function<void(const std::string&)> abandon_;

@@ -756,17 +756,21 @@ Libraries::Libraries(Sim& sim) : sim_(sim) {
   } else {
     sim_.ReportDataProblem({root.string(), 0, "is not a folder of libraries", true});
   }
-  // A session always has its temporary library and the profile catalog.
-  if (!Find("WORK")) Assign("WORK");
-  Library* user = Find("ZOLUSER");
-  if (!user) user = &Assign("ZOLUSER");
-  if (!FindMember(*user, "CATALOG", ProfileCatalog)) {
-    Member profile;
-    profile.name = ProfileCatalog;
-    profile.type = "CATALOG";
-    Member& made = PutMember(*user, std::move(profile));
-    OpenStore(*user, made);
-  }
+  // A session always has its temporary library and the profile catalog.  Looking them up
+  // reads their folders, which writes (a catalog's store made from its seed): not before
+  // the data folder is checked.
+  sim_.AfterDataChecked([this] {
+    if (!Find("WORK")) Assign("WORK");
+    Library* user = Find("ZOLUSER");
+    if (!user) user = &Assign("ZOLUSER");
+    if (!FindMember(*user, "CATALOG", ProfileCatalog)) {
+      Member profile;
+      profile.name = ProfileCatalog;
+      profile.type = "CATALOG";
+      Member& made = PutMember(*user, std::move(profile));
+      OpenStore(*user, made);
+    }
+  });
   sim_.area<Files>().OnFileCopied([this](const std::string& path) { FileArrived(path); });
 }
 

@@ -394,6 +394,7 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& shown) {
     items.push_back({cell(name), cell(""), cell(type), cell(description)});
   };
   std::vector<CatalogEntry> entries;
+  std::string refused;  // why the node's rows cannot be listed
   Libraries& libs = sim_.area<Libraries>();
   switch (node.data.kind) {
     case NodeKindLibraries:
@@ -407,11 +408,21 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& shown) {
       break;
     case NodeKindCatalog:
       if (Library* lib = libs.Find(node.libref))
-        if (Member* m = libs.FindMember(*lib, "CATALOG", node.member))
-          if (CatalogStore* store = libs.Catalog(*m)) {
-            store->List(&entries, false);
+        if (Member* m = libs.FindMember(*lib, "CATALOG", node.member)) {
+          // Opening a catalog that cannot be read is refused, as the module's opens are:
+          // a box says so, and the view lists nothing.
+          CatalogStore* store = libs.Catalog(*m);
+          const std::string catalog = lib->libref + "." + m->name;
+          if (!store) {
+            sim_.Record("library", "catalog " + catalog + " refused: it cannot be read (" + m->Unreadable() + ")");
+            refused = "ERROR: The catalog " + catalog + " cannot be read; it is kept as it is.";
+          } else if (const Status s = store->List(&entries, false); s != 0) {
+            const std::optional<std::string_view> text = sim_.messages().StatusText(static_cast<uint32_t>(s));
+            refused = text ? std::string(*text) : "ERROR: The catalog " + catalog + " cannot be listed.";
+          } else {
             for (const CatalogEntry& e : entries) row(e.name, e.type, e.description);
           }
+        }
       break;
     case NodeKindFilerefs:
       for (auto& [name, f] : sim_.area<Files>().AllFilerefs()) row(name, "DISK", f.path);
@@ -427,6 +438,7 @@ void ExplorerNodes::Fill(ControlHandle* control, const Node& shown) {
   auto name = [](const TextItem* cells) { return std::string_view(cells[0].text, cells[0].length); };
   std::sort(rows.begin(), rows.end(), [&](const TextItem* a, const TextItem* b) { return name(a) < name(b); });
   ControlMethods(view, ListClearRows, nullptr, 0);
+  if (!refused.empty()) sim_.area<Frames>().MessageBox({refused}, "Message", BoxIconStop);
   if (rows.empty()) return;
   // Each row belongs to the node; an item for the node's entry goes to its first row
   // without one, so the rows get theirs in order.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -542,9 +543,18 @@ OptionStore::OptionStore(Sim& sim) : sim_(sim) {
   if (bytes.Error() == 0) bytes.SetError(DigestRest(fd, &digest, &total));
   if (bytes.Error()) reason = "cannot be read: " + std::string(std::strerror(bytes.Error()));
   ::close(fd);
-  if (read && reason.empty() && kept && total == size) WriteOptionTable(tablePath, size, digest.Final(), parts);
-  if (!read || !reason.empty() || !Take(parts, &reason))
+  // The table is written once the whole data folder is checked (a folder the host
+  // refuses is left as it was), from a copy of what was read: the store's own may change.
+  std::shared_ptr<const Parts> table;
+  if (read && reason.empty() && kept && total == size) table = std::make_shared<const Parts>(parts);
+  if (!read || !reason.empty() || !Take(parts, &reason)) {
     sim.ReportDataProblem({sim.DataFilePath(name), 0, reason, true});
+    return;
+  }
+  if (table)
+    sim.AfterDataChecked([tablePath, size, digested = digest.Final(), table] {
+      WriteOptionTable(tablePath, size, digested, *table);
+    });
 }
 
 bool OptionStore::Load(std::string_view json, std::string* reason) {

@@ -400,10 +400,17 @@ void Registry::OpenDatabase(const Seed& seed) {
   if (!dataDir.empty()) {
     const std::filesystem::path file = std::filesystem::path(dataDir) / kRegistryStoreFile;
     // What a killed session left half written in the data folder (a store it was making).
-    RemoveOrphanTemporaries(dataDir);
+    sim_.AfterDataChecked([dataDir] { RemoveOrphanTemporaries(dataDir); });
     struct stat st{};
     const bool present = ::lstat(file.c_str(), &st) == 0;
-    if (present || readSeed()) {
+    if (sim_.DataRefused()) {
+      // A folder the host refuses for another file gets no store, and its store is not
+      // opened; the store or the seed is read all the same, so that what it holds wrong
+      // is told too.
+      if (!present) readSeed();
+      else if (std::string wrong = db::Database::CheckFile(file); !wrong.empty())
+        sim_.ReportDataProblem({file.string(), 0, wrong, true});
+    } else if (present || readSeed()) {
       // A new store is filled in memory (or is the build's, of the embedded seed) and
       // written once, filled: no change to log and sync after it is made.  Should that
       // fill fail, the store is made empty and the fill in place tells why, as it does for

@@ -218,8 +218,7 @@ Status ObjectMenuKey(void* root) {
 
 void BindRegistryServices(Sim& sim) {
   BindTypeIconServices(sim);
-  // Opened when the host starts, so that a bad registry file is known before the first step.
-  OpenRegistryStore(sim, sim.area<Registry>());
+  sim.area<Registry>();
   sim.Bind<host::svc::HostRegistryOpenKey>(&OpenKey);
   sim.Bind<host::svc::HostObjectMenuKey>(&ObjectMenuKey);
   sim.Bind<host::svc::HostRegistryCreateKey>(&CreateKey);

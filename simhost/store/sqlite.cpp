@@ -440,6 +440,13 @@ std::string MakeFile(const std::filesystem::path& file, const Schema& schema, co
 
 }  // namespace
 
+std::string Database::CheckFile(const std::filesystem::path& file) {
+  struct stat st{};
+  if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return "is a symbolic link, which is not followed";
+  std::string problem = CheckDatabaseFile(file);
+  return problem.empty() ? Unwritable(file) : problem;
+}
+
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, const Schema& schema, bool create,
                                          int busyMillis, std::string* problem, const std::string* made) {
   problem->clear();
@@ -451,12 +458,8 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, cons
     }
     *problem = MakeFile(file, schema, made);
     if (!problem->empty()) return nullptr;
-  } else if (S_ISLNK(st.st_mode)) {
-    *problem = "is a symbolic link, which is not followed";
-    return nullptr;
   }
-  *problem = CheckDatabaseFile(file);
-  if (problem->empty()) *problem = Unwritable(file);
+  *problem = CheckFile(file);
   if (!problem->empty()) return nullptr;
   sqlite3* handle = nullptr;
   // The host runs on one thread: no locking between threads on the connection.

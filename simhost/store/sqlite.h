@@ -117,6 +117,10 @@ class Database {
   static std::unique_ptr<Database> Open(const std::filesystem::path& file, const Schema& schema, bool create,
                                         int busyMillis, std::string* problem,
                                         const std::string* made = nullptr);
+  // What Open would refuse the file for without opening it (an open leaves the traces
+  // of its log beside the file): a link, not a database, empty or cut short, not to be
+  // written; empty when none of these.
+  static std::string CheckFile(const std::filesystem::path& file);
 
   // Fills a database from its seed once: `fill` runs in one change with the mark that it
   // ran, so a killed fill leaves the database unfilled, and another session that fills

@@ -21,52 +21,12 @@
 #include "simhost/commands/commands.h"
 #include "simhost/files/files.h"
 #include "simhost/registry/registry.h"
+#include "simhost/windows/command_object.h"
 #include "simhost/windows/frames.h"
 
 namespace sim {
 
 namespace {
-
-// The object of the command: its text (the one word of names joined by their dots), the
-// word after TYPE= when there is one, and the first other word that follows the object.
-struct Named {
-  std::string text;
-  std::string type;
-  std::string stray;
-};
-
-Named ReadObject(Commands& commands) {
-  Named named;
-  bool first = true;
-  for (CommandRecord* t = commands.NextToken(); t->kind != TokenEndOfCommand && t->kind != TokenEndOfInput;
-       t = commands.NextToken(), first = false) {
-    const std::string word(t->text, static_cast<size_t>(t->length));
-    if (t->kind == TokenName && SameIgnoringCase(word, "TYPE")) {
-      if (commands.NextToken()->kind == TokenEquals) {
-        const CommandRecord* value = commands.NextToken();
-        named.type = Upper(std::string(value->text, static_cast<size_t>(value->length)));
-      }
-      break;
-    }
-    // A blank ends the object, as it ends a word on the host's command line.
-    if (!first && commands.TokenSpaced()) {
-      named.stray = word;
-      break;
-    }
-    named.text += t->kind == TokenString ? Trimmed(word.data(), word.size()) : word;
-  }
-  return named;
-}
-
-std::vector<std::string> Parts(const std::string& text) {
-  std::vector<std::string> parts;
-  for (size_t from = 0;;) {
-    const size_t dot = text.find('.', from);
-    parts.push_back(text.substr(from, dot == std::string::npos ? dot : dot - from));
-    if (dot == std::string::npos) return parts;
-    from = dot + 1;
-  }
-}
 
 // A name as a routine reads it: a field of `width` bytes, blank padded.
 std::string Field(const std::string& name, size_t width) { return (name + std::string(width, ' ')).substr(0, width); }
@@ -98,13 +58,13 @@ bool QueuedStyle(Sim& sim) {
 
 void Run(Sim& sim) {
   Commands& commands = sim.area<Commands>();
-  const Named named = ReadObject(commands);
+  const CommandObject named = ReadCommandObject(commands);
   commands.EndCommand();
   // The window whose loop took the command is the sheet's parent, as it is for a key's.
   SimFrame* top = sim.area<Frames>().Top();
   HostFrame* parent = top ? &top->record : nullptr;
   const bool v9 = QueuedStyle(sim);
-  const std::vector<std::string> parts = Parts(named.text);
+  const std::vector<std::string> parts = CommandObjectParts(named.text);
   auto none = [&sim, &named](const std::string& why) {
     sim.Record("command", "DMPROPSHEET " + Quoted(named.text) + ": " + why);
   };

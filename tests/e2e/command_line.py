@@ -2,6 +2,7 @@
 names nothing, or a thing of the wrong kind, is refused as such; a module named by a bare
 file name is the file in the current folder; "~" is the home folder; --help tells the
 exit statuses and gives examples, and help lists the routines and what coded values mean."""
+import json
 import os
 import shutil
 import subprocess
@@ -82,6 +83,78 @@ check("help lists the routines and says what coded values mean", ["--module", mo
       script="help call\nhelp call 65\nhelp record MemberSelectorRequest\nhelp record MemberOrEntrySelectorRequest\n")
 check("--help", ["--help"], 0, out=["exit status:", "  5 a script's line", "examples:", "zolhost --script examples/tour.zol",
                                    "sibling modules: "])
+
+def snapshot(folder):
+    """Every name below the folder with its kind, size, mode, times and bytes."""
+    seen = {}
+    for root, folders, files in os.walk(folder):
+        for name in [""] + folders + files:
+            path = os.path.join(root, name)
+            st = os.lstat(path)
+            data = open(path, "rb").read() if os.path.isfile(path) and not os.path.islink(path) else None
+            seen[os.path.relpath(path, folder)] = (st.st_mode, st.st_size, st.st_mtime_ns, st.st_ctime_ns, data)
+    return seen
+
+
+def refused_folder(spoil):
+    """A data folder with everything the start writes (a store made from its seed, the
+    libraries' catalogs made from theirs, the options' table, a dead session's leftover),
+    spoilt by one file that the host refuses it for."""
+    def make(home):
+        data = os.path.join(home, "data")
+        for library in ("work", "zoluser", "sales"):
+            os.makedirs(os.path.join(data, "libraries", library))
+            with open(os.path.join(data, "libraries", library, "notes.zolcat"), "w") as f:
+                f.write('{"entries": [{"name": "TODO", "type": "SOURCE", "lines": ["first;"]}]}')
+        open(os.path.join(data, ".registry.zoldb.0123456789abcdef.zoltmp"), "w").close()
+        with open(os.path.join(source_options), encoding="utf-8") as f:
+            options = json.load(f)
+        options["groups"].append({"name": "BULK", "label": "Bulk", "description": "Many options", "options": [
+            {"name": "BULK%d" % i, "type": "number", "default": i} for i in range(2000)]})
+        with open(os.path.join(data, "options.json"), "w") as f:
+            json.dump(options, f)
+        spoil(data)
+    return make
+
+
+def write(name, text):
+    def spoil(data):
+        path = os.path.join(data, name)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        with open(path, "w") as f:
+            f.write(text)
+    return spoil
+
+
+def after_a_session(spoil):
+    """The folder as a session left it, its stores made, then spoilt."""
+    def run_then_spoil(data):
+        subprocess.run([zolhost, "--module", module, "--data", data], input="", capture_output=True, check=True)
+        spoil(data)
+    return run_then_spoil
+
+
+# A data folder the host refuses (exit 7, "nothing was run") is left exactly as it was,
+# whichever of its files refuses it: the whole folder is checked before anything is written.
+source_options = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "simhost", "data", "options.json")
+for why, spoil in [("a message catalog it cannot read", write("messages.txt", "not a message line\n")),
+                   ("a message catalog it cannot read, its stores made by a session before",
+                    after_a_session(write("messages.txt", "not a message line\n"))),
+                   ("libraries that is a file", write("libraries", "")),
+                   ("a registry file it cannot read", write("registry.zolxreg", "not a registry file\n")),
+                   ("an empty registry store", write("registry.zoldb", "")),
+                   ("an options file it cannot read", write("options.json", "{"))]:
+    with tempfile.TemporaryDirectory() as home:
+        refused_folder(spoil)(home)
+        before = snapshot(os.path.join(home, "data"))
+        run = subprocess.run([zolhost, "--module", module, "--data", "data"], cwd=home, input="version\n",
+                             capture_output=True, text=True)
+        after = snapshot(os.path.join(home, "data"))
+        changed = sorted(n for n in set(before) | set(after) if before.get(n) != after.get(n))
+        if run.returncode != 7 or changed:
+            failures.append("a data folder refused for %s: exit code %d, changed: %s\n--- err ---\n%s" %
+                            (why, run.returncode, changed, run.stderr))
 
 if failures:
     print("\n\n".join(failures))

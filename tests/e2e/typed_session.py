@@ -90,29 +90,31 @@ SESSIONS = [
 ]
 
 
-def run(typed, home, args=(), interrupt_after=None):
+def start(home, args):
     pid, fd = pty.fork()
     if pid == 0:
         os.environ["HOME"] = home
         os.environ["TMPDIR"] = home
         os.chdir(home)
         os.execv(zolhost, [zolhost, "--module", module] + list(args))
-    # The terminal's settings are its slave's, set here before anything is typed.
-    attrs = termios.tcgetattr(fd)
-    attrs[3] &= ~termios.ECHO
-    termios.tcsetattr(fd, termios.TCSANOW, attrs)
-    out = b""
-    if interrupt_after is None:
-        os.write(fd, typed.encode() + b"\x04")
-    else:
-        # Ctrl-C once zolhost has printed what it must have done by then.
-        os.write(fd, typed.encode())
-        while interrupt_after.encode() not in out and select.select([fd], [], [], 60)[0]:
+    return pid, fd
+
+
+def read_until(fd, wanted, out=b""):
+    """What zolhost prints until it has printed `wanted` (or stops printing)."""
+    while wanted.encode() not in out and select.select([fd], [], [], 60)[0]:
+        try:
             chunk = os.read(fd, 4096)
-            if not chunk:
-                break
-            out += chunk
-        os.write(fd, b"\x03")
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    return out
+
+
+def finish(pid, fd, out):
+    """The rest of what zolhost prints, and how it ended."""
     while True:
         # A session that does not end is stopped: the check then fails rather than waits.
         if not select.select([fd], [], [], 60)[0]:
@@ -129,11 +131,29 @@ def run(typed, home, args=(), interrupt_after=None):
     return out.decode(errors="replace").replace("\r\n", "\n"), os.waitstatus_to_exitcode(status)
 
 
+def run(typed, home, args=(), interrupt_after=None):
+    pid, fd = start(home, args)
+    # The terminal's settings are its slave's, set here before anything is typed.
+    attrs = termios.tcgetattr(fd)
+    attrs[3] &= ~termios.ECHO
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    out = b""
+    if interrupt_after is None:
+        os.write(fd, typed.encode() + b"\x04")
+    else:
+        # Ctrl-C once zolhost has printed what it must have done by then.
+        os.write(fd, typed.encode())
+        out = read_until(fd, interrupt_after)
+        os.write(fd, b"\x03")
+    return finish(pid, fd, out)
+
+
 failures = []
 
 
-def expect(name, text, code, wanted, unwanted=()):
-    """What must be printed, in this order, what must not be, and a clean exit."""
+def expect(name, text, code, wanted, unwanted=(), ended=0):
+    """What must be printed, in this order, what must not be, and how zolhost ended (a
+    clean exit, or killed by a signal: its negative number)."""
     problems = []
     at = 0
     for want in wanted:
@@ -143,8 +163,8 @@ def expect(name, text, code, wanted, unwanted=()):
         else:
             at = found + len(want)
     problems += ["printed: " + u for u in unwanted if u in text]
-    if code != 0:
-        problems.append("exit code %d" % code)
+    if code != ended:
+        problems.append("exit code %d, not %d" % (code, ended))
     if problems:
         failures.append("%s:\n  %s\n--- session ---\n%s" % (name, "\n  ".join(problems), text))
 
@@ -168,15 +188,40 @@ with tempfile.TemporaryDirectory() as home:
            ['[frame] shown "Contents of \'Kept\'"', '1: "NORTH" "" "DATA" ""'], ["no library", "not assigned"])
 
 # Ctrl-C ends the session as Ctrl-D does: the box is cancelled, the window closed, the
-# temporary folder removed.
+# temporary folder removed; and then zolhost ends by the interrupt, as the shell expects
+# of a program Ctrl-C stopped.
 with tempfile.TemporaryDirectory() as home:
     text, code = run('temp folder "scratch"\nsubmit "EXPROOT"\ncall 65 null "Go on?" 0x21 "Question"\n', home,
                      interrupt_after='[box] "Question" question')
     expect("Ctrl-C", text, code, ["zolhost: interrupted: the session ends", '[box] "Question" -> cancel',
-                                  '[frame] closed "Libraries"'], ["left behind"])
+                                  '[frame] closed "Libraries"'], ["left behind"], ended=-signal.SIGINT)
     left = [n for n in os.listdir(home) if n.startswith("zol")]
     if left:
         failures.append("Ctrl-C left the temporary folder behind: %s" % left)
+
+# A script interrupted by Ctrl-C: the steps after it never run, and the run does not end
+# as one that did all it was asked.  The script comes through a pipe, so that the
+# interrupt falls between two of its steps; it is sent as the terminal sends Ctrl-C's,
+# but at once: it is zolhost's before the steps after it are written.
+with tempfile.TemporaryDirectory() as home:
+    script = os.path.join(home, "steps.zol")
+    os.mkfifo(script)
+    pid, fd = start(home, ["--script", script])
+    steps = os.open(script, os.O_WRONLY)
+    os.write(steps, b'temp folder "scratch"\nsubmit "EXPROOT"\n')
+    out = read_until(fd, '[frame] shown "Libraries"')
+    os.kill(pid, signal.SIGINT)
+    try:
+        os.write(steps, b'show\nversion\n')
+        os.close(steps)
+    except BrokenPipeError:
+        pass
+    text, code = finish(pid, fd, out)
+    expect("a script interrupted by Ctrl-C", text, code,
+           ["zolhost: interrupted: the session ends", '[frame] closed "Libraries"'],
+           ['frame "Libraries"', "version: ", "left behind"], ended=-signal.SIGINT)
+    if [n for n in os.listdir(home) if n.startswith("zol")]:
+        failures.append("a script interrupted by Ctrl-C left the temporary folder behind")
 
 if failures:
     print("\n\n".join(failures))

@@ -158,7 +158,7 @@ TEST_F(SelectOpenTest, MembersOpenByTheirTypeCommandOrPropertySheet) {
   SelectRows({1, 2, 3, 4});
   Steps("answer ok");
   EXPECT_EQ(Open("OPENITEM", &node), 0);
-  EXPECT_EQ(TakeQueuedCommands(), (std::vector<std::string>{"VT WORK.Sales", "EXPROOT CAT='WORK'.'MyCat' ICON=317 NOTREE",
+  EXPECT_EQ(TakeQueuedCommands(), (std::vector<std::string>{"SHOWTABLE WORK.Sales.DATA", "EXPROOT CAT='WORK'.'MyCat' ICON=317 NOTREE",
                                                           "DMPROPSHEET 'WORK.Notes.UTILITY'"}));
   EXPECT_TRUE(host().TranscriptHas("box", "The command of the file type ODD cannot be used."));
 }
@@ -172,7 +172,7 @@ TEST_F(SelectOpenTest, EntriesOpenByTheirTypeCommandOrPropertySheet) {
   SelectRows({1, 2});
   EXPECT_EQ(Open("OPENITEM", &node), 0);
   EXPECT_EQ(TakeQueuedCommands(),
-            (std::vector<std::string>{"NOTE CAT=WORK.MYCAT.REPORT.SOURCE", "DMPROPSHEET 'WORK.MYCAT.GRAPH.GRSEG'"}));
+            (std::vector<std::string>{"JOTTER WORK.MYCAT.REPORT.SOURCE", "DMPROPSHEET 'WORK.MYCAT.GRAPH.GRSEG'"}));
   // A host format that asks for more inserts than there are is refused.
   host().area<sim::TypeCommands>().SetEntryCommand("GRSEG", ";G %8b %*s %*s %8b %8b %*s %*s %8b %*s;");
   SelectRows({2});

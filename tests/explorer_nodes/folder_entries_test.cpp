@@ -205,8 +205,8 @@ TEST_F(FolderEntries, SaveWritesTheKeyListOfACommand) {
   };
   const Case cases[] = {
       {"data set alone", "SALES.Q1", nullptr, nullptr, nullptr, json::parse(R"([{"name":"DSNAME","C":"SALES.Q1"}])")},
-      {"command, action, entry", nullptr, "proc print;", "RUNNOW", "X",
-       json::parse(R"([{"name":"_CMD_STRING_","L":[{"name":"1","C":"proc print;"}]},)"
+      {"command, action, entry", nullptr, "EXPROOT LIB=SALES", "RUNNOW", "X",
+       json::parse(R"([{"name":"_CMD_STRING_","L":[{"name":"1","C":"EXPROOT LIB=SALES"}]},)"
                    R"({"name":"_ACTION_","C":"RUNNOW"},{"name":"ENTRY","C":"X"}])")},
       {"an empty command", nullptr, "", nullptr, nullptr, json::array()},
   };
@@ -248,7 +248,7 @@ TEST_F(FolderEntries, SavedFolderLoadsEqualFieldByField) {
   std::strncpy(a.visual->openIcon, "OPEN", 8);
   FolderItem& c = b.Add("ZOLCMD", "Run", "Programs");
   FolderItemCommand& command = b.Command(c);
-  command.command1 = b.Text("proc print; run;");
+  command.command1 = b.Text("EXPROOT LIB=SALES; SELECT Q*");
   command.action = b.Text("SUBMIT");
   command.entry = b.Text("E");
   ASSERT_EQ(Save(b), 0u);
@@ -281,7 +281,7 @@ TEST_F(FolderEntries, SavedFolderLoadsEqualFieldByField) {
   }
   EXPECT_EQ(f.first->command, nullptr);
   ASSERT_NE(f.last->command, nullptr);
-  EXPECT_STREQ(f.last->command->command1, "proc print; run;");
+  EXPECT_STREQ(f.last->command->command1, "EXPROOT LIB=SALES; SELECT Q*");
   EXPECT_STREQ(f.last->command->action, "SUBMIT");
   EXPECT_STREQ(f.last->command->entry, "E");
   EXPECT_EQ(f.last->key, nullptr);

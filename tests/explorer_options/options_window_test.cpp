@@ -97,10 +97,10 @@ TEST_F(OptionsWindowTest, TypePagesListTheTypesWithOrWithoutAnIcon) {
       // Members: DATA is listed, and looked up, as TABLE.
       {"", {"CATALOG |Catalog|10", "TABLE   |Data table|6"}, "Types with an icon of their own:"},
       {"press checkbox#1",
-       {"INDEX   |Index|99", "ITEMSTOR|Item store|99", "PROGRAM |Stored program|99", "VIEW    |Data view|99"},
+       {"ITEMSTOR|Item store|99", "MDDB    |Multidimensional database|99", "VIEW    |Data view|99"},
        "Types without an icon of their own:"},
       // Entries: a text without "/" has no description.
-      {"select 2 in choice#1", {"PROGRAM |Compiled program|71", "SOURCE  |Source program|70"}, ""},
+      {"select 2 in choice#1", {"HELP    |Help text|71", "SOURCE  |Source program|70"}, ""},
       {"select 2 in choice#1\npress checkbox#1",
        {"FOLDER  ||99", "FORMAT  |Format|99", "LOG     |Log text|99", "OUTPUT  |Output text|99"}, ""},
       // Files: the "*" key only while the box is set, as the unknown type.
@@ -122,7 +122,7 @@ TEST_F(OptionsWindowTest, TheRootPageKeepsTheBoxClearButNotItsState) {
   EXPECT_EQ(seen_.label, "Types with an icon of their own:");
   ASSERT_EQ(Open("press checkbox#1\nselect 4 in choice#1\nselect 1 in choice#1"), StatusCancelled);
   EXPECT_TRUE(seen_.toggleSet);
-  EXPECT_EQ(seen_.rows.size(), 4u);
+  EXPECT_EQ(seen_.rows.size(), 3u);
 }
 
 TEST_F(OptionsWindowTest, TheRootPageListsTheKeysInOrderLessTheHiddenOnes) {

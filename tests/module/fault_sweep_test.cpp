@@ -1642,7 +1642,7 @@ const Row kRows[] = {
        request.mode = EntryWrite;
        EntryHandle entry = nullptr;
        HostCatalogEntryOpen(&request, &entry);
-       for (std::string text : {"data x;", "echo done"}) {
+       for (std::string text : {"circle r=1;", "echo done"}) {
          LineRecord line{text.data(), static_cast<uint32_t>(text.size()), LineRecordKind, 0};
          HostCatalogEntryWrite(entry, &line);
        }

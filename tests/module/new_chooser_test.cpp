@@ -34,7 +34,7 @@ TEST_F(NewChooserTest, TheCallersLibraryAndNameFillTheCommand) {
   CountedName name{5, "SALES"};
   Steps("select 2 in list#1\npress \"OK\"");
   EXPECT_EQ(Choose(5, "MYLIB   ", &name), StatusCancelled);
-  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"JOTTER MYLIB.SALES.PROGRAM"});
+  EXPECT_EQ(TakeQueuedCommands(), std::vector<std::string>{"JOTTER MYLIB.SALES.HELP"});
   EXPECT_TRUE(host().TranscriptHas("frame", "New Entry of Mylib.Sales"));
 }
 

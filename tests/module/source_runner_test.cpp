@@ -76,10 +76,10 @@ class SourceRunnerTest : public zoltest::HostTest {
 const Lines kOldLog = {"1 old"}, kOldOutput = {"old output"};
 
 TEST_F(SourceRunnerTest, ARunReplacesTheLogAndTheOutput) {
-  Catalog({{"SOURCE", {"data x;   ", "  echo hello world", "run;"}}, {"LOG", kOldLog}, {"OUTPUT", kOldOutput}});
+  Catalog({{"SOURCE", {"circle r=1;   ", "  echo hello world", "end;"}}, {"LOG", kOldLog}, {"OUTPUT", kOldOutput}});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Read(), (Lines{"data x;", "  echo hello world", "run;"}));
-  EXPECT_EQ(Entry("LOG"), (Lines{"1 data x;", "2   echo hello world", "3 run;"}));
+  EXPECT_EQ(Read(), (Lines{"circle r=1;", "  echo hello world", "end;"}));
+  EXPECT_EQ(Entry("LOG"), (Lines{"1 circle r=1;", "2   echo hello world", "3 end;"}));
   EXPECT_EQ(Entry("OUTPUT"), (Lines{"hello world"}));
   EXPECT_EQ(Entry("SOURCE")->size(), 3u);
   EXPECT_TRUE(host().TranscriptHas("submit", "result of 3 lines forwarded"));
@@ -146,8 +146,8 @@ TEST_F(SourceRunnerTest, TheReaderDeliversWholeLinesWithoutTheirTrailingBlanks) 
     std::string line;
     std::string delivered;
   } cases[] = {
-      {"data x;" + std::string(20, ' '), "data x;"},
-      {"proc print data=x", "proc print data=x"},  // no blank after the text: nothing cut
+      {"circle r=1;" + std::string(20, ' '), "circle r=1;"},
+      {"echo totals of x", "echo totals of x"},  // no blank after the text: nothing cut
       {"   ", ""},
       {std::string(1024, 'a'), std::string(1024, 'a')},
       {std::string(1000, 'b') + std::string(24, ' '), std::string(1000, 'b')},

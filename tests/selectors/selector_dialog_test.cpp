@@ -378,8 +378,8 @@ TEST_F(SelectorDialogTest, FocusEventsMoveAlongTheRing) {
 // ---- the type lists ----
 
 TEST_F(SelectorDialogTest, MemberTypesFollowTheFilterAndTheMode) {
-  const std::vector<std::string> all = {"Data table (DATA)",        "Data view (VIEW)", "Catalog (CATALOG)",
-                                        "Stored program (PROGRAM)", "Index (INDEX)",    "Item store (ITEMSTOR)"};
+  const std::vector<std::string> all = {"Data table (DATA)", "Data view (VIEW)", "Catalog (CATALOG)",
+                                        "Multidimensional database (MDDB)", "Item store (ITEMSTOR)"};
   struct Case {
     const char* what;
     int32_t mode;
@@ -394,12 +394,12 @@ TEST_F(SelectorDialogTest, MemberTypesFollowTheFilterAndTheMode) {
   std::vector<std::string> butCatalog = all;
   butCatalog.erase(butCatalog.begin() + 2);
   const Case cases[] = {
-      {"no filter", 1, {}, 0, withAll, 7, {}},
+      {"no filter", 1, {}, 0, withAll, 6, {}},
       {"save", 2, {}, 0, all, 1, {"DATA"}},
       {"leave out CATALOG", 1, {"CATALOG"}, -1, butCatalog, 1, {"DATA"}},
       {"keep two", 1, {"VIEW", "DATA"}, 2, {"Data table (DATA)", "Data view (VIEW)"}, 2, {"VIEW"}},
       // "All" asked for is chosen first only when the items, with it, are more than half
-      // the table's 7 types.
+      // the table's count, 6.
       {"three items and All", 1, {"DATA", "VIEW", "All"}, 3,
        {"Data table (DATA)", "Data view (VIEW)", "All available types"}, 1, {"DATA"}},
       {"four items and All", 1, {"DATA", "VIEW", "CATALOG", "All"}, 4,
@@ -428,7 +428,7 @@ TEST_F(SelectorDialogTest, AnUnmatchedFilterIsDroppedOnceWithABox) {
   };
   const Case cases[] = {
       {ClassMemberSelector, attr::SelectorMemberTypes,
-       "\"No Types\" stop OK: \"None of the types asked for is known: every type is listed.\"", 7},
+       "\"No Types\" stop OK: \"None of the types asked for is known: every type is listed.\"", 6},
       {ClassLibrarySelector, attr::SelectorEngines,
        "\"No Engines\" stop OK: \"None of the engines asked for is known: every engine is listed.\"", 5},
   };

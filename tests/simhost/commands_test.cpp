@@ -2,6 +2,8 @@
 #include <string>
 
 #include "simhost/commands/tokenizer.h"
+#include "simhost/library/libraries.h"
+#include "tests/support/temp_folder.h"
 #include "simhost/windows/frames.h"
 #include "module/host_calls.h"
 #include "tests/support/host_test.h"
@@ -55,6 +57,38 @@ TEST_F(CommandsTest, ThePropertySheetCommandTakesOneWord) {
       {";DMPROPSHEET 'MY FILE ' X TYPE=FILEREF;", "DMPROPSHEET \"MY FILE\": names one object, and \"X\" follows it"},
   };
   for (auto [text, said] : cases) {
+    host().ClearTranscript();
+    HostSubmitCommand(text, static_cast<int32_t>(std::strlen(text)), 0, 0);
+    HostRunCommands();
+    EXPECT_TRUE(host().TranscriptHas("command", said)) << text;
+  }
+}
+
+// SHOWTABLE, which OPENITEM submits for a table or a view, takes the member its command
+// names whole, by its type where a table and a view share the name, and says what it
+// found: this host has no table window to show it in.
+TEST_F(CommandsTest, TheTableCommandNamesTheMemberItFinds) {
+  zoltest::TempFolder folder;
+  for (const char* file : {"sales.zoldat", "room.zoltab", "shade.zolview", "both.zoldat", "both.zolview", "cat.zolcat"})
+    folder.File(file, std::string(file) == "cat.zolcat" ? R"({"entries": []})" : "1");
+  ASSERT_NE(host().area<sim::Libraries>().Attach("SHOP", folder.Path(), {}), nullptr);
+  const std::string shown = " is there; this host has no table window of its own to show it in";
+  const std::pair<const char*, std::string> cases[] = {
+      {";SHOWTABLE SHOP.SALES.DATA;", "SHOWTABLE \"SHOP.SALES.DATA\": DATA member SHOP.SALES" + shown},
+      {";SHOWTABLE shop.'sales';", "SHOWTABLE \"shop.sales\": DATA member SHOP.SALES" + shown},
+      {";SHOWTABLE SHOP.ROOM.DATA;", "SHOWTABLE \"SHOP.ROOM.DATA\": TABLE member SHOP.ROOM" + shown},
+      {";SHOWTABLE SHOP.SHADE.VIEW;", "SHOWTABLE \"SHOP.SHADE.VIEW\": VIEW member SHOP.SHADE" + shown},
+      {";SHOWTABLE SHOP.BOTH.VIEW;", "SHOWTABLE \"SHOP.BOTH.VIEW\": VIEW member SHOP.BOTH" + shown},
+      {";SHOWTABLE SHOP.BOTH;", "SHOWTABLE \"SHOP.BOTH\": names the DATA and the VIEW member BOTH: its type tells which"},
+      {";SHOWTABLE SHOP.SHADE.DATA;", "SHOWTABLE \"SHOP.SHADE.DATA\": names no table or view of SHOP"},
+      {";SHOWTABLE SHOP.CAT;", "SHOWTABLE \"SHOP.CAT\": names no table or view of SHOP"},
+      {";SHOWTABLE NOPE.SALES;", "SHOWTABLE \"NOPE.SALES\": no library NOPE is assigned"},
+      {";SHOWTABLE SHOP;", "SHOWTABLE \"SHOP\": names no member: libref.member or libref.member.type"},
+      {";SHOWTABLE SHOP.SALES X;", "SHOWTABLE \"SHOP.SALES\": names one member, and \"X\" follows it"},
+      {";SHOWTABLE SHOP.FRESH NEW;",
+       "SHOWTABLE \"SHOP.FRESH\": this host has no table window of its own to make the new table in"},
+  };
+  for (const auto& [text, said] : cases) {
     host().ClearTranscript();
     HostSubmitCommand(text, static_cast<int32_t>(std::strlen(text)), 0, 0);
     HostRunCommands();

@@ -73,7 +73,7 @@ class EntryTest : public zoltest::HostTest {
     fs::remove_all(root_);
     fs::create_directories(root_ / "libraries" / "sales");
     std::ofstream(root_ / "libraries" / "sales" / "q1.zolcat")
-        << R"({"entries": [{"name": "report", "type": "source", "lines": ["data x;", "run;"]}]})";
+        << R"({"entries": [{"name": "report", "type": "source", "lines": ["circle r=1;", "end;"]}]})";
     options_.dataDir = root_.string();
     options_.busyMillis = 50;
     HostTest::SetUp();
@@ -99,7 +99,7 @@ TEST_F(EntryTest, LinesAreReadInOrderThenTheEndAndARewindStartsAgain) {
   ASSERT_EQ(OpenEntry(cat, "Report", "source  ", EntryRead, &e, &length), 0);
   EXPECT_EQ(length, EntryRecordLength);
   Status ended = 0;
-  EXPECT_EQ(ReadLines(e, &ended), (std::vector<std::string>{"data x;", "run;"}));
+  EXPECT_EQ(ReadLines(e, &ended), (std::vector<std::string>{"circle r=1;", "end;"}));
   EXPECT_EQ(StatusCode(ended), 0x1c00au);
   EXPECT_EQ(HostCatalogEntryRewind(e, 0, 1), 0);
   EXPECT_EQ(ReadLines(e).size(), 2u);
@@ -107,7 +107,7 @@ TEST_F(EntryTest, LinesAreReadInOrderThenTheEndAndARewindStartsAgain) {
   ASSERT_EQ(HostCatalogEntryRewind(e, 0, 1), 0);
   EXPECT_TRUE(ReadLines(e, &ended, 4).empty());
   EXPECT_EQ(ended, StatusRecordTooLong);
-  EXPECT_EQ(zoltest::FirstOf(ReadLines(e, &ended, 7)), "data x;");
+  EXPECT_EQ(zoltest::FirstOf(ReadLines(e, &ended, 11)), "circle r=1;");
   EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
   EXPECT_EQ(HostCatalogClose(cat, 0), 0);
 }
@@ -116,18 +116,18 @@ TEST_F(EntryTest, AWriteReplacesTheEntryOnlyWhenClosedWhole) {
   CatalogHandle cat = OpenCatalog("SALES   ", "Q1", CatalogUpdate);
   EntryHandle reader, writer;
   ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryWrite, &writer), 0);
-  ASSERT_EQ(WriteLine(writer, "proc print;"), 0);
+  ASSERT_EQ(WriteLine(writer, "echo totals"), 0);
   ASSERT_EQ(WriteLine(writer, ""), 0);
   // Until the close, readers and the file see the old entry.
   ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryRead, &reader), 0);
   EXPECT_EQ(ReadLines(reader).size(), 2u);
-  EXPECT_EQ(CatalogFile()["entries"][0]["lines"][0], "data x;");
+  EXPECT_EQ(CatalogFile()["entries"][0]["lines"][0], "circle r=1;");
   EXPECT_EQ(HostCatalogEntryClose(writer, 0), 0);
-  EXPECT_EQ(CatalogFile()["entries"][0]["lines"], nlohmann::json({"proc print;", ""}));
+  EXPECT_EQ(CatalogFile()["entries"][0]["lines"], nlohmann::json({"echo totals", ""}));
   EXPECT_EQ(CatalogFile()["entries"][0]["name"], "REPORT");
   // A new entry of another type goes beside it.
   ASSERT_EQ(OpenEntry(cat, "report", "log     ", EntryWrite, &writer), 0);
-  ASSERT_EQ(WriteLine(writer, "NOTE: done"), 0);
+  ASSERT_EQ(WriteLine(writer, "1 done"), 0);
   EXPECT_EQ(HostCatalogEntryClose(writer, 0), 0);
   EXPECT_EQ(CatalogFile()["entries"].size(), 2u);
   EXPECT_EQ(CatalogFile()["entries"][1]["type"], "LOG");
@@ -158,7 +158,7 @@ TEST_F(EntryTest, AnAbandonedRefusedOrUnwritableWriteKeepsTheOldEntry) {
   sqlite3_close(other);
   EXPECT_EQ(CatalogFile(), before);
   ASSERT_EQ(OpenEntry(cat, "REPORT", "SOURCE  ", EntryRead, &e), 0);
-  EXPECT_EQ(ReadLines(e), (std::vector<std::string>{"data x;", "run;"}));
+  EXPECT_EQ(ReadLines(e), (std::vector<std::string>{"circle r=1;", "end;"}));
   EXPECT_EQ(HostCatalogEntryClose(e, 0), 0);
   EXPECT_EQ(HostCatalogClose(cat, 0), 0);
 }

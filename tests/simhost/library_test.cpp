@@ -148,7 +148,7 @@ class LibraryFolderTest : public LibraryTest {
     fs::remove_all(root_);
     fs::create_directories(root_ / "libraries" / "sales");
     Write("libraries/sales/q1.zolcat",
-          R"({"entries": [{"name": "report", "type": "source", "lines": ["data x;", "run;"]}]})");
+          R"({"entries": [{"name": "report", "type": "source", "lines": ["circle r=1;", "end;"]}]})");
     Write("libraries/sales/broken.zolcat", "{not json");
     Write("libraries/sales/notes.txt", "not a member");
     fs::create_directories(root_ / "elsewhere");
@@ -177,7 +177,7 @@ TEST_F(LibraryFolderTest, LibrariesAreFoldersAndMembersTheFilesInThem) {
   ASSERT_EQ(entries->size(), 1u);
   EXPECT_EQ(entries->at(0).name, "REPORT");
   EXPECT_EQ(entries->at(0).type, "SOURCE");
-  EXPECT_EQ(entries->at(0).lines, (std::vector<std::string>{"data x;", "run;"}));
+  EXPECT_EQ(entries->at(0).lines, (std::vector<std::string>{"circle r=1;", "end;"}));
   EXPECT_NE(libraries().FindMember(*sales, "CATALOG", "SECRET")->Unreadable().find("symbolic link"), std::string::npos);
   EXPECT_EQ(libraries().Find("LINKED"), nullptr);
   EXPECT_TRUE(HasCatalog("ZOLUSER", "PROFILE"));

@@ -73,14 +73,14 @@ class SubmitTest : public zoltest::HostTest {
 
 TEST_F(SubmitTest, ARunReadsEveryLineAndWritesTheLogAndTheOutput) {
   Program p;
-  p.lines = {"data x;", "  echo hello world", "echoes", "ECHO", "run;"};
+  p.lines = {"circle r=1;", "  echo hello world", "echoes", "ECHO", "end;"};
   SubmitResult result{};
   ASSERT_EQ(RunProgram(p, &result), 0);
   EXPECT_EQ(p.restarts, 1);
   EXPECT_EQ(p.closes, 1);
   EXPECT_EQ(result.lines, 5);
   EXPECT_EQ(result.outputs, 2);
-  EXPECT_EQ(p.log, (std::vector<std::string>{"1 data x;", "2   echo hello world", "3 echoes", "4 ECHO", "5 run;"}));
+  EXPECT_EQ(p.log, (std::vector<std::string>{"1 circle r=1;", "2   echo hello world", "3 echoes", "4 ECHO", "5 end;"}));
   EXPECT_EQ(p.output, (std::vector<std::string>{"hello world", ""}));
   // The context's handles went with it.
   EXPECT_EQ(host().LiveCallbacks(), 0);
@@ -88,7 +88,7 @@ TEST_F(SubmitTest, ARunReadsEveryLineAndWritesTheLogAndTheOutput) {
 
 TEST_F(SubmitTest, ALineLongerThanTheCapacityIsAFaultAndEndsTheRun) {
   Program p;
-  p.lines = {"data x;", "y"};
+  p.lines = {"circle r=1;", "y"};
   p.overlong = 1025;
   SubmitResult result{};
   EXPECT_EQ(RunProgram(p, &result), 0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,7 @@ const char kUsage[] =
     "  6 something left behind at the end: a window, a text, a step no window ever took\n"
     "  7 a data folder that cannot be used as it is; nothing was run\n"
     "  8 a window's loop ignored the host's closing command, so the host stopped it\n"
+    "  130 (killed by SIGINT) the run was interrupted by Ctrl-C: the steps after it never ran\n"
     "runner steps:\n"
     "  info           print the image information block\n"
     "  version        print the version record that tkvercn1 hands out\n"
@@ -203,8 +205,9 @@ using zolhost::Word;
 
 // Ctrl-C ends the session as the end of its input does: the steps stop, a box that waits is
 // answered Cancel, the windows get the host's closing command and the temporary folder
-// goes.  The handler only swaps the input for an empty one, which the read then meets; a
-// second Ctrl-C stops the process at once.
+// goes; then the process ends by the interrupt (EndInterrupted).  The handler only swaps
+// the input for an empty one, which the read then meets; a second Ctrl-C stops the
+// process at once.
 volatile sig_atomic_t interrupted = 0;
 int emptyInput = -1;
 
@@ -220,6 +223,17 @@ void EndOnInterrupt() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
+}
+
+// An interrupted run ends as a program that Ctrl-C stopped: by the signal, so that the
+// shell sees the interrupt (status 130) and a loop or a make that runs zolhost stops
+// with it, rather than taking a run whose later steps never ran for one that ended well.
+[[noreturn]] void EndInterrupted(zolhost::TempFolder& temp) {
+  temp.Remove();
+  std::fflush(nullptr);
+  std::signal(SIGINT, SIG_DFL);
+  std::raise(SIGINT);
+  std::_Exit(128 + SIGINT);
 }
 
 bool Integer(const std::string& s, int64_t& out) { return zolhost::ParseInteger(s, out); }
@@ -855,5 +869,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   dlclose(module.library);
+  if (interrupted) EndInterrupted(temp);
   return rc;
 }
