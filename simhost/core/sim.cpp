@@ -197,7 +197,7 @@ std::string Sim::DataFilePath(const std::string& name) const {
 
 bool Sim::ReadDataFile(const std::string& name, std::string* content) {
   std::string problem;
-  switch (options_.dataDir.empty() ? ReadOutcome::Missing : ReadWholeFile(DataFilePath(name), content, &problem)) {
+  switch (options_.dataDir.empty() ? ReadOutcome::Missing : ReadOwnFile(DataFilePath(name), content, &problem)) {
     case ReadOutcome::Read:
       return true;
     case ReadOutcome::Missing:
