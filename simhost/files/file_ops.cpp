@@ -141,67 +141,65 @@ Status RenamePath(const char* oldPath, int32_t oldLength, const char* newPath, i
   return 0;
 }
 
-// Where a path is removed, after its faults: within its folder as held open (the whole
-// path when it was never listed and cannot be).  False with the status to answer.
-bool RemovalPlace(const char* path, int32_t length, std::string* p, Place* place, Status* s) {
-  if (!Resolve(path, length, p, s)) return false;
+// A path to remove, as found: where it is (within its folder as held open, or the whole
+// path when that was never listed and cannot be), and what is there when looked at.
+struct Removal {
+  std::string path;
+  Place place;
+  struct stat found {};
+  bool Look() { return fstatat(place.at, place.name, &found, AT_SYMLINK_NOFOLLOW) == 0; }
+};
+
+// The path resolved and placed, after its faults; false with the status to answer.
+bool FindRemoval(const char* path, int32_t length, Removal* r, Status* s) {
+  if (!Resolve(path, length, &r->path, s)) return false;
   int error = 0;
-  if (F().PathFails(*p, FileOp::Remove, &error)) {
+  if (F().PathFails(r->path, FileOp::Remove, &error)) {
     *s = error == ENOTEMPTY ? StatusFolderNotEmpty : StatusRemoveFailed;
     return false;
   }
-  if (PlaceOf(*p, place, s)) return true;
+  if (PlaceOf(r->path, &r->place, s)) return true;
   if (!StatusIs(*s, StatusFolderChanged)) *s = StatusRemoveFailed;
   return false;
 }
 
-// A folder, which goes, or is asked about, only while it is the one a listing saw at its
-// path (`st`, as it is now); an unlisted one as it is.  Only an empty folder is removed.
-Status RemoveFolder(const Place& place, const std::string& p, const struct stat& st) {
-  if (!S_ISDIR(st.st_mode) && !F().ListedAsFolder(p)) return StatusRemoveFailed;
-  if (Status changed = F().StillListed(p, st)) return changed;
-  if (unlinkat(place.at, place.name, AT_REMOVEDIR) == 0) {
-    F().ForgetListed(p);
+// A folder, looked at, which goes, or is asked about, only while it is the one a listing
+// saw at its path; an unlisted one as it is.  Only an empty folder is removed.
+Status RemoveFolder(const Removal& r) {
+  if (!S_ISDIR(r.found.st_mode) && !F().ListedAsFolder(r.path)) return StatusRemoveFailed;
+  if (Status changed = F().StillListed(r.path, r.found)) return changed;
+  if (unlinkat(r.place.at, r.place.name, AT_REMOVEDIR) == 0) {
+    F().ForgetListed(r.path);
     return 0;
   }
   return errno == ENOTEMPTY || errno == EEXIST ? StatusFolderNotEmpty : StatusRemoveFailed;
 }
 
 Status RemovePath(const char* path, int32_t length, SessionHandle) {
-  std::string p;
-  Place place;
-  Status s = 0;
-  if (!RemovalPlace(path, length, &p, &place, &s)) return s;
-  struct stat st {};
+  Removal r;
+  if (Status s = 0; !FindRemoval(path, length, &r, &s)) return s;
   // Where a listing saw a folder, what is there now is looked at first: a file put at its
   // name is not the folder the user chose.  Elsewhere a file or link goes in one call,
   // without a look, and only a refusal that a folder gets is looked at again.
-  if (F().ListedAsFolder(p)) {
-    if (fstatat(place.at, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return StatusRemoveFailed;
-    return RemoveFolder(place, p, st);
-  }
-  if (unlinkat(place.at, place.name, 0) == 0) return 0;
+  if (F().ListedAsFolder(r.path)) return r.Look() ? RemoveFolder(r) : StatusRemoveFailed;
+  if (unlinkat(r.place.at, r.place.name, 0) == 0) return 0;
   if (errno != EISDIR && errno != EPERM) return StatusRemoveFailed;
-  if (fstatat(place.at, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return StatusRemoveFailed;
-  return RemoveFolder(place, p, st);
+  return r.Look() ? RemoveFolder(r) : StatusRemoveFailed;
 }
 
 // A move's removal of its source: a file or link only while it is the one its copy read,
 // unchanged since.  Anything else at its name (a version saved meanwhile, a file made
 // after the copy read its folder) was never copied, and stays.
 Status RemoveCopiedPath(const char* path, int32_t length, SessionHandle) {
-  std::string p;
-  Place place;
-  Status s = 0;
-  if (!RemovalPlace(path, length, &p, &place, &s)) return s;
-  struct stat st {};
+  Removal r;
+  if (Status s = 0; !FindRemoval(path, length, &r, &s)) return s;
   FileVersion read;
-  if (!F().TakeCopied(p, &read)) {
-    if (fstatat(place.at, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return StatusRemoveFailed;
-    if (S_ISDIR(st.st_mode) || F().ListedAsFolder(p)) return RemoveFolder(place, p, st);
+  if (!F().TakeCopied(r.path, &read)) {
+    if (!r.Look()) return StatusRemoveFailed;
+    if (S_ISDIR(r.found.st_mode) || F().ListedAsFolder(r.path)) return RemoveFolder(r);
   } else {
     int error = 0;
-    switch (RemoveIfUnchanged(place.at, place.name, read, &error)) {
+    switch (RemoveIfUnchanged(r.place.at, r.place.name, read, &error)) {
       case RemoveOutcome::Removed:
         return 0;
       case RemoveOutcome::Gone:
@@ -211,7 +209,7 @@ Status RemoveCopiedPath(const char* path, int32_t length, SessionHandle) {
         break;
     }
   }
-  S().NameInStatus(StatusNotWhatWasCopied, {p});
+  S().NameInStatus(StatusNotWhatWasCopied, {r.path});
   return StatusNotWhatWasCopied;
 }
 
