@@ -169,7 +169,7 @@ class Files : public Area {
   bool ListedAsFolder(std::string_view path) const { return Known(path) != nullptr; }
   // The folder a copy just made at `path`, `name` within the open `at` (`made`), or found
   // there to merge into: opened where it is without following a link, checked to be what
-  // mkdir makes (an empty folder of this process's user) or, found, what a listing saw
+  // mkdir makes (an empty folder) or, found, what a listing saw
   // there, and held for the turn.  From then on a change in it or below is made in that
   // folder alone, as in one the user saw listed.  0, else StatusMadeFolderReplaced (made),
   // StatusNotAFolder or StatusFolderChanged (found), naming the path.

@@ -240,9 +240,8 @@ int Files::FolderForListing(const std::string& folder, Status* why) {
 
 namespace {
 
-// What mkdir makes: an empty folder of this process's user.
-bool AsMade(int folder, const struct stat& st) {
-  if (st.st_uid != geteuid()) return false;
+// What mkdir makes: an empty folder.
+bool AsMade(int folder) {
   const int own = openat(folder, ".", kFolderFlags);
   DIR* dir = own < 0 ? nullptr : fdopendir(own);
   if (dir == nullptr) {
@@ -264,7 +263,7 @@ Status Files::HoldNewFolder(int at, const char* name, const std::string& path, b
   const int fd = openat(at, name, kFolderFlags | O_NOFOLLOW);
   struct stat st {};
   const bool opened = fd >= 0 && fstat(fd, &st) == 0;
-  if (made && (!opened || !AsMade(fd, st))) {
+  if (made && (!opened || !AsMade(fd))) {
     if (fd >= 0) close(fd);
     sim_.NameInStatus(StatusMadeFolderReplaced, {path});
     return StatusMadeFolderReplaced;

@@ -312,9 +312,10 @@ TEST_F(ChangedFolders, AFolderRowChangedWhileItsQuestionWaitsIsNotActedOn) {
   }
 }
 
-// A folder a copy has just made, swapped for a link to another folder (at the file call
-// just after the folder is made) before anything is copied into it: nothing lands in the
-// other folder, the copy says which folder was replaced, and a move keeps its source.
+// A folder a copy has just made, swapped for a link to another folder or for another
+// folder (at the file call just after the folder is made) before anything is copied into
+// it: nothing lands in the other folder, the copy says which folder was replaced, and a
+// move keeps its source.
 TEST_F(ChangedFolders, ACopyWritesOnlyIntoTheFoldersItMade) {
   const std::vector<std::string> copied = {"submit \"EXPROOT DIR=@/work\"", "select \"tree\" in list#1",
                                            "command \"COPYSELS\"", "close", "submit \"EXPROOT DIR=@/work\""};
@@ -328,11 +329,13 @@ TEST_F(ChangedFolders, ACopyWritesOnlyIntoTheFoldersItMade) {
     std::vector<std::string> steps;
     const char* made;  // below work/dst
     std::string said;  // @ stands for the folder made
+    PutInPlace put = PutInPlace::Link;
   };
+  const std::vector<std::string> paste = with({"command \"PASTESELS DIRDEST='@/work/dst'\"", "answer ok"});
   const Case cases[] = {
-      {"PASTESELS DIRDEST=, depth 1", with({"command \"PASTESELS DIRDEST='@/work/dst'\"", "answer ok"}), "tree", told},
-      {"PASTESELS DIRDEST=, depth 2", with({"command \"PASTESELS DIRDEST='@/work/dst'\"", "answer ok"}), "tree/sub",
-       told},
+      {"PASTESELS DIRDEST=, depth 1", paste, "tree", told},
+      {"PASTESELS DIRDEST=, depth 2", paste, "tree/sub", told},
+      {"PASTESELS DIRDEST=, another folder at depth 1", paste, "tree", told, PutInPlace::Folder},
       // The routine tells its caller, who shows nothing here.
       {"routine 41", {"submit \"EXPROOT DIR=@/work\"", "call 41 \"@/work/tree\" \"@/work/dst\" frame &1"}, "tree",
        "call 41: status 0x80001034"},
@@ -347,6 +350,7 @@ TEST_F(ChangedFolders, ACopyWritesOnlyIntoTheFoldersItMade) {
     const fs::path root = dir_ / ("made" + std::to_string(++round)), tree = root / "work/tree";
     for (const fs::path& f : {tree / "sub", root / "work/dst", root / "outside", root / "data"})
       fs::create_directories(f);
+    Write(root / "outside/own.txt", "own");
     Write(tree / "f1.txt", "f1");
     Write(tree / "sub/f2.txt", "f2");
     const std::string held = TreeOf(tree);
@@ -357,12 +361,13 @@ TEST_F(ChangedFolders, ACopyWritesOnlyIntoTheFoldersItMade) {
     session.Feed(steps);
     ASSERT_TRUE(session.WaitStopped());
     fs::remove(made);
-    fs::create_directory_symlink(root / "outside", made);
+    if (c.put == PutInPlace::Link) fs::create_directory_symlink(root / "outside", made);
+    else fs::rename(root / "outside", made);
     session.Resume();
     const std::string out = Joined(session.Rest());
     EXPECT_EQ(session.Wait(), 0);
     EXPECT_NE(out.find(Placed(made, {c.said})[0]), std::string::npos) << out;
-    EXPECT_EQ(zoltest::NamesIn(root / "outside"), std::vector<std::string>{});
+    EXPECT_EQ(TreeOf(c.put == PutInPlace::Link ? root / "outside" : made), "own.txt=own");
     EXPECT_EQ(TreeOf(tree), held);
   }
 }
