@@ -262,15 +262,17 @@ Status Files::HoldNewFolder(int at, const char* name, const std::string& path, b
   // its own there since: a link is not followed, and a folder must be the one expected.
   const int fd = openat(at, name, kFolderFlags | O_NOFOLLOW);
   struct stat st {};
-  const bool opened = fd >= 0 && fstat(fd, &st) == 0;
-  if (made && (!opened || !AsMade(fd))) {
+  const int error = fd < 0 || fstat(fd, &st) != 0 ? errno : 0;
+  // Not there as a folder: a link, a file, or nothing.
+  const bool gone = error == ELOOP || error == ENOTDIR || error == ENOENT;
+  if (made && (gone || (error == 0 && !AsMade(fd)))) {
     if (fd >= 0) close(fd);
     sim_.NameInStatus(StatusMadeFolderReplaced, {path});
     return StatusMadeFolderReplaced;
   }
-  if (!opened) {
+  if (error != 0) {
     if (fd >= 0) close(fd);
-    return StatusNotAFolder;
+    return gone ? StatusNotAFolder : FileStatus(error);
   }
   if (made) {
     // Nothing was at its path: what a listing saw there before is gone.
