@@ -65,7 +65,7 @@ def main():
     try:
         wp.report("DELETE of n selected host files", "rm -r",
                   delete_row(zolhost, module, runs, sizes, work, make_files, ["ok"]),
-                  goal="<= 1.5x in time at every size", today="1.4x rm -r at 100,000 on a machine loaded 4x over")
+                  goal="<= 1.5x in time at every size", today="1.1-1.2x rm -r at 100,000 on a machine loaded 2x over")
         wp.report("DELETE of a folder tree of n host files", "rm -r",
                   delete_row(zolhost, module, runs, sizes, work, make_tree, ["ok", "yes"]),
                   goal="<= 1.5x in time at every size, and no more than the walk by path took",

@@ -29,7 +29,9 @@ constexpr uint32_t kFilerefChanged = 0x40;
 constexpr char kListCreateName[] = "XEXPDIN ";
 constexpr char kIgnoredName[] = ".Shaft";
 constexpr int32_t kIgnoredLength = 6;
-constexpr int32_t kFirstCapacity = 300;
+// A path is mostly shown by one node or none: a notice of a file, which no node shows,
+// allocates nothing.
+constexpr int32_t kFirstCapacity = 4;
 constexpr char kDiskEngine[] = "DISK    ";
 
 ControlAttribute NodeArgument(const void* p) {
@@ -108,9 +110,15 @@ struct Notice {
   ControlHandle* control;
   ControlHandle* tree;
   HostFrame* window;
-  CallbackHandle compare;
+  CallbackHandle compare;  // made for the first item search: most notices need none
   ExplorerRecord* record;
   Status failed = 0;  // the last host call that failed
+
+  CallbackHandle Compare() {
+    if (!compare)
+      if (Status s = MakeCallback(&FolderItemMatchesSearchName, &compare, Session())) failed = s;
+    return compare;
+  }
 
   void Refresh() {
     ControlAttribute a{attr::NodeListRefresh, 0, AttrShort, 0, 0, 1, nullptr};
@@ -147,13 +155,15 @@ struct ChildSearch {
   HandedOut handedOut;
 
   NodeRecord* Find(Notice& n, const NodeRecord* parent, const char* name, int32_t length) {
+    const CallbackHandle compare = n.Compare();
+    if (!compare) return nullptr;
     n.record->searchName = name;
     n.record->searchNameLength = static_cast<uint32_t>(length);
     entries[0] = NodeArgument(parent);
     entries[1] = ControlAttribute{0, 0, AttrTextAlt, 0, 0, length, const_cast<char*>(name)};
     entries[2] = AttrInt(0, TreeFindChildren);
     entries[3] = ControlAttribute{0, 0, AttrCallback, 0, 0,
-                                  static_cast<int64_t>(reinterpret_cast<intptr_t>(n.compare)), nullptr};
+                                  static_cast<int64_t>(reinterpret_cast<intptr_t>(compare)), nullptr};
     entries[4] = NodeArgument(nullptr);
     ControlMethods(n.tree, TreeFind, entries, 5);
     n.record->searchName = nullptr;
@@ -272,6 +282,8 @@ Status Removed(Notice& n, const PathNoticeHead& head, const char* text) {
   for (int32_t i = 0; i < count; ++i) {
     NodeRecord* parent = parents[i];
     n.RefreshIfCurrent(parent);
+    // A node without children shows no node of the path (a file's, mostly).
+    if (!parent->firstChild) continue;
     ChildSearch search(n);
     NodeRecord* child = search.Find(n, parent, name, nameLength);
     if (!child) continue;
@@ -398,15 +410,9 @@ NodeRecord** FolderNodesByPath(ControlHandle* tree, const char* path, int32_t le
   const auto* root = static_cast<const NodeRecord*>(AttrValuePointer(top));
   if (!root) return nullptr;
   NodeSet set;
-  auto* empty = static_cast<NodeRecord**>(HostAllocate(int64_t{kFirstCapacity} * sizeof(NodeRecord*)));
-  if (empty) {
-    empty[0] = nullptr;
-    set.nodes = empty;
-    set.capacity = kFirstCapacity;
-    const uint32_t kind = root->extension ? root->extension->nodeKind : 0;
-    if (kind == NodeKindFavoriteItem || kind == NodeKindHostFolder || kind == NodeKindFavoriteFolder)
-      WalkChain(root, path, length, set);
-  }
+  const uint32_t kind = root->extension ? root->extension->nodeKind : 0;
+  if (kind == NodeKindFavoriteItem || kind == NodeKindHostFolder || kind == NodeKindFavoriteFolder)
+    WalkChain(root, path, length, set);
   topNode.GiveBack();
   *count = set.count;
   return set.nodes;
@@ -464,7 +470,6 @@ Status DiskEntryHandler(ControlHandle* control, const BusEvent*, const InterestR
   n.tree = static_cast<ControlHandle*>(AttrValuePointer(parts[0]));
   n.window = static_cast<HostFrame*>(AttrValuePointer(parts[1]));
   if (!n.tree || !n.window) return 0;
-  if (Status s = MakeCallback(&FolderItemMatchesSearchName, &n.compare, Session()); s != 0) return s;
   const char* text = data + sizeof head;
   Status s = 0;
   switch (action) {

@@ -115,7 +115,7 @@ Status HostFolderListFill(ControlHandle* view, HostFolderEntry* list, HostFolder
 Status HostFolderViewHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count);
 // The host-folder nodes of the tree that show the path: an array of copies of their
 // records (each a block of its own) closed by a null entry, with their number; null when
-// the tree has no node.  Any number of nodes is found.  FreeFolderNodes gives it back.
+// no node shows it.  Any number of nodes is found.  FreeFolderNodes gives it back.
 NodeRecord** FolderNodesByPath(ControlHandle* tree, const char* path, int32_t length, int32_t* count);
 // The same walk over the chain that holds `first` and the descendants of each, appending
 // to an array of `capacity` entries that grows as needed.

@@ -72,6 +72,11 @@ inline constexpr int32_t kGoOnStyle = BoxIconExclamation | BoxOkCancel;         
 // the full paths too.
 enum class SameFileTest { Texts, FullPaths };
 
+// A moved folder removed after its copy as routine 42 removes a tree, but each file or
+// link only while it is the one the copy read, unchanged since: the first that is not
+// stays, with everything not yet removed, and its status names it.
+Status DeleteCopiedTree(PathText folder, HostFrame* window);
+
 // Routine 52's work, for a source and target folder already read: the file copied under
 // `name` into the folder.
 Status CopyFileInto(PathText source, PathText folder, PathText name, int32_t notify, HostFrame* window,

@@ -77,14 +77,16 @@ bool FavoriteRefuses(PathText source, PathText target) {
   return TargetInsideSourceCheck(RecordOf(source), RecordOf(target)) != 0;
 }
 
-// A moved source removed: a file at once, a folder with its tree.  Each removed path is
-// announced once, here for a path removed whole, by the tree's delete for a tree.
+// A moved source removed: a file at once, a folder with its tree, and of either only what
+// the copy read, unchanged since; what was saved or made there meanwhile stays, and the
+// user is told.  Each removed path is announced once, here for a path removed whole, by
+// the tree's delete for a tree.
 void RemoveSource(PathText source, HostFrame* window) {
   AssignedFileref fileref(kZeroFileref);
   if (fileref.Assign(FilerefEngineDisk, source.text, source.length) != 0) return;
-  Status s = HostRemovePath(source.text, source.length, Session());
+  Status s = HostRemoveCopiedPath(source.text, source.length, Session());
   if (StatusIs(s, StatusFolderNotEmpty)) {
-    s = HostFolderDeleteTree(RecordOf(source), window);
+    s = DeleteCopiedTree(source, window);
     if (s != 0) MessageBoxStatus(window, s);
     return;
   }

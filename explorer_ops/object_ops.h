@@ -28,10 +28,12 @@ inline bool ListedFolderChanged(Status s) {
 }
 
 // A copy failed for a cause that every later item of the run would meet: its folder
-// changed since it was listed, the disk is full, or the library takes no writes.  The run
-// stops there, told once.
+// changed since it was listed (or one it made was replaced: something else is at work
+// there), the disk is full, or the library takes no writes.  The run stops there, told
+// once.
 inline bool StopsTheRun(Status s) {
-  return ListedFolderChanged(s) || StatusIs(s, StatusDiskFull) || StatusIs(s, StatusLibraryNotWritable);
+  return ListedFolderChanged(s) || StatusIs(s, StatusMadeFolderReplaced) || StatusIs(s, StatusDiskFull) ||
+         StatusIs(s, StatusLibraryNotWritable);
 }
 
 // ReplaceMode of a file copy: how an existing target is treated.

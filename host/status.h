@@ -51,5 +51,11 @@ inline constexpr Status StatusFolderChanged = static_cast<Status>(0x80001032u);
 // A write found the disk full (or the user's share of it used up): what it wrote is not
 // kept, and nothing more fits there.
 inline constexpr Status StatusDiskFull = static_cast<Status>(0x80001033u);
+// A folder a copy had just made was replaced (by a link, or another folder) before
+// anything was copied into it: nothing is.  Its text names it.
+inline constexpr Status StatusMadeFolderReplaced = static_cast<Status>(0x80001034u);
+// A move's source is not what its copy read: changed, replaced or made since.  It stays
+// where it is.  Its text names it.
+inline constexpr Status StatusNotWhatWasCopied = static_cast<Status>(0x80001035u);
 // A folder copy that skipped entries the user let go: the copy is incomplete.
 inline constexpr Status StatusPartialCopy = 0x1040;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "simhost/files/files.h"
+#include "simhost/io/file_version.h"
 #include "simhost/io/safe_writer.h"
 
 namespace sim {
@@ -93,14 +94,13 @@ Status CreateFolder(char* result, int32_t* resultLength, const char* parent, int
   };
   Place place;
   if (!PlaceOf(path, &place, &s)) return s;
-  if (mkdirat(place.at, place.name, 0777) != 0) {
-    if (errno != EEXIST) return FileStatus(errno);
-    struct stat st {};
-    if (fstatat(place.at, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return StatusNotAFolder;
-    spell();
-    return StatusFolderExists;
-  }
+  // The folder is made, or found, and then held: what its maker copies into it next goes
+  // into this folder, never through a link put at its name meanwhile.
+  const bool made = mkdirat(place.at, place.name, 0777) == 0;
+  if (!made && errno != EEXIST) return FileStatus(errno);
+  if (Status held = F().HoldNewFolder(place.at, place.name, path, made)) return held;
   spell();
+  if (!made) return StatusFolderExists;
   F().PostPathNotice(PathAdded, {}, path);
   return 0;
 }
@@ -120,6 +120,9 @@ Status RenamePath(const char* oldPath, int32_t oldLength, const char* newPath, i
   if (!PlaceOf(from, &a, &s) || !PlaceOf(to, &b, &s)) return s;
   struct stat was {}, there {};
   if (fstatat(a.at, a.name, &was, AT_SYMLINK_NOFOLLOW) != 0) return FileStatus(errno);
+  // A folder a listing saw at the old path is renamed only while it is that folder: a
+  // link put at its name while the user typed the new one is not what the user chose.
+  if (Status changed = F().StillListed(from, was)) return changed;
   if (fstatat(b.at, b.name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
     // Only a change of case of the same name in the same folder, on a file system that
     // ignores case, finds the file itself; any other existing name is another entry.
@@ -138,29 +141,76 @@ Status RenamePath(const char* oldPath, int32_t oldLength, const char* newPath, i
   return 0;
 }
 
-Status RemovePath(const char* path, int32_t length, SessionHandle) {
-  std::string p;
-  Status s = 0;
-  if (!Resolve(path, length, &p, &s)) return s;
-  int error = 0;
-  if (F().PathFails(p, FileOp::Remove, &error))
-    return error == ENOTEMPTY ? StatusFolderNotEmpty : StatusRemoveFailed;
-  // Removed within its folder as held open (the whole path when it was never listed and
-  // cannot be), and unlinked without a look first: a file or link goes in one call, and
-  // only a refusal that a folder gets is looked at again.
+// A path to remove, as found: where it is (within its folder as held open, or the whole
+// path when that was never listed and cannot be), and what is there when looked at.
+struct Removal {
+  std::string path;
   Place place;
-  if (!PlaceOf(p, &place, &s)) return StatusIs(s, StatusFolderChanged) ? s : StatusRemoveFailed;
-  if (unlinkat(place.at, place.name, 0) == 0) return 0;
-  if (errno != EISDIR && errno != EPERM) return StatusRemoveFailed;
-  struct stat st {};
-  if (fstatat(place.at, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return StatusRemoveFailed;
-  // A folder a listing saw at this path goes, or is asked about, only while it is that one.
-  if (Status changed = F().StillListed(p, st)) return changed;
-  if (unlinkat(place.at, place.name, AT_REMOVEDIR) == 0) {
-    F().ForgetListed(p);
+  struct stat found {};
+  bool Look() { return fstatat(place.at, place.name, &found, AT_SYMLINK_NOFOLLOW) == 0; }
+};
+
+// The path resolved and placed, after its faults; false with the status to answer.
+bool FindRemoval(const char* path, int32_t length, Removal* r, Status* s) {
+  if (!Resolve(path, length, &r->path, s)) return false;
+  int error = 0;
+  if (F().PathFails(r->path, FileOp::Remove, &error)) {
+    *s = error == ENOTEMPTY ? StatusFolderNotEmpty : StatusRemoveFailed;
+    return false;
+  }
+  if (PlaceOf(r->path, &r->place, s)) return true;
+  if (!StatusIs(*s, StatusFolderChanged)) *s = StatusRemoveFailed;
+  return false;
+}
+
+// A folder, looked at, which goes, or is asked about, only while it is the one a listing
+// saw at its path; an unlisted one as it is.  Only an empty folder is removed.
+Status RemoveFolder(const Removal& r) {
+  if (!S_ISDIR(r.found.st_mode) && !F().ListedAsFolder(r.path)) return StatusRemoveFailed;
+  if (Status changed = F().StillListed(r.path, r.found)) return changed;
+  if (unlinkat(r.place.at, r.place.name, AT_REMOVEDIR) == 0) {
+    F().ForgetListed(r.path);
     return 0;
   }
   return errno == ENOTEMPTY || errno == EEXIST ? StatusFolderNotEmpty : StatusRemoveFailed;
+}
+
+Status RemovePath(const char* path, int32_t length, SessionHandle) {
+  Removal r;
+  if (Status s = 0; !FindRemoval(path, length, &r, &s)) return s;
+  // Where a listing saw a folder, what is there now is looked at first: a file put at its
+  // name is not the folder the user chose.  Elsewhere a file or link goes in one call,
+  // without a look, and only a refusal that a folder gets is looked at again.
+  if (F().ListedAsFolder(r.path)) return r.Look() ? RemoveFolder(r) : StatusRemoveFailed;
+  if (unlinkat(r.place.at, r.place.name, 0) == 0) return 0;
+  if (errno != EISDIR && errno != EPERM) return StatusRemoveFailed;
+  return r.Look() ? RemoveFolder(r) : StatusRemoveFailed;
+}
+
+// A move's removal of its source: a file or link only while it is the one its copy read,
+// unchanged since.  Anything else at its name (a version saved meanwhile, a file made
+// after the copy read its folder) was never copied, and stays.
+Status RemoveCopiedPath(const char* path, int32_t length, SessionHandle) {
+  Removal r;
+  if (Status s = 0; !FindRemoval(path, length, &r, &s)) return s;
+  FileVersion read;
+  if (!F().TakeCopied(r.path, &read)) {
+    if (!r.Look()) return StatusRemoveFailed;
+    if (S_ISDIR(r.found.st_mode) || F().ListedAsFolder(r.path)) return RemoveFolder(r);
+  } else {
+    int error = 0;
+    switch (RemoveIfUnchanged(r.place.at, r.place.name, read, &error)) {
+      case RemoveOutcome::Removed:
+        return 0;
+      case RemoveOutcome::Gone:
+      case RemoveOutcome::Failed:
+        return StatusRemoveFailed;
+      case RemoveOutcome::Changed:
+        break;
+    }
+  }
+  S().NameInStatus(StatusNotWhatWasCopied, {r.path});
+  return StatusNotWhatWasCopied;
 }
 
 Status WriteStatus(int error) {
@@ -263,6 +313,7 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
       unlinkat(out.at, temp.c_str(), 0);
       return FileStatus(e);
     }
+    F().NoteCopied(from, FileVersion::Of(a));
     return 0;
   }
   if (!S_ISREG(a.st_mode)) return StatusHostFileError;
@@ -270,16 +321,19 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
   // its name meanwhile would hold the copy for ever, another file be copied unchosen.
   const int fd = openat(in.at, in.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP ? StatusHostFileError : FileStatus(errno);
-  if (struct stat opened {}; fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != a.st_dev ||
-                             opened.st_ino != a.st_ino) {
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != a.st_dev || opened.st_ino != a.st_ino) {
     close(fd);
     return StatusHostFileError;
   }
   s = WriteCopy(out, to, targetThere, a.st_mode & 07777,
                 [&](int into) { return CopyBytes(fd, into, fail, failError); });
   close(fd);
-  if (s == 0) F().FileCopied(to);
-  return s;
+  if (s != 0) return s;
+  // What was read, as it was when opened: a move removes the source only while it is so.
+  F().NoteCopied(from, FileVersion::Of(opened));
+  F().FileCopied(to);
+  return 0;
 }
 
 }  // namespace
@@ -288,6 +342,7 @@ void BindFileOperationServices(Sim& sim) {
   sim.Bind<host::svc::HostCreateFolder>(&CreateFolder);
   sim.Bind<host::svc::HostRenamePath>(&RenamePath);
   sim.Bind<host::svc::HostRemovePath>(&RemovePath);
+  sim.Bind<host::svc::HostRemoveCopiedPath>(&RemoveCopiedPath);
   sim.Bind<host::svc::HostCopyPath>(&CopyPath);
 }
 

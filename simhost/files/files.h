@@ -21,6 +21,7 @@
 #include "host/library.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/folder_identity.h"
+#include "simhost/io/file_version.h"
 
 namespace sim {
 
@@ -163,6 +164,21 @@ class Files : public Area {
   // 0 when no listing saw a folder at `path`, or the one it saw is `found`; else
   // StatusFolderChanged, naming it.
   Status StillListed(const std::string& path, const struct ::stat& found);
+  // Whether a listing saw a folder at `path`: what is there now is looked at before it
+  // is acted on.
+  bool ListedAsFolder(std::string_view path) const { return Known(path) != nullptr; }
+  // The folder a copy just made at `path`, `name` within the open `at` (`made`), or found
+  // there to merge into: opened where it is without following a link, checked to be what
+  // mkdir makes (an empty folder) or, found, what a listing saw
+  // there, and held for the turn.  From then on a change in it or below is made in that
+  // folder alone, as in one the user saw listed.  0, else StatusMadeFolderReplaced (made),
+  // StatusNotAFolder or StatusFolderChanged (found), naming the path.
+  Status HoldNewFolder(int at, const char* name, const std::string& path, bool made);
+  // What a copy read of the file at `path`: kept until a move removes that path
+  // (TakeCopied) or another copy reads it again.
+  void NoteCopied(const std::string& path, const FileVersion& read) { copied_[path] = read; }
+  // What a copy read of `path`, taken; false when no copy read it.
+  bool TakeCopied(const std::string& path, FileVersion* read);
   // Forgotten when the user's turn comes, and when the host renames or removes a folder.
   void ForgetHeldFolders();
   // The user's turn: the folders held go, and what this turn's listings found is what
@@ -249,6 +265,7 @@ class Files : public Area {
     int fd;
   };
   std::vector<HeldFolder> held_;  // the last used last
+  std::unordered_map<std::string, FileVersion> copied_;
   int Held(std::string_view folder);
   int Hold(std::string_view folder, int fd);
   // Opens `folder` from `base`, the open folder at `from` (a folder above it), one folder

@@ -11,11 +11,13 @@
 // user saw of it, else to the first listing of the turn.  A walk descends by descriptor
 // from the folders it holds, each one opened within the one above it with no link
 // followed, so that a folder above it swapped for a link meanwhile leads it nowhere.
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "simhost/files/files.h"
 
@@ -234,6 +236,64 @@ int Files::FolderForListing(const std::string& folder, Status* why) {
   const int opened = open(folder.c_str(), kFolderFlags | O_NOFOLLOW);
   if (opened < 0) *why = errno == ELOOP ? StatusNotAFolder : FileStatus(errno);
   return opened;
+}
+
+namespace {
+
+// What mkdir makes: an empty folder.
+bool AsMade(int folder) {
+  const int own = openat(folder, ".", kFolderFlags);
+  DIR* dir = own < 0 ? nullptr : fdopendir(own);
+  if (dir == nullptr) {
+    if (own >= 0) close(own);
+    return false;
+  }
+  bool empty = true;
+  while (const dirent* d = readdir(dir))
+    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) empty = false;
+  closedir(dir);
+  return empty;
+}
+
+}  // namespace
+
+Status Files::HoldNewFolder(int at, const char* name, const std::string& path, bool made) {
+  // Opened by its name once more, so another process may have put a link or a folder of
+  // its own there since: a link is not followed, and a folder must be the one expected.
+  const int fd = openat(at, name, kFolderFlags | O_NOFOLLOW);
+  struct stat st {};
+  const int error = fd < 0 || fstat(fd, &st) != 0 ? errno : 0;
+  // Not there as a folder: a link, a file, or nothing.
+  const bool gone = error == ELOOP || error == ENOTDIR || error == ENOENT;
+  if (made && (gone || (error == 0 && !AsMade(fd)))) {
+    if (fd >= 0) close(fd);
+    sim_.NameInStatus(StatusMadeFolderReplaced, {path});
+    return StatusMadeFolderReplaced;
+  }
+  if (error != 0) {
+    if (fd >= 0) close(fd);
+    return gone ? StatusNotAFolder : FileStatus(error);
+  }
+  if (made) {
+    // Nothing was at its path: what a listing saw there before is gone.
+    ForgetListed(path);
+    seen_[path] = FolderIdentity::Of(st);
+  } else if (Status changed = StillListed(path, st)) {
+    close(fd);
+    return changed;
+  } else {
+    seen_.try_emplace(path, FolderIdentity::Of(st));
+  }
+  Hold(path, fd);
+  return 0;
+}
+
+bool Files::TakeCopied(const std::string& path, FileVersion* read) {
+  auto it = copied_.find(path);
+  if (it == copied_.end()) return false;
+  *read = it->second;
+  copied_.erase(it);
+  return true;
 }
 
 Status Files::StillListed(const std::string& path, const struct stat& found) {

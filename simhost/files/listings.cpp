@@ -60,6 +60,8 @@ Status ReadFolder(const std::string& folder, Want want, std::string* names, std:
   // walk that changes as it goes reads each folder within the one above it.
   const bool shown = want != Want::Kinds;
   Status opened = 0;
+  // Kinds only are read for a browsing list, which shows what the path holds now and
+  // acts on none of it: by its path.
   const int fd = shown ? F().FolderForListing(folder, &opened)
                        : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return shown ? opened : errno == ELOOP ? StatusNotAFolder : FileStatus(errno);

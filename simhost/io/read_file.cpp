@@ -56,15 +56,24 @@ ReadOutcome ReadOpened(int fd, size_t size, std::string* content, std::string* p
 
 }  // namespace
 
-ReadOutcome OpenForReading(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem) {
-  return Open(AT_FDCWD, file.c_str(), true, fd, size, problem);
+ReadOutcome OpenOwnFile(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem) {
+  return Open(AT_FDCWD, file.c_str(), false, fd, size, problem);
 }
 
 ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem) {
   content->clear();
   int fd = -1;
   size_t size = 0;
-  if (const ReadOutcome opened = OpenForReading(file, &fd, &size, problem); opened != ReadOutcome::Read) return opened;
+  if (const ReadOutcome opened = Open(AT_FDCWD, file.c_str(), true, &fd, &size, problem); opened != ReadOutcome::Read)
+    return opened;
+  return ReadOpened(fd, size, content, problem);
+}
+
+ReadOutcome ReadOwnFile(const std::filesystem::path& file, std::string* content, std::string* problem) {
+  content->clear();
+  int fd = -1;
+  size_t size = 0;
+  if (const ReadOutcome opened = OpenOwnFile(file, &fd, &size, problem); opened != ReadOutcome::Read) return opened;
   return ReadOpened(fd, size, content, problem);
 }
 

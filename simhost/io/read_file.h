@@ -11,11 +11,16 @@ enum class ReadOutcome {
   Failed,   // there, but not a readable regular file; `problem` says why
 };
 
-// Follows symbolic links; never blocks on a pipe or a device.
+// Follows symbolic links; never blocks on a pipe or a device.  For a file the user names.
 ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem);
+// A file of the host's own that sits in the data folder: by its path, which is the
+// folder's (the one the user named, taken as it is) and the file's name, never through a
+// link at that name; never blocking.
+ReadOutcome ReadOwnFile(const std::filesystem::path& file, std::string* content, std::string* problem);
 // The file `name` within the open `folder`, never through a link.
 ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem);
-// The same checks, the file left open for reading as a stream (*fd, its size as it is now).
-ReadOutcome OpenForReading(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem);
+// ReadOwnFile's checks, the file left open for reading as a stream (*fd, its size as it
+// is now).
+ReadOutcome OpenOwnFile(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem);
 
 }  // namespace sim

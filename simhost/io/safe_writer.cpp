@@ -271,7 +271,8 @@ bool RemoveOrphanTemporary(const fs::path& file) {
   if (fd < 0) return false;
   struct stat held{}, named{};
   // Taking the lock is what keeps a writer from going on with it: after that, and only
-  // while the name is still this file's, it may go.
+  // while the name is still this file's, it may go.  By its path: a name of the writer's
+  // own form in a folder its caller names, opened without following a link.
   const bool orphan = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                       ::lstat(file.c_str(), &named) == 0 && SameFile(held, named) && ::unlink(file.c_str()) == 0;
   ::close(fd);

@@ -172,6 +172,8 @@ int DigestRest(int fd, OptionsDigest* digest, uint64_t* bytes) {
 
 bool ReadOptionTable(const std::filesystem::path& table, uint64_t size, const std::function<bool(uint64_t)>& same,
                      OptionStore::Parts* parts) {
+  // The data folder's own file, by its path (the folder the user named, and the table's
+  // name, not followed if a link): it only stands for options.json while its digest does.
   const int fd = ::open(table.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct CloseAtEnd {
@@ -242,6 +244,8 @@ void WriteOptionTable(const std::filesystem::path& table, uint64_t size, uint64_
   own.Update(BytesOf(h));
   for (std::string_view part : body) own.Update(part);
   h.own = own.Final();
+  // By its path, in the data folder the user named; the writer never follows a link at
+  // its name.
   WriteFileSafely(table, [&](int fd) {
     if (int e = WriteAll(fd, BytesOf(h))) return e;
     for (std::string_view part : body)

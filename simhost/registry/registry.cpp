@@ -399,7 +399,8 @@ void Registry::OpenDatabase(const Seed& seed) {
   const std::string& dataDir = sim_.Options().dataDir;
   if (!dataDir.empty()) {
     const std::filesystem::path file = std::filesystem::path(dataDir) / kRegistryStoreFile;
-    // What a killed session left half written in the data folder (a store it was making).
+    // What a killed session left half written in the data folder (a store it was making):
+    // by their paths, which are the data folder's own names.
     sim_.AfterDataChecked([dataDir] { RemoveOrphanTemporaries(dataDir); });
     struct stat st{};
     const bool present = ::lstat(file.c_str(), &st) == 0;

@@ -51,6 +51,7 @@ Status ReadFile(const char* fileref8, HostFrame* window, RegistryFile* file) {
   const std::string path = FileOf(fileref8, window);
   if (path.empty()) return StatusFilerefUnassigned;
   std::string text, problem;
+  // By its path, links followed: the file the user named for the import, wherever it is.
   if (ReadWholeFile(path, &text, &problem) != ReadOutcome::Read)
     return Failed(window, "cannot read " + Quoted(path) + (problem.empty() ? "" : ": " + problem), StatusPathNotFound);
   RegistryFileError error;
@@ -128,7 +129,8 @@ Status ExportFile(const char* fileref8, int32_t keyOnly, uint32_t rootKey, const
     std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(s));
     return Failed(window, "cannot export " + Quoted(std::string(path)) + " (" + code + ")", s);
   }
-  // Written as it is made: a large export is never held whole.
+  // Written as it is made: a large export is never held whole.  By its path: the file the
+  // user named, which the writer replaces without following a link at its name.
   const WriteOutcome written = WriteFileSafely(target, [&](int fd) {
     return WriteRegistryExport(taken, [fd](std::string_view block) { return WriteAll(fd, block); }, &sections);
   });

@@ -36,7 +36,9 @@ off_t SizeOf(const std::filesystem::path& file) {
 }  // namespace
 
 std::string CheckDatabaseFile(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // By its path (the data folder's store, or a catalog's in its library's folder): a link
+  // put at its name since the caller looked is not followed.
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::string("cannot be opened: ") + std::strerror(errno);
   struct stat st{};
   unsigned char header[100];

@@ -92,10 +92,13 @@ TEST_F(DataFolderTest, FilesThatCannotBeUsedStopTheHostNamingFileAndLine) {
        "registry.zolxreg", 0, "a folder"},
       {"registry link loop",
        [](DataFolderTest& t) { fs::create_symlink(t.dir_ / "registry.zolxreg", t.dir_ / "registry.zolxreg"); },
-       "registry.zolxreg", 0, "symbolic links"},
-      {"registry dangling link",
-       [](DataFolderTest& t) { fs::create_symlink(t.dir_ / "nowhere", t.dir_ / "registry.zolxreg"); },
-       "registry.zolxreg", 0, "a symbolic link to nothing"},
+       "registry.zolxreg", 0, "a symbolic link, which is not followed"},
+      {"registry a link to a file",
+       [](DataFolderTest& t) {
+         t.Write("elsewhere.zolxreg", "ZOLXREG 1\n[K]\n");
+         fs::create_symlink(t.dir_ / "elsewhere.zolxreg", t.dir_ / "registry.zolxreg");
+       },
+       "registry.zolxreg", 0, "a symbolic link, which is not followed"},
       {"registry bad line", [](DataFolderTest& t) { t.Write("registry.zolxreg", "ZOLXREG 1\n[K]\n\"v\"=nonsense\n"); },
        "registry.zolxreg", 3, ""},
       {"registry empty", [](DataFolderTest& t) { t.Write("registry.zolxreg", ""); }, "registry.zolxreg", 1,
@@ -766,6 +769,28 @@ TEST_F(DataFolderTest, AStoreAnotherSessionIsStillMakingIsWaitedForNotRefused) {
   done.join();
   sqlite3_close(other);
   for (const sim::DataProblem& p : host->DataProblems()) ADD_FAILURE() << p.file << ": " << p.reason;
+}
+
+// The data folder's list of filerefs is read without waiting and never through a link:
+// a fifo or a link at its name is named, and the session starts without its filerefs.
+TEST_F(DataFolderTest, AFilerefListThatIsNoFileIsNamedAndLeftAside) {
+  const std::pair<const char*, const char*> cases[] = {{"a fifo", "not a regular file"},
+                                                      {"a link", "a symbolic link, which is not followed"}};
+  for (const auto& [what, reason] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Write("elsewhere.json", R"({"REPORT": "files/report.txt"})");
+    if (std::string(what) == "a fifo") ASSERT_EQ(::mkfifo((dir_ / "filerefs.json").c_str(), 0600), 0);
+    else fs::create_symlink(dir_ / "elsewhere.json", dir_ / "filerefs.json");
+    sim::Sim host(sim::SimOptions{dir_.string()});
+    ASSERT_EQ(host.DataProblems().size(), 1u);
+    const sim::DataProblem& p = host.DataProblems()[0];
+    EXPECT_EQ(p.file, (dir_ / "filerefs.json").string());
+    EXPECT_NE(p.reason.find(reason), std::string::npos) << p.reason;
+    EXPECT_FALSE(p.fatal);
+    EXPECT_EQ(host.area<sim::Files>().AllFilerefs().count("REPORT"), 0u);
+  }
 }
 
 TEST_F(DataFolderTest, LibrarySettingsAndFilerefsOfTheDataFolder) {

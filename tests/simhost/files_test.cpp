@@ -604,6 +604,83 @@ TEST_F(FilesTest, AListingMadeDuringAChangeNeverStandsForWhatTheUserSaw) {
   EXPECT_EQ(zoltest::TempFolder::Read(elsewhere + "/w/deep/b"), "elsewhere");
 }
 
+// A folder the host makes is held as made: a link put at its name before anything is
+// copied into it leads nowhere, in that turn (what is copied goes into the folder made)
+// and in the next (refused, naming it).
+TEST_F(FilesTest, CopiesGoIntoTheFolderTheHostMade) {
+  const std::string t = dir_.Folder("t"), elsewhere = dir_.Folder("elsewhere"), src = dir_.File("src", "copied");
+  char made[300];
+  int32_t length = sizeof made;
+  ASSERT_EQ(HostCreateFolder(made, &length, t.data(), Len(t), "new", 3, nullptr, session()), 0);
+  const std::string fresh = t + "/new", into = fresh + "/x";
+  fs::rename(fresh, t + "/new.moved");
+  fs::create_directory_symlink(elsewhere, fresh);
+  EXPECT_EQ(HostCopyPath(src.data(), Len(src), into.data(), Len(into), session()), 0);
+  EXPECT_EQ(zoltest::TempFolder::Read(t + "/new.moved/x"), "copied");
+  host().BetweenEvents();
+  EXPECT_EQ(HostCopyPath(src.data(), Len(src), into.data(), Len(into), session()), StatusFolderChanged);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// A move's removal takes only what its copy read: the file or link as it was read, or an
+// empty folder.  A version saved or written since, or a file no copy read, stays, and
+// the status names it; a plain delete is not held to what was copied.
+TEST_F(FilesTest, AMovesRemovalTakesOnlyWhatTheCopyRead) {
+  auto removeCopied = [&](const std::string& p) { return HostRemoveCopiedPath(p.data(), Len(p), session()); };
+  auto copy = [&](const std::string& from) {
+    const std::string to = from + ".copy";
+    ASSERT_EQ(HostCopyPath(from.data(), Len(from), to.data(), Len(to), session()), 0) << from;
+  };
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& file);
+    Status removal;
+  };
+  const Case cases[] = {
+      {"unchanged", [](const std::string&) {}, 0},
+      {"saved over",
+       [](const std::string& f) {
+         std::ofstream(f + ".new") << "saved";
+         fs::rename(f + ".new", f);
+       },
+       StatusNotWhatWasCopied},
+      {"written into", [](const std::string& f) { std::ofstream(f, std::ios::app) << "more"; }, StatusNotWhatWasCopied},
+      {"removed and made again", [](const std::string& f) {
+         fs::remove(f);
+         std::ofstream(f) << "again";
+       },
+       StatusNotWhatWasCopied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string f = dir_.File(std::string("f-") + c.name, "read");
+    copy(f);
+    c.change(f);
+    const Status s = removeCopied(f);
+    EXPECT_EQ(s, c.removal);
+    EXPECT_EQ(fs::exists(f), s != 0);
+    if (s != 0) {
+      char said[512];
+      EXPECT_NE(std::string(said, static_cast<size_t>(HostReturnCodeText(nullptr, said, s, sizeof said, 0, 0)))
+                    .find(f + " is not the file that was copied"),
+                std::string::npos);
+    }
+  }
+  const std::string link = dir_.Link("link", "somewhere"), unread = dir_.File("unread"), kept = dir_.File("kept");
+  copy(link);
+  EXPECT_EQ(removeCopied(link), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_EQ(removeCopied(unread), StatusNotWhatWasCopied);
+  const std::string full = dir_.Folder("full"), empty = dir_.Folder("empty");
+  dir_.File("full/x");
+  EXPECT_EQ(removeCopied(full), StatusFolderNotEmpty);
+  EXPECT_EQ(removeCopied(empty), 0);
+  copy(kept);
+  std::ofstream(kept, std::ios::app) << "more";
+  EXPECT_EQ(HostRemovePath(kept.data(), Len(kept), session()), 0);
+  EXPECT_TRUE(fs::exists(unread) && fs::exists(full));
+}
+
 TEST_F(FilesTest, CopyReplacesOnlyThroughACompleteCopyAndNeverOntoItsSource) {
   const std::string big(200000, 'b');
   const std::string src = dir_.File("src", big), target = dir_.File("target", "old");

@@ -1,15 +1,18 @@
 // Loaded into a program under test (LD_PRELOAD), this stops it (SIGSTOP) just before one
-// file call that the environment names, so that a test can change its files or kill it
-// at that exact point, then let it go on (SIGCONT) or not: no clock decides where.
+// file call that the environment names, or just after it, so that a test can change its
+// files or kill it at that exact point, then let it go on (SIGCONT) or not: no clock
+// decides where.
 //
-//   ZOLTEST_STOP="call name [nth][; call name [nth]]..."
+//   ZOLTEST_STOP="[after] call name [nth][; [after] call name [nth]]..."
 //
-// stops at the nth call (from 1, the first by default) of `call` (openat, renameat,
-// renameat2, linkat, unlinkat, read or write) that names `name`: a path argument whose
-// last component it is (either of a rename's or a link's), or, for read and write, the
-// file the descriptor was opened as ("(unnamed)": a file opened with O_TMPFILE).  Each
-// stop of the list counts its calls on its own.
+// stops at the nth call (from 1, the first by default) of `call` (openat, mkdirat,
+// renameat, renameat2, linkat, unlinkat, read or write) that names `name`: a path argument
+// whose last component it is (either of a rename's or a link's), or, for read and write,
+// the file the descriptor was opened as ("(unnamed)": a file opened with O_TMPFILE).
+// With `after`, the stop comes once the call has returned (a folder just made, before
+// its maker opens it).  Each stop of the list counts its calls on its own.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -25,7 +28,10 @@ constexpr size_t kNameSize = 256;
 
 constexpr int kPlans = 4;
 
+enum When { Before, After };
+
 struct Plan {
+  When when = Before;
   char call[32] = {};
   char name[kNameSize] = {};
   long nth = 1;
@@ -50,7 +56,12 @@ Plans& ThePlans() {
     char stop[kNameSize + 64];
     snprintf(stop, sizeof stop, "%.*s", static_cast<int>(end ? end - text : strlen(text)), text);
     Plan& plan = all.plans[all.count];
-    if (sscanf(stop, format, plan.call, plan.name, &plan.nth) < 2) break;
+    const char* words = stop + strspn(stop, " ");
+    if (strncmp(words, "after ", 6) == 0) {
+      plan.when = After;
+      words += 6;
+    }
+    if (sscanf(words, format, plan.call, plan.name, &plan.nth) < 2) break;
     ++all.count;
     text = end ? end + 1 : nullptr;
   }
@@ -65,12 +76,12 @@ const char* LastComponent(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-// Stops here when this is a planned call.
-void Maybe(const char* call, const char* a, const char* b = nullptr) {
+// Stops here when this is a planned call, at this side of it.
+void Maybe(When when, const char* call, const char* a, const char* b = nullptr) {
   Plans& all = ThePlans();
   for (int i = 0; i < all.count; ++i) {
     Plan& plan = all.plans[i];
-    if (strcmp(plan.call, call) != 0) continue;
+    if (plan.when != when || strcmp(plan.call, call) != 0) continue;
     const bool named = strcmp(LastComponent(a), plan.name) == 0 || (b && strcmp(LastComponent(b), plan.name) == 0);
     if (named && ++plan.seen == plan.nth) raise(SIGSTOP);
   }
@@ -90,11 +101,25 @@ F Next(const char* symbol) {
 }
 
 int OpenAt(int dirfd, const char* path, int flags, mode_t mode) {
-  Maybe("openat", path);
+  Maybe(Before, "openat", path);
   static auto real = Next<int (*)(int, const char*, int, ...)>("openat");
   const int fd = real(dirfd, path, flags, mode);
+  const int error = errno;
   Track(fd, path, flags);
+  Maybe(After, "openat", path);
+  errno = error;
   return fd;
+}
+
+// The real call between the stops before and after it; errno as the call left it.
+template <class Real, class... Args>
+auto Around(const char* call, const char* a, const char* b, Real real, Args... args) {
+  Maybe(Before, call, a, b);
+  const auto result = real(args...);
+  const int error = errno;
+  Maybe(After, call, a, b);
+  errno = error;
+  return result;
 }
 
 mode_t ModeOf(int flags, va_list args) {
@@ -124,40 +149,39 @@ int close(int fd) {
   return real(fd);
 }
 
+int mkdirat(int dirfd, const char* path, mode_t mode) {
+  static auto real = Next<int (*)(int, const char*, mode_t)>("mkdirat");
+  return Around("mkdirat", path, nullptr, real, dirfd, path, mode);
+}
+
 int renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
-  Maybe("renameat", oldpath, newpath);
   static auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
-  return real(olddirfd, oldpath, newdirfd, newpath);
+  return Around("renameat", oldpath, newpath, real, olddirfd, oldpath, newdirfd, newpath);
 }
 
 int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, unsigned int flags) {
-  Maybe("renameat2", oldpath, newpath);
   static auto real = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-  return real(olddirfd, oldpath, newdirfd, newpath, flags);
+  return Around("renameat2", oldpath, newpath, real, olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
-  Maybe("linkat", oldpath, newpath);
   static auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-  return real(olddirfd, oldpath, newdirfd, newpath, flags);
+  return Around("linkat", oldpath, newpath, real, olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
 int unlinkat(int dirfd, const char* path, int flags) {
-  Maybe("unlinkat", path);
   static auto real = Next<int (*)(int, const char*, int)>("unlinkat");
-  return real(dirfd, path, flags);
+  return Around("unlinkat", path, nullptr, real, dirfd, path, flags);
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
-  Maybe("read", NameOf(fd));
   static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
-  return real(fd, buffer, count);
+  return Around("read", NameOf(fd), nullptr, real, fd, buffer, count);
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-  Maybe("write", NameOf(fd));
   static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  return real(fd, buffer, count);
+  return Around("write", NameOf(fd), nullptr, real, fd, buffer, count);
 }
 
 }  // extern "C"

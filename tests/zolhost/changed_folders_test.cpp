@@ -269,6 +269,170 @@ TEST_F(ChangedFolders, ATreeIsRemovedOnlyWhereItWasListed) {
   }
 }
 
+// A folder row whose folder is swapped while its question or prompt waits: DELETE does not
+// remove the file put at its name, RENAME does not rename the link put in its place.
+TEST_F(ChangedFolders, AFolderRowChangedWhileItsQuestionWaitsIsNotActedOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> asked, answered;  // the change is made between them
+    void (*put)(const fs::path& sub, const fs::path& other);
+  };
+  const Case cases[] = {
+      {"DELETE, a file at its name",
+       {"select \"sub\" in list#1", "command \"DELETE\""},
+       {"answer ok"},
+       [](const fs::path& sub, const fs::path&) { Write(sub, "put"); }},
+      {"RENAME, a link in its place",
+       {"select \"sub\" in list#1", "command \"RENAME\""},
+       {"type \"Z\" in entry#1", "press \"OK\""},
+       [](const fs::path& sub, const fs::path& other) { fs::create_directory_symlink(other, sub); }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / ("row" + std::to_string(++round)), sub = root / "hf/sub", other = root / "other";
+    for (const fs::path& f : {sub, other, root / "data"}) fs::create_directories(f);
+    Session session((root / "data").string());
+    session.Steps(Placed(root, {"submit \"EXPROOT DIR=@/hf\""}));
+    session.Steps(c.asked);
+    fs::rename(sub, root / "hf/sub.moved");
+    c.put(sub, other);
+    std::vector<std::string> steps = c.answered;
+    steps.insert(steps.end(), {"answer ok", "close"});
+    const std::string out = Joined(session.Steps(steps));
+    EXPECT_NE(out.find("ERROR: The folder " + sub.string() + " changed since it was listed"), std::string::npos)
+        << out;
+    EXPECT_EQ(session.Wait(), 0);
+    EXPECT_EQ(zoltest::NamesIn(root / "hf"), (std::vector<std::string>{"sub", "sub.moved"}));
+    if (fs::is_symlink(sub)) {
+      EXPECT_EQ(fs::read_symlink(sub), other);
+    } else {
+      EXPECT_EQ(zoltest::ReadFile(sub), "put");
+    }
+  }
+}
+
+// A folder a copy has just made, swapped for a link to another folder or for another
+// folder (at the file call just after the folder is made) before anything is copied into
+// it: nothing lands in the other folder, the copy says which folder was replaced, and a
+// move keeps its source.
+TEST_F(ChangedFolders, ACopyWritesOnlyIntoTheFoldersItMade) {
+  const std::vector<std::string> copied = {"submit \"EXPROOT DIR=@/work\"", "select \"tree\" in list#1",
+                                           "command \"COPYSELS\"", "close", "submit \"EXPROOT DIR=@/work\""};
+  auto with = [&copied](std::vector<std::string> more) {
+    more.insert(more.begin(), copied.begin(), copied.end());
+    return more;
+  };
+  const std::string told = "ERROR: The folder @, just made by the copy, was replaced";
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;
+    const char* made;  // below work/dst
+    std::string said;  // @ stands for the folder made
+    PutInPlace put = PutInPlace::Link;
+  };
+  const std::vector<std::string> paste = with({"command \"PASTESELS DIRDEST='@/work/dst'\"", "answer ok"});
+  const Case cases[] = {
+      {"PASTESELS DIRDEST=, depth 1", paste, "tree", told},
+      {"PASTESELS DIRDEST=, depth 2", paste, "tree/sub", told},
+      {"PASTESELS DIRDEST=, another folder at depth 1", paste, "tree", told, PutInPlace::Folder},
+      // The routine tells its caller, who shows nothing here.
+      {"routine 41", {"submit \"EXPROOT DIR=@/work\"", "call 41 \"@/work/tree\" \"@/work/dst\" frame &1"}, "tree",
+       "call 41: status 0x80001034"},
+      {"a tree dragged to move",
+       {"submit \"EXPROOT DIR=@/work\"", "node drag \"@/work\" \"tree\" onto \"@/work\" \"dst\" in tree#1 move",
+        "answer ok"},
+       "tree", told},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / ("made" + std::to_string(++round)), tree = root / "work/tree";
+    for (const fs::path& f : {tree / "sub", root / "work/dst", root / "outside", root / "data"})
+      fs::create_directories(f);
+    Write(root / "outside/own.txt", "own");
+    Write(tree / "f1.txt", "f1");
+    Write(tree / "sub/f2.txt", "f2");
+    const std::string held = TreeOf(tree);
+    const fs::path made = root / "work/dst" / c.made;
+    Session session((root / "data").string(), "after mkdirat " + made.filename().string());
+    std::vector<std::string> steps = Placed(root, c.steps);
+    steps.push_back("close");
+    session.Feed(steps);
+    ASSERT_TRUE(session.WaitStopped());
+    fs::remove(made);
+    if (c.put == PutInPlace::Link) fs::create_directory_symlink(root / "outside", made);
+    else fs::rename(root / "outside", made);
+    session.Resume();
+    const std::string out = Joined(session.Rest());
+    EXPECT_EQ(session.Wait(), 0);
+    EXPECT_NE(out.find(Placed(made, {c.said})[0]), std::string::npos) << out;
+    EXPECT_EQ(TreeOf(c.put == PutInPlace::Link ? root / "outside" : made), "own.txt=own");
+    EXPECT_EQ(TreeOf(tree), held);
+  }
+}
+
+// A move removes only what its copy read: a file saved over (a new file renamed over the
+// old, as editors save) or made in a folder after the copy read it is left where it is,
+// and the user is told which; the copy holds what was read.
+TEST_F(ChangedFolders, AMoveRemovesOnlyWhatItCopied) {
+  // The new version written beside the file and renamed over it.
+  auto saveOver = [](const fs::path& file) {
+    Write(file.string() + ".new", "saved");
+    fs::rename(file.string() + ".new", file);
+  };
+  const std::vector<std::string> dragFile = {"select \"s.txt\" in list#1",
+                                             "row drag \"s.txt\" in list#1 onto \"@/work\" \"dst\" in tree#1 move"};
+  const std::vector<std::string> dragTree = {"node drag \"@/work\" \"tree\" onto \"@/work\" \"dst\" in tree#1 move"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;
+    const char* stop;  // once the copy has read what it changes
+    const char* changed;  // below work
+    bool made;  // a new file, else a new version of a copied one
+    const char* left;  // what stays of the source, below work
+    const char* kept;  // what it holds
+  };
+  const Case cases[] = {
+      {"a file saved over", dragFile, "linkat s.txt", "s.txt", false, "s.txt", "saved"},
+      {"a folder's file saved over", dragTree, "linkat f2.txt", "tree/f1.txt", false, "tree",
+       "f1.txt=saved sub/ sub/f2.txt=f2"},
+      {"a file made in a folder it read", dragTree, "linkat f2.txt", "tree/sub/g.txt", true, "tree",
+       "sub/ sub/g.txt=saved"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / ("move" + std::to_string(++round)), work = root / "work";
+    for (const fs::path& f : {work / "tree/sub", work / "dst", root / "data"}) fs::create_directories(f);
+    Write(work / "s.txt", "s");
+    Write(work / "tree/f1.txt", "f1");
+    Write(work / "tree/sub/f2.txt", "f2");
+    const std::string tree = TreeOf(work / "tree");
+    Session session((root / "data").string(), c.stop);
+    std::vector<std::string> steps = Placed(root, c.steps);
+    steps.insert(steps.begin(), Placed(root, {"submit \"EXPROOT DIR=@/work\""})[0]);
+    steps.insert(steps.end(), {"answer ok", "close"});
+    session.Feed(steps);
+    ASSERT_TRUE(session.WaitStopped());
+    if (c.made) Write(work / c.changed, "saved");
+    else saveOver(work / c.changed);
+    session.Resume();
+    const std::string out = Joined(session.Rest());
+    EXPECT_EQ(session.Wait(), 0);
+    EXPECT_NE(out.find("ERROR: " + (work / c.changed).string() + " is not the file that was copied"),
+              std::string::npos)
+        << out;
+    const fs::path left = work / c.left;
+    EXPECT_EQ(fs::is_directory(left) ? TreeOf(left) : zoltest::ReadFile(left), c.kept);
+    if (std::string(c.left) == "s.txt") {
+      EXPECT_EQ(zoltest::ReadFile(work / "dst/s.txt"), "s");
+    } else {
+      EXPECT_EQ(TreeOf(work / "dst/tree"), tree);
+    }
+  }
+}
+
 // A file put at a pasted file's name between the host's look at it and its open is not
 // copied: a fifo is not waited on, another file is not taken for the one chosen.
 TEST_F(ChangedFolders, AHostFileCopyOpensOnlyTheFileItLookedAt) {
