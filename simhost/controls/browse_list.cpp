@@ -283,6 +283,9 @@ bool Controls::BrowseSetAttribute(SimControl& c, ControlAttribute& a) {
       return true;
     }
     b.current = static_cast<BrowsePlace*>(AttrValuePointer(a));
+    // A library opened is listed as its folder holds it now.
+    if (b.current && b.current->kind == PlaceKind::Library)
+      if (Library* library = S().area<Libraries>().Find(b.current->libref)) S().area<Libraries>().Relist(*library);
     List(b);
     return true;
   }

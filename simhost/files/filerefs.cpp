@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "simhost/bus/bus.h"
 #include "simhost/files/files.h"
+#include "simhost/io/read_file.h"
 
 namespace sim {
 
@@ -141,12 +141,16 @@ void Files::NoteRootRelease(const void* root) {
 
 void Files::AssignDataFilerefs(const std::string& dataDir) {
   const std::filesystem::path file = std::filesystem::path(dataDir) / "filerefs.json";
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return;
   auto problem = [&](const std::string& why) { sim_.ReportDataProblem({file.string(), 0, why, false}); };
-  std::ifstream in(file, std::ios::binary);
-  const nlohmann::json all = nlohmann::json::parse(in, nullptr, false);
-  if (!in.is_open() || all.is_discarded() || !all.is_object()) return problem("is no JSON object of filerefs");
+  // Read within the data folder, never through a link and never waiting on a fifo.
+  std::string text, unread;
+  const int folder = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const ReadOutcome read = folder < 0 ? ReadOutcome::Missing : ReadWholeFileIn(folder, file.filename().string(), &text, &unread);
+  if (folder >= 0) ::close(folder);
+  if (read == ReadOutcome::Missing) return;
+  if (read == ReadOutcome::Failed) return problem("cannot be read: " + unread);
+  const nlohmann::json all = nlohmann::json::parse(text, nullptr, false);
+  if (all.is_discarded() || !all.is_object()) return problem("is no JSON object of filerefs");
   for (const auto& [name, value] : all.items()) {
     const nlohmann::json* path = value.is_string() ? &value : value.is_object() && value.contains("path") ? &value["path"] : nullptr;
     const std::string engine = value.is_object() ? value.value("engine", std::string("DISK")) : "DISK";

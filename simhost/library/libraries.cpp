@@ -900,9 +900,17 @@ void Libraries::LoadLibrary(Library& library, int at, std::string_view name) {
   const std::string relative = name.empty() ? settings : std::string(name) + '/' + kLibrarySettingsFile;
   struct stat st{};
   if (!library.folder.empty() && ::fstatat(at, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    std::ifstream in(settings, std::ios::binary);
-    std::string problem = "cannot be read";
-    if (!in || !ReadLibrarySettings(in, library.folder, &library.traits, &problem)) {
+    // Read within the folder, never through a link and never waiting on a fifo.
+    const int folder = name.empty() ? ::open(library.folderText.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                    : ::openat(at, std::string(name).c_str(),
+                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string text, problem;
+    const ReadOutcome read =
+        folder < 0 ? ReadOutcome::Failed : ReadWholeFileIn(folder, kLibrarySettingsFile, &text, &problem);
+    if (folder >= 0) ::close(folder);
+    if (read != ReadOutcome::Read) problem = "cannot be read" + (problem.empty() ? std::string() : ": " + problem);
+    std::istringstream in(text);
+    if (read != ReadOutcome::Read || !ReadLibrarySettings(in, library.folder, &library.traits, &problem)) {
       // Settings that cannot be read leave it unknown what may be written there.
       library.writable = false;
       sim_.ReportDataProblem({settings, 0, problem, false});
@@ -921,6 +929,7 @@ MemberTable& Library::Members() {
 }
 
 void Libraries::ReadMembers(Library& library) {
+  readThisTurn_.insert(library.libref);
   DIR* dir = ::opendir(library.folder.c_str());
   if (!dir) {
     // Nothing is known of what it holds, so nothing is made in it.
@@ -1097,6 +1106,101 @@ void Libraries::ReadMembers(Library& library) {
   library.looseDescriptions.insert(described.begin(), described.end());
 }
 
+void Libraries::Relist(Library& library) {
+  if (library.folder.empty() || library.unread_ || !library.listed || !readThisTurn_.insert(library.libref).second)
+    return;
+  Status why = 0;
+  const int held = FolderForChange(library, &why);
+  const int fd = held < 0 ? -1 : ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
+  MemberTable& members = library.Members();
+  constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
+  // One listing: each file a member still has is marked by its record, a file that makes a
+  // member not there comes in, a description is noted.  A note a killed session left is
+  // acted on first and the folder read again, as a first read does.
+  std::vector<const Member*> there, bySeed;  // by their files, or their seeds alone
+  std::vector<std::string> came, described;
+  for (bool again = true; again;) {
+    again = false;
+    there.clear(), bySeed.clear(), came.clear(), described.clear();
+    std::vector<std::string> steps;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view fileName = e->d_name;
+      if (IsMemberStepNote(fileName)) {
+        if (library.writable) steps.emplace_back(fileName);
+        continue;
+      }
+      if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
+        described.emplace_back(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
+        continue;
+      }
+      const size_t dot = fileName.rfind('.');
+      if (dot == std::string_view::npos || IsWriterTemporary(fileName) || db::IsDatabaseCompanion(fileName)) continue;
+      const std::string type = MemberTypeOfExtension(fileName.substr(dot + 1));
+      const std::string_view stem = fileName.substr(0, dot);
+      if (type.empty() || !IsValidMemberName(stem.data(), static_cast<int32_t>(stem.size()))) continue;
+      // The table folds case where names do not keep theirs: the stem is the key as it is.
+      if (const Member* m = members.Find(type, stem)) {
+        if (m->FileName() == fileName) there.push_back(m);
+        else if (m->SeedName() == fileName) bySeed.push_back(m);
+      } else {
+        came.emplace_back(fileName);
+      }
+    }
+    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
+    if (again) ::rewinddir(dir);
+  }
+  std::sort(there.begin(), there.end());
+  std::sort(bySeed.begin(), bySeed.end());
+  auto marked = [](const std::vector<const Member*>& list, const Member* m) {
+    return std::binary_search(list.begin(), list.end(), m);
+  };
+  // What went: a member none of whose files is listed, or a catalog whose database went
+  // from beside its seed (its seed comes in again, as at a first read).  One held open,
+  // or held in memory, stays.
+  std::vector<Member*> gone;
+  if (there.size() != members.size())
+    for (Member& m : members)
+      if (!marked(there, &m) && !(marked(bySeed, &m) && !m.Store()) && !m.FileName().empty() && !IsOpen(library, m))
+        gone.push_back(&m);
+  for (Member* m : gone) {
+    if (marked(bySeed, m)) came.push_back(m->SeedName());
+    DropMember(library, *m);
+  }
+  // What came, taken in as a file made in the folder is, a catalog's seed before its
+  // database so that the member has both; with its description, as a first read reads it.
+  std::stable_partition(came.begin(), came.end(), [](const std::string& f) {
+    return MemberTypeOfExtension(f.substr(f.rfind('.') + 1)) == "CATALOG" && !f.ends_with(kCatalogStoreExtension);
+  });
+  std::sort(described.begin(), described.end());
+  for (const std::string& file : came) {
+    const uint64_t before = library.changes;
+    Member* m = TakeIn(library, file, ::dirfd(dir), InFolder(library.folderText, file));
+    if (library.changes == before || !m || !IsDescribedType(m->type) || !m->Unreadable().empty() ||
+        !std::binary_search(described.begin(), described.end(), file))
+      continue;
+    std::string text, problem;
+    const std::string description = InFolder(library.folderText, file + kDescriptionSuffix);
+    if (ReadWholeFileIn(::dirfd(dir), file + kDescriptionSuffix, &text, &problem) == ReadOutcome::Read)
+      LoadDescription(library, *m, text, description);
+    else
+      UnreadableTable(library, *m, description, problem.empty() ? "is gone" : problem);
+  }
+  // A description is loose while no member of its file is there.
+  library.looseDescriptions.clear();
+  for (const std::string& file : described) {
+    const size_t dot = file.rfind('.');
+    const Member* m = dot == std::string::npos ? nullptr
+                      : members.Find(MemberTypeOfExtension(file.substr(dot + 1)), std::string_view(file).substr(0, dot));
+    if (!m || m->FileName() != file) library.looseDescriptions.insert(file);
+  }
+}
+
 bool Libraries::OpenStore(Library& library, Member& member) {
   std::string problem;
   if (library.folder.empty() || member.FileName().empty()) {
@@ -1110,12 +1214,23 @@ bool Libraries::OpenStore(Library& library, Member& member) {
   std::error_code ec;
   const bool made = fs::exists(fs::symlink_status(file, ec));
   if (!made && !seed.empty()) {
-    std::ifstream in(seed, std::ios::binary);
-    if (!in) return Unreadable(library, member, seed, "cannot be opened"), false;
+    const std::unique_ptr<std::istream> in = OpenSeed(library, member, &problem);
+    if (!in) return Unreadable(library, member, seed, problem), false;
     // The database is made from it now: what it holds that no entry keeps is told once.
     std::vector<DataProblem> dropped;
     const auto drop = [&](const std::string& what) { dropped.push_back({seed, 0, what, false}); };
-    if (!ReadCatalog(in, nullptr, nullptr, &problem, drop)) return Unreadable(library, member, seed, problem), false;
+    // Of entries of one name and type the store keeps the first (CatalogStore::Seed).
+    std::unordered_map<std::string, size_t> first;
+    size_t index = 0;
+    const auto each = [&](CatalogEntry&& e) {
+      const auto [kept, made] = first.try_emplace(e.name + '.' + e.type, ++index);
+      if (!made)
+        drop("entry " + std::to_string(index) + " (" + kept->first + ") is not kept: entry " +
+             std::to_string(kept->second) + " before it has that name and type");
+      return true;
+    };
+    const auto restart = [&] { first.clear(), index = 0; };
+    if (!ReadCatalog(*in, each, restart, &problem, drop)) return Unreadable(library, member, seed, problem), false;
     for (DataProblem& d : dropped) sim_.ReportDataProblem(std::move(d));
   }
   auto store = CatalogStore::Open(file, !made, sim_.Options().busyMillis, &problem);
@@ -1128,18 +1243,26 @@ bool Libraries::OpenStore(Library& library, Member& member) {
   bool opened = store->Seed(
       [&](std::string* reason) -> std::unique_ptr<std::istream> {
         if (seed.empty()) return std::make_unique<std::istringstream>(R"({"entries": []})");
-        auto in = std::make_unique<std::ifstream>(seed, std::ios::binary);
-        if (!*in) {
-          *reason = "cannot be opened";
-          return nullptr;
-        }
-        return in;
+        return OpenSeed(library, member, reason);
       },
       &problem);
   if (!opened) return Unreadable(library, member, seed.empty() ? file : seed, problem), false;
   member.size = FileSize(file);
   member.SetStore(std::move(store));
   return true;
+}
+
+std::unique_ptr<std::istream> Libraries::OpenSeed(Library& library, const Member& member, std::string* problem) {
+  Status why = 0;
+  const int folder = FolderForChange(library, &why);
+  int fd = -1;
+  size_t size = 0;
+  if (folder < 0) *problem = "cannot be opened: its library's folder cannot be reached as it was listed";
+  else if (OpenForReadingIn(folder, member.SeedName(), &fd, &size, problem) == ReadOutcome::Read)
+    return std::make_unique<FileInput>(fd);
+  else if (problem->empty()) *problem = "cannot be opened: it is gone";
+  else *problem = "cannot be opened: " + *problem;
+  return nullptr;
 }
 
 namespace {
