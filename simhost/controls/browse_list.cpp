@@ -238,6 +238,14 @@ void List(BrowseState& b) {
   ++b.listed;
 }
 
+// The rows of the current place as the user asks for them again (the place opened, a
+// refresh): a library is listed as its folder holds it now.
+void ListAnew(BrowseState& b) {
+  if (b.current != nullptr && b.current->kind == PlaceKind::Library)
+    if (Library* library = S().area<Libraries>().Find(b.current->libref)) S().area<Libraries>().Relist(*library);
+  List(b);
+}
+
 // The counted name of a record (type 1 or 24), or empty.
 std::string NameOf(const ControlAttribute& a) {
   std::string text;
@@ -283,10 +291,7 @@ bool Controls::BrowseSetAttribute(SimControl& c, ControlAttribute& a) {
       return true;
     }
     b.current = static_cast<BrowsePlace*>(AttrValuePointer(a));
-    // A library opened is listed as its folder holds it now.
-    if (b.current && b.current->kind == PlaceKind::Library)
-      if (Library* library = S().area<Libraries>().Find(b.current->libref)) S().area<Libraries>().Relist(*library);
-    List(b);
+    ListAnew(b);
     return true;
   }
   if (&c != b.main) return false;
@@ -354,7 +359,7 @@ BrowsePlace* PlaceIn(BrowseState& b, const ControlAttribute* list, int32_t count
 void MakeCurrent(BrowseState& b, BrowsePlace* place) {
   b.current = place;
   for (BrowsePlace* p = place; p != nullptr; p = p->parent) p->opened = true;
-  List(b);
+  ListAnew(b);
 }
 
 // Message 11 of the inner list: the first row from the start row on, wrapping, whose name
@@ -390,7 +395,7 @@ Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute*
   if (&c == b.inner) {
     if (message == ListFindRow) return FindRow(b, list, count);
     if (message == BrowseRefresh) {
-      List(b);
+      ListAnew(b);
       return 0;
     }
     *handled = false;
@@ -447,7 +452,7 @@ Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute*
       return 0;
     }
     case BrowseRefresh:
-      List(b);
+      ListAnew(b);
       return 0;
     case BrowseDescribePlace:
     case BrowseCurrentPlace: {
