@@ -31,7 +31,8 @@ def session(data, script):
                              text=True, timeout=HANG)
         return run.returncode, run.stdout, run.stderr
     except subprocess.TimeoutExpired as e:
-        return None, e.stdout or "", e.stderr or ""
+        # What it printed before it was stopped comes as bytes.
+        return None, (e.stdout or b"").decode(errors="replace"), (e.stderr or b"").decode(errors="replace")
 
 
 def fifo(path):
