@@ -928,6 +928,79 @@ MemberTable& Library::Members() {
   return members_;
 }
 
+namespace {
+
+// What a file of a library's folder is to the library: a note of a change under way, a
+// member's description, the host's own (its writer's temporary, a store's journal or log,
+// the folder's dot entries), a file of a member, or nothing, with why.
+struct FolderFile {
+  enum Kind { StepNote, Description, Temporary, HostsOwn, MemberFile, Skipped } kind = Skipped;
+  std::string_view described;  // a description's member file
+  uint8_t type = 0;            // a member's, in kMemberTypes
+  bool seed = false;           // a catalog's seed
+  std::string name;            // the member's, as the library keys it
+  std::string why;             // why it makes no member
+};
+
+FolderFile FileOfFolder(std::string_view fileName, bool keepsCase) {
+  FolderFile f;
+  constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
+  if (IsMemberStepNote(fileName)) {
+    f.kind = FolderFile::StepNote;
+  } else if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
+    f.kind = FolderFile::Description;
+    f.described = fileName.substr(0, fileName.size() - descriptionSuffix.size());
+  } else if (IsWriterTemporary(fileName)) {
+    f.kind = FolderFile::Temporary;
+  } else if (db::IsDatabaseCompanion(fileName) || fileName == "." || fileName == "..") {
+    f.kind = FolderFile::HostsOwn;
+  } else {
+    const size_t dot = fileName.rfind('.');
+    const std::string_view stem = fileName.substr(0, dot);
+    const std::string extension = dot == std::string_view::npos ? std::string() : Lower(fileName.substr(dot + 1));
+    const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
+                                   [&](const auto& t) { return extension == t.first; });
+    f.name = keepsCase ? std::string(stem) : Upper(stem);
+    if (type == std::end(kMemberTypes)) {
+      f.why = extension.empty() ? "has no extension that gives a member type"
+                                : "has an extension (." + extension + ") that gives no member type";
+    } else if (!IsValidMemberName(f.name.data(), static_cast<int32_t>(f.name.size()))) {
+      f.why = "\"" + std::string(stem) + "\" is no member name: 1 to 32 letters, digits or _, not beginning with a digit";
+    } else {
+      f.kind = FolderFile::MemberFile;
+      f.type = static_cast<uint8_t>(type - std::begin(kMemberTypes));
+      f.seed = std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension;
+    }
+  }
+  return f;
+}
+
+// One listing of a library's open folder, each file but a note told to `each` as what it
+// is.  A change of a table that a kill cut between its two files is finished or undone
+// first (simhost/library/member_steps.h), and the folder listed again from the start,
+// `restart` told.
+template <class Each, class Restart>
+void ListLibraryFolder(const Library& library, DIR* dir, const Each& each, const Restart& restart) {
+  std::vector<std::string> steps;
+  for (bool again = true; again;) {
+    again = false;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view fileName = e->d_name;
+      FolderFile f = FileOfFolder(fileName, library.traits.keepsCase);
+      if (f.kind != FolderFile::StepNote) each(fileName, f);
+      else if (library.writable) steps.emplace_back(fileName);
+    }
+    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
+    steps.clear();
+    if (again) {
+      restart();
+      ::rewinddir(dir);
+    }
+  }
+}
+
+}  // namespace
+
 void Libraries::ReadMembers(Library& library) {
   readThisTurn_.insert(library.libref);
   DIR* dir = ::opendir(library.folder.c_str());
@@ -967,58 +1040,28 @@ void Libraries::ReadMembers(Library& library) {
   auto typeOf = [](const Found& f) { return std::string_view(kMemberTypes[f.type].second); };
   std::unordered_set<std::string> described;  // files that have a description beside them
   std::vector<std::pair<std::string, std::string>> skipped;  // files that make no member, and why
-  constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
-  // A change of a table that a kill cut between its two files is finished or undone
-  // first (simhost/library/member_steps.h), and the folder read again.
-  std::vector<std::string> steps;
-  for (bool again = true; again;) {
-    again = false;
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string_view fileName = e->d_name;
-      if (IsMemberStepNote(fileName)) {
-        if (library.writable) steps.emplace_back(fileName);
-        continue;
-      }
-      if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
-        described.emplace(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
-        continue;
-      }
-      if (IsWriterTemporary(fileName)) {
-        RemoveOrphanTemporary(library.folder / fileName);  // what a killed copy left; a live one's stays
-        continue;
-      }
-      if (db::IsDatabaseCompanion(fileName) || fileName == "." || fileName == "..") continue;
-      const size_t dot = fileName.rfind('.');
-      const std::string_view stem = fileName.substr(0, dot);
-      const std::string extension = dot == std::string_view::npos ? std::string() : Lower(fileName.substr(dot + 1));
-      const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
-                                     [&](const auto& t) { return extension == t.first; });
-      const std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
-      if (type == std::end(kMemberTypes)) {
-        skipped.emplace_back(fileName, extension.empty() ? "has no extension that gives a member type"
-                                                         : "has an extension (." + extension + ") that gives no member type");
-        continue;
-      }
-      if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) {
-        skipped.emplace_back(fileName, "\"" + std::string(stem) + "\" is no member name: 1 to 32 letters, digits or _, "
-                                       "not beginning with a digit");
-        continue;
-      }
-      found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
-                       static_cast<uint16_t>(name.size()), static_cast<uint8_t>(type - std::begin(kMemberTypes)),
-                       std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension});
-      (texts += fileName) += name;
-    }
-    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
-    steps.clear();
-    if (again) {
-      found.clear();
-      texts.clear();
-      described.clear();
-      skipped.clear();
-      ::rewinddir(dir);
-    }
-  }
+  ListLibraryFolder(
+      library, dir,
+      [&](std::string_view fileName, FolderFile& f) {
+        switch (f.kind) {
+          case FolderFile::Description: described.emplace(f.described); break;
+          // What a killed copy left; a live one's stays.
+          case FolderFile::Temporary: RemoveOrphanTemporary(library.folder / fileName); break;
+          case FolderFile::Skipped: skipped.emplace_back(fileName, std::move(f.why)); break;
+          case FolderFile::MemberFile:
+            found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
+                             static_cast<uint16_t>(f.name.size()), f.type, f.seed});
+            (texts += fileName) += f.name;
+            break;
+          default: break;
+        }
+      },
+      [&] {
+        found.clear();
+        texts.clear();
+        described.clear();
+        skipped.clear();
+      });
   // What makes no member is said once, as the library is first used; a folder of many
   // such files names the first of them and counts the rest.
   constexpr size_t kSkippedNamed = 20;
@@ -1119,42 +1162,23 @@ void Libraries::Relist(Library& library) {
   }
   const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
   MemberTable& members = library.Members();
-  constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
   // One listing: each file a member still has is marked by its record, a file that makes a
-  // member not there comes in, a description is noted.  A note a killed session left is
-  // acted on first and the folder read again, as a first read does.
+  // member not there comes in, a description is noted.
   std::vector<const Member*> there, bySeed;  // by their files, or their seeds alone
-  std::vector<std::string> came, described;
-  for (bool again = true; again;) {
-    again = false;
-    there.clear(), bySeed.clear(), came.clear(), described.clear();
-    std::vector<std::string> steps;
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string_view fileName = e->d_name;
-      if (IsMemberStepNote(fileName)) {
-        if (library.writable) steps.emplace_back(fileName);
-        continue;
-      }
-      if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
-        described.emplace_back(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
-        continue;
-      }
-      const size_t dot = fileName.rfind('.');
-      if (dot == std::string_view::npos || IsWriterTemporary(fileName) || db::IsDatabaseCompanion(fileName)) continue;
-      const std::string type = MemberTypeOfExtension(fileName.substr(dot + 1));
-      const std::string_view stem = fileName.substr(0, dot);
-      if (type.empty() || !IsValidMemberName(stem.data(), static_cast<int32_t>(stem.size()))) continue;
-      // The table folds case where names do not keep theirs: the stem is the key as it is.
-      if (const Member* m = members.Find(type, stem)) {
-        if (m->FileName() == fileName) there.push_back(m);
-        else if (m->SeedName() == fileName) bySeed.push_back(m);
-      } else {
-        came.emplace_back(fileName);
-      }
-    }
-    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
-    if (again) ::rewinddir(dir);
-  }
+  std::vector<std::string> seeds, came, described;  // what came: catalogs' seeds, other files
+  ListLibraryFolder(
+      library, dir,
+      [&](std::string_view fileName, const FolderFile& f) {
+        if (f.kind == FolderFile::Description) described.emplace_back(f.described);
+        if (f.kind != FolderFile::MemberFile) return;
+        if (const Member* m = members.Find(kMemberTypes[f.type].second, f.name)) {
+          if (m->FileName() == fileName) there.push_back(m);
+          else if (m->SeedName() == fileName) bySeed.push_back(m);
+        } else {
+          (f.seed ? seeds : came).emplace_back(fileName);
+        }
+      },
+      [&] { there.clear(), bySeed.clear(), seeds.clear(), came.clear(), described.clear(); });
   std::sort(there.begin(), there.end());
   std::sort(bySeed.begin(), bySeed.end());
   auto marked = [](const std::vector<const Member*>& list, const Member* m) {
@@ -1169,16 +1193,14 @@ void Libraries::Relist(Library& library) {
       if (!marked(there, &m) && !(marked(bySeed, &m) && !m.Store()) && !m.FileName().empty() && !IsOpen(library, m))
         gone.push_back(&m);
   for (Member* m : gone) {
-    if (marked(bySeed, m)) came.push_back(m->SeedName());
+    if (marked(bySeed, m)) seeds.push_back(m->SeedName());
     DropMember(library, *m);
   }
   // What came, taken in as a file made in the folder is, a catalog's seed before its
   // database so that the member has both; with its description, as a first read reads it.
-  std::stable_partition(came.begin(), came.end(), [](const std::string& f) {
-    return MemberTypeOfExtension(f.substr(f.rfind('.') + 1)) == "CATALOG" && !f.ends_with(kCatalogStoreExtension);
-  });
+  seeds.insert(seeds.end(), came.begin(), came.end());
   std::sort(described.begin(), described.end());
-  for (const std::string& file : came) {
+  for (const std::string& file : seeds) {
     const uint64_t before = library.changes;
     Member* m = TakeIn(library, file, ::dirfd(dir), InFolder(library.folderText, file));
     if (library.changes == before || !m || !IsDescribedType(m->type) || !m->Unreadable().empty() ||
