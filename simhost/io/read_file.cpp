@@ -64,11 +64,11 @@ ReadOutcome OpenForReadingIn(int folder, const std::string& name, int* fd, size_
   return Open(folder, name.c_str(), false, fd, size, problem);
 }
 
-FileInput::Buffer::~Buffer() {
+FileInputBuffer::~FileInputBuffer() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-FileInput::Buffer::int_type FileInput::Buffer::underflow() {
+FileInputBuffer::int_type FileInputBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   ssize_t n = -1;
   while (fd_ >= 0 && (n = ::read(fd_, bytes_, sizeof bytes_)) < 0 && errno == EINTR) {

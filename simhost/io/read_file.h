@@ -22,28 +22,27 @@ ReadOutcome OpenForReading(const std::filesystem::path& file, int* fd, size_t* s
 // The same, of the file `name` within the open `folder`, never through a link.
 ReadOutcome OpenForReadingIn(int folder, const std::string& name, int* fd, size_t* size, std::string* problem);
 
-// A file opened above, read as a stream a buffer at a time (a large seed is never held
-// whole); it closes the file.
-class FileInput : public std::istream {
+// The buffer of a FileInput: the file a buffer at a time.
+class FileInputBuffer : public std::streambuf {
  public:
-  explicit FileInput(int fd) : std::istream(&buffer_), buffer_(fd) {}
+  explicit FileInputBuffer(int fd) : fd_(fd) {}
+  ~FileInputBuffer() override;
+  FileInputBuffer(const FileInputBuffer&) = delete;
+  FileInputBuffer& operator=(const FileInputBuffer&) = delete;
+
+ protected:
+  int_type underflow() override;
 
  private:
-  class Buffer : public std::streambuf {
-   public:
-    explicit Buffer(int fd) : fd_(fd) {}
-    ~Buffer() override;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
+  int fd_;
+  char bytes_[1 << 16];
+};
 
-   protected:
-    int_type underflow() override;
-
-   private:
-    int fd_;
-    char bytes_[1 << 16];
-  };
-  Buffer buffer_;
+// A file opened above, read as a stream (a large seed is never held whole); it closes the
+// file.  The buffer is a base made first, so the stream is given a whole one.
+class FileInput : private FileInputBuffer, public std::istream {
+ public:
+  explicit FileInput(int fd) : FileInputBuffer(fd), std::istream(static_cast<FileInputBuffer*>(this)) {}
 };
 
 }  // namespace sim
