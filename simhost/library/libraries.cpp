@@ -1166,6 +1166,7 @@ void Libraries::Relist(Library& library) {
   // member not there comes in, a description is noted.
   std::vector<const Member*> there, bySeed;  // by their files, or their seeds alone
   std::vector<std::string> seeds, came, described;  // what came: catalogs' seeds, other files
+  std::vector<std::string> others;  // a member's name but none of its files (a clash)
   ListLibraryFolder(
       library, dir,
       [&](std::string_view fileName, const FolderFile& f) {
@@ -1174,11 +1175,12 @@ void Libraries::Relist(Library& library) {
         if (const Member* m = members.Find(kMemberTypes[f.type].second, f.name)) {
           if (m->FileName() == fileName) there.push_back(m);
           else if (m->SeedName() == fileName) bySeed.push_back(m);
+          else others.emplace_back(fileName);
         } else {
           (f.seed ? seeds : came).emplace_back(fileName);
         }
       },
-      [&] { there.clear(), bySeed.clear(), seeds.clear(), came.clear(), described.clear(); });
+      [&] { there.clear(), bySeed.clear(), seeds.clear(), came.clear(), described.clear(), others.clear(); });
   std::sort(there.begin(), there.end());
   std::sort(bySeed.begin(), bySeed.end());
   auto marked = [](const std::vector<const Member*>& list, const Member* m) {
@@ -1195,6 +1197,11 @@ void Libraries::Relist(Library& library) {
   for (Member* m : gone) {
     if (marked(bySeed, m)) seeds.push_back(m->SeedName());
     DropMember(library, *m);
+  }
+  // A file of a member's name that the member did not use comes in once the member went.
+  for (std::string& file : others) {
+    const FolderFile f = FileOfFolder(file, library.traits.keepsCase);
+    if (!members.Find(kMemberTypes[f.type].second, f.name)) (f.seed ? seeds : came).push_back(std::move(file));
   }
   // What came, taken in as a file made in the folder is, a catalog's seed before its
   // database so that the member has both; with its description, as a first read reads it.

@@ -169,12 +169,13 @@ TEST_F(ListedLibraryTest, AFailedCopyToANewNameLeavesNothing) {
 // A library listed anew takes in what came into its folder (a member with its
 // description, a catalog with its seed), drops what went and keeps what stayed, at its
 // address: a member with an open handle stays though its files went, a catalog whose
-// database went is made again from its seed, a description without its member is loose.
-// The change watcher hears of each member that came or went.
+// database went is made again from its seed, a description without its member is loose,
+// and of two files of one name the one the member did not use comes in once the other
+// went.  The change watcher hears of each member that came or went.
 TEST_F(ListedLibraryTest, ALibraryListedAnewFollowsItsFolderAndKeepsWhatStayed) {
   const fs::path lib = dir_.Folder("anew");
   auto write = [&lib](const char* name, const std::string& text) { std::ofstream(lib / name) << text; };
-  for (const char* name : {"kept.zoldat", "gone.zoldat"}) write(name, "x");
+  for (const char* name : {"kept.zoldat", "gone.zoldat", "twice.zoldat", "TWICE.zoldat"}) write(name, name);
   write("gone.zoldat.json", R"({"table": {"label": "Gone"}})");
   write("seeded.zolcat", R"({"entries": [{"name": "E", "type": "SOURCE"}]})");
   write("held.zolcat", R"({"entries": []})");
@@ -194,6 +195,10 @@ TEST_F(ListedLibraryTest, ALibraryListedAnewFollowsItsFolderAndKeepsWhatStayed) 
   request.mode = CatalogRead;
   HostCatalog* held = nullptr;
   ASSERT_EQ(libraries().OpenCatalog(request, &held), 0);
+  const sim::Member* twice = libraries().FindMember(*library, "DATA", "TWICE");
+  ASSERT_TRUE(twice && !twice->Unreadable().empty());
+  const std::string twiceLeft = twice->FileName() == "twice.zoldat" ? "TWICE.zoldat" : "twice.zoldat";
+  fs::remove(lib / twice->FileName());
 
   for (const char* name : {"gone.zoldat", "gone.zoldat.json", "held.zolcat", "held.zolcatdb", "seeded.zolcatdb"})
     fs::remove(lib / name);
@@ -207,9 +212,15 @@ TEST_F(ListedLibraryTest, ALibraryListedAnewFollowsItsFolderAndKeepsWhatStayed) 
 
   std::vector<std::string> listed;
   for (const sim::Member& m : library->Members()) listed.push_back(m.type.str() + " " + m.name.str());
-  EXPECT_EQ(listed, (std::vector<std::string>{"CATALOG HELD", "CATALOG SEEDED", "DATA CAME", "DATA KEPT"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"CATALOG HELD", "CATALOG SEEDED", "DATA CAME", "DATA KEPT", "DATA TWICE"}));
   std::sort(told.begin(), told.end());
-  EXPECT_EQ(told, (std::vector<std::string>{"CATALOG SEEDED", "CATALOG SEEDED", "DATA CAME", "DATA GONE"}));
+  EXPECT_EQ(told, (std::vector<std::string>{"CATALOG SEEDED", "CATALOG SEEDED", "DATA CAME", "DATA GONE",
+                                            "DATA TWICE", "DATA TWICE"}));
+  twice = libraries().FindMember(*library, "DATA", "TWICE");
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(twice->FileName(), twiceLeft);
+  EXPECT_EQ(twice->Unreadable(), "");
   EXPECT_EQ(libraries().FindMember(*library, "DATA", "KEPT"), kept);
   const sim::Member* came = libraries().FindMember(*library, "DATA", "CAME");
   ASSERT_TRUE(came && came->Description());
