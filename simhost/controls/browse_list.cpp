@@ -241,8 +241,9 @@ void List(BrowseState& b) {
 // The rows of the current place as the user asks for them again (the place opened, a
 // refresh): a library is listed as its folder holds it now.
 void ListAnew(BrowseState& b) {
+  Libraries& libraries = S().area<Libraries>();
   if (b.current != nullptr && b.current->kind == PlaceKind::Library)
-    if (Library* library = S().area<Libraries>().Find(b.current->libref)) S().area<Libraries>().Relist(*library);
+    if (Library* library = libraries.Find(b.current->libref)) libraries.Relist(*library);
   List(b);
 }
 

@@ -145,7 +145,8 @@ void Files::AssignDataFilerefs(const std::string& dataDir) {
   // Read within the data folder, never through a link and never waiting on a fifo.
   std::string text, unread;
   const int folder = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const ReadOutcome read = folder < 0 ? ReadOutcome::Missing : ReadWholeFileIn(folder, file.filename().string(), &text, &unread);
+  const ReadOutcome read =
+      folder < 0 ? ReadOutcome::Missing : ReadWholeFileIn(folder, file.filename().string(), &text, &unread);
   if (folder >= 0) ::close(folder);
   if (read == ReadOutcome::Missing) return;
   if (read == ReadOutcome::Failed) return problem("cannot be read: " + unread);

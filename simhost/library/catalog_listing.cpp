@@ -92,9 +92,11 @@ Status Libraries::QueryCatalog(HostCatalog* catalog, int32_t mode, void* answer)
       Member* member = library ? FindMember(*library, "CATALOG", catalog->name) : nullptr;
       if (!member) return StatusMemberUnreadable;
       std::string text, problem;
-      const std::unique_ptr<std::istream> in = member->SeedName().empty() ? nullptr : OpenSeed(*library, *member, &problem);
+      const std::unique_ptr<std::istream> in =
+          member->SeedName().empty() ? nullptr : OpenSeed(*library, *member, &problem);
       if (!in && !problem.empty())
-        sim_.ReportDataProblem({SeedFile(*library, *member), 0, problem + "; the catalog's description is not read", false});
+        sim_.ReportDataProblem(
+            {SeedFile(*library, *member), 0, problem + "; the catalog's description is not read", false});
       if (!in || !ReadCatalogWithDescription(*in, nullptr, nullptr, &problem, &text)) return 0;
       record->length = static_cast<int16_t>(std::min<size_t>(text.size(), DescriptionLength));
       std::memcpy(record->text, text.data(), static_cast<size_t>(record->length));

@@ -965,7 +965,8 @@ FolderFile FileOfFolder(std::string_view fileName, bool keepsCase) {
       f.why = extension.empty() ? "has no extension that gives a member type"
                                 : "has an extension (." + extension + ") that gives no member type";
     } else if (!IsValidMemberName(f.name.data(), static_cast<int32_t>(f.name.size()))) {
-      f.why = "\"" + std::string(stem) + "\" is no member name: 1 to 32 letters, digits or _, not beginning with a digit";
+      f.why = "\"" + std::string(stem) +
+              "\" is no member name: 1 to 32 letters, digits or _, not beginning with a digit";
     } else {
       f.kind = FolderFile::MemberFile;
       f.type = static_cast<uint8_t>(type - std::begin(kMemberTypes));
@@ -1224,8 +1225,10 @@ void Libraries::Relist(Library& library) {
   library.looseDescriptions.clear();
   for (const std::string& file : described) {
     const size_t dot = file.rfind('.');
-    const Member* m = dot == std::string::npos ? nullptr
-                      : members.Find(MemberTypeOfExtension(file.substr(dot + 1)), std::string_view(file).substr(0, dot));
+    const Member* m =
+        dot == std::string::npos
+            ? nullptr
+            : members.Find(MemberTypeOfExtension(file.substr(dot + 1)), std::string_view(file).substr(0, dot));
     if (!m || m->FileName() != file) library.looseDescriptions.insert(file);
   }
 }
@@ -1252,8 +1255,8 @@ bool Libraries::OpenStore(Library& library, Member& member) {
     std::unordered_map<std::string, size_t> first;
     size_t index = 0;
     const auto each = [&](CatalogEntry&& e) {
-      const auto [kept, made] = first.try_emplace(e.name + '.' + e.type, ++index);
-      if (!made)
+      const auto [kept, isFirst] = first.try_emplace(e.name + '.' + e.type, ++index);
+      if (!isFirst)
         drop("entry " + std::to_string(index) + " (" + kept->first + ") is not kept: entry " +
              std::to_string(kept->second) + " before it has that name and type");
       return true;

@@ -432,7 +432,8 @@ std::vector<std::vector<std::string>> ListedRows(const std::string& out) {
       lists.emplace_back();
     } else if (!lists.empty() && at != std::string::npos && std::isdigit(static_cast<unsigned char>(line[at]))) {
       const size_t open = line.find(": \"", at), close = line.find('"', open + 3);
-      if (open != std::string::npos && close != std::string::npos) lists.back().push_back(line.substr(open + 3, close - open - 3));
+      if (open != std::string::npos && close != std::string::npos)
+        lists.back().push_back(line.substr(open + 3, close - open - 3));
     }
   }
   return lists;
