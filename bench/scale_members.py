@@ -12,13 +12,16 @@
   open as a user leaves it (its list and the selection it handed out held), against
   `cp -r`;
 - the member selector's dialog opening a library and choosing a member type, and all
-  types again, against `ls -l` of the folder.
+  types again, against `ls -l` of the folder;
+- REFRESH of a library's Explorer, which reads its folder again: a session that lists the
+  library and refreshes it R times, less one that only lists it, per REFRESH, against `ls`
+  of the folder (the three alternated).
 
 The data folders are made once, of empty member files, in the run's data folders
 (bench/whole_process.py's data_root: ZOL_BENCH_DATA keeps them for the next run); a
 delete's or a paste's targets are made anew before each run, untimed.
 
-usage: scale_members.py ZOLHOST MODULE [RUNS [ROW..]]   (rows: start first delete paste selector)
+usage: scale_members.py ZOLHOST MODULE [RUNS [ROW..]]   (rows: start first delete paste selector refresh)
 """
 import os
 import shutil
@@ -170,6 +173,30 @@ def selector(w, runs, sizes):
               today="2.3x ls -l at 100,000, 6x its memory; choosing a type grows as n^1.3-1.4")
 
 
+REFRESHES = 10
+
+
+def member_refresh(w, runs, sizes):
+    listed = w.script("listed", 'submit "EXPROOT LIB=BIG"\nclose\n')
+    refreshed = w.script("refreshed", 'submit "EXPROOT LIB=BIG"\n' + 'command "REFRESH"\n' * REFRESHES + 'close\n')
+    samples = []
+    for n in sizes:
+        data = one_library_folder(n)
+        folder = os.path.join(data, "libraries", "big")
+        once, again, ls = w.zolhost_run(data, listed), w.zolhost_run(data, refreshed), lambda: wp.run(["ls", folder])
+        for warm in (once, again, ls):
+            warm()
+        ours, theirs = [], []
+        for _ in range(runs):
+            base, more, tool = once(), again(), ls()
+            ours.append(((more[0] - base[0]) / REFRESHES, more[1]))
+            theirs.append(tool)
+        samples.append(wp.Sample(n, ours, theirs))
+    wp.report("REFRESH of a library of n members in its Explorer (per REFRESH: %d of them less none)" % REFRESHES,
+              "ls", samples, goal="about one read of the folder: a few times ls, linear",
+              today="first measured with this row")
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -178,7 +205,7 @@ def main():
     sizes = (1000, 10000, 100000)
     rows = {"start": lambda w: start_up(w, runs), "first": lambda w: first_use(w, runs, sizes),
             "delete": lambda w: member_delete(w, runs, sizes), "paste": lambda w: member_paste(w, runs, sizes),
-            "selector": lambda w: selector(w, runs, sizes)}
+            "selector": lambda w: selector(w, runs, sizes), "refresh": lambda w: member_refresh(w, runs, sizes)}
     chosen = sys.argv[4:] or list(rows)
     if any(r not in rows for r in chosen):
         sys.exit(__doc__)

@@ -715,7 +715,9 @@ void ExplorerLoop(ExplorerFrame& w, ExplorerEventHook hook, const ExplorerLoopSt
       w.frame->queueFlag = 1;
     }
     NodeListSettleOutline(w.control);
+    NodeListWaits(w.control, true);
     const int32_t event = HostFrameWaitEvent(w.frame);
+    NodeListWaits(w.control, false);
     if (event < 0) {
       // A wait that fails would fail again: the window goes as when the host closes it.
       Close(w, record, 1, style);

@@ -74,6 +74,7 @@ struct NodeListControl {
   TextItem* nameAnswer;     // the entries handed out for 8236
   OutlineModel* outlineModel;  // made with the first node; null: every add refills the outline
   bool outlineStale;           // nodes left the tree since the outline was filled
+  bool waiting;                // the window waits for its next event (NodeListWaits)
   NodeRecord currentCopy;
   char currentName[kNodeNameBuffer];
   CallbackHandle treeEvents;
@@ -98,6 +99,11 @@ void NodeListForgetOutline(NodeListControl* self);
 // on the current node; the window does this before it waits, so that a delete of many
 // nodes refills it once.
 void NodeListSettleOutline(ControlHandle* control);
+// The window waits for its next event, or stops waiting.  While it waits, the host may
+// take nodes out of the tree on its own (a library's catalogs that another window or
+// session removed): the outline follows each at once, as no event of the window's will
+// settle it before the user sees it.
+void NodeListWaits(ControlHandle* control, bool waiting);
 // Drops a subscription: only marked while the pump dispatches.
 Status NodeListRemoveSubscription(NodeListControl* self, NodeSubscription* entry, bool releaseFunction);
 // The event callbacks of the children.

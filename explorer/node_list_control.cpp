@@ -618,8 +618,9 @@ Status NodeListTreeEvent(ControlHandle* child, ControlEvent* raw, ControlAttribu
   if (!self) return StatusFailed;
   const uint32_t kind = raw->kind;
   const Status answer = TreeEvent(self, ask[0].value, AsNodeEvent(raw), list, count);
-  // A node that leaves the tree does so inside another event or message, which settles.
-  if (kind != TreeEventRemoved) NodeListSettleOutline(self->core.handle);
+  // A node that leaves the tree does so inside another event or message, which settles;
+  // or, while the window waits, by the host alone.
+  if (kind != TreeEventRemoved || self->waiting) NodeListSettleOutline(self->core.handle);
   return answer;
 }
 

@@ -509,6 +509,10 @@ void NodeListSettleOutline(ControlHandle* control) {
   ControlSetAttributes(self->outline, &selected, 1);
 }
 
+void NodeListWaits(ControlHandle* control, bool waiting) {
+  if (NodeListControl* self = control ? NodeListOf(control) : nullptr) self->waiting = waiting;
+}
+
 Status NodeListRemoveSubscription(NodeListControl* self, NodeSubscription* entry, bool releaseFunction) {
   bool found = false;
   for (NodeSubscription* s = self->subscriptions; s && !found; s = s->next) found = s == entry;

@@ -115,3 +115,6 @@ static_assert(sizeof(GraphicsCatalog) == 24);
 inline constexpr uint64_t GraphicsCatalogConstant = 32;
 // Graphics entries are named by 8 bytes, the first of the entry's name, blank padded.
 inline constexpr int32_t GraphicsNameLength = 8;
+// The graphics module was handed 8 bytes that begin more than one entry's name, or would
+// once the entry it was to make is there: nothing was done.  Its text names them.
+inline constexpr Status StatusGraphicsNameShared = static_cast<Status>(0x8001c020u);

@@ -243,6 +243,8 @@ inline constexpr Status StatusMemberGone = static_cast<Status>(0x8001c00fu);
 inline constexpr Status StatusMemberNotAFile = static_cast<Status>(0x8001c010u);
 // A library in use (a catalog or an entry of it open) keeps its libref.
 inline constexpr Status StatusLibraryInUse = static_cast<Status>(0x8001c011u);
+// WORK and ZOLUSER, which every session has, keep their librefs.  Its text names it.
+inline constexpr Status StatusLibraryAlwaysAssigned = static_cast<Status>(0x8001c021u);
 // The library's folder takes no writes: its file system is mounted read-only, or the
 // session may not write there.  Its text names the library and says which.
 inline constexpr Status StatusLibraryNotWritable = static_cast<Status>(0x8001c012u);

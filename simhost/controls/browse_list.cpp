@@ -238,6 +238,15 @@ void List(BrowseState& b) {
   ++b.listed;
 }
 
+// The rows of the current place as the user asks for them again (the place opened, a
+// refresh): a library is listed as its folder holds it now.
+void ListAnew(BrowseState& b) {
+  Libraries& libraries = S().area<Libraries>();
+  if (b.current != nullptr && b.current->kind == PlaceKind::Library)
+    if (Library* library = libraries.Find(b.current->libref)) libraries.Relist(*library);
+  List(b);
+}
+
 // The counted name of a record (type 1 or 24), or empty.
 std::string NameOf(const ControlAttribute& a) {
   std::string text;
@@ -283,7 +292,7 @@ bool Controls::BrowseSetAttribute(SimControl& c, ControlAttribute& a) {
       return true;
     }
     b.current = static_cast<BrowsePlace*>(AttrValuePointer(a));
-    List(b);
+    ListAnew(b);
     return true;
   }
   if (&c != b.main) return false;
@@ -351,7 +360,7 @@ BrowsePlace* PlaceIn(BrowseState& b, const ControlAttribute* list, int32_t count
 void MakeCurrent(BrowseState& b, BrowsePlace* place) {
   b.current = place;
   for (BrowsePlace* p = place; p != nullptr; p = p->parent) p->opened = true;
-  List(b);
+  ListAnew(b);
 }
 
 // Message 11 of the inner list: the first row from the start row on, wrapping, whose name
@@ -387,7 +396,7 @@ Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute*
   if (&c == b.inner) {
     if (message == ListFindRow) return FindRow(b, list, count);
     if (message == BrowseRefresh) {
-      List(b);
+      ListAnew(b);
       return 0;
     }
     *handled = false;
@@ -444,7 +453,7 @@ Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute*
       return 0;
     }
     case BrowseRefresh:
-      List(b);
+      ListAnew(b);
       return 0;
     case BrowseDescribePlace:
     case BrowseCurrentPlace: {

@@ -60,6 +60,24 @@ ReadOutcome OpenOwnFile(const std::filesystem::path& file, int* fd, size_t* size
   return Open(AT_FDCWD, file.c_str(), false, fd, size, problem);
 }
 
+ReadOutcome OpenForReadingIn(int folder, const std::string& name, int* fd, size_t* size, std::string* problem) {
+  return Open(folder, name.c_str(), false, fd, size, problem);
+}
+
+FileInputBuffer::~FileInputBuffer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileInputBuffer::int_type FileInputBuffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  ssize_t n = -1;
+  while (fd_ >= 0 && (n = ::read(fd_, bytes_, sizeof bytes_)) < 0 && errno == EINTR) {
+  }
+  if (n <= 0) return traits_type::eof();
+  setg(bytes_, bytes_, bytes_ + n);
+  return traits_type::to_int_type(*gptr());
+}
+
 ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem) {
   content->clear();
   int fd = -1;

@@ -1,6 +1,8 @@
 // Reading a file of the host's data whole, with a reason when it cannot be read.
 #pragma once
 #include <filesystem>
+#include <istream>
+#include <streambuf>
 #include <string>
 
 namespace sim {
@@ -22,5 +24,30 @@ ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* co
 // ReadOwnFile's checks, the file left open for reading as a stream (*fd, its size as it
 // is now).
 ReadOutcome OpenOwnFile(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem);
+// OpenOwnFile's, of the file `name` within the open `folder`, never through a link.
+ReadOutcome OpenForReadingIn(int folder, const std::string& name, int* fd, size_t* size, std::string* problem);
+
+// The buffer of a FileInput: the file a buffer at a time.
+class FileInputBuffer : public std::streambuf {
+ public:
+  explicit FileInputBuffer(int fd) : fd_(fd) {}
+  ~FileInputBuffer() override;
+  FileInputBuffer(const FileInputBuffer&) = delete;
+  FileInputBuffer& operator=(const FileInputBuffer&) = delete;
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd_;
+  char bytes_[1 << 16];
+};
+
+// A file opened above, read as a stream (a large seed is never held whole); it closes the
+// file.  The buffer is a base made first, so the stream is given a whole one.
+class FileInput : private FileInputBuffer, public std::istream {
+ public:
+  explicit FileInput(int fd) : FileInputBuffer(fd), std::istream(static_cast<FileInputBuffer*>(this)) {}
+};
 
 }  // namespace sim

@@ -3,7 +3,8 @@
 // record at a time, and the lookup that hands them over at once as a chain of names.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <istream>
+#include <memory>
 
 #include "simhost/core/pools.h"
 #include "simhost/files/files.h"
@@ -91,9 +92,12 @@ Status Libraries::QueryCatalog(HostCatalog* catalog, int32_t mode, void* answer)
       Member* member = library ? FindMember(*library, "CATALOG", catalog->name) : nullptr;
       if (!member) return StatusMemberUnreadable;
       std::string text, problem;
-      const std::string seed = SeedFile(*library, *member);
-      std::ifstream in(seed, std::ios::binary);
-      if (seed.empty() || !in || !ReadCatalogWithDescription(in, nullptr, nullptr, &problem, &text)) return 0;
+      const std::unique_ptr<std::istream> in =
+          member->SeedName().empty() ? nullptr : OpenSeed(*library, *member, &problem);
+      if (!in && !problem.empty())
+        sim_.ReportDataProblem(
+            {SeedFile(*library, *member), 0, problem + "; the catalog's description is not read", false});
+      if (!in || !ReadCatalogWithDescription(*in, nullptr, nullptr, &problem, &text)) return 0;
       record->length = static_cast<int16_t>(std::min<size_t>(text.size(), DescriptionLength));
       std::memcpy(record->text, text.data(), static_cast<size_t>(record->length));
       return 0;

@@ -64,7 +64,7 @@ struct CatalogStore::Statements {
         rename(d, "UPDATE entries SET name = ?2, modified = ?3 WHERE id = ?1"),
         describe(d, "UPDATE entries SET description = ?2, modified = ?3 WHERE id = ?1"),
         prefix(d,
-               "SELECT name FROM entries WHERE type = ?1 AND substr(name, 1, ?3) = ?2 ORDER BY id LIMIT 1") {}
+               "SELECT name FROM entries WHERE type = ?1 AND substr(name, 1, ?3) = ?2 ORDER BY id LIMIT ?4") {}
   db::Statement find, add, update, clearLines, addLine, lines, list, whole, count, remove, rename, describe, prefix;
 };
 
@@ -413,16 +413,17 @@ Status CatalogStore::SetDescription(std::string_view name, std::string_view type
   });
 }
 
-std::optional<std::string> CatalogStore::FindByHead(std::string_view type, std::string_view head, int64_t n) {
+std::vector<std::string> CatalogStore::NamesByHead(std::string_view type, std::string_view head, int64_t n,
+                                                   int64_t limit) {
   db::Transaction read(*db_, db::Transaction::Read);
-  if (!read.ok()) return std::nullopt;
-  std::optional<std::string> found;
+  if (!read.ok()) return {};
+  std::vector<std::string> found;
   {
     db::Use q(q_->prefix);
-    q->BindText(1, type).BindText(2, head).Bind(3, n);
-    if (q->Step()) found.emplace(q->Blob(0));
+    q->BindText(1, type).BindText(2, head).Bind(3, n).Bind(4, limit);
+    while (q->Step()) found.emplace_back(q->Blob(0));
   }
-  return read.Commit() == db::Outcome::Ok ? found : std::nullopt;
+  return read.Commit() == db::Outcome::Ok ? found : std::vector<std::string>();
 }
 
 // The named values are one row of the meta table: a JSON list of [name, value] pairs.

@@ -128,10 +128,10 @@ class CatalogStore {
   // Never onto another entry: StatusEntryExists then.
   Status Rename(std::string_view name, std::string_view type, std::string_view newName);
   Status SetDescription(std::string_view name, std::string_view type, std::string_view description);
-  // The first entry of the type, in the order they were made, whose first `n` bytes of
-  // name are `head` (its whole name, when `head` is shorter): how graphics entries are
-  // found by 8 bytes.
-  std::optional<std::string> FindByHead(std::string_view type, std::string_view head, int64_t n);
+  // The names of up to `limit` entries of the type, in the order they were made, whose
+  // first `n` bytes of name are `head` (the whole name, when `head` is shorter): how
+  // graphics entries are found by 8 bytes.  Empty too when the store cannot be read.
+  std::vector<std::string> NamesByHead(std::string_view type, std::string_view head, int64_t n, int64_t limit);
 
   // The catalog's named values, as pairs in their order; empty when it has none.
   Status NamedValues(std::vector<std::pair<std::string, std::string>>* out);

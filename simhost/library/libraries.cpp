@@ -904,9 +904,17 @@ void Libraries::LoadLibrary(Library& library, int at, std::string_view name) {
   const std::string relative = name.empty() ? settings : std::string(name) + '/' + kLibrarySettingsFile;
   struct stat st{};
   if (!library.folder.empty() && ::fstatat(at, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    std::ifstream in(settings, std::ios::binary);
-    std::string problem = "cannot be read";
-    if (!in || !ReadLibrarySettings(in, library.folder, &library.traits, &problem)) {
+    // Read within the folder, never through a link and never waiting on a fifo.
+    const int folder = name.empty() ? ::open(library.folderText.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                    : ::openat(at, std::string(name).c_str(),
+                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string text, problem;
+    const ReadOutcome read =
+        folder < 0 ? ReadOutcome::Failed : ReadWholeFileIn(folder, kLibrarySettingsFile, &text, &problem);
+    if (folder >= 0) ::close(folder);
+    if (read != ReadOutcome::Read) problem = "cannot be read" + (problem.empty() ? std::string() : ": " + problem);
+    std::istringstream in(text);
+    if (read != ReadOutcome::Read || !ReadLibrarySettings(in, library.folder, &library.traits, &problem)) {
       // Settings that cannot be read leave it unknown what may be written there.
       library.writable = false;
       sim_.ReportDataProblem({settings, 0, problem, false});
@@ -924,7 +932,82 @@ MemberTable& Library::Members() {
   return members_;
 }
 
+namespace {
+
+// What a file of a library's folder is to the library: a note of a change under way, a
+// member's description, the host's own (its writer's temporary, a store's journal or log,
+// the folder's dot entries), a file of a member, or nothing, with why.
+struct FolderFile {
+  enum Kind { StepNote, Description, Temporary, HostsOwn, MemberFile, Skipped } kind = Skipped;
+  std::string_view described;  // a description's member file
+  uint8_t type = 0;            // a member's, in kMemberTypes
+  bool seed = false;           // a catalog's seed
+  std::string name;            // the member's, as the library keys it
+  std::string why;             // why it makes no member
+};
+
+FolderFile FileOfFolder(std::string_view fileName, bool keepsCase) {
+  FolderFile f;
+  constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
+  if (IsMemberStepNote(fileName)) {
+    f.kind = FolderFile::StepNote;
+  } else if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
+    f.kind = FolderFile::Description;
+    f.described = fileName.substr(0, fileName.size() - descriptionSuffix.size());
+  } else if (IsWriterTemporary(fileName)) {
+    f.kind = FolderFile::Temporary;
+  } else if (db::IsDatabaseCompanion(fileName) || fileName == "." || fileName == "..") {
+    f.kind = FolderFile::HostsOwn;
+  } else {
+    const size_t dot = fileName.rfind('.');
+    const std::string_view stem = fileName.substr(0, dot);
+    const std::string extension = dot == std::string_view::npos ? std::string() : Lower(fileName.substr(dot + 1));
+    const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
+                                   [&](const auto& t) { return extension == t.first; });
+    f.name = keepsCase ? std::string(stem) : Upper(stem);
+    if (type == std::end(kMemberTypes)) {
+      f.why = extension.empty() ? "has no extension that gives a member type"
+                                : "has an extension (." + extension + ") that gives no member type";
+    } else if (!IsValidMemberName(f.name.data(), static_cast<int32_t>(f.name.size()))) {
+      f.why = "\"" + std::string(stem) +
+              "\" is no member name: 1 to 32 letters, digits or _, not beginning with a digit";
+    } else {
+      f.kind = FolderFile::MemberFile;
+      f.type = static_cast<uint8_t>(type - std::begin(kMemberTypes));
+      f.seed = std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension;
+    }
+  }
+  return f;
+}
+
+// One listing of a library's open folder, each file but a note told to `each` as what it
+// is.  A change of a table that a kill cut between its two files is finished or undone
+// first (simhost/library/member_steps.h), and the folder listed again from the start,
+// `restart` told.
+template <class Each, class Restart>
+void ListLibraryFolder(const Library& library, DIR* dir, const Each& each, const Restart& restart) {
+  std::vector<std::string> steps;
+  for (bool again = true; again;) {
+    again = false;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view fileName = e->d_name;
+      FolderFile f = FileOfFolder(fileName, library.traits.keepsCase);
+      if (f.kind != FolderFile::StepNote) each(fileName, f);
+      else if (library.writable) steps.emplace_back(fileName);
+    }
+    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
+    steps.clear();
+    if (again) {
+      restart();
+      ::rewinddir(dir);
+    }
+  }
+}
+
+}  // namespace
+
 void Libraries::ReadMembers(Library& library) {
+  readThisTurn_.insert(library.libref);
   DIR* dir = ::opendir(library.folder.c_str());
   if (!dir) {
     // Nothing is known of what it holds, so nothing is made in it.
@@ -962,58 +1045,28 @@ void Libraries::ReadMembers(Library& library) {
   auto typeOf = [](const Found& f) { return std::string_view(kMemberTypes[f.type].second); };
   std::unordered_set<std::string> described;  // files that have a description beside them
   std::vector<std::pair<std::string, std::string>> skipped;  // files that make no member, and why
-  constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
-  // A change of a table that a kill cut between its two files is finished or undone
-  // first (simhost/library/member_steps.h), and the folder read again.
-  std::vector<std::string> steps;
-  for (bool again = true; again;) {
-    again = false;
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string_view fileName = e->d_name;
-      if (IsMemberStepNote(fileName)) {
-        if (library.writable) steps.emplace_back(fileName);
-        continue;
-      }
-      if (fileName.size() > descriptionSuffix.size() && fileName.ends_with(descriptionSuffix)) {
-        described.emplace(fileName.substr(0, fileName.size() - descriptionSuffix.size()));
-        continue;
-      }
-      if (IsWriterTemporary(fileName)) {
-        RemoveOrphanTemporary(library.folder / fileName);  // what a killed copy left; a live one's stays
-        continue;
-      }
-      if (db::IsDatabaseCompanion(fileName) || fileName == "." || fileName == "..") continue;
-      const size_t dot = fileName.rfind('.');
-      const std::string_view stem = fileName.substr(0, dot);
-      const std::string extension = dot == std::string_view::npos ? std::string() : Lower(fileName.substr(dot + 1));
-      const auto type = std::find_if(std::begin(kMemberTypes), std::end(kMemberTypes),
-                                     [&](const auto& t) { return extension == t.first; });
-      const std::string name = library.traits.keepsCase ? std::string(stem) : Upper(stem);
-      if (type == std::end(kMemberTypes)) {
-        skipped.emplace_back(fileName, extension.empty() ? "has no extension that gives a member type"
-                                                         : "has an extension (." + extension + ") that gives no member type");
-        continue;
-      }
-      if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) {
-        skipped.emplace_back(fileName, "\"" + std::string(stem) + "\" is no member name: 1 to 32 letters, digits or _, "
-                                       "not beginning with a digit");
-        continue;
-      }
-      found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
-                       static_cast<uint16_t>(name.size()), static_cast<uint8_t>(type - std::begin(kMemberTypes)),
-                       std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension});
-      (texts += fileName) += name;
-    }
-    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
-    steps.clear();
-    if (again) {
-      found.clear();
-      texts.clear();
-      described.clear();
-      skipped.clear();
-      ::rewinddir(dir);
-    }
-  }
+  ListLibraryFolder(
+      library, dir,
+      [&](std::string_view fileName, FolderFile& f) {
+        switch (f.kind) {
+          case FolderFile::Description: described.emplace(f.described); break;
+          // What a killed copy left; a live one's stays.
+          case FolderFile::Temporary: RemoveOrphanTemporary(library.folder / fileName); break;
+          case FolderFile::Skipped: skipped.emplace_back(fileName, std::move(f.why)); break;
+          case FolderFile::MemberFile:
+            found.push_back({static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(fileName.size()),
+                             static_cast<uint16_t>(f.name.size()), f.type, f.seed});
+            (texts += fileName) += f.name;
+            break;
+          default: break;
+        }
+      },
+      [&] {
+        found.clear();
+        texts.clear();
+        described.clear();
+        skipped.clear();
+      });
   // What makes no member is said once, as the library is first used; a folder of many
   // such files names the first of them and counts the rest.
   constexpr size_t kSkippedNamed = 20;
@@ -1101,6 +1154,89 @@ void Libraries::ReadMembers(Library& library) {
   library.looseDescriptions.insert(described.begin(), described.end());
 }
 
+void Libraries::Relist(Library& library) {
+  if (library.folder.empty() || library.unread_ || !library.listed || !readThisTurn_.insert(library.libref).second)
+    return;
+  Status why = 0;
+  const int held = FolderForChange(library, &why);
+  const int fd = held < 0 ? -1 : ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
+  MemberTable& members = library.Members();
+  // One listing: each file a member still has is marked by its record, a file that makes a
+  // member not there comes in, a description is noted.
+  std::vector<const Member*> there, bySeed;  // by their files, or their seeds alone
+  std::vector<std::string> seeds, came, described;  // what came: catalogs' seeds, other files
+  std::vector<std::string> others;  // a member's name but none of its files (a clash)
+  ListLibraryFolder(
+      library, dir,
+      [&](std::string_view fileName, const FolderFile& f) {
+        if (f.kind == FolderFile::Description) described.emplace_back(f.described);
+        if (f.kind != FolderFile::MemberFile) return;
+        if (const Member* m = members.Find(kMemberTypes[f.type].second, f.name)) {
+          if (m->FileName() == fileName) there.push_back(m);
+          else if (m->SeedName() == fileName) bySeed.push_back(m);
+          else others.emplace_back(fileName);
+        } else {
+          (f.seed ? seeds : came).emplace_back(fileName);
+        }
+      },
+      [&] { there.clear(), bySeed.clear(), seeds.clear(), came.clear(), described.clear(), others.clear(); });
+  std::sort(there.begin(), there.end());
+  std::sort(bySeed.begin(), bySeed.end());
+  auto marked = [](const std::vector<const Member*>& list, const Member* m) {
+    return std::binary_search(list.begin(), list.end(), m);
+  };
+  // What went: a member none of whose files is listed, or a catalog whose database went
+  // from beside its seed (its seed comes in again, as at a first read).  One held open,
+  // or held in memory, stays.
+  std::vector<Member*> gone;
+  if (there.size() != members.size())
+    for (Member& m : members)
+      if (!marked(there, &m) && !(marked(bySeed, &m) && !m.Store()) && !m.FileName().empty() && !IsOpen(library, m))
+        gone.push_back(&m);
+  for (Member* m : gone) {
+    if (marked(bySeed, m)) seeds.push_back(m->SeedName());
+    DropMember(library, *m);
+  }
+  // A file of a member's name that the member did not use comes in once the member went.
+  for (std::string& file : others) {
+    const FolderFile f = FileOfFolder(file, library.traits.keepsCase);
+    if (!members.Find(kMemberTypes[f.type].second, f.name)) (f.seed ? seeds : came).push_back(std::move(file));
+  }
+  // What came, taken in as a file made in the folder is, a catalog's seed before its
+  // database so that the member has both; with its description, as a first read reads it.
+  seeds.insert(seeds.end(), came.begin(), came.end());
+  std::sort(described.begin(), described.end());
+  for (const std::string& file : seeds) {
+    const uint64_t before = library.changes;
+    Member* m = TakeIn(library, file, ::dirfd(dir), InFolder(library.folderText, file));
+    if (library.changes == before || !m || !IsDescribedType(m->type) || !m->Unreadable().empty() ||
+        !std::binary_search(described.begin(), described.end(), file))
+      continue;
+    std::string text, problem;
+    const std::string description = InFolder(library.folderText, file + kDescriptionSuffix);
+    if (ReadWholeFileIn(::dirfd(dir), file + kDescriptionSuffix, &text, &problem) == ReadOutcome::Read)
+      LoadDescription(library, *m, text, description);
+    else
+      UnreadableTable(library, *m, description, problem.empty() ? "is gone" : problem);
+  }
+  // A description is loose while no member of its file is there.
+  library.looseDescriptions.clear();
+  for (const std::string& file : described) {
+    const size_t dot = file.rfind('.');
+    const Member* m =
+        dot == std::string::npos
+            ? nullptr
+            : members.Find(MemberTypeOfExtension(file.substr(dot + 1)), std::string_view(file).substr(0, dot));
+    if (!m || m->FileName() != file) library.looseDescriptions.insert(file);
+  }
+}
+
 bool Libraries::OpenStore(Library& library, Member& member) {
   std::string problem;
   if (library.folder.empty() || member.FileName().empty()) {
@@ -1114,12 +1250,23 @@ bool Libraries::OpenStore(Library& library, Member& member) {
   std::error_code ec;
   const bool made = fs::exists(fs::symlink_status(file, ec));
   if (!made && !seed.empty()) {
-    std::ifstream in(seed, std::ios::binary);
-    if (!in) return Unreadable(library, member, seed, "cannot be opened"), false;
+    const std::unique_ptr<std::istream> in = OpenSeed(library, member, &problem);
+    if (!in) return Unreadable(library, member, seed, problem), false;
     // The database is made from it now: what it holds that no entry keeps is told once.
     std::vector<DataProblem> dropped;
     const auto drop = [&](const std::string& what) { dropped.push_back({seed, 0, what, false}); };
-    if (!ReadCatalog(in, nullptr, nullptr, &problem, drop)) return Unreadable(library, member, seed, problem), false;
+    // Of entries of one name and type the store keeps the first (CatalogStore::Seed).
+    std::unordered_map<std::string, size_t> first;
+    size_t index = 0;
+    const auto each = [&](CatalogEntry&& e) {
+      const auto [kept, isFirst] = first.try_emplace(e.name + '.' + e.type, ++index);
+      if (!isFirst)
+        drop("entry " + std::to_string(index) + " (" + kept->first + ") is not kept: entry " +
+             std::to_string(kept->second) + " before it has that name and type");
+      return true;
+    };
+    const auto restart = [&] { first.clear(), index = 0; };
+    if (!ReadCatalog(*in, each, restart, &problem, drop)) return Unreadable(library, member, seed, problem), false;
     for (DataProblem& d : dropped) sim_.ReportDataProblem(std::move(d));
   }
   auto store = CatalogStore::Open(file, !made, sim_.Options().busyMillis, &problem);
@@ -1132,18 +1279,26 @@ bool Libraries::OpenStore(Library& library, Member& member) {
   bool opened = store->Seed(
       [&](std::string* reason) -> std::unique_ptr<std::istream> {
         if (seed.empty()) return std::make_unique<std::istringstream>(R"({"entries": []})");
-        auto in = std::make_unique<std::ifstream>(seed, std::ios::binary);
-        if (!*in) {
-          *reason = "cannot be opened";
-          return nullptr;
-        }
-        return in;
+        return OpenSeed(library, member, reason);
       },
       &problem);
   if (!opened) return Unreadable(library, member, seed.empty() ? file : seed, problem), false;
   member.size = FileSize(file);
   member.SetStore(std::move(store));
   return true;
+}
+
+std::unique_ptr<std::istream> Libraries::OpenSeed(Library& library, const Member& member, std::string* problem) {
+  Status why = 0;
+  const int folder = FolderForChange(library, &why);
+  int fd = -1;
+  size_t size = 0;
+  if (folder < 0) *problem = "cannot be opened: its library's folder cannot be reached as it was listed";
+  else if (OpenForReadingIn(folder, member.SeedName(), &fd, &size, problem) == ReadOutcome::Read)
+    return std::make_unique<FileInput>(fd);
+  else if (problem->empty()) *problem = "cannot be opened: it is gone";
+  else *problem = "cannot be opened: " + *problem;
+  return nullptr;
 }
 
 namespace {

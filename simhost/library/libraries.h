@@ -554,7 +554,10 @@ class Libraries : public Area {
   bool FreeInfo(LibraryInfoNode* list);
 
   void Account(std::vector<std::string>& problems) const override;
-  void BetweenEvents() override { ForgetHeldFolders(); }
+  void BetweenEvents() override {
+    ForgetHeldFolders();
+    readThisTurn_.clear();
+  }
 
   // Who is told of changes, whoever made them: a member of that type and name came or
   // went; a catalog's entries changed; a libref was assigned or taken away.
@@ -566,6 +569,14 @@ class Libraries : public Area {
   void Watch(ChangeWatcher watcher) { watcher_ = std::move(watcher); }
   // A catalog of the library had entries made, changed or removed.
   void EntriesChanged(std::string_view libref, std::string_view catalog);
+
+  // The library listed again from its folder, as a user who asks for its members again
+  // sees them (REFRESH, a new Explorer, a selector opening it): what came is taken in,
+  // what went is dropped, the members still there keep their records and what holds
+  // them, and the change watchers hear of each, as of the host's own changes.  One read
+  // of the folder.  A library read already in the user's turn, held in memory, or whose
+  // folder is no longer the one listed stays as it is.
+  void Relist(Library& library);
 
   // The library's folder, held open for the rest of the user's turn, for a change in it
   // or a read of a member it copies: -1 with StatusLibraryChanged (its text naming the
@@ -606,6 +617,9 @@ class Libraries : public Area {
   // Reports why a catalog's file cannot be used; it is then left alone.
   void Unreadable(const Library& library, Member& member, const std::filesystem::path& file,
                   const std::string& reason);
+  // A catalog member's seed, opened to be read within its library's folder as listed,
+  // never through a link and never waiting on a fifo; null with why not.
+  std::unique_ptr<std::istream> OpenSeed(Library& library, const Member& member, std::string* problem);
   // Opens a catalog's database, made from its seed when there is none yet; false, with
   // the member unreadable or a fatal problem reported, when it cannot be used.
   bool OpenStore(Library& library, Member& member);
@@ -631,6 +645,7 @@ class Libraries : public Area {
   };
   std::map<LibraryInfoNode*, std::unique_ptr<InfoList>> infoLists_;
   std::vector<std::pair<const Library*, int>> heldFolders_;  // for the user's turn
+  std::set<std::string> readThisTurn_;  // librefs of the libraries whose folders were read
   ChangeWatcher watcher_;
 };
 

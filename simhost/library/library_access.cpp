@@ -42,6 +42,11 @@ Status LibraryDeassign(SessionHandle, const char* libref8) {
   if (!libref8) return StatusFailed;
   const std::string libref = Trimmed(libref8, 8);
   Libraries& libraries = Sim::Current().area<Libraries>();
+  // The temporary library and the profile catalog's are there for every session.
+  if (SameIgnoringCase(libref, "WORK") || SameIgnoringCase(libref, Trimmed(ProfileLibref, 8))) {
+    Sim::Current().NameInStatus(StatusLibraryAlwaysAssigned, {Upper(libref)});
+    return StatusLibraryAlwaysAssigned;
+  }
   // As a host keeps a library in use: what is open in it would lose its library.
   if (!libraries.Holders(libref).empty()) return StatusLibraryInUse;
   if (!libraries.Deassign(libref)) return StatusLibraryNotAssigned;

@@ -353,6 +353,7 @@ void ExplorerNodes::AddCatalogs(ControlHandle* control, Node& library) {
   library.expanded = true;
   Library* lib = sim_.area<Libraries>().Find(library.libref);
   if (!lib) return;
+  sim_.area<Libraries>().Relist(*lib);
   library.listed = lib;
   expanded_.push_back(&library);
   std::vector<std::string> catalogs;
@@ -494,7 +495,13 @@ Status ExplorerNodes::OnNodeEvent(ControlHandle* control, NodeEvent* event, Cont
   if (!n) return StatusFailed;
   switch (event->kind) {
     case NodeBecameCurrent: ShowView(control); return 0;
-    case TreeEventSelected: Fill(control, *n); return 0;
+    case TreeEventSelected:
+      // A library's members are listed as its folder holds them now: another session's or
+      // a shell's changes show when the user asks for them.
+      if (n->data.kind == NodeKindLibrary)
+        if (Library* lib = sim_.area<Libraries>().Find(n->libref)) sim_.area<Libraries>().Relist(*lib);
+      Fill(control, *n);
+      return 0;
     case TreeEventExpanded:
       if (n->data.kind == NodeKindLibrary) AddCatalogs(control, *n);
       return 0;

@@ -1,5 +1,12 @@
 // The graphics module: GRSEG entries copied, deleted and renamed in the catalogs' stores,
-// each found by the first 8 bytes of its name.
+// each found by the first 8 bytes of its name.  Those bytes are all it is handed, so it
+// acts only where they name one entry alone: of two entries whose names begin alike, the
+// first found may not be the one the user chose, and it is never taken for it.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "simhost/siblings/siblings.h"
 
 namespace sim {
@@ -7,11 +14,43 @@ namespace sim {
 namespace {
 
 constexpr char kGraphicsType[] = "GRSEG";
+// Enough of the names that begin alike to show the user which they are.
+constexpr int64_t kNamesShown = 4;
 
 std::string Name8(const char* name8) { return Upper(Trimmed(name8, GraphicsNameLength)); }
 
-std::optional<std::string> Find(CatalogStore& store, const std::string& name8) {
-  return store.FindByHead(kGraphicsType, name8, GraphicsNameLength);
+std::string Where(CatalogHandle handle, const std::string& name) {
+  return handle->libref + "." + handle->name + "." + name;
+}
+
+// StatusGraphicsNameShared, its text naming the catalog, the 8 bytes and the names.
+Status Shared(CatalogHandle handle, const std::string& name8, const std::vector<std::string>& names,
+              const std::string& made = {}) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    (list += i == 0 ? "" : i + 1 == names.size() && made.empty() ? " and " : ", ") += names[i];
+  if (!made.empty()) (list += " and the new ") += made;
+  Sim::Current().NameInStatus(StatusGraphicsNameShared, {handle->libref + "." + handle->name, name8, list});
+  return StatusGraphicsNameShared;
+}
+
+// The one entry the 8 bytes name; none with the status why.
+std::optional<std::string> Find(CatalogStore& store, CatalogHandle handle, const std::string& name8, Status* why) {
+  const std::vector<std::string> names = store.NamesByHead(kGraphicsType, name8, GraphicsNameLength, kNamesShown);
+  if (names.size() == 1) return names[0];
+  *why = names.empty() ? StatusEntryNotFound : Shared(handle, name8, names);
+  return std::nullopt;
+}
+
+// Whether an entry of the name `made` can be made where `gone` (if any) makes way for it:
+// 0, or StatusEntryExists, or StatusGraphicsNameShared where its 8 bytes would begin
+// another entry's name too.
+Status Free(CatalogStore& store, CatalogHandle handle, const std::string& made, const std::string& gone = {}) {
+  std::vector<std::string> names = store.NamesByHead(kGraphicsType, made, GraphicsNameLength, kNamesShown);
+  std::erase(names, gone);
+  if (names.empty()) return 0;
+  if (std::find(names.begin(), names.end(), made) != names.end()) return StatusEntryExists;
+  return Shared(handle, made, names, made);
 }
 
 // The store of the catalog that the libref, the descriptor and the handle all name.
@@ -31,10 +70,6 @@ CatalogStore* StoreOf(const char* libref8, const GraphicsCatalog* catalog, Catal
   return store;
 }
 
-std::string Where(CatalogHandle handle, const std::string& name) {
-  return handle->libref + "." + handle->name + "." + name;
-}
-
 Status Copy(const char* libref8, const GraphicsCatalog* catalog, CatalogHandle handle, const char* targetLibref8,
             const GraphicsCatalog* targetCatalog, CatalogHandle targetHandle, const char* name8,
             const char* targetName8, int32_t one) {
@@ -46,11 +81,11 @@ Status Copy(const char* libref8, const GraphicsCatalog* catalog, CatalogHandle h
   if (!from) return why;
   CatalogStore* to = StoreOf(targetLibref8, targetCatalog, targetHandle, "ZOLXGGXLCopyEntry", true, &why);
   if (!to || !name8 || !targetName8) return to ? StatusFailed : why;
-  const std::optional<std::string> source = Find(*from, Name8(name8));
-  if (!source) return StatusEntryNotFound;
+  const std::optional<std::string> source = Find(*from, handle, Name8(name8), &why);
+  if (!source) return why;
   const std::string target = Name8(targetName8);
   if (target.empty()) return StatusMemberNameInvalid;
-  if (Find(*to, target)) return StatusEntryExists;
+  if (Status taken = Free(*to, targetHandle, target)) return taken;
   StoredEntry entry;
   if (Status st = from->Get(*source, kGraphicsType, &entry)) return st;
   entry.name = target;
@@ -67,8 +102,8 @@ Status Delete(const char* libref8, const GraphicsCatalog* catalog, CatalogHandle
   Status why = 0;
   CatalogStore* store = StoreOf(libref8, catalog, handle, "ZOLXGGXLDeleteEntry", true, &why);
   if (!store || !name8) return store ? StatusFailed : why;
-  const std::optional<std::string> found = Find(*store, Name8(name8));
-  if (!found) return StatusEntryNotFound;
+  const std::optional<std::string> found = Find(*store, handle, Name8(name8), &why);
+  if (!found) return why;
   const Status st = store->Remove(*found, kGraphicsType);
   if (st == 0) s.Record("sibling", "ZOLXGGXL deleted " + Where(handle, *found));
   if (st == 0) s.area<Libraries>().EntriesChanged(handle->libref, handle->name);
@@ -81,12 +116,12 @@ Status Rename(CatalogHandle handle, const char* name8, const char* newName8) {
   Status why = 0;
   CatalogStore* store = s.area<Libraries>().StoreOf(handle, "ZOLXGGXLRenameEntry", true, &why);
   if (!store || !name8 || !newName8) return store ? StatusFailed : why;
-  const std::optional<std::string> found = Find(*store, Name8(name8));
-  if (!found) return StatusEntryNotFound;
+  const std::optional<std::string> found = Find(*store, handle, Name8(name8), &why);
+  if (!found) return why;
   const std::string target = Name8(newName8);
   if (target.empty()) return StatusMemberNameInvalid;
   if (target == *found) return 0;
-  if (Find(*store, target)) return StatusEntryExists;
+  if (Status taken = Free(*store, handle, target, *found)) return taken;
   const Status st = store->Rename(*found, kGraphicsType, target);
   if (st == 0) s.Record("sibling", "ZOLXGGXL renamed " + Where(handle, *found) + " to " + target);
   if (st == 0) s.area<Libraries>().EntriesChanged(handle->libref, handle->name);

@@ -67,8 +67,39 @@ std::string CheckDatabaseFile(const std::filesystem::path& file) {
   return {};
 }
 
+namespace {
+
+constexpr std::string_view kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// SQLite opens the journal and the log beside a database by name, a journal to read with
+// a blocking open that a fifo would never answer, and follows a link at their names: what
+// is there must be a regular file.  Looked at within the folder, the names not followed.
+// Empty when they are; else which is not, and what it is.
+std::string CheckCompanions(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return {};  // the database's own open says why
+  std::string problem;
+  for (std::string_view suffix : kCompanions) {
+    const std::string name = file.filename().string() + std::string(suffix);
+    struct stat st{};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode)) continue;
+    const char* what = S_ISLNK(st.st_mode)    ? "a symbolic link, which is not followed"
+                       : S_ISFIFO(st.st_mode) ? "a fifo"
+                       : S_ISDIR(st.st_mode)  ? "a folder"
+                                              : "not a regular file";
+    problem = "cannot be used: " + (folder / name).string() + " beside it is " + what +
+              ", where only its own journal or log may be";
+    break;
+  }
+  ::close(dir);
+  return problem;
+}
+
+}  // namespace
+
 bool IsDatabaseCompanion(std::string_view fileName) {
-  for (std::string_view suffix : {"-wal", "-shm", "-journal"})
+  for (std::string_view suffix : kCompanions)
     if (fileName.size() > suffix.size() && fileName.ends_with(suffix)) return true;
   return false;
 }
@@ -446,6 +477,7 @@ std::string Database::CheckFile(const std::filesystem::path& file) {
   struct stat st{};
   if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return "is a symbolic link, which is not followed";
   std::string problem = CheckDatabaseFile(file);
+  if (problem.empty()) problem = CheckCompanions(file);
   return problem.empty() ? Unwritable(file) : problem;
 }
 

@@ -4,8 +4,13 @@
 // the user's turn.  What is at a member's name when a change comes is told as it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
@@ -159,6 +164,74 @@ TEST_F(ListedLibraryTest, AFailedCopyToANewNameLeavesNothing) {
   EXPECT_EQ(kCopyFrom(libraries(), s), StatusMemberWriteFailed);
   EXPECT_EQ(Held(s.root / "bak"), "c.zoldat=backup ");
   EXPECT_EQ(libraries().FindMember(*s.bak, "DATA", "A"), nullptr);
+}
+
+// A library listed anew takes in what came into its folder (a member with its
+// description, a catalog with its seed), drops what went and keeps what stayed, at its
+// address: a member with an open handle stays though its files went, a catalog whose
+// database went is made again from its seed, a description without its member is loose,
+// and of two files of one name the one the member did not use comes in once the other
+// went.  The change watcher hears of each member that came or went.
+TEST_F(ListedLibraryTest, ALibraryListedAnewFollowsItsFolderAndKeepsWhatStayed) {
+  const fs::path lib = dir_.Folder("anew");
+  auto write = [&lib](const char* name, const std::string& text) { std::ofstream(lib / name) << text; };
+  for (const char* name : {"kept.zoldat", "gone.zoldat", "twice.zoldat", "TWICE.zoldat"}) write(name, name);
+  write("gone.zoldat.json", R"({"table": {"label": "Gone"}})");
+  write("seeded.zolcat", R"({"entries": [{"name": "E", "type": "SOURCE"}]})");
+  write("held.zolcat", R"({"entries": []})");
+  sim::Library* library = libraries().Attach("ANEW", lib);
+  ASSERT_NE(library, nullptr);
+  library->Members();
+  std::vector<std::string> told;
+  sim::Libraries::ChangeWatcher watcher;
+  watcher.member = [&told](const sim::Library&, std::string_view type, std::string_view name) {
+    told.push_back(std::string(type) + " " + std::string(name));
+  };
+  libraries().Watch(watcher);
+  sim::Member* kept = libraries().FindMember(*library, "DATA", "KEPT");
+  CatalogOpenRequest request{};
+  std::memcpy(request.libref, "ANEW    ", 8);
+  request.name = {4, "HELD"};
+  request.mode = CatalogRead;
+  HostCatalog* held = nullptr;
+  ASSERT_EQ(libraries().OpenCatalog(request, &held), 0);
+  const sim::Member* twice = libraries().FindMember(*library, "DATA", "TWICE");
+  ASSERT_TRUE(twice && !twice->Unreadable().empty());
+  const std::string twiceLeft = twice->FileName() == "twice.zoldat" ? "TWICE.zoldat" : "twice.zoldat";
+  fs::remove(lib / twice->FileName());
+
+  for (const char* name : {"gone.zoldat", "gone.zoldat.json", "held.zolcat", "held.zolcatdb", "seeded.zolcatdb"})
+    fs::remove(lib / name);
+  write("came.zoldat", "y");
+  write("came.zoldat.json", R"({"table": {"label": "Came"}})");
+  write("loose.zoldat.json", R"({"table": {"label": "Loose"}})");
+  libraries().Relist(*library);
+  EXPECT_TRUE(told.empty()) << "a library is read at most once in the user's turn";
+  host().BetweenEvents();
+  libraries().Relist(*library);
+
+  std::vector<std::string> listed;
+  for (const sim::Member& m : library->Members()) listed.push_back(m.type.str() + " " + m.name.str());
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"CATALOG HELD", "CATALOG SEEDED", "DATA CAME", "DATA KEPT", "DATA TWICE"}));
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<std::string>{"CATALOG SEEDED", "CATALOG SEEDED", "DATA CAME", "DATA GONE",
+                                            "DATA TWICE", "DATA TWICE"}));
+  twice = libraries().FindMember(*library, "DATA", "TWICE");
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(twice->FileName(), twiceLeft);
+  EXPECT_EQ(twice->Unreadable(), "");
+  EXPECT_EQ(libraries().FindMember(*library, "DATA", "KEPT"), kept);
+  const sim::Member* came = libraries().FindMember(*library, "DATA", "CAME");
+  ASSERT_TRUE(came && came->Description());
+  EXPECT_EQ(came->Description()->label, "Came");
+  sim::Member* seeded = libraries().FindMember(*library, "CATALOG", "SEEDED");
+  ASSERT_TRUE(seeded && libraries().Entries(*seeded));
+  EXPECT_EQ(libraries().Entries(*seeded)->size(), 1u);
+  EXPECT_TRUE(fs::exists(lib / "seeded.zolcatdb"));
+  EXPECT_EQ(library->looseDescriptions, (std::set<std::string>{"loose.zoldat"}));
+  libraries().CloseCatalog(held);
+  libraries().Watch({});
 }
 
 }  // namespace

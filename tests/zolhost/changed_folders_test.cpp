@@ -3,7 +3,8 @@
 // (tests/support/stop_at.cpp): a host folder or a library listed in an Explorer and then
 // moved away, with a link to another folder (or another folder) put at its path, is not
 // acted in by DELETE, RENAME or PASTESELS, nor below it by a tree's delete or a move's
-// removal; a member another session made after the listing is asked about before it is
+// removal; a library listed again shows what a shell or another session did to its
+// folder; a member another session made after the listing is asked about before it is
 // replaced; a file swapped under a copy is not copied; and a session killed in the middle
 // of a copy or between a table's two files leaves nothing half made.
 #include <dirent.h>
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -581,6 +584,66 @@ TEST_F(ChangedFolders, AMemberAnotherSessionMadeAfterTheListingIsAskedAboutBefor
   second.Steps({"close"});
   EXPECT_EQ(first.Wait(), 0);
   EXPECT_EQ(second.Wait(), 0);
+}
+
+// The first cell of each row of each list a drawing shows, list by list.
+std::vector<std::vector<std::string>> ListedRows(const std::string& out) {
+  std::vector<std::vector<std::string>> lists;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find_first_not_of(' ');
+    if (line.find(" list#1 ") != std::string::npos && line.find(" rows") != std::string::npos) {
+      lists.emplace_back();
+    } else if (!lists.empty() && at != std::string::npos && std::isdigit(static_cast<unsigned char>(line[at]))) {
+      const size_t open = line.find(": \"", at), close = line.find('"', open + 3);
+      if (open != std::string::npos && close != std::string::npos)
+        lists.back().push_back(line.substr(open + 3, close - open - 3));
+    }
+  }
+  return lists;
+}
+
+// A library's list follows its folder when the user asks for it again: what a shell and
+// another session added, renamed or removed since the library was first read shows on
+// REFRESH (its catalogs' nodes too), in a new Explorer (and the window open before
+// follows) and in a selector; a member that came brings its description.
+TEST_F(ChangedFolders, ALibrarysListFollowsItsFolderWhenAskedForAgain) {
+  using Lists = std::vector<std::vector<std::string>>;
+  const fs::path data = dir_ / "lists", sales = data / "libraries/sales";
+  fs::create_directories(sales);
+  for (const char* name : {"q1", "q2", "q3"}) Write(sales / (name + std::string(".zoldat")), name);
+  Write(sales / "q2.zoldat.json", R"({"table": {"label": "Second"}})");
+  Write(sales / "shapes.zolcat", R"({"entries": []})");
+  Session a(data.string());
+  std::string out = a.Steps({"submit \"EXPROOT LIB=SALES\"", "node expand \"Sales\" in tree#1", "show"});
+  EXPECT_EQ(ListedRows(out), (Lists{{"Q1", "Q2", "Q3", "SHAPES"}})) << out;
+
+  fs::rename(sales / "q1.zoldat", sales / "q7.zoldat");
+  fs::remove(sales / "q3.zoldat");
+  Write(sales / "q8.zoldat", "q8");
+  Write(sales / "q8.zoldat.json", R"({"table": {"label": "Eighth"}})");
+  Session b(data.string());
+  b.Steps({"submit \"EXPROOT LIB=SALES\"", "select \"Q2\" in list#1", "command \"RENAME\"", "type \"Q5\"",
+           "press \"OK\"", "command \"NEWCAT\"", "type \"FORMS\"", "press \"OK\"", "select \"SHAPES\" in list#1",
+           "command \"DELETE\"", "answer ok", "close"});
+  EXPECT_EQ(b.Wait(), 0);
+  out = a.Steps({"command \"REFRESH\"", "show"});
+  EXPECT_EQ(ListedRows(out), (Lists{{"FORMS", "Q5", "Q7", "Q8"}})) << out;
+  EXPECT_NE(out.find("choice#1 items \"Sales\", \"    FORMS\"; item 1"), std::string::npos) << out;
+
+  fs::remove(sales / "q7.zoldat");
+  out = a.Steps({"submit \"EXPROOT LIB=SALES\"", "show"});
+  EXPECT_EQ(ListedRows(out), (Lists{{"FORMS", "Q5", "Q8"}, {"FORMS", "Q5", "Q8"}})) << out;
+
+  Write(sales / "q9.zoldat", "q9");
+  a.Steps({"close", "close"});
+  out = a.Steps({"frame \"Members\" 24 80", "control 0x2003 8220=1 8238=1", "activate \"SALES\" in list#1", "show"});
+  EXPECT_EQ(ListedRows(out), (Lists{{"FORMS", "Q5", "Q8", "Q9"}})) << out;
+  for (const auto& [member, label] : {std::pair{"Q5", "Second"}, std::pair{"Q8", "Eighth"}}) {
+    out = a.Steps({"select \"" + std::string(member) + "\" in list#1", "press \"Open\"", "get control#1 8214"});
+    EXPECT_NE(out.find("8214: 1 {\"" + std::string(label) + "\"}"), std::string::npos) << out;
+  }
+  EXPECT_EQ(a.Wait(), 0);
 }
 
 // What another process did to a member or a file between the listing and the command is
