@@ -382,8 +382,9 @@ void Objects::ReadFacts(ObjectState& p) {
   }
 }
 
-// The edits go to the store only now: through the handle the page was given, or one of
-// its own (for an update only with mode 'E').
+// The edits go to the store only now: through the handle the page was given, which its
+// giver writes (HostTableEndUpdate) once every page applied, or through one of its own
+// (for an update only with mode 'E'), which the page writes.
 Status Objects::Apply(ObjectState& p) {
   ++p.applied;
   sim_.Record("object", p.module + " applies");
@@ -405,7 +406,7 @@ Status Objects::Apply(ObjectState& p) {
     label.length = static_cast<int16_t>(std::min<size_t>(p.pendingLabel.size(), TableLabelLength));
     std::memcpy(label.text, p.pendingLabel.data(), static_cast<size_t>(label.length));
     s = Call<svc::HostTableAttribute>(table, TableSetLabel, &label);
-    if (s == 0) s = Call<svc::HostTableEndUpdate>(table, 1);
+    if (s == 0 && own) s = Call<svc::HostTableEndUpdate>(table, TableEndCommit);
     p.labelEdited = false;
   }
   if (columns && !p.pendingColumns.empty()) {
@@ -422,7 +423,7 @@ Status Objects::Apply(ObjectState& p) {
         edited.labelLength = static_cast<int16_t>(std::min<size_t>(label.size(), TableLabelLength));
         s = Call<svc::HostColumnUpdate>(table, n, &edited);
       }
-    if (s == 0) s = Call<svc::HostTableEndUpdate>(table, 1);
+    if (s == 0 && own) s = Call<svc::HostTableEndUpdate>(table, TableEndCommit);
     p.pendingColumns.clear();
   }
   if (s != 0) sim_.Record("object", p.module + " could not apply its edit");

@@ -165,10 +165,11 @@ TEST_F(TablesTest, NothingCommittedOrAFailedWriteLeavesTheDescriptionAsItWas) {
   EXPECT_EQ(HostTableEndUpdate(table, 1), StatusMemberWriteFailed);
   HostTableClose(table, 0);
   EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
-  // A label whose bytes are no UTF-8 cannot go into the description's JSON.
+  // A label whose bytes are no UTF-8 cannot go into the description's JSON: it is refused
+  // when it is set.
   table = Open("CLASS", TableOpenUpdate);
-  SetLabel(table, "Caf\xe9");
-  EXPECT_EQ(HostTableEndUpdate(table, 1), StatusMemberWriteFailed);
+  SetLabel(table, "Caf\xe9", StatusTextNotStorable);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
   HostTableClose(table, 0);
   EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
   void* reader = Open("CLASS", TableOpenRead);
