@@ -262,7 +262,12 @@ Status MemberPropertySheet(char* libref, CountedName* member, char* type, int32_
   }
   const AcceptedMember accepted{libref, member, mode[0]};
   Status applied = 0;
-  const Status ran = sheet.Run([&] { return Accept(s, kind, accepted, &applied); }, true);
+  // How the window ended unknown, the pages did not apply: whatever they held is lost.
+  const auto unknownEnd = [&] {
+    applied = StatusFailed;
+    ShowMemberChangesNotSaved(s.frame, applied, libref, member->text, member->length);
+  };
+  const Status ran = sheet.Run([&] { return Accept(s, kind, accepted, &applied); }, true, unknownEnd);
   return ran != 0 ? ran : applied;
 }
 

@@ -410,19 +410,24 @@ Status Objects::Apply(ObjectState& p) {
     p.labelEdited = false;
   }
   if (columns && !p.pendingColumns.empty()) {
+    // An edit whose column cannot be found or described is not applied, and the page says
+    // so: it never answers that it applied what it dropped.
     int32_t count = 0;
-    Call<svc::HostTableColumnCount>(table, &count);
-    for (auto& [name, label] : p.pendingColumns)
-      for (int32_t n = 1; n <= count && s == 0; ++n) {
+    s = Call<svc::HostTableColumnCount>(table, &count);
+    for (auto& [name, label] : p.pendingColumns) {
+      bool found = false;
+      for (int32_t n = 1; n <= count && s == 0 && !found; ++n) {
         ColumnDescription* d = nullptr;
-        if (Call<svc::HostColumnDescribe>(table, n, &d) != 0 || !d ||
-            !SameIgnoringCase(std::string(d->name, static_cast<size_t>(d->nameLength)), name))
-          continue;
+        s = Call<svc::HostColumnDescribe>(table, n, &d);
+        if (s != 0 || !d || !SameIgnoringCase(std::string(d->name, static_cast<size_t>(d->nameLength)), name)) continue;
+        found = true;
         ColumnDescription edited = *d;
         edited.label = label.data();
         edited.labelLength = static_cast<int16_t>(std::min<size_t>(label.size(), TableLabelLength));
         s = Call<svc::HostColumnUpdate>(table, n, &edited);
       }
+      if (s == 0 && !found) s = StatusFailed;
+    }
     if (s == 0 && own) s = Call<svc::HostTableEndUpdate>(table, TableEndCommit);
     p.pendingColumns.clear();
   }
