@@ -1,9 +1,8 @@
 // The Member Property Sheet: a library member on tabs by member type.  A table or view is
 // opened while the tabs are made, so that each page reads its facts, and closed before the
-// window shows.  On OK the pages apply their changes through one handle the window opens
-// again for them, in the order that hands a table on (Columns, then the page after it),
-// and the window writes the table once every page applied: one page's refusal drops
-// every change, and the window says so.
+// window shows.  On OK the pages apply their changes, the Columns page first, through one
+// handle the window opens again for them, and the window writes the table once every
+// page applied: one page's refusal drops every change, and the window says so.
 #include <algorithm>
 #include <cstring>
 

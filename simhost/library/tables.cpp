@@ -361,7 +361,7 @@ void Redescribe(HostTable& t, int32_t number) {
 using Renames = std::unordered_map<std::string, std::string>;
 
 // Index columns are kept by name: renamed columns rename them too, all at once, so that
-// names columns swap stay with their columns.  A simple index bears its column's name
+// two columns that swap names keep their indexes.  A simple index bears its column's name
 // and takes the new one.
 void RenameInIndexes(nlohmann::json& indexes, const Renames& renamed) {
   auto newName = [&renamed](const nlohmann::json& name) -> const std::string* {
