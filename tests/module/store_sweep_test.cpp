@@ -188,13 +188,14 @@ TEST_P(StoreSweep, EveryRefusalLeavesTheStoreBeforeOrAfterAndIsTold) {
   const char* only = std::getenv("ZOL_SWEEP_SERVICE");
   for (auto [service, count] : calls->Called()) {
     const char* name = host::kServices[service].name;
+    const auto index = static_cast<host::ServiceIndex>(service);
     if (only && std::string_view(only) != name) continue;
     for (int64_t nth : sweep::CallsToFail(count)) {
       for (bool lasting : {false, true}) {
         std::optional<sweep::ServiceFault> fault;
         const Outcome run = Run(
             row, true,
-            [&] { fault.emplace(host(), static_cast<host::ServiceIndex>(service), nth, lasting).Arm(); },
+            [&] { fault.emplace(host(), index, nth, lasting).Arm(); },
             [&] { fault->Disarm(); });
         const std::string where = std::string(row.name) + " with " + name + " failing " + (lasting ? "from" : "on") +
                                   " call " + std::to_string(nth);
