@@ -17,6 +17,7 @@ inline constexpr MessageId SheetHelpLabel = RegeditHelpLabel;
 inline constexpr MessageId CloseLabel{ExplorerSet, 262};
 inline constexpr MessageId BrowseSuffix{ExplorerSet, 255};
 inline constexpr MessageId NoMemberProperties{ExplorerSet, 835};
+inline constexpr MessageId MemberChangesNotSaved{ExplorerSet, 980};  // %8b.%*s: the member
 inline constexpr MessageId MemberNameTooLong{ExplorerSet, 4101};
 inline constexpr MessageId PropertyColumn{ExplorerSet, 132};
 inline constexpr MessageId ValueColumn{ExplorerSet, 133};

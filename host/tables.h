@@ -145,6 +145,11 @@ static_assert(offsetof(ReferringEntry, tableNameLength) == 48 && offsetof(Referr
 // Refusals of the column edits, compared after StatusCodeMask.
 inline constexpr Status StatusColumnNameInvalid = static_cast<Status>(0x8001f870u);
 inline constexpr Status StatusColumnNameUsed = static_cast<Status>(0x8001f871u);
+// A label the member's description cannot hold: a text that is not UTF-8.
+inline constexpr Status StatusTextNotStorable = static_cast<Status>(0x8001f872u);
+
+// HostTableEndUpdate's second argument: write what was committed since the open, or drop it.
+inline constexpr int32_t TableEndCommit = 1, TableEndDiscard = 0;
 
 // One index of the list HostTableIndexList gives, in the host's memory; the column
 // numbers follow the fixed part, one every IndexColumnStride bytes.

@@ -102,6 +102,17 @@ Status MessageBoxStatus(HostFrame* window, Status status) {
   return 0;
 }
 
+Status MessageBoxStatusNote(HostFrame* window, Status status, const char* note, int32_t length) {
+  Prologue();
+  StatusText split;
+  SplitStatusText(status, split);
+  MessageLine lines[3] = {split.lines[0], split.lines[1]};
+  lines[split.count] = MessageLine{static_cast<uint32_t>(std::max(length, 0)), 0, note};
+  MessageLineList list{split.count + 1, 0, lines};
+  HostMessageBox(window, &list, kStatusTitle, sizeof kStatusTitle - 1, status < 0 ? BoxIconStop : BoxIconExclamation);
+  return 0;
+}
+
 int32_t MessageBoxStatusText(HostFrame* window, Status status, int32_t set, int32_t id, int32_t style) {
   Prologue();
   StatusText split;

@@ -7,3 +7,11 @@
 //   MessageBoxText(window, text, style, title)       one line of the caller's text
 #pragma once
 #include "module/routines.h"
+
+namespace zolzu2 {
+
+// The text of a status word, as MessageBoxStatus shows it, with a line of the caller's
+// under it that says what became of the work; answers 0.
+Status MessageBoxStatusNote(HostFrame* window, Status status, const char* note, int32_t length);
+
+}  // namespace zolzu2

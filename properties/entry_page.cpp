@@ -288,6 +288,10 @@ Status EntryPropertiesDestroy(ControlHandle* control) {
     } else {
       result = WriteEntryDescription(window, p.head.names, *p.edited);
     }
+  } else if (!command && p.edited) {
+    // How the dialog ended is not known: the description is not written, and that is told.
+    ShowFailure(window, p.head.names, kNotWritten);
+    result = StatusFailed;
   }
   // Every way out closes, frees and takes the page down before it answers.
   CloseHeld(p);

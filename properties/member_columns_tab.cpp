@@ -113,7 +113,12 @@ Status Describe(void* table, const std::string& name, int32_t* number, ColumnDes
   return s;
 }
 
-Status EditNameAndLabel(MemberPage& p, HostFrame* window, const std::string& old, ColumnDescription* d) {
+// A new name and label are taken together or not at all: a rename whose label is refused
+// is undone.  `holdsChange` says whether the open table holds a change of the column that
+// the list shows and OK writes (a rename that could not be undone too).
+Status EditNameAndLabel(MemberPage& p, HostFrame* window, const std::string& old, ColumnDescription* d,
+                        bool* holdsChange) {
+  *holdsChange = false;
   char title[kTextCapacity], prompt1[kTextCapacity], prompt2[kTextCapacity];
   const int32_t titleLength = MessageText(title, kTextCapacity - 1, msg::RenameTitle);
   const int32_t prompt1Length =
@@ -138,12 +143,47 @@ Status EditNameAndLabel(MemberPage& p, HostFrame* window, const std::string& old
   if (!renamed && !relabelled) return 0;
   int32_t number = 0;
   if (const Status s = Describe(p.member, old, &number, &d); s != 0) return s;
-  Status s = 0;
-  if (renamed) s = HostColumnRename(p.member, d, name, static_cast<int32_t>(TrimmedLength(name, nameLength)));
-  if (s == 0 && relabelled) s = HostColumnSetLabel(p.member, d, label, labelLength);
-  if (s != 0) MessageBoxStatus(window, s);
+  if (renamed) {
+    if (const Status s = HostColumnRename(p.member, d, name, static_cast<int32_t>(TrimmedLength(name, nameLength)));
+        s != 0) {
+      MessageBoxStatus(window, s);
+      return s;
+    }
+  }
+  const Status s = relabelled ? HostColumnSetLabel(p.member, d, label, labelLength) : 0;
+  if (s == 0) {
+    *holdsChange = true;
+    return 0;
+  }
+  MessageBoxStatus(window, s);
+  if (renamed) *holdsChange = HostColumnRename(p.member, d, old.data(), static_cast<int32_t>(old.size())) != 0;
   return s;
 }
+
+// The (in)format fields of a description, as they were before an edit wrote into them.
+class FormatFields {
+ public:
+  FormatFields(ColumnDescription* d, bool informat, int32_t written)
+      : d_(d), informat_(informat), width_(Width()), decimals_(Decimals()), length_(Length()),
+        kept_(Name() ? std::string(Name(), static_cast<size_t>(std::clamp(written, 0, ColumnFormatMax))) : std::string()) {}
+  void Restore() const {
+    Width() = width_;
+    Decimals() = decimals_;
+    Length() = length_;
+    if (Name()) std::memcpy(Name(), kept_.data(), kept_.size());
+  }
+
+ private:
+  int16_t& Width() const { return informat_ ? d_->informatWidth : d_->formatWidth; }
+  int16_t& Decimals() const { return informat_ ? d_->informatDecimals : d_->formatDecimals; }
+  int16_t& Length() const { return informat_ ? d_->informatLength : d_->formatLength; }
+  char* Name() const { return informat_ ? d_->informat : d_->format; }
+
+  ColumnDescription* d_;
+  bool informat_;
+  int16_t width_, decimals_, length_;
+  std::string kept_;  // the name buffer's bytes the edit writes over
+};
 
 Status EditFormat(MemberPage& p, HostFrame* window, const std::string& column, ColumnDescription* d, bool informat) {
   const msg::MessageId prompt = informat ? msg::InformatItem : msg::FormatItem;
@@ -176,6 +216,9 @@ Status EditFormat(MemberPage& p, HostFrame* window, const std::string& column, C
       return StatusFailed;
     case FormatVerdict::Ok: break;
   }
+  // The host takes the width and decimals from the description: a refusal puts them back,
+  // so that OK never writes what the host refused.
+  const FormatFields before(d, informat, parsed.nameLength);
   char* name = informat ? d->informat : d->format;
   (informat ? d->informatWidth : d->formatWidth) = parsed.width;
   (informat ? d->informatDecimals : d->formatDecimals) = parsed.decimals;
@@ -183,7 +226,10 @@ Status EditFormat(MemberPage& p, HostFrame* window, const std::string& column, C
   if (name) std::memcpy(name, parsed.name, static_cast<size_t>(parsed.nameLength));
   const Status s = informat ? HostColumnSetInformat(p.member, d, parsed.name, parsed.nameLength)
                             : HostColumnSetFormat(p.member, d, parsed.name, parsed.nameLength);
-  if (s != 0) MessageBoxStatus(window, s);
+  if (s != 0) {
+    before.Restore();
+    MessageBoxStatus(window, s);
+  }
   return s;
 }
 
@@ -235,9 +281,11 @@ Status MemberColumnEdit(ControlHandle* control, MemberPage& p, uint32_t, ColumnE
   ColumnDescription* d = nullptr;
   if (const Status s = Describe(p.member, name, &number, &d); s != 0) return s;
   switch (mode) {
-    case ColumnEditMode::NameAndLabel:
-      if (const Status s = EditNameAndLabel(p, at.window, name, d); s != 0) return s;
+    case ColumnEditMode::NameAndLabel: {
+      bool holdsChange = false;
+      if (const Status s = EditNameAndLabel(p, at.window, name, d, &holdsChange); s != 0 && !holdsChange) return s;
       break;
+    }
     case ColumnEditMode::Format:
     case ColumnEditMode::Informat:
       if (const Status s = EditFormat(p, at.window, name, d, mode == ColumnEditMode::Informat); s != 0) return s;

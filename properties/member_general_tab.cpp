@@ -53,10 +53,11 @@ class DateTexts {
     known_ = s == 0;
     id_ = format.formatId;
   }
+  // 0 is a date the host does not know: nothing is shown for it.
   std::string Of(double value) const {
     char text[kDateWidth];
     std::memset(text, ' ', sizeof text);
-    if (!known_) return std::string(text, sizeof text);
+    if (!known_ || value == 0) return std::string(text, sizeof text);
     NumericFormatRequest request{};
     request.width = kDateWidth;
     request.text = text;

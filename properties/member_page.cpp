@@ -26,6 +26,8 @@ namespace {
 constexpr int32_t kBusyKind = 4;
 constexpr int32_t kTitleCapacity = 256;
 constexpr int32_t kSuffixCapacity = 41;
+// The closing command when the host cannot tell it.
+constexpr int32_t CommandUnknown = 0;
 constexpr msg::MessageId kTitle = msg::PropertiesTitle, kBrowseSuffix = msg::BrowseSuffix;
 
 MemberPage& Of(PageHead& head) { return reinterpret_cast<MemberPage&>(head); }
@@ -191,7 +193,7 @@ Status BuildMemberPage(PageHead& head, HostWindow*, const ControlAttribute*, int
 Status MemberPropertiesDestroy(ControlHandle* control) {
   MemberPage& p = *InstanceOf<MemberPage>(control);
   const CommandRecord* command = HostCurrentCommandToken();
-  MemberWriteBack(p, p.window, command ? command->number : 0);
+  MemberWriteBack(p, p.window, command ? command->number : CommandUnknown);
   return PageDestroyCommon(p.head);
 }
 
@@ -232,30 +234,35 @@ void FreeEdits(MemberPage& p) {
 }  // namespace
 
 Status MemberWriteBack(MemberPage& p, HostFrame* window, int32_t command) {
-  Status first = 0;
-  // A lost edit is never taken for a saved one: every refusal is shown.
-  auto note = [&](Status s) {
-    if (s == 0) return;
-    MessageBoxStatus(window, s);
-    if (first == 0) first = s;
-  };
+  Status refused = 0;
   if (IsTable(p.kind) && p.member) {
+    const auto* label = p.firstTab ? static_cast<const PendingLabel*>(p.firstTab->pendingEdit) : nullptr;
+    const auto* columns = p.columnsTab ? static_cast<const EditedColumn*>(p.columnsTab->pendingEdit) : nullptr;
+    // The edits are written whole or not at all: the first refusal drops them all, and
+    // the table's update ends without writing.
     if (command == CommandEnd) {
-      if (p.firstTab && p.firstTab->pendingEdit) note(HostTableAttribute(p.member, TableSetLabel, p.firstTab->pendingEdit));
-      for (auto* e = p.columnsTab ? static_cast<EditedColumn*>(p.columnsTab->pendingEdit) : nullptr; e; e = e->next) {
+      if (label) refused = HostTableAttribute(p.member, TableSetLabel, const_cast<PendingLabel*>(label));
+      for (const EditedColumn* e = columns; e && refused == 0; e = e->next) {
         ColumnDescription* description = nullptr;
-        Status s = HostColumnDescribe(p.member, e->number, &description);
-        if (s == 0) s = HostColumnUpdate(p.member, e->number, description);
-        note(s);
+        refused = HostColumnDescribe(p.member, e->number, &description);
+        if (refused == 0) refused = HostColumnUpdate(p.member, e->number, description);
       }
     } else if (command == CommandHostClose || command == CommandCancel) {
       for (CreatedIndexNode* c = p.createdIndexes; c; c = c->next) HostIndexDelete(p.member, c->index);
     }
-    note(HostTableEndUpdate(p.member, 1));
+    // How the dialog ended is not known: nothing is written, and edits made are told lost.
+    const bool edited = label || columns || p.createdIndexes;
+    if (command == CommandUnknown && edited) refused = StatusFailed;
+    const bool commit = refused == 0 && command != CommandHostClose && command != CommandCancel &&
+                        command != CommandUnknown;
+    if (const Status s = HostTableEndUpdate(p.member, commit ? TableEndCommit : TableEndDiscard); refused == 0)
+      refused = s;
+    if (refused != 0 && (command == CommandEnd || command == CommandUnknown))
+      ShowMemberChangesNotSaved(window, refused, p.head.names.libref, p.head.names.name, p.head.names.nameLength);
   }
   FreeEdits(p);
   CloseMember(p.head);
-  return first;
+  return refused;
 }
 
 Status MemberPropertiesCreate(ControlHandle** out, HostWindow* parent, void*, uint32_t word, ControlAttribute* list,

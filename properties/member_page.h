@@ -146,9 +146,10 @@ Status MddbMeasuresTab(ControlHandle* control, PageEvent* event, PageEventData* 
 Status MddbAggregationsTab(ControlHandle* control, PageEvent* event, PageEventData* data);
 
 // Writes back, as the dialog's closing command asks, the edits the tabs keep, and closes
-// the member: END (3029) writes the label and the edited columns, CANCEL and the host's
-// close remove the indexes made meanwhile.  A write-back the host refuses is shown; the
-// first refusal is the answer.
+// the member: END (3029) writes the label and the edited columns, whole or not at all;
+// CANCEL and the host's close remove the indexes made meanwhile and write nothing; a
+// command the host could not tell (0) writes nothing either.  Edits that were not saved
+// are told with the host's reason; the first refusal is the answer.
 Status MemberWriteBack(MemberPage& page, HostFrame* window, int32_t command);
 
 // An MDDB member: opened with its description and tech-support log, and closed again

@@ -1,7 +1,8 @@
 // The Member Property Sheet: a library member on tabs by member type.  A table or view is
 // opened while the tabs are made, so that each page reads its facts, and closed before the
-// window shows; on OK the Columns page hands the table it applied through to the page that
-// applies after it, and the window closes that handle.
+// window shows.  On OK the pages apply their changes, the Columns page first, through one
+// handle the window opens again for them, and the window writes the table once every
+// page applied: one page's refusal drops every change, and the window says so.
 #include <algorithm>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "module/member_requests.h"
 #include "module/routines.h"
 #include "module/text.h"
+#include "properties/property_page.h"
 #include "properties/tabbed_sheet.h"
 
 namespace zolzu2 {
@@ -82,34 +84,29 @@ constexpr TypeRow kTypes[] = {{"CATALOG ", SheetKind::Catalog},
 
 ControlAttribute Handle(void* table) { return AttrPtr(sheet::TableHandle, table); }
 
-void* HandleOf(ControlHandle* page) {
-  ControlAttribute a = AttrQuery(sheet::TableHandle, AttrPointer);
-  if (!page || ControlGetAttributes(page, &a, 1) != 0 || a.status != 0) return nullptr;
-  return AttrValuePointer(a);
-}
-
 void SetHandle(ControlHandle* page, void* table) {
   if (!page) return;
   ControlAttribute a = Handle(table);
   ControlSetAttributes(page, &a, 1);
 }
 
-void ApplyPage(ControlHandle* page) {
-  if (page) ControlMethods(page, sheet::Apply, nullptr, 0);
-}
-
-// The table the tabs read while they are made: update first, then input only ('B'); a
-// table that opens neither way is told.
-Status OpenBuildTable(OpenTable& table, const char* libref8, const CountedName& member, char* mode) {
+// The sheet's table request: any table kind of that name, opened as `flags` asks.
+MemberOpenRequest SheetTableRequest(const char* libref8, const CountedName& member, uint32_t flags) {
   MemberOpenRequest request{};
   request.member = MakeMemberRequest(libref8, member.text, member.length, "        ");
   std::memset(request.member.type, 0, TypeLength);
   request.position = -1;
   request.one = 1;
-  request.openFlags = TableOpenUpdateShort;
-  MemberOpenRequest again = request;
+  request.openFlags = flags;
+  return request;
+}
+
+// The table the tabs read while they are made: update first, then input only ('B'); a
+// table that opens neither way is told.
+Status OpenBuildTable(OpenTable& table, const char* libref8, const CountedName& member, char* mode) {
+  MemberOpenRequest request = SheetTableRequest(libref8, member, TableOpenUpdateShort);
   if (HostTableOpen(table.out(), &request) == 0 && table) return 0;
-  again.openFlags = TableOpenRead;
+  MemberOpenRequest again = SheetTableRequest(libref8, member, TableOpenRead);
   const Status s = HostTableOpen(table.out(), &again);
   if (s == 0 && table) {
     mode[0] = 'B';
@@ -144,37 +141,53 @@ bool HasPasswords(const char* libref8) {
   return info.capabilities && (info.capabilities->bits & LibraryPasswordCapabilities) == LibraryPasswordCapabilities;
 }
 
-// OK: the button's own check, then the pages in the order that hands the table on.
-bool Accept(const SheetRecord& s, SheetKind kind) {
+// What OK needs besides the window: the member, and how its table opened ('E' or 'B').
+struct AcceptedMember {
+  const char* libref8;
+  const CountedName* member;
+  char mode;
+};
+
+// The pages of a table or view apply through one handle, opened for them as the tabs'
+// was; the table is written once all of them applied, and not at all when one refused.
+// The first refusal is the answer.
+Status ApplyTablePages(const SheetRecord& s, SheetKind kind, const AcceptedMember& m) {
+  ControlHandle* const tablePages[] = {s.columnsPage, s.passPage, s.generalPage};
+  ControlHandle* const viewPages[] = {s.columnsPage, s.generalPage};
+  const std::span<ControlHandle* const> pages =
+      kind == SheetKind::Table ? std::span<ControlHandle* const>(tablePages) : std::span<ControlHandle* const>(viewPages);
+  OpenTable table;
+  MemberOpenRequest request = SheetTableRequest(m.libref8, *m.member, m.mode == 'B' ? TableOpenRead : TableOpenUpdateShort);
+  Status refused = HostTableOpen(table.out(), &request);
+  if (refused == 0 && !table) refused = StatusFailed;
+  for (ControlHandle* page : pages) {
+    if (!page || refused != 0) continue;
+    SetHandle(page, table.get());
+    refused = ControlMethods(page, sheet::Apply, nullptr, 0);
+  }
+  if (table) {
+    const Status ended = HostTableEndUpdate(table.get(), refused == 0 ? TableEndCommit : TableEndDiscard);
+    if (refused == 0) refused = ended;
+    table.Close();
+  }
+  for (ControlHandle* page : pages) SetHandle(page, nullptr);
+  return refused;
+}
+
+// OK: the button's own check, then the pages; answers whether the window ends, and what
+// the pages' apply answered in `applied`.
+bool Accept(const SheetRecord& s, SheetKind kind, const AcceptedMember& m, Status* applied) {
   if (ControlGetState(s.okButton) != 0) return false;
   switch (kind) {
     case SheetKind::Catalog:
     case SheetKind::Mddb:
       if (ControlMethods(s.tabControl, sheet::CanApply, nullptr, 0) != 0) return false;
-      ControlMethods(s.tabControl, sheet::Apply, nullptr, 0);
-      return true;
-    case SheetKind::Table: {
-      ApplyPage(s.columnsPage);
-      void* table = HandleOf(s.columnsPage);
-      if (s.passPage) {
-        SetHandle(s.passPage, table);
-        ApplyPage(s.passPage);
-        table = HandleOf(s.passPage);
-      }
-      if (table) HostTableClose(table, 0);
-      ApplyPage(s.generalPage);
-      for (ControlHandle* page : {s.columnsPage, s.passPage, s.generalPage}) SetHandle(page, nullptr);
-      return true;
-    }
-    case SheetKind::View: {
-      ApplyPage(s.columnsPage);
-      SetHandle(s.generalPage, HandleOf(s.columnsPage));
-      ApplyPage(s.generalPage);
-      if (void* table = HandleOf(s.generalPage)) HostTableClose(table, 0);
-      for (ControlHandle* page : {s.columnsPage, s.generalPage}) SetHandle(page, nullptr);
-      return true;
-    }
+      *applied = ControlMethods(s.tabControl, sheet::Apply, nullptr, 0);
+      break;
+    case SheetKind::Table:
+    case SheetKind::View: *applied = ApplyTablePages(s, kind, m); break;
   }
+  if (*applied != 0) ShowMemberChangesNotSaved(s.frame, *applied, m.libref8, m.member->text, m.member->length);
   return true;
 }
 
@@ -198,8 +211,12 @@ Status MemberPropertySheet(char* libref, CountedName* member, char* type, int32_
   char memberText[kMemberTextCapacity];
   const Insert parts[] = {ins::Field(libref, LibrefLength), ins::Text(member->text, member->length),
                           ins::Field(type, TypeLength)};
-  const int32_t memberTextLength =
-      std::clamp(HostFormatText(memberText, kMemberTextCapacity, "%8b.%*s.%8b", parts, 3), 0, kMemberTextCapacity);
+  const int32_t memberTextLength = HostFormatText(memberText, kMemberTextCapacity, "%8b.%*s.%8b", parts, 3);
+  // Pages given no member could apply nothing: the sheet does not open without it.
+  if (memberTextLength <= 0 || memberTextLength > kMemberTextCapacity) {
+    MessageBoxStatus(HostActiveWindow(), memberTextLength < 0 ? memberTextLength : StatusFailed);
+    return StatusFailed;
+  }
   if (kind == SheetKind::Mddb && ProbeMddb(libref, *member) != 0) return StatusFailed;
 
   TabbedSheet sheet;
@@ -242,7 +259,15 @@ Status MemberPropertySheet(char* libref, CountedName* member, char* type, int32_
     ControlAttribute tabs60 = AttrInt(sheet::DataSetTabs, kDataSetTabs);
     ControlSetAttributes(s.tabControl, &tabs60, 1);
   }
-  return sheet.Run([&s, kind] { return Accept(s, kind); }, true);
+  const AcceptedMember accepted{libref, member, mode[0]};
+  Status applied = 0;
+  // How the window ended unknown, the pages did not apply: whatever they held is lost.
+  const auto unknownEnd = [&] {
+    applied = StatusFailed;
+    ShowMemberChangesNotSaved(s.frame, applied, libref, member->text, member->length);
+  };
+  const Status ran = sheet.Run([&] { return Accept(s, kind, accepted, &applied); }, true, unknownEnd);
+  return ran != 0 ? ran : applied;
 }
 
 Status PropertySheetHelpCallback(ControlHandle*, ControlEvent* event, ControlAttribute*, int32_t) {

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "host/library.h"
+#include "host/sheet_messages.h"
 #include "module/host_calls.h"
+#include "module/message_boxes.h"
 #include "module/text.h"
 
 namespace zolzu2 {
@@ -133,6 +135,15 @@ bool IsProfileCatalog(const PageNames& n) {
   return HostCompareText(n.libref, ProfileLibref, LibrefLength) == 0 &&
          n.nameLength == static_cast<int16_t>(sizeof ProfileCatalog - 1) &&
          HostCompareText(n.name, ProfileCatalog, n.nameLength) == 0;
+}
+
+void ShowMemberChangesNotSaved(HostFrame* window, Status why, const char* libref8, const char* name,
+                               int32_t nameLength) {
+  constexpr int32_t kNoteCapacity = 256;
+  char note[kNoteCapacity];
+  const int32_t length = MessageText(note, kNoteCapacity, msg::MemberChangesNotSaved, ins::Field(libref8, LibrefLength),
+                                     ins::Text(name, nameLength));
+  MessageBoxStatusNote(window, why, note, length);
 }
 
 Status PageDestroyCommon(PageHead& page) {

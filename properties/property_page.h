@@ -70,6 +70,11 @@ Status PageSetFocus(ControlHandle* control);
 // Whether the page names ZOLUSER.PROFILE, the catalog the host keeps open, in any case.
 bool IsProfileCatalog(const PageNames& n);
 
+// Tells that none of the changes to the member libref.name was saved, with the host's
+// reason: what a member's page or sheet shows when its OK could not write them.
+void ShowMemberChangesNotSaved(HostFrame* window, Status why, const char* libref8, const char* name,
+                               int32_t nameLength);
+
 // The common end of a page's Destroy: the child goes, the handle back to the host, the
 // record and handle to the pool, and the tree's callback back to the host.  The nodes'
 // callbacks stay with their owner.

@@ -332,7 +332,7 @@ void TabbedSheet::Finish() {
   busy_ = false;
 }
 
-Status TabbedSheet::Run(const std::function<bool()>& accept, bool keepFlags) {
+Status TabbedSheet::Run(const std::function<bool()>& accept, bool keepFlags, const std::function<void()>& unknownEnd) {
   SheetRecord& s = *record_;
   HostFrame* frame = s.frame;
   HostSetBusy(kBusyShow, 0);
@@ -365,9 +365,15 @@ Status TabbedSheet::Run(const std::function<bool()>& accept, bool keepFlags) {
       open = false;
     } else if (event == FrameEventCommand) {
       const CommandRecord* command = HostCurrentCommandToken();
-      const int32_t number = command ? command->number : CommandHostClose;
-      if (number == CommandHostClose || number == CommandCancel) open = false;
-      if (number == CommandEnd) open = !accept();
+      if (!command) {
+        // Taken for the host's close, as it may be; what that drops is told.
+        open = false;
+        if (unknownEnd) unknownEnd();
+      } else if (command->number == CommandHostClose || command->number == CommandCancel) {
+        open = false;
+      } else if (command->number == CommandEnd) {
+        open = !accept();
+      }
     }
   }
   if (kept) frame->options = keptWord;

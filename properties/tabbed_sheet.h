@@ -97,10 +97,11 @@ class TabbedSheet {
   void SetOn(std::span<ControlHandle* SheetRecord::* const> fields, ControlAttribute attribute);
 
   // Shows the window and runs it until a closing command or the host's close; `accept`
-  // runs for command 3029 and answers whether the window ends.  `keptFlags` gives back the
-  // flags word kept aside before showing, when there is one.  0 when the window ran;
-  // StatusFailed when it could not be shown.
-  Status Run(const std::function<bool()>& accept, bool keepFlags);
+  // runs for command 3029 and answers whether the window ends.  A command the host cannot
+  // tell ends it as the host's close does, and `unknownEnd` (when given) tells what that
+  // dropped.  `keptFlags` gives back the flags word kept aside before showing, when there
+  // is one.  0 when the window ran; StatusFailed when it could not be shown.
+  Status Run(const std::function<bool()>& accept, bool keepFlags, const std::function<void()>& unknownEnd = {});
 
  private:
   Status Fail();

@@ -42,6 +42,17 @@ TextItem CellOf(const SelectorDialogRecord& d, int32_t row, int32_t cell) {
   return d.resultRows[row][cell];
 }
 
+constexpr int32_t kTypeCell = 2;
+
+// A row's type as the owner takes it: the member selector lists a catalog as the list's
+// "Catalog..." row, whose member type is CATALOG.
+TextItem TypeCellOf(const SelectorDialogRecord& d, int32_t row) {
+  static constexpr char kCatalog[] = "CATALOG";
+  const TextItem type = CellOf(d, row, kTypeCell);
+  if (d.kind == DialogMember && SelectorIsCatalogType(type)) return TextItem{sizeof kCatalog - 1, 0, kCatalog};
+  return type;
+}
+
 int32_t RowCount(const SelectorControlRecord& r) {
   return r.dialog != nullptr && r.dialog->resultRows != nullptr ? r.dialog->resultRowCount : 0;
 }
@@ -103,7 +114,7 @@ Status SelectorReturnCells(SelectorControlRecord& r, TextItem*& returned, int32_
   a = ControlAttribute{a.code, 0, AttrTextList, 0, 0, 0, nullptr};
   if (rows == 0) return 0;
   const SelectorDialogRecord& d = *r.dialog;
-  returned = CopyCells(pool, rows, [&d, cell](int32_t i) { return CellOf(d, i, cell); });
+  returned = CopyCells(pool, rows, [&d, cell](int32_t i) { return cell == kTypeCell ? TypeCellOf(d, i) : CellOf(d, i, cell); });
   if (returned == nullptr) return StatusFailed;
   a.value = rows;
   a.pointer = returned;
@@ -119,7 +130,7 @@ Status SelectorReturnDescriptions(SelectorControlRecord& r, ControlAttribute& a)
   const SelectorDialogRecord& d = *r.dialog;
   std::vector<std::string> descriptions(static_cast<size_t>(rows));
   for (int32_t i = 0; i < rows; ++i) {
-    const Status s = Describe(r.currentLibrary.text, CellOf(d, i, 0), CellOf(d, i, 2), descriptions[static_cast<size_t>(i)]);
+    const Status s = Describe(r.currentLibrary.text, CellOf(d, i, 0), CellOf(d, i, kTypeCell), descriptions[static_cast<size_t>(i)]);
     if (s != 0) return s;
   }
   r.returnedDescriptions = CopyCells(pool, rows, [&descriptions](int32_t i) {
@@ -139,7 +150,7 @@ Status SelectorReturnFullName(SelectorControlRecord& r, bool withCatalog, Contro
   a = ControlAttribute{a.code, 0, AttrTextAlt, 0, 0, 0, nullptr};
   if (RowCount(r) == 0) return 0;
   const SelectorDialogRecord& d = *r.dialog;
-  const TextItem name = CellOf(d, 0, 0), type = CellOf(d, 0, 2);
+  const TextItem name = CellOf(d, 0, 0), type = TypeCellOf(d, 0);
   const int32_t library = TrimmedLength(r.currentLibrary.text, LibrefLength);
   const int32_t catalog = withCatalog ? std::clamp<int32_t>(r.currentCatalog.length, 0, NameLength) : 0;
   const int64_t bytes = library + 1 + (withCatalog ? catalog + 1 : 0) + name.length + 1 + type.length;

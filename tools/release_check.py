@@ -55,7 +55,6 @@ KEPT = {
     "properties/entry_page.cpp": (3, TEARDOWN),
     "properties/mddb_open.cpp": (1, TEARDOWN),
     "properties/member_page.cpp": (2, TEARDOWN),
-    "properties/member_property_sheet.cpp": (2, "the pages pass one table handle on to the last, which closes it"),
     "selectors/lib_assign.cpp": (1, TEARDOWN),
     "selectors/lib_option.cpp": (1, TEARDOWN),
     "selectors/lib_option_items.cpp": (1, TEARDOWN),

@@ -382,8 +382,9 @@ void Objects::ReadFacts(ObjectState& p) {
   }
 }
 
-// The edits go to the store only now: through the handle the page was given, or one of
-// its own (for an update only with mode 'E').
+// The edits go to the store only now: through the handle the page was given, which its
+// giver writes (HostTableEndUpdate) once every page applied, or through one of its own
+// (for an update only with mode 'E'), which the page writes.
 Status Objects::Apply(ObjectState& p) {
   ++p.applied;
   sim_.Record("object", p.module + " applies");
@@ -405,24 +406,29 @@ Status Objects::Apply(ObjectState& p) {
     label.length = static_cast<int16_t>(std::min<size_t>(p.pendingLabel.size(), TableLabelLength));
     std::memcpy(label.text, p.pendingLabel.data(), static_cast<size_t>(label.length));
     s = Call<svc::HostTableAttribute>(table, TableSetLabel, &label);
-    if (s == 0) s = Call<svc::HostTableEndUpdate>(table, 1);
+    if (s == 0 && own) s = Call<svc::HostTableEndUpdate>(table, TableEndCommit);
     p.labelEdited = false;
   }
   if (columns && !p.pendingColumns.empty()) {
+    // An edit whose column cannot be found or described is not applied, and the page says
+    // so: it never answers that it applied what it dropped.
     int32_t count = 0;
-    Call<svc::HostTableColumnCount>(table, &count);
-    for (auto& [name, label] : p.pendingColumns)
-      for (int32_t n = 1; n <= count && s == 0; ++n) {
+    s = Call<svc::HostTableColumnCount>(table, &count);
+    for (auto& [name, label] : p.pendingColumns) {
+      bool found = false;
+      for (int32_t n = 1; n <= count && s == 0 && !found; ++n) {
         ColumnDescription* d = nullptr;
-        if (Call<svc::HostColumnDescribe>(table, n, &d) != 0 || !d ||
-            !SameIgnoringCase(std::string(d->name, static_cast<size_t>(d->nameLength)), name))
-          continue;
+        s = Call<svc::HostColumnDescribe>(table, n, &d);
+        if (s != 0 || !d || !SameIgnoringCase(std::string(d->name, static_cast<size_t>(d->nameLength)), name)) continue;
+        found = true;
         ColumnDescription edited = *d;
         edited.label = label.data();
         edited.labelLength = static_cast<int16_t>(std::min<size_t>(label.size(), TableLabelLength));
         s = Call<svc::HostColumnUpdate>(table, n, &edited);
       }
-    if (s == 0) s = Call<svc::HostTableEndUpdate>(table, 1);
+      if (s == 0 && !found) s = StatusFailed;
+    }
+    if (s == 0 && own) s = Call<svc::HostTableEndUpdate>(table, TableEndCommit);
     p.pendingColumns.clear();
   }
   if (s != 0) sim_.Record("object", p.module + " could not apply its edit");

@@ -137,6 +137,15 @@ bool IsValidColumnName(std::string_view name) {
   return name.front() != ' ';
 }
 
+bool IsStorableText(std::string_view text) {
+  try {
+    (void)Json(std::string(text)).dump();
+    return true;
+  } catch (const Json::type_error&) {
+    return false;
+  }
+}
+
 bool ParseColumnFormat(std::string_view text, ColumnFormat* out) {
   const size_t dot = text.rfind('.');
   if (dot == std::string_view::npos) return false;

@@ -112,5 +112,7 @@ bool ReadMddbDescription(std::string_view text, MddbDescription* out, std::strin
 
 // Whether a column name can be a column's: 1 to 32 characters, no control characters.
 bool IsValidColumnName(std::string_view name);
+// Whether a description can hold the text: it is UTF-8.
+bool IsStorableText(std::string_view text);
 
 }  // namespace sim

@@ -3,9 +3,11 @@
 // and the index list read at once; HostColumnUpdate commits a column, the label attribute
 // and the index services commit at once, into the base that HostTableEndUpdate writes
 // through WriteFileSafely.  So a failed write or a cancelled dialog leaves the member as it
-// was, and an edit never committed is never written.  HostTableClose drops both copies.  A
-// member has at most one handle that may change it, and none in a library that takes no
-// changes; input handles refuse every change.
+// was, and an edit never committed is never written.  Committed renames wait beside the
+// base and are made together when it is written, so that a name one column gave up can be
+// another's and two columns can swap names.  HostTableClose drops both copies.  A member
+// has at most one handle that may change it, and none in a library that takes no changes;
+// input handles refuse every change.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include <set>
 #include <span>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 #include "host/tables.h"
 #include "simhost/core/held_records.h"
@@ -35,6 +39,9 @@ struct HostTable : sim::HeldAtOwnAddress {
   bool closed = false;
   sim::TableDescription copy;  // what the handle shows, with its edits
   sim::TableDescription base;  // the member with what was committed: what is written
+  // Names HostColumnUpdate committed, by column number; the base keeps the old ones until
+  // HostTableEndUpdate renames the columns together.
+  std::map<int32_t, std::string> committedNames;
   // What the handle handed out, living as long as it does.
   struct DescribedColumn {
     ColumnDescription record{};
@@ -231,6 +238,15 @@ void FillInfo(HostTable& t, TableInfoRecord* info) {
   info->rowLength = d.rowLength;
   info->created = d.created;
   info->modified = d.modified;
+  // A description without dates: the member's file tells when it was last changed; when
+  // it was made is not known, and stays 0.
+  if (d.modified == 0 && library)
+    if (const Member* m = MemberOf(t); m) {
+      struct stat st {};
+      const std::string file = MemberFile(*library, *m);
+      if (!file.empty() && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        info->modified = static_cast<double>(st.st_mtime);
+    }
   info->columns = static_cast<int32_t>(d.columns.size());
   info->labelLength = static_cast<int16_t>(d.label.size());
   std::memcpy(info->label, d.label.data(), d.label.size());
@@ -268,6 +284,7 @@ Status TableAttribute(void* table, int32_t code, void* value) {
       if (!t->update) return StatusLibraryReadOnly;
       if (label->length < 0 || label->length > TableLabelLength) return StatusFailed;
       std::string text(label->text, static_cast<size_t>(label->length));
+      if (!IsStorableText(text)) return StatusTextNotStorable;
       text.erase(text.find_last_not_of(' ') + 1);
       t->copy.label = text;
       t->base.label = std::move(text);
@@ -340,14 +357,28 @@ void Redescribe(HostTable& t, int32_t number) {
     Describe(*it->second, t.copy.columns[static_cast<size_t>(number - 1)]);
 }
 
-// Index columns are kept by name: a renamed column renames them too.
-void RenameInIndexes(nlohmann::json& indexes, const std::string& from, const std::string& to) {
+// Old column names, upper case, and the new names they take.
+using Renames = std::unordered_map<std::string, std::string>;
+
+// Index columns are kept by name: renamed columns rename them too, all at once, so that
+// two columns that swap names keep their indexes.  A simple index bears its column's name
+// and takes the new one.
+void RenameInIndexes(nlohmann::json& indexes, const Renames& renamed) {
+  auto newName = [&renamed](const nlohmann::json& name) -> const std::string* {
+    if (!name.is_string()) return nullptr;
+    auto to = renamed.find(Upper(name.get<std::string>()));
+    return to == renamed.end() ? nullptr : &to->second;
+  };
   for (nlohmann::json& index : indexes) {
     if (!index.is_object()) continue;
     auto columns = index.find("columns");
     if (columns == index.end() || !columns->is_array()) continue;
+    if (auto name = index.find("name"); columns->size() == 1 && name != index.end() && name->is_string() &&
+                                        (*columns)[0].is_string() &&
+                                        SameIgnoringCase(name->get<std::string>(), (*columns)[0].get<std::string>()))
+      if (const std::string* to = newName(*name)) *name = *to;
     for (nlohmann::json& c : *columns)
-      if (c.is_string() && SameIgnoringCase(c.get<std::string>(), from)) c = to;
+      if (const std::string* to = newName(c)) c = *to;
   }
 }
 
@@ -356,7 +387,7 @@ void RenameColumn(TableDescription& d, int32_t number, const std::string& name) 
   const std::string old = d.columns[static_cast<size_t>(number - 1)].name;
   if (old == name) return;
   d.Rename(number, name);
-  RenameInIndexes(d.indexes, old, name);
+  RenameInIndexes(d.indexes, Renames{{Upper(old), name}});
 }
 
 Status ColumnFind(void* table, const char* name, int32_t length, int32_t* number, int32_t) {
@@ -396,7 +427,9 @@ Status ColumnSetLabel(void* table, ColumnDescription* d, const char* label, int3
   int32_t number = 0;
   if (const Status s = EditTarget(table, d, "HostColumnSetLabel", &t, &number); s != 0) return s;
   if (length < 0 || length > TableLabelLength || (length > 0 && !label)) return StatusFailed;
-  t->copy.columns[static_cast<size_t>(number - 1)].label.assign(label ? label : "", static_cast<size_t>(length));
+  const std::string_view text(label ? label : "", static_cast<size_t>(length));
+  if (!IsStorableText(text)) return StatusTextNotStorable;
+  t->copy.columns[static_cast<size_t>(number - 1)].label = text;
   Redescribe(*t, number);
   return 0;
 }
@@ -437,7 +470,9 @@ bool SameFormat(const ColumnFormat& a, const ColumnFormat& b) {
 }
 
 // Commits column `number` as the description holds it.  A column that holds no change
-// commits nothing, on any handle.
+// commits nothing, on any handle.  A new name another column of the open table shows is
+// refused; a committed one waits in committedNames until HostTableEndUpdate, which refuses
+// to write two columns of one name.
 Status ColumnUpdate(void* table, int32_t number, ColumnDescription* d) {
   HostTable* t = T().Live(table, "HostColumnUpdate");
   if (!t || !d) return StatusFailed;
@@ -449,46 +484,96 @@ Status ColumnUpdate(void* table, int32_t number, ColumnDescription* d) {
       !Take(d->format, d->formatLength, ColumnFormatMax, &c.format.name) ||
       !Take(d->informat, d->informatLength, ColumnFormatMax, &c.informat.name))
     return StatusFailed;
+  if (!IsStorableText(c.label)) return StatusTextNotStorable;
   c.format = {Upper(c.format.name), std::max<int16_t>(d->formatWidth, 0), std::max<int16_t>(d->formatDecimals, 0)};
   c.informat = {Upper(c.informat.name), std::max<int16_t>(d->informatWidth, 0),
                 std::max<int16_t>(d->informatDecimals, 0)};
-  const TableColumn& was = t->base.columns[i];
-  if (c.name == was.name && c.label == was.label && SameFormat(c.format, was.format) &&
-      SameFormat(c.informat, was.informat))
+  TableColumn& base = t->base.columns[i];
+  const auto pending = t->committedNames.find(number);
+  const std::string& committedName = pending != t->committedNames.end() ? pending->second : base.name;
+  if (c.name == committedName && c.label == base.label && SameFormat(c.format, base.format) &&
+      SameFormat(c.informat, base.informat))
     return 0;
   if (!t->update) return StatusLibraryReadOnly;
-  // Never two columns of one name, in what is shown or in what is written.
-  for (const TableDescription* view : {&t->copy, &t->base}) {
-    const int32_t holder = view->Find(c.name);
-    if (holder != 0 && holder != number) return StatusColumnNameUsed;
-  }
+  if (const int32_t holder = t->copy.Find(c.name); holder != 0 && holder != number) return StatusColumnNameUsed;
   const std::string name = c.name;
-  for (TableDescription* view : {&t->copy, &t->base}) {
-    TableColumn& target = view->columns[i];
-    c.name = target.name;
-    target = c;
-    RenameColumn(*view, number, name);
+  c.name = base.name;
+  base = c;
+  if (name == base.name) {
+    t->committedNames.erase(number);
+  } else {
+    t->committedNames[number] = name;
   }
+  TableColumn& shown = t->copy.columns[i];
+  c.name = shown.name;
+  shown = c;
+  RenameColumn(t->copy, number, name);
   Redescribe(*t, number);
   t->committed = true;
   return 0;
 }
 
+// The base with the committed renames made together, its indexes following their columns;
+// false, naming it, when two columns would then share a name.
+bool WithCommittedNames(const HostTable& t, TableDescription* out, std::string* clash) {
+  *out = t.base;
+  if (t.committedNames.empty()) return true;
+  Renames renamed;
+  for (const auto& [number, name] : t.committedNames) {
+    TableColumn& c = out->columns[static_cast<size_t>(number - 1)];
+    renamed.emplace(Upper(c.name), name);
+    c.name = name;
+  }
+  std::set<std::string> names;
+  for (const TableColumn& c : out->columns)
+    if (!names.insert(Upper(c.name)).second) {
+      *clash = c.name;
+      return false;
+    }
+  RenameInIndexes(out->indexes, renamed);
+  out->Reindex();
+  return true;
+}
+
+// The handle's copies as the member holds them again.
+void DropCommitted(HostTable& t) {
+  const Member* m = MemberOf(t);
+  t.base = m && m->Description() ? *m->Description() : TableDescription{};
+  t.base.Reindex();
+  t.copy = t.base;
+  t.copy.Reindex();
+  t.committedNames.clear();
+  t.committed = false;
+  t.madeIndexes.clear();
+  t.unwrittenIndexes.clear();
+  for (auto& [number, slot] : t.described)
+    if (number <= static_cast<int32_t>(t.copy.columns.size())) Describe(*slot, t.copy.columns[static_cast<size_t>(number - 1)]);
+}
+
 Status TableEndUpdate(void* table, int32_t commit) {
   HostTable* t = T().Live(table, "HostTableEndUpdate");
   if (!t) return StatusFailed;
-  if (!t->update || commit != 1 || (!t->committed && t->unwrittenIndexes.empty())) return 0;
+  if (!t->update || (!t->committed && t->unwrittenIndexes.empty())) return 0;
+  if (commit != TableEndCommit) {
+    DropCommitted(*t);
+    return 0;
+  }
   Library* library = L().Find(t->libref);
   Member* m = library ? L().FindMember(*library, t->type, t->name) : nullptr;
   if (!m) return StatusMemberNotFound;
   const std::string what = "table " + t->libref + "." + t->name;
+  TableDescription written;
+  if (std::string clash; !WithCommittedNames(*t, &written, &clash)) {
+    S().Record("library", what + " description not written: two columns would be named " + clash);
+    return StatusColumnNameUsed;
+  }
   if (const fs::path file = DescriptionFile(*library, *m); !file.empty()) {
     int error = 0;
     if (S().area<Files>().PathFails(file.string(), FileOp::Create, &error)) {
       S().Record("library", what + " description not written: the write failed");
       return StatusMemberWriteFailed;
     }
-    const std::optional<std::string> text = WriteTableDescription(t->base);
+    const std::optional<std::string> text = WriteTableDescription(written);
     if (!text) {
       S().Record("library", what + " description not written: a text of it is not UTF-8");
       return StatusMemberWriteFailed;
@@ -499,6 +584,8 @@ Status TableEndUpdate(void* table, int32_t commit) {
       return StatusMemberWriteFailed;
     }
   }
+  t->base = std::move(written);
+  t->committedNames.clear();
   m->SetDescription(std::make_shared<const TableDescription>(t->base));
   t->committed = false;
   t->unwrittenIndexes.clear();

@@ -79,6 +79,8 @@ class OptionStore : public Area {
   // The options of the group's whole subtree: its own, then its children's.
   const std::vector<int32_t>& Subtree(int64_t key);
   const StoredOption& OptionAt(int32_t index) const { return options_[static_cast<size_t>(index)]; }
+  int32_t Count() const { return static_cast<int32_t>(options_.size()); }
+  const std::map<int32_t, std::string>& NumberedOptions() const { return numbered_; }
   int32_t IndexOf(std::string_view name) const;
   // The texts of an option.
   std::string_view Text(OptionText text) const;

@@ -2492,16 +2492,10 @@ class SweepHost : public zoltest::HostTest {
   // each is called.
   std::vector<std::pair<int, int64_t>> CleanRun(const Row& row) {
     Fresh();
-    std::vector<int64_t> before, armed(host::kServiceCount, 0);
-    auto arm = [&] { before = host().CallCounts(); };
-    auto disarm = [&] {
-      for (size_t i = 0; i < armed.size(); ++i) armed[i] += host().CallCounts()[i] - before[i];
-    };
-    for (const auto& p : Run(row, false, arm, disarm)) ADD_FAILURE() << row.name << " clean run: " << p;
-    std::vector<std::pair<int, int64_t>> called;
-    for (size_t i = 0; i < armed.size(); ++i)
-      if (armed[i] > 0) called.emplace_back(static_cast<int>(i), armed[i]);
-    return called;
+    sweep::ServiceCalls calls(host());
+    for (const auto& p : Run(row, false, [&] { calls.Arm(); }, [&] { calls.Disarm(); }))
+      ADD_FAILURE() << row.name << " clean run: " << p;
+    return calls.Called();
   }
 };
 
@@ -2588,25 +2582,13 @@ class FaultSweep : public SweepHost, public testing::WithParamInterface<Row> {};
 TEST_P(FaultSweep, MainPathSurvivesEveryFailingService) {
   const Row& row = GetParam();
   for (auto [service, calls] : CleanRun(row)) {
-    std::set<int64_t> nths = {1, calls};
-    if (calls > 2) nths.insert(calls / 2 + 1);
-    for (int64_t nth : nths) {
+    for (int64_t nth : sweep::CallsToFail(calls)) {
       for (bool lasting : {false, true}) {
         Fresh();
         host().area<sim::Script>().Allow(sim::UnscriptedAny);
-        // The n-th call counts the calls of every armed stretch of the run.
-        const auto index = static_cast<host::ServiceIndex>(service);
-        int64_t done = 0, before = 0;
-        auto arm = [&] {
-          before = host().CallCount(index);
-          if (nth > done) host().FailServiceAt(index, static_cast<int>(nth - done), lasting);
-          else if (lasting) host().FailServiceAt(index, 1, true);
-        };
-        auto disarm = [&] {
-          done += host().CallCount(index) - before;
-          host().ClearServiceFaults();
-        };
-        for (const auto& p : CountingProblems(Run(row, true, arm, disarm), host::kServices[service].name))
+        sweep::ServiceFault fault(host(), static_cast<host::ServiceIndex>(service), nth, lasting);
+        for (const auto& p : CountingProblems(Run(row, true, [&] { fault.Arm(); }, [&] { fault.Disarm(); }),
+                                              host::kServices[service].name))
           ADD_FAILURE() << row.name << " with " << host::kServices[service].name << " failing "
                         << (lasting ? "from" : "on") << " call " << nth << ": " << p;
       }

@@ -219,6 +219,20 @@ TEST_F(EntryPageTest, AnEditedDescriptionIsShownAtOnceAndWrittenOnlyOnOk) {
   }
 }
 
+// How the dialog ended cannot be read: the description is not written, and the user is
+// told so instead of losing it unseen.
+TEST_F(EntryPageTest, AnUnreadableClosingCommandKeepsTheDescriptionAndSaysSo) {
+  ASSERT_EQ(Create("CATS", "A"), 0);
+  Edit("a new text");
+  HostSubmitCommand(";END;", 5, 0, 0);
+  host().area<sim::Commands>().TakeNext();
+  host().FailService<svc::HostCurrentCommandToken>(1);
+  Steps("answer ok");
+  EXPECT_EQ(ControlDestroy(std::exchange(page_, nullptr)), StatusFailed);
+  EXPECT_TRUE(host().TranscriptHas("box", "The description of the entry PLAIN.CATS.A of type SOURCE could not be saved."));
+  EXPECT_EQ(Description("A"), "first");
+}
+
 TEST_F(EntryPageTest, TheSameTextOrAnotherRowChangesNothing) {
   ASSERT_EQ(Create("CATS", "A"), 0);
   Edit("first   ");

@@ -3,6 +3,7 @@
 // end makes of them.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -296,6 +297,106 @@ TEST_F(ColumnsTest, NameAndLabelEdits) {
   EXPECT_EQ(written["table"]["columns"][1]["label"], "In years");
   EXPECT_EQ(written["table"]["indexes"][1]["columns"][1], "Years");
   EXPECT_EQ(written["table"]["columns"][0]["label"], "Given");
+}
+
+// Renames made one after another in the open table become the member's together at OK: a
+// name one column gave up is another's, and three renames swap two names.  The indexes
+// follow their columns, a simple index taking its column's new name.
+TEST_F(ColumnsTest, RenamesThatReuseAFreedNameAreWrittenTogether) {
+  Attach();
+  const struct {
+    std::vector<std::pair<int32_t, const char*>> renames;  // row, new name
+    std::vector<const char*> columns;
+    std::vector<const char*> trio;
+    const char* simpleIndex;
+  } cases[] = {
+      {{{1, "First"}, {2, "Name"}}, {"First", "Name", "Height"}, {"First", "Name", "Height"}, "First"},
+      {{{1, "Tmp"}, {2, "Name"}, {1, "Age"}}, {"Age", "Name", "Height"}, {"Age", "Name", "Height"}, "Age"},
+  };
+  for (const auto& c : cases) {
+    dir_.File("class.zoldat.json", kColumnsClass);
+    Libraries().Deassign("SCHOOL");
+    Attach();
+    Open("CLASS", "DATA", "Columns");
+    for (auto [row, name] : c.renames) Key(row, 'R', "type \"" + std::string(name) + "\" in entry#1\npress \"OK\"");
+    EXPECT_TRUE(Transcript("box").empty()) << LastBox();
+    Close(CommandEnd);
+    const Json table = Written()["table"];
+    for (size_t i = 0; i < c.columns.size(); ++i) EXPECT_EQ(table["columns"][i]["name"], c.columns[i]) << i;
+    EXPECT_EQ(table["indexes"][0]["name"], c.simpleIndex);
+    EXPECT_EQ(table["indexes"][0]["columns"], Json::array({c.simpleIndex}));
+    EXPECT_EQ(table["indexes"][1]["columns"], Json(c.trio));
+  }
+}
+
+// A column dialog's changes are taken whole or not at all, and OK writes what the list
+// shows: a rename whose label the host refuses is undone, a refused format leaves the
+// column as it was, whatever was recorded of the column before.
+TEST_F(ColumnsTest, ARefusedPartOfAColumnEditLeavesTheColumnAsTheListShowsIt) {
+  const struct {
+    const char* name;
+    bool formatFirst;  // the column was recorded by an earlier format edit
+    bool labelRefused;  // else the second format edit is refused
+    const char* format;  // what the list shows and OK writes
+  } cases[] = {
+      {"the label refused", false, true, "AUTO12."},
+      {"the label refused after a format", true, true, "GROUP6.1"},
+      {"a format refused after a format", true, false, "GROUP6.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.File("class.zoldat.json", kColumnsClass);
+    Libraries().Deassign("SCHOOL");
+    Attach();
+    Open("CLASS", "DATA", "Columns");
+    if (c.formatFirst) Menu(2, 2, "type \"group6.1\"\npress \"OK\"");
+    if (c.labelRefused) {
+      host().FailService<sim::svc::HostColumnSetLabel>(1);
+      Key(2, 'R', "type \"Years\" in entry#1\ntype \"In years\" in entry#2\npress \"OK\"\nanswer ok");
+    } else {
+      host().FailService<sim::svc::HostColumnSetFormat>(1);
+      Menu(2, 2, "type \"n8.2\"\npress \"OK\"\nanswer ok");
+    }
+    host().ClearServiceFaults();
+    EXPECT_EQ(Row(2)[0], "Age");
+    EXPECT_EQ(Row(2)[3], c.format);
+    EXPECT_EQ(Row(2)[5], "");
+    Close(CommandEnd);
+    const Json column = Written()["table"]["columns"][1];
+    EXPECT_EQ(column["name"], "Age");
+    EXPECT_EQ(column.value("label", ""), "");
+    EXPECT_EQ(column["format"], c.format);
+  }
+}
+
+// OK writes every edit or none: a step the host refuses, or a closing command it cannot
+// tell, drops them all, and the window says that nothing was saved.
+TEST_F(ColumnsTest, OkWritesTheLabelAndTheColumnsOrNothing) {
+  const struct {
+    const char* name;
+    std::function<void(sim::Sim&)> fail;
+    int32_t command;
+  } cases[] = {
+      {"a column not committed", [](sim::Sim& h) { h.FailService<sim::svc::HostColumnUpdate>(1); }, CommandEnd},
+      {"the label not committed", [](sim::Sim& h) { h.FailService<sim::svc::HostTableAttribute>(1); }, CommandEnd},
+      {"the command unknown", [](sim::Sim&) {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Attach();
+    Open("CLASS", "DATA", "Columns");
+    Key(2, 'R', "type \"Years\" in entry#1\npress \"OK\"");
+    ASSERT_TRUE(Controls().PropertySelect(Tree(), Controls().PropertyNodeByPath(Tree(), {"General"})));
+    Steps("type \"Pupils\"\npress \"OK\"");
+    ASSERT_TRUE(Controls().PropertyRowAction(Tree(), 4, prop::RowAct, 0));
+    c.fail(host());
+    Steps("answer ok");
+    Close(c.command);
+    host().ClearServiceFaults();
+    EXPECT_EQ(zoltest::ReadFile(dir_ / "class.zoldat.json"), kColumnsClass);
+    EXPECT_NE(LastBox().find("None of the changes to school.class was saved."), std::string::npos) << LastBox();
+    Libraries().Deassign("SCHOOL");
+  }
 }
 
 TEST_F(ColumnsTest, CancelCloseAndSaveLeaveTheFileByteForByte) {

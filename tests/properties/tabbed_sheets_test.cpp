@@ -3,6 +3,7 @@
 // accept sequences, failures and what the pages write to the store.
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "host/library.h"
 #include "host/registry.h"
+#include "host/tables.h"
 #include "module/host_calls.h"
 #include "simhost/controls/controls.h"
 #include "simhost/controls/instances.h"
@@ -292,11 +294,51 @@ TEST_F(TabbedSheetsTest, DataReadsTableAndTheLabelIsWrittenOnlyOnOk) {
   EXPECT_EQ(Newest("ZOLZTCOL").mode, "E");
 }
 
+// OK writes both pages' changes or neither: a page's apply or the write that the window
+// makes once all applied refused, the window says nothing was saved and answers the
+// refusal.  A label that is not UTF-8 is such a refusal a user can meet.
+TEST_F(TabbedSheetsTest, ARefusedPageOrWriteDropsEveryPagesChangeAndIsTold) {
+  const struct {
+    const char* name;
+    const char* label;
+    std::function<void(sim::Sim&)> fail;
+    Status answer;
+  } cases[] = {
+      {"a label the description cannot hold", "Caf\xe9", [](sim::Sim&) {}, StatusTextNotStorable},
+      {"the column not committed", "Pupils", [](sim::Sim& h) { h.FailService<svc::HostColumnUpdate>(1); }, StatusFailed},
+      {"the table not written", "Pupils", [](sim::Sim& h) { h.FailService<svc::HostTableEndUpdate>(1); }, StatusFailed},
+      {"the table not opened for the pages", "Pupils", [](sim::Sim& h) { h.FailService<svc::HostTableOpen>(2); },
+       StatusFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host().ClearTranscript();
+    c.fail(host());
+    Steps("type \"" + std::string(c.label) + "\" in ZOLZTGEN#1\ntype \"Age\" \"Years\" in ZOLZTCOL#1\npress \"OK\"\nanswer ok");
+    EXPECT_EQ(Member30("class", "DATA    "), c.answer);
+    host().ClearServiceFaults();
+    EXPECT_EQ(zoltest::ReadFile(dir_.Path() + "/class.zoldat.json"), kSheetClass);
+    EXPECT_TRUE(host().TranscriptHas("box", "None of the changes to School.Class was saved.")) << zoltest::LastOf(Transcript("box"));
+  }
+}
+
+// The pages are handed the member's text; one that cannot be formatted keeps the sheet
+// from opening, and says why.
+TEST_F(TabbedSheetsTest, AMemberTextThatCannotBeMadeOpensNoSheet) {
+  zoltest::TestFrame window("Explorer");
+  Steps("answer ok");
+  host().FailServiceFrom<svc::HostFormatText>(1);
+  EXPECT_EQ(Member30("class", "DATA    "), StatusFailed);
+  host().ClearServiceFaults();
+  EXPECT_TRUE(Made("ZOLZTABR").empty());
+  EXPECT_TRUE(host().TranscriptHas("box", "The operation failed."));
+}
+
 TEST_F(TabbedSheetsTest, TheTableIsClosedOnceAndPassPagesFollowCapabilities) {
   Steps("press \"OK\"");
   EXPECT_EQ(Member30("class", "TABLE   "), 0);
-  // One open while building, one of the Columns page handed to the window, one of the
-  // General page: each closed once (the teardown checks none stays open).
+  // One open while building, one the window hands the pages at OK: each closed once (the
+  // teardown checks none stays open).
   EXPECT_EQ(host().CallCount<svc::HostTableOpen>(), host().CallCount<svc::HostTableClose>());
 
   // The Passwords tab only for a library with all three capability bits.
@@ -347,8 +389,8 @@ TEST_F(TabbedSheetsTest, ViewAppliesGeneralWithTheColumnsHandle) {
             "All pupils");
 }
 
-// OK on a view applies its Columns page, then its General page with the Columns page's
-// table, and leaves neither page the table; on a database the tab control is asked
+// OK on a view applies its Columns page, then its General page, through the table the
+// window hands them, and leaves neither page the table; on a database the tab control is asked
 // whether its pages may apply, then tells them to.
 TEST_F(TabbedSheetsTest, OkEndsAViewAndADatabaseThroughTheirPages) {
   Steps("press \"OK\"");

@@ -165,10 +165,11 @@ TEST_F(TablesTest, NothingCommittedOrAFailedWriteLeavesTheDescriptionAsItWas) {
   EXPECT_EQ(HostTableEndUpdate(table, 1), StatusMemberWriteFailed);
   HostTableClose(table, 0);
   EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
-  // A label whose bytes are no UTF-8 cannot go into the description's JSON.
+  // A label whose bytes are no UTF-8 cannot go into the description's JSON: it is refused
+  // when it is set.
   table = Open("CLASS", TableOpenUpdate);
-  SetLabel(table, "Caf\xe9");
-  EXPECT_EQ(HostTableEndUpdate(table, 1), StatusMemberWriteFailed);
+  SetLabel(table, "Caf\xe9", StatusTextNotStorable);
+  EXPECT_EQ(HostTableEndUpdate(table, 1), 0);
   HostTableClose(table, 0);
   EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), kClass);
   void* reader = Open("CLASS", TableOpenRead);
@@ -367,6 +368,49 @@ TEST_F(TablesTest, ColumnEditsShowAtOnceAndOnlyCommittedColumnsAreWritten) {
   EXPECT_EQ(written["table"]["columns"][1]["name"], "Years");
   EXPECT_EQ(written["table"]["columns"][1]["format"], "GROUP6.1");
   EXPECT_EQ(written["table"]["columns"][0]["label"], "Name");
+}
+
+// Committed renames become the member's together when it is written: two columns swap
+// their names, an index following its column (a simple index its name too).  A commit
+// that would leave two columns of one name is refused there and writes nothing; a
+// discarded update writes nothing and the handle shows the member again.
+TEST_F(TablesTest, CommittedRenamesAreWrittenTogether) {
+  Attach();
+  auto rename = [](void* table, int32_t number, const char* name) {
+    ColumnDescription* d = nullptr;
+    EXPECT_EQ(HostColumnDescribe(table, number, &d), 0);
+    EXPECT_EQ(HostColumnRename(table, d, name, static_cast<int32_t>(std::strlen(name))), 0) << name;
+    return d;
+  };
+  void* table = Open("CLASS", TableOpenUpdate);
+  ColumnDescription* name = rename(table, 1, "Tmp");
+  ColumnDescription* age = rename(table, 2, "Name");
+  rename(table, 1, "Age");
+  EXPECT_EQ(HostColumnUpdate(table, 2, age), 0);
+  EXPECT_EQ(HostColumnUpdate(table, 1, name), 0);
+  EXPECT_EQ(HostTableEndUpdate(table, TableEndCommit), 0);
+  HostTableClose(table, 0);
+  Json written = Json::parse(zoltest::ReadFile(folder_ / "class.zoldat.json"))["table"];
+  EXPECT_EQ(written["columns"][0]["name"], "Age");
+  EXPECT_EQ(written["columns"][0]["format"], "$8.");
+  EXPECT_EQ(written["columns"][1]["name"], "Name");
+  EXPECT_EQ(written["indexes"][0], Json({{"name", "Age"}, {"columns", {"Age"}}}));
+
+  // Only the second of a rename and the rename of the name it freed is committed.
+  const std::string swapped = zoltest::ReadFile(folder_ / "class.zoldat.json");
+  table = Open("CLASS", TableOpenUpdate);
+  rename(table, 1, "First");
+  age = rename(table, 2, "Age");
+  EXPECT_EQ(HostColumnUpdate(table, 2, age), 0);
+  EXPECT_EQ(HostTableEndUpdate(table, TableEndCommit), StatusColumnNameUsed);
+  EXPECT_TRUE(host().TranscriptHas("library", "two columns would be named Age"));
+  EXPECT_EQ(HostTableEndUpdate(table, TableEndDiscard), 0);
+  int32_t number = 0;
+  EXPECT_EQ(HostColumnFind(table, "Name", 4, &number, 0), 0);
+  EXPECT_EQ(number, 2);
+  EXPECT_EQ(HostTableEndUpdate(table, TableEndCommit), 0);
+  HostTableClose(table, 0);
+  EXPECT_EQ(zoltest::ReadFile(folder_ / "class.zoldat.json"), swapped);
 }
 
 TEST_F(TablesTest, AnInputHandleRefusesEveryChangeButAnUnchangedColumnCommitsNothing) {
