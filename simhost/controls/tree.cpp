@@ -203,7 +203,7 @@ NodeRecord* Controls::NodeByPath(SimControl& c, const std::vector<std::string>& 
   for (const std::string& name : path) {
     NodeRecord* parent = found;
     found = nullptr;
-    for (NodeRecord* r : TreeLevel(c, parent)) {
+    for (NodeRecord* r = c.tree->FirstOf(parent); r; r = r->next) {
       if (!NodeShows(c, r, name)) continue;
       if (found) return nullptr;
       found = r;
@@ -220,8 +220,11 @@ std::vector<NodeRecord*> Controls::TreeLevel(SimControl& c, NodeRecord* parent) 
 }
 
 bool Controls::NodeShows(const SimControl& c, NodeRecord* node, std::string_view text) const {
-  const std::string& shown = c.tree->items.at(node)->text;
-  return shown == text || TrimRight(shown) == text;
+  const std::string_view shown = c.tree->items.at(node)->text;
+  if (shown == text) return true;
+  // Less its trailing blanks, which a text that ends in a blank cannot be.
+  return (text.empty() || text.back() != ' ') && shown.substr(0, text.size()) == text &&
+         shown.find_first_not_of(' ', text.size()) == std::string_view::npos;
 }
 
 std::vector<std::string> Controls::DrawTree(const SimControl& c) const {
