@@ -32,7 +32,7 @@ void BindLibraryAccessServices(Sim& sim);
 void BindLibraryAssignDialog(Sim& sim);
 void AssignKeptLibraries(Sim& sim);
 void BindPropertySheetCommand(Sim& sim);
-void BindShowTableCommand(Sim& sim);
+void BindOpenCommands(Sim& sim);
 
 void BindAllAreas(Sim& sim) {
   BindOptionServices(sim);
@@ -61,7 +61,7 @@ void BindAllAreas(Sim& sim) {
   BindOptionsWindow(sim);
   BindLibraryAssignDialog(sim);
   BindPropertySheetCommand(sim);
-  BindShowTableCommand(sim);
+  BindOpenCommands(sim);
   InstallLentHostModules(sim);
   // The script is the user who answers the windows, from the start.
   sim.area<Script>();

@@ -114,7 +114,8 @@ int32_t CommandNumber(const std::vector<Token>& tokens) {
       {"DMPROPSHEET", HostWordPropertySheet}, {"LIBASSIGN", HostWordLibAssign}, {"DMFILEASS", HostWordFileAssign},
       {"DMEXPOPT", HostWordExplorerOptions}, {"XWA", HostWordXwa},
       {"REGEDIT", HostWordRegedit},
-      {"OPTIONS", HostWordOptions},         {"SHOWTABLE", HostWordShowTable},
+      {"OPTIONS", HostWordOptions},         {"SHOWTABLE", HostWordShowTable},  {"JOTTER", HostWordJotter},
+      {"PERUSE", HostWordPeruse},           {"SPLICE", HostWordSplice},        {"HARDCOPY", HostWordHardcopy},
   };
   for (const auto& [word, number] : kHostWords)
     if (SameIgnoringCase(w, word)) return number;

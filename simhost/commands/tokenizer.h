@@ -49,12 +49,16 @@ enum HostWord : int32_t {
   HostWordRegedit = 3109,  // opens the registry editor's window
   HostWordOptions = 3110,  // opens the Options window
   HostWordShowTable = 3111,  // a table's or a view's rows
+  HostWordJotter = 3112,     // an entry or a file in the editor
+  HostWordPeruse = 3113,     // a file in the browser
+  HostWordSplice = 3114,     // program text included: a file or an entry
+  HostWordHardcopy = 3115,   // a member or a file printed
 };
 
 // CommandEnd, CommandSave, CommandCancel or a HostWord; 0 for a command the host does
 // not know (it goes to the waiting window).
 int32_t CommandNumber(const std::vector<Token>& tokens);
 // Whether the number is one of the words the host takes itself.
-constexpr bool IsHostWord(int32_t number) { return number >= HostWordExproot && number <= HostWordShowTable; }
+constexpr bool IsHostWord(int32_t number) { return number >= HostWordExproot && number <= HostWordHardcopy; }
 
 }  // namespace sim

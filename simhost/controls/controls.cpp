@@ -610,14 +610,14 @@ bool Controls::Step(SimControl& c, bool up) {
 }
 
 int32_t Controls::RowByText(const SimControl& c, const std::string& text) const {
-  if (c.Chooses()) {
-    for (size_t i = 0; i < c.items.size(); ++i)
-      if (c.items[i] == text) return static_cast<int32_t>(i + 1);
-    return 0;
-  }
-  for (size_t i = 0; i < c.rows.size(); ++i)
-    if (!c.rows[i].cells.empty() && c.rows[i].cells.View(0) == text) return static_cast<int32_t>(i + 1);
+  for (size_t i = 0, n = RowCount(c); i < n; ++i)
+    if (RowShows(c, i, text)) return static_cast<int32_t>(i + 1);
   return 0;
+}
+
+bool Controls::RowShows(const SimControl& c, size_t row, std::string_view text) const {
+  if (c.Chooses()) return c.items[row] == text;
+  return !c.rows[row].cells.empty() && c.rows[row].cells.View(0) == text;
 }
 
 // ---- focus ----

@@ -161,9 +161,10 @@ class Controls : public Area {
   bool Activate(SimControl& c, int32_t row);
   bool Popup(SimControl& c);
   bool Step(SimControl& c, bool up);
-  // On a property tree (simhost/controls/property_tree.cpp): a node by its path of texts,
-  // made current (set up the first time, then filled) or expanded; the current node's row
-  // picked, activated, asked for a menu, or given a key its pane passes on.
+  // On a property tree (simhost/controls/property_tree.cpp): a node by its path of texts
+  // (each the one node of its level that shows it), made current (set up the first time,
+  // then filled) or expanded; the current node's row picked, activated, asked for a menu,
+  // or given a key its pane passes on.
   PropertyNode* PropertyNodeByPath(SimControl& c, const std::vector<std::string>& path);
   bool PropertySelect(SimControl& c, PropertyNode* node);
   bool PropertyExpand(SimControl& c, PropertyNode* node);
@@ -174,8 +175,13 @@ class Controls : public Area {
   }
   // The nodes drawn as indented lines; "*" marks the current one.
   std::vector<std::string> DrawPropertyTree(const SimControl& c) const;
-  // The 1-based numbers of rows (or choice items) whose first cell is the text; 0 if none.
+  // The 1-based number of the first row (or choice item) whose first cell is the text; 0
+  // if none.
   int32_t RowByText(const SimControl& c, const std::string& text) const;
+  // The rows of a list, or the items of a choice, and whether one (from 0) shows the text
+  // in its first cell.
+  size_t RowCount(const SimControl& c) const { return c.Chooses() ? c.items.size() : c.rows.size(); }
+  bool RowShows(const SimControl& c, size_t row, std::string_view text) const;
 
   void SetFocus(SimControl& c);
   int32_t FocusMove(SimWindow& window, ControlHandle** ring, int32_t count, bool forward);
@@ -265,8 +271,13 @@ class Controls : public Area {
   // An event of a node-list control's child: a NodeEvent-sized record whose node-data
   // field holds attribute 26 as well.
   Status FireNode(SimControl& c, uint32_t kind, int64_t value, std::vector<ControlAttribute> entries);
-  // What a user does to a tree node (by its path of texts) or a list row.
+  // What a user does to a tree node (by its path of texts, each the one node of its level
+  // that shows it; null when a text names none or more than one) or a list row.
   NodeRecord* NodeByPath(SimControl& tree, const std::vector<std::string>& path);
+  // The nodes of one level of a tree (below `parent`; null: its top), in their order, and
+  // whether one shows the text: its text, whole or less its trailing blanks.
+  std::vector<NodeRecord*> TreeLevel(SimControl& tree, NodeRecord* parent);
+  bool NodeShows(const SimControl& tree, NodeRecord* node, std::string_view text) const;
   bool TreeSelect(SimControl& tree, NodeRecord* node);
   bool TreeExpand(SimControl& tree, NodeRecord* node);
   // The tree drawn as indented lines; "*" marks the current node, "+" a collapsed one.

@@ -122,8 +122,9 @@ PropertyNode* Controls::PropertyNodeByPath(SimControl& c, const std::vector<std:
   const std::vector<PropertyNode*>* level = &c.props->top;
   PropertyNode* found = nullptr;
   for (const std::string& text : path) {
-    auto it = std::find_if(level->begin(), level->end(), [&](PropertyNode* n) { return n->text == text; });
-    if (it == level->end()) return nullptr;
+    auto shows = [&](PropertyNode* n) { return n->text == text; };
+    auto it = std::find_if(level->begin(), level->end(), shows);
+    if (it == level->end() || std::find_if(it + 1, level->end(), shows) != level->end()) return nullptr;
     found = *it;
     level = &found->children;
   }

@@ -199,16 +199,32 @@ bool Controls::TreeExpand(SimControl& c, NodeRecord* node) {
 
 NodeRecord* Controls::NodeByPath(SimControl& c, const std::vector<std::string>& path) {
   if (!c.tree || path.empty()) return nullptr;
-  NodeRecord* parent = nullptr;
   NodeRecord* found = nullptr;
   for (const std::string& name : path) {
+    NodeRecord* parent = found;
     found = nullptr;
-    for (NodeRecord* r = c.tree->FirstOf(parent); r && !found; r = r->next)
-      if (TrimRight(c.tree->items.at(r)->text) == name) found = r;
+    for (NodeRecord* r = c.tree->FirstOf(parent); r; r = r->next) {
+      if (!NodeShows(c, r, name)) continue;
+      if (found) return nullptr;
+      found = r;
+    }
     if (!found) return nullptr;
-    parent = found;
   }
   return found;
+}
+
+std::vector<NodeRecord*> Controls::TreeLevel(SimControl& c, NodeRecord* parent) {
+  std::vector<NodeRecord*> level;
+  for (NodeRecord* r = c.tree->FirstOf(parent); r; r = r->next) level.push_back(r);
+  return level;
+}
+
+bool Controls::NodeShows(const SimControl& c, NodeRecord* node, std::string_view text) const {
+  const std::string_view shown = c.tree->items.at(node)->text;
+  if (shown == text) return true;
+  // Less its trailing blanks, which a text that ends in a blank cannot be.
+  return (text.empty() || text.back() != ' ') && shown.substr(0, text.size()) == text &&
+         shown.find_first_not_of(' ', text.size()) == std::string_view::npos;
 }
 
 std::vector<std::string> Controls::DrawTree(const SimControl& c) const {

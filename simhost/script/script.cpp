@@ -599,9 +599,10 @@ int32_t Script::Apply(const Step& step, SimFrame& frame) {
   for (int64_t n : step.numbers) rows.push_back(static_cast<int32_t>(n));
   for (const std::string& t : step.texts) {
     if (step.action != Action::Select && step.action != Action::Activate) break;
-    int32_t row = controls.RowByText(*c, t);
+    std::string why;
+    const int32_t row = StepRow(controls, *c, controls.Describe(*c), t, 0, false, &why);
     if (!row) {
-      Refuse(step, controls.Describe(*c) + " has no row " + Quoted(t));
+      Refuse(step, why);
       return FrameEventNone;
     }
     rows.push_back(row);

@@ -20,12 +20,15 @@
 //   node V "text"... [N] [to "new"] in C
 //                                       on the tree node at that path of texts: select,
 //                                       expand, edit, rename ... to "new", key N, menu,
-//                                       properties, drop (simhost/script/node_steps.cpp)
+//                                       properties, drop (simhost/script/node_steps.cpp);
+//                                       #n in place of a text names the n-th node of its
+//                                       level, and a text that two nodes of a level show
+//                                       names neither: the step is refused
 //   node|row drag "text"... in C onto "text"... [in ["Frame title":] C] [move|cancel]
 //                                       drag a node or row onto another, in the same
 //                                       control, another one, or one of another window
-//   row V "text" [N] [to "new"] in C    the same on a list row, and delete, up; sort
-//                                       "heading" sorts by that column
+//   row V "text" [N] [to "new"] in C    the same on a list row (#n: row n), and delete,
+//                                       up; sort "heading" sorts by that column
 //                                       On a property tree (class 8206): node select or
 //                                       expand on its nodes; row select, expand (a double
 //                                       click), menu and key on the current node's rows
@@ -61,6 +64,7 @@ namespace sim {
 
 struct SimFrame;
 struct SimControl;
+class Controls;
 
 enum class Action { Type, Enter, Press, Select, Activate, Popup, Up, Down, Pick, Answer, Command, Close, Event,
                     Node, Row, Post, Choose, List };
@@ -81,6 +85,9 @@ struct Step {
   std::optional<ControlRef> target;  // a drag onto another control's item
   std::optional<std::string> targetFrame;  // ... in another window, by its title
   std::vector<std::string> texts;
+  // Of a node or row step, one for each text: n where the step names the node or row by
+  // its place, #n (the n-th of its level, the text then empty), else 0.
+  std::vector<int32_t> places;
   std::vector<int64_t> numbers;
   bool none = false;
   int repeat = 1;
@@ -200,6 +207,11 @@ struct NodeWord {
 bool IsNodeAction(Action a);
 std::string ParseNodeStep(Step& step, const std::vector<NodeWord>& words);
 int32_t ApplyNodeStep(Sim& sim, const Step& step, SimFrame& frame);
+// The row of a list (or item of a choice), from 1, that a step names: the one that shows
+// the text, or with `place` row `place`.  0 with why (naming the control as `control`)
+// when it names none, or names several: how many, and their numbers (#n with `hash`).
+int32_t StepRow(const Controls& controls, const SimControl& c, const std::string& control, const std::string& text,
+                int32_t place, bool hash, std::string* why);
 
 // Every open frame drawn as text: title, controls with their text and state, list rows.
 // With `layout` each control's line ends with its size and place, in pixels, as the host

@@ -84,6 +84,33 @@ SESSIONS = [
      ['<stdin>:2: list#1 has no row "Nope"', '<stdin>:3: list#1 has no row "Nope"',
       '<stdin>:4: no such control in "Contents of \'Work\'"', '[frame] closed'],
      ["[fault]", "left behind"]),
+    ("a text two nodes or rows show alike names neither: the step is refused, saying how many and how to name "
+     "one, and the number names it",
+     'temp file "fs/shop/lower.txt" "l"\ntemp file "fs/SHOP/upper.txt" "u"\nsubmit "OPTIONS"\n'
+     'node expand "Options" "Session and windows" in tree#1\n'
+     'node select "Options" "Session and windows" "Display" in tree#1\nactivate "msgcase" in list#1\n'
+     '"Modify Value": select "1 = True" in choice#1\n"Modify Value": press "OK"\nclose\n'
+     'submit "EXPROOT DIR=fs"\ncommand "NEWFAVOR"\ntype "shop" in entry#1\ntype "fs/shop" in entry#2\npress "OK"\n'
+     'command "NEWFAVOR"\ntype "SHOP" in entry#1\ntype "fs/SHOP" in entry#2\npress "OK"\n'
+     'command "EXPOPTIONS"\nselect 4 in choice#1\nselect "Favorite Folders" in list#1\npress "Add..."\n'
+     'press "Close"\nclose\nsubmit "EXPLORER"\nnode expand "Explorer" "Favorite Folders" in tree#1\n'
+     'node select "Explorer" "Favorite Folders" "SHOP" in tree#1\n'
+     'node select "Explorer" "Favorite Folders" in tree#1\nrow expand "SHOP" in list#1\nselect "SHOP" in list#1\n'
+     'row expand #4 in list#1\nshow\nclose\n',
+     ['<stdin>:27: tree#1 has 2 nodes "SHOP" under "Favorite Folders": name one by its place there, #3 or #4',
+      '<stdin>:29: list#1 has 2 rows "SHOP": name one by its number, #3 or #4',
+      '<stdin>:30: list#1 has 2 rows "SHOP": name one by its number, 3 or 4',
+      'list#1: row expand #4 in list#1', '"upper.txt"', '[frame] closed'],
+     ['row expand "SHOP"', 'select "SHOP"', '"lower.txt"', "left behind"]),
+    ("registry keys that the tree shows alike are named by their place",
+     'submit "REGEDIT"\nnode select "ZOL_REGISTRY" "HKEY_USER_ROOT" in tree#1\ncommand "NEWKEY"\ntype "A " in entry#1\n'
+     'press "OK"\nanswer no\nnode select "ZOL_REGISTRY" "HKEY_USER_ROOT" in tree#1\ncommand "NEWKEY"\n'
+     'type "A" in entry#1\npress "OK"\nnode expand "ZOL_REGISTRY" "HKEY_USER_ROOT" in tree#1\n'
+     'node select "ZOL_REGISTRY" "HKEY_USER_ROOT" "A" in tree#1\n'
+     'node select "ZOL_REGISTRY" "HKEY_USER_ROOT" #2 in tree#1\ncommand "REGEND"\n',
+     ['<stdin>:12: tree#1 has 2 nodes "A" under "HKEY_USER_ROOT": name one by its place there, #1 or #2',
+      '[message] "Registry Editor": HKEY_USER_ROOT\\A\n', '[frame] closed "Registry Editor"'],
+     ['node select "ZOL_REGISTRY" "HKEY_USER_ROOT" "A" in tree#1', "left behind"]),
     ("a kept control once destroyed is named so",
      'frame "Host" 20 60\ncall 29 &nl window null 0 null 0 null\ndestroy nl\ndestroy nl\nget nothing 1\n',
      ["destroy nl: StatusOk", "<stdin>:4: nl is destroyed", "<stdin>:5: no control is named nothing"], []),

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -93,6 +95,78 @@ TEST_F(CommandsTest, TheTableCommandNamesTheMemberItFinds) {
     HostSubmitCommand(text, static_cast<int32_t>(std::strlen(text)), 0, 0);
     HostRunCommands();
     EXPECT_TRUE(host().TranscriptHas("command", said)) << text;
+  }
+}
+
+// The words that open or print what the host's menus name take it whole: an entry by
+// library, catalog, name and type, a member by library, name and type (DATA and TABLE one
+// kind, names that differ only in case told apart where the library keeps case), a file
+// by its path as quoted, never split at its dots.  Each says in one line what it found
+// and what this host lacks to show it, or why it found nothing.
+TEST_F(CommandsTest, TheOpenAndPrintWordsNameWhatTheyFindWhole) {
+  zoltest::TempFolder shop, mixed, files;
+  shop.File("sales.zoldat", "1");
+  shop.File("room.zoltab", "1");
+  shop.File("cat.zolcat", R"({"entries": [{"name": "INTRO", "type": "SOURCE", "lines": ["say"]}]})");
+  for (const char* file : {"Notes.zolcat", "NOTES.zolcat"}) mixed.File(file, R"({"entries": []})");
+  for (const char* file : {"Sales.zoldat", "SALES.zoldat"}) mixed.File(file, "1");
+  ASSERT_NE(host().area<sim::Libraries>().Attach("SHOP", shop.Path(), {}), nullptr);
+  sim::LibraryTraits keepsCase;
+  keepsCase.keepsCase = true;
+  ASSERT_NE(host().area<sim::Libraries>().Attach("MIXED", mixed.Path(), keepsCase), nullptr);
+  const std::string text = files.File("it's a.b.txt", "x"), folder = files.Folder("sub");
+  const std::string missing = files / "gone.txt", link = files.Link("link.txt", text);
+  ASSERT_EQ(mkfifo((files / "pipe").c_str(), 0600), 0);
+  // The path as the host's menus insert it inside their quotes.
+  auto in = [](const std::string& path) {
+    std::string doubled;
+    for (char c : path) doubled += c == '\'' ? "''" : std::string(1, c);
+    return "'" + doubled + "'";
+  };
+  const std::string editor = "this host has no editor of its own to open it in";
+  const std::pair<std::string, std::string> cases[] = {
+      {"JOTTER SHOP.CAT.INTRO.SOURCE", "JOTTER \"SHOP.CAT.INTRO.SOURCE\": SOURCE entry SHOP.CAT.INTRO is there; " + editor},
+      {"JOTTER shop.'cat'.intro.source", "JOTTER \"shop.cat.intro.source\": SOURCE entry SHOP.CAT.INTRO is there"},
+      {"JOTTER SHOP.CAT.INTRO.HELP", "JOTTER \"SHOP.CAT.INTRO.HELP\": names no HELP entry INTRO of SHOP.CAT"},
+      {"JOTTER SHOP.CAT.HELP",
+       "JOTTER \"SHOP.CAT.HELP\": CATALOG member SHOP.CAT is there; this host has no editor of its own to write its new HELP "
+       "entry in"},
+      {"JOTTER SHOP.SALES.HELP", "JOTTER \"SHOP.SALES.HELP\": names no catalog of SHOP"},
+      {"JOTTER NOPE.CAT.HELP", "JOTTER \"NOPE.CAT.HELP\": no library NOPE is assigned"},
+      {"JOTTER MIXED.Notes.X.SOURCE", "JOTTER \"MIXED.Notes.X.SOURCE\": names no SOURCE entry X of MIXED.Notes"},
+      {"JOTTER MIXED.notes.HELP", "JOTTER \"MIXED.notes.HELP\": names the CATALOG members "},
+      {"JOTTER 'SHOP.CAT.INTRO.SOURCE'", "JOTTER \"SHOP.CAT.INTRO.SOURCE\": names no entry or file: "},
+      {"JOTTER FILE=" + in(text) + " VIEWONLY",
+       "JOTTER \"" + text + "\": file " + text + " is there; this host has no editor of its own to show it in"},
+      {"JOTTER FILE=" + in(text), "JOTTER \"" + text + "\": file " + text + " is there; " + editor},
+      {"JOTTER FILE=" + in(text) + " VIEWONLY X", "names one entry or file, and \"X\" follows it"},
+      {"JOTTER FILE=" + in(folder), "JOTTER \"" + folder + "\": " + folder + " is a folder, not a file"},
+      {"JOTTER FILE=" + in(files / "pipe"), ": " + files / "pipe" + " is no regular file"},
+      {"JOTTER FILE=" + in(link), ": " + link + " is no regular file"},
+      {"JOTTER FILE=" + in(missing), ": names no file: nothing is at " + missing},
+      {"PERUSE URL=" + in(text), "PERUSE \"" + text + "\": file " + text +
+                                     " is there; this host has no browser of its own to show it in"},
+      {"PERUSE " + in(text), "PERUSE \"" + text + "\": names no file: URL='path'"},
+      {"SPLICE " + in(text), "SPLICE \"" + text + "\": file " + text +
+                                 " is there; this host has no program editor of its own to include it in"},
+      {"SPLICE SHOP.CAT.INTRO.SOURCE", "SPLICE \"SHOP.CAT.INTRO.SOURCE\": SOURCE entry SHOP.CAT.INTRO is there"},
+      {"SPLICE FILE=" + in(text), ": names no file or entry: 'path' or libref.catalog.entry.type"},
+      {"HARDCOPY DATA=SHOP.ROOM",
+       "HARDCOPY \"SHOP.ROOM\": TABLE member SHOP.ROOM is there; this host has no printer of its own to print it on"},
+      {"HARDCOPY DATA=SHOP.SALES", "HARDCOPY \"SHOP.SALES\": DATA member SHOP.SALES is there"},
+      {"HARDCOPY DATA=SHOP.CAT", "HARDCOPY \"SHOP.CAT\": names no table of SHOP"},
+      {"HARDCOPY DATA=MIXED.Sales", "HARDCOPY \"MIXED.Sales\": DATA member MIXED.Sales is there"},
+      {"HARDCOPY DATA=MIXED.sales", "HARDCOPY \"MIXED.sales\": names the DATA members "},
+      {"HARDCOPY FILE=" + in(text), "HARDCOPY \"" + text + "\": file " + text + " is there"},
+      {"HARDCOPY SHOP.SALES", "HARDCOPY \"SHOP.SALES\": names no member or file: DATA=libref.member or FILE='path'"},
+  };
+  for (const auto& [command, said] : cases) {
+    host().ClearTranscript();
+    const std::string submitted = ";" + command + ";";
+    HostSubmitCommand(submitted.c_str(), static_cast<int32_t>(submitted.size()), 0, 0);
+    HostRunCommands();
+    EXPECT_TRUE(host().TranscriptHas("command", said)) << command;
+    EXPECT_EQ(Transcript("command").size(), 2u) << command;
   }
 }
 

@@ -84,6 +84,10 @@ TEST(ScriptLines, BadLinesSayWhy) {
       {"choose \"a.txt\" 4294967296", "choose: \"4294967296\" is too big"},
       {"post 0x100000000 1 1", "post: \"0x100000000\" is too big"},
       {"row key \"a\" 99999999999 in list#1", "row: \"99999999999\" is too big"},
+      // A node or row is named by its text or its place from 1; a column by its heading.
+      {"row select #0 in list#1", "row: \"#0\" is not a value"},
+      {"node select \"a\" #x in tree#1", "node: \"#x\" is not a value"},
+      {"row sort #2 in list#1", "row: sort names its column by the heading"},
   };
   for (auto& [line, want] : cases) EXPECT_EQ(sim::ParseStep(line, 1).error, want) << line;
   // A NUL is a character like any other, not the end of the line.

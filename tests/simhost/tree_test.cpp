@@ -346,6 +346,42 @@ TEST_F(TreeTest, ADragOntoAnotherWindowDropsOnlyWhereTheUserCanReach) {
   HostFreeCallbackHandle(cb);
 }
 
+// A step names a node whole: a text two nodes of a level show names neither, and the
+// step is refused with nothing done; #n names the n-th node of its level; a text names a
+// node whose label is the text with blanks after it, unless another shows it too.
+TEST_F(TreeTest, AStepNamesOneNodeOrIsRefused) {
+  NodeRecord* top = Chain({"dup", "dup", "x  ", "y", "y  "});
+  Insert(nullptr, top, TreeInsertLast);
+  sim::SimControl& tree = *host().area<sim::Controls>().Find(tree_);
+  const struct {
+    const char* step;
+    NodeRecord* selected;  // null: refused, saying so
+    const char* why;
+  } cases[] = {
+      {"node select \"dup\" in tree#1", nullptr,
+       "tree#1 has 2 nodes \"dup\" at its top: name one by its place there, #1 or #2"},
+      {"node select #2 in tree#1", &top[1], ""},
+      {"node select #6 in tree#1", nullptr, "tree#1 has no node at that path"},
+      {"node select \"x\" in tree#1", &top[2], ""},
+      {"node select \"y\" in tree#1", nullptr, "tree#1 has 2 nodes \"y\" at its top"},
+      {"node select \"y  \" in tree#1", &top[4], ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    tree.tree->current = nullptr;
+    g_events.clear();
+    Steps(c.step);
+    HostFrameWaitEvent(frame());
+    EXPECT_EQ(tree.tree->current, c.selected);
+    const std::vector<std::string> faults = host().TakeFaults();
+    EXPECT_EQ(g_events.size(), c.selected ? 1u : 0u);
+    ASSERT_EQ(faults.size(), c.selected ? 0u : 1u);
+    if (!c.selected) {
+      EXPECT_NE(faults[0].find(c.why), std::string::npos) << faults[0];
+    }
+  }
+}
+
 TEST_F(TreeTest, ThePostReachesListenersWhoseInterestsPassIt) {
   HostListener* one = nullptr;
   HostListener* two = nullptr;

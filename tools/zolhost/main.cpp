@@ -133,6 +133,8 @@ const char kUsage[] =
     "  node|row drag \"path\".. in C onto \"path\".. [in [\"Frame title\":] C] [move|cancel]\n"
     "                 (a drag onto a node or row of this control, another, or another window's;\n"
     "                 the row pressed is selected first unless it is one of the selection)\n"
+    "                 #n in place of a text: the n-th node of its level, or row n; a text\n"
+    "                 that two nodes of a level, or two rows, show names neither\n"
     "  where C is a label (\"OK\"), class#index (entry#1, button#2, list#1) or #n.\n";
 
 // The sibling modules the host has, as --without names them.
