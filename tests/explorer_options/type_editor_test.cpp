@@ -308,7 +308,7 @@ TEST_F(TypeEditorTest, ARefusedSaveKeepsTheUsersKeyAndTheEditorOpen) {
     const char* what;
     std::function<void(sim::Sim&)> fail;
   } cases[] = {
-      {"delete", [](sim::Sim& h) { h.FailService<host::svc::HostRegistryDeleteKey>(1, StatusRegistryReadOnly); }},
+      {"remove", [](sim::Sim& h) { h.FailService<host::svc::HostRegistryRemoveKey>(1, StatusRegistryReadOnly); }},
       {"create", [](sim::Sim& h) { h.FailService<host::svc::HostRegistryCreateKey>(1, StatusRegistryReadOnly); }},
       {"third write", [](sim::Sim& h) { h.FailService<host::svc::HostRegistrySetValue>(3, StatusRegistryReadOnly); }},
   };
@@ -926,7 +926,7 @@ TEST_F(TypeEditorTest, ARefusedResetChangesNothingAndSaysSo) {
     std::function<void(sim::Sim&)> refuse;
   } cases[] = {
       {"the user's icon key not deleted",
-       [](sim::Sim& h) { h.FailService<host::svc::HostRegistryDeleteKey>(2, StatusRegistryReadOnly); }},
+       [](sim::Sim& h) { h.FailService<host::svc::HostRegistryRemoveKey>(2, StatusRegistryReadOnly); }},
       {"the system's menu not read",
        [](sim::Sim& h) { h.FailService<host::svc::HostRegistryEnumValue>(1, StatusRegistryBusy); }},
       {"a value of the copy not written",
