@@ -69,16 +69,17 @@ Status KeptUserKeys::Keep(std::span<const std::string> paths) {
     if (s == 0) return StatusTargetExists;
     if (!StatusIs(s, StatusKeyNotFound)) return s;
   }
+  int32_t slots = 0;
   for (Key& k : keys_) {
     if (k.leaf.empty()) continue;
-    const std::string slot = std::string(kStage) + "\\" + std::to_string(slots_.size() + 1);
+    const std::string slot = std::string(kStage) + "\\" + std::to_string(++slots);
     OpenKey into(caller_);
     double disposition = 0;
     if (Status s = HostRegistryCreateKey(caller_, RegistryRootUser, slot.data(), Length(slot), into.out(),
                                          &disposition, 0))
       return s;
     staged_ = true;
-    slots_.push_back(slot);
+    k.slot = slot;
     OpenKey from(caller_);
     if (Status s = Open(caller_, k.path, from)) return s;
     if (Status s = HostRegistryCopyKeyContents(caller_, from.get(), into.get(), 1, 0)) return s;
@@ -98,15 +99,15 @@ Status KeptUserKeys::Restore() {
   const auto note = [&first](Status s) {
     if (s != 0 && first == 0) first = s;
   };
-  size_t slot = 0;
   for (const Key& k : keys_) {
     if (!k.copied) continue;
-    const std::string copy = slots_[slot++] + "\\" + k.leaf;
+    const std::string copy = k.slot + "\\" + k.leaf;
     const std::string back = ParentOf(k.path) + "\\" + k.leaf;
     note(HostRegistryRenameKey(caller_, RegistryRootUser, copy.data(), Length(copy), back.data(), Length(back), 0, 0));
   }
   if (staged_) {
-    for (const std::string& s : slots_) note(Delete(caller_, s));
+    for (const Key& k : keys_)
+      if (!k.slot.empty()) note(Delete(caller_, k.slot));
     note(Delete(caller_, kStage));
   }
   // What the change made, leaf first: a level two keys lacked goes once, after both.

@@ -35,12 +35,12 @@ class KeptUserKeys {
   struct Key {
     std::string path;
     std::string leaf;  // its last name as stored, for the copy; empty when it did not exist
+    std::string slot;  // the stage's key made for its copy
     bool copied = false;
     std::vector<std::string> missing;  // levels above it the user's registry lacked
   };
   SessionHandle caller_;
   std::vector<Key> keys_;
-  std::vector<std::string> slots_;  // stage keys made, one for each copy
   bool staged_ = false;
 };
 

@@ -825,6 +825,19 @@ TEST_F(TypeEditorTest, ARefusedStepOfOkLeavesTheKeysAsTheyWereAndSaysSo) {
   }
 }
 
+// A prompt or the icon selector that the host could not show makes no edit and says so: a
+// failure status is never taken for an icon.
+TEST_F(TypeEditorTest, AWindowTheHostCouldNotShowIsTold) {
+  for (const char* step : {"press \"Add...\"", "select 1 in list#1\npress \"Modify...\"", "press \"Icon...\""}) {
+    Fresh();
+    const std::string before = UserLayerAndIcon();
+    midway_ = [&] { host().FailService<host::svc::HostFrameCreate>(1); };
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 23, "", std::string(step) + "\nanswer ok\npress \"OK\""), 0) << step;
+    EXPECT_EQ(BoxesWith("The operation failed."), 1u) << step;
+    EXPECT_EQ(UserLayerAndIcon(), before) << step;
+  }
+}
+
 // The text that stands for the built-in command "@" cannot be read from the catalog: the
 // editor shows "@" itself, and stores it as it was.
 TEST_F(TypeEditorTest, WithoutThePlaceholdersTextTheBuiltInCommandStaysAt) {

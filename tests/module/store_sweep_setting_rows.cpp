@@ -19,7 +19,6 @@
 namespace storesweep {
 namespace {
 
-constexpr char kTxtMenu[] = "CORE\\EXPLORER\\MENUS\\FILES\\TXT";
 // Icon 102 chosen in the icon selector, and 647 (no icon of the type's own).
 constexpr char kChooseIcon[] =
     "press \"Icon...\"\n\"Select an Icon\": select 1 in choice#1\n\"Select an Icon\": activate 2 in list#1\n";
@@ -42,12 +41,13 @@ void FileTypes(Scene& scene) {
   scene.Type(sim::TypeIconKind::Files, "MD");
 }
 
-// TXT as a user changed it: a menu of the user's own, with a marked action, and an icon.
+// TXT as a user changed it: a menu of the user's own (its key spelled as the user typed it
+// in the registry editor), with a marked action, and an icon.
 void ChangedTxt(Scene& scene) {
   FileTypes(scene);
   for (const auto& [name, data] : {std::pair{"1;&Edit", "JOTTER FILE='%s'"}, std::pair{"-2;&Mine", "MINE FILE='%s'"},
                                    std::pair{"@", "MINE FILE='%s'"}})
-    zoltest::SetRegistryText(kTxtMenu, name, data, sim::RegistryView::User);
+    zoltest::SetRegistryText("CORE\\EXPLORER\\MENUS\\FILES\\Txt", name, data, sim::RegistryView::User);
   sim::SetUserTypeIcon(scene.host().area<sim::Registry>(), sim::TypeIconKind::Files, "TXT     ", 500);
 }
 
