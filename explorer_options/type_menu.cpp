@@ -45,7 +45,22 @@ Status Open(uint32_t parent, const std::string& path, OpenKey& key) {
   return HostRegistryOpenKey(Session(), parent, path.data(), static_cast<int32_t>(path.size()), key.out());
 }
 
-// Removed whole: HostRegistryDeleteKey is left to undoing the change (module/kept_keys.h).
+// A user key the editor deletes holds no subkeys: what is kept below it is not the
+// editor's (checked before anything changes, as HostRegistryDeleteKey would refuse it).
+Status CheckNoSubkeys(const std::string& path) {
+  OpenKey key;
+  const Status s = Open(RegistryRootUser, path, key);
+  if (StatusIs(s, StatusKeyNotFound)) return 0;
+  if (s != 0 || !key) return s != 0 ? s : StatusFailed;
+  int32_t subkeys = 0;
+  if (Status q = HostRegistryQueryKeyInfo(Session(), key.get(), &subkeys, nullptr, nullptr, nullptr, nullptr,
+                                          RegistryReadFlags))
+    return q;
+  return subkeys > 0 ? StatusKeyHasSubkeys : 0;
+}
+
+// Removed by HostRegistryRemoveKey, after CheckNoSubkeys: HostRegistryDeleteKey is left to
+// undoing the change (module/kept_keys.h).
 Status RemoveUserKey(const std::string& path) {
   const Status s =
       HostRegistryRemoveKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()), 0);
@@ -145,8 +160,10 @@ Status ResetKeys(TypeEditorRecord* r, const std::string& menuPath, const std::st
   std::vector<MenuValue> system;
   if (r->kind == PageFiles)
     if (Status s = ReadKeyAt(RegistryRootSystem, menuPath, &system)) return Refused(r, s, nullptr);
-  KeptUserKeys kept(Session());
   const std::string paths[] = {menuPath, iconPath};
+  for (const std::string& path : paths)
+    if (Status s = CheckNoSubkeys(path)) return Refused(r, s, nullptr);
+  KeptUserKeys kept(Session());
   if (Status s = kept.Keep(paths)) return Refused(r, s, &kept);
   if (Status s = RemoveUserKey(menuPath)) return Refused(r, s, &kept);
   if (r->kind == PageFiles)
@@ -367,6 +384,7 @@ Status TypeMenuSave(TypeEditorRecord* r, bool removeIcon) {
   const bool icon = r->icon != TypeIconNone || removeIcon;
   std::vector<std::string> paths = {path};
   if (icon) paths.push_back(TypeIconKeyPath(r->kind, typed.data(), static_cast<int32_t>(typed.size())));
+  if (Status s = CheckNoSubkeys(path)) return Refused(r, s, nullptr);
   KeptUserKeys kept(Session());
   if (Status s = kept.Keep(paths)) return Refused(r, s, &kept);
   if (Status s = RemoveUserKey(path)) return Refused(r, s, &kept);

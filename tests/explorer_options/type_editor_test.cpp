@@ -307,10 +307,17 @@ TEST_F(TypeEditorTest, ARefusedSaveKeepsTheUsersKeyAndTheEditorOpen) {
   struct Case {
     const char* what;
     std::function<void(sim::Sim&)> fail;
+    const char* told = "The registry is read-only.";
   } cases[] = {
       {"remove", [](sim::Sim& h) { h.FailService<host::svc::HostRegistryRemoveKey>(1, StatusRegistryReadOnly); }},
       {"create", [](sim::Sim& h) { h.FailService<host::svc::HostRegistryCreateKey>(1, StatusRegistryReadOnly); }},
       {"third write", [](sim::Sim& h) { h.FailService<host::svc::HostRegistrySetValue>(3, StatusRegistryReadOnly); }},
+      // What another window keeps below the key is not the editor's to delete.
+      {"a subkey below the user's key",
+       [](sim::Sim& h) {
+         h.area<sim::Registry>().CreatePath(PathOf(sim::RegistryView::User, std::string(kTxtMenu) + "\\KEPT"), nullptr);
+       },
+       "The registry key has subkeys."},
   };
   for (const Case& c : cases) {
     registry().RemoveAt(PathOf(sim::RegistryView::User, kTxtMenu), true);
@@ -322,7 +329,7 @@ TEST_F(TypeEditorTest, ARefusedSaveKeepsTheUsersKeyAndTheEditorOpen) {
                   "press \"OK\"\nanswer ok\npress \"Cancel\""),
               StatusCancelled)
         << c.what;
-    EXPECT_TRUE(host().TranscriptHas("box", "The registry is read-only.")) << c.what;
+    EXPECT_TRUE(host().TranscriptHas("box", c.told)) << c.what;
     EXPECT_EQ(Values(sim::RegistryView::User, kTxtMenu), before) << c.what;
   }
 }
