@@ -31,6 +31,11 @@ bool Blank(const std::string& text) {
   return FindFirstNotInSet(text.data(), static_cast<int64_t>(text.size()), " ", 1) < 0;
 }
 
+// A prompt that answered: cancelled says nothing, one the host could not show is told.
+void PromptRefused(TypeEditorRecord* r, Status s) {
+  if (!StatusIs(s, StatusCancelled)) MessageBoxStatus(r->frame, s);
+}
+
 // The first selected row; 0, after telling the user so, when none is.
 int32_t SelectedOrTold(TypeEditorRecord* r) {
   const int32_t row = OptionsSelectedRow(r->list);
@@ -142,11 +147,14 @@ Status TypeEditorAddAction(TypeEditorRecord* r) {
   int32_t labelLength = 0, commandLength = 0;
   for (;;) {
     uint32_t edited = 0;
-    if (PromptBox(r->frame, title.c_str(), static_cast<int32_t>(title.size()), first.data(),
-                  static_cast<int32_t>(first.size()), label, &labelLength, TypeMenuTextMax, second.data(),
-                  static_cast<int32_t>(second.size()), command, &commandLength, TypeMenuTextMax, 0, &edited,
-                  nullptr) != 0)
+    if (const Status s = PromptBox(r->frame, title.c_str(), static_cast<int32_t>(title.size()), first.data(),
+                                   static_cast<int32_t>(first.size()), label, &labelLength, TypeMenuTextMax,
+                                   second.data(), static_cast<int32_t>(second.size()), command, &commandLength,
+                                   TypeMenuTextMax, 0, &edited, nullptr);
+        s != 0) {
+      PromptRefused(r, s);
       return 0;
+    }
     const std::string l(label, static_cast<size_t>(labelLength)), c(command, static_cast<size_t>(commandLength));
     if (Blank(l) || Blank(c)) {
       Stop(r, msg::TypeActionBlank);
@@ -200,6 +208,7 @@ Status TypeEditorModifyAction(TypeEditorRecord* r) {
                            row.command.data(), static_cast<int32_t>(row.command.size()), TypeMenuTextMax, out,
                            &outLength, 0, 0, nullptr, nullptr);
     if (s != 0 || outLength <= 0) {
+      if (s != 0) PromptRefused(r, s);
       OptionsSelectRow(r->list, selected);
       return 0;
     }

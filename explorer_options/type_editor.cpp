@@ -35,6 +35,15 @@ struct Text {
 
 bool IsAnyFile(uint32_t kind, const std::string& type) { return kind == PageFiles && type == kAnyFile; }
 
+// The icon the user chose in the selector; NoIcon for none.  A selector the host could not
+// show answers a failure status, no icon to store: it is told.
+int32_t ChooseIcon(HostFrame* frame, int32_t shown) {
+  const int32_t chosen = IconSelector(frame, shown);
+  if (chosen >= 0) return chosen;
+  if (chosen != NoIcon) MessageBoxStatus(frame, chosen);
+  return NoIcon;
+}
+
 // The OK checks; true when the editor may end.
 bool Accept(TypeEditorRecord* r, bool adding, int32_t startIcon, int32_t defaultIcon, char* callerType) {
   const std::string typed = TypeEditorFieldText(r->type, TypeLength);
@@ -73,13 +82,17 @@ bool Accept(TypeEditorRecord* r, bool adding, int32_t startIcon, int32_t default
   // The type's own icon goes with the save, so that both are stored or neither.
   bool removeIcon = false;
   if (r->icon == TypeIconNone) {
-    removeIcon = !adding && startIcon != TypeIconNone && !anyFile &&
-                 MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeIconRemoveQuestion.number, 1,
-                                   msg::ExplorerTitle.number, BoxIconQuestion | BoxYesNo) == AnswerYes;
+    if (!adding && startIcon != TypeIconNone && !anyFile) {
+      const int32_t answer = MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeIconRemoveQuestion.number, 1,
+                                               msg::ExplorerTitle.number, BoxIconQuestion | BoxYesNo);
+      // A question the host could not ask has no answer to save by: the editor waits.
+      if (answer != AnswerYes && answer != AnswerNo) return false;
+      removeIcon = answer == AnswerYes;
+    }
   } else if ((r->icon == NoIcon || (r->icon == defaultIcon && !anyFile)) && !FixedSizeDisplay()) {
     MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeIconNeeded.number, 3, msg::ExplorerTitle.number,
                       BoxIconExclamation);
-    const int32_t chosen = IconSelector(r->frame, r->icon);
+    const int32_t chosen = ChooseIcon(r->frame, r->icon);
     if (chosen == NoIcon || chosen == defaultIcon) return false;
     r->icon = chosen;
     ControlAttribute shown = AttrInt(attr::Icon, chosen);
@@ -100,7 +113,7 @@ Status TypeEditorIconChange(ControlHandle*, ControlEvent* event, ControlAttribut
   const int32_t before = ControlGetAttributes(r->iconButton, &shown, 1) == 0 && shown.status == 0
                              ? static_cast<int32_t>(shown.value)
                              : r->icon;
-  const int32_t chosen = IconSelector(r->frame, before);
+  const int32_t chosen = ChooseIcon(r->frame, before);
   if (chosen == NoIcon) return 0;
   ControlAttribute set = AttrInt(attr::Icon, chosen);
   ControlSetAttributes(r->iconButton, &set, 1);
@@ -277,7 +290,10 @@ Status ExplorerTypeEditor(int32_t add, ExplorerOptionsRecord* options, char* typ
                                                : rows ? std::span<ControlHandle* const>(fullRing)
                                                       : std::span<ControlHandle* const>(emptyRing);
   for (;;) {
-    if (dialog.Run(ring, r.iconButton, kOkBoxClosing) != CommandEnd) return StatusCancelled;
+    const int32_t closing = dialog.Run(ring, r.iconButton, kOkBoxClosing);
+    if (closing == CommandUnread && r.changed != 0)
+      MessageBoxStatusText(r.frame, StatusFailed, msg::ExplorerSet, msg::TypeNothingChanged.number, BoxIconStop);
+    if (closing != CommandEnd) return StatusCancelled;
     if (Accept(&r, adding, startIcon, defaultIcon, type)) break;
   }
   if (changed != nullptr) *changed = 1;

@@ -3,7 +3,8 @@
 // keys of the type.  The menu key: "@" the default action; "<n>;<label>" action n of the
 // menu (a negative n marks it, a mark the editor keeps but does not show); data
 // "Separator" a separator after action n.  Other parts of the host read these keys, so
-// a menu saved unchanged reads back the same and a refused save keeps the old key.
+// a menu saved unchanged reads back the same, and a save or Reset is stored whole or not
+// at all (module/kept_keys.h).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "host/host_folders.h"
 #include "host/registry.h"
 #include "module/dialog_builder.h"
+#include "module/kept_keys.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -43,9 +45,25 @@ Status Open(uint32_t parent, const std::string& path, OpenKey& key) {
   return HostRegistryOpenKey(Session(), parent, path.data(), static_cast<int32_t>(path.size()), key.out());
 }
 
-Status DeleteUserKey(const std::string& path) {
+// A user key the editor deletes holds no subkeys: what is kept below it is not the
+// editor's (checked before anything changes, as HostRegistryDeleteKey would refuse it).
+Status CheckNoSubkeys(const std::string& path) {
+  OpenKey key;
+  const Status s = Open(RegistryRootUser, path, key);
+  if (StatusIs(s, StatusKeyNotFound)) return 0;
+  if (s != 0 || !key) return s != 0 ? s : StatusFailed;
+  int32_t subkeys = 0;
+  if (Status q = HostRegistryQueryKeyInfo(Session(), key.get(), &subkeys, nullptr, nullptr, nullptr, nullptr,
+                                          RegistryReadFlags))
+    return q;
+  return subkeys > 0 ? StatusKeyHasSubkeys : 0;
+}
+
+// Removed by HostRegistryRemoveKey, after CheckNoSubkeys: HostRegistryDeleteKey is left to
+// undoing the change (module/kept_keys.h).
+Status RemoveUserKey(const std::string& path) {
   const Status s =
-      HostRegistryDeleteKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()), 0);
+      HostRegistryRemoveKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()), 0);
   return StatusIs(s, StatusKeyNotFound) ? 0 : s;
 }
 
@@ -80,10 +98,9 @@ Status ReadValues(uint32_t key, std::vector<MenuValue>* out) {
 }
 
 // The values of the key at `path` below a root; none when the key is not there.
-Status ReadKeyAt(uint32_t root, const std::string& path, std::vector<MenuValue>* out, bool* exists = nullptr) {
+Status ReadKeyAt(uint32_t root, const std::string& path, std::vector<MenuValue>* out) {
   OpenKey key;
   const Status s = Open(root, path, key);
-  if (exists != nullptr) *exists = s == 0 && key;
   if (StatusIs(s, StatusKeyNotFound)) return 0;
   if (s != 0 || !key) return s != 0 ? s : StatusFailed;
   return ReadValues(key.get(), out);
@@ -110,79 +127,27 @@ Status WriteValue(uint32_t key, const MenuValue& v) {
                               static_cast<int32_t>(v.data.size()), 0);
 }
 
-Status CreateUserKey(const std::string& path, OpenKey& key) {
+// The user's key made anew with these values, in their order.
+Status WriteUserKey(const std::string& path, const std::vector<MenuValue>& values) {
+  OpenKey key;
   double disposition = 0;
-  const Status s = HostRegistryCreateKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()),
-                                         key.out(), &disposition, 0);
-  return s != 0 ? s : key ? 0 : StatusFailed;
+  if (Status s = HostRegistryCreateKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()),
+                                       key.out(), &disposition, 0))
+    return s;
+  if (!key) return StatusFailed;
+  for (const MenuValue& v : values)
+    if (Status s = WriteValue(key.get(), v)) return s;
+  return 0;
 }
-
-// One change of the user's copy of a key, whole or not at all: what it needs to put the
-// key back is read before anything is changed, and a step the host refuses later (of
-// this change or of the caller's that go with it) is undone whole, the levels above the
-// key that the change made included.
-class UserKeyChange {
- public:
-  explicit UserKeyChange(std::string path) : path_(std::move(path)) {}
-
-  // Reads the key as it is, and which levels above it the user's registry lacks.
-  Status Prepare() {
-    if (Status s = ReadKeyAt(RegistryRootUser, path_, &kept_, &existed_)) return s;
-    for (size_t at = path_.rfind('\\'); !existed_ && at != std::string::npos && at > 0;
-         at = path_.rfind('\\', at - 1)) {
-      const std::string level = path_.substr(0, at);
-      OpenKey key;
-      const Status s = Open(RegistryRootUser, level, key);
-      if (s == 0) break;
-      if (!StatusIs(s, StatusKeyNotFound)) return s;
-      made_.push_back(level);  // the lowest first
-    }
-    return 0;
-  }
-
-  // The key with these values only, or, without them, no key.
-  Status Replace(const std::vector<MenuValue>* values) {
-    if (Status s = DeleteUserKey(path_)) return s;
-    touched_ = true;
-    if (values == nullptr) return 0;
-    OpenKey key;
-    if (Status s = CreateUserKey(path_, key)) return s;
-    for (const MenuValue& v : *values)
-      if (Status s = WriteValue(key.get(), v)) return s;
-    return 0;
-  }
-
-  // The key as it was; 0 when it is.
-  Status Undo() {
-    if (!touched_) return 0;
-    if (Status s = DeleteUserKey(path_)) return s;
-    if (existed_) {
-      OpenKey key;
-      if (Status s = CreateUserKey(path_, key)) return s;
-      for (const MenuValue& v : kept_)
-        if (Status s = WriteValue(key.get(), v)) return s;
-      return 0;
-    }
-    for (const std::string& level : made_)
-      if (Status s = DeleteUserKey(level)) return s;
-    return 0;
-  }
-
- private:
-  std::string path_;
-  bool existed_ = false, touched_ = false;
-  std::vector<MenuValue> kept_;
-  std::vector<std::string> made_;
-};
 
 void Stop(TypeEditorRecord* r, msg::MessageId id) {
   MessageBoxCatalog(r->frame, msg::ExplorerSet, id.number, 1, msg::ExplorerBoxTitle.number, BoxIconStop);
 }
 
 // Refused: what the change did is undone, and the user hears what was refused and that
-// nothing changed (or that the key could not be put back); the editor stays open.
-Status Refused(TypeEditorRecord* r, Status s, UserKeyChange* change) {
-  const bool restored = change == nullptr || change->Undo() == 0;
+// nothing changed (or that the keys could not be put back); the editor stays open.
+Status Refused(TypeEditorRecord* r, Status s, KeptUserKeys* kept) {
+  const bool restored = kept == nullptr || kept->Restore() == 0;
   MessageBoxStatusText(r->frame, s, msg::ExplorerSet,
                        restored ? msg::TypeNothingChanged.number : msg::TypeMenuNotRestored.number, BoxIconStop);
   return StatusFailed;
@@ -195,10 +160,16 @@ Status ResetKeys(TypeEditorRecord* r, const std::string& menuPath, const std::st
   std::vector<MenuValue> system;
   if (r->kind == PageFiles)
     if (Status s = ReadKeyAt(RegistryRootSystem, menuPath, &system)) return Refused(r, s, nullptr);
-  UserKeyChange change(menuPath);
-  if (Status s = change.Prepare()) return Refused(r, s, nullptr);
-  if (Status s = change.Replace(r->kind == PageFiles ? &system : nullptr)) return Refused(r, s, &change);
-  if (Status s = DeleteUserKey(iconPath)) return Refused(r, s, &change);
+  const std::string paths[] = {menuPath, iconPath};
+  for (const std::string& path : paths)
+    if (Status s = CheckNoSubkeys(path)) return Refused(r, s, nullptr);
+  KeptUserKeys kept(Session());
+  if (Status s = kept.Keep(paths)) return Refused(r, s, &kept);
+  if (Status s = RemoveUserKey(menuPath)) return Refused(r, s, &kept);
+  if (r->kind == PageFiles)
+    if (Status s = WriteUserKey(menuPath, system)) return Refused(r, s, &kept);
+  if (Status s = RemoveUserKey(iconPath)) return Refused(r, s, &kept);
+  if (Status s = kept.Drop()) return Refused(r, s, &kept);
   return 0;
 }
 
@@ -409,16 +380,22 @@ Status TypeMenuSave(TypeEditorRecord* r, bool removeIcon) {
     }
   }
 
-  // The menu, then the icon: a refused step puts the user's key back as it was.
-  UserKeyChange change(path);
-  if (Status s = change.Prepare()) return Refused(r, s, nullptr);
-  if (Status s = change.Replace(&written)) return Refused(r, s, &change);
-  if (r->icon != TypeIconNone || removeIcon) {
+  // The menu, then the icon: a refused step puts the user's keys back as they were.
+  const bool icon = r->icon != TypeIconNone || removeIcon;
+  std::vector<std::string> paths = {path};
+  if (icon) paths.push_back(TypeIconKeyPath(r->kind, typed.data(), static_cast<int32_t>(typed.size())));
+  if (Status s = CheckNoSubkeys(path)) return Refused(r, s, nullptr);
+  KeptUserKeys kept(Session());
+  if (Status s = kept.Keep(paths)) return Refused(r, s, &kept);
+  if (Status s = RemoveUserKey(path)) return Refused(r, s, &kept);
+  if (Status s = WriteUserKey(path, written)) return Refused(r, s, &kept);
+  if (icon) {
     char type8[TypeLength];
     CopyBlankPadded(typed.data(), static_cast<int32_t>(typed.size()), type8, TypeLength);
     if (Status s = OptionsSetIcon(r->kind, type8, r->icon != TypeIconNone ? r->icon : NoIcon))
-      return Refused(r, s, &change);
+      return Refused(r, s, &kept);
   }
+  if (Status s = kept.Drop()) return Refused(r, s, &kept);
   return 0;
 }
 

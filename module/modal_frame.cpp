@@ -140,8 +140,8 @@ int32_t ModalFrame::Run(ControlHandle* const* ring, int32_t count, ControlHandle
   for (;;) {
     frame_->state &= ~FrameStateEvent;
     const int32_t event = HostFrameWaitEvent(frame_);
-    // A host that cannot wait, or cannot show the command it announces, would keep the
-    // loop going for ever: it ends as the host's own close would end it.
+    // A host that cannot wait would keep the loop going for ever: it ends as the host's own
+    // close would end it.
     if (event < 0) return CommandHostClose;
     if (event == FrameEventFocusNext || event == FrameEventFocusPrevious) {
       if (!HostFocusMove(window_, const_cast<ControlHandle**>(ring), count, event == FrameEventFocusNext) &&
@@ -149,8 +149,8 @@ int32_t ModalFrame::Run(ControlHandle* const* ring, int32_t count, ControlHandle
         ControlSetFocus(fallback);
     } else if (event == FrameEventCommand) {
       const CommandRecord* command = HostCurrentCommandToken();
-      const int32_t number = command != nullptr ? command->number : CommandHostClose;
-      if (std::find(closing.begin(), closing.end(), number) != closing.end()) return number;
+      if (command == nullptr) return CommandUnread;
+      if (std::find(closing.begin(), closing.end(), command->number) != closing.end()) return command->number;
     }
   }
 }

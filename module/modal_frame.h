@@ -23,6 +23,9 @@ inline constexpr FrameKind kDialogFrame{FrameKindDialog, 0, FrameOptionsDialog, 
 // Closing commands of the modal loops.
 inline constexpr int32_t kSaveBoxClosing[] = {CommandSave, CommandHostClose, CommandEnd, CommandCancel};
 inline constexpr int32_t kOkBoxClosing[] = {CommandEnd, CommandHostClose, CommandCancel};
+// What Run answers when the host announced a command it cannot show: the window ends as
+// on the host's close, but a window whose OK may have been pressed says what was not kept.
+inline constexpr int32_t CommandUnread = 0;
 
 // Submits the command and runs it, unless the once-flag is already set (then sets it).
 // Without a flag it always submits.
@@ -81,8 +84,9 @@ class ModalFrame {
   // Blocks the parent until End; a null parent is neither blocked nor unblocked.
   void BlockParent(HostFrame* parent);
   Status Show();
-  // Waits until one of the closing commands is current and answers its number; focus
-  // events move the focus along the ring, to the fallback when it did not move.
+  // Waits until one of the closing commands is current and answers its number (or
+  // CommandUnread); focus events move the focus along the ring, to the fallback when it
+  // did not move.
   int32_t Run(ControlHandle* const* ring, int32_t count, ControlHandle* fallback, std::span<const int32_t> closing);
   // Close, destroy, refresh and unblock: once, whatever was made.
   void End();

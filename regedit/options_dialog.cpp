@@ -11,6 +11,7 @@
 #include "module/command_text.h"
 #include "module/dialog_builder.h"
 #include "module/item_state.h"
+#include "module/kept_keys.h"
 #include "module/routines.h"
 #include "module/message_boxes.h"
 #include "regedit/regedit.h"
@@ -134,80 +135,6 @@ bool ApplySystemSwitch(OptionsRecord& r, RegeditView& view, RegeditKeyNode& node
 // The options OK writes, in the order written.
 constexpr const char* kStored[] = {kViewType, kFullStatus, kViewHex};
 
-// What the user's registry held of the options before OK wrote them, so that a write
-// refused half way is undone: the first level of CORE\REGEDIT\INIT it lacked (the writes
-// make it, and removing it takes all they made), or else its own values.
-class KeptOptions {
- public:
-  explicit KeptOptions(SessionHandle registry) : registry_(registry) {}
-  Status Keep() {
-    // The deepest level first: the user's copy of the options is there after the first OK.
-    const int32_t levels[] = {kInitKeyLength, Level(2), Level(1)};
-    OpenKey init(registry_);
-    for (int32_t length : levels) {
-      const Status s = HostRegistryOpenKey(registry_, RegistryRootUser, RegeditInitKey, length, init.out());
-      if (s == 0) break;
-      if (!StatusIs(s, StatusKeyNotFound)) return s;
-      missing_ = length;
-    }
-    if (missing_ != 0) return 0;
-    for (size_t i = 0; i < std::size(kStored); ++i) {
-      Held& held = values_[i];
-      int32_t length = 0;
-      Status s = HostRegistryQueryValue(registry_, init.get(), kStored[i], Length(kStored[i]), &held.type, nullptr,
-                                        &length, 0, 0);
-      if (StatusIs(s, StatusValueNotFound)) continue;
-      if (s == 0) {
-        held.data.resize(static_cast<size_t>(std::max(length, 0)));
-        s = HostRegistryQueryValue(registry_, init.get(), kStored[i], Length(kStored[i]), &held.type,
-                                   held.data.data(), &length, 0, 0);
-      }
-      if (s != 0) return s;
-      held.data.resize(static_cast<size_t>(length));
-      held.there = true;
-    }
-    return 0;
-  }
-  // Puts back what the first `written` writes changed; the host's answer to a step it
-  // refused, 0 when all went back.
-  Status PutBack(size_t written) const {
-    if (written == 0) return 0;
-    if (missing_ != 0) {
-      const Status s = HostRegistryRemoveKey(registry_, RegistryRootUser, RegeditInitKey, missing_, 0);
-      return StatusIs(s, StatusKeyNotFound) ? 0 : s;
-    }
-    OpenKey init(registry_);
-    if (const Status s = HostRegistryOpenKey(registry_, RegistryRootUser, RegeditInitKey, kInitKeyLength, init.out()))
-      return s;
-    Status first = 0;
-    for (size_t i = 0; i < written && i < std::size(kStored); ++i) {
-      const Held& held = values_[i];
-      Status s = held.there ? HostRegistrySetValue(registry_, init.get(), kStored[i], Length(kStored[i]), held.type,
-                                                   held.data.data(), static_cast<int32_t>(held.data.size()), 0)
-                            : HostRegistryDeleteValue(registry_, init.get(), kStored[i], Length(kStored[i]), 0);
-      if (s != 0 && !StatusIs(s, StatusValueNotFound) && first == 0) first = s;
-    }
-    return first;
-  }
-
- private:
-  // The length of the path's first `n` names.
-  static constexpr int32_t Level(int32_t n) {
-    int32_t at = 0;
-    for (int32_t seen = 0; at < kInitKeyLength; ++at)
-      if (RegeditInitKey[at] == '\\' && ++seen == n) break;
-    return at;
-  }
-  struct Held {
-    bool there = false;
-    int32_t type = 0;
-    std::string data;
-  };
-  SessionHandle registry_;
-  int32_t missing_ = 0;
-  Held values_[std::size(kStored)];
-};
-
 // Tells why the options were not stored: the host's refusal, then that nothing was.
 Status NotStored(const OptionsRecord& r, Status s) {
   MessageBoxStatus(r.frame, s);
@@ -230,24 +157,27 @@ Status StoreOptions(OptionsRecord& r, RegeditView& view) {
   OpenKey init(r.registry);
   if (const Status s = HostRegistryOpenKey(r.registry, RegistryRootMerged, RegeditInitKey, kInitKeyLength, init.out()))
     return NotStored(r, s);
-  KeptOptions kept(r.registry);
-  if (const Status s = kept.Keep()) return NotStored(r, s);
+  // The user's copy of the options is kept until all three are written.
+  KeptUserKeys kept(r.registry);
+  const std::string paths[] = {RegeditInitKey};
+  Status s = kept.Keep(paths);
   const uint32_t values[] = {r.chosenViewType, status, hex};
-  for (size_t i = 0; i < std::size(kStored); ++i) {
+  for (size_t i = 0; s == 0 && i < std::size(kStored); ++i) {
     const auto word = static_cast<int32_t>(values[i]);
-    if (const Status s = HostRegistrySetValue(r.registry, init.get(), kStored[i], Length(kStored[i]), RegistrySigned,
-                                              &word, sizeof word, 0);
-        s != 0) {
-      init.Close();
-      if (const Status back = kept.PutBack(i)) {
-        // Refused twice: what was written stays, and the user is told so.
-        MessageBoxStatus(r.frame, s);
-        MessageBoxStatus(r.frame, back);
-        RegeditTell(r.frame, msg::RegeditOptionsPartlyStored, 1);
-        return s;
-      }
-      return NotStored(r, s);
+    s = HostRegistrySetValue(r.registry, init.get(), kStored[i], Length(kStored[i]), RegistrySigned, &word,
+                             sizeof word, 0);
+  }
+  if (s == 0) s = kept.Drop();
+  if (s != 0) {
+    init.Close();
+    if (const Status back = kept.Restore()) {
+      // Refused twice: what was written stays, and the user is told so.
+      MessageBoxStatus(r.frame, s);
+      MessageBoxStatus(r.frame, back);
+      RegeditTell(r.frame, msg::RegeditOptionsPartlyStored, 1);
+      return s;
     }
+    return NotStored(r, s);
   }
   view.fullStatus = status;
   view.viewHex = hex;
@@ -377,7 +307,10 @@ Status RegeditOptionsDialog(ControlHandle* control) {
   ControlHandle* ring[] = {r.viewGroup, r.systemBox,    r.statusBox,   r.hexBox,
                            r.resetButton, r.okButton, r.cancelButton, r.helpButton};
   for (;;) {
-    if (dialog.Run(ring, r.viewGroup, kOkBoxClosing) != CommandEnd) return StatusCancelled;
+    const int32_t closing = dialog.Run(ring, r.viewGroup, kOkBoxClosing);
+    // An OK the host could not show stores nothing, and the user hears so.
+    if (closing == CommandUnread) return NotStored(r, StatusFailed);
+    if (closing != CommandEnd) return StatusCancelled;
     if (ApplySystemSwitch(r, view, *node)) break;
   }
   if (const Status s = StoreOptions(r, view)) return s;

@@ -307,10 +307,17 @@ TEST_F(TypeEditorTest, ARefusedSaveKeepsTheUsersKeyAndTheEditorOpen) {
   struct Case {
     const char* what;
     std::function<void(sim::Sim&)> fail;
+    const char* told = "The registry is read-only.";
   } cases[] = {
-      {"delete", [](sim::Sim& h) { h.FailService<host::svc::HostRegistryDeleteKey>(1, StatusRegistryReadOnly); }},
+      {"remove", [](sim::Sim& h) { h.FailService<host::svc::HostRegistryRemoveKey>(1, StatusRegistryReadOnly); }},
       {"create", [](sim::Sim& h) { h.FailService<host::svc::HostRegistryCreateKey>(1, StatusRegistryReadOnly); }},
       {"third write", [](sim::Sim& h) { h.FailService<host::svc::HostRegistrySetValue>(3, StatusRegistryReadOnly); }},
+      // What another window keeps below the key is not the editor's to delete.
+      {"a subkey below the user's key",
+       [](sim::Sim& h) {
+         h.area<sim::Registry>().CreatePath(PathOf(sim::RegistryView::User, std::string(kTxtMenu) + "\\KEPT"), nullptr);
+       },
+       "The registry key has subkeys."},
   };
   for (const Case& c : cases) {
     registry().RemoveAt(PathOf(sim::RegistryView::User, kTxtMenu), true);
@@ -322,7 +329,7 @@ TEST_F(TypeEditorTest, ARefusedSaveKeepsTheUsersKeyAndTheEditorOpen) {
                   "press \"OK\"\nanswer ok\npress \"Cancel\""),
               StatusCancelled)
         << c.what;
-    EXPECT_TRUE(host().TranscriptHas("box", "The registry is read-only.")) << c.what;
+    EXPECT_TRUE(host().TranscriptHas("box", c.told)) << c.what;
     EXPECT_EQ(Values(sim::RegistryView::User, kTxtMenu), before) << c.what;
   }
 }
@@ -825,6 +832,19 @@ TEST_F(TypeEditorTest, ARefusedStepOfOkLeavesTheKeysAsTheyWereAndSaysSo) {
   }
 }
 
+// A prompt or the icon selector that the host could not show makes no edit and says so: a
+// failure status is never taken for an icon.
+TEST_F(TypeEditorTest, AWindowTheHostCouldNotShowIsTold) {
+  for (const char* step : {"press \"Add...\"", "select 1 in list#1\npress \"Modify...\"", "press \"Icon...\""}) {
+    Fresh();
+    const std::string before = UserLayerAndIcon();
+    midway_ = [&] { host().FailService<host::svc::HostFrameCreate>(1); };
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 23, "", std::string(step) + "\nanswer ok\npress \"OK\""), 0) << step;
+    EXPECT_EQ(BoxesWith("The operation failed."), 1u) << step;
+    EXPECT_EQ(UserLayerAndIcon(), before) << step;
+  }
+}
+
 // The text that stands for the built-in command "@" cannot be read from the catalog: the
 // editor shows "@" itself, and stores it as it was.
 TEST_F(TypeEditorTest, WithoutThePlaceholdersTextTheBuiltInCommandStaysAt) {
@@ -926,7 +946,7 @@ TEST_F(TypeEditorTest, ARefusedResetChangesNothingAndSaysSo) {
     std::function<void(sim::Sim&)> refuse;
   } cases[] = {
       {"the user's icon key not deleted",
-       [](sim::Sim& h) { h.FailService<host::svc::HostRegistryDeleteKey>(2, StatusRegistryReadOnly); }},
+       [](sim::Sim& h) { h.FailService<host::svc::HostRegistryRemoveKey>(2, StatusRegistryReadOnly); }},
       {"the system's menu not read",
        [](sim::Sim& h) { h.FailService<host::svc::HostRegistryEnumValue>(1, StatusRegistryBusy); }},
       {"a value of the copy not written",

@@ -28,6 +28,7 @@
 
 #include "host/status.h"
 #include "simhost/core/sim.h"
+#include "simhost/registry/type_icons.h"
 #include "tests/module/fault_sweep.h"
 #include "tests/support/temp_folder.h"
 
@@ -54,6 +55,9 @@ class Scene {
   void Registry();
   // The system options and their values.
   void Options();
+  // A type's pop-up menu as the Explorer reads it from the merged registry (the values
+  // with data, in the merged order) and the icon the host answers for the type.
+  void Type(sim::TypeIconKind kind, const std::string& type);
 
   Store Read() const;
 
@@ -74,5 +78,6 @@ inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Rows kept by the part of the module whose windows save.
 std::span<const Row> PropertySheetRows();
+std::span<const Row> SettingRows();
 
 }  // namespace storesweep

@@ -88,6 +88,24 @@ void Scene::Options() {
   });
 }
 
+void Scene::Type(sim::TypeIconKind kind, const std::string& type) {
+  readers_.push_back([this, kind, type](Store& store) {
+    const char* word = kind == sim::TypeIconKind::Members ? "MEMBERS" : kind == sim::TypeIconKind::Entries ? "ENTRIES" : "FILES";
+    const std::string name = std::string(word) + "\\" + type;
+    sim::Registry& registry = host_.area<sim::Registry>();
+    sim::RegistryTree tree;
+    std::string& menu = store["menu " + name];
+    if (registry.Snapshot(sim::RegistryKeyPath{sim::RegistryView::Merged, {"CORE", "EXPLORER", "MENUS", word, type}},
+                          false, &tree) != 0)
+      menu = "(none)";
+    for (const sim::RegistryValueData& v : tree.values)
+      if (!v.data.empty()) menu += v.name + "=" + v.data + "\n";
+    std::string type8 = type;
+    type8.resize(8, ' ');
+    store["icon " + name] = std::to_string(sim::LookupTypeIcon(registry, kind, type8));
+  });
+}
+
 Store Scene::Read() const {
   Store store;
   for (const auto& read : readers_) read(store);
@@ -100,7 +118,7 @@ namespace {
 const std::vector<Row>& AllStoreRows() {
   static const std::vector<Row> all = [] {
     std::vector<Row> rows;
-    for (std::span<const Row> part : {PropertySheetRows()}) rows.insert(rows.end(), part.begin(), part.end());
+    for (std::span<const Row> part : {PropertySheetRows(), SettingRows()}) rows.insert(rows.end(), part.begin(), part.end());
     return rows;
   }();
   return all;

@@ -151,7 +151,7 @@ TEST_F(OptionsDialogTest, ARefusedWriteIsShownAndNothingRestarts) {
   // Refused twice (the write, then its undoing): the user is told what stays.
   AddKeys("[-HKEY_USER_ROOT\\CORE\\REGEDIT]\n");
   host().FailService<host::svc::HostRegistrySetValue>(2);
-  host().FailService<host::svc::HostRegistryRemoveKey>(1);
+  host().FailService<host::svc::HostRegistryDeleteKey>(1);
   Options("press \"OK\"\nanswer ok\nanswer ok\nanswer ok");
   EXPECT_EQ(BoxesWith("Some of the options were stored and could not be taken back."), 1u);
   EXPECT_EQ(Key(kUserInit), "[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:1\n");

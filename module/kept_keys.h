@@ -1,0 +1,47 @@
+// Keys of the user's registry that one change rewrites, kept so that the change is stored
+// whole or not at all, whichever host call is refused and from whichever call on.
+//
+// Keep reads each key and, before anything changes, copies each one that exists below a
+// key of the user's registry that nothing else names (the stage), and notes the levels
+// above each one that does not.  The change then writes its keys with any calls but
+// HostRegistryRenameKey and HostRegistryDeleteKey; Drop removes the stage, the change's
+// last call.  Restore, after any refusal (Drop's too), puts the keys back as they were
+// with only those two: each copy renamed over what was written, the stage deleted, and the
+// keys and levels the change made deleted, the deepest first.  A service the host refuses
+// from some call on has thus refused the change, never its undoing.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "module/host_calls.h"
+
+namespace zolzu2 {
+
+class KeptUserKeys {
+ public:
+  explicit KeptUserKeys(SessionHandle caller);
+
+  // Each a key path below the user's root.  StatusTargetExists when the stage is there
+  // already: what it holds is left alone.  On a refusal, Restore takes back what was made.
+  Status Keep(std::span<const std::string> paths);
+  // The change is whole: the copies go.
+  Status Drop();
+  // The keys as they were; the host's first refusal, 0 when all went back.
+  Status Restore();
+
+ private:
+  struct Key {
+    std::string path;
+    std::string leaf;  // its last name as stored, for the copy; empty when it did not exist
+    std::string slot;  // the stage's key made for its copy
+    bool copied = false;
+    std::vector<std::string> missing;  // levels above it the user's registry lacked
+  };
+  SessionHandle caller_;
+  std::vector<Key> keys_;
+  bool staged_ = false;
+};
+
+}  // namespace zolzu2
