@@ -12,7 +12,8 @@ namespace sim {
 namespace {
 
 // `name` within `at` (AT_FDCWD for a path), following a link or not.
-ReadOutcome Open(int at, const char* name, bool followLink, int* fd, size_t* size, std::string* problem) {
+ReadOutcome Open(int at, const char* name, bool followLink, int* fd, size_t* size, std::string* problem,
+                 struct stat* read = nullptr) {
   *fd = ::openat(at, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
   if (*fd < 0) {
     int error = errno;
@@ -31,6 +32,7 @@ ReadOutcome Open(int at, const char* name, bool followLink, int* fd, size_t* siz
     return ReadOutcome::Failed;
   }
   *size = static_cast<size_t>(st.st_size);
+  if (read) *read = st;
   return ReadOutcome::Read;
 }
 
@@ -68,13 +70,26 @@ ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* conten
   return ReadOpened(fd, size, content, problem);
 }
 
-ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem) {
+ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem,
+                            struct stat* read) {
   content->clear();
   int fd = -1;
   size_t size = 0;
-  if (const ReadOutcome opened = Open(folder, name.c_str(), false, &fd, &size, problem); opened != ReadOutcome::Read)
+  if (const ReadOutcome opened = Open(folder, name.c_str(), false, &fd, &size, problem, read);
+      opened != ReadOutcome::Read)
     return opened;
   return ReadOpened(fd, size, content, problem);
+}
+
+int ReadAllFrom(int fd, std::string* content) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    content->append(buffer, static_cast<size_t>(n));
+  }
 }
 
 }  // namespace sim

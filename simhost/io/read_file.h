@@ -1,5 +1,7 @@
 // Reading a file of the host's data whole, with a reason when it cannot be read.
 #pragma once
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -13,8 +15,12 @@ enum class ReadOutcome {
 
 // Follows symbolic links; never blocks on a pipe or a device.
 ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem);
-// The file `name` within the open `folder`, never through a link.
-ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem);
+// The file `name` within the open `folder`, never through a link; `read`, when given, is
+// what was read (its device, inode, size and time of change as it was opened).
+ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem,
+                            struct ::stat* read = nullptr);
+// What is left to read of an open file, appended: 0 or the errno that stopped it.
+int ReadAllFrom(int fd, std::string* content);
 // The same checks, the file left open for reading as a stream (*fd, its size as it is now).
 ReadOutcome OpenForReading(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem);
 

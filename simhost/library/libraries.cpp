@@ -472,6 +472,15 @@ void Member::SetMddb(std::shared_ptr<const MddbDescription> mddb) {
   if (details_ || mddb) Details().mddb = std::move(mddb);
 }
 
+const std::shared_ptr<const std::string>& Member::DescriptionText() const {
+  static const std::shared_ptr<const std::string> none;
+  return details_ ? details_->descriptionText : none;
+}
+
+void Member::SetDescriptionText(std::shared_ptr<const std::string> text) {
+  if (details_ || text) Details().descriptionText = std::move(text);
+}
+
 void Member::SetHandles(int tableHandles, bool updateHandle) {
   if (!details_ && tableHandles == 0 && !updateHandle) return;
   Details().tableHandles = tableHandles;
@@ -767,7 +776,12 @@ Libraries::Libraries(Sim& sim) : sim_(sim) {
     Member& made = PutMember(*user, std::move(profile));
     OpenStore(*user, made);
   }
-  sim_.area<Files>().OnFileCopied([this](const std::string& path) { FileArrived(path); });
+  Files& files = sim_.area<Files>();
+  files.OnFileCopied([this](const std::string& path) { FileArrived(path); });
+  files.KeepFolders({[this](const std::string& path) { return NamesMember(path); },
+                     [this](const std::string& target, int source, const std::function<int(int)>& fill) {
+                       return CopyOntoMember(target, source, fill);
+                     }});
 }
 
 void Libraries::FileArrived(const fs::path& file) {
@@ -797,7 +811,18 @@ Member* Libraries::TakeIn(Library& library, const std::string& fileName, int at,
   if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return nullptr;
   struct stat st{};
   if (::fstatat(at, at == AT_FDCWD ? path.c_str() : fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
-  Member* member = FindMember(library, type, name);
+  Member* member = Namesake(library, type, NameKey(library, name));
+  // A file that names a member another file is (a name of another case, TABLE beside
+  // DATA) is none: nothing acts on it.
+  if (member && member->FileName() != fileName && member->SeedName() != fileName &&
+      !(type == "CATALOG" && member->type == "CATALOG" && extension != kCatalogStoreExtension &&
+        member->SeedName().empty() && member->FileName() == CatalogStoreFileName(name, library.traits.keepsCase))) {
+    sim_.ReportDataProblem({path, 0,
+                            "skipped: it names the member " + member->name.str() + ", as " + member->FileName() +
+                                " does; only " + member->FileName() + " is used (the library " + library.libref + ")",
+                            false});
+    return nullptr;
+  }
   if (member == nullptr) {
     Member made;
     made.name = name;
@@ -1010,6 +1035,61 @@ void Libraries::ReadMembers(Library& library) {
       ::rewinddir(dir);
     }
   }
+  // A member's files, whatever the case of their names where case is not kept, side by
+  // side: a catalog may have its database and its seed, and nothing else may name the same
+  // member (DATA and TABLE are one kind).  Of two files that would, one is the member's
+  // (the one whose name the host makes from the member's, else DATA before TABLE, else the
+  // first by its bytes) and the others are skipped: nothing acts on them.
+  auto kindOf = [&](const Found& f) { return MemberKind(typeOf(f)); };
+  // Whether the file's name is the one the host makes from the member's name.
+  auto madeName = [&](const Found& f) {
+    return f.seed ? fileOf(f) == MemberFileName(nameOf(f), "CATALOG", library.traits.keepsCase)
+                  : MakesFileName(fileOf(f), nameOf(f), typeOf(f), library.traits.keepsCase);
+  };
+  std::sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+    if (const int byKind = kindOf(a).compare(kindOf(b)); byKind != 0) return byKind < 0;
+    if (const int byName = nameOf(a).compare(nameOf(b)); byName != 0) return byName < 0;
+    if (a.seed != b.seed) return b.seed;
+    const bool madeA = madeName(a), madeB = madeName(b);
+    if (madeA != madeB) return madeA;
+    if (const int byType = typeOf(a).compare(typeOf(b)); byType != 0) return byType < 0;
+    return fileOf(a) < fileOf(b);
+  });
+  struct Listed {
+    uint32_t file = 0, seed = 0;  // in `found`; kNone for none
+  };
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<Listed> members;
+  members.reserve(found.size());
+  bool mixed = false;  // DATA and TABLE both listed: the members are put in their order
+  for (size_t first = 0, last = 0; first < found.size(); first = last) {
+    Listed member{kNone, kNone};
+    for (last = first; last < found.size() && kindOf(found[last]) == kindOf(found[first]) &&
+                       nameOf(found[last]) == nameOf(found[first]);
+         ++last) {
+      uint32_t& taken = found[last].seed ? member.seed : member.file;
+      if (taken == kNone) {
+        taken = static_cast<uint32_t>(last);
+        continue;
+      }
+      const std::string used(fileOf(found[taken]));
+      skipped.emplace_back(fileOf(found[last]),
+                           "it names the member " + std::string(nameOf(found[taken])) + ", as " + used + " does (" +
+                               (library.traits.keepsCase ? "a DATA and a TABLE member of one name are one member"
+                                                         : "names alike but for case are one member, and a DATA and a "
+                                                           "TABLE member of one name too") +
+                               "); only " + used + " is used");
+    }
+    mixed = mixed || (member.file != kNone && typeOf(found[member.file]) == "TABLE");
+    members.push_back(member);
+  }
+  if (mixed) {
+    auto typeAndName = [&](const Listed& l) {
+      const Found& f = found[l.file != kNone ? l.file : l.seed];
+      return std::pair(typeOf(f), nameOf(f));
+    };
+    std::sort(members.begin(), members.end(), [&](const Listed& a, const Listed& b) { return typeAndName(a) < typeAndName(b); });
+  }
   // What makes no member is said once, as the library is first used; a folder of many
   // such files names the first of them and counts the rest.
   constexpr size_t kSkippedNamed = 20;
@@ -1021,47 +1101,20 @@ void Libraries::ReadMembers(Library& library) {
     sim_.ReportDataProblem({library.folderText, 0,
                             "skipped " + std::to_string(skipped.size() - kSkippedNamed) +
                                 " more files that make no member of the library " + library.libref, false});
-  // A member's files, whatever the case of their names, side by side in listing order: a
-  // catalog may have its database and its seed, and nothing else may name the same member.
-  std::stable_sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
-    const int byType = typeOf(a).compare(typeOf(b));
-    return byType != 0 ? byType < 0 : nameOf(a) < nameOf(b);
-  });
-  library.members_.Reserve(library.members_.size() + found.size());
+  library.members_.Reserve(library.members_.size() + members.size());
   const int at = ::dirfd(dir);
   // Only names and sizes are read here; a catalog's database is opened (and made from
   // its seed when it has none), a member of another type is not opened at all.
   auto inFolder = [&library](std::string_view fileName) { return InFolder(library.folderText, fileName); };
-  for (size_t first = 0, last = 0; first < found.size(); first = last) {
-    // The member's files (a database or a data file) and seeds, each in listing order.
-    const Found* files[2] = {};
-    const Found* seeds[2] = {};
-    size_t fileCount = 0, seedCount = 0;
-    for (last = first; last < found.size() && typeOf(found[last]) == typeOf(found[first]) &&
-                       nameOf(found[last]) == nameOf(found[first]);
-         ++last) {
-      size_t& count = found[last].seed ? seedCount : fileCount;
-      if (count < 2) (found[last].seed ? seeds : files)[count] = &found[last];
-      ++count;
-    }
+  for (const Listed& l : members) {
+    const Found& used = found[l.file != kNone ? l.file : l.seed];
     Member made;
-    made.type = typeOf(found[first]);
-    made.name = nameOf(found[first]);
+    made.type = typeOf(used);
+    made.name = nameOf(used);
     Member& member = PutMember(library, std::move(made));
-    for (const bool seed : {false, true}) {
-      if ((seed ? seedCount : fileCount) < 2) continue;
-      std::string names;
-      for (size_t i = first; i < last; ++i)
-        if (found[i].seed == seed) (names += names.empty() ? "" : " and ") += fileOf(found[i]);
-      member.SetFileName(fileOf(*(seed ? seeds : files)[0]));
-      Unreadable(library, member, inFolder(member.FileName()),
-                 names + " name one member, their names differing only in case; neither is used or changed");
-    }
-    if (!member.Unreadable().empty()) continue;
-    if (seedCount) member.SetSeedName(fileOf(*seeds[0]));
-    member.SetFileName(fileCount ? std::string(fileOf(*files[0]))
-                                : CatalogStoreFileName(member.name, library.traits.keepsCase));
-    const Found& used = fileCount ? *files[0] : *seeds[0];
+    if (l.seed != kNone) member.SetSeedName(fileOf(found[l.seed]));
+    member.SetFileName(l.file != kNone ? std::string(fileOf(found[l.file]))
+                                       : CatalogStoreFileName(member.name, library.traits.keepsCase));
     struct stat st{};
     const std::string usedName(fileOf(used));
     const bool link = ::fstatat(at, usedName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
@@ -1077,20 +1130,18 @@ void Libraries::ReadMembers(Library& library) {
       member.size = static_cast<uint64_t>(st.st_size);
       if (member.type == "CATALOG") OpenStore(library, member);
     }
-    if (member.Unreadable().empty() && IsDescribedType(member.type) && fileCount &&
-        described.erase(std::string(fileOf(*files[0])))) {
-      const fs::path description = DescriptionFile(library, member);
-      std::error_code ec;
-      // A link is not followed: the description is what the folder holds.
+    if (member.Unreadable().empty() && IsDescribedType(member.type) && l.file != kNone &&
+        described.erase(std::string(fileOf(found[l.file])))) {
+      // Read within the folder as listed, never through a link and never waiting on what
+      // is no file: the description is what the folder holds.
+      const std::string name = member.FileName() + kDescriptionSuffix;
       std::string text, problem;
-      if (fs::is_symlink(fs::symlink_status(description, ec)))
-        problem = "is a symbolic link, which is not followed";
-      else if (ReadWholeFile(description, &text, &problem) != ReadOutcome::Read && problem.empty())
-        problem = "cannot be read";
+      if (ReadWholeFileIn(at, name, &text, &problem) != ReadOutcome::Read)
+        problem = problem.empty() ? "cannot be read" : "is " + problem;
       if (problem.empty()) {
-        LoadDescription(library, member, text, description.string());
+        LoadDescription(library, member, text, inFolder(name));
       } else {
-        UnreadableTable(library, member, description.string(), problem);
+        UnreadableTable(library, member, inFolder(name), problem);
       }
     }
   }
@@ -1200,9 +1251,12 @@ void Libraries::LoadEmbedded() {
     if (auto known = read.find(name); known != read.end()) {
       member->SetDescription(known->second.first);
       member->SetMddb(known->second.second);
+      if (member->Mddb()) member->SetDescriptionText(std::make_shared<const std::string>(EmbeddedDataFile(name)));
       continue;
     }
     LoadDescription(*library, *member, EmbeddedDataFile(name), name);
+    // An MDDB's description has no writer: its copies write the text it was read from.
+    if (member->Mddb()) member->SetDescriptionText(std::make_shared<const std::string>(EmbeddedDataFile(name)));
     if (member->Unreadable().empty() && (member->Description() || member->Mddb()))
       read.emplace(name, std::make_pair(member->Description(), member->Mddb()));
   }
@@ -1338,10 +1392,10 @@ std::string Libraries::NameKey(const Library& library, std::string_view name) {
 Member* Libraries::FindMember(Library& library, std::string_view type, std::string_view name) {
   // The table folds case where names do not keep theirs: the name needs no upper-casing.
   const std::string upperType = Upper(type);
-  if (Member* m = library.Members().Find(upperType, name)) return m;
+  if (Member* m = Namesake(library, upperType, name)) return m;
   if (!library.traits.keepsCase) return nullptr;
-  auto [first, last] = library.folded.equal_range({upperType, Upper(name)});
-  return first != last && std::next(first) == last ? first->second : nullptr;
+  const std::vector<Member*> matches = Matches(library, upperType, name);
+  return matches.size() == 1 ? matches.front() : nullptr;
 }
 
 std::vector<Member*> Libraries::Matches(Library& library, std::string_view type, std::string_view name) {
@@ -1351,8 +1405,14 @@ std::vector<Member*> Libraries::Matches(Library& library, std::string_view type,
     if (Member* m = FindMember(library, type, name)) out.push_back(m);
     return out;
   }
-  auto [first, last] = library.folded.equal_range({Upper(type), Upper(name)});
-  for (auto it = first; it != last; ++it) out.push_back(it->second);
+  const std::string upperType = Upper(type), upperName = Upper(name);
+  for (const std::string_view kind : {std::string_view(upperType), MemberKind(upperType) == "DATA"
+                                                                        ? std::string_view(upperType == "DATA" ? "TABLE" : "DATA")
+                                                                        : std::string_view()}) {
+    if (kind.empty()) continue;
+    auto [first, last] = library.folded.equal_range({std::string(kind), upperName});
+    for (auto it = first; it != last; ++it) out.push_back(it->second);
+  }
   return out;
 }
 
@@ -1373,6 +1433,7 @@ void Libraries::DropMember(Library& library, Member& member) {
     }
   const MemberType type = member.type;
   const MemberName name = member.name;
+  std::erase_if(copied_, [&member](const Copied& c) { return c.member == &member; });
   library.Members().Erase(member);
   library.changes = NextChange();
   if (watcher_.member) watcher_.member(library, type, name);

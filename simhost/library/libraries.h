@@ -31,6 +31,7 @@
 #include "simhost/core/sim.h"
 #include "simhost/files/folder_identity.h"
 #include "simhost/library/catalog_store.h"
+#include "simhost/library/member_steps.h"
 #include "simhost/library/table_description.h"
 
 // An open catalog as the host keeps it.
@@ -233,6 +234,7 @@ struct MemberDetails {
   std::shared_ptr<CatalogStore> store;
   std::shared_ptr<const TableDescription> description;
   std::shared_ptr<const MddbDescription> mddb;
+  std::shared_ptr<const std::string> descriptionText;  // what the host cannot write out again
   int tableHandles = 0;
   bool updateHandle = false;
 };
@@ -275,6 +277,10 @@ struct Member {
   // An MDDB member's description, read once; null: an empty database.
   const std::shared_ptr<const MddbDescription>& Mddb() const;
   void SetMddb(std::shared_ptr<const MddbDescription> mddb);
+  // The text an MDDB member's description was read from, where it has no file (the
+  // embedded data): what a copy of it writes.
+  const std::shared_ptr<const std::string>& DescriptionText() const;
+  void SetDescriptionText(std::shared_ptr<const std::string> text);
   // Open table handles, and whether one of them may change it.
   int TableHandles() const { return details_ ? details_->tableHandles : 0; }
   bool UpdateHandle() const { return details_ && details_->updateHandle; }
@@ -297,8 +303,14 @@ std::string MemberFile(const Library& library, const Member& member);
 std::string SeedFile(const Library& library, const Member& member);
 // Whether members of the type have a table's description.
 bool IsTableType(std::string_view type);
+// The kind a member type names where names are told apart (simhost/library/
+// member_files.cpp): TABLE is DATA, as the member services are handed a TABLE member.
+std::string_view MemberKind(std::string_view type);
 // Whether members of the type have a description beside their file (tables and MDDBs).
 bool IsDescribedType(std::string_view type);
+// The status a member's write failed with, as the user is told: a full disk, and a folder
+// that takes no writes (its text naming the library), say so.
+Status MemberWriteStatusOf(int error, const Library& library);
 // Where a member's description lies; empty for a member held in memory.
 std::filesystem::path DescriptionFile(const Library& library, const Member& member);
 
@@ -470,10 +482,13 @@ class Libraries : public Area {
   // libref names already (by identity) names that library too.  Null when the libref is
   // taken by another library.
   Library* Attach(const std::string& libref, const std::filesystem::path& folder, LibraryTraits traits = {});
-  // The member of that name: the name upper-cased, or, where names keep their case, as
-  // given (else the one member whose name differs only in case).
+  // The member of that name and kind (DATA and TABLE one kind, of the type asked for
+  // first): the name upper-cased, or, where names keep their case, as given (else the one
+  // member whose name differs only in case).
   Member* FindMember(Library& library, std::string_view type, std::string_view name);
-  // The members whose names equal the name, case ignored.
+  // The member whose name is `key` as the library compares names, of that kind; or null.
+  Member* Namesake(Library& library, std::string_view type, std::string_view key);
+  // The members of that kind whose names equal the name, case ignored.
   std::vector<Member*> Matches(Library& library, std::string_view type, std::string_view name);
   // The key of a member's name in its library.
   static std::string NameKey(const Library& library, std::string_view name);
@@ -491,6 +506,20 @@ class Libraries : public Area {
   // Never onto another member; a name that differs only in case renames the member where
   // names keep their case.
   Status RenameMember(Library& library, Member& member, const std::string& name);
+  // A host file copied onto a member's name in a library's folder (`target`, its path):
+  // the member it names (whatever the case of its name, DATA and TABLE one) replaced
+  // whole by the file; nothing when the folder is no library's folder the session
+  // listed or the name no member's (the copy is then a plain one).  `fill` writes the
+  // file's bytes, `source` is what it reads.
+  std::optional<Status> CopyOntoMember(const std::string& target, int source, const std::function<int(int)>& fill);
+  // Whether `path`, in a library's folder, names a member (whatever the case of its name).
+  bool NamesMember(const std::string& path);
+  // What the member's file is now (none for a member held in memory, or one not there).
+  FolderIdentity Identity(Library& library, const Member& member);
+  // Writes the member's description, only while its file is still `opened` (what was
+  // opened to be described) and no other session's change of it is under way:
+  // StatusMemberReplaced (or StatusMemberGone) and nothing written when it is not.
+  Status WriteDescription(Library& library, Member& member, const FolderIdentity& opened, const std::string& text);
   // Takes the libref away; false when it names no library.
   bool Deassign(std::string_view libref);
   // A catalog's store; null when the member is no catalog or cannot be used.
@@ -554,7 +583,10 @@ class Libraries : public Area {
   bool FreeInfo(LibraryInfoNode* list);
 
   void Account(std::vector<std::string>& problems) const override;
-  void BetweenEvents() override { ForgetHeldFolders(); }
+  void BetweenEvents() override {
+    ForgetHeldFolders();
+    copied_.clear();
+  }
 
   // Who is told of changes, whoever made them: a member of that type and name came or
   // went; a catalog's entries changed; a libref was assigned or taken away.
@@ -611,6 +643,35 @@ class Libraries : public Area {
   bool OpenStore(Library& library, Member& member);
   // Puts a written entry in its catalog: a failure keeps the old entry.
   Status ReplaceEntry(HostCatalogEntry& written);
+
+  // ---- one member, all its files (simhost/library/member_files.cpp) ----
+  // The library whose listed folder is `folder` (by identity), or null.
+  Library* LibraryOfFolder(const std::string& folder);
+  // The member's files beside its data that are there now in the open `folder`, each
+  // with its identity: its description, a catalog's log, index and journal, and seed.
+  std::vector<MemberStepPlan::Other> OtherFiles(const Library& library, int folder, const Member& member);
+  // A catalog's database held alone with its log folded in (CatalogHold), its own
+  // connection closed first; null with the status why.
+  std::unique_ptr<CatalogHold> HoldCatalog(Library& library, Member& member, Status* why);
+  // Writes the member `made` (its file name set) into the open `folder` whole or not at
+  // all: its data by `fill` (which answers an errno, and counts what it wrote), its
+  // description's text when it has one; replacing `old`, whose files all go, or where
+  // nothing is (StatusMemberAppeared when a file came to its name).
+  Status WriteMemberFiles(Library& to, int folder, Member& made, Member* old,
+                          const std::function<int(int fd, uint64_t* written)>& fill,
+                          const std::optional<std::string>& description);
+  // The member's data and description as a copy read them, so that a move removes only
+  // those (the same files, unchanged); for the user's turn.
+  struct Copied {
+    const Member* member = nullptr;
+    std::string data, description;  // their file names
+    struct ::stat dataRead{}, descriptionRead{};
+    bool described = false;
+  };
+  std::vector<Copied> copied_;
+  // The files of the member a copy read, where the member's delete is a move's removal:
+  // 0 when each is as it was read, else StatusMemberChanged naming what is not.
+  Status UnchangedSinceCopied(const Library& library, int folder, const Member& member, const Copied& read);
 
   Sim& sim_;
   std::map<std::string, Library> libraries_;

@@ -33,6 +33,7 @@ struct HostTable : sim::HeldAtOwnAddress {
   bool update = false;
   bool committed = false;  // a change waits for HostTableEndUpdate
   bool closed = false;
+  sim::FolderIdentity data;     // the member's file when it was opened: what an update describes
   sim::TableDescription copy;  // what the handle shows, with its edits
   sim::TableDescription base;  // the member with what was committed: what is written
   // What the handle handed out, living as long as it does.
@@ -169,6 +170,7 @@ Status TableOpen(void** table, MemberOpenRequest* request) {
   h->name = m->name;
   h->type = m->type;
   h->update = kind == OpenKind::Update;
+  if (h->update) h->data = L().Identity(*library, *m);
   if (m->Description()) h->copy = *m->Description();
   h->copy.Reindex();
   h->base = h->copy;
@@ -493,11 +495,8 @@ Status TableEndUpdate(void* table, int32_t commit) {
       S().Record("library", what + " description not written: a text of it is not UTF-8");
       return StatusMemberWriteFailed;
     }
-    const WriteOutcome w = WriteFileSafely(file, *text);
-    if (!w.ok) {
-      S().Record("library", what + " description not written: " + w.problem);
-      return StatusMemberWriteFailed;
-    }
+    // Only while the member is the one opened: never beside another, never without one.
+    if (const Status s = L().WriteDescription(*library, *m, t->data, *text)) return s;
   }
   m->SetDescription(std::make_shared<const TableDescription>(t->base));
   t->committed = false;

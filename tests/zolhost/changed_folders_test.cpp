@@ -350,7 +350,7 @@ TEST_F(ChangedFolders, ATableKilledBetweenItsTwoFilesIsWholeOrAbsentAtTheNextUse
       {"rename, before its first step", false, rename, "renameat2 q.zoldat.json", "sales", {salesQ, summary}},
       {"rename, between its steps", false, rename, "renameat2 q.zoldat", "sales", {salesQ, summary}},
       {"rename, after its steps", false, rename, "unlinkat .q.zoldat.zolstep", "sales", {salesQ, summary}},
-      {"new copy, before its data is named", false, paste, "linkat q.zoldat", "archive", {none, salesQ}},
+      {"new copy, before its data is named", false, paste, "renameat2 q.zoldat", "archive", {none, salesQ}},
       {"new copy, between its steps", false, paste, "renameat q.zoldat.json", "archive", {none, salesQ}},
       {"new copy, after its steps", false, paste, "unlinkat .q.zoldat.zolstep", "archive", {none, salesQ}},
       {"replacing copy, before its data is in place", true, paste, "renameat q.zoldat", "archive",

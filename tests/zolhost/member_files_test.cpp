@@ -1,0 +1,177 @@
+// One member, one name, all its files: sessions of zolhost act on library members as a
+// user does, and what they leave on disk, and what a later session lists and reads, is
+// checked file by file.  A TABLE member is reached by every operation and none lands on
+// another member; two files of one member's name are one member, the other file never
+// acted on; every file of a member (its description, a catalog's database, log and seed)
+// goes with it, whole or absent under a kill; a description is written only beside the
+// member it describes; and a move removes only what it copied.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "simhost/library/libraries.h"
+#include "tests/support/catalog_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/zolhost_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zoltest::JoinedBoxes;
+using zoltest::ZolhostSession;
+
+using Files = std::map<std::string, std::string>;  // file name -> its bytes
+
+void Write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// Every file of a folder with its bytes (a catalog's database as its entries' names).
+Files Held(const fs::path& folder) {
+  Files out;
+  for (const std::string& name : zoltest::NamesIn(folder)) {
+    if (name.ends_with(sim::kCatalogStoreExtension)) {
+      const nlohmann::json j = zoltest::CatalogJson(folder / name);
+      std::string names = "entries:";
+      if (!j.is_null())
+        for (const auto& e : j["entries"]) names += " " + e["name"].get<std::string>();
+      out[name] = names;
+    } else {
+      out[name] = zoltest::ReadFile(folder / name);
+    }
+  }
+  return out;
+}
+
+// The steps with each @ standing for the folder.
+std::vector<std::string> Placed(const fs::path& folder, std::vector<std::string> lines) {
+  for (std::string& line : lines)
+    for (size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, folder.string());
+  return lines;
+}
+
+// What a later session lists in a library and reads of each member: "TYPE NAME", its
+// data's bytes, its label (a table's or an MDDB's), a catalog's entries; and what it
+// says of the library's files.
+struct LaterSession {
+  std::vector<std::string> members;
+  std::vector<std::string> problems;
+};
+LaterSession Later(const fs::path& data, const std::string& libref) {
+  LaterSession out;
+  sim::Sim host(sim::SimOptions{data.string()});
+  sim::Libraries& libraries = host.area<sim::Libraries>();
+  sim::Library* library = libraries.Find(libref);
+  if (!library) return out;
+  for (sim::Member& m : library->Members()) {
+    std::string text = m.type.str() + " " + m.name.str();
+    if (!m.Unreadable().empty()) text += " unreadable";
+    if (m.type == "CATALOG") {
+      text += " entries:";
+      if (auto entries = libraries.Entries(m))
+        for (const sim::CatalogEntry& e : *entries) text += " " + e.name;
+    } else {
+      text += " \"" + zoltest::ReadFile(sim::MemberFile(*library, m)) + "\"";
+    }
+    if (m.Description()) text += " label:" + m.Description()->label;
+    if (m.Mddb()) text += " label:" + m.Mddb()->label;
+    out.members.push_back(text);
+  }
+  for (const sim::DataProblem& p : host.DataProblems()) out.problems.push_back(p.file + ": " + p.reason);
+  return out;
+}
+
+std::string Seed(const std::string& entry) {
+  return R"({"entries": [{"name": ")" + entry + R"(", "type": "SOURCE", "lines": ["x"]}]})";
+}
+
+std::string TableDescription(const std::string& label) { return R"({"table": {"label": ")" + label + R"("}})"; }
+
+class OneMember : public ::testing::Test {
+ protected:
+  zoltest::TempFolder dir_;
+  fs::path root() const { return fs::path(dir_.Path()); }
+  fs::path data() const { return root() / "data"; }
+  fs::path library(const std::string& name) const { return data() / "libraries" / name; }
+};
+
+// A TABLE member is copied, pasted, duplicated, renamed and deleted as every member is;
+// beside a DATA member of its name, only one of the two is the member, and no row's
+// operation touches the other file; a TABLE pasted onto a DATA member of its name, once
+// the user says to replace it, replaces it whole.
+TEST_F(OneMember, ATableIsReachedByEveryOperationAndNoneLandsOnAnotherMember) {
+  Write(library("dst") / "tab_b.zoltab", "tab b");
+  Write(library("dst") / "sales.zoldat", "sales data");
+  Write(library("dst") / "sales.zoltab", "sales table");
+  Write(library("other") / "sales.zoldat", "other data");
+  Write(library("other") / "sales.zoldat.json", TableDescription("Other"));
+  Write(library("src") / "sales.zoltab", "src table");
+  ZolhostSession session(data().string());
+  const std::string out = JoinedBoxes(session.Steps({
+      "submit \"EXPROOT LIB=DST\"", "select \"TAB_B\" in list#1", "command \"COPYSELS\"",
+      "command \"PASTESELS DEST=OTHER\"",                                               // to another library
+      "select \"TAB_B\" in list#1", "command \"DUPSELS\"", "type \"TAB_D\"", "press \"OK\"",  // a duplicate
+      "command \"REFRESH\"", "select \"TAB_D\" in list#1", "command \"RENAME\"", "type \"TAB_E\" in entry#1",
+      "press \"OK\"", "command \"REFRESH\"", "select \"TAB_E\" in list#1", "command \"DELETE\"", "answer ok",
+      "select \"SALES\" in list#1", "command \"DELETE\"", "answer ok", "close",
+      // A TABLE onto the DATA member of its name: asked, and replaced.
+      "submit \"EXPROOT LIB=SRC\"", "select \"SALES\" in list#1", "command \"COPYSELS\"",
+      "command \"PASTESELS DEST=OTHER\"", "answer ok", "close"}));
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_NE(out.find("OTHER.Sales exists already"), std::string::npos) << out;
+  EXPECT_EQ(Held(library("dst")), (Files{{"sales.zoltab", "sales table"}, {"tab_b.zoltab", "tab b"}}));
+  EXPECT_EQ(Held(library("other")), (Files{{"sales.zoltab", "src table"}, {"tab_b.zoltab", "tab b"}}));
+  EXPECT_EQ(Later(data(), "OTHER").members,
+            (std::vector<std::string>{"TABLE SALES \"src table\"", "TABLE TAB_B \"tab b\""}));
+}
+
+// Two files whose names make one member (alike but for case, or DATA beside TABLE) are
+// read, not refused: one is the member, the other is named once as skipped and never acted
+// on.  A host file dropped on a library under a member's name whatever its case is the
+// replace question for that member, and replaces it whole: data, description and all.
+TEST_F(OneMember, TwoFilesOfOneMembersNameAreOneMemberAndADropOntoItReplacesIt) {
+  Write(library("dst") / "sales.zoldat", "old data");
+  Write(library("dst") / "sales.zoldat.json", TableDescription("Old"));
+  Write(library("dst") / "shapes.zolcat", Seed("OLD"));
+  Write(library("dst") / "x.zoldat", "lower");
+  Write(library("dst") / "X.zoldat", "upper");
+  Write(root() / "files/SALES.zoldat", "new data");
+  Write(root() / "files/SHAPES.zolcat", Seed("NEW"));
+  const LaterSession before = Later(data(), "DST");
+  EXPECT_EQ(before.members, (std::vector<std::string>{"CATALOG SHAPES entries: OLD", "DATA SALES \"old data\" label:Old",
+                                                      "DATA X \"lower\""}));
+  ASSERT_EQ(before.problems.size(), 1u);
+  EXPECT_NE(before.problems[0].find("X.zoldat: skipped: it names the member X, as x.zoldat does"), std::string::npos)
+      << before.problems[0];
+
+  ZolhostSession session(data().string());
+  std::string out = session.Steps(Placed(root(), {"submit \"EXPROOT\"", "command \"EXPROOT DIR=@/files\""}));
+  for (const char* file : {"SALES.zoldat", "SHAPES.zolcat"}) {
+    out = JoinedBoxes(session.Steps({"\"My Favorite Folders\": row drag \"" + std::string(file) +
+                                         "\" in list#1 onto \"DST\" in \"Libraries\": list#1",
+                                     "answer ok"}));
+    EXPECT_NE(out.find(std::string(file) + " exists already"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  }
+  out = JoinedBoxes(session.Steps({"\"My Favorite Folders\": close", "submit \"EXPROOT LIB=DST\"",
+                                   "select \"X\" in list#1", "command \"DELETE\"", "answer ok", "close", "close"}));
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_EQ(Held(library("dst")), (Files{{"X.zoldat", "upper"},
+                                         {"sales.zoldat", "new data"},
+                                         {"shapes.zolcatdb", "entries: NEW"}}));
+  EXPECT_EQ(Later(data(), "DST").members,
+            (std::vector<std::string>{"CATALOG SHAPES entries: NEW", "DATA SALES \"new data\"", "DATA X \"upper\""}));
+}
+
+}  // namespace
