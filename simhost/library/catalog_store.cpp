@@ -103,7 +103,10 @@ std::string CatalogStore::CheckedImage(std::string_view bytes, std::string* reas
     *reason = "not a database";
     return {};
   }
-  auto db = db::Database::FromImage(bytes, reason);
+  // A copy in memory reads no log: the file's mark that it keeps one is taken off there.
+  std::string copy(bytes);
+  copy[18] = copy[19] = 1;
+  auto db = db::Database::FromImage(copy, reason);
   if (!db) return {};
   std::set<std::string> statements;
   int64_t application = 0, version = 0;

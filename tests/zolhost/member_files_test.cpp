@@ -175,3 +175,118 @@ TEST_F(OneMember, TwoFilesOfOneMembersNameAreOneMemberAndADropOntoItReplacesIt) 
 }
 
 }  // namespace
+
+// What a session leaves of a catalog it changed and then renamed: its change goes with
+// it, nothing of its log stays under the old name, and a catalog made later at the old
+// name holds what was copied into it.
+TEST_F(OneMember, ACatalogChangedThenRenamedTakesItsChangeAlongAndLeavesNothingBehind) {
+  Write(library("shapes") / "shapes.zolcat", Seed("CIRCLE"));
+  Write(library("other") / "shapes.zolcat", Seed("SQUARE"));
+  ZolhostSession session(data().string());
+  const std::string out = JoinedBoxes(session.Steps(
+      {"submit \"EXPROOT LIB=SHAPES\"", "node select \"Shapes\" \"SHAPES\" in tree#1", "select 1 in list#1",
+       "command \"RENAME\"", "type \"ROUND\" in entry#1", "press \"OK\"", "node select \"Shapes\" in tree#1",
+       "select 1 in list#1", "command \"RENAME\"", "type \"FORMS\" in entry#1", "press \"OK\"", "close",
+       "submit \"EXPROOT LIB=OTHER\"", "select 1 in list#1", "command \"COPYSELS\"", "command \"PASTESELS DEST=SHAPES\"",
+       "close", "catalog SHAPES.FORMS", "catalog SHAPES.SHAPES"}));
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_NE(out.find("catalog: SHAPES.FORMS, 1 entry\ncatalog:   ROUND.SOURCE"), std::string::npos) << out;
+  EXPECT_NE(out.find("catalog: SHAPES.SHAPES, 1 entry\ncatalog:   SQUARE.SOURCE"), std::string::npos) << out;
+  EXPECT_EQ(Held(library("shapes")), (Files{{"forms.zolcat", Seed("CIRCLE")},
+                                            {"forms.zolcatdb", "entries: ROUND"},
+                                            {"shapes.zolcatdb", "entries: SQUARE"}}));
+  EXPECT_EQ(Later(data(), "SHAPES").members,
+            (std::vector<std::string>{"CATALOG FORMS entries: ROUND", "CATALOG SHAPES entries: SQUARE"}));
+}
+
+// A session killed between a catalog's files as it renames or deletes it (its database,
+// its seed) leaves the next session a catalog whole under one name, with the change made
+// before, or no catalog: never a deleted catalog back from its seed.
+TEST_F(OneMember, ACatalogKilledBetweenItsFilesIsWholeOrAbsentAtTheNextUse) {
+  const std::vector<std::string> changed = {"submit \"EXPROOT LIB=SHAPES\"",
+                                            "node select \"Shapes\" \"SHAPES\" in tree#1", "select 1 in list#1",
+                                            "command \"RENAME\"", "type \"ROUND\" in entry#1", "press \"OK\"",
+                                            "node select \"Shapes\" in tree#1", "select 1 in list#1"};
+  std::vector<std::string> rename = changed, del = changed;
+  rename.insert(rename.end(), {"command \"RENAME\"", "type \"FORMS\" in entry#1", "press \"OK\"", "close"});
+  del.insert(del.end(), {"command \"DELETE\"", "answer ok", "close"});
+  const std::vector<std::string> old = {"CATALOG SHAPES entries: ROUND"}, renamed = {"CATALOG FORMS entries: ROUND"},
+                                 none = {};
+  struct Case {
+    const char* name;
+    const std::vector<std::string>* steps;
+    const char* stop;
+    std::vector<std::vector<std::string>> forms;  // what the next session may list
+  };
+  const Case cases[] = {
+      {"rename, before its seed moves", &rename, "renameat2 shapes.zolcat", {old, renamed}},
+      {"rename, between its seed and its database", &rename, "renameat2 shapes.zolcatdb", {old, renamed}},
+      {"rename, after its files moved", &rename, "unlinkat .shapes.zolcat.zolstep", {renamed}},
+      {"delete, before its database goes", &del, "unlinkat shapes.zolcatdb", {old, none}},
+      {"delete, between its database and its seed", &del, "unlinkat shapes.zolcat", {none}},
+      {"delete, after its files went", &del, "unlinkat .shapes.zolcat.zolstep", {none}},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path data = root() / ("kill" + std::to_string(++round));
+    Write(data / "libraries/shapes/shapes.zolcat", Seed("CIRCLE"));
+    Later(data, "SHAPES");  // its database made from its seed
+    {
+      ZolhostSession session(data.string(), c.stop);
+      session.Feed(*c.steps);
+      EXPECT_TRUE(session.WaitStopped()) << c.stop;
+      session.Kill();
+    }
+    const LaterSession later = Later(data, "SHAPES");
+    EXPECT_NE(std::find(c.forms.begin(), c.forms.end(), later.members), c.forms.end())
+        << ::testing::PrintToString(later.members);
+    // Nothing of another form is left: each file is the listed catalog's.
+    for (const std::string& name : zoltest::NamesIn(data / "libraries/shapes"))
+      EXPECT_TRUE(later.members.empty() ? false
+                                        : name.starts_with(later.members[0] == old[0] ? "shapes." : "forms."))
+          << name;
+  }
+}
+
+// A catalog's file dropped on a catalog of its name, its seed or its database, replaces
+// it once the user says so: the session that has it open reads the new entries at once,
+// and so does the next; a file that is no catalog's database replaces nothing.
+TEST_F(OneMember, ACatalogDroppedOnACatalogReplacesItOrIsRefused) {
+  Write(library("dst") / "shapes.zolcat", Seed("OLD"));
+  Write(root() / "files/shapes.zolcat", Seed("SEEDED"));
+  Write(root() / "made/libraries/made/shapes.zolcat", Seed("MADE"));
+  Later(root() / "made", "MADE");  // makes its database
+  fs::copy_file(root() / "made/libraries/made/shapes.zolcatdb", root() / "files/shapes.zolcatdb");
+  Write(root() / "files/bad/shapes.zolcatdb", "no database");
+  ZolhostSession session(data().string());
+  std::string out = session.Steps(Placed(root(), {"submit \"EXPROOT\"", "catalog DST.SHAPES"}));
+  EXPECT_NE(out.find("OLD.SOURCE"), std::string::npos) << out;
+  const std::pair<const char*, const char*> drops[] = {
+      {"files", "SEEDED.SOURCE"}, {"files/bad", nullptr}, {"files", "MADE.SOURCE"}};
+  const char* files[] = {"shapes.zolcat", "shapes.zolcatdb", "shapes.zolcatdb"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(files[i]);
+    std::vector<std::string> steps = {"command \"EXPROOT DIR=@/" + std::string(drops[i].first) + "\"",
+                                      "\"My Favorite Folders\": row drag \"" + std::string(files[i]) +
+                                          "\" in list#1 onto \"DST\" in \"Libraries\": list#1",
+                                      "answer ok"};
+    steps.insert(steps.end(), {"\"My Favorite Folders\": close", "catalog DST.SHAPES"});
+    out = JoinedBoxes(session.Steps(Placed(root(), steps)));
+    if (drops[i].second) {
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+      EXPECT_NE(out.find("catalog: DST.SHAPES, 1 entry\ncatalog:   " + std::string(drops[i].second)),
+                std::string::npos)
+          << out;
+    } else {
+      // The drop reports what the host refused it with.
+      EXPECT_NE(out.find("[return-code] 0x8001c01a"), std::string::npos) << out;
+      EXPECT_NE(out.find("catalog:   SEEDED.SOURCE"), std::string::npos) << out;
+    }
+  }
+  session.Steps({"close"});
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_EQ(Held(library("dst")), (Files{{"shapes.zolcatdb", "entries: MADE"}}));
+  EXPECT_EQ(Later(data(), "DST").members, (std::vector<std::string>{"CATALOG SHAPES entries: MADE"}));
+}
