@@ -314,6 +314,19 @@ Status MemberWriteStatusOf(int error, const Library& library);
 // Where a member's description lies; empty for a member held in memory.
 std::filesystem::path DescriptionFile(const Library& library, const Member& member);
 
+// A member's file as it was opened: its identity, and when its inode last changed, so that
+// a file made later at its name, which may be given the same inode number, is another.
+struct OpenedFile {
+  FolderIdentity identity;
+  int64_t changed = 0, changedNanos = 0;
+  bool Same(const struct ::stat& st) const {
+    return identity.Same(st) && st.st_ctim.tv_sec == changed && st.st_ctim.tv_nsec == changedNanos;
+  }
+  static OpenedFile Of(const struct ::stat& st) {
+    return {FolderIdentity::Of(st), static_cast<int64_t>(st.st_ctim.tv_sec), static_cast<int64_t>(st.st_ctim.tv_nsec)};
+  }
+};
+
 // How a library is assigned: whether its member names keep their case, and its engine.
 // A library folder may say so in its settings file (kLibrarySettingsFile), with whether
 // it is read-only, its capability bits and the folders of its further levels.
@@ -514,12 +527,12 @@ class Libraries : public Area {
   std::optional<Status> CopyOntoMember(const std::string& target, int source, const std::function<int(int)>& fill);
   // Whether `path`, in a library's folder, names a member (whatever the case of its name).
   bool NamesMember(const std::string& path);
-  // What the member's file is now (none for a member held in memory, or one not there).
-  FolderIdentity Identity(Library& library, const Member& member);
+  // What the member's file is now (nothing for a member held in memory, or one not there).
+  OpenedFile Opened(Library& library, const Member& member);
   // Writes the member's description, only while its file is still `opened` (what was
   // opened to be described) and no other session's change of it is under way:
-  // StatusMemberReplaced (or StatusMemberGone) and nothing written when it is not.
-  Status WriteDescription(Library& library, Member& member, const FolderIdentity& opened, const std::string& text);
+  // StatusMemberReplaced and nothing written when it is not.
+  Status WriteDescription(Library& library, Member& member, const OpenedFile& opened, const std::string& text);
   // Takes the libref away; false when it names no library.
   bool Deassign(std::string_view libref);
   // A catalog's store; null when the member is no catalog or cannot be used.

@@ -178,16 +178,16 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
   return 0;
 }
 
-FolderIdentity Libraries::Identity(Library& library, const Member& member) {
+OpenedFile Libraries::Opened(Library& library, const Member& member) {
   if (MemberFile(library, member).empty()) return {};
   Status why = 0;
   const int at = FolderForChange(library, &why);
   struct stat st{};
   if (at < 0 || ::fstatat(at, member.FileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-  return FolderIdentity::Of(st);
+  return OpenedFile::Of(st);
 }
 
-Status Libraries::WriteDescription(Library& library, Member& member, const FolderIdentity& opened,
+Status Libraries::WriteDescription(Library& library, Member& member, const OpenedFile& opened,
                                    const std::string& text) {
   const std::string what = library.libref + "." + std::string(member.name.view());
   Status why = 0;
@@ -195,7 +195,8 @@ Status Libraries::WriteDescription(Library& library, Member& member, const Folde
   if (at < 0) return why;
   const std::string fileName = member.FileName(), name = fileName + kDescriptionSuffix;
   MemberStepNote note;
-  if (const int error = note.Begin(at, member.type, member.name, {MemberStepPlan::Copy, fileName, {}, opened, text, {}}))
+  if (const int error =
+          note.Begin(at, member.type, member.name, {MemberStepPlan::Copy, fileName, {}, opened.identity, text, {}}))
     return MemberWriteStatusOf(error, library);
   struct stat st{};
   if (::fstatat(at, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !opened.Same(st)) {

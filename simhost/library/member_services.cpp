@@ -203,19 +203,21 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
   const std::string name = library->traits.keepsCase ? fileName.substr(0, dot) : Upper(fileName.substr(0, dot));
   if (!ValidName(name)) return std::nullopt;
   Member* old = Namesake(*library, type, NameKey(*library, name));
-  // A name no member has is a plain copy, which the library takes in as a new member.
-  if (!old) return std::nullopt;
+  // A name no member has is a plain copy, which the library takes in as a new member; but
+  // a member with a description is made here, so that one left at its name is not its.
+  if (!old && (type == "CATALOG" || !IsDescribedType(type))) return std::nullopt;
   if (!library->writable) return StatusLibraryReadOnly;
-  if (!old->Unreadable().empty()) return StatusMemberUnreadable;
-  if (IsOpen(*library, *old)) return StatusMemberBusy;
+  if (old && !old->Unreadable().empty()) return StatusMemberUnreadable;
+  if (old && IsOpen(*library, *old)) return StatusMemberBusy;
   Status why = 0;
   const int folder = FolderForChange(*library, &why);
   if (folder < 0) return why;
   struct stat from{};
-  if (::fstat(source, &from) == 0 && SameFileAs(from, folder, old->FileName())) return StatusSameFile;
+  if (old && ::fstat(source, &from) == 0 && SameFileAs(from, folder, old->FileName())) return StatusSameFile;
   Member made;
-  made.name = old->name;
+  made.name = old ? old->name : MemberName(name);
   made.type = type;
+  if (!old) made.SetFileName(fileName);
   std::string image;
   if (type == "CATALOG") {
     // A catalog's file, its seed or its database, becomes the catalog's database whole.
@@ -231,7 +233,7 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
       return StatusNotACatalog;
     }
     made.SetFileName(old->type == "CATALOG" ? old->FileName() : FileNameFor(*library, type, made.name));
-  } else {
+  } else if (old) {
     made.SetFileName(old->type == type ? old->FileName() : FileNameFor(*library, type, made.name));
   }
   const Status written = WriteMemberFiles(
@@ -247,13 +249,14 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
         return error;
       },
       std::nullopt);
+  if (written == StatusMemberAppeared) TakeIn(*library, made.FileName(), folder, MemberFile(*library, made));
   if (written) return written;
   if (type == "CATALOG" && !OpenStore(*library, made)) return StatusMemberWriteFailed;
-  sim_.Record("library", "member " + library->libref + "." + made.name + " replaced by " + target);
-  if (old->type == made.type) {
+  sim_.Record("library", "member " + library->libref + "." + made.name + (old ? " replaced by " : " made of ") + target);
+  if (old && old->type == made.type) {
     *old = std::move(made);
   } else {
-    DropMember(*library, *old);
+    if (old) DropMember(*library, *old);
     PutMember(*library, std::move(made));
   }
   return 0;

@@ -33,7 +33,7 @@ struct HostTable : sim::HeldAtOwnAddress {
   bool update = false;
   bool committed = false;  // a change waits for HostTableEndUpdate
   bool closed = false;
-  sim::FolderIdentity data;     // the member's file when it was opened: what an update describes
+  sim::OpenedFile data;         // the member's file when it was opened: what an update describes
   sim::TableDescription copy;  // what the handle shows, with its edits
   sim::TableDescription base;  // the member with what was committed: what is written
   // What the handle handed out, living as long as it does.
@@ -170,7 +170,7 @@ Status TableOpen(void** table, MemberOpenRequest* request) {
   h->name = m->name;
   h->type = m->type;
   h->update = kind == OpenKind::Update;
-  if (h->update) h->data = L().Identity(*library, *m);
+  if (h->update) h->data = L().Opened(*library, *m);
   if (m->Description()) h->copy = *m->Description();
   h->copy.Reindex();
   h->base = h->copy;

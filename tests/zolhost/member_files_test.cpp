@@ -290,3 +290,97 @@ TEST_F(OneMember, ACatalogDroppedOnACatalogReplacesItOrIsRefused) {
   EXPECT_EQ(Held(library("dst")), (Files{{"shapes.zolcatdb", "entries: MADE"}}));
   EXPECT_EQ(Later(data(), "DST").members, (std::vector<std::string>{"CATALOG SHAPES entries: MADE"}));
 }
+
+// A member's description goes where the member goes: an MDDB's with its copy, rename and
+// delete, as a table's does.  A description that lies at a name without its member is
+// none of a member made there later, by a drop, a rename or a paste, and stops no rename.
+TEST_F(OneMember, ADescriptionFollowsItsMemberAndNoOtherTakesItUp) {
+  const std::string cube = R"({"mddb": {"label": "Cube"}})";
+  Write(library("md") / "cube.zolmddb", "cube");
+  Write(library("md") / "cube.zolmddb.json", cube);
+  Write(library("md") / "tab.zoldat", "tab");
+  Write(library("md") / "tab.zoldat.json", TableDescription("Tab"));
+  for (const char* stray : {"lone.zoldat.json", "moved.zoldat.json", "copied.zolmddb.json"})
+    Write(library("md") / stray, TableDescription("Stray"));
+  fs::create_directories(library("other"));
+  Write(root() / "files/lone.zoldat", "lone");
+  Write(library("src") / "block.zolmddb", "new block");
+  ZolhostSession session(data().string());
+  std::string out = JoinedBoxes(session.Steps(Placed(
+      root(), {"submit \"EXPROOT LIB=MD\"", "select \"CUBE\" in list#1", "command \"COPYSELS\"",
+               "command \"PASTESELS DEST=OTHER\"", "command \"PASTESELS\"", "type \"COPIED\"", "press \"OK\"",
+               "select \"CUBE\" in list#1", "command \"RENAME\"", "type \"BLOCK\" in entry#1", "press \"OK\"",
+               "command \"REFRESH\"", "select \"BLOCK\" in list#1", "command \"DELETE\"", "answer ok",
+               "select \"TAB\" in list#1", "command \"RENAME\"", "type \"MOVED\" in entry#1", "press \"OK\"", "close",
+               "submit \"EXPROOT LIB=SRC\"", "select \"BLOCK\" in list#1", "command \"COPYSELS\"",
+               "command \"PASTESELS DEST=MD\"", "close", "submit \"EXPROOT\"", "command \"EXPROOT DIR=@/files\"",
+               "\"My Favorite Folders\": row drag \"lone.zoldat\" in list#1 onto \"MD\" in \"Libraries\": list#1",
+               "\"My Favorite Folders\": close", "close"})));
+  EXPECT_EQ(session.Wait(), 0) << out;
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_EQ(Held(library("other")), (Files{{"cube.zolmddb", "cube"}, {"cube.zolmddb.json", cube}}));
+  EXPECT_EQ(Held(library("md")), (Files{{"block.zolmddb", "new block"},
+                                        {"copied.zolmddb", "cube"},
+                                        {"copied.zolmddb.json", cube},
+                                        {"lone.zoldat", "lone"},
+                                        {"moved.zoldat", "tab"},
+                                        {"moved.zoldat.json", TableDescription("Tab")}}));
+  EXPECT_EQ(Later(data(), "MD").members,
+            (std::vector<std::string>{"DATA LONE \"lone\"", "DATA MOVED \"tab\" label:Tab", "MDDB BLOCK \"new block\"",
+                                      "MDDB COPIED \"cube\" label:Cube"}));
+}
+
+// A description is written only while its member is the one it describes: a sheet opened
+// in one session, its member deleted (or deleted and made again) by another before OK,
+// writes nothing, says so, and a member made there later has no columns it never had.
+TEST_F(OneMember, ADescriptionIsWrittenOnlyBesideTheMemberItDescribes) {
+  const std::vector<std::string> sheet = {"submit \"EXPROOT LIB=SCHOOL\"", "row key 80 \"CLASS\" in list#1",
+                                          "\"School.Class Properties\": row expand \"Label\" in 8206#1",
+                                          "type \"Pupils\"", "press \"OK\""};
+  for (const bool madeAgain : {false, true}) {
+    SCOPED_TRACE(madeAgain ? "deleted and made again" : "deleted");
+    const fs::path data = root() / (madeAgain ? "again" : "deleted");
+    Write(data / "libraries/school/class.zoldat", "rows");
+    Write(data / "libraries/school/class.zoldat.json",
+          R"({"table": {"label": "Students", "columns": [{"name": "Age", "type": "num", "length": 8}]}})");
+    Write(data / "libraries/backup/class.zoldat", "new rows");
+    ZolhostSession a(data.string()), b(data.string());
+    a.Steps(sheet);
+    std::vector<std::string> other = {"submit \"EXPROOT LIB=SCHOOL\"", "select \"CLASS\" in list#1",
+                                      "command \"DELETE\"", "answer ok", "close"};
+    if (madeAgain)
+      other.insert(other.end(), {"submit \"EXPROOT LIB=BACKUP\"", "select \"CLASS\" in list#1",
+                                 "command \"COPYSELS\"", "command \"PASTESELS DEST=SCHOOL\"", "close"});
+    EXPECT_EQ(b.Steps(other).find("ERROR"), std::string::npos);
+    const std::string out = JoinedBoxes(a.Steps({"\"School.Class Properties\": press \"OK\"", "answer ok", "close"}));
+    EXPECT_NE(out.find("ERROR: The member is no longer the one that was opened"), std::string::npos) << out;
+    EXPECT_EQ(a.Wait(), 0);
+    EXPECT_EQ(b.Wait(), 0);
+    const Files left = madeAgain ? Files{{"class.zoldat", "new rows"}} : Files{};
+    EXPECT_EQ(Held(data / "libraries/school"), left);
+    EXPECT_EQ(Later(data, "SCHOOL").members,
+              madeAgain ? std::vector<std::string>{"DATA CLASS \"new rows\""} : std::vector<std::string>{});
+  }
+}
+
+// A member's description is read from the library's folder by descriptor, never through
+// a link: one put in its place between the look and the read makes the member unreadable,
+// and an outside file's text never becomes its label nor goes with its copy.
+TEST_F(OneMember, ADescriptionSwappedForALinkIsNotFollowed) {
+  Write(library("sales") / "q.zoldat", "rows");
+  Write(library("sales") / "q.zoldat.json", TableDescription("Sales"));
+  fs::create_directories(library("other"));
+  Write(root() / "outside.json", TableDescription("Outside"));
+  ZolhostSession session(data().string(), "openat q.zoldat.json");
+  session.Feed({"submit \"EXPROOT LIB=SALES\"", "select \"Q\" in list#1", "command \"COPYSELS\"",
+                "command \"PASTESELS DEST=OTHER\"", "answer ok", "close"});
+  ASSERT_TRUE(session.WaitStopped());
+  fs::rename(library("sales") / "q.zoldat.json", root() / "moved.json");
+  fs::create_symlink(root() / "outside.json", library("sales") / "q.zoldat.json");
+  session.Resume();
+  const std::string out = JoinedBoxes(session.Rest());
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_EQ(out.find("Outside"), std::string::npos) << out;
+  EXPECT_NE(out.find("A member of that name exists but cannot be read"), std::string::npos) << out;
+  EXPECT_EQ(Held(library("other")), Files{});
+}
