@@ -481,6 +481,17 @@ void Member::SetDescriptionText(std::shared_ptr<const std::string> text) {
   if (details_ || text) Details().descriptionText = std::move(text);
 }
 
+void Member::SetDescriptionDigest(uint64_t digest) {
+  if (details_ || digest) Details().descriptionDigest = digest;
+}
+
+uint64_t DescriptionDigest(std::string_view text) {
+  // FNV-1a: the same text gives the same digest in every session.
+  uint64_t h = 14695981039346656037ull;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h ? h : 1;
+}
+
 void Member::SetHandles(int tableHandles, bool updateHandle) {
   if (!details_ && tableHandles == 0 && !updateHandle) return;
   Details().tableHandles = tableHandles;
@@ -984,9 +995,11 @@ void Libraries::ReadMembers(Library& library) {
   std::unordered_set<std::string> described;  // files that have a description beside them
   std::vector<std::pair<std::string, std::string>> skipped;  // files that make no member, and why
   constexpr std::string_view descriptionSuffix = kDescriptionSuffix;
-  // A change of a table that a kill cut between its two files is finished or undone
-  // first (simhost/library/member_steps.h), and the folder read again.
+  // A change of a member that a kill cut between its files is finished or undone first
+  // (simhost/library/member_steps.h), and the folder read again; one another session has
+  // under way is read as it will leave the member, whole.
   std::vector<std::string> steps;
+  std::vector<MemberStepPlan> live;
   for (bool again = true; again;) {
     again = false;
     while (const dirent* e = ::readdir(dir)) {
@@ -1025,7 +1038,15 @@ void Libraries::ReadMembers(Library& library) {
                        std::string_view(type->second) == "CATALOG" && extension != kCatalogStoreExtension});
       (texts += fileName) += name;
     }
-    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
+    live.clear();
+    for (const std::string& step : steps) {
+      if (RepairMemberStep(::dirfd(dir), step)) {
+        again = true;
+        continue;
+      }
+      MemberStepPlan plan;
+      if (ReadMemberStepNote(::dirfd(dir), step, &plan)) live.push_back(std::move(plan));
+    }
     steps.clear();
     if (again) {
       found.clear();
@@ -1103,6 +1124,21 @@ void Libraries::ReadMembers(Library& library) {
                                 " more files that make no member of the library " + library.libref, false});
   library.members_.Reserve(library.members_.size() + members.size());
   const int at = ::dirfd(dir);
+  // Where another session's change is under way: a copy in place whose description is not
+  // yet beside it has the note's; a rename not yet made has its description where the
+  // change moved it meanwhile.
+  std::unordered_map<std::string, std::optional<std::string>> describedAs;
+  std::unordered_map<std::string, std::string> describedAt;
+  for (const MemberStepPlan& plan : live) {
+    const bool committed = MemberStepCommitted(at, plan);
+    if (plan.kind == MemberStepPlan::Copy && committed) describedAs[plan.file] = plan.description;
+    if (plan.kind != MemberStepPlan::Rename || committed) continue;
+    struct stat st{};
+    for (const MemberStepPlan::Other& o : plan.others)
+      if (o.name == plan.file + kDescriptionSuffix && ::fstatat(at, o.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+          ::fstatat(at, o.to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        describedAt[plan.file] = o.to;
+  }
   // Only names and sizes are read here; a catalog's database is opened (and made from
   // its seed when it has none), a member of another type is not opened at all.
   auto inFolder = [&library](std::string_view fileName) { return InFolder(library.folderText, fileName); };
@@ -1130,19 +1166,33 @@ void Libraries::ReadMembers(Library& library) {
       member.size = static_cast<uint64_t>(st.st_size);
       if (member.type == "CATALOG") OpenStore(library, member);
     }
-    if (member.Unreadable().empty() && IsDescribedType(member.type) && l.file != kNone &&
-        described.erase(std::string(fileOf(found[l.file])))) {
-      // Read within the folder as listed, never through a link and never waiting on what
-      // is no file: the description is what the folder holds.
-      const std::string name = member.FileName() + kDescriptionSuffix;
-      std::string text, problem;
-      if (ReadWholeFileIn(at, name, &text, &problem) != ReadOutcome::Read)
-        problem = problem.empty() ? "cannot be read" : "is " + problem;
-      if (problem.empty()) {
-        LoadDescription(library, member, text, inFolder(name));
-      } else {
-        UnreadableTable(library, member, inFolder(name), problem);
+    if (!member.Unreadable().empty() || !IsDescribedType(member.type) || l.file == kNone) continue;
+    const std::string dataFile(fileOf(found[l.file]));
+    std::string name = dataFile + kDescriptionSuffix;
+    if (const auto as = describedAs.find(dataFile); as != describedAs.end()) {
+      described.erase(dataFile);
+      if (as->second) {
+        LoadDescription(library, member, *as->second, inFolder(name));
+        member.SetDescriptionDigest(DescriptionDigest(*as->second));
       }
+      continue;
+    }
+    if (const auto moved = describedAt.find(dataFile); moved != describedAt.end()) {
+      name = moved->second;
+      described.erase(name.substr(0, name.size() - std::strlen(kDescriptionSuffix)));
+    } else if (!described.erase(dataFile)) {
+      continue;
+    }
+    // Read within the folder as listed, never through a link and never waiting on what
+    // is no file: the description is what the folder holds.
+    std::string text, problem;
+    if (ReadWholeFileIn(at, name, &text, &problem) != ReadOutcome::Read)
+      problem = problem.empty() ? "cannot be read" : "is " + problem;
+    if (problem.empty()) {
+      LoadDescription(library, member, text, inFolder(name));
+      member.SetDescriptionDigest(DescriptionDigest(text));
+    } else {
+      UnreadableTable(library, member, inFolder(name), problem);
     }
   }
   library.looseDescriptions.insert(described.begin(), described.end());

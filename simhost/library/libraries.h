@@ -235,6 +235,7 @@ struct MemberDetails {
   std::shared_ptr<const TableDescription> description;
   std::shared_ptr<const MddbDescription> mddb;
   std::shared_ptr<const std::string> descriptionText;  // what the host cannot write out again
+  uint64_t descriptionDigest = 0;
   int tableHandles = 0;
   bool updateHandle = false;
 };
@@ -281,6 +282,10 @@ struct Member {
   // embedded data): what a copy of it writes.
   const std::shared_ptr<const std::string>& DescriptionText() const;
   void SetDescriptionText(std::shared_ptr<const std::string> text);
+  // The digest of the description file this session knows beside it (DescriptionDigest);
+  // 0 for none.
+  uint64_t DescriptionDigest() const { return details_ ? details_->descriptionDigest : 0; }
+  void SetDescriptionDigest(uint64_t digest);
   // Open table handles, and whether one of them may change it.
   int TableHandles() const { return details_ ? details_->tableHandles : 0; }
   bool UpdateHandle() const { return details_ && details_->updateHandle; }
@@ -314,18 +319,31 @@ Status MemberWriteStatusOf(int error, const Library& library);
 // Where a member's description lies; empty for a member held in memory.
 std::filesystem::path DescriptionFile(const Library& library, const Member& member);
 
-// A member's file as it was opened: its identity, and when its inode last changed, so that
-// a file made later at its name, which may be given the same inode number, is another.
-struct OpenedFile {
+// A file as it was read or opened: its identity, size and time of change, so that a file
+// made later at its name (which may be given the freed inode number) or changed in place
+// since is another.
+struct FileRead {
   FolderIdentity identity;
-  int64_t changed = 0, changedNanos = 0;
+  int64_t size = 0, modified = 0, modifiedNanos = 0;
+  bool empty() const { return identity.device == 0 && identity.inode == 0; }
   bool Same(const struct ::stat& st) const {
-    return identity.Same(st) && st.st_ctim.tv_sec == changed && st.st_ctim.tv_nsec == changedNanos;
+    return !empty() && identity.Same(st) && st.st_size == size && st.st_mtim.tv_sec == modified &&
+           st.st_mtim.tv_nsec == modifiedNanos;
   }
-  static OpenedFile Of(const struct ::stat& st) {
-    return {FolderIdentity::Of(st), static_cast<int64_t>(st.st_ctim.tv_sec), static_cast<int64_t>(st.st_ctim.tv_nsec)};
+  static FileRead Of(const struct ::stat& st) {
+    return {FolderIdentity::Of(st), static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+            static_cast<int64_t>(st.st_mtim.tv_nsec)};
   }
 };
+
+// Removes `name` in the open `folder` only while it is the file `read` was of, unchanged:
+// 0, ESTALE when another file or a changed one is there (it is left as it is), or the
+// errno.  (A move removes only what it copied.)
+int RemoveIfUnchanged(int folder, const std::string& name, const FileRead& read);
+
+// What a description's text is, for telling whether the one at a member's name is still
+// the one a session read (never 0, which stands for none).
+uint64_t DescriptionDigest(std::string_view text);
 
 // How a library is assigned: whether its member names keep their case, and its engine.
 // A library folder may say so in its settings file (kLibrarySettingsFile), with whether
@@ -528,11 +546,13 @@ class Libraries : public Area {
   // Whether `path`, in a library's folder, names a member (whatever the case of its name).
   bool NamesMember(const std::string& path);
   // What the member's file is now (nothing for a member held in memory, or one not there).
-  OpenedFile Opened(Library& library, const Member& member);
-  // Writes the member's description, only while its file is still `opened` (what was
-  // opened to be described) and no other session's change of it is under way:
-  // StatusMemberReplaced and nothing written when it is not.
-  Status WriteDescription(Library& library, Member& member, const OpenedFile& opened, const std::string& text);
+  FileRead Opened(Library& library, const Member& member);
+  // Writes the member's description, only while its file is still `opened` and its
+  // description the one of digest `described` (what was opened to be described; 0: none)
+  // and no other session's change of it is under way: StatusMemberReplaced and nothing
+  // written when it is not.
+  Status WriteDescription(Library& library, Member& member, const FileRead& opened, uint64_t described,
+                          const std::string& text);
   // Takes the libref away; false when it names no library.
   bool Deassign(std::string_view libref);
   // A catalog's store; null when the member is no catalog or cannot be used.
@@ -678,8 +698,7 @@ class Libraries : public Area {
   struct Copied {
     const Member* member = nullptr;
     std::string data, description;  // their file names
-    struct ::stat dataRead{}, descriptionRead{};
-    bool described = false;
+    FileRead dataRead, descriptionRead;
   };
   std::vector<Copied> copied_;
   // The files of the member a copy read, where the member's delete is a move's removal:

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "simhost/files/files.h"
+#include "simhost/io/read_file.h"
 #include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
 #include "simhost/text/text_area.h"
@@ -26,12 +27,21 @@ namespace {
 
 constexpr const char* kDatabaseCompanions[] = {"-wal", "-shm", "-journal"};
 
-bool SameRead(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 }  // namespace
+
+int RemoveIfUnchanged(int folder, const std::string& name, const FileRead& read) {
+  // Taken aside first, so that what is looked at is what goes: a file put at the name
+  // between a look and an unlink would go unread.
+  const std::string aside = "." + name + ".zolaside";
+  if (::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0) return errno;
+  struct stat st{};
+  if (::fstatat(folder, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && read.Same(st))
+    return ::unlinkat(folder, aside.c_str(), 0) == 0 ? 0 : errno;
+  // Another file, or this one changed: back where it was, or, where a third came to the
+  // name meanwhile, left aside under a name that says so.
+  ::renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+  return ESTALE;
+}
 
 std::string_view MemberKind(std::string_view type) { return type == "TABLE" ? std::string_view("DATA") : type; }
 
@@ -178,30 +188,36 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
   return 0;
 }
 
-OpenedFile Libraries::Opened(Library& library, const Member& member) {
+FileRead Libraries::Opened(Library& library, const Member& member) {
   if (MemberFile(library, member).empty()) return {};
   Status why = 0;
   const int at = FolderForChange(library, &why);
   struct stat st{};
   if (at < 0 || ::fstatat(at, member.FileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-  return OpenedFile::Of(st);
+  return FileRead::Of(st);
 }
 
-Status Libraries::WriteDescription(Library& library, Member& member, const OpenedFile& opened,
+Status Libraries::WriteDescription(Library& library, Member& member, const FileRead& opened, uint64_t described,
                                    const std::string& text) {
   const std::string what = library.libref + "." + std::string(member.name.view());
   Status why = 0;
   const int at = FolderForChange(library, &why);
   if (at < 0) return why;
   const std::string fileName = member.FileName(), name = fileName + kDescriptionSuffix;
+  // Under the member's note: a change of it another session has under way is waited for
+  // (refused), one a kill left is finished or undone first.
   MemberStepNote note;
   if (const int error =
           note.Begin(at, member.type, member.name, {MemberStepPlan::Copy, fileName, {}, opened.identity, text, {}}))
     return MemberWriteStatusOf(error, library);
   struct stat st{};
-  if (::fstatat(at, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !opened.Same(st)) {
+  std::string now, problem;
+  const ReadOutcome read = ReadWholeFileIn(at, name, &now, &problem);
+  // What is there that no digest is (no regular file) counts as another description.
+  const uint64_t there = read == ReadOutcome::Read ? DescriptionDigest(now) : read == ReadOutcome::Missing ? 0 : ~described;
+  if (::fstatat(at, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !opened.Same(st) || there != described) {
     note.Done();
-    sim_.Record("library", "table " + what + " description not written: the member is not the one opened");
+    sim_.Record("library", "table " + what + " description not written: the member changed since it was opened");
     return StatusMemberReplaced;
   }
   const WriteOutcome w =
@@ -211,6 +227,7 @@ Status Libraries::WriteDescription(Library& library, Member& member, const Opene
     sim_.Record("library", "table " + what + " description not written: " + w.problem);
     return MemberWriteStatusOf(w.error, library);
   }
+  member.SetDescriptionDigest(DescriptionDigest(text));
   library.looseDescriptions.erase(fileName);
   return 0;
 }
@@ -230,12 +247,13 @@ bool Libraries::NamesMember(const std::string& path) {
 Status Libraries::UnchangedSinceCopied(const Library& library, int folder, const Member& member, const Copied& read) {
   struct stat now{};
   std::string changed;
-  if (::fstatat(folder, read.data.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameRead(now, read.dataRead))
+  if (::fstatat(folder, read.data.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !read.dataRead.Same(now))
     changed = read.data;
   const bool describedNow = IsDescribedType(member.type) &&
                             ::fstatat(folder, read.description.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-  if (changed.empty() && describedNow != read.described) changed = read.description;
-  if (changed.empty() && read.described && !SameRead(now, read.descriptionRead)) changed = read.description;
+  if (changed.empty() && (describedNow != !read.descriptionRead.empty() ||
+                          (describedNow && !read.descriptionRead.Same(now))))
+    changed = read.description;
   if (changed.empty()) return 0;
   sim_.NameInStatus(StatusMemberChanged, {library.libref + "." + std::string(member.name.view()),
                                           library.folderText + "/" + changed});

@@ -59,12 +59,14 @@ namespace {
 // The member's description as its copy writes it: the file beside its data as it is
 // (`read` then says what was read), or else the one the host holds, written out.  False
 // when a text of it cannot be written.
-bool DescriptionOf(const Member& source, int fromFolder, std::optional<std::string>* out, struct stat* read) {
+bool DescriptionOf(const Member& source, int fromFolder, std::optional<std::string>* out, FileRead* read) {
   *out = std::nullopt;
   if (!source.Description() && !source.Mddb()) return true;
   std::string content, problem;
+  struct stat st{};
   if (fromFolder >= 0 &&
-      ReadWholeFileIn(fromFolder, source.FileName() + kDescriptionSuffix, &content, &problem, read) == ReadOutcome::Read) {
+      ReadWholeFileIn(fromFolder, source.FileName() + kDescriptionSuffix, &content, &problem, &st) == ReadOutcome::Read) {
+    *read = FileRead::Of(st);
     *out = std::move(content);
     return true;
   }
@@ -145,14 +147,15 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
       }
     }
     std::optional<std::string> description;
-    read = {&source, source.FileName(), source.FileName() + kDescriptionSuffix, st, {}, false};
+    read = {&source, source.FileName(), source.FileName() + kDescriptionSuffix,
+            st.st_ino != 0 ? FileRead::Of(st) : FileRead{}, {}};
     if (!DescriptionOf(source, fromFolder, &description, &read.descriptionRead)) {
       if (fd >= 0) ::close(fd);
       sim_.Record("library", "member " + to.libref + "." + made.name +
                                  " not written: a text of its description is not UTF-8");
       return StatusMemberWriteFailed;
     }
-    read.described = read.descriptionRead.st_ino != 0;
+    made.SetDescriptionDigest(description ? DescriptionDigest(*description) : 0);
     const Status written = WriteMemberFiles(
         to, toFolder, made, old,
         [&](int out, uint64_t* copied) -> int {
@@ -292,9 +295,17 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
         if (catalog) OpenStore(library, member);
         return MemberWriteStatusOf(e, library);
       }
-    // A file already gone is a member deleted.
-    if (::unlinkat(at, fileName.c_str(), 0) != 0 && errno != ENOENT) {
-      const int e = errno;
+    // A file already gone is a member deleted; a move's removal takes only what it copied.
+    const int removed = copied != copied_.end() ? RemoveIfUnchanged(at, fileName, copied->dataRead)
+                        : ::unlinkat(at, fileName.c_str(), 0) == 0 ? 0
+                                                                   : errno;
+    if (removed == ESTALE) {
+      note.Done();
+      sim_.NameInStatus(StatusMemberChanged, {library.libref + "." + member.name.str(), file});
+      return StatusMemberChanged;
+    }
+    if (removed != 0 && removed != ENOENT) {
+      const int e = removed;
       note.Done();
       hold.reset();
       if (catalog) OpenStore(library, member);
@@ -329,6 +340,7 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   moved.SetDescription(member.Description());
   moved.SetMddb(member.Mddb());
   moved.SetDescriptionText(member.DescriptionText());
+  moved.SetDescriptionDigest(member.DescriptionDigest());
   if (const std::string file = MemberFile(library, member); !file.empty()) {
     int error = 0;
     if (sim_.area<Files>().PathFails(file, FileOp::Rename, &error)) return StatusMemberWriteFailed;

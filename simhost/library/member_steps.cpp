@@ -260,6 +260,20 @@ bool RepairMemberStep(int folder, const std::string& name) {
   return removed;
 }
 
+bool ReadMemberStepNote(int folder, const std::string& name, MemberStepPlan* plan) {
+  std::string text, problem;
+  return ReadWholeFileIn(folder, name, &text, &problem) == ReadOutcome::Read && ReadNote(text, plan);
+}
+
+bool MemberStepCommitted(int folder, const MemberStepPlan& plan) {
+  switch (plan.kind) {
+    case MemberStepPlan::Rename: return Holds(folder, plan.to, plan.data) == 1;
+    case MemberStepPlan::Copy: return Holds(folder, plan.file, plan.data) == 1;
+    case MemberStepPlan::Delete: return Holds(folder, plan.file, plan.data) != 1;
+  }
+  return false;
+}
+
 int MemberStepNote::Begin(int folder, std::string_view type, std::string_view name, const MemberStepPlan& plan,
                           std::string_view toName) {
   Done();

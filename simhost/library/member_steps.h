@@ -78,5 +78,10 @@ class MemberStepNote {
 // Finishes or undoes the change the note `name` in the open `folder` stands for, when no
 // session holds it, and removes it: true when it was left by a kill and is gone.
 bool RepairMemberStep(int folder, const std::string& name);
+// The plan the note `name` in the open `folder` holds, whoever holds it: false when it is
+// not whole.
+bool ReadMemberStepNote(int folder, const std::string& name, MemberStepPlan* plan);
+// Whether the change's commit (its step in the middle) was made.
+bool MemberStepCommitted(int folder, const MemberStepPlan& plan);
 
 }  // namespace sim

@@ -33,7 +33,10 @@ struct HostTable : sim::HeldAtOwnAddress {
   bool update = false;
   bool committed = false;  // a change waits for HostTableEndUpdate
   bool closed = false;
-  sim::OpenedFile data;         // the member's file when it was opened: what an update describes
+  // What an update describes: the member's file as it was opened, and the description the
+  // handle's copies were made of (its digest; 0: none).
+  sim::FileRead data;
+  uint64_t describedBy = 0;
   sim::TableDescription copy;  // what the handle shows, with its edits
   sim::TableDescription base;  // the member with what was committed: what is written
   // What the handle handed out, living as long as it does.
@@ -170,7 +173,10 @@ Status TableOpen(void** table, MemberOpenRequest* request) {
   h->name = m->name;
   h->type = m->type;
   h->update = kind == OpenKind::Update;
-  if (h->update) h->data = L().Opened(*library, *m);
+  if (h->update) {
+    h->data = L().Opened(*library, *m);
+    h->describedBy = m->DescriptionDigest();
+  }
   if (m->Description()) h->copy = *m->Description();
   h->copy.Reindex();
   h->base = h->copy;
@@ -496,7 +502,7 @@ Status TableEndUpdate(void* table, int32_t commit) {
       return StatusMemberWriteFailed;
     }
     // Only while the member is the one opened: never beside another, never without one.
-    if (const Status s = L().WriteDescription(*library, *m, t->data, *text)) return s;
+    if (const Status s = L().WriteDescription(*library, *m, t->data, t->describedBy, *text)) return s;
   }
   m->SetDescription(std::make_shared<const TableDescription>(t->base));
   t->committed = false;

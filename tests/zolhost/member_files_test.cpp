@@ -384,3 +384,92 @@ TEST_F(OneMember, ADescriptionSwappedForALinkIsNotFollowed) {
   EXPECT_NE(out.find("A member of that name exists but cannot be read"), std::string::npos) << out;
   EXPECT_EQ(Held(library("other")), Files{});
 }
+
+// Two sessions change one member in turn, never at once: a rename under way in one (its
+// description moved, its data not yet) holds the new name too, so a copy to that name in
+// the other is refused until it is done, and each member stays whole with its own
+// description.  A session that meets another's change under way lists the member whole, as
+// the change will leave it; a label change it makes then waits for that change, and once a
+// kill has cut it short, finishes it first: what it reported written stays written.
+TEST_F(OneMember, TwoSessionsChangeAMemberInTurnAndWhatOneWroteStaysWritten) {
+  Write(library("sales") / "q.zoldat", "sales data");
+  Write(library("sales") / "q.zoldat.json", TableDescription("Sales"));
+  Write(library("backup") / "r.zoldat", "backup r");
+  Write(library("backup") / "r.zoldat.json", TableDescription("Backup R"));
+  {
+    ZolhostSession a(data().string(), "renameat2 q.zoldat");
+    a.Feed({"submit \"EXPROOT LIB=SALES\"", "select \"Q\" in list#1", "command \"RENAME\"", "type \"R\" in entry#1",
+            "press \"OK\"", "close"});
+    ASSERT_TRUE(a.WaitStopped());
+    ZolhostSession b(data().string());
+    const std::string out = JoinedBoxes(b.Steps({"submit \"EXPROOT LIB=BACKUP\"", "select \"R\" in list#1",
+                                                 "command \"COPYSELS\"", "command \"PASTESELS DEST=SALES\"",
+                                                 "answer ok", "close"}));
+    EXPECT_NE(out.find("ERROR: Another session is changing the member"), std::string::npos) << out;
+    EXPECT_EQ(b.Wait(), 0);
+    a.Resume();
+    EXPECT_EQ(a.Wait(), 0);
+  }
+  EXPECT_EQ(Held(library("sales")), (Files{{"r.zoldat", "sales data"}, {"r.zoldat.json", TableDescription("Sales")}}));
+
+  Write(library("backup") / "q.zoldat", "backup q");
+  Write(library("backup") / "q.zoldat.json", TableDescription("Backup Q"));
+  Write(library("sales") / "q.zoldat", "sales q");
+  Write(library("sales") / "q.zoldat.json", TableDescription("Sales Q"));
+  const std::vector<std::string> label = {"row key 80 \"Q\" in list#1",
+                                          "\"Sales.Q Properties\": row expand \"Label\" in 8206#1", "type \"Mine\"",
+                                          "press \"OK\"", "\"Sales.Q Properties\": press \"OK\""};
+  ZolhostSession a(data().string(), "renameat q.zoldat.json");
+  a.Feed({"submit \"EXPROOT LIB=BACKUP\"", "select \"Q\" in list#1", "command \"COPYSELS\"",
+          "command \"PASTESELS DEST=SALES\"", "answer ok", "close"});
+  ASSERT_TRUE(a.WaitStopped());  // the copy's data in place, its description not yet
+  ZolhostSession b(data().string());
+  std::vector<std::string> steps = {"submit \"EXPROOT LIB=SALES\"", "row key 80 \"Q\" in list#1", "show"};
+  std::string out = JoinedBoxes(b.Steps(steps));
+  EXPECT_NE(out.find("\"Label Backup Q\""), std::string::npos) << out;
+  steps = label;
+  steps.erase(steps.begin());
+  steps.push_back("answer ok");
+  out = JoinedBoxes(b.Steps(steps));
+  EXPECT_NE(out.find("ERROR: Another session is changing the member"), std::string::npos) << out;
+  a.Kill();
+  steps = label;
+  out = JoinedBoxes(b.Steps(steps));
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_NE(out.find("description written"), std::string::npos) << out;
+  b.Steps({"close"});
+  EXPECT_EQ(b.Wait(), 0);
+  EXPECT_EQ(Later(data(), "SALES").members,
+            (std::vector<std::string>{"DATA Q \"backup q\" label:Mine", "DATA R \"sales data\" label:Sales"}));
+}
+
+// A member's move removes only what it copied: a file saved over the member (an editor's
+// save puts a new file at its name) while the copy is under way is left, and the user is
+// told; the copy holds the member as it was read.
+TEST_F(OneMember, AMoveRemovesOnlyWhatItCopied) {
+  for (const char* changed : {"q.zoldat", "q.zoldat.json"}) {
+    SCOPED_TRACE(changed);
+    const fs::path data = root() / changed;
+    Write(data / "libraries/sales/q.zoldat", "read");
+    Write(data / "libraries/sales/q.zoldat.json", TableDescription("Read"));
+    fs::create_directories(data / "libraries/backup");
+    // Stopped as the copy reads the source's data: its description was read before.
+    ZolhostSession session(data.string(), "read q.zoldat");
+    session.Feed({"submit \"EXPROOT\"", "node expand \"Libraries\" in tree#1",
+                  "node select \"Libraries\" \"Sales\" in tree#1",
+                  "row drag \"Q\" in list#1 onto \"Libraries\" \"Backup\" in tree#1 move", "answer ok", "close"});
+    ASSERT_TRUE(session.WaitStopped());
+    const fs::path saved = data / "libraries/sales" / (std::string(changed) + ".new");
+    Write(saved, std::string(changed).ends_with(".json") ? TableDescription("Saved") : "saved");
+    fs::rename(saved, data / "libraries/sales" / changed);
+    session.Resume();
+    const std::string out = JoinedBoxes(session.Rest());
+    EXPECT_EQ(session.Wait(), 0);
+    EXPECT_NE(out.find("ERROR: Member SALES.Q changed after it was copied"), std::string::npos) << out;
+    EXPECT_EQ(Held(data / "libraries/backup"),
+              (Files{{"q.zoldat", "read"}, {"q.zoldat.json", TableDescription("Read")}}));
+    Files left = {{"q.zoldat", "read"}, {"q.zoldat.json", TableDescription("Read")}};
+    left[changed] = std::string(changed).ends_with(".json") ? TableDescription("Saved") : "saved";
+    EXPECT_EQ(Held(data / "libraries/sales"), left);
+  }
+}
