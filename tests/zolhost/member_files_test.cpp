@@ -7,12 +7,14 @@
 // member it describes; and a move removes only what it copied.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -471,5 +473,208 @@ TEST_F(OneMember, AMoveRemovesOnlyWhatItCopied) {
     Files left = {{"q.zoldat", "read"}, {"q.zoldat.json", TableDescription("Read")}};
     left[changed] = std::string(changed).ends_with(".json") ? TableDescription("Saved") : "saved";
     EXPECT_EQ(Held(data / "libraries/sales"), left);
+  }
+}
+
+// Every kind of member, with and without what it has beside its data (a description, a
+// catalog's seed, a catalog's log not yet folded in), through every operation a user has
+// on it: each file on disk afterwards is the one the member should have, and a later
+// session lists and reads the member whole, under its name, or not at all.
+TEST_F(OneMember, EveryKindOfMemberGoesWholeThroughEveryOperation) {
+  // What the sheet offers: a label change, nothing to change (OK, or only Close), no sheet.
+  enum class Sheet { Label, Ok, Close, None };
+  struct Kind {
+    const char* name;
+    const char* type;
+    const char* extension;
+    bool described;          // a description beside its data
+    bool seeded = false;     // a catalog's seed beside its database
+    bool unfolded = false;   // a catalog's change still in its log
+    bool droppable = false;  // a host file of its extension can be dropped on a library
+    Sheet sheet = Sheet::Label;
+  };
+  const Kind kinds[] = {
+      {"DATA", "DATA", "zoldat", false, false, false, true},
+      {"DATA described", "DATA", "zoldat", true, false, false, true},
+      {"TABLE", "TABLE", "zoltab", false, false, false, true},
+      {"TABLE described", "TABLE", "zoltab", true, false, false, true},
+      {"VIEW", "VIEW", "zolview", false, false, false, false, Sheet::Ok},
+      {"VIEW described", "VIEW", "zolview", true, false, false, false, Sheet::Ok},
+      {"MDDB", "MDDB", "zolmddb", false, false, false, false, Sheet::Close},
+      {"MDDB described", "MDDB", "zolmddb", true, false, false, false, Sheet::Close},
+      {"ITEMSTOR", "ITEMSTOR", "zolitem", false, false, false, false, Sheet::None},
+      {"CATALOG", "CATALOG", "zolcat", false, false, false, true, Sheet::Close},
+      {"CATALOG with its seed", "CATALOG", "zolcat", false, true, false, true, Sheet::Close},
+      {"CATALOG with a change in its log", "CATALOG", "zolcat", false, true, true, true, Sheet::Close},
+  };
+  // A member as it stands in a folder, and as a later session lists it.
+  struct Shape {
+    std::string name;          // lower case: its files' names
+    std::string data;          // its data's bytes, or a catalog's entry
+    std::string label;         // its description's label; empty: none
+    bool seed = false;         // a catalog's seed beside it
+  };
+  const std::string seed = Seed("ORIGINAL");
+  auto describe = [](const Kind& k, const std::string& label) {
+    return std::string(k.type) == "MDDB" ? R"({"mddb": {"label": ")" + label + R"("}})" : TableDescription(label);
+  };
+  auto files = [&](const Kind& k, const std::vector<Shape>& members) {
+    Files out;
+    for (const Shape& m : members) {
+      if (std::string(k.type) == "CATALOG") {
+        out[m.name + ".zolcatdb"] = "entries: " + m.data;
+        if (m.seed) out[m.name + ".zolcat"] = seed;
+        continue;
+      }
+      out[m.name + "." + k.extension] = m.data;
+      if (!m.label.empty()) out[m.name + "." + k.extension + ".json"] = "";  // its text: read back as its label
+    }
+    return out;
+  };
+  auto listed = [&](const Kind& k, std::vector<Shape> members) {
+    std::vector<std::string> out;
+    for (const Shape& m : members) {
+      std::string name = m.name;
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      out.push_back(std::string(k.type) == "CATALOG"
+                        ? "CATALOG " + name + " entries: " + m.data
+                        : std::string(k.type) + " " + name + " \"" + m.data + "\"" +
+                              (m.label.empty() ? "" : " label:" + m.label));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // A folder's files with each description's text left out (its label is read back).
+  auto held = [](const fs::path& folder) {
+    Files out = Held(folder);
+    for (auto& [name, text] : out)
+      if (name.ends_with(".json")) text.clear();
+    return out;
+  };
+
+  struct Operation {
+    const char* name;
+    std::vector<std::string> steps;  // @ the case's folder, % the kind's extension
+    // What the libraries hold after it, from the member Q and the member TAKEN as they were.
+    std::function<std::pair<std::vector<Shape>, std::vector<Shape>>(const Kind&, const Shape& q, const Shape& taken)>
+        after;
+    const char* said = nullptr;  // what the user is told; null: no error
+  };
+  const std::vector<std::string> sales = {"submit \"EXPROOT LIB=SALES\"", "select \"Q\" in list#1"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  auto copyOf = [](Shape s, const std::string& name) {
+    s.name = name;
+    s.seed = false;
+    return s;
+  };
+  const std::vector<std::string> tree = {"submit \"EXPROOT\"", "node expand \"Libraries\" in tree#1",
+                                         "node select \"Libraries\" \"Sales\" in tree#1"};
+  const Operation operations[] = {
+      {"paste into another library", with(sales, {"command \"COPYSELS\"", "command \"PASTESELS DEST=OTHER\"", "close"}),
+       [&](const Kind&, const Shape& q, const Shape& t) { return std::pair{std::vector{q, t}, std::vector{copyOf(q, "q")}}; }},
+      {"paste into the same library",
+       with(sales, {"command \"COPYSELS\"", "command \"PASTESELS\"", "type \"COPY\"", "press \"OK\"", "close"}),
+       [&](const Kind&, const Shape& q, const Shape& t) {
+         return std::pair{std::vector{q, t, copyOf(q, "copy")}, std::vector<Shape>{}};
+       }},
+      {"drag with copy", with(tree, {"row drag \"Q\" in list#1 onto \"Libraries\" \"Other\" in tree#1", "close"}),
+       [&](const Kind&, const Shape& q, const Shape& t) { return std::pair{std::vector{q, t}, std::vector{copyOf(q, "q")}}; }},
+      {"drag with move", with(tree, {"row drag \"Q\" in list#1 onto \"Libraries\" \"Other\" in tree#1 move", "close"}),
+       [&](const Kind&, const Shape& q, const Shape& t) { return std::pair{std::vector{t}, std::vector{copyOf(q, "q")}}; }},
+      {"rename to a new name",
+       with(sales, {"command \"RENAME\"", "type \"R\" in entry#1", "press \"OK\"", "close"}),
+       [&](const Kind&, Shape q, const Shape& t) {
+         q.name = "r";
+         return std::pair{std::vector{q, t}, std::vector<Shape>{}};
+       }},
+      {"rename to the name in another case",
+       with(sales, {"command \"RENAME\"", "type \"q\" in entry#1", "press \"OK\"", "close"}),
+       [&](const Kind&, const Shape& q, const Shape& t) { return std::pair{std::vector{q, t}, std::vector<Shape>{}}; }},
+      {"rename to a taken name",
+       with(sales, {"command \"RENAME\"", "type \"TAKEN\" in entry#1", "press \"OK\"", "answer ok", "close"}),
+       [&](const Kind&, const Shape& q, const Shape& t) { return std::pair{std::vector{q, t}, std::vector<Shape>{}}; },
+       "ERROR: A member of the new name exists already."},
+      {"delete", with(sales, {"command \"DELETE\"", "answer ok", "close"}),
+       [&](const Kind&, const Shape&, const Shape& t) { return std::pair{std::vector{t}, std::vector<Shape>{}}; }},
+      {"a host file dropped on the library",
+       {"submit \"EXPROOT\"", "command \"EXPROOT DIR=@/files\"",
+        "\"My Favorite Folders\": row drag \"Q.%\" in list#1 onto \"SALES\" in \"Libraries\": list#1", "answer ok",
+        "\"My Favorite Folders\": close", "close"},
+       [&](const Kind& k, const Shape& q, const Shape& t) {
+         if (!k.droppable) return std::pair{std::vector{q, t}, std::vector<Shape>{}};
+         const Shape dropped{"q", std::string(k.type) == "CATALOG" ? "DROPPED" : "dropped", "", false};
+         return std::pair{std::vector{dropped, t}, std::vector<Shape>{}};
+       }},
+      {"the P key's sheet with a label change", {"submit \"EXPROOT LIB=SALES\"", "row key 80 \"Q\" in list#1"},
+       [&](const Kind& k, Shape q, const Shape& t) {
+         if (k.sheet == Sheet::Label) q.label = "Pupils";
+         return std::pair{std::vector{q, t}, std::vector<Shape>{}};
+       }},
+  };
+
+  int round = 0;
+  for (const Kind& k : kinds) {
+    const bool catalog = std::string(k.type) == "CATALOG";
+    const Shape q{"q", catalog ? (k.unfolded ? "CHANGED" : "ORIGINAL") : "data of q", k.described ? "Label of q" : "",
+                  k.seeded};
+    const Shape taken{"taken", catalog ? "ORIGINAL" : "taken", "", catalog};
+    for (const Operation& op : operations) {
+      SCOPED_TRACE(std::string(k.name) + ": " + op.name);
+      const fs::path case_ = root() / ("case" + std::to_string(++round)), data = case_ / "data";
+      const fs::path salesFolder = data / "libraries/sales", otherFolder = data / "libraries/other";
+      fs::create_directories(otherFolder);
+      if (catalog) {
+        Write(salesFolder / "q.zolcat", seed);
+        Write(salesFolder / "taken.zolcat", seed);
+        Later(data, "SALES");  // their databases made from their seeds
+        if (!k.seeded) fs::remove(salesFolder / "q.zolcat");
+        if (k.unfolded) {
+          // A change committed to the log and left there, as a session killed before it
+          // folded its log in leaves it.
+          sqlite3* db = nullptr;
+          ASSERT_EQ(sqlite3_open((salesFolder / "q.zolcatdb").c_str(), &db), SQLITE_OK);
+          sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+          ASSERT_EQ(sqlite3_exec(db, "UPDATE entries SET name = 'CHANGED' WHERE name = 'ORIGINAL'", nullptr, nullptr,
+                                 nullptr),
+                    SQLITE_OK);
+          sqlite3_close(db);
+          ASSERT_GT(fs::file_size(salesFolder / "q.zolcatdb-wal"), 0u);
+        }
+        Write(case_ / "files/Q.zolcat", Seed("DROPPED"));
+      } else {
+        Write(salesFolder / ("q." + std::string(k.extension)), q.data);
+        if (k.described) Write(salesFolder / ("q." + std::string(k.extension) + ".json"), describe(k, q.label));
+        Write(salesFolder / ("taken." + std::string(k.extension)), taken.data);
+        Write(case_ / ("files/Q." + std::string(k.extension)), "dropped");
+      }
+      std::vector<std::string> steps = Placed(case_, op.steps);
+      for (std::string& step : steps)
+        for (size_t at; (at = step.find('%')) != std::string::npos;) step.replace(at, 1, k.extension);
+      if (op.steps.back().rfind("row key 80", 0) == 0) {
+        if (k.sheet == Sheet::Label)
+          steps.insert(steps.end(), {"\"Sales.Q Properties\": row expand \"Label\" in 8206#1", "type \"Pupils\"",
+                                     "press \"OK\"", "\"Sales.Q Properties\": press \"OK\""});
+        if (k.sheet == Sheet::Ok) steps.push_back("\"Sales.Q Properties\": press \"OK\"");
+        if (k.sheet == Sheet::Close) steps.push_back("press \"Close\"");
+        if (k.sheet == Sheet::None) steps.push_back("answer ok");
+        steps.push_back("close");
+      }
+      ZolhostSession session(data.string());
+      const std::string out = JoinedBoxes(session.Steps(steps));
+      EXPECT_EQ(session.Wait(), 0) << out;
+      if (op.said) {
+        EXPECT_NE(out.find(op.said), std::string::npos) << out;
+      } else if (!(std::string(op.name).find("dropped") != std::string::npos && !k.droppable)) {
+        EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+      }
+      const auto [inSales, inOther] = op.after(k, q, taken);
+      EXPECT_EQ(held(salesFolder), files(k, inSales));
+      EXPECT_EQ(held(otherFolder), files(k, inOther));
+      EXPECT_EQ(Later(data, "SALES").members, listed(k, inSales));
+      EXPECT_EQ(Later(data, "OTHER").members, listed(k, inOther));
+    }
   }
 }
