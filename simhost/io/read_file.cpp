@@ -39,20 +39,13 @@ ReadOutcome Open(int at, const char* name, bool followLink, int* fd, size_t* siz
 ReadOutcome ReadOpened(int fd, size_t size, std::string* content, std::string* problem) {
   // Sized once from the file as it is now: a large file is not copied as the text grows.
   content->reserve(size);
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *problem = std::strerror(errno);
-      ::close(fd);
-      content->clear();
-      return ReadOutcome::Failed;
-    }
-    if (n == 0) break;
-    content->append(buffer, static_cast<size_t>(n));
-  }
+  const int error = ReadChunks(fd, [content](std::string_view block) { content->append(block); });
   ::close(fd);
+  if (error) {
+    *problem = std::strerror(error);
+    content->clear();
+    return ReadOutcome::Failed;
+  }
   return ReadOutcome::Read;
 }
 
@@ -81,14 +74,14 @@ ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* co
   return ReadOpened(fd, size, content, problem);
 }
 
-int ReadAllFrom(int fd, std::string* content) {
+int ReadChunks(int fd, const std::function<void(std::string_view)>& take) {
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return 0;
-    content->append(buffer, static_cast<size_t>(n));
+    take(std::string_view(buffer, static_cast<size_t>(n)));
   }
 }
 

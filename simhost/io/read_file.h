@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -19,8 +21,9 @@ ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* conten
 // what was read (its device, inode, size and time of change as it was opened).
 ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem,
                             struct ::stat* read = nullptr);
-// What is left to read of an open file, appended: 0 or the errno that stopped it.
-int ReadAllFrom(int fd, std::string* content);
+// Hands what is left to read of an open file to `take`, a block at a time: 0 or the errno
+// that stopped it.
+int ReadChunks(int fd, const std::function<void(std::string_view)>& take);
 // The same checks, the file left open for reading as a stream (*fd, its size as it is now).
 ReadOutcome OpenForReading(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem);
 

@@ -1483,7 +1483,7 @@ void Libraries::DropMember(Library& library, Member& member) {
     }
   const MemberType type = member.type;
   const MemberName name = member.name;
-  std::erase_if(copied_, [&member](const Copied& c) { return c.member == &member; });
+  if (copied_ && copied_->member == &member) copied_.reset();
   library.Members().Erase(member);
   library.changes = NextChange();
   if (watcher_.member) watcher_.member(library, type, name);

@@ -618,7 +618,7 @@ class Libraries : public Area {
   void Account(std::vector<std::string>& problems) const override;
   void BetweenEvents() override {
     ForgetHeldFolders();
-    copied_.clear();
+    copied_.reset();
   }
 
   // Who is told of changes, whoever made them: a member of that type and name came or
@@ -682,7 +682,9 @@ class Libraries : public Area {
   Library* LibraryOfFolder(const std::string& folder);
   // The member's files beside its data that are there now in the open `folder`, each
   // with its identity: its description, a catalog's log, index and journal, and seed.
-  std::vector<MemberStepPlan::Other> OtherFiles(const Library& library, int folder, const Member& member);
+  // `unknown`: a description looked for though this session knows of none.
+  std::vector<MemberStepPlan::Other> OtherFiles(const Library& library, int folder, const Member& member,
+                                                bool unknown = false);
   // A catalog's database held alone with its log folded in (CatalogHold), its own
   // connection closed first; null with the status why.
   std::unique_ptr<CatalogHold> HoldCatalog(Library& library, Member& member, Status* why);
@@ -693,14 +695,15 @@ class Libraries : public Area {
   Status WriteMemberFiles(Library& to, int folder, Member& made, Member* old,
                           const std::function<int(int fd, uint64_t* written)>& fill,
                           const std::optional<std::string>& description);
-  // The member's data and description as a copy read them, so that a move removes only
-  // those (the same files, unchanged); for the user's turn.
+  // The last member a copy read, its data and description as they were read, so that a
+  // move (a copy, then the delete of its source) removes only those, unchanged; for the
+  // user's turn.
   struct Copied {
     const Member* member = nullptr;
     std::string data, description;  // their file names
     FileRead dataRead, descriptionRead;
   };
-  std::vector<Copied> copied_;
+  std::optional<Copied> copied_;
   // The files of the member a copy read, where the member's delete is a move's removal:
   // 0 when each is as it was read, else StatusMemberChanged naming what is not.
   Status UnchangedSinceCopied(const Library& library, int folder, const Member& member, const Copied& read);

@@ -61,7 +61,8 @@ Library* Libraries::LibraryOfFolder(const std::string& folder) {
   return nullptr;
 }
 
-std::vector<MemberStepPlan::Other> Libraries::OtherFiles(const Library&, int folder, const Member& member) {
+std::vector<MemberStepPlan::Other> Libraries::OtherFiles(const Library&, int folder, const Member& member,
+                                                        bool unknown) {
   std::vector<MemberStepPlan::Other> out;
   const std::string file = member.FileName();
   auto add = [&](std::string name) {
@@ -69,7 +70,11 @@ std::vector<MemberStepPlan::Other> Libraries::OtherFiles(const Library&, int fol
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
       out.push_back({std::move(name), {}, FolderIdentity::Of(st)});
   };
-  if (IsDescribedType(member.type)) add(file + kDescriptionSuffix);
+  // A description the listing found, or this session wrote; with `unknown`, one another
+  // session wrote since too (a member made here later takes up none: WriteMemberFiles).
+  if (IsDescribedType(member.type) &&
+      (unknown || member.Description() || member.Mddb() || member.DescriptionDigest() != 0))
+    add(file + kDescriptionSuffix);
   if (member.type == "CATALOG") {
     for (const char* companion : kDatabaseCompanions) add(file + companion);
     if (!member.SeedName().empty()) add(member.SeedName());
@@ -130,10 +135,12 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
     return fill(out, &copied);
   };
   const FileInFolder dataFile{folder, fileName, target};
-  // A description left at the name without its member is no part of the new one.
-  struct stat loose{};
-  const bool strayDescription = !description && IsDescribedType(made.type) &&
-                                ::fstatat(folder, describedName.c_str(), &loose, AT_SYMLINK_NOFOLLOW) == 0;
+  // A description at the name goes when the new member has none: the old member's, or
+  // one the listing found there without its member, which is no part of the new one.
+  const bool strayDescription =
+      !description && IsDescribedType(made.type) &&
+      (to.looseDescriptions.count(fileName) > 0 ||
+       (old && (old->Description() || old->Mddb() || old->DescriptionDigest() != 0)));
   if (!description && !strayDescription && others.empty()) {
     // One file: it appears, or replaces the old one, whole by itself.
     const WriteOutcome w = replaces ? WriteFileSafely(dataFile, write) : CreateFileWhole(dataFile, write);
@@ -184,6 +191,7 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
     }
   }
   made.size = copied;
+  to.looseDescriptions.erase(fileName);
   hold.reset();
   return 0;
 }

@@ -179,10 +179,7 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
   }
   sim_.Record("library", source.type + " " + source.name + " copied to " + to.libref + "." + made.name);
-  if (read.member && !catalog) {
-    std::erase_if(copied_, [&source](const Copied& c) { return c.member == &source; });
-    copied_.push_back(std::move(read));
-  }
+  if (read.member && !catalog) copied_ = std::move(read);
   if (old && old->type == made.type) {
     *old = std::move(made);
   } else {
@@ -220,13 +217,19 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
   Member made;
   made.name = old ? old->name : MemberName(name);
   made.type = type;
-  if (!old) made.SetFileName(fileName);
+  if (!old) {
+    made.SetFileName(fileName);
+    // A description at its name since the listing, too, is none of the new member's.
+    struct stat st{};
+    if (::fstatat(folder, (fileName + kDescriptionSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      library->looseDescriptions.insert(fileName);
+  }
   std::string image;
   if (type == "CATALOG") {
     // A catalog's file, its seed or its database, becomes the catalog's database whole.
     std::string text;
     int error = 0;
-    if (::lseek(source, 0, SEEK_SET) != 0 || (error = ReadAllFrom(source, &text)) != 0)
+    if (::lseek(source, 0, SEEK_SET) != 0 || (error = ReadChunks(source, [&text](std::string_view block) { text.append(block); })) != 0)
       return MemberWriteStatusOf(error ? error : errno, *library);
     std::string problem;
     image = extension == kCatalogStoreExtension ? CatalogStore::CheckedImage(text, &problem)
@@ -279,8 +282,8 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     if (at < 0) return why;
     const std::string fileName = member.FileName();
     // A move removes only what its copy read, unchanged since.
-    const auto copied = std::find_if(copied_.begin(), copied_.end(), [&member](const Copied& c) { return c.member == &member; });
-    if (copied != copied_.end())
+    const Copied* copied = copied_ && copied_->member == &member ? &*copied_ : nullptr;
+    if (copied)
       if (Status changed = UnchangedSinceCopied(library, at, member, *copied)) return changed;
     const bool catalog = member.type == "CATALOG";
     std::unique_ptr<CatalogHold> hold;
@@ -296,7 +299,7 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
         return MemberWriteStatusOf(e, library);
       }
     // A file already gone is a member deleted; a move's removal takes only what it copied.
-    const int removed = copied != copied_.end() ? RemoveIfUnchanged(at, fileName, copied->dataRead)
+    const int removed = copied ? RemoveIfUnchanged(at, fileName, copied->dataRead)
                         : ::unlinkat(at, fileName.c_str(), 0) == 0 ? 0
                                                                    : errno;
     if (removed == ESTALE) {
@@ -362,7 +365,7 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
     };
     // Every other file moves under the new name first, the data last: the data's move is
     // the rename's commit.
-    std::vector<MemberStepPlan::Other> others = OtherFiles(library, at, member);
+    std::vector<MemberStepPlan::Other> others = OtherFiles(library, at, member, true);
     for (MemberStepPlan::Other& o : others)
       o.to = o.name == member.SeedName() ? MemberFileName(newName, "CATALOG", library.traits.keepsCase)
                                          : newFile + o.name.substr(oldFile.size());

@@ -2,6 +2,8 @@
 // the tests of what sessions leave on disk and what another session then reads.  Given a
 // stop (tests/support/stop_at.cpp), it stops itself just before that file call.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,8 +15,9 @@ namespace zoltest {
 class ZolhostSession {
  public:
   explicit ZolhostSession(const std::string& data, const std::string& stop = {})
-      : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true, StopEnvironment(ZOL_STOP_AT, stop)) {}
-  const std::string& error() const { return run_.error(); }
+      : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true, StopEnvironment(ZOL_STOP_AT, stop)) {
+    EXPECT_EQ(run_.error(), "");
+  }
   // The steps, and then the end of its input: it takes them all unless stopped first.
   void Feed(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) run_.WriteLine(line);

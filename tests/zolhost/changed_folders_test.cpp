@@ -22,55 +22,16 @@
 #include "simhost/library/libraries.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/zolhost_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// One zolhost on a data folder, reading its steps from a pipe; given a stop
-// (tests/support/stop_at.cpp), it stops itself just before that file call.
-class Session {
- public:
-  explicit Session(const std::string& data, const std::string& stop = {})
-      : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true,
-             zoltest::StopEnvironment(ZOL_STOP_AT, stop)) {
-    EXPECT_EQ(run_.error(), "");
-  }
-  // The steps, and then the end of its input: it takes them all unless stopped first.
-  void Feed(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) run_.WriteLine(line);
-    run_.EndInput();
-  }
-  bool WaitStopped() { return run_.WaitStopped(); }
-  void Resume() { run_.Resume(); }
-  // What it printed, once it ended.
-  std::string Rest() {
-    std::string out, line;
-    while (run_.ReadLine(&line)) out += line + "\n";
-    return out;
-  }
-  // Runs the steps and answers what the session printed for them, once it has.
-  std::string Steps(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) run_.WriteLine(line);
-    // A runner step after them prints only once the steps before it have run.
-    run_.WriteLine("version");
-    std::string out, line;
-    while (run_.ReadLine(&line) && line.rfind("version: version", 0) != 0)
-      if (line.rfind("version: ", 0) != 0) out += line + "\n";
-    return out;
-  }
-  int Wait() { return run_.Wait(); }
-  void Kill() { run_.Kill(); }
-
- private:
-  zoltest::ProgramSession run_;
-};
+using Session = zoltest::ZolhostSession;
 
 // The transcript with each box's lines joined into one text, as the user reads it.
-std::string Joined(std::string out) {
-  for (size_t at; (at = out.find("\" \"")) != std::string::npos;) out.replace(at, 3, " ");
-  return out;
-}
+std::string Joined(std::string out) { return zoltest::JoinedBoxes(std::move(out)); }
 
 // The lines with each @ standing for the folder.
 std::vector<std::string> Placed(const fs::path& folder, std::vector<std::string> lines) {
