@@ -119,11 +119,14 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
     if (!replaces && ::fstatat(folder, old->FileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
       others.push_back({old->FileName(), {}, FolderIdentity::Of(st)});
   }
+  // Where nothing was written, the old catalog is open again as it was.
+  auto keepOld = [&] {
+    if (!hold) return;
+    hold.reset();
+    OpenStore(to, *old);
+  };
   auto failed = [&](const WriteOutcome& w) {
-    if (hold) {
-      hold.reset();
-      OpenStore(to, *old);
-    }
+    keepOld();
     sim_.Record("library", "member " + to.libref + "." + made.name + " not written: " + w.problem);
     return MemberWriteStatusOf(w.error, to);
   };
@@ -144,7 +147,7 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
   if (!description && !strayDescription && others.empty()) {
     // One file: it appears, or replaces the old one, whole by itself.
     const WriteOutcome w = replaces ? WriteFileSafely(dataFile, write) : CreateFileWhole(dataFile, write);
-    if (!w.ok && w.existed && !replaces) return StatusMemberAppeared;
+    if (!w.ok && w.existed && !replaces) return keepOld(), StatusMemberAppeared;
     if (!w.ok) return failed(w);
   } else {
     PreparedFile data, describedFile;
@@ -174,7 +177,7 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
     w = data.Place(replaces ? WriteMode::Replace : WriteMode::Create);
     if (!w.ok) {
       note.Done();
-      if (w.existed && !replaces) return StatusMemberAppeared;
+      if (w.existed && !replaces) return keepOld(), StatusMemberAppeared;
       return failed(w);
     }
     bool whole = description ? describedFile.Place(WriteMode::Replace).ok

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -544,6 +545,52 @@ TEST_F(TablesTest, AFailedWriteLeavesATableCopyWholeOrAbsent) {
       EXPECT_EQ(old->Description()->label, "Old");
       EXPECT_EQ(libraries().FindMember(*to, "DATA", "COPY"), nullptr);
     }
+  }
+}
+
+// A note an earlier build left (a table's two files, "zolstep 1") is still finished or
+// undone when the library is first used.
+TEST_F(TablesTest, ANoteOfAnEarlierBuildIsStillFinishedOrUndone) {
+  struct stat data{};
+  ASSERT_EQ(::stat((folder_ / "class.zoldat").c_str(), &data), 0);
+  const std::string identity = std::to_string(data.st_dev) + " " + std::to_string(data.st_ino);
+  const std::string written = R"({"table": {"label": "Written"}})";
+  struct Case {
+    const char* name;
+    std::function<void()> cut;  // what the killed change had done
+    std::string note;
+    const char* label;  // the table's after the repair; null: no table
+  };
+  const Case cases[] = {
+      {"a rename, its description moved", [&] { std::filesystem::rename(folder_ / "class.zoldat.json", folder_ / "pupils.zoldat.json"); },
+       "rename class.zoldat pupils.zoldat " + identity + "\n", "Students"},
+      {"a copy, its data in place", [] {}, "copy class.zoldat " + identity + " described\n" + written, "Written"},
+      {"a delete, its data gone", [&] { std::filesystem::remove(folder_ / "class.zoldat"); },
+       "delete class.zoldat " + identity + "\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : std::filesystem::directory_iterator(folder_.Path())) std::filesystem::remove(e.path());
+    folder_.File("class.zoldat", "rows");
+    folder_.File("class.zoldat.json", kClass);
+    struct stat now{};
+    ASSERT_EQ(::stat((folder_ / "class.zoldat").c_str(), &now), 0);
+    std::string note = c.note;
+    note.replace(note.find(identity), identity.size(), std::to_string(now.st_dev) + " " + std::to_string(now.st_ino));
+    c.cut();
+    folder_.File(".class.zoldat.zolstep", "zolstep 1\n" + note);
+    libraries().Deassign("NOTED");
+    sim::Library* library = libraries().Attach("NOTED", folder_.Path());
+    const sim::Member* table = libraries().FindMember(*library, "DATA", "CLASS");
+    if (!c.label) {
+      EXPECT_EQ(table, nullptr);
+      EXPECT_EQ(zoltest::NamesIn(folder_.Path()), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->Description(), nullptr);
+    EXPECT_EQ(table->Description()->label, c.label);
+    EXPECT_EQ(zoltest::NamesIn(folder_.Path()), (std::vector<std::string>{"class.zoldat", "class.zoldat.json"}));
   }
 }
 
