@@ -360,7 +360,8 @@ WriteOutcome PreparedFile::Prepare(const FileInFolder& target, const WriteFill& 
   if (permissions < 0 && ::fstatat(place.at, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISREG(old.st_mode))
     permissions = static_cast<int>(old.st_mode & 07777);
-  if (permissions >= 0 && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) return fail("cannot set its mode", errno);
+  if (permissions >= 0 && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0)
+    return fail("cannot set its mode", errno);
   if (int error = fill(fd)) return fail("cannot write", error);
   // On the disk before any file of the change takes its name.
   if (::fsync(fd) != 0) return fail("cannot flush", errno);

@@ -1109,7 +1109,8 @@ void Libraries::ReadMembers(Library& library) {
       const Found& f = found[l.file != kNone ? l.file : l.seed];
       return std::pair(typeOf(f), nameOf(f));
     };
-    std::sort(members.begin(), members.end(), [&](const Listed& a, const Listed& b) { return typeAndName(a) < typeAndName(b); });
+    std::sort(members.begin(), members.end(),
+              [&](const Listed& a, const Listed& b) { return typeAndName(a) < typeAndName(b); });
   }
   // What makes no member is said once, as the library is first used; a folder of many
   // such files names the first of them and counts the rest.

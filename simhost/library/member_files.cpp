@@ -190,7 +190,8 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
     if (!whole && !note.Finish()) {
       // In place but not yet whole: the note stays for the next session to finish.
       note.Leave();
-      sim_.Record("library", "member " + to.libref + "." + made.name + " written; its other files wait for the next use");
+      sim_.Record("library",
+                  "member " + to.libref + "." + made.name + " written; its other files wait for the next use");
     }
   }
   made.size = copied;
@@ -225,14 +226,16 @@ Status Libraries::WriteDescription(Library& library, Member& member, const FileR
   std::string now, problem;
   const ReadOutcome read = ReadWholeFileIn(at, name, &now, &problem);
   // What is there that no digest is (no regular file) counts as another description.
-  const uint64_t there = read == ReadOutcome::Read ? DescriptionDigest(now) : read == ReadOutcome::Missing ? 0 : ~described;
+  const uint64_t there = read == ReadOutcome::Read      ? DescriptionDigest(now)
+                         : read == ReadOutcome::Missing ? 0
+                                                        : ~described;
   if (::fstatat(at, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !opened.Same(st) || there != described) {
     note.Done();
     sim_.Record("library", "table " + what + " description not written: the member changed since it was opened");
     return StatusMemberReplaced;
   }
-  const WriteOutcome w =
-      WriteFileSafely(FileInFolder{at, name, library.folderText + "/" + name}, [&text](int fd) { return WriteAll(fd, text); });
+  const WriteOutcome w = WriteFileSafely(FileInFolder{at, name, library.folderText + "/" + name},
+                                         [&text](int fd) { return WriteAll(fd, text); });
   note.Done();
   if (!w.ok) {
     sim_.Record("library", "table " + what + " description not written: " + w.problem);

@@ -64,8 +64,8 @@ bool DescriptionOf(const Member& source, int fromFolder, std::optional<std::stri
   if (!source.Description() && !source.Mddb()) return true;
   std::string content, problem;
   struct stat st{};
-  if (fromFolder >= 0 &&
-      ReadWholeFileIn(fromFolder, source.FileName() + kDescriptionSuffix, &content, &problem, &st) == ReadOutcome::Read) {
+  const std::string name = source.FileName() + kDescriptionSuffix;
+  if (fromFolder >= 0 && ReadWholeFileIn(fromFolder, name, &content, &problem, &st) == ReadOutcome::Read) {
     *read = FileRead::Of(st);
     *out = std::move(content);
     return true;
@@ -229,11 +229,13 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
     // A catalog's file, its seed or its database, becomes the catalog's database whole.
     std::string text;
     int error = 0;
-    if (::lseek(source, 0, SEEK_SET) != 0 || (error = ReadChunks(source, [&text](std::string_view block) { text.append(block); })) != 0)
+    const auto take = [&text](std::string_view block) { text.append(block); };
+    if (::lseek(source, 0, SEEK_SET) != 0 || (error = ReadChunks(source, take)) != 0)
       return MemberWriteStatusOf(error ? error : errno, *library);
     std::string problem;
+    const auto now = static_cast<int64_t>(std::time(nullptr));
     image = extension == kCatalogStoreExtension ? CatalogStore::CheckedImage(text, &problem)
-                                                : CatalogStore::SeedImage(text, static_cast<int64_t>(std::time(nullptr)), &problem);
+                                                : CatalogStore::SeedImage(text, now, &problem);
     if (image.empty()) {
       sim_.NameInStatus(StatusNotACatalog, {target, problem});
       return StatusNotACatalog;

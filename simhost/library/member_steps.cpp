@@ -42,7 +42,8 @@ bool OfMember(std::string_view name, std::string_view dataFile) {
   for (char c : name)
     if (c == ' ' || c == '\n' || c == '\t' || c == '\0') return false;
   const size_t a = name.find('.'), b = dataFile.find('.');
-  return a != std::string_view::npos && b != std::string_view::npos && SameIgnoringCase(name.substr(0, a), dataFile.substr(0, b));
+  return a != std::string_view::npos && b != std::string_view::npos &&
+         SameIgnoringCase(name.substr(0, a), dataFile.substr(0, b));
 }
 
 std::string Described(const std::string& file) { return file + kDescriptionSuffix; }

@@ -562,7 +562,8 @@ TEST_F(TablesTest, ANoteOfAnEarlierBuildIsStillFinishedOrUndone) {
     const char* label;  // the table's after the repair; null: no table
   };
   const Case cases[] = {
-      {"a rename, its description moved", [&] { std::filesystem::rename(folder_ / "class.zoldat.json", folder_ / "pupils.zoldat.json"); },
+      {"a rename, its description moved",
+       [&] { std::filesystem::rename(folder_ / "class.zoldat.json", folder_ / "pupils.zoldat.json"); },
        "rename class.zoldat pupils.zoldat " + identity + "\n", "Students"},
       {"a copy, its data in place", [] {}, "copy class.zoldat " + identity + " described\n" + written, "Written"},
       {"a delete, its data gone", [&] { std::filesystem::remove(folder_ / "class.zoldat"); },

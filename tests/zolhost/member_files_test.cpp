@@ -503,7 +503,7 @@ TEST_F(OneMember, EveryKindOfMemberGoesWholeThroughEveryOperation) {
       {"MDDB", "MDDB", "zolmddb", false, false, false, false, Sheet::Close},
       {"MDDB described", "MDDB", "zolmddb", true, false, false, false, Sheet::Close},
       {"ITEMSTOR", "ITEMSTOR", "zolitem", false, false, false, false, Sheet::None},
-      {"CATALOG", "CATALOG", "zolcat", false, false, false, true, Sheet::Close},
+      {"CATALOG without its seed", "CATALOG", "zolcat", false, false, false, true, Sheet::Close},
       {"CATALOG with its seed", "CATALOG", "zolcat", false, true, false, true, Sheet::Close},
       {"CATALOG with a change in its log", "CATALOG", "zolcat", false, true, true, true, Sheet::Close},
   };
@@ -574,16 +574,22 @@ TEST_F(OneMember, EveryKindOfMemberGoesWholeThroughEveryOperation) {
                                          "node select \"Libraries\" \"Sales\" in tree#1"};
   const Operation operations[] = {
       {"paste into another library", with(sales, {"command \"COPYSELS\"", "command \"PASTESELS DEST=OTHER\"", "close"}),
-       [&](const Kind&, const Shape& q, const Shape& t) { return std::pair{std::vector{q, t}, std::vector{copyOf(q, "q")}}; }},
+       [&](const Kind&, const Shape& q, const Shape& t) {
+         return std::pair{std::vector{q, t}, std::vector{copyOf(q, "q")}};
+       }},
       {"paste into the same library",
        with(sales, {"command \"COPYSELS\"", "command \"PASTESELS\"", "type \"COPY\"", "press \"OK\"", "close"}),
        [&](const Kind&, const Shape& q, const Shape& t) {
          return std::pair{std::vector{q, t, copyOf(q, "copy")}, std::vector<Shape>{}};
        }},
       {"drag with copy", with(tree, {"row drag \"Q\" in list#1 onto \"Libraries\" \"Other\" in tree#1", "close"}),
-       [&](const Kind&, const Shape& q, const Shape& t) { return std::pair{std::vector{q, t}, std::vector{copyOf(q, "q")}}; }},
+       [&](const Kind&, const Shape& q, const Shape& t) {
+         return std::pair{std::vector{q, t}, std::vector{copyOf(q, "q")}};
+       }},
       {"drag with move", with(tree, {"row drag \"Q\" in list#1 onto \"Libraries\" \"Other\" in tree#1 move", "close"}),
-       [&](const Kind&, const Shape& q, const Shape& t) { return std::pair{std::vector{t}, std::vector{copyOf(q, "q")}}; }},
+       [&](const Kind&, const Shape& q, const Shape& t) {
+         return std::pair{std::vector{t}, std::vector{copyOf(q, "q")}};
+       }},
       {"rename to a new name",
        with(sales, {"command \"RENAME\"", "type \"R\" in entry#1", "press \"OK\"", "close"}),
        [&](const Kind&, Shape q, const Shape& t) {
