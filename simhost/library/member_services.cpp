@@ -346,6 +346,8 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   moved.SetMddb(member.Mddb());
   moved.SetDescriptionText(member.DescriptionText());
   moved.SetDescriptionDigest(member.DescriptionDigest());
+  // Held in memory, a catalog's entries are its store.
+  if (MemberFile(library, member).empty()) moved.SetStore(member.Store());
   if (const std::string file = MemberFile(library, member); !file.empty()) {
     int error = 0;
     if (sim_.area<Files>().PathFails(file, FileOp::Rename, &error)) return StatusMemberWriteFailed;
