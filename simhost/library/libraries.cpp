@@ -952,7 +952,10 @@ void Libraries::LoadLibrary(Library& library, int at, std::string_view name) {
 
 MemberTable& Library::Members() {
   members_.FoldCase(!traits.keepsCase);
-  if (Libraries* reader = std::exchange(unread_, nullptr)) reader->ReadMembers(*this);
+  if (Libraries* reader = std::exchange(unread_, nullptr)) {
+    reader->lastFolder_.reset();
+    reader->ReadMembers(*this);
+  }
   return members_;
 }
 
@@ -1638,6 +1641,7 @@ int Libraries::FolderForChange(Library& library, Status* why) {
 void Libraries::ForgetHeldFolders() {
   for (const auto& held : heldFolders_) ::close(held.second);
   heldFolders_.clear();
+  lastFolder_.reset();
 }
 
 void Libraries::Account(std::vector<std::string>& problems) const {

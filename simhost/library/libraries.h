@@ -619,6 +619,7 @@ class Libraries : public Area {
   void BetweenEvents() override {
     ForgetHeldFolders();
     copied_.reset();
+    lastFolder_.reset();
   }
 
   // Who is told of changes, whoever made them: a member of that type and name came or
@@ -680,6 +681,9 @@ class Libraries : public Area {
   // ---- one member, all its files (simhost/library/member_files.cpp) ----
   // The library whose listed folder is `folder` (by identity), or null.
   Library* LibraryOfFolder(const std::string& folder);
+  // The last folder LibraryOfFolder looked up, and its library; for the user's turn, and
+  // until a library is assigned, taken away or read.
+  std::optional<std::pair<std::string, Library*>> lastFolder_;
   // The member's files beside its data that are there now in the open `folder`, each
   // with its identity: its description, a catalog's log, index and journal, and seed.
   // `unknown`: a description looked for though this session knows of none.

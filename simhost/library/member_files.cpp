@@ -53,12 +53,16 @@ Member* Libraries::Namesake(Library& library, std::string_view type, std::string
 }
 
 Library* Libraries::LibraryOfFolder(const std::string& folder) {
+  // A run of copies into one folder (a tree's) looks it up once in the user's turn.
+  if (lastFolder_ && lastFolder_->first == folder) return lastFolder_->second;
   struct stat st{};
-  if (::stat(folder.c_str(), &st) != 0) return nullptr;
+  Library* found = nullptr;
   // Only a library whose members were read: one not read yet takes the file in when it is.
-  for (auto& [key, library] : libraries_)
-    if (!library.folder.empty() && !library.unread_ && library.listed && library.listed->Same(st)) return &library;
-  return nullptr;
+  if (::stat(folder.c_str(), &st) == 0)
+    for (auto& [key, library] : libraries_)
+      if (!library.folder.empty() && !library.unread_ && library.listed && library.listed->Same(st)) found = &library;
+  lastFolder_.emplace(folder, found);
+  return found;
 }
 
 std::vector<MemberStepPlan::Other> Libraries::OtherFiles(const Library&, int folder, const Member& member,
