@@ -30,6 +30,7 @@
 #include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/folder_identity.h"
+#include "simhost/io/file_version.h"
 #include "simhost/library/catalog_store.h"
 #include "simhost/library/member_steps.h"
 #include "simhost/library/table_description.h"
@@ -319,28 +320,6 @@ Status MemberWriteStatusOf(int error, const Library& library);
 // Where a member's description lies; empty for a member held in memory.
 std::filesystem::path DescriptionFile(const Library& library, const Member& member);
 
-// A file as it was read or opened: its identity, size and time of change, so that a file
-// made later at its name (which may be given the freed inode number) or changed in place
-// since is another.
-struct FileRead {
-  FolderIdentity identity;
-  int64_t size = 0, modified = 0, modifiedNanos = 0;
-  bool empty() const { return identity.device == 0 && identity.inode == 0; }
-  bool Same(const struct ::stat& st) const {
-    return !empty() && identity.Same(st) && st.st_size == size && st.st_mtim.tv_sec == modified &&
-           st.st_mtim.tv_nsec == modifiedNanos;
-  }
-  static FileRead Of(const struct ::stat& st) {
-    return {FolderIdentity::Of(st), static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
-            static_cast<int64_t>(st.st_mtim.tv_nsec)};
-  }
-};
-
-// Removes `name` in the open `folder` only while it is the file `read` was of, unchanged:
-// 0, ESTALE when another file or a changed one is there (it is left as it is), or the
-// errno.  (A move removes only what it copied.)
-int RemoveIfUnchanged(int folder, const std::string& name, const FileRead& read);
-
 // What a description's text is, for telling whether the one at a member's name is still
 // the one a session read (never 0, which stands for none).
 uint64_t DescriptionDigest(std::string_view text);
@@ -546,12 +525,12 @@ class Libraries : public Area {
   // Whether `path`, in a library's folder, names a member (whatever the case of its name).
   bool NamesMember(const std::string& path);
   // What the member's file is now (nothing for a member held in memory, or one not there).
-  FileRead Opened(Library& library, const Member& member);
+  FileVersion Opened(Library& library, const Member& member);
   // Writes the member's description, only while its file is still `opened` and its
   // description the one of digest `described` (what was opened to be described; 0: none)
   // and no other session's change of it is under way: StatusMemberReplaced and nothing
   // written when it is not.
-  Status WriteDescription(Library& library, Member& member, const FileRead& opened, uint64_t described,
+  Status WriteDescription(Library& library, Member& member, const FileVersion& opened, uint64_t described,
                           const std::string& text);
   // Takes the libref away; false when it names no library.
   bool Deassign(std::string_view libref);
@@ -723,7 +702,7 @@ class Libraries : public Area {
   struct Copied {
     const Member* member = nullptr;
     std::string data, description;  // their file names
-    FileRead dataRead, descriptionRead;
+    FileVersion dataRead, descriptionRead;
   };
   std::optional<Copied> copied_;
   // The files of the member a copy read, where the member's delete is a move's removal:

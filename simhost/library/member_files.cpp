@@ -29,20 +29,6 @@ constexpr const char* kDatabaseCompanions[] = {"-wal", "-shm", "-journal"};
 
 }  // namespace
 
-int RemoveIfUnchanged(int folder, const std::string& name, const FileRead& read) {
-  // Taken aside first, so that what is looked at is what goes: a file put at the name
-  // between a look and an unlink would go unread.
-  const std::string aside = "." + name + ".zolaside";
-  if (::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0) return errno;
-  struct stat st{};
-  if (::fstatat(folder, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && read.Same(st))
-    return ::unlinkat(folder, aside.c_str(), 0) == 0 ? 0 : errno;
-  // Another file, or this one changed: back where it was, or, where a third came to the
-  // name meanwhile, left aside under a name that says so.
-  ::renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
-  return ESTALE;
-}
-
 std::string_view MemberKind(std::string_view type) { return type == "TABLE" ? std::string_view("DATA") : type; }
 
 Member* Libraries::Namesake(Library& library, std::string_view type, std::string_view key) {
@@ -204,16 +190,16 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
   return 0;
 }
 
-FileRead Libraries::Opened(Library& library, const Member& member) {
+FileVersion Libraries::Opened(Library& library, const Member& member) {
   if (MemberFile(library, member).empty()) return {};
   Status why = 0;
   const int at = FolderForChange(library, &why);
   struct stat st{};
   if (at < 0 || ::fstatat(at, member.FileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-  return FileRead::Of(st);
+  return FileVersion::Of(st);
 }
 
-Status Libraries::WriteDescription(Library& library, Member& member, const FileRead& opened, uint64_t described,
+Status Libraries::WriteDescription(Library& library, Member& member, const FileVersion& opened, uint64_t described,
                                    const std::string& text) {
   const std::string what = library.libref + "." + std::string(member.name.view());
   Status why = 0;
@@ -224,7 +210,7 @@ Status Libraries::WriteDescription(Library& library, Member& member, const FileR
   // (refused), one a kill left is finished or undone first.
   MemberStepNote note;
   if (const int error =
-          note.Begin(at, member.type, member.name, {MemberStepPlan::Copy, fileName, {}, opened.identity, text, {}}))
+          note.Begin(at, member.type, member.name, {MemberStepPlan::Copy, fileName, {}, FolderIdentity{opened.device, opened.inode}, text, {}}))
     return MemberWriteStatusOf(error, library);
   struct stat st{};
   std::string now, problem;

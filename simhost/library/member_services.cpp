@@ -59,14 +59,14 @@ namespace {
 // The member's description as its copy writes it: the file beside its data as it is
 // (`read` then says what was read), or else the one the host holds, written out.  False
 // when a text of it cannot be written.
-bool DescriptionOf(const Member& source, int fromFolder, std::optional<std::string>* out, FileRead* read) {
+bool DescriptionOf(const Member& source, int fromFolder, std::optional<std::string>* out, FileVersion* read) {
   *out = std::nullopt;
   if (!source.Description() && !source.Mddb()) return true;
   std::string content, problem;
   struct stat st{};
   const std::string name = source.FileName() + kDescriptionSuffix;
   if (fromFolder >= 0 && ReadWholeFileIn(fromFolder, name, &content, &problem, &st) == ReadOutcome::Read) {
-    *read = FileRead::Of(st);
+    *read = FileVersion::Of(st);
     *out = std::move(content);
     return true;
   }
@@ -148,7 +148,7 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     }
     std::optional<std::string> description;
     read = {&source, source.FileName(), source.FileName() + kDescriptionSuffix,
-            st.st_ino != 0 ? FileRead::Of(st) : FileRead{}, {}};
+            st.st_ino != 0 ? FileVersion::Of(st) : FileVersion{}, {}};
     if (!DescriptionOf(source, fromFolder, &description, &read.descriptionRead)) {
       if (fd >= 0) ::close(fd);
       sim_.Record("library", "member " + to.libref + "." + made.name +
@@ -301,9 +301,12 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
         return MemberWriteStatusOf(e, library);
       }
     // A file already gone is a member deleted; a move's removal takes only what it copied.
-    const int removed = copied ? RemoveIfUnchanged(at, fileName, copied->dataRead)
-                        : ::unlinkat(at, fileName.c_str(), 0) == 0 ? 0
-                                                                   : errno;
+    int removed = 0;
+    if (!copied) {
+      removed = ::unlinkat(at, fileName.c_str(), 0) == 0 ? 0 : errno;
+    } else if (RemoveIfUnchanged(at, fileName.c_str(), copied->dataRead, &removed) == RemoveOutcome::Changed) {
+      removed = ESTALE;
+    }
     if (removed == ESTALE) {
       note.Done();
       sim_.NameInStatus(StatusMemberChanged, {library.libref + "." + member.name.str(), file});

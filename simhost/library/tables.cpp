@@ -39,7 +39,7 @@ struct HostTable : sim::HeldAtOwnAddress {
   bool closed = false;
   // What an update describes: the member's file as it was opened, and the description the
   // handle's copies were made of (its digest; 0: none).
-  sim::FileRead data;
+  sim::FileVersion data;
   uint64_t describedBy = 0;
   sim::TableDescription copy;  // what the handle shows, with its edits
   sim::TableDescription base;  // the member with what was committed: what is written
