@@ -28,8 +28,9 @@ constexpr char kDataType[] = "DATA    ";
 // The member-added notice: a MemberRequest with the libref, name and type.
 constexpr InterestRecord kMemberAdded{{4, 2, 1}};
 
-// The first subkey of the table whose name occurs in the file's 8-byte type; false when
-// none does.  Enumerations that fail are reported and passed over.
+// The first subkey of the table whose name is the file's 8-byte type; false when none
+// is.  A name that only occurs in the type (ZOLDAT in ZOLDATX) would take in a file the
+// library never lists as a member.  Enumerations that fail are reported and passed over.
 bool FindTypeKey(SessionHandle session, RegistryKey table, int32_t subkeys, const char* type8, char* name,
                  int32_t* length) {
   for (int32_t i = 0; i < subkeys; ++i) {
@@ -40,9 +41,18 @@ bool FindTypeKey(SessionHandle session, RegistryKey table, int32_t subkeys, cons
       continue;
     }
     if (*length < 0 || *length >= kKeyNameSize) continue;
-    if (FindSubstring(type8, TypeLength, name, *length) >= 0) return true;
+    if (CompareBlankPadded(type8, TypeLength, name, *length) == 0) return true;
   }
   return false;
+}
+
+// The length of the file name's extension: what follows its last ".", 0 without one.
+int32_t ExtensionLength(PathText fileName) {
+  for (int32_t i = fileName.length - 1; i >= 0; --i) {
+    if (fileName.text[i] == '.') return fileName.length - 1 - i;
+    if (fileName.text[i] == '/') break;
+  }
+  return 0;
 }
 
 // CATALOG when the type key's first subkey is named exactly so, DATA otherwise.
@@ -73,6 +83,9 @@ const char* MemberTypeOfFile(const LibraryInfo& info, PathText source) {
       HostRegistryQueryKeyInfo(session, table.get(), &subkeys, nullptr, nullptr, nullptr, nullptr,
                                RegistryReadFlags) != 0)
     return nullptr;
+  // An extension longer than the type's field has no type of its own: cut, it would be
+  // another's.
+  if (ExtensionLength(source) > TypeLength) return nullptr;
   char type[TypeLength];
   HostFileTypeIcon(source.text, source.length, type);
   UpcaseInPlace(type, TypeLength);

@@ -108,7 +108,9 @@ Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, Co
   if (kind != CopyKind::Catalog) host::LoadSibling<host::sib::module::ZOLZCPY>();
   LibrarySide source(sourceLibref), target(targetLibref);
   CheckLibraries(source, target);
-  if (kind == CopyKind::Data && HostLibraryKeepsNameCase(sourceLibref) == 0) {
+  // A paste hands over names in display case: where the source's names are upper case,
+  // they are again, whatever the type, so that a library that keeps case gets the name.
+  if (HostLibraryKeepsNameCase(sourceLibref) == 0) {
     UpcaseInPlace(sourceName->text, sourceName->length);
     UpcaseInPlace(targetName->text, targetName->length);
   }

@@ -248,3 +248,11 @@ inline constexpr Status StatusLibraryAlwaysAssigned = static_cast<Status>(0x8001
 // The library's folder takes no writes: its file system is mounted read-only, or the
 // session may not write there.  Its text names the library and says which.
 inline constexpr Status StatusLibraryNotWritable = static_cast<Status>(0x8001c012u);
+// A move's removal found the member's files other than its copy read them: nothing was
+// removed.  Its text names the member and the file.
+inline constexpr Status StatusMemberChanged = static_cast<Status>(0x8001c018u);
+// The member is not the one that was opened: removed or replaced since; nothing written.
+inline constexpr Status StatusMemberReplaced = static_cast<Status>(0x8001c019u);
+// A file put in a catalog's place is no catalog: nothing was replaced.  Its text names the
+// file and why.
+inline constexpr Status StatusNotACatalog = static_cast<Status>(0x8001c01au);

@@ -326,8 +326,14 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
     close(fd);
     return StatusHostFileError;
   }
-  s = WriteCopy(out, to, targetThere, a.st_mode & 07777,
-                [&](int into) { return CopyBytes(fd, into, fail, failError); });
+  const std::function<int(int)> fill = [&](int into) { return CopyBytes(fd, into, fail, failError); };
+  // Onto a member of a library, the library replaces the member whole.
+  if (const auto& keeper = F().Keeper(); keeper.copy)
+    if (const std::optional<Status> kept = keeper.copy(to, fd, fill)) {
+      close(fd);
+      return *kept;
+    }
+  s = WriteCopy(out, to, targetThere, a.st_mode & 07777, fill);
   close(fd);
   if (s != 0) return s;
   // What was read, as it was when opened: a move removes the source only while it is so.

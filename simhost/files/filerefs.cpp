@@ -59,7 +59,10 @@ Status LstatFileref(const char* name8, struct stat* st, const Files::Fileref** f
 Status FilerefExists(const char* name8, SessionHandle) {
   struct stat st {};
   const Files::Fileref* f;
-  return LstatFileref(name8, &st, &f);
+  const Status s = LstatFileref(name8, &st, &f);
+  // A library's member is there under any case of its name.
+  if (s != 0 && f && errno == ENOENT && F().Keeper().names && F().Keeper().names(f->path)) return 0;
+  return s;
 }
 
 Status FilerefIsFolder(const char* name8, SessionHandle) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -202,6 +203,18 @@ class Files : public Area {
     for (auto& w : copyWatchers_) w(path);
   }
 
+  // ---- folders whose files another area keeps as its own (a library's members) ----
+  // `names`: whether a path there names one of them, whatever the case of its name;
+  // `copy`: a copy onto such a name, made by the keeper whole (its status), or nothing
+  // for a plain copy.  `fill` writes the source's bytes, `source` is it, open.
+  struct FolderKeeper {
+    std::function<bool(const std::string& path)> names;
+    std::function<std::optional<Status>(const std::string& target, int source, const std::function<int(int)>& fill)>
+        copy;
+  };
+  void KeepFolders(FolderKeeper keeper) { keeper_ = std::move(keeper); }
+  const FolderKeeper& Keeper() const { return keeper_; }
+
   // ---- the folder that relative paths are taken from (empty: the runner's own) ----
   void SetCurrentFolder(std::string folder) { currentFolder_ = std::move(folder); }
   const std::string& CurrentFolder() const { return currentFolder_; }
@@ -246,6 +259,7 @@ class Files : public Area {
   std::multimap<std::pair<std::string, FileOp>, int> pathFaults_;
   std::vector<PostedPathNotice> notices_;
   std::vector<std::function<void(const std::string&)>> copyWatchers_;
+  FolderKeeper keeper_;
   std::vector<ReleasedRoot> releasedRoots_;
   std::string currentFolder_;
   std::string homeFolder_;

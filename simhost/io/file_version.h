@@ -16,6 +16,8 @@ struct FileVersion {
   struct timespec modified {}, changed {};
 
   static FileVersion Of(const struct ::stat& st);
+  // Nothing was read.
+  bool empty() const { return device == 0 && inode == 0; }
   // The same file, with the same size and times.  Its times of change cover what a write,
   // a truncation, a change of mode or owner, and a rename of the file itself do.
   bool Same(const struct ::stat& st) const;

@@ -12,7 +12,8 @@ namespace sim {
 namespace {
 
 // `name` within `at` (AT_FDCWD for a path), following a link or not.
-ReadOutcome Open(int at, const char* name, bool followLink, int* fd, size_t* size, std::string* problem) {
+ReadOutcome Open(int at, const char* name, bool followLink, int* fd, size_t* size, std::string* problem,
+                 struct stat* read = nullptr) {
   *fd = ::openat(at, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
   if (*fd < 0) {
     int error = errno;
@@ -31,26 +32,20 @@ ReadOutcome Open(int at, const char* name, bool followLink, int* fd, size_t* siz
     return ReadOutcome::Failed;
   }
   *size = static_cast<size_t>(st.st_size);
+  if (read) *read = st;
   return ReadOutcome::Read;
 }
 
 ReadOutcome ReadOpened(int fd, size_t size, std::string* content, std::string* problem) {
   // Sized once from the file as it is now: a large file is not copied as the text grows.
   content->reserve(size);
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *problem = std::strerror(errno);
-      ::close(fd);
-      content->clear();
-      return ReadOutcome::Failed;
-    }
-    if (n == 0) break;
-    content->append(buffer, static_cast<size_t>(n));
-  }
+  const int error = ReadChunks(fd, [content](std::string_view block) { content->append(block); });
   ::close(fd);
+  if (error) {
+    *problem = std::strerror(error);
+    content->clear();
+    return ReadOutcome::Failed;
+  }
   return ReadOutcome::Read;
 }
 
@@ -95,13 +90,26 @@ ReadOutcome ReadOwnFile(const std::filesystem::path& file, std::string* content,
   return ReadOpened(fd, size, content, problem);
 }
 
-ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem) {
+ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem,
+                            struct stat* read) {
   content->clear();
   int fd = -1;
   size_t size = 0;
-  if (const ReadOutcome opened = Open(folder, name.c_str(), false, &fd, &size, problem); opened != ReadOutcome::Read)
+  if (const ReadOutcome opened = Open(folder, name.c_str(), false, &fd, &size, problem, read);
+      opened != ReadOutcome::Read)
     return opened;
   return ReadOpened(fd, size, content, problem);
+}
+
+int ReadChunks(int fd, const std::function<void(std::string_view)>& take) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    take(std::string_view(buffer, static_cast<size_t>(n)));
+  }
 }
 
 }  // namespace sim

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -115,6 +116,39 @@ bool Swap(const Place& place, const std::string& temporary, WriteMode mode) {
   return true;
 }
 
+// A new temporary beside the target, created exclusively and claimed: its descriptor, or
+// -1 with `out` saying why.
+int MakeTemporary(const Place& place, std::string* temporary, std::string* shownTemporary, WriteOutcome* out) {
+  int fd = -1;
+  for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+    *temporary = place.Temporary(RandomHex());
+    fd = ::openat(place.at, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+    if (fd >= 0 && !Claim(fd, place.at, *temporary)) {
+      ::close(fd);
+      fd = -1;
+      errno = EEXIST;
+    }
+  }
+  *shownTemporary =
+      place.at == AT_FDCWD ? *temporary : (fs::path(place.shown).parent_path() / *temporary).string();
+  if (fd < 0) {
+    out->error = errno;
+    out->problem = Problem(*shownTemporary, "cannot create a temporary file", errno);
+  }
+  return fd;
+}
+
+// The rename lives in the folder: flush it too.  Some file systems cannot flush a folder;
+// the file itself is in place by now either way.
+void FlushFolder(const Place& place) {
+  const int dir = ::openat(place.at, place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
 WriteOutcome Write(const Place& place, const WriteFill& fill, WriteMode mode, int permissions) {
   WriteOutcome out;
   if (!PlainName(place.leaf)) {
@@ -131,25 +165,9 @@ WriteOutcome Write(const Place& place, const WriteFill& fill, WriteMode mode, in
     return out;
   }
 
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-    temporary = place.Temporary(RandomHex());
-    fd = ::openat(place.at, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-    if (fd >= 0 && !Claim(fd, place.at, temporary)) {
-      ::close(fd);
-      fd = -1;
-      errno = EEXIST;
-    }
-  }
-  const std::string shownTemporary =
-      place.at == AT_FDCWD ? temporary : (fs::path(place.shown).parent_path() / temporary).string();
-  if (fd < 0) {
-    out.error = errno;
-    out.problem = Problem(shownTemporary, "cannot create a temporary file", errno);
-    return out;
-  }
+  std::string temporary, shownTemporary;
+  int fd = MakeTemporary(place, &temporary, &shownTemporary, &out);
+  if (fd < 0) return out;
   auto fail = [&](const std::string& file, const char* what, int error) {
     ::unlinkat(place.at, temporary.c_str(), 0);  // before the lock goes, so that no cleaner meets it
     if (fd >= 0) ::close(fd);
@@ -178,15 +196,7 @@ WriteOutcome Write(const Place& place, const WriteFill& fill, WriteMode mode, in
   }
   ::close(lock);
   fd = -1;
-  // The rename lives in the folder: flush it too.  Some file systems cannot flush a
-  // folder; the file itself is in place by now either way.
-  if (hadTarget) {
-    const int dir = ::openat(place.at, place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
-  }
+  if (hadTarget) FlushFolder(place);
   out.ok = true;
   return out;
 }
@@ -318,6 +328,82 @@ WriteOutcome CreateFileWhole(const fs::path& target, const WriteFill& fill, int 
 
 WriteOutcome CreateFileWhole(const FileInFolder& target, const WriteFill& fill, int permissions) {
   return CreateWhole(FolderPlace(target), fill, permissions);
+}
+
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept
+    : at_(other.at_),
+      lock_(std::exchange(other.lock_, -1)),
+      temporary_(std::move(other.temporary_)),
+      name_(std::move(other.name_)),
+      shown_(std::move(other.shown_)),
+      made_(other.made_) {}
+
+WriteOutcome PreparedFile::Prepare(const FileInFolder& target, const WriteFill& fill, int permissions) {
+  Drop();
+  const sim::Place place = FolderPlace(target);
+  WriteOutcome out;
+  if (!PlainName(place.leaf)) {
+    out.problem = place.shown + ": not a file name";
+    return out;
+  }
+  std::string shownTemporary;
+  int fd = MakeTemporary(place, &temporary_, &shownTemporary, &out);
+  if (fd < 0) return out;
+  auto fail = [&](const char* what, int error) {
+    ::unlinkat(place.at, temporary_.c_str(), 0);
+    ::close(fd);
+    temporary_.clear();
+    out.error = error;
+    out.problem = Problem(shownTemporary, what, error);
+    return out;
+  };
+  struct stat old{};
+  if (permissions < 0 && ::fstatat(place.at, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(old.st_mode))
+    permissions = static_cast<int>(old.st_mode & 07777);
+  if (permissions >= 0 && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0)
+    return fail("cannot set its mode", errno);
+  if (int error = fill(fd)) return fail("cannot write", error);
+  // On the disk before any file of the change takes its name.
+  if (::fsync(fd) != 0) return fail("cannot flush", errno);
+  if (::fstat(fd, &made_) != 0) return fail("cannot write", errno);
+  at_ = place.at;
+  lock_ = fd;  // the lock keeps cleaners away until it is placed or dropped
+  name_ = place.name;
+  shown_ = place.shown;
+  out.ok = true;
+  return out;
+}
+
+WriteOutcome PreparedFile::Place(WriteMode mode) {
+  WriteOutcome out;
+  if (lock_ < 0) {
+    out.error = EINVAL;
+    out.problem = shown_ + ": nothing prepared";
+    return out;
+  }
+  sim::Place place;
+  place.at = at_;
+  place.name = name_;
+  place.folder = ".";
+  if (!Swap(place, temporary_, mode)) {
+    out.error = errno;
+    out.existed = out.error == EEXIST;
+    out.problem = Problem(shown_, mode == WriteMode::Create ? "cannot create" : "cannot replace", out.error);
+    return out;
+  }
+  ::close(std::exchange(lock_, -1));
+  temporary_.clear();
+  FlushFolder(place);
+  out.ok = true;
+  return out;
+}
+
+void PreparedFile::Drop() {
+  if (lock_ < 0) return;
+  ::unlinkat(at_, temporary_.c_str(), 0);
+  ::close(std::exchange(lock_, -1));
+  temporary_.clear();
 }
 
 int CopyFileBytes(int from, int to, uint64_t* copied) {

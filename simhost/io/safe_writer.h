@@ -5,6 +5,8 @@
 // sees the old file or the new one, never a mix, and a failure leaves no temporary behind;
 // what a killed run leaves, a later one removes (RemoveOrphanTemporaries).
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,6 +54,33 @@ WriteOutcome WriteFileSafely(const FileInFolder& target, const WriteFill& fill, 
 // refused (`existed`) when anything is at the name by then.
 WriteOutcome CreateFileWhole(const std::filesystem::path& target, const WriteFill& fill, int permissions = -1);
 WriteOutcome CreateFileWhole(const FileInFolder& target, const WriteFill& fill, int permissions = -1);
+
+// A file of a change of several files: written whole and flushed under a temporary name
+// beside its target, and held there until it takes its name (Place) or goes (Drop, or
+// its end).  All of a change's files are prepared before the first takes its name, so
+// that a full disk stops the change before anything of it is in place.
+class PreparedFile {
+ public:
+  PreparedFile() = default;
+  PreparedFile(PreparedFile&& other) noexcept;
+  PreparedFile& operator=(PreparedFile&&) = delete;
+  ~PreparedFile() { Drop(); }
+  // `permissions` as WriteFileSafely takes them.
+  WriteOutcome Prepare(const FileInFolder& target, const WriteFill& fill, int permissions = -1);
+  bool ready() const { return lock_ >= 0; }
+  // What it is (its device and inode stay once it is in place).
+  const struct ::stat& Made() const { return made_; }
+  // Takes the target's name: over what is there (Replace), or only where nothing is
+  // (Create).  The outcome says why not.
+  WriteOutcome Place(WriteMode mode);
+  void Drop();
+
+ private:
+  int at_ = -1;
+  int lock_ = -1;
+  std::string temporary_, name_, shown_;
+  struct ::stat made_{};
+};
 
 // Copies what is left to read of `from` into `to`; 0 or the errno that stopped it.
 // `copied`, when given, counts the bytes.

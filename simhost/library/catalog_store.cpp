@@ -1,6 +1,7 @@
 #include "simhost/library/catalog_store.h"
 
 #include <ctime>
+#include <set>
 #include <sstream>
 #include <nlohmann/json.hpp>
 
@@ -95,6 +96,33 @@ std::unique_ptr<CatalogStore> CatalogStore::FromSharedImage(std::shared_ptr<cons
 
 std::unique_ptr<CatalogStore> CatalogStore::FromImageMaker(db::Database::ImageMaker make) {
   return std::unique_ptr<CatalogStore>(new CatalogStore(db::Database::FromImageMaker(std::move(make))));
+}
+
+std::string CatalogStore::CheckedImage(std::string_view bytes, std::string* reason) {
+  if (bytes.size() < 100 || bytes.substr(0, 16) != std::string_view("SQLite format 3", 16)) {
+    *reason = "not a database";
+    return {};
+  }
+  // A copy in memory reads no log: the file's mark that it keeps one is taken off there.
+  std::string copy(bytes);
+  copy[18] = copy[19] = 1;
+  auto db = db::Database::FromImage(copy, reason);
+  if (!db) return {};
+  std::set<std::string> statements;
+  int64_t application = 0, version = 0;
+  {
+    db::Statement a(*db, "PRAGMA application_id"), v(*db, "PRAGMA user_version"),
+        s(*db, "SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL");
+    if (a.Step()) application = a.Int(0);
+    if (v.Step()) version = v.Int(0);
+    while (s.Step()) statements.emplace(s.Blob(0));
+  }
+  if (static_cast<uint32_t>(application) != kSchema.application || version != kSchema.version ||
+      statements != std::set<std::string>(kSchema.statements.begin(), kSchema.statements.end())) {
+    *reason = "a database the host does not know (another schema or version)";
+    return {};
+  }
+  return std::string(bytes);
 }
 
 bool CatalogStore::SeedEmpty(std::string* reason) {
@@ -460,5 +488,44 @@ Status CatalogStore::SetNamedValues(const std::vector<std::pair<std::string, std
   }
   return WriteStatus(change.Commit());
 }
+
+std::unique_ptr<CatalogHold> CatalogHold::Take(const std::filesystem::path& file, int busyMillis, bool* busy,
+                                               std::string* problem) {
+  *busy = false;
+  sqlite3* db = nullptr;
+  // Never made here: a database that is gone has nothing to fold.
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    *problem = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, busyMillis);
+  // Set before the first read, the exclusive mode takes the file's own lock and keeps it:
+  // another connection holds a shared lock as long as it is open, so it must have gone,
+  // and none comes in until this one closes.  Leaving the log folds it in and removes it.
+  std::string mode;
+  int rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+  sqlite3_stmt* switched = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &switched, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(switched);
+    if (rc == SQLITE_ROW) {
+      const auto* text = sqlite3_column_text(switched, 0);
+      mode = text ? reinterpret_cast<const char*>(text) : "";
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(switched);
+  if (rc == SQLITE_OK && mode == "delete") rc = sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK || mode != "delete") {
+    *busy = rc == SQLITE_BUSY || rc == SQLITE_LOCKED || (rc == SQLITE_OK && mode == "wal");
+    *problem = rc != SQLITE_OK ? sqlite3_errmsg(db) : "its log cannot be folded in";
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  return std::unique_ptr<CatalogHold>(new CatalogHold(db));
+}
+
+CatalogHold::~CatalogHold() { sqlite3_close_v2(db_); }
 
 }  // namespace sim

@@ -97,6 +97,9 @@ class CatalogStore {
   // `made`, the build's store of it (SeedImage dated kUndated), dated now; of `text` where
   // the build made none.  Empty with the reason where it cannot be had.
   static std::string EmbeddedImage(std::string_view made, std::string_view text, std::string* reason);
+  // The bytes of a catalog's database, as they are, when they are one of the host's (its
+  // schema and version); empty with the reason when not.
+  static std::string CheckedImage(std::string_view bytes, std::string* reason);
   // Marks an empty store filled, for a catalog made without a seed.
   bool SeedEmpty(std::string* reason);
   // A store in memory of no entries, marked filled: what a catalog made without a seed
@@ -150,6 +153,25 @@ class CatalogStore {
 
   std::unique_ptr<db::Database> db_;
   std::unique_ptr<Statements> q_;
+};
+
+// A catalog's database held alone, for its files to be moved, replaced or removed: no
+// other connection is on it (one that comes waits, up to its busy time, until the hold
+// ends), and its log is folded into it and gone, so that nothing of it stays behind at
+// the old name or is written after its files moved.  The file is left in rollback mode
+// (its next open turns the log on again).
+class CatalogHold {
+ public:
+  // Null with the reason: `*busy` when another connection kept it past `busyMillis`.
+  static std::unique_ptr<CatalogHold> Take(const std::filesystem::path& file, int busyMillis, bool* busy,
+                                           std::string* problem);
+  ~CatalogHold();
+  CatalogHold(const CatalogHold&) = delete;
+  CatalogHold& operator=(const CatalogHold&) = delete;
+
+ private:
+  explicit CatalogHold(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
 };
 
 // The name the build keeps its store of no entries under (no embedded file has it).

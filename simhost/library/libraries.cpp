@@ -472,6 +472,26 @@ void Member::SetMddb(std::shared_ptr<const MddbDescription> mddb) {
   if (details_ || mddb) Details().mddb = std::move(mddb);
 }
 
+const std::shared_ptr<const std::string>& Member::DescriptionText() const {
+  static const std::shared_ptr<const std::string> none;
+  return details_ ? details_->descriptionText : none;
+}
+
+void Member::SetDescriptionText(std::shared_ptr<const std::string> text) {
+  if (details_ || text) Details().descriptionText = std::move(text);
+}
+
+void Member::SetDescriptionDigest(uint64_t digest) {
+  if (details_ || digest) Details().descriptionDigest = digest;
+}
+
+uint64_t DescriptionDigest(std::string_view text) {
+  // FNV-1a: the same text gives the same digest in every session.
+  uint64_t h = 14695981039346656037ull;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h ? h : 1;
+}
+
 void Member::SetHandles(int tableHandles, bool updateHandle) {
   if (!details_ && tableHandles == 0 && !updateHandle) return;
   Details().tableHandles = tableHandles;
@@ -771,7 +791,12 @@ Libraries::Libraries(Sim& sim) : sim_(sim) {
       OpenStore(*user, made);
     }
   });
-  sim_.area<Files>().OnFileCopied([this](const std::string& path) { FileArrived(path); });
+  Files& files = sim_.area<Files>();
+  files.OnFileCopied([this](const std::string& path) { FileArrived(path); });
+  files.KeepFolders({[this](const std::string& path) { return NamesMember(path); },
+                     [this](const std::string& target, int source, const std::function<int(int)>& fill) {
+                       return CopyOntoMember(target, source, fill);
+                     }});
 }
 
 void Libraries::FileArrived(const fs::path& file) {
@@ -801,7 +826,18 @@ Member* Libraries::TakeIn(Library& library, const std::string& fileName, int at,
   if (type.empty() || !IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return nullptr;
   struct stat st{};
   if (::fstatat(at, at == AT_FDCWD ? path.c_str() : fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
-  Member* member = FindMember(library, type, name);
+  Member* member = Namesake(library, type, NameKey(library, name));
+  // A file that names a member another file is (a name of another case, TABLE beside
+  // DATA) is none: nothing acts on it.
+  if (member && member->FileName() != fileName && member->SeedName() != fileName &&
+      !(type == "CATALOG" && member->type == "CATALOG" && extension != kCatalogStoreExtension &&
+        member->SeedName().empty() && member->FileName() == CatalogStoreFileName(name, library.traits.keepsCase))) {
+    sim_.ReportDataProblem({path, 0,
+                            "skipped: it names the member " + member->name.str() + ", as " + member->FileName() +
+                                " does; only " + member->FileName() + " is used (the library " + library.libref + ")",
+                            false});
+    return nullptr;
+  }
   if (member == nullptr) {
     Member made;
     made.name = name;
@@ -928,7 +964,10 @@ void Libraries::LoadLibrary(Library& library, int at, std::string_view name) {
 
 MemberTable& Library::Members() {
   members_.FoldCase(!traits.keepsCase);
-  if (Libraries* reader = std::exchange(unread_, nullptr)) reader->ReadMembers(*this);
+  if (Libraries* reader = std::exchange(unread_, nullptr)) {
+    reader->lastFolder_.reset();
+    reader->ReadMembers(*this);
+  }
   return members_;
 }
 
@@ -981,11 +1020,13 @@ FolderFile FileOfFolder(std::string_view fileName, bool keepsCase) {
 }
 
 // One listing of a library's open folder, each file but a note told to `each` as what it
-// is.  A change of a table that a kill cut between its two files is finished or undone
-// first (simhost/library/member_steps.h), and the folder listed again from the start,
-// `restart` told.
+// is.  A change of a member that a kill cut between its files is finished or undone first
+// (simhost/library/member_steps.h), and the folder listed again from the start, `restart`
+// told; the plans of those another session has under way are `live`, so that the member
+// is read as the change will leave it, whole.
 template <class Each, class Restart>
-void ListLibraryFolder(const Library& library, DIR* dir, const Each& each, const Restart& restart) {
+void ListLibraryFolder(const Library& library, DIR* dir, std::vector<MemberStepPlan>* live, const Each& each,
+                       const Restart& restart) {
   std::vector<std::string> steps;
   for (bool again = true; again;) {
     again = false;
@@ -995,7 +1036,15 @@ void ListLibraryFolder(const Library& library, DIR* dir, const Each& each, const
       if (f.kind != FolderFile::StepNote) each(fileName, f);
       else if (library.writable) steps.emplace_back(fileName);
     }
-    for (const std::string& step : steps) again = RepairMemberStep(::dirfd(dir), step) || again;
+    live->clear();
+    for (const std::string& step : steps) {
+      if (RepairMemberStep(::dirfd(dir), step)) {
+        again = true;
+        continue;
+      }
+      MemberStepPlan plan;
+      if (ReadMemberStepNote(::dirfd(dir), step, &plan)) live->push_back(std::move(plan));
+    }
     steps.clear();
     if (again) {
       restart();
@@ -1045,8 +1094,9 @@ void Libraries::ReadMembers(Library& library) {
   auto typeOf = [](const Found& f) { return std::string_view(kMemberTypes[f.type].second); };
   std::unordered_set<std::string> described;  // files that have a description beside them
   std::vector<std::pair<std::string, std::string>> skipped;  // files that make no member, and why
+  std::vector<MemberStepPlan> live;
   ListLibraryFolder(
-      library, dir,
+      library, dir, &live,
       [&](std::string_view fileName, FolderFile& f) {
         switch (f.kind) {
           case FolderFile::Description: described.emplace(f.described); break;
@@ -1067,6 +1117,62 @@ void Libraries::ReadMembers(Library& library) {
         described.clear();
         skipped.clear();
       });
+  // A member's files, whatever the case of their names where case is not kept, side by
+  // side: a catalog may have its database and its seed, and nothing else may name the same
+  // member (DATA and TABLE are one kind).  Of two files that would, one is the member's
+  // (the one whose name the host makes from the member's, else DATA before TABLE, else the
+  // first by its bytes) and the others are skipped: nothing acts on them.
+  auto kindOf = [&](const Found& f) { return MemberKind(typeOf(f)); };
+  // Whether the file's name is the one the host makes from the member's name.
+  auto madeName = [&](const Found& f) {
+    return f.seed ? fileOf(f) == MemberFileName(nameOf(f), "CATALOG", library.traits.keepsCase)
+                  : MakesFileName(fileOf(f), nameOf(f), typeOf(f), library.traits.keepsCase);
+  };
+  std::sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+    if (const int byKind = kindOf(a).compare(kindOf(b)); byKind != 0) return byKind < 0;
+    if (const int byName = nameOf(a).compare(nameOf(b)); byName != 0) return byName < 0;
+    if (a.seed != b.seed) return b.seed;
+    const bool madeA = madeName(a), madeB = madeName(b);
+    if (madeA != madeB) return madeA;
+    if (const int byType = typeOf(a).compare(typeOf(b)); byType != 0) return byType < 0;
+    return fileOf(a) < fileOf(b);
+  });
+  struct Listed {
+    uint32_t file = 0, seed = 0;  // in `found`; kNone for none
+  };
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<Listed> members;
+  members.reserve(found.size());
+  bool mixed = false;  // DATA and TABLE both listed: the members are put in their order
+  for (size_t first = 0, last = 0; first < found.size(); first = last) {
+    Listed member{kNone, kNone};
+    for (last = first; last < found.size() && kindOf(found[last]) == kindOf(found[first]) &&
+                       nameOf(found[last]) == nameOf(found[first]);
+         ++last) {
+      uint32_t& taken = found[last].seed ? member.seed : member.file;
+      if (taken == kNone) {
+        taken = static_cast<uint32_t>(last);
+        continue;
+      }
+      const std::string used(fileOf(found[taken]));
+      skipped.emplace_back(fileOf(found[last]),
+                           "it names the member " + std::string(nameOf(found[taken])) + ", as " + used + " does (" +
+                               (library.traits.keepsCase ? "a DATA and a TABLE member of one name are one member"
+                                                         : "names alike but for case are one member, and a DATA and a "
+                                                           "TABLE member of one name too") +
+                               "); only " + used + " is used");
+    }
+    mixed = mixed || (member.file != kNone && typeOf(found[member.file]) == "TABLE");
+    members.push_back(member);
+  }
+  if (mixed) {
+    auto typeAndName = [&](const Listed& l) {
+      const Found& f = found[l.file != kNone ? l.file : l.seed];
+      return std::pair(typeOf(f), nameOf(f));
+    };
+    std::sort(members.begin(), members.end(),
+              [&](const Listed& a, const Listed& b) { return typeAndName(a) < typeAndName(b); });
+  }
   // What makes no member is said once, as the library is first used; a folder of many
   // such files names the first of them and counts the rest.
   constexpr size_t kSkippedNamed = 20;
@@ -1078,47 +1184,20 @@ void Libraries::ReadMembers(Library& library) {
     sim_.ReportDataProblem({library.folderText, 0,
                             "skipped " + std::to_string(skipped.size() - kSkippedNamed) +
                                 " more files that make no member of the library " + library.libref, false});
-  // A member's files, whatever the case of their names, side by side in listing order: a
-  // catalog may have its database and its seed, and nothing else may name the same member.
-  std::stable_sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
-    const int byType = typeOf(a).compare(typeOf(b));
-    return byType != 0 ? byType < 0 : nameOf(a) < nameOf(b);
-  });
-  library.members_.Reserve(library.members_.size() + found.size());
+  library.members_.Reserve(library.members_.size() + members.size());
   const int at = ::dirfd(dir);
   // Only names and sizes are read here; a catalog's database is opened (and made from
   // its seed when it has none), a member of another type is not opened at all.
   auto inFolder = [&library](std::string_view fileName) { return InFolder(library.folderText, fileName); };
-  for (size_t first = 0, last = 0; first < found.size(); first = last) {
-    // The member's files (a database or a data file) and seeds, each in listing order.
-    const Found* files[2] = {};
-    const Found* seeds[2] = {};
-    size_t fileCount = 0, seedCount = 0;
-    for (last = first; last < found.size() && typeOf(found[last]) == typeOf(found[first]) &&
-                       nameOf(found[last]) == nameOf(found[first]);
-         ++last) {
-      size_t& count = found[last].seed ? seedCount : fileCount;
-      if (count < 2) (found[last].seed ? seeds : files)[count] = &found[last];
-      ++count;
-    }
+  for (const Listed& l : members) {
+    const Found& used = found[l.file != kNone ? l.file : l.seed];
     Member made;
-    made.type = typeOf(found[first]);
-    made.name = nameOf(found[first]);
+    made.type = typeOf(used);
+    made.name = nameOf(used);
     Member& member = PutMember(library, std::move(made));
-    for (const bool seed : {false, true}) {
-      if ((seed ? seedCount : fileCount) < 2) continue;
-      std::string names;
-      for (size_t i = first; i < last; ++i)
-        if (found[i].seed == seed) (names += names.empty() ? "" : " and ") += fileOf(found[i]);
-      member.SetFileName(fileOf(*(seed ? seeds : files)[0]));
-      Unreadable(library, member, inFolder(member.FileName()),
-                 names + " name one member, their names differing only in case; neither is used or changed");
-    }
-    if (!member.Unreadable().empty()) continue;
-    if (seedCount) member.SetSeedName(fileOf(*seeds[0]));
-    member.SetFileName(fileCount ? std::string(fileOf(*files[0]))
-                                : CatalogStoreFileName(member.name, library.traits.keepsCase));
-    const Found& used = fileCount ? *files[0] : *seeds[0];
+    if (l.seed != kNone) member.SetSeedName(fileOf(found[l.seed]));
+    member.SetFileName(l.file != kNone ? std::string(fileOf(found[l.file]))
+                                       : CatalogStoreFileName(member.name, library.traits.keepsCase));
     struct stat st{};
     const std::string usedName(fileOf(used));
     const bool link = ::fstatat(at, usedName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
@@ -1134,24 +1213,51 @@ void Libraries::ReadMembers(Library& library) {
       member.size = static_cast<uint64_t>(st.st_size);
       if (member.type == "CATALOG") OpenStore(library, member);
     }
-    if (member.Unreadable().empty() && IsDescribedType(member.type) && fileCount &&
-        described.erase(std::string(fileOf(*files[0])))) {
-      const fs::path description = DescriptionFile(library, member);
-      std::error_code ec;
-      // A link is not followed: the description is what the folder holds.
-      std::string text, problem;
-      if (fs::is_symlink(fs::symlink_status(description, ec)))
-        problem = "is a symbolic link, which is not followed";
-      else if (ReadWholeFile(description, &text, &problem) != ReadOutcome::Read && problem.empty())
-        problem = "cannot be read";
-      if (problem.empty()) {
-        LoadDescription(library, member, text, description.string());
-      } else {
-        UnreadableTable(library, member, description.string(), problem);
-      }
-    }
+    if (!member.Unreadable().empty() || !IsDescribedType(member.type) || l.file == kNone) continue;
+    const std::string dataFile(fileOf(found[l.file]));
+    const std::string describedBy = ReadListedDescription(library, member, at, dataFile, described.contains(dataFile), live);
+    if (!describedBy.empty()) described.erase(describedBy);
   }
   library.looseDescriptions.insert(described.begin(), described.end());
+}
+
+std::string Libraries::ReadListedDescription(Library& library, Member& member, int at, const std::string& dataFile,
+                                             bool listed, const std::vector<MemberStepPlan>& live) {
+  std::string name = dataFile + kDescriptionSuffix;
+  // A copy in place whose description is not yet beside it has the note's; a rename not
+  // yet made has its description where the change moved it meanwhile.
+  for (const MemberStepPlan& plan : live) {
+    if (plan.file != dataFile) continue;
+    const bool committed = MemberStepCommitted(at, plan);
+    if (plan.kind == MemberStepPlan::Copy && committed) {
+      if (plan.description) {
+        LoadDescription(library, member, *plan.description, InFolder(library.folderText, name));
+        member.SetDescriptionDigest(DescriptionDigest(*plan.description));
+      }
+      return dataFile;
+    }
+    if (plan.kind != MemberStepPlan::Rename || committed) continue;
+    struct stat st{};
+    for (const MemberStepPlan::Other& o : plan.others)
+      if (o.name == name && ::fstatat(at, o.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+          ::fstatat(at, o.to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        name = o.to;
+        listed = true;
+      }
+  }
+  if (!listed) return {};
+  // Read within the folder as listed, never through a link and never waiting on what is
+  // no file: the description is what the folder holds.
+  std::string text, problem;
+  if (ReadWholeFileIn(at, name, &text, &problem) != ReadOutcome::Read)
+    problem = problem.empty() ? "cannot be read" : "is " + problem;
+  if (problem.empty()) {
+    LoadDescription(library, member, text, InFolder(library.folderText, name));
+    member.SetDescriptionDigest(DescriptionDigest(text));
+  } else {
+    UnreadableTable(library, member, InFolder(library.folderText, name), problem);
+  }
+  return name.substr(0, name.size() - std::strlen(kDescriptionSuffix));
 }
 
 void Libraries::Relist(Library& library) {
@@ -1172,12 +1278,13 @@ void Libraries::Relist(Library& library) {
   std::vector<const Member*> there, bySeed;  // by their files, or their seeds alone
   std::vector<std::string> seeds, came, described;  // what came: catalogs' seeds, other files
   std::vector<std::string> others;  // a member's name but none of its files (a clash)
+  std::vector<MemberStepPlan> live;
   ListLibraryFolder(
-      library, dir,
+      library, dir, &live,
       [&](std::string_view fileName, const FolderFile& f) {
         if (f.kind == FolderFile::Description) described.emplace_back(f.described);
         if (f.kind != FolderFile::MemberFile) return;
-        if (const Member* m = members.Find(kMemberTypes[f.type].second, f.name)) {
+        if (const Member* m = Namesake(library, kMemberTypes[f.type].second, f.name)) {
           if (m->FileName() == fileName) there.push_back(m);
           else if (m->SeedName() == fileName) bySeed.push_back(m);
           else others.emplace_back(fileName);
@@ -1206,7 +1313,7 @@ void Libraries::Relist(Library& library) {
   // A file of a member's name that the member did not use comes in once the member went.
   for (std::string& file : others) {
     const FolderFile f = FileOfFolder(file, library.traits.keepsCase);
-    if (!members.Find(kMemberTypes[f.type].second, f.name)) (f.seed ? seeds : came).push_back(std::move(file));
+    if (!Namesake(library, kMemberTypes[f.type].second, f.name)) (f.seed ? seeds : came).push_back(std::move(file));
   }
   // What came, taken in as a file made in the folder is, a catalog's seed before its
   // database so that the member has both; with its description, as a first read reads it.
@@ -1215,15 +1322,9 @@ void Libraries::Relist(Library& library) {
   for (const std::string& file : seeds) {
     const uint64_t before = library.changes;
     Member* m = TakeIn(library, file, ::dirfd(dir), InFolder(library.folderText, file));
-    if (library.changes == before || !m || !IsDescribedType(m->type) || !m->Unreadable().empty() ||
-        !std::binary_search(described.begin(), described.end(), file))
-      continue;
-    std::string text, problem;
-    const std::string description = InFolder(library.folderText, file + kDescriptionSuffix);
-    if (ReadWholeFileIn(::dirfd(dir), file + kDescriptionSuffix, &text, &problem) == ReadOutcome::Read)
-      LoadDescription(library, *m, text, description);
-    else
-      UnreadableTable(library, *m, description, problem.empty() ? "is gone" : problem);
+    if (library.changes != before && m && IsDescribedType(m->type) && m->Unreadable().empty())
+      ReadListedDescription(library, *m, ::dirfd(dir), file,
+                            std::binary_search(described.begin(), described.end(), file), live);
   }
   // A description is loose while no member of its file is there.
   library.looseDescriptions.clear();
@@ -1359,9 +1460,12 @@ void Libraries::LoadEmbedded() {
     if (auto known = read.find(name); known != read.end()) {
       member->SetDescription(known->second.first);
       member->SetMddb(known->second.second);
+      if (member->Mddb()) member->SetDescriptionText(std::make_shared<const std::string>(EmbeddedDataFile(name)));
       continue;
     }
     LoadDescription(*library, *member, EmbeddedDataFile(name), name);
+    // An MDDB's description has no writer: its copies write the text it was read from.
+    if (member->Mddb()) member->SetDescriptionText(std::make_shared<const std::string>(EmbeddedDataFile(name)));
     if (member->Unreadable().empty() && (member->Description() || member->Mddb()))
       read.emplace(name, std::make_pair(member->Description(), member->Mddb()));
   }
@@ -1497,10 +1601,10 @@ std::string Libraries::NameKey(const Library& library, std::string_view name) {
 Member* Libraries::FindMember(Library& library, std::string_view type, std::string_view name) {
   // The table folds case where names do not keep theirs: the name needs no upper-casing.
   const std::string upperType = Upper(type);
-  if (Member* m = library.Members().Find(upperType, name)) return m;
+  if (Member* m = Namesake(library, upperType, name)) return m;
   if (!library.traits.keepsCase) return nullptr;
-  auto [first, last] = library.folded.equal_range({upperType, Upper(name)});
-  return first != last && std::next(first) == last ? first->second : nullptr;
+  const std::vector<Member*> matches = Matches(library, upperType, name);
+  return matches.size() == 1 ? matches.front() : nullptr;
 }
 
 std::vector<Member*> Libraries::Matches(Library& library, std::string_view type, std::string_view name) {
@@ -1510,8 +1614,14 @@ std::vector<Member*> Libraries::Matches(Library& library, std::string_view type,
     if (Member* m = FindMember(library, type, name)) out.push_back(m);
     return out;
   }
-  auto [first, last] = library.folded.equal_range({Upper(type), Upper(name)});
-  for (auto it = first; it != last; ++it) out.push_back(it->second);
+  const std::string upperType = Upper(type), upperName = Upper(name);
+  for (const std::string_view kind : {std::string_view(upperType), MemberKind(upperType) == "DATA"
+                                                                        ? std::string_view(upperType == "DATA" ? "TABLE" : "DATA")
+                                                                        : std::string_view()}) {
+    if (kind.empty()) continue;
+    auto [first, last] = library.folded.equal_range({std::string(kind), upperName});
+    for (auto it = first; it != last; ++it) out.push_back(it->second);
+  }
   return out;
 }
 
@@ -1532,6 +1642,7 @@ void Libraries::DropMember(Library& library, Member& member) {
     }
   const MemberType type = member.type;
   const MemberName name = member.name;
+  if (copied_ && copied_->member == &member) copied_.reset();
   library.Members().Erase(member);
   library.changes = NextChange();
   if (watcher_.member) watcher_.member(library, type, name);
@@ -1685,6 +1796,7 @@ int Libraries::FolderForChange(Library& library, Status* why) {
 void Libraries::ForgetHeldFolders() {
   for (const auto& held : heldFolders_) ::close(held.second);
   heldFolders_.clear();
+  lastFolder_.reset();
 }
 
 void Libraries::Account(std::vector<std::string>& problems) const {

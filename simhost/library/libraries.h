@@ -30,7 +30,9 @@
 #include "simhost/core/retired.h"
 #include "simhost/core/sim.h"
 #include "simhost/files/folder_identity.h"
+#include "simhost/io/file_version.h"
 #include "simhost/library/catalog_store.h"
+#include "simhost/library/member_steps.h"
 #include "simhost/library/table_description.h"
 
 // An open catalog as the host keeps it.
@@ -233,6 +235,8 @@ struct MemberDetails {
   std::shared_ptr<CatalogStore> store;
   std::shared_ptr<const TableDescription> description;
   std::shared_ptr<const MddbDescription> mddb;
+  std::shared_ptr<const std::string> descriptionText;  // what the host cannot write out again
+  uint64_t descriptionDigest = 0;
   int tableHandles = 0;
   bool updateHandle = false;
 };
@@ -275,6 +279,14 @@ struct Member {
   // An MDDB member's description, read once; null: an empty database.
   const std::shared_ptr<const MddbDescription>& Mddb() const;
   void SetMddb(std::shared_ptr<const MddbDescription> mddb);
+  // The text an MDDB member's description was read from, where it has no file (the
+  // embedded data): what a copy of it writes.
+  const std::shared_ptr<const std::string>& DescriptionText() const;
+  void SetDescriptionText(std::shared_ptr<const std::string> text);
+  // The digest of the description file this session knows beside it (DescriptionDigest);
+  // 0 for none.
+  uint64_t DescriptionDigest() const { return details_ ? details_->descriptionDigest : 0; }
+  void SetDescriptionDigest(uint64_t digest);
   // Open table handles, and whether one of them may change it.
   int TableHandles() const { return details_ ? details_->tableHandles : 0; }
   bool UpdateHandle() const { return details_ && details_->updateHandle; }
@@ -297,10 +309,20 @@ std::string MemberFile(const Library& library, const Member& member);
 std::string SeedFile(const Library& library, const Member& member);
 // Whether members of the type have a table's description.
 bool IsTableType(std::string_view type);
+// The kind a member type names where names are told apart (simhost/library/
+// member_files.cpp): TABLE is DATA, as the member services are handed a TABLE member.
+std::string_view MemberKind(std::string_view type);
 // Whether members of the type have a description beside their file (tables and MDDBs).
 bool IsDescribedType(std::string_view type);
+// The status a member's write failed with, as the user is told: a full disk, and a folder
+// that takes no writes (its text naming the library), say so.
+Status MemberWriteStatusOf(int error, const Library& library);
 // Where a member's description lies; empty for a member held in memory.
 std::filesystem::path DescriptionFile(const Library& library, const Member& member);
+
+// What a description's text is, for telling whether the one at a member's name is still
+// the one a session read (never 0, which stands for none).
+uint64_t DescriptionDigest(std::string_view text);
 
 // How a library is assigned: whether its member names keep their case, and its engine.
 // A library folder may say so in its settings file (kLibrarySettingsFile), with whether
@@ -470,10 +492,13 @@ class Libraries : public Area {
   // libref names already (by identity) names that library too.  Null when the libref is
   // taken by another library.
   Library* Attach(const std::string& libref, const std::filesystem::path& folder, LibraryTraits traits = {});
-  // The member of that name: the name upper-cased, or, where names keep their case, as
-  // given (else the one member whose name differs only in case).
+  // The member of that name and kind (DATA and TABLE one kind, of the type asked for
+  // first): the name upper-cased, or, where names keep their case, as given (else the one
+  // member whose name differs only in case).
   Member* FindMember(Library& library, std::string_view type, std::string_view name);
-  // The members whose names equal the name, case ignored.
+  // The member whose name is `key` as the library compares names, of that kind; or null.
+  Member* Namesake(Library& library, std::string_view type, std::string_view key);
+  // The members of that kind whose names equal the name, case ignored.
   std::vector<Member*> Matches(Library& library, std::string_view type, std::string_view name);
   // The key of a member's name in its library.
   static std::string NameKey(const Library& library, std::string_view name);
@@ -491,6 +516,22 @@ class Libraries : public Area {
   // Never onto another member; a name that differs only in case renames the member where
   // names keep their case.
   Status RenameMember(Library& library, Member& member, const std::string& name);
+  // A host file copied onto a member's name in a library's folder (`target`, its path):
+  // the member it names (whatever the case of its name, DATA and TABLE one) replaced
+  // whole by the file; nothing when the folder is no library's folder the session
+  // listed or the name no member's (the copy is then a plain one).  `fill` writes the
+  // file's bytes, `source` is what it reads.
+  std::optional<Status> CopyOntoMember(const std::string& target, int source, const std::function<int(int)>& fill);
+  // Whether `path`, in a library's folder, names a member (whatever the case of its name).
+  bool NamesMember(const std::string& path);
+  // What the member's file is now (nothing for a member held in memory, or one not there).
+  FileVersion Opened(Library& library, const Member& member);
+  // Writes the member's description, only while its file is still `opened` and its
+  // description the one of digest `described` (what was opened to be described; 0: none)
+  // and no other session's change of it is under way: StatusMemberReplaced and nothing
+  // written when it is not.
+  Status WriteDescription(Library& library, Member& member, const FileVersion& opened, uint64_t described,
+                          const std::string& text);
   // Takes the libref away; false when it names no library.
   bool Deassign(std::string_view libref);
   // A catalog's store; null when the member is no catalog or cannot be used.
@@ -557,6 +598,8 @@ class Libraries : public Area {
   void BetweenEvents() override {
     ForgetHeldFolders();
     readThisTurn_.clear();
+    copied_.reset();
+    lastFolder_.reset();
   }
 
   // Who is told of changes, whoever made them: a member of that type and name came or
@@ -600,6 +643,12 @@ class Libraries : public Area {
   // As above, its settings file looked for under `name` in the open folder `at`.
   void LoadLibrary(Library& library, int at, std::string_view name);
   void ReadMembers(Library& library);
+  // Reads the description of `member`, its data the file `dataFile` of the listed folder
+  // `at`, as the changes of other sessions under way (`live`) will leave it; `listed`:
+  // the listing found a description beside the data.  The data file whose description
+  // was used (so that it is not loose), or empty.
+  std::string ReadListedDescription(Library& library, Member& member, int at, const std::string& dataFile,
+                                    bool listed, const std::vector<MemberStepPlan>& live);
   void LoadEmbedded();
   // A member of that file name, or null when the name makes none.
   Member* AddMember(Library& library, const std::string& fileName);
@@ -625,6 +674,40 @@ class Libraries : public Area {
   bool OpenStore(Library& library, Member& member);
   // Puts a written entry in its catalog: a failure keeps the old entry.
   Status ReplaceEntry(HostCatalogEntry& written);
+
+  // ---- one member, all its files (simhost/library/member_files.cpp) ----
+  // The library whose listed folder is `folder` (by identity), or null.
+  Library* LibraryOfFolder(const std::string& folder);
+  // The last folder LibraryOfFolder looked up, and its library; for the user's turn, and
+  // until a library is assigned, taken away or read.
+  std::optional<std::pair<std::string, Library*>> lastFolder_;
+  // The member's files beside its data that are there now in the open `folder`, each
+  // with its identity: its description, a catalog's log, index and journal, and seed.
+  // `unknown`: a description looked for though this session knows of none.
+  std::vector<MemberStepPlan::Other> OtherFiles(const Library& library, int folder, const Member& member,
+                                                bool unknown = false);
+  // A catalog's database held alone with its log folded in (CatalogHold), its own
+  // connection closed first; null with the status why.
+  std::unique_ptr<CatalogHold> HoldCatalog(Library& library, Member& member, Status* why);
+  // Writes the member `made` (its file name set) into the open `folder` whole or not at
+  // all: its data by `fill` (which answers an errno, and counts what it wrote), its
+  // description's text when it has one; replacing `old`, whose files all go, or where
+  // nothing is (StatusMemberAppeared when a file came to its name).
+  Status WriteMemberFiles(Library& to, int folder, Member& made, Member* old,
+                          const std::function<int(int fd, uint64_t* written)>& fill,
+                          const std::optional<std::string>& description);
+  // The last member a copy read, its data and description as they were read, so that a
+  // move (a copy, then the delete of its source) removes only those, unchanged; for the
+  // user's turn.
+  struct Copied {
+    const Member* member = nullptr;
+    std::string data, description;  // their file names
+    FileVersion dataRead, descriptionRead;
+  };
+  std::optional<Copied> copied_;
+  // The files of the member a copy read, where the member's delete is a move's removal:
+  // 0 when each is as it was read, else StatusMemberChanged naming what is not.
+  Status UnchangedSinceCopied(const Library& library, int folder, const Member& member, const Copied& read);
 
   Sim& sim_;
   std::map<std::string, Library> libraries_;

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 
 #include "simhost/files/files.h"
@@ -33,9 +35,9 @@ std::string FileNameFor(const Library& library, const std::string& type, const s
   return type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps);
 }
 
-// Why a member's file could not be written, as the user is told: a full disk, and a
-// folder that takes no writes, say so (and a run of copies stops at them).
-Status MemberWriteStatus(int error, const Library& library) {
+}  // namespace
+
+Status MemberWriteStatusOf(int error, const Library& library) {
   switch (error) {
     case EBUSY: return StatusMemberBusy;  // another session's change of the member is under way
     case ENOSPC:
@@ -52,32 +54,42 @@ Status MemberWriteStatus(int error, const Library& library) {
   }
 }
 
-}  // namespace
+namespace {
 
-bool Libraries::CopyDescription(const Library& to, Member& made, const Member* old,
-                                const std::optional<std::string>& description, int toFolder) {
-  const std::string target = made.FileName() + kDescriptionSuffix;
-  if (!description) {
-    // The copy replaces the member whole: no description left from the old one.
-    return ::unlinkat(toFolder, target.c_str(), 0) == 0 || errno == ENOENT;
+// The member's description as its copy writes it: the file beside its data as it is
+// (`read` then says what was read), or else the one the host holds, written out.  False
+// when a text of it cannot be written.
+bool DescriptionOf(const Member& source, int fromFolder, std::optional<std::string>* out, FileVersion* read) {
+  *out = std::nullopt;
+  if (!source.Description() && !source.Mddb()) return true;
+  std::string content, problem;
+  struct stat st{};
+  const std::string name = source.FileName() + kDescriptionSuffix;
+  if (fromFolder >= 0 && ReadWholeFileIn(fromFolder, name, &content, &problem, &st) == ReadOutcome::Read) {
+    *read = FileVersion::Of(st);
+    *out = std::move(content);
+    return true;
   }
-  const WriteOutcome w = WriteFileSafely(FileInFolder{toFolder, target, DescriptionFile(to, made).string()},
-                                         [&description](int fd) { return WriteAll(fd, *description); });
-  if (w.ok) return true;
-  return Undescribed(made, old, w.problem);
+  if (source.Description()) *out = WriteTableDescription(*source.Description());
+  else if (source.DescriptionText()) *out = *source.DescriptionText();
+  return out->has_value();
 }
 
-bool Libraries::Undescribed(Member& made, const Member* old, const std::string& why) {
-  sim_.Record("library", "member " + made.name + " written without its description: " + why);
-  made.SetDescription(old ? old->Description() : nullptr);
-  return false;
+// One file under two names (a second libref on the folder, a hard link) is one member.
+bool SameFileAs(const struct stat& source, int toFolder, const std::string& fileName) {
+  struct stat st{};
+  return ::fstatat(toFolder, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == source.st_dev &&
+         st.st_ino == source.st_ino;
 }
+
+}  // namespace
 
 Status Libraries::CopyMember(Library& from, Member& source, Library& to, const std::string& name) {
   if (!source.Unreadable().empty()) return StatusMemberUnreadable;
   if (!ValidName(name)) return StatusMemberNameInvalid;
   if (!to.writable) return StatusLibraryReadOnly;
-  Member* old = to.Members().Find(source.type, NameKey(to, name));
+  // DATA and TABLE are one kind, and a name one whatever its case where case is not kept.
+  Member* old = Namesake(to, source.type, NameKey(to, name));
   if (old == &source) return StatusSameFile;
   if (old && !old->Unreadable().empty()) return StatusMemberUnreadable;
   if (old && IsOpen(to, *old)) return StatusMemberBusy;
@@ -88,7 +100,8 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
   made.type = source.type;
   made.size = source.size;
   made.SetDescription(source.Description());
-  bool described = true;
+  made.SetMddb(source.Mddb());
+  made.SetDescriptionText(source.DescriptionText());
   std::string problem;
   std::string image;
   if (catalog) {
@@ -96,125 +109,165 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     image = source.Store()->Image();
     made.size = image.size();
   }
+  Copied read;
   if (to.folder.empty()) {
     if (catalog) {
       made.SetStore(CatalogStore::FromImage(image, &problem));
       if (!made.Store()) return StatusMemberWriteFailed;
     }
   } else {
-    made.SetFileName(old && !old->FileName().empty() ? old->FileName() : FileNameFor(to, made.type, made.name));
-    if (old) made.SetSeedName(old->SeedName());
-    Files& files = sim_.area<Files>();
+    // A member replaced by one of its own type keeps its file's name.
+    made.SetFileName(old && old->type == made.type && !old->FileName().empty() ? old->FileName()
+                                                                               : FileNameFor(to, made.type, made.name));
     // Written within the target's folder and read within the source's, each as it was
     // listed: a folder put in the place of either meanwhile is not acted in.
     Status why = 0;
     const int toFolder = FolderForChange(to, &why);
     if (toFolder < 0) return why;
-    const std::string fileName = made.FileName(), target = MemberFile(to, made);
-    // A catalog is copied from its open store: its folder is read only to compare files.
     int fromFolder = -1;
-    if (!MemberFile(from, source).empty() && (!catalog || old) && (fromFolder = FolderForChange(from, &why)) < 0)
-      return why;
+    if (!MemberFile(from, source).empty() && (fromFolder = FolderForChange(from, &why)) < 0) return why;
     int fd = -1;
-    if (!catalog && fromFolder >= 0) {
-      fd = ::openat(fromFolder, source.FileName().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      struct stat st{};
-      if (fd < 0)
-        return errno == ENOENT ? StatusMemberGone : errno == ELOOP ? StatusMemberNotAFile : StatusMemberUnreadable;
-      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return StatusMemberNotAFile;
-      }
-    }
-    // A table's description is written after its data: what it will hold is made first,
-    // and a note says so before the data takes its name (simhost/library/member_steps.h).
-    const bool loose = IsTableType(made.type) && to.looseDescriptions.count(made.FileName()) > 0;
-    MemberStepPlan step{MemberStepPlan::Copy, fileName, {}, {}, {}};
-    if (IsTableType(made.type) && source.Description()) {
-      std::string content, unread;
-      if (fromFolder < 0 || ReadWholeFileIn(fromFolder, source.FileName() + kDescriptionSuffix, &content, &unread) !=
-                                ReadOutcome::Read) {
-        std::optional<std::string> written = WriteTableDescription(*source.Description());
-        if (!written) {
-          if (fd >= 0) ::close(fd);
-          sim_.Record("library", "member " + to.libref + "." + made.name +
-                                     " not written: a text of its description is not UTF-8");
-          return StatusMemberWriteFailed;
-        }
-        content = std::move(*written);
-      }
-      step.description = std::move(content);
-    }
-    const bool twoSteps = IsTableType(made.type) && (step.description || old || loose);
-    MemberStepNote note;
-    uint64_t copied = 0;
-    auto fill = [&](int out) -> int {
-      int error = 0;
-      if (files.PathFails(target, FileOp::Copy, &error)) return error ? error : EIO;
-      copied = 0;
+    struct stat st{};
+    if (fromFolder >= 0) {
       if (catalog) {
-        copied = image.size();
-        return ::write(out, image.data(), image.size()) == static_cast<ssize_t>(image.size()) ? 0 : EIO;
+        // A catalog is copied from its open store: its file is looked at only to compare.
+        if (::fstatat(fromFolder, source.FileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) st = {};
+      } else {
+        fd = ::openat(fromFolder, source.FileName().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+          return errno == ENOENT ? StatusMemberGone : errno == ELOOP ? StatusMemberNotAFile : StatusMemberUnreadable;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+          ::close(fd);
+          return StatusMemberNotAFile;
+        }
       }
-      if (fd >= 0 && (error = CopyFileBytes(fd, out, &copied)) != 0) return error;
-      if (!twoSteps) return 0;
-      struct stat whole{};
-      if (::fstat(out, &whole) != 0) return errno;
-      step.data = FolderIdentity::Of(whole);
-      return note.Begin(toFolder, step);
-    };
-    const FileInFolder written{toFolder, fileName, target};
-    WriteOutcome w;
-    if (!old) {
-      // A new member appears whole or not at all, and only where nothing is: a file that
-      // came to its name after the library was listed is never replaced unasked.
-      w = CreateFileWhole(written, fill);
-      if (w.existed) {
-        if (fd >= 0) ::close(fd);
-        TakeIn(to, fileName, toFolder, target);
-        sim_.Record("library", "member " + to.libref + "." + made.name +
-                                   " not written: a file of its name came after the listing");
-        return StatusMemberAppeared;
-      }
-    } else {
-      // One file under two names (a second libref on the folder, a hard link) is one member.
-      struct stat a{}, b{};
-      const std::string sourceName = source.FileName();
-      const int sourceStat = fd >= 0           ? ::fstat(fd, &a)
-                             : fromFolder >= 0 ? ::fstatat(fromFolder, sourceName.c_str(), &a, AT_SYMLINK_NOFOLLOW)
-                                               : -1;
-      const bool same = sourceStat == 0 && ::fstatat(toFolder, fileName.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-      if (same) {
+      if (old && st.st_ino != 0 && SameFileAs(st, toFolder, old->FileName())) {
         if (fd >= 0) ::close(fd);
         return StatusSameFile;
       }
-      // The old catalog's connection is closed first, so that nothing of it is written
-      // after the new file is in place; it is opened again when the copy fails.
-      if (catalog) old->SetStore(nullptr);
-      w = WriteFileSafely(written, fill);
     }
+    std::optional<std::string> description;
+    read = {&source, source.FileName(), source.FileName() + kDescriptionSuffix,
+            st.st_ino != 0 ? FileVersion::Of(st) : FileVersion{}, {}};
+    if (!DescriptionOf(source, fromFolder, &description, &read.descriptionRead)) {
+      if (fd >= 0) ::close(fd);
+      sim_.Record("library", "member " + to.libref + "." + made.name +
+                                 " not written: a text of its description is not UTF-8");
+      return StatusMemberWriteFailed;
+    }
+    made.SetDescriptionDigest(description ? DescriptionDigest(*description) : 0);
+    const Status written = WriteMemberFiles(
+        to, toFolder, made, old,
+        [&](int out, uint64_t* copied) -> int {
+          if (catalog) {
+            *copied = image.size();
+            return WriteAll(out, image);
+          }
+          return fd >= 0 ? CopyFileBytes(fd, out, copied) : 0;
+        },
+        description);
     if (fd >= 0) ::close(fd);
-    if (!w.ok) {
-      if (old && catalog) OpenStore(to, *old);
-      sim_.Record("library", "member " + to.libref + "." + made.name + " not written: " + w.problem);
-      return MemberWriteStatus(w.error, to);
+    if (written == StatusMemberAppeared) {
+      // A new member appears only where nothing is: a file that came to its name after
+      // the library was listed is never replaced unasked, and is the member from now on.
+      TakeIn(to, made.FileName(), toFolder, MemberFile(to, made));
+      sim_.Record("library", "member " + to.libref + "." + made.name +
+                                 " not written: a file of its name came after the listing");
+      return written;
     }
-    made.size = copied;
+    if (written) return written;
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
-    if (twoSteps) {
-      described = CopyDescription(to, made, old, step.description, toFolder);
-      if (loose && described) to.looseDescriptions.erase(made.FileName());
-    }
-    note.Done();
   }
   sim_.Record("library", source.type + " " + source.name + " copied to " + to.libref + "." + made.name);
-  if (old) {
+  if (read.member && !catalog) copied_ = std::move(read);
+  if (old && old->type == made.type) {
     *old = std::move(made);
   } else {
+    if (old) DropMember(to, *old);
     PutMember(to, std::move(made));
   }
-  return described ? 0 : StatusMemberWriteFailed;
+  return 0;
+}
+
+std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int source,
+                                                const std::function<int(int)>& fill) {
+  const size_t slash = target.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return std::nullopt;
+  Library* library = LibraryOfFolder(target.substr(0, slash));
+  if (!library) return std::nullopt;
+  const std::string fileName = target.substr(slash + 1);
+  const size_t dot = fileName.rfind('.');
+  const std::string extension = dot == std::string::npos ? std::string() : Lower(fileName.substr(dot + 1));
+  const std::string type = MemberTypeOfExtension(extension);
+  if (type.empty()) return std::nullopt;
+  const std::string name = library->traits.keepsCase ? fileName.substr(0, dot) : Upper(fileName.substr(0, dot));
+  if (!ValidName(name)) return std::nullopt;
+  Member* old = Namesake(*library, type, NameKey(*library, name));
+  // A name no member has is a plain copy, which the library takes in as a new member; but
+  // a member with a description is made here, so that one left at its name is not its.
+  if (!old && (type == "CATALOG" || !IsDescribedType(type))) return std::nullopt;
+  if (!library->writable) return StatusLibraryReadOnly;
+  if (old && !old->Unreadable().empty()) return StatusMemberUnreadable;
+  if (old && IsOpen(*library, *old)) return StatusMemberBusy;
+  Status why = 0;
+  const int folder = FolderForChange(*library, &why);
+  if (folder < 0) return why;
+  struct stat from{};
+  if (old && ::fstat(source, &from) == 0 && SameFileAs(from, folder, old->FileName())) return StatusSameFile;
+  Member made;
+  made.name = old ? old->name : MemberName(name);
+  made.type = type;
+  if (!old) {
+    made.SetFileName(fileName);
+    // A description at its name since the listing, too, is none of the new member's.
+    struct stat st{};
+    if (::fstatat(folder, (fileName + kDescriptionSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      library->looseDescriptions.insert(fileName);
+  }
+  std::string image;
+  if (type == "CATALOG") {
+    // A catalog's file, its seed or its database, becomes the catalog's database whole.
+    std::string text;
+    int error = 0;
+    const auto take = [&text](std::string_view block) { text.append(block); };
+    if (::lseek(source, 0, SEEK_SET) != 0 || (error = ReadChunks(source, take)) != 0)
+      return MemberWriteStatusOf(error ? error : errno, *library);
+    std::string problem;
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    image = extension == kCatalogStoreExtension ? CatalogStore::CheckedImage(text, &problem)
+                                                : CatalogStore::SeedImage(text, now, &problem);
+    if (image.empty()) {
+      sim_.NameInStatus(StatusNotACatalog, {target, problem});
+      return StatusNotACatalog;
+    }
+    made.SetFileName(old->type == "CATALOG" ? old->FileName() : FileNameFor(*library, type, made.name));
+  } else if (old) {
+    made.SetFileName(old->type == type ? old->FileName() : FileNameFor(*library, type, made.name));
+  }
+  const Status written = WriteMemberFiles(
+      *library, folder, made, old,
+      [&](int out, uint64_t* copied) -> int {
+        if (!image.empty()) {
+          *copied = image.size();
+          return WriteAll(out, image);
+        }
+        const int error = fill(out);
+        struct stat st{};
+        if (!error && ::fstat(out, &st) == 0) *copied = static_cast<uint64_t>(st.st_size);
+        return error;
+      },
+      std::nullopt);
+  if (written == StatusMemberAppeared) TakeIn(*library, made.FileName(), folder, MemberFile(*library, made));
+  if (written) return written;
+  if (type == "CATALOG" && !OpenStore(*library, made)) return StatusMemberWriteFailed;
+  sim_.Record("library", "member " + library->libref + "." + made.name + (old ? " replaced by " : " made of ") + target);
+  if (old && old->type == made.type) {
+    *old = std::move(made);
+  } else {
+    if (old) DropMember(*library, *old);
+    PutMember(*library, std::move(made));
+  }
+  return 0;
 }
 
 Status Libraries::DeleteMember(Library& library, Member& member) {
@@ -224,32 +277,53 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
   if (const std::string file = MemberFile(library, member); !file.empty()) {
     int error = 0;
     if (sim_.area<Files>().PathFails(file, FileOp::Remove, &error)) return StatusMemberWriteFailed;
-    // Removed within the folder as it was listed, by name, as one file: never what came
-    // in its place.
+    // Removed within the folder as it was listed, by name, each file only while it is
+    // the one the member has: never what came in its place.
     Status why = 0;
     const int at = FolderForChange(library, &why);
     if (at < 0) return why;
     const std::string fileName = member.FileName();
+    // A move removes only what its copy read, unchanged since.
+    const Copied* copied = copied_ && copied_->member == &member ? &*copied_ : nullptr;
+    if (copied)
+      if (Status changed = UnchangedSinceCopied(library, at, member, *copied)) return changed;
     const bool catalog = member.type == "CATALOG";
+    std::unique_ptr<CatalogHold> hold;
+    if (catalog && !(hold = HoldCatalog(library, member, &why))) return why;
+    const std::vector<MemberStepPlan::Other> others = OtherFiles(library, at, member);
     MemberStepNote note;
     struct stat data{};
-    if (member.Description() && ::fstatat(at, fileName.c_str(), &data, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(data.st_mode))
-      if (const int error = note.Begin(at, {MemberStepPlan::Delete, fileName, {}, FolderIdentity::Of(data), {}}))
-        return MemberWriteStatus(error, library);
-    if (catalog) member.SetStore(nullptr);
-    // A file already gone is a member deleted.
-    if (::unlinkat(at, fileName.c_str(), 0) != 0 && errno != ENOENT) {
-      const int e = errno;
-      if (catalog) OpenStore(library, member);
-      return e == EISDIR || e == EPERM ? StatusMemberNotAFile : MemberWriteStatus(e, library);
+    if (!others.empty() && ::fstatat(at, fileName.c_str(), &data, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(data.st_mode))
+      if (const int e = note.Begin(at, member.type, member.name,
+                                   {MemberStepPlan::Delete, fileName, {}, FolderIdentity::Of(data), {}, others})) {
+        hold.reset();
+        if (catalog) OpenStore(library, member);
+        return MemberWriteStatusOf(e, library);
+      }
+    // A file already gone is a member deleted; a move's removal takes only what it copied.
+    int removed = 0;
+    if (!copied) {
+      removed = ::unlinkat(at, fileName.c_str(), 0) == 0 ? 0 : errno;
+    } else if (RemoveIfUnchanged(at, fileName.c_str(), copied->dataRead, &removed) == RemoveOutcome::Changed) {
+      removed = ESTALE;
     }
-    // Only what the member has: a database's companions, a seed, a table's description.
-    if (catalog)
-      for (const char* companion : {"-wal", "-shm"}) ::unlinkat(at, (fileName + companion).c_str(), 0);
-    if (!member.SeedName().empty()) ::unlinkat(at, member.SeedName().c_str(), 0);
-    if (member.Description() && ::unlinkat(at, (fileName + kDescriptionSuffix).c_str(), 0) != 0 && errno != ENOENT)
-      library.looseDescriptions.insert(fileName);
+    if (removed == ESTALE) {
+      note.Done();
+      sim_.NameInStatus(StatusMemberChanged, {library.libref + "." + member.name.str(), file});
+      return StatusMemberChanged;
+    }
+    if (removed != 0 && removed != ENOENT) {
+      const int e = removed;
+      note.Done();
+      hold.reset();
+      if (catalog) OpenStore(library, member);
+      return e == EISDIR || e == EPERM ? StatusMemberNotAFile : MemberWriteStatusOf(e, library);
+    }
+    for (const MemberStepPlan::Other& o : others) {
+      struct stat st{};
+      if (::fstatat(at, o.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && o.identity.Same(st))
+        ::unlinkat(at, o.name.c_str(), 0);
+    }
     note.Done();
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " deleted");
@@ -264,9 +338,19 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   if (IsOpen(library, member)) return StatusMemberBusy;
   const std::string newName = library.traits.keepsCase ? name : Upper(name);
   if (newName == member.name) return 0;
-  if (library.Members().Find(member.type, NameKey(library, newName))) return StatusMemberExists;
-  Member moved = member;
+  if (Member* there = Namesake(library, member.type, NameKey(library, newName)); there && there != &member)
+    return StatusMemberExists;
+  Member moved;
   moved.name = newName;
+  moved.type = member.type;
+  moved.size = member.size;
+  moved.writable = member.writable;
+  moved.SetDescription(member.Description());
+  moved.SetMddb(member.Mddb());
+  moved.SetDescriptionText(member.DescriptionText());
+  moved.SetDescriptionDigest(member.DescriptionDigest());
+  // Held in memory, a catalog's entries are its store.
+  if (MemberFile(library, member).empty()) moved.SetStore(member.Store());
   if (const std::string file = MemberFile(library, member); !file.empty()) {
     int error = 0;
     if (sim_.area<Files>().PathFails(file, FileOp::Rename, &error)) return StatusMemberWriteFailed;
@@ -276,37 +360,51 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
     moved.SetFileName(FileNameFor(library, member.type, newName));
     const bool catalog = member.type == "CATALOG";
     const std::string oldFile = member.FileName(), newFile = moved.FileName();
+    struct stat data{};
+    if (::fstatat(at, oldFile.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno == ENOENT ? StatusMemberGone : StatusMemberWriteFailed;
+    std::unique_ptr<CatalogHold> hold;
+    if (catalog && !(hold = HoldCatalog(library, member, &why))) return why;
+    auto refuse = [&](Status s) {
+      hold.reset();
+      if (catalog) OpenStore(library, member);
+      return s;
+    };
+    // Every other file moves under the new name first, the data last: the data's move is
+    // the rename's commit.
+    std::vector<MemberStepPlan::Other> others = OtherFiles(library, at, member, true);
+    for (MemberStepPlan::Other& o : others)
+      o.to = o.name == member.SeedName() ? MemberFileName(newName, "CATALOG", library.traits.keepsCase)
+                                         : newFile + o.name.substr(oldFile.size());
+    if (!member.SeedName().empty())
+      moved.SetSeedName(MemberFileName(newName, "CATALOG", library.traits.keepsCase));
+    MemberStepNote note;
+    if (const int e = note.Begin(at, member.type, member.name,
+                                 {MemberStepPlan::Rename, oldFile, newFile, FolderIdentity::Of(data), {}, others},
+                                 newName))
+      return refuse(MemberWriteStatusOf(e, library));
+    // What lies at the new name's files without a member there (a description, a
+    // database's log) belongs to none and would be taken for this one's.
+    for (const std::string& suffix : {std::string(kDescriptionSuffix), std::string("-wal"), std::string("-shm"),
+                                      std::string("-journal")})
+      if (suffix == kDescriptionSuffix ? IsDescribedType(member.type) : catalog)
+        ::unlinkat(at, (newFile + suffix).c_str(), 0);
     auto rename = [at](const std::string& a, const std::string& b) {
       return ::renameat2(at, a.c_str(), at, b.c_str(), RENAME_NOREPLACE) == 0;
     };
-    // The description goes first, so that a member is never left without its own.
-    const std::string description = oldFile + kDescriptionSuffix, movedDescription = newFile + kDescriptionSuffix;
-    struct stat st{};
-    const bool described =
-        IsTableType(member.type) && ::fstatat(at, description.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    MemberStepNote note;
-    if (described) {
-      if (::fstatat(at, oldFile.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? StatusMemberGone : StatusMemberWriteFailed;
-      if (const int error = note.Begin(at, {MemberStepPlan::Rename, oldFile, newFile, FolderIdentity::Of(st), {}}))
-        return MemberWriteStatus(error, library);
-    }
-    if (described && !rename(description, movedDescription))
-      return errno == EEXIST ? StatusMemberExists : MemberWriteStatus(errno, library);
-    if (catalog) member.SetStore(nullptr);
+    size_t done = 0;
+    int e = 0;
+    for (; done < others.size(); ++done)
+      if (!rename(others[done].name, others[done].to)) break;
     // Never over a file of the user's that is no member.
-    if (!rename(oldFile, newFile)) {
-      const int e = errno;
-      if (catalog) OpenStore(library, member);
-      if (described) rename(movedDescription, description);
-      return e == EEXIST ? StatusMemberExists : e == ENOENT ? StatusMemberGone : MemberWriteStatus(e, library);
+    if (done < others.size() || !rename(oldFile, newFile)) {
+      e = errno;
+      while (done > 0) --done, rename(others[done].to, others[done].name);
+      note.Done();
+      return refuse(e == EEXIST ? StatusMemberExists : e == ENOENT ? StatusMemberGone : MemberWriteStatusOf(e, library));
     }
     note.Done();
-    if (!member.SeedName().empty()) {
-      moved.SetSeedName(MemberFileName(newName, "CATALOG", library.traits.keepsCase));
-      if (!rename(member.SeedName(), moved.SeedName())) moved.SetSeedName({});
-    }
-    moved.SetStore(nullptr);
+    hold.reset();
     if (catalog && !OpenStore(library, moved)) return StatusMemberWriteFailed;
   }
   sim_.Record("library", member.type + " " + library.libref + "." + member.name + " renamed to " + newName);
@@ -423,7 +521,7 @@ Status CopyMemberRequest(const MemberRequest* source, const MemberRequest* targe
   if (!target) return StatusFailed;
   Library* to = L().Find(Trimmed(target->libref, LibrefLength));
   if (!to) return StatusLibraryNotAssigned;
-  if (TypeOf(target->type) != member->type) return StatusFailed;
+  if (MemberKind(TypeOf(target->type)) != MemberKind(member->type)) return StatusFailed;
   return L().CopyMember(*from, *member, *to, NameOf(*target));
 }
 

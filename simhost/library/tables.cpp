@@ -37,6 +37,10 @@ struct HostTable : sim::HeldAtOwnAddress {
   bool update = false;
   bool committed = false;  // a change waits for HostTableEndUpdate
   bool closed = false;
+  // What an update describes: the member's file as it was opened, and the description the
+  // handle's copies were made of (its digest; 0: none).
+  sim::FileVersion data;
+  uint64_t describedBy = 0;
   sim::TableDescription copy;  // what the handle shows, with its edits
   sim::TableDescription base;  // the member with what was committed: what is written
   // Names HostColumnUpdate committed, by column number; the base keeps the old ones until
@@ -176,6 +180,10 @@ Status TableOpen(void** table, MemberOpenRequest* request) {
   h->name = m->name;
   h->type = m->type;
   h->update = kind == OpenKind::Update;
+  if (h->update) {
+    h->data = L().Opened(*library, *m);
+    h->describedBy = m->DescriptionDigest();
+  }
   if (m->Description()) h->copy = *m->Description();
   h->copy.Reindex();
   h->base = h->copy;
@@ -578,11 +586,8 @@ Status TableEndUpdate(void* table, int32_t commit) {
       S().Record("library", what + " description not written: a text of it is not UTF-8");
       return StatusMemberWriteFailed;
     }
-    const WriteOutcome w = WriteFileSafely(file, *text);
-    if (!w.ok) {
-      S().Record("library", what + " description not written: " + w.problem);
-      return StatusMemberWriteFailed;
-    }
+    // Only while the member is the one opened: never beside another, never without one.
+    if (const Status s = L().WriteDescription(*library, *m, t->data, t->describedBy, *text)) return s;
   }
   t->base = std::move(written);
   t->committedNames.clear();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "simhost/core/large_pages.h"
+#include "simhost/io/read_file.h"
 #include "simhost/io/safe_writer.h"
 
 namespace sim {
@@ -159,15 +160,10 @@ uint64_t OptionsDigest::Final() const {
 }
 
 int DigestRest(int fd, OptionsDigest* digest, uint64_t* bytes) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return 0;
-    digest->Update(std::string_view(buffer, static_cast<size_t>(n)));
-    *bytes += static_cast<uint64_t>(n);
-  }
+  return ReadChunks(fd, [&](std::string_view block) {
+    digest->Update(block);
+    *bytes += block.size();
+  });
 }
 
 bool ReadOptionTable(const std::filesystem::path& table, uint64_t size, const std::function<bool(uint64_t)>& same,

@@ -72,10 +72,11 @@ std::string OneMember(Sim& sim, const std::string& libref, const std::string& na
   return {};
 }
 
-// The member types whose rows a table window shows; DATA and TABLE are one kind.
+// The member types whose rows a table window shows; DATA and TABLE are one kind, which a
+// lookup of either finds.
 std::vector<std::string> TableTypes(const std::string& type) {
-  if (type.empty()) return {"DATA", "TABLE", "VIEW"};
-  if (type == "DATA" || type == "TABLE") return {"DATA", "TABLE"};
+  if (type.empty()) return {"DATA", "VIEW"};
+  if (type == "DATA" || type == "TABLE") return {"DATA"};
   if (type == "VIEW") return {"VIEW"};
   return {};
 }

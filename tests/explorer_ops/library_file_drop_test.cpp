@@ -87,6 +87,11 @@ TEST_F(LibraryFileDropTest, TheEnginesTableNamesTheMemberType) {
       {"a type only the base table has, on V6", "t.zoltab", "OLD", 1, {}, {"type cannot be a member"}},
       {"a catalog on V6", "c.zolcat", "OLD", 0, {{"OLD     ", "C", "CATALOG "}}, {}},
       {"an unknown extension", "notes.txt", "NEW", 1, {}, {"type cannot be a member"}},
+      {"a catalog's database", "db.zolcatdb", "NEW", 0, {{"NEW     ", "Db", "CATALOG "}}, {}},
+      // An extension that only holds a type's is no type: the library would list no member.
+      {"an extension that holds a data file's", "report.zoldatx", "NEW", 1, {}, {"type cannot be a member"}},
+      {"an extension that holds a catalog's", "notes.zolcatx", "NEW", 1, {}, {"type cannot be a member"}},
+      {"an extension cut to a type's field", "cut.zolcatdbx", "NEW", 1, {}, {"type cannot be a member"}},
       {"a read-only library", "r.zoldat", "FIXED", 1, {}, {"takes no new members"}},
       {"a libref that names no library", "n.zoldat", "NOPE", StatusLibraryNotAssigned, {}, {}},
       // A name the library would list as no member is refused before anything is copied.
@@ -115,7 +120,8 @@ TEST_F(LibraryFileDropTest, TheEnginesTableNamesTheMemberType) {
   EXPECT_TRUE(libs().FindMember(*libs().Find("OLD"), "CATALOG", "C"));
   EXPECT_TRUE(libs().FindMember(fresh, "DATA", "ABCDEFGHIJABCDEFGHIJABCDEFGHIJAB"));
   EXPECT_TRUE(Tree(dir_ / "fixed").empty());
-  for (const char* refused : {"a.b.zoldat", "1q.zoldat", "my-file.zoldat"})
+  for (const char* refused : {"a.b.zoldat", "1q.zoldat", "my-file.zoldat", "report.zoldatx", "notes.zolcatx",
+                               "cut.zolcatdbx"})
     EXPECT_FALSE(std::filesystem::exists(dir_ / (std::string("new/") + refused))) << refused;
 }
 

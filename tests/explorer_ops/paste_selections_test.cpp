@@ -564,6 +564,28 @@ TEST_F(PasteMembersTest, EachMemberIsPastedOnceWithWhatItHas) {
   }
 }
 
+// Into a library that keeps the case of names, a member of a library that does not is
+// pasted under its name as that library has it, whatever its type.
+TEST_F(PasteMembersTest, APastedMemberKeepsItsNamesCaseWhateverItsType) {
+  const std::string from = dir_.Folder("src");
+  const std::pair<const char*, const char*> kinds[] = {
+      {"DATA", "zoldat"}, {"VIEW", "zolview"}, {"MDDB", "zolmddb"}, {"ITEMSTOR", "zolitem"}, {"CATALOG", "zolcat"}};
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& [type, extension] : kinds) {
+    std::ofstream(from + "/q1." + extension) << (std::string(type) == "CATALOG" ? R"({"entries": []})" : type);
+    rows.push_back({"Q1", type});
+  }
+  ASSERT_TRUE(libs().Attach("SRC", from));
+  sim::Library* keeps = AttachMyLib("dst");
+  ASSERT_NE(keeps, nullptr);
+  keeps->traits.keepsCase = true;
+  CopyAndPaste(rows);
+  std::vector<std::string> pasted = zoltest::NamesIn(dir_ / "dst");
+  // The open catalog's log and index are SQLite's while it is open.
+  std::erase_if(pasted, [](const std::string& name) { return name.ends_with("-wal") || name.ends_with("-shm"); });
+  EXPECT_EQ(pasted, (std::vector<std::string>{"Q1.zolcatdb", "Q1.zoldat", "Q1.zolitem", "Q1.zolmddb", "Q1.zolview"}));
+}
+
 // A full disk, or a library's folder that takes no writes, is told once, saying which, and
 // the members after it are not tried.
 TEST_F(PasteMembersTest, AFullDiskOrAFolderThatTakesNoWritesIsToldOnceAndTheRunStops) {

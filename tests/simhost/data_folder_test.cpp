@@ -596,19 +596,23 @@ TEST_F(DataFolderTest, ACatalogIsOneWhateverTheCaseOfItsFilesNames) {
   }
   EXPECT_TRUE(fs::exists(dir_ / "libraries/sales/costs.zolcatdb"));
 
-  // Two seeds whose names differ only in case: neither is taken, neither is changed.
+  // Two seeds whose names differ only in case name one member: the one whose name the
+  // host makes is it (here no catalog, so it is kept and refused), the other is named
+  // once as skipped; nothing is written.
   Write("libraries/other/Q2.zolcat", R"({"entries": []})");
   Write("libraries/other/q2.zolcat", "not a catalog");
   auto host = Start();
   host->area<sim::Libraries>().Find("OTHER");
-  ASSERT_EQ(host->DataProblems().size(), 1u);
-  const sim::DataProblem& p = host->DataProblems()[0];
-  EXPECT_FALSE(p.fatal);
-  EXPECT_TRUE(p.reason.find("Q2.zolcat and q2.zolcat") != std::string::npos ||
-              p.reason.find("q2.zolcat and Q2.zolcat") != std::string::npos)
-      << p.reason;
+  ASSERT_EQ(host->DataProblems().size(), 2u);
+  for (const sim::DataProblem& p : host->DataProblems()) EXPECT_FALSE(p.fatal);
+  EXPECT_EQ(host->DataProblems()[0].file, (dir_ / "libraries/other/Q2.zolcat").string());
+  EXPECT_NE(host->DataProblems()[0].reason.find("skipped: it names the member Q2, as q2.zolcat does"),
+            std::string::npos)
+      << host->DataProblems()[0].reason;
+  EXPECT_EQ(host->DataProblems()[1].file, (dir_ / "libraries/other/q2.zolcat").string());
   EXPECT_EQ(OpenAndClose("OTHER   ", "q2", CatalogUpdate), StatusMemberUnreadable);
   EXPECT_EQ(zoltest::ReadFile(dir_ / "libraries/other/q2.zolcat"), "not a catalog");
+  EXPECT_EQ(zoltest::ReadFile(dir_ / "libraries/other/Q2.zolcat"), R"({"entries": []})");
   EXPECT_FALSE(fs::exists(dir_ / "libraries/other/q2.zolcatdb"));
 }
 

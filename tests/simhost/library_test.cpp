@@ -104,6 +104,25 @@ TEST_F(LibraryTest, UpdateModeMakesAMissingCatalogAndOpensAnExistingOne) {
   EXPECT_EQ(Transcript("library"), std::vector<std::string>{"catalog WORK.SALES created"});
 }
 
+// A member held in memory takes what it holds with it: a catalog renamed in WORK keeps its
+// entries.
+TEST_F(LibraryTest, ACatalogRenamedInMemoryKeepsItsEntries) {
+  sim::Libraries& libraries = host().area<sim::Libraries>();
+  sim::Library& work = *libraries.Find("WORK");
+  sim::Member* made = nullptr;
+  ASSERT_EQ(libraries.CreateCatalog(work, "SALES", &made), 0);
+  sim::EntryLines lines;
+  lines.push_back("kept");
+  ASSERT_EQ(libraries.Catalog(*made)->Write("NOTE", "SOURCE", lines, std::nullopt), 0);
+  ASSERT_EQ(libraries.RenameMember(work, *made, "COSTS"), 0);
+  sim::Member* renamed = libraries.FindMember(work, "CATALOG", "COSTS");
+  ASSERT_NE(renamed, nullptr);
+  const auto entries = libraries.Entries(*renamed);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 1u);
+  EXPECT_EQ((*entries)[0].lines, std::vector<std::string>{"kept"});
+}
+
 TEST_F(LibraryTest, RefusalsGiveNoHandle) {
   struct Case {
     const char* libref;

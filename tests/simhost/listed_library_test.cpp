@@ -170,8 +170,8 @@ TEST_F(ListedLibraryTest, AFailedCopyToANewNameLeavesNothing) {
 // description, a catalog with its seed), drops what went and keeps what stayed, at its
 // address: a member with an open handle stays though its files went, a catalog whose
 // database went is made again from its seed, a description without its member is loose,
-// and of two files of one name the one the member did not use comes in once the other
-// went.  The change watcher hears of each member that came or went.
+// and of two files of one name the one the member did not use (skipped) comes in once the
+// other went.  The change watcher hears of each member that came or went.
 TEST_F(ListedLibraryTest, ALibraryListedAnewFollowsItsFolderAndKeepsWhatStayed) {
   const fs::path lib = dir_.Folder("anew");
   auto write = [&lib](const char* name, const std::string& text) { std::ofstream(lib / name) << text; };
@@ -196,7 +196,7 @@ TEST_F(ListedLibraryTest, ALibraryListedAnewFollowsItsFolderAndKeepsWhatStayed) 
   HostCatalog* held = nullptr;
   ASSERT_EQ(libraries().OpenCatalog(request, &held), 0);
   const sim::Member* twice = libraries().FindMember(*library, "DATA", "TWICE");
-  ASSERT_TRUE(twice && !twice->Unreadable().empty());
+  ASSERT_TRUE(twice && twice->Unreadable().empty());
   const std::string twiceLeft = twice->FileName() == "twice.zoldat" ? "TWICE.zoldat" : "twice.zoldat";
   fs::remove(lib / twice->FileName());
 

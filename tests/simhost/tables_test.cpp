@@ -1,5 +1,11 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -523,6 +529,114 @@ TEST_F(TablesTest, AConditionIsCutIntoLinesAtBlanksInTheCallersPool) {
   EXPECT_EQ(lines, (std::vector<std::string>{"Age > 17 and Name is", "not missing"}));
   EXPECT_EQ(count, 2);
   EXPECT_EQ(HostPoolDestroy(pool), 0);
+}
+
+// A write that fails partway (a full disk, a file larger than the system lets this session
+// write) leaves a table copy whole or absent: a new name holds nothing, a replaced member
+// keeps its data and its own description; never data without its description or new data
+// with the old one.
+TEST_F(TablesTest, AFailedWriteLeavesATableCopyWholeOrAbsent) {
+  zoltest::TempFolder target;
+  target.File("class.zoldat", "old");
+  target.File("class.zoldat.json", R"({"table": {"label": "Old"}})");
+  sim::Library* from = Attach();
+  sim::Library* to = libraries().Attach("BACKUP", target.Path());
+  auto held = [&target] {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : zoltest::NamesIn(target.Path())) files[name] = zoltest::ReadFile(target / name);
+    return files;
+  };
+  const auto before = held();
+  struct rlimit kept{};
+  ::getrlimit(RLIMIT_FSIZE, &kept);
+  struct Cause {
+    const char* name;
+    Status said;
+    std::function<void(const std::string& name)> fail;
+    std::function<void()> heal;
+  };
+  const Cause causes[] = {
+      {"a full disk at the description", StatusDiskFull,
+       [&](const std::string& name) {
+         host().area<sim::Files>().FailPath(target / (sim::Lower(name) + ".zoldat.json"), sim::FileOp::Create,
+                                            ENOSPC);
+       },
+       [] {}},
+      // The data (4 bytes) fits, its description does not.
+      {"a file larger than the limit", StatusMemberWriteFailed,
+       [&](const std::string&) {
+         ::signal(SIGXFSZ, SIG_IGN);
+         struct rlimit small = kept;
+         small.rlim_cur = 64;
+         ::setrlimit(RLIMIT_FSIZE, &small);
+       },
+       [&] {
+         ::setrlimit(RLIMIT_FSIZE, &kept);
+         ::signal(SIGXFSZ, SIG_DFL);
+       }},
+  };
+  for (const Cause& c : causes) {
+    SCOPED_TRACE(c.name);
+    for (const std::string name : {"COPY", "CLASS"}) {
+      c.fail(name);
+      const Status copied = libraries().CopyMember(*from, *libraries().FindMember(*from, "DATA", "CLASS"), *to, name);
+      c.heal();
+      EXPECT_TRUE(StatusIs(copied, c.said)) << name << " " << std::hex << copied;
+      EXPECT_EQ(held(), before) << name;
+      const sim::Member* old = libraries().FindMember(*to, "DATA", "CLASS");
+      ASSERT_NE(old, nullptr);
+      ASSERT_NE(old->Description(), nullptr);
+      EXPECT_EQ(old->Description()->label, "Old");
+      EXPECT_EQ(libraries().FindMember(*to, "DATA", "COPY"), nullptr);
+    }
+  }
+}
+
+// A note an earlier build left (a table's two files, "zolstep 1") is still finished or
+// undone when the library is first used.
+TEST_F(TablesTest, ANoteOfAnEarlierBuildIsStillFinishedOrUndone) {
+  struct stat data{};
+  ASSERT_EQ(::stat((folder_ / "class.zoldat").c_str(), &data), 0);
+  const std::string identity = std::to_string(data.st_dev) + " " + std::to_string(data.st_ino);
+  const std::string written = R"({"table": {"label": "Written"}})";
+  struct Case {
+    const char* name;
+    std::function<void()> cut;  // what the killed change had done
+    std::string note;
+    const char* label;  // the table's after the repair; null: no table
+  };
+  const Case cases[] = {
+      {"a rename, its description moved",
+       [&] { std::filesystem::rename(folder_ / "class.zoldat.json", folder_ / "pupils.zoldat.json"); },
+       "rename class.zoldat pupils.zoldat " + identity + "\n", "Students"},
+      {"a copy, its data in place", [] {}, "copy class.zoldat " + identity + " described\n" + written, "Written"},
+      {"a delete, its data gone", [&] { std::filesystem::remove(folder_ / "class.zoldat"); },
+       "delete class.zoldat " + identity + "\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : std::filesystem::directory_iterator(folder_.Path())) std::filesystem::remove(e.path());
+    folder_.File("class.zoldat", "rows");
+    folder_.File("class.zoldat.json", kClass);
+    struct stat now{};
+    ASSERT_EQ(::stat((folder_ / "class.zoldat").c_str(), &now), 0);
+    std::string note = c.note;
+    note.replace(note.find(identity), identity.size(), std::to_string(now.st_dev) + " " + std::to_string(now.st_ino));
+    c.cut();
+    folder_.File(".class.zoldat.zolstep", "zolstep 1\n" + note);
+    libraries().Deassign("NOTED");
+    sim::Library* library = libraries().Attach("NOTED", folder_.Path());
+    const sim::Member* table = libraries().FindMember(*library, "DATA", "CLASS");
+    if (!c.label) {
+      EXPECT_EQ(table, nullptr);
+      EXPECT_EQ(zoltest::NamesIn(folder_.Path()), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->Description(), nullptr);
+    EXPECT_EQ(table->Description()->label, c.label);
+    EXPECT_EQ(zoltest::NamesIn(folder_.Path()), (std::vector<std::string>{"class.zoldat", "class.zoldat.json"}));
+  }
 }
 
 }  // namespace

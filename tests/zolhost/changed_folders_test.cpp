@@ -25,55 +25,16 @@
 #include "simhost/library/libraries.h"
 #include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/zolhost_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// One zolhost on a data folder, reading its steps from a pipe; given a stop
-// (tests/support/stop_at.cpp), it stops itself just before that file call.
-class Session {
- public:
-  explicit Session(const std::string& data, const std::string& stop = {})
-      : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true,
-             zoltest::StopEnvironment(ZOL_STOP_AT, stop)) {
-    EXPECT_EQ(run_.error(), "");
-  }
-  // The steps, and then the end of its input: it takes them all unless stopped first.
-  void Feed(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) run_.WriteLine(line);
-    run_.EndInput();
-  }
-  bool WaitStopped() { return run_.WaitStopped(); }
-  void Resume() { run_.Resume(); }
-  // What it printed, once it ended.
-  std::string Rest() {
-    std::string out, line;
-    while (run_.ReadLine(&line)) out += line + "\n";
-    return out;
-  }
-  // Runs the steps and answers what the session printed for them, once it has.
-  std::string Steps(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) run_.WriteLine(line);
-    // A runner step after them prints only once the steps before it have run.
-    run_.WriteLine("version");
-    std::string out, line;
-    while (run_.ReadLine(&line) && line.rfind("version: version", 0) != 0)
-      if (line.rfind("version: ", 0) != 0) out += line + "\n";
-    return out;
-  }
-  int Wait() { return run_.Wait(); }
-  void Kill() { run_.Kill(); }
-
- private:
-  zoltest::ProgramSession run_;
-};
+using Session = zoltest::ZolhostSession;
 
 // The transcript with each box's lines joined into one text, as the user reads it.
-std::string Joined(std::string out) {
-  for (size_t at; (at = out.find("\" \"")) != std::string::npos;) out.replace(at, 3, " ");
-  return out;
-}
+std::string Joined(std::string out) { return zoltest::JoinedBoxes(std::move(out)); }
 
 // The lines with each @ standing for the folder.
 std::vector<std::string> Placed(const fs::path& folder, std::vector<std::string> lines) {
@@ -517,7 +478,7 @@ TEST_F(ChangedFolders, ATableKilledBetweenItsTwoFilesIsWholeOrAbsentAtTheNextUse
       {"rename, before its first step", false, rename, "renameat2 q.zoldat.json", "sales", {salesQ, summary}},
       {"rename, between its steps", false, rename, "renameat2 q.zoldat", "sales", {salesQ, summary}},
       {"rename, after its steps", false, rename, "unlinkat .q.zoldat.zolstep", "sales", {salesQ, summary}},
-      {"new copy, before its data is named", false, paste, "linkat q.zoldat", "archive", {none, salesQ}},
+      {"new copy, before its data is named", false, paste, "renameat2 q.zoldat", "archive", {none, salesQ}},
       {"new copy, between its steps", false, paste, "renameat q.zoldat.json", "archive", {none, salesQ}},
       {"new copy, after its steps", false, paste, "unlinkat .q.zoldat.zolstep", "archive", {none, salesQ}},
       {"replacing copy, before its data is in place", true, paste, "renameat q.zoldat", "archive",
@@ -624,9 +585,12 @@ TEST_F(ChangedFolders, ALibrarysListFollowsItsFolderWhenAskedForAgain) {
   Write(sales / "q8.zoldat.json", R"({"table": {"label": "Eighth"}})");
   Session b(data.string());
   b.Steps({"submit \"EXPROOT LIB=SALES\"", "select \"Q2\" in list#1", "command \"RENAME\"", "type \"Q5\"",
-           "press \"OK\"", "command \"NEWCAT\"", "type \"FORMS\"", "press \"OK\"", "select \"SHAPES\" in list#1",
-           "command \"DELETE\"", "answer ok", "close"});
+           "press \"OK\"", "command \"NEWCAT\"", "type \"FORMS\"", "press \"OK\"", "close"});
   EXPECT_EQ(b.Wait(), 0);
+  // A catalog the first session has listed is held open by it (another session's delete
+  // would wait for it): the shell takes it away.
+  for (const char* file : {"shapes.zolcat", "shapes.zolcatdb", "shapes.zolcatdb-wal", "shapes.zolcatdb-shm"})
+    fs::remove(sales / file);
   out = a.Steps({"command \"REFRESH\"", "show"});
   EXPECT_EQ(ListedRows(out), (Lists{{"FORMS", "Q5", "Q7", "Q8"}})) << out;
   EXPECT_NE(out.find("choice#1 items \"Sales\", \"    FORMS\"; item 1"), std::string::npos) << out;

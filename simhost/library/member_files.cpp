@@ -1,0 +1,267 @@
+// One member, one name, all its files.  A library is one namespace of member names as
+// the host compares them: case-blind where the library does not keep case, and DATA and
+// TABLE one kind, as the member services are handed a TABLE member as DATA.  A member's
+// files are its data file and what lies beside it under the data file's name (its
+// description NAME.EXT.json, a catalog database's log, index and journal) and a
+// catalog's seed.  Copy, rename, delete and a host file dropped on a member move that
+// whole set here, whole or absent under a kill or a full disk: every new file is written
+// whole under a temporary name before the first takes its name, and a step note
+// (simhost/library/member_steps.h) names the change and each file it touches by its
+// identity, so that a session that meets it after a kill finishes or undoes it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "simhost/files/files.h"
+#include "simhost/io/read_file.h"
+#include "simhost/io/safe_writer.h"
+#include "simhost/library/libraries.h"
+#include "simhost/text/text_area.h"
+
+namespace sim {
+
+namespace {
+
+constexpr const char* kDatabaseCompanions[] = {"-wal", "-shm", "-journal"};
+
+}  // namespace
+
+std::string_view MemberKind(std::string_view type) { return type == "TABLE" ? std::string_view("DATA") : type; }
+
+Member* Libraries::Namesake(Library& library, std::string_view type, std::string_view key) {
+  MemberTable& members = library.Members();
+  if (Member* m = members.Find(type, key)) return m;
+  if (type == "DATA" || type == "TABLE") return members.Find(type == "DATA" ? "TABLE" : "DATA", key);
+  return nullptr;
+}
+
+Library* Libraries::LibraryOfFolder(const std::string& folder) {
+  // A run of copies into one folder (a tree's) looks it up once in the user's turn.
+  if (lastFolder_ && lastFolder_->first == folder) return lastFolder_->second;
+  struct stat st{};
+  Library* found = nullptr;
+  // Only a library whose members were read: one not read yet takes the file in when it is.
+  if (::stat(folder.c_str(), &st) == 0)
+    for (auto& [key, library] : libraries_)
+      if (!library.folder.empty() && !library.unread_ && library.listed && library.listed->Same(st)) found = &library;
+  lastFolder_.emplace(folder, found);
+  return found;
+}
+
+std::vector<MemberStepPlan::Other> Libraries::OtherFiles(const Library&, int folder, const Member& member,
+                                                        bool unknown) {
+  std::vector<MemberStepPlan::Other> out;
+  const std::string file = member.FileName();
+  auto add = [&](std::string name) {
+    struct stat st{};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      out.push_back({std::move(name), {}, FolderIdentity::Of(st)});
+  };
+  // A description the listing found, or this session wrote; with `unknown`, one another
+  // session wrote since too (a member made here later takes up none: WriteMemberFiles).
+  if (IsDescribedType(member.type) &&
+      (unknown || member.Description() || member.Mddb() || member.DescriptionDigest() != 0))
+    add(file + kDescriptionSuffix);
+  if (member.type == "CATALOG") {
+    for (const char* companion : kDatabaseCompanions) add(file + companion);
+    if (!member.SeedName().empty()) add(member.SeedName());
+  }
+  return out;
+}
+
+std::unique_ptr<CatalogHold> Libraries::HoldCatalog(Library& library, Member& member, Status* why) {
+  *why = 0;
+  // This session's own connection goes first: it holds a lock like any other.
+  member.SetStore(nullptr);
+  bool busy = false;
+  std::string problem;
+  auto hold = CatalogHold::Take(MemberFile(library, member), sim_.Options().busyMillis, &busy, &problem);
+  if (hold) return hold;
+  sim_.Record("library", "catalog " + library.libref + "." + member.name + " not held alone: " + problem);
+  *why = busy ? StatusMemberBusy : StatusMemberWriteFailed;
+  OpenStore(library, member);
+  return nullptr;
+}
+
+Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member* old,
+                                   const std::function<int(int fd, uint64_t* written)>& fill,
+                                   const std::optional<std::string>& description) {
+  Files& files = sim_.area<Files>();
+  const std::string fileName = made.FileName(), target = MemberFile(to, made);
+  const std::string describedName = fileName + kDescriptionSuffix;
+  const bool replaces = old && old->FileName() == fileName;
+  // What of the old member no new file takes the place of goes after the data: its data
+  // file under another name (a TABLE replaced by DATA, a name of another case), its
+  // description beside that, a catalog's seed and leftovers of its database.
+  std::vector<MemberStepPlan::Other> others;
+  std::unique_ptr<CatalogHold> hold;
+  if (old) {
+    if (old->type == "CATALOG") {
+      Status why = 0;
+      if (!(hold = HoldCatalog(to, *old, &why))) return why;
+    }
+    for (MemberStepPlan::Other& o : OtherFiles(to, folder, *old))
+      if (o.name != describedName) others.push_back(std::move(o));
+    struct stat st{};
+    if (!replaces && ::fstatat(folder, old->FileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      others.push_back({old->FileName(), {}, FolderIdentity::Of(st)});
+  }
+  // Where nothing was written, the old catalog is open again as it was.
+  auto keepOld = [&] {
+    if (!hold) return;
+    hold.reset();
+    OpenStore(to, *old);
+  };
+  auto failed = [&](const WriteOutcome& w) {
+    keepOld();
+    sim_.Record("library", "member " + to.libref + "." + made.name + " not written: " + w.problem);
+    return MemberWriteStatusOf(w.error, to);
+  };
+  uint64_t copied = 0;
+  auto write = [&](int out) {
+    int error = 0;
+    if (files.PathFails(target, FileOp::Copy, &error)) return error ? error : EIO;
+    copied = 0;
+    return fill(out, &copied);
+  };
+  const FileInFolder dataFile{folder, fileName, target};
+  // A description at the name goes when the new member has none: the old member's, or
+  // one the listing found there without its member, which is no part of the new one.
+  const bool strayDescription =
+      !description && IsDescribedType(made.type) &&
+      (to.looseDescriptions.count(fileName) > 0 ||
+       (old && (old->Description() || old->Mddb() || old->DescriptionDigest() != 0)));
+  if (!description && !strayDescription && others.empty()) {
+    // One file: it appears, or replaces the old one, whole by itself.
+    const WriteOutcome w = replaces ? WriteFileSafely(dataFile, write) : CreateFileWhole(dataFile, write);
+    if (!w.ok && w.existed && !replaces) return keepOld(), StatusMemberAppeared;
+    if (!w.ok) return failed(w);
+  } else {
+    PreparedFile data, describedFile;
+    WriteOutcome w = data.Prepare(dataFile, write);
+    if (w.ok && description) {
+      const std::string path = target + kDescriptionSuffix;
+      int error = 0;
+      if (files.PathFails(path, FileOp::Create, &error)) {
+        w.ok = false;
+        w.error = error ? error : EIO;
+        w.problem = path + ": cannot write: " + std::strerror(w.error);
+      } else {
+        w = describedFile.Prepare(FileInFolder{folder, describedName, path},
+                                  [&description](int fd) { return WriteAll(fd, *description); });
+      }
+    }
+    if (!w.ok) return failed(w);
+    MemberStepNote note;
+    const MemberStepPlan plan{MemberStepPlan::Copy, fileName, {}, FolderIdentity::Of(data.Made()), description, others};
+    if (const int error = note.Begin(folder, made.type, made.name, plan)) {
+      WriteOutcome busy;
+      busy.error = error;
+      busy.problem = std::string("its change cannot begin: ") + std::strerror(error);
+      return failed(busy);
+    }
+    // The commit: from here on the member is the new one, and the note finishes it.
+    w = data.Place(replaces ? WriteMode::Replace : WriteMode::Create);
+    if (!w.ok) {
+      note.Done();
+      if (w.existed && !replaces) return keepOld(), StatusMemberAppeared;
+      return failed(w);
+    }
+    bool whole = description ? describedFile.Place(WriteMode::Replace).ok
+                             : ::unlinkat(folder, describedName.c_str(), 0) == 0 || errno == ENOENT;
+    for (const MemberStepPlan::Other& o : others) {
+      struct stat st{};
+      if (::fstatat(folder, o.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && o.identity.Same(st))
+        whole = (::unlinkat(folder, o.name.c_str(), 0) == 0 || errno == ENOENT) && whole;
+    }
+    if (!whole && !note.Finish()) {
+      // In place but not yet whole: the note stays for the next session to finish.
+      note.Leave();
+      sim_.Record("library",
+                  "member " + to.libref + "." + made.name + " written; its other files wait for the next use");
+    }
+  }
+  made.size = copied;
+  to.looseDescriptions.erase(fileName);
+  hold.reset();
+  return 0;
+}
+
+FileVersion Libraries::Opened(Library& library, const Member& member) {
+  if (MemberFile(library, member).empty()) return {};
+  Status why = 0;
+  const int at = FolderForChange(library, &why);
+  struct stat st{};
+  if (at < 0 || ::fstatat(at, member.FileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  return FileVersion::Of(st);
+}
+
+Status Libraries::WriteDescription(Library& library, Member& member, const FileVersion& opened, uint64_t described,
+                                   const std::string& text) {
+  const std::string what = library.libref + "." + std::string(member.name.view());
+  Status why = 0;
+  const int at = FolderForChange(library, &why);
+  if (at < 0) return why;
+  const std::string fileName = member.FileName(), name = fileName + kDescriptionSuffix;
+  // Under the member's note: a change of it another session has under way is waited for
+  // (refused), one a kill left is finished or undone first.
+  MemberStepNote note;
+  if (const int error =
+          note.Begin(at, member.type, member.name, {MemberStepPlan::Copy, fileName, {}, FolderIdentity{opened.device, opened.inode}, text, {}}))
+    return MemberWriteStatusOf(error, library);
+  struct stat st{};
+  std::string now, problem;
+  const ReadOutcome read = ReadWholeFileIn(at, name, &now, &problem);
+  // What is there that no digest is (no regular file) counts as another description.
+  const uint64_t there = read == ReadOutcome::Read      ? DescriptionDigest(now)
+                         : read == ReadOutcome::Missing ? 0
+                                                        : ~described;
+  if (::fstatat(at, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !opened.Same(st) || there != described) {
+    note.Done();
+    sim_.Record("library", "table " + what + " description not written: the member changed since it was opened");
+    return StatusMemberReplaced;
+  }
+  const WriteOutcome w = WriteFileSafely(FileInFolder{at, name, library.folderText + "/" + name},
+                                         [&text](int fd) { return WriteAll(fd, text); });
+  note.Done();
+  if (!w.ok) {
+    sim_.Record("library", "table " + what + " description not written: " + w.problem);
+    return MemberWriteStatusOf(w.error, library);
+  }
+  member.SetDescriptionDigest(DescriptionDigest(text));
+  library.looseDescriptions.erase(fileName);
+  return 0;
+}
+
+bool Libraries::NamesMember(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  Library* library = LibraryOfFolder(path.substr(0, slash));
+  if (!library) return false;
+  const std::string fileName = path.substr(slash + 1);
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string type = MemberTypeOfExtension(fileName.substr(dot + 1));
+  return !type.empty() && Namesake(*library, type, NameKey(*library, fileName.substr(0, dot))) != nullptr;
+}
+
+Status Libraries::UnchangedSinceCopied(const Library& library, int folder, const Member& member, const Copied& read) {
+  struct stat now{};
+  std::string changed;
+  if (::fstatat(folder, read.data.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !read.dataRead.Same(now))
+    changed = read.data;
+  const bool describedNow = IsDescribedType(member.type) &&
+                            ::fstatat(folder, read.description.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (changed.empty() && (describedNow != !read.descriptionRead.empty() ||
+                          (describedNow && !read.descriptionRead.Same(now))))
+    changed = read.description;
+  if (changed.empty()) return 0;
+  sim_.NameInStatus(StatusMemberChanged, {library.libref + "." + std::string(member.name.view()),
+                                          library.folderText + "/" + changed});
+  return StatusMemberChanged;
+}
+
+}  // namespace sim
