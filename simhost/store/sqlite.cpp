@@ -490,7 +490,10 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, cons
       *problem = "does not exist";
       return nullptr;
     }
-    *problem = MakeFile(file, schema, made);
+    // What lies at its journal's or log's names refuses a store before one is made: a
+    // folder refused for it is left as it was.
+    *problem = CheckCompanions(file);
+    if (problem->empty()) *problem = MakeFile(file, schema, made);
     if (!problem->empty()) return nullptr;
   }
   *problem = CheckFile(file);

@@ -144,6 +144,8 @@ for why, spoil in [("a message catalog it cannot read", write("messages.txt", "n
                    ("libraries that is a file", write("libraries", "")),
                    ("a registry file it cannot read", write("registry.zolxreg", "not a registry file\n")),
                    ("an empty registry store", write("registry.zoldb", "")),
+                   ("a fifo at the name of the log of a registry store not made yet",
+                    lambda data: os.mkfifo(os.path.join(data, "registry.zoldb-wal"))),
                    ("an options file it cannot read", write("options.json", "{"))]:
     with tempfile.TemporaryDirectory() as home:
         refused_folder(spoil)(home)
