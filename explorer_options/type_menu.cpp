@@ -140,13 +140,18 @@ Status WriteUserKey(const std::string& path, const std::vector<MenuValue>& value
   return 0;
 }
 
-void Stop(TypeEditorRecord* r, msg::MessageId id) {
-  MessageBoxCatalog(r->frame, msg::ExplorerSet, id.number, 1, msg::ExplorerBoxTitle.number, BoxIconStop);
+void Stop(TypeEditorRecord* r, msg::MessageId id, int32_t lines = 1) {
+  MessageBoxCatalog(r->frame, msg::ExplorerSet, id.number, lines, msg::ExplorerBoxTitle.number, BoxIconStop);
 }
 
 // Refused: what the change did is undone, and the user hears what was refused and that
-// nothing changed (or that the keys could not be put back); the editor stays open.
+// nothing changed (or that the keys could not be put back), or, when a save cut off
+// earlier left its copies, where they are; the editor stays open.
 Status Refused(TypeEditorRecord* r, Status s, KeptUserKeys* kept) {
+  if (kept != nullptr && kept->StageLeft()) {
+    Stop(r, msg::KeptStageLeft, 2);
+    return StatusFailed;
+  }
   const bool restored = kept == nullptr || kept->Restore() == 0;
   MessageBoxStatusText(r->frame, s, msg::ExplorerSet,
                        restored ? msg::TypeNothingChanged.number : msg::TypeMenuNotRestored.number, BoxIconStop);

@@ -344,6 +344,9 @@ inline constexpr MessageId TypeListUnread{ExplorerSet, 438};
 inline constexpr MessageId TypeMenuLoadedShort{ExplorerSet, 449};
 inline constexpr MessageId TypeNothingChanged{ExplorerSet, 450};   // under the text of a refused call's status
 inline constexpr MessageId TypeMenuNotRestored{ExplorerSet, 451};  // the same, when undoing was refused too
+// Two lines: a save of the user's keys refused because a save cut off earlier left its
+// copies (module/kept_keys.h).
+inline constexpr MessageId KeptStageLeft{ExplorerSet, 452};
 inline constexpr MessageId TypeResetQuestion{ExplorerSet, 445};  // four lines
 inline constexpr MessageId TypeNameBlank{ExplorerSet, 533};
 inline constexpr MessageId TypeIconNeeded{ExplorerSet, 540};  // three lines

@@ -10,7 +10,8 @@ namespace zolzu2 {
 namespace {
 
 // A key of the user's root only the module's changes make, and only while one runs: a key
-// one level below the root, so that removing it leaves no level it made.
+// one level below the root, so that removing it leaves no level it made.  The message
+// KeptStageLeft names it to the user.
 constexpr char kStage[] = "ZOLZU2.KEPT";
 
 int32_t Length(const std::string& text) { return static_cast<int32_t>(text.size()); }
@@ -66,7 +67,10 @@ Status KeptUserKeys::Keep(std::span<const std::string> paths) {
   {
     OpenKey stage(caller_);
     const Status s = Open(caller_, kStage, stage);
-    if (s == 0) return StatusTargetExists;
+    if (s == 0) {
+      stageLeft_ = true;
+      return StatusTargetExists;
+    }
     if (!StatusIs(s, StatusKeyNotFound)) return s;
   }
   int32_t slots = 0;
@@ -95,6 +99,8 @@ Status KeptUserKeys::Drop() {
 }
 
 Status KeptUserKeys::Restore() {
+  // Nothing was made, and the levels noted missing may be another session's by now.
+  if (stageLeft_) return 0;
   Status first = 0;
   const auto note = [&first](Status s) {
     if (s != 0 && first == 0) first = s;

@@ -23,9 +23,12 @@ class KeptUserKeys {
  public:
   explicit KeptUserKeys(SessionHandle caller);
 
-  // Each a key path below the user's root.  StatusTargetExists when the stage is there
-  // already: what it holds is left alone.  On a refusal, Restore takes back what was made.
+  // Each a key path below the user's root.  On a refusal, Restore takes back what was made.
+  // StatusTargetExists, and StageLeft, when a stage is there already and a key is to be
+  // copied: a save cut off before its end left it, the only copy of the keys as they were
+  // before that save, so it stays as it is and this change makes nothing.
   Status Keep(std::span<const std::string> paths);
+  bool StageLeft() const { return stageLeft_; }
   // The change is whole: the copies go.
   Status Drop();
   // The keys as they were; the host's first refusal, 0 when all went back.
@@ -42,6 +45,7 @@ class KeptUserKeys {
   SessionHandle caller_;
   std::vector<Key> keys_;
   bool staged_ = false;
+  bool stageLeft_ = false;
 };
 
 }  // namespace zolzu2

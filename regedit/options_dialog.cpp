@@ -157,10 +157,15 @@ Status StoreOptions(OptionsRecord& r, RegeditView& view) {
   OpenKey init(r.registry);
   if (const Status s = HostRegistryOpenKey(r.registry, RegistryRootMerged, RegeditInitKey, kInitKeyLength, init.out()))
     return NotStored(r, s);
-  // The user's copy of the options is kept until all three are written.
+  // The user's copy of the options is kept until all three are written; copies a save cut
+  // off earlier left are named, not written over.
   KeptUserKeys kept(r.registry);
   const std::string paths[] = {RegeditInitKey};
   Status s = kept.Keep(paths);
+  if (kept.StageLeft()) {
+    RegeditTell(r.frame, msg::KeptStageLeft, 2);
+    return s;
+  }
   const uint32_t values[] = {r.chosenViewType, status, hex};
   for (size_t i = 0; s == 0 && i < std::size(kStored); ++i) {
     const auto word = static_cast<int32_t>(values[i]);

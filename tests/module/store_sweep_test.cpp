@@ -8,6 +8,7 @@
 // being made is the window's to show as it stands; the fault sweep looks after the rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "simhost/library/catalog_store.h"
@@ -26,6 +28,7 @@
 #include "simhost/script/script.h"
 #include "tests/module/store_sweep.h"
 #include "tests/support/host_test.h"
+#include "tests/support/registry_values.h"
 
 namespace storesweep {
 
@@ -192,6 +195,13 @@ class StoreSweep : public zoltest::HostTest, public testing::WithParamInterface<
   }
 };
 
+std::string TestName(const testing::TestParamInfo<Row>& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
 TEST_P(StoreSweep, EveryRefusalLeavesTheStoreBeforeOrAfterAndIsTold) {
   const Row& row = GetParam();
   std::optional<sweep::ServiceCalls> calls;
@@ -240,12 +250,51 @@ TEST_P(StoreSweep, EveryRefusalLeavesTheStoreBeforeOrAfterAndIsTold) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, StoreSweep, testing::ValuesIn(AllStoreRows()), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Rows, StoreSweep, testing::ValuesIn(AllStoreRows()), TestName);
+
+// A save cut off before its end left its stage, the only copy of the keys as they were
+// before it.  Each save of the user's keys that would stage them again is refused: the
+// store (the stage with it) stays as it was, and one box names the stage.
+class StageLeft : public StoreSweep {};
+
+TEST_P(StageLeft, TheSaveIsRefusedAndTheStageNamedOnce) {
+  const Row& row = GetParam();
+  const Row staged{row.name, [&row](Scene& scene) {
+                     row.setup(scene);
+                     zoltest::SetRegistryText("ZOLZU2.KEPT\\1\\Txt", "1;&Edit", "EARLIER FILE='%s'",
+                                              sim::RegistryView::User);
+                   },
+                   row.change};
+  const Outcome run = Run(staged, false, [] {}, [] {});
+  EXPECT_EQ(run.after, run.before) << Differing(run.after, run.before) << " changed";
+  int64_t named = 0, stops = 0;
+  for (const sim::TranscriptLine& line : host().Transcript()) {
+    if (line.kind != "box") continue;
+    named += line.text.find("HKEY_USER_ROOT\\ZOLZU2.KEPT") != std::string::npos;
+    stops += line.text.find(" stop ") != std::string::npos;
+  }
+  EXPECT_EQ(named, 1);
+  EXPECT_EQ(stops, 1) << "the stage's box is the only refusal told";
+}
+
+// The three saves that stage the user's keys: the type editor's OK and Reset over a type
+// of the user's own, and the registry editor's Options over the user's copy.
+std::vector<Row> StagingRows() {
+  std::vector<Row> rows;
+  for (const char* name : {"TypeEditor/DefaultActionOfUsersType", "TypeEditor/ResetUsersType",
+                           "RegeditOptions/OverUserCopy"}) {
+    const auto named = [name](const Row& row) { return std::string_view(row.name) == name; };
+    const auto at = std::find_if(AllStoreRows().begin(), AllStoreRows().end(), named);
+    if (at == AllStoreRows().end()) {
+      std::fprintf(stderr, "no store row %s\n", name);
+      std::abort();
+    }
+    rows.push_back(*at);
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, StageLeft, testing::ValuesIn(StagingRows()), TestName);
 
 }  // namespace
 }  // namespace storesweep
