@@ -17,6 +17,7 @@ std::string TypeKey(std::string_view type) {
 // What the host opens for a type: the library and member, or the catalog, entry and type.
 constexpr const char* kMemberSeed[][2] = {
     {"DATA", ";SHOWTABLE %8b.%*s.%8b;"},
+    {"TABLE", ";SHOWTABLE %8b.%*s.%8b;"},
     {"VIEW", ";SHOWTABLE %8b.%*s.%8b;"},
 };
 constexpr const char* kEntrySeed[][2] = {
