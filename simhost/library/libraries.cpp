@@ -1615,9 +1615,7 @@ std::vector<Member*> Libraries::Matches(Library& library, std::string_view type,
     return out;
   }
   const std::string upperType = Upper(type), upperName = Upper(name);
-  for (const std::string_view kind : {std::string_view(upperType), MemberKind(upperType) == "DATA"
-                                                                        ? std::string_view(upperType == "DATA" ? "TABLE" : "DATA")
-                                                                        : std::string_view()}) {
+  for (const std::string_view kind : {std::string_view(upperType), KindFellow(upperType)}) {
     if (kind.empty()) continue;
     auto [first, last] = library.folded.equal_range({std::string(kind), upperName});
     for (auto it = first; it != last; ++it) out.push_back(it->second);

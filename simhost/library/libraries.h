@@ -312,6 +312,8 @@ bool IsTableType(std::string_view type);
 // The kind a member type names where names are told apart (simhost/library/
 // member_files.cpp): TABLE is DATA, as the member services are handed a TABLE member.
 std::string_view MemberKind(std::string_view type);
+// The other type of the kind (TABLE for DATA, DATA for TABLE); empty for any other type.
+std::string_view KindFellow(std::string_view type);
 // Whether members of the type have a description beside their file (tables and MDDBs).
 bool IsDescribedType(std::string_view type);
 // The status a member's write failed with, as the user is told: a full disk, and a folder

@@ -31,11 +31,15 @@ constexpr const char* kDatabaseCompanions[] = {"-wal", "-shm", "-journal"};
 
 std::string_view MemberKind(std::string_view type) { return type == "TABLE" ? std::string_view("DATA") : type; }
 
+std::string_view KindFellow(std::string_view type) {
+  return type == "DATA" ? std::string_view("TABLE") : type == "TABLE" ? std::string_view("DATA") : std::string_view();
+}
+
 Member* Libraries::Namesake(Library& library, std::string_view type, std::string_view key) {
   MemberTable& members = library.Members();
   if (Member* m = members.Find(type, key)) return m;
-  if (type == "DATA" || type == "TABLE") return members.Find(type == "DATA" ? "TABLE" : "DATA", key);
-  return nullptr;
+  const std::string_view fellow = KindFellow(type);
+  return fellow.empty() ? nullptr : members.Find(fellow, key);
 }
 
 Library* Libraries::LibraryOfFolder(const std::string& folder) {

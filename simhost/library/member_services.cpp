@@ -419,8 +419,7 @@ Sim& S() { return Sim::Current(); }
 Libraries& L() { return S().area<Libraries>(); }
 
 std::string TypeOf(const char* type8) {
-  std::string type = Upper(Trimmed(type8, TypeLength));
-  return type == "TABLE" ? "DATA" : type;
+  return std::string(MemberKind(Upper(Trimmed(type8, TypeLength))));
 }
 
 // The name a request carries; empty when it carries none it could.

@@ -237,7 +237,7 @@ int TakeNote(int folder, const std::string& name, int* error) {
 }  // namespace
 
 std::string MemberStepNoteName(std::string_view type, std::string_view name) {
-  const std::string file = MemberFileName(name, type == "TABLE" ? std::string_view("DATA") : type);
+  const std::string file = MemberFileName(name, MemberKind(type));
   return file.empty() ? std::string() : "." + file + std::string(kNoteSuffix);
 }
 

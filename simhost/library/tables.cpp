@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <span>
 #include <unordered_map>
 
 #include <sys/stat.h>
@@ -116,15 +115,11 @@ OpenKind KindOfWord(uint32_t word) {
   }
 }
 
-// The member a request names; a request without a type names a table of any kind, and
-// TABLE and DATA name each other.
+// The member a request names; a request without a type names a table of any kind (a
+// lookup of DATA or TABLE finds either, one kind in a library).
 Member* FindTable(Library& library, const std::string& type, const std::string& name) {
-  static const char* const kAny[] = {"DATA", "TABLE", "VIEW"};
-  static const char* const kData[] = {"DATA", "TABLE"};
-  const std::span<const char* const> types =
-      type.empty() ? std::span<const char* const>(kAny) : std::span<const char* const>(kData);
-  if (!type.empty() && type != "DATA" && type != "TABLE") return L().FindMember(library, type, name);
-  for (const char* t : types)
+  if (!type.empty()) return L().FindMember(library, type, name);
+  for (const char* t : {"DATA", "VIEW"})
     if (Member* m = L().FindMember(library, t, name)) return m;
   return nullptr;
 }
@@ -910,7 +905,6 @@ Status MemberCheck(SessionHandle, MemberRequest* request) {
   if (!library) return StatusLibraryNotAssigned;
   std::string type = Upper(Trimmed(request->type, TypeLength));
   Member* m = length <= NameLength ? L().FindMember(*library, type, name) : nullptr;
-  if (!m && type == "DATA") m = L().FindMember(*library, "TABLE", name);
   // A member the host does not know is the open's to report.
   if (m && !m->Unreadable().empty()) return StatusMemberUnreadable;
   return library->writable ? 0 : StatusMemberShowOnly;
