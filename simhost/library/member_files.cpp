@@ -72,7 +72,9 @@ Status Libraries::AsListed(const Library& library, int folder, const Member& mem
     std::string text, problem;
     const ReadOutcome read = ReadWholeFileIn(folder, name, &text, &problem);
     const uint64_t known = member.DescriptionDigest();
-    const uint64_t there = read == ReadOutcome::Read ? DescriptionDigest(text) : read == ReadOutcome::Missing ? 0 : ~known;
+    const uint64_t there = read == ReadOutcome::Read      ? DescriptionDigest(text)
+                           : read == ReadOutcome::Missing ? 0
+                                                          : ~known;
     if (there != known) changed = name;
   }
   if (changed.empty()) return 0;

@@ -314,7 +314,8 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     const Copied* copied = copied_ && copied_->member == &member ? &*copied_ : nullptr;
     const bool catalog = member.type == "CATALOG";
     auto changedSinceCopied = [&] {
-      sim_.Record("library", "catalog " + library.libref + "." + member.name + " not removed: it changed after it was copied");
+      sim_.Record("library",
+                  "catalog " + library.libref + "." + member.name + " not removed: it changed after it was copied");
       sim_.NameInStatus(StatusMemberChanged, {library.libref + "." + member.name.str(), file});
       return StatusMemberChanged;
     };

@@ -68,6 +68,24 @@ inline FolderFiles HeldFiles(const std::filesystem::path& folder) {
   return out;
 }
 
+// A catalog's seed of one SOURCE entry.
+inline std::string CatalogSeedOf(const std::string& entry) {
+  return R"({"entries": [{"name": ")" + entry + R"(", "type": "SOURCE", "lines": ["x"]}]})";
+}
+
+// A change committed to a catalog database's log and left there, as a session killed
+// before it folded its log in leaves it: false when it cannot be made.
+inline bool LeaveInLog(const std::filesystem::path& database, const std::string& sql) {
+  sqlite3* db = nullptr;
+  bool made = sqlite3_open(database.c_str(), &db) == SQLITE_OK;
+  if (made) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    made = sqlite3_exec(db, ("PRAGMA journal_mode=WAL; " + sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  sqlite3_close(db);
+  return made && std::filesystem::exists(database.string() + "-wal");
+}
+
 // The steps with each @ standing for the folder.
 inline std::vector<std::string> PlacedSteps(const std::filesystem::path& folder, std::vector<std::string> lines) {
   for (std::string& line : lines)

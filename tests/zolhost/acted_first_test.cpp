@@ -26,30 +26,16 @@ namespace fs = std::filesystem;
 using zoltest::FolderFiles;
 using zoltest::HeldFiles;
 using zoltest::JoinedBoxes;
+using zoltest::LeaveInLog;
 using zoltest::WriteFile;
 using zoltest::ZolhostSession;
 
-std::string Seed(const std::string& entry) {
-  return R"({"entries": [{"name": ")" + entry + R"(", "type": "SOURCE", "lines": ["x"]}]})";
-}
 std::string TableDescription(const std::string& label) { return R"({"table": {"label": ")" + label + R"("}})"; }
 
 // Makes the databases of the data folder's catalogs from their seeds, as a session does.
 void MakeDatabases(const fs::path& data) {
   sim::Sim host(sim::SimOptions{data.string()});
   for (auto& [libref, library] : host.area<sim::Libraries>().All()) library.Members();
-}
-
-// A change committed to a catalog's log and left there, as a session killed before it
-// folded its log in leaves it.
-void LeaveInLog(const fs::path& database, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
-  ASSERT_TRUE(fs::exists(database.string() + "-wal"));
 }
 
 // The files of a folder with those of member `from` under the name `to` (lower case).
@@ -95,7 +81,8 @@ TEST_F(ActedFirst, WhatAWindowShowedIsActedOnOrTheActIsRefused) {
        {with(pasteFromOther, {"select \"C\" in list#1", "command \"COPYSELS\"", "command \"PASTESELS DEST=SALES\""}),
         {"answer ok"}}},
       {"paste onto the free name N",
-       {with(pasteFromOther, {"select \"N\" in list#1", "command \"COPYSELS\""}), {"command \"PASTESELS DEST=SALES\""}}},
+       {with(pasteFromOther, {"select \"N\" in list#1", "command \"COPYSELS\""}),
+        {"command \"PASTESELS DEST=SALES\""}}},
       {"move Q to BACKUP",
        {{"submit \"EXPROOT\"", "node expand \"Libraries\" in tree#1", "node select \"Libraries\" \"Sales\" in tree#1"},
         {"row drag \"Q\" in list#1 onto \"Libraries\" \"Backup\" in tree#1 move"}}},
@@ -149,7 +136,8 @@ TEST_F(ActedFirst, WhatAWindowShowedIsActedOnOrTheActIsRefused) {
                                nullptr}},
       {"a shell puts a TABLE R in",
        {{}, [](const fs::path& s, const fs::path&) { WriteFile(s / "r.zoltab", "shell table r"); }}},
-      {"a shell puts a file at N", {{}, [](const fs::path& s, const fs::path&) { WriteFile(s / "n.zoldat", "shell n"); }}},
+      {"a shell puts a file at N",
+       {{}, [](const fs::path& s, const fs::path&) { WriteFile(s / "n.zoldat", "shell n"); }}},
       {"a shell puts a member N in",
        {{},
         [](const fs::path& s, const fs::path&) {
@@ -181,7 +169,7 @@ TEST_F(ActedFirst, WhatAWindowShowedIsActedOnOrTheActIsRefused) {
        {{},
         [](const fs::path& s, const fs::path& data) {
           fs::copy_file(data / "libraries/other/c.zolcatdb", s / "d.zolcatdb");
-          LeaveInLog(s / "d.zolcatdb", "UPDATE entries SET name = 'KILLED' WHERE name = 'OTHER'");
+          ASSERT_TRUE(LeaveInLog(s / "d.zolcatdb", "UPDATE entries SET name = 'KILLED' WHERE name = 'OTHER'"));
         }}},
   };
   // Refused: told `said`, SALES as the other side left it.  Done: SALES as `done` makes it
@@ -247,7 +235,7 @@ TEST_F(ActedFirst, WhatAWindowShowedIsActedOnOrTheActIsRefused) {
     WriteFile(data / "libraries/other/q.zoldat", "other q");
     WriteFile(data / "libraries/other/n.zoldat", "other n");
     WriteFile(data / "libraries/other/r.zoldat", "other r");
-    WriteFile(data / "libraries/other/c.zolcat", Seed("OTHER"));
+    WriteFile(data / "libraries/other/c.zolcat", zoltest::CatalogSeedOf("OTHER"));
     fs::create_directories(data / "libraries/backup");
     MakeDatabases(data);
     const Act& act = acts.at(row.act);
@@ -284,7 +272,7 @@ TEST_F(ActedFirst, WhatAWindowShowedIsActedOnOrTheActIsRefused) {
 // that look and the removal's hold is found under the hold: LibraryFolderTest.)
 TEST_F(ActedFirst, ACatalogsMoveRemovesOnlyWhatItsCopyRead) {
   const fs::path data = root() / "data";
-  WriteFile(data / "libraries/sales/c.zolcat", Seed("ORIGINAL"));
+  WriteFile(data / "libraries/sales/c.zolcat", zoltest::CatalogSeedOf("ORIGINAL"));
   fs::create_directories(data / "libraries/backup");
   MakeDatabases(data);
   // Stopped once the copy is in place, before the source goes.
@@ -293,16 +281,17 @@ TEST_F(ActedFirst, ACatalogsMoveRemovesOnlyWhatItsCopyRead) {
           "row drag \"C\" in list#1 onto \"Libraries\" \"Backup\" in tree#1 move", "answer ok", "close"});
   ASSERT_TRUE(a.WaitStopped());
   ZolhostSession b(data.string());
-  const std::string changed =
-      JoinedBoxes(b.Steps({"submit \"EXPROOT LIB=SALES\"", "node select \"Sales\" \"C\" in tree#1", "select 1 in list#1",
-                           "command \"RENAME\"", "type \"THEIRS\" in entry#1", "press \"OK\"", "close"}));
+  const std::string changed = JoinedBoxes(
+      b.Steps({"submit \"EXPROOT LIB=SALES\"", "node select \"Sales\" \"C\" in tree#1", "select 1 in list#1",
+               "command \"RENAME\"", "type \"THEIRS\" in entry#1", "press \"OK\"", "close"}));
   EXPECT_EQ(changed.find("ERROR"), std::string::npos) << changed;
   EXPECT_EQ(b.Wait(), 0);
   a.Resume();
   const std::string out = JoinedBoxes(a.Rest());
   EXPECT_EQ(a.Wait(), 0);
   EXPECT_NE(out.find("ERROR: Member SALES.C changed after it was copied"), std::string::npos) << out;
-  EXPECT_EQ(HeldFiles(data / "libraries/sales"), (FolderFiles{{"c.zolcat", Seed("ORIGINAL")}, {"c.zolcatdb", "entries: THEIRS"}}));
+  EXPECT_EQ(HeldFiles(data / "libraries/sales"),
+            (FolderFiles{{"c.zolcat", zoltest::CatalogSeedOf("ORIGINAL")}, {"c.zolcatdb", "entries: THEIRS"}}));
   EXPECT_EQ(HeldFiles(data / "libraries/backup"), (FolderFiles{{"c.zolcatdb", "entries: ORIGINAL"}}));
 }
 
@@ -315,6 +304,7 @@ TEST_F(ActedFirst, ADatabaseMadeAtANameStartsFromItsOwnContent) {
     const char* name;
     std::vector<std::string> steps;  // @ the case's folder
     const char* entries;             // what K.Q holds after them
+    bool ownLog = false;             // the steps leave the log themselves
   };
   const std::vector<std::string> fromOther = {"submit \"EXPROOT LIB=OTHER\"", "select \"Q\" in list#1"};
   auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -329,7 +319,8 @@ TEST_F(ActedFirst, ADatabaseMadeAtANameStartsFromItsOwnContent) {
         "type=\"CATALOG\"} entryType=\"SOURCE\" entryName=CountedName{} flags=0x201}",
         "type \"FIRST\" in entry#1", "press \"Save\""},
        "entries:"},
-      {"PASTESELS", with(fromOther, {"command \"COPYSELS\"", "command \"PASTESELS DEST=K\"", "close"}), "entries: PASTED"},
+      {"PASTESELS", with(fromOther, {"command \"COPYSELS\"", "command \"PASTESELS DEST=K\"", "close"}),
+       "entries: PASTED"},
       {"routine 59", {"call 59 null name8:OTHER name:Q name8:K name:Q &1"}, "entries: PASTED"},
       {"a drag with move",
        {"submit \"EXPROOT\"", "node expand \"Libraries\" in tree#1", "node select \"Libraries\" \"Other\" in tree#1",
@@ -340,6 +331,15 @@ TEST_F(ActedFirst, ADatabaseMadeAtANameStartsFromItsOwnContent) {
         "\"My Favorite Folders\": row drag \"q.zolcatdb\" in list#1 onto \"K\" in \"Libraries\": list#1",
         "\"My Favorite Folders\": close", "close"},
        "entries: DROPPED"},
+      // The session's own change in the log, its seed and database then deleted in a folder
+      // Explorer, and a catalog made again at the name.
+      {"NEWCAT after the files were deleted in a folder Explorer",
+       {"submit \"EXPROOT LIB=K\"", "node select \"K\" \"Q\" in tree#1", "select 1 in list#1", "command \"RENAME\"",
+        "type \"STALE\" in entry#1", "press \"OK\"", "close", "submit \"EXPROOT DIR=@/data/libraries/k\"",
+        "select \"q.zolcat\" in list#1", "command \"DELETE\"", "answer ok", "select \"q.zolcatdb\" in list#1",
+        "command \"DELETE\"", "answer ok", "close", "submit \"EXPROOT LIB=K\"", "command \"NEWCAT\"", "type \"Q\"",
+        "press \"OK\"", "close"},
+       "entries:", true},
   };
   int round = 0;
   for (const bool held : {false, true})
@@ -348,9 +348,9 @@ TEST_F(ActedFirst, ADatabaseMadeAtANameStartsFromItsOwnContent) {
       SCOPED_TRACE(std::string(route.name) + (held ? ", its index held by another process" : ""));
       const fs::path place = root() / ("route" + std::to_string(++round)), data = place / "data";
       const fs::path k = data / "libraries/k";
-      WriteFile(k / "q.zolcat", Seed("KILLED"));
-      WriteFile(data / "libraries/other/q.zolcat", Seed("PASTED"));
-      WriteFile(place / "files/q.zolcat", Seed("DROPPED"));
+      WriteFile(k / "q.zolcat", zoltest::CatalogSeedOf("KILLED"));
+      WriteFile(data / "libraries/other/q.zolcat", zoltest::CatalogSeedOf("PASTED"));
+      WriteFile(place / "files/q.zolcat", zoltest::CatalogSeedOf("DROPPED"));
       MakeDatabases(data);
       fs::copy_file(data / "libraries/other/q.zolcatdb", place / "files/q.zolcatdb");
       fs::remove(data / "libraries/other/q.zolcat");
@@ -361,10 +361,12 @@ TEST_F(ActedFirst, ADatabaseMadeAtANameStartsFromItsOwnContent) {
         ASSERT_EQ(sqlite3_exec(db, "UPDATE entries SET name = 'DROPPED'", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
       }
-      LeaveInLog(k / "q.zolcatdb", "UPDATE entries SET name = 'STALE'");
-      fs::remove(k / "q.zolcatdb");
-      fs::remove(k / "q.zolcat");
-      if (std::string(route.name).starts_with("its seed")) WriteFile(k / "q.zolcat", Seed("SEEDED"));
+      if (!route.ownLog) {
+        ASSERT_TRUE(LeaveInLog(k / "q.zolcatdb", "UPDATE entries SET name = 'STALE'"));
+        fs::remove(k / "q.zolcatdb");
+        fs::remove(k / "q.zolcat");
+      }
+      if (std::string(route.name).starts_with("its seed")) WriteFile(k / "q.zolcat", zoltest::CatalogSeedOf("SEEDED"));
       int index = -1;
       if (held) {
         // A live connection's shared lock on the index's byte it keeps while open.
@@ -392,7 +394,9 @@ TEST_F(ActedFirst, ADatabaseMadeAtANameStartsFromItsOwnContent) {
         ::close(index);
         continue;
       }
-      EXPECT_EQ(out.find("STALE"), std::string::npos) << out;
+      const size_t listed = out.rfind("catalog: K.Q");
+      ASSERT_NE(listed, std::string::npos) << out;
+      EXPECT_EQ(out.find("STALE", listed), std::string::npos) << out;
       for (const std::string& name : zoltest::NamesIn(k)) EXPECT_FALSE(name.ends_with("-wal")) << name;
       EXPECT_EQ(zoltest::EntryNames(k / "q.zolcatdb"), route.entries) << out;
     }

@@ -9,7 +9,6 @@
 // A fixed seed runs in `make test`; ZOLTEST_SEED=n runs seed n for ZOLTEST_ACTS acts (2,000
 // by default).  A failure prints the seed and every act up to it.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -108,14 +107,14 @@ class World {
       Made({l.libref, "DATA", "Q"}, "q data of " + l.libref, "Q of " + l.libref);
       Made({l.libref, "VIEW", "Q"}, "q view of " + l.libref, "");
       Made({l.libref, "DATA", "R"}, "r data of " + l.libref, "");
-      WriteFile(Folder(l.libref) / SeedOf({l.libref, "CATALOG", "C"}), Seed("ORIGINAL"));
+      WriteFile(Folder(l.libref) / SeedOf({l.libref, "CATALOG", "C"}), zoltest::CatalogSeedOf("ORIGINAL"));
     }
     if (libraries_.size() > 1) Made({"L", "DATA", "q"}, "lower q data", "lower q");
     WriteFile(Folder("SRC") / "Q.zoldat", "src q");
     WriteFile(Folder("SRC") / "Q.zoldat.json", R"({"table": {"label": "Src Q"}})");
     WriteFile(Folder("SRC") / "S.zolview", "src view s");
     if (libraries_.size() > 1) WriteFile(Folder("SRC") / "q.zoldat", "src lower q");
-    WriteFile(Folder("SRC") / "E.zolcat", Seed("PASTED"));
+    WriteFile(Folder("SRC") / "E.zolcat", zoltest::CatalogSeedOf("PASTED"));
     {
       sim::Sim host(sim::SimOptions{data_.string()});
       for (auto& [libref, library] : host.area<sim::Libraries>().All()) library.Members();
@@ -126,10 +125,6 @@ class World {
       disk_[c] = {Next(), 0, 0};
       LeaveInLog(c);
     }
-  }
-
-  std::string Seed(const std::string& entry) const {
-    return R"({"entries": [{"name": ")" + entry + R"(", "type": "SOURCE", "lines": ["x"]}]})";
   }
 
   int Next() { return ++written_; }
@@ -158,14 +153,8 @@ class World {
 
   // A killed session's change of a catalog, left in its log.
   void LeaveInLog(const Key& c) {
-    const fs::path db = Folder(c.libref) / FileOf(c);
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA journal_mode=WAL; UPDATE entries SET name = name || 'X' WHERE id = 1",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(handle);
+    ASSERT_TRUE(
+        zoltest::LeaveInLog(Folder(c.libref) / FileOf(c), "UPDATE entries SET name = name || 'X' WHERE id = 1"));
     ++disk_[c].entries;
   }
 
@@ -415,7 +404,8 @@ TEST_F(RandomSessions, EveryActLandsOnWhatItsSessionShowedOrIsRefused) {
       ASSERT_NE(srcRow, srcRows.end()) << failed("SRC shows no " + source.name);
       const std::string srcWindow = "\"" + src.title + "\": ";
       out = actor.Run({srcWindow + "select " + std::to_string(srcRow - srcRows.begin() + 1) + " in list#1",
-                       srcWindow + "command \"COPYSELS\"", srcWindow + "command \"PASTESELS DEST=" + library.libref + "\"",
+                       srcWindow + "command \"COPYSELS\"",
+                       srcWindow + "command \"PASTESELS DEST=" + library.libref + "\"",
                        srcWindow + "close"});
       auto replaced = [&] {
         FolderFiles& f = expected[k.libref];
