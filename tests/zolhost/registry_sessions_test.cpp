@@ -13,7 +13,6 @@
 
 #include "host/registry.h"
 #include "simhost/registry/registry.h"
-#include "simhost/registry/registry_holds.h"
 #include "simhost/registry/type_icons.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/zolhost_session.h"
@@ -53,9 +52,8 @@ struct Held {
   bool staged = false;
 };
 
-Held ReadIn(sim::Sim& host) {
-  // What other sessions committed since its last read.
-  host.BetweenEvents();
+Held Read(const fs::path& data) {
+  sim::Sim host(sim::SimOptions{data.string()});
   sim::Registry& registry = host.area<sim::Registry>();
   Held held;
   sim::RegistryTree tree;
@@ -72,19 +70,6 @@ Held ReadIn(sim::Sim& host) {
   sim::RegistryTree stage;
   held.staged = registry.Snapshot({sim::RegistryView::User, {"ZOLZU2.KEPT"}}, false, &stage) == 0;
   return held;
-}
-
-Held Read(const fs::path& data) {
-  sim::Sim host(sim::SimOptions{data.string()});
-  return ReadIn(host);
-}
-
-// A string value of the user's registry, its key made as needed.
-void UserText(sim::Sim& host, const std::vector<std::string>& key, const std::string& name, const std::string& text) {
-  sim::Registry& registry = host.area<sim::Registry>();
-  const sim::RegistryKeyPath path{sim::RegistryView::User, key};
-  ASSERT_EQ(registry.CreatePath(path, nullptr), 0);
-  ASSERT_EQ(registry.SetValueAt(path, name, RegistryString, text), 0);
 }
 
 bool Has(const Lines& lines, const std::string& line) {
@@ -161,35 +146,39 @@ TEST_F(RegistrySessions, WhatTheOtherSessionChangedMeanwhileIsKept) {
   }
 }
 
-// A stage is told apart by whether a session that runs holds it.  Held (a save under way
-// in the test's session), another session's save waits, then is refused as busy, and
-// neither the stage nor the keys change; let go of (as a kill lets go), the stage is one
-// a save cut off left, and the next save names it and stores nothing.
+// A stage is told apart by whether a session that runs holds it.  A save stopped after its
+// stage was made holds it: another session's save waits, then is refused as busy, and
+// neither the stage nor the keys change.  Once that session is killed, the stage is one a
+// cut-off save left: the next save names it and stores nothing.
 TEST_F(RegistrySessions, AStageOfASaveStillRunningIsToldApartFromOneAKillLeft) {
-  const fs::path data = Data("stage");
-  const Lines save = Join({kOpenTxt, kAddPrint, {"press \"OK\"", "answer ok", "press \"Cancel\"", "press \"Cancel\"",
-                                                 "close"}});
-  sim::Sim host(sim::SimOptions{data.string()});
-  uint32_t hold = 0;
-  ASSERT_EQ(host.area<sim::RegistryHolds>().Hold(RegistryRootUser, "ZOLZU2.KEPT", &hold), 0);
-  UserText(host, {"ZOLZU2.KEPT", "1"}, "Key", "CORE\\EXPLORER\\MENUS\\FILES\\TXT");
-  UserText(host, {"CORE", "EXPLORER", "MENUS", "FILES", "TXT"}, "1;&Mine", "MINE '%s'");
-  const Held before = ReadIn(host);
-  ASSERT_TRUE(before.staged);
-  for (const bool running : {true, false}) {
-    SCOPED_TRACE(running ? "held by a session that runs" : "left");
-    if (!running) {
-      ASSERT_EQ(host.area<sim::RegistryHolds>().Release(hold), 0);
+  const Lines save = Join({kOpenTxt, kRemoveView, kStored});
+  const Lines another = Join({kOpenTxt, kAddPrint, kRefused});
+  for (int commit = 1; commit < 30; ++commit) {
+    const fs::path data = Data("stage" + std::to_string(commit));
+    ZolhostSession first(data.string(), "after fdatasync registry.zoldb-wal " + std::to_string(commit));
+    first.Feed(save);
+    ASSERT_TRUE(first.WaitStopped()) << "the save ended before its stage was seen";
+    // Stopped after this commit, the session has published the ones before it.
+    const Held during = Read(data);
+    if (!during.staged) {
+      first.Kill();
+      continue;
     }
-    ZolhostSession session(data.string());
-    const std::string out = JoinedBoxes(session.Steps(save));
-    EXPECT_EQ(session.Wait(), 0);
-    EXPECT_EQ(out.find("Another session is changing the registry") != std::string::npos, running) << out;
-    EXPECT_EQ(out.find("A save was cut off before it ended") != std::string::npos, !running) << out;
-    const Held after = ReadIn(host);
-    EXPECT_TRUE(after.staged);
-    EXPECT_EQ(after.menu, before.menu);
+    for (const bool running : {true, false}) {
+      SCOPED_TRACE(running ? "held by the stopped session" : "left by its kill");
+      if (!running) first.Kill();
+      ZolhostSession next(data.string());
+      const std::string out = JoinedBoxes(next.Steps(another));
+      EXPECT_EQ(next.Wait(), 0);
+      EXPECT_EQ(out.find("Another session is changing the registry") != std::string::npos, running) << out;
+      EXPECT_EQ(out.find("A save was cut off before it ended") != std::string::npos, !running) << out;
+      const Held after = Read(data);
+      EXPECT_TRUE(after.staged);
+      EXPECT_EQ(after.menu, during.menu);
+    }
+    return;
   }
+  FAIL() << "no commit of the save showed its stage";
 }
 
 // A first change of a type the user has no key of (View removed from TXT), killed after
