@@ -303,8 +303,9 @@ Status TypeMenuLoad(TypeEditorRecord* r, uint32_t key) {
       whole = false;
       break;
     }
-    const TypeMenuValue& value = r->menuRead.emplace_back(std::string(name, static_cast<size_t>(nameLength)),
-                                                          std::string(data, static_cast<size_t>(dataLength)), type);
+    r->menuRead.push_back({std::string(name, static_cast<size_t>(nameLength)),
+                           std::string(data, static_cast<size_t>(dataLength)), type});
+    const TypeMenuValue& value = r->menuRead.back();
     if (Hides(value)) continue;
     std::string command = TypeMenuShown(r, value.data);
     if (IsDefaultName(value.name)) {
