@@ -90,16 +90,25 @@ TEST_F(RegistrySessions, WhatTheOtherSessionChangedMeanwhileIsKept) {
   struct Case {
     const char* what;
     Lines shows;  // the first session, up to where it waits
-    Lines theirs;  // the other session, whole
+    Lines theirs;  // the other session, whole; or none, and `shell` writes the store
     Lines acts;   // the first session again
     const char* told;  // the refusal it shows, or none
     std::function<void(const Held&)> check;
+    std::function<void(sim::Registry&)> shell = nullptr;
   } cases[] = {
       {"the type editor: an action saved meanwhile", kOpenTxt, Join({kOpenTxt, kAddPrint, kStored}),
        Join({kRemoveView, kRefused}), "This type was changed in another session after this window read it",
        [](const Held& h) {
          EXPECT_TRUE(Has(h.menu, "2;&View=JOTTER FILE='%s' VIEWONLY"));
          EXPECT_TRUE(Has(h.menu, "3;&Print=HARDCOPY FILE='%s'"));
+       }},
+      {"the type editor: an action a program wrote into the store meanwhile", kOpenTxt, {},
+       Join({kRemoveView, kRefused}), "This type was changed in another session after this window read it",
+       [](const Held& h) { EXPECT_TRUE(Has(h.menu, "3;&Shell=SHELL '%s'")); },
+       [](sim::Registry& registry) {
+         const sim::RegistryKeyPath txt{sim::RegistryView::User, {"CORE", "EXPLORER", "MENUS", "FILES", "TXT"}};
+         ASSERT_EQ(registry.CreatePath(txt, nullptr), 0);
+         ASSERT_EQ(registry.SetValueAt(txt, "3;&Shell", RegistryString, "SHELL '%s'"), 0);
        }},
       {"the type editor: an icon set meanwhile and left alone here", kOpenTxt,
        Join({kOpenTxt, kChooseIcon, kStored}), Join({kAddPrint, kStored}), nullptr,
@@ -127,7 +136,10 @@ TEST_F(RegistrySessions, WhatTheOtherSessionChangedMeanwhileIsKept) {
     const fs::path data = Data("case" + std::to_string(++n));
     ZolhostSession first(data.string());
     first.Steps(c.shows);
-    {
+    if (c.shell) {
+      sim::Sim program(sim::SimOptions{data.string()});
+      c.shell(program.area<sim::Registry>());
+    } else {
       ZolhostSession other(data.string());
       const std::string theirs = other.Steps(c.theirs);
       EXPECT_EQ(theirs.find("ERROR"), std::string::npos) << theirs;
