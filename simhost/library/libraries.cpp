@@ -46,7 +46,7 @@ uint64_t FileSize(const fs::path& file) {
 }
 
 // A catalog's database's identity (MemberFileIdentity), by its path; 0 when no file is there.
-uint64_t IdentityAt(const std::string& file) {
+uint32_t IdentityAt(const std::string& file) {
   struct stat st{};
   return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? MemberFileIdentity(st, "CATALOG") : 0;
 }
@@ -375,9 +375,9 @@ uint32_t TextNumbers::Number(std::string_view text, uint32_t limit, const char* 
 Member::Member(const Member& other)
     : name(other.name),
       size(other.size),
-      identity(other.identity),
       type(other.type),
       writable(other.writable),
+      identity(other.identity),
       fileKind_(other.fileKind_),
       details_(other.details_ ? std::make_unique<MemberDetails>(*other.details_) : nullptr) {}
 
@@ -433,14 +433,14 @@ std::string Member::FileName() const {
 void Member::SetFileName(std::string_view fileName) {
   if (details_) details_->fileName.clear();
   if (fileName.empty()) {
-    fileKind_ = FileKind::None;
+    SetKind(FileKind::None);
   } else if (MakesFileName(fileName, name, type, false)) {
-    fileKind_ = FileKind::Lower;
+    SetKind(FileKind::Lower);
   } else if (MakesFileName(fileName, name, type, true)) {
-    fileKind_ = FileKind::AsIs;
+    SetKind(FileKind::AsIs);
   } else {
     Details().fileName = fileName;
-    fileKind_ = FileKind::Stored;
+    SetKind(FileKind::Stored);
   }
 }
 

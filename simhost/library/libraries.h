@@ -242,6 +242,9 @@ struct MemberDetails {
   bool updateHandle = false;
 };
 
+// The bits of a member's file identity (MemberFileIdentity).
+inline constexpr int kMemberIdentityBits = 29;
+
 // Known, once its library is read, by its file's name and size.  A member whose file
 // cannot be used as it is (a link, two files whose names differ only in case, a seed that
 // is no catalog) is kept, listed and never written, so that nothing of the user's is
@@ -257,11 +260,12 @@ struct Member {
 
   MemberName name;  // upper case
   uint64_t size = 0;      // bytes of its file
-  // Which file its data was when the session listed it or made it (MemberFileIdentity);
-  // 0 for none (held in memory, or not a file the host can use).
-  uint64_t identity = 0;
   MemberType type;        // CATALOG, DATA, ...
-  bool writable = true;   // false: read-only, though its library may be written
+  bool writable : 1 = true;  // false: read-only, though its library may be written
+  // Which file its data was when the session listed it or made it (MemberFileIdentity);
+  // 0 for none (held in memory, or not a file the host can use).  Beside the flags, so
+  // that a record stays five words.
+  uint32_t identity : kMemberIdentityBits = 0;
 
   // The member's file (a catalog's database); empty: held in memory.  Set it once the name
   // and type are: a name made from them is not stored.
@@ -305,11 +309,12 @@ struct Member {
   MemberDetails& Details();
   // Where its file's name comes from.
   enum class FileKind : uint8_t { None, Lower, AsIs, Stored };
-  FileKind Kind() const { return fileKind_; }
-  FileKind fileKind_ = FileKind::None;
+  FileKind Kind() const { return static_cast<FileKind>(fileKind_); }
+  void SetKind(FileKind kind) { fileKind_ = static_cast<uint8_t>(kind); }
+  uint8_t fileKind_ : 2 = 0;
   std::unique_ptr<MemberDetails> details_;
 };
-static_assert(sizeof(Member) == 48, "a member's record is six words");
+static_assert(sizeof(Member) == 40, "a member's record is five words");
 
 // The path of a member's file in its library's folder, and of its seed; empty for what it
 // does not have (nothing for a library held in memory).
@@ -324,10 +329,11 @@ std::string_view MemberKind(std::string_view type);
 std::string_view KindFellow(std::string_view type);
 // Whether members of the type have a description beside their file (tables and MDDBs).
 bool IsDescribedType(std::string_view type);
-// Which file a member's data is, from its facts: its device and inode and, but for a
-// catalog's database (written in place), its time of modification, so that a file made
-// anew at the name under an inode number used again is told apart.  Never 0.
-uint64_t MemberFileIdentity(const struct ::stat& st, std::string_view type);
+// Which file a member's data is, from its facts: a digest of its device and inode and, but
+// for a catalog's database (written in place), its size and time of modification, so that
+// a file made anew at the name under an inode number used again is told apart.  Of
+// kMemberIdentityBits bits, never 0.
+uint32_t MemberFileIdentity(const struct ::stat& st, std::string_view type);
 // The status a member's write failed with, as the user is told: a full disk, and a folder
 // that takes no writes (its text naming the library), say so.
 Status MemberWriteStatusOf(int error, const Library& library);
@@ -717,7 +723,7 @@ class Libraries : public Area {
   Status AsListed(const Library& library, int folder, const Member& member, bool described);
   // The identity of the member's data file as it is now in the open `folder` (0 when no
   // file is there), for a member just made, moved or opened there.
-  static uint64_t IdentityIn(int folder, const Member& member);
+  static uint32_t IdentityIn(int folder, const Member& member);
   // Makes the name of a catalog's database about to be made in the open `folder` free of
   // what lies at its log's, index's and journal's names without it (db::ClearOrphanCompanions):
   // 0, else StatusCatalogNameHeld naming the file, nothing made.

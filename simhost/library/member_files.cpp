@@ -30,8 +30,9 @@ constexpr const char* kDatabaseCompanions[] = {"-wal", "-shm", "-journal"};
 
 }  // namespace
 
-uint64_t MemberFileIdentity(const struct stat& st, std::string_view type) {
-  // FNV-1a over the facts' bytes: the same file gives the same number in every session.
+uint32_t MemberFileIdentity(const struct stat& st, std::string_view type) {
+  // FNV-1a over the facts' bytes, folded: the same file gives the same number in every
+  // session.
   uint64_t h = 14695981039346656037ull;
   auto mix = [&h](uint64_t v) {
     for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xff)) * 1099511628211ull;
@@ -39,13 +40,16 @@ uint64_t MemberFileIdentity(const struct stat& st, std::string_view type) {
   mix(static_cast<uint64_t>(st.st_dev));
   mix(static_cast<uint64_t>(st.st_ino));
   if (type != "CATALOG") {
+    mix(static_cast<uint64_t>(st.st_size));
     mix(static_cast<uint64_t>(st.st_mtim.tv_sec));
     mix(static_cast<uint64_t>(st.st_mtim.tv_nsec));
   }
-  return h ? h : 1;
+  const uint32_t folded = static_cast<uint32_t>((h ^ (h >> kMemberIdentityBits) ^ (h >> 2 * kMemberIdentityBits)) &
+                                                ((uint64_t{1} << kMemberIdentityBits) - 1));
+  return folded ? folded : 1;
 }
 
-uint64_t Libraries::IdentityIn(int folder, const Member& member) {
+uint32_t Libraries::IdentityIn(int folder, const Member& member) {
   struct stat st{};
   if (folder < 0 || ::fstatat(folder, member.FileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(st.st_mode))
@@ -67,14 +71,17 @@ Status Libraries::AsListed(const Library& library, int folder, const Member& mem
   } else if (described && member.type == "CATALOG") {
     if (!member.Store() || member.Store()->CommittedVersion() != member.ListedVersion()) changed = file;
   } else if (described && IsDescribedType(member.type) && !library.looseDescriptions.count(file)) {
-    // What is there that no digest is (no regular file) counts as another description.
+    // Most members have none, and are told so by one look; what is there that no digest
+    // is (no regular file) counts as another description.
     const std::string name = file + kDescriptionSuffix;
-    std::string text, problem;
-    const ReadOutcome read = ReadWholeFileIn(folder, name, &text, &problem);
     const uint64_t known = member.DescriptionDigest();
-    const uint64_t there = read == ReadOutcome::Read      ? DescriptionDigest(text)
-                           : read == ReadOutcome::Missing ? 0
-                                                          : ~known;
+    uint64_t there = 0;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      std::string text, problem;
+      there = known == 0                                                            ? 1
+              : ReadWholeFileIn(folder, name, &text, &problem) == ReadOutcome::Read ? DescriptionDigest(text)
+                                                                                    : ~known;
+    }
     if (there != known) changed = name;
   }
   if (changed.empty()) return 0;
@@ -191,7 +198,8 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
     sim_.Record("library", "member " + to.libref + "." + made.name + " not written: " + w.problem);
     return MemberWriteStatusOf(w.error, to);
   };
-  uint64_t copied = 0, identity = 0;
+  uint64_t copied = 0;
+  uint32_t identity = 0;
   auto write = [&](int out) {
     int error = 0;
     if (files.PathFails(target, FileOp::Copy, &error)) return error ? error : EIO;
