@@ -3,7 +3,9 @@
 // of a catalog.  Every member written goes through WriteFileSafely, so a copy that fails
 // leaves the old member; a name that could be no file name is refused before any file
 // is touched.
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <system_error>
 
 #include "simhost/files/files.h"
@@ -82,6 +85,31 @@ bool SameFileAs(const struct stat& source, int toFolder, const std::string& file
          st.st_ino == source.st_ino;
 }
 
+// The first file of the open `folder` that is one of `names` but for the case of its name
+// part (its extension as it stands), other than `self`; empty when there is none.
+std::string OtherSpellingIn(int folder, const std::vector<std::string>& names, const std::string& self) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return {};
+  }
+  std::string found;
+  while (const dirent* e = found.empty() ? ::readdir(dir) : nullptr) {
+    const std::string_view entry = e->d_name;
+    if (entry == self) continue;
+    for (const std::string& name : names) {
+      const size_t dot = name.rfind('.');
+      if (entry.size() == name.size() && entry != name && ::strncasecmp(entry.data(), name.data(), dot) == 0 &&
+          entry.substr(dot) == std::string_view(name).substr(dot))
+        found = entry;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 }  // namespace
 
 Status Libraries::CopyMember(Library& from, Member& source, Library& to, const std::string& name) {
@@ -118,6 +146,14 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
       if (!made.Store()) return StatusMemberWriteFailed;
     }
   } else {
+    // A new member appears only where nothing is: a file that came to its name after
+    // the library was listed is never replaced unasked, and is the member from now on.
+    auto appeared = [&](int folder, const Member& at) {
+      TakeInAppeared(to, folder, at);
+      sim_.Record("library", "member " + to.libref + "." + made.name +
+                                 " not written: a file of its name came after the listing");
+      return StatusMemberAppeared;
+    };
     // A member replaced by one of its own type keeps its file's name.
     made.SetFileName(old && old->type == made.type && !old->FileName().empty() ? old->FileName()
                                                                                : FileNameFor(to, made.type, made.name));
@@ -133,6 +169,13 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
       if (Status changed = AsListed(to, toFolder, *old, true)) {
         if (changed == StatusMemberGone) DropMember(to, *old);
         return changed;
+      }
+    // Where the library does not keep case, a file of the name in another spelling that
+    // came after the listing is the member of that name, never written beside.
+    if (!old && !to.traits.keepsCase)
+      if (const std::string other = OtherSpellingIn(toFolder, {made.FileName()}, {}); !other.empty()) {
+        made.SetFileName(other);
+        return appeared(toFolder, made);
       }
     int fromFolder = -1;
     if (!MemberFile(from, source).empty() && (fromFolder = FolderForChange(from, &why)) < 0) return why;
@@ -178,14 +221,7 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
         },
         description);
     if (fd >= 0) ::close(fd);
-    if (written == StatusMemberAppeared) {
-      // A new member appears only where nothing is: a file that came to its name after
-      // the library was listed is never replaced unasked, and is the member from now on.
-      TakeInAppeared(to, toFolder, made);
-      sim_.Record("library", "member " + to.libref + "." + made.name +
-                                 " not written: a file of its name came after the listing");
-      return written;
-    }
+    if (written == StatusMemberAppeared) return appeared(toFolder, made);
     if (written) return written;
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
   }
@@ -436,12 +472,17 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
     if (catalog) names.push_back(MemberFileName(newName, "CATALOG", library.traits.keepsCase));
     if (const std::string_view fellow = KindFellow(member.type); !fellow.empty())
       names.push_back(FileNameFor(library, std::string(fellow), newName));
+    std::string there;
     for (const std::string& name : names)
-      if (struct stat st{}; ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        note.Done();
-        sim_.Record("library", "member " + library.libref + "." + member.name + " not renamed: " + name + " is there");
-        return refuse(StatusMemberExists);
-      }
+      if (struct stat st{}; there.empty() && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) there = name;
+    // Where the library does not keep case, a file of the name in another spelling is a
+    // member of it too.
+    if (there.empty() && !library.traits.keepsCase) there = OtherSpellingIn(at, names, oldFile);
+    if (!there.empty()) {
+      note.Done();
+      sim_.Record("library", "member " + library.libref + "." + member.name + " not renamed: " + there + " is there");
+      return refuse(StatusMemberExists);
+    }
     // What lies at the new name's files without a member there (a description, a
     // database's log) belongs to none and would be taken for this one's.
     if (IsDescribedType(member.type)) ::unlinkat(at, (newFile + kDescriptionSuffix).c_str(), 0);

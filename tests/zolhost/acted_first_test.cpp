@@ -136,8 +136,12 @@ TEST_F(ActedFirst, WhatAWindowShowedIsActedOnOrTheActIsRefused) {
                                nullptr}},
       {"a shell puts a TABLE R in",
        {{}, [](const fs::path& s, const fs::path&) { WriteFile(s / "r.zoltab", "shell table r"); }}},
+      {"a shell puts an R in another spelling",
+       {{}, [](const fs::path& s, const fs::path&) { WriteFile(s / "R.zoldat", "shell R"); }}},
       {"a shell puts a file at N",
        {{}, [](const fs::path& s, const fs::path&) { WriteFile(s / "n.zoldat", "shell n"); }}},
+      {"a shell puts an N in another spelling",
+       {{}, [](const fs::path& s, const fs::path&) { WriteFile(s / "N.zoldat", "shell N"); }}},
       {"a shell puts a member N in",
        {{},
         [](const fs::path& s, const fs::path&) {
@@ -195,6 +199,7 @@ TEST_F(ActedFirst, WhatAWindowShowedIsActedOnOrTheActIsRefused) {
       {"RENAME Q to R", "a shell copies a member R in", taken},
       {"RENAME Q to R", "B pastes a member R", taken},
       {"RENAME Q to R", "a shell puts a TABLE R in", taken},
+      {"RENAME Q to R", "a shell puts an R in another spelling", taken},
       {"DELETE C", "a shell puts another catalog at C", notListed},
       {"DELETE C", "B renames C's entry", notListed},
       {"RENAME C to D", "a shell puts another catalog at C", notListed},
@@ -207,6 +212,8 @@ TEST_F(ActedFirst, WhatAWindowShowedIsActedOnOrTheActIsRefused) {
       // Asked about as the member it is: kept, or replaced whole.
       {"paste onto the free name N", "a shell puts a file at N", "The member SALES.N exists already.", nullptr,
        "answer cancel"},
+      {"paste onto the free name N", "a shell puts an N in another spelling", "The member SALES.N exists already.",
+       nullptr, "answer cancel"},
       {"paste onto the free name N", "a shell puts a member N in", "The member SALES.N exists already.",
        [](FolderFiles f) {
          f.erase("n.zoldat.json");
