@@ -114,21 +114,16 @@ struct OptionTokens {
   }
 };
 
+// The options' refusals, under the Explorer's title: no window is open yet to name.
 Status Refuse238() {
-  char text[TextBufferSize];
-  const int32_t n = MessageText(text, sizeof text - 1, msg::OptionNotValid);
-  text[n] = '\0';
-  MessageBoxText(nullptr, text, BoxIconStop, nullptr);
+  MessageBoxWith(nullptr, msg::ExplorerBoxTitle, BoxIconStop, msg::OptionNotValid);
   HostEndCommand();
   return StatusCancelled;
 }
 
 Status RefuseLibref(const char* libref) {
-  char text[TextBufferSize];
-  const int32_t n =
-      MessageText(text, sizeof text - 1, msg::LibrefNotAssigned, ins::Text(libref, TrimmedLength(libref, LibrefLength)));
-  text[n] = '\0';
-  MessageBoxText(nullptr, text, BoxIconStop, nullptr);
+  MessageBoxWith(nullptr, msg::ExplorerBoxTitle, BoxIconStop, msg::LibrefNotAssigned,
+                 ins::Text(libref, TrimmedLength(libref, LibrefLength)));
   HostEndCommand();
   return StatusCancelled;
 }

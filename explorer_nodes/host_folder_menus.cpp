@@ -367,7 +367,7 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
     switch (chosen - n) {
       case 1: FolderMenuAssignLibrary(p.window, name.data(), nameLength, first.data(), firstLength); break;
       case 2:
-        FolderMenuAddFavorite(p.window, name.data(), std::min(nameLength, FavoriteNameMax), first.data(), firstLength);
+        FolderMenuAddFavorite(p.window, name.data(), nameLength, first.data(), firstLength);
         break;
       case 3:
         if (node) FolderMenuNewFolder(p.window, node->fileref, kNoEngine, NewFolderTooLongList);
@@ -470,8 +470,7 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
     case 8: {
       // Read again: the node's folder may have changed since the menu was built.
       const std::string again = NodeFolder(node);
-      FolderMenuAddFavorite(p.window, name.data(), std::min(nameLength, FavoriteNameMax), again.data(),
-                            static_cast<int32_t>(again.size()));
+      FolderMenuAddFavorite(p.window, name.data(), nameLength, again.data(), static_cast<int32_t>(again.size()));
       break;
     }
     case 9: FolderMenuNewFolder(p.window, node->fileref, nullptr, NewFolderTooLongNode); break;

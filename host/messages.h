@@ -55,6 +55,7 @@ inline constexpr MessageId CannotOpenKind{ExplorerSet, 957};
 inline constexpr MessageId SelectNeedsPattern{ExplorerSet, 958};
 inline constexpr MessageId NoSuchColumn{ExplorerSet, 959};
 inline constexpr MessageId NoItemMatches{ExplorerSet, 960};
+inline constexpr MessageId PatternNotRead{ExplorerSet, 4151};  // %*s %d: the pattern, where it stops
 inline constexpr MessageId NoChildNamed{ExplorerSet, 961};  // %*s: the name looked for
 inline constexpr MessageId SelectItemsToCopy{ExplorerSet, 265};
 inline constexpr MessageId NothingToCopy{ExplorerSet, 268};
@@ -158,6 +159,7 @@ inline constexpr MessageId DescriptionLabel{ExplorerSet, 6};
 inline constexpr MessageId LibraryNotRenamed{ExplorerSet, 116};
 inline constexpr MessageId GoOnAfterRename{ExplorerSet, 739};
 inline constexpr MessageId PathAndNameTooLong{ExplorerSet, 757};
+inline constexpr MessageId PathDoesNotFit{ExplorerSet, 4150};  // %*s %d: the path, the field's width
 inline constexpr MessageId FolderOntoFile{ExplorerSet, 760};
 inline constexpr MessageId FileOntoFolder{ExplorerSet, 761};
 inline constexpr MessageId RenameRefused{ExplorerSet, 829};

@@ -127,6 +127,20 @@ int32_t HostCharLength(const char* text, int32_t length) {
   return fit >= 0 && fit <= length ? fit : length;
 }
 
+int32_t WholeCharacterLength(const char* text, int32_t length, int32_t limit) {
+  if (text == nullptr) return 0;
+  const int32_t cut = std::clamp(limit, 0, std::max(length, 0));
+  if (cut == 0 || cut >= length) return cut;
+  if (DoubleByteMode()) return HostCharLength(text, cut);
+  auto continuation = [text](int32_t at) { return (static_cast<Byte>(text[at]) & 0xC0) == 0x80; };
+  int32_t start = cut;
+  while (start > 0 && cut - start < 3 && continuation(start)) --start;
+  if (start == cut) return cut;
+  const Byte lead = static_cast<Byte>(text[start]);
+  const int32_t size = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return start + size > cut ? start : cut;
+}
+
 // ---- searching ----
 
 int32_t FindByte(const char* field, int32_t length, char byte) {

@@ -42,6 +42,10 @@ void UpcaseInPlace(char* buffer, int32_t length);
 inline void UpcaseName8(char* name) { UpcaseInPlace(name, 8); }
 // The largest length not above n that ends on a whole character (n unless double-byte).
 int32_t HostCharLength(const char* text, int32_t length);
+// Where a text of `length` bytes is cut to at most `limit` without splitting a character:
+// a UTF-8 sequence, or in double-byte mode the host's character.  Bytes that begin no
+// sequence are cut where they stand.
+int32_t WholeCharacterLength(const char* text, int32_t length, int32_t limit);
 
 // ---- searching ----
 

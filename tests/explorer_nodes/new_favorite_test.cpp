@@ -131,11 +131,14 @@ TEST_F(NewFavoriteTest, TheFolderIsStoredWithoutLeadingBlanksAndRefusedWhenNoFol
   EXPECT_TRUE(host().TranscriptHas("box", "is not a folder"));
   EXPECT_TRUE(Values("EXPLORER2").empty());
 
-  // Cancelled, or a name of blanks: nothing.
+  // Cancelled: nothing.  A name of blanks is no name: OK stays unavailable and the prompt
+  // waits, rather than closing with nothing made and nothing said.
   Steps("press \"Cancel\"");
   EXPECT_EQ(NewFavorite(), StatusFailed);
   Answer("   ", folder);
+  Steps("press \"Cancel\"");
   EXPECT_EQ(NewFavorite(), StatusFailed);
+  EXPECT_TRUE(host().TranscriptHas("event", "press ignored (greyed)"));
   EXPECT_TRUE(Values("EXPLORER2").empty());
 }
 
