@@ -162,27 +162,35 @@ TEST_F(SortTest, RecordSortPutsAShorterNameBeforeTheLongerOnesItBegins) {
 }
 
 TEST_F(SortTest, CollationSortsMatchAStableSortWithOrWithoutScratchMemory) {
-  std::vector<std::string> names = RandomNames(500, 5);
-  const std::vector<uint32_t> expected = StableOrder(names, CollationLess);
-  for (bool scratch : {true, false}) {
-    auto cells = NameCells(names);
-    std::vector<NameCell*> pointers;
-    for (auto& c : cells) pointers.push_back(&c);
-    std::vector<int32_t> positions(names.size());
-    std::iota(positions.begin(), positions.end(), 0);
-    std::vector<uint64_t> wide(names.size());
-    std::vector<uint16_t> narrow(names.size());
-    for (size_t i = 0; i < names.size(); ++i) wide[i] = i * 3, narrow[i] = static_cast<uint16_t>(i);
-    if (!scratch) host().FailService<sim::svc::HostAllocate>(1, 0);
-    ASSERT_EQ(CallRoutine<routine::SortNamesByCollation>(pointers.data(), positions.data(), wide.data(),
-                                                          narrow.data(), 500),
-              0);
-    EXPECT_EQ(host().TranscriptHas("fault-injected", "HostAllocate"), !scratch);
-    for (size_t k = 0; k < names.size(); ++k) {
-      ASSERT_EQ(static_cast<uint32_t>(positions[k]), expected[k]) << "scratch " << scratch << " at " << k;
-      ASSERT_EQ(pointers[k], &cells[expected[k]]);
-      ASSERT_EQ(wide[k], expected[k] * 3u);
-      ASSERT_EQ(narrow[k], expected[k]);
+  // Random names, and the same in order, in reverse, and in order but for their halves.
+  std::vector<std::string> random = RandomNames(500, 5), ordered = random;
+  std::stable_sort(ordered.begin(), ordered.end(), CollationLess);
+  std::vector<std::string> reversed(ordered.rbegin(), ordered.rend()), halves = ordered;
+  std::rotate(halves.begin(), halves.begin() + 250, halves.end());
+  for (const std::vector<std::string>* input : {&random, &ordered, &reversed, &halves}) {
+    for (bool scratch : {true, false}) {
+      const std::vector<std::string>& names = *input;
+      const std::vector<uint32_t> expected = StableOrder(names, CollationLess);
+      auto cells = NameCells(names);
+      std::vector<NameCell*> pointers;
+      for (auto& c : cells) pointers.push_back(&c);
+      std::vector<int32_t> positions(names.size());
+      std::iota(positions.begin(), positions.end(), 0);
+      std::vector<uint64_t> wide(names.size());
+      std::vector<uint16_t> narrow(names.size());
+      for (size_t i = 0; i < names.size(); ++i) wide[i] = i * 3, narrow[i] = static_cast<uint16_t>(i);
+      host().ClearTranscript();
+      if (!scratch) host().FailService<sim::svc::HostAllocate>(1, 0);
+      ASSERT_EQ(CallRoutine<routine::SortNamesByCollation>(pointers.data(), positions.data(), wide.data(),
+                                                            narrow.data(), 500),
+                0);
+      EXPECT_EQ(host().TranscriptHas("fault-injected", "HostAllocate"), !scratch);
+      for (size_t k = 0; k < names.size(); ++k) {
+        ASSERT_EQ(static_cast<uint32_t>(positions[k]), expected[k]) << "scratch " << scratch << " at " << k;
+        ASSERT_EQ(pointers[k], &cells[expected[k]]);
+        ASSERT_EQ(wide[k], expected[k] * 3u);
+        ASSERT_EQ(narrow[k], expected[k]);
+      }
     }
   }
   // The u16 array may be left out.
