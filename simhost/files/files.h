@@ -297,6 +297,9 @@ class Files : public Area {
   // at a time as FolderForChange describes (`listing`: a link at its end not followed
   // either); held.  -1 with the status why not.
   int Descend(int base, std::string_view from, std::string_view folder, bool listing, Status* why);
+  // Descend from `from`, opened only while it is still the folder `listed`; else refused,
+  // naming the outermost folder that changed.
+  int DescendFromListed(std::string from, FolderIdentity listed, std::string_view folder, bool listing, Status* why);
   // The listed folder that changed, or the outermost listed folder above it that changed
   // with it.
   std::string_view OutermostChanged(std::string_view folder) const;

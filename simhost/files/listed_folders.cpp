@@ -211,15 +211,19 @@ int Files::FolderForChange(std::string_view folder, Status* why) {
     const int fd = open(std::string(folder).c_str(), kFolderFlags);
     return fd < 0 ? -1 : Hold(folder, fd);
   }
+  return DescendFromListed(known->first, known->second, folder, false, why);
+}
+
+int Files::DescendFromListed(std::string from, FolderIdentity listed, std::string_view folder, bool listing,
+                             Status* why) {
   bool changed = false;
   int error = 0;
-  const std::string from = known->first;
-  const int opened = OpenListedFolder(from, known->second, &changed, &error);
+  const int opened = OpenListedFolder(from, listed, &changed, &error);
   if (opened < 0) {
     *why = changed ? Refuse(OutermostChanged(from)) : FileStatus(error);
     return -1;
   }
-  return Descend(Hold(from, opened), from, folder, false, why);
+  return Descend(Hold(from, opened), from, folder, listing, why);
 }
 
 int Files::FolderForListing(const std::string& folder, Status* why) {
@@ -229,17 +233,8 @@ int Files::FolderForListing(const std::string& folder, Status* why) {
     if (const int base = Held(above); base >= 0 && (fd = Descend(base, above, folder, true, why)) < 0) return -1;
   // A folder this change has listed already, or one in a folder it listed (a walk that
   // goes on after a question): read again only through what it listed, never by its path.
-  if (auto known = fd < 0 ? Nearest(seen_, folder) : seen_.end(); known != seen_.end()) {
-    bool changed = false;
-    int error = 0;
-    const std::string from = known->first;
-    const int opened = OpenListedFolder(from, known->second, &changed, &error);
-    if (opened < 0) {
-      *why = changed ? Refuse(OutermostChanged(from)) : FileStatus(error);
-      return -1;
-    }
-    if ((fd = Descend(Hold(from, opened), from, folder, true, why)) < 0) return -1;
-  }
+  if (auto known = fd < 0 ? Nearest(seen_, folder) : seen_.end(); known != seen_.end())
+    if ((fd = DescendFromListed(known->first, known->second, folder, true, why)) < 0) return -1;
   if (fd >= 0) {
     // The same folder, read from its start whatever a reading before this one left.
     const int own = openat(fd, ".", kFolderFlags);

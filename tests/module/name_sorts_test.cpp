@@ -47,6 +47,20 @@ bool CollationLess(const std::string& a, const std::string& b) {
   return c < 0 || (c == 0 && a.size() < b.size());
 }
 
+// The arrays a collation sort is handed: the cells' pointers, and their input positions
+// beside them.
+struct CollationInput {
+  explicit CollationInput(const std::vector<std::string>& names)
+      : cells(NameCells(names)), positions(names.size()), wide(names.size()) {
+    for (auto& c : cells) pointers.push_back(&c);
+    std::iota(positions.begin(), positions.end(), 0);
+  }
+  std::vector<NameCell> cells;
+  std::vector<NameCell*> pointers;
+  std::vector<int32_t> positions;
+  std::vector<uint64_t> wide;
+};
+
 TEST_F(SortTest, NameListComparesBytesUnsignedAndCarriesBothArrays) {
   std::vector<std::string> names = {"B", "a", "A"};
   auto cells = NameCells(names);
@@ -171,12 +185,8 @@ TEST_F(SortTest, CollationSortsMatchAStableSortWithOrWithoutScratchMemory) {
     for (bool scratch : {true, false}) {
       const std::vector<std::string>& names = *input;
       const std::vector<uint32_t> expected = StableOrder(names, CollationLess);
-      auto cells = NameCells(names);
-      std::vector<NameCell*> pointers;
-      for (auto& c : cells) pointers.push_back(&c);
-      std::vector<int32_t> positions(names.size());
-      std::iota(positions.begin(), positions.end(), 0);
-      std::vector<uint64_t> wide(names.size());
+      CollationInput in(names);
+      auto& [cells, pointers, positions, wide] = in;
       std::vector<uint16_t> narrow(names.size());
       for (size_t i = 0; i < names.size(); ++i) wide[i] = i * 3, narrow[i] = static_cast<uint16_t>(i);
       host().ClearTranscript();
@@ -209,12 +219,8 @@ TEST_F(SortTest, CollationSortsMatchAStableSortWithOrWithoutScratchMemory) {
 TEST_F(SortTest, AFailingCollationStillGivesAPermutation) {
   std::vector<std::string> names = RandomNames(64, 9);
   for (int nth = 1; nth <= 400; ++nth) {
-    auto cells = NameCells(names);
-    std::vector<NameCell*> pointers;
-    for (auto& c : cells) pointers.push_back(&c);
-    std::vector<int32_t> positions(names.size());
-    std::iota(positions.begin(), positions.end(), 0);
-    std::vector<uint64_t> wide(names.size());
+    CollationInput in(names);
+    auto& [cells, pointers, positions, wide] = in;
     host().FailService<sim::svc::HostCompareText>(nth);
     CallRoutine<routine::SortNamesByCollation>(pointers.data(), positions.data(), wide.data(), nullptr,
                                                static_cast<int32_t>(names.size()));
