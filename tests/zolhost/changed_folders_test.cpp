@@ -393,6 +393,81 @@ TEST_F(ChangedFolders, ACopyReadsOnlyTheTreeItListed) {
   }
 }
 
+// The walk stopped just before it reads a folder at any depth, and that folder swapped
+// for a link to a folder outside, or for another folder: nothing outside the tree is
+// copied, the copy stops above the folder swapped, and a move keeps what it did not copy.
+TEST_F(ChangedFolders, AWalkReadsNoSwappedFolderAtAnyDepth) {
+  const std::vector<std::string> paste = {"submit \"EXPROOT DIR=@/work\"", "select \"src\" in list#1",
+                                          "command \"COPYSELS\"", "close", "submit \"EXPROOT DIR=@/work\"",
+                                          "command \"PASTESELS DIRDEST='@/work/dst'\"", "answer ok", "close"};
+  const std::vector<std::string> move = {
+      "submit \"EXPROOT DIR=@/work\"", "node drag \"@/work\" \"src\" onto \"@/work\" \"dst\" in tree#1 move",
+      "answer ok", "close"};
+  struct Case {
+    const char* name;
+    const std::vector<std::string>* steps;
+    const char* swapped;  // below work/src
+    PutInPlace put;
+    const char* copied;  // what work/dst holds then
+  };
+  const Case cases[] = {
+      {"paste, depth 1 a link", &paste, "a", PutInPlace::Link, "src/"},
+      {"paste, depth 2 a link", &paste, "a/b", PutInPlace::Link, "src/ src/a/"},
+      {"paste, depth 3 a link", &paste, "a/b/c", PutInPlace::Link, "src/ src/a/ src/a/b/"},
+      {"paste, depth 3 another folder", &paste, "a/b/c", PutInPlace::Folder, "src/ src/a/ src/a/b/"},
+      {"move, depth 2 a link", &move, "a/b", PutInPlace::Link, "src/ src/a/"},
+      {"move, depth 3 another folder", &move, "a/b/c", PutInPlace::Folder, "src/ src/a/ src/a/b/"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / ("depth" + std::to_string(++round)), src = root / "work/src";
+    for (const fs::path& f : {src / "a/b/c", root / "work/dst", root / "outside", root / "data"})
+      fs::create_directories(f);
+    Write(src / "a/b/c/f.txt", "f");
+    Write(root / "outside/secret.txt", "secret");
+    const fs::path swapped = src / c.swapped;
+    const std::string held = TreeOf(swapped);
+    // Stopped at the walk's first open of the folder: the one that would list it.
+    Session session((root / "data").string(), "openat " + swapped.filename().string());
+    session.Feed(Placed(root, *c.steps));
+    ASSERT_TRUE(session.WaitStopped());
+    Swap(swapped, root / "outside", c.put);
+    session.Resume();
+    const std::string out = Joined(session.Rest());
+    EXPECT_EQ(session.Wait(), 0);
+    EXPECT_NE(out.find("ERROR: The folder " + swapped.string() + " changed since it was listed"), std::string::npos)
+        << out;
+    EXPECT_EQ(TreeOf(root / "work/dst"), c.copied);
+    EXPECT_EQ(TreeOf(swapped.string() + ".moved"), held);
+    EXPECT_EQ(TreeOf(root / "outside"), "secret.txt=secret");
+  }
+}
+
+// A tree that holds a fifo, or a second name of a file outside it, dragged to move: the
+// fifo is not waited on, and the move, incomplete, keeps its source; the tree with the
+// second name goes whole, and the file keeps its name outside.
+TEST_F(ChangedFolders, AMovedTreeWaitsOnNoFifoAndKeepsNamesOutsideIt) {
+  const fs::path root = dir_ / "odd", work = root / "work";
+  for (const fs::path& f : {work / "fifo/sub", work / "linked", work / "dst", root / "outside", root / "data"})
+    fs::create_directories(f);
+  ASSERT_EQ(::mkfifo((work / "fifo/sub/pipe").c_str(), 0600), 0);
+  Write(root / "outside/kept.txt", "kept");
+  fs::create_hard_link(root / "outside/kept.txt", work / "linked/kept.txt");
+  Session session((root / "data").string());
+  const std::string out = Joined(session.Steps(
+      Placed(root, {"submit \"EXPROOT DIR=@/work\"",
+                    "node drag \"@/work\" \"fifo\" onto \"@/work\" \"dst\" in tree#1 move", "answer ok", "answer ok",
+                    "node drag \"@/work\" \"linked\" onto \"@/work\" \"dst\" in tree#1 move", "close"})));
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_NE(out.find(work.string() + "/fifo/sub/pipe could not be copied."), std::string::npos) << out;
+  EXPECT_NE(out.find("the copy is incomplete"), std::string::npos) << out;
+  EXPECT_EQ(zoltest::NamesIn(work / "fifo/sub"), std::vector<std::string>{"pipe"});
+  EXPECT_EQ(TreeOf(work / "dst"), "fifo/ fifo/sub/ linked/ linked/kept.txt=kept");
+  EXPECT_FALSE(fs::exists(work / "linked"));
+  EXPECT_EQ(zoltest::ReadFile(root / "outside/kept.txt"), "kept");
+}
+
 // A favourite whose folder was replaced by a link to another folder (between two
 // sessions, so that nothing listed the folder it was) is no folder to drop into: a move
 // dropped on it writes nothing through the link and keeps its source.
