@@ -99,12 +99,14 @@ def main():
         wp.report("an Explorer opened and closed on n host files and n/10 folders", "ls -l",
                   open_row(zolhost, module, runs, [n * 4 // 10 for n in sizes if n >= 10000], work),
                   goal="<= 2x in time at 40,000 files, growth near n^1",
-                  today="0.9-1.1x ls -l at 40,000 (was 7.7 s, growing as files x folders)")
+                  today="0.75-0.83x ls -l at 40,000 (pairs 0.5-1.3) on a machine loaded 4x over, growing as "
+                        "`ls -l` does between sizes (was 7.7 s, growing as files x folders)")
         wp.report("DELETE of n selected host files, the folder opened first", "rm -r",
                   delete_row(zolhost, module, runs, sizes, work, make_files, ["ok"]),
                   goal="<= 1.5x in time at every size, on a quiet machine as on a loaded one",
-                  today="1.0x rm -r at 100,000 on a machine loaded 3x over; the user time 15% less than before "
-                        "(0.72 s against 0.84 s, rm -r's 0.27 s)")
+                  today="1.3-1.4x rm -r at 100,000 (medians of 7 and 11 alternated rounds, pairs 0.5-2.9) on a "
+                        "machine loaded 4x over; the user time 15% less than before (0.72 s against 0.84 s, "
+                        "rm -r's 0.27 s)")
         wp.report("DELETE of a folder tree of n host files", "rm -r",
                   delete_row(zolhost, module, runs, sizes, work, make_tree, ["ok", "yes"]),
                   goal="<= 1.5x in time at every size, and no more than the walk by path took",
