@@ -234,11 +234,16 @@ TEST(ListRowsTest, LookupsAnswerAsAScanWouldThroughAnyChange) {
           if (!r.item) rows.Claim(r, nextItem++);
         }
         break;
-      case 5:
+      case 5:  // items deleted one after another, as a view that is left deletes them
         if (nextItem > 1) {
-          const uint64_t item = 1 + rng() % (nextItem - 1);
-          const bool held = scanItem(item) != nullptr;
-          EXPECT_EQ(rows.EraseItem(item), held);
+          std::vector<std::pair<uint64_t, bool>> erased;
+          for (int n = static_cast<int>(rng() % 6); n >= 0; --n) {
+            const uint64_t item = 1 + rng() % (nextItem - 1);
+            bool held = scanItem(item) != nullptr;
+            for (const auto& [before, was] : erased) held = held && before != item;
+            erased.emplace_back(item, held);
+          }
+          for (const auto& [item, held] : erased) EXPECT_EQ(rows.EraseItem(item), held);
         }
         break;
       default: {
