@@ -4,6 +4,8 @@
 // leaves the old member; a name that could be no file name is refused before any file
 // is touched.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,22 @@ bool ValidName(const std::string& name) { return IsValidMemberName(name.data(), 
 std::string FileNameFor(const Library& library, const std::string& type, const std::string& name) {
   const bool keeps = library.traits.keepsCase;
   return type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps);
+}
+
+// Why the system would not remove the plain file `name` (EPERM): its folder's sticky bit
+// with another user's file, or the file's own marks.
+std::string WhyNotRemovable(int folder, const std::string& name, const struct stat& file) {
+  struct stat at{};
+  const uid_t me = ::geteuid();
+  if (::fstat(folder, &at) == 0 && (at.st_mode & S_ISVTX) != 0 && file.st_uid != me && at.st_uid != me)
+    return "its folder is shared (sticky), where only a file's owner may remove it, and it belongs to another user";
+  int flags = 0;
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const bool read = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  if (read && (flags & FS_IMMUTABLE_FL) != 0) return "it is marked immutable";
+  if (read && (flags & FS_APPEND_FL) != 0) return "it is marked append-only";
+  return "the system does not permit it";
 }
 
 }  // namespace
@@ -317,6 +335,13 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
       note.Done();
       hold.reset();
       if (catalog) OpenStore(library, member);
+      // EPERM is also the answer for a plain file the system keeps: say why, not "no file".
+      if (struct stat st{}; e == EPERM && ::fstatat(at, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISREG(st.st_mode)) {
+        sim_.NameInStatus(StatusMemberNotRemovable,
+                          {library.folderText + "/" + fileName, WhyNotRemovable(at, fileName, st)});
+        return StatusMemberNotRemovable;
+      }
       return e == EISDIR || e == EPERM ? StatusMemberNotAFile : MemberWriteStatusOf(e, library);
     }
     for (const MemberStepPlan::Other& o : others) {
