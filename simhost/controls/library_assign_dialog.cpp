@@ -86,7 +86,9 @@ std::string Assign(ControlHandle* control) {
   const std::string folder = Text(read[2]);
   const std::string options = Text(read[3]);
   const bool define = read[4].status == 0 && read[4].value != 0;
-  if (read[5].value != 0) return "A list of folders cannot be assigned here: name one folder.";
+  if (read[5].value != 0)
+    return "A list of folders cannot be assigned here: name one folder.  A folder whose name begins with \"(\" is "
+           "written with its path before it, as in ./(2024) reports.";
   if (std::string why = AssignLibrary(libref, engine, folder, options); !why.empty()) return why;
   if (define) {
     if (auto* write = S().ModuleRoutine<routine::WriteLibraryDefinition>())
