@@ -76,7 +76,11 @@ TEST(HostFolderTwins, TheActAimedAtOneFolderLeavesItsTwinAsItWas) {
        {"close", "submit \"EXPLORER\"", "node select \"Explorer\" \"Favorite Folders\" in tree#1",
         "activate \"Aim\" in list#1", "select 1 in list#1", "command \"DELETE\"", "answer ok"},
        After::Emptied},
-      {"DELETE", {"select @row in list#1", "command \"DELETE\"", "answer ok", "answer yes"}, After::Removed},
+      // The twin's node stays in the tree, and is the one left.
+      {"DELETE",
+       {"select @row in list#1", "command \"DELETE\"", "answer ok", "answer yes", "node select \"fs\" #1 in tree#1",
+        "show"},
+       After::Removed},
       {"RENAME", {"select @row in list#1", "command \"RENAME\"", "type \"renamed\" in entry#1", "press \"OK\""},
        After::Renamed},
       // The tree's label drops the name's outer blanks: left as it shows, it renames nothing.
@@ -122,6 +126,9 @@ TEST(HostFolderTwins, TheActAimedAtOneFolderLeavesItsTwinAsItWas) {
         steps.push_back("close");
         const std::string out = zoltest::JoinedBoxes(session.Steps(steps));
         EXPECT_EQ(out.find("onto itself"), std::string::npos) << out;
+        if (route.after == After::Removed) {
+          EXPECT_NE(out.find("title \"Contents of '" + twin.string() + "'\""), std::string::npos) << out;
+        }
         EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
         EXPECT_EQ(session.Wait(), 0) << out;
       }
