@@ -161,28 +161,32 @@ TEST_F(ListedLibraryTest, WhatIsAtAMembersNameIsToldAsItIs) {
   }
 }
 
-// A member's plain file that the system will not remove (marked immutable here; another
-// user's file in a shared, sticky folder alike) is told as such, naming the file and why,
-// never as something other than a file; nothing is deleted.
+// A member's plain file that the system will not remove (it, or its folder, marked
+// immutable here; another user's file in a shared, sticky folder alike) is told as such,
+// naming the file and why, never as something other than a file; nothing is deleted.
 TEST_F(ListedLibraryTest, AFileTheSystemKeepsIsToldWhyItStays) {
-  Scene s = Make();
-  const fs::path file = s.root / "lib/a.zoldat";
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  int flags = 0;
-  if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
-      (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
-    if (fd >= 0) ::close(fd);
-    GTEST_SKIP() << "this file system or user cannot mark a file immutable";
+  for (const auto& [marked, why] : {std::pair<const char*, const char*>{"a.zoldat", "it is marked immutable"},
+                                    {"", "its folder is marked immutable"}}) {
+    SCOPED_TRACE(why);
+    Scene s = Make();
+    const fs::path file = s.root / "lib/a.zoldat";
+    const int fd = ::open((s.root / "lib" / marked).c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+      if (fd >= 0) ::close(fd);
+      GTEST_SKIP() << "this file system or user cannot mark a file immutable";
+    }
+    const Status status = kDelete(libraries(), s);
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_EQ(status, StatusMemberNotRemovable);
+    EXPECT_EQ(Text(status), "ERROR: The member's file " + file.string() + " cannot be removed: " + why +
+                                ". Nothing was deleted.");
+    EXPECT_NE(libraries().FindMember(*s.school, "DATA", "A"), nullptr);
+    EXPECT_EQ(Held(s.root / "lib"), "a.zoldat=listed a.zoldat b.zoldat=listed b.zoldat ");
   }
-  const Status status = kDelete(libraries(), s);
-  flags &= ~FS_IMMUTABLE_FL;
-  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-  ::close(fd);
-  EXPECT_EQ(status, StatusMemberNotRemovable);
-  EXPECT_EQ(Text(status), "ERROR: The member's file " + file.string() +
-                              " cannot be removed: it is marked immutable. Nothing was deleted.");
-  EXPECT_NE(libraries().FindMember(*s.school, "DATA", "A"), nullptr);
-  EXPECT_EQ(Held(s.root / "lib"), "a.zoldat=listed a.zoldat b.zoldat=listed b.zoldat ");
 }
 
 // A copy to a new name that fails leaves nothing under the name, and no temporary.
