@@ -44,7 +44,7 @@ Status OntoItself(HostFrame* window, PathText source) {
 // The target folder is the source, by its text or by the path the host resolves it to,
 // or lies inside it.  The source's full path is kept for the later test of the new folder.
 bool TargetWithinSource(PathText source, PathText target, std::string* sourceFull) {
-  if (CompareBlankPadded(source.text, source.length, target.text, target.length) == 0) return true;
+  if (SameHostPath(source.text, source.length, target.text, target.length)) return true;
   std::string targetFull;
   return FullPathOf(source, sourceFull) && FullPathOf(target, &targetFull) &&
          FullPathWithin(targetFull, *sourceFull);
@@ -121,7 +121,7 @@ Status MakeLevelFolder(PathText source, PathText target, PathText name, HostFram
   const PathText to{made, madeLength};
   // The folder that holds the source, as its text or by the path the host resolves it to.
   std::string madeFull;
-  if (CompareBlankPadded(made, madeLength, source.text, source.length) == 0 ||
+  if (SameHostPath(made, madeLength, source.text, source.length) ||
       (!sourceFull.empty() && FullPathOf(to, &madeFull) && madeFull == sourceFull))
     return OntoItself(window, source);
 

@@ -73,7 +73,7 @@ bool RowFolder(ControlHandle* list, void* item, const void* record, char (&out)[
 // The favourites' rule refuses what the others do (a target inside the source) and lets
 // a folder onto itself go on to the copy, which tells the user.
 bool FavoriteRefuses(PathText source, PathText target) {
-  if (CompareBlankPadded(source.text, source.length, target.text, target.length) == 0) return false;
+  if (SameHostPath(source.text, source.length, target.text, target.length)) return false;
   return TargetInsideSourceCheck(RecordOf(source), RecordOf(target)) != 0;
 }
 

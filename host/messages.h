@@ -78,6 +78,10 @@ inline constexpr MessageId ColumnPath{ExplorerSet, 103};
 inline constexpr MessageId FolderContents{ExplorerSet, 205};  // %*s: the folder's path
 inline constexpr MessageId FolderExists{ExplorerSet, 318};    // %*s: the path
 inline constexpr MessageId FolderCounts{ExplorerSet, 643};    // %d files, %d folders
+// In place of the counts when a folder cannot be listed; %*s: the folder's path.
+inline constexpr MessageId FolderMissing{ExplorerSet, 4141};
+inline constexpr MessageId FolderNotAFolder{ExplorerSet, 4142};
+inline constexpr MessageId FolderNotListed{ExplorerSet, 4143};  // then %*s: the host's status text
 inline constexpr MessageId NoFileTypeCommand{ExplorerSet, 117};  // %s: the file type
 
 // Copying and deleting host files and folders.

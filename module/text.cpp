@@ -92,6 +92,12 @@ bool FoldForCompare(const char* text, int64_t length, char* out) {
   return true;
 }
 
+bool SameHostPath(const char* text1, int64_t length1, const char* text2, int64_t length2) {
+  if (text1 == nullptr || length1 < 0) length1 = 0;
+  if (text2 == nullptr || length2 < 0) length2 = 0;
+  return length1 == length2 && (length1 == 0 || std::memcmp(text1, text2, static_cast<size_t>(length1)) == 0);
+}
+
 bool EqualIgnoreCase(const char* text1, int32_t length1, const char* text2, int32_t length2) {
   if (length1 != length2) return false;
   if (DoubleByteMode()) return HostDbcsEqual(text1, length1, text2, length2) != 0;

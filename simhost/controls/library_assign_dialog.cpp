@@ -89,7 +89,9 @@ std::string Assign(ControlHandle* control) {
   const std::string typed = Text(read[2]);
   const std::string options = Text(read[3]);
   const bool define = read[4].status == 0 && read[4].value != 0;
-  if (read[5].value != 0) return "A list of folders cannot be assigned here: name one folder.";
+  if (read[5].value != 0)
+    return "A list of folders cannot be assigned here: name one folder.  A folder whose name begins with \"(\" is "
+           "written with its path before it, as in ./(2024) reports.";
   std::string folder;
   Status resolved = 0;
   if (!ResolvePath(typed, &folder, &resolved)) return "The folder \"" + typed + "\" does not exist.";

@@ -56,6 +56,7 @@ class Files : public Area {
   struct Fileref {
     std::string path;              // absolute, "." and ".." taken as text
     mutable std::string fullPath;  // what HostFileInfo answers, made when first asked
+    mutable std::string keptPath;  // the same for a member's file that the path names in another spelling
     // What HostFileInfo answers beyond the path's own facts; a test may set them.
     uint32_t kind = FileKindDisk;
     int32_t number = FileInfoNoNumber;
@@ -213,11 +214,12 @@ class Files : public Area {
   }
 
   // ---- folders whose files another area keeps as its own (a library's members) ----
-  // `names`: whether a path there names one of them, whatever the case of its name;
-  // `copy`: a copy onto such a name, made by the keeper whole (its status), or nothing
-  // for a plain copy.  `fill` writes the source's bytes, `source` is it, open.
+  // `fileOf`: the file of the one a path there names, whatever the case of its name (empty
+  // when it names none); `copy`: a copy onto such a name, made by the keeper whole (its
+  // status), or nothing for a plain copy.  `fill` writes the source's bytes, `source` is
+  // it, open.
   struct FolderKeeper {
-    std::function<bool(const std::string& path)> names;
+    std::function<std::string(const std::string& path)> fileOf;
     std::function<std::optional<Status>(const std::string& target, int source, const std::function<int(int)>& fill)>
         copy;
   };

@@ -800,7 +800,7 @@ Libraries::Libraries(Sim& sim) : sim_(sim) {
   });
   Files& files = sim_.area<Files>();
   files.OnFileCopied([this](const std::string& path) { FileArrived(path); });
-  files.KeepFolders({[this](const std::string& path) { return NamesMember(path); },
+  files.KeepFolders({[this](const std::string& path) { return MemberFileNamed(path); },
                      [this](const std::string& target, int source, const std::function<int(int)>& fill) {
                        return CopyOntoMember(target, source, fill);
                      }});

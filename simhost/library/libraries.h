@@ -542,8 +542,9 @@ class Libraries : public Area {
   // listed or the name no member's (the copy is then a plain one).  `fill` writes the
   // file's bytes, `source` is what it reads.
   std::optional<Status> CopyOntoMember(const std::string& target, int source, const std::function<int(int)>& fill);
-  // Whether `path`, in a library's folder, names a member (whatever the case of its name).
-  bool NamesMember(const std::string& path);
+  // The file of the member that `path`, in a library's folder, names (whatever the case of
+  // its name, DATA and TABLE one); empty when it names none.
+  std::string MemberFileNamed(const std::string& path);
   // What the member's file is now (nothing for a member held in memory, or one not there).
   FileVersion Opened(Library& library, const Member& member);
   // Writes the member's description, only while its file is still `opened` and its

@@ -331,16 +331,17 @@ Status Libraries::WriteDescription(Library& library, Member& member, const FileV
   return 0;
 }
 
-bool Libraries::NamesMember(const std::string& path) {
+std::string Libraries::MemberFileNamed(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return false;
+  if (slash == std::string::npos || slash == 0) return {};
   Library* library = LibraryOfFolder(path.substr(0, slash));
-  if (!library) return false;
+  if (!library) return {};
   const std::string fileName = path.substr(slash + 1);
   const size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos) return false;
+  if (dot == std::string::npos) return {};
   const std::string type = MemberTypeOfExtension(fileName.substr(dot + 1));
-  return !type.empty() && Namesake(*library, type, NameKey(*library, fileName.substr(0, dot))) != nullptr;
+  const Member* member = type.empty() ? nullptr : Namesake(*library, type, NameKey(*library, fileName.substr(0, dot)));
+  return member ? MemberFile(*library, *member) : std::string();
 }
 
 Status Libraries::UnchangedSinceCopied(const Library& library, int folder, const Member& member, const Copied& read) {

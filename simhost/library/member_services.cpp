@@ -5,7 +5,9 @@
 // is touched.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,30 @@ bool ValidName(const std::string& name) { return IsValidMemberName(name.data(), 
 std::string FileNameFor(const Library& library, const std::string& type, const std::string& name) {
   const bool keeps = library.traits.keepsCase;
   return type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps);
+}
+
+// The file system's marks (immutable, append-only) of what `name` in `folder` opens.
+int MarksOf(int folder, const char* name, int flags) {
+  int marks = 0;
+  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags);
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &marks) != 0) marks = 0;
+  if (fd >= 0) ::close(fd);
+  return marks;
+}
+
+// Why the system would not remove the plain file `name` (EPERM): its folder's sticky bit
+// with another user's file, or the marks of the file or of its folder.
+std::string WhyNotRemovable(int folder, const std::string& name, const struct stat& file) {
+  struct stat at{};
+  const uid_t me = ::geteuid();
+  if (::fstat(folder, &at) == 0 && (at.st_mode & S_ISVTX) != 0 && file.st_uid != me && at.st_uid != me)
+    return "its folder is shared (sticky), where only a file's owner may remove it, and it belongs to another user";
+  const int own = MarksOf(folder, name.c_str(), 0), above = MarksOf(folder, ".", O_DIRECTORY);
+  if ((own & FS_IMMUTABLE_FL) != 0) return "it is marked immutable";
+  if ((own & FS_APPEND_FL) != 0) return "it is marked append-only";
+  if ((above & FS_IMMUTABLE_FL) != 0) return "its folder is marked immutable";
+  if ((above & FS_APPEND_FL) != 0) return "its folder is marked append-only";
+  return "the system does not permit it";
 }
 
 }  // namespace
@@ -396,6 +422,13 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
       note.Done();
       hold.reset();
       if (catalog) OpenStore(library, member);
+      // EPERM is also the answer for a plain file the system keeps: say why, not "no file".
+      if (struct stat st{}; e == EPERM && ::fstatat(at, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISREG(st.st_mode)) {
+        sim_.NameInStatus(StatusMemberNotRemovable,
+                          {library.folderText + "/" + fileName, WhyNotRemovable(at, fileName, st)});
+        return StatusMemberNotRemovable;
+      }
       return e == EISDIR || e == EPERM ? StatusMemberNotAFile : MemberWriteStatusOf(e, library);
     }
     for (const MemberStepPlan::Other& o : others) {

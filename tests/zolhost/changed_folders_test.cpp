@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Session = zoltest::ZolhostSession;
+using zoltest::TreeOf;
 
 // The transcript with each box's lines joined into one text, as the user reads it.
 std::string Joined(std::string out) { return zoltest::JoinedBoxes(std::move(out)); }
@@ -131,24 +132,6 @@ TEST_F(ChangedFolders, AFolderChangedSinceItWasListedIsNotActedIn) {
         }
         EXPECT_EQ(Held(listed.string() + ".moved"), listedHeld);
       }
-}
-
-// Every folder below `folder` and every file with its text, in name order; "<none>" when
-// there is no such folder.
-std::string TreeOf(const fs::path& folder) {
-  std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(folder, ec))) return "<none>";
-  std::vector<std::string> items;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string below = fs::relative(it->path(), folder).string();
-    const bool folder = it->is_directory() && !it->is_symlink();
-    items.push_back(folder ? below + "/" : below + "=" + zoltest::ReadFile(it->path()));
-  }
-  std::sort(items.begin(), items.end());
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : " ") + item;
-  return out;
 }
 
 // A tree's DELETE, and a move's removal of its source, act only in the folder that was

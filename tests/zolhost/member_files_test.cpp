@@ -158,11 +158,12 @@ TEST_F(OneMember, TwoFilesOfOneMembersNameAreOneMemberAndADropOntoItReplacesIt) 
 
   ZolhostSession session(data().string());
   std::string out = session.Steps(Placed(root(), {"submit \"EXPROOT\"", "command \"EXPROOT DIR=@/files\""}));
-  for (const char* file : {"SALES.zoldat", "SHAPES.zolcat"}) {
+  // The question names the member's own file, the one the drop replaces.
+  for (const auto& [file, member] : {std::pair{"SALES.zoldat", "sales.zoldat"}, {"SHAPES.zolcat", "shapes.zolcatdb"}}) {
     out = JoinedBoxes(session.Steps({"\"My Favorite Folders\": row drag \"" + std::string(file) +
                                          "\" in list#1 onto \"DST\" in \"Libraries\": list#1",
                                      "answer ok"}));
-    EXPECT_NE(out.find(std::string(file) + " exists already"), std::string::npos) << out;
+    EXPECT_NE(out.find((library("dst") / member).string() + " exists already"), std::string::npos) << out;
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
   }
   out = JoinedBoxes(session.Steps({"\"My Favorite Folders\": close", "submit \"EXPROOT LIB=DST\"",
