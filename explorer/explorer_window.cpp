@@ -194,7 +194,7 @@ Status LibraryOption(OptionTokens& t, WindowOptions& o, ExplorerWindowKind kind)
   if (t.End() || t.at->length < 1 || t.at->length > 32) return Refuse238();
   o.name.length = static_cast<int16_t>(t.at->length);
   std::memcpy(o.name.text, t.at->text, static_cast<size_t>(t.at->length));
-  UpcaseInPlace(o.name.text, o.name.length);
+  CaseMemberName(o.libref, o.name.text, o.name.length);
   if (kind == WindowKindCatalog) return OpenCatalogCheck(o.libref, o.name);
   o.noTree = true;
   OpenTable table;
@@ -423,7 +423,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     o.kind = WindowKindLibrary;
     if (catalog != nullptr && catalog->length > 0 && catalog->length <= 32) {
       o.name = *catalog;
-      UpcaseInPlace(o.name.text, o.name.length);
+      CaseMemberName(o.libref, o.name.text, o.name.length);
       if (Status s = OpenCatalogCheck(o.libref, o.name); s != 0) return s;
       o.kind = WindowKindCatalog, o.noTree = true;
     }

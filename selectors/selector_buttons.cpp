@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "module/host_calls.h"
+#include "module/member_requests.h"
 #include "module/modal_frame.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
@@ -315,11 +316,21 @@ class Action {
       libLength = Shown(library, libraryLength, lib, LibrefLength);
       if (libLength > 0) lib[libLength++] = '.';
     }
+    // Where the library keeps the case of member names, a re-cased name would be another
+    // member's: the member or catalog is named as it is.
+    const bool keeps = d_.kind != DialogFile && KeepsNameCase(r_.currentLibrary.text);
+    auto shownName = [keeps](const char* text, int32_t length, char* out, int32_t capacity) {
+      if (!keeps) return Shown(text, length, out, capacity);
+      const int32_t n = std::clamp(length, 0, capacity);
+      std::memcpy(out, text, static_cast<size_t>(n));
+      return n;
+    };
     if (d_.kind == DialogEntry) {
-      catLength = Shown(r_.currentCatalog.text, r_.currentCatalog.length, cat, NameLength);
+      catLength = shownName(r_.currentCatalog.text, r_.currentCatalog.length, cat, NameLength);
       if (catLength > 0) cat[catLength++] = '.';
     }
-    const int32_t itemLength = Shown(name.text, name.length, item, sizeof item);
+    const int32_t itemLength = d_.kind == DialogMember ? shownName(name.text, name.length, item, sizeof item)
+                                                       : Shown(name.text, name.length, item, sizeof item);
     char question[256], title[SelectorLabelMax + 1];
     const Insert inserts[] = {ins::Text(lib, libLength), ins::Text(cat, catLength), ins::Text(item, itemLength)};
     const int32_t n = std::clamp(HostFormatMessage(Session(), question, sizeof question - 1, msg::SelectorReplaceQuestion.set,

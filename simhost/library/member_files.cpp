@@ -249,7 +249,13 @@ bool Libraries::NamesMember(const std::string& path) {
   const size_t dot = fileName.rfind('.');
   if (dot == std::string::npos) return false;
   const std::string type = MemberTypeOfExtension(fileName.substr(dot + 1));
-  return !type.empty() && Namesake(*library, type, NameKey(*library, fileName.substr(0, dot))) != nullptr;
+  if (type.empty()) return false;
+  const std::string name = fileName.substr(0, dot);
+  if (Namesake(*library, type, NameKey(*library, name))) return true;
+  // One of another spelling made since the listing is the member there too.
+  Status why = 0;
+  const int at = FolderForChange(*library, &why);
+  return at >= 0 && TakeInOtherSpelling(*library, at, type, name) != nullptr;
 }
 
 Status Libraries::UnchangedSinceCopied(const Library& library, int folder, const Member& member, const Copied& read) {

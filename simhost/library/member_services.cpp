@@ -96,7 +96,7 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
   const bool catalog = source.type == "CATALOG";
 
   Member made;
-  made.name = old ? old->name : MemberName(name);
+  made.name = old ? old->name : MemberName(NameKey(to, name));
   made.type = source.type;
   made.size = source.size;
   made.SetDescription(source.Description());
@@ -124,6 +124,13 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     Status why = 0;
     const int toFolder = FolderForChange(to, &why);
     if (toFolder < 0) return why;
+    // A file of the name in another spelling that came after the listing is the member
+    // there: asked about as one listed, never written beside.
+    if (!old && TakeInOtherSpelling(to, toFolder, made.type, made.name)) {
+      sim_.Record("library", "member " + to.libref + "." + made.name +
+                                 " not written: a file of its name in another spelling came after the listing");
+      return StatusMemberAppeared;
+    }
     int fromFolder = -1;
     if (!MemberFile(from, source).empty() && (fromFolder = FolderForChange(from, &why)) < 0) return why;
     int fd = -1;
@@ -203,6 +210,13 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
   const std::string name = library->traits.keepsCase ? fileName.substr(0, dot) : Upper(fileName.substr(0, dot));
   if (!ValidName(name)) return std::nullopt;
   Member* old = Namesake(*library, type, NameKey(*library, name));
+  // A file of the name in another spelling that came after the listing, never asked
+  // about, is not replaced unasked, nor written beside.
+  if (!old) {
+    Status why = 0;
+    const int at = FolderForChange(*library, &why);
+    if (at >= 0 && TakeInOtherSpelling(*library, at, type, name)) return StatusMemberAppeared;
+  }
   // A name no member has is a plain copy, which the library takes in as a new member; but
   // a member with a description is made here, so that one left at its name is not its.
   if (!old && (type == "CATALOG" || !IsDescribedType(type))) return std::nullopt;
@@ -340,6 +354,12 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   if (newName == member.name) return 0;
   if (Member* there = Namesake(library, member.type, NameKey(library, newName)); there && there != &member)
     return StatusMemberExists;
+  // Nor onto a file of the new name in another spelling that came after the listing.
+  if (!MemberFile(library, member).empty()) {
+    Status why = 0;
+    const int at = FolderForChange(library, &why);
+    if (at >= 0 && TakeInOtherSpelling(library, at, member.type, newName)) return StatusMemberExists;
+  }
   Member moved;
   moved.name = newName;
   moved.type = member.type;
