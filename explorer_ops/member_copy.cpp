@@ -121,7 +121,8 @@ Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, Co
       return StatusCancelled;
     }
   }
-  if (SameLibrary(source, target) && SameMemberName(target.libref, sourceName->text, sourceName->length, targetName->text, targetName->length))
+  if (SameLibrary(source, target) &&
+      SameMemberName(target.libref, sourceName->text, sourceName->length, targetName->text, targetName->length))
     return kind == CopyKind::Data && !window ? StatusFailed : RefuseOntoItself(window, target.libref, *targetName);
 
   OpenCatalog from;

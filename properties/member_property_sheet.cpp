@@ -94,7 +94,8 @@ void SetHandle(ControlHandle* page, void* table) {
 // and a DATA member of one name are two members.
 MemberOpenRequest SheetTableRequest(const char* libref8, const CountedName& member, SheetKind kind, uint32_t flags) {
   MemberOpenRequest request{};
-  request.member = MakeMemberRequest(libref8, member.text, member.length, kind == SheetKind::View ? "VIEW    " : kDataType);
+  request.member =
+      MakeMemberRequest(libref8, member.text, member.length, kind == SheetKind::View ? "VIEW    " : kDataType);
   request.position = -1;
   request.one = 1;
   request.openFlags = flags;

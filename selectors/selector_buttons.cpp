@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "host/selector_numbers.h"
 #include "module/host_calls.h"
 #include "module/member_requests.h"
 #include "module/modal_frame.h"
@@ -14,7 +15,6 @@
 #include "module/routines.h"
 #include "module/text.h"
 #include "selectors/selector_record.h"
-#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 

@@ -109,7 +109,8 @@ bool KeepsMemberType(const BrowseState& b, const std::string& type) {
   auto it = b.filters.find(attr::SelectorMemberTypes);
   if (it == b.filters.end() || it->second.keys.empty()) return true;
   const std::string_view fellow = KindFellow(type);
-  const bool listed = it->second.keys.count(type) != 0 || (!fellow.empty() && it->second.keys.count(std::string(fellow)) != 0);
+  const bool listed =
+      it->second.keys.count(type) != 0 || (!fellow.empty() && it->second.keys.count(std::string(fellow)) != 0);
   return it->second.count < 0 ? !listed : listed;
 }
 
@@ -438,7 +439,8 @@ Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute*
       for (const bool exact : {true, false})
         for (BrowsePlace* p : children) {
           if (exact ? p->name != wanted : !SameIgnoringCase(p->name, wanted)) continue;
-          if (filter != nullptr && InvokeCallback<PlaceFilterCallback>(filter, static_cast<void*>(p), b.main->data) == 0)
+          if (filter != nullptr &&
+              InvokeCallback<PlaceFilterCallback>(filter, static_cast<void*>(p), b.main->data) == 0)
             continue;
           list[4].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
           return 0;

@@ -1274,7 +1274,8 @@ Member* Libraries::TakeInOtherSpelling(Library& library, int at, std::string_vie
         const FolderFile f = FileOfFolder(e->d_name, library.traits.keepsCase);
         if (f.kind != FolderFile::MemberFile) continue;
         const std::string_view t = kMemberTypes[f.type].second;
-        if (!Namesake(library, t, f.name)) unlisted->second.emplace(std::pair{std::string(MemberKind(t)), f.name}, e->d_name);
+        if (!Namesake(library, t, f.name))
+          unlisted->second.emplace(std::pair{std::string(MemberKind(t)), f.name}, e->d_name);
       }
     }
   }
@@ -1722,7 +1723,8 @@ int32_t Libraries::OpenCatalog(const CatalogOpenRequest& request, HostCatalog** 
   Library* library = Find(Trimmed(request.libref, sizeof request.libref));
   if (!library) return StatusLibraryNotAssigned;
   if (request.name.length < 1 || request.name.length > 32) return StatusMemberNameInvalid;
-  const std::string name = NameKey(*library, std::string_view(request.name.text, static_cast<size_t>(request.name.length)));
+  const std::string name =
+      NameKey(*library, std::string_view(request.name.text, static_cast<size_t>(request.name.length)));
   if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return StatusMemberNameInvalid;
   int32_t answer = 0;
   Member* member = FindMember(*library, "CATALOG", name);

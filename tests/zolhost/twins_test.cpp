@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "simhost/core/data.h"
+#include "simhost/core/sim.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/zolhost_session.h"
 #include "tests/zolhost/library_folders.h"
@@ -28,6 +28,8 @@ using zoltest::Later;
 using zoltest::TableDescription;
 using zoltest::Write;
 using zoltest::ZolhostSession;
+using sim::Lower;
+using sim::Upper;
 
 constexpr char kKeepsCase[] = R"({"keepsCase": true})";
 
@@ -38,15 +40,6 @@ std::string TabbedSheets() {
   const size_t at = registry.find(key);
   if (at != std::string::npos) registry.replace(at + key.size(), 1, "9");
   return registry;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // One member of a pair, as its library lists it.
@@ -90,8 +83,9 @@ struct Library {
     std::vector<std::string> out;
     for (const Twin& t : members) {
       const std::string name = keepsCase ? t.name : Upper(t.name);
+      const std::string label = t.label.empty() ? "" : " label:" + t.label;
       out.push_back(t.catalog() ? "CATALOG " + name + " entries:" + (t.data.empty() ? "" : " " + t.data)
-                                : t.type + " " + name + " \"" + t.data + "\"" + (t.label.empty() ? "" : " label:" + t.label));
+                                : t.type + " " + name + " \"" + t.data + "\"" + label);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -134,7 +128,8 @@ Twin WithEntry(Twin t, const std::string& entry, const std::string& to) {
 std::string CatalogSeed(const Twin& t) {
   std::string entries;
   for (const std::string& e : Entries(t))
-    entries += (entries.empty() ? "" : ", ") + std::string(R"({"name": ")") + e + R"(", "type": "SOURCE", "lines": ["x"]})";
+    entries += (entries.empty() ? "" : ", ") + std::string(R"({"name": ")") + e +
+               R"(", "type": "SOURCE", "lines": ["x"]})";
   return R"({"entries": [)" + entries + "]}";
 }
 
@@ -166,43 +161,224 @@ Twin Renamed(Twin t, const std::string& name) {
   return t;
 }
 
-// An act aimed at `aimed`, with what the libraries K (the twins') and OTHER hold after it.
+using Steps = std::vector<std::string>;
+// What the libraries K (the twins') and OTHER hold after an act.
+using Outcome = std::pair<std::vector<Twin>, std::vector<Twin>>;
+
+// An act aimed at the pair's `aimed` twin.
 struct Act {
   const char* what;
   std::function<bool(const Pair&)> applies;
-  std::function<std::vector<std::string>(const Pair&)> steps;
-  // K and OTHER afterwards, from the pair.
-  std::function<std::pair<std::vector<Twin>, std::vector<Twin>>(const Pair&)> after;
+  std::function<Steps(const Pair&)> steps;
+  std::function<Outcome(const Pair&)> after;
   std::function<std::string(const Pair&)> said = nullptr;  // a text the user is shown
   bool tabbedSheets = false;                               // the data folder's sheets are tabbed
-  bool fromSource = false;  // the aimed twin is in library SRC, K holds the other only
-  bool dropped = false;     // the aimed twin is a host file in the folder `files`, K holds the other only
+  bool fromSource = false;  // the aimed twin is in library SRC; K holds the other only
+  bool dropped = false;     // the aimed twin is a host file in the folder `files`; K holds the other only
 };
 
 // Its row by number (two twins may show one name): for `select`, and for `row` steps.
 std::string RowNumber(const Twin& t) { return std::to_string(t.row); }
 std::string Row(const Twin& t) { return "#" + RowNumber(t); }
+Steps Joined(Steps a, const Steps& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+// Its row selected in K's Explorer, then the steps.
+Steps OnRow(const Twin& t, const Steps& then) {
+  return Joined({"submit \"EXPROOT LIB=K\"", "select " + RowNumber(t) + " in list#1"}, then);
+}
+// Its node (a catalog's) selected in K's Explorer, then the steps.
+Steps OnNode(const Twin& t, const Steps& then) {
+  return Joined({"submit \"EXPROOT LIB=K\"", "node select \"K\" \"" + t.name + "\" in tree#1"}, then);
+}
+
+Outcome Unchanged(const Pair& p) { return {{p.aimed, p.other}, {}}; }
+Outcome Becomes(const Pair& p, const Twin& t) { return {{t, p.other}, {}}; }
+Twin Labelled(Twin t) {
+  t.label = "Pupils";
+  return t;
+}
+
+bool Always(const Pair&) { return true; }
+bool CaseTwins(const Pair& p) { return p.caseTwins(); }
+bool Tabular(const Pair& p) { return p.aimed.table() || p.aimed.type == "VIEW"; }
+bool Catalogs(const Pair& p) { return p.aimed.catalog(); }
 
 const Pair kPairs[] = {
-    {"DATA alike but for case", true, {"q1", "DATA", "zoldat", "small", "Small", 2}, {"Q1", "DATA", "zoldat", "big", "Big", 1}},
-    {"TABLE alike but for case", true, {"q1", "TABLE", "zoltab", "small", "Small", 2}, {"Q1", "TABLE", "zoltab", "big", "", 1}},
-    {"VIEW alike but for case", true, {"q1", "VIEW", "zolview", "small", "", 2}, {"Q1", "VIEW", "zolview", "big", "Big", 1}},
-    {"MDDB alike but for case", true, {"q1", "MDDB", "zolmddb", "small", "Small", 2}, {"Q1", "MDDB", "zolmddb", "big", "Big", 1}},
-    {"ITEMSTOR alike but for case", true, {"q1", "ITEMSTOR", "zolitem", "small", "", 2}, {"Q1", "ITEMSTOR", "zolitem", "big", "", 1}},
+    {"DATA alike but for case", true, {"q1", "DATA", "zoldat", "small", "Small", 2},
+     {"Q1", "DATA", "zoldat", "big", "Big", 1}},
+    {"TABLE alike but for case", true, {"q1", "TABLE", "zoltab", "small", "Small", 2},
+     {"Q1", "TABLE", "zoltab", "big", "", 1}},
+    {"VIEW alike but for case", true, {"q1", "VIEW", "zolview", "small", "", 2},
+     {"Q1", "VIEW", "zolview", "big", "Big", 1}},
+    {"MDDB alike but for case", true, {"q1", "MDDB", "zolmddb", "small", "Small", 2},
+     {"Q1", "MDDB", "zolmddb", "big", "Big", 1}},
+    {"ITEMSTOR alike but for case", true, {"q1", "ITEMSTOR", "zolitem", "small", "", 2},
+     {"Q1", "ITEMSTOR", "zolitem", "big", "", 1}},
     {"CATALOG alike but for case", true, {"q1", "CATALOG", "zolcat", "SMALL", "", 2},
      {"Q1", "CATALOG", "zolcat", "BIG HUGE", "", 1}},
     {"CATALOG alike but for case, the capitals aimed at", true, {"Q1", "CATALOG", "zolcat", "BIG HUGE", "", 1},
      {"q1", "CATALOG", "zolcat", "SMALL", "", 2}},
-    {"VIEW beside DATA", false, {"Q", "VIEW", "zolview", "view", "Viewed", 2}, {"Q", "DATA", "zoldat", "data", "Data", 1}},
-    {"DATA beside VIEW", false, {"Q", "DATA", "zoldat", "data", "Data", 1}, {"Q", "VIEW", "zolview", "view", "Viewed", 2}},
+    {"VIEW beside DATA", false, {"Q", "VIEW", "zolview", "view", "Viewed", 2},
+     {"Q", "DATA", "zoldat", "data", "Data", 1}},
+    {"DATA beside VIEW", false, {"Q", "DATA", "zoldat", "data", "Data", 1},
+     {"Q", "VIEW", "zolview", "view", "Viewed", 2}},
     {"VIEW beside TABLE, names keep their case", true, {"Q", "VIEW", "zolview", "view", "Viewed", 2},
      {"Q", "TABLE", "zoltab", "table", "Tabled", 1}},
+    // A DATA and a TABLE file of one name are one member: the one listed is acted on, and
+    // the other file, skipped (row 0), is never touched.
+    {"DATA beside a TABLE file of its name", false, {"Q", "DATA", "zoldat", "data", "", 1},
+     {"Q", "TABLE", "zoltab", "skipped", "", 0}},
 };
 
-// A DATA and a TABLE file of one name are one member: the one listed is acted on, and the
-// other file, skipped, is never touched.
-const Pair kOneMemberTwoFiles{"DATA beside a TABLE file of its name", false, {"Q", "DATA", "zoldat", "data", "", 1},
-                              {"Q", "TABLE", "zoltab", "skipped", "", 0}};
+const Act kActs[] = {
+    {"DELETE of its row", Always,
+     [](const Pair& p) { return OnRow(p.aimed, {"command \"DELETE\"", "answer ok", "close"}); },
+     [](const Pair& p) { return Outcome{{p.other}, {}}; }},
+    {"RENAME of its row", Always,
+     [](const Pair& p) {
+       return OnRow(p.aimed, {"command \"RENAME\"", "type \"R\" in entry#1", "press \"OK\"", "close"});
+     },
+     [](const Pair& p) { return Becomes(p, Renamed(p.aimed, "R")); }},
+    {"RENAME to its twin's name", CaseTwins,
+     [](const Pair& p) {
+       return OnRow(p.aimed, {"command \"RENAME\"", "type \"" + p.other.name + "\" in entry#1", "press \"OK\"",
+                              "answer ok", "close"});
+     },
+     Unchanged, [](const Pair&) { return std::string("A member of the new name exists already."); }},
+    {"PASTESELS into another library", Always,
+     [](const Pair& p) {
+       return OnRow(p.aimed, {"command \"COPYSELS\"", "command \"PASTESELS DEST=OTHER\"", "close"});
+     },
+     [](const Pair& p) { return Outcome{{p.aimed, p.other}, {p.aimed}}; }},
+    {"a drag with move into another library", Always,
+     [](const Pair& p) {
+       return Steps{"submit \"EXPROOT\"", "node expand \"Libraries\" in tree#1",
+                    "node select \"Libraries\" \"K\" in tree#1",
+                    "row drag " + Row(p.aimed) + " in list#1 onto \"Libraries\" \"Other\" in tree#1 move", "close"};
+     },
+     [](const Pair& p) { return Outcome{{p.other}, {p.aimed}}; }},
+    {"the P key's sheet, its label changed", [](const Pair& p) { return p.aimed.table(); },
+     [](const Pair& p) {
+       return Steps{"submit \"EXPROOT LIB=K\"", "row key 80 " + Row(p.aimed) + " in list#1",
+                    "row expand \"Label\" in 8206#1", "type \"Pupils\"", "press \"OK\"", "press \"OK\"", "close"};
+     },
+     [](const Pair& p) { return Becomes(p, Labelled(p.aimed)); }},
+    {"the tabbed sheet of routine 30, its label changed", Tabular,
+     [](const Pair& p) {
+       return Steps{"call 30 null \"K       \" name:" + p.aimed.name + " \"" + p.aimed.type + "\" null",
+                    "type \"Pupils\" in ZOLZTGEN#1", "press \"OK\""};
+     },
+     [](const Pair& p) { return Becomes(p, Labelled(p.aimed)); }, nullptr, true},
+    {"the P key's tabbed sheet, its label changed", Tabular,
+     [](const Pair& p) {
+       return Steps{"submit \"EXPROOT LIB=K\"", "row key 80 " + Row(p.aimed) + " in list#1",
+                    "type \"Pupils\" in ZOLZTGEN#1", "press \"OK\"", "close"};
+     },
+     [](const Pair& p) { return Becomes(p, Labelled(p.aimed)); }, nullptr, true},
+    {"routine 9 picks it", [](const Pair& p) { return p.caseTwins() && Tabular(p); },
+     [](const Pair& p) {
+       return Steps{"call 9 record:MemberOrEntrySelectorRequest{mode=1 reference=MemberReference{libref=\"K\"} "
+                    "flags=0x6}",
+                    p.aimed.type == "VIEW" ? "select \"Data view (VIEW)\" in choice#1" : "show",
+                    "select \"" + p.aimed.name + "\" in list#1", "press \"Open\""};
+     },
+     Unchanged, [](const Pair& p) { return "name: \"" + p.aimed.name + "\""; }},
+    {"routine 9 picks it as a catalog, names lower-cased", Catalogs,
+     [](const Pair& p) {
+       return Steps{"call 9 record:MemberOrEntrySelectorRequest{mode=1 reference=MemberReference{libref=\"K\" "
+                    "type=\"CATALOG\"} flags=0x11}",
+                    "activate \"" + p.aimed.name + "\" in list#1", "select 1 in list#1", "press \"Open\""};
+     },
+     Unchanged, [](const Pair& p) { return "name: \"" + p.aimed.name + "\""; }},
+    // A catalog's node, its entries and the routines on them.
+    {"its node lists its entries", Catalogs, [](const Pair& p) { return OnNode(p.aimed, {"show", "close"}); },
+     Unchanged,
+     [](const Pair& p) {
+       return std::to_string(Entries(p.aimed).size()) + " rows\n    1: \"" + FirstEntry(p.aimed) + "\"";
+     }},
+    {"DELETE of an entry in its node", Catalogs,
+     [](const Pair& p) {
+       return OnNode(p.aimed, {"select 1 in list#1", "command \"DELETE\"", "answer ok", "close"});
+     },
+     [](const Pair& p) { return Becomes(p, WithEntry(p.aimed, FirstEntry(p.aimed), "")); }},
+    {"PASTESELS DEST=K.name of its twin's entry", Catalogs,
+     [](const Pair& p) {
+       return OnNode(p.other, {"select 1 in list#1", "command \"COPYSELS\"",
+                               "command \"PASTESELS DEST=K." + p.aimed.name + "\"", "close"});
+     },
+     [](const Pair& p) {
+       Twin t = p.aimed;
+       t.data += " " + FirstEntry(p.other);
+       return Becomes(p, t);
+     }},
+    {"routine 66 renames an entry", Catalogs,
+     [](const Pair& p) {
+       return Steps{"call 66 null name8:K name:" + p.aimed.name + " name:" + FirstEntry(p.aimed) +
+                    " name8:SOURCE name:RENAMED null"};
+     },
+     [](const Pair& p) { return Becomes(p, WithEntry(p.aimed, FirstEntry(p.aimed), "RENAMED")); }},
+    {"routine 64 deletes an entry", Catalogs,
+     [](const Pair& p) {
+       return Steps{"call 64 null name8:K name:" + p.aimed.name + " name:" + FirstEntry(p.aimed) +
+                    " name8:SOURCE null"};
+     },
+     [](const Pair& p) { return Becomes(p, WithEntry(p.aimed, FirstEntry(p.aimed), "")); }},
+    {"routine 17 shows an entry", Catalogs,
+     [](const Pair& p) {
+       return Steps{"call 17 null name8:K name:" + p.aimed.name + " name:" + FirstEntry(p.aimed) + " name8:SOURCE",
+                    "show", "press \"Cancel\""};
+     },
+     Unchanged,
+     [](const Pair& p) {
+       return "\"Catalog\" \"" + p.aimed.name + "\"\n    3: \"Entry\" \"" + FirstEntry(p.aimed) + "\"";
+     }},
+    {"routine 59 copies it to another library", Catalogs,
+     [](const Pair& p) {
+       return Steps{"call 59 null name8:K name:" + p.aimed.name + " name8:OTHER name:" + p.aimed.name + " null"};
+     },
+     [](const Pair& p) { return Outcome{{p.aimed, p.other}, {p.aimed}}; }},
+    {"the P key on its node", Catalogs,
+     [](const Pair& p) {
+       return Steps{"submit \"EXPROOT LIB=K\"", "node key 80 \"K\" \"" + p.aimed.name + "\" in tree#1", "show",
+                    "press \"Close\"", "close"};
+     },
+     Unchanged,
+     [](const Pair& p) {
+       return "\"Catalog\" \"" + p.aimed.name + "\"\n    3: \"Entries\" \"" + std::to_string(Entries(p.aimed).size()) +
+              " in all";
+     }},
+    // A member of its name copied into the library that holds only its twin: another
+    // member where names keep their case, made without a question, by every route.
+    {"PASTESELS of its name beside its twin", CaseTwins,
+     [](const Pair& p) {
+       return Steps{"submit \"EXPROOT LIB=SRC\"", "select \"" + p.aimed.name + "\" in list#1",
+                    "command \"COPYSELS\"", "command \"PASTESELS DEST=K\"", "close"};
+     },
+     Unchanged, nullptr, false, true},
+    {"a drag with move of its name beside its twin", CaseTwins,
+     [](const Pair& p) {
+       return Steps{"submit \"EXPROOT\"", "node expand \"Libraries\" in tree#1",
+                    "node select \"Libraries\" \"Src\" in tree#1",
+                    "row drag \"" + p.aimed.name + "\" in list#1 onto \"Libraries\" \"K\" in tree#1 move", "close"};
+     },
+     Unchanged, nullptr, false, true},
+    {"a host file of its name dropped beside its twin",
+     [](const Pair& p) { return p.caseTwins() && (p.aimed.table() || p.aimed.catalog()); },
+     [](const Pair& p) {
+       return Steps{"submit \"EXPROOT\"", "command \"EXPROOT DIR=@/files\"",
+                    "\"My Favorite Folders\": row drag \"" + p.aimed.name + "." + p.aimed.extension +
+                        "\" in list#1 onto \"K\" in \"Libraries\": list#1",
+                    "\"My Favorite Folders\": close", "close"};
+     },
+     [](const Pair& p) {
+       Twin t = p.aimed;
+       t.label.clear();  // a host file brings no description
+       return Becomes(p, t);
+     },
+     nullptr, false, false, true},
+};
 
 class Twins : public ::testing::Test {
  protected:
@@ -211,193 +387,9 @@ class Twins : public ::testing::Test {
 };
 
 TEST_F(Twins, AnActAimedAtOneTwinActsOnItAndTheOtherIsLeftAsItWas) {
-  const std::vector<std::string> inK = {"submit \"EXPROOT LIB=K\""};
-  const std::vector<std::string> tree = {"submit \"EXPROOT\"", "node expand \"Libraries\" in tree#1",
-                                         "node select \"Libraries\" \"K\" in tree#1"};
-  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  auto always = [](const Pair&) { return true; };
-  auto same = [](const Pair& p) { return std::pair{std::vector{p.aimed, p.other}, std::vector<Twin>{}}; };
-  const Act acts[] = {
-      {"DELETE of its row", always,
-       [&](const Pair& p) { return with(inK, {"select " + RowNumber(p.aimed) + " in list#1", "command \"DELETE\"", "answer ok", "close"}); },
-       [](const Pair& p) { return std::pair{std::vector{p.other}, std::vector<Twin>{}}; }},
-      {"RENAME of its row", always,
-       [&](const Pair& p) {
-         return with(inK, {"select " + RowNumber(p.aimed) + " in list#1", "command \"RENAME\"", "type \"R\" in entry#1",
-                           "press \"OK\"", "close"});
-       },
-       [](const Pair& p) { return std::pair{std::vector{Renamed(p.aimed, "R"), p.other}, std::vector<Twin>{}}; }},
-      {"RENAME to its twin's name", [](const Pair& p) { return p.caseTwins(); },
-       [&](const Pair& p) {
-         return with(inK, {"select " + RowNumber(p.aimed) + " in list#1", "command \"RENAME\"",
-                           "type \"" + p.other.name + "\" in entry#1", "press \"OK\"", "answer ok", "close"});
-       },
-       same, [](const Pair&) { return std::string("A member of the new name exists already."); }},
-      {"PASTESELS into another library", always,
-       [&](const Pair& p) {
-         return with(inK, {"select " + RowNumber(p.aimed) + " in list#1", "command \"COPYSELS\"",
-                           "command \"PASTESELS DEST=OTHER\"", "close"});
-       },
-       [](const Pair& p) { return std::pair{std::vector{p.aimed, p.other}, std::vector{p.aimed}}; }},
-      {"a drag with move into another library", always,
-       [&](const Pair& p) {
-         return with(tree, {"row drag " + Row(p.aimed) + " in list#1 onto \"Libraries\" \"Other\" in tree#1 move", "close"});
-       },
-       [](const Pair& p) { return std::pair{std::vector{p.other}, std::vector{p.aimed}}; }},
-      {"the P key's sheet, its label changed", [](const Pair& p) { return p.aimed.table(); },
-       [&](const Pair& p) {
-         return with(inK, {"row key 80 " + Row(p.aimed) + " in list#1", "row expand \"Label\" in 8206#1",
-                           "type \"Pupils\"", "press \"OK\"", "press \"OK\"", "close"});
-       },
-       [](const Pair& p) {
-         Twin t = p.aimed;
-         t.label = "Pupils";
-         return std::pair{std::vector{t, p.other}, std::vector<Twin>{}};
-       }},
-      {"the tabbed sheet of routine 30, its label changed",
-       [](const Pair& p) { return p.aimed.table() || p.aimed.type == "VIEW"; },
-       [](const Pair& p) {
-         return std::vector<std::string>{"call 30 null \"K       \" name:" + p.aimed.name + " \"" + p.aimed.type + "\" null",
-                                         "type \"Pupils\" in ZOLZTGEN#1", "press \"OK\""};
-       },
-       [](const Pair& p) {
-         Twin t = p.aimed;
-         t.label = "Pupils";
-         return std::pair{std::vector{t, p.other}, std::vector<Twin>{}};
-       },
-       nullptr, true},
-      {"the P key's tabbed sheet, its label changed", [](const Pair& p) { return p.aimed.table() || p.aimed.type == "VIEW"; },
-       [&](const Pair& p) {
-         return with(inK, {"row key 80 " + Row(p.aimed) + " in list#1", "type \"Pupils\" in ZOLZTGEN#1", "press \"OK\"", "close"});
-       },
-       [](const Pair& p) {
-         Twin t = p.aimed;
-         t.label = "Pupils";
-         return std::pair{std::vector{t, p.other}, std::vector<Twin>{}};
-       },
-       nullptr, true},
-      {"routine 9 picks it", [](const Pair& p) { return p.caseTwins() && (p.aimed.table() || p.aimed.type == "VIEW"); },
-       [](const Pair& p) {
-         return std::vector<std::string>{
-             "call 9 record:MemberOrEntrySelectorRequest{mode=1 reference=MemberReference{libref=\"K\"} flags=0x6}",
-             p.aimed.type == "VIEW" ? "select \"Data view (VIEW)\" in choice#1" : "show",
-             "select \"" + p.aimed.name + "\" in list#1", "press \"Open\""};
-       },
-       same, [](const Pair& p) { return "name: \"" + p.aimed.name + "\""; }},
-      {"routine 9 picks it as a catalog", [](const Pair& p) { return p.aimed.catalog(); },
-       [](const Pair& p) {
-         return std::vector<std::string>{
-             "call 9 record:MemberOrEntrySelectorRequest{mode=1 reference=MemberReference{libref=\"K\" type=\"CATALOG\"} "
-             "flags=0x11}",
-             "activate \"" + p.aimed.name + "\" in list#1", "select 1 in list#1", "press \"Open\""};
-       },
-       same, [](const Pair& p) { return "name: \"" + p.aimed.name + "\""; }},
-      // A catalog's node, its entries and the routines on them.
-      {"its node lists its entries", [](const Pair& p) { return p.aimed.catalog(); },
-       [&](const Pair& p) { return with(inK, {"node select \"K\" \"" + p.aimed.name + "\" in tree#1", "show", "close"}); },
-       same,
-       [](const Pair& p) {
-         return std::to_string(Entries(p.aimed).size()) + " rows\n    1: \"" + FirstEntry(p.aimed) + "\"";
-       }},
-      {"DELETE of an entry in its node", [](const Pair& p) { return p.aimed.catalog(); },
-       [&](const Pair& p) {
-         return with(inK, {"node select \"K\" \"" + p.aimed.name + "\" in tree#1", "select 1 in list#1", "command \"DELETE\"",
-                           "answer ok", "close"});
-       },
-       [](const Pair& p) {
-         return std::pair{std::vector{WithEntry(p.aimed, FirstEntry(p.aimed), ""), p.other}, std::vector<Twin>{}};
-       }},
-      {"PASTESELS DEST=K.name of its twin's entry", [](const Pair& p) { return p.aimed.catalog(); },
-       [&](const Pair& p) {
-         return with(inK, {"node select \"K\" \"" + p.other.name + "\" in tree#1", "select 1 in list#1",
-                           "command \"COPYSELS\"", "command \"PASTESELS DEST=K." + p.aimed.name + "\"", "close"});
-       },
-       [](const Pair& p) {
-         Twin t = p.aimed;
-         t.data += " " + FirstEntry(p.other);
-         return std::pair{std::vector{t, p.other}, std::vector<Twin>{}};
-       }},
-      {"routine 66 renames an entry", [](const Pair& p) { return p.aimed.catalog(); },
-       [](const Pair& p) {
-         return std::vector<std::string>{"call 66 null name8:K name:" + p.aimed.name + " name:" + FirstEntry(p.aimed) +
-                                         " name8:SOURCE name:RENAMED null"};
-       },
-       [](const Pair& p) {
-         return std::pair{std::vector{WithEntry(p.aimed, FirstEntry(p.aimed), "RENAMED"), p.other}, std::vector<Twin>{}};
-       }},
-      {"routine 64 deletes an entry", [](const Pair& p) { return p.aimed.catalog(); },
-       [](const Pair& p) {
-         return std::vector<std::string>{"call 64 null name8:K name:" + p.aimed.name + " name:" + FirstEntry(p.aimed) +
-                                         " name8:SOURCE null"};
-       },
-       [](const Pair& p) {
-         return std::pair{std::vector{WithEntry(p.aimed, FirstEntry(p.aimed), ""), p.other}, std::vector<Twin>{}};
-       }},
-      {"routine 17 shows an entry", [](const Pair& p) { return p.aimed.catalog(); },
-       [](const Pair& p) {
-         return std::vector<std::string>{"call 17 null name8:K name:" + p.aimed.name + " name:" + FirstEntry(p.aimed) +
-                                             " name8:SOURCE",
-                                         "show", "press \"Cancel\""};
-       },
-       same,
-       [](const Pair& p) {
-         return "\"Catalog\" \"" + p.aimed.name + "\"\n    3: \"Entry\" \"" + FirstEntry(p.aimed) + "\"";
-       }},
-      {"routine 59 copies it to another library", [](const Pair& p) { return p.aimed.catalog(); },
-       [](const Pair& p) {
-         return std::vector<std::string>{"call 59 null name8:K name:" + p.aimed.name + " name8:OTHER name:" + p.aimed.name + " null"};
-       },
-       [](const Pair& p) { return std::pair{std::vector{p.aimed, p.other}, std::vector{p.aimed}}; }},
-      {"the P key on its node", [](const Pair& p) { return p.aimed.catalog(); },
-       [&](const Pair& p) {
-         return with(inK, {"node key 80 \"K\" \"" + p.aimed.name + "\" in tree#1", "show", "press \"Close\"", "close"});
-       },
-       same,
-       [](const Pair& p) {
-         return "\"Catalog\" \"" + p.aimed.name + "\"\n    3: \"Entries\" \"" +
-                std::to_string(Entries(p.aimed).size()) + " in all";
-       }},
-      // A member of its name copied into the library that holds only its twin: another
-      // member where names keep their case, made without a question, by every route.
-      {"PASTESELS of its name beside its twin", [](const Pair& p) { return p.caseTwins(); },
-       [](const Pair& p) {
-         return std::vector<std::string>{"submit \"EXPROOT LIB=SRC\"", "select \"" + p.aimed.name + "\" in list#1",
-                                         "command \"COPYSELS\"", "command \"PASTESELS DEST=K\"", "close"};
-       },
-       [](const Pair& p) { return std::pair{std::vector{p.aimed, p.other}, std::vector<Twin>{}}; }, nullptr, false, true},
-      {"a drag with move of its name beside its twin", [](const Pair& p) { return p.caseTwins(); },
-       [](const Pair& p) {
-         return std::vector<std::string>{"submit \"EXPROOT\"", "node expand \"Libraries\" in tree#1",
-                                         "node select \"Libraries\" \"Src\" in tree#1",
-                                         "row drag \"" + p.aimed.name + "\" in list#1 onto \"Libraries\" \"K\" in tree#1 move",
-                                         "close"};
-       },
-       [](const Pair& p) { return std::pair{std::vector{p.aimed, p.other}, std::vector<Twin>{}}; }, nullptr, false, true},
-      {"a host file of its name dropped beside its twin",
-       [](const Pair& p) { return p.caseTwins() && (p.aimed.table() || p.aimed.catalog()); },
-       [](const Pair& p) {
-         return std::vector<std::string>{
-             "submit \"EXPROOT\"", "command \"EXPROOT DIR=@/files\"",
-             "\"My Favorite Folders\": row drag \"" + p.aimed.name + "." + p.aimed.extension +
-                 "\" in list#1 onto \"K\" in \"Libraries\": list#1",
-             "\"My Favorite Folders\": close", "close"};
-       },
-       [](const Pair& p) {
-         Twin t = p.aimed;
-         t.label.clear();  // a host file brings no description
-         return std::pair{std::vector{t, p.other}, std::vector<Twin>{}};
-       },
-       nullptr, false, false, true},
-  };
-
   int round = 0;
-  std::vector<Pair> pairs(std::begin(kPairs), std::end(kPairs));
-  pairs.push_back(kOneMemberTwoFiles);
-  for (const Pair& p : pairs) {
-    for (const Act& act : acts) {
+  for (const Pair& p : kPairs) {
+    for (const Act& act : kActs) {
       if (!act.applies(p)) continue;
       SCOPED_TRACE(std::string(p.what) + ": " + act.what);
       const fs::path place = root() / ("case" + std::to_string(++round)), data = place / "data";
@@ -475,8 +467,8 @@ TEST_F(Twins, ANameTakenSinceTheListingInAnotherSpellingIsTheMemberThere) {
   };
   const std::vector<std::string> rename = {"select \"X\" in list#1", "command \"RENAME\"", "type \"Q\" in entry#1",
                                            "press \"OK\"", "answer ok"};
-  const std::vector<std::string> paste = {"submit \"EXPROOT LIB=SRC\"", "select \"Q\" in list#1", "command \"COPYSELS\"",
-                                          "command \"PASTESELS DEST=K\""};
+  const std::vector<std::string> paste = {"submit \"EXPROOT LIB=SRC\"", "select \"Q\" in list#1",
+                                          "command \"COPYSELS\"", "command \"PASTESELS DEST=K\""};
   const std::vector<std::string> drop = {"submit \"EXPROOT\"", "command \"EXPROOT DIR=@/files\"",
                                          "\"My Favorite Folders\": row drag \"q.zoldat\" in list#1 onto \"K\" in "
                                          "\"Libraries\": list#1"};
@@ -540,22 +532,23 @@ TEST_F(Twins, ANameIsActedOnAsChosenAndATableIsADataTable) {
     f.erase(name);
     return f;
   };
-  const std::string dataOnly = "call 4 record:MemberSelectorRequest{count=1 mode=%d libraries=[\"KC\"] memberTypes=[\"DATA\"] "
-                               "names=out types=out}";
-  auto selector = [&](int mode) {
-    std::string line = dataOnly;
-    line.replace(line.find("%d"), 2, std::to_string(mode));
-    return line;
+  // The member selector offering data tables, in Open (1) or Save (2) mode.
+  auto selector = [](int mode) {
+    return "call 4 record:MemberSelectorRequest{count=1 mode=" + std::to_string(mode) +
+           " libraries=[\"KC\"] memberTypes=[\"DATA\"] names=out types=out}";
   };
   const Case cases[] = {
-      {"New Catalog", kc, {"submit \"EXPROOT LIB=KC\"", "command \"NEWCAT\"", "type \"Plans\"", "press \"OK\"", "close"},
+      {"New Catalog",
+       kc,
+       {"submit \"EXPROOT LIB=KC\"", "command \"NEWCAT\"", "type \"Plans\"", "press \"OK\"", "close"},
        plus(kc, "Plans.zolcatdb", "entries:"), "[library] catalog KC.Plans created"},
       {"RENAME to its own name in capitals",
-       kc, {"submit \"EXPROOT LIB=KC\"", "select \"Class\" in list#1", "command \"RENAME\"", "type \"CLASS\" in entry#1",
-            "press \"OK\"", "close"},
+       kc,
+       {"submit \"EXPROOT LIB=KC\"", "select \"Class\" in list#1", "command \"RENAME\"",
+        "type \"CLASS\" in entry#1", "press \"OK\"", "close"},
        plus(minus(kc, "Class.zoldat"), "CLASS.zoldat", "class"), "[library] DATA KC.Class renamed to CLASS"},
-      {"the selector's data tables in Open mode", kc, {selector(1), "type \"kc.stock\" in entry#1", "press \"Open\""}, kc,
-       "names: \"KC.stock\""},
+      {"the selector's data tables in Open mode", kc, {selector(1), "type \"kc.stock\" in entry#1", "press \"Open\""},
+       kc, "names: \"KC.stock\""},
       {"the selector's data tables in Save mode", kc,
        {selector(2), "type \"stock\" in entry#1", "press \"Save\"", "answer no", "press \"Cancel\""}, kc,
        "Do you want to replace Kc.stock?"},
