@@ -298,6 +298,11 @@ const Act kActs[] = {
      [](const Pair& p) {
        return std::to_string(Entries(p.aimed).size()) + " rows\n    1: \"" + FirstEntry(p.aimed) + "\"";
      }},
+    {"OPENITEMS of its row", Catalogs,
+     [](const Pair& p) { return OnRow(p.aimed, {"command \"OPENITEMS\"", "show", "close", "close"}); }, Unchanged,
+     [](const Pair& p) {
+       return std::to_string(Entries(p.aimed).size()) + " rows; details (focus)\n    1: \"" + FirstEntry(p.aimed) + "\"";
+     }},
     {"DELETE of an entry in its node", Catalogs,
      [](const Pair& p) {
        return OnNode(p.aimed, {"select 1 in list#1", "command \"DELETE\"", "answer ok", "close"});
@@ -349,6 +354,18 @@ const Act kActs[] = {
        return "\"Catalog\" \"" + p.aimed.name + "\"\n    3: \"Entries\" \"" + std::to_string(Entries(p.aimed).size()) +
               " in all";
      }},
+    {"the R key on its node", Catalogs,
+     [](const Pair& p) {
+       return Steps{"submit \"EXPROOT LIB=K\"", "node key 82 \"K\" \"" + p.aimed.name + "\" in tree#1",
+                    "type \"R\"", "press \"OK\"", "close"};
+     },
+     [](const Pair& p) { return Becomes(p, Renamed(p.aimed, "R")); }},
+    {"the D key on its node", Catalogs,
+     [](const Pair& p) {
+       return Steps{"submit \"EXPROOT LIB=K\"", "node key 68 \"K\" \"" + p.aimed.name + "\" in tree#1",
+                    "answer ok", "close"};
+     },
+     [](const Pair& p) { return Outcome{{p.other}, {}}; }},
     // A member of its name copied into the library that holds only its twin: another
     // member where names keep their case, made without a question, by every route.
     {"PASTESELS of its name beside its twin", CaseTwins,
