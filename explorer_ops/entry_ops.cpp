@@ -42,13 +42,13 @@ bool IsType(const char* type8, const char* literal8) {
 
 bool ValidName(const CountedName* name) { return name && name->length >= 1 && name->length <= NameLength; }
 
-// Names are one when they are equal, case and trailing blanks ignored; a catalog's case
-// counts where its library keeps the case of member names.
-bool SameName(const CountedName& a, const CountedName& b, bool keepsCase = false) {
+// Names are one when they are equal, trailing blanks ignored: an entry's case ignored, a
+// catalog's (its library given) by its library's rule.
+bool SameName(const CountedName& a, const CountedName& b, const char* catalogLibref8 = nullptr) {
   const auto la = static_cast<int32_t>(TrimmedLength(a.text, a.length));
   const auto lb = static_cast<int32_t>(TrimmedLength(b.text, b.length));
-  if (keepsCase) return la == lb && std::memcmp(a.text, b.text, static_cast<size_t>(la)) == 0;
-  return EqualIgnoreCase(a.text, la, b.text, lb);
+  return catalogLibref8 ? SameMemberName(catalogLibref8, a.text, la, b.text, lb)
+                        : EqualIgnoreCase(a.text, la, b.text, lb);
 }
 
 // The 8 bytes by which the graphics module knows an entry: the name's first, blank padded.
@@ -277,7 +277,7 @@ Status CopyCatalogEntries(HostFrame* window, const char* libref, const CountedNa
   const bool sameEntry = graphics ? EqualIgnoreCase(GraphicsNameOf(*entry, true).text, GraphicsNameLength,
                                                     GraphicsNameOf(*targetEntry, true).text, GraphicsNameLength)
                                   : SameName(*entry, *targetEntry);
-  if (SameLibrary(source, target) && SameName(*catalog, *targetCatalog, KeepsNameCase(target.libref)) && sameEntry)
+  if (SameLibrary(source, target) && SameName(*catalog, *targetCatalog, target.libref) && sameEntry)
     return RefuseOntoItself(window, targetLibref, *targetCatalog, *targetEntry, targetType);
 
   OpenCatalog from, to;

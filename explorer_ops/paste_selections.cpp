@@ -288,7 +288,7 @@ void PasteMember(const PasteRun& run, const LibraryItemRef& item, const char* ta
   CountedName target = name;
   if (!KeepsNameCase(item.libref)) UpcaseInPlace(target.text, target.length);
   if (!KeepsNameCase(targetLibref)) HostLowerCase(target.text, target.length);
-  if (HostLibraryKeepsNameCase(item.libref) == 0) HostLowerCase(name.text, name.length);
+  if (!KeepsNameCase(item.libref)) HostLowerCase(name.text, name.length);
   run.status->Show(msg::DropCopyMember, ins::Field(libref, LibrefLength), Txt(name),
                    ins::Field(targetLibref, LibrefLength), Txt(target));
   CountedName newName = name;

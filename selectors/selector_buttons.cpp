@@ -76,11 +76,13 @@ bool MakeRows(SelectorDialogRecord& d, int32_t rows, int32_t cells, Fill fill) {
   return true;
 }
 
-// A text of the replace question: its first character as it is, the rest lower-cased.
-int32_t Shown(const char* text, int32_t length, char* out, int32_t capacity) {
+// A text of the replace question: its first character as it is, the rest lower-cased;
+// or all as it is (`asIs`).
+int32_t Shown(const char* text, int32_t length, char* out, int32_t capacity, bool asIs = false) {
   const int32_t n = std::clamp(length, 0, capacity);
   if (n == 0) return 0;
   std::memcpy(out, text, static_cast<size_t>(n));
+  if (asIs) return n;
   if (static_cast<uint8_t>(out[0]) < 0x80) HostLowerCaseTail(out, n);
   else HostLowerCase(out, n);
   return n;
@@ -319,18 +321,11 @@ class Action {
     // Where the library keeps the case of member names, a re-cased name would be another
     // member's: the member or catalog is named as it is.
     const bool keeps = d_.kind != DialogFile && KeepsNameCase(r_.currentLibrary.text);
-    auto shownName = [keeps](const char* text, int32_t length, char* out, int32_t capacity) {
-      if (!keeps) return Shown(text, length, out, capacity);
-      const int32_t n = std::clamp(length, 0, capacity);
-      std::memcpy(out, text, static_cast<size_t>(n));
-      return n;
-    };
     if (d_.kind == DialogEntry) {
-      catLength = shownName(r_.currentCatalog.text, r_.currentCatalog.length, cat, NameLength);
+      catLength = Shown(r_.currentCatalog.text, r_.currentCatalog.length, cat, NameLength, keeps);
       if (catLength > 0) cat[catLength++] = '.';
     }
-    const int32_t itemLength = d_.kind == DialogMember ? shownName(name.text, name.length, item, sizeof item)
-                                                       : Shown(name.text, name.length, item, sizeof item);
+    const int32_t itemLength = Shown(name.text, name.length, item, sizeof item, keeps && d_.kind == DialogMember);
     char question[256], title[SelectorLabelMax + 1];
     const Insert inserts[] = {ins::Text(lib, libLength), ins::Text(cat, catLength), ins::Text(item, itemLength)};
     const int32_t n = std::clamp(HostFormatMessage(Session(), question, sizeof question - 1, msg::SelectorReplaceQuestion.set,
