@@ -204,6 +204,7 @@ bool Always(const Pair&) { return true; }
 bool CaseTwins(const Pair& p) { return p.caseTwins(); }
 bool Tabular(const Pair& p) { return p.aimed.table() || p.aimed.type == "VIEW"; }
 bool Catalogs(const Pair& p) { return p.aimed.catalog(); }
+bool BothCatalogs(const Pair& p) { return p.aimed.catalog() && p.other.catalog(); }
 
 const Pair kPairs[] = {
     {"DATA alike but for case", true, {"q1", "DATA", "zoldat", "small", "Small", 2},
@@ -226,6 +227,14 @@ const Pair kPairs[] = {
      {"Q", "VIEW", "zolview", "view", "Viewed", 2}},
     {"VIEW beside TABLE, names keep their case", true, {"Q", "VIEW", "zolview", "view", "Viewed", 2},
      {"Q", "TABLE", "zoltab", "table", "Tabled", 1}},
+    {"CATALOG beside DATA", false, {"Q", "CATALOG", "zolcat", "SMALL", "", 1},
+     {"Q", "DATA", "zoldat", "data", "Data", 2}},
+    {"DATA beside CATALOG", false, {"Q", "DATA", "zoldat", "data", "Data", 2},
+     {"Q", "CATALOG", "zolcat", "SMALL", "", 1}},
+    {"ITEMSTOR beside VIEW", false, {"Q", "ITEMSTOR", "zolitem", "item", "", 1},
+     {"Q", "VIEW", "zolview", "view", "Viewed", 2}},
+    {"MDDB beside DATA, names keep their case", true, {"Q", "MDDB", "zolmddb", "cube", "Cube", 2},
+     {"Q", "DATA", "zoldat", "data", "Data", 1}},
     // A DATA and a TABLE file of one name are one member: the one listed is acted on, and
     // the other file, skipped (row 0), is never touched.
     {"DATA beside a TABLE file of its name", false, {"Q", "DATA", "zoldat", "data", "", 1},
@@ -291,7 +300,8 @@ const Act kActs[] = {
                     "type=\"CATALOG\"} flags=0x11}",
                     "activate \"" + p.aimed.name + "\" in list#1", "select 1 in list#1", "press \"Open\""};
      },
-     Unchanged, [](const Pair& p) { return "name: \"" + p.aimed.name + "\""; }},
+     Unchanged,
+     [](const Pair& p) { return "name: \"" + (p.keepsCase ? p.aimed.name : Lower(p.aimed.name)) + "\""; }},
     // A catalog's node, its entries and the routines on them.
     {"its node lists its entries", Catalogs, [](const Pair& p) { return OnNode(p.aimed, {"show", "close"}); },
      Unchanged,
@@ -308,7 +318,7 @@ const Act kActs[] = {
        return OnNode(p.aimed, {"select 1 in list#1", "command \"DELETE\"", "answer ok", "close"});
      },
      [](const Pair& p) { return Becomes(p, WithEntry(p.aimed, FirstEntry(p.aimed), "")); }},
-    {"PASTESELS DEST=K.name of its twin's entry", Catalogs,
+    {"PASTESELS DEST=K.name of its twin's entry", BothCatalogs,
      [](const Pair& p) {
        return OnNode(p.other, {"select 1 in list#1", "command \"COPYSELS\"",
                                "command \"PASTESELS DEST=K." + p.aimed.name + "\"", "close"});
@@ -423,7 +433,7 @@ TEST_F(Twins, AnActAimedAtOneTwinActsOnItAndTheOtherIsLeftAsItWas) {
       if (act.fromSource) Put(src, Library{p.keepsCase, {p.aimed}});
       if (skipped) Write(k / (Lower(p.other.name) + "." + p.other.extension), p.other.data);
       if (act.tabbedSheets) Write(data / "registry.zolxreg", TabbedSheets());
-      if (p.aimed.catalog()) {
+      if (p.aimed.catalog() || p.other.catalog()) {
         MakeDatabases(data, "K", k);
         if (act.fromSource) MakeDatabases(data, "SRC", src);
       }
