@@ -266,3 +266,6 @@ inline constexpr Status StatusCatalogNameHeld = static_cast<Status>(0x8001c023u)
 // A file put in a catalog's place is no catalog: nothing was replaced.  Its text names the
 // file and why.
 inline constexpr Status StatusNotACatalog = static_cast<Status>(0x8001c01au);
+// A request without a type whose name more than one member has: nothing was opened.  Its
+// text names the member and the types.
+inline constexpr Status StatusMemberAmbiguous = static_cast<Status>(0x8001c038u);

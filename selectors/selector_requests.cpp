@@ -17,6 +17,7 @@
 #include "module/host_calls.h"
 #include "module/host_resources.h"
 #include "module/message_boxes.h"
+#include "module/member_requests.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -35,7 +36,6 @@ constexpr int32_t kLibraryHeadingOne = msg::SelectorLibraryHeading.number,
                   kFileHeadingOne = msg::SelectorFileTitle.number, kFileHeadingMany = msg::SelectorFilesHeading.number;
 constexpr int32_t kItemHeading = msg::SelectorItemHeading.number;
 constexpr uint32_t kLibraryIcon = 100, kFileIcon = 448;
-constexpr char kCatalogType[] = "CATALOG ";
 constexpr int32_t kHeadingSize = 256;
 
 using Text = std::string_view;
@@ -379,7 +379,9 @@ std::optional<Status> MemberOrEntryBack(ControlHandle* selector, MemberOrEntrySe
   SetBlankPadded(ref.libref, lower ? std::string(library) : Cased(library, false));
   std::memset(ref.name, ' ', NameLength);
   std::memset(ref.type, ' ', TypeLength);
-  const std::string cased = Cased(name, lower);
+  // Where the library keeps the case of member names, the name is handed back as chosen:
+  // `Class` re-cased would be `CLASS` or `class`, other members there.
+  const std::string cased = KeepsNameCase(ref.libref) ? std::string(name) : Cased(name, lower);
   std::memcpy(ref.name, cased.data(), cased.size());
   ref.nameLength = static_cast<int16_t>(cased.size());
   if (!entryKind) {

@@ -150,7 +150,7 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
   const bool catalog = source.type == "CATALOG";
 
   Member made;
-  made.name = old ? old->name : MemberName(name);
+  made.name = old ? old->name : MemberName(NameKey(to, name));
   made.type = source.type;
   made.size = source.size;
   made.SetDescription(source.Description());
@@ -175,7 +175,7 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     // A new member appears only where nothing is: a file that came to its name after
     // the library was listed is never replaced unasked, and is the member from now on.
     auto appeared = [&](int folder, const Member& at) {
-      TakeInAppeared(to, folder, at);
+      TakeInAppeared(to, folder, at.FileName());
       sim_.Record("library", "member " + to.libref + "." + made.name +
                                  " not written: a file of its name came after the listing");
       return StatusMemberAppeared;
@@ -196,13 +196,13 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
         if (changed == StatusMemberGone) DropMember(to, *old);
         return changed;
       }
-    // Where the library does not keep case, a file of the name in another spelling that
-    // came after the listing is the member of that name, never written beside.
-    if (!old && !to.traits.keepsCase)
-      if (const std::string other = OtherSpellingIn(toFolder, {made.FileName()}, {}); !other.empty()) {
-        made.SetFileName(other);
-        return appeared(toFolder, made);
-      }
+    // A file of the name in another spelling that came after the listing is the member
+    // there: asked about as one listed, never written beside.
+    if (!old && TakeInOtherSpelling(to, toFolder, made.type, made.name)) {
+      sim_.Record("library", "member " + to.libref + "." + made.name +
+                                 " not written: a file of its name in another spelling came after the listing");
+      return StatusMemberAppeared;
+    }
     int fromFolder = -1;
     if (!MemberFile(from, source).empty() && (fromFolder = FolderForChange(from, &why)) < 0) return why;
     int fd = -1;
@@ -276,6 +276,13 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
   const std::string name = library->traits.keepsCase ? fileName.substr(0, dot) : Upper(fileName.substr(0, dot));
   if (!ValidName(name)) return std::nullopt;
   Member* old = Namesake(*library, type, NameKey(*library, name));
+  // A file of the name in another spelling that came after the listing, never asked
+  // about, is not replaced unasked, nor written beside.
+  if (!old) {
+    Status why = 0;
+    const int at = FolderForChange(*library, &why);
+    if (at >= 0 && TakeInOtherSpelling(*library, at, type, name)) return StatusMemberAppeared;
+  }
   // A name no member has is a plain copy, which the library takes in as a new member; but
   // a member with a description is made here, so that one left at its name is not its,
   // and a catalog's database only where no log of another is left at its name.
@@ -344,7 +351,7 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
         return error;
       },
       std::nullopt);
-  if (written == StatusMemberAppeared) TakeInAppeared(*library, folder, made);
+  if (written == StatusMemberAppeared) TakeInAppeared(*library, folder, made.FileName());
   if (written) return written;
   if (type == "CATALOG" && !OpenStore(*library, made)) return StatusMemberWriteFailed;
   sim_.Record("library", "member " + library->libref + "." + made.name + (old ? " replaced by " : " made of ") + target);
@@ -452,6 +459,12 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   if (newName == member.name) return 0;
   if (Member* there = Namesake(library, member.type, NameKey(library, newName)); there && there != &member)
     return StatusMemberExists;
+  // Nor onto a file of the new name in another spelling that came after the listing.
+  if (!MemberFile(library, member).empty()) {
+    Status why = 0;
+    const int at = FolderForChange(library, &why);
+    if (at >= 0 && TakeInOtherSpelling(library, at, member.type, newName)) return StatusMemberExists;
+  }
   Member moved;
   moved.name = newName;
   moved.type = member.type;
