@@ -459,12 +459,6 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   if (newName == member.name) return 0;
   if (Member* there = Namesake(library, member.type, NameKey(library, newName)); there && there != &member)
     return StatusMemberExists;
-  // Nor onto a file of the new name in another spelling that came after the listing.
-  if (!MemberFile(library, member).empty()) {
-    Status why = 0;
-    const int at = FolderForChange(library, &why);
-    if (at >= 0 && TakeInOtherSpelling(library, at, member.type, newName)) return StatusMemberExists;
-  }
   Member moved;
   moved.name = newName;
   moved.type = member.type;
