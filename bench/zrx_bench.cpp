@@ -223,11 +223,12 @@ bool PcreCompile(bool jit) {
 // each with a name of its own, and n captures each inside the last (which every engine
 // refuses past its nesting limit).
 enum class NameKind { Unnamed, Named, Nested };
-struct ManyNames {
+// One pattern in ZRX's language and in RE2's (which PCRE2 reads too).
+struct SamePattern {
   std::string zrx, re2;
 };
-ManyNames ManyNamesPattern(NameKind kind, int n) {
-  ManyNames p;
+SamePattern ManyNamesPattern(NameKind kind, int n) {
+  SamePattern p;
   for (int i = 0; i < n; ++i) {
     std::string name = "N" + std::to_string(i);
     switch (kind) {
@@ -246,44 +247,42 @@ std::string ManyNamesLabel(NameKind kind, int n) {
   return "compile " + std::to_string(n) + " " + k;
 }
 
+// One compile per engine, compiled or refused as too large to match (every name is
+// entered first); ZRX in a pool of its own, given back at once.
+void AddCompileRow(const std::string& label, std::shared_ptr<SamePattern> p) {
+  AddRow(label, {{"zrx",
+                  [p] {
+                    zolzu2::OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
+                    zolzu2::ZrxPattern* h = nullptr;
+                    benchmark::DoNotOptimize(zolzu2::zrxcomp(p->zrx.c_str(), nullptr, "", pool.get(), &h));
+                    return true;
+                  }},
+                 {"re2",
+                  [p] {
+                    RE2 re(p->re2, RE2::Quiet);
+                    benchmark::DoNotOptimize(re.ok());
+                    return true;
+                  }},
+                 {"pcre2", [p] {
+                    int error = 0;
+                    PCRE2_SIZE offset = 0;
+                    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p->re2.c_str()), p->re2.size(), 0,
+                                                     &error, &offset, nullptr);
+                    benchmark::DoNotOptimize(code);
+                    pcre2_code_free(code);
+                    return true;
+                  }}});
+}
+
 void AddManyNamesRows() {
-  for (NameKind kind : {NameKind::Unnamed, NameKind::Named, NameKind::Nested}) {
-    for (int n : kind == NameKind::Nested ? kNestedNamesSizes : kManyNamesSizes) {
-      auto p = std::make_shared<ManyNames>(ManyNamesPattern(kind, n));
-      AddRow(ManyNamesLabel(kind, n),
-             {{"zrx",
-               [p] {
-                 zolzu2::OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
-                 zolzu2::ZrxPattern* h = nullptr;
-                 benchmark::DoNotOptimize(zolzu2::zrxcomp(p->zrx.c_str(), nullptr, "", pool.get(), &h));
-                 return true;
-               }},
-              {"re2",
-               [p] {
-                 RE2 re(p->re2, RE2::Quiet);
-                 benchmark::DoNotOptimize(re.ok());
-                 return true;
-               }},
-              {"pcre2",
-               [p] {
-                 int error = 0;
-                 PCRE2_SIZE offset = 0;
-                 pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p->re2.c_str()), p->re2.size(), 0,
-                                                  &error, &offset, nullptr);
-                 benchmark::DoNotOptimize(code);
-                 pcre2_code_free(code);
-                 return true;
-               }}});
-    }
-  }
+  for (NameKind kind : {NameKind::Unnamed, NameKind::Named, NameKind::Nested})
+    for (int n : kind == NameKind::Nested ? kNestedNamesSizes : kManyNamesSizes)
+      AddCompileRow(ManyNamesLabel(kind, n), std::make_shared<SamePattern>(ManyNamesPattern(kind, n)));
 }
 
 // n sets, set k holding the letter k % 26.
-struct ManySets {
-  std::string zrx, re2;
-};
-ManySets ManySetsPattern(int n) {
-  ManySets p;
+SamePattern ManySetsPattern(int n) {
+  SamePattern p;
   for (int k = 0; k < n; ++k) {
     const char c = static_cast<char>('a' + k % 26);
     p.zrx += std::string("$'") + c + "'";
@@ -326,39 +325,15 @@ std::string ChosenLabel(Chosen kind, int n) {
          (kind == Chosen::Unkeyed ? "an unkeyed hash" : "another handle's hash");
 }
 
-// One compile per engine; ZRX in a pool of its own, given back at once.
-void AddCompileRow(const std::string& label, std::shared_ptr<ManyNames> p) {
-  AddRow(label, {{"zrx",
-                  [p] {
-                    zolzu2::OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
-                    zolzu2::ZrxPattern* h = nullptr;
-                    return zolzu2::zrxcomp(p->zrx.c_str(), nullptr, "", pool.get(), &h) == 0;
-                  }},
-                 {"re2",
-                  [p] {
-                    RE2 re(p->re2, RE2::Quiet);
-                    return re.ok();
-                  }},
-                 {"pcre2", [p] {
-                    int error = 0;
-                    PCRE2_SIZE offset = 0;
-                    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p->re2.c_str()), p->re2.size(), 0,
-                                                     &error, &offset, nullptr);
-                    pcre2_code_free(code);
-                    return code != nullptr;
-                  }}});
-}
-
 void AddSetAndChosenNameRows() {
   for (int n : kManySetsSizes) {
-    ManySets sets = ManySetsPattern(n);
-    AddCompileRow(ManySetsLabel(n), std::make_shared<ManyNames>(ManyNames{sets.zrx, sets.re2}));
+    AddCompileRow(ManySetsLabel(n), std::make_shared<SamePattern>(ManySetsPattern(n)));
   }
   for (Chosen kind : {Chosen::Unkeyed, Chosen::OtherKey}) {
     const std::vector<std::string>& names = ChosenNames(kind);
     for (int n : kChosenSizes) {
       if (names.size() < static_cast<size_t>(n)) continue;
-      auto p = std::make_shared<ManyNames>();
+      auto p = std::make_shared<SamePattern>();
       for (int i = 0; i < n; ++i) p->zrx += names[i] + "=<a>", p->re2 += "(?P<" + names[i] + ">a)";
       AddCompileRow(ChosenLabel(kind, n), p);
     }
@@ -549,14 +524,14 @@ bool Report() {
     }
   }
 
-  std::printf("\n%-48s %-20s %-20s %s\n", "compile, many sets and chosen names", "vs RE2", "vs PCRE2", "ZRX ms");
+  std::printf("\n%-50s %-20s %-20s %s\n", "compile, many sets and chosen names", "vs RE2", "vs PCRE2", "ZRX ms");
   auto growth = [&](const std::string& smallLabel, int small, const std::string& largeLabel, int large, double goal) {
     const Row* a = FindRow(smallLabel);
     const Row* b = FindRow(largeLabel);
     for (const Row* r : {a, b})
       if (r)
-        std::printf("%-48s %-20s %-20s %.2f\n", r->label.c_str(), Cell(Ratio(*r, 1), "refused").c_str(),
-                    Cell(Ratio(*r, 2), "refused").c_str(), Of(r->times[0]).median * 1e3);
+        std::printf("%-50s %-20s %-20s %.2f\n", r->label.c_str(), Cell(Ratio(*r, 1)).c_str(),
+                    Cell(Ratio(*r, 2)).c_str(), Of(r->times[0]).median * 1e3);
     if (!a || !b) return;
     const Spread g = GrowthTimes(*a, *b);
     std::printf("  growth %d -> %d: %sx (linear %dx); goal within %.0fx (%s)\n", small, large, Cell(g).c_str(),
