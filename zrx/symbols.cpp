@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint64_t Rotate(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
 
+// Spreads every bit of x over the whole result.
 uint64_t Mix(uint64_t x) {
   x += 0x9e3779b97f4a7c15u;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
@@ -22,6 +23,7 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// One round per 8 bytes, three to finish: a hash that cannot be steered without its key.
 class SipHash {
  public:
   explicit SipHash(const uint64_t (&key)[2])
