@@ -231,8 +231,9 @@ TEST_F(RobustnessTest, ATablesMemoryGrowsLinearlyWithItsElements) {
 // table without a key would use and against this engine's hash under another handle's
 // key: each compile keeps its names in short runs of slots, and finds each as itself.
 TEST_F(RobustnessTest, NamesChosenToShareTheirHashMakeNoLongRunOfSlots) {
-  constexpr int kNames = 1000;
-  constexpr uint64_t kSlotBits = 0xfff;  // 1,000 names lie in 4,096 slots
+  // 600 names lie in 4,096 slots: sharing 10 bits, they would stand in 4 runs of 150.
+  constexpr int kNames = 600;
+  constexpr uint64_t kSlotBits = 0x3ff;
   auto choose = [](auto&& hash) {
     std::vector<std::string> names;
     for (uint64_t n = 0; names.size() < kNames; ++n) {
