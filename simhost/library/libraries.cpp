@@ -1272,6 +1272,17 @@ std::string Libraries::ReadListedDescription(Library& library, Member& member, i
   return name.substr(0, name.size() - std::strlen(kDescriptionSuffix));
 }
 
+Member* Libraries::TakeInAppeared(Library& library, int at, const std::string& fileName) {
+  const uint64_t before = library.changes;
+  Member* m = TakeIn(library, fileName, at, InFolder(library.folderText, fileName));
+  if (!m || library.changes == before || !IsDescribedType(m->type) || !m->Unreadable().empty()) return m;
+  struct stat st{};
+  const bool described = !library.looseDescriptions.count(fileName) &&
+                         ::fstatat(at, (fileName + kDescriptionSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  ReadListedDescription(library, *m, at, fileName, described, {});
+  return m;
+}
+
 Member* Libraries::TakeInOtherSpelling(Library& library, int at, std::string_view type, const std::string& name) {
   if (library.folder.empty() || at < 0) return nullptr;
   auto [unlisted, first] = unlisted_.try_emplace(&library);

@@ -274,17 +274,6 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
   return 0;
 }
 
-Member* Libraries::TakeInAppeared(Library& library, int at, const std::string& fileName) {
-  const uint64_t before = library.changes;
-  Member* m = TakeIn(library, fileName, at, InFolder(library.folderText, fileName));
-  if (!m || library.changes == before || !IsDescribedType(m->type) || !m->Unreadable().empty()) return m;
-  struct stat st{};
-  const bool described = !library.looseDescriptions.count(fileName) &&
-                         ::fstatat(at, (fileName + kDescriptionSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  ReadListedDescription(library, *m, at, fileName, described, {});
-  return m;
-}
-
 FileVersion Libraries::Opened(Library& library, const Member& member) {
   if (MemberFile(library, member).empty()) return {};
   Status why = 0;
