@@ -7,6 +7,9 @@
 //  - Many names: a pattern of 10,000 and 40,000 captures, unnamed and named, and of
 //    25,000 and 100,000 nested captures, compiled or refused by each engine, with the
 //    growth of ZRX's time between sizes (n^1.00 is linear).
+//  - Many sets and chosen names: patterns of 5,000 and 40,000 sets, and of 10,000 and
+//    40,000 names chosen so that their hashes share the bits that pick a slot, with the
+//    growth of ZRX's time between sizes (linear is 8x and 4x).
 //  - Nested: nested optional and repeated groups over texts of 10 KB, 100 KB and 1 MB,
 //    whole text and search (find a match anywhere), with the growth of ZRX's time between
 //    sizes (n^1.00 is linear); and (a?){n}a{n}, where a backtracking engine takes time
@@ -19,6 +22,7 @@
 
 #include "bench/zrx_rounds.h"
 #include "module/host_resources.h"
+#include "zrx/engine.h"
 
 namespace {
 
@@ -219,11 +223,12 @@ bool PcreCompile(bool jit) {
 // each with a name of its own, and n captures each inside the last (which every engine
 // refuses past its nesting limit).
 enum class NameKind { Unnamed, Named, Nested };
-struct ManyNames {
+// One pattern in ZRX's language and in RE2's (which PCRE2 reads too).
+struct SamePattern {
   std::string zrx, re2;
 };
-ManyNames ManyNamesPattern(NameKind kind, int n) {
-  ManyNames p;
+SamePattern ManyNamesPattern(NameKind kind, int n) {
+  SamePattern p;
   for (int i = 0; i < n; ++i) {
     std::string name = "N" + std::to_string(i);
     switch (kind) {
@@ -242,36 +247,112 @@ std::string ManyNamesLabel(NameKind kind, int n) {
   return "compile " + std::to_string(n) + " " + k;
 }
 
+// One compile per engine, compiled or refused as too large to match (every name is
+// entered first); ZRX in a pool of its own, given back at once.
+void AddCompileRow(const std::string& label, std::shared_ptr<SamePattern> p) {
+  AddRow(label, {{"zrx",
+                  [p] {
+                    zolzu2::OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
+                    zolzu2::ZrxPattern* h = nullptr;
+                    benchmark::DoNotOptimize(zolzu2::zrxcomp(p->zrx.c_str(), nullptr, "", pool.get(), &h));
+                    return true;
+                  }},
+                 {"re2",
+                  [p] {
+                    RE2 re(p->re2, RE2::Quiet);
+                    benchmark::DoNotOptimize(re.ok());
+                    return true;
+                  }},
+                 {"pcre2", [p] {
+                    int error = 0;
+                    PCRE2_SIZE offset = 0;
+                    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p->re2.c_str()), p->re2.size(), 0,
+                                                     &error, &offset, nullptr);
+                    benchmark::DoNotOptimize(code);
+                    pcre2_code_free(code);
+                    return true;
+                  }}});
+}
+
 void AddManyNamesRows() {
-  for (NameKind kind : {NameKind::Unnamed, NameKind::Named, NameKind::Nested}) {
-    for (int n : kind == NameKind::Nested ? kNestedNamesSizes : kManyNamesSizes) {
-      auto p = std::make_shared<ManyNames>(ManyNamesPattern(kind, n));
-      AddRow(ManyNamesLabel(kind, n),
-             {{"zrx",
-               [p] {
-                 zolzu2::OwnedPool pool(HostPoolCreate(nullptr, 1024, 0));
-                 zolzu2::ZrxPattern* h = nullptr;
-                 benchmark::DoNotOptimize(zolzu2::zrxcomp(p->zrx.c_str(), nullptr, "", pool.get(), &h));
-                 return true;
-               }},
-              {"re2",
-               [p] {
-                 RE2 re(p->re2, RE2::Quiet);
-                 benchmark::DoNotOptimize(re.ok());
-                 return true;
-               }},
-              {"pcre2",
-               [p] {
-                 int error = 0;
-                 PCRE2_SIZE offset = 0;
-                 pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p->re2.c_str()), p->re2.size(), 0,
-                                                  &error, &offset, nullptr);
-                 benchmark::DoNotOptimize(code);
-                 pcre2_code_free(code);
-                 return true;
-               }}});
+  for (NameKind kind : {NameKind::Unnamed, NameKind::Named, NameKind::Nested})
+    for (int n : kind == NameKind::Nested ? kNestedNamesSizes : kManyNamesSizes)
+      AddCompileRow(ManyNamesLabel(kind, n), std::make_shared<SamePattern>(ManyNamesPattern(kind, n)));
+}
+
+// n sets, set k holding the letter k % 26.
+SamePattern ManySetsPattern(int n) {
+  SamePattern p;
+  for (int k = 0; k < n; ++k) {
+    const char c = static_cast<char>('a' + k % 26);
+    p.zrx += std::string("$'") + c + "'";
+    p.re2 += std::string("[") + c + "]";
+  }
+  return p;
+}
+constexpr int kManySetsSizes[] = {5000, 40000};
+std::string ManySetsLabel(int n) { return "compile " + std::to_string(n) + " sets"; }
+
+// Names whose hashes share their low 12 bits: in a table of 2^18 slots they would stand in
+// 64 runs of hundreds, were the hash the one they were chosen against.  An attacker who
+// knows the code chooses them against a hash without a key (FNV-1a over the folded name)
+// or against this engine's hash under a key it has learnt: another handle's.
+enum class Chosen { Unkeyed, OtherKey };
+constexpr uint64_t kSharedBits = 0xfff;
+const std::vector<std::string>& ChosenNames(Chosen kind) {
+  static std::vector<std::string> chosen[2];
+  std::vector<std::string>& names = chosen[kind == Chosen::Unkeyed ? 0 : 1];
+  if (!names.empty()) return names;
+  Zrx other("A=<a>", "");
+  for (uint64_t n = 0; names.size() < 40000; ++n) {
+    std::string name = "Q";
+    for (uint64_t v = n; name.size() < 8; v /= 36) name += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[v % 36];
+    uint64_t hash = 0;
+    if (kind == Chosen::Unkeyed) {
+      uint32_t h = 2166136261u;
+      for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+      hash = h;
+    } else if (!zolzu2::zrx::NameHash(other.h, name.data(), static_cast<int32_t>(name.size()), &hash)) {
+      break;
+    }
+    if ((hash & kSharedBits) == 0) names.push_back(std::move(name));
+  }
+  return names;
+}
+constexpr int kChosenSizes[] = {10000, 40000};
+std::string ChosenLabel(Chosen kind, int n) {
+  return "compile " + std::to_string(n) + " names sharing " +
+         (kind == Chosen::Unkeyed ? "an unkeyed hash" : "another handle's hash");
+}
+
+void AddSetAndChosenNameRows() {
+  for (int n : kManySetsSizes) {
+    AddCompileRow(ManySetsLabel(n), std::make_shared<SamePattern>(ManySetsPattern(n)));
+  }
+  for (Chosen kind : {Chosen::Unkeyed, Chosen::OtherKey}) {
+    const std::vector<std::string>& names = ChosenNames(kind);
+    for (int n : kChosenSizes) {
+      if (names.size() < static_cast<size_t>(n)) continue;
+      auto p = std::make_shared<SamePattern>();
+      for (int i = 0; i < n; ++i) p->zrx += names[i] + "=<a>", p->re2 += "(?P<" + names[i] + ">a)";
+      AddCompileRow(ChosenLabel(kind, n), p);
     }
   }
+}
+
+// ZRX's time at the larger size over its time at the smaller: the medians' ratio, with
+// the lowest and highest of the rounds' ratios (round i of one row over round i of the
+// other).
+Spread GrowthTimes(const Row& small, const Row& large) {
+  const std::vector<double>& a = small.times[0];
+  const std::vector<double>& b = large.times[0];
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] > 0 && b[i] > 0) r.push_back(b[i] / a[i]);
+  Spread s = Of(r);
+  const Spread sa = Of(a), sb = Of(b);
+  if (s.valid && sa.valid && sb.valid) s.median = sb.median / sa.median;
+  return s;
 }
 
 // Nested optional and repeated groups, depth d: each level is ([inner]a)+ around (a|aa)+.
@@ -443,6 +524,25 @@ bool Report() {
     }
   }
 
+  std::printf("\n%-50s %-20s %-20s %s\n", "compile, many sets and chosen names", "vs RE2", "vs PCRE2", "ZRX ms");
+  auto growth = [&](const std::string& smallLabel, int small, const std::string& largeLabel, int large, double goal) {
+    const Row* a = FindRow(smallLabel);
+    const Row* b = FindRow(largeLabel);
+    for (const Row* r : {a, b})
+      if (r)
+        std::printf("%-50s %-20s %-20s %.2f\n", r->label.c_str(), Cell(Ratio(*r, 1)).c_str(),
+                    Cell(Ratio(*r, 2)).c_str(), Of(r->times[0]).median * 1e3);
+    if (!a || !b) return;
+    const Spread g = GrowthTimes(*a, *b);
+    std::printf("  growth %d -> %d: %sx (linear %dx); goal within %.0fx (%s)\n", small, large, Cell(g).c_str(),
+                large / small, goal, verdict(g.valid && g.median <= goal));
+  };
+  growth(ManySetsLabel(kManySetsSizes[0]), kManySetsSizes[0], ManySetsLabel(kManySetsSizes[1]), kManySetsSizes[1],
+         16);
+  for (Chosen kind : {Chosen::Unkeyed, Chosen::OtherKey})
+    growth(ChosenLabel(kind, kChosenSizes[0]), kChosenSizes[0], ChosenLabel(kind, kChosenSizes[1]), kChosenSizes[1],
+           8);
+
   for (Text kind : {Text::Search, Text::Mixed, Text::Whole}) {
     const char* title = kind == Text::Whole ? "nested groups, whole text"
                         : kind == Text::Search ? "nested groups, search"
@@ -502,6 +602,7 @@ int main(int argc, char** argv) {
                                            {"pcre2-jit", [] { return PcreCompile(true); }},
                                            {"pcre2", [] { return PcreCompile(false); }}});
   AddManyNamesRows();
+  AddSetAndChosenNameRows();
   for (Text kind : {Text::Search, Text::Mixed, Text::Whole}) agree = AddNestedRows(kind) && agree;
   AddOptionalRunRows();
   RunRows(kRounds);

@@ -49,6 +49,10 @@ inline constexpr MessageId LibrefNotAssigned{ExplorerSet, 237};  // %*s: the lib
 inline constexpr MessageId NoPropertySheet{ExplorerSet, 845};
 inline constexpr MessageId ListCopied{ExplorerSet, 855};
 inline constexpr MessageId CopyOptionsNotValid{ExplorerSet, 856};
+inline constexpr MessageId RowNotCopied{ExplorerSet, 4170};        // %d: the row, %d: the clipboard's line
+inline constexpr MessageId TitlesNotCopied{ExplorerSet, 4171};     // %d: the clipboard's line
+inline constexpr MessageId CopyFrameNotCopied{ExplorerSet, 4172};  // %d: the clipboard's line
+inline constexpr MessageId SourceLineNotRead{ExplorerSet, 4173};   // %d: the line of the program
 inline constexpr MessageId CustomViewsUnavailable{ExplorerSet, 869};
 inline constexpr MessageId NothingToOpen{ExplorerSet, 956};
 inline constexpr MessageId CannotOpenKind{ExplorerSet, 957};

@@ -38,7 +38,12 @@ struct ExplorerRecord {
   // Listener walks in progress, and whether a listener was removed during one.
   uint32_t listenerWalks;
   uint32_t listenerRemovedInWalk;
-  uint8_t reserved[280];
+  // What the SOURCE runner's reader met: the lines it delivered since the program's
+  // start, and the first line it could not read with the read's status (0: none).
+  int32_t sourceRunLines;
+  int32_t sourceRunFailedLine;
+  Status sourceRunFailure;
+  uint8_t reserved[268];
 };
 static_assert(sizeof(ExplorerRecord) == 4416);
 static_assert(offsetof(ExplorerRecord, explorerFrames) == 1600);

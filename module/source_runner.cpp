@@ -5,13 +5,17 @@
 //
 // The earlier captures are replaced only by a run that took place: a program that cannot
 // be opened, or a submission that does not begin, leaves them as they were.  A run's
-// captures replace them as new entries would.
+// captures replace them as new entries would.  A line that cannot be read ends the run
+// there: the run then answers the read's failure, and says the lines after it were not run.
 #include <algorithm>
 #include <cstring>
 
 #include "host/entries.h"
+#include "host/messages.h"
 #include "module/explorer_record.h"
+#include "module/host_calls.h"
 #include "module/host_resources.h"
+#include "module/message_boxes.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -40,6 +44,17 @@ void Report(HostFrame* window, Status status) {
     MessageBoxStatus(window, status);
   else
     HostReportReturnCode(0, status);
+}
+
+// A run that a line it could not read cut short: the read's status, and which line.
+void ReportCutShort(HostFrame* window, Status status, int32_t line) {
+  if (window == nullptr) {
+    HostReportReturnCode(0, status);
+    return;
+  }
+  char note[160];
+  const int32_t length = MessageText(note, sizeof note, msg::SourceLineNotRead, ins::Int(line));
+  MessageBoxStatusNote(window, status, note, length);
 }
 
 Status OpenLines(CatalogHandle catalog, const CountedName& name, const char* type8, uint32_t mode, OpenEntry* out) {
@@ -104,6 +119,7 @@ struct Opened {
 
 Status SourceReaderRestart(SourceReaderBlock* reader) {
   if (reader == nullptr || reader->state == nullptr) return 0;
+  if (ExplorerRecord* record = ReachExplorerRecord()) record->sourceRunLines = 0;
   HostCatalogEntryRewind(static_cast<SourceReaderState*>(reader->state)->entry, 0, 1);
   return 0;
 }
@@ -120,10 +136,16 @@ Status SourceReaderNextLine(void* state, const char** line, int32_t* length, int
   LineRecord record{s->line, SubmitLineCapacity, LineRecordKind, 0};
   const Status status = HostCatalogEntryRead(s->entry, &record);
   if (StatusIs(status, StatusEndOfEntry)) return ReaderEnd;
+  ExplorerRecord* run = ReachExplorerRecord();
   if (status != 0) {
-    Report(s->window, status);
+    // The run ends short: told once it is over, where its answer is made.
+    if (run == nullptr)
+      Report(s->window, status);
+    else if (run->sourceRunFailure == 0)
+      run->sourceRunFailure = status, run->sourceRunFailedLine = run->sourceRunLines + 1;
     return ReaderEnd;
   }
+  if (run != nullptr) ++run->sourceRunLines;
   *line = s->line;
   *length = static_cast<int32_t>(
       TrimmedLength(s->line, std::min<int64_t>(record.length, static_cast<int64_t>(sizeof s->line))));
@@ -162,6 +184,8 @@ Status RunSourceEntry(HostFrame* window, const char* libref, const CountedName* 
   ExplorerRecord* record = ReachExplorerRecord();
   if (record == nullptr) return StatusFailed;
   record->sourceRunHandles[kLogSlot] = record->sourceRunHandles[kOutputSlot] = nullptr;
+  record->sourceRunLines = record->sourceRunFailedLine = 0;
+  record->sourceRunFailure = 0;
   const CountedName& catalog = *catalogName;
   const CountedName& entry = *entryName;
   const bool writable = HostLibraryIsWritable(libref) != 0;
@@ -232,11 +256,16 @@ Status RunSourceEntry(HostFrame* window, const char* libref, const CountedName* 
   // A run that failed took place all the same: its log is what explains the failure.
   const bool ran = run == 0;
   if (ran) run = HostSubmitRun(context, &result);
+  const bool finished = run == 0;
+  if (finished && record->sourceRunFailure != 0) {
+    run = record->sourceRunFailure;
+    ReportCutShort(window, run, record->sourceRunFailedLine);
+  }
   if (window != nullptr) {
     opened.blocked = HostModalBlock(window) == 0;
     HostWindowUpdate(window);
   }
-  if (run == 0) {
+  if (finished) {
     void* slot = nullptr;
     SubmitResult* results[1] = {&result};
     HostForwardRunResult(&slot, 1, 1, results);

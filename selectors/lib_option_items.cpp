@@ -88,12 +88,17 @@ Status Make(HostWindow* parent, int32_t cls, ControlHandle** out, const std::vec
 
 int32_t WidthOf(ControlHandle* control) { return BoxOf(control).width; }
 
+// A place or width summed from the description lines' numbers (any a data folder holds)
+// and the host's measures: held to what a control's coordinate can be, never wrapped.
+int32_t Held(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
 struct Layout {
   int32_t column = 0, y = 0, widest = 0, pitch = 0, bottom = 0, labelHeight = 0;
   // Below the row of an item whose field has `rows` rows.
   void Advance(int32_t rows) {
-    y += pitch;
-    if (rows > 1) y += labelHeight * rows + pitch;
+    int64_t below = int64_t{y} + pitch;
+    if (rows > 1) below += int64_t{labelHeight} * rows + pitch;
+    y = Held(below);
   }
 };
 
@@ -109,7 +114,7 @@ Status LayLabels(LibOptionRecord& r, Layout& l, bool graphical) {
                                                   AttrStr(attr::Text, item->text, item->textLength),
                                                   AttrI16(attr::Layout, 1)};
       if (Status s = Make(r.parent, ClassButton, &probe, list); s != 0) return s;
-      item->width = static_cast<int32_t>(WidthOf(probe) * kButtonGrowth);
+      item->width = Held(static_cast<int64_t>(WidthOf(probe) * kButtonGrowth));
       TakeDownControls(std::span<ControlHandle** const>(std::array{&probe}));
       continue;
     }
@@ -121,8 +126,8 @@ Status LayLabels(LibOptionRecord& r, Layout& l, bool graphical) {
     l.widest = std::max(l.widest, box.width);
     l.labelHeight = box.height;
     if (first) {
-      l.pitch = 2 * box.height;
-      l.bottom = l.y + kBottomPitches * l.pitch;
+      l.pitch = Held(2 * int64_t{box.height});
+      l.bottom = Held(l.y + kBottomPitches * int64_t{l.pitch});
       first = false;
     }
     item->x = l.column;
@@ -145,7 +150,7 @@ Status LayFields(LibOptionRecord& r, Layout& l, bool graphical) {
       r.browse = browse;
       if (r.browseCallback == nullptr && MakeCallback(&LibOptionBrowse, &r.browseCallback, HostOwnerOf()) != 0)
         return StatusFailed;
-      item->x = field->x + fieldWidth + kButtonGap;
+      item->x = Held(int64_t{field->x} + fieldWidth + kButtonGap);
       item->y = field->y;
       std::vector<ControlAttribute> list = ListFor(*item, item->x, item->y, item->width, false);
       list.push_back(AttrPtr(attr::CallbackData, browse));
@@ -158,10 +163,10 @@ Status LayFields(LibOptionRecord& r, Layout& l, bool graphical) {
     const bool buttonFollows = item->next != nullptr && item->next->kind == OptionBrowse;
     int32_t width = item->width;
     if (width == 0) {
-      width = static_cast<int32_t>(r.at.width) - (l.column - static_cast<int32_t>(r.at.x)) -
-              static_cast<int32_t>(kRightMargin * CellWidth());
-      if (buttonFollows && graphical) width -= item->next->width + kButtonGap;
-      if (width < 0) width = l.widest;
+      int64_t rest = int64_t{static_cast<int32_t>(r.at.width)} - (int64_t{l.column} - static_cast<int32_t>(r.at.x)) -
+                     static_cast<int64_t>(kRightMargin * CellWidth());
+      if (buttonFollows && graphical) rest -= int64_t{item->next->width} + kButtonGap;
+      width = rest < 0 ? l.widest : Held(rest);
     }
     fieldWidth = width;
     if (Status s = Make(r.parent, item->kind, &item->control, ListFor(*item, l.column, l.y, width, !buttonFollows));
@@ -206,8 +211,8 @@ Status Build(HostWindow* parent, LibOptionRecord& r) {
       // The form gives way to the notice, in the first item's place.
       int32_t w = 0, h = 0;
       // It keeps that place, so that putting the form back leaves it where it stands.
-      r.first->x = static_cast<int32_t>(r.at.x) + kIndent;
-      r.first->y = static_cast<int32_t>(r.at.y) - kTopOffset;
+      r.first->x = Held(int64_t{static_cast<int32_t>(r.at.x)} + kIndent);
+      r.first->y = Held(int64_t{static_cast<int32_t>(r.at.y)} - kTopOffset);
       PlaceMessageLabel(parent, &r.first->control, r.first->x, r.first->y, libopt::ChoiceFailed, true, &w, &h,
                         NoticeTextCapacity);
     }
@@ -215,11 +220,11 @@ Status Build(HostWindow* parent, LibOptionRecord& r) {
   }
   const bool graphical = Graphical();
   Layout l;
-  l.y = static_cast<int32_t>(r.at.y) - kTopOffset;
-  l.column = static_cast<int32_t>(r.at.x) + kIndent;
+  l.y = Held(int64_t{static_cast<int32_t>(r.at.y)} - kTopOffset);
+  l.column = Held(int64_t{static_cast<int32_t>(r.at.x)} + kIndent);
   if (Status s = LayLabels(r, l, graphical); s != 0) return s;
-  l.y = static_cast<int32_t>(r.at.y) - kTopOffset;
-  l.column = static_cast<int32_t>(r.at.x) + kIndent + l.widest + kIndent;
+  l.y = Held(int64_t{static_cast<int32_t>(r.at.y)} - kTopOffset);
+  l.column = Held(int64_t{static_cast<int32_t>(r.at.x)} + kIndent + l.widest + kIndent);
   if (Status s = LayFields(r, l, graphical); s != 0) return s;
   if (Status s = MakeFocusList(r); s != 0) return s;
   r.at.height = static_cast<uint32_t>(l.bottom);

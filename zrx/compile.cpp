@@ -81,6 +81,17 @@ void* Grow(ZrxPattern* h, void* block, int64_t oldBytes, int64_t bytes) {
   return grown;
 }
 
+bool GrowTable(ZrxPattern* h, void** table, int32_t* capacity, int64_t elementBytes, int32_t first) {
+  const int64_t before = *capacity;
+  const int64_t after = std::min<int64_t>(before < first ? first : before + before / 2, INT32_MAX);
+  if (after <= before) return false;
+  void* grown = Grow(h, *table, before * elementBytes, after * elementBytes);
+  if (!grown) return false;
+  *table = grown;
+  *capacity = static_cast<int32_t>(after);
+  return true;
+}
+
 bool Fail(ZrxPattern* h, int32_t error, int32_t position0) {
   if (h->errorNumber == 0) {
     h->errorNumber = error;
@@ -128,6 +139,7 @@ int32_t zrxcomp(const char* pattern, const Name8* names, const char* options, Me
   h->arenaEnd = block + first;
   std::memcpy(h->tag, "ZRX ", 4);
   h->allocator = allocator;
+  KeyNames(h);
   h->pattern = pattern;
   h->patternLength = static_cast<int32_t>(length < kMaxPatternLength ? length : kMaxPatternLength);
 

@@ -153,6 +153,17 @@ inline void AddToSet(uint8_t* set, uint8_t c) { set[c >> 3] |= static_cast<uint8
 // both answer null on failure.
 void* Allocate(ZrxPattern* h, int64_t bytes, uint32_t flags = kPoolFlags);
 void* Grow(ZrxPattern* h, void* block, int64_t oldBytes, int64_t bytes);
+// Room for one more element in a table that is full: its capacity grows by half (to
+// `first` from none), so that a table of n elements has cost n copies and the blocks it
+// left behind hold less than twice its own; false when it can have none.
+bool GrowTable(ZrxPattern* h, void** table, int32_t* capacity, int64_t elementBytes, int32_t first);
+template <class T>
+bool GrowTable(ZrxPattern* h, T** table, int32_t* capacity, int32_t first) {
+  void* block = *table;
+  if (!GrowTable(h, &block, capacity, sizeof(T), first)) return false;
+  *table = static_cast<T*>(block);
+  return true;
+}
 // Working memory of one compile step: what lives only while the step runs is cut from a
 // buffer on the stack, and from the heap only past it, so that a small pattern's step
 // makes no heap calls.
@@ -185,6 +196,11 @@ bool GeneratedName(ZrxPattern* h, int32_t n, char (&name)[8]);
 // The layers.
 // 1 tokens made, 0 empty pattern, -1 pattern error, -2 no memory, -99 no handle.
 int32_t zrxlex(ZrxPattern* h, const Name8* names, int32_t verbatim);
+// Gives a new handle the key of its names' hash.
+void KeyNames(ZrxPattern* h);
+// The hash of a name's folded bytes under the handle's key; false in double-byte mode,
+// where the host compares and no fold can be hashed.
+bool NameHash(const ZrxPattern* h, const char* name, int32_t length, uint64_t* hash);
 // The symbol of a name, trailing blanks and case ignored; null for none, and for an empty
 // name or one that starts with a blank.
 const ZrxSymbol* FindSymbol(const ZrxPattern* h, const char* name, int32_t length);

@@ -296,14 +296,7 @@ bool Lexer::Quoted() {
 }
 
 bool Lexer::SetDefinition(int32_t quoteAt, bool negated) {
-  if (setsDefined_ == h_->setCapacity) {
-    int32_t capacity = h_->setCapacity + 10;
-    auto* grown =
-        static_cast<uint8_t(*)[32]>(Grow(h_, h_->sets, int64_t{h_->setCapacity} * 32, int64_t{capacity} * 32));
-    if (!grown) return NoMemory();
-    h_->sets = grown;
-    h_->setCapacity = capacity;
-  }
+  if (setsDefined_ == h_->setCapacity && !GrowTable(h_, &h_->sets, &h_->setCapacity, 10)) return NoMemory();
   int32_t index = setsDefined_++;
   uint8_t* set = h_->sets[index];
   std::memset(set, 0, 32);

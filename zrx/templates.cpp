@@ -18,15 +18,9 @@ bool Lexer::IsListedName(Span word) const {
 }
 
 bool Lexer::AddTemplateItem(int32_t kind, int32_t at, int32_t length, int32_t value) {
-  if (h_->templateItemCount == h_->templateCapacity) {
-    int32_t capacity = h_->templateCapacity + 16;
-    constexpr int64_t kBytes = sizeof(ZrxTemplateItem);
-    auto* grown =
-        static_cast<ZrxTemplateItem*>(Grow(h_, h_->templateItems, h_->templateCapacity * kBytes, capacity * kBytes));
-    if (!grown) return NoMemory();
-    h_->templateItems = grown;
-    h_->templateCapacity = capacity;
-  }
+  if (h_->templateItemCount == h_->templateCapacity &&
+      !GrowTable(h_, &h_->templateItems, &h_->templateCapacity, 16))
+    return NoMemory();
   h_->templateItems[h_->templateItemCount++] = ZrxTemplateItem{kind, at, length, value, 0};
   return true;
 }

@@ -73,6 +73,7 @@ struct ZrxPattern {
   int32_t* symbolSlots;
   int32_t symbolSlotCount;            // a power of two, or 0
   uint8_t symbolsUnhashed;            // a name was entered that could not be hashed
+  uint64_t symbolKey[2];              // the hash's key, the handle's own
   int32_t templateCapacity;
   ZrxTemplateItem* templateItems;
   int32_t expansionSize;

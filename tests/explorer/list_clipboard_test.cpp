@@ -134,12 +134,63 @@ TEST_F(ListClipboardTest, ARefusedOpenAnswersItsStatusAndWritesNothing) {
   EXPECT_TRUE(Clipboard().empty());
 }
 
-TEST_F(ListClipboardTest, LinesAreBoundedByTheQuoteFormatsLongestOutput) {
-  // $QUOTE writes at most 12 bytes: lines hold 11, a cell that would not fit ends its line.
+// Cells are copied whole however long: a path past 1,024 characters, a name whose escapes
+// pass 1,024 bytes, and the cells after them.
+TEST_F(ListClipboardTest, LongCellsAreCopiedWholeInEveryFormat) {
+  const std::string path = "/data/" + std::string(2000, 'p') + "/\"q\".txt";
+  const std::string name = std::string(300, '&') + "<x>";
+  const Rows rows = {{"short", "/a", "2024-01-02"}, {name, path, "2024-03-04"}, {"after", "/b", "2024-05-06"}};
+  MakeList({"Name", "Path", "Date"}, rows);
+  Rows expected = {{"Name", "Path", "Date"}};
+  expected.insert(expected.end(), rows.begin(), rows.end());
+  for (const char* mode : {"csv", "html"}) {
+    EXPECT_EQ(Table(std::string("DMCOPYLSV FORMAT=") + mode), 0) << mode;
+    EXPECT_EQ(ReadBack(mode), expected) << mode;
+  }
+  MakeCurrent("COPYSELS TD='%*s|'");
+  SelectRows({2});
+  EXPECT_EQ(CallRoutine<routine::CopySelectionRows>(list_), 0);
+  EXPECT_EQ(Clipboard(), (std::vector<std::string>{"", name + "| " + path + "| 2024-03-04|", ""}));
+}
+
+// A line is as long as the clipboard takes ($QUOTE's longest output less one): a row that
+// fits to the byte is copied; one that does not refuses the copy, naming the row, and
+// nothing of it is written.  So do the titles, PRE= and POST=, and the user's formats.
+TEST_F(ListClipboardTest, ARowLongerThanAClipboardLineRefusesTheCopy) {
   host().area<sim::Files>().SetQuoteMaxOutput(12);
-  MakeList({"A", "B"}, {{"abc", "d"}, {"abcdefgh", "x"}, {"", ""}});
-  EXPECT_EQ(Table("DMCOPYLSV"), 0);
-  EXPECT_EQ(Clipboard(), (std::vector<std::string>{"\"A\", \"B\",", "\"abc\",", "", "\"\", \"\","}));
+  struct Case {
+    std::vector<std::string> titles;
+    Rows rows;
+    std::string command;
+    std::vector<std::string> lines;  // none: refused
+    const char* why;
+  } cases[] = {
+      {{"A", "B"}, {{"abc", "d"}, {"", ""}}, "DMCOPYLSV", {"\"A\", \"B\",", "\"abc\", \"d\",", "\"\", \"\","}, ""},
+      {{"A", "B"}, {{"abc", "d"}, {"abcdefgh", "x"}}, "DMCOPYLSV", {}, "row 2 does not fit in a clipboard line of 11 bytes"},
+      {{"A"}, {{"abcdefghij"}}, "DMCOPYLSV", {}, "row 1 does not fit"},
+      {{"A"}, {{"a<b"}}, "DMCOPYLSV FORMAT=HTML", {}, "the text before or after its rows does not fit"},
+      {{"Long title"}, {{"a"}}, "DMCOPYLSV", {}, "its column titles do not fit"},
+      {{"A"}, {{"a"}}, "DMCOPYLSV PRE='twelve bytes'", {}, "the text before or after its rows does not fit"},
+      {{"A"}, {{"abcdefghij"}}, "DMCOPYLSV TD='%*s,'", {"", "A,", "abcdefghij,", ""}, ""},
+      {{"A"}, {{"abcdefghijk"}}, "DMCOPYLSV TD='%*s,'", {}, "row 1 does not fit"},
+      {{"A"}, {{"abcdefgh"}}, "DMCOPYLSV TD='%*s' NL='!!'", {"", "A, !!", "abcdefgh !!", ""}, ""},
+      {{"A"}, {{"abcdefghi"}}, "DMCOPYLSV TD='%*s' NL='!!'", {}, "row 1 does not fit"},
+  };
+  for (const Case& c : cases) {
+    if (list_ != nullptr) ControlDestroy(list_);
+    MakeList(c.titles, c.rows);
+    host().ClearTranscript();
+    const Status answer = Table(c.command);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(answer, 0) << c.command;
+      EXPECT_EQ(Clipboard(), c.lines) << c.command;
+      continue;
+    }
+    EXPECT_EQ(answer, StatusFailed) << c.command << " " << c.why;
+    EXPECT_TRUE(Clipboard().empty()) << c.command << " " << c.why;
+    EXPECT_TRUE(host().TranscriptHas("message", std::string("The list was not copied: ") + c.why))
+        << c.command << " " << c.why;
+  }
 }
 
 }  // namespace

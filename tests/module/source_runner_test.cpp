@@ -159,6 +159,34 @@ TEST_F(SourceRunnerTest, TheReaderDeliversWholeLinesWithoutTheirTrailingBlanks) 
   }
 }
 
+// A line longer than the reader takes ends the run there: the run answers the read's
+// failure, says the lines after it were not run, and its captures show what did run.
+TEST_F(SourceRunnerTest, ALineThatCannotBeReadCutsTheRunShortAndIsToldAsAFailure) {
+  const Lines program = {"echo one", "echo two", std::string(1025, 'x'), "echo four", "echo five"};
+  for (bool window : {false, true}) {
+    Catalog({{"SOURCE", program}, {"LOG", kOldLog}, {"OUTPUT", kOldOutput}});
+    if (window) Steps("answer ok");
+    zoltest::TestFrame frame;
+    EXPECT_EQ(Run(window ? frame.get() : nullptr), StatusRecordTooLong) << window;
+    EXPECT_EQ(Read(), (Lines{"echo one", "echo two"})) << window;
+    EXPECT_EQ(Entry("LOG"), (Lines{"1 echo one", "2 echo two"})) << window;
+    EXPECT_EQ(Entry("OUTPUT"), (Lines{"one", "two"})) << window;
+    EXPECT_EQ(host().TranscriptHas("box", "Line 3 of the program could not be read: it and the lines after it were "
+                                          "not run."),
+              window);
+    EXPECT_EQ(Transcript("return-code").size(), window ? 0u : 1u);
+    EXPECT_EQ(host().area<sim::Libraries>().OpenEntries(), 0);
+    EXPECT_EQ(host().LiveCallbacks(), 0);
+  }
+  // Read twice, the line is told once; a whole program afterwards runs as ever.
+  Catalog({{"SOURCE", program}});
+  host().area<sim::Submissions>().SetPasses(2);
+  EXPECT_EQ(Run(), StatusRecordTooLong);
+  EXPECT_EQ(Transcript("return-code").size(), 1u);
+  Catalog({{"SOURCE", {"echo whole"}}});
+  EXPECT_EQ(Run(), 0);
+}
+
 TEST_F(SourceRunnerTest, ARestartDeliversTheLinesAgainFromTheFirst) {
   Catalog({{"SOURCE", {"a", "b", "c"}}});
   host().area<sim::Submissions>().SetPasses(2);

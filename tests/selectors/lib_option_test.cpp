@@ -368,6 +368,27 @@ TEST_F(LibOptionTest, FormLayout) {
   ControlDestroy(fixed);
 }
 
+// A width or a row count as large as a line can give places the controls after it as far
+// as a place goes, never wrapped round to the left or the top.
+TEST_F(LibOptionTest, HugeWidthsAndRowsPlaceWhatFollowsAsFarAsAPlaceGoes) {
+  TestEngine({"T|2147483647|||1|0|h|Browse...|D"});
+  ControlHandle* wide = Make("TEST", 400);
+  std::vector<LibOptionItem*> items = Items(wide);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(BoxOf(items[0]->control).width, INT32_MAX);
+  EXPECT_EQ(items[1]->x, INT32_MAX);
+  EXPECT_EQ(BoxOf(items[1]->control).x, INT32_MAX);
+  ControlDestroy(wide);
+
+  TestEngine({"L|One:", "P|0|2147483647|||1|0|a", "L|Two:", "T|0|||0|0|b", "L|Three:", "T|0|||0|0|c"});
+  ControlHandle* tall = Make("TEST", 400);
+  items = Items(tall);
+  ASSERT_EQ(items.size(), 6u);
+  for (size_t i : {2u, 3u, 4u, 5u}) EXPECT_EQ(items[i]->y, INT32_MAX) << i;
+  EXPECT_LT(items[0]->y, items[2]->y);
+  ControlDestroy(tall);
+}
+
 TEST_F(LibOptionTest, BrowseButtons) {
   ControlHandle* base = Make("BASE");
   std::vector<LibOptionItem*> items = Items(base);

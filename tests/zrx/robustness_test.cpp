@@ -1,8 +1,12 @@
 // Handles that must not run, memory that runs out, and patterns and texts at the limits.
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/zrx/zrx_fixture.h"
+#include "zrx/engine.h"
 
 namespace {
 
@@ -169,6 +173,106 @@ TEST_F(RobustnessTest, EachOfManyNamesIsFoundAsItself) {
   EXPECT_EQ(zolzu2::zrxsymbol(h, "N1234"), nullptr);
   h = Compile((pattern + "#N250+1").c_str(), "", 1);
   EXPECT_EQ(h->errorNumber, 20);
+}
+
+// Tables that grow one element at a time (sets, template items) hold memory linear in
+// their size: 8 times the elements, about 8 times the bytes, where a growth by a fixed
+// step would copy and keep blocks 64 times the size.  Their numbering stays as written.
+TEST_F(RobustnessTest, ATablesMemoryGrowsLinearlyWithItsElements) {
+  static const Name8 kNames[] = {{{'F', 'I', 'R', 'S', 'T', ' ', ' ', ' '}}, {{'\0'}}};
+  struct Case {
+    const char* what;
+    std::string (*pattern)(int n);
+    std::string (*text)(int n);
+    const Name8* names;
+    int32_t (*count)(const zolzu2::ZrxPattern* h);
+  } cases[] = {
+      {"sets",
+       [](int n) {
+         // Set k holds the letter k % 26; the first and the last are named by number again.
+         std::string p;
+         for (int k = 0; k < n; ++k) p += std::string("$'") + static_cast<char>('a' + k % 26) + "'";
+         return p + "$1$-1";
+       },
+       [](int n) {
+         std::string t;
+         for (int k = 0; k < n; ++k) t += static_cast<char>('a' + k % 26);
+         return t + "a" + static_cast<char>('a' + (n - 1) % 26);
+       },
+       nullptr, [](const zolzu2::ZrxPattern* h) { return h->setCount - 1; }},
+      {"template items",
+       [](int n) {
+         std::string p = "a FIRST";
+         for (int k = 0; k < n; ++k) p += " " + std::to_string(k);
+         return p;
+       },
+       [](int) { return std::string("a"); }, kNames,
+       [](const zolzu2::ZrxPattern* h) { return h->templateItemCount - 1; }},
+  };
+  for (const Case& c : cases) {
+    int64_t held[2] = {};
+    const int sizes[2] = {1000, 8000};
+    for (int i = 0; i < 2; ++i) {
+      MemoryPool* pool = HostPoolCreate(nullptr, 1024, 0);
+      const std::string pattern = c.pattern(sizes[i]);
+      zolzu2::ZrxPattern* h = nullptr;
+      ASSERT_EQ(zolzu2::zrxcomp(pattern.c_str(), c.names, "e", pool, &h), 0) << c.what;
+      EXPECT_EQ(c.count(h), sizes[i]) << c.what;
+      const std::string text = c.text(sizes[i]);
+      EXPECT_NE(zolzu2::zrxmatch(h, text.c_str(), -1, 1, -1), 0) << c.what;
+      for (const auto& [block, bytes] : host().pools().Find(pool)->blocks) held[i] += bytes;
+      HostPoolDestroy(pool);
+    }
+    EXPECT_LE(held[1], 12 * held[0]) << c.what << ": " << held[0] << " bytes, then " << held[1];
+  }
+}
+
+// Names chosen so that their hashes share the bits that pick a slot, against the hash a
+// table without a key would use and against this engine's hash under another handle's
+// key: each compile keeps its names in short runs of slots, and finds each as itself.
+TEST_F(RobustnessTest, NamesChosenToShareTheirHashMakeNoLongRunOfSlots) {
+  // 600 names lie in 4,096 slots: sharing 10 bits, they would stand in 4 runs of 150.
+  constexpr int kNames = 600;
+  constexpr uint64_t kSlotBits = 0x3ff;
+  auto choose = [](auto&& hash) {
+    std::vector<std::string> names;
+    for (uint64_t n = 0; names.size() < kNames; ++n) {
+      std::string name = "Q";
+      for (uint64_t v = n; name.size() < 8; v /= 36) name += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[v % 36];
+      if ((hash(name) & kSlotBits) == 0) names.push_back(name);
+    }
+    return names;
+  };
+  const auto unkeyed = [](const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (char ch : name) h = (h ^ static_cast<uint8_t>(ch)) * 16777619u;
+    return uint64_t{h};
+  };
+  zolzu2::ZrxPattern* other = Compile("A=<a>", "");
+  const auto keyed = [other](const std::string& name) {
+    uint64_t h = 0;
+    EXPECT_TRUE(zolzu2::zrx::NameHash(other, name.data(), static_cast<int32_t>(name.size()), &h));
+    return h;
+  };
+  const std::vector<std::string> chosen[] = {choose(unkeyed), choose(keyed)};
+  for (const std::vector<std::string>& names : chosen) {
+    std::string pattern;
+    for (const std::string& name : names) pattern += name + "=<a>";
+    zolzu2::ZrxPattern* h = Compile(pattern.c_str(), "e");
+    ASSERT_GT(h->symbolSlotCount, 0);
+    int32_t longest = 0, run = 0;
+    for (int32_t i = 0; i < 2 * h->symbolSlotCount; ++i) {
+      run = h->symbolSlots[i % h->symbolSlotCount] != 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_LE(longest, 64) << names[0] << " and " << names.size() - 1 << " more";
+    ASSERT_NE(zolzu2::zrxmatch(h, std::string(names.size(), 'a').c_str(), -1, 1, -1), 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const zolzu2::ZrxSymbol* s = zolzu2::zrxsymbol(h, names[i].c_str());
+      ASSERT_NE(s, nullptr) << names[i];
+      EXPECT_EQ(zolzu2::zrxregisters(h)[s->firstRegister], static_cast<int32_t>(i) + 1) << names[i];
+    }
+  }
 }
 
 TEST_F(RobustnessTest, PatternsTooLargeToMatchAreRefused) {
