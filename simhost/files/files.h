@@ -207,10 +207,16 @@ class Files : public Area {
   // `names`: whether a path there names one of them, whatever the case of its name;
   // `copy`: a copy onto such a name, made by the keeper whole (its status), or nothing
   // for a plain copy.  `fill` writes the source's bytes, `source` is it, open.
+  // `whole`: of a file whose bytes alone are not what it holds (a catalog's database with
+  // its log beside it), `name` in the open folder `at` (at `path`, opened as `opened`),
+  // the bytes a copy writes, or the status that refuses the copy; nothing for its bytes.
   struct FolderKeeper {
     std::function<bool(const std::string& path)> names;
     std::function<std::optional<Status>(const std::string& target, int source, const std::function<int(int)>& fill)>
         copy;
+    std::function<std::optional<Status>(int at, const std::string& name, const std::string& path,
+                                        const struct ::stat& opened, std::string* bytes)>
+        whole;
   };
   void KeepFolders(FolderKeeper keeper) { keeper_ = std::move(keeper); }
   const FolderKeeper& Keeper() const { return keeper_; }
