@@ -130,21 +130,23 @@ bool Number(std::string_view* text, uint64_t* out) {
 }
 
 // Reads an identity from `line`, each number after one blank: the device and inode,
-// then (measured) the size and time of change.
+// then (measured) the size and time of change (its seconds before 1970 negative).
 bool ReadIdentity(std::string_view* line, bool measured, FileVersion* id) {
-  auto next = [line](uint64_t* out) {
+  auto next = [line](uint64_t* out, bool* negative = nullptr) {
     if (line->empty() || (*line)[0] != ' ') return false;
     line->remove_prefix(1);
+    if (negative && (*negative = line->starts_with('-'))) line->remove_prefix(1);
     return Number(line, out);
   };
   uint64_t size = 0, seconds = 0, nanoseconds = 0;
+  bool before = false;
   if (!next(&id->device) || !next(&id->inode)) return false;
   if (!measured) return true;
-  if (!next(&size) || !next(&seconds) || !next(&nanoseconds) || size > INT64_MAX || seconds > INT64_MAX ||
+  if (!next(&size) || !next(&seconds, &before) || !next(&nanoseconds) || size > INT64_MAX || seconds > INT64_MAX ||
       nanoseconds > 999999999)
     return false;
   id->size = static_cast<int64_t>(size);
-  id->modified.tv_sec = static_cast<time_t>(seconds);
+  id->modified.tv_sec = static_cast<time_t>(before ? -static_cast<int64_t>(seconds) : static_cast<int64_t>(seconds));
   id->modified.tv_nsec = static_cast<long>(nanoseconds);
   return true;
 }
