@@ -30,6 +30,9 @@ constexpr std::string_view kHead = "zolstep 3 ";
 constexpr std::string_view kOthersEnd = ".\n";
 constexpr const char* kKinds[] = {"rename", "copy", "delete"};
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+// More files than a member has (a description, a database's three, a seed, and those of
+// a member a copy replaces under another name).
+constexpr size_t kMostOthers = 16;
 
 // The part a file plays in a member: its own data file (or another of the member's, a
 // catalog's seed), with what follows that name (its description, a database's log).
@@ -270,20 +273,34 @@ bool ReadNote(std::string_view noteName, std::string_view text, bool keepsCase, 
     if ((plan->kind == MemberStepPlan::Rename) == o.to.empty())
       return refuse(o.name + " is not moved as its change moves files");
     if (!Known(o.identity)) return refuse("it names " + o.name + " by no identity");
+    if (plan->others.size() == kMostOthers) return refuse("it names more files than a member has");
     Part from, into;
     if (!OfMember(o.name, plan->file, keepsCase, &from) || o.name == plan->to)
       return refuse("it names " + o.name + ", which is no file of the member " + plan->file);
     // Another data file of the member is only ever one a copy replaces; else a seed.
-    if (from.suffix.empty() && plan->kind != MemberStepPlan::Copy &&
-        !(data.extension == kCatalogStoreExtension && from.extension != kCatalogStoreExtension))
+    const bool seed = data.extension == kCatalogStoreExtension && from.extension != kCatalogStoreExtension;
+    if (from.suffix.empty() && !seed && plan->kind != MemberStepPlan::Copy)
       return refuse("it names " + o.name + ", which its change does not touch");
     if (plan->kind == MemberStepPlan::Rename &&
-        (!OfMember(o.to, plan->to, keepsCase, &into) || o.to == plan->file || !(from == into)))
+        (!OfMember(o.to, plan->to, keepsCase, &into) || o.to == plan->file || !(from == into) ||
+         (from.suffix.empty() ? into.stem != to.stem : o.to != plan->to + std::string(from.suffix))))
       return refuse("it moves " + o.name + " to " + o.to + ", which is no file of the member " + plan->to);
     for (const MemberStepPlan::Other& before : plan->others)
       if (before.name == o.name || (!o.to.empty() && before.to == o.to))
         return refuse("it names " + o.name + " twice");
     plan->others.push_back(std::move(o));
+  }
+  // What lies beside a data file (a description, a log) is named after that very file:
+  // the note's, or one its copy replaces.
+  for (const MemberStepPlan::Other& o : plan->others) {
+    Part part;
+    PartOf(o.name, &part);
+    if (part.suffix.empty()) continue;
+    const std::string beside = o.name.substr(0, o.name.size() - part.suffix.size());
+    bool named = beside == plan->file;
+    for (const MemberStepPlan::Other& file : plan->others)
+      named = named || (plan->kind == MemberStepPlan::Copy && file.name == beside);
+    if (!named) return refuse("it names " + o.name + ", which lies beside no file its change touches");
   }
   if (described) plan->description = std::string(text);
   else if (!text.empty()) return refuse("it holds a description its copy does not have");

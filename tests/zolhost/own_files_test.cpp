@@ -205,6 +205,25 @@ TEST_F(OwnFiles, EveryFileOfTheHostsOwnInABadFormIsRefusedNamedAndChangesNothing
        "P"},
       {"a third version's note of another length than its head says", in + p,
        noteAt(p, "zolstep 3 20\ndelete p.zoldat @@p.zoldat\n.\n"), "P"},
+      {"a note of P naming a description of another case, which is no member's", in + p,
+       [&](const fs::path& data, const fs::path& sales) {
+         Write(sales / "P.zoldat.json", Described("Not P's"));
+         noteAt(p, Note2("copy p.zoldat @p.zoldat described\nother P.zoldat.json - @P.zoldat.json\n.\n" +
+                         Described("P")))(data, sales);
+       },
+       "P"},
+      {"a note naming more files than a member has", in + p,
+       [&](const fs::path& data, const fs::path& sales) {
+         std::string others;
+         for (int i = 0; i < 17; ++i) {
+           std::string name = "p.zoldat.json";
+           for (int bit = 0; bit < 6; ++bit)
+             if (i & (1 << bit)) name[2 + bit] = static_cast<char>(std::toupper(name[2 + bit]));
+           others += "other " + name + " - 1 1\n";
+         }
+         noteAt(p, Note2("delete p.zoldat 1 1\n" + others + ".\n"))(data, sales);
+       },
+       "P"},
       {"a huge sparse note", in + p, huge(in + p), "P"},
       {"a folder at a note's name", in + p, folder(in + p), "P"},
       {"a link at a note's name", in + p, link(in + p), "P"},
@@ -261,8 +280,7 @@ TEST_F(OwnFiles, EveryFileOfTheHostsOwnInABadFormIsRefusedNamedAndChangesNothing
         ASSERT_NE(member, nullptr);
         EXPECT_TRUE(StatusIs(libraries.DeleteMember(*library, *member), StatusMemberStepLeft));
         const std::vector<std::string> named = host.TakeStatusNames(StatusMemberStepLeft);
-        ASSERT_EQ(named.size(), 3u);
-        EXPECT_EQ(named[1], file);
+        EXPECT_EQ(named.size() == 3 ? named[1] : "", file);
       }
       problems = Problems(host);
     }
