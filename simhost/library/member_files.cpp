@@ -277,14 +277,18 @@ std::optional<Status> Libraries::CatalogWithLog(int at, const std::string& name,
       logged = true;
   }
   if (!logged) return std::nullopt;
-  std::string problem;
-  *bytes = db::Database::ImageOfFile(path, sim_.Options().busyMillis, &problem);
-  struct stat now{};
-  // Read by its path: it must still be the file the copy opened.
-  if (!bytes->empty() && (::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != opened.st_dev ||
-                          now.st_ino != opened.st_ino)) {
+  // The store reads it by its path: the path must lead to the file the copy opened, before
+  // the read and after it.
+  auto same = [&] {
+    struct stat now{};
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
+  };
+  const std::string moved = "it was moved or replaced as it was read";
+  std::string problem = moved;
+  if (same()) *bytes = db::Database::ImageOfFile(path, sim_.Options().busyMillis, &problem);
+  if (!bytes->empty() && !same()) {
     bytes->clear();
-    problem = "it was replaced as it was read";
+    problem = moved;
   }
   if (bytes->empty()) {
     sim_.NameInStatus(StatusCatalogLogNotTaken, {path, problem});

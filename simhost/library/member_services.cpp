@@ -229,15 +229,21 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
     // A catalog's file, its seed or its database, becomes the catalog's database whole.
     std::string text;
     int error = 0;
-    const auto take = [&text](std::string_view block) { text.append(block); };
+    // Never more than a catalog may be, however large the file claims to be or grows.
+    bool over = false;
+    const auto take = [&](std::string_view block) {
+      over = over || text.size() + block.size() > kCatalogFileLimit;
+      if (!over) text.append(block);
+    };
     struct stat st{};
-    if (::fstat(source, &st) == 0 && static_cast<uint64_t>(st.st_size) > kCatalogFileLimit) {
-      sim_.NameInStatus(StatusNotACatalog, {target, "a file of " + std::to_string(st.st_size) +
-                                                        " bytes, more than the host reads of a catalog"});
+    if (::fstat(source, &st) == 0 && static_cast<uint64_t>(st.st_size) > kCatalogFileLimit) over = true;
+    else if (::lseek(source, 0, SEEK_SET) != 0 || (error = ReadChunks(source, take)) != 0)
+      return MemberWriteStatusOf(error ? error : errno, *library);
+    if (over) {
+      sim_.NameInStatus(StatusNotACatalog, {target, "it is larger than the " + std::to_string(kCatalogFileLimit) +
+                                                        " bytes the host reads of a catalog"});
       return StatusNotACatalog;
     }
-    if (::lseek(source, 0, SEEK_SET) != 0 || (error = ReadChunks(source, take)) != 0)
-      return MemberWriteStatusOf(error ? error : errno, *library);
     std::string problem;
     const auto now = static_cast<int64_t>(std::time(nullptr));
     image = extension == kCatalogStoreExtension ? CatalogStore::CheckedImage(text, &problem)

@@ -81,9 +81,10 @@ class MemberStepNote {
   // open `folder`, whose library keeps case or not: 0; EBUSY when another session's
   // change of the member is under way; ENOTRECOVERABLE when a note a killed session left
   // there cannot be acted on (Left() says which and why); ENOSPC, EDQUOT or EFBIG when
-  // there is no room for its text: the note is then held empty, which serves as the
-  // member's lock but names no step, and the change may go on only in an order whose
-  // every cut leaves a whole member; or the errno that stopped it.  A note a killed
+  // there is no room for its text: the note is then held empty (where even an empty file
+  // could be made), which serves as the member's lock but names no step, and the change
+  // may go on only in an order whose every cut leaves a whole member; or the errno that
+  // stopped it.  A note a killed
   // session left is acted on first.
   int Begin(int folder, bool keepsCase, std::string_view type, std::string_view name, const MemberStepPlan& plan,
             std::string_view toName = {});
