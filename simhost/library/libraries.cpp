@@ -951,7 +951,8 @@ void Libraries::LoadLibrary(Library& library, int at, std::string_view name) {
                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     std::string text, problem;
     const ReadOutcome read =
-        folder < 0 ? ReadOutcome::Failed : ReadWholeFileIn(folder, kLibrarySettingsFile, &text, &problem, kLibrarySettingsLimit);
+        folder < 0 ? ReadOutcome::Failed
+                   : ReadWholeFileIn(folder, kLibrarySettingsFile, &text, &problem, kLibrarySettingsLimit);
     if (folder >= 0) ::close(folder);
     if (read != ReadOutcome::Read) problem = "cannot be read" + (problem.empty() ? std::string() : ": " + problem);
     std::istringstream in(text);

@@ -236,7 +236,8 @@ Status Libraries::WriteDescription(Library& library, Member& member, const FileV
   plan.data = opened;
   plan.description = text;
   struct stat st{};
-  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) plan.others.push_back({name, {}, FileVersion::Of(st)});
+  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    plan.others.push_back({name, {}, FileVersion::Of(st)});
   if (const int error = note.Begin(at, library.traits.keepsCase, member.type, member.name, plan))
     return StepRefused(library, member.name.view(), note, error);
   std::string now, problem;

@@ -65,7 +65,8 @@ bool DescriptionOf(const Member& source, int fromFolder, std::optional<std::stri
   std::string content, problem;
   struct stat st{};
   const std::string name = source.FileName() + kDescriptionSuffix;
-  if (fromFolder >= 0 && ReadWholeFileIn(fromFolder, name, &content, &problem, kDescriptionLimit, &st) == ReadOutcome::Read) {
+  if (fromFolder >= 0 &&
+      ReadWholeFileIn(fromFolder, name, &content, &problem, kDescriptionLimit, &st) == ReadOutcome::Read) {
     *read = FileVersion::Of(st);
     *out = std::move(content);
     return true;

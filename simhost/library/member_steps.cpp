@@ -316,13 +316,15 @@ At Look(int folder, const std::string& name, const FileVersion& id, bool measure
   if (!S_ISREG(st.st_mode)) return At::Other;
   // A note of the first version names its description by no identity: whatever is there.
   if (!Known(id)) return At::Held;
-  if (static_cast<uint64_t>(st.st_dev) == id.device && static_cast<uint64_t>(st.st_ino) == id.inode)
-    return At::Held;
-  // The folder mounted again: the same inode, size and time, under another device number.
-  if (measured && static_cast<uint64_t>(st.st_ino) == id.inode && st.st_size == id.size &&
-      st.st_mtim.tv_sec == id.modified.tv_sec && st.st_mtim.tv_nsec == id.modified.tv_nsec)
-    return At::Held;
-  return At::Other;
+  if (static_cast<uint64_t>(st.st_ino) != id.inode) return At::Other;
+  // Earlier notes know a file by its device and inode alone.
+  if (!measured) return static_cast<uint64_t>(st.st_dev) == id.device ? At::Held : At::Other;
+  // By its inode, size and time of change, whatever its device: a folder mounted again
+  // keeps them under another device number, while a file made since in the place of one
+  // that went (a copy's) may be given its inode number, never its time too.
+  return st.st_size == id.size && st.st_mtim.tv_sec == id.modified.tv_sec && st.st_mtim.tv_nsec == id.modified.tv_nsec
+             ? At::Held
+             : At::Other;
 }
 
 // One step of a repair, planned before any is made.
@@ -522,7 +524,8 @@ MemberStepRepair RepairMemberStep(int folder, bool keepsCase, const std::string&
     return errno == ENOENT ? MemberStepRepair{} : left(std::string("it cannot be looked at: ") + std::strerror(errno));
   if (!S_ISREG(named.st_mode)) return left(std::string("it is ") + NotAFile(named));
   const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? MemberStepRepair{} : left(std::string("it cannot be opened: ") + std::strerror(errno));
+  if (fd < 0)
+    return errno == ENOENT ? MemberStepRepair{} : left(std::string("it cannot be opened: ") + std::strerror(errno));
   struct stat held{};
   if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
     ::close(fd);

@@ -68,7 +68,8 @@ Held HeldIn(const fs::path& folder) {
   for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
     const fs::file_status s = it->symlink_status();
     const std::string name = fs::relative(it->path(), folder).string();
-    if (fs::is_regular_file(s) && (sim::db::IsDatabaseCompanion(name) || sim::IsWriterTemporary(it->path().filename().string())))
+    if (fs::is_regular_file(s) &&
+        (sim::db::IsDatabaseCompanion(name) || sim::IsWriterTemporary(it->path().filename().string())))
       continue;
     if (fs::is_symlink(s)) out[name] = "link to " + fs::read_symlink(it->path()).string();
     else if (fs::is_fifo(s)) out[name] = "fifo";
@@ -187,7 +188,8 @@ TEST_F(OwnFiles, EveryFileOfTheHostsOwnInABadFormIsRefusedNamedAndChangesNothing
   const Form forms[] = {
       // Step notes.
       {"a note at a name no member has, naming member Y", in + ".x.zoldat.zolstep",
-       noteAt(".x.zoldat.zolstep", Note2("copy y.zoldat @y.zoldat undescribed\nother y.zoldat.json - @y.zoldat.json\n.\n"))},
+       noteAt(".x.zoldat.zolstep",
+              Note2("copy y.zoldat @y.zoldat undescribed\nother y.zoldat.json - @y.zoldat.json\n.\n"))},
       {"a note of DATA Q naming the VIEW Q", in + ".q.zoldat.zolstep",
        noteAt(".q.zoldat.zolstep", Note2("delete q.zoldat 1 1\nother q.zolview - @q.zolview\n.\n")), "Q"},
       {"a note of P writing Y's description", in + p,
@@ -415,7 +417,8 @@ TEST_F(OwnFiles, ACatalogCopiedWithItsLogBesideItTakesTheLogAlong) {
   fs::copy_file(db, files / "live/shapes.zolcatdb");
   // A live session: its change is in the log, not yet in the database's file.
   std::string problem;
-  std::unique_ptr<sim::CatalogStore> live = sim::CatalogStore::Open(files / "live/shapes.zolcatdb", false, 1000, &problem);
+  std::unique_ptr<sim::CatalogStore> live =
+      sim::CatalogStore::Open(files / "live/shapes.zolcatdb", false, 1000, &problem);
   ASSERT_NE(live, nullptr) << problem;
   sim::StoredEntry entry;
   entry.name = "NEW";
