@@ -210,7 +210,9 @@ UserMenu ReadUserMenu(const HostFolderRoot* root, const std::string& type8, bool
       b = b < 0 ? -b : b;
       UserItem item{std::string(name, static_cast<size_t>(nameLength)), std::string(data, static_cast<size_t>(dataLength)),
                     code, static_cast<uint32_t>(a), noRows ? MenuItemGreyed : 0u, b};
-      if (name[0] == MenuSeparatorMark) {
+      // A separator, in either form, is never an item: its data is no command.
+      if (name[0] == MenuSeparatorMark ||
+          CompareBlankPadded(data, dataLength, MenuSeparatorData, sizeof MenuSeparatorData - 1) == 0) {
         if (b >= 1) separators.push_back(b);
       } else if (b >= 1) {
         const bool taken = std::any_of(placed.begin(), placed.end(), [&](const UserItem& p) { return p.position == b; });

@@ -105,6 +105,8 @@ bool ReadSmallMenu(const char* path, SmallMenu* menu);
 int32_t ShowSmallMenu(ControlHandle* list, SmallMenu* menu);
 // The first selected row (1-based), 0 when none is.
 int32_t OptionsSelectedRow(ControlHandle* list);
+// The list's rows; 0 when it cannot tell.
+int32_t OptionsRowCount(ControlHandle* list);
 void OptionsSelectRow(ControlHandle* list, int32_t row);
 OptionsRow OptionsReadRow(ControlHandle* list, int32_t row);
 // A row that could not be read: the frame's loop is told, StatusFailed answered.
@@ -124,11 +126,18 @@ bool OptionsRootHidden(const char* name, int32_t length, bool solutions);
 // Whether a root node's data reads On: it begins with "On", case and all.  The page and
 // the switches read it by this one rule.
 bool OptionsRootIsOn(const char* data, int32_t length);
+// Whether a key of the file-type menus names a file type as a whole: at most 8 bytes, no
+// trailing blank.  Any other key's first 8 bytes name another key's type.
+bool OptionsFileTypeUsable(const char* name, int32_t length);
 bool OptionsSolutionsOn();
 // CORE\EXPLORER\INIT and its number of keys.
 Status OptionsOpenInit(OpenKey& init, int32_t* keys);
 // Replaces a page-4 row's state by its opposite (or by `on`) and answers whether it did.
 bool OptionsSwitchRow(ExplorerOptionsRecord* record, int32_t row, const bool* on);
+// Switches the node of a page-4 row as the user saw it (to `on`, or to the opposite of what
+// the row shows) over the nodes as stored now, writes it, and leaves its row selected;
+// answers whether a key was written.  Page 4's row datum is its node's key number.
+bool OptionsSwitchRoot(ExplorerOptionsRecord* record, int32_t row, const bool* on);
 
 // The frame of the Explorer Options window and of the type editor: its title, kind and
 // help reference, a size that a saved size of the options window replaces, centred on the

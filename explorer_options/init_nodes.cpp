@@ -2,7 +2,8 @@
 // CORE\EXPLORER\INIT in order, leaving out the hidden ones, so rows and the keys of
 // listed nodes meet in step: a row belongs to the next key whose node page 4 shows as the
 // row's first cell, whole.  Only a key whose stored state differs from its row's is
-// written; every other key, hidden or unreadable, stays as it is.
+// written; every other key, hidden or unreadable, stays as it is.  A switch reads the page
+// again before it writes, so the rows are the nodes as stored then with the one switch.
 #include <cstring>
 
 #include "explorer_options/explorer_options.h"
@@ -94,20 +95,45 @@ Status ExplorerInitNodesWrite(ExplorerOptionsRecord* r, int32_t* written) {
   return 0;
 }
 
-namespace {
-
-// A key written is a stored change, also when a later row failed: the window has no undo,
-// so it enters its changed state, and the list, filled again, shows what is stored.
-void Switch(ExplorerOptionsRecord* r, int32_t row, bool on) {
-  if (!OptionsSwitchRow(r, row, &on)) return;
+bool OptionsSwitchRoot(ExplorerOptionsRecord* r, int32_t row, const bool* on) {
+  const OptionsRow shown = OptionsReadRow(r->list, row);
+  if (!shown.read) return false;
+  const bool target = on != nullptr ? *on : shown.icon != OptionsIconOn;
+  if (shown.icon == (target ? OptionsIconOn : OptionsIconOff)) return false;
+  // The switch goes over the nodes as stored now, so that what another session switched
+  // since the page was read is written back as it is: the page is read again, and the
+  // row's node found there by its key and its text.
+  if (ExplorerOptionsFillPage(r, PageRoots - 1) != 0) return false;
+  const int32_t rows = OptionsRowCount(r->list);
+  int32_t at = 0;
+  for (int32_t i = 1; i <= rows && at == 0; ++i) {
+    const OptionsRow now = OptionsReadRow(r->list, i);
+    if (now.read && now.datum == shown.datum && now.firstLength == shown.firstLength &&
+        std::memcmp(now.first, shown.first, static_cast<size_t>(shown.firstLength)) == 0)
+      at = i;
+  }
+  if (at == 0) {
+    MessageBoxStatus(r->frame, StatusKeyNotFound);
+    return false;
+  }
+  OptionsSelectRow(r->list, at);
+  if (!OptionsSwitchRow(r, at, &target)) return false;
+  // A key written is a stored change, also when a later row failed: the window has no
+  // undo, and the list, filled again, shows what is stored.
   int32_t written = 0;
-  if (ExplorerInitNodesWrite(r, &written) == 0 || written > 0) ExplorerOptionsChanged(r);
+  const Status s = ExplorerInitNodesWrite(r, &written);
+  OptionsSelectRow(r->list, at);
+  return s == 0 || written > 0;
 }
 
-}  // namespace
+void ExplorerInitNodeOn(ExplorerOptionsRecord* record, int32_t row) {
+  const bool on = true;
+  if (OptionsSwitchRoot(record, row, &on)) ExplorerOptionsChanged(record);
+}
 
-void ExplorerInitNodeOn(ExplorerOptionsRecord* record, int32_t row) { Switch(record, row, true); }
-
-void ExplorerInitNodeOff(ExplorerOptionsRecord* record, int32_t row) { Switch(record, row, false); }
+void ExplorerInitNodeOff(ExplorerOptionsRecord* record, int32_t row) {
+  const bool on = false;
+  if (OptionsSwitchRoot(record, row, &on)) ExplorerOptionsChanged(record);
+}
 
 }  // namespace zolzu2

@@ -44,18 +44,37 @@ void Type8Of(const OptionsRow& row, char* type8) {
   CopyBlankPadded(row.first, std::min(row.firstLength, TypeLength), type8, TypeLength);
 }
 
+// A file-type row whose key no type names stands for no type: acting on its first 8 bytes
+// would act on another key's type.  Refused, and the user told why.
+bool RefusedAsUnusable(ExplorerOptionsRecord* r, const OptionsRow& row) {
+  if (r->page != PageFiles || OptionsFileTypeUsable(row.first, row.firstLength)) return false;
+  MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::FileTypeUnusableRefused.number, 1, msg::KeyMessageTitle.number,
+                    BoxIconStop);
+  return true;
+}
+
 enum class Removal { Cancelled, Unreadable, NoIcon, Removed, Refused };
 
-// Asks, then removes the icon registered for the row's type.
+// Asks, then removes the icon registered for the row's type: the one the row showed (none
+// of its own while the list shows the types without one); another one, set since by
+// another session, is left.
 Removal RemoveIcon(ExplorerOptionsRecord* r, int32_t row) {
+  const OptionsRow read = OptionsReadRow(r->list, row);
+  if (!read.read) return Removal::Unreadable;
+  if (RefusedAsUnusable(r, read)) return Removal::Refused;
   if (MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::OptionsResetQuestion.number, 1,
                         msg::OptionsResetTitle.number, BoxIconQuestion | BoxOkCancel) == AnswerCancel)
     return Removal::Cancelled;
-  const OptionsRow read = OptionsReadRow(r->list, row);
-  if (!read.read) return Removal::Unreadable;
   char type8[TypeLength];
   Type8Of(read, type8);
-  if (OptionsLookupIcon(r->page, type8) == NoIcon) return Removal::NoIcon;
+  const int32_t now = OptionsLookupIcon(r->page, type8);
+  if (now != NoIcon && now != (r->showUnset != 0 ? NoIcon : read.icon)) {
+    MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::OptionsIconChanged.number, 1, msg::KeyMessageTitle.number,
+                      BoxIconStop);
+    Refill(r);
+    return Removal::Refused;
+  }
+  if (now == NoIcon) return Removal::NoIcon;
   if (Status s = OptionsSetIcon(r->page, type8, NoIcon); s != 0) {
     MessageBoxStatus(r->frame, s);
     return Removal::Refused;
@@ -71,6 +90,7 @@ bool ModifyRow(ExplorerOptionsRecord* r, int32_t row, Status* status) {
     *status = OptionsRowUnreadable(r);
     return false;
   }
+  if (RefusedAsUnusable(r, read)) return false;
   char type[OptionsTextCapacity] = {};
   if (!OptionsRunTypeEditor(r, 0, &read, type)) return false;
   Refill(r);
@@ -116,13 +136,13 @@ Status ShowMenu(ExplorerOptionsRecord* r) {
 Status DoubleClick(ExplorerOptionsRecord* r) {
   const int32_t selected = OptionsSelectedRow(r->list);
   if (selected == 0) return 0;
-  Status s = 0;
   if (r->page == PageRoots) {
     // Written at once, as the buttons do, but the window's changed state is not entered.
-    if (OptionsSwitchRow(r, selected, nullptr)) ExplorerInitNodesWrite(r);
-  } else {
-    ModifyRow(r, selected, &s);
+    OptionsSwitchRoot(r, selected, nullptr);
+    return 0;
   }
+  Status s = 0;
+  ModifyRow(r, selected, &s);
   OptionsSelectRow(r->list, selected);
   return s;
 }
@@ -176,6 +196,11 @@ int32_t OptionsSelectedRow(ControlHandle* list) {
       selection.pointer == nullptr)
     return 0;
   return static_cast<const int32_t*>(selection.pointer)[0];
+}
+
+int32_t OptionsRowCount(ControlHandle* list) {
+  ControlAttribute count = AttrQuery(attr::RowCount);
+  return ControlGetAttributes(list, &count, 1) == 0 && count.status == 0 ? static_cast<int32_t>(count.value) : 0;
 }
 
 void OptionsSelectRow(ControlHandle* list, int32_t row) {

@@ -25,7 +25,7 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kDescriptionCapacity = 40;
-constexpr int32_t kFileKeyCapacity = 32;
+constexpr int32_t kFileKeyCapacity = RegistryNameMax;
 constexpr int32_t kRootCapacity = 256;
 constexpr int32_t kShownCapacity = 100;
 constexpr int32_t kLabelCapacity = 50;
@@ -109,8 +109,19 @@ void FileRows(const ExplorerOptionsRecord* r, std::vector<PageRow>& rows) {
     int32_t length = kFileKeyCapacity;
     if (HostRegistryEnumKey(Session(), key.get(), i, name, &length, RegistryReadFlags) != 0 || length <= 0) continue;
     PageRow row;
+    row.first.assign(name, static_cast<size_t>(length));
+    if (!OptionsFileTypeUsable(row.first.data(), length)) {
+      // No type has this name, and its first bytes name another key's type: it is
+      // listed as itself, with no icon of its own, and nothing acts on it.
+      if (r->showUnset == 0) continue;
+      row.icon = NoIcon;
+      char text[kRootCapacity];
+      row.second.assign(text, static_cast<size_t>(MessageText(text, kRootCapacity, msg::FileTypeUnusable)));
+      named.emplace_back(row.first, std::move(row));
+      continue;
+    }
     std::string type;
-    if (name[0] == '*') {
+    if (length == 1 && name[0] == '*') {
       // The default for unknown types: it never has an icon of its own.
       if (r->showUnset == 0) continue;
       type = FileTypeUnknown;
@@ -119,7 +130,6 @@ void FileRows(const ExplorerOptionsRecord* r, std::vector<PageRow>& rows) {
       type = Type8(name, length);
       row.icon = OptionsLookupIcon(PageFiles, type.data());
     }
-    row.first.assign(name, static_cast<size_t>(std::min(length, TypeLength)));
     char description[kDescriptionCapacity + 1];
     const Insert insert = ins::Field(type.data(), TypeLength);
     const int32_t n = HostFormatText(description, sizeof description, "%8b Files", &insert, 1);
@@ -163,7 +173,8 @@ Status RootRows(ExplorerOptionsRecord* r, std::vector<PageRow>& rows) {
     row.first.assign(shown, static_cast<size_t>(OptionsRootShownAs(name, nameLength, shown, kRootCapacity)));
     row.second.assign(data, static_cast<size_t>(dataLength));
     row.icon = OptionsRootIsOn(data, dataLength) ? OptionsIconOn : OptionsIconOff;
-    row.datum = static_cast<uint64_t>(rows.size());
+    // The row's key: what a switch finds its node by once the page is read again.
+    row.datum = static_cast<uint64_t>(i + 1);
     rows.push_back(std::move(row));
   }
   return 0;
@@ -189,6 +200,10 @@ Status OptionsOpenInit(OpenKey& init, int32_t* keys) {
 }
 
 bool OptionsRootIsOn(const char* data, int32_t length) { return BeginsWith(data, length, "On"); }
+
+bool OptionsFileTypeUsable(const char* name, int32_t length) {
+  return length > 0 && length <= TypeLength && TrimmedLength(name, length) == length;
+}
 
 bool OptionsSolutionsOn() {
   double value = 1;

@@ -63,7 +63,7 @@ Actions ActionsOf(ControlHandle* list) {
 // Each row's datum is its place less 1: after an insertion or a removal in the middle the
 // rows below are written again with their new one.
 void RenumberRows(ControlHandle* list, int32_t from) {
-  const int32_t count = TypeEditorRowCount(list);
+  const int32_t count = OptionsRowCount(list);
   for (int32_t row = std::max(from, 1); row <= count; ++row) {
     ListRowCells cells;
     if (!ReadListRow(list, row, &cells)) return;
@@ -170,7 +170,7 @@ Status TypeEditorAddAction(TypeEditorRecord* r) {
   r->changed = 1;
   // "@" typed as a command is the built-in command, shown by its text.
   const std::string shown = TypeMenuShown(r, std::string(command, static_cast<size_t>(commandLength)));
-  const int32_t selected = OptionsSelectedRow(r->list), count = TypeEditorRowCount(r->list);
+  const int32_t selected = OptionsSelectedRow(r->list), count = OptionsRowCount(r->list);
   const int32_t position = selected != 0 ? selected + 1 : count + 1;
   TextItem cells[2] = {TextItem{static_cast<uint32_t>(labelLength), 0, label},
                        TextItem{static_cast<uint32_t>(shown.size()), 0, shown.data()}};
@@ -183,7 +183,7 @@ Status TypeEditorAddAction(TypeEditorRecord* r) {
   ControlMethods(r->list, ListAddRows, add, 5);
   if (selected != 0) RenumberRows(r->list, position + 1);
   TypeEditorEnable(r->reset, true);
-  if (TypeEditorRowCount(r->list) == 1) SetRows(r, true);
+  if (OptionsRowCount(r->list) == 1) SetRows(r, true);
   // The first action becomes the default.
   if (!TypeAction{std::string(label, static_cast<size_t>(labelLength)), shown}.separator() &&
       ActionsOf(r->list).count == 1)
@@ -241,7 +241,7 @@ Status TypeEditorRemoveAction(TypeEditorRecord* r) {
   ControlMethods(r->list, ListDeleteRows, remove, 2);
   RenumberRows(r->list, selected);
   TypeEditorEnable(r->reset, true);
-  const bool any = TypeEditorRowCount(r->list) > 0;
+  const bool any = OptionsRowCount(r->list) > 0;
   if (!any) {
     SetRows(r, false);
     TypeEditorSetText(r->defaultAction, {});

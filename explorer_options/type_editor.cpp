@@ -99,7 +99,8 @@ bool Accept(TypeEditorRecord* r, bool adding, int32_t startIcon, int32_t default
     ControlSetAttributes(r->iconButton, &shown, 1);
     r->changed = 1;
   }
-  if ((r->changed != 0 || removeIcon) && TypeMenuSave(r, removeIcon) != 0) return false;
+  // A new type is stored whatever was edited: OK is what makes it.
+  if ((r->changed != 0 || removeIcon || adding) && TypeMenuSave(r, removeIcon) != 0) return false;
   if (adding) std::memcpy(callerType, name.data(), name.size());
   return true;
 }
@@ -138,7 +139,9 @@ Status ExplorerTypeEditor(int32_t add, ExplorerOptionsRecord* options, char* typ
   const int32_t startIcon = *icon;
 
   TypeEditorRecord r{};
-  r.icon = startIcon;
+  r.icon = r.shownIcon = startIcon;
+  r.storedIcon = NoIcon;
+  r.adding = adding;
   r.placeholder = TypeMenuPlaceholder();
   Dialog dialog;
   OptionsButtons b;
@@ -167,6 +170,9 @@ Status ExplorerTypeEditor(int32_t add, ExplorerOptionsRecord* options, char* typ
                                                         static_cast<int32_t>(path.size()), menu.out());
     if (s != 0) menu.Close();
     r.loadedShort = s != 0 && !StatusIs(s, StatusKeyNotFound);
+    char type8[TypeLength];
+    CopyBlankPadded(type, std::min(typeLength, TypeLength), type8, TypeLength);
+    r.storedIcon = OptionsLookupIcon(r.kind, type8);
   }
 
   const Text iconLabel(msg::TypeIconLabel), iconHelp(msg::TypeIconHelp);
@@ -239,7 +245,7 @@ Status ExplorerTypeEditor(int32_t add, ExplorerOptionsRecord* options, char* typ
   ControlSetAttributes(r.list, &view, 1);
 
   if (!adding && menu) TypeMenuLoad(&r, menu.get());
-  const bool rows = TypeEditorRowCount(r.list) > 0;
+  const bool rows = OptionsRowCount(r.list) > 0;
 
   // The action buttons under the list.
   bool resettable = false;
@@ -293,10 +299,15 @@ Status ExplorerTypeEditor(int32_t add, ExplorerOptionsRecord* options, char* typ
     const int32_t closing = dialog.Run(ring, r.iconButton, kOkBoxClosing);
     if (closing == CommandUnread && r.changed != 0)
       MessageBoxStatusText(r.frame, StatusFailed, msg::ExplorerSet, msg::TypeNothingChanged.number, BoxIconStop);
-    if (closing != CommandEnd) return StatusCancelled;
+    if (closing != CommandEnd) {
+      // A Reset stored is a change, whatever ends the editor.
+      if (r.stored && changed != nullptr) *changed = 1;
+      return StatusCancelled;
+    }
     if (Accept(&r, adding, startIcon, defaultIcon, type)) break;
   }
-  if (changed != nullptr) *changed = 1;
+  // Only what was stored is a change: the caller then shows its stored state.
+  if (changed != nullptr) *changed = r.stored ? 1 : 0;
   return 0;
 }
 

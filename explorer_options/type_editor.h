@@ -7,8 +7,16 @@
 #include <vector>
 
 #include "explorer_options/explorer_options.h"
+#include "host/registry.h"
 
 namespace zolzu2 {
+
+// A value of a menu key as it is read.
+struct TypeMenuValue {
+  std::string name, data;
+  int32_t type = RegistryString;
+  bool operator==(const TypeMenuValue&) const = default;
+};
 
 struct TypeEditorRecord {
   HostFrame* frame;
@@ -31,6 +39,19 @@ struct TypeEditorRecord {
   // The menu did not load whole (a value the list cannot hold, a read the host refused):
   // a save would delete what was not read, so none is made.
   bool loadedShort;
+  bool adding;
+  // The menu key as the editor read it, whether it was there and its values in the
+  // registry's order, and the icon the type had of its own then (NoIcon: none): a save
+  // or Reset acts only while they are still so, since another session may have changed
+  // them meanwhile.
+  bool menuFound;
+  std::vector<TypeMenuValue> menuRead;
+  int32_t storedIcon;
+  // The icon the editor showed for the type: OK registers one only when the user chose
+  // another.
+  int32_t shownIcon;
+  // Something was stored (OK's save, or Reset): the editor answers that as its change.
+  bool stored;
 };
 
 // Icons with a meaning of their own in the editor.
@@ -39,7 +60,6 @@ inline constexpr int32_t TypeEditorFrameIcon = 385;
 
 // The "@" of a menu key: the default action's value name, and the built-in command.
 inline constexpr char TypeMenuBuiltIn[] = "@";
-inline constexpr char TypeMenuSeparator[] = "Separator";
 // The list's limits: entries (actions and separators); a value name as it is written, in
 // a buffer of 255 bytes with its terminator; and so a label, whose value name is at most
 // "-256;" and the label.
@@ -70,7 +90,6 @@ Status TypeEditorResetAction(TypeEditorRecord* record);
 
 // The editor's view of its list and fields.
 std::vector<TypeAction> TypeEditorRows(ControlHandle* list, bool* complete = nullptr);
-int32_t TypeEditorRowCount(ControlHandle* list);
 bool TypeEditorReadRow(ControlHandle* list, int32_t row, TypeAction* out);
 std::string TypeEditorFieldText(ControlHandle* field, int32_t limit = TypeMenuTextMax + 1);
 void TypeEditorSetText(ControlHandle* field, const std::string& text);

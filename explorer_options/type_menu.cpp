@@ -14,6 +14,7 @@
 #include "explorer_options/type_editor.h"
 #include "host/files.h"
 #include "host/host_folders.h"
+#include "host/menu_items.h"
 #include "host/registry.h"
 #include "module/dialog_builder.h"
 #include "module/kept_keys.h"
@@ -67,19 +68,13 @@ Status RemoveUserKey(const std::string& path) {
   return StatusIs(s, StatusKeyNotFound) ? 0 : s;
 }
 
-// A value of a menu key as it is read.
-struct MenuValue {
-  std::string name, data;
-  int32_t type = RegistryString;
-};
-
 // The merged registry joins the user's and the system's values of a key value by value:
 // a value of the user's copy with no data hides the system's value of its name, and is
 // no entry of the menu.  The host-folder menus read it so too.
-bool Hides(const MenuValue& v) { return v.data.empty(); }
+bool Hides(const TypeMenuValue& v) { return v.data.empty(); }
 
 // Every value of an open key, read whole (the longest name and data the key holds).
-Status ReadValues(uint32_t key, std::vector<MenuValue>* out) {
+Status ReadValues(uint32_t key, std::vector<TypeMenuValue>* out) {
   int32_t values = 0, longestName = 0, longestData = 0;
   if (Status s = HostRegistryQueryKeyInfo(Session(), key, nullptr, nullptr, &values, &longestName, &longestData,
                                           RegistryReadFlags))
@@ -97,10 +92,12 @@ Status ReadValues(uint32_t key, std::vector<MenuValue>* out) {
   return 0;
 }
 
-// The values of the key at `path` below a root; none when the key is not there.
-Status ReadKeyAt(uint32_t root, const std::string& path, std::vector<MenuValue>* out) {
+// The values of the key at `path` below a root; none when the key is not there, and
+// `found` says which.
+Status ReadKeyAt(uint32_t root, const std::string& path, std::vector<TypeMenuValue>* out, bool* found = nullptr) {
   OpenKey key;
   const Status s = Open(root, path, key);
+  if (found != nullptr) *found = s == 0;
   if (StatusIs(s, StatusKeyNotFound)) return 0;
   if (s != 0 || !key) return s != 0 ? s : StatusFailed;
   return ReadValues(key.get(), out);
@@ -122,20 +119,20 @@ std::string LabelOf(const std::string& name) {
   return semi == std::string::npos ? name : name.substr(semi + 1);
 }
 
-Status WriteValue(uint32_t key, const MenuValue& v) {
+Status WriteValue(uint32_t key, const TypeMenuValue& v) {
   return HostRegistrySetValue(Session(), key, v.name.data(), static_cast<int32_t>(v.name.size()), v.type, v.data.data(),
                               static_cast<int32_t>(v.data.size()), 0);
 }
 
 // The user's key made anew with these values, in their order.
-Status WriteUserKey(const std::string& path, const std::vector<MenuValue>& values) {
+Status WriteUserKey(const std::string& path, const std::vector<TypeMenuValue>& values) {
   OpenKey key;
   double disposition = 0;
   if (Status s = HostRegistryCreateKey(Session(), RegistryRootUser, path.data(), static_cast<int32_t>(path.size()),
                                        key.out(), &disposition, 0))
     return s;
   if (!key) return StatusFailed;
-  for (const MenuValue& v : values)
+  for (const TypeMenuValue& v : values)
     if (Status s = WriteValue(key.get(), v)) return s;
   return 0;
 }
@@ -158,18 +155,54 @@ Status Refused(TypeEditorRecord* r, Status s, KeptUserKeys* kept) {
   return StatusFailed;
 }
 
+std::string Type8Of(const std::string& typed) {
+  std::string type8(TypeLength, ' ');
+  CopyBlankPadded(typed.data(), static_cast<int32_t>(typed.size()), type8.data(), TypeLength);
+  return type8;
+}
+
+// Whether the type is still as the editor read it: its menu key (read now), and its own
+// icon when `icon`; a read the host refused is its status.
+Status CheckAsRead(const TypeEditorRecord* r, const std::string& path, const std::string& typed, bool icon,
+                   bool* same) {
+  bool found = false;
+  std::vector<TypeMenuValue> now;
+  if (Status s = ReadKeyAt(RegistryRootMerged, path, &now, &found)) return s;
+  *same = found == r->menuFound && now == r->menuRead &&
+          (!icon || OptionsLookupIcon(r->kind, Type8Of(typed).data()) == r->storedIcon);
+  return 0;
+}
+
+// Another session changed the type after the editor read it: nothing is stored, the stage
+// goes, and the user is told; the editor waits.
+Status Stale(TypeEditorRecord* r, KeptUserKeys* kept) {
+  if (kept != nullptr && kept->Restore() != 0) {
+    MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeMenuNotRestored.number, 1, msg::ExplorerBoxTitle.number,
+                      BoxIconStop);
+    return StatusFailed;
+  }
+  Stop(r, msg::TypeChangedElsewhere, 2);
+  return StatusFailed;
+}
+
 // Reset's keys: a file type keeps a menu key of its own, a copy of the system's (the file
 // page lists the types by these keys); the others' go; then the user's icon key.  Whole
 // or not at all, and a refusal told.
-Status ResetKeys(TypeEditorRecord* r, const std::string& menuPath, const std::string& iconPath) {
-  std::vector<MenuValue> system;
+Status ResetKeys(TypeEditorRecord* r, const std::string& typed, const std::string& menuPath,
+                 const std::string& iconPath) {
+  std::vector<TypeMenuValue> system;
   if (r->kind == PageFiles)
     if (Status s = ReadKeyAt(RegistryRootSystem, menuPath, &system)) return Refused(r, s, nullptr);
   const std::string paths[] = {menuPath, iconPath};
   for (const std::string& path : paths)
     if (Status s = CheckNoSubkeys(path)) return Refused(r, s, nullptr);
+  // What the user saw is what Reset deletes: checked under the stage's hold, so that no
+  // other session's save comes between the check and the change.
   KeptUserKeys kept(Session());
   if (Status s = kept.Keep(paths)) return Refused(r, s, &kept);
+  bool same = false;
+  if (Status s = CheckAsRead(r, menuPath, typed, true, &same)) return Refused(r, s, &kept);
+  if (!same) return Stale(r, &kept);
   if (Status s = RemoveUserKey(menuPath)) return Refused(r, s, &kept);
   if (r->kind == PageFiles)
     if (Status s = WriteUserKey(menuPath, system)) return Refused(r, s, &kept);
@@ -181,8 +214,8 @@ Status ResetKeys(TypeEditorRecord* r, const std::string& menuPath, const std::st
 }  // namespace
 
 bool TypeAction::separator() const {
-  return CompareBlankPadded(command.data(), static_cast<int64_t>(command.size()), TypeMenuSeparator,
-                            Length(TypeMenuSeparator)) == 0;
+  return CompareBlankPadded(command.data(), static_cast<int64_t>(command.size()), MenuSeparatorData,
+                            Length(MenuSeparatorData)) == 0;
 }
 
 std::string TypeMenuKeyPath(uint32_t kind, const char* type, int32_t length) {
@@ -222,11 +255,6 @@ void TypeEditorEnable(ControlHandle* control, bool enabled) {
   ControlSetAttributes(control, &a, 1);
 }
 
-int32_t TypeEditorRowCount(ControlHandle* list) {
-  ControlAttribute count = AttrQuery(attr::RowCount);
-  return ControlGetAttributes(list, &count, 1) == 0 && count.status == 0 ? static_cast<int32_t>(count.value) : 0;
-}
-
 bool TypeEditorReadRow(ControlHandle* list, int32_t row, TypeAction* out) {
   ListRowCells cells;
   if (!ReadListRow(list, row, &cells)) return false;
@@ -236,7 +264,7 @@ bool TypeEditorReadRow(ControlHandle* list, int32_t row, TypeAction* out) {
 }
 
 std::vector<TypeAction> TypeEditorRows(ControlHandle* list, bool* complete) {
-  std::vector<TypeAction> rows(static_cast<size_t>(std::max(TypeEditorRowCount(list), 0)));
+  std::vector<TypeAction> rows(static_cast<size_t>(std::max(OptionsRowCount(list), 0)));
   if (complete != nullptr) *complete = true;
   for (size_t i = 0; i < rows.size(); ++i)
     if (!TypeEditorReadRow(list, static_cast<int32_t>(i + 1), &rows[i])) {
@@ -252,6 +280,8 @@ Status TypeMenuLoad(TypeEditorRecord* r, uint32_t key) {
   BusyWhile busy(BusyFolders);
   // Short until every value is read.
   r->loadedShort = true;
+  r->menuFound = true;
+  r->menuRead.clear();
   int32_t values = 0;
   if (HostRegistryQueryKeyInfo(Session(), key, nullptr, nullptr, &values, nullptr, nullptr, RegistryReadFlags) != 0)
     return 0;
@@ -273,8 +303,9 @@ Status TypeMenuLoad(TypeEditorRecord* r, uint32_t key) {
       whole = false;
       break;
     }
-    const MenuValue value{std::string(name, static_cast<size_t>(nameLength)),
-                          std::string(data, static_cast<size_t>(dataLength)), type};
+    r->menuRead.push_back({std::string(name, static_cast<size_t>(nameLength)),
+                           std::string(data, static_cast<size_t>(dataLength)), type});
+    const TypeMenuValue& value = r->menuRead.back();
     if (Hides(value)) continue;
     std::string command = TypeMenuShown(r, value.data);
     if (IsDefaultName(value.name)) {
@@ -337,14 +368,17 @@ Status TypeMenuSave(TypeEditorRecord* r, bool removeIcon) {
   }
 
   // A row keeps the mark of the first old value whose label is exactly its own: "&Edit"
-  // must not take the mark of "&Edit all".  The old key is read whole, or nothing is saved.
+  // must not take the mark of "&Edit all".  The old key is read whole, or nothing is saved;
+  // and it is the key the editor read, or another session's actions would be deleted.
   std::vector<bool> marked(rows.size(), false);
   {
-    std::vector<MenuValue> old;
-    if (Status s = ReadKeyAt(RegistryRootMerged, path, &old)) return Refused(r, s, nullptr);
-    std::erase_if(old, [](const MenuValue& v) { return Hides(v) || IsDefaultName(v.name); });
+    std::vector<TypeMenuValue> old;
+    bool found = false;
+    if (Status s = ReadKeyAt(RegistryRootMerged, path, &old, &found)) return Refused(r, s, nullptr);
+    if (found != r->menuFound || old != r->menuRead) return Stale(r, nullptr);
+    std::erase_if(old, [](const TypeMenuValue& v) { return Hides(v) || IsDefaultName(v.name); });
     for (size_t i = 0; i < rows.size(); ++i)
-      for (const MenuValue& v : old)
+      for (const TypeMenuValue& v : old)
         if (LabelOf(v.name) == rows[i].label) {
           const int32_t number = NumberOf(v.name);
           if (number == kUnparsed) return Refused(r, StatusFailed, nullptr);
@@ -354,7 +388,7 @@ Status TypeMenuSave(TypeEditorRecord* r, bool removeIcon) {
   }
 
   // The values to write, all made before the user's key is touched.
-  std::vector<MenuValue> written;
+  std::vector<TypeMenuValue> written;
   int32_t offset = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].separator()) --offset;
@@ -374,10 +408,10 @@ Status TypeMenuSave(TypeEditorRecord* r, bool removeIcon) {
   // The system's values that the menu no longer has are hidden by a value of their name
   // with no data: what the Explorer shows is then the saved menu and no more.
   {
-    std::vector<MenuValue> system;
+    std::vector<TypeMenuValue> system;
     if (Status s = ReadKeyAt(RegistryRootSystem, path, &system)) return Refused(r, s, nullptr);
-    for (const MenuValue& v : system) {
-      const auto named = [&](const MenuValue& w) {
+    for (const TypeMenuValue& v : system) {
+      const auto named = [&](const TypeMenuValue& w) {
         return EqualIgnoreCase(w.name.data(), static_cast<int32_t>(w.name.size()), v.name.data(),
                                static_cast<int32_t>(v.name.size()));
       };
@@ -385,22 +419,27 @@ Status TypeMenuSave(TypeEditorRecord* r, bool removeIcon) {
     }
   }
 
-  // The menu, then the icon: a refused step puts the user's keys back as they were.
-  const bool icon = r->icon != TypeIconNone || removeIcon;
+  // The menu, then the icon, when the user chose one (a new type's is chosen): an icon
+  // left alone is not written back over one another session set meanwhile.  A refused
+  // step puts the user's keys back as they were.
+  const bool icon = removeIcon || (r->icon != TypeIconNone && (r->adding || r->icon != r->shownIcon));
   std::vector<std::string> paths = {path};
   if (icon) paths.push_back(TypeIconKeyPath(r->kind, typed.data(), static_cast<int32_t>(typed.size())));
   if (Status s = CheckNoSubkeys(path)) return Refused(r, s, nullptr);
   KeptUserKeys kept(Session());
   if (Status s = kept.Keep(paths)) return Refused(r, s, &kept);
+  // Checked again under the stage's hold: no other session's save comes between this
+  // check and the writes.
+  bool same = false;
+  if (Status s = CheckAsRead(r, path, typed, icon && !r->adding, &same)) return Refused(r, s, &kept);
+  if (!same) return Stale(r, &kept);
   if (Status s = RemoveUserKey(path)) return Refused(r, s, &kept);
   if (Status s = WriteUserKey(path, written)) return Refused(r, s, &kept);
-  if (icon) {
-    char type8[TypeLength];
-    CopyBlankPadded(typed.data(), static_cast<int32_t>(typed.size()), type8, TypeLength);
-    if (Status s = OptionsSetIcon(r->kind, type8, r->icon != TypeIconNone ? r->icon : NoIcon))
+  if (icon)
+    if (Status s = OptionsSetIcon(r->kind, Type8Of(typed).data(), r->icon != TypeIconNone ? r->icon : NoIcon))
       return Refused(r, s, &kept);
-  }
   if (Status s = kept.Drop()) return Refused(r, s, &kept);
+  r->stored = true;
   return 0;
 }
 
@@ -414,15 +453,14 @@ Status TypeEditorResetAction(TypeEditorRecord* r) {
   const std::string menuPath = TypeMenuKeyPath(r->kind, typed.data(), length);
   if (menuPath.empty()) return 0;
 
-  if (ResetKeys(r, menuPath, iconPath) != 0) return 0;
+  if (ResetKeys(r, typed, menuPath, iconPath) != 0) return 0;
+  r->stored = true;
 
-  // The button shows the icon the type has now, and the editor will store that one.
-  char type8[TypeLength];
-  CopyBlankPadded(typed.data(), length, type8, TypeLength);
-  const int32_t now = OptionsLookupIcon(r->kind, type8);
+  // The button shows the icon the type has now, the one the editor stands on from here.
+  const int32_t now = OptionsLookupIcon(r->kind, Type8Of(typed).data());
   ControlAttribute shown = AttrInt(attr::Icon, now);
   ControlSetAttributes(r->iconButton, &shown, 1);
-  r->icon = now;
+  r->icon = r->shownIcon = r->storedIcon = now;
   TypeEditorEnable(r->reset, false);
   TypeEditorSetText(r->defaultAction, {});
 
@@ -431,10 +469,12 @@ Status TypeEditorResetAction(TypeEditorRecord* r) {
   const Status opened = Open(RegistryRootMerged, menuPath, menu);
   if (opened == 0 && menu) {
     TypeMenuLoad(r, menu.get());
-    rows = TypeEditorRowCount(r->list) > 0;
+    rows = OptionsRowCount(r->list) > 0;
   } else {
     ControlMethods(r->list, ListClearRows, nullptr, 0);
     r->loadedShort = !StatusIs(opened, StatusKeyNotFound);
+    r->menuFound = false;
+    r->menuRead.clear();
   }
   for (ControlHandle* c : {r->modify, r->remove, r->setDefault}) TypeEditorEnable(c, rows);
   return 0;

@@ -25,4 +25,7 @@
 inline constexpr char FileMenusKey[] = "CORE\\EXPLORER\\MENUS\\FILES";
 inline constexpr char MenuDefaultActionMark = '@';
 inline constexpr char MenuSeparatorMark = '-';
+// The data of a value that is a separator line, as the type editor writes one (its number
+// the item it follows, 0 for none): compared blank-padded, case and all.
+inline constexpr char MenuSeparatorData[] = "Separator";
 

@@ -347,6 +347,14 @@ inline constexpr MessageId TypeMenuNotRestored{ExplorerSet, 451};  // the same, 
 // Two lines: a save of the user's keys refused because a save cut off earlier left its
 // copies (module/kept_keys.h).
 inline constexpr MessageId KeptStageLeft{ExplorerSet, 452};
+// Two lines: the type changed in another session after the editor read it.
+inline constexpr MessageId TypeChangedElsewhere{ExplorerSet, 454};
+// The file types page: a key whose name no type has (longer than a type, or ending in a
+// blank), its row's description and the refusal of an act on it; and an icon removal
+// refused because the icon changed after the list showed it.
+inline constexpr MessageId FileTypeUnusable{ExplorerSet, 456};
+inline constexpr MessageId FileTypeUnusableRefused{ExplorerSet, 457};
+inline constexpr MessageId OptionsIconChanged{ExplorerSet, 458};
 inline constexpr MessageId TypeResetQuestion{ExplorerSet, 445};  // four lines
 inline constexpr MessageId TypeNameBlank{ExplorerSet, 533};
 inline constexpr MessageId TypeIconNeeded{ExplorerSet, 540};  // three lines

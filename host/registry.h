@@ -62,7 +62,8 @@ inline constexpr Status StatusRegistryReadOnly = static_cast<Status>(0x8001b009u
 inline constexpr Status StatusKeyHasSubkeys = static_cast<Status>(0x8001b00au);
 inline constexpr Status StatusRegistryRefused = static_cast<Status>(0x8001b00bu);  // a root, or into itself
 inline constexpr Status StatusNoMoreEntries = static_cast<Status>(0x8001b00cu);
-// Another session held the registry's lock past the host's wait; nothing was changed.
+// Another session held the registry's lock, or a path held (HostRegistryHold), past the
+// host's wait; nothing was changed.
 inline constexpr Status StatusRegistryBusy = static_cast<Status>(0x8001b00du);
 // The registry-file module's compare: the registry does not hold what the file says.
 inline constexpr Status StatusRegistryDiffers = static_cast<Status>(0x8001b00eu);

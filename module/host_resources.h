@@ -39,6 +39,26 @@ class OpenKey {
   uint32_t key_ = 0;
 };
 
+// A key path held from HostRegistryHold, released for the caller that took it.
+class RegistryHold {
+ public:
+  explicit RegistryHold(SessionHandle caller = Session()) : caller_(caller) {}
+  ~RegistryHold() { Release(); }
+  RegistryHold(const RegistryHold&) = delete;
+  RegistryHold& operator=(const RegistryHold&) = delete;
+
+  Status Take(uint32_t root, const char* path, int32_t length) {
+    Release();
+    return HostRegistryHold(caller_, root, path, length, &hold_);
+  }
+  explicit operator bool() const { return hold_ != 0; }
+  Status Release() { return hold_ != 0 ? HostRegistryRelease(caller_, std::exchange(hold_, 0)) : 0; }
+
+ private:
+  SessionHandle caller_;
+  uint32_t hold_ = 0;
+};
+
 // An open catalog, closed when this goes.
 class OpenCatalog {
  public:

@@ -11,8 +11,9 @@ namespace {
 
 // A key of the user's root only the module's changes make, and only while one runs: a key
 // one level below the root, so that removing it leaves no level it made.  The message
-// KeptStageLeft names it to the user.
+// KeptStageLeft names it to the user, and the value of each slot that names its key.
 constexpr char kStage[] = "ZOLZU2.KEPT";
+constexpr char kSlotKey[] = "Key";
 
 int32_t Length(const std::string& text) { return static_cast<int32_t>(text.size()); }
 
@@ -32,9 +33,19 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
-KeptUserKeys::KeptUserKeys(SessionHandle caller) : caller_(caller) {}
+KeptUserKeys::KeptUserKeys(SessionHandle caller) : caller_(caller), hold_(caller) {}
 
 Status KeptUserKeys::Keep(std::span<const std::string> paths) {
+  if (Status s = hold_.Take(RegistryRootUser, kStage, sizeof kStage - 1)) return s;
+  {
+    OpenKey stage(caller_);
+    const Status s = Open(caller_, kStage, stage);
+    if (s == 0) {
+      stageLeft_ = true;
+      return StatusTargetExists;
+    }
+    if (!StatusIs(s, StatusKeyNotFound)) return s;
+  }
   // Everything is read before anything is made; a key is noted once it is known, so that
   // Restore deletes only keys known to have been missing.
   for (const std::string& path : paths) {
@@ -63,19 +74,10 @@ Status KeptUserKeys::Keep(std::span<const std::string> paths) {
     }
     keys_.push_back(std::move(k));
   }
-  if (std::none_of(keys_.begin(), keys_.end(), [](const Key& k) { return !k.leaf.empty(); })) return 0;
-  {
-    OpenKey stage(caller_);
-    const Status s = Open(caller_, kStage, stage);
-    if (s == 0) {
-      stageLeft_ = true;
-      return StatusTargetExists;
-    }
-    if (!StatusIs(s, StatusKeyNotFound)) return s;
-  }
+  // Every key gets its slot, one that did not exist too: a change cut off part way is
+  // then always found, and the slot says which key it made.
   int32_t slots = 0;
   for (Key& k : keys_) {
-    if (k.leaf.empty()) continue;
     const std::string slot = std::string(kStage) + "\\" + std::to_string(++slots);
     OpenKey into(caller_);
     double disposition = 0;
@@ -84,6 +86,10 @@ Status KeptUserKeys::Keep(std::span<const std::string> paths) {
       return s;
     staged_ = true;
     k.slot = slot;
+    if (Status s = HostRegistrySetValue(caller_, into.get(), kSlotKey, sizeof kSlotKey - 1, RegistryString,
+                                        k.path.data(), Length(k.path), 0))
+      return s;
+    if (k.leaf.empty()) continue;
     OpenKey from(caller_);
     if (Status s = Open(caller_, k.path, from)) return s;
     if (Status s = HostRegistryCopyKeyContents(caller_, from.get(), into.get(), 1, 0)) return s;

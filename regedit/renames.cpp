@@ -261,6 +261,12 @@ void RegeditRenameValueInPlace(ControlHandle* control, int32_t rowNumber, const 
     RegeditTell(scene.window(), msg::RegistryNotRenamable, 1);
     return;
   }
+  // An edit that leaves the row's text, or its value's name, as it was (in any case, as the
+  // rename prompt takes it) renames nothing: the "(Default)" row's text names no value.
+  int32_t valueLength = 0;
+  const char* value = RegeditRowValueName(row, &valueLength);
+  if (EqualIgnoreCase(name, length, row.label, row.labelLength) || EqualIgnoreCase(name, length, value, valueLength))
+    return;
   // Refused as the rename prompt refuses it, so both ways of renaming take the same names.
   if (FindByte(name, length, '\\') >= 0) {
     RegeditTell(scene.window(), msg::RegistryNameHasSeparator, 2);

@@ -32,8 +32,8 @@ MODULE_FLOORS = [
 SIMHOST = "simhost"
 # Areas of the simulated host whose units stand on floors, lowest first.
 SIMHOST_AREA_FLOORS = {
-    # The registry, then its text files and type icons over it, then its services.
-    "registry": [["registry"], ["registry_file", "type_icons"], ["registry_services"]],
+    # The registry, then its text files, type icons and holds over it, then its services.
+    "registry": [["registry"], ["registry_file", "type_icons", "registry_holds"], ["registry_services"]],
 }
 # Files that are parts of a unit of their area rather than units of their own: the
 # registry's store header, which its files share, and the files of its ways of reading.

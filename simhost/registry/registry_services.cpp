@@ -6,6 +6,7 @@
 #include "host/menu_items.h"
 #include "simhost/registry/registry.h"
 #include "simhost/registry/registry_file.h"
+#include "simhost/registry/registry_holds.h"
 #include "simhost/registry/type_icons.h"
 
 namespace sim {
@@ -218,6 +219,7 @@ Status ObjectMenuKey(void* root) {
 
 void BindRegistryServices(Sim& sim) {
   BindTypeIconServices(sim);
+  BindRegistryHoldServices(sim);
   sim.area<Registry>();
   sim.Bind<host::svc::HostRegistryOpenKey>(&OpenKey);
   sim.Bind<host::svc::HostObjectMenuKey>(&ObjectMenuKey);

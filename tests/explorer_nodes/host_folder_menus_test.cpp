@@ -175,6 +175,31 @@ TEST_F(HostFolderMenusTest, ListMenuItemsFollowTheSelectionAndTheFileTypeMenus) 
   EXPECT_EQ(ListFlags(root), With({G, S | G}, {G, G, S, G, S | G, G, G, S | G, G}));
 }
 
+// A separator as the type editor writes it, data "Separator" under the number of the item
+// it follows (0 when it comes first), is a line after that item, never an item of its own
+// that would run a command named Separator.
+TEST_F(HostFolderMenusTest, ASeparatorTheTypeEditorWroteIsNeverAnItem) {
+  File("e.mdx");
+  NodeRecord* root = Root();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<uint32_t> head;
+    const char* shown;
+  } cases[] = {
+      {"first, numbered 0", {{"0;", "Separator"}, {"1;&Browse", "PERUSE '%s'"}}, {S}, "\"Browse\", \"Assign"},
+      {"after an item", {{"1;&Edit", "EDIT '%s'"}, {"1;Line", "Separator"}, {"2;&View", "VIEW '%s'"}}, {S, S},
+       "\"Edit\", \"View\", \"Assign"},
+  };
+  for (const Case& c : cases) {
+    host().area<sim::Registry>().RemoveAt({sim::RegistryView::User, {"CORE", "EXPLORER", "MENUS", "FILES", "mdx"}}, true);
+    for (const auto& [name, data] : c.values) SetMenuValue("mdx", name, data);
+    SelectRows({"e.mdx"});
+    EXPECT_EQ(ListFlags(root), With(c.head, {G, G, S, 0, S | G, 0, 0, S, 0})) << c.what;
+    EXPECT_TRUE(host().TranscriptHas("menu", c.shown)) << c.what;
+  }
+}
+
 // The window's menu items as the host-folder nodes set them: by the node that becomes
 // current or is listed, and after the list menu's delete.  Every item starts each case
 // at a value no step writes, so that an item left alone shows as such.

@@ -5,6 +5,7 @@
 
 #include "host/registry.h"
 #include "tests/explorer_options/options_fixture.h"
+#include "tests/support/registry_values.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ TEST_F(InitNodesTest, NodesShownAlikeEachTakeTheirOwnSwitch) {
   EXPECT_EQ(StoredInit(), (Keys{"Libraries2=On", "Libraries=On"}));
 }
 
-TEST_F(InitNodesTest, HiddenKeysKeepTheirValuesAndAreNotOpenedPastTheLastRow) {
+TEST_F(InitNodesTest, HiddenKeysKeepTheirValuesAndAnUnreadableOneIsLeft) {
   // Files hidden on the fixed-size display holds a number; SOLUTIONS, hidden and last,
-  // would fail its next open.
+  // fails its next open.
   InitKeys({{"Filerefs", "Off"}, {"Files", "Off"}, {"Libraries", "Off"}, {"SOLUTIONS", "On"}});
   registry().SetWritable(sim::RegistryView::System, true);
   const int32_t number = 5;
@@ -68,13 +69,10 @@ TEST_F(InitNodesTest, HiddenKeysKeepTheirValuesAndAreNotOpenedPastTheLastRow) {
             0);
   registry().SetWritable(sim::RegistryView::System, false);
   display().flags |= DisplayFixedSize;
+  // The page read again before the write meets it as the first read did: not listed.
   Midway([this] { registry().FailKeyPath("CORE\\EXPLORER\\INIT\\4"); }, "press \"Add...\"");
   ASSERT_EQ(Open("select 4 in choice#1\nselect 2 in list#1"), StatusCancelled);
   EXPECT_EQ(seen_.rows, (std::vector<std::string>{"File Shortcuts|Off|523", "Libraries|On|156"}));
-  // The planned failure is still waiting for the key's first open.
-  RegistryKey key = 0;
-  EXPECT_NE(registry().Open(RegistryRootMerged, "CORE\\EXPLORER\\INIT\\4", &key), 0);
-  if (key != 0) registry().Close(key);
   EXPECT_EQ(StoredInit(), (Keys{"Filerefs=Off", "Files=(type 5)", "Libraries=On", "SOLUTIONS=On"}));
 }
 
@@ -113,6 +111,45 @@ TEST_F(InitNodesTest, ThePopupMenuSwitchesTheSelectedNode) {
   ASSERT_EQ(Open("select 4 in choice#1\nselect 1 in list#1\npopup list#1\npick 2"), StatusCancelled);
   EXPECT_EQ(StoredInit(), (Keys{"Filerefs=Off", "Files=Off", "Libraries=On"}));
   EXPECT_EQ(seen_.ok, "Close");
+}
+
+// Another session switches nodes while the page shows them: a switch here writes its own
+// node over the nodes as stored now, and what the other session switched stays switched.
+TEST_F(InitNodesTest, AnotherSessionsSwitchesStayAsTheyAre) {
+  struct Case {
+    const char* what;
+    std::pair<std::string, std::string> theirs;  // the key (its number) and its node's data
+    std::vector<std::string> stored, rows;
+    uint32_t flag;
+  } cases[] = {
+      {"another node switched Off",
+       {"3", "Off"},
+       {"Filerefs=On", "Files=On", "Libraries=Off"},
+       {"File Shortcuts|On|156", "Favorite Folders|On|156", "Libraries|Off|523"},
+       1},
+      {"the same node switched On first",
+       {"2", "On"},
+       {"Filerefs=On", "Files=On", "Libraries=On"},
+       {"File Shortcuts|On|156", "Favorite Folders|On|156", "Libraries|On|156"},
+       0},
+  };
+  for (const Case& c : cases) {
+    registry().RemoveAt({sim::RegistryView::User, {"CORE", "EXPLORER", "INIT"}}, true);
+    Midway(
+        [&] {
+          const std::string node = c.theirs.first == "2" ? "Files" : "Libraries";
+          ASSERT_TRUE(zoltest::SetRegistryText("CORE\\EXPLORER\\INIT\\" + c.theirs.first, node, c.theirs.second,
+                                               sim::RegistryView::User));
+        },
+        "press \"Add...\"");
+    uint32_t flag = 0;
+    ASSERT_EQ(Open("select 4 in choice#1\nselect 2 in list#1", c.flag ? "press \"Close\"" : "press \"OK\"", &flag), 0)
+        << c.what;
+    EXPECT_EQ(StoredInit(), c.stored) << c.what;
+    EXPECT_EQ(seen_.rows, c.rows) << c.what;
+    EXPECT_EQ(seen_.selected, std::vector<int32_t>{2}) << c.what;
+    EXPECT_EQ(flag, c.flag) << c.what;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "host/files.h"
 #include "simhost/registry/type_icons.h"
 #include "tests/explorer_options/options_fixture.h"
+#include "tests/support/registry_values.h"
 
 namespace {
 
@@ -65,12 +66,57 @@ TEST_F(OptionsActionsTest, ResetOfATypeWithoutAnIconStoresNothingButCountsAsACha
   EXPECT_TRUE(seen_.cancelGreyed);
 }
 
-TEST_F(OptionsActionsTest, ResetTakesTheFirstEightBytesOfAFileType) {
-  registry().CreatePath({sim::RegistryView::User, {"CORE", "EXPLORER", "MENUS", "FILES", "MARKDOWNX"}}, nullptr);
-  ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Files, "MARKDOWN", 501), 0);
-  ASSERT_EQ(Open("select 3 in choice#1\nselect 2 in list#1\npress \"Remove\"\nanswer ok"), StatusCancelled);
-  EXPECT_EQ(sim::LookupTypeIcon(registry(), sim::TypeIconKind::Files, "MARKDOWN"), NoIcon);
-  EXPECT_EQ(seen_.rows, (Rows{"HTML|HTML Files|26", "TXT|TXT Files|23", "ZOL|ZOL Files|662"}));
+// A key of the file-type menus whose name no type has (longer than 8 bytes, or with a
+// trailing blank) is listed once, as itself, among the types without an icon, and every
+// act on its row is refused: its first 8 bytes name another key's type, MARKDOWN, whose
+// icon and menu stay as they are.
+TEST_F(OptionsActionsTest, AFileTypeKeyNoTypeNamesStandsForNoOtherType) {
+  for (const char* key : {"MARKDOWNX", "MARKDOWN "}) {
+    registry().RemoveAt({sim::RegistryView::User, {"CORE", "EXPLORER", "MENUS", "FILES"}}, true);
+    registry().CreatePath({sim::RegistryView::User, {"CORE", "EXPLORER", "MENUS", "FILES", "MARKDOWN"}}, nullptr);
+    ASSERT_TRUE(zoltest::SetRegistryText("CORE\\EXPLORER\\MENUS\\FILES\\MARKDOWN", "1;&Read", "READ '%s'",
+                                         sim::RegistryView::User));
+    ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Files, "MARKDOWN", 501), 0);
+    registry().CreatePath({sim::RegistryView::User, {"CORE", "EXPLORER", "MENUS", "FILES", "MARKDOWNX"}}, nullptr);
+    if (std::string(key) != "MARKDOWNX") {
+      registry().RemoveAt({sim::RegistryView::User, {"CORE", "EXPLORER", "MENUS", "FILES", "MARKDOWNX"}}, true);
+      registry().CreatePath({sim::RegistryView::User, {"CORE", "EXPLORER", "MENUS", "FILES", key}}, nullptr);
+    }
+    ASSERT_EQ(Open("select 3 in choice#1"), StatusCancelled) << key;
+    EXPECT_EQ(seen_.rows, (Rows{"HTML|HTML Files|26", "MARKDOWN|MARKDOWN Files|501", "TXT|TXT Files|23",
+                                "ZOL|ZOL Files|662"}))
+        << key;
+    const std::string unusable = std::string(key) + "|Not used: a type's name has at most 8 characters and no trailing blank|99";
+    // Its Remove button and menu item are greyed, as for every type without an icon.
+    for (const char* act :
+         {"press \"Modify...\"\nanswer ok", "popup list#1\npick 2\nanswer ok", "activate 2 in list#1\nanswer ok"}) {
+      calls_.clear();
+      const size_t boxes = Transcript("box").size();
+      ASSERT_EQ(Open(std::string("select 3 in choice#1\npress checkbox#1\nselect 2 in list#1\n") + act),
+                StatusCancelled)
+          << key << ": " << act;
+      EXPECT_EQ(seen_.rows, (Rows{"*|UNKNOWN Files|99", unusable})) << key << ": " << act;
+      EXPECT_TRUE(calls_.empty()) << key << ": " << act;
+      ASSERT_GT(Transcript("box").size(), boxes) << key << ": " << act;
+      EXPECT_NE(Transcript("box")[boxes].find("No file has this type"), std::string::npos) << key << ": " << act;
+      EXPECT_EQ(seen_.ok, "OK") << key << ": " << act;
+    }
+    EXPECT_EQ(sim::LookupTypeIcon(registry(), sim::TypeIconKind::Files, "MARKDOWN"), 501) << key;
+  }
+}
+
+// The icon a row showed is the one Remove takes away: one another session set since is
+// left, the user is told, and the list shows the type as it is now.
+TEST_F(OptionsActionsTest, AnIconChangedSinceTheListShowedItIsNotRemoved) {
+  for (const char* steps : {"press \"Remove\"\nanswer ok\nanswer ok", "popup list#1\npick 3\nanswer ok\nanswer ok"}) {
+    ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Members, "VIEW    ", 500), 0);
+    Midway([this] { sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Members, "VIEW    ", 510); }, steps);
+    ASSERT_EQ(Open("select 3 in list#1"), StatusCancelled) << steps;
+    EXPECT_EQ(MemberIcon("VIEW    "), 510) << steps;
+    EXPECT_TRUE(host().TranscriptHas("box", "The type's icon was changed in another session")) << steps;
+    EXPECT_EQ(seen_.rows.at(2), "VIEW    |Data view|510") << steps;
+    EXPECT_EQ(seen_.ok, "OK") << steps;
+  }
 }
 
 TEST_F(OptionsActionsTest, NothingSelectedIsToldAndChangesNothing) {

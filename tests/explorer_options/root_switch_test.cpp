@@ -1,5 +1,6 @@
-// The initial root nodes read and switched by one rule, and a switch whose write fails
-// part way: what the window shows and its changed state follow what is stored.
+// The initial root nodes read and switched by one rule, and a switch over keys changed
+// since the page was read: what the window shows and its changed state follow what is
+// stored.
 #include <string>
 #include <vector>
 
@@ -48,17 +49,15 @@ TEST_F(RootSwitchTest, ResetLeavesDataThatReadsOffAsItIs) {
   }
 }
 
-TEST_F(RootSwitchTest, AKeyWrittenBeforeALaterRowFailsEntersTheChangedState) {
+TEST_F(RootSwitchTest, AKeyThatNamesAnotherNodeSinceIsListedAsItIsNow) {
   InitKeys({{"Filerefs", "On"}, {"Files", "Off"}, {"Libraries", "On"}});
-  // While the window waits, the last key comes to name another node: the switched row's
-  // key is written, then the row after it finds no key.
-  Midway([this] { InitKeys({{"Filerefs", "On"}, {"Files", "Off"}, {"Results", "On"}}); },
-         "press \"Add...\"\nanswer ok");
+  // While the window waits, the last key comes to name another node: the switch reads the
+  // page again and writes only the switched row's key, and the list shows the new node.
+  Midway([this] { InitKeys({{"Filerefs", "On"}, {"Files", "Off"}, {"Results", "On"}}); }, "press \"Add...\"");
   uint32_t flag = 0;
   ASSERT_EQ(Open("select 4 in choice#1\nselect 2 in list#1", "press \"Close\"", &flag), 0);
-  EXPECT_TRUE(host().TranscriptHas("box", "registry key was not found"));
+  EXPECT_TRUE(Transcript("box").empty());
   EXPECT_EQ(StoredInit(), (Keys{"Filerefs=On", "Files=On", "Results=On"}));
-  // The list shows what is stored, and the window says that something was.
   EXPECT_EQ(seen_.rows, (Keys{"File Shortcuts|On|156", "Favorite Folders|On|156", "Results|On|156"}));
   EXPECT_EQ(seen_.ok, "Close");
   EXPECT_TRUE(seen_.cancelGreyed);

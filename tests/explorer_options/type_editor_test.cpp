@@ -234,11 +234,33 @@ TEST_F(TypeEditorTest, LoadsTheMenuInOrderWithTheDefaultAndTheBuiltInCommand) {
   EXPECT_EQ(changed_, 0u);
 }
 
-TEST_F(TypeEditorTest, OkWithNothingChangedStoresNothingButReportsAChange) {
-  ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 6, "", "press \"OK\""), 0);
-  EXPECT_EQ(changed_, 1u);
-  EXPECT_EQ(Values(sim::RegistryView::User, kTableMenu), Lines{"(none)"});
-  EXPECT_TRUE(Transcript("box").empty());
+// The editor answers a change exactly when something was stored: the window that called it
+// then enters its changed state, which says that something was.
+TEST_F(TypeEditorTest, TheEditorAnswersAChangeOnlyWhenSomethingWasStored) {
+  struct Case {
+    const char* what;
+    std::string steps, last;
+    Status result;
+    uint32_t changed;
+  } cases[] = {
+      {"OK with nothing changed", "", "press \"OK\"", 0, 0},
+      {"OK after a refused Reset", "press \"Reset\"\nanswer ok\nanswer ok", "press \"OK\"", 0, 0},
+      {"Cancel after a Reset that was stored", "press \"Reset\"\nanswer ok", "press \"Cancel\"", StatusCancelled, 1},
+      {"OK after a change", "press \"Add...\"\ntype \"A\" in entry#1\ntype \"a\" in entry#2\npress \"OK\"",
+       "press \"OK\"", 0, 1},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    UserMenu(kTableMenu, {{"1;Mine", "m"}});
+    const Lines before = Values(sim::RegistryView::User, kTableMenu);
+    if (std::string(c.what) == "OK after a refused Reset")
+      host().FailService<host::svc::HostRegistryRemoveKey>(1, StatusRegistryReadOnly);
+    ASSERT_EQ(Run(zolzu2::PageMembers, 0, "TABLE   ", 6, c.steps, c.last), c.result) << c.what;
+    EXPECT_EQ(changed_, c.changed) << c.what;
+    if (c.changed == 0) {
+      EXPECT_EQ(Values(sim::RegistryView::User, kTableMenu), before) << c.what;
+    }
+  }
 }
 
 TEST_F(TypeEditorTest, AMenuSavedUnchangedReadsBackTheSame) {
@@ -963,6 +985,56 @@ TEST_F(TypeEditorTest, ARefusedResetChangesNothingAndSaysSo) {
         << c.what;
     EXPECT_EQ(BoxesWith("Nothing was changed."), 1u) << c.what;
     EXPECT_EQ(UserLayerAndIcon(), before) << c.what;
+  }
+}
+
+// Another session changes the type while this editor shows it.  What was changed there is
+// never undone here: a menu or an icon changed since the editor read it refuses OK and
+// Reset, saying so (the editor waits); an icon the user left alone is not written back.
+TEST_F(TypeEditorTest, WhatAnotherSessionChangedMeanwhileIsKept) {
+  const std::string removeView = "select 2 in list#1\npress \"Remove\"\nanswer ok";
+  const std::string addPrint = "press \"Add...\"\ntype \"&Print\" in entry#1\ntype \"p\" in entry#2\npress \"OK\"";
+  const auto theirAction = [this] {
+    ASSERT_TRUE(zoltest::SetRegistryText(kTxtMenu, "3;&Theirs", "THEIRS '%s'", sim::RegistryView::User));
+  };
+  const auto theirIcon = [this] {
+    ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Files, "TXT     ", 500), 0);
+  };
+  struct Case {
+    const char* what;
+    bool userKey;  // TXT has a user key when the editor opens; else only the system's
+    std::function<void()> theirs;
+    std::string mine, last;
+    bool refused;
+  } cases[] = {
+      {"an action saved to a type the user had a key of", true, theirAction, removeView,
+       "press \"OK\"\nanswer ok\npress \"Cancel\"", true},
+      {"a first change of a type the user had no key of", false, theirAction, removeView,
+       "press \"OK\"\nanswer ok\npress \"Cancel\"", true},
+      {"Reset over another session's action", true, theirAction, "",
+       "press \"Reset\"\nanswer ok\nanswer ok\npress \"Cancel\"", true},
+      {"an icon set there, chosen here too", false, theirIcon, kChooseIcon,
+       "press \"OK\"\nanswer ok\npress \"Cancel\"", true},
+      {"an icon set there, left alone here", false, theirIcon, addPrint, "press \"OK\"", false},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    if (c.userKey) UserMenu(kTxtMenu, {{"1;&Edit", "JOTTER FILE='%s'"}, {"2;&View", "JOTTER FILE='%s' VIEWONLY"}});
+    std::string theirs;
+    midway_ = [&] {
+      c.theirs();
+      theirs = UserLayerAndIcon();
+    };
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 23, c.mine, c.last), c.refused ? StatusCancelled : 0) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(BoxesWith("This type was changed in another session after this window read it"), 1u) << c.what;
+      EXPECT_EQ(UserLayerAndIcon(), theirs) << c.what;
+      EXPECT_EQ(changed_, 0u) << c.what;
+      continue;
+    }
+    EXPECT_EQ(sim::LookupTypeIcon(registry(), sim::TypeIconKind::Files, "TXT     "), 500) << c.what;
+    ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 500, ""), StatusCancelled) << c.what;
+    EXPECT_NE(std::find(seen_.rows.begin(), seen_.rows.end(), "&Print|p"), seen_.rows.end()) << c.what;
   }
 }
 

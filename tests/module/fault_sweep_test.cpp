@@ -2418,8 +2418,8 @@ const std::set<std::string> kGiveBack = {
     "HostFreeCallbackHandle", "HostFreeFolderEntry",    "HostFreeSubmitContext",     "HostFreeTextMeasure",
     "HostFrameClose",         "HostFrameDestroy",       "HostListFree",              "HostMddbClose",
     "HostModalUnblock",       "HostPoolDestroy",        "HostPoolFree",              "HostPopConditionHandler",
-    "HostRegistryCloseKey",   "HostReleaseFileObject",  "HostReleaseInstance",       "HostSetBusy",
-    "HostTableClose",         "HostTablePutNamedValues",
+    "HostRegistryCloseKey",   "HostRegistryRelease",    "HostReleaseFileObject",     "HostReleaseInstance",
+    "HostSetBusy",            "HostTableClose",         "HostTablePutNamedValues",
 };
 
 // What a failing run must not leave: a refused step may leave the user's later steps

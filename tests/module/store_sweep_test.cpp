@@ -254,27 +254,53 @@ INSTANTIATE_TEST_SUITE_P(Rows, StoreSweep, testing::ValuesIn(AllStoreRows()), Te
 
 // A save cut off before its end left its stage, the only copy of the keys as they were
 // before it.  Each save of the user's keys that would stage them again is refused: the
-// store (the stage with it) stays as it was, and one box names the stage.
+// store (the stage with it) stays as it was, and one box names the stage.  What a stage
+// holds is never acted on: one no save of this host writes (a slot naming a key outside
+// what saves keep, or where nothing is; a huge one) is left as it is, and so is every key
+// it names.
 class StageLeft : public StoreSweep {};
 
 TEST_P(StageLeft, TheSaveIsRefusedAndTheStageNamedOnce) {
   const Row& row = GetParam();
-  const Row staged{row.name, [&row](Scene& scene) {
-                     row.setup(scene);
-                     zoltest::SetRegistryText("ZOLZU2.KEPT\\1\\Txt", "1;&Edit", "EARLIER FILE='%s'",
-                                              sim::RegistryView::User);
-                   },
-                   row.change};
-  const Outcome run = Run(staged, false, [] {}, [] {});
-  EXPECT_EQ(run.after, run.before) << Differing(run.after, run.before) << " changed";
-  int64_t named = 0, stops = 0;
-  for (const sim::TranscriptLine& line : host().Transcript()) {
-    if (line.kind != "box") continue;
-    named += line.text.find("HKEY_USER_ROOT\\ZOLZU2.KEPT") != std::string::npos;
-    stops += line.text.find(" stop ") != std::string::npos;
+  const auto text = [](const std::string& path, const std::string& name, const std::string& data) {
+    zoltest::SetRegistryText(path, name, data, sim::RegistryView::User);
+  };
+  struct Form {
+    const char* what;
+    std::function<void()> make;
+  } forms[] = {
+      {"a key's copy", [&] { text("ZOLZU2.KEPT\\1\\Txt", "1;&Edit", "EARLIER FILE='%s'"); }},
+      {"a slot naming a key outside",
+       [&] {
+         text("CORE\\LIBRARIES\\KEPT", "PATH", "/data/kept");
+         text("ZOLZU2.KEPT\\1", "Key", "CORE\\LIBRARIES\\KEPT");
+         text("ZOLZU2.KEPT\\1\\KEPT", "PATH", "/elsewhere");
+       }},
+      {"a slot naming a key where nothing is", [&] { text("ZOLZU2.KEPT\\1", "Key", "CORE\\NOWHERE\\..\\X"); }},
+      {"huge: many slots and a large value",
+       [&] {
+         for (int slot = 1; slot <= 2000; ++slot) text("ZOLZU2.KEPT\\" + std::to_string(slot), "Key", "CORE");
+         text("ZOLZU2.KEPT\\1", "Copy", std::string(1 << 20, 'x'));
+       }},
+  };
+  for (const Form& form : forms) {
+    const Row staged{row.name, [&](Scene& scene) {
+                       row.setup(scene);
+                       scene.Registry();
+                       form.make();
+                     },
+                     row.change};
+    const Outcome run = Run(staged, false, [] {}, [] {});
+    EXPECT_EQ(run.after, run.before) << form.what << ": " << Differing(run.after, run.before) << " changed";
+    int64_t named = 0, stops = 0;
+    for (const sim::TranscriptLine& line : host().Transcript()) {
+      if (line.kind != "box") continue;
+      named += line.text.find("HKEY_USER_ROOT\\ZOLZU2.KEPT") != std::string::npos;
+      stops += line.text.find(" stop ") != std::string::npos;
+    }
+    EXPECT_EQ(named, 1) << form.what;
+    EXPECT_EQ(stops, 1) << form.what << ": the stage's box is the only refusal told";
   }
-  EXPECT_EQ(named, 1);
-  EXPECT_EQ(stops, 1) << "the stage's box is the only refusal told";
 }
 
 // The three saves that stage the user's keys: the type editor's OK and Reset over a type

@@ -138,27 +138,30 @@ TEST_F(OptionsDialogTest, TheSystemSwitchChangesTheRegistrysAccessOrSaysWhyNot) 
 }
 
 TEST_F(OptionsDialogTest, ARefusedWriteIsShownAndNothingRestarts) {
-  // The third write is Viewhex: the two before it are taken back.
+  // The fourth write is Viewhex (the first names the key in the stage): the two before it
+  // are taken back.
   AddKeys("[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:1\n");
   const std::string mine = Key(kUserInit);
-  host().FailService<host::svc::HostRegistrySetValue>(3);
+  host().FailService<host::svc::HostRegistrySetValue>(4);
   Options("select 2 in radio#1\npress \"Unsigned numbers in hexadecimal\"\npress \"OK\"\nanswer ok\nanswer ok");
   EXPECT_EQ(BoxesWith("The operation failed."), 1u);
   EXPECT_EQ(BoxesWith(kNotStored), 1u);
   EXPECT_EQ(Key(kUserInit), mine);
   EXPECT_EQ(view_.viewHex, 0u);
   EXPECT_TRUE(TakeQueuedCommands().empty());
-  // Refused twice (the write, then its undoing): the user is told what stays.
+  // Refused twice (the write, then its undoing: the delete of the key it made, after those
+  // of the stage's slot and the stage): the user is told what stays.
   AddKeys("[-HKEY_USER_ROOT\\CORE\\REGEDIT]\n");
-  host().FailService<host::svc::HostRegistrySetValue>(2);
-  host().FailService<host::svc::HostRegistryDeleteKey>(1);
+  host().FailService<host::svc::HostRegistrySetValue>(3);
+  host().FailService<host::svc::HostRegistryDeleteKey>(3);
   Options("press \"OK\"\nanswer ok\nanswer ok\nanswer ok");
   EXPECT_EQ(BoxesWith("Some of the options were stored and could not be taken back."), 1u);
   EXPECT_EQ(Key(kUserInit), "[HKEY_USER_ROOT\\CORE\\REGEDIT\\INIT]\n\"Viewtype\"=signed:1\n");
 }
 
 // OK stores the options whole or not at all.  The dialog is run again with each registry
-// call it makes refused in turn (but the closing of a key, which changes nothing), over
+// call it makes refused in turn (but the closing of a key and the release of a hold, which
+// change nothing), over
 // the user's own copy of the options and over none: the copy is then as it was, the user
 // told that nothing was stored, or as OK writes it.
 TEST_F(OptionsDialogTest, EachRefusedCallLeavesTheOptionsAsTheyWereOrAsWritten) {
@@ -185,7 +188,7 @@ TEST_F(OptionsDialogTest, EachRefusedCallLeavesTheOptionsAsTheyWereOrAsWritten) 
     for (size_t i = 0; i < calls.size(); ++i) calls[i] -= counted[i];
     for (size_t service = 0; service < calls.size(); ++service) {
       const std::string_view name = host::kServices[service].name;
-      if (name.find("HostRegistry") != 0 || name == "HostRegistryCloseKey") continue;
+      if (name.find("HostRegistry") != 0 || name == "HostRegistryCloseKey" || name == "HostRegistryRelease") continue;
       for (int64_t nth = 1; nth <= calls[service]; ++nth) {
         fresh();
         const size_t told = BoxesWith(kNotStored);

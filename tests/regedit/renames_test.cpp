@@ -43,6 +43,23 @@ TEST_F(RenamesTest, TheSameNameInAnotherCaseDoesNothing) {
 
 // The old name is the key's own, its trailing blank too (the tree shows the label
 // without): "a" is another name than "A ".
+// A label edit that leaves a row's text as it was, in any case, renames nothing: the
+// unnamed value stays unnamed (its row's text "(Default)" is no value's name), and a
+// value keeps its name.
+TEST_F(RenamesTest, ALabelEditThatChangesNothingRenamesNothing) {
+  AddKeys("[HKEY_USER_ROOT\\U]\n\"@\"=string:\"JOTTER FILE='%s'\"\n");
+  Select(kUserU);
+  const std::string before = Export();
+  for (const auto& [row, text] : std::vector<std::pair<std::string, std::string>>{
+           {"(Default)", "(Default)"}, {"(Default)", "(DEFAULT)"}, {"(Default)", "@"}, {"v", "v"}, {"v", "V"}}) {
+    controls().FireNode(*List(), TreeEventRenamed, Row(row),
+                        {AttrPtr(0, nullptr), AttrStr(0, text.data(), static_cast<int64_t>(text.size()))});
+    EXPECT_EQ(Export(), before) << row << " edited to " << text;
+  }
+  EXPECT_EQ(host().CallCount<host::svc::HostRegistryRenameValue>(), 0);
+  EXPECT_TRUE(Transcript("box").empty());
+}
+
 TEST_F(RenamesTest, TheOldNameOfAKeyIsItsWholeName) {
   AddKeys("[HKEY_USER_ROOT\\U\\A ]\n\"v\"=signed:1\n");
   Select(kUserU);

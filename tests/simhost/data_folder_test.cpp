@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "simhost/library/libraries.h"
 #include "simhost/options/option_store.h"
 #include "simhost/registry/registry.h"
+#include "simhost/registry/registry_holds.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -201,6 +203,54 @@ TEST_F(DataFolderTest, AFolderThatCannotBeWrittenIsNamedNotTheDatabasesReadOnlyS
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(told, (dir_ / sim::kRegistryStoreFile).string() + ": cannot be used: its folder " + dir_.string() +
                       " cannot be written (Permission denied) (fatal)\n");
+}
+
+// What orders two sessions' saves of the user's settings is a regular file of the folder
+// or nothing: a link there is not followed (its target stays as it was), a fifo is not
+// waited on, a folder is not taken; each is named, and no path can be held.  A path is
+// held once at a time, in the session too, and free again once let go.
+TEST_F(DataFolderTest, TheHoldFileIsARegularFileOfTheFolderOrNoHoldIsTaken) {
+  struct Case {
+    const char* what;
+    std::function<void(DataFolderTest&)> make;
+  } cases[] = {
+      {"none yet", [](DataFolderTest&) {}},
+      {"a link", [](DataFolderTest& t) {
+         t.Write("outside", "the user's");
+         fs::create_symlink(t.dir_ / "outside", t.dir_ / sim::kRegistryHoldFile);
+       }},
+      {"a fifo", [](DataFolderTest& t) { ASSERT_EQ(::mkfifo((t.dir_ / sim::kRegistryHoldFile).c_str(), 0600), 0); }},
+      {"a folder", [](DataFolderTest& t) { fs::create_directories(t.dir_ / sim::kRegistryHoldFile); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.make(*this);
+    sim::Sim host(sim::SimOptions{dir_.string()});
+    sim::RegistryHolds& holds = host.area<sim::RegistryHolds>();
+    uint32_t first = 0, again = 0, other = 0;
+    const Status held = holds.Hold(RegistryRootUser, "ZOLZU2.KEPT", &first);
+    if (std::string(c.what) != "none yet") {
+      EXPECT_EQ(held, StatusFailed);
+      ASSERT_EQ(host.DataProblems().size(), 1u);
+      EXPECT_EQ(host.DataProblems()[0].file, (dir_ / sim::kRegistryHoldFile).string());
+      if (fs::exists(dir_ / "outside")) {
+        std::ifstream in(dir_ / "outside");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's");
+      }
+      continue;
+    }
+    ASSERT_EQ(held, 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / sim::kRegistryHoldFile)));
+    EXPECT_EQ(holds.Hold(RegistryRootUser, "zolzu2.kept", &again), StatusRegistryBusy);
+    EXPECT_EQ(holds.Hold(RegistryRootUser, "ZOLZU2.OTHER", &other), 0);
+    EXPECT_EQ(holds.Release(first), 0);
+    EXPECT_EQ(holds.Hold(RegistryRootUser, "ZOLZU2.KEPT", &again), 0);
+    EXPECT_EQ(holds.Release(again), 0);
+    EXPECT_EQ(holds.Release(other), 0);
+    EXPECT_TRUE(host.Accounting().empty());
+  }
 }
 
 TEST_F(DataFolderTest, AnEmptyFolderAndTheEmbeddedDataHaveNoProblems) {

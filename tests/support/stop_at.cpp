@@ -6,9 +6,11 @@
 //   ZOLTEST_STOP="[after] call name [nth][; [after] call name [nth]]..."
 //
 // stops at the nth call (from 1, the first by default) of `call` (openat, mkdirat,
-// renameat, renameat2, linkat, unlinkat, read or write) that names `name`: a path argument
-// whose last component it is (either of a rename's or a link's), or, for read and write,
-// the file the descriptor was opened as ("(unnamed)": a file opened with O_TMPFILE).
+// renameat, renameat2, linkat, unlinkat, read, write or fdatasync) that names `name`: a
+// path argument whose last component it is (either of a rename's or a link's), or, for
+// read, write and fdatasync, the file the descriptor was opened as, by open or openat
+// ("(unnamed)": a file opened with O_TMPFILE).  A store's "after fdatasync NAME-wal n" is
+// the moment its nth change since the start was committed.
 // With `after`, the stop comes once the call has returned (a folder just made, before
 // its maker opens it).  Each stop of the list counts its calls on its own.
 #include <dlfcn.h>
@@ -142,6 +144,27 @@ int openat64(int dirfd, const char* path, int flags, ...) __attribute__((alias("
 
 int __openat_2(int dirfd, const char* path, int flags) { return OpenAt(dirfd, path, flags, 0); }
 int __openat64_2(int dirfd, const char* path, int flags) { return OpenAt(dirfd, path, flags, 0); }
+
+// The store's library opens its files with open: they are only named, never stopped at.
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  static auto real = Next<int (*)(const char*, int, ...)>("open");
+  const int fd = real(path, flags, mode);
+  const int error = errno;
+  Track(fd, path, flags);
+  errno = error;
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+int fdatasync(int fd) {
+  static auto real = Next<int (*)(int)>("fdatasync");
+  return Around("fdatasync", NameOf(fd), nullptr, real, fd);
+}
 
 int close(int fd) {
   if (fd >= 0 && fd < kTracked) g_names[fd][0] = '\0';
