@@ -246,9 +246,22 @@ TEST_F(OwnFiles, EveryFileOfTheHostsOwnInABadFormIsRefusedNamedAndChangesNothing
        copied(p, Note2("rename p.zoldat s.zoldat @p.zoldat\nother p.zoldat.json s.zoldat.json @p.zoldat.json\n.\n"),
               [](const fs::path& sales) { fs::rename(sales / "p.zoldat.json", sales / "s.zoldat.json"); }),
        "P"},
+      {"a note of P in another case than the library writes its notes", in + ".P.zoldat.zolstep",
+       noteAt(".P.zoldat.zolstep", Note2("delete p.zoldat 1 1\nother p.zoldat.json - @p.zoldat.json\n.\n"))},
+      {"another member's description linked hard at a note's name", in + p,
+       [p](const fs::path&, const fs::path& sales) { fs::create_hard_link(sales / "y.zoldat.json", sales / p); },
+       "P"},
+      {"a note naming a file whose name holds a NUL byte", in + p,
+       noteAt(p, Note2("delete p.zoldat 1 1\nother y.zoldat.json" + std::string(1, '\0') + "p.zoldat.json - 1 1\n.\n")),
+       "P"},
       // The other files of a library's folder.
       {"a huge sparse description", in + "p.zoldat.json", huge(in + "p.zoldat.json")},
       {"a huge sparse seed", in + "big.zolcat", huge(in + "big.zolcat")},
+      {"a link at a catalog's database, to another library's", in + "shapes.zolcatdb",
+       [](const fs::path& data, const fs::path& sales) {
+         fs::rename(sales / "shapes.zolcatdb", data / "libraries/archive/other.zolcatdb");
+         fs::create_symlink(data / "libraries/archive/other.zolcatdb", sales / "shapes.zolcatdb");
+       }},
       {"a fifo at a catalog's log", in + "shapes.zolcatdb-wal", fifo(in + "shapes.zolcatdb-wal")},
       {"a folder at a catalog's journal", in + "shapes.zolcatdb-journal", folder(in + "shapes.zolcatdb-journal")},
       {"a huge sparse library settings file", in + ".library.json", huge(in + ".library.json")},
