@@ -65,6 +65,9 @@ Status ExplorerInitNodesWrite(ExplorerOptionsRecord* record, int32_t* written = 
 
 inline constexpr int32_t OptionsIconOn = 156, OptionsIconOff = 523;
 inline constexpr int32_t OptionsTextCapacity = 256;  // the type editor's buffers
+// The longest cell a row gives back whole (OptionsReadRow): page 4 reads a node's name and
+// data no longer, so that what a switch writes back is never a cut value.
+inline constexpr int32_t OptionsCellMax = OptionsTextCapacity - 1;
 
 // One row as the list reads it back.
 struct OptionsRow {

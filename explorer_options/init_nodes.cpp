@@ -29,7 +29,7 @@ Status WriteRow(ExplorerOptionsRecord* r, uint32_t init, int32_t keys, int32_t* 
     const int32_t numberLength = IntToDecimal(*next, number);
     OpenKey key;
     char name[kValueCapacity], data[kValueCapacity], shown[kValueCapacity];
-    int32_t nameLength = kValueCapacity, dataLength = kValueCapacity, type = 0;
+    int32_t nameLength = OptionsCellMax, dataLength = OptionsCellMax, type = 0;
     if (HostRegistryOpenKey(Session(), init, number, numberLength, key.out()) != 0 || !key ||
         HostRegistryEnumValue(Session(), key.get(), 0, name, &nameLength, &type, data, &dataLength,
                               RegistryReadFlags) != 0 ||

@@ -246,7 +246,7 @@ OptionsRow OptionsReadRow(ControlHandle* list, int32_t row) {
   ListRowCells cells;
   if (!ReadListRow(list, row, &cells)) return out;
   const auto copy = [](const std::string& cell, char* to) {
-    const auto n = static_cast<int32_t>(std::min<size_t>(cell.size(), OptionsTextCapacity - 1));
+    const auto n = static_cast<int32_t>(std::min<size_t>(cell.size(), OptionsCellMax));
     std::memcpy(to, cell.data(), static_cast<size_t>(n));
     return n;
   };

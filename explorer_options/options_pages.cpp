@@ -162,7 +162,7 @@ Status RootRows(ExplorerOptionsRecord* r, std::vector<PageRow>& rows) {
     const int32_t numberLength = IntToDecimal(i + 1, number);
     OpenKey node;
     char name[kRootCapacity], data[kRootCapacity];
-    int32_t nameLength = kRootCapacity, dataLength = kRootCapacity, type = 0;
+    int32_t nameLength = OptionsCellMax, dataLength = OptionsCellMax, type = 0;
     if (HostRegistryOpenKey(Session(), init.get(), number, numberLength, node.out()) != 0 || !node ||
         HostRegistryEnumValue(Session(), node.get(), 0, name, &nameLength, &type, data, &dataLength,
                               RegistryReadFlagsWide) != 0)

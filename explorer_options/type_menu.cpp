@@ -174,9 +174,11 @@ Status CheckAsRead(const TypeEditorRecord* r, const std::string& path, const std
 }
 
 // Another session changed the type after the editor read it: nothing is stored, the stage
-// goes, and the user is told; the editor waits.
+// goes, and the user is told; the editor waits.  Nothing but the stage was written yet, so
+// the stage alone goes: putting back the keys as staged would undo what the other session
+// wrote after the stage was made.
 Status Stale(TypeEditorRecord* r, KeptUserKeys* kept) {
-  if (kept != nullptr && kept->Restore() != 0) {
+  if (kept != nullptr && kept->Drop() != 0) {
     MessageBoxCatalog(r->frame, msg::ExplorerSet, msg::TypeMenuNotRestored.number, 1, msg::ExplorerBoxTitle.number,
                       BoxIconStop);
     return StatusFailed;

@@ -253,6 +253,13 @@ inline constexpr Status StatusLibraryNotWritable = static_cast<Status>(0x8001c01
 inline constexpr Status StatusMemberChanged = static_cast<Status>(0x8001c018u);
 // The member is not the one that was opened: removed or replaced since; nothing written.
 inline constexpr Status StatusMemberReplaced = static_cast<Status>(0x8001c019u);
+// The member is not the one the session listed: removed and made again, replaced or
+// changed since.  Nothing was done to it.  Its text names the member and the file.
+inline constexpr Status StatusMemberNotListed = static_cast<Status>(0x8001c022u);
+// A catalog's database cannot be made at its name: what lies at its log's, index's or
+// journal's names belongs to no database and cannot be removed.  Nothing was made there.
+// Its text names the database and the file.
+inline constexpr Status StatusCatalogNameHeld = static_cast<Status>(0x8001c023u);
 // A file put in a catalog's place is no catalog: nothing was replaced.  Its text names the
 // file and why.
 inline constexpr Status StatusNotACatalog = static_cast<Status>(0x8001c01au);

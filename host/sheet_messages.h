@@ -51,6 +51,7 @@ inline constexpr MessageId EntryNumberLabel{ExplorerSet, 155};
 inline constexpr MessageId CreatedLabel{ExplorerSet, 157};
 inline constexpr MessageId ModifiedLabel{ExplorerSet, 158};
 inline constexpr MessageId DescriptionNotSaved{ExplorerSet, 159};  // %8b.%*s.%*s %8b
+inline constexpr MessageId EntryChangedSinceShown{ExplorerSet, 4165};  // %8b.%*s.%*s %8b
 inline constexpr MessageId LibrefLabel{ExplorerSet, 191};
 inline constexpr MessageId CatalogLabel{ExplorerSet, 192};
 inline constexpr MessageId MemberLabel{ExplorerSet, 193};

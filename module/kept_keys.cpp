@@ -86,14 +86,17 @@ Status KeptUserKeys::Keep(std::span<const std::string> paths) {
       return s;
     staged_ = true;
     k.slot = slot;
+    if (!k.leaf.empty()) {
+      OpenKey from(caller_);
+      if (Status s = Open(caller_, k.path, from)) return s;
+      if (Status s = HostRegistryCopyKeyContents(caller_, from.get(), into.get(), 1, 0)) return s;
+      k.copied = true;
+    }
+    // Named once its copy is there: a slot cut off between the two must never read as a
+    // key that did not exist, which the user is told to delete.
     if (Status s = HostRegistrySetValue(caller_, into.get(), kSlotKey, sizeof kSlotKey - 1, RegistryString,
                                         k.path.data(), Length(k.path), 0))
       return s;
-    if (k.leaf.empty()) continue;
-    OpenKey from(caller_);
-    if (Status s = Open(caller_, k.path, from)) return s;
-    if (Status s = HostRegistryCopyKeyContents(caller_, from.get(), into.get(), 1, 0)) return s;
-    k.copied = true;
   }
   return 0;
 }

@@ -36,7 +36,7 @@ class KeptUserKeys {
   // and this change makes nothing.
   Status Keep(std::span<const std::string> paths);
   bool StageLeft() const { return stageLeft_; }
-  // The change is whole: the copies go.
+  // The change is whole, or nothing but the stage was written: the copies go.
   Status Drop();
   // The keys as they were; the host's first refusal, 0 when all went back.
   Status Restore();

@@ -43,7 +43,8 @@ constexpr msg::MessageId kSizeLabel = msg::ColumnSize, kTypeLabel = msg::ColumnT
     kEntryNotOpened = msg::EntryNotOpened, kGeneral = msg::GeneralTab, kNumberLabel = msg::EntryNumberLabel,
     kCreatedLabel = msg::CreatedLabel, kModifiedLabel = msg::ModifiedLabel,
     kNotWritten = msg::DescriptionNotSaved, kLibrefLabel = msg::LibrefLabel, kCatalogLabel = msg::CatalogLabel,
-    kEntryLabel = msg::EntryLabel, kEditDescription = msg::EditDescriptionLabel;
+    kEntryLabel = msg::EntryLabel, kEditDescription = msg::EditDescriptionLabel,
+    kEntryChanged = msg::EntryChangedSinceShown;
 
 struct EntryPage {
   PageHead head;  // names: libref, catalog (name), entry, type as given
@@ -281,12 +282,15 @@ Status EntryPropertiesDestroy(ControlHandle* control) {
   const CommandRecord* command = HostCurrentCommandToken();
   Status result = 0;
   if (command && command->number == CommandEnd && p.edited) {
-    // The reading handle goes first: the update open must not meet it.
-    if (HostCatalogEntryClose(std::exchange(p.entry, nullptr), 0) != 0) {
+    // What the page showed, the entry as it was opened; the reading handle then goes
+    // first: the update open must not meet it.
+    EntryShown shown;
+    const bool known = ReadEntryShown(p.entry, &shown);
+    if (HostCatalogEntryClose(std::exchange(p.entry, nullptr), 0) != 0 || !known) {
       ShowFailure(window, p.head.names, kCatalogNotOpened);
       result = StatusFailed;
     } else {
-      result = WriteEntryDescription(window, p.head.names, *p.edited);
+      result = WriteEntryDescription(window, p.head.names, *p.edited, &shown);
     }
   } else if (!command && p.edited) {
     // How the dialog ended is not known: the description is not written, and that is told.
@@ -312,7 +316,25 @@ constexpr PageClass kEntryPage{sizeof(EntryPage),
 
 }  // namespace
 
-Status WriteEntryDescription(HostFrame* window, const PageNames& names, const DescriptionRecord& description) {
+bool ReadEntryShown(EntryHandle entry, EntryShown* out) {
+  return entry && HostCatalogEntryAttr(entry, EntryItemDescription, &out->description) == 0 &&
+         HostCatalogEntryAttr(entry, EntryItemCreated, &out->created) == 0 &&
+         HostCatalogEntryAttr(entry, EntryItemModified, &out->modified) == 0 &&
+         HostCatalogEntryAttr(entry, EntryItemSize, &out->size) == 0;
+}
+
+namespace {
+
+bool SameShown(const EntryShown& a, const EntryShown& b) {
+  return a.description.length == b.description.length &&
+         std::memcmp(a.description.text, b.description.text, a.description.length) == 0 && a.created == b.created &&
+         a.modified == b.modified && EntryBytes(a.size) == EntryBytes(b.size);
+}
+
+}  // namespace
+
+Status WriteEntryDescription(HostFrame* window, const PageNames& names, const DescriptionRecord& description,
+                             const EntryShown* shown) {
   auto refused = [&](Status s) {
     HostReportReturnCode(0, s);
     ShowFailure(window, names, kNotWritten);
@@ -329,6 +351,12 @@ Status WriteEntryDescription(HostFrame* window, const PageNames& names, const De
   if (entry.Open(&open) != 0) {
     catalog.Close();
     ShowFailure(window, names, kEntryNotOpened);
+    return StatusFailed;
+  }
+  if (EntryShown now; shown && (!ReadEntryShown(entry.get(), &now) || !SameShown(now, *shown))) {
+    entry.Discard();
+    catalog.Close();
+    ShowFailure(window, names, kEntryChanged);
     return StatusFailed;
   }
   Status s = HostCatalogEntrySetAttr(0, entry.get(), EntryItemDescription, &description);

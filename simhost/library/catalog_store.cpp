@@ -90,6 +90,16 @@ std::unique_ptr<CatalogStore> CatalogStore::FromImage(std::string_view image, st
   return db ? std::unique_ptr<CatalogStore>(new CatalogStore(std::move(db))) : nullptr;
 }
 
+uint64_t CatalogStore::ImageContent(std::string_view image) {
+  // The image of a database with a log says so in its header (bytes 18 and 19), which a
+  // database in memory cannot open: read as one without.
+  std::string copy(image);
+  if (copy.size() >= 100 && copy[18] == 2 && copy[19] == 2) copy[18] = copy[19] = 1;
+  std::string problem;
+  auto db = db::Database::FromImage(copy, &problem);
+  return db ? db::ContentDigest(db->handle()) : 0;
+}
+
 std::unique_ptr<CatalogStore> CatalogStore::FromSharedImage(std::shared_ptr<const std::string> image) {
   return std::unique_ptr<CatalogStore>(new CatalogStore(db::Database::FromSharedImage(std::move(image))));
 }

@@ -77,6 +77,11 @@ class CatalogStore {
   static std::unique_ptr<CatalogStore> FromImageMaker(db::Database::ImageMaker make);
   // The whole database as bytes, its changes all in.
   std::string Image() { return db_->Image(); }
+  // How many changes other sessions committed to it, as this connection has counted them
+  // since it opened: the same number later says no other session changed it meanwhile.
+  int64_t CommittedVersion() { return db_->CurrentVersion().committed; }
+  // What an Image() holds (db::ContentDigest), to compare with a held catalog's.
+  static uint64_t ImageContent(std::string_view image);
   ~CatalogStore();
 
   // Takes in a JSON catalog, the form seeds and fixtures are written in, once: a store
@@ -166,6 +171,8 @@ class CatalogHold {
   static std::unique_ptr<CatalogHold> Take(const std::filesystem::path& file, int busyMillis, bool* busy,
                                            std::string* problem);
   ~CatalogHold();
+  // What it holds now (db::ContentDigest), its log folded in.
+  uint64_t Content() { return db::ContentDigest(db_); }
   CatalogHold(const CatalogHold&) = delete;
   CatalogHold& operator=(const CatalogHold&) = delete;
 

@@ -45,6 +45,12 @@ uint64_t FileSize(const fs::path& file) {
   return ec ? 0 : size;
 }
 
+// A catalog's database's identity (MemberFileIdentity), by its path; 0 when no file is there.
+uint32_t IdentityAt(const std::string& file) {
+  struct stat st{};
+  return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? MemberFileIdentity(st, "CATALOG") : 0;
+}
+
 uint64_t NextChange() {
   static uint64_t last = 0;
   return ++last;
@@ -374,6 +380,7 @@ Member::Member(const Member& other)
       size(other.size),
       type(other.type),
       writable(other.writable),
+      identity(other.identity),
       fileKind_(other.fileKind_),
       details_(other.details_ ? std::make_unique<MemberDetails>(*other.details_) : nullptr) {}
 
@@ -429,14 +436,14 @@ std::string Member::FileName() const {
 void Member::SetFileName(std::string_view fileName) {
   if (details_) details_->fileName.clear();
   if (fileName.empty()) {
-    fileKind_ = FileKind::None;
+    SetKind(FileKind::None);
   } else if (MakesFileName(fileName, name, type, false)) {
-    fileKind_ = FileKind::Lower;
+    SetKind(FileKind::Lower);
   } else if (MakesFileName(fileName, name, type, true)) {
-    fileKind_ = FileKind::AsIs;
+    SetKind(FileKind::AsIs);
   } else {
     Details().fileName = fileName;
-    fileKind_ = FileKind::Stored;
+    SetKind(FileKind::Stored);
   }
 }
 
@@ -859,7 +866,10 @@ Member* Libraries::TakeIn(Library& library, const std::string& fileName, int at,
     else if (unusable) member->SetUnreadable(unusable);
     else if (type == "CATALOG") OpenStore(library, *member);
   }
-  if (type != "CATALOG" && member->Unreadable().empty()) member->size = static_cast<uint64_t>(st.st_size);
+  if (type != "CATALOG" && member->Unreadable().empty() && member->FileName() == fileName) {
+    member->size = static_cast<uint64_t>(st.st_size);
+    member->identity = MemberFileIdentity(st, type);
+  }
   return member;
 }
 
@@ -1255,7 +1265,9 @@ void Libraries::ReadMembers(Library& library) {
       member.SetUnreadable(unusable);
     } else {
       member.size = static_cast<uint64_t>(st.st_size);
+      // A catalog's is its database's, which may be made from its seed now.
       if (member.type == "CATALOG") OpenStore(library, member);
+      else member.identity = MemberFileIdentity(st, member.type);
     }
     if (!member.Unreadable().empty() || !IsDescribedType(member.type) || l.file == kNone) continue;
     const std::string dataFile(fileOf(found[l.file]));
@@ -1319,18 +1331,27 @@ void Libraries::Relist(Library& library) {
   MemberTable& members = library.Members();
   // One listing: each file a member still has is marked by its record, a file that makes a
   // member not there comes in, a description is noted.
-  std::vector<const Member*> there, bySeed;  // by their files, or their seeds alone
+  std::vector<Member*> there, bySeed;  // by their files, or their seeds alone
   std::vector<std::string> seeds, came, described;  // what came: catalogs' seeds, other files
   std::vector<std::string> others;  // a member's name but none of its files (a clash)
   std::vector<MemberStepPlan> live;
   std::vector<std::pair<std::string, std::string>> left;
+  // A file at a member's name that is not the one listed is another member: the old
+  // one went and the new one came.
+  auto listedFile = [&](const Member& m, std::string_view fileName) {
+    if (!m.Unreadable().empty() || m.identity == 0) return true;
+    struct stat st{};
+    return ::fstatat(::dirfd(dir), std::string(fileName).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) && MemberFileIdentity(st, m.type) == m.identity;
+  };
   ListLibraryFolder(
       library, dir, &live, &left,
       [&](std::string_view fileName, const FolderFile& f) {
         if (f.kind == FolderFile::Description) described.emplace_back(f.described);
         if (f.kind != FolderFile::MemberFile) return;
-        if (const Member* m = Namesake(library, kMemberTypes[f.type].second, f.name)) {
-          if (m->FileName() == fileName) there.push_back(m);
+        if (Member* m = Namesake(library, kMemberTypes[f.type].second, f.name)) {
+          if (m->FileName() == fileName && (listedFile(*m, fileName) || IsOpen(library, *m))) there.push_back(m);
+          else if (m->FileName() == fileName) others.emplace_back(fileName);
           else if (m->SeedName() == fileName) bySeed.push_back(m);
           else others.emplace_back(fileName);
         } else {
@@ -1341,7 +1362,7 @@ void Libraries::Relist(Library& library) {
   NoteLeftNotes(library, left);
   std::sort(there.begin(), there.end());
   std::sort(bySeed.begin(), bySeed.end());
-  auto marked = [](const std::vector<const Member*>& list, const Member* m) {
+  auto marked = [](const std::vector<Member*>& list, const Member* m) {
     return std::binary_search(list.begin(), list.end(), m);
   };
   // What went: a member none of whose files is listed, or a catalog whose database went
@@ -1371,6 +1392,24 @@ void Libraries::Relist(Library& library) {
     if (library.changes != before && m && IsDescribedType(m->type) && m->Unreadable().empty())
       ReadListedDescription(library, *m, ::dirfd(dir), file,
                             std::binary_search(described.begin(), described.end(), file), live);
+  }
+  // A description written, changed or removed since by another session or a shell is
+  // taken as it is now, but beside a table open here.
+  for (Member* kept : there) {
+    Member& m = *kept;
+    // What another session committed to a catalog is what the user sees listed now.
+    if (m.type == "CATALOG" && m.Store()) m.SetListedVersion(m.Store()->CommittedVersion());
+    if (!IsDescribedType(m.type) || !m.Unreadable().empty() || IsOpen(library, m)) continue;
+    const bool listed = std::binary_search(described.begin(), described.end(), m.FileName());
+    std::string text, problem;
+    if (listed && ReadWholeFileIn(::dirfd(dir), m.FileName() + kDescriptionSuffix, &text, &problem, kDescriptionLimit) ==
+                      ReadOutcome::Read && DescriptionDigest(text) == m.DescriptionDigest())
+      continue;
+    if (!listed && m.DescriptionDigest() == 0) continue;
+    m.SetDescription(nullptr);
+    m.SetMddb(nullptr);
+    m.SetDescriptionDigest(0);
+    ReadListedDescription(library, m, ::dirfd(dir), m.FileName(), listed, live);
   }
   // A description is loose while no member of its file is there.
   library.looseDescriptions.clear();
@@ -1439,6 +1478,8 @@ bool Libraries::OpenStore(Library& library, Member& member) {
       &problem);
   if (!opened) return Unreadable(library, member, seed.empty() ? file : seed, problem), false;
   member.size = FileSize(file);
+  member.identity = IdentityAt(file);
+  member.SetListedVersion(store->CommittedVersion());
   member.SetStore(std::move(store));
   return true;
 }
@@ -1733,12 +1774,21 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
       sim_.Record("library", "catalog " + library.libref + "." + upper + " not made: something is at its name");
       return StatusMemberUnreadable;
     }
+    // Made by its path, as the rest of it is.
+    if (!other) {
+      const int at = ::open(library.folderText.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const Status held = at >= 0 ? ClearCatalogName(library, at, member.FileName()) : 0;
+      if (at >= 0) ::close(at);
+      if (held) return held;
+    }
     auto store = CatalogStore::Open(file, !other, sim_.Options().busyMillis, &problem);
     if (!store || !store->SeedEmpty(&problem)) {
       sim_.Record("library", "catalog " + library.libref + "." + upper + " not made: " + problem);
       return other ? StatusMemberUnreadable : StatusMemberWriteFailed;
     }
     member.size = FileSize(file);
+    member.identity = IdentityAt(file);
+    member.SetListedVersion(store->CommittedVersion());
     member.SetStore(std::move(store));
   }
   Member& made = PutMember(library, std::move(member));

@@ -237,9 +237,13 @@ struct MemberDetails {
   std::shared_ptr<const MddbDescription> mddb;
   std::shared_ptr<const std::string> descriptionText;  // what the host cannot write out again
   uint64_t descriptionDigest = 0;
+  int64_t listedVersion = -1;
   int tableHandles = 0;
   bool updateHandle = false;
 };
+
+// The bits of a member's file identity (MemberFileIdentity).
+inline constexpr int kMemberIdentityBits = 29;
 
 // Known, once its library is read, by its file's name and size.  A member whose file
 // cannot be used as it is (a link, two files whose names differ only in case, a seed that
@@ -257,7 +261,11 @@ struct Member {
   MemberName name;  // upper case
   uint64_t size = 0;      // bytes of its file
   MemberType type;        // CATALOG, DATA, ...
-  bool writable = true;   // false: read-only, though its library may be written
+  bool writable : 1 = true;  // false: read-only, though its library may be written
+  // Which file its data was when the session listed it or made it (MemberFileIdentity);
+  // 0 for none (held in memory, or not a file the host can use).  Beside the flags, so
+  // that a record stays five words.
+  uint32_t identity : kMemberIdentityBits = 0;
 
   // The member's file (a catalog's database); empty: held in memory.  Set it once the name
   // and type are: a name made from them is not stored.
@@ -287,6 +295,10 @@ struct Member {
   // 0 for none.
   uint64_t DescriptionDigest() const { return details_ ? details_->descriptionDigest : 0; }
   void SetDescriptionDigest(uint64_t digest);
+  // A catalog's changes committed by other sessions as its store counted them when the
+  // session listed it (CatalogStore::CommittedVersion); -1 for none.
+  int64_t ListedVersion() const { return details_ ? details_->listedVersion : -1; }
+  void SetListedVersion(int64_t version) { Details().listedVersion = version; }
   // Open table handles, and whether one of them may change it.
   int TableHandles() const { return details_ ? details_->tableHandles : 0; }
   bool UpdateHandle() const { return details_ && details_->updateHandle; }
@@ -297,8 +309,9 @@ struct Member {
   MemberDetails& Details();
   // Where its file's name comes from.
   enum class FileKind : uint8_t { None, Lower, AsIs, Stored };
-  FileKind Kind() const { return fileKind_; }
-  FileKind fileKind_ = FileKind::None;
+  FileKind Kind() const { return static_cast<FileKind>(fileKind_); }
+  void SetKind(FileKind kind) { fileKind_ = static_cast<uint8_t>(kind); }
+  uint8_t fileKind_ : 2 = 0;
   std::unique_ptr<MemberDetails> details_;
 };
 static_assert(sizeof(Member) == 40, "a member's record is five words");
@@ -316,6 +329,11 @@ std::string_view MemberKind(std::string_view type);
 std::string_view KindFellow(std::string_view type);
 // Whether members of the type have a description beside their file (tables and MDDBs).
 bool IsDescribedType(std::string_view type);
+// Which file a member's data is, from its facts: a digest of its device and inode and, but
+// for a catalog's database (written in place), its size and time of modification, so that
+// a file made anew at the name under an inode number used again is told apart.  Of
+// kMemberIdentityBits bits, never 0.
+uint32_t MemberFileIdentity(const struct ::stat& st, std::string_view type);
 // The status a member's write failed with, as the user is told: a full disk, and a folder
 // that takes no writes (its text naming the library), say so.
 Status MemberWriteStatusOf(int error, const Library& library);
@@ -643,6 +661,10 @@ class Libraries : public Area {
   // makes none (a description is noted as such).  What is no regular file is taken as
   // a member that is never written.
   Member* TakeIn(Library& library, const std::string& fileName, int at, const std::string& path);
+  // A file that came to a member's name after the listing, found by a copy there: taken
+  // in whole, with the description beside it (but one the listing found there alone), so
+  // that the question then asked about it is about the member as it is.
+  void TakeInAppeared(Library& library, int at, const Member& made);
   void LoadFolder(const std::filesystem::path& root);
   // A library of a folder: its settings now, its members when first used.
   void LoadLibrary(Library& library);
@@ -707,6 +729,21 @@ class Libraries : public Area {
   // A catalog's database held alone with its log folded in (CatalogHold), its own
   // connection closed first; null with the status why.
   std::unique_ptr<CatalogHold> HoldCatalog(Library& library, Member& member, Status* why);
+  // Whether the member is still what this session listed, looked at just before a change
+  // acts on it in the open `folder`: its data the file listed (MemberFileIdentity) and,
+  // with `described`, its description the one read (by digest; one the listing took for
+  // none of the member's is not looked at), or a catalog's entries as they were (no other
+  // session committed a change since).  0; StatusMemberGone when its data is not there,
+  // StatusMemberNotAFile when something else is; else StatusMemberNotListed naming it.  A
+  // member held in memory always is, and so is one no listing saw (identity 0).
+  Status AsListed(const Library& library, int folder, const Member& member, bool described);
+  // The identity of the member's data file as it is now in the open `folder` (0 when no
+  // file is there), for a member just made, moved or opened there.
+  static uint32_t IdentityIn(int folder, const Member& member);
+  // Makes the name of a catalog's database about to be made in the open `folder` free of
+  // what lies at its log's, index's and journal's names without it (db::ClearOrphanCompanions):
+  // 0, else StatusCatalogNameHeld naming the file, nothing made.
+  Status ClearCatalogName(const Library& library, int folder, const std::string& database);
   // Writes the member `made` (its file name set) into the open `folder` whole or not at
   // all: its data by `fill` (which answers an errno, and counts what it wrote), its
   // description's text when it has one; replacing `old`, whose files all go, or where
@@ -721,6 +758,10 @@ class Libraries : public Area {
     const Member* member = nullptr;
     std::string data, description;  // their file names
     FileVersion dataRead, descriptionRead;
+    // A catalog's: what its copy read (CatalogStore::ImageContent), and the changes other
+    // sessions had committed by then as its store counted them.
+    uint64_t content = 0;
+    int64_t version = -1;
   };
   std::optional<Copied> copied_;
   // The files of the member a copy read, where the member's delete is a move's removal:

@@ -19,6 +19,7 @@
 #include "simhost/io/read_file.h"
 #include "simhost/io/safe_writer.h"
 #include "simhost/library/libraries.h"
+#include "simhost/store/sqlite.h"
 #include "simhost/text/text_area.h"
 
 namespace sim {
@@ -28,6 +29,77 @@ namespace {
 constexpr const char* kDatabaseCompanions[] = {"-wal", "-shm", "-journal"};
 
 }  // namespace
+
+uint32_t MemberFileIdentity(const struct stat& st, std::string_view type) {
+  // FNV-1a over the facts' bytes, folded: the same file gives the same number in every
+  // session.
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](uint64_t v) {
+    for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xff)) * 1099511628211ull;
+  };
+  mix(static_cast<uint64_t>(st.st_dev));
+  mix(static_cast<uint64_t>(st.st_ino));
+  if (type != "CATALOG") {
+    mix(static_cast<uint64_t>(st.st_size));
+    mix(static_cast<uint64_t>(st.st_mtim.tv_sec));
+    mix(static_cast<uint64_t>(st.st_mtim.tv_nsec));
+  }
+  const uint32_t folded = static_cast<uint32_t>((h ^ (h >> kMemberIdentityBits) ^ (h >> 2 * kMemberIdentityBits)) &
+                                                ((uint64_t{1} << kMemberIdentityBits) - 1));
+  return folded ? folded : 1;
+}
+
+uint32_t Libraries::IdentityIn(int folder, const Member& member) {
+  struct stat st{};
+  if (folder < 0 || ::fstatat(folder, member.FileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(st.st_mode))
+    return 0;
+  return MemberFileIdentity(st, member.type);
+}
+
+Status Libraries::AsListed(const Library& library, int folder, const Member& member, bool described) {
+  const std::string file = member.FileName();
+  if (library.folder.empty() || file.empty()) return 0;
+  struct stat st{};
+  if (::fstatat(folder, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return StatusMemberGone;
+  if (!S_ISREG(st.st_mode)) return StatusMemberNotAFile;
+  // A record put in without a listing (a caller's own) is of the file as it is.
+  if (member.identity == 0) return 0;
+  std::string changed;
+  if (MemberFileIdentity(st, member.type) != member.identity) {
+    changed = file;
+  } else if (described && member.type == "CATALOG") {
+    if (!member.Store() || member.Store()->CommittedVersion() != member.ListedVersion()) changed = file;
+  } else if (described && IsDescribedType(member.type) && !library.looseDescriptions.count(file)) {
+    // Most members have none, and are told so by one look; what is there that no digest
+    // is (no regular file) counts as another description.
+    const std::string name = file + kDescriptionSuffix;
+    const uint64_t known = member.DescriptionDigest();
+    uint64_t there = 0;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      std::string text, problem;
+      there = known == 0 ? 1
+              : ReadWholeFileIn(folder, name, &text, &problem, kDescriptionLimit) == ReadOutcome::Read
+                  ? DescriptionDigest(text)
+                  : ~known;
+    }
+    if (there != known) changed = name;
+  }
+  if (changed.empty()) return 0;
+  const std::string what = library.libref + "." + member.name.str();
+  sim_.Record("library", "member " + what + " not changed: " + changed + " is not what was listed");
+  sim_.NameInStatus(StatusMemberNotListed, {what, library.folderText + "/" + changed});
+  return StatusMemberNotListed;
+}
+
+Status Libraries::ClearCatalogName(const Library& library, int folder, const std::string& database) {
+  std::string problem;
+  if (db::ClearOrphanCompanions(folder, database, &problem)) return 0;
+  const std::string path = library.folderText + "/" + database;
+  sim_.Record("library", "catalog database " + path + " not made: " + problem);
+  sim_.NameInStatus(StatusCatalogNameHeld, {path, problem});
+  return StatusCatalogNameHeld;
+}
 
 std::string_view MemberKind(std::string_view type) { return type == "TABLE" ? std::string_view("DATA") : type; }
 
@@ -119,17 +191,25 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
     hold.reset();
     OpenStore(to, *old);
   };
+  // A database put at a name where another's log was left would take that log in.
+  if (made.type == "CATALOG")
+    if (Status held = ClearCatalogName(to, folder, fileName)) return keepOld(), held;
   auto failed = [&](const WriteOutcome& w) {
     keepOld();
     sim_.Record("library", "member " + to.libref + "." + made.name + " not written: " + w.problem);
     return MemberWriteStatusOf(w.error, to);
   };
   uint64_t copied = 0;
+  uint32_t identity = 0;
   auto write = [&](int out) {
     int error = 0;
     if (files.PathFails(target, FileOp::Copy, &error)) return error ? error : EIO;
     copied = 0;
-    return fill(out, &copied);
+    error = fill(out, &copied);
+    // What it is once written: its name, taken later, changes neither.
+    struct stat st{};
+    if (!error) identity = ::fstat(out, &st) == 0 ? MemberFileIdentity(st, made.type) : 0;
+    return error;
   };
   const FileInFolder dataFile{folder, fileName, target};
   // A description at the name goes when the new member has none: the old member's, or
@@ -201,9 +281,21 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
     }
   }
   made.size = copied;
+  made.identity = identity;
   to.looseDescriptions.erase(fileName);
   hold.reset();
   return 0;
+}
+
+void Libraries::TakeInAppeared(Library& library, int at, const Member& made) {
+  const std::string fileName = made.FileName();
+  const uint64_t before = library.changes;
+  Member* m = TakeIn(library, fileName, at, MemberFile(library, made));
+  if (!m || library.changes == before || !IsDescribedType(m->type) || !m->Unreadable().empty()) return;
+  struct stat st{};
+  const bool described = !library.looseDescriptions.count(fileName) &&
+                         ::fstatat(at, (fileName + kDescriptionSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  ReadListedDescription(library, *m, at, fileName, described, {});
 }
 
 FileVersion Libraries::Opened(Library& library, const Member& member) {

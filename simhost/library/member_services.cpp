@@ -3,7 +3,9 @@
 // of a catalog.  Every member written goes through WriteFileSafely, so a copy that fails
 // leaves the old member; a name that could be no file name is refused before any file
 // is touched.
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <system_error>
 
 #include "simhost/files/files.h"
@@ -83,6 +86,31 @@ bool SameFileAs(const struct stat& source, int toFolder, const std::string& file
          st.st_ino == source.st_ino;
 }
 
+// The first file of the open `folder` that is one of `names` but for the case of its name
+// part (its extension as it stands), other than `self`; empty when there is none.
+std::string OtherSpellingIn(int folder, const std::vector<std::string>& names, const std::string& self) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return {};
+  }
+  std::string found;
+  while (const dirent* e = found.empty() ? ::readdir(dir) : nullptr) {
+    const std::string_view entry = e->d_name;
+    if (entry == self) continue;
+    for (const std::string& name : names) {
+      const size_t dot = name.rfind('.');
+      if (entry.size() == name.size() && entry != name && ::strncasecmp(entry.data(), name.data(), dot) == 0 &&
+          entry.substr(dot) == std::string_view(name).substr(dot))
+        found = entry;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 }  // namespace
 
 Status Libraries::CopyMember(Library& from, Member& source, Library& to, const std::string& name) {
@@ -105,8 +133,10 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
   made.SetDescriptionText(source.DescriptionText());
   std::string problem;
   std::string image;
+  int64_t version = -1;
   if (catalog) {
     if (!source.Store()) return StatusMemberUnreadable;
+    version = source.Store()->CommittedVersion();
     image = source.Store()->Image();
     made.size = image.size();
   }
@@ -117,6 +147,14 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
       if (!made.Store()) return StatusMemberWriteFailed;
     }
   } else {
+    // A new member appears only where nothing is: a file that came to its name after
+    // the library was listed is never replaced unasked, and is the member from now on.
+    auto appeared = [&](int folder, const Member& at) {
+      TakeInAppeared(to, folder, at);
+      sim_.Record("library", "member " + to.libref + "." + made.name +
+                                 " not written: a file of its name came after the listing");
+      return StatusMemberAppeared;
+    };
     // A member replaced by one of its own type keeps its file's name.
     made.SetFileName(old && old->type == made.type && !old->FileName().empty() ? old->FileName()
                                                                                : FileNameFor(to, made.type, made.name));
@@ -125,6 +163,21 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     Status why = 0;
     const int toFolder = FolderForChange(to, &why);
     if (toFolder < 0) return why;
+    // A replace replaces the member the user was asked about: not one made again at its
+    // name since, nor one another session changed (a description it wrote would outlive
+    // the data it described).
+    if (old)
+      if (Status changed = AsListed(to, toFolder, *old, true)) {
+        if (changed == StatusMemberGone) DropMember(to, *old);
+        return changed;
+      }
+    // Where the library does not keep case, a file of the name in another spelling that
+    // came after the listing is the member of that name, never written beside.
+    if (!old && !to.traits.keepsCase)
+      if (const std::string other = OtherSpellingIn(toFolder, {made.FileName()}, {}); !other.empty()) {
+        made.SetFileName(other);
+        return appeared(toFolder, made);
+      }
     int fromFolder = -1;
     if (!MemberFile(from, source).empty() && (fromFolder = FolderForChange(from, &why)) < 0) return why;
     int fd = -1;
@@ -149,7 +202,8 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     }
     std::optional<std::string> description;
     read = {&source, source.FileName(), source.FileName() + kDescriptionSuffix,
-            st.st_ino != 0 ? FileVersion::Of(st) : FileVersion{}, {}};
+            st.st_ino != 0 ? FileVersion::Of(st) : FileVersion{}, {}, catalog ? CatalogStore::ImageContent(image) : 0,
+            version};
     if (!DescriptionOf(source, fromFolder, &description, &read.descriptionRead)) {
       if (fd >= 0) ::close(fd);
       sim_.Record("library", "member " + to.libref + "." + made.name +
@@ -168,19 +222,12 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
         },
         description);
     if (fd >= 0) ::close(fd);
-    if (written == StatusMemberAppeared) {
-      // A new member appears only where nothing is: a file that came to its name after
-      // the library was listed is never replaced unasked, and is the member from now on.
-      TakeIn(to, made.FileName(), toFolder, MemberFile(to, made));
-      sim_.Record("library", "member " + to.libref + "." + made.name +
-                                 " not written: a file of its name came after the listing");
-      return written;
-    }
+    if (written == StatusMemberAppeared) return appeared(toFolder, made);
     if (written) return written;
     if (catalog && !OpenStore(to, made)) return StatusMemberWriteFailed;
   }
   sim_.Record("library", source.type + " " + source.name + " copied to " + to.libref + "." + made.name);
-  if (read.member && !catalog) copied_ = std::move(read);
+  if (read.member) copied_ = std::move(read);
   if (old && old->type == made.type) {
     *old = std::move(made);
   } else {
@@ -205,14 +252,28 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
   if (!ValidName(name)) return std::nullopt;
   Member* old = Namesake(*library, type, NameKey(*library, name));
   // A name no member has is a plain copy, which the library takes in as a new member; but
-  // a member with a description is made here, so that one left at its name is not its.
-  if (!old && (type == "CATALOG" || !IsDescribedType(type))) return std::nullopt;
+  // a member with a description is made here, so that one left at its name is not its,
+  // and a catalog's database only where no log of another is left at its name.
+  Status why = 0;
+  if (!old && !IsDescribedType(type)) {
+    if (type != "CATALOG" || !library->writable) return std::nullopt;
+    const int folder = FolderForChange(*library, &why);
+    if (folder < 0) return why;
+    if (Status held = ClearCatalogName(*library, folder, CatalogStoreFileName(name, library->traits.keepsCase)))
+      return held;
+    return std::nullopt;
+  }
   if (!library->writable) return StatusLibraryReadOnly;
   if (old && !old->Unreadable().empty()) return StatusMemberUnreadable;
   if (old && IsOpen(*library, *old)) return StatusMemberBusy;
-  Status why = 0;
   const int folder = FolderForChange(*library, &why);
   if (folder < 0) return why;
+  // The member the user was asked about, as it was listed.
+  if (old)
+    if (Status changed = AsListed(*library, folder, *old, true)) {
+      if (changed == StatusMemberGone) DropMember(*library, *old);
+      return changed;
+    }
   struct stat from{};
   if (old && ::fstat(source, &from) == 0 && SameFileAs(from, folder, old->FileName())) return StatusSameFile;
   Member made;
@@ -270,7 +331,7 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
         return error;
       },
       std::nullopt);
-  if (written == StatusMemberAppeared) TakeIn(*library, made.FileName(), folder, MemberFile(*library, made));
+  if (written == StatusMemberAppeared) TakeInAppeared(*library, folder, made);
   if (written) return written;
   if (type == "CATALOG" && !OpenStore(*library, made)) return StatusMemberWriteFailed;
   sim_.Record("library", "member " + library->libref + "." + made.name + (old ? " replaced by " : " made of ") + target);
@@ -296,13 +357,31 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     const int at = FolderForChange(library, &why);
     if (at < 0) return why;
     const std::string fileName = member.FileName();
-    // A move removes only what its copy read, unchanged since.
+    // A move removes only what its copy read, unchanged since: a catalog's entries as
+    // another session left them after the copy read them, the last look at them under
+    // the hold that the removal takes.
     const Copied* copied = copied_ && copied_->member == &member ? &*copied_ : nullptr;
-    if (copied)
-      if (Status changed = UnchangedSinceCopied(library, at, member, *copied)) return changed;
     const bool catalog = member.type == "CATALOG";
+    auto changedSinceCopied = [&] {
+      sim_.Record("library",
+                  "catalog " + library.libref + "." + member.name + " not removed: it changed after it was copied");
+      sim_.NameInStatus(StatusMemberChanged, {library.libref + "." + member.name.str(), file});
+      return StatusMemberChanged;
+    };
+    if (copied && !catalog)
+      if (Status changed = UnchangedSinceCopied(library, at, member, *copied)) return changed;
+    if (copied && catalog && (!member.Store() || member.Store()->CommittedVersion() != copied->version))
+      return changedSinceCopied();
+    // Only the member the user saw listed: not one made again at its name since, nor one
+    // another session changed.  One already gone is deleted.
+    if (Status changed = AsListed(library, at, member, true); changed && changed != StatusMemberGone) return changed;
     std::unique_ptr<CatalogHold> hold;
     if (catalog && !(hold = HoldCatalog(library, member, &why))) return why;
+    if (copied && catalog && hold->Content() != copied->content) {
+      hold.reset();
+      OpenStore(library, member);
+      return changedSinceCopied();
+    }
     const std::vector<MemberStepPlan::Other> others = OtherFiles(library, at, member);
     MemberStepNote note;
     struct stat data{};
@@ -331,7 +410,7 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     }
     // A file already gone is a member deleted; a move's removal takes only what it copied.
     int removed = 0;
-    if (!copied) {
+    if (!copied || catalog) {
       removed = ::unlinkat(at, fileName.c_str(), 0) == 0 ? 0 : errno;
     } else if (RemoveIfUnchanged(at, fileName.c_str(), copied->dataRead, &removed) == RemoveOutcome::Changed) {
       removed = ESTALE;
@@ -378,6 +457,7 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   moved.SetMddb(member.Mddb());
   moved.SetDescriptionText(member.DescriptionText());
   moved.SetDescriptionDigest(member.DescriptionDigest());
+  moved.identity = member.identity;  // a rename keeps the file
   // Held in memory, a catalog's entries are its store.
   if (MemberFile(library, member).empty()) moved.SetStore(member.Store());
   if (const std::string file = MemberFile(library, member); !file.empty()) {
@@ -389,6 +469,8 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
     moved.SetFileName(FileNameFor(library, member.type, newName));
     const bool catalog = member.type == "CATALOG";
     const std::string oldFile = member.FileName(), newFile = moved.FileName();
+    // Only the member the user saw listed: not one made again at its name since.
+    if (Status changed = AsListed(library, at, member, false)) return changed;
     struct stat data{};
     if (::fstatat(at, oldFile.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0)
       return errno == ENOENT ? StatusMemberGone : StatusMemberWriteFailed;
@@ -426,12 +508,32 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
     const bool seeded = std::any_of(others.begin(), others.end(),
                                     [&](const MemberStepPlan::Other& o) { return o.name == member.SeedName(); });
     if (begun && (!linked || seeded)) return refuse(StepRefused(library, member.name.view(), note, begun));
+    // Nothing at the new name is touched before it is known to be free: a member another
+    // session or a shell made there since the listing (its data, a catalog's seed, the
+    // other type of its kind) stays as it is.
+    std::vector<std::string> names = {newFile};
+    if (catalog) names.push_back(MemberFileName(newName, "CATALOG", library.traits.keepsCase));
+    if (const std::string_view fellow = KindFellow(member.type); !fellow.empty())
+      names.push_back(FileNameFor(library, std::string(fellow), newName));
+    std::string there;
+    for (const std::string& name : names)
+      if (struct stat st{}; there.empty() && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) there = name;
+    // Where the library does not keep case, a file of the name in another spelling is a
+    // member of it too.
+    if (there.empty() && !library.traits.keepsCase) there = OtherSpellingIn(at, names, oldFile);
+    if (!there.empty()) {
+      note.Done();
+      sim_.Record("library", "member " + library.libref + "." + member.name + " not renamed: " + there + " is there");
+      return refuse(StatusMemberExists);
+    }
     // What lies at the new name's files without a member there (a description, a
     // database's log) belongs to none and would be taken for this one's.
-    for (const std::string& suffix : {std::string(kDescriptionSuffix), std::string("-wal"), std::string("-shm"),
-                                      std::string("-journal")})
-      if (suffix == kDescriptionSuffix ? IsDescribedType(member.type) : catalog)
-        ::unlinkat(at, (newFile + suffix).c_str(), 0);
+    if (IsDescribedType(member.type)) ::unlinkat(at, (newFile + kDescriptionSuffix).c_str(), 0);
+    if (catalog)
+      if (Status held = ClearCatalogName(library, at, newFile)) {
+        note.Done();
+        return refuse(held);
+      }
     auto rename = [at](const std::string& a, const std::string& b) {
       return ::renameat2(at, a.c_str(), at, b.c_str(), RENAME_NOREPLACE) == 0;
     };

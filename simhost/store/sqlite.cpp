@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -98,7 +99,110 @@ std::string CheckCompanions(const std::filesystem::path& file) {
   return problem;
 }
 
+// Whether another process has the index `fd` open as SQLite does: each connection holds a
+// shared lock on its bytes from 120 on (its locks, then the one it keeps while open).
+bool IndexHeld(int fd) {
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 120;
+  lock.l_len = 9;
+  return ::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
 }  // namespace
+
+bool ClearOrphanCompanions(int folder, const std::string& database, std::string* problem) {
+  problem->clear();
+  struct stat st{};
+  if (::fstatat(folder, database.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return true;
+  // All looked at before any goes: a log is removed only with its index.
+  std::vector<std::string> found;
+  for (std::string_view suffix : kCompanions) {
+    const std::string name = database + std::string(suffix);
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode)) {
+      *problem = name + " beside it is no regular file, where only a database's own journal or log may be";
+      return false;
+    }
+    if (suffix == "-shm") {
+      const int fd = ::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      const bool held = fd >= 0 && IndexHeld(fd);
+      if (fd >= 0) ::close(fd);
+      if (held) {
+        *problem = name + " beside it is the index of a database another session still has open";
+        return false;
+      }
+    }
+    found.push_back(name);
+  }
+  for (const std::string& name : found)
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+      *problem = name + " beside it cannot be removed: " + std::strerror(errno);
+      return false;
+    }
+  return true;
+}
+
+bool ClearOrphanCompanions(const std::filesystem::path& file, std::string* problem) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return problem->clear(), true;  // the database's own making says why
+  const bool cleared = ClearOrphanCompanions(dir, file.filename().string(), problem);
+  ::close(dir);
+  if (!cleared) *problem = "cannot be made: " + (folder / *problem).string();
+  return cleared;
+}
+
+uint64_t ContentDigest(sqlite3* db) {
+  // FNV-1a over each table's name and rows, the tables by name and each one's rows in its
+  // key's order: the same content gives the same number whatever pages or log hold it.
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](const void* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(bytes)[i]) * 1099511628211ull;
+  };
+  auto run = [&](const std::string& sql, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(q)) == SQLITE_ROW) {
+      row(q);
+      rc = SQLITE_OK;
+    }
+    sqlite3_finalize(q);
+    return rc == SQLITE_DONE;
+  };
+  std::vector<std::string> tables;
+  if (!run("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+           "ORDER BY name",
+           [&](sqlite3_stmt* q) { tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))); }))
+    return 0;
+  for (const std::string& table : tables) {
+    mix(table.c_str(), table.size() + 1);
+    std::string quoted = "\"";
+    for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    const bool read = run("SELECT * FROM " + quoted + "\"", [&](sqlite3_stmt* q) {
+      for (int c = 0, n = sqlite3_column_count(q); c < n; ++c) {
+        const int type = sqlite3_column_type(q, c);
+        mix(&type, sizeof type);
+        if (type == SQLITE_INTEGER) {
+          const sqlite3_int64 v = sqlite3_column_int64(q, c);
+          mix(&v, sizeof v);
+        } else if (type == SQLITE_FLOAT) {
+          const double v = sqlite3_column_double(q, c);
+          mix(&v, sizeof v);
+        } else if (type != SQLITE_NULL) {
+          const void* bytes = sqlite3_column_blob(q, c);
+          const int64_t n = sqlite3_column_bytes(q, c);
+          mix(&n, sizeof n);
+          if (bytes) mix(bytes, static_cast<size_t>(n));
+        }
+      }
+      mix("\n", 1);
+    });
+    if (!read) return 0;
+  }
+  return h ? h : 1;
+}
 
 bool IsDatabaseCompanion(std::string_view fileName) {
   for (std::string_view suffix : kCompanions)
@@ -543,8 +647,9 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, cons
       return nullptr;
     }
     // What lies at its journal's or log's names refuses a store before one is made: a
-    // folder refused for it is left as it was.
+    // folder refused for it is left as it was.  A log of no database is none of this one's.
     *problem = CheckCompanions(file);
+    if (problem->empty() && !ClearOrphanCompanions(file, problem)) return nullptr;
     if (problem->empty()) *problem = MakeFile(file, schema, made);
     if (!problem->empty()) return nullptr;
   }

@@ -248,4 +248,19 @@ std::string CheckDatabaseFile(const std::filesystem::path& file);
 // index or journal): folders that list members skip them.
 bool IsDatabaseCompanion(std::string_view fileName);
 
+// What a database holds, as one number: every table's rows, whatever pages or log hold
+// them, so that two connections (or a copy in memory) tell whether they read the same.
+// 0 when it cannot be read whole.
+uint64_t ContentDigest(sqlite3* db);
+
+// What lies at those names while no database is at its own belongs to none (a killed
+// session's log, a database removed under them), and a database made there would replay
+// it as its own.  Each is removed, within the open `folder`, before one is made at the
+// name `database`; nothing is done while the database is there.  False, with nothing
+// more removed and `problem` naming the file, where one is no regular file, is the index
+// of a database another process still has open, or cannot be removed.
+bool ClearOrphanCompanions(int folder, const std::string& database, std::string* problem);
+// The same by the database's path; `problem` then says it cannot be made, naming the file.
+bool ClearOrphanCompanions(const std::filesystem::path& file, std::string* problem);
+
 }  // namespace sim::db

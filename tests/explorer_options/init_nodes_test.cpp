@@ -76,6 +76,15 @@ TEST_F(InitNodesTest, HiddenKeysKeepTheirValuesAndAnUnreadableOneIsLeft) {
   EXPECT_EQ(StoredInit(), (Keys{"Filerefs=Off", "Files=(type 5)", "Libraries=On", "SOLUTIONS=On"}));
 }
 
+// A node's data one byte longer than a row's cell: a row would hold it cut, and a switch
+// of another node would write it back so.  It is read as the unreadable are, and left whole.
+TEST_F(InitNodesTest, ANodeLongerThanARowHoldsIsLeftWhole) {
+  const std::string longer = "On" + std::string(zolzu2::OptionsTextCapacity - 2, 'x');
+  InitKeys({{"Filerefs", "Off"}, {"Libraries", longer}});
+  ASSERT_EQ(Open("select 4 in choice#1\nselect 1 in list#1\npress \"Add...\""), StatusCancelled);
+  EXPECT_EQ(StoredInit(), (Keys{"Filerefs=On", "Libraries=" + longer}));
+}
+
 TEST_F(InitNodesTest, ARefusedWriteIsShownAndNothingCounts) {
   registry().SetWritable(sim::RegistryView::User, false);
   uint32_t flag = 0;

@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "explorer_options/explorer_options.h"
@@ -27,6 +29,36 @@ using Lines = std::vector<std::string>;
 constexpr char kTableMenu[] = "CORE\\EXPLORER\\MENUS\\MEMBERS\\TABLE";
 constexpr char kTableIcon[] = "CORE\\EXPLORER\\ICONS\\MEMBERS\\TABLE";
 constexpr char kTxtMenu[] = "CORE\\EXPLORER\\MENUS\\FILES\\TXT";
+
+// Another session's write at one moment of a save: once the save's stage is made (a slot's
+// value Key set), when the save next opens a key of the merged registry, the look it takes
+// at the type before it writes.
+std::function<void()> g_afterStaged;
+bool g_staged = false;
+sim::svc::HostRegistrySetValue::Sig* g_setValue = nullptr;
+sim::svc::HostRegistryOpenKey::Sig* g_openKey = nullptr;
+
+Status NoteStaged(SessionHandle caller, uint32_t key, const char* name, int32_t nameLength, int32_t type,
+                  const void* data, int32_t dataLength, int32_t reserved) {
+  g_staged = g_staged || std::string_view(name, static_cast<size_t>(std::max(nameLength, 0))) == "Key";
+  return g_setValue(caller, key, name, nameLength, type, data, dataLength, reserved);
+}
+
+Status TheirsBeforeLooking(SessionHandle caller, uint32_t parent, const char* path, int32_t pathLength,
+                           uint32_t* key) {
+  if (g_staged && g_afterStaged && parent == RegistryRootMerged) std::exchange(g_afterStaged, nullptr)();
+  return g_openKey(caller, parent, path, pathLength, key);
+}
+
+// Arms that write, or (null) puts the services back.
+void AfterStaged(sim::Sim& host, std::function<void()> theirs) {
+  if (g_setValue == nullptr) g_setValue = sim::Trampoline<sim::svc::HostRegistrySetValue>::impl;
+  if (g_openKey == nullptr) g_openKey = sim::Trampoline<sim::svc::HostRegistryOpenKey>::impl;
+  g_afterStaged = std::move(theirs);
+  g_staged = false;
+  host.Bind<sim::svc::HostRegistrySetValue>(g_afterStaged ? &NoteStaged : g_setValue);
+  host.Bind<sim::svc::HostRegistryOpenKey>(g_afterStaged ? &TheirsBeforeLooking : g_openKey);
+}
 
 // The editor as it stood when the steps were done.
 struct Seen {
@@ -997,6 +1029,9 @@ TEST_F(TypeEditorTest, WhatAnotherSessionChangedMeanwhileIsKept) {
   const auto theirAction = [this] {
     ASSERT_TRUE(zoltest::SetRegistryText(kTxtMenu, "3;&Theirs", "THEIRS '%s'", sim::RegistryView::User));
   };
+  const auto theirView = [this] {
+    ASSERT_TRUE(zoltest::SetRegistryText(kTxtMenu, "2;&View", "THEIRS '%s'", sim::RegistryView::User));
+  };
   const auto theirIcon = [this] {
     ASSERT_EQ(sim::SetUserTypeIcon(registry(), sim::TypeIconKind::Files, "TXT     ", 500), 0);
   };
@@ -1006,6 +1041,7 @@ TEST_F(TypeEditorTest, WhatAnotherSessionChangedMeanwhileIsKept) {
     std::function<void()> theirs;
     std::string mine, last;
     bool refused;
+    bool staged = false;  // theirs comes once the save has made its stage, before it looks again
   } cases[] = {
       {"an action saved to a type the user had a key of", true, theirAction, removeView,
        "press \"OK\"\nanswer ok\npress \"Cancel\"", true},
@@ -1016,16 +1052,32 @@ TEST_F(TypeEditorTest, WhatAnotherSessionChangedMeanwhileIsKept) {
       {"an icon set there, chosen here too", false, theirIcon, kChooseIcon,
        "press \"OK\"\nanswer ok\npress \"Cancel\"", true},
       {"an icon set there, left alone here", false, theirIcon, addPrint, "press \"OK\"", false},
+      {"an action changed while the save staged", true, theirView, removeView,
+       "press \"OK\"\nanswer ok\npress \"Cancel\"", true, true},
+      {"a first key of the type written while the save staged", false, theirAction, removeView,
+       "press \"OK\"\nanswer ok\npress \"Cancel\"", true, true},
+      {"Reset over an action changed while it staged", true, theirView, "",
+       "press \"Reset\"\nanswer ok\nanswer ok\npress \"Cancel\"", true, true},
   };
   for (const Case& c : cases) {
     Fresh();
     if (c.userKey) UserMenu(kTxtMenu, {{"1;&Edit", "JOTTER FILE='%s'"}, {"2;&View", "JOTTER FILE='%s' VIEWONLY"}});
     std::string theirs;
-    midway_ = [&] {
+    const auto write = [&] {
       c.theirs();
       theirs = UserLayerAndIcon();
     };
+    midway_ = [&] {
+      if (!c.staged) return write();
+      AfterStaged(host(), [&] {
+        write();
+        // The stage is the save's own, and goes with it.
+        for (size_t at; (at = theirs.find("\\ZOLZU2.KEPT")) != std::string::npos;)
+          theirs.erase(at, theirs.find('\n', at) + 1 - at);
+      });
+    };
     ASSERT_EQ(Run(zolzu2::PageFiles, 0, "TXT", 23, c.mine, c.last), c.refused ? StatusCancelled : 0) << c.what;
+    AfterStaged(host(), nullptr);
     if (c.refused) {
       EXPECT_EQ(BoxesWith("This type was changed in another session after this window read it"), 1u) << c.what;
       EXPECT_EQ(UserLayerAndIcon(), theirs) << c.what;

@@ -221,6 +221,56 @@ TEST_F(LibraryFolderTest, AFailedWriteMakesNoCatalog) {
   EXPECT_FALSE(HasCatalog("SALES", "Q3"));
 }
 
+// A catalog's move removes only the entries its copy read: one another connection
+// renamed after the copy read it keeps the source, told as changed; unchanged, it goes.
+// What a copy reads (an image of the store) and what the removal's hold finds in the
+// file are one number while nothing changed, and another once something did.
+TEST_F(LibraryFolderTest, ACatalogsMoveRemovesItOnlyAsItsCopyReadIt) {
+  sim::Library* sales = libraries().Find("SALES");
+  ASSERT_NE(sales, nullptr);
+  // Q1 to FIRST, changed after; then FIRST to SECOND, unchanged.
+  for (const bool changed : {true, false}) {
+    SCOPED_TRACE(changed ? "changed after the copy" : "unchanged");
+    const char* source = changed ? "Q1" : "FIRST";
+    sim::Member* moved = libraries().FindMember(*sales, "CATALOG", source);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(libraries().CopyMember(*sales, *moved, *sales, changed ? "FIRST" : "SECOND"), 0);
+    if (changed) {
+      std::string problem;
+      auto other = sim::CatalogStore::Open(root_ / "libraries/sales/q1.zolcatdb", false, 1000, &problem);
+      ASSERT_TRUE(other) << problem;
+      ASSERT_EQ(other->Rename("REPORT", "SOURCE", "THEIRS"), 0);
+    }
+    EXPECT_EQ(libraries().DeleteMember(*sales, *moved), changed ? StatusMemberChanged : 0);
+    EXPECT_EQ(libraries().FindMember(*sales, "CATALOG", source) != nullptr, changed);
+  }
+  EXPECT_EQ(zoltest::CatalogJson(root_ / "libraries/sales/q1.zolcatdb")["entries"][0]["name"], "THEIRS");
+  EXPECT_FALSE(fs::exists(root_ / "libraries/sales/first.zolcatdb"));
+  EXPECT_EQ(zoltest::CatalogJson(root_ / "libraries/sales/second.zolcatdb")["entries"][0]["name"], "REPORT");
+
+  const fs::path file = root_ / "libraries/sales/loose.zolcatdb";
+  std::string problem;
+  auto store = sim::CatalogStore::Open(file, true, 1000, &problem);
+  ASSERT_TRUE(store && store->SeedEmpty(&problem)) << problem;
+  sim::StoredEntry entry;
+  entry.name = "ONE";
+  entry.type = "SOURCE";
+  ASSERT_EQ(store->Insert(entry), 0);
+  const uint64_t read = sim::CatalogStore::ImageContent(store->Image());
+  EXPECT_NE(read, 0u);
+  auto held = [&] {
+    bool busy = false;
+    auto hold = sim::CatalogHold::Take(file, 1000, &busy, &problem);
+    return hold ? hold->Content() : 0;
+  };
+  store.reset();
+  EXPECT_EQ(held(), read);
+  store = sim::CatalogStore::Open(file, false, 1000, &problem);
+  ASSERT_EQ(store->Rename("ONE", "SOURCE", "TWO"), 0);
+  store.reset();
+  EXPECT_NE(held(), read);
+}
+
 }  // namespace
 
 namespace {

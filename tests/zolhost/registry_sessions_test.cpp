@@ -243,4 +243,47 @@ TEST_F(RegistrySessions, AFirstSaveOfATypeKilledAtAnyCommitIsWholeOrFoundByTheNe
   EXPECT_GT(staged, 0);
 }
 
+// A save of a type the user has keys of, killed after each commit of its save in turn:
+// each slot of the stage it left names its key, and has no copy below only when that key
+// did not exist, as the box that names the stage tells the user; a slot read as "it did
+// not exist" would have the user delete a key that was never changed.
+TEST_F(RegistrySessions, AStageLeftByAKillTellsOfEachKeyWhetherItExisted) {
+  const Lines first = Join({kOpenTxt, kRemoveView, kChooseIcon, kStored});
+  const Lines save = Join({kOpenTxt, kAddPrint, kStored});
+  bool ended = false;
+  int slots = 0;
+  for (int commit = 1; !ended && commit < 100; ++commit) {
+    SCOPED_TRACE("killed after commit " + std::to_string(commit));
+    const fs::path data = Data("second" + std::to_string(commit));
+    {
+      ZolhostSession session(data.string());
+      session.Feed(first);
+      ASSERT_EQ(session.Wait(), 0);
+    }
+    {
+      ZolhostSession session(data.string(), "after fdatasync registry.zoldb-wal " + std::to_string(commit));
+      session.Feed(save);
+      if (session.WaitStopped()) {
+        session.Kill();
+      } else {
+        ended = true;
+        EXPECT_EQ(session.Wait(), 0);
+      }
+    }
+    sim::Sim host(sim::SimOptions{data.string()});
+    sim::Registry& registry = host.area<sim::Registry>();
+    sim::RegistryTree stage;
+    if (registry.Snapshot({sim::RegistryView::User, {"ZOLZU2.KEPT"}}, true, &stage) != 0) continue;
+    for (const sim::RegistryTree& slot : stage.subkeys)
+      for (const sim::RegistryValueData& v : slot.values) {
+        if (v.name != "Key") continue;
+        ++slots;
+        // The first save made the key this one changes: it existed.
+        EXPECT_FALSE(slot.subkeys.empty()) << "slot " << slot.name << " names " << v.data << " with no copy";
+      }
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_GT(slots, 0);
+}
+
 }  // namespace
