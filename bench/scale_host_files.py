@@ -1,11 +1,21 @@
 #!/usr/bin/env python3
-"""DELETE of every file of a host folder, whole process against whole process
-(bench/whole_process.py): zolhost opens an Explorer on a folder of n empty files, selects
-every row, types DELETE and confirms, against `rm -r` of an equal folder.  Then DELETE of
-a folder tree of n empty files, a thousand to a folder, which the Explorer lists as one
-row: confirmed, and its question whether to delete it with everything in it answered
-yes, the tree goes by the walk that descends from the folders it holds.  The folder is
-made anew, untimed, before each run of either.
+"""Host folders as a user works them, whole process against whole process
+(bench/whole_process.py):
+
+- an Explorer opened on a folder of n empty files and n/10 empty folders, and closed
+  again (the folder listed, its rows and its folders' items made, and all of it left),
+  against `ls -l` of the folder: the cost follows what is listed, files and folders
+  alike (4,000 and 40,000 files);
+- DELETE of every file of a folder of n empty files: zolhost starts, opens an Explorer on
+  the folder (which lists every file with its size and date, as `ls -l` does), selects
+  every row, types DELETE, confirms, and ends, each removed file announced to the window,
+  against `rm -r` of an equal folder;
+- DELETE of a folder tree of n empty files, a thousand to a folder, which the Explorer
+  lists as one row: confirmed, and its question whether to delete it with everything in
+  it answered yes, the tree goes by the walk that descends from the folders it holds.
+
+A folder to delete is made anew, untimed, before each run of either; the folder opened
+is made once.
 
 usage: scale_host_files.py ZOLHOST MODULE [RUNS [SIZES..]]
 """
@@ -28,6 +38,29 @@ def make_tree(folder, n):
     os.makedirs(folder)
     for start in range(0, n, 1000):
         make_files(os.path.join(folder, "part_%06d" % start), min(1000, n - start))
+
+
+def make_folders(folder, n):
+    """N empty files and N/10 empty folders."""
+    make_files(folder, n)
+    for i in range(n // 10):
+        os.mkdir(os.path.join(folder, "folder_%06d" % i))
+
+
+def open_row(zolhost, module, runs, sizes, work):
+    """The samples of an Explorer opened on a folder of n files and n/10 folders and
+    closed, against `ls -l` of the folder."""
+    samples = []
+    for n in sizes:
+        folder = os.path.join(work, "open_%d" % n)
+        make_folders(folder, n)
+        script = os.path.join(work, "open_%d.zol" % n)
+        with open(script, "w") as f:
+            f.write("submit \"EXPROOT DIR='%s'\"\nclose\n" % folder.replace("'", "''"))
+        samples.append(wp.alternate(n, lambda: wp.run([zolhost, "--module", module, "--script", script]),
+                                    lambda: wp.run(["ls", "-l", folder]), runs, warm=True))
+        shutil.rmtree(folder, ignore_errors=True)
+    return samples
 
 
 def delete_row(zolhost, module, runs, sizes, work, make, answers):
@@ -63,9 +96,17 @@ def main():
     sizes = [int(a) for a in sys.argv[4:]] or [1000, 10000, 100000]
     work = tempfile.mkdtemp(prefix="zol-bench-files-")
     try:
-        wp.report("DELETE of n selected host files", "rm -r",
+        wp.report("an Explorer opened and closed on n host files and n/10 folders", "ls -l",
+                  open_row(zolhost, module, runs, [n * 4 // 10 for n in sizes if n >= 10000], work),
+                  goal="<= 2x in time at 40,000 files, growth near n^1",
+                  today="0.75-0.83x ls -l at 40,000 (pairs 0.5-1.3) on a machine loaded 4x over, growing as "
+                        "`ls -l` does between sizes (was 7.7 s, growing as files x folders)")
+        wp.report("DELETE of n selected host files, the folder opened first", "rm -r",
                   delete_row(zolhost, module, runs, sizes, work, make_files, ["ok"]),
-                  goal="<= 1.5x in time at every size", today="1.1-1.2x rm -r at 100,000 on a machine loaded 2x over")
+                  goal="<= 1.5x in time at every size, on a quiet machine as on a loaded one",
+                  today="1.3-1.4x rm -r at 100,000 (medians of 7 and 11 alternated rounds, pairs 0.5-2.9) on a "
+                        "machine loaded 4x over; the user time 15% less than before (0.72 s against 0.84 s, "
+                        "rm -r's 0.27 s)")
         wp.report("DELETE of a folder tree of n host files", "rm -r",
                   delete_row(zolhost, module, runs, sizes, work, make_tree, ["ok", "yes"]),
                   goal="<= 1.5x in time at every size, and no more than the walk by path took",

@@ -11,6 +11,7 @@
 #include "module/explorer_record.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"
+#include "module/member_requests.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -101,7 +102,7 @@ void FillItem(LibraryItemRef& item, uint32_t kind, const NodeData& node, Cell na
   UpcaseInPlace(item.entryName, item.entryLength);
   item.nameLength = static_cast<int16_t>(strnlen(entry->name, 32));
   std::memcpy(item.name, entry->name, static_cast<size_t>(item.nameLength));
-  UpcaseInPlace(item.name, item.nameLength);
+  CaseMemberName(item.libref, item.name, item.nameLength);
 }
 
 // One clipboard line: each cell between double quotes with its own doubled, by commas.

@@ -411,8 +411,14 @@ void FindOrExpand(Tokens& t, const Snapshot& s) {
     ControlAttribute e = NodeEntryAttr(0, item);
     ControlMethods(s.tree, TreeExpand, &e, 1);
   }
+  // A folder's label in the tree has lost its name's outer blanks: each node is compared
+  // by its class's own form of its name.
+  OwnedCallback compare;
+  if (!Workers().childNamed || MakeCallback(Workers().childNamed, compare.out(), Session()) != 0) compare.Free();
   ControlAttribute a[] = {NodeEntryAttr(0, item), AttrStr(0, t.at->text, t.at->length), AttrInt(0, 0),
-                          ControlAttribute{0, 0, AttrCallback, 0, 0, 0, nullptr}, NodeEntryAttr(0, nullptr)};
+                          ControlAttribute{0, 0, AttrCallback, 0, 0,
+                                           static_cast<int64_t>(reinterpret_cast<intptr_t>(compare.get())), nullptr},
+                          NodeEntryAttr(0, nullptr)};
   HandedOut found(s.tree, a, 5);
   ControlMethods(s.tree, TreeChildByName, a, 5);
   if (AttrValuePointer(a[4]) == nullptr) {

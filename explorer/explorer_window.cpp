@@ -114,21 +114,16 @@ struct OptionTokens {
   }
 };
 
+// The options' refusals, under the Explorer's title: no window is open yet to name.
 Status Refuse238() {
-  char text[TextBufferSize];
-  const int32_t n = MessageText(text, sizeof text - 1, msg::OptionNotValid);
-  text[n] = '\0';
-  MessageBoxText(nullptr, text, BoxIconStop, nullptr);
+  MessageBoxWith(nullptr, msg::ExplorerBoxTitle, BoxIconStop, msg::OptionNotValid);
   HostEndCommand();
   return StatusCancelled;
 }
 
 Status RefuseLibref(const char* libref) {
-  char text[TextBufferSize];
-  const int32_t n =
-      MessageText(text, sizeof text - 1, msg::LibrefNotAssigned, ins::Text(libref, TrimmedLength(libref, LibrefLength)));
-  text[n] = '\0';
-  MessageBoxText(nullptr, text, BoxIconStop, nullptr);
+  MessageBoxWith(nullptr, msg::ExplorerBoxTitle, BoxIconStop, msg::LibrefNotAssigned,
+                 ins::Text(libref, TrimmedLength(libref, LibrefLength)));
   HostEndCommand();
   return StatusCancelled;
 }
@@ -194,7 +189,7 @@ Status LibraryOption(OptionTokens& t, WindowOptions& o, ExplorerWindowKind kind)
   if (t.End() || t.at->length < 1 || t.at->length > 32) return Refuse238();
   o.name.length = static_cast<int16_t>(t.at->length);
   std::memcpy(o.name.text, t.at->text, static_cast<size_t>(t.at->length));
-  UpcaseInPlace(o.name.text, o.name.length);
+  CaseMemberName(o.libref, o.name.text, o.name.length);
   if (kind == WindowKindCatalog) return OpenCatalogCheck(o.libref, o.name);
   o.noTree = true;
   OpenTable table;
@@ -332,7 +327,8 @@ int32_t Title(const WindowOptions& o, int32_t number, int32_t favourites, char* 
     case WindowKindTable:
       if (msgcase == 0.0) {
         HostLowerCase(lib, libLength);
-        HostLowerCase(name, o.name.length);
+        // Lowered, a name that keeps its case could read as its twin's.
+        if (!KeepsNameCase(o.libref)) HostLowerCase(name, o.name.length);
       }
       return MessageText(title, cap, msg::CatalogContentsTitle, ins::Text(lib, libLength),
                          ins::Text(name, o.name.length));
@@ -423,7 +419,7 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
     o.kind = WindowKindLibrary;
     if (catalog != nullptr && catalog->length > 0 && catalog->length <= 32) {
       o.name = *catalog;
-      UpcaseInPlace(o.name.text, o.name.length);
+      CaseMemberName(o.libref, o.name.text, o.name.length);
       if (Status s = OpenCatalogCheck(o.libref, o.name); s != 0) return s;
       o.kind = WindowKindCatalog, o.noTree = true;
     }
@@ -557,14 +553,19 @@ Status BuildFrame(Frame* out, const char* libref, const CountedName* catalog, co
         return StatusFailed;
       }
       if (msgcase == 0.0 && o.kind == WindowKindLibrary) HostLowerCaseTail(lib, 8);
-      if (msgcase == 0.0 && o.kind == WindowKindCatalog) HostLowerCase(lib, 8), HostLowerCase(nameText, o.name.length);
+      if (msgcase == 0.0 && o.kind == WindowKindCatalog) {
+        HostLowerCase(lib, 8);
+        if (!KeepsNameCase(o.libref)) HostLowerCase(nameText, o.name.length);
+      }
       if (nodeLength == 0) {
         nodeText = o.kind == WindowKindLibrary ? lib : nameText;
         nodeLength = static_cast<int32_t>(o.kind == WindowKindLibrary ? TrimmedLength(lib, 8) : o.name.length);
       }
+      // The label is in display case; the catalog goes as its library names it, where `q1`
+      // and `Q1` may be two catalogs.
       ControlAttribute root[] = {NodeAttr(0, nullptr), Text24(nodeText, nodeLength), AttrInt(0, o.kind),
                                  Text24(lib, 8),
-                                 o.kind == WindowKindCatalog ? Text24(nameText, o.name.length) : Text24(nullptr, 0)};
+                                 o.kind == WindowKindCatalog ? Text24(o.name.text, o.name.length) : Text24(nullptr, 0)};
       ControlMethods(control, NodeRootLibrary, root, 5);
       break;
     }

@@ -41,6 +41,9 @@ struct ExplorerWorkers {
   Status (*selectMatchingRows)(HostFrame* window, ControlHandle* list, const char* pattern, int32_t column);
   routine::CopySelectionTable::Sig* copySelectionTable;
   routine::IconSelector::Sig* iconSelector;
+  // FIND's compare of a child node with the name looked for: a node class's own form of
+  // its name where the tree's label does not hold it whole.
+  TreeFindCompare* childNamed;
 };
 
 // The table in use.

@@ -15,6 +15,7 @@
 #include "module/host_calls.h"
 #include "module/host_resources.h"
 #include "module/library_definitions.h"
+#include "module/member_requests.h"
 #include "module/routines.h"
 #include "module/safe_names.h"
 #include "module/text.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int32_t kScratch = 1024;  // the formatted action
 constexpr int32_t kBusyKind = 4;
 constexpr char kLibraryType[] = "LIBRARY ";
-constexpr char kCatalogType[] = "CATALOG ";
 constexpr char kLibAssign[] = ";LIBASSIGN;";
 // Libraries the Explorer never deletes.
 constexpr const char* kProtected[] = {"ZOLUSER ", "MAPS    ", "ZOLHELP ", "WORK    "};
@@ -418,12 +418,12 @@ Status MemberKeyEvent(ControlHandle* control, NodeData* node, ControlAttribute* 
         if (answered == 0 && newLength == 0) {
           MessageBoxCatalog(window, msg::NameEmpty.set, msg::NameEmpty.number, 1, msg::KeyMessageTitle.number,
                             BoxIconStop);
-        } else if (answered == 0 && !EqualIgnoreCase(newName, newLength, nodeName, nodeNameLength)) {
+        } else if (answered == 0 && !SameMemberName(libref, newName, newLength, nodeName, nodeNameLength)) {
           CountedName oldName = catalog, renamed{};
-          UpcaseInPlace(oldName.text, NameLength);
+          CaseMemberName(libref, oldName.text, NameLength);
           renamed.length = static_cast<int16_t>(newLength);
           CopyBlankPadded(newName, newLength, renamed.text, NameLength);
-          UpcaseInPlace(renamed.text, NameLength);
+          CaseMemberName(libref, renamed.text, NameLength);
           callees.renameMember(window, libref, &oldName, kCatalogType, &renamed);
         }
         return 0;

@@ -57,6 +57,13 @@ Status SelectRows(HostFrame* window, ControlHandle* list, const char* pattern, i
   if (!pool) return StatusOutOfMemory;
   ZrxPattern* handle = nullptr;
   const int32_t compiled = zrxcomp(wild, nullptr, "oe", pool.get(), &handle);
+  // A pattern the engine cannot read selects nothing, and the user is told where it stops
+  // (a ',' or ';' quoted for the command line alone is still the pattern language's).
+  if (compiled == 1 && handle != nullptr) {
+    WindowMessage(window, msg::PatternNotRead, ins::Text(pattern, static_cast<int64_t>(n)),
+                  ins::Int(std::max(handle->errorPosition, 1)));
+    return compiled;
+  }
   HostBlock<int32_t> matched;
   if (compiled == 0) matched = HostBlock<int32_t>((rows + 1) * 4);
   if (!matched) return compiled != 0 ? compiled : StatusOutOfMemory;

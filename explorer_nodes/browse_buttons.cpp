@@ -10,6 +10,7 @@
 #include "module/dialog_builder.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"
+#include "module/message_boxes.h"
 #include "module/pool_memory.h"
 #include "module/routine_vector.h"
 #include "module/routines.h"
@@ -51,6 +52,12 @@ void SelectAll(ControlHandle* field) {
 void CaretAt(ControlHandle* field, int32_t position) {
   ControlAttribute at = AttrInt(0, position);
   ControlMethods(field, EntrySetCaret, &at, 1);
+}
+// The most a field takes, 0 when it has no maximum.
+int32_t FieldRoom(ControlHandle* field) {
+  ControlAttribute a = AttrQuery(attr::MaxLength, AttrInteger);
+  return ControlGetAttributes(field, &a, 1) == 0 && a.status == 0 ? static_cast<int32_t>(std::max<int64_t>(a.value, 0))
+                                                                  : 0;
 }
 void MakeAvailable(ControlHandle* button) {
   ControlAttribute a = AttrI16(attr::Enabled, 1);
@@ -100,6 +107,13 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
   fileref.Deassign();
   if (chosen != 0 || !result.path || result.length <= 0) return 0;
   const std::string path(result.path, static_cast<size_t>(result.length));
+  // A path the field cannot hold whole is refused: cut, it would name something else.
+  const int32_t pathRoom = FieldRoom(f.path);
+  if (pathRoom > 0 && path.size() > static_cast<size_t>(pathRoom)) {
+    MessageBoxWith(window, msg::ExplorerBoxTitle, BoxIconStop, msg::PathDoesNotFit,
+                   ins::Text(path.data(), static_cast<int64_t>(path.size())), ins::Int(pathRoom));
+    return 0;
+  }
 
   SetText(f.path, path.data(), static_cast<int32_t>(path.size()));
   CaretAt(f.path, static_cast<int32_t>(path.size()) + 1);
@@ -124,6 +138,9 @@ Status BrowseHostPath(ControlEvent* event, int32_t mode) {
     std::memcpy(leaf, name, static_cast<size_t>(n));
     leafLength = n;
   }
+  // The name is only offered: one longer than its field is cut, at a whole character.
+  if (const int32_t nameRoom = FieldRoom(f.name); nameRoom > 0)
+    leafLength = WholeCharacterLength(leaf, leafLength, nameRoom);
   SetText(f.name, leaf, leafLength);
   SelectAll(f.name);
   CaretAt(f.name, leafLength + 1);

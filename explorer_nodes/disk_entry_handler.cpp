@@ -64,6 +64,25 @@ bool NodePath(const HostFolderNodeData* d, const char** path, int32_t* length) {
   return true;
 }
 
+// The last component of the folder a node shows, whole (an entry's name field may cut it):
+// its fileref's path when it has one, else its entry's.
+bool FolderNameOf(const HostFolderNodeData* d, char* last, int32_t* length) {
+  if (!d) return false;
+  const char* path = nullptr;
+  int32_t pathLength = 0;
+  FileInfoRecord info{};
+  if (FilerefNamed(d->fileref)) {
+    if (HostFileInfo(0, d->fileref, Session(), FileInfoPath, 0, &info) != 0 || !info.path) return false;
+    path = info.path, pathLength = info.pathLength;
+  } else if (d->entry && d->entry->path) {
+    path = d->entry->path, pathLength = d->entry->pathLength;
+  } else {
+    return false;
+  }
+  *length = PathTextSize;
+  return HostSplitPath(last, length, path, pathLength, nullptr, nullptr) == 0;
+}
+
 // The copies of the nodes that show one path, closed by a null entry.
 struct NodeSet {
   NodeRecord** nodes = nullptr;
@@ -97,7 +116,7 @@ void WalkChain(const NodeRecord* first, const char* path, int32_t length, NodeSe
     if (const HostFolderNodeData* d = DataOf(r)) {
       const char* shown = nullptr;
       int32_t shownLength = 0;
-      if (NodePath(d, &shown, &shownLength) && CompareBlankPadded(shown, shownLength, path, length) == 0)
+      if (NodePath(d, &shown, &shownLength) && SameHostPath(shown, shownLength, path, length))
         set.Append(r);
     }
     if (r->firstChild) FolderNodesByPathBelow(r->firstChild, path, length, &set.nodes, &set.count, &set.capacity);
@@ -419,25 +438,30 @@ NodeRecord** FolderNodesByPath(ControlHandle* tree, const char* path, int32_t le
 }
 
 int32_t FolderItemMatchesSearchName(void* item, const char*, int32_t) {
-  const auto* r = static_cast<const NodeRecord*>(item);
-  const HostFolderNodeData* d = DataOf(r);
   ExplorerRecord* record = ReachExplorerRecord();
-  if (!d || !record || !record->searchName) return 0;
-  const char* name = nullptr;
-  int32_t length = 0;
+  if (!record || !record->searchName) return 0;
   char last[PathTextSize];
-  if (!FilerefNamed(d->fileref)) {
-    if (!d->entry) return 0;
-    name = d->entry->name;
-    length = static_cast<int32_t>(strnlen(d->entry->name, FolderEntryNameLength));
-  } else {
-    FileInfoRecord info{};
-    if (HostFileInfo(0, d->fileref, Session(), FileInfoPath, 0, &info) != 0 || !info.path) return 0;
-    length = sizeof last;
-    if (HostSplitPath(last, &length, info.path, info.pathLength, nullptr, nullptr) != 0) return 0;
-    name = last;
-  }
-  return CompareBlankPadded(record->searchName, record->searchNameLength, name, length) == 0 ? 1 : 0;
+  int32_t length = 0;
+  return FolderNameOf(DataOf(static_cast<const NodeRecord*>(item)), last, &length) &&
+                 SameHostPath(record->searchName, record->searchNameLength, last, length)
+             ? 1
+             : 0;
+}
+
+int32_t FolderItemHasPath(void* item, const char* path, int32_t length) {
+  const HostFolderNodeData* d = DataOf(static_cast<const NodeRecord*>(item));
+  const char* shown = nullptr;
+  int32_t shownLength = 0;
+  return d && NodePath(d, &shown, &shownLength) && SameHostPath(shown, shownLength, path, length) ? 1 : 0;
+}
+
+int32_t FolderChildNamed(void* item, const char* text, int32_t length) {
+  const HostFolderNodeData* d = DataOf(static_cast<const NodeRecord*>(item));
+  // A node that shows a label of its own (a favourite, a window's top) goes by its label.
+  if (!d || d->ownsRoot) return HostItemTextCompare(item, text, length);
+  char last[PathTextSize];
+  int32_t n = 0;
+  return FolderNameOf(d, last, &n) && EqualIgnoreCase(last, n, text, length) ? 1 : 0;
 }
 
 // Subscribed at the node-list control as its event pump calls subscription functions.

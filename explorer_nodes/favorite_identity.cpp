@@ -49,15 +49,13 @@ bool SameShown(const std::string& name, const std::string& shown) {
                             static_cast<int64_t>(shown.size() - b)) == 0;
 }
 
-// The Name shows as the node shows it: as it is, or upper-cased while MSGCASE is on.
-bool ShownAs(const std::string& name, const std::string& shown) {
-  if (SameShown(name, shown)) return true;
-  double msgcase = 0.0;
-  HostGetOptionValue("MSGCASE", 7, 0, 0, OptionValueNumber, &msgcase, 0, Session());
-  if (msgcase == 0.0 || name.empty()) return false;
+// The Name shows as the node showed it: as it is, or upper-cased where MSGCASE was on when
+// the node was made (switching it since changes no favourite).
+bool ShownAs(const std::string& name, const FavoriteIdentity& favorite) {
+  if (!favorite.upperCased) return SameShown(name, favorite.shown);
   std::string upper = name;
-  HostUpperCase(upper.data(), static_cast<int32_t>(upper.size()));
-  return SameShown(upper, shown);
+  if (!upper.empty()) HostUpperCase(upper.data(), static_cast<int32_t>(upper.size()));
+  return SameShown(upper, favorite.shown);
 }
 
 // The folder a Path names as a node uses it: the empty path is the current folder.
@@ -122,6 +120,7 @@ bool FavoriteOfNode(const HostFolderNodeData* node, const char* shown, int64_t l
   out->key.assign(node->keyName, n);
   out->shown.assign(shown ? shown : "", static_cast<size_t>(length));
   out->path.assign(node->entry->path, static_cast<size_t>(std::max(node->entry->pathLength, 0)));
+  out->upperCased = node->nameUpperCased != 0;
   return true;
 }
 
@@ -130,7 +129,7 @@ Status CheckFavorite(RegistryKey folders, const FavoriteIdentity& favorite, Favo
   const Status s = ReadFavorite(folders, favorite.key.data(), static_cast<int32_t>(favorite.key.size()), &v);
   if (StatusIs(s, StatusKeyNotFound)) return StatusFavoriteChanged;
   if (s != 0) return s;
-  if (v.dead || !v.named || !ShownAs(v.name, favorite.shown) || !SamePath(v.path, favorite.path))
+  if (v.dead || !v.named || !ShownAs(v.name, favorite) || !SamePath(v.path, favorite.path))
     return StatusFavoriteChanged;
   if (held) *held = std::move(v);
   return 0;

@@ -1,9 +1,10 @@
 // Keeps every favourites node in step with the favourite keys: the change events add,
 // remove and rename its children, and the favourite keys become host-folder nodes here.
 //
-// A child goes by what it stands for, not by its text: a rename names the child's key, and
-// a notice that names only a shown name takes the children of that name whose key no
-// longer holds them (two favourites may show one name, and only the one that changed goes).
+// A child goes by what it stands for, not by its text: a rename or an addition names the
+// child's key, whose node gives way to what the key holds now, and a notice that names only
+// a shown name takes the children of that name whose key no longer holds them (two
+// favourites may show one name, and only the one that changed goes).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -33,13 +34,18 @@ ControlAttribute Entry(uint32_t type, const void* p) {
   return ControlAttribute{0, 0, type, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(p)), nullptr};
 }
 
-// A name looked for among the children, as the children show it: upper-cased under MSGCASE.
-std::string AsShown(const char* name, int32_t length) {
-  std::string wanted(name ? name : "", name ? static_cast<size_t>(std::max(length, 0)) : 0);
-  double msgcase = 0.0;
-  HostGetOptionValue("MSGCASE", 7, 0, 0, OptionValueNumber, &msgcase, 0, Session());
-  if (msgcase != 0.0) UpcaseInPlace(wanted.data(), static_cast<int32_t>(wanted.size()));
-  return wanted;
+// Whether a child shows the Name: as it is, or upper-cased where MSGCASE was on when the
+// child was made.
+bool ShowsName(const FavoriteChild& child, const HostFolderNodeData& data, const std::string& name) {
+  std::string wanted = name;
+  if (data.nameUpperCased) UpcaseInPlace(wanted.data(), static_cast<int32_t>(wanted.size()));
+  return CompareBlankPadded(child.name.data(), static_cast<int64_t>(child.name.size()), wanted.data(),
+                            static_cast<int64_t>(wanted.size())) == 0;
+}
+
+bool OfKey(const HostFolderNodeData& data, const char* key, int32_t keyLength) {
+  const auto n = static_cast<int32_t>(strnlen(data.keyName, HostFolderKeyNameSize));
+  return EqualIgnoreCase(data.keyName, n, key, keyLength);
 }
 
 const HostFolderNodeData* FolderDataOf(const NodeRecord& child) {
@@ -116,7 +122,12 @@ Status FavoriteChangeListener(ControlHandle* control, const BusEvent*, const Int
   const auto* data = reinterpret_cast<const char*>(a);
   const auto length = static_cast<int32_t>(std::clamp<int64_t>(data ? b : 0, 0, INT32_MAX));
   switch (header->word[2]) {
-    case FavoriteFlagAdded: FavoriteNodesAdd(tree, control, favorites, data, length); break;
+    case FavoriteFlagAdded:
+      // A key's node stands for what the key holds now: one shown before (notices of two
+      // renames may come one after the other) gives way to it.
+      if (data && length > 0) FavoriteNodeRemove(tree, favorites, nullptr, 0, data, length);
+      FavoriteNodesAdd(tree, control, favorites, data, length);
+      break;
     case FavoriteFlagRemoved: FavoriteNodeRemove(tree, favorites, data, length, nullptr, 0); break;
     case FavoriteFlagRenamed: {
       // The record's lengths are checked against what was posted.
@@ -179,19 +190,18 @@ Status FavoriteNodesAdd(ControlHandle* tree, ControlHandle* control, NodeRecord*
 Status FavoriteNodeRemove(ControlHandle* tree, NodeRecord* favorites, const char* name, int32_t length,
                           const char* key, int32_t keyLength) {
   if (!tree || !favorites) return StatusFailed;
-  const std::string wanted = AsShown(name, length);
+  const std::string wanted(name ? name : "", name ? static_cast<size_t>(std::max(length, 0)) : 0);
   OpenKey folders;
   const Status opened = OpenFavoriteFolders(folders.out());
   std::vector<NodeRecord> gone;
   for (const FavoriteChild& child : FavoriteChildren(tree, favorites)) {
     const HostFolderNodeData* data = FolderDataOf(child.record);
-    if (!data || CompareBlankPadded(child.name.data(), static_cast<int64_t>(child.name.size()), wanted.data(),
-                                    static_cast<int64_t>(wanted.size())) != 0)
-      continue;
+    if (!data) continue;
     if (key) {
-      const auto n = static_cast<int32_t>(strnlen(data->keyName, HostFolderKeyNameSize));
-      if (!EqualIgnoreCase(data->keyName, n, key, keyLength)) continue;
+      // The key's node goes whatever it shows: a notice may come after a later rename.
+      if (!OfKey(*data, key, keyLength)) continue;
     } else {
+      if (!ShowsName(child, *data, wanted)) continue;
       // Only a child whose key no longer holds it: without any favourite key, none does.
       FavoriteIdentity shown;
       if (!FavoriteOfNode(data, child.name.data(), static_cast<int64_t>(child.name.size()), &shown)) continue;

@@ -150,7 +150,7 @@ Status ExplorerNewFavoriteFolder(ControlHandle* control, NodeData*, int32_t expm
   const Status asked = AskNameAndFolder(window, browse, name, &nameLength, folder, &folderLength);
   ReleaseCallbacks({&browse});
   if (asked != 0) return StatusFailed;
-  folderLength = JustifiedLength(folder, folderLength, 'l');
+  // The folder as typed, every byte: trimmed, "keep " would name the folder keep.
   name[nameLength] = '\0';
 
   AssignedFileref fileref;

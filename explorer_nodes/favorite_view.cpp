@@ -283,7 +283,7 @@ Status FavoriteRenameSelections(HostFrame* window, ControlHandle* view) {
     for (bool again = true; again && !stop;) {
       again = false;
       char name[kBuffer] = {};
-      int32_t length = static_cast<int32_t>(std::min<size_t>(oldName.size(), FavoriteNameMax));
+      int32_t length = WholeCharacterLength(oldName.data(), static_cast<int32_t>(oldName.size()), FavoriteNameMax);
       std::memcpy(name, oldName.data(), static_cast<size_t>(length));
       char prompt[TextBufferSize];
       const int32_t promptLength =

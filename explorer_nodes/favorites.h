@@ -33,12 +33,13 @@ Status OpenFavoriteFolders(RegistryKey* folders);
 // to the node meanwhile changes what is acted on.
 struct FavoriteIdentity {
   std::string key, shown, path;
+  bool upperCased = false;  // shown is the Name upper-cased (MSGCASE was on), whatever it is now
 };
 // The favourite of a favourite folder's node, shown under `shown`; false for a node that
 // names no favourite key.
 bool FavoriteOfNode(const HostFolderNodeData* node, const char* shown, int64_t length, FavoriteIdentity* out);
-// 0 while the key still holds the favourite as it was shown (live, the same Name as a node
-// would show it, the same Path); StatusFavoriteChanged when it does not; the registry's
+// 0 while the key still holds the favourite as it was shown (live, the same Name as its node
+// showed it, the same Path); StatusFavoriteChanged when it does not; the registry's
 // status when the key cannot be read.  `held` receives the key's values.
 Status CheckFavorite(RegistryKey folders, const FavoriteIdentity& favorite, FavoriteValues* held = nullptr);
 // The same, a refusal shown on the window, naming the favourite and its key.
@@ -108,8 +109,8 @@ Status FavoriteChangeListener(ControlHandle* control, const BusEvent* event, con
 // Adds the nodes of favourite keys below the favourites node; key null: every key.
 Status FavoriteNodesAdd(ControlHandle* tree, ControlHandle* control, NodeRecord* favorites, const char* key,
                         int32_t length);
-// Removes the favourite nodes shown under `name`: with a key, the one of that key; without
-// one, those whose key no longer holds them.
+// Removes favourite nodes: with a key, that key's, whatever they show; without one, those
+// shown under `name` whose key no longer holds them.
 Status FavoriteNodeRemove(ControlHandle* tree, NodeRecord* favorites, const char* name, int32_t length,
                           const char* key, int32_t keyLength);
 // The favourites node whose node data this is.

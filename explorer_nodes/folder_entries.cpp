@@ -19,6 +19,7 @@
 #include "module/folder_bridge.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"
+#include "module/member_requests.h"
 #include "module/routines.h"
 #include "module/text.h"
 
@@ -556,9 +557,10 @@ std::string EntryKey(const LibraryItemRef& ref) {
 
 void UpperCaseRef(LibraryItemRef& ref) {
   HostUpperCase(ref.entryName, std::clamp<int16_t>(ref.entryLength, 0, 32));
-  HostUpperCase(ref.name, std::clamp<int16_t>(ref.nameLength, 0, 32));
   HostUpperCase(ref.type, sizeof ref.type);
   HostUpperCase(ref.libref, sizeof ref.libref);
+  // The catalog keeps the case its library keeps: `q1` there is not `Q1`.
+  if (!KeepsNameCase(ref.libref)) HostUpperCase(ref.name, std::clamp<int16_t>(ref.nameLength, 0, 32));
 }
 
 // The FOLDER entry that a FOLDPTR item's key names: LIBREF.CATALOG.ENTRY[.TYPE]; a key

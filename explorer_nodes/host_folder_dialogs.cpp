@@ -92,7 +92,9 @@ void FolderMenuAssignLibrary(HostFrame* window, const char* name, int32_t length
 
 void FolderMenuAddFavorite(HostFrame* window, const char* name, int32_t length, const char* path, int32_t pathLength) {
   char value[kText];
-  const std::string given(name ? name : "", static_cast<size_t>(std::clamp(length, 0, FavoriteNameMax)));
+  // The folder's name is only offered as the favourite's: cut to what a Name keeps, never
+  // inside a character.
+  const std::string given(name ? name : "", static_cast<size_t>(WholeCharacterLength(name, length, FavoriteNameMax)));
   const Insert insert = ins::Text(given.data(), static_cast<int64_t>(given.size()));
   int32_t n = HostFormatText(value, kText - 1, "%s", &insert, 1);
   n = std::clamp(n, 0, kText - 1);

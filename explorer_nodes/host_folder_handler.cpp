@@ -64,6 +64,17 @@ const TextItem kDragFormat{sizeof DragFormatFile - 1, 0, DragFormatFile};
 
 // ---- event 1: the folder in the list view ----
 
+// Why a folder shows no rows when it could not be read: "0 files, 0 folders" would tell the
+// user it is empty.
+int32_t NotListed(char* text, int32_t capacity, Status read, const char* path, int32_t length) {
+  const auto folder = ins::Text(path, length);
+  if (StatusIs(read, StatusPathNotFound)) return MessageText(text, capacity, msg::FolderMissing, folder);
+  if (StatusIs(read, StatusNotAFolder)) return MessageText(text, capacity, msg::FolderNotAFolder, folder);
+  char why[kStatusCapacity] = {};
+  const int32_t n = std::clamp(HostReturnCodeText(nullptr, why, read, kStatusCapacity - 1, 0, 0), 0, kStatusCapacity - 1);
+  return MessageText(text, capacity, msg::FolderNotListed, folder, ins::Text(why, n));
+}
+
 Status List(const NodeScene& c, HostFolderNodeData* node) {
   Busy busy;
   HostFolderRoot* root = node->root;
@@ -78,7 +89,8 @@ Status List(const NodeScene& c, HostFolderNodeData* node) {
     SetText(c.control, attr::NodeListText2, AttrTextAlt, title, titleLength);
 
     HostFolderEntry* list = nullptr;
-    if (HostFolderRead(Session()->directory, node->fileref, nullptr, 0, &list) != 0) list = nullptr;
+    const Status read = HostFolderRead(Session()->directory, node->fileref, nullptr, 0, &list);
+    if (read != 0) list = nullptr;
     EmptyListView(root, c.view, false);
     HostFolderListFill(c.view, list, node);
     for (HostFolderEntry* e = list; e; e = e->next) {
@@ -118,7 +130,8 @@ Status List(const NodeScene& c, HostFolderNodeData* node) {
     }
     root->listing = list;
     char counts[kStatusCapacity];
-    const int32_t n = MessageText(counts, sizeof counts, msg::FolderCounts, ins::Int(files), ins::Int(folders));
+    const int32_t n = read != 0 ? NotListed(counts, sizeof counts, read, full, fullLength)
+                                : MessageText(counts, sizeof counts, msg::FolderCounts, ins::Int(files), ins::Int(folders));
     SetText(c.control, attr::NodeListText3, AttrText, counts, n);
   }
   YUGRITM(c.window, MenuFolderDelete, node->ownsRoot ? 1 : 0);
@@ -272,6 +285,9 @@ Status Rename(const NodeScene& c, HostFolderNodeData* node, ControlAttribute* li
   if (count > 1 && (list[1].valueType == AttrText || list[1].valueType == AttrTextAlt)) {
     label = static_cast<const char*>(list[1].pointer);
     labelLength = static_cast<int32_t>(std::clamp<int64_t>(list[1].value, -1, HostPathMax));
+    // The label as the tree showed it, blanks at its ends dropped: an edit that changes
+    // nothing renames nothing (" lead" would become "lead").
+    if (self && self->name && SameHostPath(label, labelLength, self->name, self->length)) return 0;
   } else if (self) {
     label = self->name;
     labelLength = self->length;
@@ -339,6 +355,7 @@ Status RenameHostPath(HostFrame* window, const char* path, int32_t pathLength, c
     MessageBoxStatus(window, s);
     return s;
   }
+  if (SameHostPath(last, lastLength, label, labelLength)) return StatusCancelled;
   // Nothing is renamed unless the question was asked and answered to go on.
   if (Status asked = AskExistingFolder(window, target, *targetLength); asked != 0) return asked;
   s = HostRenamePath(path, pathLength, target, *targetLength, Session());

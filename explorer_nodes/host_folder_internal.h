@@ -47,12 +47,16 @@ void EmptyListView(HostFolderRoot* root, ControlHandle* view, bool ownItem);
 // Renames the path to the label inside the same folder, as a rename in place does: the
 // existing-folder question, the host's rename (which announces it) and the favourite
 // folders following.  0 when renamed, the new path in target (capacity in, length out);
-// every refusal is shown on the window.
+// every refusal is shown on the window; StatusCancelled, saying nothing, for the name the
+// path has.
 Status RenameHostPath(HostFrame* window, const char* path, int32_t pathLength, const char* label, int32_t labelLength,
                       char* target, int32_t* targetLength);
 // A renamed node's sub-folders were listed under its old path: their nodes go, and the
 // node lists them anew, at once when it had listed them, else at its next expansion.
 void RelistSubFolders(ControlHandle* tree, HostFolderNodeData* node, const NodeRecord* self);
+// Expands the node and selects its child that stands for the path; false when it has none.
+// The child is found by its path, never by its label: the tree's labels drop outer blanks.
+bool OpenChildOfPath(ControlHandle* tree, NodeRecord* current, const char* path, int32_t length);
 // Keeps the five column widths of the list view in the root.
 void SaveWidths(HostFolderRoot* root, ControlHandle* view);
 

@@ -18,7 +18,6 @@
 #include "module/command_text.h"
 #include "module/explorer_record.h"
 #include "module/item_state.h"
-#include "module/item_text_compare.h"
 #include "module/composite_control.h"
 #include "module/prop_sheet_style.h"
 #include "module/routines.h"
@@ -151,26 +150,6 @@ bool PathCommand(const std::string& format, const std::string& path, std::string
   return true;
 }
 
-// Expands the current node and selects its child of this name.
-void OpenChild(ControlHandle* tree, NodeRecord* current, const std::string& name) {
-  if (!tree || !current) return;
-  ControlAttribute expand = Entry(0, AttrNodeRecord, current);
-  ControlMethods(tree, TreeExpand, &expand, 1);
-  CallbackHandle compare = nullptr;
-  ItemTextCompareHandle(&compare, Session());
-  ControlAttribute find[] = {Entry(0, AttrNodeRecord, current), AttrStr(0, name.data(), static_cast<int64_t>(name.size())),
-                             AttrInt(0, TreeFindChildren), Entry(0, AttrCallback, compare),
-                             Entry(0, AttrNodeRecord, nullptr)};
-  HandedOut found(tree, find, 5);
-  ControlMethods(tree, TreeFind, find, 5);
-  if (NodeRecord* child = static_cast<NodeRecord*>(AttrValuePointer(find[4]))) {
-    ControlAttribute select = Entry(attr::CurrentNode, AttrNodeRecord, child);
-    ControlMethods(tree, TreeSelect, &select, 1);
-  }
-  found.GiveBack();
-  ReleaseCallbacks({&compare});
-}
-
 // The items configured for the type under the root's menu key.
 struct UserItem {
   std::string text, action;
@@ -259,7 +238,7 @@ void ActOnHead(const Parts& p, const SelectedRows& rows, const UserMenu& user, i
     std::string format;
     if (item) {
       if (select) {
-        OpenChild(p.tree, p.current, rows.Text(i, 0));
+        OpenChildOfPath(p.tree, p.current, path.data(), static_cast<int32_t>(path.size()));
         continue;
       }
       format = item->action;
@@ -275,7 +254,7 @@ void ActOnHead(const Parts& p, const SelectedRows& rows, const UserMenu& user, i
       }
       format.assign(command, static_cast<size_t>(std::clamp(length, 0, kTypeCommandCapacity)));
       if (!format.empty() && format[0] == MenuDefaultActionMark) {
-        if (!opened) OpenChild(p.tree, p.current, rows.Text(i, 0));
+        if (!opened) OpenChildOfPath(p.tree, p.current, path.data(), static_cast<int32_t>(path.size()));
         opened = true;
         continue;
       }
@@ -367,7 +346,7 @@ Status HostFolderCommand(ControlHandle* control, HostFolderNodeData* node) {
     switch (chosen - n) {
       case 1: FolderMenuAssignLibrary(p.window, name.data(), nameLength, first.data(), firstLength); break;
       case 2:
-        FolderMenuAddFavorite(p.window, name.data(), std::min(nameLength, FavoriteNameMax), first.data(), firstLength);
+        FolderMenuAddFavorite(p.window, name.data(), nameLength, first.data(), firstLength);
         break;
       case 3:
         if (node) FolderMenuNewFolder(p.window, node->fileref, kNoEngine, NewFolderTooLongList);
@@ -470,8 +449,7 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
     case 8: {
       // Read again: the node's folder may have changed since the menu was built.
       const std::string again = NodeFolder(node);
-      FolderMenuAddFavorite(p.window, name.data(), std::min(nameLength, FavoriteNameMax), again.data(),
-                            static_cast<int32_t>(again.size()));
+      FolderMenuAddFavorite(p.window, name.data(), nameLength, again.data(), static_cast<int32_t>(again.size()));
       break;
     }
     case 9: FolderMenuNewFolder(p.window, node->fileref, nullptr, NewFolderTooLongNode); break;

@@ -16,7 +16,8 @@ Status HostFolderNodeCommand(ControlHandle* control, HostFolderNodeData* node, N
 // Assigns a libref, asked for, to the folder.
 void FolderMenuAssignLibrary(HostFrame* window, const char* name, int32_t length, const char* path,
                              int32_t pathLength);
-// Adds the folder to the favourite folders under a name asked for when its own is taken.
+// Adds the folder to the favourite folders under its own name, cut at a whole character
+// to what a Name keeps, or under a name asked for when that is taken.
 void FolderMenuAddFavorite(HostFrame* window, const char* name, int32_t length, const char* path, int32_t pathLength);
 // Makes a folder, named by the user, inside the fileref's folder.  tooLongFrom: the
 // length of folder and name from which a failed join is called too long.

@@ -173,6 +173,7 @@ Status InitNode(ControlHandle* control, const InitArgs& in) {
     return StatusFailed;
   }
   node->batch = batch;
+  node->nameUpperCased = msgcase != 0.0 ? 1 : 0;
   batch->users = 1;
   NodeRecord* record = &batch->records[0];
   record->name = node->nameCopy;

@@ -12,7 +12,6 @@
 #include "host/registry.h"
 #include "module/command_text.h"
 #include "module/host_calls.h"
-#include "module/host_service_address.h"
 #include "module/item_state.h"
 #include "module/message_boxes.h"
 #include "module/routines.h"
@@ -92,7 +91,7 @@ Status SelectionChanged(const ViewScene& s, HostFolderNodeData* node) {
   const HostFolderEntry* found = nullptr;
   if (first)
     for (const HostFolderEntry* e = listing; e && !found; e = e->next)
-      if (CompareBlankPadded(e->path, e->pathLength, first->path.text, first->path.length) == 0) found = e;
+      if (SameHostPath(e->path, e->pathLength, first->path.text, first->path.length)) found = e;
   if (found && found->isFolder) {
     for (int32_t item : {MenuFolderCut, MenuFolderCopy, MenuFolderDelete}) YUGRITM(s.window, item, 0);
     const bool folderRow = IsFolderType(first->type.text, first->type.length);
@@ -160,27 +159,10 @@ Status Opened(const ViewScene& s) {
   if (!FolderRows(rows)) return StatusFailed;
   if (rows.count() <= 0) return 0;
   const HostFolderRow& first = *FolderRow(rows, 0);
-  if (IsFolderType(first.type.text, first.type.length)) {
-    ControlAttribute expand = ControlAttribute{0, 0, AttrNodeRecord, 0, 0,
-                                               static_cast<int64_t>(reinterpret_cast<intptr_t>(s.current)), nullptr};
-    ControlMethods(s.tree, TreeExpand, &expand, 1);
-    // The child of the row's own name: the host's compare routine by its address.
-    auto* compare = reinterpret_cast<void*>(HostServiceAddress<host::svc::HostItemTextCompare>());
-    ControlAttribute find[] = {
-        ControlAttribute{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(s.current)),
-                         nullptr},
-        AttrStr(0, first.name.text, first.name.length), AttrInt(0, TreeFindChildren),
-        ControlAttribute{0, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(compare)), nullptr},
-        ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}};
-    HandedOut found(s.tree, find, 5);
-    ControlMethods(s.tree, TreeFind, find, 5);
-    auto* child = static_cast<NodeRecord*>(AttrValuePointer(find[4]));
-    if (!child) return 0;
-    ControlAttribute select = ControlAttribute{attr::CurrentNode, 0, AttrNodeRecord, 0, 0,
-                                               static_cast<int64_t>(reinterpret_cast<intptr_t>(child)), nullptr};
-    ControlMethods(s.tree, TreeSelect, &select, 1);
-    return StatusCancelled;
-  }
+  if (IsFolderType(first.type.text, first.type.length))
+    return OpenChildOfPath(s.tree, s.current, first.path.text, static_cast<int32_t>(first.path.length))
+               ? StatusCancelled
+               : 0;
   for (int64_t i = 0; i < rows.count(); ++i)
     if (const HostFolderRow* row = FolderRow(rows, i)) OpenFileRow(s.window, *row);
   return 0;
@@ -202,6 +184,28 @@ Status RowRenamed(const ViewScene& s, ControlAttribute* list, int32_t count) {
 }
 
 }  // namespace
+
+bool OpenChildOfPath(ControlHandle* tree, NodeRecord* current, const char* path, int32_t length) {
+  if (!tree || !current || !path || length <= 0) return false;
+  ControlAttribute expand{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(current)), nullptr};
+  ControlMethods(tree, TreeExpand, &expand, 1);
+  OwnedCallback compare;
+  if (MakeCallback(&FolderItemHasPath, compare.out(), Session()) != 0) return false;
+  ControlAttribute find[] = {
+      ControlAttribute{0, 0, AttrNodeRecord, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(current)), nullptr},
+      AttrStr(0, path, length), AttrInt(0, TreeFindChildren),
+      ControlAttribute{0, 0, AttrCallback, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(compare.get())),
+                       nullptr},
+      ControlAttribute{0, 0, AttrNodeRecord, 0, 0, 0, nullptr}};
+  HandedOut found(tree, find, 5);
+  ControlMethods(tree, TreeFind, find, 5);
+  auto* child = static_cast<NodeRecord*>(AttrValuePointer(find[4]));
+  if (!child) return false;
+  ControlAttribute select{attr::CurrentNode, 0, AttrNodeRecord, 0, 0,
+                          static_cast<int64_t>(reinterpret_cast<intptr_t>(child)), nullptr};
+  ControlMethods(tree, TreeSelect, &select, 1);
+  return true;
+}
 
 Status HostFolderViewHandler(ControlHandle* control, NodeEvent* event, ControlAttribute* list, int32_t count) {
   if (!event || event->nodeData == 0) return StatusFailed;

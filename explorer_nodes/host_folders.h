@@ -81,6 +81,8 @@ struct HostFolderNodeData {
   uint32_t ownEntry;        // the entry is this node's own record, not a host listing's
   HostFolderBatch* batch;   // where the tree's record of the node lives
   char* pathCopy;           // the entry's path when the node made it (init, rename)
+  uint32_t nameUpperCased;  // the name given was shown upper-cased (MSGCASE was on)
+  uint32_t reserved1;
 };
 // The Explorer reads a host-folder node's record as a NodeData.
 static_assert(offsetof(HostFolderNodeData, entry) == offsetof(NodeData, entry));
@@ -123,8 +125,16 @@ void FolderNodesByPathBelow(const NodeRecord* first, const char* path, int32_t l
                             int32_t* count, int32_t* capacity);
 void FreeFolderNodes(NodeRecord** nodes);
 // The item search's compare (a TreeFindCompare): 1 when the item's folder has the name
-// that the Explorer record's searchName holds; the text handed in is not read.
+// that the Explorer record's searchName holds, byte for byte; the text handed in is not
+// read.
 int32_t FolderItemMatchesSearchName(void* item, const char* text, int32_t length);
+// A TreeFindCompare: 1 when the item is the node of the host path handed in, byte for
+// byte.  A folder's row finds its node so: the tree's labels drop a name's outer blanks.
+int32_t FolderItemHasPath(void* item, const char* path, int32_t length);
+// FIND's TreeFindCompare among a node's children: a sub-folder's node by its folder's own
+// name, every blank counting and case aside; any other node by its label, as the host's
+// compare takes it.
+int32_t FolderChildNamed(void* item, const char* text, int32_t length);
 // The existing-folder question on the window: 0 to go on, StatusCancelled, or a failure.
 Status AskExistingFolder(HostFrame* window, const char* path, int32_t length);
 

@@ -16,6 +16,7 @@
 #include "host/favorites.h"
 #include "module/host_resources.h"
 #include "module/library_definitions.h"
+#include "module/member_requests.h"
 #include "module/message_boxes.h"
 #include "module/routine_vector.h"
 #include "module/text.h"
@@ -79,6 +80,30 @@ void ShownLibref(const char* text, int64_t length, char* out) {
 // A row refused because a name does not fit: shown, the walk goes on.
 void RefuseRow(HostFrame* window) { MessageBoxStatus(window, StatusPathInvalid); }
 
+bool ReadOnly(const char* libref) {
+  LibraryInfo info{};
+  return CheckLibrary(libref, &info) == 0 && (info.flags & LibraryReadOnly) != 0;
+}
+
+// Members in a library, or entries in a catalog of one, that takes no changes: told
+// before the question, which would ask about a delete that cannot be made.
+bool ReadOnlyRefused(HostFrame* window, uint32_t kind, const char* library, const char* libref,
+                     const CountedName& catalog) {
+  std::string text(kLineCapacity, '\0'), title(kLineCapacity, '\0');
+  if (kind == NodeKindLibrary && ReadOnly(library)) {
+    text.resize(static_cast<size_t>(
+        MessageText(text.data(), kLineCapacity - 1, msg::LibraryReadOnly, ins::Field(library, LibrefLength))));
+  } else if (kind == NodeKindCatalog && ReadOnly(libref)) {
+    text.resize(static_cast<size_t>(MessageText(text.data(), kLineCapacity - 1, msg::CatalogReadOnly,
+                                                ins::Field(libref, LibrefLength), ins::Counted(&catalog))));
+  } else {
+    return false;
+  }
+  title.resize(static_cast<size_t>(MessageText(title.data(), kLineCapacity - 1, msg::DeleteCatalogTitle)));
+  MessageBoxText(window, text.c_str(), BoxIconStop, title.c_str());
+  return true;
+}
+
 Status DeleteCatalogEntryThroughVector(HostFrame* window, const char* libref, const CountedName* catalog,
                                        const CountedName* entry, const char* type, int32_t* state) {
   return ThroughVector<routine::DeleteCatalogEntry>::Call(window, libref, catalog, entry, type, state);
@@ -103,6 +128,7 @@ void DeleteLibrariesMembersEntries(ControlHandle* control, const ExplorerParts& 
   const char* viewLibref = node && node->object ? node->object->libref : "        ";
   const char* nodeLibref = node && node->entry && node->entry->libref ? node->entry->libref : viewLibref;
 
+  if (ReadOnlyRefused(window, kind, library.data(), nodeLibref, catalog)) return;
   BusyWalk busy;
   int32_t answer = 0;
   if (rows.selected() >= 2 && !rows.focused()) {

@@ -42,11 +42,13 @@ bool IsType(const char* type8, const char* literal8) {
 
 bool ValidName(const CountedName* name) { return name && name->length >= 1 && name->length <= NameLength; }
 
-// Names are one when they are equal, case and trailing blanks ignored.
-bool SameName(const CountedName& a, const CountedName& b) {
+// Names are one when they are equal, trailing blanks ignored: an entry's case ignored, a
+// catalog's (its library given) by its library's rule.
+bool SameName(const CountedName& a, const CountedName& b, const char* catalogLibref8 = nullptr) {
   const auto la = static_cast<int32_t>(TrimmedLength(a.text, a.length));
   const auto lb = static_cast<int32_t>(TrimmedLength(b.text, b.length));
-  return EqualIgnoreCase(a.text, la, b.text, lb);
+  return catalogLibref8 ? SameMemberName(catalogLibref8, a.text, la, b.text, lb)
+                        : EqualIgnoreCase(a.text, la, b.text, lb);
 }
 
 // The 8 bytes by which the graphics module knows an entry: the name's first, blank padded.
@@ -74,6 +76,8 @@ GraphicsCatalog GraphicsCatalogOf(const CountedName& catalog) {
 }
 
 // Opens the catalog into the guard: 0, or why not (an open that gave no handle failed).
+// `upper`: libref and name upper-cased, the name only where its library does not keep
+// the case of member names (where it does, `Q1` and `q1` are two catalogs).
 Status OpenCatalogIn(OpenCatalog& guard, const char* libref8, const CountedName& name, uint32_t mode, bool upper) {
   CatalogOpenRequest request{};
   std::memcpy(request.libref, libref8, LibrefLength);
@@ -81,7 +85,7 @@ Status OpenCatalogIn(OpenCatalog& guard, const char* libref8, const CountedName&
   request.mode = mode;
   if (upper) {
     UpcaseInPlace(request.libref, LibrefLength);
-    UpcaseInPlace(request.name.text, request.name.length);
+    CaseMemberName(request.libref, request.name.text, request.name.length);
   }
   const int32_t answer = guard.Open(&request);
   if (answer < 0) {
@@ -244,7 +248,7 @@ Status AskReplaceEntry(HostFrame* window, const char* libref8, const CountedName
   std::memcpy(type, type8, TypeLength);
   CountedName shownCatalog = catalog, shownEntry = entry;
   ApplyMessageCase(libref, LibrefLength);
-  ApplyMessageCase(shownCatalog.text, shownCatalog.length);
+  if (!KeepsNameCase(libref8)) ApplyMessageCase(shownCatalog.text, shownCatalog.length);
   ApplyMessageCase(shownEntry.text, shownEntry.length);
   ApplyMessageCase(type, TypeLength);
   char text[kQuestionSize];
@@ -273,7 +277,7 @@ Status CopyCatalogEntries(HostFrame* window, const char* libref, const CountedNa
   const bool sameEntry = graphics ? EqualIgnoreCase(GraphicsNameOf(*entry, true).text, GraphicsNameLength,
                                                     GraphicsNameOf(*targetEntry, true).text, GraphicsNameLength)
                                   : SameName(*entry, *targetEntry);
-  if (SameLibrary(source, target) && SameName(*catalog, *targetCatalog) && sameEntry)
+  if (SameLibrary(source, target) && SameName(*catalog, *targetCatalog, target.libref) && sameEntry)
     return RefuseOntoItself(window, targetLibref, *targetCatalog, *targetEntry, targetType);
 
   OpenCatalog from, to;

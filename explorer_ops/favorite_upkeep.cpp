@@ -47,7 +47,7 @@ Status KeyName(RegistryKey folders, int32_t index, std::string* out) {
 }
 
 bool SamePath(const std::string& stored, const char* path, int32_t length) {
-  return CompareBlankPadded(path, length, stored.data(), static_cast<int64_t>(stored.size())) == 0;
+  return SameHostPath(path, length, stored.data(), static_cast<int64_t>(stored.size()));
 }
 
 int32_t TextInto(char* buffer, int32_t capacity, msg::MessageId id, const std::string& insert) {

@@ -8,6 +8,9 @@
 // out of its tree.  The depth is bounded by the path buffers: each level adds at least
 // two bytes to a path of at most kHostPathMax, and holds one listing.
 //
+// A folder the copy makes takes its source's permission bits, never its set-user-ID or
+// set-group-ID bits; a folder merged into keeps its own.
+//
 // An entry that failed and that the user let go (or, with no window, any such entry) is
 // skipped; the copy then answers StatusPartialCopy, never 0, so that no caller deletes a
 // source it did not copy whole.
@@ -29,6 +32,8 @@ constexpr char kAnyNodeType[] = "        ";
 constexpr Status kEntryNotCopied = 0x1006;
 
 Status TransferLevel(PathText source, PathText target, PathText name, HostFrame* window, int32_t* state);
+Status CopyEntries(const HostFolderEntry* listing, PathText created, HostFrame* window, int32_t* state,
+                   int32_t replaceMode);
 
 Status OntoItself(HostFrame* window, PathText source) {
   if (!window) return StatusFailed;
@@ -39,7 +44,7 @@ Status OntoItself(HostFrame* window, PathText source) {
 // The target folder is the source, by its text or by the path the host resolves it to,
 // or lies inside it.  The source's full path is kept for the later test of the new folder.
 bool TargetWithinSource(PathText source, PathText target, std::string* sourceFull) {
-  if (CompareBlankPadded(source.text, source.length, target.text, target.length) == 0) return true;
+  if (SameHostPath(source.text, source.length, target.text, target.length)) return true;
   std::string targetFull;
   return FullPathOf(source, sourceFull) && FullPathOf(target, &targetFull) &&
          FullPathWithin(targetFull, *sourceFull);
@@ -102,9 +107,11 @@ Status ConfirmMerge(PathText made, HostFrame* window, int32_t* state, int32_t* r
 }
 
 // Steps before anything is copied: the checks, the question, and the new folder made (or
-// found, when the user let the copy merge into it); its path goes into `created`.
+// found, when the user let the copy merge into it); its path goes into `created`, and
+// `*isNew` says whether the copy made it.
 Status MakeLevelFolder(PathText source, PathText target, PathText name, HostFrame* window, int32_t* state,
-                       const std::string& sourceFull, char* created, int32_t* createdLength, int32_t* replaceMode) {
+                       const std::string& sourceFull, char* created, int32_t* createdLength, int32_t* replaceMode,
+                       bool* isNew) {
   char made[HostCreatedPathSize];
   int32_t madeLength = HostCreatedPathSize - 1;
   if (Status s = HostJoinPath(made, &madeLength, name.text, name.length, kBlankField, target.text, target.length))
@@ -114,7 +121,7 @@ Status MakeLevelFolder(PathText source, PathText target, PathText name, HostFram
   const PathText to{made, madeLength};
   // The folder that holds the source, as its text or by the path the host resolves it to.
   std::string madeFull;
-  if (CompareBlankPadded(made, madeLength, source.text, source.length) == 0 ||
+  if (SameHostPath(made, madeLength, source.text, source.length) ||
       (!sourceFull.empty() && FullPathOf(to, &madeFull) && madeFull == sourceFull))
     return OntoItself(window, source);
 
@@ -126,6 +133,7 @@ Status MakeLevelFolder(PathText source, PathText target, PathText name, HostFram
   const Status s = HostCreateFolder(result, &resultLength, target.text, target.length, name.text, name.length,
                                     kBlankField, Session());
   if (s != 0 && !(s == StatusFolderExists && existed)) return s;
+  *isNew = s == 0;
   // A host that gives no length leaves the path as a text.
   if (resultLength <= 0) resultLength = static_cast<int32_t>(StrLenSafe(result));
   // Entries are copied into it through buffers of kHostPathMax.
@@ -165,14 +173,30 @@ Status TransferLevel(PathText source, PathText target, PathText name, HostFrame*
   char created[PathTextSize];
   int32_t createdLength = 0;
   int32_t replaceMode = ReplaceAsk;
+  bool made = false;
   if (Status s = MakeLevelFolder(source, target, name, window, state, sourceFull, created, &createdLength,
-                                 &replaceMode))
+                                 &replaceMode, &made))
     return s;
+  const PathText folder{created, createdLength};
+  if (!made) return CopyEntries(listing.get(), folder, window, state, replaceMode);
+  // A folder the copy makes is no more open than its source, from the start (a private
+  // folder's files are never readable by others meanwhile) to the end, when its owner
+  // loses what only filling it needed.
+  if (Status s = HostCopyFolderMode(source.text, source.length, created, createdLength, FolderModeFilling, Session()))
+    return s;
+  const Status copied = CopyEntries(listing.get(), folder, window, state, replaceMode);
+  const Status moded = HostCopyFolderMode(source.text, source.length, created, createdLength, FolderModeFilled,
+                                          Session());
+  return copied != 0 ? copied : moded;
+}
 
+// The listing's entries copied into the level's folder, in the order the host lists them.
+Status CopyEntries(const HostFolderEntry* listing, PathText created, HostFrame* window, int32_t* state,
+                   int32_t replaceMode) {
   bool skipped = false;
-  for (const HostFolderEntry* e = listing.get(); e; e = e->next) {
+  for (const HostFolderEntry* e = listing; e; e = e->next) {
     if (IsDotEntry(*e)) continue;
-    const Status s = CopyEntry(*e, {created, createdLength}, window, state, replaceMode);
+    const Status s = CopyEntry(*e, created, window, state, replaceMode);
     if (s == 0) continue;
     if (s == StatusPartialCopy) {
       skipped = true;

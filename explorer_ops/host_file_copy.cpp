@@ -43,7 +43,10 @@ Status ConfirmReplace(PathText target, HostFrame* window) {
     return StatusCancelled;
   }
   if (!window) return StatusFailed;
-  return PathBox(window, msg::FolderExists, target, msg::ExistsQuestionTitle, kConfirmStyle) == AnswerOk
+  // The file that is there, as the host names it: in a library, a member's file may be
+  // spelled otherwise than the target (another case, the other extension of its kind).
+  const PathText existing = known && info.path && info.pathLength > 0 ? PathText{info.path, info.pathLength} : target;
+  return PathBox(window, msg::FolderExists, existing, msg::ExistsQuestionTitle, kConfirmStyle) == AnswerOk
              ? 0
              : StatusCancelled;
 }
@@ -72,7 +75,7 @@ Status CopyFileInto(PathText source, PathText folder, PathText name, int32_t not
 
   const bool same = test == SameFileTest::FullPaths
                         ? SamePath(source, to)
-                        : CompareBlankPadded(source.text, source.length, target, targetLength) == 0;
+                        : SameHostPath(source.text, source.length, target, targetLength);
   if (same) return SameFile(window, to);
   if (replaceMode != ReplaceAll || notify != 0)
     if (Status s = ConfirmReplace(to, window)) return s;

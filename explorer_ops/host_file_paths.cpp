@@ -77,7 +77,7 @@ Status PathExists(PathText path) {
 }
 
 bool SamePath(PathText a, PathText b) {
-  if (CompareBlankPadded(a.text, a.length, b.text, b.length) == 0) return true;
+  if (SameHostPath(a.text, a.length, b.text, b.length)) return true;
   std::string fullA, fullB;
   return FullPathOf(a, &fullA) && FullPathOf(b, &fullB) && fullA == fullB;
 }

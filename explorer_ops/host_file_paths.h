@@ -43,7 +43,7 @@ bool FullPathOf(PathText path, std::string* out);
 Status PathExists(PathText path);
 // Whether the host says the path is a folder (asked through a fileref of its own).
 bool IsHostFolder(PathText path);
-// Whether two texts name one path: equal as blank-padded texts, or with one full path.
+// Whether two texts name one path: the same bytes, or with one full path.
 bool SamePath(PathText a, PathText b);
 // Whether the full path `inner` is `outer` or lies below it, component by component.
 bool FullPathWithin(const std::string& inner, const std::string& outer);

@@ -58,7 +58,7 @@ class Renaming {
     if (PromptBoxDialog(window_, title_, titleLength_, label_, labelLength_, value_, &valueLength_, kNameMax) != 0)
       return false;
     valueLength_ = std::clamp(valueLength_, 0, kNameMax);
-    return CompareBlankPadded(value_, valueLength_, parts_.name.data(), static_cast<int64_t>(parts_.name.size())) != 0;
+    return !SameHostPath(value_, valueLength_, parts_.name.data(), static_cast<int64_t>(parts_.name.size()));
   }
 
   // The new path in the old one's folder; the status of what went wrong, shown.  A name

@@ -73,7 +73,7 @@ bool RowFolder(ControlHandle* list, void* item, const void* record, char (&out)[
 // The favourites' rule refuses what the others do (a target inside the source) and lets
 // a folder onto itself go on to the copy, which tells the user.
 bool FavoriteRefuses(PathText source, PathText target) {
-  if (CompareBlankPadded(source.text, source.length, target.text, target.length) == 0) return false;
+  if (SameHostPath(source.text, source.length, target.text, target.length)) return false;
   return TargetInsideSourceCheck(RecordOf(source), RecordOf(target)) != 0;
 }
 
@@ -110,6 +110,14 @@ Status TransferPath(Worker worker, HostFrame* window, PathText source, PathText 
     return StatusFailed;
   }
   if (!AnyOperation(operation)) return 0;
+  // A folder replaced by a link since it was shown (a favourite's, a node's) is no folder
+  // to copy into: the link is never written through, as a paste refuses it too.
+  if (!IsHostFolder(target)) {
+    const bool same = SamePath(source, target);
+    PathBox(window, same ? msg::CopyOntoItself : msg::PasteTargetNotFolder, same ? source : target,
+            msg::ExplorerBoxTitle, kStopStyle);
+    return StatusFailed;
+  }
   const bool move = (operation & DropMove) != 0;
   char text[kMessageCapacity];
   const int32_t n = MessageText(text, sizeof text, move ? msg::MovingFile : msg::CopyingFile,

@@ -40,14 +40,6 @@ void CheckLibraries(LibrarySide& source, LibrarySide& target) {
   if (read) HostSetOptionValue(kGeneric, 7, OptionValueNumber, &kept, Session());
 }
 
-// Names are the same member's by the target library's rule: exactly where names keep
-// their case, else case ignored.
-bool SameName(const char* targetLibref, const CountedName& a, const CountedName& b) {
-  if (HostLibraryKeepsNameCase(targetLibref) != 0)
-    return a.length == b.length && std::memcmp(a.text, b.text, static_cast<size_t>(a.length)) == 0;
-  return EqualIgnoreCase(a.text, a.length, b.text, b.length);
-}
-
 Status RefuseOntoItself(HostFrame* window, const char* libref, const CountedName& name) {
   char text[kQuestionSize], title[kTitleSize];
   MessageLine line{static_cast<uint32_t>(MessageText(text, kQuestionSize - 1, msg::MemberOntoItself,
@@ -99,8 +91,13 @@ bool MemberExists(CopyKind kind, const char* libref, const CountedName& name, co
   MemberMatchItem* found = nullptr;
   HostMemberMatches(Session()->directory, libref, type, 1, &pattern, 1, &found, 1);
   HostList<MemberMatchItem> list(found);
-  // An empty list matches nothing.
-  return found && HostListCount(found) > 0;
+  // The matches ignore case; where names keep theirs, only the member of exactly the
+  // target's name is there (another case is another member, and the copy makes this one).
+  if (!KeepsNameCase(libref)) return found && HostListCount(found) > 0;
+  for (const MemberMatchItem* m = found; m != nullptr; m = m->next)
+    if (m->nameLength == name.length && std::memcmp(m->name, name.text, static_cast<size_t>(name.length)) == 0)
+      return true;
+  return false;
 }
 
 Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, CountedName* sourceName,
@@ -124,7 +121,8 @@ Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, Co
       return StatusCancelled;
     }
   }
-  if (SameLibrary(source, target) && SameName(target.libref, *sourceName, *targetName))
+  if (SameLibrary(source, target) &&
+      SameMemberName(target.libref, sourceName->text, sourceName->length, targetName->text, targetName->length))
     return kind == CopyKind::Data && !window ? StatusFailed : RefuseOntoItself(window, target.libref, *targetName);
 
   OpenCatalog from;
@@ -142,7 +140,8 @@ Status CopyMember(CopyKind kind, HostFrame* window, const char* sourceLibref, Co
   } else {
     exists = MemberExists(kind, target.libref, *targetName, type);
   }
-  const bool messageCase = kind == CopyKind::Catalog || HostLibraryKeepsNameCase(target.libref) == 0;
+  // Where names keep their case a re-cased name would be another member's: shown as it is.
+  const bool messageCase = !KeepsNameCase(target.libref);
   if (exists && AskReplaceMember(window, target.libref, *targetName, messageCase, state) != 0) return StatusFailed;
   // The profile catalog is never replaced, whichever routine is asked.
   if (std::memcmp(type, kCatalogType, TypeLength) == 0 && NamesProfileCatalog(target.libref, *targetName, type))

@@ -3,7 +3,8 @@
 //
 // A library that keeps the case of member names may hold Sales and SALES side by side,
 // while callers pass one spelling.  Before such a member is touched its name is looked
-// up; several matches are offered to the user, and only a line the user saw can be
+// up: a name that is one member's exactly names that member (a row names its member);
+// else several matches are offered to the user, and only a line the user saw can be
 // chosen, so an operation never lands on a member nobody picked.
 #include <algorithm>
 #include <charconv>
@@ -120,7 +121,12 @@ Status ResolveName(const char* libref8, char* name, int32_t length, const char* 
 
   const int32_t count = HostListCount(found);
   const MemberMatchItem* match = found;
-  if (count > 1) {
+  const MemberMatchItem* exact = nullptr;
+  for (const MemberMatchItem* m = found; m != nullptr && !exact; m = m->next)
+    if (m->nameLength == length && std::memcmp(m->name, name, static_cast<size_t>(length)) == 0) exact = m;
+  if (exact) {
+    match = exact;
+  } else if (count > 1) {
     int32_t lines = 0;
     bool noMemory = false;
     const int32_t chosen = AskChoice(libref8, found, &lines, &noMemory);
@@ -218,7 +224,8 @@ Status DeleteMember(HostFrame* window, const char* libref, const CountedName* me
   char memberType[TypeLength];
   TypeRule(type, memberType);
   MemberRequest request = MakeMemberRequest(libref, member->text, member->length, memberType);
-  UpcaseInPlace(request.name, request.nameLength);
+  // Where names keep their case the name is the member's own, as the caller chose it.
+  CaseMemberName(request.libref, request.name, request.nameLength);
   if (IsProfileCatalog(request.libref, request.name, request.nameLength, request.type))
     return RefuseProfileCatalog(window, msg::ProfileNotDeleted);
 

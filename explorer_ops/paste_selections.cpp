@@ -17,6 +17,7 @@
 #include "explorer_ops/object_ops.h"
 #include "explorer_ops/selection_walk.h"
 #include "module/explorer_record.h"
+#include "module/member_requests.h"
 #include "module/message_boxes.h"
 #include "module/routine_vector.h"
 #include "module/text.h"
@@ -283,9 +284,13 @@ void PasteMember(const PasteRun& run, const LibraryItemRef& item, const char* ta
   // Display case: the libraries take their names in any case.
   HostLowerCaseTail(libref, LibrefLength);
   HostLowerCaseTail(type, LibrefLength);
-  if (HostLibraryKeepsNameCase(item.libref) == 0) HostLowerCase(name.text, name.length);
+  // The target as the copy names it there, shown likewise: never as another member.
+  CountedName target = name;
+  if (!KeepsNameCase(item.libref)) UpcaseInPlace(target.text, target.length);
+  if (!KeepsNameCase(targetLibref)) HostLowerCase(target.text, target.length);
+  if (!KeepsNameCase(item.libref)) HostLowerCase(name.text, name.length);
   run.status->Show(msg::DropCopyMember, ins::Field(libref, LibrefLength), Txt(name),
-                   ins::Field(targetLibref, LibrefLength), Txt(name));
+                   ins::Field(targetLibref, LibrefLength), Txt(target));
   CountedName newName = name;
   if (EqualIgnoreCase(libref, LibrefLength, targetLibref, LibrefLength) &&
       !AskCopyName(run.window, name, msg::CopyNameProposal, name, NameLength, &newName))
@@ -300,16 +305,17 @@ void PasteEntry(const PasteRun& run, const LibraryItemRef& item, const char* tar
   std::memcpy(libref, item.libref, LibrefLength);
   std::memcpy(type, item.type, LibrefLength);
   CountedName catalog = Counted(item.name, item.nameLength), entry = Counted(item.entryName, item.entryLength);
+  // Display case, but for a catalog whose library keeps case: its name is what names it.
   HostLowerCaseTail(libref, LibrefLength);
   HostLowerCaseTail(type, LibrefLength);
-  HostLowerCase(catalog.text, catalog.length);
+  if (!KeepsNameCase(item.libref)) HostLowerCase(catalog.text, catalog.length);
   HostLowerCase(entry.text, entry.length);
   run.status->Show(msg::DropCopyEntry, ins::Field(libref, LibrefLength), Txt(catalog),
                    Txt(entry), ins::Field(type, LibrefLength), ins::Field(targetLibref, LibrefLength),
                    Txt(targetCatalog), Txt(entry), ins::Field(type, LibrefLength));
   CountedName newEntry = entry;
   if (EqualIgnoreCase(libref, LibrefLength, targetLibref, LibrefLength) &&
-      EqualIgnoreCase(catalog.text, catalog.length, targetCatalog.text, targetCatalog.length)) {
+      SameMemberName(targetLibref, catalog.text, catalog.length, targetCatalog.text, targetCatalog.length)) {
     const bool shortNamed = ShortNamed(type);
     if (!AskCopyName(run.window, entry, shortNamed ? msg::ShortNameProposal : msg::CopyNameProposal, entry,
                      shortNamed ? kShortName : NameLength, &newEntry))

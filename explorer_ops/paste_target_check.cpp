@@ -18,7 +18,7 @@ bool TextWithin(PathText source, PathText target) {
   int32_t length = target.length;
   std::memcpy(current, target.text, static_cast<size_t>(length));
   for (;;) {
-    if (CompareBlankPadded(source.text, source.length, current, length) == 0) return true;
+    if (SameHostPath(source.text, source.length, current, length)) return true;
     if (length < source.length) return false;
     char name[PathTextSize], rest[PathTextSize];
     int32_t nameLength = PathTextSize, restLength = PathTextSize;

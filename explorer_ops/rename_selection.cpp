@@ -11,6 +11,7 @@
 #include "explorer_ops/object_ops.h"
 #include "explorer_ops/selection_walk.h"
 #include "host/entries.h"
+#include "module/member_requests.h"
 #include "module/message_boxes.h"
 #include "module/routine_vector.h"
 #include "module/text.h"
@@ -154,8 +155,14 @@ bool RenameWalk::Row(int64_t row) {
     Refuse(window_, msg::NameEmpty, msg::ExplorerBoxTitle, BoxIconStop);
     return false;
   }
-  const bool renamed =
-      answer.accepted && !EqualIgnoreCase(answer.name, answer.nameLength, name.data(), static_cast<int32_t>(name.size()));
+  // Where member names keep their case, another case is another name: `Class` to `CLASS`
+  // is a rename there.
+  const bool sameName =
+      kind_ == NodeKindLibrary
+          ? SameMemberName(NodeLibref(node_).data(), answer.name, answer.nameLength, name.data(),
+                           static_cast<int32_t>(name.size()))
+          : EqualIgnoreCase(answer.name, answer.nameLength, name.data(), static_cast<int32_t>(name.size()));
+  const bool renamed = answer.accepted && !sameName;
   const bool described = answer.accepted && CompareBlankPadded(answer.description, answer.descriptionLength,
                                                                descCell.text, descCell.length) != 0;
   if (!renamed && !(described && kind_ != NodeKindLibrary)) return true;

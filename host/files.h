@@ -28,6 +28,9 @@ inline constexpr int32_t HostPathBufferSize = PathTextSize + 1;
 inline constexpr int32_t HostCreatedPathSize = 1024;
 // The longest path the host takes at all.
 inline constexpr int32_t HostPathMax = 4096;
+// HostCopyFolderMode: while the copy fills the folder it made, and once it is done.
+inline constexpr int32_t FolderModeFilling = 0;
+inline constexpr int32_t FolderModeFilled = 1;
 
 // HostFileInfo: what the caller asks for; the caller zero-fills the record first.
 inline constexpr int32_t FileInfoPath = 1;

@@ -241,6 +241,9 @@ inline constexpr Status StatusMemberAppeared = static_cast<Status>(0x8001c00eu);
 inline constexpr Status StatusMemberGone = static_cast<Status>(0x8001c00fu);
 // Something other than a file is at the member's file name; it is left as it is.
 inline constexpr Status StatusMemberNotAFile = static_cast<Status>(0x8001c010u);
+// The system refused to remove a member's plain file (a shared folder's sticky bit, a file
+// marked immutable): nothing was deleted.  Its text names the file and why.
+inline constexpr Status StatusMemberNotRemovable = static_cast<Status>(0x8001c030u);
 // A library in use (a catalog or an entry of it open) keeps its libref.
 inline constexpr Status StatusLibraryInUse = static_cast<Status>(0x8001c011u);
 // WORK and ZOLUSER, which every session has, keep their librefs.  Its text names it.
@@ -265,7 +268,10 @@ inline constexpr Status StatusCatalogNameHeld = static_cast<Status>(0x8001c023u)
 inline constexpr Status StatusNotACatalog = static_cast<Status>(0x8001c01au);
 // A change of the member that a session stopped in the middle left a note that cannot be
 // acted on: nothing was done.  Its text names the member, the note and why.
-inline constexpr Status StatusMemberStepLeft = static_cast<Status>(0x8001c030u);
+inline constexpr Status StatusMemberStepLeft = static_cast<Status>(0x8001c032u);
 // A catalog's database with its log beside it, whose log could not be taken in: nothing
 // was copied.  Its text names the file and why.
 inline constexpr Status StatusCatalogLogNotTaken = static_cast<Status>(0x8001c031u);
+// A request without a type whose name more than one member has: nothing was opened.  Its
+// text names the member and the types.
+inline constexpr Status StatusMemberAmbiguous = static_cast<Status>(0x8001c038u);

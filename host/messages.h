@@ -55,6 +55,7 @@ inline constexpr MessageId CannotOpenKind{ExplorerSet, 957};
 inline constexpr MessageId SelectNeedsPattern{ExplorerSet, 958};
 inline constexpr MessageId NoSuchColumn{ExplorerSet, 959};
 inline constexpr MessageId NoItemMatches{ExplorerSet, 960};
+inline constexpr MessageId PatternNotRead{ExplorerSet, 4151};  // %*s %d: the pattern, where it stops
 inline constexpr MessageId NoChildNamed{ExplorerSet, 961};  // %*s: the name looked for
 inline constexpr MessageId SelectItemsToCopy{ExplorerSet, 265};
 inline constexpr MessageId NothingToCopy{ExplorerSet, 268};
@@ -77,6 +78,10 @@ inline constexpr MessageId ColumnPath{ExplorerSet, 103};
 inline constexpr MessageId FolderContents{ExplorerSet, 205};  // %*s: the folder's path
 inline constexpr MessageId FolderExists{ExplorerSet, 318};    // %*s: the path
 inline constexpr MessageId FolderCounts{ExplorerSet, 643};    // %d files, %d folders
+// In place of the counts when a folder cannot be listed; %*s: the folder's path.
+inline constexpr MessageId FolderMissing{ExplorerSet, 4141};
+inline constexpr MessageId FolderNotAFolder{ExplorerSet, 4142};
+inline constexpr MessageId FolderNotListed{ExplorerSet, 4143};  // then %*s: the host's status text
 inline constexpr MessageId NoFileTypeCommand{ExplorerSet, 117};  // %s: the file type
 
 // Copying and deleting host files and folders.
@@ -158,6 +163,7 @@ inline constexpr MessageId DescriptionLabel{ExplorerSet, 6};
 inline constexpr MessageId LibraryNotRenamed{ExplorerSet, 116};
 inline constexpr MessageId GoOnAfterRename{ExplorerSet, 739};
 inline constexpr MessageId PathAndNameTooLong{ExplorerSet, 757};
+inline constexpr MessageId PathDoesNotFit{ExplorerSet, 4150};  // %*s %d: the path, the field's width
 inline constexpr MessageId FolderOntoFile{ExplorerSet, 760};
 inline constexpr MessageId FileOntoFolder{ExplorerSet, 761};
 inline constexpr MessageId RenameRefused{ExplorerSet, 829};

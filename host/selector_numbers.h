@@ -63,6 +63,7 @@ inline constexpr MessageId SelectorNotLibrary{SelectorSet, 36};  // %*s
 inline constexpr MessageId SelectorNotLibraryHint{SelectorSet, 37};
 inline constexpr MessageId SelectorNotExisting{SelectorSet, 38};  // %*s
 inline constexpr MessageId SelectorNotExistingHint{SelectorSet, 39};
+inline constexpr MessageId SelectorDescriptionNotRead{SelectorSet, 150};  // %*s: library.member
 inline constexpr MessageId SelectorNoSuchEntry{SelectorSet, 40};  // %*s
 inline constexpr MessageId SelectorNoSuchEntryHint{SelectorSet, 41};
 inline constexpr MessageId SelectorNoSuchFile{SelectorSet, 43};  // %*s

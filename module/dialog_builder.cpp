@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "module/text.h"
+
 namespace zolzu2 {
 
 namespace {
@@ -208,7 +210,7 @@ ControlValue::ControlValue(ControlHandle* control, int16_t code, uint32_t type)
 }
 
 int32_t ControlValue::CopyTo(char* out, int32_t limit) const {
-  const int32_t n = std::clamp(length_, 0, std::max(limit, 0));
+  const int32_t n = WholeCharacterLength(text(), length_, limit);
   if (n > 0) std::memcpy(out, text(), static_cast<size_t>(n));
   return n;
 }

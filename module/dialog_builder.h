@@ -199,7 +199,8 @@ class ControlValue {
   int32_t length() const { return length_; }
   const TextItem* items() const { return static_cast<const TextItem*>(value_.pointer); }
   int32_t count() const { return length_; }
-  // Copies as much of the text as the limit allows; answers the bytes copied.
+  // Copies as much of the text as the limit allows, never part of a character; answers
+  // the bytes copied.
   int32_t CopyTo(char* out, int32_t limit) const;
 
  private:

@@ -2,6 +2,8 @@
 // a status when it fails, not a consistent order, and the standard sorts may run past
 // their range on an inconsistent one.  This bottom-up merge sort never leaves the range,
 // whatever the comparisons answer: O(n log n) comparisons, one work array of n items.
+// Two neighbouring runs already in order are taken as they are, after one comparison: a
+// list that comes in order (a folder listed in the order it is shown) costs O(n).
 #pragma once
 #include <cstddef>
 #include <utility>
@@ -18,7 +20,8 @@ void HostOrderSort(T* items, T* work, size_t count, Less less) {
     for (size_t lo = 0; lo < count; lo += 2 * width) {
       const size_t mid = std::min(lo + width, count), hi = std::min(mid + width, count);
       size_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) to[k++] = less(from[j], from[i]) ? std::move(from[j++]) : std::move(from[i++]);
+      if (j < hi && less(from[j], from[j - 1]))
+        while (i < mid && j < hi) to[k++] = less(from[j], from[i]) ? std::move(from[j++]) : std::move(from[i++]);
       while (i < mid) to[k++] = std::move(from[i++]);
       while (j < hi) to[k++] = std::move(from[j++]);
     }

@@ -1,5 +1,6 @@
 #include "module/member_requests.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "module/host_calls.h"
@@ -37,6 +38,17 @@ MemberOpenRequest MakeMemberOpenRequest(const char* libref8, const char* name, i
   r.position = -1;
   r.one = 1;
   return r;
+}
+
+bool KeepsNameCase(const char* libref8) { return HostLibraryKeepsNameCase(libref8) != 0; }
+
+void CaseMemberName(const char* libref8, char* name, int32_t length) {
+  if (!KeepsNameCase(libref8)) UpcaseInPlace(name, length);
+}
+
+bool SameMemberName(const char* libref8, const char* a, int32_t aLength, const char* b, int32_t bLength) {
+  if (!KeepsNameCase(libref8)) return EqualIgnoreCase(a, aLength, b, bLength);
+  return aLength == bLength && std::memcmp(a, b, static_cast<size_t>(std::max(aLength, 0))) == 0;
 }
 
 Status CheckLibrary(const char* libref8, LibraryInfo* info) {

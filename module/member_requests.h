@@ -20,6 +20,15 @@ MemberRequest MakeMemberRequest(const char* libref8, const char* name, int32_t l
 // The table-open form, with the open flags and the host's constant words.
 MemberOpenRequest MakeMemberOpenRequest(const char* libref8, const char* name, int32_t length, const char* type8,
                                         uint32_t openFlags);
+// Whether the library keeps the case of member names: a name is then the member of
+// exactly that name, and is handed on in the case the user chose.
+bool KeepsNameCase(const char* libref8);
+// A member (or catalog) name as the library takes it: upper-cased in place where names do
+// not keep their case, left as chosen where they do.
+void CaseMemberName(const char* libref8, char* name, int32_t length);
+// Whether two names name one member of the library: byte for byte where names keep their
+// case, else case ignored.
+bool SameMemberName(const char* libref8, const char* a, int32_t aLength, const char* b, int32_t bLength);
 // HostLibraryCheck of the libref, the record filled into `info` (a scratch one when null).
 Status CheckLibrary(const char* libref8, LibraryInfo* info = nullptr);
 

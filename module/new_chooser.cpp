@@ -194,13 +194,14 @@ void ReadItems(uint32_t key, ChooserArrays& a, int32_t longestSubkey, bool upper
   }
 }
 
-// Formats the chosen item's command and submits it.
-void SubmitItem(HostFrame* frame, const char* format, const char* libref, const char* name) {
+// Formats the chosen item's command and submits it; a refusal is told under the
+// chooser's title.
+void SubmitItem(HostFrame* frame, const char* title, const char* format, const char* libref, const char* name) {
   if (format == nullptr || format[0] == '\0') return;
   char command[kCommandCapacity];
   const int32_t n = CommandFormatFits(format) ? FormatItemCommand(format, libref, name, command, kCommandCapacity) : -1;
   if (n <= 0) {
-    MessageBoxText(frame, "The command of this New item cannot be used.", BoxIconStop, nullptr);
+    MessageBoxText(frame, "The command of this New item cannot be used.", BoxIconStop, title);
     return;
   }
   HostSubmitCommand(command, n, 0, 0);
@@ -315,7 +316,7 @@ Status ExplorerNewChooser(HostFrame* parent, int32_t kind, const char* libref, C
       if (selection.value > 0 && numbers != nullptr && numbers[0] >= 1 && numbers[0] <= rowCount)
         command = arrays.commands[numbers[0] - 1];
     }
-    SubmitItem(dialog.frame(), command, libref != nullptr ? libref : "Work    ", field);
+    SubmitItem(dialog.frame(), title, command, libref != nullptr ? libref : "Work    ", field);
   }
   return StatusCancelled;
 }

@@ -45,8 +45,8 @@ Status TextPromptFieldEvent(ControlHandle* field, ControlEvent* event, ControlAt
 }
 
 // The lines of a multi-line value, each in a scratch block of its own.  Every newline
-// ends a line and what follows the last one is a line too, so that the lines joined with
-// newlines between them give the value back whole.
+// ends a line, and text after the last one is a line too (it would be lost otherwise), so
+// that the lines, each joined with its newline, give the value back.
 class ValueLines {
  public:
   ValueLines() = default;
@@ -66,7 +66,6 @@ class ValueLines {
       }
       pieces.push_back(TextPiece{text + at, nl});
       at += nl + 1;
-      if (at == length) pieces.push_back(TextPiece{text + at, 0});
     }
     if (pieces.empty()) return true;
     items_ = static_cast<TextItem*>(Keep(HostAllocate(static_cast<int64_t>(pieces.size() * sizeof(TextItem)))));
@@ -92,14 +91,14 @@ class ValueLines {
   int32_t count_ = 0;
 };
 
-// Joins the lines with a newline between two of them, each cut to the room left.
+// Joins the lines, each cut to the room left and ended by a newline while a byte is left.
 int32_t JoinLines(const TextItem* lines, int32_t count, char* out, int32_t capacity) {
   int32_t at = 0;
   for (int32_t i = 0; i < count && lines != nullptr; ++i) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(lines[i].length, capacity - at));
     if (n > 0) std::memcpy(out + at, lines[i].text, static_cast<size_t>(n));
     at += n;
-    if (i + 1 < count && at < capacity) out[at++] = '\n';
+    if (at < capacity) out[at++] = '\n';
   }
   return at;
 }

@@ -92,6 +92,12 @@ bool FoldForCompare(const char* text, int64_t length, char* out) {
   return true;
 }
 
+bool SameHostPath(const char* text1, int64_t length1, const char* text2, int64_t length2) {
+  if (text1 == nullptr || length1 < 0) length1 = 0;
+  if (text2 == nullptr || length2 < 0) length2 = 0;
+  return length1 == length2 && (length1 == 0 || std::memcmp(text1, text2, static_cast<size_t>(length1)) == 0);
+}
+
 bool EqualIgnoreCase(const char* text1, int32_t length1, const char* text2, int32_t length2) {
   if (length1 != length2) return false;
   if (DoubleByteMode()) return HostDbcsEqual(text1, length1, text2, length2) != 0;
@@ -125,6 +131,20 @@ int32_t HostCharLength(const char* text, int32_t length) {
   // A refusal, or an answer past the text, leaves the length as it is.
   const int32_t fit = HostDbcsFitLength(&scan, length);
   return fit >= 0 && fit <= length ? fit : length;
+}
+
+int32_t WholeCharacterLength(const char* text, int32_t length, int32_t limit) {
+  if (text == nullptr) return 0;
+  const int32_t cut = std::clamp(limit, 0, std::max(length, 0));
+  if (cut == 0 || cut >= length) return cut;
+  if (DoubleByteMode()) return HostCharLength(text, cut);
+  auto continuation = [text](int32_t at) { return (static_cast<Byte>(text[at]) & 0xC0) == 0x80; };
+  int32_t start = cut;
+  while (start > 0 && cut - start < 3 && continuation(start)) --start;
+  if (start == cut) return cut;
+  const Byte lead = static_cast<Byte>(text[start]);
+  const int32_t size = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return start + size > cut ? start : cut;
 }
 
 // ---- searching ----

@@ -36,12 +36,19 @@ int32_t CompareIgnoreCase(const char* text1, int32_t length1, const char* text2,
 bool FoldForCompare(const char* text, int64_t length, char* out);
 // Same length and the same bytes once upper-cased; no blank padding.
 bool EqualIgnoreCase(const char* text1, int32_t length1, const char* text2, int32_t length2);
+// Whether two texts name one host path: a path is every byte, so nothing pads, trims or
+// folds it (the blank-padded compare is for fixed-width names, never for paths).
+bool SameHostPath(const char* text1, int64_t length1, const char* text2, int64_t length2);
 // Upper-cases in place; a length of 0 or below does nothing.
 void UpcaseInPlace(char* buffer, int32_t length);
 // Upper-cases an 8-byte field (a libref, a type) in place.
 inline void UpcaseName8(char* name) { UpcaseInPlace(name, 8); }
 // The largest length not above n that ends on a whole character (n unless double-byte).
 int32_t HostCharLength(const char* text, int32_t length);
+// Where a text of `length` bytes is cut to at most `limit` without splitting a character:
+// a UTF-8 sequence, or in double-byte mode the host's character.  Bytes that begin no
+// sequence are cut where they stand.
+int32_t WholeCharacterLength(const char* text, int32_t length, int32_t limit);
 
 // ---- searching ----
 

@@ -21,8 +21,12 @@ struct FieldsData {
   HostFrame* frame;  // marked when Enter finds a required value empty
 };
 
-// A required value is there when it holds any character, blanks too.
-int32_t TextLength(ControlHandle* field) { return ControlValue(field, attr::Text).length(); }
+// A required value is there when it holds more than blanks.
+int32_t TextLength(ControlHandle* field) {
+  ControlValue text(field, attr::Text);
+  return static_cast<int32_t>(TrimmedLength(text.text(), text.length()));
+}
+bool BothGiven(const FieldsData& d) { return TextLength(d.field1) != 0 && TextLength(d.field2) != 0; }
 
 void SetAvailable(ControlHandle* button, int32_t available) {
   ControlAttribute a = AttrI16(attr::Enabled, static_cast<int16_t>(std::min(available, 32767)));
@@ -168,10 +172,19 @@ Status PromptBox(HostFrame* parent, const char* title, int32_t, const char* prom
   ControlSetFocus(field1);
   ControlAttribute caret = AttrInt(attr::ByPosition, shown2 + 1);
   ControlMethods(field2, EntrySetCaret, &caret, 1);
-  if (bothRequired != 0 && !FixedSizeDisplay()) SetAvailable(ok, shown1 > 0 && shown2 > 0 ? 1 : 0);
+  if (bothRequired != 0 && !FixedSizeDisplay())
+    SetAvailable(ok, TrimmedLength(value1, shown1) > 0 && TrimmedLength(value2, shown2) > 0 ? 1 : 0);
 
-  if (dialog.Run(std::span<ControlHandle* const>(ring, ringCount), field1, kOkBoxClosing) != CommandEnd)
-    return StatusCancelled;
+  // An END that reaches the loop with a required value blank (typed, or on a display that
+  // greys nothing) is refused as Enter refuses it, and the prompt waits on.
+  for (;;) {
+    if (dialog.Run(std::span<ControlHandle* const>(ring, ringCount), field1, kOkBoxClosing) != CommandEnd)
+      return StatusCancelled;
+    if (bothRequired == 0 || BothGiven(data)) break;
+    data.once = 0;
+    data.frame->state |= FrameStateEvent;
+    HostWindowUpdate(data.frame);
+  }
   struct Field {
     ControlHandle* control;
     char* value;

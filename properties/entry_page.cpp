@@ -34,7 +34,6 @@ namespace {
 
 constexpr int32_t kLabelCapacity = 200;
 constexpr int32_t kMessageCapacity = 500;
-constexpr int32_t kDateWidth = 19;
 constexpr uint32_t kEntryIcon = 328, kEntryIcon2 = 327, kEntryNodeId = 2;
 constexpr int32_t kBusyKind = 4;
 constexpr int32_t kDetailsView = 3;
@@ -129,22 +128,6 @@ Status BuildEntryPage(PageHead& head, HostWindow* parent, const ControlAttribute
   return 0;
 }
 
-// The date-time as the host's format writes it, left-justified in 19 characters; blank
-// when there is no format.
-void DateText(HostFrame* window, const FormatDescriptor* format, double value, char (&text)[kDateWidth]) {
-  std::memset(text, ' ', sizeof text);
-  if (!format) return;
-  NumericFormatRequest request{};
-  request.width = kDateWidth;
-  request.text = text;
-  request.textLength = kDateWidth;
-  request.value = &value;
-  request.valueSize = sizeof value;
-  request.owner = HostOwnerOf();
-  if (const Status s = HostApplyNumericFormat(&request, format->formatId); s != 0) MessageBoxStatus(window, s);
-  JustifyField(text, kDateWidth, 'l');
-}
-
 // Bytes in the entry's blocks: all but the last full, the last as used.  Unsigned 64 bits
 // hold every such size of 32-bit fields: (2^32-1)^2 is the largest.
 constexpr uint64_t kFieldMax = UINT32_MAX;
@@ -191,13 +174,8 @@ Status FillEntryNode(ControlHandle* control, EntryPage& p) {
   }
   if (!at.pane) return StatusFailed;
 
-  FormatDescriptor format{};
-  Status found = HostLookupFormat(Session(), "NLDATM", 6, FormatKindFormat, 0, &format);
-  if (found != 0) found = HostLookupFormat(Session(), "DATETIME", 8, FormatKindFormat, 0, &format);
-  if (found != 0) MessageBoxStatus(at.window, found);
-  char first[kDateWidth], second[kDateWidth];
-  DateText(at.window, found == 0 ? &format : nullptr, created, first);
-  DateText(at.window, found == 0 ? &format : nullptr, modified, second);
+  const DateTexts dates(at.window);
+  const std::string first = dates.Of(created), second = dates.Of(modified);
 
   char labels[9][kLabelCapacity];
   char number[kLabelCapacity], bytes[kLabelCapacity];
@@ -212,8 +190,8 @@ Status FillEntryNode(ControlHandle* control, EntryPage& p) {
                                {label(3, kTypeLabel), View(n.type, TypeLength)}};
   if (facts.number != 0) rows.push_back({label(4, kNumberLabel), formatted(number, facts.number)});
   rows.push_back({label(5, kSizeLabel), SizeText(bytes, EntryBytes(size))});
-  rows.push_back({label(6, kCreatedLabel), View(first, kDateWidth)});
-  rows.push_back({label(7, kModifiedLabel), View(second, kDateWidth)});
+  rows.push_back({label(6, kCreatedLabel), first});
+  rows.push_back({label(7, kModifiedLabel), second});
   rows.push_back({label(8, kDescriptionLabel), View(description.text, description.length)});
   return ShowRows(at.pane, rows, false) == 0 ? 0 : StatusFailed;
 }

@@ -19,7 +19,6 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kTextCapacity = 64;
-constexpr int32_t kDateWidth = 19;
 constexpr int32_t kNumberCapacity = 16;
 constexpr int32_t kNameEntry = 4;  // the creator puts the name fifth in its list
 constexpr uint32_t kGeneralNode = 1, kContentsNode = 2;
@@ -35,8 +34,7 @@ struct FilerefPage {
   void* folder;             // open while the contents node fills
   FolderFactEntry* entry;   // read while the contents node fills
   FileInfoRecord fileInfo;  // of the latest fill of either node
-  int32_t dateFormatId;
-  char dateText[kDateWidth];
+  char dateText[DateTextWidth];
   char sizeText[kNumberCapacity];
   char numberText[kNumberCapacity];
   char errorLabel[kTextCapacity];
@@ -66,25 +64,9 @@ PaneRow FailureRow(FilerefPage& p) {
 // The date-time text: blanks unless a format writes the date.  Zero bytes would be no
 // text to show; blanks show the same empty date, as the entry page shows one.
 std::string_view DateValue(FilerefPage& p, HostFrame* window) {
-  std::memset(p.dateText, ' ', sizeof p.dateText);
-  FormatDescriptor format{};
-  Status found = HostLookupFormat(Session(), "NLDATM", 6, FormatKindFormat, 0, &format);
-  if (found != 0) found = HostLookupFormat(Session(), "DATETIME", 8, FormatKindFormat, 0, &format);
-  if (found != 0) MessageBoxStatus(window, found);
-  p.dateFormatId = found == 0 ? format.formatId : 0;
-  if (found == 0 && p.fileInfo.modified > 0) {
-    double value = p.fileInfo.modified;
-    NumericFormatRequest request{};
-    request.width = kDateWidth;
-    request.text = p.dateText;
-    request.textLength = kDateWidth;
-    request.value = &value;
-    request.valueSize = sizeof value;
-    request.owner = HostOwnerOf();
-    if (Status s = HostApplyNumericFormat(&request, format.formatId)) MessageBoxStatus(window, s);
-    JustifyField(p.dateText, kDateWidth, 'l');
-  }
-  return View(p.dateText, kDateWidth);
+  const std::string date = DateTexts(window).Of(p.fileInfo.modified > 0 ? p.fileInfo.modified : 0);
+  std::memcpy(p.dateText, date.data(), sizeof p.dateText);
+  return View(p.dateText, DateTextWidth);
 }
 
 Status ShowFile(ControlHandle* control, PageEvent* event, PageEventData*) {

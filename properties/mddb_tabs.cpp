@@ -22,7 +22,6 @@ namespace zolzu2 {
 namespace {
 
 constexpr int32_t kTextCapacity = 200;
-constexpr int32_t kDateWidth = 19;
 constexpr int32_t kFormatCell = 16;
 constexpr size_t kSourceCapacity = 256, kWordsCapacity = 200;
 
@@ -51,29 +50,6 @@ bool Empty(const char* field, int32_t width) {
 
 const MddbDescriptor* InfoOf(const MemberTabObject& tab) {
   return static_cast<const MddbDescriptor*>(tab.page->mddbInfo);
-}
-
-// The date and time: 19 characters by the host's date-time format, blanks when it has
-// none; a text that starts with a blank is shown without it.
-std::string DateText(double value, HostFrame* window) {
-  char field[kDateWidth];
-  std::memset(field, ' ', sizeof field);
-  FormatDescriptor format{};
-  Status s = HostLookupFormat(Session(), "NLDATM", 6, FormatKindFormat, 0, &format);
-  if (s != 0) s = HostLookupFormat(Session(), "DATETIME", 8, FormatKindFormat, 0, &format);
-  if (s != 0) {
-    MessageBoxStatus(window, s);
-  } else {
-    NumericFormatRequest request{};
-    request.width = kDateWidth;
-    request.text = field;
-    request.textLength = kDateWidth;
-    request.value = &value;
-    request.valueSize = sizeof value;
-    if (const Status applied = HostApplyNumericFormat(&request, format.formatId); applied != 0)
-      MessageBoxStatus(window, applied);
-  }
-  return field[0] == ' ' ? std::string(field + 1, kDateWidth - 1) : std::string(field, kDateWidth);
 }
 
 msg::MessageId VersionText(int32_t version) {
@@ -175,7 +151,9 @@ enum class Tab { General, Dimensions, Measures, Aggregations };
 
 std::vector<std::vector<std::string>> GeneralRows(const MemberPage& p, const MddbDescriptor& d, HostFrame* window) {
   const PageNames& n = p.head.names;
-  const std::string date = DateText(d.dateTime, window);
+  // No date is shown blank, as the member sheets show one.
+  const std::string dated = DateTexts(window).Of(d.dateTime);
+  const std::string date = Trimmed(dated.data(), dated.size());
   const std::pair<msg::MessageId, std::string> rows[] = {
       {msg::LibrefLabel, std::string(n.libref, LibrefLength)},
       {msg::MemberLabel, std::string(n.name, static_cast<size_t>(std::clamp<int16_t>(n.nameLength, 0, NameLength)))},

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int32_t kBusyKind = 4;
 constexpr int32_t kTextCapacity = 200;
-constexpr int32_t kDateWidth = 19;
 constexpr uint32_t kAuditActive = 0x2, kAuditBefore = 0x4, kAuditError = 0x8, kAuditData = 0x20;
 
 constexpr msg::MessageId kYes = msg::YesText, kNo = msg::NoText, kLabel = msg::LabelHeading,
@@ -41,39 +40,6 @@ std::string Number(int64_t value, const char* directive) {
   const Insert n = ins::Int(value);
   return std::string(text, static_cast<size_t>(std::max(0, HostFormatText(text, kTextCapacity, directive, &n, 1))));
 }
-
-// The two date-times by the host's date-time format; blanks when it has none.
-class DateTexts {
- public:
-  explicit DateTexts(HostFrame* window) : window_(window) {
-    FormatDescriptor format{};
-    Status s = HostLookupFormat(Session(), "NLDATM", 6, FormatKindFormat, 0, &format);
-    if (s != 0) s = HostLookupFormat(Session(), "DATETIME", 8, FormatKindFormat, 0, &format);
-    if (s != 0) MessageBoxStatus(window, s);
-    known_ = s == 0;
-    id_ = format.formatId;
-  }
-  // 0 is a date the host does not know: nothing is shown for it.
-  std::string Of(double value) const {
-    char text[kDateWidth];
-    std::memset(text, ' ', sizeof text);
-    if (!known_ || value == 0) return std::string(text, sizeof text);
-    NumericFormatRequest request{};
-    request.width = kDateWidth;
-    request.text = text;
-    request.textLength = kDateWidth;
-    request.value = &value;
-    request.valueSize = sizeof value;
-    if (const Status s = HostApplyNumericFormat(&request, id_); s != 0) MessageBoxStatus(window_, s);
-    JustifyField(text, kDateWidth, 'l');
-    return std::string(text, sizeof text);
-  }
-
- private:
-  HostFrame* window_;
-  bool known_ = false;
-  int32_t id_ = 0;
-};
 
 // "c3 DESCENDING c5": the names of the sort's columns, a descending one after the word.
 std::string SortText(void* table, const TableInfoRecord& info) {

@@ -90,11 +90,12 @@ void SetHandle(ControlHandle* page, void* table) {
   ControlSetAttributes(page, &a, 1);
 }
 
-// The sheet's table request: any table kind of that name, opened as `flags` asks.
-MemberOpenRequest SheetTableRequest(const char* libref8, const CountedName& member, uint32_t flags) {
+// The sheet's table request, opened as `flags` asks.  It names the member's type: a VIEW
+// and a DATA member of one name are two members.
+MemberOpenRequest SheetTableRequest(const char* libref8, const CountedName& member, SheetKind kind, uint32_t flags) {
   MemberOpenRequest request{};
-  request.member = MakeMemberRequest(libref8, member.text, member.length, "        ");
-  std::memset(request.member.type, 0, TypeLength);
+  request.member =
+      MakeMemberRequest(libref8, member.text, member.length, kind == SheetKind::View ? "VIEW    " : kDataType);
   request.position = -1;
   request.one = 1;
   request.openFlags = flags;
@@ -103,10 +104,10 @@ MemberOpenRequest SheetTableRequest(const char* libref8, const CountedName& memb
 
 // The table the tabs read while they are made: update first, then input only ('B'); a
 // table that opens neither way is told.
-Status OpenBuildTable(OpenTable& table, const char* libref8, const CountedName& member, char* mode) {
-  MemberOpenRequest request = SheetTableRequest(libref8, member, TableOpenUpdateShort);
+Status OpenBuildTable(OpenTable& table, const char* libref8, const CountedName& member, SheetKind kind, char* mode) {
+  MemberOpenRequest request = SheetTableRequest(libref8, member, kind, TableOpenUpdateShort);
   if (HostTableOpen(table.out(), &request) == 0 && table) return 0;
-  MemberOpenRequest again = SheetTableRequest(libref8, member, TableOpenRead);
+  MemberOpenRequest again = SheetTableRequest(libref8, member, kind, TableOpenRead);
   const Status s = HostTableOpen(table.out(), &again);
   if (s == 0 && table) {
     mode[0] = 'B';
@@ -157,7 +158,8 @@ Status ApplyTablePages(const SheetRecord& s, SheetKind kind, const AcceptedMembe
   const std::span<ControlHandle* const> pages =
       kind == SheetKind::Table ? std::span<ControlHandle* const>(tablePages) : std::span<ControlHandle* const>(viewPages);
   OpenTable table;
-  MemberOpenRequest request = SheetTableRequest(m.libref8, *m.member, m.mode == 'B' ? TableOpenRead : TableOpenUpdateShort);
+  MemberOpenRequest request =
+      SheetTableRequest(m.libref8, *m.member, kind, m.mode == 'B' ? TableOpenRead : TableOpenUpdateShort);
   Status refused = HostTableOpen(table.out(), &request);
   if (refused == 0 && !table) refused = StatusFailed;
   for (ControlHandle* page : pages) {
@@ -232,7 +234,7 @@ Status MemberPropertySheet(char* libref, CountedName* member, char* type, int32_
   const bool passwords = HasPasswords(libref);
   OpenTable table;
   const bool tabular = kind == SheetKind::Table || kind == SheetKind::View;
-  if (tabular && OpenBuildTable(table, libref, *member, mode) != 0) return StatusFailed;
+  if (tabular && OpenBuildTable(table, libref, *member, kind, mode) != 0) return StatusFailed;
   std::span<const SheetTab> tabs;
   switch (kind) {
     case SheetKind::Catalog: tabs = kCatalogTabs; break;

@@ -72,7 +72,8 @@ int32_t ShownNames(char* shown, const char* libref8, const char* name, int32_t l
   std::memcpy(shownLibref, libref8, LibrefLength);
   lower(shownLibref, LibrefLength);
   std::memcpy(shownName, name, static_cast<size_t>(length));
-  if (length > 0) lower(shownName, length);
+  // A name whose library keeps case is shown as it is: re-cased, it could read as its twin.
+  if (length > 0 && !KeepsNameCase(libref8)) lower(shownName, length);
   const Insert both[] = {ins::Field(shownLibref, LibrefLength), ins::Text(shownName, length)};
   return std::max(0, HostSessionFormatText(Session(), shown, kShownCapacity, "%8b.%*s", both, 2));
 }

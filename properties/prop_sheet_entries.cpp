@@ -9,6 +9,7 @@
 #include "host/library.h"
 #include "host/properties.h"
 #include "module/host_calls.h"
+#include "module/member_requests.h"
 #include "module/pool_memory.h"
 #include "module/prop_sheet_style.h"
 #include "module/routines.h"
@@ -152,7 +153,8 @@ Status PropSheetCatalogEntry(HostFrame* window, const char* libref, const Counte
   LibraryItemRef shown = item;
   HostLowerCaseTail(shown.libref, LibrefLength);
   HostLowerCaseTail(shown.type, TypeLength);
-  if (shown.nameLength > 0) HostLowerCase(shown.name, shown.nameLength);
+  // A catalog whose library keeps case is shown as it is: lowered, it could read as its twin.
+  if (shown.nameLength > 0 && !KeepsNameCase(item.libref)) HostLowerCase(shown.name, shown.nameLength);
   if (shown.entryLength > 0) HostLowerCase(shown.entryName, shown.entryLength);
   MemoryPool* pool = (window && window->owner ? window->owner : &Session()->owner)->pool;
   auto* title = static_cast<char*>(AllocatorAlloc(pool, kEntryTitleCapacity, PoolFlagsRecord));

@@ -199,4 +199,29 @@ Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent,
   return 0;
 }
 
+DateTexts::DateTexts(HostFrame* window) : window_(window) {
+  FormatDescriptor format{};
+  Status s = HostLookupFormat(Session(), "NLDATM", 6, FormatKindFormat, 0, &format);
+  if (s != 0) s = HostLookupFormat(Session(), "DATETIME", 8, FormatKindFormat, 0, &format);
+  if (s != 0) MessageBoxStatus(window, s);
+  known_ = s == 0;
+  id_ = format.formatId;
+}
+
+std::string DateTexts::Of(double value) const {
+  char text[DateTextWidth];
+  std::memset(text, ' ', sizeof text);
+  if (!known_ || value == 0) return std::string(text, sizeof text);
+  NumericFormatRequest request{};
+  request.width = DateTextWidth;
+  request.text = text;
+  request.textLength = DateTextWidth;
+  request.value = &value;
+  request.valueSize = sizeof value;
+  request.owner = HostOwnerOf();
+  if (const Status s = HostApplyNumericFormat(&request, id_); s != 0) MessageBoxStatus(window_, s);
+  JustifyField(text, DateTextWidth, 'l');
+  return std::string(text, sizeof text);
+}
+
 }  // namespace zolzu2

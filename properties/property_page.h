@@ -4,6 +4,7 @@
 // class and passes three methods on to the child.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "host/properties.h"
 #include "module/composite_control.h"
@@ -101,6 +102,21 @@ constexpr CompositeMethodSet PageMethodSet(method::Destroy* destroy) {
       .lastIsSpare = true,
   };
 }
+
+// Date-times by the host's date-time format, DateTextWidth characters left-justified;
+// blanks where the host has no such format (the window is told once), or for 0, a date
+// the item does not have.
+inline constexpr int32_t DateTextWidth = 19;
+class DateTexts {
+ public:
+  explicit DateTexts(HostFrame* window);
+  std::string Of(double value) const;
+
+ private:
+  HostFrame* window_;
+  bool known_ = false;
+  int32_t id_ = 0;
+};
 
 // The create routine's common steps, with the page's own between them.
 Status CreatePage(const PageClass& cls, ControlHandle** out, HostWindow* parent, uint32_t word,

@@ -24,7 +24,6 @@ Status LibAssignDrawRules(void* data);
 
 namespace {
 
-constexpr int32_t kLabelCapacity = 63;
 constexpr int32_t kHelpCapacity = 128;
 constexpr int32_t kListEvents[] = {EventEnter, EventPressed, 22};
 constexpr int16_t kChoiceEvent = 22;
@@ -132,8 +131,8 @@ std::vector<TextItem> EngineItems(LibAssignRecord& r, Name8** names) {
 
 Status Build(LibAssignRecord& r) {
   if (MakeCallback(&LibAssignEngineChanged, &r.engineChanged, HostOwnerOf()) != 0) return StatusFailed;
-  char sample[kLabelCapacity];
-  const int32_t sampleLength = MessageText(sample, kLabelCapacity, LibraryTextSet, libopt::AssignSample);
+  char sample[LabelTextCapacity];
+  const int32_t sampleLength = MessageText(sample, LabelTextCapacity, LibraryTextSet, libopt::AssignSample);
   ControlHandle* probe = nullptr;
   if (Make(r, ClassText, &probe, {AttrInt(attr::X, 0), AttrInt(attr::Y, 0), AttrStr(attr::Text, sample, sampleLength)}) != 0)
     return StatusFailed;

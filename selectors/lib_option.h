@@ -12,6 +12,9 @@
 namespace zolzu2 {
 
 inline constexpr char ErrorCodeVariable[] = "__lib_assign_error_code";
+// A label's text, and a notice's: a notice says why a form is missing, whole.
+inline constexpr int32_t LabelTextCapacity = 63;
+inline constexpr int32_t NoticeTextCapacity = 128;
 
 // Item kinds; each is also the host class its control is made with.
 enum LibOptionKind : int32_t {
@@ -115,7 +118,7 @@ Status LibOptionBuildItems(HostWindow* parent, LibOptionRecord& record, bool cre
 void TakeDownItems(LibOptionRecord& record);
 // A label of the library set at (x, y) made in the slot, or moved there; its size out.
 Status PlaceMessageLabel(HostWindow* parent, ControlHandle** slot, int32_t x, int32_t y, int32_t id, bool create,
-                         int32_t* width, int32_t* height);
+                         int32_t* width, int32_t* height, int32_t capacity = LabelTextCapacity);
 // The width of a text as the current font measures it; 0 when it cannot be measured.
 int32_t MeasureTextWidth(const char* text, int32_t length);
 Status LibOptionBrowse(ControlHandle* button, ControlEvent* event, ControlAttribute* list, int32_t count);

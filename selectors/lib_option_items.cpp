@@ -20,7 +20,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kLabelCapacity = 63;
 constexpr int32_t kTopOffset = 7;    // the form starts this far above the control's y
 constexpr int32_t kIndent = 10;      // of the label column, and between the columns
 constexpr int32_t kButtonGap = 5;    // between a field and its browse button
@@ -209,7 +208,8 @@ Status Build(HostWindow* parent, LibOptionRecord& r) {
       // It keeps that place, so that putting the form back leaves it where it stands.
       r.first->x = static_cast<int32_t>(r.at.x) + kIndent;
       r.first->y = static_cast<int32_t>(r.at.y) - kTopOffset;
-      PlaceMessageLabel(parent, &r.first->control, r.first->x, r.first->y, libopt::ChoiceFailed, true, &w, &h);
+      PlaceMessageLabel(parent, &r.first->control, r.first->x, r.first->y, libopt::ChoiceFailed, true, &w, &h,
+                        NoticeTextCapacity);
     }
     return s;
   }
@@ -245,11 +245,11 @@ Status LibOptionBuildItems(HostWindow* parent, LibOptionRecord& r, bool create) 
 }
 
 Status PlaceMessageLabel(HostWindow* parent, ControlHandle** slot, int32_t x, int32_t y, int32_t id, bool create,
-                         int32_t* width, int32_t* height) {
+                         int32_t* width, int32_t* height, int32_t capacity) {
   Status s = 0;
   if (create) {
-    char text[kLabelCapacity];
-    const int32_t n = MessageText(text, kLabelCapacity, LibraryTextSet, id);
+    char text[NoticeTextCapacity];
+    const int32_t n = MessageText(text, std::clamp(capacity, 0, NoticeTextCapacity), LibraryTextSet, id);
     s = Make(parent, ClassText, slot,
              {AttrInt(attr::X, x), AttrInt(attr::Y, y), AttrI16(attr::Layout, 1), AttrStr(attr::Text, text, n)});
   } else if (*slot != nullptr) {

@@ -16,7 +16,6 @@ namespace zolzu2 {
 
 namespace {
 
-constexpr int32_t kNoticeCapacity = 128;
 constexpr int32_t kTitleCapacity = 128;
 constexpr int32_t kStopStyle = 16;
 
@@ -43,8 +42,8 @@ class CallInProgress {
 
 // Logs the notice and shows it in a box titled with the failure title.
 void TellUser(HostWindow* parent, int32_t id, const char* name8) {
-  char text[kNoticeCapacity + 1];
-  const int32_t n = MessageText(text, kNoticeCapacity, LibraryTextSet, id, ins::Field(name8, 8));
+  char text[NoticeTextCapacity + 1];
+  const int32_t n = MessageText(text, NoticeTextCapacity, LibraryTextSet, id, ins::Field(name8, 8));
   text[n] = '\0';
   char title[kTitleCapacity + 1];
   const int32_t t = MessageText(title, kTitleCapacity, LibraryTextSet, libopt::FailureTitle);

@@ -7,13 +7,14 @@
 #include <span>
 #include <string_view>
 
+#include "host/selector_numbers.h"
 #include "module/host_calls.h"
+#include "module/member_requests.h"
 #include "module/modal_frame.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "module/text.h"
 #include "selectors/selector_record.h"
-#include "host/selector_numbers.h"
 
 namespace zolzu2 {
 
@@ -75,11 +76,13 @@ bool MakeRows(SelectorDialogRecord& d, int32_t rows, int32_t cells, Fill fill) {
   return true;
 }
 
-// A text of the replace question: its first character as it is, the rest lower-cased.
-int32_t Shown(const char* text, int32_t length, char* out, int32_t capacity) {
+// A text of the replace question: its first character as it is, the rest lower-cased;
+// or all as it is (`asIs`).
+int32_t Shown(const char* text, int32_t length, char* out, int32_t capacity, bool asIs = false) {
   const int32_t n = std::clamp(length, 0, capacity);
   if (n == 0) return 0;
   std::memcpy(out, text, static_cast<size_t>(n));
+  if (asIs) return n;
   if (static_cast<uint8_t>(out[0]) < 0x80) HostLowerCaseTail(out, n);
   else HostLowerCase(out, n);
   return n;
@@ -315,11 +318,14 @@ class Action {
       libLength = Shown(library, libraryLength, lib, LibrefLength);
       if (libLength > 0) lib[libLength++] = '.';
     }
+    // Where the library keeps the case of member names, a re-cased name would be another
+    // member's: the member or catalog is named as it is.
+    const bool keeps = d_.kind != DialogFile && KeepsNameCase(r_.currentLibrary.text);
     if (d_.kind == DialogEntry) {
-      catLength = Shown(r_.currentCatalog.text, r_.currentCatalog.length, cat, NameLength);
+      catLength = Shown(r_.currentCatalog.text, r_.currentCatalog.length, cat, NameLength, keeps);
       if (catLength > 0) cat[catLength++] = '.';
     }
-    const int32_t itemLength = Shown(name.text, name.length, item, sizeof item);
+    const int32_t itemLength = Shown(name.text, name.length, item, sizeof item, keeps && d_.kind == DialogMember);
     char question[256], title[SelectorLabelMax + 1];
     const Insert inserts[] = {ins::Text(lib, libLength), ins::Text(cat, catLength), ins::Text(item, itemLength)};
     const int32_t n = std::clamp(HostFormatMessage(Session(), question, sizeof question - 1, msg::SelectorReplaceQuestion.set,

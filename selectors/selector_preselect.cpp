@@ -31,11 +31,14 @@ std::string InitialPlace(const SelectorControlRecord& r, DialogKind kind) {
   const bool current = Set(r.currentLibrary.text);
   const char* library = current ? r.currentLibrary.text : r.defaultLibrary.text;
   if (!Set(library)) return {};
-  if (kind == DialogMember) return std::string(library, LibrefLength) + ".";
-  std::string text(library, static_cast<size_t>(std::find(library, library + LibrefLength, '\0') - library));
+  // The libref without its padding: the text is a name as typed, and a refusal shows it.
+  const auto libraryLength = static_cast<size_t>(
+      TrimmedLength(library, std::find(library, library + LibrefLength, '\0') - library));
+  std::string text(library, libraryLength);
+  text += '.';
+  if (kind == DialogMember) return text;
   const CountedName& catalog = current ? r.currentCatalog : r.catalogName;
   const auto length = static_cast<size_t>(std::clamp<int16_t>(catalog.length, 0, NameLength));
-  text += '.';
   // Without a catalog the library alone is opened.
   if (length == 0) return text;
   const std::string_view name(catalog.text, length);

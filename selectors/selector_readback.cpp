@@ -53,6 +53,17 @@ TextItem TypeCellOf(const SelectorDialogRecord& d, int32_t row) {
   return type;
 }
 
+// A chosen library's engine, as the host has it assigned; nothing for a name that is no
+// assigned library (a Save window's new one).
+std::string EngineOf(const TextItem& name) {
+  char libref[LibrefLength];
+  if (name.text == nullptr || !SetBlankPadded(libref, std::string_view(name.text, name.length))) return {};
+  UpcaseName8(libref);
+  LibraryInfo info{};
+  if (CheckLibrary(libref, &info) != 0) return {};
+  return std::string(info.engine, static_cast<size_t>(TrimmedLength(info.engine, sizeof info.engine)));
+}
+
 int32_t RowCount(const SelectorControlRecord& r) {
   return r.dialog != nullptr && r.dialog->resultRows != nullptr ? r.dialog->resultRowCount : 0;
 }
@@ -114,7 +125,18 @@ Status SelectorReturnCells(SelectorControlRecord& r, TextItem*& returned, int32_
   a = ControlAttribute{a.code, 0, AttrTextList, 0, 0, 0, nullptr};
   if (rows == 0) return 0;
   const SelectorDialogRecord& d = *r.dialog;
-  returned = CopyCells(pool, rows, [&d, cell](int32_t i) { return cell == kTypeCell ? TypeCellOf(d, i) : CellOf(d, i, cell); });
+  // The library list's type column names the kind of row; the owner asks for each
+  // library's engine.
+  std::vector<std::string> engines;
+  if (cell == kTypeCell && d.kind == DialogLibrary)
+    for (int32_t i = 0; i < rows; ++i) engines.push_back(EngineOf(CellOf(d, i, 0)));
+  returned = CopyCells(pool, rows, [&](int32_t i) {
+    if (!engines.empty()) {
+      const std::string& engine = engines[static_cast<size_t>(i)];
+      return TextItem{static_cast<uint32_t>(engine.size()), 0, engine.data()};
+    }
+    return cell == kTypeCell ? TypeCellOf(d, i) : CellOf(d, i, cell);
+  });
   if (returned == nullptr) return StatusFailed;
   a.value = rows;
   a.pointer = returned;
@@ -124,6 +146,7 @@ Status SelectorReturnCells(SelectorControlRecord& r, TextItem*& returned, int32_
 Status SelectorReturnDescriptions(SelectorControlRecord& r, ControlAttribute& a) {
   MemoryPool* pool = SelectorPool(&r);
   ReleaseReturned(pool, r.returnedDescriptions);
+  r.unreadDescription = -1;
   const int32_t rows = RowCount(r);
   a = ControlAttribute{a.code, 0, AttrTextList, 0, 0, 0, nullptr};
   if (rows == 0) return 0;
@@ -131,7 +154,10 @@ Status SelectorReturnDescriptions(SelectorControlRecord& r, ControlAttribute& a)
   std::vector<std::string> descriptions(static_cast<size_t>(rows));
   for (int32_t i = 0; i < rows; ++i) {
     const Status s = Describe(r.currentLibrary.text, CellOf(d, i, 0), CellOf(d, i, kTypeCell), descriptions[static_cast<size_t>(i)]);
-    if (s != 0) return s;
+    if (s != 0) {
+      r.unreadDescription = i;
+      return s;
+    }
   }
   r.returnedDescriptions = CopyCells(pool, rows, [&descriptions](int32_t i) {
     const std::string& t = descriptions[static_cast<size_t>(i)];

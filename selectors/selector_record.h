@@ -75,6 +75,7 @@ struct SelectorControlRecord {
   int16_t descriptionLength;
   char description[SelectorDescriptionMax];
   TextItem* returnedDescriptions;
+  int32_t unreadDescription;  // the chosen row whose description could not be read, or -1
   TextItem* returnedEntries;
   TextItem* returnedTypes;
   SelectorValueList engines;      // 8215

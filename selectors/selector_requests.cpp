@@ -16,6 +16,8 @@
 #include "module/composite_control.h"
 #include "module/host_calls.h"
 #include "module/host_resources.h"
+#include "module/message_boxes.h"
+#include "module/member_requests.h"
 #include "module/pool_memory.h"
 #include "module/routines.h"
 #include "module/text.h"
@@ -34,7 +36,6 @@ constexpr int32_t kLibraryHeadingOne = msg::SelectorLibraryHeading.number,
                   kFileHeadingOne = msg::SelectorFileTitle.number, kFileHeadingMany = msg::SelectorFilesHeading.number;
 constexpr int32_t kItemHeading = msg::SelectorItemHeading.number;
 constexpr uint32_t kLibraryIcon = 100, kFileIcon = 448;
-constexpr char kCatalogType[] = "CATALOG ";
 constexpr int32_t kHeadingSize = 256;
 
 using Text = std::string_view;
@@ -203,15 +204,6 @@ Look EntryLook(uint32_t mode, uint32_t saveTitle) {
   }
 }
 
-// The selector's owner callback, made for the window and released with it.
-struct OwnerCallback {
-  CallbackHandle handle = nullptr;
-  explicit OwnerCallback(ControlEventCallback* function) { MakeCallback(function, &handle, HostOwnerOf()); }
-  ~OwnerCallback() { ReleaseCallbacks({&handle}); }
-  OwnerCallback(const OwnerCallback&) = delete;
-  OwnerCallback& operator=(const OwnerCallback&) = delete;
-};
-
 // Nothing chosen: a count of 0, and the window counts as cancelled.
 Status Nothing(int32_t* resultCount) {
   if (resultCount != nullptr) *resultCount = 0;
@@ -248,11 +240,12 @@ Status NameListWindow(LibrarySelectorRequest* request, bool files) {
     w.Names8(files ? attr::SelectorInitialFiles : attr::SelectorInitialLibraries, q.initial, q.initialCount);
   w.Hook(q.ownerHook, q.ownerData, false);
   if (w.failed()) return StatusFailed;
-  OwnerCallback owner(files ? &FileSelectorWindowButton : &LibrarySelectorWindowButton);
+  OwnedCallback owner;
+  MakeCallback(files ? &FileSelectorWindowButton : &LibrarySelectorWindowButton, owner.out(), HostOwnerOf());
   const SelectorWindowSpec spec{.parent = q.parent, .titleId = static_cast<uint32_t>(files ? kFileTitle : kLibraryTitle),
                                 .icon = files ? kFileIcon : kLibraryIcon,
                                 .controlClass = static_cast<uint32_t>(files ? ClassFileSelector : ClassLibrarySelector),
-                                .owner = owner.handle, .list = w.data(), .count = w.size(), .fit = !files};
+                                .owner = owner.get(), .list = w.data(), .count = w.size(), .fit = !files};
   const int16_t code = files ? attr::SelectorChosenFiles : attr::SelectorChosenLibraries;
   return SelectorWindowRun(spec, [&](ControlHandle* selector) {
     return NamesBack(selector, code, q, w.pool(), files ? StatusFailed : StatusOutOfMemory);
@@ -270,15 +263,20 @@ bool MemberText(Text library, Text member, std::string* out) {
   return true;
 }
 
-Status MemberBack(ControlHandle* selector, MemberSelectorRequest& q, MemoryPool* pool) {
+// A chosen member whose description cannot be read is named with the host's reason, and
+// the window stays for another choice: the pick is neither lost unsaid nor handed back
+// with a description it does not have.
+void TellUnreadDescription(ControlHandle* selector, Status status, const std::string& member) {
+  const SelectorControlRecord& record = *static_cast<SelectorControlRecord*>(selector->instance);
+  char note[TextBufferSize];
+  const int32_t n = MessageText(note, sizeof note, msg::SelectorDescriptionNotRead,
+                                ins::Text(member.data(), static_cast<int64_t>(member.size())));
+  MessageBoxStatusNote(record.parent != nullptr ? record.parent->frame : nullptr, status, note, n);
+}
+
+std::optional<Status> MemberBack(ControlHandle* selector, MemberSelectorRequest& q, MemoryPool* pool) {
   if (q.resultNames == nullptr) return 0;
-  // Descriptions are read only for a caller that wants them: reading one opens the member.
-  const bool wanted = q.resultDescriptions != nullptr;
-  Answers a(selector, wanted ? std::initializer_list<int16_t>{attr::SelectorChosenLibrary, attr::SelectorChosenMembers,
-                                                              attr::SelectorChosenTypes, attr::SelectorChosenDescriptions}
-                             : std::initializer_list<int16_t>{attr::SelectorChosenLibrary, attr::SelectorChosenMembers,
-                                                              attr::SelectorChosenTypes});
-  // A description the host could not read ends the read-back with the host's word.
+  Answers a(selector, {attr::SelectorChosenLibrary, attr::SelectorChosenMembers, attr::SelectorChosenTypes});
   if (a.failed()) return a.status() == StatusFailed ? StatusOutOfMemory : a.status();
   const int32_t n = a.count(1);
   if (n == 0) return Nothing(q.resultCount);
@@ -290,16 +288,25 @@ Status MemberBack(ControlHandle* selector, MemberSelectorRequest& q, MemoryPool*
   for (int32_t i = 0; i < n; ++i)
     types.emplace_back(SelectorIsCatalogType(a.item(2, i)) ? Text(kCatalogType) : TextOf(a.item(2, i)));
   if (!Fits(types, TypeLength)) return StatusFieldOverflow;
-  const bool described = wanted && a.count(3) > 0;
-  for (int32_t i = 0; described && i < n; ++i)
-    descriptions.emplace_back(TextOf(a.item(3, i)).substr(0, SelectorDescriptionSize));
+  // Descriptions are read only for a caller that wants them: reading one opens the member.
+  bool described = false;
+  if (q.resultDescriptions != nullptr) {
+    Answers d(selector, {attr::SelectorChosenDescriptions});
+    if (d.failed()) {
+      const int32_t row = static_cast<SelectorControlRecord*>(selector->instance)->unreadDescription;
+      if (row < 0 || row >= n) return d.status() == StatusFailed ? StatusOutOfMemory : d.status();
+      TellUnreadDescription(selector, d.status(), names[static_cast<size_t>(row)]);
+      return std::nullopt;
+    }
+    described = d.count(0) > 0;
+    for (int32_t i = 0; described && i < n; ++i)
+      descriptions.emplace_back(TextOf(d.item(0, i)).substr(0, SelectorDescriptionSize));
+  }
   if (!Fits(names, SelectorMemberTextSize)) return StatusFieldOverflow;
   PoolBlock<char> nameFields(pool, Fields(pool, names, SelectorMemberTextSize));
   PoolBlock<char> typeFields(pool, q.resultTypes != nullptr ? Fields(pool, types, TypeLength) : nullptr);
-  PoolBlock<char> descriptionFields(
-      pool, q.resultDescriptions != nullptr && described ? Fields(pool, descriptions, SelectorDescriptionSize) : nullptr);
-  if (!nameFields || (q.resultTypes != nullptr && !typeFields) ||
-      (q.resultDescriptions != nullptr && described && !descriptionFields))
+  PoolBlock<char> descriptionFields(pool, described ? Fields(pool, descriptions, SelectorDescriptionSize) : nullptr);
+  if (!nameFields || (q.resultTypes != nullptr && !typeFields) || (described && !descriptionFields))
     return StatusOutOfMemory;
   *q.resultNames = nameFields.Release();
   if (q.resultTypes != nullptr) *q.resultTypes = typeFields.Release();
@@ -372,7 +379,9 @@ std::optional<Status> MemberOrEntryBack(ControlHandle* selector, MemberOrEntrySe
   SetBlankPadded(ref.libref, lower ? std::string(library) : Cased(library, false));
   std::memset(ref.name, ' ', NameLength);
   std::memset(ref.type, ' ', TypeLength);
-  const std::string cased = Cased(name, lower);
+  // Where the library keeps the case of member names, the name is handed back as chosen:
+  // `Class` re-cased would be `CLASS` or `class`, other members there.
+  const std::string cased = KeepsNameCase(ref.libref) ? std::string(name) : Cased(name, lower);
   std::memcpy(ref.name, cased.data(), cased.size());
   ref.nameLength = static_cast<int16_t>(cased.size());
   if (!entryKind) {
@@ -426,10 +435,11 @@ Status MemberSelectorWindow(MemberSelectorRequest* request) {
   w.List(attr::SelectorCatalogItems, q.twoLevel, q.twoLevelCount, SelectorMemberTextSize, trimmed);
   w.Names8(attr::SelectorNames, q.secondTypes, q.secondTypeCount);
   if (w.failed()) return StatusFailed;
-  OwnerCallback owner(&MemberSelectorWindowButton);
+  OwnedCallback owner;
+  MakeCallback(&MemberSelectorWindowButton, owner.out(), HostOwnerOf());
   const Look look = MemberLook(q.mode);
   const SelectorWindowSpec spec{.parent = q.parent, .titleId = look.title, .icon = look.icon,
-                                .controlClass = ClassMemberSelector, .owner = owner.handle, .list = w.data(),
+                                .controlClass = ClassMemberSelector, .owner = owner.get(), .list = w.data(),
                                 .count = w.size(), .fit = true};
   return SelectorWindowRun(spec, [&](ControlHandle* selector) { return MemberBack(selector, q, w.pool()); });
 }
@@ -469,10 +479,11 @@ Status EntrySelectorWindow(EntrySelectorRequest* request) {
     }
   }
   if (w.failed()) return StatusFailed;
-  OwnerCallback owner(&EntrySelectorWindowButton);
+  OwnedCallback owner;
+  MakeCallback(&EntrySelectorWindowButton, owner.out(), HostOwnerOf());
   const Look look = EntryLook(q.mode, msg::SelectorSaveEntryTitle.number);
   const SelectorWindowSpec spec{.parent = q.parent, .titleId = look.title, .icon = look.icon,
-                                .controlClass = ClassEntrySelector, .owner = owner.handle, .list = w.data(),
+                                .controlClass = ClassEntrySelector, .owner = owner.get(), .list = w.data(),
                                 .count = w.size(), .fit = true};
   return SelectorWindowRun(spec, [&](ControlHandle* selector) { return EntryBack(selector, q, w.pool()); });
 }
@@ -517,11 +528,12 @@ int32_t MemberOrEntrySelectorWindow(MemberOrEntrySelectorRequest* request) {
     OpenCatalog catalog;
     catalog.Open(&open);
   }
-  OwnerCallback owner(&MemberOrEntrySelectorWindowButton);
+  OwnedCallback owner;
+  MakeCallback(&MemberOrEntrySelectorWindowButton, owner.out(), HostOwnerOf());
   const Look look = entryKind ? EntryLook(q.mode, msg::SelectorSaveMemberTitle.number) : MemberLook(q.mode);
   const SelectorWindowSpec spec{.parent = q.parent, .titleId = look.title, .icon = look.icon,
                                 .controlClass = static_cast<uint32_t>(entryKind ? ClassEntrySelector : ClassMemberSelector),
-                                .owner = owner.handle, .list = w.data(), .count = w.size(), .failure = -1,
+                                .owner = owner.get(), .list = w.data(), .count = w.size(), .failure = -1,
                                 .fit = true, .endCommandFirst = true};
   return SelectorWindowRun(spec, [&](ControlHandle* selector) { return MemberOrEntryBack(selector, q, entryKind); });
 }

@@ -193,13 +193,18 @@ Status SelectorWindowRun(const SelectorWindowSpec& spec, const ReadBack& readBac
   }
   Status result = StatusCancelled;
   for (;;) {
-    if (WaitForClose(frame, !spec.fileRun) == CommandCancel) break;
+    const int32_t closing = WaitForClose(frame, !spec.fileRun);
+    // The file run hands nothing back: only its OK (or END) is a yes.
+    if (closing == CommandCancel || (spec.fileRun && closing == CommandHostClose)) break;
     // The read-back may keep the window open for another choice.
     const std::optional<Status> read = readBack ? readBack(control) : std::optional<Status>(0);
     if (read.has_value()) {
       result = *read;
       break;
     }
+    // The host's own close is never refused: a choice that would keep the window open is
+    // no choice, and the window ends cancelled.
+    if (closing == CommandHostClose) break;
   }
   HostFrameClose(frame);
   if (spec.endCommandFirst) HostEndCommand();
@@ -211,8 +216,11 @@ Status SelectorWindowRun(const SelectorWindowSpec& spec, const ReadBack& readBac
 }
 
 Status FileSelectorRun(HostFrame* parent) {
+  // Its OK and Cancel end the run as the file window's do.
+  OwnedCallback owner;
+  MakeCallback(&FileSelectorWindowButton, owner.out(), HostOwnerOf());
   SelectorWindowSpec spec{.parent = parent, .titleId = kDefaultTitle, .icon = 1009,
-                          .controlClass = ClassFileSelector, .fileRun = true};
+                          .controlClass = ClassFileSelector, .owner = owner.get(), .fileRun = true};
   return SelectorWindowRun(spec, nullptr);
 }
 

@@ -20,7 +20,7 @@ struct SelectorWindowSpec {
   int32_t count = 0;
   Status failure = StatusFailed;  // answered when the window cannot be opened
   bool fit = false;               // the selector takes the frame's size once shown
-  bool fileRun = false;           // no read-back, no inner frame, no command end
+  bool fileRun = false;           // no read-back, no inner frame, no command end; a close cancels
   bool endCommandFirst = false;   // the command ends right after the frame closes
 };
 

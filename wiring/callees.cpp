@@ -45,6 +45,7 @@ ExplorerWorkers& Workers() {
       .selectMatchingRows = &SelectMatchingRows,
       .copySelectionTable = Routine<routine::CopySelectionTable>,
       .iconSelector = Routine<routine::IconSelector>,
+      .childNamed = &FolderChildNamed,
   };
   return table;
 }

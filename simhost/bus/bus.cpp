@@ -103,7 +103,13 @@ int Bus::Post(const InterestRecord& header, const void* data, int64_t length, co
     ++taken;
   }
   if (last) last->pending.push_back(std::move(post));
-  sim_.Record("bus", PostLine(header, length, taken));
+  // A run of like posts (a delete's notices, one a file) formats its line once.
+  const PostKey key{{header.word[0], header.word[1], header.word[2]}, length, taken};
+  if (!(key == lastKey_) || lastLine_.empty()) {
+    lastKey_ = key;
+    lastLine_ = PostLine(header, length, taken);
+  }
+  sim_.Record("bus", lastLine_);
   return taken;
 }
 

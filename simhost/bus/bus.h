@@ -58,6 +58,15 @@ class Bus : public Area {
   // their addresses are never another's (simhost/core/held_records.h).
   Retired<SimListener> gone_{64, {}};
   uint32_t serial_ = 0;
+  // The last post's transcript line, and what it was made of.
+  struct PostKey {
+    uint32_t words[3] = {};
+    int64_t length = -1;
+    int taken = -1;
+    bool operator==(const PostKey&) const = default;
+  };
+  PostKey lastKey_;
+  std::string lastLine_;
 };
 
 // Refuses what no post may be: a negative length, or data without bytes behind it.

@@ -88,9 +88,11 @@ std::string Commands::RunNow(std::string_view text) {
 }
 
 // The host's own words that open an Explorer: EXPROOT with the words after it current,
-// EXPLORER with itself current (it is also the option that asks for the Explorer root).
-// Words that open a window of the host's own run what the area of that window gave.  The
-// other words of the host's are recorded as run (TakeNext records them).
+// EXPLORER with itself current (it is also the option that asks for the Explorer root);
+// EXPLORER NEW, as the selectors' Browse... asks, is a new Explorer: the word NEW is the
+// host's, never an option of the window.  Words that open a window of the host's own run
+// what the area of that window gave.  The other words of the host's are recorded as run
+// (TakeNext records them).
 void Commands::RunHostWord() {
   if (auto window = hostWindows_.find(current_.number); window != hostWindows_.end()) {
     window->second();
@@ -101,6 +103,11 @@ void Commands::RunHostWord() {
   auto* open = sim_.ModuleRoutine<routine::ExplorerRunWindow>();
   if (!open) return;
   if (exproot) Point(1);
+  std::vector<Token>& tokens = current_.tokens;
+  if (!exproot && tokens.size() == 3 && tokens[1].kind == TokenName && SameIgnoringCase(tokens[1].text, "NEW")) {
+    tokens.erase(tokens.begin() + 1);
+    Point(0);
+  }
   // Modeless: the window's loop takes turns with the others the host opened.
   sim_.area<WindowLoops>().Begin([open] { open(nullptr, nullptr, nullptr, nullptr); });
 }

@@ -103,6 +103,17 @@ bool Keeps(const BrowseState& b, int16_t code, const std::string& name) {
   return it->second.count < 0 ? !listed : listed;
 }
 
+// Whether the member-type filter keeps a member of that type: DATA and TABLE are one kind,
+// so a filter that keeps (or leaves out) either does the same for both.
+bool KeepsMemberType(const BrowseState& b, const std::string& type) {
+  auto it = b.filters.find(attr::SelectorMemberTypes);
+  if (it == b.filters.end() || it->second.keys.empty()) return true;
+  const std::string_view fellow = KindFellow(type);
+  const bool listed =
+      it->second.keys.count(type) != 0 || (!fellow.empty() && it->second.keys.count(std::string(fellow)) != 0);
+  return it->second.count < 0 ? !listed : listed;
+}
+
 std::string Extension(const std::string& name) {
   const size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? std::string() : Upper(name.substr(dot + 1));
@@ -200,7 +211,7 @@ void List(BrowseState& b) {
         for (const BrowseState::Listed& m : MemberOrder(b, *library)) {
           if (*m.type == "CATALOG") {
             if (entries || Keeps(b, attr::SelectorMemberTypes, *m.type)) row(*m.name, kCatalogType, "");
-          } else if (!entries && Keeps(b, attr::SelectorMemberTypes, *m.type)) {
+          } else if (!entries && KeepsMemberType(b, *m.type)) {
             row(*m.name, *m.type, "");
           }
         }
@@ -419,15 +430,21 @@ Status Controls::BrowseMethods(SimControl& c, int32_t message, ControlAttribute*
       void* parent = AttrValuePointer(list[0]);
       if (parent != nullptr && !b.Holds(parent)) return StatusFailed;
       const std::string name = NameOf(list[1]);
+      const std::string wanted = Trimmed(name.data(), name.size());
       auto* filter = static_cast<CallbackHandle>(AttrValuePointer(list[3]));
       list[4].value = 0;
-      for (BrowsePlace* p : Children(b, static_cast<BrowsePlace*>(parent))) {
-        if (!SameIgnoringCase(p->name, Trimmed(name.data(), name.size()))) continue;
-        if (filter != nullptr && InvokeCallback<PlaceFilterCallback>(filter, static_cast<void*>(p), b.main->data) == 0)
-          continue;
-        list[4].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
-        return 0;
-      }
+      // The place of exactly that name first: where a library keeps the case of member
+      // names, the catalogs Q1 and q1 are two places.
+      const std::vector<BrowsePlace*> children = Children(b, static_cast<BrowsePlace*>(parent));
+      for (const bool exact : {true, false})
+        for (BrowsePlace* p : children) {
+          if (exact ? p->name != wanted : !SameIgnoringCase(p->name, wanted)) continue;
+          if (filter != nullptr &&
+              InvokeCallback<PlaceFilterCallback>(filter, static_cast<void*>(p), b.main->data) == 0)
+            continue;
+          list[4].value = static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
+          return 0;
+        }
       return 0;
     }
     case BrowseOpenPlace: {
@@ -499,9 +516,10 @@ Status Controls::BrowseDefault(SimControl& inner, uint32_t kind, int32_t row, St
   if (answered != StatusNotSupported || kind != EventActivated || b.current == nullptr || row < 1 ||
       row > static_cast<int32_t>(inner.rows.size()))
     return answered;
+  // The row shows its place's name as it is: `q1` opens q1, never its twin Q1.
   const std::string name = inner.rows[row - 1].cells[0];
   for (BrowsePlace* p : Children(b, b.current))
-    if (SameIgnoringCase(p->name, name)) {
+    if (p->name == name) {
       MakeCurrent(b, p);
       return 0;
     }

@@ -474,8 +474,14 @@ bool Controls::Type(SimControl& c, const std::string& text) {
     sim_.Record("event", Describe(c) + " takes numbers only: nothing typed");
     return false;
   }
-  // A field takes no more characters than its maximum allows.
-  c.text = c.maxLength > 0 && text.size() > static_cast<size_t>(c.maxLength) ? text.substr(0, c.maxLength) : text;
+  // A text longer than the field's maximum is not taken at all: a part of it would be
+  // another name or path than the one the user typed.
+  if (c.maxLength > 0 && text.size() > static_cast<size_t>(c.maxLength)) {
+    sim_.Record("event", Describe(c) + " takes at most " + std::to_string(c.maxLength) + " bytes, not " +
+                             std::to_string(text.size()) + ": nothing typed");
+    return false;
+  }
+  c.text = text;
   c.caret = static_cast<int32_t>(c.text.size());
   c.selectFrom = c.selectTo = 0;  // typing leaves nothing selected
   Fire(c, EventTextChanged, 0, 0);

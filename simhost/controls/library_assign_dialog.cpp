@@ -1,7 +1,9 @@
 // The host's library assignment dialog (LIBASSIGN): a modal "New Library" frame around
 // the module's library assignment control, with OK and Cancel.  OK assigns the libref
-// typed over the folder named by the positional text, taken whole; anything that cannot
-// be assigned is said in a message box and the dialog stays.
+// typed over the folder named by the positional text, taken whole and made absolute as
+// the host resolves paths, so that a definition kept for later sessions names that folder
+// from wherever they start; anything that cannot be assigned is said in a message box
+// and the dialog stays.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "simhost/commands/commands.h"
 #include "simhost/commands/tokenizer.h"
 #include "simhost/controls/controls.h"
+#include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
 #include "simhost/registry/registry.h"
 #include "simhost/windows/frames.h"
@@ -54,21 +57,21 @@ bool ReadOnly(const std::string& options) {
 }
 
 // Why the libref cannot be assigned to the folder with that engine and those options;
-// empty when it was.
+// empty when it was.  The transcript names the folder as it was `shown` to the host.
 std::string AssignLibrary(const std::string& libref, const std::string& engine, const std::string& folder,
-                          const std::string& options) {
+                          const std::string& options, const std::string& shown) {
   if (!IsValidLibref(libref)) return "\"" + libref + "\" is no valid libref.";
   Libraries& libraries = S().area<Libraries>();
   if (libraries.Find(libref)) return "The libref " + libref + " is assigned already.";
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
-    return "The folder \"" + folder + "\" does not exist.";
+    return "The folder \"" + shown + "\" does not exist.";
   LibraryTraits traits;
   traits.engine = engine;
   traits.readOnly = ReadOnly(options);
   Library* library = libraries.Attach(libref, folder, traits);
   if (library == nullptr) return "The libref " + libref + " is assigned already.";
-  S().Record("library", libref + " assigned to " + Quoted(folder) + " with engine " + engine +
+  S().Record("library", libref + " assigned to " + Quoted(shown) + " with engine " + engine +
                             (library->writable ? "" : ", read-only"));
   return {};
 }
@@ -83,11 +86,16 @@ std::string Assign(ControlHandle* control) {
   const std::string libref = Upper(Trimmed(Text(read[0])));
   std::string engine = Trimmed(Text(read[1]));
   if (engine.empty()) engine = "BASE";
-  const std::string folder = Text(read[2]);
+  const std::string typed = Text(read[2]);
   const std::string options = Text(read[3]);
   const bool define = read[4].status == 0 && read[4].value != 0;
-  if (read[5].value != 0) return "A list of folders cannot be assigned here: name one folder.";
-  if (std::string why = AssignLibrary(libref, engine, folder, options); !why.empty()) return why;
+  if (read[5].value != 0)
+    return "A list of folders cannot be assigned here: name one folder.  A folder whose name begins with \"(\" is "
+           "written with its path before it, as in ./(2024) reports.";
+  std::string folder;
+  Status resolved = 0;
+  if (!ResolvePath(typed, &folder, &resolved)) return "The folder \"" + typed + "\" does not exist.";
+  if (std::string why = AssignLibrary(libref, engine, folder, options, typed); !why.empty()) return why;
   if (define) {
     if (auto* write = S().ModuleRoutine<routine::WriteLibraryDefinition>())
       write(libref.data(), static_cast<int32_t>(libref.size()), engine.data(), static_cast<int32_t>(engine.size()),
@@ -177,10 +185,17 @@ void AssignKeptLibraries(Sim& sim) {
         else if (SameIgnoringCase(v.name, "ENGINE")) engine = Trimmed(v.data);
         else if (SameIgnoringCase(v.name, "OPTIONS")) options = v.data;
       }
-      // A key without a path is no definition.
+      // A key without a path is no definition; a relative one names no folder of its own.
       const std::string libref = Upper(key.name);
       if (!defined || sim.area<Libraries>().Find(libref)) continue;
-      if (std::string why = AssignLibrary(libref, engine.empty() ? "BASE" : engine, path, options); !why.empty())
+      if (path.empty() || path[0] != '/') {
+        sim.ReportDataProblem({prefix + key.name, 0,
+                               "the library definition is not assigned: its folder \"" + path +
+                                   "\" is not an absolute path, so it would name another folder in each session",
+                               false});
+        continue;
+      }
+      if (std::string why = AssignLibrary(libref, engine.empty() ? "BASE" : engine, path, options, path); !why.empty())
         sim.ReportDataProblem({prefix + key.name, 0, "the library definition is not assigned: " + why, false});
     }
   }

@@ -63,17 +63,36 @@ void ListRows::Index(uint64_t item, size_t row) {
     Stale();
 }
 
-ListRow* ListRows::WithItem(uint64_t item) {
+void ListRows::Settle() const {
+  if (erased_ == 0) return;
+  std::erase_if(rows_, [](const ListRow& r) { return r.userData == &erasedMark_; });
+  erased_ = 0;
+  fresh_ = false;
+}
+
+ListRow* ListRows::Find(uint64_t item) {
   if (!item) return nullptr;
-  if (!fresh_) Build();
+  if (!fresh_) {
+    Settle();
+    Build();
+  }
   // The last run that starts at or before the item.
   auto it = std::upper_bound(byItem_.begin(), byItem_.end(), item, [](uint64_t i, const Run& r) { return i < r.item; });
   if (it == byItem_.begin()) return nullptr;
   --it;
-  return item - it->item < it->length ? &rows_[it->row + (item - it->item)] : nullptr;
+  if (item - it->item >= it->length) return nullptr;
+  // A row removed since the lookups were made holds no item.
+  ListRow& row = rows_[it->row + (item - it->item)];
+  return row.item == item ? &row : nullptr;
+}
+
+ListRow* ListRows::WithItem(uint64_t item) {
+  Settle();
+  return Find(item);
 }
 
 ListRow* ListRows::FirstWithoutItem(const void* userData) {
+  Settle();
   if (!fresh_) Build();
   auto it = waiting_.find(userData);
   if (it == waiting_.end()) return nullptr;
@@ -93,7 +112,7 @@ void ListRows::Claim(ListRow& row, uint64_t item) {
 
 void ListRows::AppendWithItem(ListRow&& row) {
   const uint64_t item = row.item;
-  rows_.push_back(std::move(row));
+  Settled().push_back(std::move(row));
   if (item)
     Index(item, rows_.size() - 1);
   else
@@ -101,11 +120,13 @@ void ListRows::AppendWithItem(ListRow&& row) {
 }
 
 bool ListRows::EraseItem(uint64_t item) {
-  ListRow* row = WithItem(item);
+  ListRow* row = Find(item);
   if (!row) return false;
   attributes_.Erase(item);
-  rows_.erase(rows_.begin() + (row - rows_.data()));
-  Stale();
+  // The lookups stay: they find the marked row, which holds no item now, and no other.
+  *row = ListRow{};
+  row->userData = const_cast<char*>(&erasedMark_);
+  ++erased_;
   return true;
 }
 

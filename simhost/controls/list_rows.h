@@ -8,6 +8,10 @@
 // access that could change a row in place) makes the next lookup build them again.  A
 // claim (an item given to a row) only narrows what the lookups answer, so they follow it
 // in O(1).
+//
+// A view that is left deletes its items one by one: a row removed by its item is only
+// marked, and the marked rows go in one pass at the next look at the rows, so that k
+// deletions cost k lookups and one pass, not k passes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -39,76 +43,81 @@ class ListRows {
   using const_iterator = Rows::const_iterator;
 
   ListRows() = default;
-  ListRows(const ListRows& other) : rows_(other.rows_), attributes_(other.attributes_) {}
+  ListRows(const ListRows& other) : rows_((other.Settle(), other.rows_)), attributes_(other.attributes_) {}
   ListRows& operator=(const ListRows& other) {
+    other.Settle();
     rows_ = other.rows_;
     attributes_ = other.attributes_;
+    erased_ = 0;
     Stale();
     return *this;
   }
   // The rows in another order, or new rows: the items they hold keep their attributes.
   ListRows& operator=(Rows&& rows) {
     rows_ = std::move(rows);
+    erased_ = 0;
     Stale();
     return *this;
   }
 
-  size_t size() const { return rows_.size(); }
-  bool empty() const { return rows_.empty(); }
-  const ListRow& operator[](size_t i) const { return rows_[i]; }
-  const ListRow& at(size_t i) const { return rows_.at(i); }
-  const ListRow& front() const { return rows_.front(); }
-  const ListRow& back() const { return rows_.back(); }
-  const_iterator begin() const { return rows_.begin(); }
-  const_iterator end() const { return rows_.end(); }
+  size_t size() const { return Settled().size(); }
+  bool empty() const { return Settled().empty(); }
+  const ListRow& operator[](size_t i) const { return Settled()[i]; }
+  const ListRow& at(size_t i) const { return Settled().at(i); }
+  const ListRow& front() const { return Settled().front(); }
+  const ListRow& back() const { return Settled().back(); }
+  const_iterator begin() const { return Settled().begin(); }
+  const_iterator end() const { return Settled().end(); }
   // Access that may change a row: the lookups are made again when next asked.
   ListRow& operator[](size_t i) {
     Stale();
-    return rows_[i];
+    return Settled()[i];
   }
   iterator begin() {
     Stale();
-    return rows_.begin();
+    return Settled().begin();
   }
   iterator end() {
     Stale();
-    return rows_.end();
+    return Settled().end();
   }
 
   // Row i, for a change of anything but its item and its user data: the lookups stay.
-  ListRow& Unindexed(size_t i) { return rows_[i]; }
+  ListRow& Unindexed(size_t i) { return Settled()[i]; }
 
   void clear() {
     rows_.clear();
+    erased_ = 0;
     attributes_.clear();
     Stale();
   }
   // Gives back the rows and the lookups' storage, not only their contents.
   void Release() {
     Rows().swap(rows_);
+    erased_ = 0;
     attributes_.clear();
     decltype(byItem_)().swap(byItem_);
     DropWaiting();
     Stale();
   }
-  void reserve(size_t n) { rows_.reserve(n); }
+  void reserve(size_t n) { Settled().reserve(n); }
   ListRow& emplace_back() {
     Stale();
-    return rows_.emplace_back();
+    return Settled().emplace_back();
   }
   iterator erase(const_iterator first, const_iterator last) {
     Stale();
     for (auto it = first; it != last; ++it)
       if (it->item) attributes_.Erase(it->item);
-    return rows_.erase(first, last);
+    return Settled().erase(first, last);
   }
   template <class It>
   iterator insert(const_iterator where, It first, It last) {
     Stale();
-    return rows_.insert(where, first, last);
+    return Settled().insert(where, first, last);
   }
 
-  size_t Position(const ListRow& row) const { return static_cast<size_t>(&row - rows_.data()); }
+  size_t Position(const ListRow& row) const { return static_cast<size_t>(&row - Settled().data()); }
   // The row holding the item; null when none does.
   ListRow* WithItem(uint64_t item);
   // The first row of that user data without an item; null when none.
@@ -117,7 +126,8 @@ class ListRows {
   void Claim(ListRow& row, uint64_t item);
   // Appends a row that holds an item already.
   void AppendWithItem(ListRow&& row);
-  // Removes the row holding the item; false when none does.
+  // Removes the row holding the item (marked, gone at the next look at the rows); false
+  // when none does.
   bool EraseItem(uint64_t item);
   // The attributes of the rows' items.
   ItemAttributeTable& Attributes() { return attributes_; }
@@ -133,10 +143,25 @@ class ListRows {
   void Build();
   // Notes a row's new item while the lookups are fresh.
   void Index(uint64_t item, size_t row);
+  // The row holding the item, among rows marked removed too.
+  ListRow* Find(uint64_t item);
+  // The marked rows removed: the lookups, made of the rows before, are made again.
+  void Settle() const;
+  Rows& Settled() {
+    Settle();
+    return rows_;
+  }
+  const Rows& Settled() const {
+    Settle();
+    return rows_;
+  }
 
-  Rows rows_;
+  // A removed row's user data until it goes.
+  static inline const char erasedMark_ = 0;
+  mutable Rows rows_;
+  mutable size_t erased_ = 0;  // rows marked removed
   ItemAttributeTable attributes_;
-  bool fresh_ = false;
+  mutable bool fresh_ = false;
   // The rows' items and their rows, by item, in runs: items are numbered as they are made,
   // so an item given to a row comes after every other and mostly next to the one before,
   // on the next row: a large list filled at once pays one run, not a pair per row.

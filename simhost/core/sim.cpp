@@ -73,8 +73,11 @@ std::string Trimmed(const char* p, size_t n) {
 }
 
 std::string Upper(std::string_view s) {
+  // The host's names are upper-cased in the "C" locale, as toupper would, without a call a
+  // character: every fileref service upper-cases its name.
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
 

@@ -235,6 +235,19 @@ class Sim {
   // Who answers the windows' questions; null: nobody, every question goes unanswered.
   User* user() const { return user_; }
   void SetUser(User* user) { user_ = user; }
+  // A message box a running command shows waits for its answer: that answer is a step of
+  // the command, not a turn of the user's own (Area::BetweenEvents may tell them apart).
+  class Asking {
+   public:
+    explicit Asking(Sim& sim) : sim_(sim) { ++sim_.questions_; }
+    ~Asking() { --sim_.questions_; }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+   private:
+    Sim& sim_;
+  };
+  bool QuestionWaits() const { return questions_ > 0; }
 
   // ---- areas ----
   // Every service call looks its area up: by a number per area type, not by a search.
@@ -326,6 +339,7 @@ class Sim {
   std::vector<std::function<void()>> heldWrites_;
   bool dataChecked_ = false;
   User* user_ = nullptr;
+  int questions_ = 0;
   std::string stopReason_;
   std::function<void(const std::string&)> abandon_;
 

@@ -200,8 +200,11 @@ Status RemoveCopiedPath(const char* path, int32_t length, SessionHandle) {
     if (S_ISDIR(r.found.st_mode) || F().ListedAsFolder(r.path)) return RemoveFolder(r);
   } else {
     int error = 0;
-    switch (RemoveIfUnchanged(r.place.at, r.place.name, read, &error)) {
+    FileVersion left;
+    switch (RemoveIfUnchanged(r.place.at, r.place.name, read, &error, &left)) {
       case RemoveOutcome::Removed:
+        // Another name of the file that the copy read too is no less what it read.
+        if (!left.empty()) F().OtherNamesLeft(read, left);
         return 0;
       case RemoveOutcome::Gone:
       case RemoveOutcome::Failed:
@@ -213,6 +216,10 @@ Status RemoveCopiedPath(const char* path, int32_t length, SessionHandle) {
   S().NameInStatus(StatusNotWhatWasCopied, {r.path});
   return StatusNotWhatWasCopied;
 }
+
+// The permission bits a copy gets of its source: its own, but for the set-user-ID and
+// set-group-ID bits, which would let whoever runs the copy act as its new owner.
+mode_t CopiedMode(mode_t source) { return source & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID); }
 
 Status WriteStatus(int error) {
   // A target under a file is no failed write: a host says the folder is none.
@@ -352,7 +359,7 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
       closeSource();
       return *kept;
     }
-  s = WriteCopy(out, to, targetThere, a.st_mode & 07777, fill);
+  s = WriteCopy(out, to, targetThere, CopiedMode(a.st_mode), fill);
   closeSource();
   if (s != 0) return s;
   // What was read, as it was when opened: a move removes the source only while it is so.
@@ -361,9 +368,30 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
   return 0;
 }
 
+Status CopyFolderMode(const char* source, int32_t sourceLength, const char* target, int32_t targetLength,
+                      int32_t stage, SessionHandle) {
+  std::string from, to;
+  Status s = 0;
+  if (!Resolve(source, sourceLength, &from, &s) || !Resolve(target, targetLength, &to, &s)) return s;
+  if (stage != FolderModeFilling && stage != FolderModeFilled) return StatusFailed;
+  // Never a folder by its path alone: one a link leads to is no folder the copy made.
+  if (!F().ListedAsFolder(to)) return StatusNotAFolder;
+  Place in;
+  if (!PlaceOf(from, &in, &s)) return s;
+  struct stat a {};
+  if (fstatat(in.at, in.name, &a, AT_SYMLINK_NOFOLLOW) != 0) return FileStatus(errno);
+  if (!S_ISDIR(a.st_mode)) return StatusNotAFolder;
+  if (Status changed = F().StillListed(from, a)) return changed;
+  const int made = F().FolderForChange(to, &s);
+  if (made < 0) return s != 0 ? s : StatusNotAFolder;
+  const mode_t mode = CopiedMode(a.st_mode) | (stage == FolderModeFilling ? S_IRWXU : 0);
+  return fchmod(made, mode) == 0 ? 0 : FileStatus(errno);
+}
+
 }  // namespace
 
 void BindFileOperationServices(Sim& sim) {
+  sim.Bind<host::svc::HostCopyFolderMode>(&CopyFolderMode);
   sim.Bind<host::svc::HostCreateFolder>(&CreateFolder);
   sim.Bind<host::svc::HostRenamePath>(&RenamePath);
   sim.Bind<host::svc::HostRemovePath>(&RemovePath);

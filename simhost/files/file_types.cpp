@@ -14,6 +14,8 @@ Files& F() { return S().area<Files>(); }
 Status QueryFileIcon(ControlAttribute* list, int32_t count) {
   if (!list || count < 2 || list[0].valueType != AttrTextAlt || !list[0].pointer || list[0].value <= 0)
     return StatusFailed;
+  // Most hosts give no file an icon of its own: a large folder's rows ask for nothing.
+  if (F().FileIcons().empty()) return StatusFailed;
   std::string path;
   Status s = 0;
   if (!ResolvePath(std::string_view(static_cast<const char*>(list[0].pointer), static_cast<size_t>(list[0].value)),

@@ -56,12 +56,22 @@ Status LstatFileref(const char* name8, struct stat* st, const Files::Fileref** f
   return lstat((*f)->path.c_str(), st) == 0 ? 0 : FileStatus(errno);
 }
 
+// The file a path stands for: itself, or where nothing is at it and it names a library's
+// member in another spelling (case, or the other extension of its kind), the member's own
+// file, as the library takes the path.
+std::string AsKept(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 || errno != ENOENT || !F().Keeper().fileOf) return path;
+  std::string file = F().Keeper().fileOf(path);
+  return file.empty() ? path : file;
+}
+
 Status FilerefExists(const char* name8, SessionHandle) {
   struct stat st {};
   const Files::Fileref* f;
   const Status s = LstatFileref(name8, &st, &f);
   // A library's member is there under any case of its name.
-  if (s != 0 && f && errno == ENOENT && F().Keeper().names && F().Keeper().names(f->path)) return 0;
+  if (s != 0 && f && errno == ENOENT && AsKept(f->path) != f->path) return 0;
   return s;
 }
 
@@ -84,9 +94,12 @@ Status FileInfo(int32_t, const char* name8, SessionHandle, int32_t item, int32_t
   if (!f) return StatusFilerefUnassigned;
   int error = 0;
   if (F().PathFails(f->path, FileOp::Info, &error)) return FileStatus(error);
+  // What is asked of a member's other spelling is answered of the member's file: a
+  // question about replacing it names the file that is there.
+  const std::string kept = AsKept(f->path);
   if (item != FileInfoPath) {
     struct stat st {};
-    if (lstat(f->path.c_str(), &st) != 0) return FileStatus(errno);
+    if (lstat(kept.c_str(), &st) != 0) return FileStatus(errno);
     info->attributes = S_ISDIR(st.st_mode) ? FileAttributeFolder : FileAttributeFile;
     if (item == FileInfoAll) {
       if (f->ownName) info->attributes |= FileAttributeOwnName;
@@ -94,20 +107,23 @@ Status FileInfo(int32_t, const char* name8, SessionHandle, int32_t item, int32_t
       std::memcpy(info->engine, f->engine.data(), std::min(f->engine.size(), sizeof info->engine));
       info->kind = f->kind;
       info->number = f->number;
-      const std::string type = f->type.empty() ? FileType8(f->path, S_ISDIR(st.st_mode)) : f->type;
+      const std::string type = f->type.empty() ? FileType8(kept, S_ISDIR(st.st_mode)) : f->type;
       std::memcpy(info->type, type.data(), std::min(type.size(), sizeof info->type));
       info->size = S_ISDIR(st.st_mode) ? 0.0 : static_cast<double>(st.st_size);
       info->modified = static_cast<double>(st.st_mtime);
     }
   }
   if (item != FileInfoAttributes) {
-    // The full path names the file itself: two texts of one file answer one path.
-    if (f->fullPath.empty()) {
+    // The full path names the file itself: two texts of one file answer one path.  The
+    // member's file is not kept as the fileref's own: a file may come at the path later.
+    std::string* full = &f->fullPath;
+    if (kept != f->path) full = &f->keptPath, full->clear();
+    if (full->empty()) {
       Status s = 0;
-      if (!PhysicalPath(f->path, &f->fullPath, &s)) return s;
+      if (!PhysicalPath(kept, full, &s)) return s;
     }
-    info->path = f->fullPath.c_str();
-    info->pathLength = static_cast<int32_t>(f->fullPath.size());
+    info->path = full->c_str();
+    info->pathLength = static_cast<int32_t>(full->size());
   }
   return 0;
 }

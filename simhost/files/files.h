@@ -45,11 +45,18 @@ class Files : public Area {
   explicit Files(Sim& sim);
   ~Files() override;
   void Account(std::vector<std::string>& problems) const override;
-  void BetweenEvents() override { TurnEnds(); }
+  // The answer to a question a change asked is a step of that change: what the change
+  // listed is not yet what the user saw, and its folders are reached again by what it
+  // listed.
+  void BetweenEvents() override {
+    if (sim_.QuestionWaits()) ForgetHeldFolders();
+    else TurnEnds();
+  }
 
   struct Fileref {
     std::string path;              // absolute, "." and ".." taken as text
     mutable std::string fullPath;  // what HostFileInfo answers, made when first asked
+    mutable std::string keptPath;  // the same for a member's file that the path names in another spelling
     // What HostFileInfo answers beyond the path's own facts; a test may set them.
     uint32_t kind = FileKindDisk;
     int32_t number = FileInfoNoNumber;
@@ -177,9 +184,12 @@ class Files : public Area {
   Status HoldNewFolder(int at, const char* name, const std::string& path, bool made);
   // What a copy read of the file at `path`: kept until a move removes that path
   // (TakeCopied) or another copy reads it again.
-  void NoteCopied(const std::string& path, const FileVersion& read) { copied_[path] = read; }
+  void NoteCopied(const std::string& path, const FileVersion& read);
   // What a copy read of `path`, taken; false when no copy read it.
   bool TakeCopied(const std::string& path, FileVersion* read);
+  // A move removed a name of a file that has others, which it changed so (its time of
+  // change): what a copy read of them as `was` is what they hold now, `left`.
+  void OtherNamesLeft(const FileVersion& was, const FileVersion& left);
   // Forgotten when the user's turn comes, and when the host renames or removes a folder.
   void ForgetHeldFolders();
   // The user's turn: the folders held go, and what this turn's listings found is what
@@ -204,14 +214,15 @@ class Files : public Area {
   }
 
   // ---- folders whose files another area keeps as its own (a library's members) ----
-  // `names`: whether a path there names one of them, whatever the case of its name;
-  // `copy`: a copy onto such a name, made by the keeper whole (its status), or nothing
-  // for a plain copy.  `fill` writes the source's bytes, `source` is it, open.
-  // `whole`: of a file whose bytes alone are not what it holds (a catalog's database with
-  // its log beside it), `name` in the open folder `at` (at `path`, opened as `opened`),
-  // the bytes a copy writes, or the status that refuses the copy; nothing for its bytes.
+  // `fileOf`: the file of the one a path there names, whatever the case of its name (empty
+  // when it names none); `copy`: a copy onto such a name, made by the keeper whole (its
+  // status), or nothing for a plain copy.  `fill` writes the source's bytes, `source` is
+  // it, open.  `whole`: of a file whose bytes alone are not what it holds (a catalog's
+  // database with its log beside it), `name` in the open folder `at` (at `path`, opened
+  // as `opened`), the bytes a copy writes, or the status that refuses the copy; nothing
+  // for its bytes.
   struct FolderKeeper {
-    std::function<bool(const std::string& path)> names;
+    std::function<std::string(const std::string& path)> fileOf;
     std::function<std::optional<Status>(const std::string& target, int source, const std::function<int(int)>& fill)>
         copy;
     std::function<std::optional<Status>(int at, const std::string& name, const std::string& path,
@@ -286,12 +297,17 @@ class Files : public Area {
   };
   std::vector<HeldFolder> held_;  // the last used last
   std::unordered_map<std::string, FileVersion> copied_;
+  // The copied paths of files with more than one name, by device and inode.
+  std::map<std::pair<uint64_t, uint64_t>, std::vector<std::string>> copiedLinks_;
   int Held(std::string_view folder);
   int Hold(std::string_view folder, int fd);
   // Opens `folder` from `base`, the open folder at `from` (a folder above it), one folder
   // at a time as FolderForChange describes (`listing`: a link at its end not followed
   // either); held.  -1 with the status why not.
   int Descend(int base, std::string_view from, std::string_view folder, bool listing, Status* why);
+  // Descend from `from`, opened only while it is still the folder `listed`; else refused,
+  // naming the outermost folder that changed.
+  int DescendFromListed(std::string from, FolderIdentity listed, std::string_view folder, bool listing, Status* why);
   // The listed folder that changed, or the outermost listed folder above it that changed
   // with it.
   std::string_view OutermostChanged(std::string_view folder) const;

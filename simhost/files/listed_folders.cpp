@@ -211,15 +211,19 @@ int Files::FolderForChange(std::string_view folder, Status* why) {
     const int fd = open(std::string(folder).c_str(), kFolderFlags);
     return fd < 0 ? -1 : Hold(folder, fd);
   }
+  return DescendFromListed(known->first, known->second, folder, false, why);
+}
+
+int Files::DescendFromListed(std::string from, FolderIdentity listed, std::string_view folder, bool listing,
+                             Status* why) {
   bool changed = false;
   int error = 0;
-  const std::string from = known->first;
-  const int opened = OpenListedFolder(from, known->second, &changed, &error);
+  const int opened = OpenListedFolder(from, listed, &changed, &error);
   if (opened < 0) {
     *why = changed ? Refuse(OutermostChanged(from)) : FileStatus(error);
     return -1;
   }
-  return Descend(Hold(from, opened), from, folder, false, why);
+  return Descend(Hold(from, opened), from, folder, listing, why);
 }
 
 int Files::FolderForListing(const std::string& folder, Status* why) {
@@ -227,6 +231,10 @@ int Files::FolderForListing(const std::string& folder, Status* why) {
   int fd = Held(folder);
   for (std::string_view above = ParentOf(folder); fd < 0 && !above.empty(); above = ParentOf(above))
     if (const int base = Held(above); base >= 0 && (fd = Descend(base, above, folder, true, why)) < 0) return -1;
+  // A folder this change has listed already, or one in a folder it listed (a walk that
+  // goes on after a question): read again only through what it listed, never by its path.
+  if (auto known = fd < 0 ? Nearest(seen_, folder) : seen_.end(); known != seen_.end())
+    if ((fd = DescendFromListed(known->first, known->second, folder, true, why)) < 0) return -1;
   if (fd >= 0) {
     // The same folder, read from its start whatever a reading before this one left.
     const int own = openat(fd, ".", kFolderFlags);
@@ -286,6 +294,25 @@ Status Files::HoldNewFolder(int at, const char* name, const std::string& path, b
   }
   Hold(path, fd);
   return 0;
+}
+
+void Files::NoteCopied(const std::string& path, const FileVersion& read) {
+  copied_[path] = read;
+  if (read.links > 1) copiedLinks_[{read.device, read.inode}].push_back(path);
+}
+
+void Files::OtherNamesLeft(const FileVersion& was, const FileVersion& left) {
+  auto names = copiedLinks_.find({was.device, was.inode});
+  if (names == copiedLinks_.end()) return;
+  std::vector<std::string>& paths = names->second;
+  // A path taken since, or read again as another file, has no record of this one.
+  std::erase_if(paths, [&](const std::string& path) {
+    auto it = copied_.find(path);
+    if (it == copied_.end() || it->second.device != was.device || it->second.inode != was.inode) return true;
+    if (it->second.SameAs(was)) it->second = left;
+    return false;
+  });
+  if (paths.empty()) copiedLinks_.erase(names);
 }
 
 bool Files::TakeCopied(const std::string& path, FileVersion* read) {

@@ -12,6 +12,7 @@ namespace sim {
 struct FileVersion {
   uint64_t device = 0, inode = 0;
   uint32_t type = 0;  // the S_IFMT bits: a link is not the file it names
+  uint32_t links = 0;  // its names (hard links) then; not compared
   int64_t size = 0;
   struct timespec modified {}, changed {};
 
@@ -25,6 +26,8 @@ struct FileVersion {
   // The same file, with the same size and times.  Its times of change cover what a write,
   // a truncation, a change of mode or owner, and a rename of the file itself do.
   bool Same(const struct ::stat& st) const;
+  // What Same compares, equal.
+  bool SameAs(const FileVersion& other) const;
 };
 
 enum class RemoveOutcome {
@@ -36,7 +39,10 @@ enum class RemoveOutcome {
 
 // Removes the file or link `name` within the open `folder` only while it is `read`.  The
 // look and the unlink are two calls: what another program puts at the name in between is
-// removed, as with any unlink; what it did before is seen.
-RemoveOutcome RemoveIfUnchanged(int folder, const char* name, const FileVersion& read, int* error);
+// removed, as with any unlink; what it did before is seen.  A file that has other names
+// is changed by the unlink itself (its time of change): `*left`, when given, is what those
+// names hold afterwards (empty when it has none, or it could not be seen).
+RemoveOutcome RemoveIfUnchanged(int folder, const char* name, const FileVersion& read, int* error,
+                                FileVersion* left = nullptr);
 
 }  // namespace sim

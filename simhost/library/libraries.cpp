@@ -724,9 +724,6 @@ MemberTable::Iterator MemberTable::end() {
 bool IsTableType(std::string_view type) { return type == "DATA" || type == "TABLE" || type == "VIEW"; }
 bool IsDescribedType(std::string_view type) { return IsTableType(type) || type == "MDDB"; }
 
-namespace {
-
-// A file of the library's folder: the folder's text and the name, no path object's parts.
 std::string InFolder(const std::string& folder, std::string_view fileName) {
   if (folder.empty() || fileName.empty()) return {};
   std::string path;
@@ -735,8 +732,6 @@ std::string InFolder(const std::string& folder, std::string_view fileName) {
   if (!path.empty() && path.back() != '/') path += '/';
   return path += fileName;
 }
-
-}  // namespace
 
 std::string MemberFile(const Library& library, const Member& member) {
   return InFolder(library.folderText, member.FileName());
@@ -803,7 +798,7 @@ Libraries::Libraries(Sim& sim) : sim_(sim) {
   });
   Files& files = sim_.area<Files>();
   files.OnFileCopied([this](const std::string& path) { FileArrived(path); });
-  files.KeepFolders({[this](const std::string& path) { return NamesMember(path); },
+  files.KeepFolders({[this](const std::string& path) { return MemberFileNamed(path); },
                      [this](const std::string& target, int source, const std::function<int(int)>& fill) {
                        return CopyOntoMember(target, source, fill);
                      },
@@ -1316,6 +1311,32 @@ std::string Libraries::ReadListedDescription(Library& library, Member& member, i
   return name.substr(0, name.size() - std::strlen(kDescriptionSuffix));
 }
 
+Member* Libraries::TakeInOtherSpelling(Library& library, int at, std::string_view type, const std::string& name) {
+  if (library.folder.empty() || at < 0) return nullptr;
+  auto [unlisted, first] = unlisted_.try_emplace(&library);
+  // Read in this turn, the library knows its folder as it is.
+  if (first && readThisTurn_.count(library.libref) == 0) {
+    const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir && fd >= 0) ::close(fd);
+    if (dir) {
+      const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
+      while (const dirent* e = ::readdir(dir)) {
+        const FolderFile f = FileOfFolder(e->d_name, library.traits.keepsCase);
+        if (f.kind != FolderFile::MemberFile) continue;
+        const std::string_view t = kMemberTypes[f.type].second;
+        if (!Namesake(library, t, f.name))
+          unlisted->second.emplace(std::pair{std::string(MemberKind(t)), f.name}, e->d_name);
+      }
+    }
+  }
+  const auto it = unlisted->second.find({std::string(MemberKind(Upper(type))), NameKey(library, name)});
+  if (it == unlisted->second.end()) return nullptr;
+  const std::string fileName = it->second;
+  unlisted->second.erase(it);
+  return TakeInAppeared(library, at, fileName);
+}
+
 void Libraries::Relist(Library& library) {
   if (library.folder.empty() || library.unread_ || !library.listed || !readThisTurn_.insert(library.libref).second)
     return;
@@ -1695,11 +1716,8 @@ std::string Libraries::NameKey(const Library& library, std::string_view name) {
 
 Member* Libraries::FindMember(Library& library, std::string_view type, std::string_view name) {
   // The table folds case where names do not keep theirs: the name needs no upper-casing.
-  const std::string upperType = Upper(type);
-  if (Member* m = Namesake(library, upperType, name)) return m;
-  if (!library.traits.keepsCase) return nullptr;
-  const std::vector<Member*> matches = Matches(library, upperType, name);
-  return matches.size() == 1 ? matches.front() : nullptr;
+  // Where they keep it, a name of another case is another member, never this one.
+  return Namesake(library, Upper(type), name);
 }
 
 std::vector<Member*> Libraries::Matches(Library& library, std::string_view type, std::string_view name) {
@@ -1750,14 +1768,16 @@ bool Libraries::IsOpen(const Library& library, const Member& member) const {
 }
 
 Status Libraries::CreateCatalog(Library& library, const std::string& name, Member** out) {
-  std::string upper = Upper(name);
-  if (!IsValidMemberName(upper.data(), static_cast<int32_t>(upper.size()))) return StatusMemberNameInvalid;
+  // Made under the name as the library keeps it: its file, its member and what is said.
+  const std::string key = NameKey(library, name);
+  const bool keeps = library.traits.keepsCase;
+  if (!IsValidMemberName(key.data(), static_cast<int32_t>(key.size()))) return StatusMemberNameInvalid;
   if (!library.writable) return StatusLibraryReadOnly;
   // Callers look first; an unreadable member is the user's and stays.
-  if (Member* existing = FindMember(library, "CATALOG", upper))
+  if (Member* existing = FindMember(library, "CATALOG", key))
     return existing->Unreadable().empty() ? StatusFailed : StatusMemberUnreadable;
   Member member;
-  member.name = upper;
+  member.name = key;
   member.type = "CATALOG";
   std::string problem;
   if (library.folder.empty()) {
@@ -1766,12 +1786,12 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
     // A seed made since the start is the user's, not a catalog to write over; a database
     // made since, by another session, is the catalog.
     std::error_code ec;
-    const fs::path seed = library.folder / MemberFileName(upper, "CATALOG");
-    member.SetFileName(CatalogStoreFileName(upper));
+    const fs::path seed = library.folder / MemberFileName(key, "CATALOG", keeps);
+    member.SetFileName(CatalogStoreFileName(key, keeps));
     const std::string file = MemberFile(library, member);
     const bool other = fs::exists(fs::symlink_status(file, ec));
     if (fs::exists(fs::symlink_status(seed, ec)) || (other && !fs::is_regular_file(fs::symlink_status(file, ec)))) {
-      sim_.Record("library", "catalog " + library.libref + "." + upper + " not made: something is at its name");
+      sim_.Record("library", "catalog " + library.libref + "." + key + " not made: something is at its name");
       return StatusMemberUnreadable;
     }
     // Made by its path, as the rest of it is.
@@ -1783,7 +1803,7 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
     }
     auto store = CatalogStore::Open(file, !other, sim_.Options().busyMillis, &problem);
     if (!store || !store->SeedEmpty(&problem)) {
-      sim_.Record("library", "catalog " + library.libref + "." + upper + " not made: " + problem);
+      sim_.Record("library", "catalog " + library.libref + "." + key + " not made: " + problem);
       return other ? StatusMemberUnreadable : StatusMemberWriteFailed;
     }
     member.size = FileSize(file);
@@ -1792,7 +1812,7 @@ Status Libraries::CreateCatalog(Library& library, const std::string& name, Membe
     member.SetStore(std::move(store));
   }
   Member& made = PutMember(library, std::move(member));
-  sim_.Record("library", "catalog " + library.libref + "." + upper + " created");
+  sim_.Record("library", "catalog " + library.libref + "." + key + " created");
   if (out) *out = &made;
   return 0;
 }
@@ -1802,10 +1822,17 @@ int32_t Libraries::OpenCatalog(const CatalogOpenRequest& request, HostCatalog** 
   Library* library = Find(Trimmed(request.libref, sizeof request.libref));
   if (!library) return StatusLibraryNotAssigned;
   if (request.name.length < 1 || request.name.length > 32) return StatusMemberNameInvalid;
-  std::string name = Upper(std::string_view(request.name.text, static_cast<size_t>(request.name.length)));
+  const std::string name =
+      NameKey(*library, std::string_view(request.name.text, static_cast<size_t>(request.name.length)));
   if (!IsValidMemberName(name.data(), static_cast<int32_t>(name.size()))) return StatusMemberNameInvalid;
   int32_t answer = 0;
   Member* member = FindMember(*library, "CATALOG", name);
+  // One made since the listing in another spelling is the catalog: never made again beside.
+  if (!member && request.mode == CatalogUpdate && !library->folder.empty()) {
+    Status why = 0;
+    const int at = FolderForChange(*library, &why);
+    if (at >= 0) member = TakeInOtherSpelling(*library, at, "CATALOG", name);
+  }
   if (member && !member->Unreadable().empty()) {
     sim_.Record("library", "catalog " + library->libref + "." + name + " refused: it cannot be read (" +
                                member->Unreadable() + ")");

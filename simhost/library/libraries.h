@@ -329,6 +329,8 @@ std::string_view MemberKind(std::string_view type);
 std::string_view KindFellow(std::string_view type);
 // Whether members of the type have a description beside their file (tables and MDDBs).
 bool IsDescribedType(std::string_view type);
+// A file of a library's folder: the folder's text and the name, no path object's parts.
+std::string InFolder(const std::string& folder, std::string_view fileName);
 // Which file a member's data is, from its facts: a digest of its device and inode and, but
 // for a catalog's database (written in place), its size and time of modification, so that
 // a file made anew at the name under an inode number used again is told apart.  Of
@@ -517,8 +519,7 @@ class Libraries : public Area {
   // taken by another library.
   Library* Attach(const std::string& libref, const std::filesystem::path& folder, LibraryTraits traits = {});
   // The member of that name and kind (DATA and TABLE one kind, of the type asked for
-  // first): the name upper-cased, or, where names keep their case, as given (else the one
-  // member whose name differs only in case).
+  // first): the name upper-cased, or, where names keep their case, exactly as given.
   Member* FindMember(Library& library, std::string_view type, std::string_view name);
   // The member whose name is `key` as the library compares names, of that kind; or null.
   Member* Namesake(Library& library, std::string_view type, std::string_view key);
@@ -546,8 +547,9 @@ class Libraries : public Area {
   // listed or the name no member's (the copy is then a plain one).  `fill` writes the
   // file's bytes, `source` is what it reads.
   std::optional<Status> CopyOntoMember(const std::string& target, int source, const std::function<int(int)>& fill);
-  // Whether `path`, in a library's folder, names a member (whatever the case of its name).
-  bool NamesMember(const std::string& path);
+  // The file of the member that `path`, in a library's folder, names (whatever the case of
+  // its name, DATA and TABLE one); empty when it names none.
+  std::string MemberFileNamed(const std::string& path);
   // What the member's file is now (nothing for a member held in memory, or one not there).
   FileVersion Opened(Library& library, const Member& member);
   // Writes the member's description, only while its file is still `opened` and its
@@ -622,6 +624,7 @@ class Libraries : public Area {
   void BetweenEvents() override {
     ForgetHeldFolders();
     readThisTurn_.clear();
+    unlisted_.clear();
     copied_.reset();
     lastFolder_.reset();
   }
@@ -661,10 +664,16 @@ class Libraries : public Area {
   // makes none (a description is noted as such).  What is no regular file is taken as
   // a member that is never written.
   Member* TakeIn(Library& library, const std::string& fileName, int at, const std::string& path);
-  // A file that came to a member's name after the listing, found by a copy there: taken
-  // in whole, with the description beside it (but one the listing found there alone), so
-  // that the question then asked about it is about the member as it is.
-  void TakeInAppeared(Library& library, int at, const Member& made);
+  // A file that came to a member's name after the listing, found by a copy or a look there:
+  // taken in whole, with the description beside it (but one the listing found there alone),
+  // so that the question then asked about it is about the member as it is.
+  Member* TakeInAppeared(Library& library, int at, const std::string& fileName);
+  // A file of the library's open folder `at` that would be the member of that type and
+  // name but that the listing did not show: made since in another spelling (another case
+  // where names do not keep theirs, the other type of DATA and TABLE, a catalog's seed or
+  // database).  Taken in as the member it is and answered; null when there is none.  The
+  // folder is read for it at most once in the user's turn.
+  Member* TakeInOtherSpelling(Library& library, int at, std::string_view type, const std::string& name);
   void LoadFolder(const std::filesystem::path& root);
   // A library of a folder: its settings now, its members when first used.
   void LoadLibrary(Library& library);
@@ -788,6 +797,9 @@ class Libraries : public Area {
   std::map<LibraryInfoNode*, std::unique_ptr<InfoList>> infoLists_;
   std::vector<std::pair<const Library*, int>> heldFolders_;  // for the user's turn
   std::set<std::string> readThisTurn_;  // librefs of the libraries whose folders were read
+  // For the user's turn, per library: its folder's files that were no member's when it
+  // was read, by (kind, name as the library keys it).
+  std::map<const Library*, std::map<std::pair<std::string, std::string>, std::string>> unlisted_;
   ChangeWatcher watcher_;
 };
 

@@ -287,15 +287,15 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
   return 0;
 }
 
-void Libraries::TakeInAppeared(Library& library, int at, const Member& made) {
-  const std::string fileName = made.FileName();
+Member* Libraries::TakeInAppeared(Library& library, int at, const std::string& fileName) {
   const uint64_t before = library.changes;
-  Member* m = TakeIn(library, fileName, at, MemberFile(library, made));
-  if (!m || library.changes == before || !IsDescribedType(m->type) || !m->Unreadable().empty()) return;
+  Member* m = TakeIn(library, fileName, at, InFolder(library.folderText, fileName));
+  if (!m || library.changes == before || !IsDescribedType(m->type) || !m->Unreadable().empty()) return m;
   struct stat st{};
   const bool described = !library.looseDescriptions.count(fileName) &&
                          ::fstatat(at, (fileName + kDescriptionSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   ReadListedDescription(library, *m, at, fileName, described, {});
+  return m;
 }
 
 FileVersion Libraries::Opened(Library& library, const Member& member) {
@@ -390,16 +390,23 @@ std::optional<Status> Libraries::CatalogWithLog(int at, const std::string& name,
   return 0;
 }
 
-bool Libraries::NamesMember(const std::string& path) {
+std::string Libraries::MemberFileNamed(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return false;
+  if (slash == std::string::npos || slash == 0) return {};
   Library* library = LibraryOfFolder(path.substr(0, slash));
-  if (!library) return false;
+  if (!library) return {};
   const std::string fileName = path.substr(slash + 1);
   const size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos) return false;
+  if (dot == std::string::npos) return {};
   const std::string type = MemberTypeOfExtension(fileName.substr(dot + 1));
-  return !type.empty() && Namesake(*library, type, NameKey(*library, fileName.substr(0, dot))) != nullptr;
+  if (type.empty()) return {};
+  const std::string name = fileName.substr(0, dot);
+  const Member* member = Namesake(*library, type, NameKey(*library, name));
+  // One of another spelling made since the listing is the member there too.
+  Status why = 0;
+  const int at = member ? -1 : FolderForChange(*library, &why);
+  if (at >= 0) member = TakeInOtherSpelling(*library, at, type, name);
+  return member ? MemberFile(*library, *member) : std::string();
 }
 
 Status Libraries::UnchangedSinceCopied(const Library& library, int folder, const Member& member, const Copied& read) {

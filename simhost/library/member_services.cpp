@@ -5,7 +5,9 @@
 // is touched.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,30 @@ bool ValidName(const std::string& name) { return IsValidMemberName(name.data(), 
 std::string FileNameFor(const Library& library, const std::string& type, const std::string& name) {
   const bool keeps = library.traits.keepsCase;
   return type == "CATALOG" ? CatalogStoreFileName(name, keeps) : MemberFileName(name, type, keeps);
+}
+
+// The file system's marks (immutable, append-only) of what `name` in `folder` opens.
+int MarksOf(int folder, const char* name, int flags) {
+  int marks = 0;
+  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags);
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &marks) != 0) marks = 0;
+  if (fd >= 0) ::close(fd);
+  return marks;
+}
+
+// Why the system would not remove the plain file `name` (EPERM): its folder's sticky bit
+// with another user's file, or the marks of the file or of its folder.
+std::string WhyNotRemovable(int folder, const std::string& name, const struct stat& file) {
+  struct stat at{};
+  const uid_t me = ::geteuid();
+  if (::fstat(folder, &at) == 0 && (at.st_mode & S_ISVTX) != 0 && file.st_uid != me && at.st_uid != me)
+    return "its folder is shared (sticky), where only a file's owner may remove it, and it belongs to another user";
+  const int own = MarksOf(folder, name.c_str(), 0), above = MarksOf(folder, ".", O_DIRECTORY);
+  if ((own & FS_IMMUTABLE_FL) != 0) return "it is marked immutable";
+  if ((own & FS_APPEND_FL) != 0) return "it is marked append-only";
+  if ((above & FS_IMMUTABLE_FL) != 0) return "its folder is marked immutable";
+  if ((above & FS_APPEND_FL) != 0) return "its folder is marked append-only";
+  return "the system does not permit it";
 }
 
 }  // namespace
@@ -125,7 +151,7 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
   const bool catalog = source.type == "CATALOG";
 
   Member made;
-  made.name = old ? old->name : MemberName(name);
+  made.name = old ? old->name : MemberName(NameKey(to, name));
   made.type = source.type;
   made.size = source.size;
   made.SetDescription(source.Description());
@@ -150,7 +176,7 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
     // A new member appears only where nothing is: a file that came to its name after
     // the library was listed is never replaced unasked, and is the member from now on.
     auto appeared = [&](int folder, const Member& at) {
-      TakeInAppeared(to, folder, at);
+      TakeInAppeared(to, folder, at.FileName());
       sim_.Record("library", "member " + to.libref + "." + made.name +
                                  " not written: a file of its name came after the listing");
       return StatusMemberAppeared;
@@ -171,13 +197,13 @@ Status Libraries::CopyMember(Library& from, Member& source, Library& to, const s
         if (changed == StatusMemberGone) DropMember(to, *old);
         return changed;
       }
-    // Where the library does not keep case, a file of the name in another spelling that
-    // came after the listing is the member of that name, never written beside.
-    if (!old && !to.traits.keepsCase)
-      if (const std::string other = OtherSpellingIn(toFolder, {made.FileName()}, {}); !other.empty()) {
-        made.SetFileName(other);
-        return appeared(toFolder, made);
-      }
+    // A file of the name in another spelling that came after the listing is the member
+    // there: asked about as one listed, never written beside.
+    if (!old && TakeInOtherSpelling(to, toFolder, made.type, made.name)) {
+      sim_.Record("library", "member " + to.libref + "." + made.name +
+                                 " not written: a file of its name in another spelling came after the listing");
+      return StatusMemberAppeared;
+    }
     int fromFolder = -1;
     if (!MemberFile(from, source).empty() && (fromFolder = FolderForChange(from, &why)) < 0) return why;
     int fd = -1;
@@ -251,6 +277,13 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
   const std::string name = library->traits.keepsCase ? fileName.substr(0, dot) : Upper(fileName.substr(0, dot));
   if (!ValidName(name)) return std::nullopt;
   Member* old = Namesake(*library, type, NameKey(*library, name));
+  // A file of the name in another spelling that came after the listing, never asked
+  // about, is not replaced unasked, nor written beside.
+  if (!old) {
+    Status why = 0;
+    const int at = FolderForChange(*library, &why);
+    if (at >= 0 && TakeInOtherSpelling(*library, at, type, name)) return StatusMemberAppeared;
+  }
   // A name no member has is a plain copy, which the library takes in as a new member; but
   // a member with a description is made here, so that one left at its name is not its,
   // and a catalog's database only where no log of another is left at its name.
@@ -331,7 +364,7 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
         return error;
       },
       std::nullopt);
-  if (written == StatusMemberAppeared) TakeInAppeared(*library, folder, made);
+  if (written == StatusMemberAppeared) TakeInAppeared(*library, folder, made.FileName());
   if (written) return written;
   if (type == "CATALOG" && !OpenStore(*library, made)) return StatusMemberWriteFailed;
   sim_.Record("library", "member " + library->libref + "." + made.name + (old ? " replaced by " : " made of ") + target);
@@ -425,6 +458,13 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
       note.Done();
       hold.reset();
       if (catalog) OpenStore(library, member);
+      // EPERM is also the answer for a plain file the system keeps: say why, not "no file".
+      if (struct stat st{}; e == EPERM && ::fstatat(at, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISREG(st.st_mode)) {
+        sim_.NameInStatus(StatusMemberNotRemovable,
+                          {library.folderText + "/" + fileName, WhyNotRemovable(at, fileName, st)});
+        return StatusMemberNotRemovable;
+      }
       return e == EISDIR || e == EPERM ? StatusMemberNotAFile : MemberWriteStatusOf(e, library);
     }
     for (const MemberStepPlan::Other& o : others) {
@@ -448,6 +488,12 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
   if (newName == member.name) return 0;
   if (Member* there = Namesake(library, member.type, NameKey(library, newName)); there && there != &member)
     return StatusMemberExists;
+  // Nor onto a file of the new name in another spelling that came after the listing.
+  if (!MemberFile(library, member).empty()) {
+    Status why = 0;
+    const int at = FolderForChange(library, &why);
+    if (at >= 0 && TakeInOtherSpelling(library, at, member.type, newName)) return StatusMemberExists;
+  }
   Member moved;
   moved.name = newName;
   moved.type = member.type;

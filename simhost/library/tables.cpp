@@ -115,13 +115,20 @@ OpenKind KindOfWord(uint32_t word) {
   }
 }
 
-// The member a request names; a request without a type names a table of any kind (a
-// lookup of DATA or TABLE finds either, one kind in a library).
-Member* FindTable(Library& library, const std::string& type, const std::string& name) {
+// The member a request names (a lookup of DATA or TABLE finds either, one kind in a
+// library).  A request without a type names a table of any kind, only while one kind has
+// a member of that name: two would be a guess (StatusMemberAmbiguous).
+Member* FindTable(Library& library, const std::string& type, const std::string& name, Status* why) {
+  *why = StatusMemberNotFound;
   if (!type.empty()) return L().FindMember(library, type, name);
-  for (const char* t : {"DATA", "VIEW"})
-    if (Member* m = L().FindMember(library, t, name)) return m;
-  return nullptr;
+  Member* data = L().FindMember(library, "DATA", name);
+  Member* view = L().FindMember(library, "VIEW", name);
+  if (data && view) {
+    S().NameInStatus(StatusMemberAmbiguous, {library.libref + "." + name, "DATA, VIEW"});
+    *why = StatusMemberAmbiguous;
+    return nullptr;
+  }
+  return data ? data : view;
 }
 
 Member* MemberOf(const HostTable& t) {
@@ -163,8 +170,9 @@ Status TableOpen(void** table, MemberOpenRequest* request) {
   }
   Library* library = L().Find(libref);
   if (!library) return StatusLibraryNotAssigned;
-  Member* m = FindTable(*library, type, name);
-  if (!m) return StatusMemberNotFound;
+  Status why = 0;
+  Member* m = FindTable(*library, type, name, &why);
+  if (!m) return why;
   if (!m->Unreadable().empty()) return StatusMemberUnreadable;
   if (kind == OpenKind::Update) {
     if (!library->writable) return StatusLibraryReadOnly;

@@ -121,7 +121,10 @@ std::unique_ptr<ExplorerNodes::Node> ExplorerNodes::Make(uint32_t kind, std::str
   auto n = std::make_unique<Node>();
   n->name = std::move(name);
   n->libref = Upper(libref);
-  n->member = Upper(member);
+  // A catalog or data set as its library keys it: where names keep their case, `Q1` and
+  // `q1` are two nodes of two members.
+  Library* lib = n->libref.empty() ? nullptr : sim_.area<Libraries>().Find(n->libref);
+  n->member = lib ? Libraries::NameKey(*lib, member) : Upper(member);
   std::memset(n->object.libref, ' ', sizeof n->object.libref);
   std::memcpy(n->object.libref, n->libref.data(), std::min<size_t>(n->libref.size(), 8));
   if (kind == NodeKindCatalog || kind == HostNodeKindDataSet) {
@@ -138,8 +141,7 @@ std::unique_ptr<ExplorerNodes::Node> ExplorerNodes::Make(uint32_t kind, std::str
   n->data.entry = &n->entry;
   n->data.kind = kind;
   n->data.loaded = 1;
-  if (Library* lib = n->libref.empty() ? nullptr : sim_.area<Libraries>().Find(n->libref))
-    n->data.protection = lib->writable ? 0 : 1;
+  if (lib) n->data.protection = lib->writable ? 0 : 1;
   return n;
 }
 
@@ -584,7 +586,7 @@ void ExplorerNodes::MemberChanged(const Library& library, std::string_view type,
         decltype(n->changed)().swap(n->changed);
       }
     } else if ((kind == NodeKindCatalog && type == "CATALOG") || (kind == HostNodeKindDataSet && type == "DATA")) {
-      n->relist = n->relist || SameIgnoringCase(n->member, name);
+      n->relist = n->relist || n->member == Libraries::NameKey(library, name);
     }
     pending_ = true;
   }
@@ -598,7 +600,7 @@ void ExplorerNodes::MemberChanged(const Library& library, std::string_view type,
 
 void ExplorerNodes::EntriesChanged(const Library& library, std::string_view catalog) {
   for (Node* n : filled_)
-    if (n->listed == &library && n->data.kind == NodeKindCatalog && SameIgnoringCase(n->member, catalog)) {
+    if (n->listed == &library && n->data.kind == NodeKindCatalog && n->member == Libraries::NameKey(library, catalog)) {
       n->relist = true;
       pending_ = true;
     }
@@ -771,13 +773,14 @@ void ExplorerNodes::FollowChildren(ControlHandle* control, Node& n) {
   const NodeData* self = &n.data;
   for (const std::string& name : names) {
     const std::string upper = Upper(name);
+    const std::string key = libraries ? upper : Libraries::NameKey(*library, name);
     Node* child = nullptr;
     for (NodeRecord* r = n.record.firstChild; r && !child; r = r->next) {
       auto it = nodes_.find(r->nodeData);
       if (it == nodes_.end()) continue;
       Node& c = *it->second;
       if (libraries ? c.data.kind == NodeKindLibrary && c.libref == upper
-                    : c.data.kind == NodeKindCatalog && c.member == upper)
+                    : c.data.kind == NodeKindCatalog && c.member == key)
         child = &c;
     }
     const bool there = libraries ? libs.Find(upper) != nullptr : libs.FindMember(*library, "CATALOG", name) != nullptr;

@@ -367,7 +367,11 @@ int32_t Frames::MessageBox(std::vector<std::string> lines, std::string title, in
   // Open while the user is asked for the answer: a runner step meanwhile can draw it.
   boxes_.push_back(OpenBox{std::move(heading), std::move(lines), title, buttons.answers});
   User* user = sim_.user();
-  std::optional<Reply> reply = user ? user->Answer(title) : std::nullopt;
+  std::optional<Reply> reply;
+  {
+    const Sim::Asking asking(sim_);
+    reply = user ? user->Answer(title) : std::nullopt;
+  }
   boxes_.pop_back();
   if (reply) {
     int32_t wanted = reply->numbers.empty() ? AnswerCode(reply->texts.empty() ? "" : reply->texts[0])

@@ -13,7 +13,7 @@ zolhost, module = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 failures = []
 
 
-def check(name, args, code, out=(), err=(), one_line=False, script=None, setup=None, once=()):
+def check(name, args, code, out=(), err=(), one_line=False, script=None, setup=None, once=(), absent=()):
     with tempfile.TemporaryDirectory() as home:
         if setup:
             setup(home)
@@ -36,6 +36,9 @@ def check(name, args, code, out=(), err=(), one_line=False, script=None, setup=N
         for want in err:
             if want not in run.stderr:
                 problems.append("not on standard error: " + want)
+        for unwanted in absent:
+            if unwanted in run.stdout:
+                problems.append("printed: " + unwanted)
         for want in once:
             if run.stderr.count(want) != 1:
                 problems.append("not said once on standard error: " + want)
@@ -74,6 +77,17 @@ check("a sibling the host has not", ["--without", "ZOLNONE"], 2, err=["the host 
       one_line=True)
 check("a module named by its file name alone", ["--module", "mymodule.so"], 0, out=["version: release"],
       script="version\n")
+check("steps piped into standard input stop at the first that nothing takes, as a script does",
+      ["--module", module], 5, err=["zolhost: <stdin>:1: no message box waits for an answer"],
+      absent=["version: release"], script="answer ok\nversion\n")
+check("New Library takes a folder whose name begins with ( only with its path before it, and says so",
+      ["--module", module], 0,
+      out=['A folder whose name begins with "(" is written with its path before it, as in ./(2024) reports.',
+           '[library] RPT assigned to "./(2024) reports" with engine BASE'],
+      setup=lambda home: os.makedirs(os.path.join(home, "(2024) reports")),
+      script='frame "Members" 24 80\ncontrol 0x2003 8220=1 8238=1 8204="Choose a member"\npress button#2\n'
+             'type "RPT" in entry#1\ntype "(2024) reports" in entry#2\npress "OK"\nanswer ok\n'
+             'type "./(2024) reports" in entry#2\npress "OK"\n')
 check("~ is the home folder", ["--module", module], 0, out=["Contents of '{home}/notes'"],
       script='submit "EXPROOT DIR=~/notes"\nshow\nclose\n')
 check("help lists the routines and says what coded values mean", ["--module", module], 0,

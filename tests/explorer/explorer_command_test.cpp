@@ -336,6 +336,36 @@ TEST_F(ExplorerCommandTest, SelectAndOpenItemReachTheirWorkers) {
   ControlDestroy(list);
 }
 
+// A pattern quoted whole for the command line is still the pattern language's: a ',' or
+// ';' there is refused, saying where the pattern stops; in quotes inside the pattern it
+// matches itself.
+TEST_F(ExplorerCommandTest, APatternTheEngineCannotReadIsRefusedSayingWhere) {
+  TextItem a[] = {{7, 0, "a,b.txt"}}, b[] = {{7, 0, "a;b.txt"}}, c[] = {{6, 0, "ab.txt"}};
+  ControlHandle* list = ViewList({"Name"}, {a, b, c});
+  ASSERT_NE(list, nullptr);
+  struct Case {
+    const char* command;
+    std::vector<int32_t> rows;
+    const char* message;
+  } cases[] = {
+      {"SELECT 'a,b.txt'", {}, "The pattern a,b.txt cannot be read (it stops at its character "},
+      {"SELECT 'a;b*'", {}, "The pattern a;b* cannot be read (it stops at its character 2)"},
+      {"SELECT \"'a,b'*\"", {1}, nullptr},
+      {"SELECT \"'a;b'.txt\"", {2}, nullptr},
+  };
+  for (const Case& k : cases) {
+    host().ClearTranscript();
+    EXPECT_EQ(Run(k.command), 0) << k.command;
+    EXPECT_EQ(HostListSelection(list), k.rows) << k.command;
+    if (k.message) {
+      EXPECT_TRUE(host().TranscriptHas("message", k.message)) << k.command;
+    } else {
+      EXPECT_TRUE(Transcript("message").empty()) << k.command;
+    }
+  }
+  ControlDestroy(list);
+}
+
 // COL is the column option only before an equals sign; any other word, one that begins
 // with COL too, is the pattern, the last one given.
 TEST_F(ExplorerCommandTest, ColIsTheOptionOnlyBeforeAnEqualsSign) {

@@ -175,6 +175,12 @@ TEST_F(ExplorerWindowTest, ValuesThatDoNotFitOrDoNotNameSomethingAreRefused) {
   Steps("answer ok");
   Open("LIB=NOLIB");
   EXPECT_TRUE(host().TranscriptHas("box", "The library NOLIB is not assigned."));
+  // Each refusal is told under the Explorer's title, never an empty one.
+  for (const std::string& box : Transcript("box")) {
+    if (box.find(" -> ") == std::string::npos) {
+      EXPECT_EQ(box.rfind("\"Explorer\" stop OK: ", 0), 0u) << box;
+    }
+  }
 }
 
 TEST_F(ExplorerWindowTest, TheNumberIsTheFirstFreeSlot) {

@@ -73,11 +73,14 @@ TEST_F(SelectOpenTest, SelectWithoutTheColumnOrAMatchKeepsTheSelection) {
   EXPECT_EQ(zolzu2::SelectMatchingRows(frame(), list_, "abc", 2), zolzu2::StatusNoRows);
   EXPECT_EQ(zolzu2::SelectMatchingRows(frame(), list_, "nothing*", 0), zolzu2::StatusNoRows);
   EXPECT_EQ(SelectedRows(), std::vector<int32_t>{2});
-  // A pattern that does not compile changes nothing and says nothing.
+  // A pattern that does not compile changes nothing, and says where it stops.
   EXPECT_NE(zolzu2::SelectMatchingRows(frame(), list_, "(abc", 0), 0);
   EXPECT_EQ(SelectedRows(), std::vector<int32_t>{2});
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"\"Explorer 1\": The list has no such column.",
-                                                  "\"Explorer 1\": No item matches the pattern."}));
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "\"Explorer 1\": The list has no such column.");
+  EXPECT_EQ(messages[1], "\"Explorer 1\": No item matches the pattern.");
+  EXPECT_EQ(messages[2].rfind("\"Explorer 1\": The pattern (abc cannot be read", 0), 0u);
   // The type column, by index.
   EXPECT_EQ(zolzu2::SelectMatchingRows(frame(), list_, "data", 1), 0);
   EXPECT_EQ(SelectedRows(), std::vector<int32_t>{1});

@@ -70,6 +70,41 @@ TEST_F(BrowseButtonsTest, AFolderPickNamesTheFavoriteUnderTheReplaceRule) {
   EXPECT_TRUE(host().TranscriptHas("dialog", "Browse for Folder from"));
 }
 
+// A path is taken whole or not at all: cut to its field it would name another file or
+// folder.  The name is only offered, so one too long for its field is cut, never inside
+// a character.
+TEST_F(BrowseButtonsTest, APathThatDoesNotFitItsFieldIsRefusedAndANameIsCutAtAWholeCharacter) {
+  const std::string folder = "/data/" + std::string(31, 'n') + "\xc3\xa9" + "tude";  // é across byte 32
+  const struct {
+    int32_t pathRoom;
+    const char* box;  // the refusal's answer step, or none: taken
+  } cases[] = {
+      {static_cast<int32_t>(folder.size()), nullptr},
+      {static_cast<int32_t>(folder.size()) - 1, "answer ok"},
+  };
+  for (const auto& c : cases) {
+    host().ClearTranscript();
+    Sim(path_).text = "";
+    Sim(path_).maxLength = c.pathRoom;
+    Sim(name_).text = "UNTITLED";
+    Sim(name_).maxLength = 32;
+    Sim(ok_).greyed = true;
+    Steps(std::string("choose \"") + folder + "\"" + (c.box ? std::string("\n") + c.box : ""));
+    EXPECT_EQ(Press(&zolzu2::BrowseFolderButton), 0);
+    if (c.box) {
+      EXPECT_EQ(Sim(path_).text, "");
+      EXPECT_EQ(Sim(name_).text, "UNTITLED");
+      EXPECT_TRUE(Sim(ok_).greyed);
+      EXPECT_TRUE(host().TranscriptHas("box", "The path " + folder + " is longer than the " +
+                                                  std::to_string(c.pathRoom) + " characters its field takes"));
+    } else {
+      EXPECT_EQ(Sim(path_).text, folder);
+      EXPECT_EQ(Sim(name_).text, std::string(31, 'n'));
+      EXPECT_FALSE(Sim(ok_).greyed);
+    }
+  }
+}
+
 TEST_F(BrowseButtonsTest, ACancelledDialogOrAClosedSelectorLeavesThePromptAsItWas) {
   Sim(name_).text = "mine";
   Steps("choose none\nclose\nclose");

@@ -47,6 +47,7 @@ Status FolderInitStandIn(ControlHandle* control, ControlAttribute* list, int32_t
   double msgcase = 0;
   HostGetOptionValue("MSGCASE", 7, 0, 0, OptionValueNumber, &msgcase, 0, zolzu2::Session());
   if (msgcase != 0) zolzu2::UpcaseInPlace(n.name.data(), static_cast<int32_t>(n.name.size()));
+  n.data.nameUpperCased = msgcase != 0 ? 1 : 0;
   const std::string key = TextOf(list[3]);
   n.data.kind = NodeKindHostFolder;
   n.data.ownsRoot = 1;

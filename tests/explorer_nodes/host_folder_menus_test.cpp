@@ -576,18 +576,26 @@ TEST_F(HostFolderDialogsTest, AddFavoriteAsksForAFreeNameAndTakesTheNextFreeKey)
 // stored name would never be found again by the node's name.
 TEST_F(HostFolderDialogsTest, AFavoritesNameKeepsAtMostThirtyTwoCharacters) {
   const std::string forty(40, 'n');
+  // A name whose 32nd byte is inside a character: cut before it, never into it.
+  const std::string accented = std::string(31, 'a') + "\xc3\xa9tude";
   Folder("alpha");
   Folder(forty);
+  Folder(accented);
   NodeRecord* root = Root();
   WriteFavorite(0, "alpha");
   WriteFavorite(1, "beta");
   SelectRows({forty});
   ListPick(root, "pick \"Add to Favorite Folders...\"");
   EXPECT_EQ(FavoriteValue("EXPLORER2", "Name"), forty.substr(0, 32));
+  SelectRows({accented});
+  ListPick(root, "pick \"Add to Favorite Folders...\"");
+  EXPECT_EQ(FavoriteValue("EXPLORER3", "Name"), std::string(31, 'a'));
+  // A name typed longer than the field is not taken; one that fits is.
   SelectRows({"alpha"});
   ListPick(root, "pick \"Add to Favorite Folders...\"\nanswer ok\ntype \"" + std::string(40, 't') +
-                     "\" in entry#1\npress \"OK\"");
-  EXPECT_EQ(FavoriteValue("EXPLORER3", "Name"), std::string(32, 't'));
+                     "\" in entry#1\ntype \"" + std::string(32, 't') + "\" in entry#1\npress \"OK\"");
+  EXPECT_EQ(FavoriteValue("EXPLORER4", "Name"), std::string(32, 't'));
+  EXPECT_TRUE(host().TranscriptHas("event", "takes at most 32 bytes, not 40: nothing typed"));
 }
 
 TEST_F(HostFolderDialogsTest, AddFavoriteWithEveryKeyTakenTellsAndPostsNothing) {

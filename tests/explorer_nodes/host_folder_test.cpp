@@ -130,6 +130,35 @@ TEST_F(HostFolderTest, ListingCountsAndSortsTheRows) {
   EXPECT_EQ(View().columns.size(), 5u);
 }
 
+// A folder that cannot be listed says why in place of "0 files, 0 folders": nothing at
+// its path, a file or a link there (a link is never followed, as a favourite or a
+// window's top node on one shows), or the host's own word for another failure.
+TEST_F(HostFolderTest, AFolderThatCannotBeListedSaysWhy) {
+  dir_.Folder("real");
+  dir_.File("real/inside.txt");
+  dir_.File("plain.txt");
+  dir_.Link("link", dir_ / "real");
+  const std::string notAFolder = " cannot be listed: it is not a folder (a link to one is never followed).";
+  const struct {
+    std::string path, said;
+  } cases[] = {
+      {dir_ / "missing", " cannot be listed: there is nothing at that path."},
+      {dir_ / "link", notAFolder},
+      {dir_ / "plain.txt", notAFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Select(Root(c.path, c.path));
+    EXPECT_EQ(StatusText(), c.path + c.said);
+    EXPECT_TRUE(RowNames().empty());
+  }
+  host().area<sim::Files>().FailPath(dir_ / "real", sim::FileOp::List, EACCES);
+  Select(Root("Real", dir_ / "real"));
+  EXPECT_EQ(StatusText(), dir_ / "real" + " cannot be listed: ERROR: Access to the path was denied.");
+  Select(Root("Top", dir_.Path()));
+  EXPECT_EQ(StatusText(), "2 files, 1 folders");
+}
+
 TEST_F(HostFolderTest, TheListSortsSizesAsNumbersThroughTheConverter) {
   dir_.File("a.txt", std::string(10, 'x'));
   dir_.File("b.txt", std::string(2, 'x'));

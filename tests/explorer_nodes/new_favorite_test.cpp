@@ -111,11 +111,13 @@ TEST_F(NewFavoriteTest, DuplicateNamesAskAndOnlyOkAsksAgain) {
   }
 }
 
-TEST_F(NewFavoriteTest, TheFolderIsStoredWithoutLeadingBlanksAndRefusedWhenNoFolder) {
-  const std::string folder = Folder("alpha");
-  Answer("Trimmed", "   " + folder);
+// The folder is kept as typed, every byte: "alpha " beside "alpha" is its own folder, and
+// blanks before a path make another path, refused when no folder is there.
+TEST_F(NewFavoriteTest, TheFolderIsStoredEveryByteAndRefusedWhenNoFolder) {
+  const std::string folder = Folder("alpha"), twin = Folder("alpha ");
+  Answer("Twin", twin);
   ASSERT_EQ(NewFavorite(), 0);
-  EXPECT_EQ(Values("EXPLORER0")["Path"], folder);
+  EXPECT_EQ(Values("EXPLORER0")["Path"], twin);
 
   // A folder typed relative to the current folder is kept as the host spells it: in full,
   // so that the upkeep, which compares full paths, finds it.
@@ -125,17 +127,22 @@ TEST_F(NewFavoriteTest, TheFolderIsStoredWithoutLeadingBlanksAndRefusedWhenNoFol
   EXPECT_EQ(Values("EXPLORER1")["Path"], folder);
   host().area<sim::Files>().SetCurrentFolder("");
 
-  Answer("Missing", folder + "/nowhere");
-  Steps("answer ok");
-  EXPECT_EQ(NewFavorite(), StatusFailed);
-  EXPECT_TRUE(host().TranscriptHas("box", "is not a folder"));
-  EXPECT_TRUE(Values("EXPLORER2").empty());
+  for (const std::string& missing : {folder + "/nowhere", "   " + folder}) {
+    Answer("Missing", missing);
+    Steps("answer ok");
+    EXPECT_EQ(NewFavorite(), StatusFailed);
+    EXPECT_TRUE(host().TranscriptHas("box", "'" + missing + "' is not a folder"));
+    EXPECT_TRUE(Values("EXPLORER2").empty());
+  }
 
-  // Cancelled, or a name of blanks: nothing.
+  // Cancelled: nothing.  A name of blanks is no name: OK stays unavailable and the prompt
+  // waits, rather than closing with nothing made and nothing said.
   Steps("press \"Cancel\"");
   EXPECT_EQ(NewFavorite(), StatusFailed);
   Answer("   ", folder);
+  Steps("press \"Cancel\"");
   EXPECT_EQ(NewFavorite(), StatusFailed);
+  EXPECT_TRUE(host().TranscriptHas("event", "press ignored (greyed)"));
   EXPECT_TRUE(Values("EXPLORER2").empty());
 }
 

@@ -205,6 +205,33 @@ TEST_F(DeleteSelectionsTest, EntriesGoToTheEntryDelete) {
   EXPECT_EQ(line_, "Deleting MYLIB.MYCAT.TWO.GRSEG ...");
 }
 
+// DELETE in a library that takes no changes is refused before its question, naming the
+// library, or the catalog for its entries: nothing is asked, nothing deleted.
+TEST_F(DeleteSelectionsTest, AReadOnlyLibraryIsRefusedBeforeTheQuestion) {
+  Library({"A"});
+  libs().Find("MYLIB")->writable = false;
+  MemberRows({"A"}, {1});
+  Steps("answer ok");
+  EXPECT_EQ(Delete(&node_), 0);
+  EXPECT_TRUE(HasMember("A"));
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("stop OK: \"The library MYLIB is read-only.\""), std::string::npos) << boxes[0];
+  node_.kind = NodeKindCatalog;
+  entry_.libref = "MYLIB   ";
+  object_.catalogLength = 5;
+  std::memcpy(object_.catalog, "MYCAT", 5);
+  ClearRows();
+  Rows({{"ONE", "", "FORMAT", ""}});
+  Select({1});
+  Steps("answer ok");
+  EXPECT_EQ(Delete(&node_), 0);
+  EXPECT_TRUE(entryDeletes_.empty());
+  boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("stop OK: \"The catalog MYLIB.MYCAT is read-only.\""), std::string::npos) << boxes[0];
+}
+
 // A library listed as MYLIB: asked as Mylib, its libref de-assigned and only then its
 // stored definition removed.  A library the host keeps assigned (a catalog of it open)
 // is reported and keeps its definition, so that the next session still has it.  A name

@@ -83,6 +83,12 @@ class ExplorerSceneTest : public HostFilesTest {
     ControlMethods(list_, ListAddRows, add, 3);
   }
   void ClearRows() { ControlMethods(list_, ListClearRows, nullptr, 0); }
+  // Whether MSGCASE is on now, as a node made now reads it.
+  static bool MessageCaseOn() {
+    double msgcase = 0;
+    HostGetOptionValue("MSGCASE", 7, 0, 0, OptionValueNumber, &msgcase, 0, zolzu2::Session());
+    return msgcase != 0;
+  }
   // Rows of the favourites list (Name, Path), each with the node of its favourite as the
   // favourites node lists it, selected all.
   struct FavoriteRow {
@@ -100,6 +106,7 @@ class ExplorerSceneTest : public HostFilesTest {
       n.entry.pathLength = static_cast<int32_t>(n.path.size());
       n.data.entry = &n.entry;
       n.data.kind = NodeKindHostFolder;
+      n.data.nameUpperCased = MessageCaseOn() ? 1 : 0;
       n.extension.nodeData = reinterpret_cast<uintptr_t>(&n.data);
       n.extension.nodeKind = NodeKindHostFolder;
       nodes.push_back(&n.extension);

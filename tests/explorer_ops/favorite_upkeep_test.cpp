@@ -45,6 +45,7 @@ class FavoriteUpkeepTest : public zoltest::ExplorerSceneTest {
     entry_.path = path_.c_str();
     entry_.pathLength = static_cast<int32_t>(path_.size());
     node_.entry = &entry_;
+    node_.nameUpperCased = MessageCaseOn() ? 1 : 0;
     return &node_;
   }
   PathRecord Shown(const std::string& name) {
@@ -147,13 +148,15 @@ TEST_F(FavoriteUpkeepTest, RenameAFavorite) {
 // A node whose key no longer holds the favourite it shows (the key deleted in the registry
 // editor, its number given to another favourite since, or the favourite changed under it) is
 // refused, saying why, by the node's Delete and Rename alike: nothing is asked, written or
-// announced.  Under MSGCASE a node shows its Name upper-cased and is still that favourite.
+// announced.  Under MSGCASE a node shows its Name upper-cased and is still that favourite,
+// also once MSGCASE is switched off.
 TEST_F(FavoriteUpkeepTest, ANodeWhoseKeyHoldsAnotherFavoriteIsRefused) {
   struct Case {
     const char* what;
     std::string key, shown, path;
     bool msgcase = false;
     bool refused = true;
+    bool switchedOff = false;  // MSGCASE switched off once the node was made
   } cases[] = {
       {"another Name", "EXPLORER3", "Mine", "/data/old"},
       {"another folder", "EXPLORER3", "Old", "/data/new"},
@@ -161,6 +164,7 @@ TEST_F(FavoriteUpkeepTest, ANodeWhoseKeyHoldsAnotherFavoriteIsRefused) {
       {"no key", "EXPLORER7", "Gone", "/data"},
       {"the Name differs only in case", "EXPLORER3", "OLD", "/data/old"},
       {"the Name upper-cased under MSGCASE", "EXPLORER3", "OLD", "/data/old", true, false},
+      {"the Name upper-cased under MSGCASE, switched off since", "EXPLORER3", "OLD", "/data/old", true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,13 +173,13 @@ TEST_F(FavoriteUpkeepTest, ANodeWhoseKeyHoldsAnotherFavoriteIsRefused) {
     const std::string refusal = "is no longer the favorite folder that its key " + c.key + " holds";
     const size_t seen = BoxesWith(refusal);
     PathRecord name = Shown(c.shown);
+    zolzu2::HostFolderNodeData* node = Node(c.key, c.path);
+    if (c.switchedOff) host().area<sim::TextArea>().SetOption("MSGCASE", "0");
     // Refused: one box each.  Accepted: the question cancelled, the prompt too.
     Steps(c.refused ? "answer ok" : "answer cancel");
-    EXPECT_EQ(zolzu2::FolderRegistryMarkDeleted(Node(c.key, c.path), &name, frame()),
-              c.refused ? StatusFavoriteChanged : 0);
+    EXPECT_EQ(zolzu2::FolderRegistryMarkDeleted(node, &name, frame()), c.refused ? StatusFavoriteChanged : 0);
     Steps(c.refused ? "answer ok" : "press \"Cancel\"");
-    EXPECT_EQ(zolzu2::FavoriteFolderRename(Node(c.key, c.path), &name, frame()),
-              c.refused ? StatusFavoriteChanged : StatusCancelled);
+    EXPECT_EQ(zolzu2::FavoriteFolderRename(node, &name, frame()), c.refused ? StatusFavoriteChanged : StatusCancelled);
     EXPECT_EQ(Favorites(), before);
     EXPECT_TRUE(FavoriteNotices().empty());
     EXPECT_EQ(BoxesWith(refusal) - seen, c.refused ? 2u : 0u);

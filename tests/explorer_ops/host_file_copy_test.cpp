@@ -105,8 +105,6 @@ TEST_F(HostFileCopyTest, RefusalsTouchNothing) {
       {"into its own folder", [&] { return CopyToFolder(file, in, 1, true); }, "ok", {itself}, StatusCancelled},
       {"into its own folder, no window", [&] { return CopyToFolder(file, in, 1, false); }, nullptr, {},
        StatusFailed},
-      {"differing by trailing blanks", [&] { return CopyAs(file + "  ", in, "f", true); }, "ok", {itself},
-       StatusCancelled},
       {"through a folder linking to its own",
        [&] { return CopyToFolder(file, linked, 1, true); },
        "ok",
@@ -139,6 +137,16 @@ TEST_F(HostFileCopyTest, RefusalsTouchNothing) {
     EXPECT_EQ(Tree(dir_.Path()), before);
     EXPECT_TRUE(Notices().empty());
   }
+}
+
+// A path is every byte: "f " beside "f" is another file, never f itself, so its copy
+// onto f is the replace question for f, and it stays whole.
+TEST_F(HostFileCopyTest, AFileAlikeButForBlanksIsAnother) {
+  const std::string in = dir_.Folder("in"), file = dir_.File("in/f", "mine"), twin = dir_.File("in/f ", "twin");
+  Steps("answer ok");
+  EXPECT_EQ(CopyAs(twin, in, "f", true), 0);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Replaced(kAsk, file)});
+  EXPECT_EQ(Tree(in), (std::map<std::string, std::string>{{"f", "file:twin"}, {"f ", "file:twin"}}));
 }
 
 // A copy that fails after the user's OK leaves the old target as it was, and no

@@ -88,7 +88,8 @@ TEST_F(HostFileRenameTest, OntoWhatExists) {
 TEST_F(HostFileRenameTest, NamesThatWouldMoveTheFileAreRefused) {
   dir_.Folder("top/sub");
   const std::string file = dir_.File("top/sub/f.txt");
-  const std::string tooLong(300, 'n');
+  // The longest name the field takes: too long beside the folder's path.
+  const std::string tooLong(255, 'n');
   for (const std::string& name : {std::string("../x"), std::string("a/b"), std::string("."), std::string(".."),
                                   tooLong}) {
     SCOPED_TRACE(name.substr(0, 8));

@@ -1,8 +1,13 @@
 // Host files and folders dropped on a folder node, a folder row (routine 106) and a
 // favourite folder: copied or moved into the folder, a move removing its source only
 // after a complete copy, never into the source itself.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +170,114 @@ TEST_F(HostFileWorkersTest, CancelInTheFirstFolderQuestionLeavesTheOthersUntouch
     EXPECT_EQ(TempFolder::Read(dir_ / (std::string("src/") + n + "/f")), n);
     EXPECT_TRUE(Tree(dir_ / (std::string("dst/") + n)).empty());
   }
+}
+
+// A folder replaced by a link since it was shown is no folder to drop into, whichever
+// worker it reaches: nothing is written through the link, and a move keeps its sources.
+TEST_F(HostFileWorkersTest, AFolderReplacedByALinkIsRefusedAsAPasteRefusesIt) {
+  const std::string outside = dir_.Folder("outside");
+  const std::string file = dir_.File("src/f", "f"), folder = dir_.Folder("src/a");
+  dir_.File("src/a/g", "g");
+  const std::string link = dir_.Link("shown", outside);
+  const auto sources = Tree(dir_ / "src");
+  for (Worker w : kWorkers) {
+    SCOPED_TRACE(Name(w));
+    Steps("answer ok");
+    // The refusal ends the drop: the folder after the file is not tried either.
+    EXPECT_EQ(DropOn(w, link, {file, folder}, DropMove), StatusFailed);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"\"Explorer\" stop OK: \"" + link +
+                                                " is not a folder: nothing can be pasted into it.\""});
+    EXPECT_TRUE(Tree(outside).empty());
+    EXPECT_EQ(Tree(dir_ / "src"), sources);
+  }
+  EXPECT_TRUE(Notices().empty());
+}
+
+// The permission bits of what a copy or a move makes, on disk: a file and a folder keep
+// their own, but never the set-user-ID or set-group-ID bits; a folder merged into keeps
+// its own; a folder holding two names of one file moves whole.
+TEST_F(HostFileWorkersTest, ACopyGivesNoOneMoreThanItsSource) {
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  struct Case {
+    const char* name;
+    int64_t operation;
+    // Makes the source in `src` (a folder of the test's own) and answers what is dropped.
+    std::function<std::string(const std::string& src)> make;
+    std::vector<std::pair<const char*, int>> modes;  // below the target folder
+  };
+  const auto file = [](mode_t m) {
+    return [m](const std::string& src) {
+      const std::string p = src + "/prog";
+      std::ofstream(p) << "#!/bin/sh\n";
+      ::chmod(p.c_str(), m);
+      return p;
+    };
+  };
+  const auto tree = [](mode_t top, mode_t sub, mode_t leaf) {
+    return [=](const std::string& src) {
+      const std::string t = src + "/tree";
+      std::filesystem::create_directories(t + "/sub");
+      std::ofstream(t + "/sub/f") << "f";
+      ::chmod((t + "/sub/f").c_str(), leaf);
+      ::chmod((t + "/sub").c_str(), sub);
+      ::chmod(t.c_str(), top);
+      return t;
+    };
+  };
+  const Case cases[] = {
+      {"a set-ID program copied", DropCopy, file(06755), {{"prog", 0755}}},
+      {"a set-ID program moved", DropMove, file(06755), {{"prog", 0755}}},
+      {"a set-group-ID file", DropCopy, file(02750), {{"prog", 0750}}},
+      {"a private folder", DropCopy, tree(0700, 0700, 0600), {{"tree", 0700}, {"tree/sub", 0700}, {"tree/sub/f", 0600}}},
+      {"a private folder in an open one", DropMove, tree(0755, 0700, 0644),
+       {{"tree", 0755}, {"tree/sub", 0700}, {"tree/sub/f", 0644}}},
+      {"a set-group-ID folder", DropCopy, tree(02770, 02750, 0640),
+       {{"tree", 0770}, {"tree/sub", 0750}, {"tree/sub/f", 0640}}},
+      {"a folder no one may write to", DropCopy, tree(0555, 0555, 0444),
+       {{"tree", 0555}, {"tree/sub", 0555}, {"tree/sub/f", 0444}}},
+      {"a folder with two names of one file", DropMove,
+       [](const std::string& src) {
+         const std::string t = src + "/tree";
+         std::filesystem::create_directories(t + "/sub");
+         std::ofstream(t + "/one") << "linked";
+         std::filesystem::create_hard_link(t + "/one", t + "/sub/two");
+         std::filesystem::create_hard_link(t + "/one", t + "/three");
+         return t;
+       },
+       {{"tree/one", 0644}, {"tree/sub/two", 0644}, {"tree/three", 0644}}},
+  };
+  const mode_t mask = ::umask(022);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = "p" + std::to_string(++n);
+    const std::string src = dir_.Folder(home + "/src"), target = dir_.Folder(home + "/dst");
+    const std::string source = c.make(src);
+    const auto before = Tree(source.substr(0, source.find_last_of('/')));
+    EXPECT_EQ(DropOn(Worker::Node, target, {source}, c.operation), 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    for (const auto& [path, bits] : c.modes) EXPECT_EQ(mode(target + "/" + path), bits) << path;
+    if (c.operation == DropMove) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(source)));
+    } else {
+      EXPECT_EQ(Tree(src), before);
+    }
+    Notices();
+  }
+  // A folder merged into keeps its own bits.
+  const std::string merged = dir_.Folder("m/dst/tree"), src = dir_.Folder("m/src");
+  ::chmod(merged.c_str(), 0750);
+  tree(0700, 0700, 0600)(src);
+  Steps("answer yes");
+  EXPECT_EQ(DropOn(Worker::Node, dir_ / "m/dst", {src + "/tree"}, DropCopy), 0);
+  EXPECT_EQ(mode(merged), 0750);
+  EXPECT_EQ(mode(merged + "/sub"), 0700);
+  Boxes();
+  Notices();
+  ::umask(mask);
 }
 
 TEST_F(HostFileWorkersTest, ADropThatCannotBeReadIsRefused) {

@@ -475,6 +475,8 @@ TEST_F(MemberOpsTest, TheReplaceQuestionNamesTheTargetInMessageCase) {
   sim::Member* made = nullptr;
   ASSERT_EQ(libs().CreateCatalog(*libs().Find("CASED"), "Cat", &made), 0);
   ASSERT_EQ(libs().CreateCatalog(*libs().Find("CASED"), "oLdcat", &made), 0);
+  ASSERT_EQ(libs().CreateCatalog(*libs().Find("PLAIN"), "CAT", &made), 0);
+  ASSERT_EQ(libs().CreateCatalog(*libs().Find("PLAIN"), "OLDCAT", &made), 0);
   const struct {
     int routine;
     const char* libref;
@@ -488,7 +490,9 @@ TEST_F(MemberOpsTest, TheReplaceQuestionNamesTheTargetInMessageCase) {
       {61, "PLAIN   ", "src", "old", "0", ".Old exists already"},
       {60, "CASED   ", "Src", "oLd", "0", ".oLd exists already"},
       {61, "CASED   ", "Src", "oLd", "1", ".oLd exists already"},
-      {59, "CASED   ", "Cat", "oLdcat", "0", ".Oldcat exists already"},
+      {59, "PLAIN   ", "cat", "oldcat", "0", ".Oldcat exists already"},
+      // Re-cased, a catalog's name would be another's where names keep their case.
+      {59, "CASED   ", "Cat", "oLdcat", "1", ".oLdcat exists already"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.routine) + " " + c.libref + c.target + " MSGCASE " + c.msgcase);

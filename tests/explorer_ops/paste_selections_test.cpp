@@ -281,12 +281,14 @@ TEST_F(PasteTest, OneAnswerCarriesThroughTheRun) {
 
 TEST_F(PasteTest, AShortNamedEntryIsProposedWithinEightCharacters) {
   Buffer(NodeKindCatalog, {Entry("WORK", "MYCAT", "PLOT", "GRSEG"), Entry("WORK", "MYCAT", "NOTES", "SOURCE")});
-  Steps("type \"plotnumber2\"\npress \"OK\"\ntype \"notes_and_more\"\npress \"OK\"");
+  // The field takes 8 characters for the short-named type: a longer name is not taken.
+  Steps("type \"plotnumber2\"\ntype \"plotnumb\"\npress \"OK\"\ntype \"notes_and_more\"\npress \"OK\"");
   Paste(&catalog_);
   EXPECT_EQ(log_.calls, (std::vector<std::string>{
                             "62 Work    .mycat.plot GRSEG    -> WORK    .MYCAT.plotnumb 1",
                             "62 Work    .mycat.notes SOURCE   -> WORK    .MYCAT.notes_and_more 1",
                         }));
+  EXPECT_TRUE(host().TranscriptHas("event", "takes at most 8 bytes, not 11: nothing typed"));
 }
 
 TEST_F(PasteTest, AnEmptyNameOrANameOverItsFieldIsNeverCopied) {
@@ -461,9 +463,10 @@ TEST_F(PasteTest, ADuplicatedDevEntryKeepsToEightCharacters) {
   catalogEntry_.libref = "WORK    ";
   Rows({{"screen", "", "DEV", "", ""}});
   Select({1});
-  Steps("type \"screen_number_two\"\npress \"OK\"");
+  Steps("type \"screen_number_two\"\ntype \"screen_n\"\npress \"OK\"");
   Duplicate(&catalog_);
   EXPECT_EQ(log_.calls, std::vector<std::string>{"62 WORK    .MYCAT.screen DEV      -> WORK    .MYCAT.screen_n null"});
+  EXPECT_TRUE(host().TranscriptHas("event", "takes at most 8 bytes, not 17: nothing typed"));
 }
 
 TEST_F(PasteTest, DuplicateRefusesWhatItCannotName) {

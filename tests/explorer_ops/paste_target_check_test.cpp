@@ -25,7 +25,7 @@ TEST_F(PasteTargetTest, TargetInsideSourceIsRefused) {
       {d, d + "/x/y", true},
       {d, s + "/database", false},
       {d, dir_ / "t/data/x", false},
-      {d + "   ", d, true},
+      {d + "   ", d, false},  // a path is every byte: another folder
       {d, d + "/", true},
       {d, d + "/x/..", true},
       {d, s + "/database/../data/x", true},

@@ -746,8 +746,12 @@ TEST_F(TypeEditorTest, AddModeStoresTheNameButNotTheDescription) {
     return std::any_of(t.subkeys.begin(), t.subkeys.end(), holds);
   };
   EXPECT_FALSE(holds(tree));
-  // The new name is an 8-byte type and a registry key: the field takes no more.
-  ASSERT_EQ(Run(zolzu2::PageFiles, 1, "", 662, "type \"MARKDOWNS\" in entry#1", "enter in entry#2"), 0);
+  // The new name is an 8-byte type and a registry key: the field takes no more, and a
+  // longer name is not taken at all, never cut to another type.
+  ASSERT_EQ(Run(zolzu2::PageFiles, 1, "", 662, "type \"MARKDOWNS\" in entry#1\ntype \"MARKDOWN\" in entry#1",
+                "enter in entry#2"),
+            0);
+  EXPECT_TRUE(host().TranscriptHas("event", "takes at most 8 bytes, not 9: nothing typed"));
   EXPECT_EQ(seen_.type, "MARKDOWN");
   EXPECT_EQ(std::string(type_), "MARKDOWN");
 }

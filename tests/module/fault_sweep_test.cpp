@@ -815,12 +815,13 @@ void CaseVariants(Drive& d) {
   }
 }
 
-// CASED.SALES renamed New, the chooser answered with the first of its case variants.
+// CASED.sales renamed New: Sales and SALES match it, neither exactly, and the chooser is
+// answered with the first.
 void RenameSales(Drive& d) {
   CaseVariants(d);
   d.steps("list 1");
   TestFrame window("Explorer");
-  const CountedName name{5, "SALES"};
+  const CountedName name{5, "sales"};
   CountedName renamed{3, "New"};
   d.Arm();
   CallRoutine<routine::RenameMember>(window.get(), "CASED   ", &name, "DATA    ", &renamed);
@@ -1742,7 +1743,7 @@ const Row kRows[] = {
      [](Drive& d) {
        CaseVariants(d);
        d.steps("list 1");
-       MemberRequest from = zolzu2::MakeMemberRequest("CASED   ", "SALES", 5, "DATA    ");
+       MemberRequest from = zolzu2::MakeMemberRequest("CASED   ", "sales", 5, "DATA    ");
        MemberRequest to = zolzu2::MakeMemberRequest("CASED   ", "New", 3, "DATA    ");
        d.Arm();
        CallRoutine<routine::MemberOpExecute>(&from, &to, nullptr, 0.0, MemberOperationDefault);
@@ -1753,7 +1754,7 @@ const Row kRows[] = {
      [](Drive& d) {
        CaseVariants(d);
        d.steps("list 2");
-       MemberRequest r = zolzu2::MakeMemberRequest("CASED   ", "SALES", 5, "DATA    ");
+       MemberRequest r = zolzu2::MakeMemberRequest("CASED   ", "sales", 5, "DATA    ");
        d.Arm();
        CallRoutine<routine::MemberOpDelete>(&r, nullptr, 0.0, MemberOperationDefault);
        d.Disarm();
@@ -1763,7 +1764,7 @@ const Row kRows[] = {
      [](Drive& d) {
        CaseVariants(d);
        d.steps("list 1");
-       MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("CASED   ", "SALES", 5, "DATA    ", TableOpenRead);
+       MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("CASED   ", "sales", 5, "DATA    ", TableOpenRead);
        void* table = nullptr;
        d.Arm();
        CallRoutine<routine::MemberOpData>(&table, &r);
@@ -1804,7 +1805,7 @@ const Row kRows[] = {
        CaseVariants(d);
        d.steps("list 1");
        TestFrame window("Explorer");
-       CountedName from{5, "SALES"};
+       CountedName from{5, "sales"};
        const CountedName to{1, "C"};
        d.Arm();
        CallRoutine<routine::CopyMembersOfType>(window.get(), "CASED   ", &from, "DATA    ", "WORK    ", &to, nullptr);
@@ -1816,7 +1817,7 @@ const Row kRows[] = {
        CaseVariants(d);
        d.steps("list 1");
        TestFrame window("Explorer");
-       const CountedName name{5, "SALES"};
+       const CountedName name{5, "sales"};
        int32_t state = 1;
        d.Arm();
        CallRoutine<routine::DeleteMember>(window.get(), "CASED   ", &name, "DATA    ", &state);

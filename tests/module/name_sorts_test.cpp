@@ -47,6 +47,20 @@ bool CollationLess(const std::string& a, const std::string& b) {
   return c < 0 || (c == 0 && a.size() < b.size());
 }
 
+// The arrays a collation sort is handed: the cells' pointers, and their input positions
+// beside them.
+struct CollationInput {
+  explicit CollationInput(const std::vector<std::string>& names)
+      : cells(NameCells(names)), positions(names.size()), wide(names.size()) {
+    for (auto& c : cells) pointers.push_back(&c);
+    std::iota(positions.begin(), positions.end(), 0);
+  }
+  std::vector<NameCell> cells;
+  std::vector<NameCell*> pointers;
+  std::vector<int32_t> positions;
+  std::vector<uint64_t> wide;
+};
+
 TEST_F(SortTest, NameListComparesBytesUnsignedAndCarriesBothArrays) {
   std::vector<std::string> names = {"B", "a", "A"};
   auto cells = NameCells(names);
@@ -162,27 +176,31 @@ TEST_F(SortTest, RecordSortPutsAShorterNameBeforeTheLongerOnesItBegins) {
 }
 
 TEST_F(SortTest, CollationSortsMatchAStableSortWithOrWithoutScratchMemory) {
-  std::vector<std::string> names = RandomNames(500, 5);
-  const std::vector<uint32_t> expected = StableOrder(names, CollationLess);
-  for (bool scratch : {true, false}) {
-    auto cells = NameCells(names);
-    std::vector<NameCell*> pointers;
-    for (auto& c : cells) pointers.push_back(&c);
-    std::vector<int32_t> positions(names.size());
-    std::iota(positions.begin(), positions.end(), 0);
-    std::vector<uint64_t> wide(names.size());
-    std::vector<uint16_t> narrow(names.size());
-    for (size_t i = 0; i < names.size(); ++i) wide[i] = i * 3, narrow[i] = static_cast<uint16_t>(i);
-    if (!scratch) host().FailService<sim::svc::HostAllocate>(1, 0);
-    ASSERT_EQ(CallRoutine<routine::SortNamesByCollation>(pointers.data(), positions.data(), wide.data(),
-                                                          narrow.data(), 500),
-              0);
-    EXPECT_EQ(host().TranscriptHas("fault-injected", "HostAllocate"), !scratch);
-    for (size_t k = 0; k < names.size(); ++k) {
-      ASSERT_EQ(static_cast<uint32_t>(positions[k]), expected[k]) << "scratch " << scratch << " at " << k;
-      ASSERT_EQ(pointers[k], &cells[expected[k]]);
-      ASSERT_EQ(wide[k], expected[k] * 3u);
-      ASSERT_EQ(narrow[k], expected[k]);
+  // Random names, and the same in order, in reverse, and in order but for their halves.
+  std::vector<std::string> random = RandomNames(500, 5), ordered = random;
+  std::stable_sort(ordered.begin(), ordered.end(), CollationLess);
+  std::vector<std::string> reversed(ordered.rbegin(), ordered.rend()), halves = ordered;
+  std::rotate(halves.begin(), halves.begin() + 250, halves.end());
+  for (const std::vector<std::string>* input : {&random, &ordered, &reversed, &halves}) {
+    for (bool scratch : {true, false}) {
+      const std::vector<std::string>& names = *input;
+      const std::vector<uint32_t> expected = StableOrder(names, CollationLess);
+      CollationInput in(names);
+      auto& [cells, pointers, positions, wide] = in;
+      std::vector<uint16_t> narrow(names.size());
+      for (size_t i = 0; i < names.size(); ++i) wide[i] = i * 3, narrow[i] = static_cast<uint16_t>(i);
+      host().ClearTranscript();
+      if (!scratch) host().FailService<sim::svc::HostAllocate>(1, 0);
+      ASSERT_EQ(CallRoutine<routine::SortNamesByCollation>(pointers.data(), positions.data(), wide.data(),
+                                                            narrow.data(), 500),
+                0);
+      EXPECT_EQ(host().TranscriptHas("fault-injected", "HostAllocate"), !scratch);
+      for (size_t k = 0; k < names.size(); ++k) {
+        ASSERT_EQ(static_cast<uint32_t>(positions[k]), expected[k]) << "scratch " << scratch << " at " << k;
+        ASSERT_EQ(pointers[k], &cells[expected[k]]);
+        ASSERT_EQ(wide[k], expected[k] * 3u);
+        ASSERT_EQ(narrow[k], expected[k]);
+      }
     }
   }
   // The u16 array may be left out.
@@ -201,12 +219,8 @@ TEST_F(SortTest, CollationSortsMatchAStableSortWithOrWithoutScratchMemory) {
 TEST_F(SortTest, AFailingCollationStillGivesAPermutation) {
   std::vector<std::string> names = RandomNames(64, 9);
   for (int nth = 1; nth <= 400; ++nth) {
-    auto cells = NameCells(names);
-    std::vector<NameCell*> pointers;
-    for (auto& c : cells) pointers.push_back(&c);
-    std::vector<int32_t> positions(names.size());
-    std::iota(positions.begin(), positions.end(), 0);
-    std::vector<uint64_t> wide(names.size());
+    CollationInput in(names);
+    auto& [cells, pointers, positions, wide] = in;
     host().FailService<sim::svc::HostCompareText>(nth);
     CallRoutine<routine::SortNamesByCollation>(pointers.data(), positions.data(), wide.data(), nullptr,
                                                static_cast<int32_t>(names.size()));

@@ -67,7 +67,10 @@ TEST_F(NewChooserTest, ACommandFormatThatDoesNotFitItsInsertsIsRefused) {
     Steps("press \"OK\"\nanswer ok");
     EXPECT_EQ(Choose(9), StatusCancelled);
     EXPECT_TRUE(TakeQueuedCommands().empty()) << format;
-    EXPECT_TRUE(host().TranscriptHas("box", "cannot be used")) << format;
+    // Under the chooser's own title.
+    EXPECT_TRUE(
+        host().TranscriptHas("box", "\"New Solution\" stop OK: \"The command of this New item cannot be used.\""))
+        << format;
   }
   EXPECT_TRUE(TakeFaults().empty());
 }

@@ -178,7 +178,7 @@ TEST_F(ValuePromptTest, ANegativeMaximumSelectsTheOtherFieldModeAndBoundsBySize)
     auto* pair = static_cast<const int32_t*>(a.pointer);
     mode.assign(pair, pair + a.value);
   });
-  Steps("type \"" + std::string(300, 'z') + "\"\npress \"OK\"");
+  Steps("type \"" + std::string(257, 'y') + "\"\ntype \"" + std::string(256, 'z') + "\"\npress \"OK\"");
   Result r = Ask("Value:", "", -256);
   EXPECT_EQ(mode, (std::vector<int32_t>{3, 3}));
   EXPECT_EQ(r.value, std::string(256, 'z'));
@@ -205,19 +205,22 @@ TEST_F(ValuePromptTest, EveryFailedStepTakesDownWhatWasMade) {
 
 // ---- the multi-line form ----
 
+// Every line of the value ends with its newline, the last one too, while a byte is left;
+// text after the last newline is kept as a line of its own.
 TEST_F(ValuePromptTest, MultiLineValuesAreSavedWhole) {
   struct Case {
     const char* initial;
+    const char* shown;
     const char* steps;
     int32_t maximum;
     const char* saved;
   } cases[] = {
-      {"a\nb", "press \"OK\"", 20, "a\nb"},
-      {"a\nb\n", "press \"OK\"", 20, "a\nb\n"},
-      {"", "type \"x\" \"y\"\npress \"OK\"", 20, "x\ny"},
-      {"", "type \"x\" \"y\" \"\"\npress \"OK\"", 20, "x\ny\n"},
-      {"", "type \"ab\" \"cd\"\npress \"OK\"", 3, "ab\n"},
-      {"", "type \"abcdef\"\npress \"OK\"", -4, "abcd"},
+      {"a\nb", "a\nb", "press \"OK\"", 20, "a\nb\n"},
+      {"a\nb\n", "a\nb", "press \"OK\"", 20, "a\nb\n"},
+      {"", "", "type \"x\" \"y\"\npress \"OK\"", 20, "x\ny\n"},
+      {"", "", "type \"x\" \"y\" \"\"\npress \"OK\"", 20, "x\ny\n\n"},
+      {"", "", "type \"ab\" \"cd\"\npress \"OK\"", 5, "ab\ncd"},  // no byte left for the last newline
+      {"", "", "type \"abcd\"\npress \"OK\"", -4, "abcd"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -225,7 +228,7 @@ TEST_F(ValuePromptTest, MultiLineValuesAreSavedWhole) {
     Steps(c.steps);
     Result r = Ask("Text:", c.initial, c.maximum, nullptr, true);
     EXPECT_EQ(r.status, 0) << c.initial;
-    EXPECT_EQ(shown, c.initial);
+    EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(r.value, c.saved) << c.steps;
   }
   EXPECT_EQ(GeometryOf("Prompt Box"), "8x38 at 0,0");
@@ -234,7 +237,7 @@ TEST_F(ValuePromptTest, MultiLineValuesAreSavedWhole) {
 TEST_F(ValuePromptTest, AnEmptyMultiLineValueStartsWithSaveGrey) {
   Steps("press \"OK\"\ntype \"t\"\npress \"OK\"");
   Result r = Ask("Text:", "", 20, nullptr, true);
-  EXPECT_EQ(r.value, "t");
+  EXPECT_EQ(r.value, "t\n");
   EXPECT_EQ(Count("event", "press ignored (greyed)"), 1);
 }
 

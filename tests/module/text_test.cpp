@@ -158,6 +158,29 @@ TEST_F(TextTest, HostCharLengthEndsOnAWholeCharacter) {
   EXPECT_EQ(HostCharLength(text, 5), 5);
 }
 
+TEST_F(TextTest, WholeCharacterLengthNeverSplitsACharacter) {
+  const struct {
+    const char* text;
+    int32_t limit, expected;
+  } cases[] = {
+      {"ab\xc3\xa9z", 3, 2},           // inside a two-byte sequence
+      {"ab\xc3\xa9z", 4, 4},           // after it
+      {"a\xe2\x82\xacz", 2, 1},        // inside a three-byte one, at either byte
+      {"a\xe2\x82\xacz", 3, 1},
+      {"a\xf0\x9f\x99\x82z", 4, 1},   // inside a four-byte one
+      {"ab\x82\x82z", 3, 3},           // bytes that begin no sequence: cut where they stand
+      {"abc", 9, 3},                   // nothing to cut
+      {"abc", -1, 0},
+  };
+  for (const auto& c : cases) {
+    const auto length = static_cast<int32_t>(std::strlen(c.text));
+    EXPECT_EQ(WholeCharacterLength(c.text, length, c.limit), c.expected) << c.text << " " << c.limit;
+  }
+  // In double-byte mode the host says where a character ends.
+  DoubleByteMode();
+  EXPECT_EQ(WholeCharacterLength("AB\x82" "aC", 5, 3), 2);
+}
+
 TEST(TextSearch, FindersAndTheirEmptyCases) {
   const char* abc = "ABCABC";
   EXPECT_EQ(FindByte(abc, 6, 'C'), 2);

@@ -80,11 +80,13 @@ TEST_F(TwoFieldPromptTest, OnlyEndAcceptsAndACancelLeavesTheValues) {
 TEST_F(TwoFieldPromptTest, AMaskedFieldIsNeverShownOrLogged) {
   char mask = 0;
   When("frame", "shown \"Prompt Box\"", [&] { mask = Control("Prompt Box", "entry#2")->mask; });
-  const std::string secret = "s3cret-" + std::string(293, 'p');
-  Steps("type \"" + secret + "\" in entry#2\npress \"OK\"");
+  // The field keeps 256 bytes; one more is not taken at all, never cut.
+  const std::string secret = "s3cret-" + std::string(249, 'p');
+  Steps("type \"" + secret + "p\" in entry#2\ntype \"" + secret + "\" in entry#2\npress \"OK\"");
   TwoValues o = Ask("user", "", -256);
   EXPECT_EQ(mask, '*');
-  EXPECT_EQ(o.value2, secret.substr(0, 256));
+  EXPECT_EQ(o.value2, secret);
+  EXPECT_TRUE(host().TranscriptHas("event", "takes at most 256 bytes, not 257: nothing typed"));
   EXPECT_EQ(AllRecorded().find("s3cret"), std::string::npos);
   EXPECT_TRUE(host().TranscriptHas("event", "type \"*******"));
 }
@@ -103,23 +105,27 @@ TEST_F(TwoFieldPromptTest, BothRequiredKeepsOkUnavailableUntilBothHoldText) {
   EXPECT_EQ(Transcript("command"), std::vector<std::string>{zoltest::CommandLine("END", CommandEnd)});
 }
 
-TEST_F(TwoFieldPromptTest, AValueOfBlanksIsAValueForBothRequired) {
-  // OK's first state and the fields' events agree: blanks are a value, nothing is none.
+TEST_F(TwoFieldPromptTest, AValueOfBlanksIsNoValueForBothRequired) {
+  // OK's first state, the fields' events and the save agree: a value is measured without
+  // its trailing blanks.  An END that comes all the same is refused as Enter is, and the
+  // prompt waits for a value.
   struct Case {
     const char *value1, *value2, *steps;
     int ignored;
   } cases[] = {
-      {"name", "   ", "press \"OK\"", 0},
-      {"  ", "path", "press \"OK\"", 0},
-      {"name", "", "type \"  \" in entry#2\npress \"OK\"", 0},
-      {"name", "path", "type \"\" in entry#1\npress \"OK\"\ntype \" \" in entry#1\npress \"OK\"", 1},
+      {"name", "   ", "press \"OK\"\ncommand \";END;\"", 1},
+      {"  ", "path", "press \"OK\"\nenter in entry#2", 1},
+      {"name", "", "type \"  \" in entry#2\npress \"OK\"\ncommand \";END;\"", 1},
+      {"name", "path", "type \" \" in entry#1\npress \"OK\"\nenter in entry#1", 1},
   };
   for (const Case& c : cases) {
     host().ClearTranscript();
-    Steps(c.steps);
+    Steps(std::string(c.steps) + "\ntype \"given\" in entry#1\ntype \"given\" in entry#2\npress \"OK\"");
     TwoValues o = Ask(c.value1, c.value2, 0, 1);
     EXPECT_EQ(o.status, 0) << c.steps;
+    EXPECT_EQ(o.value1 + "/" + o.value2, "given/given") << c.steps;
     EXPECT_EQ(Count("event", "press ignored (greyed)"), c.ignored) << c.steps;
+    EXPECT_TRUE(host().TranscriptHas("frame", "\"Prompt Box\" signals")) << c.steps;
   }
 }
 

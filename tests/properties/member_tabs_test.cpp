@@ -276,13 +276,18 @@ TEST_F(MemberTabsTest, TheGeneralTabTakesOddDescriptionsAsTheyCome) {
     EXPECT_EQ(rows.at(4), std::string("Version|") + c.expected[0]) << c.version;
     EXPECT_EQ(rows.at(10), std::string("Source|") + c.expected[1]) << c.version;
   }
-  // A date of 19 characters is shown whole; one that begins with a blank (here the blanks
-  // of a host without a date-time format) without it.
+  // A date of 19 characters is shown whole; no date (0) is blank, as the member sheets
+  // show it, never the first day the host counts from; so is any date of a host without
+  // a date-time format.
   EXPECT_EQ(Fill("General").at(5), "Modified|2024-01-01 12:00:00");
+  const double dated = d.dateTime;
+  d.dateTime = 0;
+  EXPECT_EQ(Fill("General").at(5), "Modified|");
+  d.dateTime = dated;
   host().area<sim::Files>().SetFormatKnown("NLDATM", false);
   host().area<sim::Files>().SetFormatKnown("DATETIME", false);
   Steps("answer ok");
-  EXPECT_EQ(Fill("General").at(5), "Modified|" + std::string(18, ' '));
+  EXPECT_EQ(Fill("General").at(5), "Modified|");
   d.extraText = nullptr;
   d.extraLength = 0;
   // Counts above what the lists hold show the lists.

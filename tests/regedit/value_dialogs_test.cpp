@@ -126,7 +126,8 @@ TEST_F(ValueDialogTest, TheBaseSwitchConvertsTheText) {
       {zolzu2::RegeditEditHex, "ffffffff", "21", "ffffffff", 4294967295u},
       {0, "4294967295", "1", "ffffffff", 4294967295u},
       {zolzu2::RegeditEditHex, "0", "", "0", 0},
-      {zolzu2::RegeditEditHex, "123456789", "", "12345678", 0x12345678u},
+      // Nine digits are more than the hex field takes: none is typed, and an empty value is refused.
+      {zolzu2::RegeditEditHex, "123456789", "", kRefused, 0},
   };
   for (const Case& c : cases) {
     std::string steps = "type \"v\" in entry#1\ntype \"" + std::string(c.typed) + "\" in entry#2\n";

@@ -6,7 +6,9 @@
 #include "module/dialog_builder.h"
 #include "selectors/lib_option.h"
 #include "module/routines.h"
+#include "simhost/files/files.h"
 #include "simhost/library/libraries.h"
+#include "simhost/registry/registry.h"
 #include "simhost/script/script.h"
 #include "simhost/session/session_area.h"
 #include "host/registry.h"
@@ -246,13 +248,45 @@ TEST_F(LibAssignDialogTest, OkAssignsTheLibrefOverTheFolderTypedWhole) {
   if (key != 0) HostRegistryCloseKey(host().Session(), key);
 }
 
+// A folder typed relative, or the dialog's own ".", is the folder it names now: the
+// library and its kept definition hold it absolute, so a later session started elsewhere
+// finds the same folder.
+TEST_F(LibAssignDialogTest, ARelativeFolderIsAssignedAndKeptAbsolute) {
+  const std::string folder = dir_.Folder("sales data");
+  host().area<sim::Files>().SetCurrentFolder(dir_.Path());
+  const struct {
+    const char *libref, *typed;
+    std::string expected;
+  } cases[] = {{"SALES", "sales data", folder}, {"HERE", nullptr, dir_.Path()}, {"UP", "sales data/./..", dir_.Path()}};
+  for (const auto& c : cases) {
+    Run(std::string("type \"") + c.libref + "\" in entry#1\n" +
+        (c.typed ? std::string("type \"") + c.typed + "\" in entry#2\n" : std::string()) +
+        "press checkbox#1\npress \"OK\"");
+    sim::Library* library = Library(c.libref);
+    ASSERT_NE(library, nullptr) << c.libref;
+    EXPECT_EQ(library->folder.string(), c.expected);
+    sim::RegistryTree key;
+    ASSERT_EQ(host().area<sim::Registry>().Snapshot(
+                  {sim::RegistryView::Merged, {"CORE", "LIBRARIES", "STARTUP", c.libref}}, false, &key),
+              0);
+    std::string path;
+    for (const auto& v : key.values)
+      if (v.name == "PATH") path = v.data;
+    EXPECT_EQ(path, c.expected) << c.libref;
+  }
+}
+
 TEST_F(LibAssignDialogTest, WhatCannotBeAssignedIsRefusedAndTheDialogStays) {
   host().area<sim::Libraries>().Assign("TAKEN");
   const std::string folder = dir_.Folder("data");
   struct Case {
     std::string libref, folder, libraryLeft;
   };
-  const Case cases[] = {{"1BAD", folder, "1BAD"}, {"TAKEN", folder, ""}, {"NEWLIB", dir_ / "missing", "NEWLIB"}};
+  // A libref longer than its field is not taken at all, never cut to another libref.
+  const Case cases[] = {{"1BAD", folder, "1BAD"},
+                        {"TAKEN", folder, ""},
+                        {"NEWLIB", dir_ / "missing", "NEWLIB"},
+                        {"ABCDEFGHIJ", folder, "ABCDEFGH"}};
   for (const Case& k : cases) {
     host().ClearTranscript();
     Run("type \"" + k.libref + "\" in entry#1\ntype \"" + k.folder + "\" in entry#2\npress \"OK\"\nanswer ok\n" +

@@ -67,6 +67,18 @@ class SelectorRequestTest : public zoltest::SelectorTest {
     if (block != nullptr) results_.push_back(block);
     return block;
   }
+  // A member window's request to open up to `count` members, their names and descriptions
+  // written back into those.
+  MemberSelectorRequest MemberRequest(int32_t count, char** names, int32_t* resultCount, char** descriptions) {
+    MemberSelectorRequest q{};
+    q.parent = frame();
+    q.count = count;
+    q.mode = SelectorModeOpen;
+    q.resultNames = names;
+    q.resultCount = resultCount;
+    q.resultDescriptions = descriptions;
+    return q;
+  }
   // A library window's request for up to `count` names, written back into those two.
   LibrarySelectorRequest LibraryRequest(int32_t count, char** names, int32_t* resultCount) {
     LibrarySelectorRequest q{};
@@ -192,14 +204,8 @@ TEST_F(SelectorRequestTest, TheMemberWindowDerivesItsDefaultLibrary) {
 TEST_F(SelectorRequestTest, TheMemberWindowWritesNamesTypesAndDescriptions) {
   char *names = nullptr, *types = nullptr, *descriptions = nullptr;
   int32_t count = 0;
-  MemberSelectorRequest q{};
-  q.parent = frame();
-  q.count = 3;
-  q.mode = SelectorModeOpen;
-  q.resultNames = &names;
-  q.resultCount = &count;
+  MemberSelectorRequest q = MemberRequest(3, &names, &count, &descriptions);
   q.resultTypes = &types;
-  q.resultDescriptions = &descriptions;
   Choose("Open", ClassMemberSelector, {"LIB"}, {"CLASS", "LOOK", "TOOLS"});
   Steps("press \"Open\"");
   ASSERT_EQ(CallRoutine<routine::MemberSelectorWindow>(&q), 0);
@@ -216,24 +222,42 @@ TEST_F(SelectorRequestTest, TheMemberWindowWritesNamesTypesAndDescriptions) {
   EXPECT_EQ(Fields(descriptions, 2, 256), padded("Programs to run"));
 }
 
-// A member that cannot be opened for its description ends the read-back: nothing is
-// written back, and nothing the window opened stays open.
-TEST_F(SelectorRequestTest, ADescriptionThatCannotBeReadWritesNothingBack) {
-  char *names = nullptr, *descriptions = nullptr;
-  int32_t count = -1;
-  MemberSelectorRequest q{};
-  q.parent = frame();
-  q.count = 1;
-  q.mode = SelectorModeOpen;
-  q.resultNames = &names;
-  q.resultCount = &count;
-  q.resultDescriptions = &descriptions;
-  Choose("Open", ClassMemberSelector, {"LIB"}, {"TOOLS"});
-  Steps("press \"Open\"");
-  host().FailService<host::svc::HostCatalogQuery>(1);
-  EXPECT_NE(CallRoutine<routine::MemberSelectorWindow>(&q), 0);
-  EXPECT_EQ(names, nullptr);
-  EXPECT_EQ(descriptions, nullptr);
+// A chosen member whose description cannot be read is named with the host's reason;
+// nothing is written back, and the window stays for the user to choose again or cancel.
+TEST_F(SelectorRequestTest, AnUnreadableDescriptionIsNamedAndTheWindowStays) {
+  struct Case {
+    const char* then;
+    Status status;
+    bool always = false;  // every description read fails: the host's close still ends it
+  } cases[] = {
+      {"press \"Cancel\"", StatusCancelled},
+      {"select \"CLASS\" in list#1\npress \"Open\"", 0},
+      {"close\nanswer ok", StatusCancelled, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.then);
+    host().ClearTranscript();
+    char *names = nullptr, *descriptions = nullptr;
+    int32_t count = -1;
+    MemberSelectorRequest q = MemberRequest(2, &names, &count, &descriptions);
+    Choose("Open", ClassMemberSelector, {"LIB"}, {"CLASS", "TOOLS"});
+    Steps(std::string("press \"Open\"\nanswer ok\n") + c.then);
+    if (c.always) host().FailServiceFrom<host::svc::HostCatalogQuery>(1);
+    else host().FailService<host::svc::HostCatalogQuery>(1);
+    EXPECT_EQ(CallRoutine<routine::MemberSelectorWindow>(&q), c.status);
+    Keep(names), Keep(descriptions);
+    EXPECT_TRUE(host().TranscriptHas("box", "The description of LIB.TOOLS cannot be read, so nothing was chosen"));
+    if (c.status != 0) {
+      EXPECT_EQ(names, nullptr);
+      EXPECT_EQ(descriptions, nullptr);
+      host().ClearServiceFaults();
+      continue;
+    }
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(Fields(names, 0, 44), "LIB.CLASS" + std::string(35, ' '));
+    EXPECT_EQ(Fields(descriptions, 0, 21), "Students of the class");
+    host().ClearServiceFaults();
+  }
 }
 
 // A Save window's whole job is a name that may not exist yet: it comes back with its type,
@@ -313,6 +337,20 @@ TEST_F(SelectorRequestTest, TheSaveEntryWindowHandsBackTheTypedDescription) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(Fields(names, 0, 83).substr(0, 17), "LIB.TOOLS.report.");
   EXPECT_EQ(std::string(description.text, static_cast<size_t>(description.length)), "Runs the report");
+}
+
+// The place a window opens at is named as a name is typed: a catalog that is missing is
+// told without the libref's padding.
+TEST_F(SelectorRequestTest, AMissingCatalogIsNamedWithoutTheLibrefsPadding) {
+  const char catalog[42] = "LIB.NOCAT                                ";
+  EntrySelectorRequest q{};
+  q.parent = frame();
+  q.count = 1;
+  q.mode = SelectorModeSave;
+  q.catalog = catalog;
+  Steps("answer ok\nclose");
+  CallRoutine<routine::EntrySelectorWindow>(&q);
+  EXPECT_TRUE(host().TranscriptHas("box", "\"LIB.NOCAT. does not exist.\""));
 }
 
 // A description buffer asks for the description field in Save mode only.

@@ -92,7 +92,7 @@ TEST_F(SelectorWindowTest, ASavedSizeWinsAndALongTitleIsCut) {
   TakeDown(b);
 }
 
-TEST_F(SelectorWindowTest, TheFileRunEndsOnlyOnAClosingCommand) {
+TEST_F(SelectorWindowTest, TheFileRunEndsOnItsButtonsOrAClosingCommandAndACloseCancels) {
   struct Case {
     const char* steps;
     Status result;
@@ -100,7 +100,8 @@ TEST_F(SelectorWindowTest, TheFileRunEndsOnlyOnAClosingCommand) {
   const Case cases[] = {
       {"command \";SAVE;\"\ncommand \";END;\"", 0},
       {"command \";CANCEL;\"", StatusCancelled},
-      {"close", 0},
+      {"press \"Cancel\"", StatusCancelled},
+      {"close", StatusCancelled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);
@@ -110,7 +111,7 @@ TEST_F(SelectorWindowTest, TheFileRunEndsOnlyOnAClosingCommand) {
   }
   // No parent: nothing is blocked or unblocked.
   Steps("close");
-  EXPECT_EQ(CallRoutine<routine::FileSelectorRun>(nullptr), 0);
+  EXPECT_EQ(CallRoutine<routine::FileSelectorRun>(nullptr), StatusCancelled);
 }
 
 TEST_F(SelectorWindowTest, TheButtonCallbacksHeedOnlyWhatTheyAreFor) {

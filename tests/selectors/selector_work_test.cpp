@@ -65,6 +65,7 @@ class SelectorWorkTest : public zoltest::SelectorTest {
     auto& libraries = host().area<sim::Libraries>();
     sim::LibraryTraits keeps;
     keeps.keepsCase = true;
+    keeps.engine = "PLAIN";
     ASSERT_NE(libraries.Attach("LIB", temp_ / "lib"), nullptr);
     ASSERT_NE(libraries.Attach("CASED", temp_ / "cased", keeps), nullptr);
     ASSERT_NE(libraries.Attach("ARCHIVES", temp_ / "archives"), nullptr);
@@ -639,6 +640,18 @@ TEST_F(SelectorWorkTest, TheChoiceIsReadBackAndOutlivesTheNextOk) {
   ControlAttribute release = AttrQuery(attr::SelectorChosenLibraries);
   EXPECT_EQ(ControlCleanupResources(l, &release, 1), 0);
   EXPECT_EQ(Record(l).returnedFirstCells, nullptr);
+}
+
+// The library list's type column holds the kind of row; the chosen libraries' type
+// column answers each one's engine.
+TEST_F(SelectorWorkTest, TheLibrarySelectorAnswersEachChosenLibrarysEngine) {
+  ControlHandle* l = Make(ClassLibrarySelector, 1, {AttrInt(attr::SelectorCount, 2)});
+  Select(l, {"LIB", "CASED"});
+  ASSERT_TRUE(Controls().Press(*Sim(D(l).ok)));
+  ControlAttribute a[] = {AttrQuery(attr::SelectorChosenLibraries), AttrQuery(attr::SelectorChosenTypeColumn)};
+  EXPECT_EQ(ControlGetAttributes(l, a, 2), StatusListReturned);
+  EXPECT_EQ(zoltest::Texts(a[0]), (std::vector<std::string>{"CASED", "LIB"}));
+  EXPECT_EQ(zoltest::Texts(a[1]), (std::vector<std::string>{"PLAIN", "V9"}));
 }
 
 // Member descriptions: a type that has none gives an empty one.

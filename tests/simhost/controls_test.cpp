@@ -234,11 +234,16 @@ TEST(ListRowsTest, LookupsAnswerAsAScanWouldThroughAnyChange) {
           if (!r.item) rows.Claim(r, nextItem++);
         }
         break;
-      case 5:
+      case 5:  // items deleted one after another, as a view that is left deletes them
         if (nextItem > 1) {
-          const uint64_t item = 1 + rng() % (nextItem - 1);
-          const bool held = scanItem(item) != nullptr;
-          EXPECT_EQ(rows.EraseItem(item), held);
+          std::vector<std::pair<uint64_t, bool>> erased;
+          for (int n = static_cast<int>(rng() % 6); n >= 0; --n) {
+            const uint64_t item = 1 + rng() % (nextItem - 1);
+            bool held = scanItem(item) != nullptr;
+            for (const auto& [before, was] : erased) held = held && before != item;
+            erased.emplace_back(item, held);
+          }
+          for (const auto& [item, held] : erased) EXPECT_EQ(rows.EraseItem(item), held);
         }
         break;
       default: {
@@ -296,8 +301,11 @@ TEST_F(ControlsTest, TypingIsBoundedAndReachesTheCallback) {
   Make(ClassEntry, {AttrInt(attr::MaxLength, 3)}, Recorder());
   Make(ClassNumber, {}, Recorder());
   Make(ClassCheckBox, {AttrStr(attr::Text, "Keep")}, Recorder());
-  Steps("type \"abcdef\" in entry#1\nenter in entry#1\nup number#1\ndown number#1\npress \"Keep\"");
-  for (int i = 0; i < 5; ++i) HostFrameWaitEvent(frame());
+  // A text longer than the field takes is not typed at all, and tells no callback.
+  Steps("type \"abcdef\" in entry#1\ntype \"abc\" in entry#1\nenter in entry#1\nup number#1\ndown number#1\n"
+        "press \"Keep\"");
+  for (int i = 0; i < 6; ++i) HostFrameWaitEvent(frame());
+  EXPECT_TRUE(host().TranscriptHas("event", "takes at most 3 bytes, not 6: nothing typed"));
   // A check box's press carries its new state.
   EXPECT_EQ(events, (std::vector<std::string>{"changed value 0", "enter value 0", "up value 0", "down value 0",
                                               "pressed value 1"}));

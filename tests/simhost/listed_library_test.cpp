@@ -2,7 +2,11 @@
 // in or read from: moved away and another folder or a link put at its path, nothing is
 // done there until the library is assigned again; a run that began in it stays in it for
 // the user's turn.  What is at a member's name when a change comes is told as it is.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -154,6 +158,34 @@ TEST_F(ListedLibraryTest, WhatIsAtAMembersNameIsToldAsItIs) {
     EXPECT_NE(libraries().FindMember(*s.school, "DATA", "A"), nullptr);
     EXPECT_EQ(Held(s.root / "bak"), "c.zoldat=backup ");
     EXPECT_EQ(zoltest::ReadFile(s.root / "lib/b.zoldat"), "listed b.zoldat");
+  }
+}
+
+// A member's plain file that the system will not remove (it, or its folder, marked
+// immutable here; another user's file in a shared, sticky folder alike) is told as such,
+// naming the file and why, never as something other than a file; nothing is deleted.
+TEST_F(ListedLibraryTest, AFileTheSystemKeepsIsToldWhyItStays) {
+  for (const auto& [marked, why] : {std::pair<const char*, const char*>{"a.zoldat", "it is marked immutable"},
+                                    {"", "its folder is marked immutable"}}) {
+    SCOPED_TRACE(why);
+    Scene s = Make();
+    const fs::path file = s.root / "lib/a.zoldat";
+    const int fd = ::open((s.root / "lib" / marked).c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+      if (fd >= 0) ::close(fd);
+      GTEST_SKIP() << "this file system or user cannot mark a file immutable";
+    }
+    const Status status = kDelete(libraries(), s);
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_EQ(status, StatusMemberNotRemovable);
+    EXPECT_EQ(Text(status), "ERROR: The member's file " + file.string() + " cannot be removed: " + why +
+                                ". Nothing was deleted.");
+    EXPECT_NE(libraries().FindMember(*s.school, "DATA", "A"), nullptr);
+    EXPECT_EQ(Held(s.root / "lib"), "a.zoldat=listed a.zoldat b.zoldat=listed b.zoldat ");
   }
 }
 

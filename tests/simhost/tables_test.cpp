@@ -203,6 +203,27 @@ TEST_F(TablesTest, OpenWordsAndUpdateRefusals) {
   for (void* t : {exists, second}) HostTableClose(t, 0);
 }
 
+// A request that names no type opens the one table of its name, and is refused where a
+// DATA and a VIEW member both have it; a request with a type opens that one.
+TEST_F(TablesTest, ARequestWithoutATypeNeverOpensOneOfTwoMembers) {
+  folder_.File("class.zolview", "view");
+  folder_.File("class.zolview.json", R"({"table": {"label": "Viewed"}})");
+  folder_.File("seen.zolview", "view");
+  folder_.File("seen.zolview.json", R"({"table": {"label": "Seen"}})");
+  Attach();
+  EXPECT_EQ(Open("CLASS", TableOpenRead, StatusMemberAmbiguous), nullptr);
+  void* seen = Open("SEEN", TableOpenRead);
+  EXPECT_EQ(Label(seen), "Seen");
+  HostTableClose(seen, 0);
+  for (const auto& [type, label] : {std::pair{"VIEW    ", "Viewed"}, std::pair{"TABLE   ", "Students"}}) {
+    MemberOpenRequest r = zolzu2::MakeMemberOpenRequest("SCHOOL  ", "CLASS", 5, type, TableOpenRead);
+    void* table = nullptr;
+    ASSERT_EQ(HostTableOpen(&table, &r), 0) << type;
+    EXPECT_EQ(Label(table), label);
+    HostTableClose(table, 0);
+  }
+}
+
 TEST_F(TablesTest, AnEmptyNameOpensTheSessionsLastDataMember) {
   Attach();
   HostTableClose(Open("class", TableOpenRead), 0);

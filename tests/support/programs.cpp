@@ -126,7 +126,7 @@ ProgramRun RunPrograms(const std::vector<std::vector<std::string>>& stages, Outp
 }
 
 ProgramSession::ProgramSession(const std::vector<std::string>& argv, bool built,
-                               const std::vector<std::string>& environment) {
+                               const std::vector<std::string>& environment, const std::string& folder) {
   if (argv.empty()) {
     error_ = "no program named";
     return;
@@ -149,6 +149,7 @@ ProgramSession::ProgramSession(const std::vector<std::string>& argv, bool built,
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

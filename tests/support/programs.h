@@ -26,8 +26,10 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv) { return RunP
 // path to a target of this build, such as the runner).
 class ProgramSession {
  public:
-  // `environment` adds NAME=value settings to the test's own.
-  ProgramSession(const std::vector<std::string>& argv, bool built, const std::vector<std::string>& environment = {});
+  // `environment` adds NAME=value settings to the test's own; `folder`, when given, is
+  // the folder it starts in.
+  ProgramSession(const std::vector<std::string>& argv, bool built, const std::vector<std::string>& environment = {},
+                 const std::string& folder = {});
   ~ProgramSession();
   ProgramSession(const ProgramSession&) = delete;
   ProgramSession& operator=(const ProgramSession&) = delete;

@@ -25,6 +25,25 @@ inline std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
   return out;
 }
 
+// Every folder below `folder` and every file with its text, in name order; "<none>" when
+// there is no such folder.
+inline std::string TreeOf(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return "<none>";
+  std::vector<std::string> items;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string below = fs::relative(it->path(), folder).string();
+    const bool isFolder = it->is_directory() && !it->is_symlink();
+    items.push_back(isFolder ? below + "/" : below + "=" + ReadFile(it->path()));
+  }
+  std::sort(items.begin(), items.end());
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : " ") + item;
+  return out;
+}
+
 class TempFolder {
  public:
   TempFolder() {

@@ -14,8 +14,9 @@ namespace zoltest {
 
 class ZolhostSession {
  public:
-  explicit ZolhostSession(const std::string& data, const std::string& stop = {})
-      : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true, StopEnvironment(ZOL_STOP_AT, stop)) {
+  // `folder`, when given, is the folder it starts in.
+  explicit ZolhostSession(const std::string& data, const std::string& stop = {}, const std::string& folder = {})
+      : run_({ZOLHOST, "--module", ZOLMODULE, "--data", data}, true, StopEnvironment(ZOL_STOP_AT, stop), folder) {
     EXPECT_EQ(run_.error(), "");
   }
   // The steps, and then the end of its input: it takes them all unless stopped first.

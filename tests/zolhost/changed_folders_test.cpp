@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Session = zoltest::ZolhostSession;
+using zoltest::TreeOf;
 
 // The transcript with each box's lines joined into one text, as the user reads it.
 std::string Joined(std::string out) { return zoltest::JoinedBoxes(std::move(out)); }
@@ -131,24 +132,6 @@ TEST_F(ChangedFolders, AFolderChangedSinceItWasListedIsNotActedIn) {
         }
         EXPECT_EQ(Held(listed.string() + ".moved"), listedHeld);
       }
-}
-
-// Every folder below `folder` and every file with its text, in name order; "<none>" when
-// there is no such folder.
-std::string TreeOf(const fs::path& folder) {
-  std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(folder, ec))) return "<none>";
-  std::vector<std::string> items;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string below = fs::relative(it->path(), folder).string();
-    const bool folder = it->is_directory() && !it->is_symlink();
-    items.push_back(folder ? below + "/" : below + "=" + zoltest::ReadFile(it->path()));
-  }
-  std::sort(items.begin(), items.end());
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : " ") + item;
-  return out;
 }
 
 // A tree's DELETE, and a move's removal of its source, act only in the folder that was
@@ -334,6 +317,168 @@ TEST_F(ChangedFolders, ACopyWritesOnlyIntoTheFoldersItMade) {
     EXPECT_EQ(TreeOf(c.put == PutInPlace::Link ? root / "outside" : made), "own.txt=own");
     EXPECT_EQ(TreeOf(tree), held);
   }
+}
+
+// A folder's copy reads its source only through what it listed: the source, or a folder
+// in it, swapped while a question waits (for a link to another folder, or for another
+// folder) is not read again by its path, and nothing of the other folder is copied, nor
+// taken as listed at the next question.
+TEST_F(ChangedFolders, ACopyReadsOnlyTheTreeItListed) {
+  const std::vector<std::string> paste = {"submit \"EXPROOT DIR=@/work\"", "select \"src\" in list#1",
+                                          "command \"COPYSELS\"", "close", "submit \"EXPROOT DIR=@/work\"",
+                                          "command \"PASTESELS DIRDEST='@/work/dst'\""};
+  const std::vector<std::string> move = {"submit \"EXPROOT DIR=@/work\"",
+                                         "node drag \"@/work\" \"src\" onto \"@/work\" \"dst\" in tree#1 move"};
+  // What is put at `at` (below work) once the listed folder is moved away.
+  auto link = [](const fs::path& at, const fs::path& other) { fs::create_directory_symlink(other, at); };
+  auto folder = [](const fs::path& at, const fs::path& other) {
+    fs::copy(other, at, fs::copy_options::recursive);
+  };
+  struct Case {
+    const char* name;
+    const std::vector<std::string>* steps;
+    const char* swapped;  // below work, while the first merge question waits
+    void (*put)(const fs::path& at, const fs::path& other);
+  };
+  const Case cases[] = {
+      {"paste, the source a link", &paste, "src", link},
+      {"paste, the source another folder", &paste, "src", folder},
+      {"paste, a folder in it a link", &paste, "src/sub", link},
+      {"move, the source a link", &move, "src", link},
+      {"move, a folder in it another folder", &move, "src/sub", folder},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / ("read" + std::to_string(++round)), work = root / "work";
+    for (const char* side : {"work/src", "other"}) {
+      fs::create_directories(root / side / "sub/deep");
+      Write(root / side / "sub/deep/f.txt", side + std::string(" f"));
+    }
+    // Each level of the copy's target is there already, so each asks before it is merged.
+    fs::create_directories(work / "dst/src/sub/deep");
+    fs::create_directories(root / "data");
+    const fs::path swapped = work / c.swapped;
+    const fs::path other = std::string(c.swapped) == "src" ? root / "other" : root / "other/sub";
+    const std::string listed = TreeOf(swapped), otherHeld = TreeOf(root / "other");
+    Session session((root / "data").string());
+    const std::string asked = Joined(session.Steps(Placed(root, *c.steps)));
+    ASSERT_NE(asked.find("exists already"), std::string::npos) << asked;
+    fs::rename(swapped, swapped.string() + ".moved");
+    c.put(swapped, other);
+    const std::string out = Joined(session.Steps({"answer yes", "answer ok", "close"}));
+    EXPECT_NE(out.find("ERROR: The folder " + swapped.string() + " changed since it was listed"), std::string::npos)
+        << out;
+    EXPECT_EQ(session.Wait(), 0);
+    EXPECT_EQ(TreeOf(work / "dst"), "src/ src/sub/ src/sub/deep/");
+    EXPECT_EQ(TreeOf(swapped.string() + ".moved"), listed);
+    EXPECT_EQ(TreeOf(root / "other"), otherHeld);
+  }
+}
+
+// The walk stopped just before it reads a folder at any depth, and that folder swapped
+// for a link to a folder outside, or for another folder: nothing outside the tree is
+// copied, the copy stops above the folder swapped, and a move keeps what it did not copy.
+TEST_F(ChangedFolders, AWalkReadsNoSwappedFolderAtAnyDepth) {
+  const std::vector<std::string> paste = {"submit \"EXPROOT DIR=@/work\"", "select \"src\" in list#1",
+                                          "command \"COPYSELS\"", "close", "submit \"EXPROOT DIR=@/work\"",
+                                          "command \"PASTESELS DIRDEST='@/work/dst'\"", "answer ok", "close"};
+  const std::vector<std::string> move = {
+      "submit \"EXPROOT DIR=@/work\"", "node drag \"@/work\" \"src\" onto \"@/work\" \"dst\" in tree#1 move",
+      "answer ok", "close"};
+  struct Case {
+    const char* name;
+    const std::vector<std::string>* steps;
+    const char* swapped;  // below work/src
+    PutInPlace put;
+    const char* copied;  // what work/dst holds then
+  };
+  const Case cases[] = {
+      {"paste, depth 1 a link", &paste, "a", PutInPlace::Link, "src/"},
+      {"paste, depth 2 a link", &paste, "a/b", PutInPlace::Link, "src/ src/a/"},
+      {"paste, depth 3 a link", &paste, "a/b/c", PutInPlace::Link, "src/ src/a/ src/a/b/"},
+      {"paste, depth 3 another folder", &paste, "a/b/c", PutInPlace::Folder, "src/ src/a/ src/a/b/"},
+      {"move, depth 2 a link", &move, "a/b", PutInPlace::Link, "src/ src/a/"},
+      {"move, depth 3 another folder", &move, "a/b/c", PutInPlace::Folder, "src/ src/a/ src/a/b/"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = dir_ / ("depth" + std::to_string(++round)), src = root / "work/src";
+    for (const fs::path& f : {src / "a/b/c", root / "work/dst", root / "outside", root / "data"})
+      fs::create_directories(f);
+    Write(src / "a/b/c/f.txt", "f");
+    Write(root / "outside/secret.txt", "secret");
+    const fs::path swapped = src / c.swapped;
+    const std::string held = TreeOf(swapped);
+    // Stopped at the walk's first open of the folder: the one that would list it.
+    Session session((root / "data").string(), "openat " + swapped.filename().string());
+    session.Feed(Placed(root, *c.steps));
+    ASSERT_TRUE(session.WaitStopped());
+    Swap(swapped, root / "outside", c.put);
+    session.Resume();
+    const std::string out = Joined(session.Rest());
+    EXPECT_EQ(session.Wait(), 0);
+    EXPECT_NE(out.find("ERROR: The folder " + swapped.string() + " changed since it was listed"), std::string::npos)
+        << out;
+    EXPECT_EQ(TreeOf(root / "work/dst"), c.copied);
+    EXPECT_EQ(TreeOf(swapped.string() + ".moved"), held);
+    EXPECT_EQ(TreeOf(root / "outside"), "secret.txt=secret");
+  }
+}
+
+// A tree that holds a fifo, or a second name of a file outside it, dragged to move: the
+// fifo is not waited on, and the move, incomplete, keeps its source; the tree with the
+// second name goes whole, and the file keeps its name outside.
+TEST_F(ChangedFolders, AMovedTreeWaitsOnNoFifoAndKeepsNamesOutsideIt) {
+  const fs::path root = dir_ / "odd", work = root / "work";
+  for (const fs::path& f : {work / "fifo/sub", work / "linked", work / "dst", root / "outside", root / "data"})
+    fs::create_directories(f);
+  ASSERT_EQ(::mkfifo((work / "fifo/sub/pipe").c_str(), 0600), 0);
+  Write(root / "outside/kept.txt", "kept");
+  fs::create_hard_link(root / "outside/kept.txt", work / "linked/kept.txt");
+  Session session((root / "data").string());
+  const std::string out = Joined(session.Steps(
+      Placed(root, {"submit \"EXPROOT DIR=@/work\"",
+                    "node drag \"@/work\" \"fifo\" onto \"@/work\" \"dst\" in tree#1 move", "answer ok", "answer ok",
+                    "node drag \"@/work\" \"linked\" onto \"@/work\" \"dst\" in tree#1 move", "close"})));
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_NE(out.find(work.string() + "/fifo/sub/pipe could not be copied."), std::string::npos) << out;
+  EXPECT_NE(out.find("the copy is incomplete"), std::string::npos) << out;
+  EXPECT_EQ(zoltest::NamesIn(work / "fifo/sub"), std::vector<std::string>{"pipe"});
+  EXPECT_EQ(TreeOf(work / "dst"), "fifo/ fifo/sub/ linked/ linked/kept.txt=kept");
+  EXPECT_FALSE(fs::exists(work / "linked"));
+  EXPECT_EQ(zoltest::ReadFile(root / "outside/kept.txt"), "kept");
+}
+
+// A favourite whose folder was replaced by a link to another folder (between two
+// sessions, so that nothing listed the folder it was) is no folder to drop into: a move
+// dropped on it writes nothing through the link and keeps its source.
+TEST_F(ChangedFolders, ADropOnAFavouriteNowALinkIsRefused) {
+  const fs::path root = dir_ / "favourite", favourite = root / "fav", outside = root / "outside";
+  for (const fs::path& f : {root / "top", favourite, outside, root / "data"}) fs::create_directories(f);
+  Write(root / "top/x.txt", "x");
+  {
+    Session session((root / "data").string());
+    session.Steps(Placed(root, {"submit \"EXPROOT DIR=@/top\"", "command \"NEWFAVOR\"", "type \"Quarter\" in entry#1",
+                                "type \"@/fav\" in entry#2", "press \"OK\"", "command \"EXPOPTIONS\"",
+                                "select 4 in choice#1", "select \"Favorite Folders\" in list#1", "press \"Add...\"",
+                                "press \"Close\"", "close"}));
+    EXPECT_EQ(session.Wait(), 0);
+  }
+  fs::rename(favourite, root / "fav.moved");
+  fs::create_directory_symlink(outside, favourite);
+  Session session((root / "data").string());
+  const std::string out = Joined(session.Steps(Placed(
+      root, {"submit \"EXPLORER\"", "node select \"Explorer\" \"Favorite Folders\" in tree#1",
+             "command \"EXPROOT DIR=@/top\"",
+             "\"My Favorite Folders\": row drag \"x.txt\" in list#1 onto \"Quarter\" in \"Explorer\": list#1 move",
+             "answer ok", "\"My Favorite Folders\": close", "close"})));
+  EXPECT_NE(out.find(favourite.string() + " is not a folder: nothing can be pasted into it."), std::string::npos)
+      << out;
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_EQ(zoltest::NamesIn(outside), std::vector<std::string>{});
+  EXPECT_EQ(zoltest::ReadFile(root / "top/x.txt"), "x");
 }
 
 // A move removes only what its copy read: a file saved over (a new file renamed over the

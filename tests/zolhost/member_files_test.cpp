@@ -23,6 +23,7 @@
 #include "tests/support/catalog_files.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/zolhost_session.h"
+#include "tests/zolhost/library_folders.h"
 
 namespace {
 
@@ -30,73 +31,14 @@ namespace fs = std::filesystem;
 using zoltest::JoinedBoxes;
 using zoltest::ZolhostSession;
 
-using Files = std::map<std::string, std::string>;  // file name -> its bytes
-
-void Write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-// Every file of a folder with its bytes (a catalog's database as its entries' names).
-Files Held(const fs::path& folder) {
-  Files out;
-  for (const std::string& name : zoltest::NamesIn(folder)) {
-    if (name.ends_with(sim::kCatalogStoreExtension)) {
-      const nlohmann::json j = zoltest::CatalogJson(folder / name);
-      std::string names = "entries:";
-      if (!j.is_null())
-        for (const auto& e : j["entries"]) names += " " + e["name"].get<std::string>();
-      out[name] = names;
-    } else {
-      out[name] = zoltest::ReadFile(folder / name);
-    }
-  }
-  return out;
-}
-
-// The steps with each @ standing for the folder.
-std::vector<std::string> Placed(const fs::path& folder, std::vector<std::string> lines) {
-  for (std::string& line : lines)
-    for (size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, folder.string());
-  return lines;
-}
-
-// What a later session lists in a library and reads of each member: "TYPE NAME", its
-// data's bytes, its label (a table's or an MDDB's), a catalog's entries; and what it
-// says of the library's files.
-struct LaterSession {
-  std::vector<std::string> members;
-  std::vector<std::string> problems;
-};
-LaterSession Later(const fs::path& data, const std::string& libref) {
-  LaterSession out;
-  sim::Sim host(sim::SimOptions{data.string()});
-  sim::Libraries& libraries = host.area<sim::Libraries>();
-  sim::Library* library = libraries.Find(libref);
-  if (!library) return out;
-  for (sim::Member& m : library->Members()) {
-    std::string text = m.type.str() + " " + m.name.str();
-    if (!m.Unreadable().empty()) text += " unreadable";
-    if (m.type == "CATALOG") {
-      text += " entries:";
-      if (auto entries = libraries.Entries(m))
-        for (const sim::CatalogEntry& e : *entries) text += " " + e.name;
-    } else {
-      text += " \"" + zoltest::ReadFile(sim::MemberFile(*library, m)) + "\"";
-    }
-    if (m.Description()) text += " label:" + m.Description()->label;
-    if (m.Mddb()) text += " label:" + m.Mddb()->label;
-    out.members.push_back(text);
-  }
-  for (const sim::DataProblem& p : host.DataProblems()) out.problems.push_back(p.file + ": " + p.reason);
-  return out;
-}
-
-std::string Seed(const std::string& entry) {
-  return R"({"entries": [{"name": ")" + entry + R"(", "type": "SOURCE", "lines": ["x"]}]})";
-}
-
-std::string TableDescription(const std::string& label) { return R"({"table": {"label": ")" + label + R"("}})"; }
+using zoltest::Files;
+using zoltest::Held;
+using zoltest::Later;
+using zoltest::LaterSession;
+using zoltest::Placed;
+using zoltest::Seed;
+using zoltest::TableDescription;
+using zoltest::Write;
 
 class OneMember : public ::testing::Test {
  protected:
@@ -158,11 +100,12 @@ TEST_F(OneMember, TwoFilesOfOneMembersNameAreOneMemberAndADropOntoItReplacesIt) 
 
   ZolhostSession session(data().string());
   std::string out = session.Steps(Placed(root(), {"submit \"EXPROOT\"", "command \"EXPROOT DIR=@/files\""}));
-  for (const char* file : {"SALES.zoldat", "SHAPES.zolcat"}) {
+  // The question names the member's own file, the one the drop replaces.
+  for (const auto& [file, member] : {std::pair{"SALES.zoldat", "sales.zoldat"}, {"SHAPES.zolcat", "shapes.zolcatdb"}}) {
     out = JoinedBoxes(session.Steps({"\"My Favorite Folders\": row drag \"" + std::string(file) +
                                          "\" in list#1 onto \"DST\" in \"Libraries\": list#1",
                                      "answer ok"}));
-    EXPECT_NE(out.find(std::string(file) + " exists already"), std::string::npos) << out;
+    EXPECT_NE(out.find((library("dst") / member).string() + " exists already"), std::string::npos) << out;
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
   }
   out = JoinedBoxes(session.Steps({"\"My Favorite Folders\": close", "submit \"EXPROOT LIB=DST\"",

@@ -481,8 +481,11 @@ class Runner {
     const size_t dot = words.size() == 2 ? words[1].text.find('.') : std::string::npos;
     if (dot == std::string::npos) return Error("catalog needs LIBREF.NAME");
     sim::Libraries& libs = host_.area<sim::Libraries>();
-    const std::string libref = sim::Upper(words[1].text.substr(0, dot)), name = sim::Upper(words[1].text.substr(dot + 1));
+    const std::string libref = sim::Upper(words[1].text.substr(0, dot));
     sim::Library* library = libs.Find(libref);
+    // The catalog as its library names it: where names keep their case, `q1` is not `Q1`.
+    const std::string name = library ? sim::Libraries::NameKey(*library, words[1].text.substr(dot + 1))
+                                     : sim::Upper(words[1].text.substr(dot + 1));
     sim::Member* member = library ? libs.FindMember(*library, "CATALOG", name) : nullptr;
     const auto entries = member ? libs.Entries(*member) : std::nullopt;
     if (!entries) return Error("catalog: " + libref + "." + name + " is no catalog that can be read");
