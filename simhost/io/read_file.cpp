@@ -52,13 +52,21 @@ ReadOutcome Open(int at, const char* name, bool followLink, size_t limit, int* f
 ReadOutcome ReadOpened(int fd, size_t size, size_t limit, std::string* content, std::string* problem) {
   // Sized once from the file as it is now: a large file is not copied as the text grows.
   content->reserve(size);
+  const ReadOutcome read = ReadHeldFile(fd, content, problem, limit);
+  ::close(fd);
+  return read;
+}
+
+}  // namespace
+
+ReadOutcome ReadHeldFile(int fd, std::string* content, std::string* problem, size_t limit) {
+  content->clear();
   bool over = false;
   const int error = ReadChunks(fd, [&](std::string_view block) {
     // One that grows as it is read stops at its bound.
     if (over || content->size() + block.size() > limit) over = true;
     else content->append(block);
   });
-  ::close(fd);
   if (error || over) {
     *problem = over ? "a file that grew past the " + std::to_string(limit) + " bytes the host reads of one"
                     : std::strerror(error);
@@ -67,8 +75,6 @@ ReadOutcome ReadOpened(int fd, size_t size, size_t limit, std::string* content, 
   }
   return ReadOutcome::Read;
 }
-
-}  // namespace
 
 ReadOutcome OpenOwnFile(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem,
                         size_t limit) {

@@ -36,6 +36,9 @@ ReadOutcome ReadOwnFile(const std::filesystem::path& file, std::string* content,
 // what was read (its device, inode, size and time of change as it was opened).
 ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem,
                             size_t limit, struct ::stat* read = nullptr);
+// What is left to read of the open file `fd`, bounded as above; the file stays open.  For
+// a file held (locked) by its reader, which is the one read whatever is at its name now.
+ReadOutcome ReadHeldFile(int fd, std::string* content, std::string* problem, size_t limit);
 // Hands what is left to read of an open file to `take`, a block at a time: 0 or the errno
 // that stopped it.
 int ReadChunks(int fd, const std::function<void(std::string_view)>& take);

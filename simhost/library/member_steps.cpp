@@ -480,15 +480,17 @@ int TakeNote(int folder, bool keepsCase, const std::string& name, int* error, st
   return -1;
 }
 
-// Reads the note `name` (of `size` bytes, held) and makes the steps it stands for: Gone
-// when they are made, or when it was cut as it was written (no step was made then).
-MemberStepRepair Act(int folder, bool keepsCase, const std::string& name, off_t size) {
+// Reads the note `name` (of `size` bytes, held as `fd`) and makes the steps it stands
+// for: Gone when they are made, or when it was cut as it was written (no step was made
+// then).  The note held is the one read: whatever is at its name by now may be a live
+// session's.
+MemberStepRepair Act(int folder, bool keepsCase, const std::string& name, int fd, off_t size) {
   auto left = [](std::string why) { return MemberStepRepair{MemberStepRepair::Left, std::move(why)}; };
   if (size > static_cast<off_t>(kMemberStepNoteLimit))
     return left("it is " + std::to_string(size) + " bytes, more than any note the host writes (" +
                 std::to_string(kMemberStepNoteLimit) + "); it is not read");
   std::string text, problem, why;
-  if (ReadWholeFileIn(folder, name, &text, &problem, kMemberStepNoteLimit) != ReadOutcome::Read)
+  if (ReadHeldFile(fd, &text, &problem, kMemberStepNoteLimit) != ReadOutcome::Read)
     return left("it cannot be read: " + problem);
   MemberStepPlan plan;
   bool cut = false;
@@ -537,7 +539,7 @@ MemberStepRepair RepairMemberStep(int folder, bool keepsCase, const std::string&
   }
   // Held now: it is no live session's.  Never read whole when it is larger than any the
   // host writes (a sparse file may claim terabytes).
-  MemberStepRepair outcome = Act(folder, keepsCase, name, held.st_size);
+  MemberStepRepair outcome = Act(folder, keepsCase, name, fd, held.st_size);
   if (outcome.outcome == MemberStepRepair::Gone) {
     struct stat now{};
     // Only the note that was read goes.

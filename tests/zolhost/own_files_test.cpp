@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,15 @@ std::string Id3(const fs::path& file) {
          std::to_string(st.st_mtim.tv_nsec);
 }
 std::string Note2(const std::string& body) { return "zolstep 2\n" + body; }
+// A note of the third version: its head gives its length, its own digits counted.
+std::string Note3(const std::string& body) {
+  std::string head;
+  for (size_t length = 0; head.size() + body.size() != length;) {
+    length = head.size() + body.size();
+    head = "zolstep 3 " + std::to_string(length) + "\n";
+  }
+  return head + body;
+}
 
 // What a folder holds, below it: each file's bytes (a large one's size), or what it is.
 // A database's log and index, and the writer's temporaries, come and go with the sessions
@@ -328,12 +338,7 @@ std::string Remounted(const std::string& note) {
     if (line == ".") break;
   }
   body += std::string(std::istreambuf_iterator<char>(in), {});
-  std::string head;
-  for (size_t length = 0; head.size() + body.size() != length;) {
-    length = head.size() + body.size();
-    head = "zolstep 3 " + std::to_string(length) + "\n";
-  }
-  return head + body;
+  return Note3(body);
 }
 
 // A change cut off by a kill, in a data folder that then comes back under another device
@@ -415,6 +420,38 @@ TEST_F(OwnFiles, AChangeCutOffIsMadeWholeInAFolderMountedAgainAndLeftInACopy) {
     }
     EXPECT_EQ(HeldIn(folder), c.mounted);
   }
+}
+
+// A note is acted on as the one its reader opened and holds: another put at its name
+// after the open (here a live session's, held, of a rename of P whose description has
+// moved) is not read for it, and is left to its session.
+TEST_F(OwnFiles, ANotePutAtItsNameAfterItWasOpenedIsNotActedOn) {
+  const fs::path data = MakeData("data"), sales = data / "libraries/sales";
+  const std::string p = ".p.zoldat.zolstep";
+  Write(sales / p, "");  // a kill's, empty: no step named
+  const std::string live = Note3("rename p.zoldat s.zoldat " + Id3(sales / "p.zoldat") +
+                                 "\nother p.zoldat.json s.zoldat.json " + Id3(sales / "p.zoldat.json") + "\n.\n");
+  fs::rename(sales / "p.zoldat.json", sales / "s.zoldat.json");
+  Write(sales / "live", live);
+  const int held = ::open((sales / "live").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const Held before = HeldIn(sales);
+  {
+    ZolhostSession session(data.string(), "after openat " + p);
+    session.Feed({"submit \"EXPROOT LIB=SALES\"", "close"});
+    ASSERT_TRUE(session.WaitStopped());
+    fs::rename(sales / "live", sales / p);
+    session.Resume();
+    session.Rest();
+    EXPECT_EQ(session.Wait(), 0);
+  }
+  ::close(held);
+  // The live session's note and files as it left them.
+  Held expected = before;
+  expected[p] = expected["live"];
+  expected.erase("live");
+  EXPECT_EQ(HeldIn(sales), expected);
 }
 
 // A catalog's database dragged as a host file while entries are still in its log (a
