@@ -76,6 +76,19 @@ bool Has(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// Runs `save` in a session stopped after the registry's commit `commit` and kills it
+// there; false when the save ended before that commit, whole.
+bool SaveKilledAfterCommit(const fs::path& data, const Lines& save, int commit) {
+  ZolhostSession session(data.string(), "after fdatasync registry.zoldb-wal " + std::to_string(commit));
+  session.Feed(save);
+  if (!session.WaitStopped()) {
+    EXPECT_EQ(session.Wait(), 0);
+    return false;
+  }
+  session.Kill();
+  return true;
+}
+
 class RegistrySessions : public ::testing::Test {
  protected:
   fs::path Data(const std::string& name) {
@@ -214,16 +227,7 @@ TEST_F(RegistrySessions, AFirstSaveOfATypeKilledAtAnyCommitIsWholeOrFoundByTheNe
   for (int commit = 1; !ended && commit < 100; ++commit) {
     SCOPED_TRACE("killed after commit " + std::to_string(commit));
     const fs::path data = Data("commit" + std::to_string(commit));
-    {
-      ZolhostSession session(data.string(), "after fdatasync registry.zoldb-wal " + std::to_string(commit));
-      session.Feed(save);
-      if (session.WaitStopped()) {
-        session.Kill();
-      } else {
-        ended = true;
-        EXPECT_EQ(session.Wait(), 0);
-      }
-    }
+    ended = !SaveKilledAfterCommit(data, save, commit);
     const Held held = Read(data);
     if (!held.staged) {
       EXPECT_TRUE(held.menu == before.menu || held.menu == after.menu) << ::testing::PrintToString(held.menu);
@@ -260,16 +264,7 @@ TEST_F(RegistrySessions, AStageLeftByAKillTellsOfEachKeyWhetherItExisted) {
       session.Feed(first);
       ASSERT_EQ(session.Wait(), 0);
     }
-    {
-      ZolhostSession session(data.string(), "after fdatasync registry.zoldb-wal " + std::to_string(commit));
-      session.Feed(save);
-      if (session.WaitStopped()) {
-        session.Kill();
-      } else {
-        ended = true;
-        EXPECT_EQ(session.Wait(), 0);
-      }
-    }
+    ended = !SaveKilledAfterCommit(data, save, commit);
     sim::Sim host(sim::SimOptions{data.string()});
     sim::Registry& registry = host.area<sim::Registry>();
     sim::RegistryTree stage;
