@@ -133,7 +133,7 @@ bool Number(std::string_view* text, uint64_t* out) {
 }
 
 // Reads an identity from `line`, each number after one blank: the device and inode,
-// then (measured) the size and time of change (its seconds before 1970 negative).
+// then (measured) the size and time of modification (its seconds before 1970 negative).
 bool ReadIdentity(std::string_view* line, bool measured, FileVersion* id) {
   auto next = [line](uint64_t* out, bool* negative = nullptr) {
     if (line->empty() || (*line)[0] != ' ') return false;
@@ -319,9 +319,10 @@ At Look(int folder, const std::string& name, const FileVersion& id, bool measure
   if (static_cast<uint64_t>(st.st_ino) != id.inode) return At::Other;
   // Earlier notes know a file by its device and inode alone.
   if (!measured) return static_cast<uint64_t>(st.st_dev) == id.device ? At::Held : At::Other;
-  // By its inode, size and time of change, whatever its device: a folder mounted again
-  // keeps them under another device number, while a file made since in the place of one
-  // that went (a copy's) may be given its inode number, never its time too.
+  // By its inode, size and time of modification (a rename changes its time of change),
+  // whatever its device: a folder mounted again keeps them under another device number,
+  // while a file made since in the place of one that went (a copy's) may be given its
+  // inode number, never its time too.
   return st.st_size == id.size && st.st_mtim.tv_sec == id.modified.tv_sec && st.st_mtim.tv_nsec == id.modified.tv_nsec
              ? At::Held
              : At::Other;

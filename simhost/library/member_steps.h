@@ -32,9 +32,9 @@ struct MemberStepPlan {
   std::string to;    // a rename's new data file
   // The data file that the change's step in the middle (its commit) leaves at its name: a
   // rename's and a delete's as it is, a copy's new one.  By it the repair tells whether
-  // that step was made.  Each file is known by its inode, size and time of change, which a
-  // folder mounted again keeps while its device number changes (notes of earlier builds
-  // know it by its device and inode).
+  // that step was made.  Each file is known by its inode, size and time of modification,
+  // which a folder mounted again keeps while its device number changes (notes of earlier
+  // builds know it by its device and inode).
   FileVersion data;
   // A copy's: the file it replaces at `file`, as it was; none where nothing was there.
   std::optional<FileVersion> replaced;
