@@ -3,8 +3,9 @@
 // database, the library's settings file, the folder's filerefs and the note a session
 // killed between a table's two files would leave beside the table T, split at lines "%%";
 // the host starts on that folder and reads the catalog's entries.  Whatever the files hold,
-// the start must not crash, a catalog the start found usable must be readable, and a
-// note no session holds must be gone once the library was used.
+// the start must not crash, a catalog the start found usable must be readable, a note no
+// session holds must be gone once the library was used or left and named, and the table U
+// beside T must be as it was: a note acts on no other member.
 #include <unistd.h>
 
 #include <cstddef>
@@ -82,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* file : {"t.zoldat", "t.zoldat.json", "u.zoldat", "u.zoldat.json"}) Put(libFolder / file, false, {});
   Put(libFolder / "t.zoldat", hasNote, "1");
   Put(libFolder / "t.zoldat.json", hasNote, R"({"table": {"label": "T"}})");
+  constexpr std::string_view uData = "2", uDescription = R"({"table": {"label": "U"}})";
+  Put(libFolder / "u.zoldat", hasNote, uData);
+  Put(libFolder / "u.zoldat.json", hasNote, uDescription);
   Put(noteFile, hasNote, note);
 
   sim::Sim host(sim::SimOptions{folder.string()});
@@ -99,6 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   std::error_code ec;
-  if (lib->writable && fs::exists(fs::symlink_status(noteFile, ec))) std::abort();
+  if (lib->writable && fs::exists(fs::symlink_status(noteFile, ec))) {
+    bool named = false;
+    for (const sim::DataProblem& p : host.DataProblems()) named = named || p.file == noteFile.string();
+    if (!named) std::abort();
+  }
+  auto holds = [&](const char* file, std::string_view text) {
+    std::ifstream in(libFolder / file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {}) == text;
+  };
+  if (hasNote && (!holds("u.zoldat", uData) || !holds("u.zoldat.json", uDescription))) std::abort();
   return 0;
 }

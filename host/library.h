@@ -266,6 +266,12 @@ inline constexpr Status StatusCatalogNameHeld = static_cast<Status>(0x8001c023u)
 // A file put in a catalog's place is no catalog: nothing was replaced.  Its text names the
 // file and why.
 inline constexpr Status StatusNotACatalog = static_cast<Status>(0x8001c01au);
+// A change of the member that a session stopped in the middle left a note that cannot be
+// acted on: nothing was done.  Its text names the member, the note and why.
+inline constexpr Status StatusMemberStepLeft = static_cast<Status>(0x8001c032u);
+// A catalog's database with its log beside it, whose log could not be taken in: nothing
+// was copied.  Its text names the file and why.
+inline constexpr Status StatusCatalogLogNotTaken = static_cast<Status>(0x8001c031u);
 // A request without a type whose name more than one member has: nothing was opened.  Its
 // text names the member and the types.
 inline constexpr Status StatusMemberAmbiguous = static_cast<Status>(0x8001c038u);

@@ -217,7 +217,8 @@ void Sim::DataChecked() {
 
 bool Sim::ReadDataFile(const std::string& name, std::string* content) {
   std::string problem;
-  switch (options_.dataDir.empty() ? ReadOutcome::Missing : ReadOwnFile(DataFilePath(name), content, &problem)) {
+  switch (options_.dataDir.empty() ? ReadOutcome::Missing
+                                   : ReadOwnFile(DataFilePath(name), content, &problem, kDataTextLimit)) {
     case ReadOutcome::Read:
       return true;
     case ReadOutcome::Missing:

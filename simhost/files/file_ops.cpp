@@ -2,6 +2,7 @@
 // a rename never replaces; a copy never lands on its own source and replaces a target
 // only by renaming a complete temporary copy over it.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,15 +334,33 @@ Status CopyPath(const char* source, int32_t sourceLength, const char* target, in
     close(fd);
     return StatusHostFileError;
   }
-  const std::function<int(int)> fill = [&](int into) { return CopyBytes(fd, into, fail, failError); };
+  // What a file holds that is not all in its bytes (a database's log beside it) is
+  // copied as its keeper reads it, from a file in memory.
+  int readFrom = fd;
+  if (const auto& keeper = F().Keeper(); keeper.whole) {
+    std::string bytes;
+    if (const std::optional<Status> whole = keeper.whole(in.at, in.name, from, opened, &bytes)) {
+      if (*whole == 0) readFrom = memfd_create("zolcopy", MFD_CLOEXEC);
+      if (*whole != 0 || readFrom < 0 || WriteAll(readFrom, bytes) != 0 || lseek(readFrom, 0, SEEK_SET) != 0) {
+        if (readFrom != fd && readFrom >= 0) close(readFrom);
+        close(fd);
+        return *whole != 0 ? *whole : StatusHostFileError;
+      }
+    }
+  }
+  auto closeSource = [&] {
+    if (readFrom != fd) close(readFrom);
+    close(fd);
+  };
+  const std::function<int(int)> fill = [&](int into) { return CopyBytes(readFrom, into, fail, failError); };
   // Onto a member of a library, the library replaces the member whole.
   if (const auto& keeper = F().Keeper(); keeper.copy)
-    if (const std::optional<Status> kept = keeper.copy(to, fd, fill)) {
-      close(fd);
+    if (const std::optional<Status> kept = keeper.copy(to, readFrom, fill)) {
+      closeSource();
       return *kept;
     }
   s = WriteCopy(out, to, targetThere, CopiedMode(a.st_mode), fill);
-  close(fd);
+  closeSource();
   if (s != 0) return s;
   // What was read, as it was when opened: a move removes the source only while it is so.
   F().NoteCopied(from, FileVersion::Of(opened));

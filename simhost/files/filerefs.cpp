@@ -162,7 +162,7 @@ void Files::AssignDataFilerefs(const std::string& dataDir) {
   const std::filesystem::path file = std::filesystem::path(dataDir) / "filerefs.json";
   auto problem = [&](const std::string& why) { sim_.ReportDataProblem({file.string(), 0, why, false}); };
   std::string text, unread;
-  switch (ReadOwnFile(file, &text, &unread)) {
+  switch (ReadOwnFile(file, &text, &unread, kDataTextLimit)) {
     case ReadOutcome::Missing:
       return;
     case ReadOutcome::Failed:

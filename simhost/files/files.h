@@ -217,11 +217,17 @@ class Files : public Area {
   // `fileOf`: the file of the one a path there names, whatever the case of its name (empty
   // when it names none); `copy`: a copy onto such a name, made by the keeper whole (its
   // status), or nothing for a plain copy.  `fill` writes the source's bytes, `source` is
-  // it, open.
+  // it, open.  `whole`: of a file whose bytes alone are not what it holds (a catalog's
+  // database with its log beside it), `name` in the open folder `at` (at `path`, opened
+  // as `opened`), the bytes a copy writes, or the status that refuses the copy; nothing
+  // for its bytes.
   struct FolderKeeper {
     std::function<std::string(const std::string& path)> fileOf;
     std::function<std::optional<Status>(const std::string& target, int source, const std::function<int(int)>& fill)>
         copy;
+    std::function<std::optional<Status>(int at, const std::string& name, const std::string& path,
+                                        const struct ::stat& opened, std::string* bytes)>
+        whole;
   };
   void KeepFolders(FolderKeeper keeper) { keeper_ = std::move(keeper); }
   const FolderKeeper& Keeper() const { return keeper_; }

@@ -19,6 +19,10 @@ struct FileVersion {
   static FileVersion Of(const struct ::stat& st);
   // Nothing was read.
   bool empty() const { return device == 0 && inode == 0; }
+  // The same file, whatever it holds now.
+  bool SameFile(const struct ::stat& st) const {
+    return static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
+  }
   // The same file, with the same size and times.  Its times of change cover what a write,
   // a truncation, a change of mode or owner, and a rename of the file itself do.
   bool Same(const struct ::stat& st) const;

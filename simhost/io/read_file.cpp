@@ -11,8 +11,15 @@ namespace sim {
 
 namespace {
 
-// `name` within `at` (AT_FDCWD for a path), following a link or not.
-ReadOutcome Open(int at, const char* name, bool followLink, int* fd, size_t* size, std::string* problem,
+// Said after "is" or "cannot be read:".
+std::string TooLarge(uint64_t size, size_t limit) {
+  return "a file of " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+         " the host reads of one";
+}
+
+// `name` within `at` (AT_FDCWD for a path), following a link or not; refused when it
+// holds more than `limit` bytes.
+ReadOutcome Open(int at, const char* name, bool followLink, size_t limit, int* fd, size_t* size, std::string* problem,
                  struct stat* read = nullptr) {
   *fd = ::openat(at, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
   if (*fd < 0) {
@@ -31,18 +38,30 @@ ReadOutcome Open(int at, const char* name, bool followLink, int* fd, size_t* siz
     *fd = -1;
     return ReadOutcome::Failed;
   }
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    *problem = TooLarge(static_cast<uint64_t>(st.st_size), limit);
+    ::close(*fd);
+    *fd = -1;
+    return ReadOutcome::Failed;
+  }
   *size = static_cast<size_t>(st.st_size);
   if (read) *read = st;
   return ReadOutcome::Read;
 }
 
-ReadOutcome ReadOpened(int fd, size_t size, std::string* content, std::string* problem) {
+ReadOutcome ReadOpened(int fd, size_t size, size_t limit, std::string* content, std::string* problem) {
   // Sized once from the file as it is now: a large file is not copied as the text grows.
   content->reserve(size);
-  const int error = ReadChunks(fd, [content](std::string_view block) { content->append(block); });
+  bool over = false;
+  const int error = ReadChunks(fd, [&](std::string_view block) {
+    // One that grows as it is read stops at its bound.
+    if (over || content->size() + block.size() > limit) over = true;
+    else content->append(block);
+  });
   ::close(fd);
-  if (error) {
-    *problem = std::strerror(error);
+  if (error || over) {
+    *problem = over ? "a file that grew past the " + std::to_string(limit) + " bytes the host reads of one"
+                    : std::strerror(error);
     content->clear();
     return ReadOutcome::Failed;
   }
@@ -51,12 +70,14 @@ ReadOutcome ReadOpened(int fd, size_t size, std::string* content, std::string* p
 
 }  // namespace
 
-ReadOutcome OpenOwnFile(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem) {
-  return Open(AT_FDCWD, file.c_str(), false, fd, size, problem);
+ReadOutcome OpenOwnFile(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem,
+                        size_t limit) {
+  return Open(AT_FDCWD, file.c_str(), false, limit, fd, size, problem);
 }
 
-ReadOutcome OpenForReadingIn(int folder, const std::string& name, int* fd, size_t* size, std::string* problem) {
-  return Open(folder, name.c_str(), false, fd, size, problem);
+ReadOutcome OpenForReadingIn(int folder, const std::string& name, int* fd, size_t* size, std::string* problem,
+                             size_t limit) {
+  return Open(folder, name.c_str(), false, limit, fd, size, problem);
 }
 
 FileInputBuffer::~FileInputBuffer() {
@@ -73,32 +94,36 @@ FileInputBuffer::int_type FileInputBuffer::underflow() {
   return traits_type::to_int_type(*gptr());
 }
 
-ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem) {
+ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem,
+                          size_t limit) {
   content->clear();
   int fd = -1;
   size_t size = 0;
-  if (const ReadOutcome opened = Open(AT_FDCWD, file.c_str(), true, &fd, &size, problem); opened != ReadOutcome::Read)
+  if (const ReadOutcome opened = Open(AT_FDCWD, file.c_str(), true, limit, &fd, &size, problem);
+      opened != ReadOutcome::Read)
     return opened;
-  return ReadOpened(fd, size, content, problem);
+  return ReadOpened(fd, size, limit, content, problem);
 }
 
-ReadOutcome ReadOwnFile(const std::filesystem::path& file, std::string* content, std::string* problem) {
+ReadOutcome ReadOwnFile(const std::filesystem::path& file, std::string* content, std::string* problem,
+                        size_t limit) {
   content->clear();
   int fd = -1;
   size_t size = 0;
-  if (const ReadOutcome opened = OpenOwnFile(file, &fd, &size, problem); opened != ReadOutcome::Read) return opened;
-  return ReadOpened(fd, size, content, problem);
+  if (const ReadOutcome opened = OpenOwnFile(file, &fd, &size, problem, limit); opened != ReadOutcome::Read)
+    return opened;
+  return ReadOpened(fd, size, limit, content, problem);
 }
 
 ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem,
-                            struct stat* read) {
+                            size_t limit, struct stat* read) {
   content->clear();
   int fd = -1;
   size_t size = 0;
-  if (const ReadOutcome opened = Open(folder, name.c_str(), false, &fd, &size, problem, read);
+  if (const ReadOutcome opened = Open(folder, name.c_str(), false, limit, &fd, &size, problem, read);
       opened != ReadOutcome::Read)
     return opened;
-  return ReadOpened(fd, size, content, problem);
+  return ReadOpened(fd, size, limit, content, problem);
 }
 
 int ReadChunks(int fd, const std::function<void(std::string_view)>& take) {

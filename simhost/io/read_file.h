@@ -1,4 +1,6 @@
-// Reading a file of the host's data whole, with a reason when it cannot be read.
+// Reading a file of the host's data whole, with a reason when it cannot be read.  Each
+// read is bounded by what its reader ever takes: a file larger (a sparse one may claim
+// terabytes) is refused as it is opened, without a byte read.
 #pragma once
 #include <sys/stat.h>
 
@@ -11,6 +13,11 @@
 
 namespace sim {
 
+// The most the host reads of one of its text files in a data folder (its messages,
+// formats, icons, options, registry seed, filerefs), or of a registry file to import:
+// far more than any it writes, far less than a sparse file may claim.
+inline constexpr size_t kDataTextLimit = size_t{256} << 20;
+
 enum class ReadOutcome {
   Read,
   Missing,  // nothing at that name, not even a link
@@ -18,23 +25,27 @@ enum class ReadOutcome {
 };
 
 // Follows symbolic links; never blocks on a pipe or a device.  For a file the user names.
-ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem);
+ReadOutcome ReadWholeFile(const std::filesystem::path& file, std::string* content, std::string* problem,
+                          size_t limit);
 // A file of the host's own that sits in the data folder: by its path, which is the
 // folder's (the one the user named, taken as it is) and the file's name, never through a
 // link at that name; never blocking.
-ReadOutcome ReadOwnFile(const std::filesystem::path& file, std::string* content, std::string* problem);
+ReadOutcome ReadOwnFile(const std::filesystem::path& file, std::string* content, std::string* problem,
+                        size_t limit);
 // The file `name` within the open `folder`, never through a link; `read`, when given, is
 // what was read (its device, inode, size and time of change as it was opened).
 ReadOutcome ReadWholeFileIn(int folder, const std::string& name, std::string* content, std::string* problem,
-                            struct ::stat* read = nullptr);
+                            size_t limit, struct ::stat* read = nullptr);
 // Hands what is left to read of an open file to `take`, a block at a time: 0 or the errno
 // that stopped it.
 int ReadChunks(int fd, const std::function<void(std::string_view)>& take);
 // ReadOwnFile's checks, the file left open for reading as a stream (*fd, its size as it
 // is now).
-ReadOutcome OpenOwnFile(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem);
+ReadOutcome OpenOwnFile(const std::filesystem::path& file, int* fd, size_t* size, std::string* problem,
+                        size_t limit);
 // OpenOwnFile's, of the file `name` within the open `folder`, never through a link.
-ReadOutcome OpenForReadingIn(int folder, const std::string& name, int* fd, size_t* size, std::string* problem);
+ReadOutcome OpenForReadingIn(int folder, const std::string& name, int* fd, size_t* size, std::string* problem,
+                             size_t limit);
 
 // The buffer of a FileInput: the file a buffer at a time.
 class FileInputBuffer : public std::streambuf {

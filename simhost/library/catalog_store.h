@@ -184,6 +184,10 @@ class CatalogHold {
 // The name the build keeps its store of no entries under (no embedded file has it).
 inline constexpr char kEmptyCatalogImage[] = "(a catalog without a seed)";
 
+// The most the host reads of a catalog's seed (as a stream, an entry at a time) or of a
+// file dropped in a catalog's place (whole): more than any made by hand or by the host.
+inline constexpr size_t kCatalogFileLimit = size_t{1} << 30;
+
 // A catalog database's file name ("name.zolcatdb"), and whether a file name is one.
 inline constexpr char kCatalogStoreExtension[] = "zolcatdb";
 

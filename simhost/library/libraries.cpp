@@ -56,6 +56,9 @@ uint64_t NextChange() {
   return ++last;
 }
 
+// A library's settings are a few keys.
+constexpr size_t kLibrarySettingsLimit = size_t{1} << 20;
+
 constexpr std::pair<const char*, const char*> kMemberTypes[] = {
     {"zolcat", "CATALOG"}, {kCatalogStoreExtension, "CATALOG"}, {"zoldat", "DATA"},  {"zoltab", "TABLE"},
     {"zolview", "VIEW"},   {"zolmddb", "MDDB"}, {"zolitem", "ITEMSTOR"},
@@ -721,9 +724,6 @@ MemberTable::Iterator MemberTable::end() {
 bool IsTableType(std::string_view type) { return type == "DATA" || type == "TABLE" || type == "VIEW"; }
 bool IsDescribedType(std::string_view type) { return IsTableType(type) || type == "MDDB"; }
 
-namespace {
-
-// A file of the library's folder: the folder's text and the name, no path object's parts.
 std::string InFolder(const std::string& folder, std::string_view fileName) {
   if (folder.empty() || fileName.empty()) return {};
   std::string path;
@@ -732,8 +732,6 @@ std::string InFolder(const std::string& folder, std::string_view fileName) {
   if (!path.empty() && path.back() != '/') path += '/';
   return path += fileName;
 }
-
-}  // namespace
 
 std::string MemberFile(const Library& library, const Member& member) {
   return InFolder(library.folderText, member.FileName());
@@ -803,7 +801,9 @@ Libraries::Libraries(Sim& sim) : sim_(sim) {
   files.KeepFolders({[this](const std::string& path) { return MemberFileNamed(path); },
                      [this](const std::string& target, int source, const std::function<int(int)>& fill) {
                        return CopyOntoMember(target, source, fill);
-                     }});
+                     },
+                     [this](int at, const std::string& name, const std::string& path, const struct stat& opened,
+                            std::string* bytes) { return CatalogWithLog(at, name, path, opened, bytes); }});
 }
 
 void Libraries::FileArrived(const fs::path& file) {
@@ -956,7 +956,8 @@ void Libraries::LoadLibrary(Library& library, int at, std::string_view name) {
                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     std::string text, problem;
     const ReadOutcome read =
-        folder < 0 ? ReadOutcome::Failed : ReadWholeFileIn(folder, kLibrarySettingsFile, &text, &problem);
+        folder < 0 ? ReadOutcome::Failed
+                   : ReadWholeFileIn(folder, kLibrarySettingsFile, &text, &problem, kLibrarySettingsLimit);
     if (folder >= 0) ::close(folder);
     if (read != ReadOutcome::Read) problem = "cannot be read" + (problem.empty() ? std::string() : ": " + problem);
     std::istringstream in(text);
@@ -1033,27 +1034,36 @@ FolderFile FileOfFolder(std::string_view fileName, bool keepsCase) {
 // is.  A change of a member that a kill cut between its files is finished or undone first
 // (simhost/library/member_steps.h), and the folder listed again from the start, `restart`
 // told; the plans of those another session has under way are `live`, so that the member
-// is read as the change will leave it, whole.
+// is read as the change will leave it, whole; the notes that cannot be acted on are
+// `left`, with why, and stay as they are.
 template <class Each, class Restart>
-void ListLibraryFolder(const Library& library, DIR* dir, std::vector<MemberStepPlan>* live, const Each& each,
+void ListLibraryFolder(const Library& library, DIR* dir, std::vector<MemberStepPlan>* live,
+                       std::vector<std::pair<std::string, std::string>>* left, const Each& each,
                        const Restart& restart) {
   std::vector<std::string> steps;
+  const bool keepsCase = library.traits.keepsCase;
   for (bool again = true; again;) {
     again = false;
     while (const dirent* e = ::readdir(dir)) {
       const std::string_view fileName = e->d_name;
-      FolderFile f = FileOfFolder(fileName, library.traits.keepsCase);
+      FolderFile f = FileOfFolder(fileName, keepsCase);
       if (f.kind != FolderFile::StepNote) each(fileName, f);
       else if (library.writable) steps.emplace_back(fileName);
     }
     live->clear();
+    left->clear();
     for (const std::string& step : steps) {
-      if (RepairMemberStep(::dirfd(dir), step)) {
+      const MemberStepRepair repair = RepairMemberStep(::dirfd(dir), keepsCase, step);
+      if (repair.outcome == MemberStepRepair::Gone) {
         again = true;
         continue;
       }
+      if (repair.outcome == MemberStepRepair::Left) {
+        left->emplace_back(step, repair.why);
+        continue;
+      }
       MemberStepPlan plan;
-      if (ReadMemberStepNote(::dirfd(dir), step, &plan)) live->push_back(std::move(plan));
+      if (ReadMemberStepNote(::dirfd(dir), keepsCase, step, &plan)) live->push_back(std::move(plan));
     }
     steps.clear();
     if (again) {
@@ -1064,6 +1074,33 @@ void ListLibraryFolder(const Library& library, DIR* dir, std::vector<MemberStepP
 }
 
 }  // namespace
+
+void Libraries::TellLeftNote(const Library& library, const std::string& note, const std::string& why) {
+  const std::string path = InFolder(library.folderText, note);
+  if (!notesTold_.insert(path).second) return;
+  sim_.ReportDataProblem({path, 0,
+                          "the note of a change of a member of the library " + library.libref +
+                              " that was cut off is left as it is, and not acted on: " + why,
+                          false});
+}
+
+Status Libraries::StepRefused(const Library& library, std::string_view member, const MemberStepNote& note,
+                              int error) {
+  if (error != ENOTRECOVERABLE) return MemberWriteStatusOf(error, library);
+  TellLeftNote(library, note.LeftNote(), note.LeftWhy());
+  sim_.NameInStatus(StatusMemberStepLeft, {library.libref + "." + std::string(member),
+                                           InFolder(library.folderText, note.LeftNote()), note.LeftWhy()});
+  return StatusMemberStepLeft;
+}
+
+// The notes a listing left, named, and kept for what the library makes of its files.
+void Libraries::NoteLeftNotes(Library& library, const std::vector<std::pair<std::string, std::string>>& left) {
+  library.leftNotes.clear();
+  for (const auto& [note, why] : left) {
+    library.leftNotes.insert(note);
+    TellLeftNote(library, note, why);
+  }
+}
 
 void Libraries::ReadMembers(Library& library) {
   readThisTurn_.insert(library.libref);
@@ -1105,8 +1142,9 @@ void Libraries::ReadMembers(Library& library) {
   std::unordered_set<std::string> described;  // files that have a description beside them
   std::vector<std::pair<std::string, std::string>> skipped;  // files that make no member, and why
   std::vector<MemberStepPlan> live;
+  std::vector<std::pair<std::string, std::string>> left;
   ListLibraryFolder(
-      library, dir, &live,
+      library, dir, &live, &left,
       [&](std::string_view fileName, FolderFile& f) {
         switch (f.kind) {
           case FolderFile::Description: described.emplace(f.described); break;
@@ -1127,6 +1165,7 @@ void Libraries::ReadMembers(Library& library) {
         described.clear();
         skipped.clear();
       });
+  NoteLeftNotes(library, left);
   // A member's files, whatever the case of their names where case is not kept, side by
   // side: a catalog may have its database and its seed, and nothing else may name the same
   // member (DATA and TABLE are one kind).  Of two files that would, one is the member's
@@ -1261,7 +1300,7 @@ std::string Libraries::ReadListedDescription(Library& library, Member& member, i
   // Read within the folder as listed, never through a link and never waiting on what is
   // no file: the description is what the folder holds.
   std::string text, problem;
-  if (ReadWholeFileIn(at, name, &text, &problem) != ReadOutcome::Read)
+  if (ReadWholeFileIn(at, name, &text, &problem, kDescriptionLimit) != ReadOutcome::Read)
     problem = problem.empty() ? "cannot be read" : "is " + problem;
   if (problem.empty()) {
     LoadDescription(library, member, text, InFolder(library.folderText, name));
@@ -1350,6 +1389,7 @@ void Libraries::Relist(Library& library) {
   std::vector<std::string> seeds, came, described;  // what came: catalogs' seeds, other files
   std::vector<std::string> others;  // a member's name but none of its files (a clash)
   std::vector<MemberStepPlan> live;
+  std::vector<std::pair<std::string, std::string>> left;
   // A file at a member's name that is not the one listed is another member: the old
   // one went and the new one came.
   auto listedFile = [&](const Member& m, std::string_view fileName) {
@@ -1359,7 +1399,7 @@ void Libraries::Relist(Library& library) {
            S_ISREG(st.st_mode) && MemberFileIdentity(st, m.type) == m.identity;
   };
   ListLibraryFolder(
-      library, dir, &live,
+      library, dir, &live, &left,
       [&](std::string_view fileName, const FolderFile& f) {
         if (f.kind == FolderFile::Description) described.emplace_back(f.described);
         if (f.kind != FolderFile::MemberFile) return;
@@ -1373,6 +1413,7 @@ void Libraries::Relist(Library& library) {
         }
       },
       [&] { there.clear(), bySeed.clear(), seeds.clear(), came.clear(), described.clear(), others.clear(); });
+  NoteLeftNotes(library, left);
   std::sort(there.begin(), there.end());
   std::sort(bySeed.begin(), bySeed.end());
   auto marked = [](const std::vector<Member*>& list, const Member* m) {
@@ -1415,7 +1456,7 @@ void Libraries::Relist(Library& library) {
     if (!IsDescribedType(m.type) || !m.Unreadable().empty() || IsOpen(library, m)) continue;
     const bool listed = std::binary_search(described.begin(), described.end(), m.FileName());
     std::string text, problem;
-    if (listed && ReadWholeFileIn(::dirfd(dir), m.FileName() + kDescriptionSuffix, &text, &problem) ==
+    if (listed && ReadWholeFileIn(::dirfd(dir), m.FileName() + kDescriptionSuffix, &text, &problem, kDescriptionLimit) ==
                       ReadOutcome::Read && DescriptionDigest(text) == m.DescriptionDigest())
       continue;
     if (!listed && m.DescriptionDigest() == 0) continue;
@@ -1448,6 +1489,14 @@ bool Libraries::OpenStore(Library& library, Member& member) {
   // Only a seed: a seed that is no catalog makes no database, and stays as it is.
   std::error_code ec;
   const bool made = fs::exists(fs::symlink_status(file, ec));
+  if (!made && !seed.empty() && library.leftNotes.contains(MemberStepNoteName(member.type, member.name))) {
+    // A change cut off that the host cannot finish names it: a database made of the seed
+    // now would be a second catalog where the change left one.
+    Unreadable(library, member, seed,
+               "no database is made of it while the note " + MemberStepNoteName(member.type, member.name) +
+                   " of a change of the catalog that was cut off is left beside it");
+    return false;
+  }
   if (!made && !seed.empty()) {
     const std::unique_ptr<std::istream> in = OpenSeed(library, member, &problem);
     if (!in) return Unreadable(library, member, seed, problem), false;
@@ -1495,7 +1544,7 @@ std::unique_ptr<std::istream> Libraries::OpenSeed(Library& library, const Member
   int fd = -1;
   size_t size = 0;
   if (folder < 0) *problem = "cannot be opened: its library's folder cannot be reached as it was listed";
-  else if (OpenForReadingIn(folder, member.SeedName(), &fd, &size, problem) == ReadOutcome::Read)
+  else if (OpenForReadingIn(folder, member.SeedName(), &fd, &size, problem, kCatalogFileLimit) == ReadOutcome::Read)
     return std::make_unique<FileInput>(fd);
   else if (problem->empty()) *problem = "cannot be opened: it is gone";
   else *problem = "cannot be opened: " + *problem;

@@ -329,6 +329,8 @@ std::string_view MemberKind(std::string_view type);
 std::string_view KindFellow(std::string_view type);
 // Whether members of the type have a description beside their file (tables and MDDBs).
 bool IsDescribedType(std::string_view type);
+// A file of a library's folder: the folder's text and the name, no path object's parts.
+std::string InFolder(const std::string& folder, std::string_view fileName);
 // Which file a member's data is, from its facts: a digest of its device and inode and, but
 // for a catalog's database (written in place), its size and time of modification, so that
 // a file made anew at the name under an inode number used again is told apart.  Of
@@ -467,6 +469,10 @@ struct Library {
   // Descriptions the folder was found to hold without their member, by the member file's
   // name: a member later made under that name must not take one up.
   std::set<std::string> looseDescriptions;
+  // The notes of changes cut off by a kill that its folder holds and that cannot be acted
+  // on, by name: they stay as they are, and a catalog they name is not made anew from
+  // its seed.
+  std::set<std::string> leftNotes;
   // What its folder was when its members were read: a change is made in it only while its
   // path still leads there.  None: its folder could not be read.
   std::optional<FolderIdentity> listed;
@@ -712,6 +718,11 @@ class Libraries : public Area {
   Status ReplaceEntry(HostCatalogEntry& written);
 
   // ---- one member, all its files (simhost/library/member_files.cpp) ----
+  // A catalog's database `name` in the open folder `at` (at `path`, opened as `opened`)
+  // with its log beside it: its bytes with the log taken in, or the status that refuses
+  // its copy, named; nothing for any other file.
+  std::optional<Status> CatalogWithLog(int at, const std::string& name, const std::string& path,
+                                       const struct ::stat& opened, std::string* bytes);
   // The library whose listed folder is `folder` (by identity), or null.
   Library* LibraryOfFolder(const std::string& folder);
   // The last folder LibraryOfFolder looked up, and its library; for the user's turn, and
@@ -722,6 +733,13 @@ class Libraries : public Area {
   // `unknown`: a description looked for though this session knows of none.
   std::vector<MemberStepPlan::Other> OtherFiles(const Library& library, int folder, const Member& member,
                                                 bool unknown = false);
+  // Names on standard error, once a session, a note that is left as it is, and why.
+  void TellLeftNote(const Library& library, const std::string& note, const std::string& why);
+  // The status of a change of `member` whose note could not be begun (`error`, as
+  // MemberStepNote::Begin answers it): a note left there is named in it.
+  Status StepRefused(const Library& library, std::string_view member, const MemberStepNote& note, int error);
+  std::set<std::string> notesTold_;  // left notes named, by path
+  void NoteLeftNotes(Library& library, const std::vector<std::pair<std::string, std::string>>& left);
   // A catalog's database held alone with its log folded in (CatalogHold), its own
   // connection closed first; null with the status why.
   std::unique_ptr<CatalogHold> HoldCatalog(Library& library, Member& member, Status* why);

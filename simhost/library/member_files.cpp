@@ -78,9 +78,10 @@ Status Libraries::AsListed(const Library& library, int folder, const Member& mem
     uint64_t there = 0;
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       std::string text, problem;
-      there = known == 0                                                            ? 1
-              : ReadWholeFileIn(folder, name, &text, &problem) == ReadOutcome::Read ? DescriptionDigest(text)
-                                                                                    : ~known;
+      there = known == 0 ? 1
+              : ReadWholeFileIn(folder, name, &text, &problem, kDescriptionLimit) == ReadOutcome::Read
+                  ? DescriptionDigest(text)
+                  : ~known;
     }
     if (there != known) changed = name;
   }
@@ -133,7 +134,7 @@ std::vector<MemberStepPlan::Other> Libraries::OtherFiles(const Library&, int fol
   auto add = [&](std::string name) {
     struct stat st{};
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      out.push_back({std::move(name), {}, FolderIdentity::Of(st)});
+      out.push_back({std::move(name), {}, FileVersion::Of(st)});
   };
   // A description the listing found, or this session wrote; with `unknown`, one another
   // session wrote since too (a member made here later takes up none: WriteMemberFiles).
@@ -182,7 +183,7 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
       if (o.name != describedName) others.push_back(std::move(o));
     struct stat st{};
     if (!replaces && ::fstatat(folder, old->FileName().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      others.push_back({old->FileName(), {}, FolderIdentity::Of(st)});
+      others.push_back({old->FileName(), {}, FileVersion::Of(st)});
   }
   // Where nothing was written, the old catalog is open again as it was.
   auto keepOld = [&] {
@@ -217,7 +218,7 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
       !description && IsDescribedType(made.type) &&
       (to.looseDescriptions.count(fileName) > 0 ||
        (old && (old->Description() || old->Mddb() || old->DescriptionDigest() != 0)));
-  if (!description && !strayDescription && others.empty()) {
+  if (!description && !strayDescription && others.empty() && !MemberStepNoted(folder, made.type, made.name)) {
     // One file: it appears, or replaces the old one, whole by itself.
     const WriteOutcome w = replaces ? WriteFileSafely(dataFile, write) : CreateFileWhole(dataFile, write);
     if (!w.ok && w.existed && !replaces) return keepOld(), StatusMemberAppeared;
@@ -239,8 +240,20 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
     }
     if (!w.ok) return failed(w);
     MemberStepNote note;
-    const MemberStepPlan plan{MemberStepPlan::Copy, fileName, {}, FolderIdentity::Of(data.Made()), description, others};
-    if (const int error = note.Begin(folder, made.type, made.name, plan)) {
+    MemberStepPlan plan;
+    plan.kind = MemberStepPlan::Copy;
+    plan.file = fileName;
+    plan.data = FileVersion::Of(data.Made());
+    plan.description = description;
+    plan.others = others;
+    // What the copy replaces at its names, each by its identity: its data file, and the
+    // description beside it, whoseever it is.
+    struct stat st{};
+    if (::fstatat(folder, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) plan.replaced = FileVersion::Of(st);
+    if (IsDescribedType(made.type) && ::fstatat(folder, describedName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      plan.others.push_back({describedName, {}, FileVersion::Of(st)});
+    if (const int error = note.Begin(folder, to.traits.keepsCase, made.type, made.name, plan)) {
+      if (error == ENOTRECOVERABLE) return keepOld(), StepRefused(to, made.name.view(), note, error);
       WriteOutcome busy;
       busy.error = error;
       busy.problem = std::string("its change cannot begin: ") + std::strerror(error);
@@ -257,7 +270,7 @@ Status Libraries::WriteMemberFiles(Library& to, int folder, Member& made, Member
                              : ::unlinkat(folder, describedName.c_str(), 0) == 0 || errno == ENOENT;
     for (const MemberStepPlan::Other& o : others) {
       struct stat st{};
-      if (::fstatat(folder, o.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && o.identity.Same(st))
+      if (::fstatat(folder, o.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && o.identity.SameFile(st))
         whole = (::unlinkat(folder, o.name.c_str(), 0) == 0 || errno == ENOENT) && whole;
     }
     if (!whole && !note.Finish()) {
@@ -290,15 +303,26 @@ Status Libraries::WriteDescription(Library& library, Member& member, const FileV
   const int at = FolderForChange(library, &why);
   if (at < 0) return why;
   const std::string fileName = member.FileName(), name = fileName + kDescriptionSuffix;
+  if (opened.empty()) return StatusMemberReplaced;
+  if (text.size() > kDescriptionLimit) {
+    sim_.Record("library", "table " + what + " description not written: it is larger than a description may be");
+    return StatusMemberWriteFailed;
+  }
   // Under the member's note: a change of it another session has under way is waited for
   // (refused), one a kill left is finished or undone first.
   MemberStepNote note;
-  if (const int error =
-          note.Begin(at, member.type, member.name, {MemberStepPlan::Copy, fileName, {}, FolderIdentity{opened.device, opened.inode}, text, {}}))
-    return MemberWriteStatusOf(error, library);
+  MemberStepPlan plan;
+  plan.kind = MemberStepPlan::Copy;
+  plan.file = fileName;
+  plan.data = opened;
+  plan.description = text;
   struct stat st{};
+  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    plan.others.push_back({name, {}, FileVersion::Of(st)});
+  if (const int error = note.Begin(at, library.traits.keepsCase, member.type, member.name, plan))
+    return StepRefused(library, member.name.view(), note, error);
   std::string now, problem;
-  const ReadOutcome read = ReadWholeFileIn(at, name, &now, &problem);
+  const ReadOutcome read = ReadWholeFileIn(at, name, &now, &problem, kDescriptionLimit);
   // What is there that no digest is (no regular file) counts as another description.
   const uint64_t there = read == ReadOutcome::Read      ? DescriptionDigest(now)
                          : read == ReadOutcome::Missing ? 0
@@ -317,6 +341,41 @@ Status Libraries::WriteDescription(Library& library, Member& member, const FileV
   }
   member.SetDescriptionDigest(DescriptionDigest(text));
   library.looseDescriptions.erase(fileName);
+  return 0;
+}
+
+std::optional<Status> Libraries::CatalogWithLog(int at, const std::string& name, const std::string& path,
+                                                const struct stat& opened, std::string* bytes) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || Lower(std::string_view(name).substr(dot + 1)) != kCatalogStoreExtension)
+    return std::nullopt;
+  // A log or journal with something in it (or anything else at its name) holds part of
+  // the database: the bytes alone are an older catalog, or none.
+  bool logged = false;
+  for (const char* companion : {"-wal", "-journal"}) {
+    struct stat st{};
+    if (::fstatat(at, (name + companion).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (!S_ISREG(st.st_mode) || st.st_size > 0))
+      logged = true;
+  }
+  if (!logged) return std::nullopt;
+  // The store reads it by its path: the path must lead to the file the copy opened, before
+  // the read and after it.
+  auto same = [&] {
+    struct stat now{};
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
+  };
+  const std::string moved = "it was moved or replaced as it was read";
+  std::string problem = moved;
+  if (same()) *bytes = db::Database::ImageOfFile(path, sim_.Options().busyMillis, &problem);
+  if (!bytes->empty() && !same()) {
+    bytes->clear();
+    problem = moved;
+  }
+  if (bytes->empty()) {
+    sim_.NameInStatus(StatusCatalogLogNotTaken, {path, problem});
+    return StatusCatalogLogNotTaken;
+  }
   return 0;
 }
 

@@ -92,7 +92,8 @@ bool DescriptionOf(const Member& source, int fromFolder, std::optional<std::stri
   std::string content, problem;
   struct stat st{};
   const std::string name = source.FileName() + kDescriptionSuffix;
-  if (fromFolder >= 0 && ReadWholeFileIn(fromFolder, name, &content, &problem, &st) == ReadOutcome::Read) {
+  if (fromFolder >= 0 &&
+      ReadWholeFileIn(fromFolder, name, &content, &problem, kDescriptionLimit, &st) == ReadOutcome::Read) {
     *read = FileVersion::Of(st);
     *out = std::move(content);
     return true;
@@ -296,9 +297,21 @@ std::optional<Status> Libraries::CopyOntoMember(const std::string& target, int s
     // A catalog's file, its seed or its database, becomes the catalog's database whole.
     std::string text;
     int error = 0;
-    const auto take = [&text](std::string_view block) { text.append(block); };
-    if (::lseek(source, 0, SEEK_SET) != 0 || (error = ReadChunks(source, take)) != 0)
+    // Never more than a catalog may be, however large the file claims to be or grows.
+    bool over = false;
+    const auto take = [&](std::string_view block) {
+      over = over || text.size() + block.size() > kCatalogFileLimit;
+      if (!over) text.append(block);
+    };
+    struct stat st{};
+    if (::fstat(source, &st) == 0 && static_cast<uint64_t>(st.st_size) > kCatalogFileLimit) over = true;
+    else if (::lseek(source, 0, SEEK_SET) != 0 || (error = ReadChunks(source, take)) != 0)
       return MemberWriteStatusOf(error ? error : errno, *library);
+    if (over) {
+      sim_.NameInStatus(StatusNotACatalog, {target, "it is larger than the " + std::to_string(kCatalogFileLimit) +
+                                                        " bytes the host reads of a catalog"});
+      return StatusNotACatalog;
+    }
     std::string problem;
     const auto now = static_cast<int64_t>(std::time(nullptr));
     image = extension == kCatalogStoreExtension ? CatalogStore::CheckedImage(text, &problem)
@@ -378,13 +391,29 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     const std::vector<MemberStepPlan::Other> others = OtherFiles(library, at, member);
     MemberStepNote note;
     struct stat data{};
-    if (!others.empty() && ::fstatat(at, fileName.c_str(), &data, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(data.st_mode))
-      if (const int e = note.Begin(at, member.type, member.name,
-                                   {MemberStepPlan::Delete, fileName, {}, FolderIdentity::Of(data), {}, others})) {
+    if ((!others.empty() || MemberStepNoted(at, member.type, member.name)) &&
+        ::fstatat(at, fileName.c_str(), &data, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(data.st_mode)) {
+      MemberStepPlan plan;
+      plan.kind = MemberStepPlan::Delete;
+      plan.file = fileName;
+      plan.data = FileVersion::Of(data);
+      plan.others = others;
+      if (const int e = note.Begin(at, library.traits.keepsCase, member.type, member.name, plan); e && !NoRoom(e)) {
         hold.reset();
         if (catalog) OpenStore(library, member);
-        return MemberWriteStatusOf(e, library);
+        return StepRefused(library, member.name.view(), note, e);
+      } else if (e) {
+        // A full disk: a delete makes room, without a note.  What would make the member
+        // again by itself (a catalog's seed) goes first, the data next; a cut after that
+        // leaves only files no member takes up (a description without its data).
+        for (const MemberStepPlan::Other& o : others) {
+          struct stat st{};
+          if (o.name == member.SeedName() && ::fstatat(at, o.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+              o.identity.SameFile(st))
+            ::unlinkat(at, o.name.c_str(), 0);
+        }
       }
+    }
     // A file already gone is a member deleted; a move's removal takes only what it copied.
     int removed = 0;
     if (!copied || catalog) {
@@ -413,7 +442,7 @@ Status Libraries::DeleteMember(Library& library, Member& member) {
     }
     for (const MemberStepPlan::Other& o : others) {
       struct stat st{};
-      if (::fstatat(at, o.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && o.identity.Same(st))
+      if (::fstatat(at, o.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && o.identity.SameFile(st))
         ::unlinkat(at, o.name.c_str(), 0);
     }
     note.Done();
@@ -473,11 +502,25 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
                                          : newFile + o.name.substr(oldFile.size());
     if (!member.SeedName().empty())
       moved.SetSeedName(MemberFileName(newName, "CATALOG", library.traits.keepsCase));
+    // The data as the note names it: a catalog's after its log was folded in.
+    if (::fstatat(at, oldFile.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0)
+      return refuse(errno == ENOENT ? StatusMemberGone : StatusMemberWriteFailed);
     MemberStepNote note;
-    if (const int e = note.Begin(at, member.type, member.name,
-                                 {MemberStepPlan::Rename, oldFile, newFile, FolderIdentity::Of(data), {}, others},
-                                 newName))
-      return refuse(MemberWriteStatusOf(e, library));
+    MemberStepPlan plan;
+    plan.kind = MemberStepPlan::Rename;
+    plan.file = oldFile;
+    plan.to = newFile;
+    plan.data = FileVersion::Of(data);
+    plan.others = others;
+    const int begun = note.Begin(at, library.traits.keepsCase, member.type, member.name, plan, newName);
+    // A full disk: without a note, each other file is given its new name beside its old
+    // one (a link takes no room) before the data moves, and loses the old one after, so
+    // that a cut leaves the member whole under one name and only files no member takes
+    // up.  A catalog's seed alone would make a catalog: such a rename waits for room.
+    const bool linked = begun != 0 && NoRoom(begun);
+    const bool seeded = std::any_of(others.begin(), others.end(),
+                                    [&](const MemberStepPlan::Other& o) { return o.name == member.SeedName(); });
+    if (begun && (!linked || seeded)) return refuse(StepRefused(library, member.name.view(), note, begun));
     // Nothing at the new name is touched before it is known to be free: a member another
     // session or a shell made there since the listing, in any spelling a listing takes
     // for it (its data, a catalog's seed, the other type of its kind, another case of
@@ -499,17 +542,28 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
     auto rename = [at](const std::string& a, const std::string& b) {
       return ::renameat2(at, a.c_str(), at, b.c_str(), RENAME_NOREPLACE) == 0;
     };
+    auto link = [at](const std::string& a, const std::string& b) {
+      return ::linkat(at, a.c_str(), at, b.c_str(), 0) == 0;
+    };
     size_t done = 0;
     int e = 0;
     for (; done < others.size(); ++done)
-      if (!rename(others[done].name, others[done].to)) break;
+      if (!(linked ? link(others[done].name, others[done].to) : rename(others[done].name, others[done].to))) break;
     // Never over a file of the user's that is no member.
     if (done < others.size() || !rename(oldFile, newFile)) {
       e = errno;
-      while (done > 0) --done, rename(others[done].to, others[done].name);
+      // Where no link could be made, the disk's lack of room is what refuses it.
+      if (linked && done < others.size()) e = begun;
+      while (done > 0) {
+        --done;
+        if (linked) ::unlinkat(at, others[done].to.c_str(), 0);
+        else rename(others[done].to, others[done].name);
+      }
       note.Done();
       return refuse(e == EEXIST ? StatusMemberExists : e == ENOENT ? StatusMemberGone : MemberWriteStatusOf(e, library));
     }
+    if (linked)
+      for (const MemberStepPlan::Other& o : others) ::unlinkat(at, o.name.c_str(), 0);
     note.Done();
     hold.reset();
     if (catalog && !OpenStore(library, moved)) return StatusMemberWriteFailed;

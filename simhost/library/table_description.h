@@ -15,6 +15,9 @@
 namespace sim {
 
 inline constexpr char kDescriptionSuffix[] = ".json";
+// No description larger is read or written: one of a table of many thousand columns is a
+// few megabytes.
+inline constexpr size_t kDescriptionLimit = size_t{16} << 20;
 // The deepest a description may nest (the file's object is level 1); a deeper one is
 // refused, so that what reads, copies and writes one never recurses without bound.
 inline constexpr int kDescriptionDepthMax = 128;

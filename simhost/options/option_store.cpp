@@ -486,7 +486,7 @@ OptionStore::OptionStore(Sim& sim) : sim_(sim) {
   int fd = -1;
   size_t size = 0;
   const ReadOutcome opened = sim.Options().dataDir.empty() ? ReadOutcome::Missing
-                                                           : OpenOwnFile(sim.DataFilePath(name), &fd, &size, &problem);
+                                 : OpenOwnFile(sim.DataFilePath(name), &fd, &size, &problem, kDataTextLimit);
   if (opened == ReadOutcome::Missing) {
     // The embedded table is read once per process; each session changes its own copy.
     static std::optional<Parts> embedded;

@@ -52,7 +52,7 @@ Status ReadFile(const char* fileref8, HostFrame* window, RegistryFile* file) {
   if (path.empty()) return StatusFilerefUnassigned;
   std::string text, problem;
   // By its path, links followed: the file the user named for the import, wherever it is.
-  if (ReadWholeFile(path, &text, &problem) != ReadOutcome::Read)
+  if (ReadWholeFile(path, &text, &problem, kDataTextLimit) != ReadOutcome::Read)
     return Failed(window, "cannot read " + Quoted(path) + (problem.empty() ? "" : ": " + problem), StatusPathNotFound);
   RegistryFileError error;
   if (!ParseRegistryFile(text, file, &error))

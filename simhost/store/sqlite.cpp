@@ -1,7 +1,9 @@
 #include "simhost/store/sqlite.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -312,6 +314,27 @@ Database::Version Database::CurrentVersion() {
   return Version{q->Step() ? q->Int(0) : -1, localChanges_};
 }
 
+namespace {
+
+// Whether a log can be turned on for the database `file`: its index beside the file takes
+// 32 KB, which a file in the log's mode cannot be read without.  Where there is no room
+// for it (a full disk, a file size limit), the file stays in rollback mode, read as it
+// is, and a change waits for room to write its journal.
+bool RoomForLogIndex(const char* file) {
+  constexpr uint64_t kIndex = 32768;
+  if (!file || !*file) return true;
+  struct stat st{};
+  const std::string index = std::string(file) + "-shm";
+  if (::stat(index.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) >= kIndex) return true;
+  struct rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kIndex)
+    return false;
+  struct statvfs fs{};
+  return ::statvfs(file, &fs) != 0 || static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize >= kIndex + fs.f_frsize;
+}
+
+}  // namespace
+
 bool Database::Prepare(const Schema& schema, bool inMemory, int busyMillis, std::string* problem) {
   // What the file holds now: its mark and its tables.
   auto read = [&](uint32_t* application, int* version, std::set<std::string>* statements) {
@@ -370,7 +393,7 @@ bool Database::Prepare(const Schema& schema, bool inMemory, int busyMillis, std:
   }
   if (!known(application, version, statements)) return false;
   // Readers go on while a change is written, and a change waits for no reader.
-  if (!inMemory) {
+  if (!inMemory && RoomForLogIndex(sqlite3_db_filename(db_, "main"))) {
     // Switching a new file to the log needs it alone; SQLite refuses at once, without the
     // busy wait, while another session makes the same file. So wait here, as long.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMillis);
@@ -510,14 +533,25 @@ std::shared_ptr<const std::string> Database::EmptyImage(const Schema& schema, st
   return image;
 }
 
+namespace {
+
+// The main database of `handle` as bytes, marked to keep no log (the header's read and
+// write versions: 1, a rollback journal, where 2 is the log).
+std::string Serialized(sqlite3* handle) {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(handle, "main", &size, 0);
+  std::string out(reinterpret_cast<const char*>(bytes), bytes ? static_cast<size_t>(size) : 0);
+  sqlite3_free(bytes);
+  if (out.size() >= 100 && out[18] == 2 && out[19] == 2) out[18] = out[19] = 1;
+  return out;
+}
+
+}  // namespace
+
 std::string Database::Image() {
   // Untouched, it is still the image it was made from.
   if (!db_) return std::string(DeferredImage());
-  sqlite3_int64 size = 0;
-  unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
-  std::string out(reinterpret_cast<const char*>(bytes), bytes ? static_cast<size_t>(size) : 0);
-  sqlite3_free(bytes);
-  return out;
+  return Serialized(db_);
 }
 
 namespace {
@@ -583,6 +617,24 @@ std::string Database::CheckFile(const std::filesystem::path& file) {
   std::string problem = CheckDatabaseFile(file);
   if (problem.empty()) problem = CheckCompanions(file);
   return problem.empty() ? Unwritable(file) : problem;
+}
+
+std::string Database::ImageOfFile(const std::filesystem::path& file, int busyMillis, std::string* problem) {
+  problem->clear();
+  if (*problem = CheckCompanions(file); !problem->empty()) return {};
+  sqlite3* handle = nullptr;
+  // A reader never writes the file back: the log stays where it is, for its own session.
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+  std::string image;
+  if (const int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr); rc == SQLITE_OK) {
+    sqlite3_busy_timeout(handle, busyMillis);
+    image = Serialized(handle);
+    if (image.empty()) *problem = std::string("it cannot be read with its log: ") + sqlite3_errmsg(handle);
+  } else {
+    *problem = std::string("it cannot be opened: ") + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
+  }
+  sqlite3_close_v2(handle);
+  return image;
 }
 
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& file, const Schema& schema, bool create,

@@ -105,7 +105,13 @@ class Database {
   static std::unique_ptr<Database> FromImageMaker(ImageMaker make);
   // The same, of bytes that outlive every database (the program's own).
   static std::unique_ptr<Database> FromFixedImage(std::string_view image);
+  // The whole database as bytes, its changes all in, marked to keep no log: a file made
+  // of them needs no room beside it to be read, and its first open turns the log on.
   std::string Image();
+  // The same of the database file at `file` as it is with its log beside it (a live
+  // session's, or a killed one's), read without a change to either; empty with the
+  // reason when it cannot be read whole.
+  static std::string ImageOfFile(const std::filesystem::path& file, int busyMillis, std::string* problem);
   // The bytes of a database of `schema` with its tables made and nothing in them, made
   // once per process (schemas are constants that outlive it).
   static std::shared_ptr<const std::string> EmptyImage(const Schema& schema, std::string* problem);

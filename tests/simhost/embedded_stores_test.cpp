@@ -93,7 +93,7 @@ TEST(EmbeddedStores, TheRegistrysIsTheStoreASessionFillsFromTheSameSeed) {
   const fs::path store = dir / "registry.zoldb";
   auto stored = [&] {
     std::string file, reason;
-    EXPECT_EQ(sim::ReadWholeFile(store, &file, &reason), sim::ReadOutcome::Read) << reason;
+    EXPECT_EQ(sim::ReadWholeFile(store, &file, &reason, SIZE_MAX), sim::ReadOutcome::Read) << reason;
     // Read in memory, without the log its header asks for.
     if (file.size() > 20) file[18] = file[19] = 1;
     return Rows(file);
