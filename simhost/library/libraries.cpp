@@ -1322,25 +1322,47 @@ Member* Libraries::TakeInAppeared(Library& library, int at, const std::string& f
   return m;
 }
 
+namespace {
+
+// Each file of the open folder `at` that is a member's file as a listing names it (in any
+// case of its extension too), told to `each` with its member's type and name; `each`
+// answers whether to go on.
+template <class Each>
+void EachMemberFileIn(int at, bool keepsCase, const Each& each) {
+  const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir && fd >= 0) ::close(fd);
+  if (!dir) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
+  while (const dirent* e = ::readdir(dir)) {
+    const FolderFile f = FileOfFolder(e->d_name, keepsCase);
+    if (f.kind == FolderFile::MemberFile && !each(std::string_view(e->d_name), kMemberTypes[f.type].second, f.name))
+      return;
+  }
+}
+
+}  // namespace
+
+std::string Libraries::MemberFileIn(const Library& library, int at, std::string_view type, const std::string& name,
+                                    std::string_view self) {
+  const std::string kind(MemberKind(Upper(type))), key = NameKey(library, name);
+  std::string found;
+  EachMemberFileIn(at, library.traits.keepsCase, [&](std::string_view file, std::string_view t, const std::string& n) {
+    if (file != self && n == key && MemberKind(t) == kind) found = file;
+    return found.empty();
+  });
+  return found;
+}
+
 Member* Libraries::TakeInOtherSpelling(Library& library, int at, std::string_view type, const std::string& name) {
   if (library.folder.empty() || at < 0) return nullptr;
   auto [unlisted, first] = unlisted_.try_emplace(&library);
   // Read in this turn, the library knows its folder as it is.
-  if (first && readThisTurn_.count(library.libref) == 0) {
-    const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!dir && fd >= 0) ::close(fd);
-    if (dir) {
-      const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
-      while (const dirent* e = ::readdir(dir)) {
-        const FolderFile f = FileOfFolder(e->d_name, library.traits.keepsCase);
-        if (f.kind != FolderFile::MemberFile) continue;
-        const std::string_view t = kMemberTypes[f.type].second;
-        if (!Namesake(library, t, f.name))
-          unlisted->second.emplace(std::pair{std::string(MemberKind(t)), f.name}, e->d_name);
-      }
-    }
-  }
+  if (first && readThisTurn_.count(library.libref) == 0)
+    EachMemberFileIn(at, library.traits.keepsCase, [&](std::string_view file, std::string_view t, const std::string& n) {
+      if (!Namesake(library, t, n)) unlisted->second.emplace(std::pair{std::string(MemberKind(t)), n}, file);
+      return true;
+    });
   const auto it = unlisted->second.find({std::string(MemberKind(Upper(type))), NameKey(library, name)});
   if (it == unlisted->second.end()) return nullptr;
   const std::string fileName = it->second;

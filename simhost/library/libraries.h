@@ -674,6 +674,11 @@ class Libraries : public Area {
   // database).  Taken in as the member it is and answered; null when there is none.  The
   // folder is read for it at most once in the user's turn.
   Member* TakeInOtherSpelling(Library& library, int at, std::string_view type, const std::string& name);
+  // The first file of the library's open folder `at` but `self` that is a file of the member
+  // of that type's kind and that name, in whatever spelling a listing takes for it; empty
+  // when there is none.
+  static std::string MemberFileIn(const Library& library, int at, std::string_view type, const std::string& name,
+                                  std::string_view self);
   void LoadFolder(const std::filesystem::path& root);
   // A library of a folder: its settings now, its members when first used.
   void LoadLibrary(Library& library);

@@ -3,10 +3,8 @@
 // of a catalog.  Every member written goes through WriteFileSafely, so a copy that fails
 // leaves the old member; a name that could be no file name is refused before any file
 // is touched.
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,31 +108,6 @@ bool SameFileAs(const struct stat& source, int toFolder, const std::string& file
   struct stat st{};
   return ::fstatat(toFolder, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == source.st_dev &&
          st.st_ino == source.st_ino;
-}
-
-// The first file of the open `folder` that is one of `names` but for the case of its name
-// part (its extension as it stands), other than `self`; empty when there is none.
-std::string OtherSpellingIn(int folder, const std::vector<std::string>& names, const std::string& self) {
-  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return {};
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return {};
-  }
-  std::string found;
-  while (const dirent* e = found.empty() ? ::readdir(dir) : nullptr) {
-    const std::string_view entry = e->d_name;
-    if (entry == self) continue;
-    for (const std::string& name : names) {
-      const size_t dot = name.rfind('.');
-      if (entry.size() == name.size() && entry != name && ::strncasecmp(entry.data(), name.data(), dot) == 0 &&
-          entry.substr(dot) == std::string_view(name).substr(dot))
-        found = entry;
-    }
-  }
-  ::closedir(dir);
-  return found;
 }
 
 }  // namespace
@@ -549,18 +522,10 @@ Status Libraries::RenameMember(Library& library, Member& member, const std::stri
                                     [&](const MemberStepPlan::Other& o) { return o.name == member.SeedName(); });
     if (begun && (!linked || seeded)) return refuse(StepRefused(library, member.name.view(), note, begun));
     // Nothing at the new name is touched before it is known to be free: a member another
-    // session or a shell made there since the listing (its data, a catalog's seed, the
-    // other type of its kind) stays as it is.
-    std::vector<std::string> names = {newFile};
-    if (catalog) names.push_back(MemberFileName(newName, "CATALOG", library.traits.keepsCase));
-    if (const std::string_view fellow = KindFellow(member.type); !fellow.empty())
-      names.push_back(FileNameFor(library, std::string(fellow), newName));
-    std::string there;
-    for (const std::string& name : names)
-      if (struct stat st{}; there.empty() && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) there = name;
-    // Where the library does not keep case, a file of the name in another spelling is a
-    // member of it too.
-    if (there.empty() && !library.traits.keepsCase) there = OtherSpellingIn(at, names, oldFile);
+    // session or a shell made there since the listing, in any spelling a listing takes
+    // for it (its data, a catalog's seed, the other type of its kind, another case of
+    // its name where the library does not keep case, or of its extension), stays as it is.
+    const std::string there = MemberFileIn(library, at, member.type, newName, oldFile);
     if (!there.empty()) {
       note.Done();
       sim_.Record("library", "member " + library.libref + "." + member.name + " not renamed: " + there + " is there");

@@ -491,9 +491,12 @@ TEST_F(Twins, ANameTakenSinceTheListingInAnotherSpellingIsTheMemberThere) {
     Files after;         // K's files
     std::vector<std::string> listed;
     const char* said = "exists already.  Do you want to replace it?";
+    bool keepsCase = false;  // K's
   };
   const std::vector<std::string> rename = {"select \"X\" in list#1", "command \"RENAME\"", "type \"Q\" in entry#1",
                                            "press \"OK\"", "answer ok"};
+  const std::vector<std::string> renameKept = {"select \"x\" in list#1", "command \"RENAME\"",
+                                               "type \"Q\" in entry#1", "press \"OK\"", "answer ok"};
   const std::vector<std::string> paste = {"submit \"EXPROOT LIB=SRC\"", "select \"Q\" in list#1",
                                           "command \"COPYSELS\"", "command \"PASTESELS DEST=K\""};
   const std::vector<std::string> drop = {"submit \"EXPROOT\"", "command \"EXPROOT DIR=@/files\"",
@@ -506,12 +509,23 @@ TEST_F(Twins, ANameTakenSinceTheListingInAnotherSpellingIsTheMemberThere) {
       {"RENAME onto a file of the name in capitals", "Q.zoldat", rename, nullptr,
        {{"Q.zoldat", "theirs"}, {"x.zoldat", "x"}}, {"DATA Q \"theirs\"", "DATA X \"x\""},
        "A member of the new name exists already"},
+      {"RENAME onto a file of the name with its extension in capitals", "q.ZOLDAT", rename, nullptr,
+       {{"q.ZOLDAT", "theirs"}, {"x.zoldat", "x"}}, {"DATA Q \"theirs\"", "DATA X \"x\""},
+       "A member of the new name exists already"},
+      {"RENAME onto a file of the name with its extension in capitals, where names keep their case", "Q.ZOLDAT",
+       renameKept, nullptr, {{".library.json", kKeepsCase}, {"Q.ZOLDAT", "theirs"}, {"x.zoldat", "x"}},
+       {"DATA Q \"theirs\"", "DATA x \"x\""}, "A member of the new name exists already", true},
       {"PASTESELS onto a TABLE file of the name, replaced", "q.zoltab", paste, "ok",
        {{"q.zoldat", "ours"}, {"x.zoldat", "x"}}, {"DATA Q \"ours\"", "DATA X \"x\""}},
       {"PASTESELS onto a file of the name in capitals, not replaced", "Q.zoldat", paste, "cancel",
        {{"Q.zoldat", "theirs"}, {"x.zoldat", "x"}}, {"DATA Q \"theirs\"", "DATA X \"x\""}},
       {"PASTESELS onto a file of the name in capitals, replaced", "Q.zoldat", paste, "ok",
        {{"Q.zoldat", "ours"}, {"x.zoldat", "x"}}, {"DATA Q \"ours\"", "DATA X \"x\""}},
+      {"PASTESELS onto a file of the name with its extension in capitals, replaced", "q.ZOLDAT", paste, "ok",
+       {{"q.ZOLDAT", "ours"}, {"x.zoldat", "x"}}, {"DATA Q \"ours\"", "DATA X \"x\""}},
+      {"a host file dropped onto a file of the name with its extension in capitals", "q.ZOLDAT", drop, "ok",
+       {{"q.ZOLDAT", "ours"}, {"x.zoldat", "x"}}, {"DATA Q \"ours\"", "DATA X \"x\""},
+       "exists already. Do you want to go on?"},
       {"a host file dropped onto a TABLE file of the name", "q.zoltab", drop, "ok",
        {{"q.zoldat", "ours"}, {"x.zoldat", "x"}}, {"DATA Q \"ours\"", "DATA X \"x\""},
        "exists already. Do you want to go on?"},
@@ -521,6 +535,7 @@ TEST_F(Twins, ANameTakenSinceTheListingInAnotherSpellingIsTheMemberThere) {
     SCOPED_TRACE(c.what);
     const fs::path folder = root() / ("spelling" + std::to_string(++round)), data = folder / "data";
     Write(data / "libraries/k/x.zoldat", "x");
+    if (c.keepsCase) Write(data / "libraries/k/.library.json", kKeepsCase);
     Write(data / "libraries/src/q.zoldat", "ours");
     Write(folder / "files/q.zoldat", "ours");
     ZolhostSession session(data.string());
