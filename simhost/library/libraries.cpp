@@ -1356,17 +1356,19 @@ std::string Libraries::MemberFileIn(const Library& library, int at, std::string_
 
 Member* Libraries::TakeInOtherSpelling(Library& library, int at, std::string_view type, const std::string& name) {
   if (library.folder.empty() || at < 0) return nullptr;
-  auto [unlisted, first] = unlisted_.try_emplace(&library);
+  const auto emplaced = unlisted_.try_emplace(&library);
+  auto& unlisted = emplaced.first->second;
+  const bool first = emplaced.second;
   // Read in this turn, the library knows its folder as it is.
   if (first && readThisTurn_.count(library.libref) == 0)
     EachMemberFileIn(at, library.traits.keepsCase, [&](std::string_view file, std::string_view t, const std::string& n) {
-      if (!Namesake(library, t, n)) unlisted->second.emplace(std::pair{std::string(MemberKind(t)), n}, file);
+      if (!Namesake(library, t, n)) unlisted.emplace(std::pair{std::string(MemberKind(t)), n}, file);
       return true;
     });
-  const auto it = unlisted->second.find({std::string(MemberKind(Upper(type))), NameKey(library, name)});
-  if (it == unlisted->second.end()) return nullptr;
+  const auto it = unlisted.find({std::string(MemberKind(Upper(type))), NameKey(library, name)});
+  if (it == unlisted.end()) return nullptr;
   const std::string fileName = it->second;
-  unlisted->second.erase(it);
+  unlisted.erase(it);
   return TakeInAppeared(library, at, fileName);
 }
 
